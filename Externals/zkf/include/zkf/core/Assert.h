@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+
+namespace zkf {
+
+// Answers of an assertion report, as the check site acts on them.
+enum AssertResult {
+    ASSERT_IGNORE = 1,    // silence this site for the rest of the run
+    ASSERT_CONTINUE = 2,  // go on
+    ASSERT_BREAK = 3,     // trap into the debugger, then go on
+};
+
+// What a report shows; handed to an installed hook instead of the prompt.
+struct AssertReport {
+    const char* file;
+    int line;
+    const char* title;    // "assert failed at: <file>(<line>)"
+    const char* message;  // the formatted message with the scope-message heading
+    const char* text;     // message plus the hints for the three answers
+};
+
+// Replaces the interactive answer (tests capture reports this way). The hook
+// returns one of AssertResult. Pass null to restore the default.
+using AssertHook = int (*)(const AssertReport& report, void* user);
+void SetAssertHook(AssertHook hook, void* user);
+
+// The global switch; reports are made only while it is true.
+bool AreAssertsEnabled();
+void SetAssertsEnabled(bool enabled);
+
+// Reports a failed check and returns an AssertResult. Execution always
+// continues after it.
+int Assert(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+int AssertV(const char* file, int line, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
+
+// Traps into an attached debugger; does nothing when none is attached.
+void DebugBreak();
+
+namespace detail {
+void OnAssertResult(int result, std::atomic<bool>& neverAgain);
+}
+
+}  // namespace zkf
+
+// A check site: reported when the site is not silenced, the condition is
+// false and assertions are enabled. The message defaults to the condition.
+#define ZKF_ASSERT_MSG(cond, ...)                                                     \
+    do {                                                                             \
+        static std::atomic<bool> zkfAssertNeverAgain_{false};                        \
+        if (!zkfAssertNeverAgain_.load(std::memory_order_relaxed) && !(cond) &&      \
+            ::zkf::AreAssertsEnabled()) {                                            \
+            ::zkf::detail::OnAssertResult(::zkf::Assert(__FILE__, __LINE__, __VA_ARGS__), \
+                                          zkfAssertNeverAgain_);                     \
+        }                                                                            \
+    } while (0)
+
+#define ZKF_ASSERT(cond) ZKF_ASSERT_MSG(cond, "%s", #cond)
+
+// Number of elements of a fixed-size array.
+#define ZKF_ASIZEOF(a) (sizeof(a) / sizeof((a)[0]))

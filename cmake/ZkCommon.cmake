@@ -1,0 +1,75 @@
+# Shared settings of every library: warnings, sanitizers, and the conventions
+# by which a library's sources and tests are found.
+
+find_package(Threads REQUIRED)
+
+set(ZK_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security)
+
+if(ZK_SANITIZE)
+  string(REPLACE "," ";" _zk_sanitizers "${ZK_SANITIZE}")
+  foreach(_s IN LISTS _zk_sanitizers)
+    add_compile_options(-fsanitize=${_s})
+    add_link_options(-fsanitize=${_s})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+endif()
+
+# zk_add_library(NAME <target> [DEPS ...] [PRIVATE_DEPS ...])
+# Sources: every .cpp under source/ (or src/) of the calling folder; public
+# headers: include/.
+function(zk_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  set(_dirs)
+  foreach(_d source src)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_d})
+      list(APPEND _dirs ${CMAKE_CURRENT_SOURCE_DIR}/${_d})
+    endif()
+  endforeach()
+  set(_sources)
+  foreach(_d IN LISTS _dirs)
+    file(GLOB_RECURSE _s CONFIGURE_DEPENDS ${_d}/*.cpp ${_d}/*.c)
+    list(APPEND _sources ${_s})
+  endforeach()
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  foreach(_d IN LISTS _dirs)
+    target_include_directories(${name} PRIVATE ${_d})
+  endforeach()
+  target_compile_options(${name} PRIVATE ${ZK_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# zk_add_tests(<library> [DEPS ...])
+# tests/*.cpp          -> <library>_tests
+# tests/threads/*.cpp  -> <library>_thread_tests, labelled "threads" (run again
+#                         under the thread sanitizer)
+# tests/gl/*.cpp       -> <library>_gl_tests, labelled "gl" (need an X display)
+function(zk_add_tests lib)
+  if(NOT ZK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(_groups "tests:unit" "tests/threads:threads" "tests/gl:gl")
+  foreach(_g IN LISTS _groups)
+    string(REPLACE ":" ";" _pair "${_g}")
+    list(GET _pair 0 _dir)
+    list(GET _pair 1 _label)
+    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
+    if(NOT _sources)
+      continue()
+    endif()
+    if(_label STREQUAL "unit")
+      set(_target ${lib}_tests)
+    else()
+      set(_target ${lib}_${_label}_tests)
+    endif()
+    add_executable(${_target} ${_sources})
+    target_include_directories(${_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    target_compile_options(${_target} PRIVATE ${ZK_WARNINGS})
+    target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${_target}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS "${_label}" ENVIRONMENT "ZKF_ASSERT=continue"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test through CTest.
+# Tests labelled "gl" open windows, so the whole run goes under a virtual
+# X server with Mesa's software renderer when no display is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
+  scripts/install-deps.sh
+fi
+
+build_dir="${BUILD_DIR:-build}"
+BUILD_DIR="$build_dir" scripts/build.sh "$@"
+
+export LIBGL_ALWAYS_SOFTWARE=1
+export ZKF_ASSERT="${ZKF_ASSERT:-continue}"
+jobs="$(nproc)"
+
+ctest_args=(--test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600)
+if [ -n "${CTEST_LABEL:-}" ]; then ctest_args+=(-L "$CTEST_LABEL"); fi
+
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${ctest_args[@]}"
+else
+  ctest "${ctest_args[@]}"
+fi
