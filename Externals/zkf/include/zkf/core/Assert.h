@@ -40,6 +40,12 @@ int AssertV(const char* file, int line, const char* format, va_list args)
 // Traps into an attached debugger; does nothing when none is attached.
 void DebugBreak();
 
+// The interactive prompt of a report: shows the caption and text on standard
+// error and reads the answer ("b"reak, "i"gnore, "c"ontinue) from standard
+// input. Answers ASSERT_CONTINUE at once when standard input is not a
+// terminal, so it never blocks an unattended run.
+int MessageBoxWithCustomButtons(const char* text, const char* caption);
+
 namespace detail {
 void OnAssertResult(int result, std::atomic<bool>& neverAgain);
 }

@@ -52,6 +52,12 @@ int ToLowerRange(std::string& s, int from, int to);
 // The framework's own printf-style formatter. Returns the full length of the
 // result whether it was stored or not; always terminates within `capacity`
 // (when it is above 0). FormatStringV empties the buffer first.
+// Differences from the C library: every floating conversion prints
+// fixed-point with at most 9 fraction digits, rounded half up ("%e" of 1500
+// is "1500.000000", "%.0f" of 2.5 is "3"); "%p" is bare lower-case hex; a null
+// "%s" prints "<NULL>"; "%n" stores nothing; "%w" swallows the next
+// character; unknown conversions print nothing and take no argument. Length
+// modifiers keep their C meaning (hh, h, l, ll, z, j, t; L for long double).
 int FormatString(char* buffer, size_t capacity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int FormatStringV(char* buffer, size_t capacity, const char* format, va_list args)
@@ -59,8 +65,21 @@ int FormatStringV(char* buffer, size_t capacity, const char* format, va_list arg
 
 // Value-to-text conversions used by report writers: each writes the text
 // into `out` and returns 0. Strings come out between double quotes.
+// Numbers print as a default text stream in the "C" locale would (six
+// significant digits for floating values); bool as "true" or "false"; a null
+// terminated string as "\"\"".
 template <typename T>
 int ToText(const T& value, std::string& out);
+template <> int ToText<int32_t>(const int32_t& value, std::string& out);
+template <> int ToText<uint32_t>(const uint32_t& value, std::string& out);
+template <> int ToText<int64_t>(const int64_t& value, std::string& out);
+template <> int ToText<uint64_t>(const uint64_t& value, std::string& out);
+template <> int ToText<double>(const double& value, std::string& out);
+template <> int ToText<float>(const float& value, std::string& out);
+template <> int ToText<bool>(const bool& value, std::string& out);
+template <> int ToText<std::string>(const std::string& value, std::string& out);
+template <> int ToText<const char*>(const char* const& value, std::string& out);
+template <> int ToText<char*>(char* const& value, std::string& out);
 
 // Platform statistics hooks; this platform leaves both figures unchanged.
 void QueryProcessMemory(uint64_t* used, uint64_t* peak);
