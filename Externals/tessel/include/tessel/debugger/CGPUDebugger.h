@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace tessel {
+class IDevice;
+}
+
+namespace tessel::debugger {
+
+// What the video driver knows of a draw; defined with the GPU analyzer.
+struct SDrawInfo;
+
+// One opening of a profiling scope as the engine debugger receives it.
+struct SScopeRecord {
+    const char* name;
+    uint32_t id;
+    // Draw information; only draw scopes fill it.
+    uint32_t drawInfo[5];
+    // -1 for a scope that belongs to no draw.
+    int32_t drawIndex;
+};
+
+// The engine debugger: the engine's module of the framework debugger, made
+// by the device (one at a time) and deleted first when the device goes. It
+// receives the engine's profiling scopes and forwards them to the framework
+// profiler, which records them while a capture runs.
+//
+// Scopes may be opened on any thread; each thread has its own stack of open
+// scopes. Recording needs both switches: a tool connection and no suspend.
+class CGPUDebugger {
+public:
+    explicit CGPUDebugger(IDevice* device);
+    ~CGPUDebugger();
+
+    CGPUDebugger(const CGPUDebugger&) = delete;
+    CGPUDebugger& operator=(const CGPUDebugger&) = delete;
+
+    // The living engine debugger, or null.
+    static CGPUDebugger* getInstance();
+
+    IDevice* getDevice() const { return mDevice; }
+
+    // Told by the framework debugger when its tool connects or goes.
+    void setConnected(bool connected) { mConnected.store(connected, std::memory_order_relaxed); }
+    bool isConnected() const { return mConnected.load(std::memory_order_relaxed); }
+    // Stops scope recording while the tool holds the frame.
+    void setSuspended(bool suspended) { mSuspended.store(suspended, std::memory_order_relaxed); }
+    bool isSuspended() const { return mSuspended.load(std::memory_order_relaxed); }
+    bool isScopeRecordingEnabled() const { return isConnected() && !isSuspended(); }
+
+    // Opens a scope on the calling thread. `draw` is null except for draws.
+    void beginScope(const SScopeRecord& record, const SDrawInfo* draw = nullptr);
+    // Closes the calling thread's innermost scope, which must be `id`. Closing
+    // does not depend on the switches, so a scope opened before recording
+    // stopped still closes.
+    void endScope(uint32_t id);
+
+    // The calling thread's open scopes, and the innermost one's id (255 when
+    // none is open).
+    uint32_t getOpenScopeCount() const;
+    uint32_t getCurrentScopeId() const;
+    // Scopes opened on every thread since construction.
+    uint64_t getOpenedScopeTotal() const { return mOpenedTotal.load(std::memory_order_relaxed); }
+
+private:
+    IDevice* mDevice;
+    std::atomic<bool> mConnected{false};
+    std::atomic<bool> mSuspended{false};
+    std::atomic<uint64_t> mOpenedTotal{0};
+    // Tells this debugger's per-thread stacks from those an earlier one left.
+    uint32_t mGeneration;
+};
+
+}  // namespace tessel::debugger

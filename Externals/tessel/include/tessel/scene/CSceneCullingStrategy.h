@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tessel/IReferenceCounted.h"
+#include "tessel/core/tessel_types.h"
+#include "tessel/scene/SceneCulling.h"
+
+namespace tessel::scene {
+
+class ISceneCullingContext;
+class ISceneNode;
+struct SViewFrustum;
+
+// Decides, before a frame is drawn, which nodes and renderables the active
+// camera can see and registers those with the scene manager. A subtree found
+// completely inside is registered without further tests; one found outside
+// is never entered. Runs on the rendering thread; the node tree does not
+// change during a pass.
+class CSceneCullingStrategy : public IReferenceCounted {
+public:
+    // Counters of the last pass.
+    struct SCounters {
+        u32 visited = 0;
+        u32 tested = 0;
+        u32 culled = 0;
+    };
+
+    // One pass from `root` (the context's root when null).
+    void cull(ISceneCullingContext& context, ISceneNode* root = nullptr);
+    // One pass per root; the counters are the sums.
+    void cullAll(ISceneCullingContext& context, ISceneNode* const* roots, u32 rootCount);
+
+    const SCounters& getCounters() const { return m_counters; }
+
+    // The decision for one node or renderable against `frustum`, counted in
+    // the pass being run: modes off and always are decided untested.
+    E_CULLING_RESULT cullNode(const SViewFrustum& frustum, const ISceneNode& node);
+    E_CULLING_RESULT cullRenderable(const SViewFrustum& frustum, const ISceneNode& node, u32 renderableIndex);
+
+private:
+    E_CULLING_RESULT cullBox(const SViewFrustum& frustum, const core::aabbox3df& box, E_CULLING_TYPE mode);
+    void runPass(ISceneCullingContext& context, const SViewFrustum& frustum, ISceneNode& root);
+    void registerSubtree(ISceneCullingContext& context, ISceneNode& subtreeRoot);
+
+    SCounters m_counters;
+    // Counts of the pass being run.
+    SCounters m_running;
+};
+
+}  // namespace tessel::scene

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "tessel/IReferenceCounted.h"
+#include "tessel/core/matrix4.h"
+#include "tessel/core/tessel_types.h"
+#include "tessel/video/SColor.h"
+
+namespace tessel::video {
+
+class CTextureManager;
+
+// Bits of the driver's option word.
+enum E_DRIVER_OPTION : u32 {
+    EDO_DYNAMIC_BATCHING = 2,
+};
+
+// Arguments of IVideoDriver::flush.
+enum E_FLUSH_FLAG : u32 {
+    EFF_DRAW_PENDING_BATCH = 1,
+    EFF_FLUSH_COMMANDS = 2,
+};
+
+// Slots of the transforms the driver keeps.
+enum E_TRANSFORMATION_STATE : u32 {
+    ETS_PROJECTION = 0,
+    ETS_VIEW = 1,
+    ETS_WORLD = 2,
+    ETS_COUNT = 3,
+};
+
+// The state every video driver shares: its option word, the transforms,
+// the clear colour and whether a batch is being collected. Back ends override
+// the hooks that reach the graphics API.
+class IVideoDriver : public IReferenceCounted {
+public:
+    // `supportedOptions` limits what setOption can switch on.
+    explicit IVideoDriver(u32 supportedOptions) : m_supportedOptions(supportedOptions) {}
+
+    // The driver family as bit flags.
+    virtual u32 getDriverType() const = 0;
+
+    // True when any bit of `mask` is set.
+    bool getOption(u32 mask) const { return (m_options & mask) != 0; }
+
+    // Switching on sets only the supported bits of `mask`. Switching dynamic
+    // batching off while a batch is collected draws that batch first, so no
+    // geometry is lost between the two modes.
+    virtual void setOption(u32 mask, bool on);
+
+    // E_FLUSH_FLAG bits; answers whether a pending batch was drawn.
+    virtual bool flush(u32 flags);
+
+    // Flushes with `flags` when a batch is being collected (setting a
+    // material calls this before the state changes).
+    bool flushIfBatching(u32 flags) { return m_isBatching && flush(flags); }
+    bool isBatching() const { return m_isBatching; }
+
+    // Changing the projection or view transform draws the pending batch
+    // first: the batch was collected under the old one.
+    void setTransform(E_TRANSFORMATION_STATE slot, const core::matrix4& matrix);
+    const core::matrix4& getTransform(E_TRANSFORMATION_STATE slot) const { return m_transforms[slot < ETS_COUNT ? slot : ETS_WORLD]; }
+
+    // The colour of the next buffer clear; the clear state becomes dirty
+    // only when the colour changes.
+    void setClearColor(SColor color)
+    {
+        if (color == m_clearColor) {
+            return;
+        }
+        m_clearColor = color;
+        m_clearColorDirty = true;
+    }
+    SColor getClearColor() const { return m_clearColor; }
+    bool isClearColorDirty() const { return m_clearColorDirty; }
+
+    CTextureManager* getTextureManager() const { return m_textureManager; }
+
+protected:
+    // Back-end hooks. drawPendingBatch answers whether anything was drawn.
+    virtual bool drawPendingBatch() { return false; }
+    virtual void flushCommands() {}
+    virtual void applyTransform(E_TRANSFORMATION_STATE /*slot*/, const core::matrix4& /*matrix*/) {}
+
+    void setBatching(bool batching) { m_isBatching = batching; }
+    void clearClearColorDirty() { m_clearColorDirty = false; }
+    void setTextureManager(CTextureManager* manager) { m_textureManager = manager; }
+
+private:
+    u32 m_options = 0;
+    u32 m_supportedOptions;
+    bool m_isBatching = false;
+    bool m_clearColorDirty = false;
+    SColor m_clearColor;
+    // Owned by the concrete driver, which creates it with its back end.
+    CTextureManager* m_textureManager = nullptr;
+    core::matrix4 m_transforms[ETS_COUNT];
+};
+
+}  // namespace tessel::video

@@ -1,0 +1,44 @@
+#include "tessel/video/IVideoDriver.h"
+
+#include "zkf/core/Assert.h"
+
+namespace tessel::video {
+
+void IVideoDriver::setOption(u32 mask, bool on)
+{
+    if (on) {
+        m_options |= mask & m_supportedOptions;
+        return;
+    }
+    if ((mask & EDO_DYNAMIC_BATCHING) != 0 && getOption(EDO_DYNAMIC_BATCHING) && m_isBatching) {
+        flush(EFF_DRAW_PENDING_BATCH);
+    }
+    m_options &= ~mask;
+}
+
+bool IVideoDriver::flush(u32 flags)
+{
+    bool drawn = false;
+    if ((flags & EFF_DRAW_PENDING_BATCH) != 0) {
+        drawn = drawPendingBatch();
+    }
+    if ((flags & EFF_FLUSH_COMMANDS) != 0) {
+        flushCommands();
+    }
+    return drawn;
+}
+
+void IVideoDriver::setTransform(E_TRANSFORMATION_STATE slot, const core::matrix4& matrix)
+{
+    ZKF_ASSERT_MSG(slot < ETS_COUNT, "setTransform: no transform slot %u", static_cast<unsigned>(slot));
+    if (slot >= ETS_COUNT) {
+        return;
+    }
+    if (slot != ETS_WORLD && m_isBatching) {
+        flush(EFF_DRAW_PENDING_BATCH);
+    }
+    applyTransform(slot, matrix);
+    m_transforms[slot] = matrix;
+}
+
+}  // namespace tessel::video

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace zkf::debugger {
+
+// A named, switchable group of profiler events such as "tessel/Scene" or
+// "zkf/Thread". Categories are process-wide objects; constructing one
+// registers it with the profiler, and categories of the same name share one
+// id and one enabled state.
+class ProfilerCategory {
+public:
+    ProfilerCategory(const char* name, bool enabled);
+    ~ProfilerCategory();
+
+    ProfilerCategory(const ProfilerCategory&) = delete;
+    ProfilerCategory& operator=(const ProfilerCategory&) = delete;
+
+    const char* GetName() const { return mName; }
+    int32_t GetId() const { return mId; }
+    bool IsEnabled() const { return mEnabled.load(std::memory_order_relaxed); }
+    void SetEnabled(bool enabled) { mEnabled.store(enabled, std::memory_order_relaxed); }
+    void SetId(int32_t id) { mId = id; }
+
+private:
+    char* mName;
+    std::atomic<bool> mEnabled;
+    int32_t mId;
+};
+
+}  // namespace zkf::debugger

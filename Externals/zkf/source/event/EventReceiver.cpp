@@ -1,0 +1,7 @@
+#include "zkf/event/EventReceiver.h"
+
+namespace zkf {
+
+EventReceiver::~EventReceiver() = default;
+
+}  // namespace zkf

@@ -1,0 +1,7 @@
+#include "zkf/event/EventSerializer.h"
+
+namespace zkf {
+
+EventSerializer::~EventSerializer() = default;
+
+}  // namespace zkf

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "zkf/debugger/ProfilerScope.h"
+
+namespace zkf {
+
+// The profiler category of stream operations, created switched off.
+inline const debugger::ProfilerCategory& StreamCategory()
+{
+    static const debugger::ProfilerCategory category("zkf/Stream", false);
+    return category;
+}
+
+}  // namespace zkf

@@ -1,0 +1,364 @@
+#include "zkf/io/ZipArchive.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "zkf/core/Assert.h"
+#include "zkf/io/Stream.h"
+
+namespace zkf {
+
+namespace {
+
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kEndRecordSize = 22;
+// The end record may be followed by a comment of up to 65535 bytes.
+constexpr size_t kEndSearchSize = kEndRecordSize + 0xFFFF;
+constexpr size_t kKeyBufferSize = 1024;
+
+// Offsets of the local header's fields.
+constexpr size_t kFlagsAt = 6;
+constexpr size_t kMethodAt = 8;
+constexpr size_t kCrcAt = 14;
+constexpr size_t kCompressedAt = 18;
+constexpr size_t kUncompressedAt = 22;
+constexpr size_t kNameLengthAt = 26;
+constexpr size_t kExtraLengthAt = 28;
+
+uint16_t Le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutLe32(uint8_t* p, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Streams seek with signed 32-bit offsets.
+bool SeekTo(Stream& stream, uint64_t offset)
+{
+    return offset <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) &&
+           stream.Seek(static_cast<int32_t>(offset), Stream::SeekBegin);
+}
+
+bool ReadExactly(Stream& stream, void* buffer, uint32_t count)
+{
+    return count == 0 || stream.Read(buffer, count) == static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+uint16_t ZipArchive::Entry::Flags() const
+{
+    return Le16(header + kFlagsAt);
+}
+
+uint16_t ZipArchive::Entry::Method() const
+{
+    return Le16(header + kMethodAt);
+}
+
+uint32_t ZipArchive::Entry::CompressedSize() const
+{
+    return Le32(header + kCompressedAt);
+}
+
+uint32_t ZipArchive::Entry::UncompressedSize() const
+{
+    return Le32(header + kUncompressedAt);
+}
+
+ZipArchive::ZipArchive(Stream* stream, const char* name, bool lowerCase, bool flatten, bool scan)
+    : mStream(stream), mName(name ? name : ""), mLowerCase(lowerCase), mFlatten(flatten)
+{
+    if (mStream && scan) {
+        Scan();
+    }
+}
+
+ZipArchive::~ZipArchive()
+{
+    if (mStream) {
+        mStream->Close();
+    }
+}
+
+void ZipArchive::Scan()
+{
+    std::map<uint32_t, Sizes> centralSizes;
+    bool centralRead = false;
+    while (ReadLocalHeader(centralSizes, centralRead)) {
+    }
+}
+
+bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& centralRead)
+{
+    Stream& stream = *mStream;
+    const uint64_t archiveSize = stream.GetSize();
+    const uint32_t start = stream.Tell();
+    Entry entry;
+    if (!ReadExactly(stream, entry.header, kHeaderSize)) {
+        return false;
+    }
+    const uint32_t signature = Le32(entry.header);
+    if (signature != kSignature && signature != kAlternateSignature) {
+        return false;
+    }
+    const uint16_t nameLength = Le16(entry.header + kNameLengthAt);
+    std::string name(nameLength, '\0');
+    if (!ReadExactly(stream, name.data(), nameLength)) {
+        ZKF_ASSERT_MSG(false, "zip %s: truncated entry name at offset %u", mName.c_str(), start);
+        return false;
+    }
+    const uint64_t dataOffset =
+        static_cast<uint64_t>(start) + kHeaderSize + nameLength + Le16(entry.header + kExtraLengthAt);
+
+    // The data descriptor follows the data, so the local header cannot give
+    // the size needed to reach the next header: the central directory does.
+    const bool hasDescriptor = (entry.Flags() & kFlagDataDescriptor) != 0;
+    if (hasDescriptor) {
+        if (!centralRead) {
+            ReadCentralDirectory(centralSizes);
+            centralRead = true;
+        }
+        const auto found = centralSizes.find(start);
+        if (found == centralSizes.end()) {
+            ZKF_ASSERT_MSG(false, "zip %s: entry %s has a data descriptor but no central record",
+                           mName.c_str(), name.c_str());
+            return false;
+        }
+        std::memcpy(entry.header + kCrcAt, found->second.crc, 4);
+        std::memcpy(entry.header + kCompressedAt, found->second.compressed, 4);
+        std::memcpy(entry.header + kUncompressedAt, found->second.uncompressed, 4);
+    }
+
+    uint64_t next = dataOffset + entry.CompressedSize();
+    if (next > archiveSize) {
+        ZKF_ASSERT_MSG(false, "zip %s: entry %s ends past the archive (%llu > %llu)",
+                       mName.c_str(), name.c_str(), static_cast<unsigned long long>(next),
+                       static_cast<unsigned long long>(archiveSize));
+        return false;
+    }
+    entry.dataOffset = static_cast<uint32_t>(dataOffset);
+    Store(std::move(entry), name.data(), name.size());
+
+    if (hasDescriptor) {
+        uint8_t word[4] = {};
+        if (SeekTo(stream, next) && ReadExactly(stream, word, sizeof(word))) {
+            next += Le32(word) == kDescriptorSignature ? 16 : 12;
+        }
+    }
+    return next < archiveSize && SeekTo(stream, next);
+}
+
+void ZipArchive::ReadCentralDirectory(std::map<uint32_t, Sizes>& sizes)
+{
+    Stream& stream = *mStream;
+    const uint32_t position = stream.Tell();
+    const uint32_t archiveSize = stream.GetSize();
+    const uint32_t tailSize =
+        static_cast<uint32_t>(archiveSize < kEndSearchSize ? archiveSize : kEndSearchSize);
+    std::unique_ptr<uint8_t[]> tail(new (std::nothrow) uint8_t[tailSize + 1]);
+    if (!tail || tailSize < kEndRecordSize || !SeekTo(stream, archiveSize - tailSize) ||
+        !ReadExactly(stream, tail.get(), tailSize)) {
+        SeekTo(stream, position);
+        return;
+    }
+    const uint8_t* end = nullptr;
+    for (size_t at = tailSize - kEndRecordSize + 1; at-- > 0;) {
+        if (Le32(tail.get() + at) == kEndSignature) {
+            end = tail.get() + at;
+            break;
+        }
+    }
+    const uint32_t directorySize = end ? Le32(end + 12) : 0;
+    const uint32_t directoryOffset = end ? Le32(end + 16) : 0;
+    if (!end || static_cast<uint64_t>(directoryOffset) + directorySize > archiveSize) {
+        ZKF_ASSERT_MSG(false, "zip %s: no valid central directory", mName.c_str());
+        SeekTo(stream, position);
+        return;
+    }
+    std::unique_ptr<uint8_t[]> directory(new (std::nothrow) uint8_t[directorySize + 1]);
+    if (!directory || !SeekTo(stream, directoryOffset) ||
+        !ReadExactly(stream, directory.get(), directorySize)) {
+        SeekTo(stream, position);
+        return;
+    }
+    size_t at = 0;
+    while (at + kCentralHeaderSize <= directorySize) {
+        const uint8_t* record = directory.get() + at;
+        if (Le32(record) != kCentralSignature) {
+            break;
+        }
+        Sizes entrySizes;
+        std::memcpy(entrySizes.crc, record + 16, 4);
+        std::memcpy(entrySizes.compressed, record + 20, 4);
+        std::memcpy(entrySizes.uncompressed, record + 24, 4);
+        sizes[Le32(record + 42)] = entrySizes;
+        at += kCentralHeaderSize + Le16(record + 28) + Le16(record + 30) + Le16(record + 32);
+    }
+    SeekTo(stream, position);
+}
+
+void ZipArchive::Store(Entry&& entry, const char* name, size_t nameLength)
+{
+    entry.name.assign(name, nameLength);
+    if (mLowerCase) {
+        for (char& c : entry.name) {
+            c = LowerAscii(c);
+        }
+    }
+    const size_t slash = entry.name.rfind('/');
+    if (slash != std::string::npos) {
+        entry.directory.assign(entry.name, 0, slash + 1);
+    }
+    entry.key = mFlatten && slash != std::string::npos ? entry.name.substr(slash + 1) : entry.name;
+    std::string key = entry.key;
+    mEntries.insert_or_assign(std::move(key), std::move(entry));
+}
+
+bool ZipArchive::MakeKey(const char* name, char* out, size_t outSize) const
+{
+    if (!name) {
+        return false;
+    }
+    if (mFlatten) {
+        for (const char* p = name; *p; ++p) {
+            if (*p == '/' || *p == '\\') {
+                name = p + 1;
+            }
+        }
+    }
+    const size_t length = std::strlen(name);
+    if (length >= outSize) {
+        return false;
+    }
+    for (size_t i = 0; i <= length; ++i) {
+        out[i] = mLowerCase ? LowerAscii(name[i]) : name[i];
+    }
+    return true;
+}
+
+const ZipArchive::Entry* ZipArchive::GetEntry(const char* key) const
+{
+    if (!key) {
+        return nullptr;
+    }
+    const auto found = mEntries.find(std::string_view(key));
+    return found == mEntries.end() ? nullptr : &found->second;
+}
+
+bool ZipArchive::Find(const char* name, uint32_t* offset, uint32_t* size) const
+{
+    char key[kKeyBufferSize];
+    if (!MakeKey(name, key, sizeof(key))) {
+        return false;
+    }
+    const Entry* entry = GetEntry(key);
+    if (!entry || entry->Method() != 0) {
+        return false;
+    }
+    // Index files are outside input too: an entry must lie inside the archive.
+    if (mStream && static_cast<uint64_t>(entry->dataOffset) + entry->UncompressedSize() >
+                       mStream->GetSize()) {
+        return false;
+    }
+    if (offset) {
+        *offset = entry->dataOffset;
+    }
+    if (size) {
+        *size = entry->UncompressedSize();
+    }
+    return true;
+}
+
+int ZipArchive::List(const char* prefix, std::vector<std::string>& out) const
+{
+    const std::string_view start(prefix ? prefix : "");
+    int appended = 0;
+    for (const auto& [key, entry] : mEntries) {
+        if (entry.name.compare(0, start.size(), start) != 0 || entry.name == entry.directory) {
+            continue;
+        }
+        out.push_back(entry.name.substr(start.size()));
+        ++appended;
+    }
+    return appended;
+}
+
+int ZipArchive::LoadIndex(Stream& stream)
+{
+    uint8_t word[4];
+    if (!ReadExactly(stream, word, sizeof(word))) {
+        return 0;
+    }
+    const uint32_t count = Le32(word);
+    int loaded = 0;
+    // A corrupt count cannot run the loop past the data: every entry needs
+    // bytes that must actually be read.
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadExactly(stream, word, sizeof(word))) {
+            ZKF_ASSERT_MSG(false, "zip index of %s: %u of %u entries present", mName.c_str(), i,
+                           count);
+            break;
+        }
+        const uint32_t nameLength = Le32(word);
+        if (nameLength > kMaxIndexNameLength) {
+            ZKF_ASSERT_MSG(false, "zip index of %s: entry %u has a name of %u bytes",
+                           mName.c_str(), i, nameLength);
+            break;
+        }
+        char name[kMaxIndexNameLength];
+        Entry entry;
+        if (!ReadExactly(stream, name, nameLength) || !ReadExactly(stream, word, sizeof(word)) ||
+            !ReadExactly(stream, entry.header, kHeaderSize)) {
+            ZKF_ASSERT_MSG(false, "zip index of %s: entry %u is truncated", mName.c_str(), i);
+            break;
+        }
+        entry.dataOffset = Le32(word);
+        // The name length read here, not the header's: only these bytes exist.
+        Store(std::move(entry), name, nameLength);
+        ++loaded;
+    }
+    return loaded;
+}
+
+bool ZipArchive::SaveIndex(Stream& stream) const
+{
+    uint8_t word[4];
+    PutLe32(word, static_cast<uint32_t>(mEntries.size()));
+    bool complete = stream.Write(word, sizeof(word)) == sizeof(word);
+    for (const auto& [key, entry] : mEntries) {
+        const uint32_t nameLength = static_cast<uint32_t>(entry.name.size());
+        PutLe32(word, nameLength);
+        complete = complete && stream.Write(word, sizeof(word)) == sizeof(word);
+        complete = complete && stream.Write(entry.name.data(), nameLength) ==
+                                   static_cast<int32_t>(nameLength);
+        PutLe32(word, entry.dataOffset);
+        complete = complete && stream.Write(word, sizeof(word)) == sizeof(word);
+        complete = complete && stream.Write(entry.header, kHeaderSize) ==
+                                   static_cast<int32_t>(kHeaderSize);
+    }
+    return complete;
+}
+
+}  // namespace zkf

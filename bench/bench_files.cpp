@@ -1,0 +1,148 @@
+// Read throughput of a 64 MiB file in 16384-byte pieces: framework streams
+// (sequential reads and the file-reading thread) against pread in a loop.
+// The file is written once and stays in the page cache, so the figures
+// compare the cost of the layers above the system call.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "zkf/io/FileStream.h"
+#include "zkf/io/FileStreamManager.h"
+#include "zkf/io/Fs.h"
+
+namespace {
+
+constexpr uint32_t kFileSize = 64u << 20;
+constexpr uint32_t kPiece = 16384;
+
+struct BenchFile {
+    BenchFile()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zkf-bench-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern.data())) {
+            directory = made;
+        }
+        path = directory + "/big.bin";
+        std::vector<char> chunk(1 << 20);
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            chunk[i] = static_cast<char>(i * 31);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (uint32_t written = 0; fd >= 0 && written < kFileSize; written += chunk.size()) {
+            if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+                break;
+            }
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fs.SetDataDir(directory.c_str());
+    }
+    ~BenchFile()
+    {
+        ::unlink(path.c_str());
+        ::rmdir(directory.c_str());
+    }
+
+    std::string directory;
+    std::string path;
+    zkf::Fs fs;
+    zkf::FileStreamManager manager;
+};
+
+BenchFile& File()
+{
+    static BenchFile file;
+    return file;
+}
+
+void SetBytes(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+}
+
+void BM_PreadLoop(benchmark::State& state)
+{
+    const int fd = ::open(File().path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> buffer(kPiece);
+    for (auto _ : state) {
+        for (uint32_t offset = 0; offset < kFileSize; offset += kPiece) {
+            benchmark::DoNotOptimize(::pread(fd, buffer.data(), kPiece, offset));
+        }
+    }
+    ::close(fd);
+    SetBytes(state);
+}
+BENCHMARK(BM_PreadLoop)->Unit(benchmark::kMillisecond);
+
+// The peer of the asynchronous reads, which fill a buffer as large as the file.
+void BM_PreadLoopWholeBuffer(benchmark::State& state)
+{
+    const int fd = ::open(File().path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> buffer(kFileSize);
+    for (auto _ : state) {
+        for (uint32_t offset = 0; offset < kFileSize; offset += kPiece) {
+            benchmark::DoNotOptimize(::pread(fd, buffer.data() + offset, kPiece, offset));
+        }
+    }
+    ::close(fd);
+    SetBytes(state);
+}
+BENCHMARK(BM_PreadLoopWholeBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_FileStreamSequentialRead(benchmark::State& state)
+{
+    zkf::FileStream stream("big.bin", zkf::FsFlag::Read);
+    std::vector<char> buffer(kPiece);
+    for (auto _ : state) {
+        stream.Seek(0, zkf::Stream::SeekBegin);
+        while (stream.Read(buffer.data(), kPiece) > 0) {
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_FileStreamSequentialRead)->Unit(benchmark::kMillisecond);
+
+// One request for the whole file: the reader cuts it into 16384-byte pieces.
+void BM_FileStreamAsyncWhole(benchmark::State& state)
+{
+    zkf::FileStream stream("big.bin", zkf::FsFlag::Read);
+    std::vector<char> buffer(kFileSize);
+    for (auto _ : state) {
+        stream.ReadASync(buffer.data(), kFileSize, 0, nullptr, nullptr);
+        stream.WaitAsync(-1);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_FileStreamAsyncWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One request per piece, all queued at once, as a streaming loader would.
+void BM_FileStreamAsyncPieces(benchmark::State& state)
+{
+    zkf::FileStream stream("big.bin", zkf::FsFlag::Read);
+    std::vector<char> buffer(kFileSize);
+    for (auto _ : state) {
+        for (uint32_t offset = 0; offset < kFileSize; offset += kPiece) {
+            stream.ReadASync(buffer.data() + offset, kPiece, offset, nullptr, nullptr);
+        }
+        stream.WaitAsync(-1);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetBytes(state);
+}
+BENCHMARK(BM_FileStreamAsyncPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,111 @@
+// The spin locks beside their peers: zkf::SpinLock against std::mutex, and
+// zkf::ReadWriteSpinLock (read and write) against pthread_rwlock. Each runs
+// with 1 thread (uncontended) and 2 threads sharing one lock; an iteration
+// takes and releases the lock once around a one-word update.
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+
+#include <mutex>
+
+#include "zkf/core/Mutex.h"
+#include "zkf/core/ReadWriteSpinLock.h"
+#include "zkf/core/SpinLock.h"
+
+namespace {
+
+// Shared by the threads of one benchmark; written only under the lock.
+struct Shared {
+    zkf::SpinLock spinLock;
+    std::mutex stdMutex;
+    zkf::Mutex zkfMutex;
+    zkf::ReadWriteSpinLock rwSpinLock;
+    pthread_rwlock_t rwLock = PTHREAD_RWLOCK_INITIALIZER;
+    long counter = 0;
+};
+
+Shared& GetShared()
+{
+    static Shared* shared = new Shared;
+    return *shared;
+}
+
+void BM_SpinLock(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        zkf::SpinLock::ScopedLock lock(shared.spinLock);
+        benchmark::DoNotOptimize(++shared.counter);
+    }
+}
+BENCHMARK(BM_SpinLock)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_StdMutex(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        std::lock_guard<std::mutex> lock(shared.stdMutex);
+        benchmark::DoNotOptimize(++shared.counter);
+    }
+}
+BENCHMARK(BM_StdMutex)->Threads(1)->Threads(2)->UseRealTime();
+
+// The blocking framework mutex, for reference (recursive pthread mutex plus
+// the switched-off profiler check).
+void BM_ZkfMutex(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        zkf::Mutex::ScopedLock lock(shared.zkfMutex);
+        benchmark::DoNotOptimize(++shared.counter);
+    }
+}
+BENCHMARK(BM_ZkfMutex)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_ReadWriteSpinLock_Read(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        shared.rwSpinLock.LockRead();
+        benchmark::DoNotOptimize(shared.counter);
+        shared.rwSpinLock.UnlockRead();
+    }
+}
+BENCHMARK(BM_ReadWriteSpinLock_Read)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_PthreadRwlock_Read(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        pthread_rwlock_rdlock(&shared.rwLock);
+        benchmark::DoNotOptimize(shared.counter);
+        pthread_rwlock_unlock(&shared.rwLock);
+    }
+}
+BENCHMARK(BM_PthreadRwlock_Read)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_ReadWriteSpinLock_Write(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        shared.rwSpinLock.LockWrite();
+        benchmark::DoNotOptimize(++shared.counter);
+        shared.rwSpinLock.UnlockWrite();
+    }
+}
+BENCHMARK(BM_ReadWriteSpinLock_Write)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_PthreadRwlock_Write(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        pthread_rwlock_wrlock(&shared.rwLock);
+        benchmark::DoNotOptimize(++shared.counter);
+        pthread_rwlock_unlock(&shared.rwLock);
+    }
+}
+BENCHMARK(BM_PthreadRwlock_Write)->Threads(1)->Threads(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
