@@ -9,10 +9,25 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 namespace {
+
+// Six pairs of upper-case hexadecimal digits joined by colons.
+bool IsMacAddressText(const std::string& text)
+{
+    if (text.size() != 17) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool ok = (i % 3 == 2) ? c == ':' : ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TEST(DeviceProperties, HardwareFacts)
 {
@@ -52,9 +67,7 @@ TEST(DeviceProperties, DeviceFacts)
     // A machine without a network interface leaves the address unset.
     zkf::PropertyLookup mac = store.GetProperty("device.wifiMacAddress");
     if (mac.status == zkf::PROPERTY_FOUND) {
-        EXPECT_TRUE(std::regex_match(mac.property.mText,
-                                     std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}")))
-            << mac.property.mText;
+        EXPECT_TRUE(IsMacAddressText(mac.property.mText)) << mac.property.mText;
     }
     for (const auto& entry : store.GetMap())
         EXPECT_EQ(entry.second.mFlags, 0) << entry.first;

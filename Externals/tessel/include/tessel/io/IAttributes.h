@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tessel/io/IAttribute.h"
+
+namespace tessel::io {
+
+// The value types the container adds, sets and gets the same way, in one
+// table: X(Name, value type, argument type, attribute class, result for a
+// missing attribute, start value of the add-from-text form). The class and
+// the two values are used only where the operations are implemented.
+#define TESSEL_ATTRIBUTES_VALUE_TYPES(X)                                                                                    \
+    X(Int, s32, s32, CIntAttribute, 0, 0)                                                                                   \
+    X(Float, f32, f32, CFloatAttribute, 0.0f, 0.0f)                                                                         \
+    X(Bool, bool, bool, CBoolAttribute, false, false)                                                                       \
+    X(Color, video::SColor, video::SColor, CColorAttribute, video::SColor(), video::SColor())                               \
+    X(Colorf, video::SColorf, const video::SColorf&, CColorfAttribute, video::SColorf(), video::SColorf())                 \
+    X(Vector2di, core::vector2di, const core::vector2di&, CVector2diAttribute, core::vector2di(), core::vector2di())        \
+    X(Vector3di, core::vector3di, const core::vector3di&, CVector3diAttribute, core::vector3di(), core::vector3di())        \
+    X(Vector4di, core::vector4d<s32>, const core::vector4d<s32>&, CVector4diAttribute, core::vector4d<s32>(), core::vector4d<s32>())        \
+    X(Vector2d, core::vector2df, const core::vector2df&, CVector2dAttribute, core::vector2df(), core::vector2df())           \
+    X(Vector3d, core::vector3df, const core::vector3df&, CVector3dAttribute, core::vector3df(), core::vector3df())           \
+    X(Vector4d, core::vector4df, const core::vector4df&, CVector4dAttribute, core::vector4df(), core::vector4df())           \
+    X(Rect, core::recti, const core::recti&, CRectAttribute, core::recti(), core::recti())                                  \
+    X(Matrix2, core::matrix2, const core::matrix2&, CMatrix2Attribute, core::matrix2(), core::matrix2())                    \
+    X(Matrix3, core::matrix3, const core::matrix3&, CMatrix3Attribute, core::matrix3(), core::matrix3())                    \
+    X(Matrix, core::matrix4, const core::matrix4&, CMatrixAttribute, core::matrix4(), core::matrix4())                      \
+    X(Quaternion, core::quaternion, const core::quaternion&, CQuaternionAttribute, (core::quaternion(0.0f, 0.0f, 0.0f, 1.0f)), \
+      (core::quaternion(0.0f, 0.0f, 0.0f, 1.0f)))                                                                           \
+    X(Box3d, core::aabbox3df, const core::aabbox3df&, CBox3dAttribute, (core::aabbox3df(0, 0, 0, 0, 0, 0)),                 \
+      (core::aabbox3df(3.4028235e38f, 3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f)))       \
+    X(Plane, core::plane3df, const core::plane3df&, CPlaneAttribute, (core::plane3df(0.0f, 1.0f, 0.0f, -0.0f)),             \
+      (core::plane3df(0.0f, 1.0f, 0.0f, -0.0f)))                                                                            \
+    X(Triangle, core::triangle3df, const core::triangle3df&, CTriangleAttribute, core::triangle3df(), core::triangle3df())  \
+    X(Line2d, core::line2df, const core::line2df&, CLine2dAttribute, core::line2df(), (core::line2df(0.0f, 0.0f, 1.0f, 1.0f))) \
+    X(Line3d, core::line3df, const core::line3df&, CLine3dAttribute, core::line3df(),                                       \
+      (core::line3df(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f)))                                                                  \
+    X(UserPointer, void*, void*, CUserPointerAttribute, nullptr, nullptr)
+
+// A tree of named groups of attributes with a cursor, the current group, on
+// which every attribute operation works. Names are compared byte by byte and
+// need not be unique: lookups answer the first match in list order.
+class IAttributes : public IReferenceCounted {
+public:
+    virtual s32 getAttributeCount() const = 0;
+    // Null when the index is out of range.
+    virtual const char* getAttributeName(s32 index) const = 0;
+    // EAT_UNKNOWN and "unknown" when there is no such attribute.
+    virtual E_ATTRIBUTE_TYPE getAttributeType(s32 index) const = 0;
+    virtual E_ATTRIBUTE_TYPE getAttributeType(const char* name) const = 0;
+    virtual const wchar_t* getAttributeTypeString(s32 index) const = 0;
+    virtual const wchar_t* getAttributeTypeString(const char* name) const = 0;
+    virtual bool existsAttribute(const char* name) const = 0;
+    // Position of the first attribute with the name, or -1.
+    virtual s32 findAttribute(const char* name) const = 0;
+    // The attribute itself; null when out of range.
+    virtual IAttribute* getAttribute(s32 index) const = 0;
+    // Empties the whole tree, not just the current group, and moves the cursor
+    // to the root.
+    virtual void clear() = 0;
+
+    // Each finds the child group of the current group with the name ("group"
+    // and the number, or the name and the number), creating it when there is
+    // none, and makes it current.
+    virtual void beginGroup(s32 number) = 0;
+    virtual void beginGroup(const char* name, s32 number) = 0;
+    virtual void beginGroup(const char* name) = 0;
+    // Back to the parent; at the root it reports and stays.
+    virtual void endGroup() = 0;
+    virtual s32 getGroupCount() const = 0;
+    // An index out of range reports and leaves the cursor where it is; the
+    // answer tells whether the group was entered.
+    virtual bool enterGroup(s32 index) = 0;
+    // Empty at the root.
+    virtual const char* getGroupName() const = 0;
+
+    // Add appends without looking for the name; add from text appends the
+    // start value and sets it from the text. Set by index does nothing out of
+    // range; set by name converts into the first attribute of the name, or
+    // appends a new one. Get answers the missing-attribute result out of
+    // range or for a missing name.
+#define TESSEL_ATTRIBUTES_DECLARE(Name, Type, Param, Class, Default, Start) \
+    virtual void add##Name(const char* name, Param value, u8 tag = 0) = 0;   \
+    virtual void add##Name(const char* name, const wchar_t* text, u8 tag = 0) = 0; \
+    virtual void set##Name(s32 index, Param value) = 0;                      \
+    virtual void set##Name(const char* name, Param value) = 0;               \
+    virtual Type get##Name(s32 index) const = 0;                             \
+    virtual Type get##Name(const char* name) const = 0;
+    TESSEL_ATTRIBUTES_VALUE_TYPES(TESSEL_ATTRIBUTES_DECLARE)
+#undef TESSEL_ATTRIBUTES_DECLARE
+
+    // Text. A null text is stored as empty; set by name with a null text
+    // removes the first attribute of that name.
+    virtual void addString(const char* name, const char* value, u8 tag = 0) = 0;
+    virtual void addStringW(const char* name, const wchar_t* value, u8 tag = 0) = 0;
+    virtual void setString(s32 index, const char* value) = 0;
+    virtual void setString(const char* name, const char* value) = 0;
+    virtual void setStringW(s32 index, const wchar_t* value) = 0;
+    virtual void setStringW(const char* name, const wchar_t* value) = 0;
+    virtual std::string getString(s32 index) const = 0;
+    virtual std::string getString(const char* name) const = 0;
+    // Copies the text with its terminating zero, cut to `capacity` characters
+    // (the zero included); a missing name gives the empty text.
+    virtual void getString(const char* name, char* buffer, std::size_t capacity) const = 0;
+    virtual std::wstring getStringW(s32 index) const = 0;
+    virtual std::wstring getStringW(const char* name) const = 0;
+    virtual void getStringW(const char* name, wchar_t* buffer, std::size_t capacity) const = 0;
+
+    // Bytes, kept as hexadecimal text. Reading writes at most `maxCount`
+    // bytes and nothing when the attribute is missing.
+    virtual void addBinary(const char* name, const void* data, s32 count, u8 tag = 0) = 0;
+    virtual void addBinary(const char* name, const wchar_t* text, u8 tag = 0) = 0;
+    virtual void setBinary(s32 index, const void* data, s32 count) = 0;
+    virtual void setBinary(const char* name, const void* data, s32 count) = 0;
+    virtual void getBinary(s32 index, void* buffer, s32 maxCount) const = 0;
+    virtual void getBinary(const char* name, void* buffer, s32 maxCount) const = 0;
+
+    virtual void addArray(const char* name, const std::vector<std::wstring>& items, u8 tag = 0) = 0;
+    virtual void setArray(s32 index, const std::vector<std::wstring>& items) = 0;
+    virtual void setArray(const char* name, const std::vector<std::wstring>& items) = 0;
+    virtual std::vector<std::wstring> getArray(s32 index) const = 0;
+    virtual std::vector<std::wstring> getArray(const char* name) const = 0;
+
+    // Literal lists are null-terminated, or null.
+    virtual void addEnum(const char* name, const char* literal, const char* const* literals, u8 tag = 0) = 0;
+    // The literal at `position`, or the empty text outside the list.
+    virtual void addEnum(const char* name, s32 position, const char* const* literals, u8 tag = 0) = 0;
+    virtual void setEnum(s32 index, const char* literal, const char* const* literals) = 0;
+    virtual void setEnum(const char* name, const char* literal, const char* const* literals) = 0;
+    virtual const char* getEnum(s32 index) const = 0;
+    virtual const char* getEnum(const char* name) const = 0;
+    // Position of the attribute's text in `literals`, compared with case; -1
+    // when missing, empty or unmatched.
+    virtual s32 getEnumIndex(s32 index, const char* const* literals) const = 0;
+    virtual s32 getEnumIndex(const char* name, const char* const* literals) const = 0;
+    // Replaces `literals` with the attribute's list when it is an enumeration.
+    virtual void getEnumLiterals(s32 index, std::vector<std::string>& literals) const = 0;
+    virtual void getEnumLiterals(const char* name, std::vector<std::string>& literals) const = 0;
+
+    virtual void addLight(const char* name, const boost::intrusive_ptr<video::CLight>& light, u8 tag = 0) = 0;
+    // Text does not describe a light: the attribute starts and stays empty.
+    virtual void addLight(const char* name, const wchar_t* text, u8 tag = 0) = 0;
+    virtual void setLight(s32 index, const boost::intrusive_ptr<video::CLight>& light) = 0;
+    virtual void setLight(const char* name, const boost::intrusive_ptr<video::CLight>& light) = 0;
+    virtual boost::intrusive_ptr<video::CLight> getLight(s32 index) const = 0;
+    virtual boost::intrusive_ptr<video::CLight> getLight(const char* name) const = 0;
+};
+
+}  // namespace tessel::io
