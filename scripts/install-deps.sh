@@ -10,7 +10,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build git pkg-config python3 ca-certificates
   # libraries the code links
-  libsdl1.2-dev libboost-dev zlib1g-dev libgl1-mesa-dev libglu1-mesa-dev
+  libsdl1.2-dev libboost-dev zlib1g-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev
   libpng-dev libjpeg-dev libfreetype-dev libcurl4-openssl-dev libssl-dev
   libjsoncpp-dev libtinyxml-dev libtinyxml2-dev
   # tests and benchmarks

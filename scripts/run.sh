@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the program.
+# Installs what is missing, builds and starts the program. Arguments go to
+# the program (for example -iPad, -posx 100 -posy 50, -frames 600).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,15 @@ if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
 fi
 scripts/build.sh
 
-echo "The game and the framework's demo program are not built yet."
-echo "Built so far: the framework base (threads, locks, console, assertions,"
-echo "formatting, profiler storage) and the engine's math types; run"
-echo "scripts/test.sh to exercise them."
+build_dir="${BUILD_DIR:-build}"
+program="$build_dir/Externals/zkf/zkf_demo"
+
+# The game is not built yet; until it is, this starts the framework's own
+# demo program: a window with an OpenGL context, cleared to a colour every
+# frame, that runs until it is closed.
+echo "Starting the framework demo program ($program): the game itself is not built yet."
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$program" "$@"
+fi
+echo "No display: running 300 frames under a virtual X server (xvfb-run) instead."
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" -frames 300 "$@"

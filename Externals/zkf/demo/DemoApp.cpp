@@ -1,0 +1,71 @@
+#include "DemoApp.h"
+
+#include "zkf/app/Main.h"
+#include "zkf/core/StringUtils.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zkf::demo {
+
+DemoApp::DemoApp(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (Stricmp(argv[i], "-frames") == 0)
+            mFrameLimit = std::strtoll(argv[i + 1], nullptr, 10);
+    }
+}
+
+DemoApp::~DemoApp()
+{
+    std::printf("DemoApp: %llu frames\n", static_cast<unsigned long long>(mFramesDrawn));
+}
+
+bool DemoApp::Init(CreationSettings& settings)
+{
+    settings.createWindow = true;
+    settings.presentFrames = true;
+    settings.colorBits = 24;
+    settings.depthBits = 24;
+    settings.renderer = 8;
+    settings.SetAppName("zkf demo");
+    if (!App::Init(settings))
+        return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    GetRawWindowSize(width, height);
+    std::printf("DemoApp: window %d x %d, profile %s\n", width, height, GetDeviceName());
+    std::fflush(stdout);
+    return true;
+}
+
+void DemoApp::Update()
+{
+    App::Update();
+    if (!mRunning)
+        return;
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SwapBuffers(0);
+    ++mFramesDrawn;
+    if (mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) >= mFrameLimit)
+        RequestQuit();
+}
+
+bool DemoApp::OnEvent(const CoreEvent& event)
+{
+    (void)event;
+    return false;
+}
+
+}  // namespace zkf::demo
+
+zkf::App* NewApp(int argc, char** argv)
+{
+    std::printf("NewApp(%d)\n", argc);
+    zkf::App* app = new zkf::demo::DemoApp(argc, argv);
+    std::printf("NewApp OK.\n");
+    return app;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "zkf/app/App.h"
+
+#include <cstdint>
+
+namespace zkf::demo {
+
+// Clears its window to one colour every frame and counts the frames. With
+// -frames N it quits by itself after N frames.
+class DemoApp : public App {
+public:
+    DemoApp(int argc, char** argv);
+    ~DemoApp() override;
+
+    bool Init(CreationSettings& settings) override;
+    void Update() override;
+    bool OnEvent(const CoreEvent& event) override;
+
+    int64_t GetFrameLimit() const { return mFrameLimit; }
+    uint64_t GetFramesDrawn() const { return mFramesDrawn; }
+
+    // The clear colour, red, green, blue in 0..1.
+    static constexpr float CLEAR_COLOUR[3] = {0.2f, 0.4f, 0.8f};
+
+private:
+    int64_t mFrameLimit = -1;
+    uint64_t mFramesDrawn = 0;
+};
+
+}  // namespace zkf::demo

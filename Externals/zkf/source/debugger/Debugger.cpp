@@ -1,0 +1,87 @@
+#include "zkf/debugger/Debugger.h"
+
+#include "zkf/debugger/DebugAlloc.h"
+#include "zkf/debugger/PerfCounters.h"
+#include "zkf/event/AppEvents.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace zkf::debugger {
+
+Debugger* Debugger::GetInstance()
+{
+    // Lives for the process: receivers and modules may still refer to it
+    // while static objects are destroyed.
+    static Debugger* instance = new Debugger();
+    return instance;
+}
+
+bool Debugger::OnEvent(const CoreEvent& event)
+{
+    if (event.mType != AET_SYSTEM)
+        return false;
+    const auto& system = static_cast<const SystemEvent&>(event);
+    if (system.mState == SYSTEM_STATE_FOREGROUND && mStarted)
+        mNetworking = true;
+    else if (system.mState == SYSTEM_STATE_BACKGROUND)
+        Stop();
+    return false;
+}
+
+void Debugger::Start(int32_t renderer)
+{
+    mRenderer = renderer;
+    mStarted = true;
+    mNetworking = true;
+}
+
+void Debugger::Stop()
+{
+    mNetworking = false;
+    mConnected = false;
+}
+
+void Debugger::Update()
+{
+    ++mUpdateCount;
+    if (mToolPid > 0) {
+        int status = 0;
+        if (waitpid(mToolPid, &status, WNOHANG) == mToolPid)
+            mToolPid = 0;
+    }
+    SetPerfCounter("AllocSize.Debugger", GetAllocSize());
+    SetPerfCounter("AllocCount.Debugger", GetAllocCount());
+}
+
+bool Debugger::LaunchTool()
+{
+    const char* tool = std::getenv("ZK_DEBUGGER_TOOL");
+    if (!tool || !*tool) {
+        std::fprintf(stderr, "Debugger: ZK_DEBUGGER_TOOL names no debugger tool\n");
+        return false;
+    }
+    if (mToolPid > 0) {
+        std::fprintf(stderr, "Debugger: the debugger tool is already running\n");
+        return false;
+    }
+    char* arguments[] = {const_cast<char*>(tool), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, tool, nullptr, nullptr, arguments, environ);
+    if (error != 0) {
+        std::fprintf(stderr, "Debugger: cannot start \"%s\": %s\n", tool, std::strerror(error));
+        return false;
+    }
+    mToolPid = pid;
+    ++mToolLaunches;
+    return true;
+}
+
+}  // namespace zkf::debugger

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the demo program built beside the tests, standard error included.
+Outcome RunDemo(const std::string& environment, const std::string& arguments)
+{
+    const std::string command = "env " + environment + " ./zkf_demo " + arguments + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return outcome;
+    char buffer[512];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        outcome.output.append(buffer, got);
+    const int status = pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+struct DemoCase {
+    const char* environment;
+    const char* arguments;
+    const char* expected;
+};
+
+TEST(DemoProcessTest, OpensTheProfileWindowRunsFramesAndExitsCleanly)
+{
+    const DemoCase cases[] = {
+        {"-u DEVICE", "-frames 3", "window 640 x 480, profile default"},
+        {"-u DEVICE", "-iPad -frames 2 -posx 5 -posy 6", "window 1024 x 768, profile iPad"},
+        {"DEVICE=iPhone4", "-frames 1", "window 960 x 640, profile iPhone4"},
+        {"DEVICE=iPhone4", "-IPAD3 -frames 1", "window 2048 x 1536, profile iPad3"},
+    };
+    for (const DemoCase& c : cases) {
+        const Outcome outcome = RunDemo(c.environment, c.arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << c.arguments << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << outcome.output;
+    }
+    const Outcome counted = RunDemo("-u DEVICE", "-frames 4");
+    EXPECT_NE(counted.output.find("DemoApp: 4 frames"), std::string::npos) << counted.output;
+}
+
+TEST(DemoProcessTest, MissingVideoDriverFailsVisibly)
+{
+    const Outcome outcome = RunDemo("-u DISPLAY SDL_VIDEODRIVER=no_such_driver", "-frames 3");
+    EXPECT_NE(outcome.exitCode, 0);
+    EXPECT_NE(outcome.output.find("SDL_Init(video) failed"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("DemoApp: window"), std::string::npos);
+}
+
+}  // namespace
