@@ -17,10 +17,16 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # rendering tests run for real under a virtual X server with Mesa's software GL
   xvfb xauth libgl1-mesa-dri mesa-utils
-  # fixture tools
-  zip unzip
+  # fixture tools, and the locales that tests of number formatting switch to
+  zip unzip locales
 )
 
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
+
+# A locale with a decimal comma, so tests can show that numbers are read and
+# written the "C" way whatever the user's locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -281,6 +282,20 @@ TEST(FormatString, EmptyFormatEmptiesTheBuffer)
     char buffer[8] = "stale";
     EXPECT_EQ(zkf::FormatString(buffer, sizeof(buffer), "%s", ""), 0);
     EXPECT_STREQ(buffer, "");
+}
+
+TEST(FormatString, LargeFloatsUseAPointWhateverTheProcessLocale)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr || std::localeconv()->decimal_point[0] != ',') {
+        std::setlocale(LC_ALL, previous.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    char buffer[64];
+    // Beyond 2^32 the formatter hands the value to the C library.
+    zkf::FormatString(buffer, sizeof(buffer), "%.2f|%.1f", 3e9, 2.5);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_STREQ(buffer, "3000000000.00|2.5");
 }
 
 }  // namespace
