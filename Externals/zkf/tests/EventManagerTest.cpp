@@ -312,6 +312,24 @@ TEST_F(EventManagerTest, UserTypesStartAt1000AndRegisterOncePerVariable)
     EXPECT_TRUE(asserts.Saw("mEventTypes.find(eventName) == mEventTypes.end()"));
 }
 
+TEST_F(EventManagerTest, UserTypesStopAtTheLastSixteenBitId)
+{
+    AssertCapture asserts;
+    // User types travel in a 16-bit field: once 65535 is given out, further
+    // registrations are refused instead of wrapping onto framework types.
+    int last = -1;
+    for (int i = 0; i < 0x10000 - 1000; ++i) {
+        int fresh = -1;
+        last = manager.RegisterUserEventType(fresh, ("user" + std::to_string(i)).c_str(), 8);
+    }
+    EXPECT_EQ(last, 0xFFFF);
+    asserts.messages.clear();
+    int beyond = -1;
+    EXPECT_EQ(manager.RegisterUserEventType(beyond, "beyond", 8), -1);
+    EXPECT_EQ(beyond, -1);
+    EXPECT_TRUE(asserts.Saw("user event types exhausted"));
+}
+
 TEST_F(EventManagerTest, BadRegistrationsAreReportedAndRefused)
 {
     struct Case {

@@ -209,15 +209,21 @@ int EventManager::RegisterUserEventType(int& type, const char* name, size_t size
 
     std::string eventName = name ? name : "";
     bool duplicate = false;
-    int id = 0;
+    int id = -1;
     {
         SpinLock::ScopedLock scoped(mImpl->lock);
         auto& types = mImpl->eventTypes;
         duplicate = types.find(eventName) != types.end();
-        id = mImpl->nextUserType++;
-        types[eventName] = id;
-        mImpl->AddTypeInfo(id, eventName, size);
+        // The type travels in the event's 16-bit field.
+        if (mImpl->nextUserType <= 0xFFFF) {
+            id = mImpl->nextUserType++;
+            types[eventName] = id;
+            mImpl->AddTypeInfo(id, eventName, size);
+        }
     }
+    ZKF_ASSERT_MSG(id >= 0, "%s", "user event types exhausted");
+    if (id < 0)
+        return -1;
     ZKF_ASSERT_MSG(!duplicate, "%s", "mEventTypes.find(eventName) == mEventTypes.end()");
     type = id;
     return id;
