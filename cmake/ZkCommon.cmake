@@ -39,6 +39,12 @@ function(zk_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Header-only helpers shared by the tests of every library.
+if(NOT TARGET zk_testing)
+  add_library(zk_testing INTERFACE)
+  target_include_directories(zk_testing INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../Externals/zkf/testing/include)
+endif()
+
 # zk_add_tests(<library> [DEPS ...])
 # tests/*.cpp          -> <library>_tests
 # tests/threads/*.cpp  -> <library>_thread_tests, labelled "threads" (run again
@@ -66,7 +72,7 @@ function(zk_add_tests lib)
     add_executable(${_target} ${_sources})
     target_include_directories(${_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_compile_options(${_target} PRIVATE ${ZK_WARNINGS})
-    target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} zk_testing GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES LABELS "${_label}" ENVIRONMENT "ZKF_ASSERT=continue"

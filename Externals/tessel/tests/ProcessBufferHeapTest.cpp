@@ -11,25 +11,14 @@
 #include "tessel/core/EngineThreadState.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "zkf/core/Assert.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
 using tessel::core::CProcessBufferHeap;
 using tesseltest::RecordingLogger;
 
-class AssertCounter {
-public:
-    AssertCounter() { zkf::SetAssertHook(&AssertCounter::Hook, this); }
-    ~AssertCounter() { zkf::SetAssertHook(nullptr, nullptr); }
-    int count = 0;
-
-private:
-    static int Hook(const zkf::AssertReport&, void* user)
-    {
-        ++static_cast<AssertCounter*>(user)->count;
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCounter = zktest::AssertRecorder;
 
 bool isAligned16(const void* p)
 {

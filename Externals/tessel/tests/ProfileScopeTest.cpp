@@ -8,6 +8,7 @@
 #include "zkf/core/Assert.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/Profiler.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
@@ -15,19 +16,7 @@ using tessel::debugger::CGPUDebugger;
 using tessel::debugger::CScopedProfileEvent;
 using zkf::debugger::Profiler;
 
-class AssertCounter {
-public:
-    AssertCounter() { zkf::SetAssertHook(&AssertCounter::Hook, this); }
-    ~AssertCounter() { zkf::SetAssertHook(nullptr, nullptr); }
-    int count = 0;
-
-private:
-    static int Hook(const zkf::AssertReport&, void* user)
-    {
-        ++static_cast<AssertCounter*>(user)->count;
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCounter = zktest::AssertRecorder;
 
 struct RecordedEvent {
     std::string label;

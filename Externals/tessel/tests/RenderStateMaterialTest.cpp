@@ -8,23 +8,12 @@
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "zkf/core/Assert.h"
+#include "zktest/AssertRecorder.h"
 
 namespace tessel::video {
 namespace {
 
-class CAssertLog {
-public:
-    CAssertLog() { zkf::SetAssertHook(&hook, this); }
-    ~CAssertLog() { zkf::SetAssertHook(nullptr, nullptr); }
-    std::vector<std::string> messages;
-
-private:
-    static int hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<CAssertLog*>(user)->messages.emplace_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using CAssertLog = zktest::AssertRecorder;
 
 // Two modifier bits over three base techniques: 12 techniques, pass counts 1 and 2.
 boost::intrusive_ptr<CMaterialRenderer> makeRenderer()

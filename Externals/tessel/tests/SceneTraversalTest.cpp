@@ -9,6 +9,7 @@
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "zkf/core/Assert.h"
+#include "zktest/AssertRecorder.h"
 
 namespace tessel::scene {
 namespace {
@@ -49,19 +50,7 @@ u32 readHolds()
     return holds;
 }
 
-class CAssertLog {
-public:
-    CAssertLog() { zkf::SetAssertHook(&hook, this); }
-    ~CAssertLog() { zkf::SetAssertHook(nullptr, nullptr); }
-    std::vector<std::string> messages;
-
-private:
-    static int hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<CAssertLog*>(user)->messages.emplace_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using CAssertLog = zktest::AssertRecorder;
 
 // root { a { a1 }, b }
 struct STree {

@@ -6,6 +6,7 @@
 #include "zkf/event/EventRecorder.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
+#include "zktest/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,7 @@
 
 namespace {
 
-// Collects assertion reports instead of prompting.
-class AssertCapture {
-public:
-    AssertCapture() { zkf::SetAssertHook(&AssertCapture::Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
-
-    bool Saw(const std::string& text) const
-    {
-        for (const std::string& message : messages) {
-            if (message.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<std::string> messages;
-
-private:
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<AssertCapture*>(user)->messages.push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCapture = zktest::AssertRecorder;
 
 // A receiver that logs its name into a shared trace and runs an optional
 // action.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "zkf/core/Assert.h"
+#include "zktest/AssertRecorder.h"
 
 namespace zkf::test {
 
@@ -58,29 +59,7 @@ private:
     std::string mPath;
 };
 
-// Counts assertion reports for the life of the object.
-class AssertCounter {
-public:
-    AssertCounter() { SetAssertHook(&AssertCounter::Hook, this); }
-    ~AssertCounter() { SetAssertHook(nullptr, nullptr); }
-    AssertCounter(const AssertCounter&) = delete;
-    AssertCounter& operator=(const AssertCounter&) = delete;
-
-    int Count() const { return mCount; }
-    const std::string& Last() const { return mLast; }
-
-private:
-    static int Hook(const AssertReport& report, void* user)
-    {
-        auto* self = static_cast<AssertCounter*>(user);
-        ++self->mCount;
-        self->mLast = report.message ? report.message : "";
-        return ASSERT_CONTINUE;
-    }
-
-    int mCount = 0;
-    std::string mLast;
-};
+using AssertCounter = zktest::AssertRecorder;
 
 // A byte string of `size` bytes: byte i is (i * 7 + 3) & 0xFF.
 inline std::string Pattern(size_t size)

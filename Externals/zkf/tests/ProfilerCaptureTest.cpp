@@ -11,6 +11,7 @@
 #include "zkf/debugger/Profiler.h"
 #include "zkf/debugger/ProfilerCategory.h"
 #include "zkf/debugger/ProfilerScope.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
@@ -39,20 +40,7 @@ std::vector<ProfilerEvent> CallerEventCopies()
     return events;
 }
 
-// Counts assertion reports while it lives.
-class AssertCounter {
-public:
-    AssertCounter() { zkf::SetAssertHook(&AssertCounter::Hook, this); }
-    ~AssertCounter() { zkf::SetAssertHook(nullptr, nullptr); }
-    int count = 0;
-
-private:
-    static int Hook(const zkf::AssertReport&, void* user)
-    {
-        ++static_cast<AssertCounter*>(user)->count;
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCounter = zktest::AssertRecorder;
 
 // Leaves the process-wide profiler idle and empty whatever the test did.
 class ProfilerCapture : public ::testing::Test {

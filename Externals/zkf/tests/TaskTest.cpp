@@ -11,6 +11,7 @@
 #include "zkf/task/TaskGroup.h"
 #include "zkf/task/TaskGroupScope.h"
 #include "zkf/task/TaskManager.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
@@ -19,30 +20,7 @@ using zkf::TaskGroup;
 using zkf::TaskGroupScope;
 using zkf::TaskManager;
 
-class AssertCapture {
-public:
-    AssertCapture() { zkf::SetAssertHook(&AssertCapture::Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
-
-    bool Saw(const char* text) const
-    {
-        for (const std::string& m : messages) {
-            if (m.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string> messages;
-
-private:
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<AssertCapture*>(user)->messages.push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCapture = zktest::AssertRecorder;
 
 // Appends its number to a log when run; counts its own destruction.
 class LoggingTask : public Task {
