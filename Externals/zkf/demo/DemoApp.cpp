@@ -2,6 +2,7 @@
 
 #include "zkf/app/Main.h"
 #include "zkf/core/StringUtils.h"
+#include "zkf/input/InputEvents.h"
 
 #include <GL/gl.h>
 
@@ -9,6 +10,13 @@
 #include <cstdlib>
 
 namespace zkf::demo {
+
+namespace {
+
+// The framework key code of Escape, which ends the demo.
+constexpr int32_t ESCAPE_KEY_CODE = 52;
+
+}  // namespace
 
 DemoApp::DemoApp(int argc, char** argv)
 {
@@ -56,7 +64,13 @@ void DemoApp::Update()
 
 bool DemoApp::OnEvent(const CoreEvent& event)
 {
-    (void)event;
+    if (event.mType != IET_KEY_PRESSED)
+        return false;
+    const auto& key = static_cast<const KeyEvent&>(event);
+    std::printf("DemoApp: key %d\n", key.mKeyCode);
+    std::fflush(stdout);
+    if (key.mKeyCode == ESCAPE_KEY_CODE)
+        RequestQuit();
     return false;
 }
 

@@ -11,8 +11,10 @@
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/debugger/ReportWriter.h"
 #include "zkf/event/EventManager.h"
+#include "zkf/event/EventRecorder.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/io/FileStream.h"
+#include "zkf/io/FsFlags.h"
 #include "zkf/remote/RemoteController.h"
 
 #include <cstdio>
@@ -168,10 +170,25 @@ void App::ReadOptions()
     AppGlobals* globals = AppGlobals::GetInstance();
     if (!globals)
         return;
+    std::string option;
     for (int32_t i = 1; i < globals->GetArgc(); ++i) {
         const char* argument = globals->GetArgv()[i];
-        if (argument && argument[0] == '-' && Stricmp(argument + 1, "functionalTest") == 0)
-            ReportWriter::GetInstance().Enable(true);
+        if (!argument || argument[0] == '\0')
+            continue;
+        if (argument[0] == '-') {
+            option = argument + 1;
+            if (Stricmp(argument + 1, "functionalTest") == 0)
+                ReportWriter::GetInstance().Enable(true);
+            continue;
+        }
+        const bool home = Stricmp(option.c_str(), "startHomeMacro") == 0;
+        if (mEventManager && (home || Stricmp(option.c_str(), "startDataMacro") == 0))
+            mPlatform->SetStartupMacro(
+                new EventRecorder(*mEventManager, argument, true, home ? FsLocation::Home : FsLocation::Data));
+    }
+    if (EventRecorder* macro = mPlatform->GetStartupMacro()) {
+        macro->Play();
+        macro->AddStateCallback([](EventRecorder*, int32_t, int32_t, void*) {}, nullptr);
     }
 }
 
@@ -238,6 +255,10 @@ void App::Update()
     FileStream::Update();
     if (mEventManager)
         mEventManager->DispatchEvents();
+    if (EventRecorder* macro = mPlatform->GetStartupMacro();
+        macro && macro->GetState() == EventRecorder::STATE_IDLE &&
+        macro->GetRecordCount() >= macro->GetTotalRecords())
+        mPlatform->SetStartupMacro(nullptr);
     ++mFrameCount;
 }
 

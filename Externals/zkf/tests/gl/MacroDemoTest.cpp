@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Runs the demo program built beside the tests with its home location under
+// `home`, standard error included. Returns the exit code, -1 when it died.
+int RunDemo(const std::string& home, const std::string& arguments, std::string& output)
+{
+    const std::string command = "env XDG_DATA_HOME=" + home + " ./zkf_demo " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[512];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, got);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MacroDemoTest, AHomeMacroPressesKeysAndQuitsTheDemo)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zkf-macro-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string home = pattern;
+    std::filesystem::create_directories(home + "/zkf_demo");
+    {
+        // Space (73) down and up, a quarter second, then Escape (52) ends the demo.
+        std::ofstream macro(home + "/zkf_demo/keys.macro");
+        macro << "NEW_FRAME 99 2\n"
+                 "IET_KEY_PRESSED 204 none 0 0 32 73 0\n"
+                 "IET_KEY_RELEASED 205 none 0 0 32 73 0\n"
+                 "NEW_FRAME 99 1\n"
+                 "wait 97 250\n"
+                 "IET_KEY_PRESSED 204 none 0 0 0 52 0\n";
+    }
+    std::string output;
+    // An earlier macro on the command line is replaced by the last one.
+    const int exitCode = RunDemo(home, "-startHomeMacro missing.macro keys.macro", output);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+
+    EXPECT_EQ(exitCode, 0) << output;
+    const size_t space = output.find("DemoApp: key 73");
+    const size_t escape = output.find("DemoApp: key 52");
+    ASSERT_NE(space, std::string::npos) << output;
+    ASSERT_NE(escape, std::string::npos) << output;
+    EXPECT_LT(space, escape);
+    EXPECT_NE(output.find("wait\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("DemoApp: window"), std::string::npos) << output;
+}
+
+}  // namespace
