@@ -62,6 +62,17 @@ void Post(const CoreEvent& event)
         manager->PostEvent(event);
 }
 
+// The three-axis sensor events differ only in their type.
+void PostSensor(InputDevice* device, int type, float x, float y, float z)
+{
+    GamepadSensorEvent event(type);
+    event.mDevice = device;
+    event.mX = x;
+    event.mY = y;
+    event.mZ = z;
+    Post(event);
+}
+
 }  // namespace
 
 template <typename T>
@@ -246,22 +257,12 @@ void InputDevice::PostStick(int stick, float x, float y)
 
 void InputDevice::PostAccelerometer(float x, float y, float z)
 {
-    GamepadSensorEvent event(IET_GAMEPAD_SENSOR_ACCELEROMETER_CHANGED);
-    event.mDevice = this;
-    event.mX = x;
-    event.mY = y;
-    event.mZ = z;
-    Post(event);
+    PostSensor(this, IET_GAMEPAD_SENSOR_ACCELEROMETER_CHANGED, x, y, z);
 }
 
 void InputDevice::PostGyroscope(float x, float y, float z)
 {
-    GamepadSensorEvent event(IET_GAMEPAD_SENSOR_GYROSCOPE_CHANGED);
-    event.mDevice = this;
-    event.mX = x;
-    event.mY = y;
-    event.mZ = z;
-    Post(event);
+    PostSensor(this, IET_GAMEPAD_SENSOR_GYROSCOPE_CHANGED, x, y, z);
 }
 
 void InputDevice::PostTouch(int touchPad, int type, int32_t touchId, float x, float y, int flags)

@@ -9,6 +9,28 @@ namespace tessel::io {
 
 namespace {
 
+// A vector read as a matrix lands in the last column of an identity matrix;
+// a 2D vector keeps the 1 of the corner element of a 3 x 3 matrix.
+core::matrix2 translationMatrix2(const core::vector2df& v)
+{
+    return core::matrix2(1.0f, 0.0f, v.X, v.Y);
+}
+
+core::matrix3 translationMatrix3(const core::vector2df& v)
+{
+    core::matrix3 result;
+    result[6] = v.X;
+    result[7] = v.Y;
+    return result;
+}
+
+core::matrix3 translationMatrix3(const core::vector3df& v)
+{
+    core::matrix3 result = translationMatrix3(core::vector2df(v.X, v.Y));
+    result[8] = v.Z;
+    return result;
+}
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9') {
@@ -87,24 +109,17 @@ void CColorAttribute::setString(const char* text)
 
 core::matrix2 CVector2dAttribute::getMatrix2() const
 {
-    return core::matrix2(1.0f, 0.0f, floatAt(0), floatAt(1));
+    return translationMatrix2(getVector2d());
 }
 
 core::matrix3 CVector2dAttribute::getMatrix3() const
 {
-    core::matrix3 result;
-    result[6] = floatAt(0);
-    result[7] = floatAt(1);
-    return result;
+    return translationMatrix3(getVector2d());
 }
 
 core::matrix3 CVector3dAttribute::getMatrix3() const
 {
-    core::matrix3 result;
-    result[6] = floatAt(0);
-    result[7] = floatAt(1);
-    result[8] = floatAt(2);
-    return result;
+    return translationMatrix3(getVector3d());
 }
 
 core::matrix4 CVector3dAttribute::getMatrix() const
@@ -127,24 +142,17 @@ core::matrix4 CVector4dAttribute::getMatrix() const
 
 core::matrix2 CVector2diAttribute::getMatrix2() const
 {
-    return core::matrix2(1.0f, 0.0f, floatAt(0), floatAt(1));
+    return translationMatrix2(getVector2d());
 }
 
 core::matrix3 CVector2diAttribute::getMatrix3() const
 {
-    core::matrix3 result;
-    result[6] = floatAt(0);
-    result[7] = floatAt(1);
-    return result;
+    return translationMatrix3(getVector2d());
 }
 
 core::matrix3 CVector3diAttribute::getMatrix3() const
 {
-    core::matrix3 result;
-    result[6] = floatAt(0);
-    result[7] = floatAt(1);
-    result[8] = floatAt(2);
-    return result;
+    return translationMatrix3(getVector3d());
 }
 
 core::quaternion CMatrixAttribute::getQuaternion() const
