@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include <boost/shared_array.hpp>
+
+#include "tessel/io/IReadFile.h"
+
+namespace tessel::io {
+
+// A read file over a block of memory. Clones share the block without
+// copying; when the file owns the block, the last sharer frees it.
+class CMemoryReadFile : public IReadFile {
+public:
+    // With `deleteWhenDropped` the file takes the block, which must come from
+    // new u8[], and frees it as an array. A negative size counts as 0.
+    CMemoryReadFile(const void* memory, s32 size, const char* name, bool deleteWhenDropped);
+    // A file on a block that `holder` (possibly empty) keeps alive.
+    CMemoryReadFile(const void* memory, boost::shared_array<u8> holder, s32 size, const char* name);
+    ~CMemoryReadFile() override;
+
+    CMemoryReadFile(const CMemoryReadFile&) = delete;
+    CMemoryReadFile& operator=(const CMemoryReadFile&) = delete;
+
+    s32 read(void* buffer, u32 sizeToRead) override;
+    bool readAsync(void* buffer, u32 sizeToRead, s32 offset, ReadAsyncCallback callback, void* userData) override;
+    bool readAsync(void* buffer, u32 sizeToRead, ReadAsyncCallback callback, void* userData) override;
+    bool seek(s32 finalPos, bool relativeMovement = false) override;
+    boost::intrusive_ptr<IReadFile> clone(bool keepPosition) override;
+    s32 getSize() const override { return m_size; }
+    s32 getPos() const override { return m_pos; }
+    const char* getFileName() const override { return m_name.c_str(); }
+    void setFileName(const char* name) override;
+    const char* getFullPath() const override { return m_name.c_str(); }
+    const void* getData(s32* position = nullptr) const override;
+    bool isMemoryFile() const override { return true; }
+
+private:
+    const u8* m_memory;
+    boost::shared_array<u8> m_holder;
+    s32 m_size;
+    s32 m_pos = 0;
+    std::string m_name;
+};
+
+// A memory file holding one reference. See the constructor for ownership.
+boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name, bool deleteWhenDropped);
+
+}  // namespace tessel::io

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/io/CMemoryReadFile.h"
+#include "tessel/io/IReadFile.h"
+
+extern char** environ;
+
+namespace tesseltest {
+
+// A directory made for one test and removed with everything in it afterwards.
+class ArchiveTempDir {
+public:
+    ArchiveTempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessel-archive-XXXXXX").string();
+        if (mkdtemp(pattern.data())) {
+            path = pattern;
+        }
+    }
+    ~ArchiveTempDir()
+    {
+        std::error_code ignored;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    ArchiveTempDir(const ArchiveTempDir&) = delete;
+    ArchiveTempDir& operator=(const ArchiveTempDir&) = delete;
+
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+
+    std::string path;
+};
+
+// Runs a program (searched in PATH) in `directory` with its output thrown
+// away; answers its exit status, or -1 when it could not be run.
+inline int runProgram(const std::vector<std::string>& arguments, const std::string& directory)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A memory read file owning a copy of `bytes`.
+inline boost::intrusive_ptr<tessel::io::IReadFile> memoryFile(const std::string& bytes, const char* name)
+{
+    auto* copy = new tessel::u8[bytes.size() + 1];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return tessel::io::createMemoryReadFile(copy, static_cast<tessel::s32>(bytes.size()), name, true);
+}
+
+// Everything from the file's position to its end.
+inline std::string readRest(tessel::io::IReadFile& file)
+{
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const tessel::s32 got = file.read(buffer, sizeof buffer);
+        if (got <= 0) {
+            return out;
+        }
+        out.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+inline void putU16(std::string& bytes, size_t at, uint16_t value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+inline void putU32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+inline uint32_t getU32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    }
+    return value;
+}
+
+}  // namespace tesseltest

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "FileTestFolder.h"
+#include "RecordingLogger.h"
+#include "tessel/io/CTrackedWriteFile.h"
+#include "tessel/io/CWriteFile.h"
+#include "zkf/io/CrcList.h"
+
+namespace tessel::io {
+namespace {
+
+using boost::intrusive_ptr;
+
+class WriteFileTest : public ::testing::Test {
+protected:
+    void TearDown() override { zkf::CrcList::Clear(); }
+
+    tesseltest::FileTestFolder folder;
+    tesseltest::RecordingLogger logger;
+};
+
+s32 writeText(IWriteFile& file, const std::string& text)
+{
+    return file.write(text.data(), static_cast<u32>(text.size()));
+}
+
+TEST_F(WriteFileTest, CreatesTruncatesAndAppends)
+{
+    folder.write("out.txt", "old content");
+    intrusive_ptr<IWriteFile> file = createWriteFile("out.txt", false, false);
+    ASSERT_TRUE(file);
+    EXPECT_STREQ(file->getFileName(), "out.txt");
+    EXPECT_EQ(std::string(file->getFullPath()), folder / "out.txt");
+    EXPECT_EQ(writeText(*file, "new"), 3);
+    EXPECT_EQ(file->getPos(), 3);
+    file.reset();
+    EXPECT_EQ(folder.read("out.txt"), "new");
+
+    intrusive_ptr<IWriteFile> appended = createWriteFile("out.txt", true, false);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended->getPos(), 3);
+    EXPECT_EQ(writeText(*appended, "er"), 2);
+    appended.reset();
+    EXPECT_EQ(folder.read("out.txt"), "newer");
+
+    intrusive_ptr<IWriteFile> created = createWriteFile("fresh.txt", false, false);
+    ASSERT_TRUE(created);
+    writeText(*created, "abcdef");
+    EXPECT_TRUE(created->seek(1));
+    writeText(*created, "X");
+    EXPECT_TRUE(created->seek(2, true));
+    EXPECT_EQ(created->getPos(), 4);
+    writeText(*created, "Y");
+    created->flush();
+    created.reset();
+    EXPECT_EQ(folder.read("fresh.txt"), "aXcdYf");
+    EXPECT_TRUE(logger.messages.empty());
+}
+
+TEST_F(WriteFileTest, AppendingToAMissingFileFails)
+{
+    EXPECT_FALSE(createWriteFile("missing.txt", true, false));
+    EXPECT_FALSE(createWriteFile("no-such-dir/file.txt", false, false));
+    ASSERT_EQ(logger.messages.size(), 2u);
+    EXPECT_EQ(logger.messages[0].text, "Cannot open file missing.txt");
+    EXPECT_EQ(logger.messages[1].text, "Cannot open file no-such-dir/file.txt");
+    EXPECT_EQ(logger.messages[1].level, ELL_ERROR);
+}
+
+TEST_F(WriteFileTest, EmptyNameOpensNothing)
+{
+    EXPECT_FALSE(createWriteFile("", false, false));
+    intrusive_ptr<CWriteFile> file(new CWriteFile("", false));
+    EXPECT_FALSE(file->isOpen());
+    EXPECT_EQ(writeText(*file, "abc"), 0);
+    EXPECT_FALSE(file->seek(0));
+    EXPECT_EQ(file->getPos(), 0);
+}
+
+uint32_t crcOf(const std::string& text)
+{
+    return zkf::CrcList::Crc32(text.data(), text.size(), 0);
+}
+
+TEST_F(WriteFileTest, TrackedFileKeepsTheChecksumOfTheWholeContent)
+{
+    zkf::CrcList::Add("save.bin", 12345, true);
+    intrusive_ptr<IWriteFile> file = createWriteFile("save.bin", false, true);
+    ASSERT_TRUE(file);
+    writeText(*file, "first ");
+    writeText(*file, "second");
+    file.reset();
+
+    uint32_t checksum = 0;
+    bool dynamic = false;
+    ASSERT_TRUE(zkf::CrcList::Get("save.bin", &checksum, &dynamic));
+    EXPECT_TRUE(dynamic);
+    EXPECT_EQ(checksum, crcOf("first second"));
+
+    // Appending goes on from the stored checksum.
+    intrusive_ptr<CCrcWriteFile> appended(new CCrcWriteFile("save.bin", true));
+    ASSERT_TRUE(appended->isOpen());
+    writeText(*appended, "!");
+    ASSERT_TRUE(zkf::CrcList::Get("save.bin", &checksum, &dynamic));
+    EXPECT_EQ(checksum, crcOf("first second!"));
+}
+
+TEST_F(WriteFileTest, UntrackedNamesStayOutOfTheTable)
+{
+    intrusive_ptr<IWriteFile> file = createWriteFile("other.bin", false, true);
+    ASSERT_TRUE(file);
+    writeText(*file, "data");
+    EXPECT_FALSE(zkf::CrcList::Has("other.bin"));
+}
+
+class TemporaryWriteFileTest : public WriteFileTest {
+protected:
+    void SetUp() override
+    {
+        const char* previous = std::getenv("TMPDIR");
+        m_hadTmpDir = previous != nullptr;
+        m_previousTmpDir = previous ? previous : "";
+        folder.makeDir("tmp");
+        ::setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadTmpDir) {
+            ::setenv("TMPDIR", m_previousTmpDir.c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        WriteFileTest::TearDown();
+    }
+
+private:
+    bool m_hadTmpDir = false;
+    std::string m_previousTmpDir;
+};
+
+TEST_F(TemporaryWriteFileTest, MakesAFreshNameOfTmpAndFourteenCharacters)
+{
+    intrusive_ptr<IWriteFile> first = createTemporaryWriteFile();
+    intrusive_ptr<IWriteFile> second = createTemporaryWriteFile();
+    ASSERT_TRUE(first && second);
+    EXPECT_STRNE(first->getFileName(), second->getFileName());
+
+    const std::string prefix = folder / "tmp/tmp";
+    const std::string name = first->getFileName();
+    ASSERT_EQ(name.size(), prefix.size() + 14);
+    EXPECT_EQ(name.compare(0, prefix.size(), prefix), 0);
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(name[i]))) << name;
+    }
+
+    writeText(*first, "scratch");
+    first.reset();
+    EXPECT_EQ(folder.read(name.substr(folder.path().size() + 1)), "scratch");
+}
+
+TEST_F(TemporaryWriteFileTest, UnusableDirectoryGivesNull)
+{
+    ::setenv("TMPDIR", (folder / "no-such-dir").c_str(), 1);
+    EXPECT_FALSE(createTemporaryWriteFile());
+    ASSERT_EQ(logger.messages.size(), 1u);
+    EXPECT_EQ(logger.messages[0].level, ELL_ERROR);
+}
+
+}  // namespace
+}  // namespace tessel::io
