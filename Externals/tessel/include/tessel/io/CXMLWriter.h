@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/core/tessel_types.h"
+#include "tessel/io/IXMLWriter.h"
+
+namespace tessel::io {
+
+class IWriteFile;
+
+// The XML writer over a write file. With a null file every call does nothing.
+// Wide characters above U+FFFF are written as surrogate pairs, and values
+// that are not characters at all as U+FFFD. Used by one thread at a time.
+class CXMLWriter : public IXMLWriter {
+public:
+    explicit CXMLWriter(boost::intrusive_ptr<IWriteFile> file);
+    ~CXMLWriter() override;
+
+    CXMLWriter(const CXMLWriter&) = delete;
+    CXMLWriter& operator=(const CXMLWriter&) = delete;
+
+    void writeXMLHeader() override;
+    void writeElement(const wchar_t* name, bool empty, const std::vector<std::wstring>& names,
+                      const std::vector<std::wstring>& values) override;
+    void writeElement(const wchar_t* name, bool empty = false, const wchar_t* attr1Name = nullptr,
+                      const wchar_t* attr1Value = nullptr, const wchar_t* attr2Name = nullptr,
+                      const wchar_t* attr2Value = nullptr, const wchar_t* attr3Name = nullptr,
+                      const wchar_t* attr3Value = nullptr, const wchar_t* attr4Name = nullptr,
+                      const wchar_t* attr4Value = nullptr, const wchar_t* attr5Name = nullptr,
+                      const wchar_t* attr5Value = nullptr) override;
+    void writeComment(const wchar_t* comment) override;
+    void writeClosingTag(const wchar_t* name) override;
+    void writeText(const wchar_t* text) override;
+    void writeLineBreak() override;
+
+private:
+    void beginOpeningTag(const wchar_t* name);
+    void writeAttribute(const wchar_t* name, const wchar_t* value);
+    void endOpeningTag(bool empty);
+    void writeIndentation();
+    // One write call for `text` as it is, or escaped.
+    void writeRaw(const wchar_t* text);
+    void writeEscaped(const wchar_t* text);
+    void writeUnits();
+
+    boost::intrusive_ptr<IWriteFile> m_file;
+    s32 m_depth = 0;
+    bool m_textWritten = false;
+    // Reused for every call so that writing allocates only while it grows.
+    std::vector<u16> m_units;
+};
+
+}  // namespace tessel::io
