@@ -5,9 +5,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "TestTextureDriver.h"
 #include "tessel/core/CMatrixBlockPool.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/video/CLight.h"
+#include "tessel/video/ITexture.h"
 
 using namespace tessel;
 using namespace tessel::io;
@@ -211,4 +213,99 @@ TEST(LightTest, CloneCopiesValuesNotTables)
     EXPECT_EQ(copy->getType(), video::ELT_AMBIENT);
     EXPECT_EQ(copy->getFlags(), CLight::EF_CAST_SHADOWS);
     EXPECT_EQ(copy->getFalloff(), 9.0f);
+}
+
+TEST(LightTest, LightsWithTheSameKeyShareOneAttenuationTable)
+{
+    boost::intrusive_ptr<tesseltest::TestTextureDriver> driver(new tesseltest::TestTextureDriver);
+    boost::intrusive_ptr<CLight> first = CLight::create();
+    boost::intrusive_ptr<CLight> second = CLight::create();
+    first->setAttenuation(core::vector3df(1, 0.5f, 0));
+    second->setAttenuation(core::vector3df(1, 0.9f, 0));
+
+    boost::intrusive_ptr<video::ITexture> table = first->getAttenuationTable(driver.get());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(first->getFlags() & CLight::EF_ATTENUATION_STALE, 0);
+    EXPECT_STREQ(table->getName(), "Att00000001000000000000000000");
+    EXPECT_EQ(table->getSize(), core::dimension2di(512, 1));
+    const f32* samples = static_cast<const f32*>(table->getClientData());
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(samples[0], 1.0f);
+    EXPECT_EQ(samples[511], 0.001953125f);
+
+    EXPECT_EQ(second->getAttenuationTable(driver.get()), table);
+    // An up-to-date light answers its table without asking the manager.
+    EXPECT_EQ(first->getAttenuationTable(driver.get()), table);
+    EXPECT_EQ(driver->created, 1);
+}
+
+TEST(LightTest, AChangedLightGetsANewTableAndTheOldOneIsUnregistered)
+{
+    boost::intrusive_ptr<tesseltest::TestTextureDriver> driver(new tesseltest::TestTextureDriver);
+    boost::intrusive_ptr<CLight> light = CLight::create();
+    const std::string oldKey = light->getAttenuationTable(driver.get())->getName();
+
+    light->setAttenuationY(7.0f);
+    EXPECT_EQ(light->getFlags() & CLight::EF_ATTENUATION_STALE, CLight::EF_ATTENUATION_STALE);
+    boost::intrusive_ptr<video::ITexture> table = light->getAttenuationTable(driver.get());
+    EXPECT_STREQ(table->getName(), "Att00000001000000070000000000");
+    EXPECT_EQ(driver->destroyed(), std::vector<std::string>{oldKey});
+    EXPECT_EQ(driver->textures.getId(oldKey.c_str()), video::ITexture::INVALID_ID);
+
+    // A table another light still uses stays with that light.
+    boost::intrusive_ptr<CLight> other = CLight::create();
+    other->setAttenuation(core::vector3df(1, 7, 0));
+    EXPECT_EQ(other->getAttenuationTable(driver.get()), table);
+    table.reset();
+    light->setAttenuationZ(3.0f);
+    light->getAttenuationTable(driver.get());
+    EXPECT_EQ(driver->destroyed().size(), 1u);
+    EXPECT_NE(driver->textures.getId("Att00000001000000070000000000"), video::ITexture::INVALID_ID);
+
+    // The last light that uses a table takes its registration with it.
+    other.reset();
+    EXPECT_EQ(driver->destroyed().size(), 2u);
+    EXPECT_EQ(driver->textures.getId("Att00000001000000070000000000"), video::ITexture::INVALID_ID);
+}
+
+TEST(LightTest, TablesNeedATextureManager)
+{
+    boost::intrusive_ptr<CLight> light = CLight::create();
+    EXPECT_EQ(light->getAttenuationTable(nullptr), nullptr);
+    EXPECT_EQ(light->getFlags() & CLight::EF_ATTENUATION_STALE, CLight::EF_ATTENUATION_STALE);
+}
+
+TEST(LightTest, SpotTableRequestClearsTheStaleMark)
+{
+    boost::intrusive_ptr<CLight> light = CLight::create();
+    EXPECT_EQ(light->getSpotTable(), nullptr);
+    EXPECT_EQ(light->getFlags() & CLight::EF_SPOT_STALE, 0);
+    auto attributes = makeContainer();
+    light->serializeAttributes(attributes.get());
+    EXPECT_EQ(light->getFlags() & CLight::EF_SPOT_STALE, CLight::EF_SPOT_STALE);
+    EXPECT_EQ(light->getSpotTable(), nullptr);
+    EXPECT_EQ(light->getFlags() & CLight::EF_SPOT_STALE, 0);
+}
+
+TEST(LightTest, AccessorSettersMarkTheirTablesStale)
+{
+    boost::intrusive_ptr<CLight> light = CLight::create()->clone();
+    ASSERT_EQ(light->getFlags(), CLight::EF_CAST_SHADOWS);
+    light->setAttenuationX(2.0f);
+    EXPECT_EQ(light->getFlags(), CLight::EF_CAST_SHADOWS | CLight::EF_ATTENUATION_STALE);
+    light = light->clone();
+    light->setAttenuationZ(4.0f);
+    EXPECT_EQ(light->getAttenuation(), core::vector3df(2, 0, 4));
+    EXPECT_EQ(light->getFlags(), CLight::EF_CAST_SHADOWS | CLight::EF_ATTENUATION_STALE);
+    light->setFalloff(3.0f);
+    EXPECT_EQ(light->getFlags() & CLight::EF_SPOT_STALE, CLight::EF_SPOT_STALE);
+    light->setCastShadows(false);
+    EXPECT_FALSE(light->getCastShadows());
+
+    // The intensity is no attribute.
+    light->setIntensity(0.25f);
+    EXPECT_EQ(light->getIntensity(), 0.25f);
+    auto attributes = makeContainer();
+    light->serializeAttributes(attributes.get());
+    EXPECT_EQ(attributes->getAttributeCount(), 10);
 }

@@ -16,8 +16,8 @@ class CAttributeGroup;
 // Used by one thread at a time.
 class CAttributes : public IAttributes {
 public:
-    // Holds a reference to `driver` (may be null) and hands it to the light
-    // attributes it creates.
+    // Holds a reference to `driver` (may be null) and hands it to the texture
+    // and light attributes it creates.
     explicit CAttributes(video::IVideoDriver* driver = nullptr);
     ~CAttributes() override;
 
@@ -89,6 +89,13 @@ public:
     s32 getEnumIndex(const char* name, const char* const* literals) const override;
     void getEnumLiterals(s32 index, std::vector<std::string>& literals) const override;
     void getEnumLiterals(const char* name, std::vector<std::string>& literals) const override;
+
+    void addTexture(const char* name, const boost::intrusive_ptr<video::ITexture>& texture, u8 tag = 0) override;
+    void addTexture(const char* name, const wchar_t* text, u8 tag = 0) override;
+    void setTexture(s32 index, const boost::intrusive_ptr<video::ITexture>& texture) override;
+    void setTexture(const char* name, const boost::intrusive_ptr<video::ITexture>& texture) override;
+    boost::intrusive_ptr<video::ITexture> getTexture(s32 index) const override;
+    boost::intrusive_ptr<video::ITexture> getTexture(const char* name) const override;
 
     void addLight(const char* name, const boost::intrusive_ptr<video::CLight>& light, u8 tag = 0) override;
     void addLight(const char* name, const wchar_t* text, u8 tag = 0) override;

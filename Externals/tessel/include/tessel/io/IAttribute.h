@@ -23,6 +23,7 @@
 #include "tessel/core/vector4d.h"
 #include "tessel/io/E_ATTRIBUTE_TYPE.h"
 #include "tessel/video/CLightFwd.h"
+#include "tessel/video/ITextureFwd.h"
 #include "tessel/video/SColor.h"
 
 namespace tessel::io {
@@ -97,6 +98,9 @@ public:
     virtual const char* getEnum() const { return nullptr; }
     // `literals` is a null-terminated list of texts, or null.
     virtual void setEnum(const char* /*literal*/, const char* const* /*literals*/) {}
+
+    virtual boost::intrusive_ptr<video::ITexture> getTexture() const;
+    virtual void setTexture(const boost::intrusive_ptr<video::ITexture>& /*texture*/) {}
 
     virtual boost::intrusive_ptr<video::CLight> getLight() const;
     virtual void setLight(const boost::intrusive_ptr<video::CLight>& /*light*/) {}

@@ -140,6 +140,16 @@ public:
     virtual void getEnumLiterals(s32 index, std::vector<std::string>& literals) const = 0;
     virtual void getEnumLiterals(const char* name, std::vector<std::string>& literals) const = 0;
 
+    // Texture attributes name their texture through the container's driver.
+    virtual void addTexture(const char* name, const boost::intrusive_ptr<video::ITexture>& texture, u8 tag = 0) = 0;
+    // The text "file;name" (or one name for both) is looked up, or loaded,
+    // through the driver's texture manager.
+    virtual void addTexture(const char* name, const wchar_t* text, u8 tag = 0) = 0;
+    virtual void setTexture(s32 index, const boost::intrusive_ptr<video::ITexture>& texture) = 0;
+    virtual void setTexture(const char* name, const boost::intrusive_ptr<video::ITexture>& texture) = 0;
+    virtual boost::intrusive_ptr<video::ITexture> getTexture(s32 index) const = 0;
+    virtual boost::intrusive_ptr<video::ITexture> getTexture(const char* name) const = 0;
+
     virtual void addLight(const char* name, const boost::intrusive_ptr<video::CLight>& light, u8 tag = 0) = 0;
     // Text does not describe a light: the attribute starts and stays empty.
     virtual void addLight(const char* name, const wchar_t* text, u8 tag = 0) = 0;

@@ -9,6 +9,8 @@
 #include "tessel/core/matrix4.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/video/CLightFwd.h"
+#include "tessel/video/ILookupTableGenerator.h"
+#include "tessel/video/ITextureFwd.h"
 #include "tessel/video/SColor.h"
 
 namespace tessel::io {
@@ -17,6 +19,8 @@ struct SAttributeReadWriteOptions;
 }  // namespace tessel::io
 
 namespace tessel::video {
+
+class IVideoDriver;
 
 enum E_LIGHT_TYPE : u16 {
     ELT_POINT = 0,
@@ -84,12 +88,31 @@ public:
     void setAmbientColor(const SColorf& color) { m_ambient = color; }
     const SColorf& getDiffuseColor() const { return m_diffuse; }
     void setDiffuseColor(const SColorf& color) { m_diffuse = color; }
+    // A scale of the diffuse colour that the game's tracks animate; it is
+    // not one of the light's attributes.
+    f32 getIntensity() const { return m_intensity; }
+    void setIntensity(f32 intensity) { m_intensity = intensity; }
     const SColorf& getSpecularColor() const { return m_specular; }
     void setSpecularColor(const SColorf& color) { m_specular = color; }
     const core::vector3df& getAttenuation() const { return m_attenuation; }
     void setAttenuation(const core::vector3df& attenuation)
     {
         m_attenuation = attenuation;
+        m_flags |= EF_ATTENUATION_STALE;
+    }
+    void setAttenuationX(f32 constant)
+    {
+        m_attenuation.X = constant;
+        m_flags |= EF_ATTENUATION_STALE;
+    }
+    void setAttenuationY(f32 linear)
+    {
+        m_attenuation.Y = linear;
+        m_flags |= EF_ATTENUATION_STALE;
+    }
+    void setAttenuationZ(f32 quadratic)
+    {
+        m_attenuation.Z = quadratic;
         m_flags |= EF_ATTENUATION_STALE;
     }
     f32 getRadius() const { return m_radius; }
@@ -121,6 +144,15 @@ public:
     void setCastShadows(bool on) { m_flags = static_cast<u8>(on ? (m_flags | EF_CAST_SHADOWS) : (m_flags & ~EF_CAST_SHADOWS)); }
     u8 getFlags() const { return m_flags; }
 
+    // The attenuation lookup table the driver binds for shaders: rebuilt
+    // through the driver's texture manager when the attenuation changed, and
+    // shared with every light of the same truncated attenuation. Null
+    // without a texture manager.
+    boost::intrusive_ptr<ITexture> getAttenuationTable(IVideoDriver* driver);
+    // The spot table: dropped when the cone or falloff changed and nobody
+    // else uses it.
+    boost::intrusive_ptr<ITexture> getSpotTable();
+
     const core::matrix4& getTransformation() const { return m_transformation.get(); }
     CLightTransformation& getTransformationHolder() { return m_transformation; }
 
@@ -137,6 +169,7 @@ private:
 
     SColorf m_ambient{0.0f, 0.0f, 0.0f, 1.0f};
     SColorf m_diffuse{1.0f, 1.0f, 1.0f, 1.0f};
+    f32 m_intensity = 1.0f;
     SColorf m_specular{1.0f, 1.0f, 1.0f, 1.0f};
     core::vector3df m_attenuation{1.0f, 0.0f, 0.0f};
     f32 m_radius;
@@ -144,6 +177,8 @@ private:
     f32 m_outerCone = 45.0f;
     f32 m_falloff = 2.0f;
     CLightTransformation m_transformation;
+    boost::intrusive_ptr<ITexture> m_spotTable;
+    boost::intrusive_ptr<ITexture> m_attenuationTable;
     u16 m_type = ELT_POINT;
     u8 m_flags = EF_CAST_SHADOWS | EF_ATTENUATION_STALE | EF_SPOT_STALE;
 };
@@ -151,12 +186,12 @@ private:
 // Fills the attenuation lookup table that shaders sample: 1 - i / count for
 // i from 0, named by a key made of the truncated attenuation, so lights with
 // equal truncated attenuation share one table.
-class CLightAttenuationGenerator : public IReferenceCounted {
+class CLightAttenuationGenerator : public ILookupTableGenerator {
 public:
     explicit CLightAttenuationGenerator(const core::vector3df& attenuation);
 
-    virtual void fill(f32* values, u32 count) const;
-    virtual const std::string& getKey() const { return m_key; }
+    void fill(f32* values, u32 count) const override;
+    const std::string& getKey() const override { return m_key; }
 
 private:
     std::string m_key;

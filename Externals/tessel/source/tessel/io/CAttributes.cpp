@@ -9,8 +9,10 @@
 #include "tessel/io/CReferenceAttributes.h"
 #include "tessel/io/CScalarAttributes.h"
 #include "tessel/io/CStringAttribute.h"
+#include "tessel/io/CTextureAttribute.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CLight.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 
 namespace tessel::io {
@@ -489,6 +491,46 @@ void CAttributes::getEnumLiterals(s32 index, std::vector<std::string>& literals)
 void CAttributes::getEnumLiterals(const char* name, std::vector<std::string>& literals) const
 {
     copyLiterals(find(name), literals);
+}
+
+void CAttributes::addTexture(const char* name, const boost::intrusive_ptr<video::ITexture>& texture, u8 tag)
+{
+    append(new CTextureAttribute(name, texture, m_driver, tag));
+}
+
+void CAttributes::addTexture(const char* name, const wchar_t* text, u8 tag)
+{
+    IAttribute* attribute = new CTextureAttribute(name, nullptr, m_driver, tag);
+    append(attribute);
+    attribute->setStringW(text);
+}
+
+void CAttributes::setTexture(s32 index, const boost::intrusive_ptr<video::ITexture>& texture)
+{
+    if (IAttribute* attribute = getAttribute(index)) {
+        attribute->setTexture(texture);
+    }
+}
+
+void CAttributes::setTexture(const char* name, const boost::intrusive_ptr<video::ITexture>& texture)
+{
+    if (IAttribute* attribute = find(name)) {
+        attribute->setTexture(texture);
+        return;
+    }
+    append(new CTextureAttribute(name, texture, m_driver, 0));
+}
+
+boost::intrusive_ptr<video::ITexture> CAttributes::getTexture(s32 index) const
+{
+    const IAttribute* attribute = getAttribute(index);
+    return attribute ? attribute->getTexture() : nullptr;
+}
+
+boost::intrusive_ptr<video::ITexture> CAttributes::getTexture(const char* name) const
+{
+    const IAttribute* attribute = find(name);
+    return attribute ? attribute->getTexture() : nullptr;
 }
 
 void CAttributes::addLight(const char* name, const boost::intrusive_ptr<video::CLight>& light, u8 tag)

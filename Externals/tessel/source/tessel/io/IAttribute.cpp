@@ -4,6 +4,7 @@
 
 #include "AttributeText.h"
 #include "tessel/video/CLight.h"
+#include "tessel/video/ITexture.h"
 
 namespace tessel::io {
 
@@ -27,6 +28,11 @@ void IAttribute::copyString(char* buffer, std::size_t capacity) const
     const std::size_t length = value.size() < capacity - 1 ? value.size() : capacity - 1;
     std::memcpy(buffer, value.data(), length);
     buffer[length] = '\0';
+}
+
+boost::intrusive_ptr<video::ITexture> IAttribute::getTexture() const
+{
+    return nullptr;
 }
 
 boost::intrusive_ptr<video::CLight> IAttribute::getLight() const

@@ -7,12 +7,29 @@
 #include "tessel/core/CMatrixBlockPool.h"
 #include "tessel/io/IAttributes.h"
 #include "tessel/io/CScalarAttributes.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 
 namespace tessel::video {
 
 namespace {
 
 constexpr const char* LIGHT_TYPE_NAMES[] = {"Point", "Spot", "Directional", "Ambient", nullptr};
+
+// Lets go of a lookup table that only this light uses. The manager's
+// registration is the one other holder such a table has: the release hands it
+// back, so the registration goes with the light's reference.
+void dropTableIfUnused(boost::intrusive_ptr<ITexture>& table)
+{
+    if (!table) {
+        return;
+    }
+    const s32 count = table->getReferenceCount();
+    if (count <= 1 || (count == 2 && table->isRegistered())) {
+        table.reset();
+    }
+}
 
 const core::matrix4& identity()
 {
@@ -104,6 +121,31 @@ boost::intrusive_ptr<CLight> CLight::clone(CLightTransformation** holder)
     copy->m_type = m_type;
     copy->m_flags = static_cast<u8>(m_flags & EF_CAST_SHADOWS);
     return copy;
+}
+
+boost::intrusive_ptr<ITexture> CLight::getAttenuationTable(IVideoDriver* driver)
+{
+    if (!(m_flags & EF_ATTENUATION_STALE)) {
+        return m_attenuationTable;
+    }
+    CTextureManager* manager = driver ? driver->getTextureManager() : nullptr;
+    if (!manager) {
+        return m_attenuationTable;
+    }
+    dropTableIfUnused(m_attenuationTable);
+    boost::intrusive_ptr<CLightAttenuationGenerator> generator(new CLightAttenuationGenerator(m_attenuation));
+    m_attenuationTable = manager->getLookupTableTexture(generator.get());
+    m_flags = static_cast<u8>(m_flags & ~EF_ATTENUATION_STALE);
+    return m_attenuationTable;
+}
+
+boost::intrusive_ptr<ITexture> CLight::getSpotTable()
+{
+    if (m_flags & EF_SPOT_STALE) {
+        dropTableIfUnused(m_spotTable);
+        m_flags = static_cast<u8>(m_flags & ~EF_SPOT_STALE);
+    }
+    return m_spotTable;
 }
 
 void CLight::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* /*options*/)
