@@ -3,6 +3,10 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/video/SColor.h"
 
+namespace tessel::io {
+class IAttributes;
+}
+
 namespace tessel::video {
 
 // 15 is the name table's "separate" marker and never a stored factor.
@@ -71,6 +75,17 @@ enum E_STENCIL_OP : u32 {
     ESO_INVERT = 7,
 };
 
+// Display names of the enumerations above, in value order and followed by a
+// null. The blend factor, blend equation, comparison and stencil operation
+// lists end with "Separate", which names no stored value.
+const char* const* getBlendFactorNames();
+const char* const* getBlendEquationNames();
+const char* const* getCullFaceNames();
+const char* const* getFrontFaceNames();
+const char* const* getCompareFuncNames();
+const char* const* getPolygonModeNames();
+const char* const* getStencilOpNames();
+
 // The packed fields of the two state words: X(name, type, word, first bit, bit count).
 // Bits 28-31 of word 1 are never written.
 #define TESSEL_RENDER_STATE_FIELDS(X)                                     \
@@ -131,6 +146,17 @@ struct SRenderState {
     {
         return setBits<0, 0, 8>((static_cast<u32>(src) & 0xF) | ((static_cast<u32>(dst) & 0xF) << 4));
     }
+
+    // Adds the 31 fields to the current group of `out`, enumerations by
+    // their display names (a value without a name is written as the empty
+    // text).
+    void serializeAttributes(io::IAttributes* out) const;
+    // Reads back what serializeAttributes wrote. A missing attribute, an
+    // enumeration text that names no value this field can hold (the empty
+    // text among them) and a stencil reference or mask outside 0 to 255
+    // leave their field as it is and are reported; the answer is false when
+    // any field was left so.
+    bool deserializeAttributes(const io::IAttributes* in);
 
     void setDefaults()
     {
