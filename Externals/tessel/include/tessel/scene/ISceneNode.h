@@ -8,6 +8,7 @@
 #include "tessel/core/aabbox3d.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/core/tessel_types.h"
+#include "zkf/core/Assert.h"
 
 namespace tessel::scene {
 
@@ -119,6 +120,13 @@ public:
 
     u32 getExtraFlags() const { return m_extraFlags; }
     void setExtraFlags(u32 flags) { m_extraFlags = flags; }
+    // Bit `index` of the extra flags; an index of 32 or more is the caller's
+    // mistake and answers false.
+    bool testExtraFlag(u32 index) const
+    {
+        ZKF_ASSERT_MSG(index < 32, "extra flag %u of a 32-bit set", index);
+        return index < 32 && ((m_extraFlags >> index) & 1u) != 0;
+    }
 
     // The node's own visible flag.
     bool isVisible() const { return (m_flags & ESNF_VISIBLE) != 0; }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <limits>
+
+#include "tessel/core/tessel_types.h"
+#include "tessel/core/vector3d.h"
+
+namespace tessel::core {
+
+inline constexpr f32 INFINITY_f32 = std::numeric_limits<f32>::infinity();
+inline constexpr vector3df INFINITY_vector3df(INFINITY_f32, INFINITY_f32, INFINITY_f32);
+
+// Direction tables of the parametric animation controllers, which only
+// read them.
+inline constexpr u32 DIRECTION_TABLE_SIZE = 8;
+
+namespace detail {
+// 1/sqrt(3) and 1/sqrt(2), the lengths that normalise the table entries.
+inline constexpr f32 INV_SQRT3_f32 = 0.57735026918962576451f;
+inline constexpr f32 INV_SQRT2_f32 = 0.70710678118654752440f;
+}  // namespace detail
+
+// The cube's corners, x varying slowest and z fastest, each normalised.
+inline constexpr vector3df CUBE_CORNER_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
+#define TESSEL_CUBE_CORNER(x, y, z) \
+    vector3df(x * detail::INV_SQRT3_f32, y * detail::INV_SQRT3_f32, z * detail::INV_SQRT3_f32)
+    TESSEL_CUBE_CORNER(-1, -1, -1), TESSEL_CUBE_CORNER(-1, -1, 1), TESSEL_CUBE_CORNER(-1, 1, -1),
+    TESSEL_CUBE_CORNER(-1, 1, 1),   TESSEL_CUBE_CORNER(1, -1, -1), TESSEL_CUBE_CORNER(1, -1, 1),
+    TESSEL_CUBE_CORNER(1, 1, -1),   TESSEL_CUBE_CORNER(1, 1, 1),
+#undef TESSEL_CUBE_CORNER
+};
+
+// (0, 1, z) for each corner, normalised.
+inline constexpr vector3df UPWARD_COMPANION_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
+#define TESSEL_UPWARD(z) vector3df(0.0f, detail::INV_SQRT2_f32, z * detail::INV_SQRT2_f32)
+    TESSEL_UPWARD(-1), TESSEL_UPWARD(1),  TESSEL_UPWARD(1), TESSEL_UPWARD(-1),
+    TESSEL_UPWARD(-1), TESSEL_UPWARD(1),  TESSEL_UPWARD(1), TESSEL_UPWARD(-1),
+#undef TESSEL_UPWARD
+};
+
+// Corner i x upward companion i; not normalised.
+inline constexpr vector3df SIDE_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
+#define TESSEL_SIDE(i) CUBE_CORNER_DIRECTIONS[i].crossProduct(UPWARD_COMPANION_DIRECTIONS[i])
+    TESSEL_SIDE(0), TESSEL_SIDE(1), TESSEL_SIDE(2), TESSEL_SIDE(3),
+    TESSEL_SIDE(4), TESSEL_SIDE(5), TESSEL_SIDE(6), TESSEL_SIDE(7),
+#undef TESSEL_SIDE
+};
+
+// Directions particles are emitted along: all zero until the particle-system
+// manager fills them with random unit vectors when it is created, on the
+// main thread before any system emits.
+inline constexpr u32 EMISSION_DIRECTION_COUNT = 10000;
+vector3df* getEmissionDirections();
+
+}  // namespace tessel::core

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/IReferenceCounted.h"
+#include "tessel/core/tessel_types.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/SIndexStream.h"
+
+namespace tessel::video {
+class CMaterial;
+}
+
+namespace tessel::scene {
+
+// Geometry of one draw: a vertex-stream set, the index stream and the
+// material it is drawn with (none at construction).
+class CMeshBuffer : public IReferenceCounted {
+public:
+    // Shares `vertexStreams` and copies `indexStream`. `flag` is the
+    // creator's, kept as given.
+    CMeshBuffer(const boost::intrusive_ptr<video::CVertexStreams>& vertexStreams,
+                const video::SIndexStream& indexStream, u8 flag);
+    // With a new vertex-stream set for `attributeMask`, laid out as
+    // createVertexStreams(out, attributeMask) lays it.
+    CMeshBuffer(u32 attributeMask, const video::SIndexStream& indexStream, u8 flag);
+    ~CMeshBuffer() override;
+
+    CMeshBuffer(const CMeshBuffer&) = delete;
+    CMeshBuffer& operator=(const CMeshBuffer&) = delete;
+
+    // Null only when the set for a mask could not be made.
+    video::CVertexStreams* getVertexStreams() const { return m_vertexStreams.get(); }
+    const video::SIndexStream& getIndexStream() const { return m_indexStream; }
+    video::SIndexStream& getIndexStream() { return m_indexStream; }
+
+    video::CMaterial* getMaterial() const { return m_material.get(); }
+    void setMaterial(const boost::intrusive_ptr<video::CMaterial>& material);
+
+    u8 getFlag() const { return m_flag; }
+
+private:
+    boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
+    video::SIndexStream m_indexStream;
+    boost::intrusive_ptr<video::CMaterial> m_material;
+    u8 m_flag;
+};
+
+}  // namespace tessel::scene

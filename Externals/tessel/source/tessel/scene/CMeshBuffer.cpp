@@ -1,0 +1,26 @@
+#include "tessel/scene/CMeshBuffer.h"
+
+#include "tessel/video/CMaterial.h"
+
+namespace tessel::scene {
+
+CMeshBuffer::CMeshBuffer(const boost::intrusive_ptr<video::CVertexStreams>& vertexStreams,
+                         const video::SIndexStream& indexStream, u8 flag)
+    : m_vertexStreams(vertexStreams), m_indexStream(indexStream), m_flag(flag)
+{
+}
+
+CMeshBuffer::CMeshBuffer(u32 attributeMask, const video::SIndexStream& indexStream, u8 flag)
+    : m_indexStream(indexStream), m_flag(flag)
+{
+    video::createVertexStreams(m_vertexStreams, attributeMask);
+}
+
+CMeshBuffer::~CMeshBuffer() = default;
+
+void CMeshBuffer::setMaterial(const boost::intrusive_ptr<video::CMaterial>& material)
+{
+    m_material = material;
+}
+
+}  // namespace tessel::scene
