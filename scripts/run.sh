@@ -13,8 +13,8 @@ build_dir="${BUILD_DIR:-build}"
 program="$build_dir/Externals/zkf/zkf_demo"
 
 # The game is not built yet; until it is, this starts the framework's own
-# demo program: a window with an OpenGL context, cleared to a colour every
-# frame, that runs until it is closed.
+# demo program: a window filled with a colour every frame while the engine
+# device (with its null video driver) steps, running until it is closed.
 echo "Starting the framework demo program ($program): the game itself is not built yet."
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program" "$@"

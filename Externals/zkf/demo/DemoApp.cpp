@@ -1,10 +1,12 @@
 #include "DemoApp.h"
 
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
 #include "zkf/app/Main.h"
 #include "zkf/core/StringUtils.h"
 #include "zkf/input/InputEvents.h"
 
-#include <GL/gl.h>
+#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,11 @@ namespace {
 
 // The framework key code of Escape, which ends the demo.
 constexpr int32_t ESCAPE_KEY_CODE = 52;
+
+Uint8 ToByte(float channel)
+{
+    return static_cast<Uint8>(channel * 255.0f + 0.5f);
+}
 
 }  // namespace
 
@@ -28,6 +35,8 @@ DemoApp::DemoApp(int argc, char** argv)
 
 DemoApp::~DemoApp()
 {
+    // The engine goes before the framework application it stands on.
+    m_DevicePtr = nullptr;
     std::printf("DemoApp: %llu frames\n", static_cast<unsigned long long>(mFramesDrawn));
 }
 
@@ -37,10 +46,18 @@ bool DemoApp::Init(CreationSettings& settings)
     settings.presentFrames = true;
     settings.colorBits = 24;
     settings.depthBits = 24;
-    settings.renderer = 8;
+    // No renderer bits: the window has no OpenGL context and the engine
+    // takes its null video driver.
+    settings.renderer = 0;
     settings.SetAppName("zkf demo");
     if (!App::Init(settings))
         return false;
+    m_DevicePtr = tessel::createDevice(this);
+    if (!m_DevicePtr) {
+        std::printf("Application::Init ERROR: m_Driver is NULL!\n");
+        std::fflush(stdout);
+        return false;
+    }
     int32_t width = 0;
     int32_t height = 0;
     GetRawWindowSize(width, height);
@@ -54,9 +71,13 @@ void DemoApp::Update()
     App::Update();
     if (!mRunning)
         return;
-    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SwapBuffers(0);
+    m_DevicePtr->run();
+    if (SDL_Surface* surface = SDL_GetVideoSurface()) {
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, ToByte(CLEAR_COLOUR[0]), ToByte(CLEAR_COLOUR[1]),
+                                ToByte(CLEAR_COLOUR[2])));
+        SDL_Flip(surface);
+    }
     ++mFramesDrawn;
     if (mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) >= mFrameLimit)
         RequestQuit();

@@ -2,12 +2,20 @@
 
 #include "zkf/app/App.h"
 
+#include <boost/intrusive_ptr.hpp>
+
 #include <cstdint>
+
+namespace tessel {
+class IDevice;
+}
 
 namespace zkf::demo {
 
-// Clears its window to one colour every frame and counts the frames. With
-// -frames N it quits by itself after N frames.
+// Runs the engine on its window: creates the engine device (with the null
+// video driver, which draws nothing) and steps it every frame, fills the
+// window with one colour itself and counts the frames. With -frames N it
+// quits by itself after N frames.
 class DemoApp : public App {
 public:
     DemoApp(int argc, char** argv);
@@ -24,6 +32,7 @@ public:
     static constexpr float CLEAR_COLOUR[3] = {0.2f, 0.4f, 0.8f};
 
 private:
+    boost::intrusive_ptr<tessel::IDevice> m_DevicePtr;
     int64_t mFrameLimit = -1;
     uint64_t mFramesDrawn = 0;
 };

@@ -1,13 +1,27 @@
 #pragma once
 
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/IReferenceCounted.h"
+#include "tessel/core/dimension2d.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/core/vector2d.h"
 #include "tessel/video/SColor.h"
+
+namespace tessel {
+class CZkfDevice;
+}
 
 namespace tessel::video {
 
 class CTextureManager;
+class IBuffer;
+class ITexture;
+struct SBufferDesc;
+struct STextureDesc;
 
 // Bits of the driver's option word.
 enum E_DRIVER_OPTION : u32 {
@@ -35,9 +49,29 @@ class IVideoDriver : public IReferenceCounted {
 public:
     // `supportedOptions` limits what setOption can switch on.
     explicit IVideoDriver(u32 supportedOptions) : m_supportedOptions(supportedOptions) {}
+    // A driver made by `device`, which outlives it.
+    IVideoDriver(CZkfDevice* device, u32 supportedOptions) : m_supportedOptions(supportedOptions), m_device(device) {}
 
-    // The driver family as bit flags.
+    // The driver family as bit flags (null 0, desktop OpenGL 16).
     virtual u32 getDriverType() const = 0;
+
+    CZkfDevice* getDevice() const { return m_device; }
+    const char* getDriverName() const { return DriverName.c_str(); }
+    const char* getRendererName() const { return RendererName.c_str(); }
+    const char* getVendorName() const { return VendorName.c_str(); }
+
+    // The window's new size: the window area keeps its margin and takes the
+    // rest.
+    virtual void onResize(const core::dimension2di& size);
+    // The whole window: the area's size plus its margin.
+    core::vector2di getScreenSize() const { return m_screenAreaSize + m_screenAreaMargin; }
+
+    // Quarter turns (0 to 3) of the picture on the screen.
+    u32 getScreenRotation() const { return m_screenRotation; }
+    void setScreenRotation(u32 rotation) { m_screenRotation = rotation & 3; }
+
+    // The whole option word.
+    u32 getOptions() const { return m_options; }
 
     // True when any bit of `mask` is set.
     bool getOption(u32 mask) const { return (m_options & mask) != 0; }
@@ -75,6 +109,12 @@ public:
 
     CTextureManager* getTextureManager() const { return m_textureManager; }
 
+    // A new texture of this driver for `desc`, named `name`; null when the
+    // driver refuses the description.
+    virtual boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc);
+    // A new buffer of this driver for `desc`; null when the driver makes none.
+    virtual boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc);
+
 protected:
     // Back-end hooks. drawPendingBatch answers whether anything was drawn.
     virtual bool drawPendingBatch() { return false; }
@@ -84,6 +124,17 @@ protected:
     void setBatching(bool batching) { m_isBatching = batching; }
     void clearClearColorDirty() { m_clearColorDirty = false; }
     void setTextureManager(CTextureManager* manager) { m_textureManager = manager; }
+    // The window area a concrete driver starts with.
+    void setScreenArea(const core::vector2di& size, const core::vector2di& margin)
+    {
+        m_screenAreaSize = size;
+        m_screenAreaMargin = margin;
+    }
+
+    // Filled by the concrete driver.
+    std::string DriverName;
+    std::string RendererName;
+    std::string VendorName;
 
 private:
     u32 m_options = 0;
@@ -94,6 +145,12 @@ private:
     // Owned by the concrete driver, which creates it with its back end.
     CTextureManager* m_textureManager = nullptr;
     core::matrix4 m_transforms[ETS_COUNT];
+    CZkfDevice* m_device = nullptr;
+    // The part of the window the driver draws into, and the rest of the
+    // window beside it.
+    core::vector2di m_screenAreaSize;
+    core::vector2di m_screenAreaMargin;
+    u32 m_screenRotation = 0;
 };
 
 }  // namespace tessel::video

@@ -1,5 +1,7 @@
 #include "tessel/video/IVideoDriver.h"
 
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/ITexture.h"
 #include "zkf/core/Assert.h"
 
 namespace tessel::video {
@@ -39,6 +41,21 @@ void IVideoDriver::setTransform(E_TRANSFORMATION_STATE slot, const core::matrix4
     }
     applyTransform(slot, matrix);
     m_transforms[slot] = matrix;
+}
+
+void IVideoDriver::onResize(const core::dimension2di& size)
+{
+    m_screenAreaSize.set(size.Width - m_screenAreaMargin.X, size.Height - m_screenAreaMargin.Y);
+}
+
+boost::intrusive_ptr<IBuffer> IVideoDriver::createBuffer(const SBufferDesc& /*desc*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<ITexture> IVideoDriver::createTexture(const char* /*name*/, const STextureDesc& /*desc*/)
+{
+    return nullptr;
 }
 
 }  // namespace tessel::video

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/video/IVideoDriver.h"
+
+namespace tessel::video {
+
+// The driver used when nothing is to be drawn: the driver state works as
+// usual, textures keep their client data, and everything that would reach a
+// graphics interface does nothing and answers false or null.
+class CNullDriver : public IVideoDriver {
+public:
+    explicit CNullDriver(CZkfDevice* device);
+    ~CNullDriver() override;
+
+    u32 getDriverType() const override { return 0; }
+    // R5G6B5.
+    u32 getColorFormat() const { return 5; }
+
+    bool begin2DMode() { return true; }
+    bool end2DMode() { return true; }
+
+    // Textures and buffers of client data only.
+    boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;
+    boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
+
+private:
+    std::unique_ptr<CTextureManager> m_OwnTextureManager;
+};
+
+// Always succeeds.
+boost::intrusive_ptr<IVideoDriver> createNullDriver(CZkfDevice* device);
+
+}  // namespace tessel::video

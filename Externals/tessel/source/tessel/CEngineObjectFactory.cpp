@@ -1,0 +1,53 @@
+#include "tessel/CEngineObjectFactory.h"
+
+#include "tessel/CDriverCompanion.h"
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CSceneManager.h"
+
+namespace tessel {
+
+namespace {
+
+CEngineObjectFactory sEngineFactory;
+// Installed and read on the main thread only.
+CEngineObjectFactory* sInstalled = nullptr;
+
+}  // namespace
+
+CEngineObjectFactory& CEngineObjectFactory::getInstance()
+{
+    return sInstalled != nullptr ? *sInstalled : sEngineFactory;
+}
+
+CEngineObjectFactory* CEngineObjectFactory::setInstance(CEngineObjectFactory* factory)
+{
+    CEngineObjectFactory* previous = sInstalled;
+    sInstalled = factory == &sEngineFactory ? nullptr : factory;
+    return previous;
+}
+
+boost::intrusive_ptr<io::IFileSystem> CEngineObjectFactory::createFileSystem(zkf::Fs* fs)
+{
+    return new io::CFileSystem(fs);
+}
+
+boost::intrusive_ptr<scene::CSceneManager> CEngineObjectFactory::createSceneManager(video::IVideoDriver* driver,
+                                                                                   io::IFileSystem* fileSystem)
+{
+    return new scene::CSceneManager(driver, fileSystem);
+}
+
+boost::intrusive_ptr<gui::CGUIEnvironment> CEngineObjectFactory::createGUIEnvironment(io::IFileSystem* fileSystem,
+                                                                                     video::IVideoDriver* driver,
+                                                                                     COSOperator* osOperator)
+{
+    return new gui::CGUIEnvironment(fileSystem, driver, osOperator);
+}
+
+boost::intrusive_ptr<CDriverCompanion> CEngineObjectFactory::createDriverCompanion(video::IVideoDriver* driver)
+{
+    return new CDriverCompanion(driver);
+}
+
+}  // namespace tessel

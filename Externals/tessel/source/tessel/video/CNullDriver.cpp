@@ -1,0 +1,61 @@
+#include "tessel/video/CNullDriver.h"
+
+#include "tessel/os/Printer.h"
+#include "tessel/video/CNullBuffer.h"
+#include "tessel/video/CNullTexture.h"
+#include "tessel/video/CTextureManager.h"
+#include "zkf/app/App.h"
+#include "zkf/app/CreationSettings.h"
+
+namespace tessel::video {
+
+namespace {
+
+// The window size the creation settings ask for; 0 where they leave it open.
+core::vector2di settingsWindowSize()
+{
+    zkf::App* application = zkf::App::GetInstance();
+    if (application == nullptr) {
+        return core::vector2di(0, 0);
+    }
+    const zkf::CreationSettings& settings = application->GetCreationSettings();
+    const s32 width = settings.width != zkf::CREATION_UNSET ? settings.width : 0;
+    const s32 height = settings.height != zkf::CREATION_UNSET ? settings.height : 0;
+    return core::vector2di(width, height);
+}
+
+}  // namespace
+
+CNullDriver::CNullDriver(CZkfDevice* device)
+    : IVideoDriver(device, 0xFFFFFFFFu)
+    , m_OwnTextureManager(std::make_unique<CTextureManager>(this))
+{
+    setTextureManager(m_OwnTextureManager.get());
+    DriverName = "NullDriver";
+    VendorName = "Not available on this driver.";
+    os::Printer::log("    Driver : Null", ELL_INFORMATION);
+    os::Printer::log("    Renderer : NullDriver", ELL_INFORMATION);
+    setScreenArea(settingsWindowSize(), core::vector2di(0, 0));
+}
+
+CNullDriver::~CNullDriver()
+{
+    setTextureManager(nullptr);
+}
+
+boost::intrusive_ptr<ITexture> CNullDriver::createTexture(const char* name, const STextureDesc& desc)
+{
+    return createNullTexture(name, this, desc);
+}
+
+boost::intrusive_ptr<IBuffer> CNullDriver::createBuffer(const SBufferDesc& desc)
+{
+    return createNullBuffer(this, desc);
+}
+
+boost::intrusive_ptr<IVideoDriver> createNullDriver(CZkfDevice* device)
+{
+    return new CNullDriver(device);
+}
+
+}  // namespace tessel::video
