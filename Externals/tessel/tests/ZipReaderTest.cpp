@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,11 @@ struct Damage {
     const char* assertText;  // null: no assertion report
     const char* logText;     // null: no error message
 };
+
+void PrintTo(const Damage& damage, std::ostream* out)
+{
+    *out << damage.name;
+}
 
 const Damage kDamages[] = {
     {"TruncatedEnd", "stored.zip", [](std::string& b) { b.resize(b.size() - 5); }, 0,
