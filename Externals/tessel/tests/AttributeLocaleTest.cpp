@@ -3,6 +3,7 @@
 #include <clocale>
 #include <string>
 
+#include "DecimalCommaLocale.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CGeometryAttributes.h"
 #include "tessel/io/CScalarAttributes.h"
@@ -10,37 +11,7 @@
 using namespace tessel;
 using namespace tessel::io;
 
-namespace {
-
-// Switches the process to a locale whose decimal separator is a comma, and
-// back to the previous one at the end of the scope.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale()
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        m_previous = current ? current : "C";
-        const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8", "de_DE", "fr_FR"};
-        for (const char* name : candidates) {
-            if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
-                m_active = true;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, m_previous.c_str());
-    }
-    ~DecimalCommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-
-    bool isActive() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
-
-}  // namespace
+using tesseltest::DecimalCommaLocale;
 
 TEST(AttributeLocaleTest, NumbersUseTheCLocaleWhateverTheProcessLocale)
 {

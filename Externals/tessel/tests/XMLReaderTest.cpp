@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DecimalCommaLocale.h"
 #include "RecordingLogger.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/IReadFile.h"
@@ -344,32 +345,7 @@ TYPED_TEST(XMLReaderTest, NumbersFromAttributes)
     EXPECT_EQ(reader->getAttributeValueAsInt(-1), 0);
 }
 
-// Switches the process to a locale whose decimal separator is a comma for the
-// life of the object, when one is installed.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale()
-    {
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        m_previous = current ? current : "C";
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
-            if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
-                m_active = true;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, m_previous.c_str());
-    }
-    ~DecimalCommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-
-    bool isActive() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
+using tesseltest::DecimalCommaLocale;
 
 TYPED_TEST(XMLReaderTest, NumbersUseTheCLocaleWhateverTheProcessLocale)
 {

@@ -50,9 +50,9 @@ protected:
         tesseltest::writeFile(tree + "/readme.txt", kReadme);
         tesseltest::writeFile(tree + "/Data/Levels/level1.xml", kLevel);
         std::filesystem::create_directories(tree + "/Data/Empty");
-        ASSERT_EQ(tesseltest::runProgram({"zip", "-0", "-r", "-X", "../stored.zip", "Textures", "readme.txt", "Data"}, tree), 0);
-        ASSERT_EQ(tesseltest::runProgram({"zip", "-9", "-r", "-X", "../deflated.zip", "Textures", "readme.txt", "Data"}, tree), 0);
-        ASSERT_EQ(tesseltest::runProgram({"zip", "-0", "-X", "../game.bdae", "readme.txt"}, tree), 0);
+        ASSERT_EQ(zktest::RunProgram({"zip", "-0", "-r", "-X", "../stored.zip", "Textures", "readme.txt", "Data"}, tree), 0);
+        ASSERT_EQ(zktest::RunProgram({"zip", "-9", "-r", "-X", "../deflated.zip", "Textures", "readme.txt", "Data"}, tree), 0);
+        ASSERT_EQ(zktest::RunProgram({"zip", "-0", "-X", "../game.bdae", "readme.txt"}, tree), 0);
 
         const std::string script = R"(
 import io, zipfile
@@ -81,7 +81,7 @@ with zipfile.ZipFile('names.zip', 'w') as z:
     z.writestr('A/dup.txt', b'first', compress_type=zipfile.ZIP_STORED)
     z.writestr('B/dup.txt', b'second', compress_type=zipfile.ZIP_STORED)
 )";
-        ASSERT_EQ(tesseltest::runProgram({"python3", "-c", script}, dir->path), 0);
+        ASSERT_EQ(zktest::RunProgram({"python3", "-c", script}, dir->path), 0);
     }
 
     static void TearDownTestSuite()
