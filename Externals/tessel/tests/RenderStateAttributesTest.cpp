@@ -8,8 +8,10 @@
 
 #include "RecordingLogger.h"
 #include "tessel/io/CAttributes.h"
+#include "tessel/io/SAttributeReadWriteOptions.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
+#include "tessel/video/SRenderPass.h"
 #include "tessel/video/SRenderState.h"
 
 using namespace tessel;
@@ -381,4 +383,47 @@ TEST(RenderStateAttributesTest, MissingAttributesKeepTheirFields)
 
     EXPECT_FALSE(read.deserializeAttributes(nullptr));
     SRenderState().serializeAttributes(nullptr);
+}
+
+namespace {
+
+// Stands in for a shader program: writes its two source names.
+class FakeProgram : public tessel::io::IAttributeExchangingObject {
+public:
+    void serializeAttributes(tessel::io::IAttributes* out, tessel::io::SAttributeReadWriteOptions* /*options*/) const override
+    {
+        out->addString("VertexShader", "car.vsh");
+        out->addString("FragmentShader", "car.fsh");
+    }
+    void deserializeAttributes(tessel::io::IAttributes* /*in*/, tessel::io::SAttributeReadWriteOptions* /*options*/) override {}
+};
+
+}  // namespace
+
+TEST(RenderStateAttributesTest, PassWritesItsShaderOnlyWhenAsked)
+{
+    SRenderState state;
+    const SRenderPass pass(new FakeProgram, state, nullptr, nullptr, nullptr, 0, 0, 0);
+    struct Case {
+        bool withShaders;
+        std::vector<std::string> groups;
+    };
+    for (const Case& c : {Case{false, {"Render States"}}, Case{true, {"Shader", "Render States"}}}) {
+        auto attributes = makeContainer();
+        tessel::io::SAttributeReadWriteOptions options;
+        options.Flags = c.withShaders ? tessel::u32{tessel::io::EARWF_WRITE_SHADERS} : 0u;
+        pass.serializeAttributes(attributes.get(), &options);
+        EXPECT_EQ(attributes->getAttributeCount(), 0);
+        ASSERT_EQ(attributes->getGroupCount(), static_cast<tessel::s32>(c.groups.size()));
+        for (tessel::s32 i = 0; i < attributes->getGroupCount(); ++i) {
+            ASSERT_TRUE(attributes->enterGroup(i));
+            EXPECT_EQ(attributes->getGroupName(), c.groups[static_cast<size_t>(i)]);
+            const bool isShader = c.groups[static_cast<size_t>(i)] == "Shader";
+            EXPECT_EQ(attributes->getAttributeCount(), isShader ? 2 : 31);
+            if (isShader) {
+                EXPECT_EQ(attributes->getString("VertexShader"), "car.vsh");
+            }
+            attributes->endGroup();
+        }
+    }
 }
