@@ -230,3 +230,25 @@ TEST(XMLWriterTest, NullFileWritesNothing)
     EXPECT_FALSE(attributesWriter.write(nullptr));
     EXPECT_FALSE(CXMLAttributesWriter(nullptr, true).write(attributes.get()));
 }
+
+// Markup inside an open element gathers in the writer; the file has every
+// byte as soon as the document is back at the top level, or when the writer
+// goes with an element still open.
+TEST(XMLWriterTest, OutputReachesTheFileAtTheTopLevelAndWhenTheWriterGoes)
+{
+    Output out;
+    out.writer->writeElement(L"root", false);
+    out.writer->writeLineBreak();
+    out.writer->writeElement(L"leaf", true, L"name", L"a");
+    EXPECT_TRUE(out.file->data.empty());
+    out.writer->writeClosingTag(L"root");
+    EXPECT_EQ(out.file->units(), L"<root>\r\n\t<leaf name=\"a\" /></root>");
+
+    boost::intrusive_ptr<VectorWriteFile> file(new VectorWriteFile);
+    {
+        CXMLWriter unfinished(file);
+        unfinished.writeElement(L"open", false);
+        unfinished.writeText(L"text");
+    }
+    EXPECT_EQ(file->units(), L"<open>text");
+}

@@ -42,15 +42,20 @@ private:
     void writeAttribute(const wchar_t* name, const wchar_t* value);
     void endOpeningTag(bool empty);
     void writeIndentation();
-    // One write call for `text` as it is, or escaped.
+    // Append `text` as it is, or escaped, to the pending units.
     void writeRaw(const wchar_t* text);
     void writeEscaped(const wchar_t* text);
-    void writeUnits();
+    // Hands the pending units to the file when the document is back at the
+    // top level or enough has gathered (`force`: always).
+    void commit(bool force = false);
 
     boost::intrusive_ptr<IWriteFile> m_file;
     s32 m_depth = 0;
     bool m_textWritten = false;
-    // Reused for every call so that writing allocates only while it grows.
+    // Units not yet written. Pieces of markup gather here so that the file
+    // sees a few large writes instead of one per piece; everything is written
+    // whenever the depth returns to 0, so a finished document is always in
+    // the file, and at the latest when the writer goes.
     std::vector<u16> m_units;
 };
 

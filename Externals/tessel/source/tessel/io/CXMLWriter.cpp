@@ -54,18 +54,27 @@ void appendUnits(std::vector<u16>& units, wchar_t character)
 
 CXMLWriter::CXMLWriter(boost::intrusive_ptr<IWriteFile> file) : m_file(std::move(file)) {}
 
-CXMLWriter::~CXMLWriter() = default;
+// Enough for a few hundred attribute lines inside a deep element.
+constexpr std::size_t kCommitUnits = 32 * 1024;
+
+CXMLWriter::~CXMLWriter()
+{
+    if (m_file) {
+        commit(true);
+    }
+}
 
 void CXMLWriter::writeXMLHeader()
 {
     if (!m_file) {
         return;
     }
-    static constexpr u8 kByteOrderMark[] = {0xFF, 0xFE};
-    m_file->write(kByteOrderMark, sizeof kByteOrderMark);
+    // The byte-order mark FF FE as one little-endian unit.
+    m_units.push_back(0xFEFF);
     writeRaw(L"<?xml version=\"1.0\"?>");
-    writeLineBreak();
+    writeRaw(L"\r\n");
     m_textWritten = false;
+    commit();
 }
 
 void CXMLWriter::writeElement(const wchar_t* name, bool empty, const std::vector<std::wstring>& names,
@@ -80,6 +89,7 @@ void CXMLWriter::writeElement(const wchar_t* name, bool empty, const std::vector
         writeAttribute(names[i].c_str(), values[i].c_str());
     }
     endOpeningTag(empty);
+    commit();
 }
 
 void CXMLWriter::writeElement(const wchar_t* name, bool empty, const wchar_t* attr1Name, const wchar_t* attr1Value,
@@ -97,6 +107,7 @@ void CXMLWriter::writeElement(const wchar_t* name, bool empty, const wchar_t* at
     writeAttribute(attr4Name, attr4Value);
     writeAttribute(attr5Name, attr5Value);
     endOpeningTag(empty);
+    commit();
 }
 
 void CXMLWriter::writeComment(const wchar_t* comment)
@@ -108,6 +119,7 @@ void CXMLWriter::writeComment(const wchar_t* comment)
     writeEscaped(comment);
     writeRaw(L"-->");
     m_textWritten = true;
+    commit();
 }
 
 void CXMLWriter::writeClosingTag(const wchar_t* name)
@@ -122,8 +134,9 @@ void CXMLWriter::writeClosingTag(const wchar_t* name)
     writeRaw(L"</");
     writeRaw(name);
     writeRaw(L">");
-    m_file->flush();
     m_textWritten = false;
+    commit();
+    m_file->flush();
 }
 
 void CXMLWriter::writeText(const wchar_t* text)
@@ -133,6 +146,7 @@ void CXMLWriter::writeText(const wchar_t* text)
     }
     writeEscaped(text);
     m_textWritten = true;
+    commit();
 }
 
 void CXMLWriter::writeLineBreak()
@@ -141,6 +155,7 @@ void CXMLWriter::writeLineBreak()
         return;
     }
     writeRaw(L"\r\n");
+    commit();
 }
 
 void CXMLWriter::beginOpeningTag(const wchar_t* name)
@@ -178,22 +193,18 @@ void CXMLWriter::writeIndentation()
     if (m_depth <= 0) {
         return;
     }
-    m_units.assign(static_cast<std::size_t>(m_depth), u16{'\t'});
-    writeUnits();
+    m_units.insert(m_units.end(), static_cast<std::size_t>(m_depth), u16{'\t'});
 }
 
 void CXMLWriter::writeRaw(const wchar_t* text)
 {
-    m_units.clear();
     for (; *text; ++text) {
         appendUnits(m_units, *text);
     }
-    writeUnits();
 }
 
 void CXMLWriter::writeEscaped(const wchar_t* text)
 {
-    m_units.clear();
     for (; *text; ++text) {
         const wchar_t* entity = findEntity(*text);
         if (!entity) {
@@ -204,18 +215,18 @@ void CXMLWriter::writeEscaped(const wchar_t* text)
             m_units.push_back(static_cast<u16>(*entity));
         }
     }
-    writeUnits();
 }
 
-void CXMLWriter::writeUnits()
+void CXMLWriter::commit(bool force)
 {
-    if (m_units.empty()) {
+    if (m_units.empty() || (!force && m_depth > 0 && m_units.size() < kCommitUnits)) {
         return;
     }
     // The file format is little-endian and so is every target we build for;
     // the units are handed over as they lie in memory.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
     m_file->write(m_units.data(), static_cast<u32>(m_units.size() * sizeof(u16)));
+    m_units.clear();
 }
 
 }  // namespace tessel::io
