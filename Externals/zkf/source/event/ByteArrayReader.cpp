@@ -1,6 +1,7 @@
 #include "zkf/event/ByteArrayReader.h"
 
 #include "zkf/core/Assert.h"
+#include "zkf/core/LittleEndian.h"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ int16_t ByteArrayReader::ReadInt16()
         mFailed = true;
         return 0;
     }
-    const auto value = static_cast<uint16_t>(mPos[0] | (mPos[1] << 8));
+    const uint16_t value = ReadLe16(mPos);
     mPos += 2;
     return static_cast<int16_t>(value);
 }
@@ -42,8 +43,7 @@ int32_t ByteArrayReader::ReadInt32()
         mFailed = true;
         return 0;
     }
-    const uint32_t value = static_cast<uint32_t>(mPos[0]) | (static_cast<uint32_t>(mPos[1]) << 8) |
-                           (static_cast<uint32_t>(mPos[2]) << 16) | (static_cast<uint32_t>(mPos[3]) << 24);
+    const uint32_t value = ReadLe32(mPos);
     mPos += 4;
     return static_cast<int32_t>(value);
 }

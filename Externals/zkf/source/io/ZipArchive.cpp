@@ -6,6 +6,7 @@
 #include <new>
 
 #include "zkf/core/Assert.h"
+#include "zkf/core/LittleEndian.h"
 #include "zkf/io/Stream.h"
 
 namespace zkf {
@@ -29,17 +30,6 @@ constexpr size_t kCompressedAt = 18;
 constexpr size_t kUncompressedAt = 22;
 constexpr size_t kNameLengthAt = 26;
 constexpr size_t kExtraLengthAt = 28;
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 void PutLe32(uint8_t* p, uint32_t value)
 {
@@ -69,22 +59,22 @@ bool ReadExactly(Stream& stream, void* buffer, uint32_t count)
 
 uint16_t ZipArchive::Entry::Flags() const
 {
-    return Le16(header + kFlagsAt);
+    return ReadLe16(header + kFlagsAt);
 }
 
 uint16_t ZipArchive::Entry::Method() const
 {
-    return Le16(header + kMethodAt);
+    return ReadLe16(header + kMethodAt);
 }
 
 uint32_t ZipArchive::Entry::CompressedSize() const
 {
-    return Le32(header + kCompressedAt);
+    return ReadLe32(header + kCompressedAt);
 }
 
 uint32_t ZipArchive::Entry::UncompressedSize() const
 {
-    return Le32(header + kUncompressedAt);
+    return ReadLe32(header + kUncompressedAt);
 }
 
 ZipArchive::ZipArchive(Stream* stream, const char* name, bool lowerCase, bool flatten, bool scan)
@@ -119,18 +109,18 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
     if (!ReadExactly(stream, entry.header, kHeaderSize)) {
         return false;
     }
-    const uint32_t signature = Le32(entry.header);
+    const uint32_t signature = ReadLe32(entry.header);
     if (signature != kSignature && signature != kAlternateSignature) {
         return false;
     }
-    const uint16_t nameLength = Le16(entry.header + kNameLengthAt);
+    const uint16_t nameLength = ReadLe16(entry.header + kNameLengthAt);
     std::string name(nameLength, '\0');
     if (!ReadExactly(stream, name.data(), nameLength)) {
         ZKF_ASSERT_MSG(false, "zip %s: truncated entry name at offset %u", mName.c_str(), start);
         return false;
     }
     const uint64_t dataOffset =
-        static_cast<uint64_t>(start) + kHeaderSize + nameLength + Le16(entry.header + kExtraLengthAt);
+        static_cast<uint64_t>(start) + kHeaderSize + nameLength + ReadLe16(entry.header + kExtraLengthAt);
 
     // The data descriptor follows the data, so the local header cannot give
     // the size needed to reach the next header: the central directory does.
@@ -164,7 +154,7 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
     if (hasDescriptor) {
         uint8_t word[4] = {};
         if (SeekTo(stream, next) && ReadExactly(stream, word, sizeof(word))) {
-            next += Le32(word) == kDescriptorSignature ? 16 : 12;
+            next += ReadLe32(word) == kDescriptorSignature ? 16 : 12;
         }
     }
     return next < archiveSize && SeekTo(stream, next);
@@ -185,13 +175,13 @@ void ZipArchive::ReadCentralDirectory(std::map<uint32_t, Sizes>& sizes)
     }
     const uint8_t* end = nullptr;
     for (size_t at = tailSize - kEndRecordSize + 1; at-- > 0;) {
-        if (Le32(tail.get() + at) == kEndSignature) {
+        if (ReadLe32(tail.get() + at) == kEndSignature) {
             end = tail.get() + at;
             break;
         }
     }
-    const uint32_t directorySize = end ? Le32(end + 12) : 0;
-    const uint32_t directoryOffset = end ? Le32(end + 16) : 0;
+    const uint32_t directorySize = end ? ReadLe32(end + 12) : 0;
+    const uint32_t directoryOffset = end ? ReadLe32(end + 16) : 0;
     if (!end || static_cast<uint64_t>(directoryOffset) + directorySize > archiveSize) {
         ZKF_ASSERT_MSG(false, "zip %s: no valid central directory", mName.c_str());
         SeekTo(stream, position);
@@ -206,15 +196,15 @@ void ZipArchive::ReadCentralDirectory(std::map<uint32_t, Sizes>& sizes)
     size_t at = 0;
     while (at + kCentralHeaderSize <= directorySize) {
         const uint8_t* record = directory.get() + at;
-        if (Le32(record) != kCentralSignature) {
+        if (ReadLe32(record) != kCentralSignature) {
             break;
         }
         Sizes entrySizes;
         std::memcpy(entrySizes.crc, record + 16, 4);
         std::memcpy(entrySizes.compressed, record + 20, 4);
         std::memcpy(entrySizes.uncompressed, record + 24, 4);
-        sizes[Le32(record + 42)] = entrySizes;
-        at += kCentralHeaderSize + Le16(record + 28) + Le16(record + 30) + Le16(record + 32);
+        sizes[ReadLe32(record + 42)] = entrySizes;
+        at += kCentralHeaderSize + ReadLe16(record + 28) + ReadLe16(record + 30) + ReadLe16(record + 32);
     }
     SeekTo(stream, position);
 }
@@ -311,7 +301,7 @@ int ZipArchive::LoadIndex(Stream& stream)
     if (!ReadExactly(stream, word, sizeof(word))) {
         return 0;
     }
-    const uint32_t count = Le32(word);
+    const uint32_t count = ReadLe32(word);
     int loaded = 0;
     // A corrupt count cannot run the loop past the data: every entry needs
     // bytes that must actually be read.
@@ -321,7 +311,7 @@ int ZipArchive::LoadIndex(Stream& stream)
                            count);
             break;
         }
-        const uint32_t nameLength = Le32(word);
+        const uint32_t nameLength = ReadLe32(word);
         if (nameLength > kMaxIndexNameLength) {
             ZKF_ASSERT_MSG(false, "zip index of %s: entry %u has a name of %u bytes",
                            mName.c_str(), i, nameLength);
@@ -334,7 +324,7 @@ int ZipArchive::LoadIndex(Stream& stream)
             ZKF_ASSERT_MSG(false, "zip index of %s: entry %u is truncated", mName.c_str(), i);
             break;
         }
-        entry.dataOffset = Le32(word);
+        entry.dataOffset = ReadLe32(word);
         // The name length read here, not the header's: only these bytes exist.
         Store(std::move(entry), name, nameLength);
         ++loaded;

@@ -1,5 +1,6 @@
 #include "zkf/remote/RemoteController.h"
 
+#include "zkf/core/LittleEndian.h"
 #include "zkf/event/CoreEvent.h"
 #include "zkf/event/EventManager.h"
 
@@ -102,7 +103,7 @@ bool RemoteController::Receive(const uint8_t* data, size_t size)
     size_t offset = 0;
     while (mBuffer.size() - offset >= kHeaderSize) {
         const uint8_t* header = mBuffer.data() + offset;
-        const uint32_t count = header[0] | (header[1] << 8) | (header[2] << 16) | (static_cast<uint32_t>(header[3]) << 24);
+        const uint32_t count = ReadLe32(header);
         if (count < sizeof(CoreEvent) || count > CoreEvent::MAX_SIZE) {
             std::fprintf(stderr, "RemoteController: bad message size %u\n", count);
             Disconnect();

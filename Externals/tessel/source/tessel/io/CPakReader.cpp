@@ -7,6 +7,7 @@
 #include "ArchiveEntryNames.h"
 #include "tessel/io/CLimitReadFile.h"
 #include "tessel/os/Printer.h"
+#include "zkf/core/LittleEndian.h"
 
 namespace tessel::io {
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr u32 kDirectoryRecordSize = 64;
 constexpr u32 kNameSize = 56;
-
-u32 readU32(const u8* bytes)
-{
-    return static_cast<u32>(bytes[0]) | (static_cast<u32>(bytes[1]) << 8) | (static_cast<u32>(bytes[2]) << 16) |
-           (static_cast<u32>(bytes[3]) << 24);
-}
 
 }  // namespace
 
@@ -48,8 +43,8 @@ void CPakReader::scanDirectory()
     // The directory must lie inside the file: a hostile length cannot make
     // the loop below run past what is there.
     const u64 fileSize = static_cast<u64>(m_file->getSize());
-    const u64 directoryOffset = readU32(m_header + 4);
-    u64 count = readU32(m_header + 8) / kDirectoryRecordSize;
+    const u64 directoryOffset = zkf::ReadLe32(m_header + 4);
+    u64 count = zkf::ReadLe32(m_header + 8) / kDirectoryRecordSize;
     const u64 available = directoryOffset <= fileSize ? (fileSize - directoryOffset) / kDirectoryRecordSize : 0;
     if (count > available) {
         os::Printer::log("PAK directory runs past the end of the archive", archiveName.c_str(), ELL_ERROR);
@@ -71,8 +66,8 @@ void CPakReader::scanDirectory()
         const char* name = reinterpret_cast<const char*>(record);
         SPakFileEntry entry;
         entry.pakFileName.assign(name, strnlen(name, kNameSize));
-        const u32 offset = readU32(record + kNameSize);
-        const u32 length = readU32(record + kNameSize + 4);
+        const u32 offset = zkf::ReadLe32(record + kNameSize);
+        const u32 length = zkf::ReadLe32(record + kNameSize + 4);
         if (static_cast<u64>(offset) + length > fileSize) {
             os::Printer::log("PAK entry data lies outside the archive", entry.pakFileName.c_str(), ELL_ERROR);
             continue;

@@ -15,6 +15,7 @@
 #include "tessel/io/CPooledLimitReadFile.h"
 #include "tessel/os/Printer.h"
 #include "zkf/core/Assert.h"
+#include "zkf/core/LittleEndian.h"
 
 namespace tessel::io {
 
@@ -39,17 +40,6 @@ constexpr u16 kFlagDataDescriptor = 0x0008;
 constexpr u64 kMaxDeflateRatio = 1032;
 
 constexpr s32 kMaxReadFileSize = std::numeric_limits<s32>::max();
-
-u16 readU16(const u8* bytes)
-{
-    return static_cast<u16>(bytes[0] | (bytes[1] << 8));
-}
-
-u32 readU32(const u8* bytes)
-{
-    return static_cast<u32>(bytes[0]) | (static_cast<u32>(bytes[1]) << 8) | (static_cast<u32>(bytes[2]) << 16) |
-           (static_cast<u32>(bytes[3]) << 24);
-}
 
 // Reads exactly `size` bytes at the absolute `offset`.
 bool readAt(IReadFile& file, u64 offset, void* buffer, u32 size)
@@ -117,8 +107,8 @@ void CZipReader::scanArchive()
     const u8* endRecord = nullptr;
     for (u32 at = tailSize - kEndRecordSize + 1; at-- > 0;) {
         const u8* candidate = tail.data() + at;
-        if (readU32(candidate) == END_OF_CENTRAL_DIRECTORY_SIGN &&
-            at + kEndRecordSize + readU16(candidate + 20) == tailSize) {
+        if (zkf::ReadLe32(candidate) == END_OF_CENTRAL_DIRECTORY_SIGN &&
+            at + kEndRecordSize + zkf::ReadLe16(candidate + 20) == tailSize) {
             endRecord = candidate;
             break;
         }
@@ -130,8 +120,8 @@ void CZipReader::scanArchive()
     }
 
     const u64 endRecordPosition = tailStart + static_cast<u64>(endRecord - tail.data());
-    const u32 totalEntries = readU16(endRecord + 10);
-    const u64 directoryStart = readU32(endRecord + 16);
+    const u32 totalEntries = zkf::ReadLe16(endRecord + 10);
+    const u64 directoryStart = zkf::ReadLe32(endRecord + 16);
     if (directoryStart > endRecordPosition) {
         logError("Zip central directory lies outside the archive", archiveName);
         return;
@@ -153,23 +143,23 @@ void CZipReader::scanArchive()
             return;
         }
         const u8* record = directory.data() + position;
-        if (readU32(record) != CENTRAL_DIRECTORY_FILE_HEADER) {
+        if (zkf::ReadLe32(record) != CENTRAL_DIRECTORY_FILE_HEADER) {
             ZKF_ASSERT_MSG(false, "cdHeader.Sig == CENTRAL_DIRECTORY_FILE_HEADER");
             logError("Bad zip central directory record", archiveName);
             return;
         }
         const size_t recordSize =
-            kCentralHeaderSize + readU16(record + 28) + readU16(record + 30) + readU16(record + 32);
+            kCentralHeaderSize + zkf::ReadLe16(record + 28) + zkf::ReadLe16(record + 30) + zkf::ReadLe16(record + 32);
         if (directory.size() - position < recordSize) {
             logError("Zip central directory record runs past the directory", archiveName);
             return;
         }
         SZipFileDataHeader central;
-        central.generalBitFlag = readU16(record + 8);
-        central.crc32 = readU32(record + 16);
-        central.compressedSize = readU32(record + 20);
-        central.uncompressedSize = readU32(record + 24);
-        if (!readEntry(readU32(record + 42), central, fileSize)) {
+        central.generalBitFlag = zkf::ReadLe16(record + 8);
+        central.crc32 = zkf::ReadLe32(record + 16);
+        central.compressedSize = zkf::ReadLe32(record + 20);
+        central.uncompressedSize = zkf::ReadLe32(record + 24);
+        if (!readEntry(zkf::ReadLe32(record + 42), central, fileSize)) {
             return;
         }
         position += recordSize;
@@ -188,22 +178,22 @@ bool CZipReader::readEntry(u32 localHeaderOffset, const SZipFileDataHeader& cent
 
     SZipFileEntry entry;
     SZipFileDataHeader& header = entry.header;
-    header.sig = readU32(raw);
+    header.sig = zkf::ReadLe32(raw);
     if (header.sig != LOCAL_HEADER) {
         ZKF_ASSERT_MSG(false, "entry.Header.Sig == LOCAL_HEADER");
         logError("Bad zip local file header", archiveName);
         return false;
     }
-    header.versionToExtract = readU16(raw + 4);
-    header.generalBitFlag = readU16(raw + 6);
-    header.compressionMethod = readU16(raw + 8);
-    header.lastModFileTime = readU16(raw + 10);
-    header.lastModFileDate = readU16(raw + 12);
-    header.crc32 = readU32(raw + 14);
-    header.compressedSize = readU32(raw + 18);
-    header.uncompressedSize = readU32(raw + 22);
-    header.filenameLength = readU16(raw + 26);
-    header.extraFieldLength = readU16(raw + 28);
+    header.versionToExtract = zkf::ReadLe16(raw + 4);
+    header.generalBitFlag = zkf::ReadLe16(raw + 6);
+    header.compressionMethod = zkf::ReadLe16(raw + 8);
+    header.lastModFileTime = zkf::ReadLe16(raw + 10);
+    header.lastModFileDate = zkf::ReadLe16(raw + 12);
+    header.crc32 = zkf::ReadLe32(raw + 14);
+    header.compressedSize = zkf::ReadLe32(raw + 18);
+    header.uncompressedSize = zkf::ReadLe32(raw + 22);
+    header.filenameLength = zkf::ReadLe16(raw + 26);
+    header.extraFieldLength = zkf::ReadLe16(raw + 28);
     if (header.generalBitFlag & kFlagDataDescriptor) {
         header.crc32 = central.crc32;
         header.compressedSize = central.compressedSize;
@@ -449,7 +439,7 @@ bool isZipFile(IReadFile* file)
     u8 signature[4];
     const bool read = file->seek(0) && file->read(signature, sizeof signature) == static_cast<s32>(sizeof signature);
     file->seek(position);
-    return read && readU32(signature) == LOCAL_HEADER;
+    return read && zkf::ReadLe32(signature) == LOCAL_HEADER;
 }
 
 }  // namespace tessel::io
