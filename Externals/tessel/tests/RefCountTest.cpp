@@ -9,7 +9,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCounted.h"
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 
 namespace refcounttest {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tessel/core/CSharedStringHeap.h"
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 #include "tessel/core/SSharedString.h"
 
 namespace {

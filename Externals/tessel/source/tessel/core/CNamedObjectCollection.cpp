@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 #include "zkf/core/Assert.h"
 
 namespace tessel::core {

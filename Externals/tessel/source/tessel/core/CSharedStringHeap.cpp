@@ -6,7 +6,7 @@
 
 #include <boost/unordered_set.hpp>
 
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 #include "tessel/core/SSharedString.h"
 #include "zkf/core/ReadWriteMutexLock.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <new>
 
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 #include "zkf/core/Assert.h"
 
 namespace tessel::video {

@@ -1,4 +1,4 @@
-#include "tessel/core/MemoryImpl.h"
+#include "zkf/mem/MemoryImpl.h"
 
 #include <atomic>
 #include <cstdlib>
