@@ -3,7 +3,7 @@
 #include "zkf/input/InputDeviceSet.h"
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/JoystickMapping.h"
-#include "zkf/input/SdlInputManagerImpl.h"
+#include "platform/sdl/SdlInputManagerImpl.h"
 
 #include <SDL/SDL.h>
 

@@ -5,7 +5,7 @@
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/Keyboard.h"
 #include "zkf/input/Mouse.h"
-#include "zkf/input/SdlKeyMap.h"
+#include "platform/sdl/SdlKeyMap.h"
 
 #include <SDL/SDL.h>
 

@@ -1,7 +1,7 @@
 #include "zkf/app/App.h"
 
+#include "platform/posix/ProcessInfo.h"
 #include "zkf/app/AppGlobals.h"
-#include "zkf/app/PlatformDesktop.h"
 #include "zkf/app/Properties.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/Clock.h"
@@ -46,24 +46,6 @@ std::string LaunchUid(const std::string& uuid, const std::string& mac, int32_t l
     return text;
 }
 
-// Resident and virtual size in bytes from /proc/self/statm; 0 when unreadable.
-void QueryProcessMemory(uint64_t& resident, uint64_t& virtualSize)
-{
-    resident = 0;
-    virtualSize = 0;
-    FILE* file = std::fopen("/proc/self/statm", "r");
-    if (!file)
-        return;
-    unsigned long long pages = 0;
-    unsigned long long residentPages = 0;
-    if (std::fscanf(file, "%llu %llu", &pages, &residentPages) == 2) {
-        const uint64_t pageSize = 4096;
-        virtualSize = pages * pageSize;
-        resident = residentPages * pageSize;
-    }
-    std::fclose(file);
-}
-
 void ReleaseExtraContextOfThread()
 {
     if (sApp)
@@ -80,7 +62,7 @@ App::App(int platformFlags)
     mInputManager = globals ? globals->GetInputManager() : nullptr;
     mFs = globals ? globals->GetFs() : nullptr;
 
-    mPlatform = std::make_unique<PlatformDesktop>(this, platformFlags);
+    mPlatform = Platform::CreateForProcess(this, platformFlags);
 
     if (globals)
         globals->SetApp(this);
@@ -237,7 +219,7 @@ void App::Update()
     if (now - mLastSample > SAMPLE_INTERVAL_MS) {
         if (ThreadManager* threads = ThreadManager::GetInstance())
             threads->GetThreadCounts(mThreadsAll, mThreadsZkf);
-        QueryProcessMemory(mResidentSize, mVirtualSize);
+        posix::ReadProcessMemory(mResidentSize, mVirtualSize);
         mLastSample = now;
     }
     debugger::SetPerfCounter("frame.timestep", now - mLastFrame);

@@ -1,8 +1,7 @@
 #include "zkf/core/Assert.h"
 
+#include "platform/posix/ProcessInfo.h"
 #include "zkf/core/StringUtils.h"
-
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -66,20 +65,7 @@ Answer AnswerFromEnvironment()
 
 bool IsDebuggerAttached()
 {
-    FILE* status = fopen("/proc/self/status", "r");
-    if (status == nullptr) {
-        return false;
-    }
-    char line[256];
-    bool attached = false;
-    while (fgets(line, sizeof(line), status) != nullptr) {
-        if (strncmp(line, "TracerPid:", 10) == 0) {
-            attached = strtol(line + 10, nullptr, 10) != 0;
-            break;
-        }
-    }
-    fclose(status);
-    return attached;
+    return posix::IsTracerAttached();
 }
 
 int Normalised(int result)
@@ -166,7 +152,7 @@ int MessageBoxWithCustomButtons(const char* text, const char* caption)
 {
     std::lock_guard<std::mutex> lock(gPromptMutex);
     fprintf(stderr, "%s\n%s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
-    if (!isatty(STDIN_FILENO)) {
+    if (!posix::IsInputTerminal()) {
         return ASSERT_CONTINUE;
     }
     fputs("[b]reak, [i]gnore, [c]ontinue? ", stderr);

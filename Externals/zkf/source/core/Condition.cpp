@@ -1,7 +1,7 @@
 #include "zkf/core/Condition.h"
 
 #include "core/SyncCategories.h"
-#include "platform/ConditionImpl.h"
+#include "platform/posix/ConditionImpl.h"
 #include "zkf/core/Mutex.h"
 
 namespace zkf {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/MutexImpl.h"
+#include "platform/posix/MutexImpl.h"
 
 namespace zkf {
 

@@ -1,7 +1,7 @@
 #include "zkf/core/Mutex.h"
 
 #include "core/SyncCategories.h"
-#include "platform/MutexImpl.h"
+#include "platform/posix/MutexImpl.h"
 
 namespace zkf {
 

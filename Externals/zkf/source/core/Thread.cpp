@@ -1,14 +1,8 @@
 #include "zkf/core/Thread.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
-
 #include "core/SyncCategories.h"
 #include "core/ThreadLocalBlock.h"
+#include "platform/posix/ThreadCalls.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/StringUtils.h"
 #include "zkf/core/ThreadImpl.h"
@@ -28,11 +22,11 @@ std::atomic<uint32_t> sUsedIds{0};
 // Set when running out of ids has been reported; cleared when one comes back.
 std::atomic<bool> sExhaustionReported{false};
 
-pthread_key_t ExitHookKey()
+uint32_t ExitHookKey()
 {
-    static const pthread_key_t key = [] {
-        pthread_key_t created;
-        const int error = pthread_key_create(&created, &ReleaseExitingThread);
+    static const uint32_t key = [] {
+        uint32_t created = 0;
+        const int error = posix::CreateThreadKey(created, &ReleaseExitingThread);
         ZKF_ASSERT_MSG(error == 0, "pthread_key_create failed (%d)", error);
         return created;
     }();
@@ -52,7 +46,7 @@ void ArmThreadExitHook()
         return;
     }
     tBlock.exitHookArmed = true;
-    pthread_setspecific(ExitHookKey(), &tBlock);
+    posix::SetThreadKeyValue(ExitHookKey(), &tBlock);
 }
 
 void ReleaseSequentialId(ThreadLocalBlock& block)
@@ -239,17 +233,15 @@ void Thread::Sleep(uint32_t ms)
 {
     debugger::ProfilerScope scope("[zkf] Sleep", nullptr, detail::GetSyncCategories().thread);
     if (ms == 0) {
-        sched_yield();
+        posix::YieldThread();
         return;
     }
-    timespec remaining{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    posix::SleepMilliseconds(ms);
 }
 
 void Thread::Yield()
 {
-    sched_yield();
+    posix::YieldThread();
 }
 
 bool Thread::IsMainThread()
@@ -266,7 +258,7 @@ uint32_t Thread::GetCurrentThreadId()
 {
     detail::ThreadLocalBlock& block = detail::GetThreadLocalBlock();
     if (block.threadId == 0) {
-        block.threadId = uint32_t(gettid());
+        block.threadId = posix::GetSystemThreadId();
     }
     return block.threadId;
 }

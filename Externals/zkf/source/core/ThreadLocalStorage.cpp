@@ -1,11 +1,11 @@
 #include "zkf/core/ThreadLocalStorage.h"
 
-#include <pthread.h>
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/ThreadCalls.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/SpinLock.h"
 
@@ -82,13 +82,13 @@ bool ThreadLocalStorage::AllocIndex()
     if (mAllocated) {
         return true;
     }
-    pthread_key_t key;
-    const int error = pthread_key_create(&key, &ReleaseOrphan);
+    uint32_t key = 0;
+    const int error = posix::CreateThreadKey(key, &ReleaseOrphan);
     ZKF_ASSERT_MSG(error == 0, "pthread_key_create failed (%d)", error);
     if (error != 0) {
         return false;
     }
-    mIndex = uint32_t(key);
+    mIndex = key;
     mAllocated = true;
     return true;
 }
@@ -98,13 +98,13 @@ void ThreadLocalStorage::FreeIndex()
     if (!mAllocated) {
         return;
     }
-    pthread_key_delete(pthread_key_t(mIndex));
+    posix::DeleteThreadKey(mIndex);
     mAllocated = false;
 }
 
 void* ThreadLocalStorage::Get() const
 {
-    return mAllocated ? pthread_getspecific(pthread_key_t(mIndex)) : nullptr;
+    return mAllocated ? posix::GetThreadKeyValue(mIndex) : nullptr;
 }
 
 void ThreadLocalStorage::CreateValue()
@@ -124,7 +124,7 @@ void ThreadLocalStorage::CreateValue()
     } else if (mInitial != nullptr) {
         std::memcpy(value, mInitial, mSize);
     }
-    pthread_setspecific(pthread_key_t(mIndex), value);
+    posix::SetThreadKeyValue(mIndex, value);
 }
 
 void ThreadLocalStorage::DestroyValue()
@@ -133,7 +133,7 @@ void ThreadLocalStorage::DestroyValue()
     if (value == nullptr) {
         return;
     }
-    pthread_setspecific(pthread_key_t(mIndex), nullptr);
+    posix::SetThreadKeyValue(mIndex, nullptr);
     Release(value);
 }
 

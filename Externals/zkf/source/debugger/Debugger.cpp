@@ -4,15 +4,11 @@
 #include "zkf/debugger/PerfCounters.h"
 #include "zkf/event/AppEvents.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/posix/ProcessCalls.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace zkf::debugger {
 
@@ -53,8 +49,7 @@ void Debugger::Update()
 {
     ++mUpdateCount;
     if (mToolPid > 0) {
-        int status = 0;
-        if (waitpid(mToolPid, &status, WNOHANG) == mToolPid)
+        if (posix::HasProcessEnded(mToolPid))
             mToolPid = 0;
     }
     SetPerfCounter("AllocSize.Debugger", GetAllocSize());
@@ -73,8 +68,8 @@ bool Debugger::LaunchTool()
         return false;
     }
     char* arguments[] = {const_cast<char*>(tool), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, tool, nullptr, nullptr, arguments, environ);
+    int pid = 0;
+    const int error = posix::SpawnProcess(tool, arguments, pid);
     if (error != 0) {
         std::fprintf(stderr, "Debugger: cannot start \"%s\": %s\n", tool, std::strerror(error));
         return false;

@@ -2,8 +2,8 @@
 
 #include "zkf/core/Assert.h"
 #include "zkf/input/InputDevice.h"
+#include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/JoystickSource.h"
-#include "zkf/input/SdlInputManagerImpl.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
         sThis = this;
     mUpdateSet.reserve(kUpdateSetReserve);
     mUpdating.reserve(kUpdateSetReserve);
-    mImpl = std::make_unique<SdlInputManagerImpl>(this, std::move(joysticks));
+    mImpl = InputManagerImpl::CreateForPlatform(this, std::move(joysticks));
 }
 
 InputManager::~InputManager()

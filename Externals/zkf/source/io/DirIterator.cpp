@@ -1,20 +1,14 @@
 #include "zkf/io/DirIterator.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstring>
 
+#include "platform/posix/DirectoryCalls.h"
+#include "platform/posix/PathCalls.h"
 #include "zkf/io/Fs.h"
 
 namespace zkf {
 
 namespace {
-
-DIR* Handle(void* handle)
-{
-    return static_cast<DIR*>(handle);
-}
 
 // The native path of `path`; the path itself without a file system. Empty
 // when it does not fit the buffer.
@@ -77,7 +71,7 @@ bool DirIterator::Start(const char* resolvedDirectory, int flags)
     Close();
     // A path that did not fit resolves to nothing; searching "" would list
     // nothing useful, so it fails as an unreadable directory.
-    DIR* handle = resolvedDirectory[0] ? ::opendir(resolvedDirectory) : nullptr;
+    void* handle = posix::OpenDirectory(resolvedDirectory);
     if (!handle) {
         mLastError = kErrorSearchFailed;
         return false;
@@ -94,23 +88,24 @@ bool DirIterator::Start(const char* resolvedDirectory, int flags)
 
 bool DirIterator::ReadEntry()
 {
-    const dirent* found = ::readdir(Handle(mHandle));
-    if (!found) {
+    posix::DirectoryEntry found;
+    if (!posix::ReadDirectory(mHandle, found)) {
         return false;
     }
-    mEntry.name.assign(found->d_name);
-    mEntry.path = Fs::AppendPath(mSearchDirectory.c_str(), found->d_name);
-    struct stat info;
+    mEntry.name.assign(found.name);
+    mEntry.path = Fs::AppendPath(mSearchDirectory.c_str(), found.name);
+    posix::PathStatus info;
     // A link is reported as what it points to; a dangling one as itself.
-    if (::stat(mEntry.path.c_str(), &info) != 0 && ::lstat(mEntry.path.c_str(), &info) != 0) {
-        std::memset(&info, 0, sizeof(info));
-        info.st_mode = found->d_type == DT_DIR ? S_IFDIR : S_IFREG;
+    if (!posix::GetPathStatus(mEntry.path.c_str(), info) &&
+        !posix::GetLinkStatus(mEntry.path.c_str(), info)) {
+        info = posix::PathStatus{};
+        info.isDirectory = found.isDirectory;
     }
-    mEntry.creationTime = info.st_ctim.tv_sec;
-    mEntry.lastWriteTime = info.st_mtim.tv_sec;
-    mEntry.lastAccessTime = info.st_atim.tv_sec;
-    mEntry.size = static_cast<uint32_t>(info.st_size);
-    mEntry.isDirectory = S_ISDIR(info.st_mode);
+    mEntry.creationTime = info.creationTime;
+    mEntry.lastWriteTime = info.lastWriteTime;
+    mEntry.lastAccessTime = info.lastAccessTime;
+    mEntry.size = static_cast<uint32_t>(info.size);
+    mEntry.isDirectory = info.isDirectory;
     mEntry.isHidden = mEntry.name[0] == '.';
     return true;
 }
@@ -153,7 +148,7 @@ void DirIterator::Close()
     if (!mHandle) {
         return;
     }
-    ::closedir(Handle(mHandle));
+    posix::CloseDirectory(mHandle);
     mHandle = nullptr;
     mLastError = kErrorNone;
 }

@@ -1,6 +1,6 @@
 #include "zkf/io/FileMonitor.h"
 
-#include "platform/FileMonitorInotify.h"
+#include "io/FileMonitorDesktop.h"
 
 namespace zkf {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-#include "platform/FsPlatformDesktop.h"
+#include "io/FsPlatformDesktop.h"
 #include "zkf/core/Assert.h"
 #include "zkf/io/FsArchiveLookup.h"
 #include "zkf/io/FsChecksumVerifier.h"

@@ -1,11 +1,9 @@
 // The copy of the data tree into DataCopy, and its removal.
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
+#include "platform/posix/PathCalls.h"
 #include "zkf/core/Console.h"
 #include "zkf/io/DirIterator.h"
 #include "zkf/io/Fs.h"
@@ -15,8 +13,8 @@ namespace zkf {
 namespace {
 
 struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     bool valid = false;
 
     bool operator==(const Identity& other) const
@@ -27,11 +25,11 @@ struct Identity {
 
 Identity IdentityOf(const char* nativePath)
 {
-    struct stat info;
-    if (!nativePath[0] || ::stat(nativePath, &info) != 0) {
+    posix::PathStatus info;
+    if (!nativePath[0] || !posix::GetPathStatus(nativePath, info)) {
         return Identity{};
     }
-    return Identity{info.st_dev, info.st_ino, true};
+    return Identity{info.device, info.inode, true};
 }
 
 Identity IdentityOf(Fs& fs, const char* path, int flags)
@@ -46,8 +44,8 @@ std::string Canonical(Fs& fs, const char* path, int flags)
 {
     char resolved[Fs::kPathBufferSize];
     fs.ResolvePath(path, flags, resolved, sizeof(resolved));
-    char canonical[PATH_MAX];
-    if (!resolved[0] || !::realpath(resolved, canonical)) {
+    std::string canonical;
+    if (!resolved[0] || !posix::GetCanonicalPath(resolved, canonical)) {
         return std::string();
     }
     return canonical;
@@ -124,8 +122,8 @@ bool Fs::RemoveDataCopy()
     const std::string copy = Canonical(*this, "", FsLocation::DataCopy);
     if (!copy.empty()) {
         const std::string data = Canonical(*this, ".", FsLocation::Data);
-        char here[PATH_MAX];
-        const std::string working = ::realpath(".", here) ? here : "";
+        std::string working;
+        posix::GetCanonicalPath(".", working);
         if (IsWithin(data, copy) || IsWithin(working, copy)) {
             Console::PrintLn("RemoveDataCopy: %s holds the data or working directory",
                              copy.c_str());

@@ -1,7 +1,6 @@
 #include "zkf/io/FsPlatform.h"
 
-#include <unistd.h>
-
+#include "platform/posix/PathCalls.h"
 #include "zkf/io/FileStream.h"
 #include "zkf/io/FsFlags.h"
 
@@ -68,7 +67,7 @@ bool FsPlatform::CopyFile(const char* source, int sourceFlags, const char* desti
 
 bool FsPlatform::DeleteFile(const char* path)
 {
-    return path && ::unlink(path) == 0;
+    return posix::RemoveFile(path);
 }
 
 }  // namespace zkf

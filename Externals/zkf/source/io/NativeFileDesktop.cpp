@@ -1,12 +1,8 @@
 #include "io/NativeFileDesktop.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 
+#include "platform/posix/FileCalls.h"
 #include "zkf/io/FileStreamImpl.h"
 #include "zkf/io/FsFlags.h"
 
@@ -23,41 +19,25 @@ bool NativeFileDesktop::Open(const char* nativePath, int flags)
     if (!nativePath || nativePath[0] == '\0') {
         return false;
     }
-    const bool read = (flags & FsFlag::Read) != 0;
-    const bool write = (flags & FsFlag::Write) != 0;
-    int openFlags = O_CLOEXEC;
-    if (read && write) {
-        openFlags |= O_RDWR;
-    } else if (write) {
-        openFlags |= O_WRONLY;
-    } else {
-        openFlags |= O_RDONLY;
-    }
-    if (flags & FsFlag::Create) {
-        openFlags |= O_CREAT;
-    }
-    if (flags & FsFlag::Truncate) {
-        openFlags |= O_TRUNC;
-    }
-
-    int fd;
-    do {
-        fd = ::open(nativePath, openFlags, 0644);
-    } while (fd < 0 && errno == EINTR);
+    posix::FileOpenMode mode;
+    mode.read = (flags & FsFlag::Read) != 0;
+    mode.write = (flags & FsFlag::Write) != 0;
+    mode.create = (flags & FsFlag::Create) != 0;
+    mode.truncate = (flags & FsFlag::Truncate) != 0;
+    const int fd = posix::OpenFile(nativePath, mode);
     if (fd < 0) {
         return false;
     }
-    struct stat info;
+    uint64_t size = 0;
     // Only regular files: a directory opens on POSIX but is no stream. Sizes
     // are 32-bit counts, so larger files are refused rather than wrapped.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) > UINT32_MAX) {
-        ::close(fd);
+    if (!posix::GetRegularFileSize(fd, size) || size > UINT32_MAX) {
+        posix::CloseFile(fd);
         return false;
     }
     mFd = fd;
     mOffset = 0;
-    mOwner.mSize = static_cast<uint32_t>(info.st_size);
+    mOwner.mSize = static_cast<uint32_t>(size);
     Seek(0, (flags & FsFlag::Append) ? 2 : 0);
     return true;
 }
@@ -65,7 +45,7 @@ bool NativeFileDesktop::Open(const char* nativePath, int flags)
 void NativeFileDesktop::Close()
 {
     if (mFd >= 0) {
-        ::close(mFd);
+        posix::CloseFile(mFd);
         mFd = -1;
     }
 }
@@ -106,12 +86,9 @@ int32_t NativeFileDesktop::ReadAt(void* buffer, uint32_t count, uint32_t offset)
     const uint32_t wanted = Available(count, offset);
     uint32_t done = 0;
     while (done < wanted) {
-        const ssize_t got = ::pread(mFd, static_cast<char*>(buffer) + done, wanted - done,
-                                    static_cast<off_t>(offset) + done);
+        const int64_t got = posix::ReadFileAt(mFd, static_cast<char*>(buffer) + done, wanted - done,
+                                              uint64_t(offset) + done);
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return -1;
         }
         if (got == 0) {
@@ -141,12 +118,9 @@ int32_t NativeFileDesktop::Write(const void* buffer, uint32_t count)
     }
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t put = ::pwrite(mFd, static_cast<const char*>(buffer) + done, count - done,
-                                     static_cast<off_t>(mOffset) + done);
+        const int64_t put = posix::WriteFileAt(mFd, static_cast<const char*>(buffer) + done,
+                                               count - done, uint64_t(mOffset) + done);
         if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             if (done == 0) {
                 return -1;
             }

@@ -4,13 +4,8 @@
 #include "zkf/event/CoreEvent.h"
 #include "zkf/event/EventManager.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/posix/SocketCalls.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -34,42 +29,37 @@ RemoteController::~RemoteController()
 void RemoteController::Connect()
 {
     if (mSocket < 0) {
-        mSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        mSocket = posix::OpenStreamSocket();
         if (mSocket < 0)
             return;
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(mPort));
-        if (inet_pton(AF_INET, mHost.c_str(), &address.sin_addr) != 1) {
+        const posix::ConnectState state = posix::StartConnect(mSocket, mHost.c_str(), mPort);
+        if (state == posix::ConnectState::BadAddress) {
             std::fprintf(stderr, "RemoteController: bad host \"%s\"\n", mHost.c_str());
             Disconnect();
             return;
         }
-        if (connect(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        if (state == posix::ConnectState::Connected) {
             mConnected = true;
             return;
         }
-        if (errno != EINPROGRESS)
+        if (state == posix::ConnectState::Failed)
             Disconnect();
         return;
     }
-    // A connect in progress: done once the socket reports no error.
-    int error = 0;
-    socklen_t length = sizeof(error);
-    if (getsockopt(mSocket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || (error != 0 && error != EINPROGRESS)) {
+    // A connect in progress.
+    const posix::ConnectState state = posix::CheckConnect(mSocket);
+    if (state == posix::ConnectState::Failed) {
         Disconnect();
         return;
     }
-    sockaddr_in peer = {};
-    socklen_t peerLength = sizeof(peer);
-    if (error == 0 && getpeername(mSocket, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0)
+    if (state == posix::ConnectState::Connected)
         mConnected = true;
 }
 
 void RemoteController::Disconnect()
 {
     if (mSocket >= 0)
-        close(mSocket);
+        posix::CloseSocket(mSocket);
     mSocket = -1;
     mConnected = false;
     mBuffer.clear();
@@ -84,13 +74,13 @@ void RemoteController::Update()
     }
     uint8_t chunk[512];
     for (;;) {
-        const ssize_t got = recv(mSocket, chunk, sizeof(chunk), 0);
+        const int64_t got = posix::ReceiveSome(mSocket, chunk, sizeof(chunk));
         if (got > 0) {
             if (!Receive(chunk, static_cast<size_t>(got)))
                 return;
             continue;
         }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        if (got == posix::kReceiveWouldBlock)
             return;
         Disconnect();
         return;

@@ -3,6 +3,7 @@
 #include "zkf/app/SessionStats.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zkf {
 
@@ -24,7 +25,7 @@ struct NativeHandles {
 };
 
 // What the application needs of the operating system. The base behaves as a
-// machine without windows; PlatformDesktop is the implementation. Created by
+// machine without windows; the platform folder builds the implementation. Created by
 // the App constructor, which owns it.
 class Platform {
 public:
@@ -40,6 +41,9 @@ public:
 
     // The process's platform; null when none exists.
     static Platform* GetInstance();
+    // Builds this build's platform (the desktop one). Defined by the upper
+    // platform folder, so that the application names no window system.
+    static std::unique_ptr<Platform> CreateForProcess(App* app, int flags);
 
     virtual const char* GetDeviceName() const { return "null"; }
     virtual void SwapBuffers(int window) { (void)window; }

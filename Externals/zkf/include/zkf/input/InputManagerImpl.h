@@ -3,11 +3,13 @@
 #include "zkf/input/InputDeviceSet.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace zkf {
 
 struct CoreEvent;
 class InputManager;
+class JoystickSource;
 
 // The platform side of the input manager: owns the devices of the four
 // players and fills them every frame. The base fills nothing; the platform
@@ -19,6 +21,12 @@ public:
     // Draws a debug marker: the colour (0xAARRGGBB) and a square given by its
     // corner and size. The application routes it to its debug display.
     using MarkerDrawer = void (*)(uint32_t colour, int x, int y, int width, int height, void* user);
+
+    // Builds this build's implementation (SDL's on the desktop); null
+    // joysticks: the platform's own. Defined by the upper platform folder, so
+    // that the input layer names no window system.
+    static std::unique_ptr<InputManagerImpl> CreateForPlatform(InputManager* owner,
+                                                               std::unique_ptr<JoystickSource> joysticks);
 
     explicit InputManagerImpl(InputManager* owner);
     virtual ~InputManagerImpl();

@@ -1,10 +1,10 @@
-#include "zkf/input/SdlInputManagerImpl.h"
+#include "platform/sdl/SdlInputManagerImpl.h"
 
+#include "platform/sdl/SdlKeyMap.h"
 #include "zkf/core/Console.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
 #include "zkf/input/JoystickSource.h"
-#include "zkf/input/SdlKeyMap.h"
 
 #include <SDL/SDL.h>
 
@@ -171,6 +171,12 @@ void SdlInputManagerImpl::UpdateTouchSimulation()
         DrawMarker(kMarkerTouch, mouse.x, mouse.y);
         DrawMarker(kMarkerMirror, 2 * set.mGatheredX - mouse.x, 2 * set.mGatheredY - mouse.y);
     }
+}
+
+std::unique_ptr<InputManagerImpl> InputManagerImpl::CreateForPlatform(
+    InputManager* owner, std::unique_ptr<JoystickSource> joysticks)
+{
+    return std::make_unique<SdlInputManagerImpl>(owner, std::move(joysticks));
 }
 
 }  // namespace zkf

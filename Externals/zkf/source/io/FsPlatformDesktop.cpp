@@ -1,18 +1,17 @@
-#include "platform/FsPlatformDesktop.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "io/FsPlatformDesktop.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/posix/DirectoryCalls.h"
+#include "platform/posix/PathCalls.h"
+
 namespace zkf {
 
 bool FsPlatformDesktop::CreateDirectory(const char* nativePath)
 {
-    return nativePath && ::mkdir(nativePath, 0755) == 0;
+    return posix::MakeDirectory(nativePath);
 }
 
 bool FsPlatformDesktop::RemoveDirectory(const char* nativePath, int flags)
@@ -21,7 +20,7 @@ bool FsPlatformDesktop::RemoveDirectory(const char* nativePath, int flags)
         return false;
     }
     DeleteDirectoryContents(nativePath, flags);
-    return ::rmdir(nativePath) == 0;
+    return posix::RemoveEmptyDirectory(nativePath);
 }
 
 bool FsPlatformDesktop::DeleteDirectoryContents(const char* nativePath, int flags)
@@ -29,45 +28,47 @@ bool FsPlatformDesktop::DeleteDirectoryContents(const char* nativePath, int flag
     if (!nativePath || nativePath[0] == '\0') {
         return false;
     }
-    DIR* dir = ::opendir(nativePath);
+    void* dir = posix::OpenDirectory(nativePath);
     if (!dir) {
         return errno == ENOENT;
     }
     bool allRemoved = true;
     std::string entryPath;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+    posix::DirectoryEntry entry;
+    while (posix::ReadDirectory(dir, entry)) {
+        if (std::strcmp(entry.name, ".") == 0 || std::strcmp(entry.name, "..") == 0) {
             continue;
         }
         entryPath.assign(nativePath);
         if (entryPath.back() != '/') {
             entryPath.push_back('/');
         }
-        entryPath.append(entry->d_name);
-        struct stat info;
-        if (::lstat(entryPath.c_str(), &info) != 0) {
+        entryPath.append(entry.name);
+        posix::PathStatus info;
+        if (!posix::GetLinkStatus(entryPath.c_str(), info)) {
             allRemoved = false;
             continue;
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (info.isDirectory) {
             allRemoved = DeleteDirectoryContents(entryPath.c_str(), flags) && allRemoved;
-            allRemoved = ::rmdir(entryPath.c_str()) == 0 && allRemoved;
+            allRemoved = posix::RemoveEmptyDirectory(entryPath.c_str()) && allRemoved;
         } else {
-            allRemoved = ::unlink(entryPath.c_str()) == 0 && allRemoved;
+            allRemoved = posix::RemoveFile(entryPath.c_str()) && allRemoved;
         }
     }
-    ::closedir(dir);
+    posix::CloseDirectory(dir);
     return allRemoved;
 }
 
 bool FsPlatformDesktop::Exists(const char* nativePath)
 {
-    return nativePath && ::access(nativePath, F_OK) == 0;
+    return posix::PathExists(nativePath);
 }
 
 int FsPlatformDesktop::GetCurrentDirectory(int bufferLength, char* buffer)
 {
-    if (!buffer || bufferLength <= 0 || !::getcwd(buffer, static_cast<size_t>(bufferLength))) {
+    if (!buffer || bufferLength <= 0 ||
+        !posix::GetWorkingDirectory(buffer, static_cast<size_t>(bufferLength))) {
         return 0;
     }
     return static_cast<int>(std::strlen(buffer));
@@ -75,7 +76,7 @@ int FsPlatformDesktop::GetCurrentDirectory(int bufferLength, char* buffer)
 
 int FsPlatformDesktop::SetCurrentDirectory(const char* path)
 {
-    return path && ::chdir(path) == 0 ? 1 : 0;
+    return posix::SetWorkingDirectory(path) ? 1 : 0;
 }
 
 }  // namespace zkf

@@ -4,7 +4,7 @@
 
 namespace zkf {
 
-// Directory operations over POSIX calls. Deleting never follows symbolic
+// Directory operations over the platform's path calls. Deleting never follows symbolic
 // links: a link is removed, never what it points to.
 class FsPlatformDesktop : public FsPlatform {
 public:

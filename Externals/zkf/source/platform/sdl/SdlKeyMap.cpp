@@ -1,4 +1,4 @@
-#include "zkf/input/SdlKeyMap.h"
+#include "platform/sdl/SdlKeyMap.h"
 
 namespace zkf {
 

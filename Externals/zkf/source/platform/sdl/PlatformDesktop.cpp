@@ -1,4 +1,4 @@
-#include "zkf/app/PlatformDesktop.h"
+#include "platform/sdl/PlatformDesktop.h"
 
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
@@ -122,6 +122,11 @@ bool InitVideo()
 }
 
 }  // namespace
+
+std::unique_ptr<Platform> Platform::CreateForProcess(App* app, int flags)
+{
+    return std::make_unique<PlatformDesktop>(app, flags);
+}
 
 PlatformDesktop::PlatformDesktop(App* app, int flags) : Platform(app, flags)
 {

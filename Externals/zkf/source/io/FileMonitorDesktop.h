@@ -12,7 +12,8 @@
 
 namespace zkf {
 
-// The desktop monitor over one non-blocking inotify descriptor. Watches are
+// The desktop monitor over one non-blocking change-notification queue of the
+// platform (inotify on Linux). Watches are
 // live as soon as they are made; Update drains the descriptor, so nothing
 // runs behind the caller's back.
 class FileMonitorDesktop : public FileMonitorImpl {
@@ -42,7 +43,7 @@ public:
 
 private:
     struct Subdirectory {
-        int descriptor;      // inotify watch descriptor
+        int descriptor;      // the platform's watch descriptor
         std::string prefix;  // "" for the watched directory, else "a/b/"
     };
 
@@ -83,9 +84,10 @@ private:
     void ForgetDescriptor(int descriptor);
 
     void Drain();
-    void HandleEvent(uint32_t mask, int descriptor, uint32_t cookie, const std::string& name,
+    // `changes` holds posix::WatchChange bits.
+    void HandleEvent(uint32_t changes, int descriptor, uint32_t cookie, const std::string& name,
                      MovedFrom& moved);
-    void HandleDirectoryEvent(uint32_t mask, int descriptor, const std::string& name);
+    void HandleDirectoryEvent(uint32_t changes, int descriptor, const std::string& name);
     void Dispatch(int descriptor, const std::string& name, int32_t action);
     void RecordNotification(int32_t watchId, const std::string& name, int32_t action,
                             uint64_t now);
@@ -101,7 +103,7 @@ private:
     // Guards the table, the descriptor uses, the id counter and the drain.
     Mutex mWatchLock{true};
     std::map<int32_t, std::unique_ptr<WatchRecord>> mTable;
-    // How many subdirectory entries use each inotify descriptor: the kernel
+    // How many subdirectory entries use each watch descriptor: the kernel
     // hands out one descriptor per directory, shared by all its watches.
     std::map<int, int32_t> mDescriptorUses;
     uint32_t mIdCounter = 0;

@@ -1,5 +1,5 @@
 #include "zkf/input/JoystickSource.h"
-#include "zkf/input/SdlInputManagerImpl.h"
+#include "platform/sdl/SdlInputManagerImpl.h"
 
 #include <SDL/SDL.h>
 

@@ -1,14 +1,9 @@
 #include "zkf/io/FsLocations.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/posix/PathCalls.h"
 #include "zkf/core/Console.h"
 #include "zkf/io/Fs.h"
 
@@ -30,8 +25,8 @@ std::string Canonical(const std::string& path, const std::string& workingDir)
     if (absolute.empty() || absolute[0] != '/') {
         absolute = Fs::AppendPath(workingDir.c_str(), path.c_str());
     }
-    char resolved[PATH_MAX];
-    if (::realpath(absolute.c_str(), resolved)) {
+    std::string resolved;
+    if (posix::GetCanonicalPath(absolute.c_str(), resolved)) {
         return resolved;
     }
     const int size = Fs::NormalizePath(nullptr, 0, absolute.c_str());
@@ -59,27 +54,22 @@ void CreateDirectories(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), 0755);
+        posix::MakeDirectory(path.substr(0, slash).c_str());
     }
-    ::mkdir(path.c_str(), 0755);
+    posix::MakeDirectory(path.c_str());
 }
 
 bool WriteOwnerMark(const std::string& directory)
 {
     const std::string mark = Fs::AppendPath(directory.c_str(), FsLocations::kOwnerMark);
-    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return posix::TouchFile(mark.c_str());
 }
 
 bool HasOwnerMark(const std::string& directory)
 {
     const std::string mark = Fs::AppendPath(directory.c_str(), FsLocations::kOwnerMark);
-    struct stat info;
-    return ::lstat(mark.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    posix::PathStatus info;
+    return posix::GetLinkStatus(mark.c_str(), info) && info.isRegularFile;
 }
 
 }  // namespace
@@ -91,7 +81,7 @@ FsEnvironment FsEnvironment::FromProcess()
     environment.home = FromEnv("HOME");
     environment.tmpDir = FromEnv("TMPDIR");
     char buffer[PATH_MAX];
-    environment.workingDir = ::getcwd(buffer, sizeof(buffer)) ? buffer : ".";
+    environment.workingDir = posix::GetWorkingDirectory(buffer, sizeof(buffer)) ? buffer : ".";
     return environment;
 }
 
@@ -198,7 +188,7 @@ bool FsLocations::Setup(Fs& fs, const char* argv0, int platformFlags,
     fs.SetTempDir(temp.c_str());
 
     CreateDirectories(home);
-    if (::mkdir(temp.c_str(), 0755) == 0) {
+    if (posix::MakeDirectory(temp.c_str())) {
         WriteOwnerMark(temp);
     }
 

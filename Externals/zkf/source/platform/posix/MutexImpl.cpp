@@ -1,4 +1,4 @@
-#include "platform/MutexImpl.h"
+#include "platform/posix/MutexImpl.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,14 +1,12 @@
-#include "platform/FileMonitorInotify.h"
-
-#include <dirent.h>
-#include <errno.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "io/FileMonitorDesktop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/posix/DirectoryCalls.h"
+#include "platform/posix/PathCalls.h"
+#include "platform/posix/WatchCalls.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/Clock.h"
 #include "zkf/core/Console.h"
@@ -17,10 +15,6 @@
 namespace zkf {
 namespace {
 
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
-                                IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
-
-constexpr size_t kReadBufferBytes = 32768;
 // Bounds the work of one Update when the disk keeps changing; what is left
 // stays queued in the kernel for the next one.
 constexpr int kMaxReadsPerUpdate = 64;
@@ -56,18 +50,15 @@ std::string PathOf(const std::string& directory, const std::string& prefix)
     return directory + "/" + prefix;
 }
 
-bool IsDirectoryEntry(const std::string& parent, const dirent& entry)
+bool IsDirectoryEntry(const std::string& parent, const posix::DirectoryEntry& entry)
 {
-    if (entry.d_type == DT_DIR) {
-        return true;
-    }
-    if (entry.d_type != DT_UNKNOWN) {
-        return false;
+    if (entry.kindKnown) {
+        return entry.isDirectory;
     }
     // Symbolic links are never followed, so a link cycle cannot trap the walk.
-    struct stat info;
-    const std::string path = parent + "/" + entry.d_name;
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    posix::PathStatus info;
+    const std::string path = parent + "/" + entry.name;
+    return posix::GetLinkStatus(path.c_str(), info) && info.isDirectory;
 }
 
 }  // namespace
@@ -75,7 +66,7 @@ bool IsDirectoryEntry(const std::string& parent, const dirent& entry)
 FileMonitorDesktop::FileMonitorDesktop(FileMonitorClock clock, void* clockUser)
     : mClock(clock ? clock : &DefaultClock), mClockUser(clock ? clockUser : nullptr)
 {
-    mFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    mFd = posix::OpenWatchQueue();
     if (mFd < 0) {
         Console::PrintLn("FileMonitor: cannot watch files: inotify_init1 failed (%s)",
                          std::strerror(errno));
@@ -92,7 +83,7 @@ FileMonitorDesktop::~FileMonitorDesktop()
     mTable.clear();
     mDescriptorUses.clear();
     if (mFd >= 0) {
-        ::close(mFd);  // drops every kernel watch with it
+        posix::CloseWatchQueue(mFd);  // drops every kernel watch with it
     }
 }
 
@@ -103,8 +94,8 @@ uint64_t FileMonitorDesktop::Now() const
 
 int32_t FileMonitorDesktop::WatchFile(const char* path, FileMonitorListener* listener)
 {
-    struct stat info;
-    if (!path || ::stat(path, &info) != 0) {
+    posix::PathStatus info;
+    if (!path || !posix::GetPathStatus(path, info)) {
         return 0;
     }
     const std::string full(path);
@@ -186,7 +177,7 @@ int32_t FileMonitorDesktop::NextId()
 bool FileMonitorDesktop::AddDescriptor(WatchRecord& record, const std::string& prefix)
 {
     const std::string path = PathOf(record.directory, prefix);
-    const int descriptor = ::inotify_add_watch(mFd, path.c_str(), kWatchMask);
+    const int descriptor = posix::AddDirectoryWatch(mFd, path.c_str());
     if (descriptor < 0) {
         return false;
     }
@@ -202,21 +193,22 @@ void FileMonitorDesktop::AddSubdirectories(WatchRecord& record, const std::strin
         const std::string current = std::move(todo.back());
         todo.pop_back();
         const std::string path = PathOf(record.directory, current);
-        DIR* dir = ::opendir(path.c_str());
+        void* dir = posix::OpenDirectory(path.c_str());
         if (!dir) {
             continue;
         }
-        while (const dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
-                !IsDirectoryEntry(path, *entry)) {
+        posix::DirectoryEntry entry;
+        while (posix::ReadDirectory(dir, entry)) {
+            if (std::strcmp(entry.name, ".") == 0 || std::strcmp(entry.name, "..") == 0 ||
+                !IsDirectoryEntry(path, entry)) {
                 continue;
             }
-            const std::string child = current + entry->d_name + "/";
+            const std::string child = current + entry.name + "/";
             if (AddDescriptor(record, child)) {
                 todo.push_back(child);
             }
         }
-        ::closedir(dir);
+        posix::CloseDirectory(dir);
     }
 }
 
@@ -240,7 +232,7 @@ void FileMonitorDesktop::ReleaseDescriptor(int descriptor)
         return;
     }
     mDescriptorUses.erase(uses);
-    ::inotify_rm_watch(mFd, descriptor);
+    posix::RemoveWatch(mFd, descriptor);
 }
 
 void FileMonitorDesktop::ForgetDescriptor(int descriptor)
@@ -338,29 +330,20 @@ void FileMonitorDesktop::Drain()
     if (mFd < 0) {
         return;
     }
-    alignas(inotify_event) char buffer[kReadBufferBytes];
-    MovedFrom moved;
+    struct Context {
+        FileMonitorDesktop* monitor;
+        MovedFrom moved;
+    } context{this, MovedFrom{}};
+    MovedFrom& moved = context.moved;
+    const posix::WatchEventHandler handle = [](const posix::WatchEvent& event, void* user) {
+        Context& context = *static_cast<Context*>(user);
+        const std::string name(event.name, event.nameLength);
+        context.monitor->HandleEvent(event.changes, event.watch, event.cookie, name,
+                                     context.moved);
+    };
     for (int reads = 0; reads < kMaxReadsPerUpdate; ++reads) {
-        const ssize_t got = ::read(mFd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+        if (!posix::ReadWatchEvents(mFd, handle, &context)) {
             break;
-        }
-        const size_t size = static_cast<size_t>(got);
-        size_t offset = 0;
-        while (offset + sizeof(inotify_event) <= size) {
-            inotify_event header;
-            std::memcpy(&header, buffer + offset, sizeof header);
-            const size_t next = offset + sizeof(inotify_event) + header.len;
-            if (next > size) {
-                break;
-            }
-            const char* nameBytes = buffer + offset + sizeof(inotify_event);
-            const std::string name(nameBytes, ::strnlen(nameBytes, header.len));
-            HandleEvent(header.mask, header.wd, header.cookie, name, moved);
-            offset = next;
         }
     }
     if (moved.held) {
@@ -369,34 +352,35 @@ void FileMonitorDesktop::Drain()
     }
 }
 
-void FileMonitorDesktop::HandleEvent(uint32_t mask, int descriptor, uint32_t cookie,
+void FileMonitorDesktop::HandleEvent(uint32_t changes, int descriptor, uint32_t cookie,
                                      const std::string& name, MovedFrom& moved)
 {
-    if (mask & IN_Q_OVERFLOW) {
+    using namespace posix::WatchChange;
+    if (changes & kOverflow) {
         Console::PrintLn("FileMonitor: too many changes at once, some were lost");
         return;
     }
-    if (mask & IN_IGNORED) {
+    if (changes & kWatchGone) {
         ForgetDescriptor(descriptor);
         return;
     }
-    const bool pairsWithHeld = moved.held && (mask & IN_MOVED_TO) && cookie == moved.cookie;
+    const bool pairsWithHeld = moved.held && (changes & kMovedTo) && cookie == moved.cookie;
     if (moved.held && !pairsWithHeld) {
         Dispatch(moved.descriptor, moved.name, kActionRemoved);
         moved.held = false;
     }
-    if (mask & IN_ISDIR) {
-        HandleDirectoryEvent(mask, descriptor, name);
+    if (changes & kIsDirectory) {
+        HandleDirectoryEvent(changes, descriptor, name);
         return;
     }
-    if (mask & IN_MOVED_FROM) {
+    if (changes & kMovedFrom) {
         moved.held = true;
         moved.descriptor = descriptor;
         moved.cookie = cookie;
         moved.name = name;
         return;
     }
-    if (mask & IN_MOVED_TO) {
+    if (changes & kMovedTo) {
         if (pairsWithHeld) {
             Dispatch(moved.descriptor, moved.name, kActionRenamedOldName);
             moved.held = false;
@@ -406,26 +390,27 @@ void FileMonitorDesktop::HandleEvent(uint32_t mask, int descriptor, uint32_t coo
         Dispatch(descriptor, name, kActionAdded);
         return;
     }
-    if (mask & IN_CREATE) {
+    if (changes & kCreated) {
         Dispatch(descriptor, name, kActionAdded);
         return;
     }
-    if (mask & IN_DELETE) {
+    if (changes & kDeleted) {
         Dispatch(descriptor, name, kActionRemoved);
         return;
     }
-    if (mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
+    if (changes & kModified) {
         Dispatch(descriptor, name, kActionModified);
     }
 }
 
-void FileMonitorDesktop::HandleDirectoryEvent(uint32_t mask, int descriptor,
+void FileMonitorDesktop::HandleDirectoryEvent(uint32_t changes, int descriptor,
                                               const std::string& name)
 {
     // Directories themselves are not reported; they only keep the watches of
     // subdirectory-including records in step with the tree.
-    const bool appeared = mask & (IN_CREATE | IN_MOVED_TO);
-    const bool vanished = mask & (IN_DELETE | IN_MOVED_FROM);
+    using namespace posix::WatchChange;
+    const bool appeared = changes & (kCreated | kMovedTo);
+    const bool vanished = changes & (kDeleted | kMovedFrom);
     if (!appeared && !vanished) {
         return;
     }

@@ -1,16 +1,8 @@
 #include "zkf/app/DeviceProperties.h"
 
+#include "platform/posix/SystemCalls.h"
 #include "zkf/app/Properties.h"
 #include "zkf/core/StringUtils.h"
-
-#include <ifaddrs.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <net/if.h>
-#include <netpacket/packet.h>
-#include <sys/socket.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,40 +44,21 @@ bool IsPortableLocale(const char* name, size_t letters)
 
 void SetMacAddress(Properties& properties)
 {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET)
-            continue;
-        if (entry->ifa_flags & IFF_LOOPBACK)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen < 6)
-            continue;
-        const unsigned char* a = link->sll_addr;
-        char text[32];
-        FormatString(text, sizeof(text), "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4],
-                     a[5]);
-        properties.SetProperty("device.wifiMacAddress", text, 0);
-        break;
-    }
-    freeifaddrs(list);
+    std::string text;
+    if (posix::GetMacAddress(text))
+        properties.SetProperty("device.wifiMacAddress", text.c_str(), 0);
 }
 
-// Reads the separators through a locale object of their own, so the
+// The separators come through a locale object of their own, so the
 // process's locale (the "C" numbers are printed and parsed in) never changes.
 void SetLocaleFormats(Properties& properties, const char* localeName)
 {
-    locale_t locale = newlocale(LC_ALL_MASK, localeName, static_cast<locale_t>(0));
-    if (!locale)
-        locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (!locale)
+    posix::LocaleFormats formats;
+    if (!posix::GetLocaleFormats(localeName, formats))
         return;
-    properties.SetProperty("locale.currencySymbol", nl_langinfo_l(CURRENCY_SYMBOL, locale), 0);
-    properties.SetProperty("locale.groupingSeparator", nl_langinfo_l(THOUSEP, locale), 0);
-    properties.SetProperty("locale.decimalSeparator", nl_langinfo_l(RADIXCHAR, locale), 0);
-    freelocale(locale);
+    properties.SetProperty("locale.currencySymbol", formats.currencySymbol.c_str(), 0);
+    properties.SetProperty("locale.groupingSeparator", formats.groupingSeparator.c_str(), 0);
+    properties.SetProperty("locale.decimalSeparator", formats.decimalSeparator.c_str(), 0);
 }
 
 void SetLocaleCodes(Properties& properties, const char* name)
@@ -109,8 +82,8 @@ const char* EnvironmentValue(const char* variable)
 
 void DeviceProperties::SetHardware(Properties& properties)
 {
-    long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    long pageSize = sysconf(_SC_PAGESIZE);
+    const long processors = posix::GetProcessorCount();
+    const long pageSize = posix::GetPageSize();
     properties.SetProperty("hw.ncpu", static_cast<int32_t>(processors >= 1 ? processors : 1), 0);
     properties.SetProperty("hw.pageSize",
                            static_cast<int32_t>(pageSize > 0 ? pageSize : kFallbackPageSize), 0);
@@ -120,14 +93,14 @@ void DeviceProperties::SetDevice(Properties& properties)
 {
     SetMacAddress(properties);
 
-    char host[257] = {};
-    if (gethostname(host, sizeof(host) - 1) == 0)
-        properties.SetProperty("device.name", host, 0);
+    std::string host;
+    if (posix::GetHostName(host))
+        properties.SetProperty("device.name", host.c_str(), 0);
 
     int32_t version[3] = {0, 0, 0};
-    utsname system;
-    if (uname(&system) == 0)
-        ParseVersion(system.release, version);
+    std::string release;
+    if (posix::GetSystemRelease(release))
+        ParseVersion(release.c_str(), version);
     char versionText[48];
     FormatString(versionText, sizeof(versionText), "%d.%d.%d", version[0], version[1], version[2]);
     char machine[64];

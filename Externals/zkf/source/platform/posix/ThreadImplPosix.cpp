@@ -1,4 +1,4 @@
-#include "platform/ThreadImplPosix.h"
+#include "platform/posix/ThreadImplPosix.h"
 
 #include <sched.h>
 

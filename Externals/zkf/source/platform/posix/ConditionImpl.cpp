@@ -1,9 +1,9 @@
-#include "platform/ConditionImpl.h"
+#include "platform/posix/ConditionImpl.h"
 
 #include <cerrno>
 #include <ctime>
 
-#include "platform/MutexImpl.h"
+#include "platform/posix/MutexImpl.h"
 #include "zkf/core/Assert.h"
 
 namespace zkf {

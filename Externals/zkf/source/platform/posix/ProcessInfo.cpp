@@ -1,0 +1,55 @@
+#include "platform/posix/ProcessInfo.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace zkf::posix {
+
+bool IsTracerAttached()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return false;
+    }
+    char line[256];
+    bool attached = false;
+    while (std::fgets(line, sizeof(line), status) != nullptr) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            attached = std::strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return attached;
+}
+
+bool ReadProcessMemory(uint64_t& resident, uint64_t& virtualSize)
+{
+    resident = 0;
+    virtualSize = 0;
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file) {
+        return false;
+    }
+    unsigned long long pages = 0;
+    unsigned long long residentPages = 0;
+    const bool read = std::fscanf(file, "%llu %llu", &pages, &residentPages) == 2;
+    if (read) {
+        // statm counts 4 KiB pages on every Linux architecture we build for.
+        const uint64_t pageSize = 4096;
+        virtualSize = pages * pageSize;
+        resident = residentPages * pageSize;
+    }
+    std::fclose(file);
+    return read;
+}
+
+bool IsInputTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}
+
+}  // namespace zkf::posix

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// What the process can learn of itself from the system (the /proc readers
+// and the terminal check), as plain functions so that the assertion and
+// application code include no system header and name no system path.
+namespace zkf::posix {
+
+// True when a debugger (any tracer) is attached to this process.
+bool IsTracerAttached();
+// Resident and virtual size in bytes; false, with both 0, when unreadable.
+bool ReadProcessMemory(uint64_t& resident, uint64_t& virtualSize);
+// True when standard input is a terminal someone could answer at.
+bool IsInputTerminal();
+
+}  // namespace zkf::posix
