@@ -1,18 +1,15 @@
 #include "tessel/COSOperator.h"
 
-#include <sys/sysinfo.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tessel/core/toWideString.h"
+#include "tessel/platform/SystemQueries.h"
 
 namespace tessel {
 
 namespace {
 
-constexpr const char* kCpuInfoPath = "/proc/cpuinfo";
 // /proc/cpuinfo of a large machine runs to hundreds of KB; the first
 // processor's block comes first, so its beginning is enough.
 constexpr size_t kCpuInfoReadLimit = 64 * 1024;
@@ -73,26 +70,19 @@ bool COSOperator::parseProcessorSpeed(const char* cpuInfo, u32* speed)
 
 bool COSOperator::getProcessorSpeedMHz(u32* speed) const
 {
-    std::FILE* file = std::fopen(kCpuInfoPath, "r");
-    if (file == nullptr) {
-        return false;
-    }
-    std::string text(kCpuInfoReadLimit, '\0');
-    const size_t got = std::fread(text.data(), 1, kCpuInfoReadLimit, file);
-    std::fclose(file);
-    text.resize(got);
+    const std::string text = platform::ReadProcessorInfo(kCpuInfoReadLimit);
     return parseProcessorSpeed(text.c_str(), speed);
 }
 
 bool COSOperator::getSystemMemory(u32* totalKilobytes, u32* availableKilobytes) const
 {
-    struct sysinfo info {};
-    if (::sysinfo(&info) != 0) {
+    uint64_t totalBytes = 0;
+    uint64_t freeBytes = 0;
+    if (!platform::ReadSystemMemory(totalBytes, freeBytes)) {
         return false;
     }
-    const unsigned long long unit = info.mem_unit != 0 ? info.mem_unit : 1;
-    const unsigned long long total = (info.totalram * unit) >> 10;
-    const unsigned long long available = (info.freeram * unit) >> 10;
+    const unsigned long long total = totalBytes >> 10;
+    const unsigned long long available = freeBytes >> 10;
     // Counts above 4 TB do not fit the 32-bit results: they saturate.
     if (totalKilobytes != nullptr) {
         *totalKilobytes = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(total);
