@@ -6,7 +6,7 @@
 #include "tessel/core/EngineStatics.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/debugger/ProfilerCategory.h"
+#include "zkf/core/ProfilerCategory.h"
 
 namespace tessel {
 namespace {

@@ -9,8 +9,8 @@
 #include "zkf/core/ThreadManager.h"
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/debugger/ProfilerCategory.h"
-#include "zkf/debugger/ProfilerScope.h"
+#include "zkf/core/ProfilerCategory.h"
+#include "zkf/core/ProfilerScope.h"
 #include "zktest/AssertRecorder.h"
 
 namespace {

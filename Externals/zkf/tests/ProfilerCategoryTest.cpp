@@ -2,7 +2,7 @@
 
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/debugger/ProfilerCategory.h"
+#include "zkf/core/ProfilerCategory.h"
 
 namespace {
 

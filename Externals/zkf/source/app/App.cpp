@@ -12,6 +12,8 @@
 #include "zkf/debugger/ReportWriter.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventRecorder.h"
+#include "zkf/event/EventScreenMapping.h"
+#include "zkf/event/EventSerializer.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/io/FileStream.h"
 #include "zkf/io/FsFlags.h"
@@ -46,6 +48,27 @@ std::string LaunchUid(const std::string& uuid, const std::string& mac, int32_t l
     return text;
 }
 
+// Serialised events carry normalised positions; while an application exists
+// they map through its window size and orientation.
+class AppScreenMapping final : public EventScreenMapping {
+public:
+    void ToNormalized(int16_t x, int16_t y, float& normalizedX, float& normalizedY) const override
+    {
+        const PointF p = sApp->ScreenToNormalized({x, y});
+        normalizedX = p.x;
+        normalizedY = p.y;
+    }
+
+    void ToScreen(float normalizedX, float normalizedY, int16_t& x, int16_t& y) const override
+    {
+        const PointS p = sApp->NormalizedToScreen({normalizedX, normalizedY});
+        x = p.x;
+        y = p.y;
+    }
+};
+
+const AppScreenMapping kScreenMapping;
+
 void ReleaseExtraContextOfThread()
 {
     if (sApp)
@@ -67,6 +90,7 @@ App::App(int platformFlags)
     if (globals)
         globals->SetApp(this);
     sApp = this;
+    SetEventScreenMapping(&kScreenMapping);
     ThreadManager::SetReleaseExtraContextHook(&ReleaseExtraContextOfThread);
 
     if (mEventManager) {
@@ -89,8 +113,10 @@ App::~App()
     ThreadManager::SetReleaseExtraContextHook(nullptr);
     if (AppGlobals* globals = AppGlobals::GetInstance(); globals && globals->GetApp() == this)
         globals->SetApp(nullptr);
-    if (sApp == this)
+    if (sApp == this) {
+        SetEventScreenMapping(nullptr);
         sApp = nullptr;
+    }
 }
 
 App* App::GetInstance()

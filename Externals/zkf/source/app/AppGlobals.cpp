@@ -1,10 +1,10 @@
 #include "zkf/app/AppGlobals.h"
 
+#include "app/DebuggerEventReceiver.h"
 #include "zkf/app/Properties.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/ThreadManager.h"
 #include "zkf/debug/DebugDisplay.h"
-#include "zkf/debugger/Debugger.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/InputManagerImpl.h"
@@ -15,6 +15,8 @@ namespace zkf {
 
 namespace {
 AppGlobals* sGlobals = nullptr;
+// Stateless, and like the debugger it serves it lives for the process.
+DebuggerEventReceiver sDebuggerReceiver;
 }  // namespace
 
 AppGlobals::AppGlobals()
@@ -30,14 +32,14 @@ AppGlobals::AppGlobals()
         input->SetMarkerDrawer(&DebugDisplay::DrawMarker, mDebugDisplay.get());
     mEventManager = std::make_unique<EventManager>();
     mFileStreamManager = std::make_unique<FileStreamManager>();
-    mEventManager->AddEventReceiver(debugger::Debugger::GetInstance(), DEBUGGER_PRIORITY);
+    mEventManager->AddEventReceiver(&sDebuggerReceiver, DEBUGGER_PRIORITY);
     if (!sGlobals)
         sGlobals = this;
 }
 
 AppGlobals::~AppGlobals()
 {
-    mEventManager->RemoveEventReceiver(debugger::Debugger::GetInstance());
+    mEventManager->RemoveEventReceiver(&sDebuggerReceiver);
     mFileStreamManager.reset();
     mEventManager.reset();
     mInputManager.reset();

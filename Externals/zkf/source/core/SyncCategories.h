@@ -1,7 +1,7 @@
 #pragma once
 
-#include "zkf/debugger/ProfilerCategory.h"
-#include "zkf/debugger/ProfilerScope.h"
+#include "zkf/core/ProfilerCategory.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace zkf::detail {
 

@@ -2,7 +2,6 @@
 
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/PerfCounters.h"
-#include "zkf/event/AppEvents.h"
 
 #include "platform/posix/ProcessCalls.h"
 
@@ -20,16 +19,15 @@ Debugger* Debugger::GetInstance()
     return instance;
 }
 
-bool Debugger::OnEvent(const CoreEvent& event)
+void Debugger::OnForeground()
 {
-    if (event.mType != AET_SYSTEM)
-        return false;
-    const auto& system = static_cast<const SystemEvent&>(event);
-    if (system.mState == SYSTEM_STATE_FOREGROUND && mStarted)
+    if (mStarted)
         mNetworking = true;
-    else if (system.mState == SYSTEM_STATE_BACKGROUND)
-        Stop();
-    return false;
+}
+
+void Debugger::OnBackground()
+{
+    Stop();
 }
 
 void Debugger::Start(int32_t renderer)

@@ -5,10 +5,10 @@
 
 #include "zkf/core/Assert.h"
 #include "zkf/core/Clock.h"
+#include "zkf/core/ProfilerCategory.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/DebuggerLock.h"
-#include "zkf/debugger/ProfilerCategory.h"
 #include "zkf/debugger/ProfilerEventList.h"
 
 namespace zkf::debugger {

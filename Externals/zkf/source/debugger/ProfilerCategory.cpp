@@ -1,4 +1,4 @@
-#include "zkf/debugger/ProfilerCategory.h"
+#include "zkf/core/ProfilerCategory.h"
 
 #include <cstring>
 

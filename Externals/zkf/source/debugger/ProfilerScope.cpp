@@ -1,4 +1,4 @@
-#include "zkf/debugger/ProfilerScope.h"
+#include "zkf/core/ProfilerScope.h"
 
 #include "zkf/debugger/Profiler.h"
 

@@ -5,10 +5,10 @@
 #include "zkf/core/StringUtils.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/CoreEvent.h"
+#include "zkf/event/EventPreprocessor.h"
 #include "zkf/event/EventReceiver.h"
 #include "zkf/event/EventRecorder.h"
 #include "zkf/event/EventSerializer.h"
-#include "zkf/input/InputDevice.h"
 #include "zkf/input/InputEvents.h"
 
 #include <algorithm>
@@ -21,6 +21,7 @@ namespace zkf {
 namespace {
 
 EventManager* sThis = nullptr;
+std::atomic<EventPreprocessor*> sDevicePreprocessor{nullptr};
 
 // One queued event.
 struct alignas(16) EventSlot {
@@ -392,11 +393,13 @@ bool EventManager::PreprocessEvent(CoreEvent& event)
         }
         return !handler || handler(1 << orientation.mOrientation, user);
     }
-    if (IsInputEventType(event.mType) && event.mType != IET_GAMEPAD_CONNECTION) {
-        InputDevice* device = static_cast<InputEvent&>(event).mDevice;
-        return !device || device->OnEvent(event);
-    }
-    return true;
+    EventPreprocessor* devices = sDevicePreprocessor.load(std::memory_order_acquire);
+    return !devices || devices->Preprocess(event);
+}
+
+void EventManager::SetDevicePreprocessor(EventPreprocessor* preprocessor)
+{
+    sDevicePreprocessor.store(preprocessor, std::memory_order_release);
 }
 
 EventSerializer* EventManager::GetSerializer(int type) const

@@ -1,10 +1,10 @@
 #include "zkf/event/EventSerializer.h"
 
-#include "zkf/app/App.h"
 #include "zkf/core/Console.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/ByteArray.h"
 #include "zkf/event/ByteArrayReader.h"
+#include "zkf/event/EventScreenMapping.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
 #include "zkf/input/InputManager.h"
@@ -23,23 +23,32 @@ namespace {
 
 std::atomic<int32_t> sScreenWidth{0};
 std::atomic<int32_t> sScreenHeight{0};
+std::atomic<const EventScreenMapping*> sScreenMapping{nullptr};
 
-PointF ToNormalized(int16_t x, int16_t y)
+void ToNormalized(int16_t x, int16_t y, float& normalizedX, float& normalizedY)
 {
-    if (App* app = App::GetInstance())
-        return app->ScreenToNormalized({x, y});
+    if (const EventScreenMapping* mapping = sScreenMapping.load(std::memory_order_acquire)) {
+        mapping->ToNormalized(x, y, normalizedX, normalizedY);
+        return;
+    }
     const int32_t width = sScreenWidth.load();
     const int32_t height = sScreenHeight.load();
-    if (width <= 0 || height <= 0)
-        return {};
-    return {static_cast<float>(x) / width, static_cast<float>(y) / height};
+    if (width <= 0 || height <= 0) {
+        normalizedX = normalizedY = 0.0f;
+        return;
+    }
+    normalizedX = static_cast<float>(x) / width;
+    normalizedY = static_cast<float>(y) / height;
 }
 
-PointS ToScreen(float x, float y)
+void ToScreen(float normalizedX, float normalizedY, int16_t& x, int16_t& y)
 {
-    if (App* app = App::GetInstance())
-        return app->NormalizedToScreen({x, y});
-    return {static_cast<int16_t>(sScreenWidth.load() * x), static_cast<int16_t>(sScreenHeight.load() * y)};
+    if (const EventScreenMapping* mapping = sScreenMapping.load(std::memory_order_acquire)) {
+        mapping->ToScreen(normalizedX, normalizedY, x, y);
+        return;
+    }
+    x = static_cast<int16_t>(sScreenWidth.load() * normalizedX);
+    y = static_cast<int16_t>(sScreenHeight.load() * normalizedY);
 }
 
 enum class DeviceKind { Mouse, Keyboard, Gamepad };
@@ -160,9 +169,11 @@ struct BinaryWriter {
     bool Device(int type, InputDevice*& device) { return out.WriteInt32(DeviceIndex(type, device)), true; }
     bool Point(int16_t& x, int16_t& y)
     {
-        const PointF p = ToNormalized(x, y);
-        out.WriteFloat(p.x);
-        out.WriteFloat(p.y);
+        float nx = 0.0f;
+        float ny = 0.0f;
+        ToNormalized(x, y, nx, ny);
+        out.WriteFloat(nx);
+        out.WriteFloat(ny);
         return true;
     }
 };
@@ -183,9 +194,7 @@ struct BinaryReader {
         const float ny = in.ReadFloat();
         if (in.Failed())
             return false;
-        const PointS p = ToScreen(nx, ny);
-        x = p.x;
-        y = p.y;
+        ToScreen(nx, ny, x, y);
         return true;
     }
 };
@@ -198,8 +207,10 @@ struct TextWriter {
     bool Device(int type, InputDevice*& device) { return out << ' ' << DeviceIndex(type, device), true; }
     bool Point(int16_t& x, int16_t& y)
     {
-        const PointF p = ToNormalized(x, y);
-        out << ' ' << p.x << ' ' << p.y;
+        float nx = 0.0f;
+        float ny = 0.0f;
+        ToNormalized(x, y, nx, ny);
+        out << ' ' << nx << ' ' << ny;
         return true;
     }
 };
@@ -220,9 +231,7 @@ struct TextReader {
         float ny = 0.0f;
         if (!(in >> nx >> ny))
             return false;
-        const PointS p = ToScreen(nx, ny);
-        x = p.x;
-        y = p.y;
+        ToScreen(nx, ny, x, y);
         return true;
     }
 };
@@ -246,6 +255,11 @@ void SetEventScreenSize(int32_t width, int32_t height)
 {
     sScreenWidth.store(width);
     sScreenHeight.store(height);
+}
+
+void SetEventScreenMapping(const EventScreenMapping* mapping)
+{
+    sScreenMapping.store(mapping, std::memory_order_release);
 }
 
 bool WriteEvent(ByteArray& out, const CoreEvent& event, int flags)

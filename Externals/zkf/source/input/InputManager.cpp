@@ -1,6 +1,8 @@
 #include "zkf/input/InputManager.h"
 
+#include "input/DeviceEventRouter.h"
 #include "zkf/core/Assert.h"
+#include "zkf/event/EventManager.h"
 #include "zkf/input/InputDevice.h"
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/JoystickSource.h"
@@ -12,6 +14,8 @@ namespace zkf {
 namespace {
 
 InputManager* sThis = nullptr;
+// Input events reach their devices through it while an input manager serves.
+DeviceEventRouter sDeviceRouter;
 
 // Every device of the four sets fits without growing.
 constexpr size_t kUpdateSetReserve = 64;
@@ -24,8 +28,10 @@ InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 {
     ZKF_ASSERT(sThis == 0);
     // A second instance stays unregistered; the first keeps serving.
-    if (!sThis)
+    if (!sThis) {
         sThis = this;
+        EventManager::SetDevicePreprocessor(&sDeviceRouter);
+    }
     mUpdateSet.reserve(kUpdateSetReserve);
     mUpdating.reserve(kUpdateSetReserve);
     mImpl = InputManagerImpl::CreateForPlatform(this, std::move(joysticks));
@@ -34,8 +40,10 @@ InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 InputManager::~InputManager()
 {
     mImpl.reset();
-    if (sThis == this)
+    if (sThis == this) {
+        EventManager::SetDevicePreprocessor(nullptr);
         sThis = nullptr;
+    }
 }
 
 InputManager* InputManager::GetInstance()

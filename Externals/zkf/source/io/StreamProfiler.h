@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zkf/debugger/ProfilerScope.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace zkf {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "zkf/core/Assert.h"
+#include "zkf/core/ProfilerCategory.h"
+#include "zkf/core/ProfilerScope.h"
 #include "zkf/core/Thread.h"
-#include "zkf/debugger/ProfilerCategory.h"
-#include "zkf/debugger/ProfilerScope.h"
 #include "zkf/mem/EphemeralAllocator.h"
 #include "zkf/mem/EphemeralTypedAllocator.h"
 #include "zkf/task/TaskGroup.h"

@@ -10,7 +10,7 @@
 #include "zkf/core/Mutex.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/debugger/ProfilerCategory.h"
+#include "zkf/core/ProfilerCategory.h"
 #include "zkf/debugger/ProfilerEvent.h"
 #include "zkf/debugger/ProfilerEventList.h"
 #include "zkf/debugger/ProfilerThread.h"

@@ -1,7 +1,7 @@
 #include "tessel/debugger/EngineProfilerCategories.h"
 
 #include "zkf/core/Assert.h"
-#include "zkf/debugger/ProfilerCategory.h"
+#include "zkf/core/ProfilerCategory.h"
 
 namespace tessel::debugger {
 

@@ -16,8 +16,9 @@ class ThreadManager;
 
 // The process-wide managers every part of the framework reaches. One per
 // process, created by Main before the game's application and deleted after
-// it. Built in member order; the framework debugger is registered with the
-// event manager last (priority 300, every type) and unregistered first.
+// it. Built in member order; the framework debugger's event receiver is
+// registered with the event manager last (priority 300, every type) and
+// unregistered first.
 class AppGlobals {
 public:
     static constexpr int DEBUGGER_PRIORITY = 300;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "zkf/event/EventReceiver.h"
-
 #include <cstdint>
 
 namespace zkf::debugger {
@@ -10,14 +8,16 @@ namespace zkf::debugger {
 // Networking runs between Start (or a return to the foreground) and Stop (or
 // a move to the background); each frame Update steps it and publishes the
 // debugger's own allocation totals as performance counters. The framework
-// globals register it with the event manager.
-class Debugger : public EventReceiver {
+// globals forward the system events to it.
+class Debugger {
 public:
     // Created on first use, lives for the process.
     static Debugger* GetInstance();
 
-    // AET_SYSTEM 1 starts networking, 2 stops it. Never consumes.
-    bool OnEvent(const CoreEvent& event) override;
+    // A return to the foreground resumes networking once started; a move to
+    // the background stops it.
+    void OnForeground();
+    void OnBackground();
 
     // Once, after window creation, with the creation settings' renderer.
     void Start(int32_t renderer);

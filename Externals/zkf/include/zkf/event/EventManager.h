@@ -10,6 +10,7 @@
 namespace zkf {
 
 struct CoreEvent;
+class EventPreprocessor;
 class EventReceiver;
 class EventRecorder;
 class EventSerializer;
@@ -98,9 +99,15 @@ public:
     using OrientationHandler = bool (*)(int orientation, void* user);
     void SetOrientationHandler(OrientationHandler handler, void* user);
 
+    // The preprocessor that applies input events to their devices (null:
+    // none). Process-wide rather than per manager, because the input manager
+    // that installs it is made before the event manager.
+    static void SetDevicePreprocessor(EventPreprocessor* preprocessor);
+
 protected:
     // Runs before the receivers see an event; false drops it. Input events
-    // are applied to their source device here.
+    // are applied to their source device here, through the installed device
+    // preprocessor.
     virtual bool PreprocessEvent(CoreEvent& event);
 
 private:

@@ -8,6 +8,7 @@ namespace zkf {
 struct CoreEvent;
 class ByteArray;
 class ByteArrayReader;
+class EventScreenMapping;
 
 // Turns events of the types it is attached to into the binary form that
 // travels to and from the remote controller. The event manager owns the
@@ -38,8 +39,12 @@ void DumpEvent(std::ostream& out, const CoreEvent& event, int flags);
 // or the record is broken.
 CoreEvent* ReadEventText(void* buffer, int type, std::istream& in, int& flags);
 
-// Pixel size positions are normalised against when no application exists
-// (tools, tests); with an application its window size is used.
+// Pixel size positions are normalised against when no mapping is installed
+// (tools, tests).
 void SetEventScreenSize(int32_t width, int32_t height);
+// The mapping positions go through instead of the fixed size (null: none).
+// The application installs its own while it exists; the mapping must
+// outlive its installation.
+void SetEventScreenMapping(const EventScreenMapping* mapping);
 
 }  // namespace zkf

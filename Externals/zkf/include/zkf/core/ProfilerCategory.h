@@ -9,6 +9,11 @@ namespace zkf::debugger {
 // "zkf/Thread". Categories are process-wide objects; constructing one
 // registers it with the profiler, and categories of the same name share one
 // id and one enabled state.
+//
+// Declared in the core because the core's locks and threads report to
+// categories of their own; the profiler (debugger folder) defines the
+// constructor and so installs itself into every category, and the core names
+// nothing above it.
 class ProfilerCategory {
 public:
     ProfilerCategory(const char* name, bool enabled);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "zkf/debugger/ProfilerCategory.h"
+#include "zkf/core/ProfilerCategory.h"
 
 namespace zkf::debugger {
 
 // Opens a profiler event on the calling thread for the lifetime of the scope
-// while its category is enabled; costs one flag test otherwise.
+// while its category is enabled; costs one flag test otherwise. Declared in
+// the core for the core's locks; the profiler defines Begin and End.
 class ProfilerScope {
 public:
     ProfilerScope(const char* label, const char* extra, const ProfilerCategory& category)
