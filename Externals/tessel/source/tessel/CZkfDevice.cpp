@@ -30,6 +30,12 @@ constexpr u32 kDriverNull = 0;
 constexpr u32 kDriverOpenGL = 1;
 constexpr u32 kDriverDirect3D9 = 256;
 
+// Fixed report texts. Callers and tests match them word for word, so they
+// keep the wording they were first written with, even where it quotes the
+// expressions of another platform.
+// The driver report names the source file and line it always named.
+constexpr const char kDriverReportFile[] = "..\\source\\tessel\\CZkfDevice";
+constexpr int kDriverReportLine = 456;
 constexpr const char* kDriverFailedText =
     "[Tessel: Error] - Video driver failed to initialize\n"
     "Solutions:\n"
@@ -170,7 +176,7 @@ void CZkfDevice::createVideoDriver()
     if (m_VideoDriver || sDriverReportSilenced.load(std::memory_order_relaxed) || !zkf::AreAssertsEnabled()) {
         return;
     }
-    zkf::detail::OnAssertResult(zkf::Assert("..\\source\\tessel\\CZkfDevice", 456, "%s", kDriverFailedText),
+    zkf::detail::OnAssertResult(zkf::Assert(kDriverReportFile, kDriverReportLine, "%s", kDriverFailedText),
                                 sDriverReportSilenced);
 }
 

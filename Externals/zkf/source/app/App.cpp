@@ -30,6 +30,13 @@ App* sApp = nullptr;
 
 constexpr uint64_t SAMPLE_INTERVAL_MS = 1000;
 
+// The flags the launch properties are stored with. The store keeps flags
+// without reading them; readers of the store tell these properties apart by
+// them, so each keeps its own value.
+constexpr int32_t kArgumentsFlags = 5;
+constexpr int32_t kLaunchUidFlags = 14;
+constexpr int32_t kLastLaunchUidFlags = 15;
+
 // djb2 over the bytes taken as signed, in 32-bit arithmetic.
 uint32_t HashText(const std::string& text)
 {
@@ -163,14 +170,15 @@ void App::RecordLaunchProperties()
             arguments += globals->GetArgv()[i];
         arguments += ';';
     }
-    properties->SetProperty("session.argv", arguments, 5);
+    properties->SetProperty("session.argv", arguments, kArgumentsFlags);
 
     const int32_t launchCount = properties->GetInt32("session.launchCount", 0);
     const std::string uuid = properties->GetString("build.uuid", "");
     const std::string lastUuid = properties->GetString("build.lastUuid", "");
     const std::string mac = properties->GetString("device.wifiMacAddress", "00:00:00:00:00:00");
-    properties->SetProperty("session.launchUid", LaunchUid(uuid, mac, launchCount), 14);
-    properties->SetProperty("session.lastLaunchUid", LaunchUid(lastUuid, mac, launchCount - 1), 15);
+    properties->SetProperty("session.launchUid", LaunchUid(uuid, mac, launchCount), kLaunchUidFlags);
+    properties->SetProperty("session.lastLaunchUid", LaunchUid(lastUuid, mac, launchCount - 1),
+                            kLastLaunchUidFlags);
 }
 
 void App::ReadOptions()

@@ -20,6 +20,13 @@ namespace zkf {
 
 namespace {
 
+// Fixed report texts. Callers and tests match them word for word, so they
+// keep the wording they were first written with, even where it quotes
+// expressions this code does not contain.
+constexpr char kUnregisteredTypeText[] = "it != mEventInfos.end()";
+constexpr char kSerializerForUnregisteredTypeText[] =
+    "!\"Can not add a serializer for an unregistred event.\"";
+
 EventManager* sThis = nullptr;
 std::atomic<EventPreprocessor*> sDevicePreprocessor{nullptr};
 
@@ -304,7 +311,7 @@ bool EventManager::PostEvent(const CoreEvent& event)
         }
     }
     // The type's size is unknown, so the event cannot be copied: it is dropped.
-    ZKF_ASSERT_MSG(registered, "%s", "it != mEventInfos.end()");
+    ZKF_ASSERT_MSG(registered, "%s", kUnregisteredTypeText);
     return registered;
 }
 
@@ -420,7 +427,7 @@ void EventManager::AddSerializer(const int* types, size_t typeCount, EventSerial
             if (found)
                 it->second.serializer = serializer;
         }
-        ZKF_ASSERT_MSG(found, "%s", "!\"Can not add a serializer for an unregistred event.\"");
+        ZKF_ASSERT_MSG(found, "%s", kSerializerForUnregisteredTypeText);
     }
 }
 

@@ -8,6 +8,11 @@ namespace tessel::debugger {
 
 namespace {
 
+// Fixed report texts. Callers and tests match them word for word, so they
+// keep the wording they were first written with, even where it quotes the
+// expressions of another platform.
+constexpr char kSecondDebuggerText[] = "sThis == 0";
+
 // Deeper scopes are still forwarded and counted; only their ids go unchecked.
 constexpr uint32_t kMaxCheckedDepth = 64;
 
@@ -42,7 +47,7 @@ CGPUDebugger::CGPUDebugger(IDevice* device)
 {
     CGPUDebugger* expected = nullptr;
     const bool first = sThis.compare_exchange_strong(expected, this, std::memory_order_acq_rel);
-    ZKF_ASSERT_MSG(first, "sThis == 0");
+    ZKF_ASSERT_MSG(first, kSecondDebuggerText);
 }
 
 CGPUDebugger::~CGPUDebugger()

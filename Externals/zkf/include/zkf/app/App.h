@@ -117,7 +117,8 @@ protected:
     bool mRunning = false;
 
 private:
-    // Step 8 of Init: -functionalTest and the start-up macros.
+    // The last part of Init, once the window exists: reads -functionalTest
+    // and loads the start-up macros the arguments name.
     void ReadOptions();
     void RecordLaunchProperties();
 

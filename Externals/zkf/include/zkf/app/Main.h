@@ -31,9 +31,10 @@ int32_t GetWindowPositionX();
 int32_t GetWindowPositionY();
 void SetWindowPosition(int32_t x, int32_t y);
 
-// Steps 4 and 5 of Main: the DEVICE value (may be null) becomes the profile
-// name, then the arguments (program path included) may choose another
-// profile and the window position with -posx / -posy.
+// Run by Main once the game has made its application, before it prepares:
+// the DEVICE value (may be null) becomes the profile name, then the
+// arguments (program path included) may choose another profile and the
+// window position with -posx / -posy.
 void ReadDeviceArguments(const char* deviceEnvironment, int argc, char** argv);
 
 }  // namespace zkf

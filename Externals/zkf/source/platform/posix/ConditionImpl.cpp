@@ -10,6 +10,14 @@ namespace zkf {
 
 namespace {
 
+// Fixed report texts. Callers and tests match them word for word, so they
+// keep the wording they were first written with, even where it quotes the
+// expressions of another platform.
+constexpr char kWaitFailedText[] = "waitResult == WAIT_OBJECT_0 (%d)";
+constexpr char kTimedWaitFailedText[] =
+    "waitResult == WAIT_OBJECT_0 || waitResult == WAIT_TIMEOUT (%d)";
+constexpr char kBroadcastWithoutSignalText[] = "mBroadcast == 0 || waitResult == WAIT_OBJECT_0";
+
 timespec DeadlineAfter(unsigned int timeoutMs)
 {
     timespec deadline;
@@ -91,14 +99,13 @@ bool ConditionImpl::Wait(unsigned int timeoutMs)
     if (timeoutMs == 0) {
         while (mSemaphore == 0) {
             const int error = pthread_cond_wait(&mSemaphoreChanged, &mLock);
-            ZKF_ASSERT_MSG(error == 0, "waitResult == WAIT_OBJECT_0 (%d)", error);
+            ZKF_ASSERT_MSG(error == 0, kWaitFailedText, error);
         }
     } else {
         const timespec deadline = DeadlineAfter(timeoutMs);
         while (mSemaphore == 0 && !timedOut) {
             const int error = pthread_cond_timedwait(&mSemaphoreChanged, &mLock, &deadline);
-            ZKF_ASSERT_MSG(error == 0 || error == ETIMEDOUT,
-                           "waitResult == WAIT_OBJECT_0 || waitResult == WAIT_TIMEOUT (%d)", error);
+            ZKF_ASSERT_MSG(error == 0 || error == ETIMEDOUT, kTimedWaitFailedText, error);
             timedOut = error == ETIMEDOUT;
         }
     }
@@ -111,7 +118,7 @@ bool ConditionImpl::Wait(unsigned int timeoutMs)
     } else {
         --mWaiters;
     }
-    ZKF_ASSERT_MSG(mBroadcast == 0 || signalled, "mBroadcast == 0 || waitResult == WAIT_OBJECT_0");
+    ZKF_ASSERT_MSG(mBroadcast == 0 || signalled, kBroadcastWithoutSignalText);
     bool lastOfBroadcast = false;
     if (signalled && mBroadcast > 0) {
         lastOfBroadcast = --mBroadcast == 0;
