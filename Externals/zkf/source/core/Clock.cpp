@@ -1,49 +1,37 @@
 #include "zkf/core/Clock.h"
 
-#include <ctime>
+#include "platform/posix/ClockCalls.h"
 
 namespace zkf {
 
-namespace {
-
-uint64_t MonotonicNanoseconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
-}
-
-}  // namespace
-
 uint64_t GetMilliseconds()
 {
-    return MonotonicNanoseconds() / 1000000u;
+    return posix::ReadMonotonicNanoseconds() / 1000000u;
 }
 
 uint64_t GetMicroseconds()
 {
-    return MonotonicNanoseconds() / 1000u;
+    return posix::ReadMonotonicNanoseconds() / 1000u;
 }
 
 LocalTime& GetLocalTime(LocalTime& out)
 {
-    return ToLocalTime(int64_t(time(nullptr)), out);
+    return ToLocalTime(posix::ReadCalendarSeconds(), out);
 }
 
 LocalTime& ToLocalTime(int64_t calendarSeconds, LocalTime& out)
 {
-    time_t when = time_t(calendarSeconds);
-    tm local{};
-    localtime_r(&when, &local);
-    out.year = local.tm_year + 1900;
-    out.dayOfYear = local.tm_yday;
-    out.hour = local.tm_hour;
-    out.minute = local.tm_min;
-    out.second = local.tm_sec;
+    posix::LocalCalendar local;
+    posix::ToLocalCalendar(calendarSeconds, local);
+    out.year = local.year;
+    out.dayOfYear = local.dayOfYear;
+    out.hour = local.hour;
+    out.minute = local.minute;
+    out.second = local.second;
     out.reserved = 0;
-    out.month = local.tm_mon;
-    out.day = local.tm_mday;
-    out.dayOfWeek = local.tm_wday;
+    out.month = local.month;
+    out.day = local.day;
+    out.dayOfWeek = local.dayOfWeek;
     return out;
 }
 
