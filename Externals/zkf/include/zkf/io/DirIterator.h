@@ -77,7 +77,7 @@ private:
     int32_t mLastError = kErrorNone;
     std::string mDirectory;
     int32_t mResolvedFlags = 0;
-    // The platform search (a DIR*), null when none runs.
+    // The platform's directory listing handle, null when no search runs.
     void* mHandle = nullptr;
     int32_t mSearchFlags = 0;
     std::string mSearchDirectory;
