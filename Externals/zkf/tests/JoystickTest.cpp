@@ -151,7 +151,7 @@ TEST_F(JoystickTest, PumpWithHeavyButtonsNeverWritesPastTheGamepad)
     pad.hats.fill(FakeJoysticks::HAT_LEFT);
     pad.axes.fill(-32768);
     Frame();
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
     EXPECT_TRUE(Pad(0, InputDeviceSet::GAMEPAD_PSP2).GetButton(12).IsUp());
     EXPECT_TRUE(Pad(0, InputDeviceSet::GAMEPAD_PS3).GetButton(13).IsDown());
 }
@@ -301,7 +301,7 @@ TEST_F(JoystickTest, PadsOfEveryPlayerUpdateIndependently)
     EXPECT_EQ(Buttons(Pad(2, 0)), "1dp ");
     // Joysticks write devices directly: no events.
     EXPECT_TRUE(log.events.empty());
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
 }
 
 TEST(SdlJoysticks, BadIndicesAndAStoppedSubsystemOpenNothing)

@@ -19,13 +19,6 @@
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Mouse.h"
 
-// Under LeakSanitizer: libX11 and SDL keep small allocations until the
-// process ends; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libX11.so\nleak:libGLX\nleak:libGLX_mesa\nleak:libSDL-1.2\n";
-}
-
 namespace {
 
 // A window of the device profile's size, without an OpenGL context.

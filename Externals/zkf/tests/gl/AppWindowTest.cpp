@@ -19,13 +19,6 @@
 // Last: Xlib defines macros (None, Bool) that clash with other headers.
 #include <X11/Xlib.h>
 
-// Under LeakSanitizer: libX11, GLX and SDL keep small allocations until the
-// process ends (visual lists, locale strings); they are not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libX11.so\nleak:libGLX\nleak:libGLX_mesa\nleak:libSDL-1.2\n";
-}
-
 namespace {
 
 using zkf::testing::RecordingApp;
