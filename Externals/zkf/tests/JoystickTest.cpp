@@ -4,8 +4,7 @@
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/JoystickMapping.h"
 #include "zkf/input/SdlInputManagerImpl.h"
-
-#include <SDL/SDL.h>
+#include "zktest/SdlControl.h"
 
 #include <gtest/gtest.h>
 
@@ -307,17 +306,17 @@ TEST_F(JoystickTest, PadsOfEveryPlayerUpdateIndependently)
 TEST(SdlJoysticks, BadIndicesAndAStoppedSubsystemOpenNothing)
 {
     std::unique_ptr<zkf::JoystickSource> source = zkf::CreateSdlJoystickSource();
-    EXPECT_NE(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    EXPECT_TRUE(zktest::SdlJoysticksStarted());
     source->Update();
-    for (int index : {-1, SDL_NumJoysticks(), 1000})
+    for (int index : {-1, zktest::SdlJoystickCount(), 1000})
         EXPECT_EQ(source->Open(index), nullptr) << index;
 
     // Whoever stops SDL's joysticks frees them; the source then has none.
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    zktest::StopSdlJoysticks();
     source->Update();
     EXPECT_EQ(source->Open(0), nullptr);
     source.reset();
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    EXPECT_FALSE(zktest::SdlJoysticksStarted());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "zkf/app/Properties.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/EventManager.h"
+#include "zktest/SdlControl.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include <GL/gl.h>
-#include <SDL.h>
 // Last: Xlib defines macros (None, Bool) that clash with other headers.
 #include <X11/Xlib.h>
 
@@ -197,9 +197,7 @@ TEST_F(AppWindowTest, QuitEventEndsTheLoopAfterItsFrame)
     settings.width = 64;
     settings.height = 64;
     WindowApp& app = Open(settings, 1000);
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    ASSERT_TRUE(zktest::PushSdlQuit());
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.GetFrameCount(), 1u);
 }
@@ -260,11 +258,7 @@ TEST_F(AppWindowTest, WindowEventsAreAnnounced)
     settings.height = 80;
     WindowApp& app = Open(settings, 1);
     app.Update();
-    SDL_Event resize = {};
-    resize.type = SDL_VIDEORESIZE;
-    resize.resize.w = 120;
-    resize.resize.h = 90;
-    ASSERT_EQ(SDL_PushEvent(&resize), 0);
+    ASSERT_TRUE(zktest::PushSdlResize(120, 90));
     app.Update();
     int32_t width = 0;
     int32_t height = 0;
