@@ -3,8 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include <X11/Xlib.h>
-
 #include "tessel/CDeviceResizeEvent.h"
 #include "tessel/CZkfDevice.h"
 #include "tessel/CZkfDeviceCursorControl.h"
@@ -18,6 +16,7 @@
 #include "zkf/event/EventReceiver.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Mouse.h"
+#include "zktest/XWindows.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ public:
 
 TEST(DeviceWindowTest, FirstStepTellsTheEngineTheWindowSize)
 {
-    XInitThreads();
+    zktest::PrepareXlibForThreads();
     char name[] = "tessel_gl_tests";
     char* argv[] = {name, nullptr};
     auto globals = std::make_unique<zkf::AppGlobals>();

@@ -7,6 +7,7 @@
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/EventManager.h"
 #include "zktest/SdlControl.h"
+#include "zktest/XWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 #include <vector>
 
 #include <GL/gl.h>
-// Last: Xlib defines macros (None, Bool) that clash with other headers.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -45,7 +44,7 @@ private:
 
 class AppWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { XInitThreads(); }
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
         mGlobals = std::make_unique<zkf::AppGlobals>();
@@ -141,13 +140,10 @@ TEST_F(AppWindowTest, CommandLinePositionPlacesTheWindow)
     settings.y = 400;
     WindowApp& app = Open(settings);
     zkf::SetWindowPosition(zkf::CREATION_UNSET, zkf::CREATION_UNSET);
-    auto* display = static_cast<Display*>(app.GetNativeHandles().display);
-    ASSERT_NE(display, nullptr);
-    const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(app.GetNativeHandles().window));
+    ASSERT_NE(app.GetNativeHandles().display, nullptr);
     int x = -1;
     int y = -1;
-    Window child = 0;
-    ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child));
+    ASSERT_TRUE(zktest::WindowScreenPosition(app.GetNativeHandles(), x, y));
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 30);
 }
