@@ -39,17 +39,13 @@ function(zk_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# Header-only helpers shared by the tests of every library.
-if(NOT TARGET zk_testing)
-  add_library(zk_testing INTERFACE)
-  target_include_directories(zk_testing INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../Externals/zkf/testing/include)
-endif()
-
 # zk_add_tests(<library> [DEPS ...])
 # tests/*.cpp          -> <library>_tests
 # tests/threads/*.cpp  -> <library>_thread_tests, labelled "threads" (run again
 #                         under the thread sanitizer)
 # tests/gl/*.cpp       -> <library>_gl_tests, labelled "gl" (need an X display)
+# Every test program links the test kit (testing/, target zk_testing); the gl
+# programs also take the leak-report rules for the window system's libraries.
 function(zk_add_tests lib)
   if(NOT ZK_TESTS)
     return()
@@ -73,6 +69,9 @@ function(zk_add_tests lib)
     target_include_directories(${_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_compile_options(${_target} PRIVATE ${ZK_WARNINGS})
     target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} zk_testing GTest::gtest GTest::gtest_main GTest::gmock)
+    if(_label STREQUAL "gl")
+      target_link_libraries(${_target} PRIVATE zk_gl_leak_suppressions)
+    endif()
     gtest_discover_tests(${_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES LABELS "${_label}" ENVIRONMENT "ZKF_ASSERT=continue"

@@ -10,7 +10,7 @@ fi
 scripts/build.sh
 
 build_dir="${BUILD_DIR:-build}"
-program="$build_dir/Externals/zkf/zkf_demo"
+program="$build_dir/samples/demo/zkf_demo"
 
 # The game is not built yet; until it is, this starts the framework's own
 # demo program: a window filled with a colour every frame while the engine

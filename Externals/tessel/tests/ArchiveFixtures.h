@@ -1,7 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,32 +13,14 @@
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/IReadFile.h"
 #include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
 
 namespace tesseltest {
 
 // A directory made for one test and removed with everything in it afterwards.
-class ArchiveTempDir {
+class ArchiveTempDir : public zktest::TempFolder {
 public:
-    ArchiveTempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessel-archive-XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            path = pattern;
-        }
-    }
-    ~ArchiveTempDir()
-    {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    ArchiveTempDir(const ArchiveTempDir&) = delete;
-    ArchiveTempDir& operator=(const ArchiveTempDir&) = delete;
-
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
+    ArchiveTempDir() : TempFolder("tessel-archive") {}
 };
 
 using zktest::RunProgram;

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,52 +10,34 @@
 
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
+#include "zktest/TempFolder.h"
 
 namespace tesseltest {
 
-// A fresh folder under $TMPDIR (or /tmp) that the framework's file system
-// uses as its data directory; removed with everything in it.
+// A fresh temporary folder that the framework's file system uses as its data
+// directory; removed with everything in it.
 class FileTestFolder {
 public:
     FileTestFolder()
+        : m_folder("tessel-io"), m_fs(std::make_unique<zkf::Fs>())
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessel-io-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern.data())) {
-            m_path = std::filesystem::canonical(made).string();
-        }
-        m_fs = std::make_unique<zkf::Fs>();
-        m_fs->SetDataDir(m_path.c_str());
+        m_fs->SetDataDir(m_folder.Path().c_str());
         m_manager = std::make_unique<zkf::FileStreamManager>();
-    }
-    ~FileTestFolder()
-    {
-        m_manager.reset();
-        m_fs.reset();
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
     }
     FileTestFolder(const FileTestFolder&) = delete;
     FileTestFolder& operator=(const FileTestFolder&) = delete;
 
     zkf::Fs& fs() { return *m_fs; }
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& path() const { return m_folder.Path(); }
+    std::string operator/(const std::string& name) const { return m_folder / name; }
 
-    void makeDir(const std::string& name) const { std::filesystem::create_directories(*this / name); }
-    void write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream out(*this / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(*this / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void makeDir(const std::string& name) const { m_folder.MakeDir(name); }
+    void write(const std::string& name, const std::string& bytes) const { m_folder.Write(name, bytes); }
+    std::string read(const std::string& name) const { return m_folder.Read(name); }
 
 private:
-    std::string m_path;
+    // Declared first: the file system and stream manager go before the folder.
+    zktest::TempFolder m_folder;
     std::unique_ptr<zkf::Fs> m_fs;
     std::unique_ptr<zkf::FileStreamManager> m_manager;
 };

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "RecordingLogger.h"
-#include "tessel/core/CSharedStringHeap.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
 
 using namespace tessel;
 using namespace tessel::video;
-using tessel::core::CSharedStringHeap;
 using tessel::core::vector4df;
 
 namespace {
@@ -19,21 +19,8 @@ constexpr u16 NO_ID = CGlobalMaterialParameterManager::INVALID_ID;
 
 class GlobalMaterialParameterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_ownsHeap = !CSharedStringHeap::exists();
-        if (m_ownsHeap) {
-            CSharedStringHeap::create();
-        }
-    }
-    void TearDown() override
-    {
-        if (m_ownsHeap) {
-            CSharedStringHeap::destroy();
-        }
-    }
-
-    bool m_ownsHeap = false;
+    // Optional, so that a test can go without the heap for a while.
+    std::optional<zktest::tessel::SharedStringHeapScope> m_heap{std::in_place};
 };
 
 }  // namespace
@@ -141,17 +128,17 @@ TEST_F(GlobalMaterialParameterTest, RefusesInvalidRegistrations)
 TEST_F(GlobalMaterialParameterTest, NameThatCannotBeInternedIsRefused)
 {
     // Without a shared string heap no name but the empty one can be kept.
-    if (!m_ownsHeap) {
+    if (!m_heap->OwnsHeap()) {
         GTEST_SKIP() << "another owner keeps the shared string heap";
     }
-    TearDown();
+    m_heap.reset();
     CGlobalMaterialParameterManager manager;
     tesseltest::RecordingLogger logger;
     const auto result = manager.addParameter("FogColor", ESPS_FOG_COLOR, ESPT_FLOAT4, 1);
     EXPECT_EQ(result.id, NO_ID);
     EXPECT_EQ(logger.messages.size(), 1u);
     EXPECT_EQ(manager.getParameterCount(), 0);
-    SetUp();
+    m_heap.emplace();
 }
 
 TEST_F(GlobalMaterialParameterTest, Float4SetterStoresElementZero)

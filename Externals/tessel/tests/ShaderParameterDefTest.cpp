@@ -2,36 +2,21 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel/core/CSharedStringHeap.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/SShaderParameterDef.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
 
 using namespace tessel;
 using namespace tessel::io;
 using namespace tessel::video;
-using tessel::core::CSharedStringHeap;
 using tessel::core::SSharedString;
 
 namespace {
 
 class ShaderParameterDefTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_ownsHeap = !CSharedStringHeap::exists();
-        if (m_ownsHeap) {
-            CSharedStringHeap::create();
-        }
-    }
-    void TearDown() override
-    {
-        if (m_ownsHeap) {
-            CSharedStringHeap::destroy();
-        }
-    }
-
     static boost::intrusive_ptr<CAttributes> makeContainer()
     {
         return boost::intrusive_ptr<CAttributes>(new CAttributes(nullptr));
@@ -50,7 +35,7 @@ protected:
     }
 
 private:
-    bool m_ownsHeap = false;
+    zktest::tessel::SharedStringHeapScope m_heap;
 };
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "tessel/core/CSharedStringHeap.h"
 #include "zkf/mem/MemoryImpl.h"
 #include "tessel/core/SSharedString.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {
 
@@ -39,14 +41,18 @@ protected:
         gAllocations.clear();
         gFrees = 0;
         MemoryImpl::SetHandlers(recordingAlloc, countingFree);
-        CSharedStringHeap::create();
+        m_heap.emplace();
     }
     void TearDown() override
     {
         EXPECT_EQ(CSharedStringHeap::getCount(), 0u);
-        CSharedStringHeap::destroy();
+        m_heap.reset();
         MemoryImpl::SetHandlers(nullptr, nullptr);
     }
+
+    // Made after the allocation handlers are in place, so that they see the
+    // heap's own allocations.
+    std::optional<zktest::tessel::SharedStringHeapScope> m_heap;
 };
 
 TEST_F(SharedStringTest, HashMatchesTheWorkedValues)

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "FileTestFolder.h"
@@ -11,6 +10,7 @@
 #include "tessel/io/CTrackedWriteFile.h"
 #include "tessel/io/CWriteFile.h"
 #include "zkf/io/CrcList.h"
+#include "zktest/ScopedEnv.h"
 
 namespace tessel::io {
 namespace {
@@ -123,25 +123,16 @@ class TemporaryWriteFileTest : public WriteFileTest {
 protected:
     void SetUp() override
     {
-        const char* previous = std::getenv("TMPDIR");
-        m_hadTmpDir = previous != nullptr;
-        m_previousTmpDir = previous ? previous : "";
         folder.makeDir("tmp");
-        ::setenv("TMPDIR", (folder / "tmp").c_str(), 1);
+        m_tmpDir.emplace("TMPDIR", (folder / "tmp").c_str());
     }
     void TearDown() override
     {
-        if (m_hadTmpDir) {
-            ::setenv("TMPDIR", m_previousTmpDir.c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
+        m_tmpDir.reset();
         WriteFileTest::TearDown();
     }
 
-private:
-    bool m_hadTmpDir = false;
-    std::string m_previousTmpDir;
+    std::optional<zktest::ScopedEnv> m_tmpDir;
 };
 
 TEST_F(TemporaryWriteFileTest, MakesAFreshNameOfTmpAndFourteenCharacters)
@@ -166,7 +157,7 @@ TEST_F(TemporaryWriteFileTest, MakesAFreshNameOfTmpAndFourteenCharacters)
 
 TEST_F(TemporaryWriteFileTest, UnusableDirectoryGivesNull)
 {
-    ::setenv("TMPDIR", (folder / "no-such-dir").c_str(), 1);
+    m_tmpDir->Set((folder / "no-such-dir").c_str());
     EXPECT_FALSE(createTemporaryWriteFile());
     ASSERT_EQ(logger.messages.size(), 1u);
     EXPECT_EQ(logger.messages[0].level, ELL_ERROR);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ with zipfile.ZipFile('names.zip', 'w') as z:
     z.writestr('A/dup.txt', b'first', compress_type=zipfile.ZIP_STORED)
     z.writestr('B/dup.txt', b'second', compress_type=zipfile.ZIP_STORED)
 )";
-        ASSERT_EQ(zktest::RunProgram({"python3", "-c", script}, dir->path), 0);
+        ASSERT_EQ(zktest::RunProgram({"python3", "-c", script}, dir->Path()), 0);
     }
 
     static void TearDownTestSuite()

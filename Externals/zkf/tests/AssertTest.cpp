@@ -1,10 +1,10 @@
 #include "zkf/core/Assert.h"
 
+#include "zktest/ScopedEnv.h"
+#include "zktest/SystemFacts.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,36 +40,7 @@ private:
     int mAnswer;
 };
 
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name)
-    {
-        const char* old = getenv(name);
-        mHadValue = old != nullptr;
-        if (mHadValue) {
-            mOld = old;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv()
-    {
-        if (mHadValue) {
-            setenv(mName, mOld.c_str(), 1);
-        } else {
-            unsetenv(mName);
-        }
-    }
-
-private:
-    const char* mName;
-    bool mHadValue;
-    std::string mOld;
-};
+using zktest::ScopedEnv;
 
 constexpr char kHints[] =
     "\nPress BREAK to debug\nPress IGNORE to never see this assert again\nor Press CONTINUE";
@@ -183,7 +154,7 @@ TEST(Assert, EnvironmentChoosesTheAnswer)
         ScopedEnv mode("ZKF_ASSERT", c.mode);
         EXPECT_EQ(zkf::Assert("env.cpp", 3, "mode test"), c.expected) << (c.mode ? c.mode : "(unset)");
     }
-    if (!isatty(0)) {
+    if (!zktest::StandardInputIsTerminal()) {
         ScopedEnv mode("ZKF_ASSERT", "prompt");
         EXPECT_EQ(zkf::Assert("env.cpp", 4, "prompt test"), zkf::ASSERT_CONTINUE);
     }
@@ -217,8 +188,8 @@ TEST(AssertDeathTest, AbortEndsTheProcess)
     testing::GTEST_FLAG(death_test_style) = "threadsafe";
     EXPECT_DEATH(
         {
-            unsetenv("CI");
-            setenv("ZKF_ASSERT", "abort", 1);
+            zktest::ScopedEnv ci("CI", nullptr);
+            zktest::ScopedEnv mode("ZKF_ASSERT", "abort");
             zkf::Assert("fatal.cpp", 9, "stop");
         },
         "assert failed at: fatal.cpp\\(9\\)");

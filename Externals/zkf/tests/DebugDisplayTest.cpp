@@ -8,26 +8,14 @@
 #include "zkf/debug/DebugDisplay.h"
 #include "zkf/debug/DebugDisplayRenderer.h"
 #include "zkf/input/InputManagerImpl.h"
+#include "zktest/AssertRecorder.h"
 
 using zkf::DebugDisplay;
 using zkf::DebugDisplayCommand;
 
 namespace {
 
-class AssertCapture {
-public:
-    AssertCapture() { zkf::SetAssertHook(&AssertCapture::Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
-
-    std::vector<std::string> messages;
-
-private:
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<AssertCapture*>(user)->messages.push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCapture = zktest::AssertRecorder;
 
 // Keeps the calls in order: "B", "D", "E".
 class RecordingRenderer : public zkf::DebugDisplayRenderer {

@@ -1,14 +1,12 @@
 #include "zkf/app/DeviceProperties.h"
 #include "zkf/app/Properties.h"
+#include "zktest/ScopedEnv.h"
+#include "zktest/SystemFacts.h"
 
 #include <gtest/gtest.h>
 
-#include <locale.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
+#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -35,7 +33,7 @@ TEST(DeviceProperties, HardwareFacts)
     int32_t processors = store.GetInt32("hw.ncpu", 0);
     int32_t pageSize = store.GetInt32("hw.pageSize", 0);
     EXPECT_GE(processors, 1);
-    EXPECT_EQ(pageSize, sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(pageSize, zktest::PageSize());
     EXPECT_EQ(pageSize & (pageSize - 1), 0) << "page size " << pageSize << " is not a power of two";
 }
 
@@ -49,16 +47,16 @@ TEST(DeviceProperties, DeviceFacts)
     EXPECT_EQ(store.GetString("device.model", ""), "PC");
     EXPECT_EQ(store.GetString("device.localizedModel", ""), "PC");
 
-    char host[257] = {};
-    ASSERT_EQ(gethostname(host, sizeof(host) - 1), 0);
+    const std::string host = zktest::HostName();
+    ASSERT_FALSE(host.empty());
     EXPECT_EQ(store.GetString("device.name", ""), host);
 
-    utsname system;
-    ASSERT_EQ(uname(&system), 0);
+    const std::string release = zktest::KernelRelease();
+    ASSERT_FALSE(release.empty());
     int major = 0;
     int minor = 0;
     int build = 0;
-    ASSERT_GE(std::sscanf(system.release, "%d.%d.%d", &major, &minor, &build), 2);
+    ASSERT_GE(std::sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &build), 2);
     std::string version =
         std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
     EXPECT_EQ(store.GetString("device.systemVersion", ""), version);
@@ -157,12 +155,8 @@ TEST(DeviceProperties, LocaleSeparatorsOfTheCLocale)
 
 TEST(DeviceProperties, LocaleFromTheEnvironmentLeavesTheProcessLocale)
 {
-    const char* saved = std::getenv("LANG");
-    std::string savedLang = saved ? saved : "";
-    const char* savedAll = std::getenv("LC_ALL");
-    std::string savedLcAll = savedAll ? savedAll : "";
-    unsetenv("LC_ALL");
-    setenv("LANG", "es_MX.UTF-8", 1);
+    zktest::ScopedEnv all("LC_ALL", nullptr);
+    zktest::ScopedEnv lang("LANG", "es_MX.UTF-8");
     std::string before = setlocale(LC_ALL, nullptr);
 
     zkf::Properties store;
@@ -174,13 +168,6 @@ TEST(DeviceProperties, LocaleFromTheEnvironmentLeavesTheProcessLocale)
     char text[16];
     std::snprintf(text, sizeof(text), "%.1f", 1.5);
     EXPECT_STREQ(text, "1.5");
-
-    if (saved)
-        setenv("LANG", savedLang.c_str(), 1);
-    else
-        unsetenv("LANG");
-    if (savedAll)
-        setenv("LC_ALL", savedLcAll.c_str(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <set>
 #include <string>
@@ -7,6 +6,7 @@
 #include "FsTestDir.h"
 #include "zkf/io/DirIterator.h"
 #include "zkf/io/Fs.h"
+#include "zktest/SystemFacts.h"
 
 namespace zkf {
 namespace {
@@ -108,11 +108,11 @@ TEST_F(DirIteratorTest, AnEntryCarriesItsPathSizeAndTimes)
     EXPECT_EQ(entry.size, 5u);
     EXPECT_FALSE(entry.isDirectory);
     EXPECT_FALSE(entry.isHidden);
-    struct stat info;
-    ASSERT_EQ(::stat(entry.path.c_str(), &info), 0);
-    EXPECT_EQ(entry.creationTime, info.st_ctim.tv_sec);
-    EXPECT_EQ(entry.lastWriteTime, info.st_mtim.tv_sec);
-    EXPECT_EQ(entry.lastAccessTime, info.st_atim.tv_sec);
+    zktest::FileTimes times;
+    ASSERT_TRUE(zktest::ReadFileTimes(entry.path, times));
+    EXPECT_EQ(entry.creationTime, times.statusChange);
+    EXPECT_EQ(entry.lastWriteTime, times.lastWrite);
+    EXPECT_EQ(entry.lastAccessTime, times.lastAccess);
     EXPECT_EQ(it.GetDirectory(), "mixed");
     EXPECT_EQ(it.GetFlags(), kFiles);
 }

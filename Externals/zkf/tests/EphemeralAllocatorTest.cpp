@@ -14,6 +14,7 @@
 #include "zkf/mem/EphemeralBlock.h"
 #include "zkf/mem/EphemeralBlockPool.h"
 #include "zkf/mem/EphemeralTypedAllocator.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
@@ -22,21 +23,7 @@ using zkf::EphemeralAllocator;
 using zkf::EphemeralBlock;
 using zkf::EphemeralBlockPool;
 
-// Collects assertion reports instead of letting them reach stderr.
-class AssertCapture {
-public:
-    AssertCapture() { zkf::SetAssertHook(&AssertCapture::Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
-
-    std::vector<std::string> messages;
-
-private:
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<AssertCapture*>(user)->messages.push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-};
+using AssertCapture = zktest::AssertRecorder;
 
 EphemeralBlockPool& Pool()
 {

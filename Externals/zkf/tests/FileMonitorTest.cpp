@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -78,12 +77,15 @@ protected:
     }
     void Rename(const std::string& from, const std::string& to)
     {
-        ASSERT_EQ(::rename((dir / from).c_str(), (dir / to).c_str()), 0);
+        std::error_code error;
+        std::filesystem::rename(dir / from, dir / to, error);
+        ASSERT_FALSE(error) << error.message();
         Collect();
     }
     void Remove(const std::string& name)
     {
-        ASSERT_EQ(::unlink((dir / name).c_str()), 0);
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::remove(dir / name, error)) << error.message();
         Collect();
     }
     std::vector<Change> Sorted(std::vector<Change> changes)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -295,15 +295,23 @@ class WorkingDirectory {
 public:
     explicit WorkingDirectory(const std::string& path)
     {
-        EXPECT_NE(::getcwd(mSaved, sizeof(mSaved)), nullptr);
-        EXPECT_EQ(::chdir(path.c_str()), 0);
+        std::error_code error;
+        mSaved = std::filesystem::current_path(error);
+        EXPECT_FALSE(error) << error.message();
+        std::filesystem::current_path(path, error);
+        EXPECT_FALSE(error) << error.message();
     }
-    ~WorkingDirectory() { EXPECT_EQ(::chdir(mSaved), 0); }
+    ~WorkingDirectory()
+    {
+        std::error_code error;
+        std::filesystem::current_path(mSaved, error);
+        EXPECT_FALSE(error) << error.message();
+    }
     WorkingDirectory(const WorkingDirectory&) = delete;
     WorkingDirectory& operator=(const WorkingDirectory&) = delete;
 
 private:
-    char mSaved[4096];
+    std::filesystem::path mSaved;
 };
 
 TEST_F(FileStreamTest, RelativeDataPathsDropTheirLeadingDotPairs)

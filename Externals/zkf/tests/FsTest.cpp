@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -58,10 +57,9 @@ TEST_F(FsTest, GetDirAnswersEachLocation)
     EXPECT_STREQ(fs.GetDir(FsLocation::DataCopy), "copy");
     EXPECT_STREQ(fs.GetDir(0x1400), ".");
     EXPECT_STREQ(fs.GetDir(0x1C00), ".");
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
-    EXPECT_STREQ(fs.GetDir(FsLocation::CurrentDir), cwd);
-    EXPECT_STREQ(GetCurrentDir(), cwd);
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_STREQ(fs.GetDir(FsLocation::CurrentDir), cwd.c_str());
+    EXPECT_STREQ(GetCurrentDir(), cwd.c_str());
     EXPECT_STREQ(GetHomeDir(), "/home/u/.local/share/racer");
     EXPECT_STREQ(GetTempDir(), "/tmp/racer");
 

@@ -1,4 +1,3 @@
-#include "zkf/core/Assert.h"
 #include "zkf/core/Console.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventReceiver.h"
@@ -8,6 +7,7 @@
 #include "zkf/input/Keyboard.h"
 #include "zkf/input/Mouse.h"
 #include "zkf/input/WiiRemote.h"
+#include "zktest/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,13 +47,11 @@ class InputDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zkf::SetAssertHook(&Hook, &reports);
         events.AddEventReceiver(&log, 200);
     }
     void TearDown() override
     {
         events.RemoveEventReceiver(&log);
-        zkf::SetAssertHook(nullptr, nullptr);
         zkf::InputDevice::SetPointConverter(nullptr);
     }
 
@@ -63,16 +61,12 @@ protected:
         events.DispatchEvents();
     }
 
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<std::vector<std::string>*>(user)->push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
 
-    std::vector<std::string> reports;
     zkf::InputManager input;
     zkf::EventManager events;
     EventLog log;
+    // Last, so that it records from set-up to tear-down only.
+    zktest::AssertRecorder asserts;
 };
 
 TEST(InputDeviceTypes, DescriptorsInOrderWithTagAndSelfPointer)
@@ -402,10 +396,10 @@ TEST_F(InputDeviceTest, DevicesOfAnotherManagerAreReported)
     zkf::XboxController pad;
     pad.SetInputManager(&other);
     EXPECT_EQ(pad.GetInputManager(), &other);
-    reports.clear();
+    asserts.messages.clear();
     input.AddUpdateListener(&pad);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("device->GetInputManager() == this"), std::string::npos);
+    ASSERT_EQ(asserts.messages.size(), 1u);
+    EXPECT_NE(asserts.messages[0].find("device->GetInputManager() == this"), std::string::npos);
 
     // A device without its own manager asks the framework's.
     pad.SetInputManager(nullptr);

@@ -61,17 +61,17 @@ TEST_F(InputManagerTest, DevicesOfTheFourSets)
     }
     zkf::WiiRemote& remote = static_cast<zkf::WiiRemote&>(*input.GetImpl()->GetDeviceSet(1)->GetGamepad(2));
     EXPECT_EQ(remote.GetNunchuk().GetInputManager(), &input);
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
 }
 
 TEST_F(InputManagerTest, BadIndicesAndForeignDevicesAreReported)
 {
     for (int index : {-1, 4, 1000}) {
-        reports.clear();
+        asserts.messages.clear();
         EXPECT_EQ(input.GetKeyboard(index), nullptr) << index;
         EXPECT_EQ(input.GetMouse(index), nullptr) << index;
         EXPECT_EQ(input.GetGamepad(index), nullptr) << index;
-        EXPECT_EQ(reports.size(), 3u) << index;
+        EXPECT_EQ(asserts.messages.size(), 3u) << index;
     }
     EXPECT_EQ(input.GetImpl()->GetDeviceSet(4), nullptr);
 
@@ -79,12 +79,12 @@ TEST_F(InputManagerTest, BadIndicesAndForeignDevicesAreReported)
     zkf::InputManager other{std::make_unique<zkf_test::FakeJoysticks>()};  // reported as a second instance
     zkf::Keyboard loose;
     loose.SetInputManager(&other);
-    reports.clear();
+    asserts.messages.clear();
     EXPECT_EQ(input.GetKeyboardIndex(&loose), 0);
     EXPECT_EQ(input.GetMouseIndex(&loose), 0);
     EXPECT_EQ(input.GetGamepadIndex(&loose), 0);
-    ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[0].rfind("inputDevice->GetInputManager() == this", 0), 0u) << reports[0];
+    ASSERT_EQ(asserts.messages.size(), 3u);
+    EXPECT_EQ(asserts.messages[0].rfind("inputDevice->GetInputManager() == this", 0), 0u) << asserts.messages[0];
     EXPECT_EQ(input.GetKeyboardIndex(nullptr), 0);
 }
 

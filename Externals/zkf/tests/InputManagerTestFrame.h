@@ -1,12 +1,12 @@
 #pragma once
 
-#include "zkf/core/Assert.h"
 #include "zkf/event/CoreEvent.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventReceiver.h"
 #include "zkf/input/InputDevice.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
+#include "zktest/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +108,11 @@ protected:
 
     void SetUp() override
     {
-        zkf::SetAssertHook(&Hook, &reports);
         events.AddEventReceiver(&log, 200);
     }
     void TearDown() override
     {
         events.RemoveEventReceiver(&log);
-        zkf::SetAssertHook(nullptr, nullptr);
     }
 
     void Frame()
@@ -123,17 +121,13 @@ protected:
         events.DispatchEvents();
     }
 
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<std::vector<std::string>*>(user)->push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
 
-    std::vector<std::string> reports;
     FakeJoysticks* joysticks;  // owned by the input manager
     zkf::InputManager input;
     zkf::EventManager events;
     EventLog log;
+    // Last, so that it records from set-up to tear-down only.
+    zktest::AssertRecorder asserts;
 };
 
 }  // namespace zkf_test

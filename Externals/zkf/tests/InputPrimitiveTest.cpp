@@ -1,9 +1,9 @@
-#include "zkf/core/Assert.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/AnalogicStick.h"
 #include "zkf/input/Cursor.h"
 #include "zkf/input/SimpleButton.h"
 #include "zkf/input/TouchPad.h"
+#include "zktest/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +108,6 @@ TEST(InputCursor, UpdateTakesThePreviousPositionAndFrameStartFlag)
 
 class InputTouchPadTest : public ::testing::Test {
 protected:
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        static_cast<std::vector<std::string>*>(user)->push_back(report.message);
-        return zkf::ASSERT_CONTINUE;
-    }
-    void SetUp() override { zkf::SetAssertHook(&Hook, &reports); }
-    void TearDown() override { zkf::SetAssertHook(nullptr, nullptr); }
 
     std::vector<int> ActiveIds() const
     {
@@ -125,7 +118,7 @@ protected:
     }
 
     zkf::TouchPad pad;
-    std::vector<std::string> reports;
+    zktest::AssertRecorder asserts;
 };
 
 TEST_F(InputTouchPadTest, EleventhTouchIsRefusedAndTheFirstTenKeepTheirOrder)
@@ -177,27 +170,27 @@ TEST_F(InputTouchPadTest, HistoryKeepsTheLastSixtyPoints)
     EXPECT_EQ(touch.GetPoint(1), (zkf::InputPoint{11, -11}));
     EXPECT_EQ(touch.GetPoint(60), (zkf::InputPoint{70, -70}));
     EXPECT_EQ(touch.GetPosition(), (zkf::InputPoint{70, -70}));
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
 
     // A bad point index is reported and answers the start.
     EXPECT_EQ(touch.GetPoint(61), (zkf::InputPoint{-1, -2}));
     EXPECT_EQ(touch.GetPoint(-1), (zkf::InputPoint{-1, -2}));
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("index >= 0 && index < (int)mPoints.size() + 1"), std::string::npos);
+    ASSERT_EQ(asserts.messages.size(), 2u);
+    EXPECT_NE(asserts.messages[0].find("index >= 0 && index < (int)mPoints.size() + 1"), std::string::npos);
 }
 
 TEST_F(InputTouchPadTest, TouchWithoutIdAndBadActiveIndexAreReported)
 {
     const zkf::Touch& none = pad.GetActiveTouch(0);
     EXPECT_EQ(none.GetTouchId(), zkf::Touch::UNDEFINED_TOUCH_ID);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("index < mActiveTouchCount"), std::string::npos);
+    ASSERT_EQ(asserts.messages.size(), 1u);
+    EXPECT_NE(asserts.messages[0].find("index < mActiveTouchCount"), std::string::npos);
 
-    reports.clear();
+    asserts.messages.clear();
     EXPECT_EQ(none.GetPointCount(), 1);
     none.GetPosition();
-    EXPECT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[0].find("mTouchId != UNDEFINED_TOUCH_ID"), std::string::npos);
+    EXPECT_EQ(asserts.messages.size(), 2u);
+    EXPECT_NE(asserts.messages[0].find("mTouchId != UNDEFINED_TOUCH_ID"), std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/JoystickMapping.h"
 #include "platform/sdl/SdlInputManagerImpl.h"
-
-#include <SDL/SDL.h>
+#include "zktest/SdlControl.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +150,7 @@ TEST_F(JoystickTest, PumpWithHeavyButtonsNeverWritesPastTheGamepad)
     pad.hats.fill(FakeJoysticks::HAT_LEFT);
     pad.axes.fill(-32768);
     Frame();
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
     EXPECT_TRUE(Pad(0, InputDeviceSet::GAMEPAD_PSP2).GetButton(12).IsUp());
     EXPECT_TRUE(Pad(0, InputDeviceSet::GAMEPAD_PS3).GetButton(13).IsDown());
 }
@@ -301,23 +300,23 @@ TEST_F(JoystickTest, PadsOfEveryPlayerUpdateIndependently)
     EXPECT_EQ(Buttons(Pad(2, 0)), "1dp ");
     // Joysticks write devices directly: no events.
     EXPECT_TRUE(log.events.empty());
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
 }
 
 TEST(SdlJoysticks, BadIndicesAndAStoppedSubsystemOpenNothing)
 {
     std::unique_ptr<zkf::JoystickSource> source = zkf::CreateSdlJoystickSource();
-    EXPECT_NE(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    EXPECT_TRUE(zktest::SdlJoysticksStarted());
     source->Update();
-    for (int index : {-1, SDL_NumJoysticks(), 1000})
+    for (int index : {-1, zktest::SdlJoystickCount(), 1000})
         EXPECT_EQ(source->Open(index), nullptr) << index;
 
     // Whoever stops SDL's joysticks frees them; the source then has none.
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    zktest::StopSdlJoysticks();
     source->Update();
     EXPECT_EQ(source->Open(0), nullptr);
     source.reset();
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+    EXPECT_FALSE(zktest::SdlJoysticksStarted());
 }
 
 }  // namespace

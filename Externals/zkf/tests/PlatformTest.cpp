@@ -8,15 +8,11 @@
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventReceiver.h"
+#include "zktest/LoopbackListener.h"
+#include "zktest/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,33 +23,7 @@ namespace {
 using zkf::testing::RecordingApp;
 using zkf::testing::TestArguments;
 
-// Restores an environment variable when it goes out of scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            mOld = old;
-            mHad = true;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (mHad)
-            setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHad = false;
-};
+using zktest::ScopedEnv;
 
 class PlatformTest : public ::testing::Test {
 protected:
@@ -130,16 +100,9 @@ public:
 
 TEST_F(PlatformTest, RemoteControllerConnectsOverLoopbackAndSendsEvents)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
+    zktest::LoopbackListener listener;
+    ASSERT_TRUE(listener.IsListening());
+    const int port = listener.Port();
 
     RecordingApp app(mLog, 1);
     ExternalLog log;
@@ -148,14 +111,13 @@ TEST_F(PlatformTest, RemoteControllerConnectsOverLoopbackAndSendsEvents)
     zkf::RemoteController* remote = app.GetRemoteController();
     ASSERT_NE(remote, nullptr);
     remote->Update();  // starts connecting
-    const int peer = accept(listener, nullptr, nullptr);
-    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(listener.Accept());
 
     zkf::SystemEvent event;
     event.mState = zkf::SYSTEM_STATE_BACKGROUND;
     uint8_t message[4 + sizeof(event)] = {sizeof(event), 0, 0, 0};
     std::memcpy(message + 4, &event, sizeof(event));
-    ASSERT_EQ(send(peer, message, sizeof(message), 0), static_cast<ssize_t>(sizeof(message)));
+    ASSERT_TRUE(listener.Send(message, sizeof(message)));
     // Bounded by steps, not time: loopback delivers as soon as it can.
     for (int step = 0; step < 100000 && log.states.empty(); ++step)
         remote->Update();
@@ -164,11 +126,10 @@ TEST_F(PlatformTest, RemoteControllerConnectsOverLoopbackAndSendsEvents)
     EXPECT_EQ(log.states[0], zkf::SYSTEM_STATE_BACKGROUND);
 
     // The peer going away drops the connection.
-    close(peer);
+    listener.ClosePeer();
     for (int step = 0; step < 100000 && remote->IsConnected(); ++step)
         remote->Update();
     EXPECT_FALSE(remote->IsConnected());
-    close(listener);
     mGlobals->GetEventManager()->RemoveEventReceiver(&log);
 }
 

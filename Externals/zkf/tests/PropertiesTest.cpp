@@ -1,6 +1,6 @@
 #include "zkf/app/Properties.h"
 #include "zkf/app/Property.h"
-#include "zkf/core/Assert.h"
+#include "zktest/AssertRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> gAssertMessages;
-
-int CaptureAssert(const zkf::AssertReport& report, void*)
-{
-    gAssertMessages.push_back(report.message);
-    return zkf::ASSERT_CONTINUE;
-}
 
 TEST(Properties, ConstructorRegistersAndRecordsHardware)
 {
@@ -29,20 +21,22 @@ TEST(Properties, ConstructorRegistersAndRecordsHardware)
 
 TEST(Properties, SecondStoreIsReportedAndFirstKeepsServing)
 {
-    gAssertMessages.clear();
-    zkf::SetAssertHook(&CaptureAssert, nullptr);
+    std::vector<std::string> messages;
     {
-        zkf::Properties first;
+        zktest::AssertRecorder asserts;
         {
-            zkf::Properties second;
+            zkf::Properties first;
+            {
+                zkf::Properties second;
+                EXPECT_EQ(zkf::Properties::GetInstance(), &first);
+            }
             EXPECT_EQ(zkf::Properties::GetInstance(), &first);
         }
-        EXPECT_EQ(zkf::Properties::GetInstance(), &first);
+        messages = asserts.messages;
     }
-    zkf::SetAssertHook(nullptr, nullptr);
     EXPECT_EQ(zkf::Properties::GetInstance(), nullptr);
-    ASSERT_EQ(gAssertMessages.size(), 1u);
-    EXPECT_NE(gAssertMessages[0].find("sThis == 0"), std::string::npos);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("sThis == 0"), std::string::npos);
 }
 
 // A sequence of setters on "a" and what it leaves behind.

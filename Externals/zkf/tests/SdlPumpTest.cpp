@@ -221,7 +221,7 @@ TEST_F(SdlPumpTest, MouseButtonsWheelAndMotion)
     // The unknown buttons changed nothing.
     for (int b : {0, 5, 6, 7, 8})
         EXPECT_EQ(Pointer().GetButton(b).GetPressCount(), 0) << b;
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(asserts.messages.empty());
 
     // The pump converts positions through the application.
     zkf::InputDevice::SetPointConverter([](float& x, float& y, bool orientation) {
@@ -346,11 +346,11 @@ TEST_F(SdlPumpTest, TouchesNeedATouchGamepad)
         Frame();
         EXPECT_EQ(Take(), "202:-1@3,4 200:0@3,4 202:-1@5,6 201:0@5,6") << index;
     }
-    reports.clear();
+    asserts.messages.clear();
     input.SetTouchGamepadIndex(42);
     EXPECT_EQ(input.GetGamepad(0), nullptr);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].rfind("gamepad\n", 0), 0u) << reports[0];
+    ASSERT_EQ(asserts.messages.size(), 1u);
+    EXPECT_EQ(asserts.messages[0].rfind("gamepad\n", 0), 0u) << asserts.messages[0];
 }
 
 }  // namespace

@@ -16,24 +16,11 @@
 #include "zkf/core/SyncEvent.h"
 #include "zkf/core/Thread.h"
 #include "zkf/core/ThreadImpl.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
-struct AssertCapture {
-    AssertCapture() { zkf::SetAssertHook(&Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
-
-    static int Hook(const zkf::AssertReport& report, void* user)
-    {
-        auto* self = static_cast<AssertCapture*>(user);
-        self->count.fetch_add(1);
-        self->last = report.message != nullptr ? report.message : "";
-        return zkf::ASSERT_CONTINUE;
-    }
-
-    std::atomic<int> count{0};
-    std::string last;
-};
+using AssertCapture = zktest::AssertRecorder;
 
 TEST(SpinLockTest, TryLockFailsWhileTakenAndScopedLockReleases)
 {
@@ -120,13 +107,13 @@ TEST(SyncEventTest, UninitialisedEventIsReportedAndInitialisedOnce)
     zkf::SyncEvent event{zkf::SyncEvent::NoInit{}};
     EXPECT_FALSE(event.IsInitialized());
     event.Set();
-    EXPECT_EQ(capture.count.load(), 1);
+    EXPECT_EQ(capture.Count(), 1);
     event.Init();
     EXPECT_TRUE(event.IsInitialized());
     event.Set();
     EXPECT_TRUE(event.Wait(1));
     event.Init();
-    EXPECT_EQ(capture.count.load(), 2);
+    EXPECT_EQ(capture.Count(), 2);
 }
 
 TEST(ReadWriteMutexLockTest, WriteOwnerReacquiresReadAndWrite)
@@ -158,7 +145,7 @@ TEST(ReadWriteMutexLockTest, ReleasingWhatIsNotHeldIsReportedAndIgnored)
     zkf::ReadWriteMutexLock lock;
     EXPECT_TRUE(lock.ReleaseRead());
     EXPECT_TRUE(lock.ReleaseWrite());
-    EXPECT_GE(capture.count.load(), 2);
+    EXPECT_GE(capture.Count(), 2);
     // Still usable.
     EXPECT_TRUE(lock.TryAcquireWrite());
     EXPECT_TRUE(lock.ReleaseWrite());
@@ -196,7 +183,7 @@ TEST(ReadWriteSpinLockTest, ReadCountOverflowIsRefused)
         ASSERT_TRUE(lock.LockRead());
     }
     EXPECT_FALSE(lock.LockRead());
-    EXPECT_EQ(capture.count.load(), 1);
+    EXPECT_EQ(capture.Count(), 1);
     for (int i = 0; i < 255; ++i) {
         lock.UnlockRead();
     }
@@ -228,7 +215,7 @@ TEST(ThreadImplTest, SchedulingPolicyNames)
     for (const auto& c : cases) {
         EXPECT_STREQ(zkf::ThreadImpl::GetSchedulingPolicyName(c.mode), c.name) << c.mode;
     }
-    EXPECT_GE(capture.count.load(), 1);
+    EXPECT_GE(capture.Count(), 1);
 }
 
 void CollectConsole(const char* piece, void* user)

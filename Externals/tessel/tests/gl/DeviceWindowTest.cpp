@@ -3,8 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include <X11/Xlib.h>
-
 #include "tessel/CDeviceResizeEvent.h"
 #include "tessel/CZkfDevice.h"
 #include "tessel/CZkfDeviceCursorControl.h"
@@ -18,13 +16,7 @@
 #include "zkf/event/EventReceiver.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Mouse.h"
-
-// Under LeakSanitizer: libX11 and SDL keep small allocations until the
-// process ends; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libX11.so\nleak:libGLX\nleak:libGLX_mesa\nleak:libSDL-1.2\n";
-}
+#include "zktest/XWindows.h"
 
 namespace {
 
@@ -56,7 +48,7 @@ public:
 
 TEST(DeviceWindowTest, FirstStepTellsTheEngineTheWindowSize)
 {
-    XInitThreads();
+    zktest::PrepareXlibForThreads();
     char name[] = "tessel_gl_tests";
     char* argv[] = {name, nullptr};
     auto globals = std::make_unique<zkf::AppGlobals>();

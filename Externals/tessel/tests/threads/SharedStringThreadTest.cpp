@@ -4,12 +4,14 @@
 #include <barrier>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "tessel/core/CSharedStringHeap.h"
 #include "zkf/mem/MemoryImpl.h"
 #include "tessel/core/SSharedString.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ void countingFree(void* block)
 TEST(SharedStringThreadTest, ConcurrentGetAndReleaseOfTheSameNames)
 {
     MemoryImpl::SetHandlers(countingAlloc, countingFree);
-    CSharedStringHeap::create();
+    std::optional<zktest::tessel::SharedStringHeapScope> heap(std::in_place);
 
     static const char* const kNames[] = {"diffuse", "normal", "specular"};
     constexpr int kThreads = 8;
@@ -80,7 +82,7 @@ TEST(SharedStringThreadTest, ConcurrentGetAndReleaseOfTheSameNames)
     EXPECT_GT(gAllocs.load(), 0);
     EXPECT_EQ(gAllocs.load(), gFrees.load());
 
-    CSharedStringHeap::destroy();
+    heap.reset();
     MemoryImpl::SetHandlers(nullptr, nullptr);
 }
 
@@ -88,7 +90,7 @@ TEST(SharedStringThreadTest, ConcurrentGetAndReleaseOfTheSameNames)
 // the rest come and go.
 TEST(SharedStringThreadTest, HeldNameSurvivesChurn)
 {
-    CSharedStringHeap::create();
+    zktest::tessel::SharedStringHeapScope heap;
     SSharedString held("held");
     const auto* entry = held.getEntry();
     constexpr int kThreads = 6;
@@ -118,7 +120,6 @@ TEST(SharedStringThreadTest, HeldNameSurvivesChurn)
     EXPECT_EQ(CSharedStringHeap::getCount(), 1u);
     held.reset();
     EXPECT_EQ(CSharedStringHeap::getCount(), 0u);
-    CSharedStringHeap::destroy();
 }
 
 }  // namespace

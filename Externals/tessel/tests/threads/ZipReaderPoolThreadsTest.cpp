@@ -38,7 +38,7 @@ std::string buildArchive(const tesseltest::ArchiveTempDir& dir)
                                "        data = ('entry %d ' % i).encode() * (40 + i)\n"
                                "        method = zipfile.ZIP_DEFLATED if i % 4 == 3 else zipfile.ZIP_STORED\n"
                                "        z.writestr('dir/e%d.bin' % i, data, compress_type=method)\n";
-    EXPECT_EQ(zktest::RunProgram({"python3", "-c", script}, dir.path), 0);
+    EXPECT_EQ(zktest::RunProgram({"python3", "-c", script}, dir.Path()), 0);
     return tesseltest::readFileBytes(dir / "pool.zip");
 }
 

@@ -6,6 +6,8 @@
 #include "zkf/app/Properties.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/EventManager.h"
+#include "zktest/SdlControl.h"
+#include "zktest/XWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +17,6 @@
 #include <vector>
 
 #include <GL/gl.h>
-#include <SDL.h>
-// Last: Xlib defines macros (None, Bool) that clash with other headers.
-#include <X11/Xlib.h>
-
-// Under LeakSanitizer: libX11, GLX and SDL keep small allocations until the
-// process ends (visual lists, locale strings); they are not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libX11.so\nleak:libGLX\nleak:libGLX_mesa\nleak:libSDL-1.2\n";
-}
 
 namespace {
 
@@ -52,7 +44,7 @@ private:
 
 class AppWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { XInitThreads(); }
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
         mGlobals = std::make_unique<zkf::AppGlobals>();
@@ -148,13 +140,10 @@ TEST_F(AppWindowTest, CommandLinePositionPlacesTheWindow)
     settings.y = 400;
     WindowApp& app = Open(settings);
     zkf::SetWindowPosition(zkf::CREATION_UNSET, zkf::CREATION_UNSET);
-    auto* display = static_cast<Display*>(app.GetNativeHandles().display);
-    ASSERT_NE(display, nullptr);
-    const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(app.GetNativeHandles().window));
+    ASSERT_NE(app.GetNativeHandles().display, nullptr);
     int x = -1;
     int y = -1;
-    Window child = 0;
-    ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child));
+    ASSERT_TRUE(zktest::WindowScreenPosition(app.GetNativeHandles(), x, y));
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 30);
 }
@@ -204,9 +193,7 @@ TEST_F(AppWindowTest, QuitEventEndsTheLoopAfterItsFrame)
     settings.width = 64;
     settings.height = 64;
     WindowApp& app = Open(settings, 1000);
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    ASSERT_TRUE(zktest::PushSdlQuit());
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(app.GetFrameCount(), 1u);
 }
@@ -267,11 +254,7 @@ TEST_F(AppWindowTest, WindowEventsAreAnnounced)
     settings.height = 80;
     WindowApp& app = Open(settings, 1);
     app.Update();
-    SDL_Event resize = {};
-    resize.type = SDL_VIDEORESIZE;
-    resize.resize.w = 120;
-    resize.resize.h = 90;
-    ASSERT_EQ(SDL_PushEvent(&resize), 0);
+    ASSERT_TRUE(zktest::PushSdlResize(120, 90));
     app.Update();
     int32_t width = 0;
     int32_t height = 0;

@@ -1,32 +1,17 @@
+#include "zktest/RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;
-};
+using Outcome = zktest::CommandOutcome;
 
-// Runs the demo program built beside the tests, standard error included.
+// Runs the demo program, standard error included.
 Outcome RunDemo(const std::string& environment, const std::string& arguments)
 {
-    const std::string command = "env " + environment + " ./zkf_demo " + arguments + " 2>&1";
-    Outcome outcome;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return outcome;
-    char buffer[512];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        outcome.output.append(buffer, got);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return zktest::RunCommand("env " + environment + " " ZK_DEMO_PROGRAM " " + arguments);
 }
 
 struct DemoCase {

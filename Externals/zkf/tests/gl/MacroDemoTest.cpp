@@ -1,37 +1,30 @@
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
 
-// Runs the demo program built beside the tests with its home location under
-// `home`, standard error included. Returns the exit code, -1 when it died.
+// Runs the demo program with its home location under `home`, standard error
+// included. Returns the exit code, -1 when it died.
 int RunDemo(const std::string& home, const std::string& arguments, std::string& output)
 {
-    const std::string command = "env XDG_DATA_HOME=" + home + " ./zkf_demo " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[512];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    zktest::CommandOutcome outcome =
+        zktest::RunCommand("env XDG_DATA_HOME=" + home + " " ZK_DEMO_PROGRAM " " + arguments);
+    output += outcome.output;
+    return outcome.exitCode;
 }
 
 TEST(MacroDemoTest, AHomeMacroPressesKeysAndQuitsTheDemo)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zkf-macro-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string home = pattern;
+    auto folder = std::make_unique<zktest::TempFolder>("zkf-macro");
+    ASSERT_FALSE(folder->Path().empty());
+    const std::string home = folder->Path();
     std::filesystem::create_directories(home + "/zkf_demo");
     {
         // Space (73) down and up, a quarter second, then Escape (52) ends the demo.
@@ -46,8 +39,7 @@ TEST(MacroDemoTest, AHomeMacroPressesKeysAndQuitsTheDemo)
     std::string output;
     // An earlier macro on the command line is replaced by the last one.
     const int exitCode = RunDemo(home, "-startHomeMacro missing.macro keys.macro", output);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    folder.reset();
 
     EXPECT_EQ(exitCode, 0) << output;
     const size_t space = output.find("DemoApp: key 73");

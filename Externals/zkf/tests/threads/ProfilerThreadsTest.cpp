@@ -1,5 +1,6 @@
 #include <atomic>
 #include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "zkf/debugger/Profiler.h"
 #include "zkf/core/ProfilerCategory.h"
 #include "zkf/core/ProfilerScope.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
@@ -167,8 +169,7 @@ TEST(ProfilerThreads, CapturesStartAndEndWhileThreadsRecord)
 TEST(ProfilerThreads, AThreadWithoutASequentialIdRecordsNothing)
 {
     // Running out of ids is reported once; the report is not this test's concern.
-    zkf::SetAssertHook([](const zkf::AssertReport&, void*) { return int(zkf::ASSERT_CONTINUE); },
-                       nullptr);
+    auto asserts = std::make_unique<zktest::AssertRecorder>();
     Profiler* profiler = Profiler::GetInstance();
     ASSERT_NE(zkf::Thread::GetSequentialId(), 0u);
     // With this thread's id taken, one of these gets none.
@@ -198,7 +199,7 @@ TEST(ProfilerThreads, AThreadWithoutASequentialIdRecordsNothing)
     for (std::thread& thread : threads) {
         thread.join();
     }
-    zkf::SetAssertHook(nullptr, nullptr);
+    asserts.reset();
 
     uint32_t withId = 0;
     for (const std::atomic<uint32_t>& id : ids) {

@@ -17,6 +17,7 @@
 #include "zkf/core/ThreadLocalStorage.h"
 #include "zkf/core/ThreadManager.h"
 #include "zkf/core/ThreadRegistry.h"
+#include "zktest/AssertRecorder.h"
 
 namespace {
 
@@ -36,18 +37,7 @@ void OnForeignThread(Body body)
     thread.join();
 }
 
-struct AssertCounter {
-    AssertCounter() { zkf::SetAssertHook(&Hook, this); }
-    ~AssertCounter() { zkf::SetAssertHook(nullptr, nullptr); }
-
-    static int Hook(const zkf::AssertReport&, void* user)
-    {
-        static_cast<AssertCounter*>(user)->count.fetch_add(1);
-        return zkf::ASSERT_CONTINUE;
-    }
-
-    std::atomic<int> count{0};
-};
+using AssertCounter = zktest::AssertRecorder;
 
 class Recorder {
 public:
@@ -95,7 +85,7 @@ TEST(ThreadManagerThreadsTest, InstanceIsSetByTheConstructorOnly)
         AssertCounter asserts;
         {
             zkf::ThreadManager second;
-            EXPECT_EQ(asserts.count.load(), 1);
+            EXPECT_EQ(asserts.Count(), 1);
         }
     }
     EXPECT_EQ(zkf::ThreadManager::GetInstance(), nullptr);
@@ -174,7 +164,7 @@ TEST(ThreadManagerThreadsTest, StatusGoesStoppedWaitingRunningStopped)
 
     AssertCounter asserts;
     EXPECT_FALSE(thread.Start(&job, 0));  // still running
-    EXPECT_EQ(asserts.count.load(), 1);
+    EXPECT_EQ(asserts.Count(), 1);
 
     job.go.Set();
     thread.Join();
@@ -340,7 +330,7 @@ TEST(SequentialIdThreadsTest, RunningOutGivesZeroOnceReportedAndRefusesTheSpinLo
     EXPECT_FALSE(read);
     EXPECT_FALSE(write);
     // Running out once is reported once; each refused lock is reported.
-    EXPECT_EQ(asserts.count.load(), 3);
+    EXPECT_EQ(asserts.Count(), 3);
 
     holders[5]->End();
     uint32_t later = 0;
@@ -447,7 +437,7 @@ TEST(ThreadManagerThreadsTest, StartAndExitHandlersRunOnEveryThreadExitInReverse
     }
     AssertCounter asserts;
     EXPECT_EQ(manager.RemoveStartExitHandlers(16), nullptr);
-    EXPECT_EQ(asserts.count.load(), 1);
+    EXPECT_EQ(asserts.Count(), 1);
     // Slot 1 has no exit function: the freed slot 2 is reused.
     EXPECT_EQ(manager.RemoveStartExitHandlers(1), reinterpret_cast<void*>(1));
     EXPECT_EQ(manager.AddStartExitHandlers(&LogStart, nullptr, reinterpret_cast<void*>(1)), 1);

@@ -1,20 +1,16 @@
-#pragma once
+#include "zktest/RunProgram.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <string>
-#include <vector>
+#include <cstdio>
 
 extern char** environ;
 
 namespace zktest {
 
-// Runs a program (searched in PATH) in `directory` with its output thrown
-// away, as the tests do to make fixtures with standard tools; answers its
-// exit status, or -1 when it could not be started or did not exit.
-inline int RunProgram(const std::vector<std::string>& arguments, const std::string& directory)
+int RunProgram(const std::vector<std::string>& arguments, const std::string& directory)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
@@ -37,6 +33,23 @@ inline int RunProgram(const std::vector<std::string>& arguments, const std::stri
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+CommandOutcome RunCommand(const std::string& command)
+{
+    CommandOutcome outcome;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return outcome;
+    }
+    char buffer[512];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        outcome.output.append(buffer, got);
+    }
+    const int status = ::pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
 }
 
 }  // namespace zktest

@@ -1,12 +1,11 @@
 #include "DemoApp.h"
 
+#include "platform/WindowFill.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "zkf/app/Main.h"
 #include "zkf/core/StringUtils.h"
 #include "zkf/input/InputEvents.h"
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +16,6 @@ namespace {
 
 // The framework key code of Escape, which ends the demo.
 constexpr int32_t ESCAPE_KEY_CODE = 52;
-
-Uint8 ToByte(float channel)
-{
-    return static_cast<Uint8>(channel * 255.0f + 0.5f);
-}
 
 }  // namespace
 
@@ -72,12 +66,7 @@ void DemoApp::Update()
     if (!mRunning)
         return;
     m_DevicePtr->run();
-    if (SDL_Surface* surface = SDL_GetVideoSurface()) {
-        SDL_FillRect(surface, nullptr,
-                     SDL_MapRGB(surface->format, ToByte(CLEAR_COLOUR[0]), ToByte(CLEAR_COLOUR[1]),
-                                ToByte(CLEAR_COLOUR[2])));
-        SDL_Flip(surface);
-    }
+    FillWindow(CLEAR_COLOUR);
     ++mFramesDrawn;
     if (mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) >= mFrameLimit)
         RequestQuit();
