@@ -175,31 +175,6 @@ TEST_F(FileSystemTest, AbsolutePathNormalisesAndAsksTheArchives)
     EXPECT_EQ(fileSystem->getAbsolutePath("x/./../y.txt"), folder / "y.txt");
 }
 
-// Scrambles `text` and the marker so that the engine's loader reads it back:
-// the loader's steps replayed, with its signed history of plain characters.
-std::string scrambleForEngine(const std::string& text, s32 key)
-{
-    std::string bytes = text + zkf::FileIndex::kMarker;
-    s32 state = key;
-    s8 history[3] = {0, 0, 0};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const u8 stored = static_cast<u8>(static_cast<u8>(bytes[i]) + state);
-        s32 c = static_cast<s32>(static_cast<s8>(stored)) - state;
-        if (c < 0) {
-            c += 256;
-        }
-        const s32 phase = static_cast<s32>(i % 3);
-        history[phase] = static_cast<s8>(c);
-        const s32 t = (((c / 2) * (c % 2)) % key) * (phase - 1) + (history[0] + history[1] + history[2]) / 3;
-        state = (state + t) % 256;
-        if (state < 0) {
-            state += 256;
-        }
-        bytes[i] = static_cast<char>(stored);
-    }
-    return bytes;
-}
-
 struct Checksum {
     bool present = false;
     uint32_t value = 0;
@@ -258,7 +233,8 @@ TEST_F(FileSystemTest, CrcListIndexKeepsItsHistoryAsSignedBytes)
 {
     const std::string name = "caf\xc3\xa9.bin";
     folder.write("game.crc", name + "\n");
-    const std::string scrambled = scrambleForEngine("s\xc3\xa9 " + name + " 99\n", 200);
+    const std::string scrambled =
+        zkf::FileIndex::Encode("s\xc3\xa9 " + name + " 99\n", 200, zkf::FileIndex::History::SignedBytes);
     folder.write("game", scrambled);
     EXPECT_TRUE(fileSystem->loadCrcLists("game", 200));
     EXPECT_EQ(checksumOf(name.c_str()).value, 99u);

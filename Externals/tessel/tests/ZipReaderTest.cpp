@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -10,6 +11,9 @@
 #include "tessel/io/CLimitReadFile.h"
 #include "tessel/io/CPooledLimitReadFile.h"
 #include "tessel/io/CZipReader.h"
+#include "zkf/io/MemoryStream.h"
+#include "zkf/io/ZipArchive.h"
+#include "zkf/io/ZipCentralDirectory.h"
 #include "zktest/AssertRecorder.h"
 
 namespace {
@@ -56,7 +60,7 @@ protected:
         ASSERT_EQ(zktest::RunProgram({"zip", "-0", "-X", "../game.bdae", "readme.txt"}, tree), 0);
 
         const std::string script = R"(
-import io, zipfile
+import io, struct, zipfile
 class Unseekable(io.RawIOBase):
     def __init__(self, f): self.f = f
     def writable(self): return True
@@ -76,6 +80,17 @@ with open('descriptor.zip', 'wb') as out:
 with zipfile.ZipFile('mixed.zip', 'w') as z:
     z.writestr('window.txt', b'car texture bytes ' * 60, compress_type=zipfile.ZIP_STORED)
     z.writestr('level1.xml', level, compress_type=zipfile.ZIP_DEFLATED)
+with zipfile.ZipFile('zip64.zip', 'w') as z:
+    z.writestr('a.txt', b'alpha', compress_type=zipfile.ZIP_STORED)
+    z.writestr('b.txt', b'bravo', compress_type=zipfile.ZIP_STORED)
+# A zip64 end record and locator spliced in before the end record, as a
+# writer adds them once a count or an offset outgrows its field.
+data = open('zip64.zip', 'rb').read()
+end = data.rfind(b'PK\x05\x06')
+count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])
+record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count, size, offset)
+locator = struct.pack('<IIQI', 0x07064b50, 0, end, 1)
+open('zip64.zip', 'wb').write(data[:end] + record + locator + data[end:])
 with zipfile.ZipFile('names.zip', 'w') as z:
     z.writestr('n' * 1500 + '.txt', b'long name', compress_type=zipfile.ZIP_STORED)
     z.writestr('empty.txt', b'', compress_type=zipfile.ZIP_DEFLATED)
@@ -389,6 +404,84 @@ TEST_P(ZipDamageTest, IsReportedAndKeepsOnlyWhatWasReadSoundly)
 
 INSTANTIATE_TEST_SUITE_P(Archives, ZipDamageTest, ::testing::ValuesIn(kDamages),
                          [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Zip64 is not read: an archive that needs it is read as far as its 16- and
+// 32-bit fields go, and the reader says that entries may be missing.
+TEST_F(ZipReaderTest, ArchivesThatNeedZip64AreReportedAndReadAsFarAsTheyGo)
+{
+    struct Case {
+        const char* name;
+        const char* archive;
+        void (*apply)(std::string& bytes);
+        u32 listed;
+        const char* lastLog;
+    };
+    const Case cases[] = {
+        {"zip64 locator", "zip64.zip", [](std::string&) {}, 2, zkf::ZipCentralDirectory::kZip64Text},
+        {"saturated count", "stored.zip",
+         [](std::string& b) {
+             putU16(b, b.size() - 22 + 8, 0xFFFF);
+             putU16(b, b.size() - 22 + 10, 0xFFFF);
+         },
+         7, "Zip central directory holds fewer entries than its count"},
+        {"saturated count of this disk", "stored.zip", [](std::string& b) { putU16(b, b.size() - 22 + 8, 0xFFFF); }, 7,
+         zkf::ZipCentralDirectory::kZip64Text},
+        {"saturated offset", "stored.zip", [](std::string& b) { putU32(b, b.size() - 22 + 16, 0xFFFFFFFFu); }, 0,
+         "Zip central directory lies outside the archive"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = bytesOf(c.archive);
+        c.apply(bytes);
+        zktest::AssertRecorder asserts;
+        tesseltest::RecordingLogger log;
+        intrusive_ptr<CZipReader> reader = open(bytes);
+        EXPECT_EQ(reader->getFileCount(), c.listed) << c.name;
+        const tesseltest::RecordingLogger::Message zip64{zkf::ZipCentralDirectory::kZip64Text, "archive.zip",
+                                                          tessel::ELL_ERROR};
+        EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), zip64), log.messages.end()) << c.name;
+        ASSERT_FALSE(log.messages.empty()) << c.name;
+        EXPECT_EQ(log.messages.back().text, c.lastLog) << c.name;
+        EXPECT_EQ(asserts.Count(), 0) << c.name;
+    }
+    EXPECT_EQ(readEntry(*open(bytesOf("zip64.zip")), "b.txt"), "bravo");
+}
+
+// The case that made the report necessary: with more entries than the end
+// record can count, the engine lists the first 65535 and says so; the
+// framework's scan, which walks the local headers, lists them all.
+TEST_F(ZipReaderTest, AnArchiveOfMoreEntriesThanTheEndRecordCountsIsNotCutSilently)
+{
+    // Written record by record, as a zip tool does once the count outgrows
+    // its field (zip64 end record and locator, saturated counts); zipfile
+    // itself takes seconds for this many entries.
+    const std::string script = R"(
+import struct
+local, central, offset = [], [], 0
+for i in range(65536):
+    name = b'f%05d' % i
+    local.append(struct.pack('<IHHHIIIIHH', 0x04034b50, 10, 0, 0, 0, 0, 0, 0, len(name), 0) + name)
+    central.append(struct.pack('<IHHHHIIIIHHHHHII', 0x02014b50, 20, 10, 0, 0, 0, 0, 0, 0, len(name),
+                               0, 0, 0, 0, 0, offset) + name)
+    offset += 30 + len(name)
+directory = b''.join(central)
+record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, 65536, 65536, len(directory), offset)
+locator = struct.pack('<IIQI', 0x07064b50, 0, offset + len(directory), 1)
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, len(directory), offset, 0)
+open('many.zip', 'wb').write(b''.join(local) + directory + record + locator + end)
+)";
+    ASSERT_EQ(zktest::RunProgram({"python3", "-c", script}, dir->path), 0);
+    std::string bytes = bytesOf("many.zip");
+
+    tesseltest::RecordingLogger log;
+    intrusive_ptr<CZipReader> reader = open(bytes);
+    EXPECT_EQ(reader->getFileCount(), 65535u);
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back().text, zkf::ZipCentralDirectory::kZip64Text);
+
+    zkf::MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), false);
+    zkf::ZipArchive framework(&stream, "many.zip", false, false, true);
+    EXPECT_EQ(framework.GetCount(), 65536u);
+}
 
 TEST_F(ZipReaderTest, DamagedDeflatedDataGivesNullAndNamesTheEntry)
 {

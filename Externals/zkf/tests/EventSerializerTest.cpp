@@ -8,6 +8,7 @@
 #include "zktest/AssertRecorder.h"
 
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace zkf {
@@ -247,6 +248,47 @@ TEST_F(EventSerializerTest, OutOfRangeDevicesAndShortRecordsAreRefused)
         std::stringstream text;
         text << "none 0 " << c.deviceIndex << (c.dropBytes ? "" : " 65 10 0");
         EXPECT_EQ(ReadEventText(buffer, IET_KEY_PRESSED, text, flags), nullptr);
+    }
+}
+
+// Positions scale to 16-bit screen coordinates: one that is not a number or
+// lies far off the screen is a broken record, not a wrapped coordinate.
+TEST_F(EventSerializerTest, PositionsFarOffTheScreenAreRefused)
+{
+    struct Case {
+        const char* name;
+        float x;
+        float y;
+        bool read;
+    };
+    const Case cases[] = {
+        {"just off the screen", 1.5f, -0.25f, true},
+        {"two screens off", -2.0f, 2.0f, true},
+        {"far off", 1e30f, 0.5f, false},
+        {"far off upwards", 0.5f, -40.0f, false},
+        {"infinite", std::numeric_limits<float>::infinity(), 0.5f, false},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteArray bytes;
+        bytes.WriteInt16(IET_MOUSE_MOVED);
+        bytes.WriteInt16(0);
+        bytes.WriteInt32(0);   // device
+        bytes.WriteInt32(-1);  // button
+        bytes.WriteFloat(c.x);
+        bytes.WriteFloat(c.y);
+        bytes.WriteFloat(0.0f);  // wheel
+        ByteArrayReader reader(bytes.GetData(), bytes.GetSize());
+        alignas(16) unsigned char buffer[CoreEvent::MAX_SIZE] = {};
+        int flags = 0;
+        EXPECT_EQ(ReadEvent(buffer, reader, flags) != nullptr, c.read);
+
+        if (c.x == c.x) {
+            std::stringstream text;
+            text << "none 0 0 -1 " << c.x << ' ' << c.y << " 0";
+            EXPECT_EQ(ReadEventText(buffer, IET_MOUSE_MOVED, text, flags) != nullptr, c.read) << text.str();
+        }
     }
 }
 

@@ -14,9 +14,11 @@
 namespace zkf {
 namespace {
 
-std::string Descrambled(std::string bytes, int key)
+std::string Descrambled(std::string bytes, int key,
+                        FileIndex::History history = FileIndex::History::Whole)
 {
-    EXPECT_TRUE(FileIndex::Descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), key));
+    EXPECT_TRUE(
+        FileIndex::Descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), key, history));
     return bytes;
 }
 
@@ -42,13 +44,21 @@ TEST(FileIndex, EncodeAndDescrambleAreInversesForEveryKey)
         binary.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
     }
     const std::vector<std::string> texts = {"", "a", "stored logical 123\n", binary};
-    for (int key = 1; key <= 255; ++key) {
-        for (const std::string& text : texts) {
-            const std::string encoded = FileIndex::Encode(text, key);
-            ASSERT_EQ(encoded.size(), text.size() + FileIndex::kMarkerLength);
-            ASSERT_EQ(Descrambled(encoded, key), text + FileIndex::kMarker) << "key " << key;
+    for (FileIndex::History history : {FileIndex::History::Whole, FileIndex::History::SignedBytes}) {
+        for (int key = 1; key <= 255; ++key) {
+            for (const std::string& text : texts) {
+                const std::string encoded = FileIndex::Encode(text, key, history);
+                ASSERT_EQ(encoded.size(), text.size() + FileIndex::kMarkerLength);
+                ASSERT_EQ(Descrambled(encoded, key, history), text + FileIndex::kMarker)
+                    << "key " << key << " history " << static_cast<int>(history);
+            }
         }
     }
+    // The two histories agree on 7-bit text only.
+    EXPECT_EQ(FileIndex::Encode("stored logical 123\n", 9, FileIndex::History::SignedBytes),
+              FileIndex::Encode("stored logical 123\n", 9));
+    EXPECT_NE(FileIndex::Encode(binary, 9, FileIndex::History::SignedBytes),
+              FileIndex::Encode(binary, 9));
     // The scrambling is not the identity.
     EXPECT_NE(FileIndex::Encode("stored logical 123\n", 7), std::string("stored logical 123\nZkfIdx"));
 }
@@ -152,6 +162,20 @@ TEST_F(FileIndexLoadTest, AnIndexWithoutItsMarkerIsRefusedAndAddsNothing)
     }
     CrcList::Clear();
     EXPECT_FALSE(fs.LoadCrcLists("missing", 9));
+}
+
+TEST_F(FileIndexLoadTest, ChecksumOnlyLoadingSetsChecksumsWithoutRedirecting)
+{
+    dir.Write("data/pack.crc", "a b\n");
+    CrcList::Load("pack.crc", false);
+    std::string stored =
+        FileIndex::Encode("s1 a 1\ns2 b 2\n", 31, FileIndex::History::SignedBytes);
+    ASSERT_TRUE(FileIndex::Load(reinterpret_cast<uint8_t*>(stored.data()), stored.size(), 31,
+                                FileIndex::History::SignedBytes, FileIndex::Names::ChecksumOnly));
+    EXPECT_EQ(Fs::GetRedirectCount(), 0u);
+    uint32_t checksum = 0;
+    CrcList::Get("b", &checksum, nullptr);
+    EXPECT_EQ(checksum, 2u);
 }
 
 TEST_F(FileIndexLoadTest, TriplesEndAtTheFirstOneThatCannotBeRead)

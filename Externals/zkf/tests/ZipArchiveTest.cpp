@@ -11,6 +11,7 @@
 #include "zkf/io/Fs.h"
 #include "zkf/io/MemoryStream.h"
 #include "zkf/io/ZipArchive.h"
+#include "zkf/io/ZipCentralDirectory.h"
 
 namespace zkf {
 namespace {
@@ -147,6 +148,39 @@ TEST_F(ZipArchiveTest, AnIndexWrittenBySaveIndexReadsBackTheSameEntries)
     EXPECT_EQ(Located(fromIndex, "d/a.txt", "indexed.zip"), "aaa");
     EXPECT_EQ(Located(fromIndex, "b.txt", "indexed.zip"), "bbbb");
     EXPECT_EQ(fromIndex.GetEntry("d/a.txt")->directory, "d/");
+}
+
+// Only entries with data descriptors make the scan read the central
+// directory; when that directory needs zip64 the scan says so in the same
+// words as the engine's zip reader, and still takes the sizes it can read.
+TEST_F(ZipArchiveTest, ADirectoryThatNeedsZip64IsReportedWhenItIsRead)
+{
+    struct Case {
+        const char* what;
+        const char* splice;  // python statements turning `data` into the archive
+    };
+    const Case cases[] = {
+        {"zip64 locator",
+         "count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])\n"
+         "record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count, size, offset)\n"
+         "data = data[:end] + record + struct.pack('<IIQI', 0x07064b50, 0, end, 1) + data[end:]\n"},
+        {"saturated count", "data = data[:end + 8] + b'\\xff\\xff\\xff\\xff' + data[end + 12:]\n"},
+    };
+    Python("described.zip", {{"one.txt", "first entry", "stored"}, {"two.txt", "second", "stored"}}, true);
+    for (const Case& c : cases) {
+        const std::string script = std::string("import struct\n"
+                                               "data = open('described.zip', 'rb').read()\n"
+                                               "end = data.rfind(b'PK\\x05\\x06')\n") +
+                                   c.splice + "open('zip64.zip', 'wb').write(data)\n";
+        ASSERT_EQ(test::RunPython(script, dir / "data"), 0) << c.what;
+        test::AssertCounter asserts;
+        auto archive = Scan("zip64.zip");
+        EXPECT_EQ(asserts.Count(), 1) << c.what;
+        EXPECT_TRUE(asserts.Saw(std::string("zip zip64.zip: ") + ZipCentralDirectory::kZip64Text))
+            << c.what << ": " << asserts.Last();
+        EXPECT_EQ(archive->GetCount(), 2u) << c.what;
+        EXPECT_EQ(Located(*archive, "two.txt", "zip64.zip"), "second") << c.what;
+    }
 }
 
 // Little-endian words for hand-made index files.

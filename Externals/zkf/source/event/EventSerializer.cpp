@@ -51,6 +51,15 @@ void ToScreen(float normalizedX, float normalizedY, int16_t& x, int16_t& y)
     y = static_cast<int16_t>(sScreenHeight.load() * normalizedY);
 }
 
+// A normalised position from a macro or a packet becomes a 16-bit screen
+// coordinate. Within two screen sizes of the origin it fits for any window up
+// to 16383 pixels; NaN, infinities and farther values are broken records.
+bool IsNearTheScreen(float x, float y)
+{
+    constexpr float kLimit = 2.0f;
+    return x >= -kLimit && x <= kLimit && y >= -kLimit && y <= kLimit;
+}
+
 enum class DeviceKind { Mouse, Keyboard, Gamepad };
 
 DeviceKind KindOf(int type)
@@ -192,7 +201,7 @@ struct BinaryReader {
     {
         const float nx = in.ReadFloat();
         const float ny = in.ReadFloat();
-        if (in.Failed())
+        if (in.Failed() || !IsNearTheScreen(nx, ny))
             return false;
         ToScreen(nx, ny, x, y);
         return true;
@@ -229,7 +238,7 @@ struct TextReader {
     {
         float nx = 0.0f;
         float ny = 0.0f;
-        if (!(in >> nx >> ny))
+        if (!(in >> nx >> ny) || !IsNearTheScreen(nx, ny))
             return false;
         ToScreen(nx, ny, x, y);
         return true;

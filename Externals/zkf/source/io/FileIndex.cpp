@@ -17,7 +17,10 @@ namespace {
 // two directions cannot drift apart.
 class Scrambler {
 public:
-    explicit Scrambler(int key) : mKey(key), mState(key) {}
+    Scrambler(int key, FileIndex::History history)
+        : mKey(key), mState(key), mSignedBytes(history == FileIndex::History::SignedBytes)
+    {
+    }
 
     // The plain value of the stored byte at position i. Divisions and
     // remainders truncate toward zero, on purpose: the format depends on it.
@@ -28,7 +31,7 @@ public:
             c += 256;
         }
         const int32_t phase = static_cast<int32_t>(i % 3);
-        mHistory[phase] = c;
+        mHistory[phase] = mSignedBytes ? static_cast<int8_t>(c) : c;
         const int32_t t = (((c / 2) * (c % 2)) % mKey) * (phase - 1) +
                           (mHistory[0] + mHistory[1] + mHistory[2]) / 3;
         mState = (mState + t) % 256;
@@ -43,30 +46,31 @@ public:
 private:
     int32_t mKey;
     int32_t mState;
+    bool mSignedBytes;
     int32_t mHistory[3] = {0, 0, 0};
 };
 
 }  // namespace
 
-bool FileIndex::Descramble(uint8_t* data, size_t size, int key)
+bool FileIndex::Descramble(uint8_t* data, size_t size, int key, History history)
 {
     if (!IsValidKey(key) || (!data && size > 0)) {
         return false;
     }
-    Scrambler scrambler(key);
+    Scrambler scrambler(key, history);
     for (size_t i = 0; i < size; ++i) {
         data[i] = static_cast<uint8_t>(scrambler.Step(i, data[i]));
     }
     return true;
 }
 
-std::string FileIndex::Encode(const std::string& text, int key)
+std::string FileIndex::Encode(const std::string& text, int key, History history)
 {
     if (!IsValidKey(key)) {
         return std::string();
     }
     std::string plain = text + kMarker;
-    Scrambler scrambler(key);
+    Scrambler scrambler(key, history);
     for (size_t i = 0; i < plain.size(); ++i) {
         // Stored minus state gives the plain byte modulo 256, which is all
         // the descrambler keeps.
@@ -87,7 +91,7 @@ long FileIndex::StripMarker(const uint8_t* data, size_t size)
     return static_cast<long>(size - kMarkerLength);
 }
 
-int FileIndex::Apply(const char* text, size_t length)
+int FileIndex::Apply(const char* text, size_t length, Names names)
 {
     WordReader words(text, length);
     const char* word;
@@ -104,11 +108,26 @@ int FileIndex::Apply(const char* text, size_t length)
             !CrcList::ParseChecksum(word, wordLength, &checksum)) {
             break;
         }
-        Fs::SetRedirect(logical.c_str(), stored.c_str());
+        if (names == Names::RedirectAndChecksum) {
+            Fs::SetRedirect(logical.c_str(), stored.c_str());
+        }
         CrcList::Set(logical.c_str(), checksum, false);
         ++applied;
     }
     return applied;
+}
+
+bool FileIndex::Load(uint8_t* data, size_t size, int key, History history, Names names)
+{
+    if (!Descramble(data, size, key, history)) {
+        return false;
+    }
+    const long textLength = StripMarker(data, size);
+    if (textLength < 0) {
+        return false;
+    }
+    Apply(reinterpret_cast<const char*>(data), static_cast<size_t>(textLength), names);
+    return true;
 }
 
 bool Fs::LoadCrcLists(const char* basePath, int key)
@@ -142,13 +161,8 @@ bool Fs::LoadCrcLists(const char* basePath, int key)
     if (read < 0) {
         return false;
     }
-    FileIndex::Descramble(data.get(), static_cast<size_t>(read), key);
-    const long textLength = FileIndex::StripMarker(data.get(), static_cast<size_t>(read));
-    if (textLength < 0) {
-        return false;
-    }
-    FileIndex::Apply(reinterpret_cast<const char*>(data.get()), static_cast<size_t>(textLength));
-    return true;
+    return FileIndex::Load(data.get(), static_cast<size_t>(read), key, FileIndex::History::Whole,
+                           FileIndex::Names::RedirectAndChecksum);
 }
 
 }  // namespace zkf

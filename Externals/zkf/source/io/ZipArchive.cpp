@@ -2,24 +2,17 @@
 
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <new>
 
 #include "zkf/core/Assert.h"
 #include "zkf/core/LittleEndian.h"
 #include "zkf/io/Stream.h"
+#include "zkf/io/ZipCentralDirectory.h"
 
 namespace zkf {
 
 namespace {
 
-constexpr uint32_t kCentralSignature = 0x02014B50;
-constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kDescriptorSignature = 0x08074B50;
-constexpr size_t kCentralHeaderSize = 46;
-constexpr size_t kEndRecordSize = 22;
-// The end record may be followed by a comment of up to 65535 bytes.
-constexpr size_t kEndSearchSize = kEndRecordSize + 0xFFFF;
 constexpr size_t kKeyBufferSize = 1024;
 
 // Offsets of the local header's fields.
@@ -136,9 +129,9 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
                            mName.c_str(), name.c_str());
             return false;
         }
-        std::memcpy(entry.header + kCrcAt, found->second.crc, 4);
-        std::memcpy(entry.header + kCompressedAt, found->second.compressed, 4);
-        std::memcpy(entry.header + kUncompressedAt, found->second.uncompressed, 4);
+        PutLe32(entry.header + kCrcAt, found->second.crc);
+        PutLe32(entry.header + kCompressedAt, found->second.compressed);
+        PutLe32(entry.header + kUncompressedAt, found->second.uncompressed);
     }
 
     uint64_t next = dataOffset + entry.CompressedSize();
@@ -164,47 +157,24 @@ void ZipArchive::ReadCentralDirectory(std::map<uint32_t, Sizes>& sizes)
 {
     Stream& stream = *mStream;
     const uint32_t position = stream.Tell();
-    const uint32_t archiveSize = stream.GetSize();
-    const uint32_t tailSize =
-        static_cast<uint32_t>(archiveSize < kEndSearchSize ? archiveSize : kEndSearchSize);
-    std::unique_ptr<uint8_t[]> tail(new (std::nothrow) uint8_t[tailSize + 1]);
-    if (!tail || tailSize < kEndRecordSize || !SeekTo(stream, archiveSize - tailSize) ||
-        !ReadExactly(stream, tail.get(), tailSize)) {
-        SeekTo(stream, position);
-        return;
+    const auto readAt = [&stream](uint64_t offset, void* buffer, uint32_t count) {
+        return SeekTo(stream, offset) && ReadExactly(stream, buffer, count);
+    };
+    // Only entries with data descriptors need the directory, so it is read
+    // leniently: the local headers list the archive.
+    ZipCentralDirectory directory;
+    const ZipCentralDirectory::Status status =
+        directory.Open(stream.GetSize(), readAt, ZipCentralDirectory::Bounds::Sized);
+    if (directory.NeedsZip64()) {
+        ZKF_ASSERT_MSG(false, "zip %s: %s", mName.c_str(), ZipCentralDirectory::kZip64Text);
     }
-    const uint8_t* end = nullptr;
-    for (size_t at = tailSize - kEndRecordSize + 1; at-- > 0;) {
-        if (ReadLe32(tail.get() + at) == kEndSignature) {
-            end = tail.get() + at;
-            break;
-        }
-    }
-    const uint32_t directorySize = end ? ReadLe32(end + 12) : 0;
-    const uint32_t directoryOffset = end ? ReadLe32(end + 16) : 0;
-    if (!end || static_cast<uint64_t>(directoryOffset) + directorySize > archiveSize) {
+    if (status == ZipCentralDirectory::Status::NoEndRecord ||
+        status == ZipCentralDirectory::Status::DirectoryOutside) {
         ZKF_ASSERT_MSG(false, "zip %s: no valid central directory", mName.c_str());
-        SeekTo(stream, position);
-        return;
     }
-    std::unique_ptr<uint8_t[]> directory(new (std::nothrow) uint8_t[directorySize + 1]);
-    if (!directory || !SeekTo(stream, directoryOffset) ||
-        !ReadExactly(stream, directory.get(), directorySize)) {
-        SeekTo(stream, position);
-        return;
-    }
-    size_t at = 0;
-    while (at + kCentralHeaderSize <= directorySize) {
-        const uint8_t* record = directory.get() + at;
-        if (ReadLe32(record) != kCentralSignature) {
-            break;
-        }
-        Sizes entrySizes;
-        std::memcpy(entrySizes.crc, record + 16, 4);
-        std::memcpy(entrySizes.compressed, record + 20, 4);
-        std::memcpy(entrySizes.uncompressed, record + 24, 4);
-        sizes[ReadLe32(record + 42)] = entrySizes;
-        at += kCentralHeaderSize + ReadLe16(record + 28) + ReadLe16(record + 30) + ReadLe16(record + 32);
+    ZipCentralDirectory::Record record;
+    while (directory.Next(record) == ZipCentralDirectory::Status::Ok) {
+        sizes[record.localHeaderOffset] = Sizes{record.crc, record.compressedSize, record.uncompressedSize};
     }
     SeekTo(stream, position);
 }

@@ -3,6 +3,7 @@
 #include "zkf/core/LittleEndian.h"
 #include "zkf/event/CoreEvent.h"
 #include "zkf/event/EventManager.h"
+#include "zkf/input/InputEvents.h"
 
 #include "platform/posix/SocketCalls.h"
 
@@ -109,6 +110,10 @@ bool RemoteController::Receive(const uint8_t* data, size_t size)
             std::fprintf(stderr, "RemoteController: event type %u of %u bytes is not known\n",
                          static_cast<unsigned>(event->mType), count);
         } else {
+            // A device pointer from another process names nothing here, and
+            // the event manager would call through it.
+            if (IsInputEventType(event->mType))
+                static_cast<InputEvent*>(event)->mDevice = nullptr;
             event->mFlags = static_cast<uint16_t>(event->mFlags | EVENT_FLAG_EXTERNAL);
             ++mReceived;
             mEvents.SendEvent(*event);

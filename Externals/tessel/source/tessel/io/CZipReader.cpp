@@ -16,19 +16,21 @@
 #include "tessel/os/Printer.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/LittleEndian.h"
+#include "zkf/io/ZipCentralDirectory.h"
 
 namespace tessel::io {
 
 namespace {
 
 constexpr u32 LOCAL_HEADER = 0x04034b50;
-constexpr u32 CENTRAL_DIRECTORY_FILE_HEADER = 0x02014b50;
-constexpr u32 END_OF_CENTRAL_DIRECTORY_SIGN = 0x06054b50;
+
+// Fixed texts: the assertion reports name the failed check in these exact
+// words, and callers and tests match them verbatim. Keep them as they are.
+constexpr const char kEndRecordCheck[] = "eocd.Sig == END_OF_CENTRAL_DIRECTORY_SIGN";
+constexpr const char kCentralRecordCheck[] = "cdHeader.Sig == CENTRAL_DIRECTORY_FILE_HEADER";
+constexpr const char kLocalHeaderCheck[] = "entry.Header.Sig == LOCAL_HEADER";
 
 constexpr u32 kLocalHeaderSize = 30;
-constexpr u32 kCentralHeaderSize = 46;
-constexpr u32 kEndRecordSize = 22;
-constexpr u32 kMaxArchiveCommentSize = 0xFFFF;
 
 constexpr u16 kMethodStored = 0;
 constexpr u16 kMethodDeflate = 8;
@@ -53,6 +55,46 @@ bool readAt(IReadFile& file, u64 offset, void* buffer, u32 size)
 void logError(const char* text, const std::string& hint)
 {
     os::Printer::log(text, hint.c_str(), ELL_ERROR);
+}
+
+// Reports why the central directory could not be read or walked to its
+// count. Each check keeps an assertion of its own, so that answering
+// "ignore" to one does not silence the others.
+void reportDirectoryFault(zkf::ZipCentralDirectory::Status status, const std::string& archiveName)
+{
+    using Status = zkf::ZipCentralDirectory::Status;
+    switch (status) {
+    case Status::Ok:
+    case Status::End:
+        return;
+    case Status::TooShort:
+        ZKF_ASSERT_MSG(false, "%s", kEndRecordCheck);
+        logError("Not a zip archive: no end of central directory", archiveName);
+        return;
+    case Status::NoEndRecord:
+        ZKF_ASSERT_MSG(false, "%s", kEndRecordCheck);
+        logError("Not a zip archive: no end of central directory", archiveName);
+        return;
+    case Status::UnreadableEnd:
+        logError("Cannot read the end of the zip archive", archiveName);
+        return;
+    case Status::DirectoryOutside:
+        logError("Zip central directory lies outside the archive", archiveName);
+        return;
+    case Status::UnreadableDirectory:
+        logError("Cannot read the zip central directory", archiveName);
+        return;
+    case Status::FewerRecordsThanCount:
+        logError("Zip central directory holds fewer entries than its count", archiveName);
+        return;
+    case Status::BadRecordSignature:
+        ZKF_ASSERT_MSG(false, "%s", kCentralRecordCheck);
+        logError("Bad zip central directory record", archiveName);
+        return;
+    case Status::RecordPastDirectory:
+        logError("Zip central directory record runs past the directory", archiveName);
+        return;
+    }
 }
 
 }  // namespace
@@ -86,84 +128,36 @@ CZipReader::~CZipReader() = default;
 
 void CZipReader::scanArchive()
 {
+    using zkf::ZipCentralDirectory;
     const std::string archiveName = m_file->getFileName();
     const s32 fileSize = m_file->getSize();
-    if (fileSize < static_cast<s32>(kEndRecordSize)) {
-        ZKF_ASSERT_MSG(false, "eocd.Sig == END_OF_CENTRAL_DIRECTORY_SIGN");
-        logError("Not a zip archive: no end of central directory", archiveName);
+    ZipCentralDirectory directory;
+    ZipCentralDirectory::Status status = directory.Open(
+        static_cast<u64>(std::max(fileSize, 0)),
+        [this](u64 offset, void* buffer, u32 size) { return readAt(*m_file, offset, buffer, size); },
+        ZipCentralDirectory::Bounds::Counted);
+    // Said first, so that a fault that stops the reading stays the last word.
+    if (directory.NeedsZip64()) {
+        logError(ZipCentralDirectory::kZip64Text, archiveName);
+    }
+    if (status != ZipCentralDirectory::Status::Ok) {
+        reportDirectoryFault(status, archiveName);
         return;
     }
+    m_fileList.reserve(std::min<size_t>(directory.GetCount(), directory.GetCapacity()));
 
-    // The end record sits before an archive comment of up to 64 KiB, so it is
-    // searched for backwards; a candidate counts only when its comment ends
-    // exactly at the end of the file.
-    const u32 tailSize = std::min<u32>(static_cast<u32>(fileSize), kEndRecordSize + kMaxArchiveCommentSize);
-    const u64 tailStart = static_cast<u64>(fileSize) - tailSize;
-    std::vector<u8> tail(tailSize);
-    if (!readAt(*m_file, tailStart, tail.data(), tailSize)) {
-        logError("Cannot read the end of the zip archive", archiveName);
-        return;
-    }
-    const u8* endRecord = nullptr;
-    for (u32 at = tailSize - kEndRecordSize + 1; at-- > 0;) {
-        const u8* candidate = tail.data() + at;
-        if (zkf::ReadLe32(candidate) == END_OF_CENTRAL_DIRECTORY_SIGN &&
-            at + kEndRecordSize + zkf::ReadLe16(candidate + 20) == tailSize) {
-            endRecord = candidate;
-            break;
-        }
-    }
-    if (!endRecord) {
-        ZKF_ASSERT_MSG(false, "eocd.Sig == END_OF_CENTRAL_DIRECTORY_SIGN");
-        logError("Not a zip archive: no end of central directory", archiveName);
-        return;
-    }
-
-    const u64 endRecordPosition = tailStart + static_cast<u64>(endRecord - tail.data());
-    const u32 totalEntries = zkf::ReadLe16(endRecord + 10);
-    const u64 directoryStart = zkf::ReadLe32(endRecord + 16);
-    if (directoryStart > endRecordPosition) {
-        logError("Zip central directory lies outside the archive", archiveName);
-        return;
-    }
-
-    // The whole directory in one read: it lies between its offset and the
-    // end record, which bounds its size by the file's.
-    std::vector<u8> directory(static_cast<size_t>(endRecordPosition - directoryStart));
-    if (!readAt(*m_file, directoryStart, directory.data(), static_cast<u32>(directory.size()))) {
-        logError("Cannot read the zip central directory", archiveName);
-        return;
-    }
-    m_fileList.reserve(std::min<size_t>(totalEntries, directory.size() / kCentralHeaderSize));
-
-    size_t position = 0;
-    for (u32 i = 0; i < totalEntries; ++i) {
-        if (directory.size() - position < kCentralHeaderSize) {
-            logError("Zip central directory holds fewer entries than its count", archiveName);
-            return;
-        }
-        const u8* record = directory.data() + position;
-        if (zkf::ReadLe32(record) != CENTRAL_DIRECTORY_FILE_HEADER) {
-            ZKF_ASSERT_MSG(false, "cdHeader.Sig == CENTRAL_DIRECTORY_FILE_HEADER");
-            logError("Bad zip central directory record", archiveName);
-            return;
-        }
-        const size_t recordSize =
-            kCentralHeaderSize + zkf::ReadLe16(record + 28) + zkf::ReadLe16(record + 30) + zkf::ReadLe16(record + 32);
-        if (directory.size() - position < recordSize) {
-            logError("Zip central directory record runs past the directory", archiveName);
-            return;
-        }
+    ZipCentralDirectory::Record record;
+    while ((status = directory.Next(record)) == ZipCentralDirectory::Status::Ok) {
         SZipFileDataHeader central;
-        central.generalBitFlag = zkf::ReadLe16(record + 8);
-        central.crc32 = zkf::ReadLe32(record + 16);
-        central.compressedSize = zkf::ReadLe32(record + 20);
-        central.uncompressedSize = zkf::ReadLe32(record + 24);
-        if (!readEntry(zkf::ReadLe32(record + 42), central, fileSize)) {
+        central.generalBitFlag = record.flags;
+        central.crc32 = record.crc;
+        central.compressedSize = record.compressedSize;
+        central.uncompressedSize = record.uncompressedSize;
+        if (!readEntry(record.localHeaderOffset, central, fileSize)) {
             return;
         }
-        position += recordSize;
     }
+    reportDirectoryFault(status, archiveName);
 }
 
 bool CZipReader::readEntry(u32 localHeaderOffset, const SZipFileDataHeader& central, s32 fileSize)
@@ -180,7 +174,7 @@ bool CZipReader::readEntry(u32 localHeaderOffset, const SZipFileDataHeader& cent
     SZipFileDataHeader& header = entry.header;
     header.sig = zkf::ReadLe32(raw);
     if (header.sig != LOCAL_HEADER) {
-        ZKF_ASSERT_MSG(false, "entry.Header.Sig == LOCAL_HEADER");
+        ZKF_ASSERT_MSG(false, "%s", kLocalHeaderCheck);
         logError("Bad zip local file header", archiveName);
         return false;
     }

@@ -67,9 +67,9 @@ public:
 
 private:
     struct Sizes {
-        uint8_t crc[4];
-        uint8_t compressed[4];
-        uint8_t uncompressed[4];
+        uint32_t crc;
+        uint32_t compressed;
+        uint32_t uncompressed;
     };
 
     void Scan();

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Regenerates the seed inputs beside the fuzz targets, in fuzz/corpus/<target>/:
+# archives with the zip tool and python3, everything else with the system's
+# own writers (fuzz_seed_writer). Needs the fuzz build:
+#   CC=clang CXX=clang++ cmake -B build-fuzz -G Ninja -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF
+# then: fuzz/make-corpus.sh            (BUILD_DIR chooses another build folder)
+# Run a target on its seeds with:
+#   build-fuzz/fuzz/fuzz_zip_reader fuzz/corpus/fuzz_zip_reader -max_total_time=60
+# (copy the folder first to keep what the fuzzer adds out of the tree).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${BUILD_DIR:-build-fuzz}"
+corpus="$PWD/fuzz/corpus"
+
+targets=(fuzz_event_record fuzz_file_index fuzz_pak_reader fuzz_remote_message fuzz_xml_attributes
+         fuzz_xml_reader fuzz_zip_archive fuzz_zip_reader)
+rm -rf "$corpus"
+for target in "${targets[@]}"; do
+  mkdir -p "$corpus/$target"
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Fixed times and no extra fields, so that the archives come out the same on
+# every run.
+export TZ=UTC
+mkdir -p "$work/tree/Data/Levels" "$work/tree/Textures"
+printf 'hello zip' > "$work/tree/readme.txt"
+printf '<level name="one" laps="3"/>\n%.0s' 1 2 3 4 5 6 > "$work/tree/Data/Levels/level1.xml"
+printf 'car texture bytes ' > "$work/tree/Textures/Car.PNG"
+find "$work/tree" -exec touch -d '2020-01-01 00:00:00' {} +
+(cd "$work/tree" && zip -q -X -0 -r ../stored.zip readme.txt Data Textures &&
+  zip -q -X -9 -r ../deflated.zip readme.txt Data)
+
+(cd "$work" && python3 - <<'PY'
+import io, struct, zipfile
+
+class Unseekable(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def seekable(self): return False
+    def write(self, d): return self.f.write(d)
+
+def info(name, method):
+    i = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+    i.compress_type = method
+    return i
+
+level = b'<level name="one" laps="3"/>\n' * 4
+with open('descriptor.zip', 'wb') as out:
+    with zipfile.ZipFile(Unseekable(out), 'w') as z:
+        z.writestr(info('deflated.xml', zipfile.ZIP_DEFLATED), level)
+        z.writestr(info('dir/stored.txt', zipfile.ZIP_STORED), b'stored after a descriptor')
+with zipfile.ZipFile('comment.zip', 'w') as z:
+    z.writestr(info('inside.txt', zipfile.ZIP_STORED), b'commented')
+    z.comment = b'a comment with a decoy PK\x05\x06 inside'
+
+# A zip64 end record and locator before the end record, and saturated counts.
+with zipfile.ZipFile('zip64.zip', 'w') as z:
+    z.writestr(info('a.txt', zipfile.ZIP_STORED), b'alpha')
+    z.writestr(info('b.txt', zipfile.ZIP_DEFLATED), b'bravo bravo bravo')
+data = open('zip64.zip', 'rb').read()
+end = data.rfind(b'PK\x05\x06')
+count, size, offset = struct.unpack('<HII', data[end + 10:end + 20])
+record = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, count, count, size, offset)
+locator = struct.pack('<IIQI', 0x07064b50, 0, end, 1)
+tail = data[end:end + 8] + b'\xff\xff\xff\xff' + data[end + 12:]
+open('zip64.zip', 'wb').write(data[:end] + record + locator + tail)
+
+# PAK: "PACK", directory offset and length, then 64-byte records of a
+# 56-byte name, offset and length.
+def pak(entries):
+    body, records, at = b'', b'', 12
+    for name, content in entries:
+        records += struct.pack('<56sII', name, at, len(content))
+        body += content
+        at += len(content)
+    return b'PACK' + struct.pack('<II', at, len(records)) + body + records
+open('two.pak', 'wb').write(pak([(b'maps/one.txt', b'first map'), (b'README.TXT', b'read me')]))
+open('empty-entry.pak', 'wb').write(pak([(b'sounds/', b''), (b'sounds/engine.raw', bytes(range(32)))]))
+
+open('elements.xml', 'wb').write(
+    b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    b'<!-- a comment -->\n<track name="one" laps="3" length="1.5e3">\n'
+    b'  <car id="7" color="red"/>\n  <text>caf\xc3\xa9 &amp; &lt;tea&gt; &#65;&#x42;</text>\n'
+    b'  <![CDATA[raw <data>]]>\n</track>\n')
+open('utf16be.xml', 'wb').write('\ufeff<a b="c">d<e/></a>'.encode('utf-16-be'))
+open('utf32le.xml', 'wb').write('\ufeff<a b="1"/>'.encode('utf-32-le'))
+PY
+)
+
+for target in fuzz_zip_reader fuzz_zip_archive; do
+  cp "$work"/{stored,deflated,descriptor,comment,zip64}.zip "$corpus/$target/"
+done
+cp "$work"/two.pak "$work"/empty-entry.pak "$corpus/fuzz_pak_reader/"
+cp "$work"/elements.xml "$work"/utf16be.xml "$work"/utf32le.xml "$corpus/fuzz_xml_reader/"
+
+cmake --build "$build_dir" --target fuzz_seed_writer
+"$build_dir/fuzz/fuzz_seed_writer" "$corpus"
+du -sh "$corpus"/*
