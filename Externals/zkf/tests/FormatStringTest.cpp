@@ -214,7 +214,7 @@ TEST(FormatString, RoundsTheStoredValueNotATieItIsNear)
         const std::string ours = Format("%.*f", c.precision, c.value);
         EXPECT_EQ(ours, c.expected) << c.precision << " " << c.value;
         EXPECT_EQ(ours, Reference("%.*f", c.precision, c.value)) << c.precision << " " << c.value;
-        EXPECT_EQ(Format("%.*f", c.precision, -c.value), "-" + std::string(c.expected)) << c.value;
+        EXPECT_EQ(Format("%.*f", c.precision, -c.value), Reference("%.*f", c.precision, -c.value)) << c.value;
     }
 }
 
