@@ -196,6 +196,25 @@ TEST(Matrix4, ProductAppliesTheRightOperandFirst)
             EXPECT_EQ(p[4 * c + row], static_cast<f32>(sum));
         }
     }
+    // Many draws over a wide range of magnitudes, where float sums would
+    // lose what the f64 sums keep.
+    for (int draw = 0; draw < 500; ++draw) {
+        matrix4 x = randomMatrix(rng);
+        matrix4 y = randomMatrix(rng);
+        for (int i = 0; i < 16; ++i) {
+            x[i] = std::ldexp(x[i], int(rng() % 40) - 20);
+            y[i] = std::ldexp(y[i], int(rng() % 40) - 20);
+        }
+        const matrix4 xy = x * y;
+        for (int i = 0; i < 16; ++i) {
+            const int c = i / 4;
+            const int row = i % 4;
+            const f64 sum = static_cast<f64>(x[row]) * y[4 * c] + static_cast<f64>(x[4 + row]) * y[4 * c + 1] +
+                            static_cast<f64>(x[8 + row]) * y[4 * c + 2] + static_cast<f64>(x[12 + row]) * y[4 * c + 3];
+            ASSERT_EQ(xy[i], static_cast<f32>(sum)) << draw << " " << i;
+        }
+    }
+
     matrix4 aliased = a;
     aliased.multiply(aliased, b);
     EXPECT_EQ(aliased, p);
