@@ -12,6 +12,7 @@
 namespace {
 
 using tessel::f32;
+using tessel::f64;
 using tessel::core::matrix4;
 
 constexpr int kCount = 256;
@@ -40,6 +41,18 @@ void plainMultiply(const PlainMatrix& a, const PlainMatrix& b, PlainMatrix& r)
         for (int row = 0; row < 4; ++row) {
             r.m[4 * c + row] = a.m[row] * b.m[4 * c] + a.m[4 + row] * b.m[4 * c + 1] + a.m[8 + row] * b.m[4 * c + 2]
                 + a.m[12 + row] * b.m[4 * c + 3];
+        }
+    }
+}
+
+// The product's own rule (each element summed in f64, rounded once) as a
+// plain loop: the peer that does the same work as matrix4.
+void plainDoubleMultiply(const PlainMatrix& a, const PlainMatrix& b, PlainMatrix& r)
+{
+    for (int c = 0; c < 4; ++c) {
+        for (int row = 0; row < 4; ++row) {
+            r.m[4 * c + row] = f32(f64(a.m[row]) * b.m[4 * c] + f64(a.m[4 + row]) * b.m[4 * c + 1] +
+                                   f64(a.m[8 + row]) * b.m[4 * c + 2] + f64(a.m[12 + row]) * b.m[4 * c + 3]);
         }
     }
 }
@@ -109,6 +122,19 @@ void BM_PlainFloatMultiply(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainFloatMultiply);
+
+void BM_PlainDoubleMultiply(benchmark::State& state)
+{
+    const auto inputs = makeMatrices<PlainMatrix>();
+    PlainMatrix result{};
+    int i = 0;
+    for (auto _ : state) {
+        plainDoubleMultiply(inputs[i], inputs[(i + 1) % kCount], result);
+        benchmark::DoNotOptimize(result);
+        i = (i + 1) % kCount;
+    }
+}
+BENCHMARK(BM_PlainDoubleMultiply);
 
 void BM_Matrix4Inverse(benchmark::State& state)
 {

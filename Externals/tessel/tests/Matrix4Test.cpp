@@ -196,6 +196,25 @@ TEST(Matrix4, ProductAppliesTheRightOperandFirst)
             EXPECT_EQ(p[4 * c + row], static_cast<f32>(sum));
         }
     }
+    // Many draws over a wide range of magnitudes, where float sums would
+    // lose what the f64 sums keep.
+    for (int draw = 0; draw < 500; ++draw) {
+        matrix4 x = randomMatrix(rng);
+        matrix4 y = randomMatrix(rng);
+        for (int i = 0; i < 16; ++i) {
+            x[i] = std::ldexp(x[i], int(rng() % 40) - 20);
+            y[i] = std::ldexp(y[i], int(rng() % 40) - 20);
+        }
+        const matrix4 xy = x * y;
+        for (int i = 0; i < 16; ++i) {
+            const int c = i / 4;
+            const int row = i % 4;
+            const f64 sum = static_cast<f64>(x[row]) * y[4 * c] + static_cast<f64>(x[4 + row]) * y[4 * c + 1] +
+                            static_cast<f64>(x[8 + row]) * y[4 * c + 2] + static_cast<f64>(x[12 + row]) * y[4 * c + 3];
+            ASSERT_EQ(xy[i], static_cast<f32>(sum)) << draw << " " << i;
+        }
+    }
+
     matrix4 aliased = a;
     aliased.multiply(aliased, b);
     EXPECT_EQ(aliased, p);
@@ -380,6 +399,35 @@ TEST(Matrix4, BoxTransforms)
     m.transformBoxEx(exact);
     expectNear(exact.MinEdge, vector3df(9, 0, 0), 1e-5f);
     expectNear(exact.MaxEdge, vector3df(10, 2, 1), 1e-5f);
+
+    // The tight box is, per output axis, the translation plus the smaller
+    // (larger) of each pair of products, summed in axis order: pinned bit for
+    // bit over many draws, zeros of both signs included.
+    std::mt19937 rng(5);
+    for (int draw = 0; draw < 300; ++draw) {
+        matrix4 t = randomMatrix(rng);
+        t[int(rng() % 12)] = (draw & 1) ? -0.0f : 0.0f;
+        const f32 x = f32(int(rng() % 7) - 3), y = f32(int(rng() % 7) - 3), z = f32(int(rng() % 7) - 3);
+        const aabbox3df source(vector3df(x, y, z), vector3df(x + f32(rng() % 3), y + 1.5f, z + 0.25f));
+        f32 low[3] = {t[12], t[13], t[14]};
+        f32 high[3] = {t[12], t[13], t[14]};
+        const f32 from[3] = {source.MinEdge.X, source.MinEdge.Y, source.MinEdge.Z};
+        const f32 to[3] = {source.MaxEdge.X, source.MaxEdge.Y, source.MaxEdge.Z};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const f32 a = t[4 * j + i] * from[j];
+                const f32 b = t[4 * j + i] * to[j];
+                low[i] += a < b ? a : b;
+                high[i] += a < b ? b : a;
+            }
+        }
+        aabbox3df transformed = source;
+        t.transformBoxEx(transformed);
+        const f32 got[6] = {transformed.MinEdge.X, transformed.MinEdge.Y, transformed.MinEdge.Z,
+                            transformed.MaxEdge.X, transformed.MaxEdge.Y, transformed.MaxEdge.Z};
+        const f32 want[6] = {low[0], low[1], low[2], high[0], high[1], high[2]};
+        ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << draw;
+    }
 
     aabbox3df moved = box;
     translation(1, 2, 3).transformBox(moved);

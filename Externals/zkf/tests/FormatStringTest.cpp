@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 // Formats are built at run time in the tables below on purpose.
@@ -39,6 +42,10 @@ std::string Reference(const char* format, ...)
     va_end(args);
     return buffer;
 }
+
+constexpr unsigned long long kPowersOfTenForTests[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+};
 
 // One conversion with one argument of a given kind.
 enum class Arg { Int, Double, String, None };
@@ -173,6 +180,67 @@ TEST(FormatString, AgreesWithTheCLibraryWhereTheyOverlap)
         const std::string ours = FormatCase(c, Format);
         EXPECT_EQ(ours, c.expected) << c.format;
         EXPECT_EQ(ours, FormatCase(c, Reference)) << c.format;
+    }
+}
+
+// Decimal ties are rarely doubles: the stored value lies just below or just
+// above the tie, and rounding follows the stored value, as the C library's
+// does. Exact binary ties (2.5, 0.125) are the one place the two differ.
+struct NearTieCase {
+    int precision;
+    double value;
+    const char* expected;
+};
+
+const NearTieCase kNearTieCases[] = {
+    {1, 0.15, "0.1"},                  // 0.1499999999999999944...
+    {1, 2.45, "2.5"},                  // 2.4500000000000001776...
+    {2, 1.005, "1.00"},                // 1.0049999999999998934...
+    {2, 0.115, "0.12"},                // 0.1150000000000000049...
+    {3, 1.0005, "1.000"},              // 1.0004999999999999449...
+    {3, 8.1235, "8.123"},              // 8.1234999999999999431...
+    {4, 2.62635, "2.6263"},            // 2.6263499999999999623...
+    {5, 0.000015, "0.00002"},          // 0.0000150000000000000003...
+    {6, 3.1415935, "3.141593"},        // 3.1415934999999999277...
+    {7, 0.12345665, "0.1234567"},      // 0.1234566500000000011...
+    {8, 42.123456785, "42.12345679"},  // 42.123456785000001900...
+    {9, 1.0000000005, "1.000000001"},  // 1.0000000005000000413...
+    {9, 0.9999999995, "0.999999999"},  // 0.9999999994999999586...
+};
+
+TEST(FormatString, RoundsTheStoredValueNotATieItIsNear)
+{
+    for (const NearTieCase& c : kNearTieCases) {
+        const std::string ours = Format("%.*f", c.precision, c.value);
+        EXPECT_EQ(ours, c.expected) << c.precision << " " << c.value;
+        EXPECT_EQ(ours, Reference("%.*f", c.precision, c.value)) << c.precision << " " << c.value;
+        EXPECT_EQ(Format("%.*f", c.precision, -c.value), Reference("%.*f", c.precision, -c.value)) << c.value;
+    }
+}
+
+// Many ties at every precision, with the doubles on either side of each:
+// none is an exact binary tie (its last two digits are never 25 or 75), so
+// the C library's text is the expected one.
+TEST(FormatString, AgreesWithTheCLibraryBesideDecimalTies)
+{
+    std::mt19937_64 rng(16);
+    for (int precision = 1; precision <= 9; ++precision) {
+        for (int i = 0; i < 300; ++i) {
+            const unsigned long long integer = rng() % (i % 3 == 0 ? 1u : i % 3 == 1 ? 1000u : 4000000000u);
+            unsigned long long digits = rng() % kPowersOfTenForTests[precision];
+            // The digit before the final 5 is never 2 or 7.
+            if (digits % 10 == 2 || digits % 10 == 7) {
+                digits += 1;
+                digits %= kPowersOfTenForTests[precision];
+            }
+            char tie[48];
+            snprintf(tie, sizeof tie, "%llu.%0*llu5", integer, precision, digits);
+            const double nearest = strtod(tie, nullptr);
+            for (double value : {nearest, std::nextafter(nearest, 0.0), std::nextafter(nearest, 1e10)}) {
+                ASSERT_EQ(Format("%.*f", precision, value), Reference("%.*f", precision, value))
+                    << tie << " at " << precision;
+            }
+        }
     }
 }
 

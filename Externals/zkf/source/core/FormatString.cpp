@@ -207,7 +207,61 @@ void EmitString(Output& out, const Spec& spec, const char* s)
     }
 }
 
-// Float is double or long double; the fixed path computes in that type.
+// The value as mantissa * 2^exponent, the mantissa an integer.
+void Decompose(double value, uint64_t& mantissa, int& exponent)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    const int biased = int(bits >> 52) & 0x7ff;
+    mantissa = bits & ((uint64_t(1) << 52) - 1);
+    if (biased == 0) {
+        exponent = -1074;
+        return;
+    }
+    mantissa |= uint64_t(1) << 52;
+    exponent = biased - 1075;
+}
+
+void Decompose(long double value, uint64_t& mantissa, int& exponent)
+{
+    // Every long double here has at most 64 significant bits.
+    int binaryExponent = 0;
+    const long double normalised = std::frexp(value, &binaryExponent);
+    mantissa = uint64_t(std::ldexp(normalised, 64));
+    exponent = binaryExponent - 64;
+}
+
+// Splits a finite magnitude below 2^32 into its integer part and its fraction
+// times scale, rounded half up. Rounding works on the exact binary value:
+// forming the product in floating point rounds it first, and values just
+// below a tie (2.62635 is stored as 2.626349999...) would round up.
+// `fraction` may come out equal to `scale`; the caller carries it.
+template <typename Float>
+void SplitFixed(Float magnitude, uint64_t scale, uint64_t& integer, uint64_t& fraction)
+{
+    uint64_t mantissa;
+    int exponent;
+    Decompose(magnitude, mantissa, exponent);
+    if (exponent >= 0) {
+        integer = mantissa << exponent;
+        fraction = 0;
+        return;
+    }
+    const int shift = -exponent;
+    integer = shift < 64 ? mantissa >> shift : 0;
+    const uint64_t fractionBits = shift < 64 ? mantissa & ((uint64_t(1) << shift) - 1) : mantissa;
+    // fractionBits * scale stays below 2^94; at shifts of 100 and more the
+    // scaled fraction is far below one half.
+    if (shift >= 100) {
+        fraction = 0;
+        return;
+    }
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    fraction = uint64_t((static_cast<unsigned __int128>(fractionBits) * scale + half) >> shift);
+}
+
+// Float is double or long double; the fixed path splits the exact value of
+// that type.
 // Kept out of line: its text buffer would otherwise weigh on every call.
 template <typename Float>
 __attribute__((noinline)) void EmitFloat(Output& out, const Spec& spec, Float value)
@@ -225,9 +279,10 @@ __attribute__((noinline)) void EmitFloat(Output& out, const Spec& spec, Float va
     int bodyLength = 0;
     bool finite = std::isfinite(magnitude);
     if (finite && magnitude < Float(kFixedFloatLimit)) {
-        uint64_t integer = uint64_t(magnitude);
-        uint64_t scale = kPowersOfTen[precision];
-        uint64_t fraction = uint64_t((magnitude - Float(integer)) * Float(scale) + Float(0.5));
+        const uint64_t scale = kPowersOfTen[precision];
+        uint64_t integer;
+        uint64_t fraction;
+        SplitFixed(magnitude, scale, integer, fraction);
         if (fraction >= scale) {
             integer += 1;
             fraction -= scale;

@@ -1,5 +1,9 @@
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "tessel/core/vector3d.h"
 #include "tessel/core/vector4d.h"
 
@@ -199,7 +203,32 @@ private:
     void multiplyInto(const matrix4& a, const matrix4& b)
     {
         // Summed in f64, where the float products are exact; each element is
-        // rounded to f32 once.
+        // rounded to f32 once. The sums run in the same order on both paths,
+        // so both give the same bits.
+#if defined(__SSE2__)
+        // Two rows per register: each column of a as two f64 pairs.
+        __m128d aLow[4];
+        __m128d aHigh[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 column = _mm_loadu_ps(a.M + 4 * k);
+            aLow[k] = _mm_cvtps_pd(column);
+            aHigh[k] = _mm_cvtps_pd(_mm_movehl_ps(column, column));
+        }
+        for (int c = 0; c < 4; ++c) {
+            const __m128 column = _mm_loadu_ps(b.M + 4 * c);
+            const __m128d b01 = _mm_cvtps_pd(column);
+            const __m128d b23 = _mm_cvtps_pd(_mm_movehl_ps(column, column));
+            const __m128d b0 = _mm_unpacklo_pd(b01, b01);
+            const __m128d b1 = _mm_unpackhi_pd(b01, b01);
+            const __m128d b2 = _mm_unpacklo_pd(b23, b23);
+            const __m128d b3 = _mm_unpackhi_pd(b23, b23);
+            __m128d low = _mm_add_pd(_mm_mul_pd(aLow[0], b0), _mm_mul_pd(aLow[1], b1));
+            __m128d high = _mm_add_pd(_mm_mul_pd(aHigh[0], b0), _mm_mul_pd(aHigh[1], b1));
+            low = _mm_add_pd(_mm_add_pd(low, _mm_mul_pd(aLow[2], b2)), _mm_mul_pd(aLow[3], b3));
+            high = _mm_add_pd(_mm_add_pd(high, _mm_mul_pd(aHigh[2], b2)), _mm_mul_pd(aHigh[3], b3));
+            _mm_storeu_ps(M + 4 * c, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+        }
+#else
         f64 wideA[16];
         for (int i = 0; i < 16; ++i)
             wideA[i] = a.M[i];
@@ -211,6 +240,7 @@ private:
             for (int r = 0; r < 4; ++r)
                 M[4 * c + r] = static_cast<f32>(wideA[r] * b0 + wideA[4 + r] * b1 + wideA[8 + r] * b2 + wideA[12 + r] * b3);
         }
+#endif
     }
 };
 

@@ -235,6 +235,28 @@ void matrix4::transformBoxEx(aabbox3df& box) const
 {
     // Each output axis takes, per input axis, the smaller and the larger of
     // the two products with the box bounds.
+#if defined(__SSE2__)
+    // The three output axes side by side (the fourth lane is unused). minps
+    // and maxps with these operand orders pick exactly what a < b picks, NaN
+    // and signed zeros included, and the sums keep their order.
+    const f32 amin[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
+    const f32 amax[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
+    __m128 bmin = _mm_loadu_ps(M + 12);
+    __m128 bmax = bmin;
+    for (int j = 0; j < 3; ++j) {
+        const __m128 column = _mm_loadu_ps(M + 4 * j);
+        const __m128 a = _mm_mul_ps(column, _mm_set1_ps(amin[j]));
+        const __m128 b = _mm_mul_ps(column, _mm_set1_ps(amax[j]));
+        bmin = _mm_add_ps(bmin, _mm_min_ps(a, b));
+        bmax = _mm_add_ps(bmax, _mm_max_ps(b, a));
+    }
+    alignas(16) f32 low[4];
+    alignas(16) f32 high[4];
+    _mm_store_ps(low, bmin);
+    _mm_store_ps(high, bmax);
+    box.MinEdge.set(low[0], low[1], low[2]);
+    box.MaxEdge.set(high[0], high[1], high[2]);
+#else
     const f32 amin[3] = {box.MinEdge.X, box.MinEdge.Y, box.MinEdge.Z};
     const f32 amax[3] = {box.MaxEdge.X, box.MaxEdge.Y, box.MaxEdge.Z};
     f32 bmin[3] = {M[12], M[13], M[14]};
@@ -254,6 +276,7 @@ void matrix4::transformBoxEx(aabbox3df& box) const
     }
     box.MinEdge.set(bmin[0], bmin[1], bmin[2]);
     box.MaxEdge.set(bmax[0], bmax[1], bmax[2]);
+#endif
 }
 
 matrix4& matrix4::buildProjectionMatrixPerspectiveFovRH(f32 fieldOfViewRadians, f32 aspectRatio, f32 zNear,

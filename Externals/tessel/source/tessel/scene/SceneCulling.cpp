@@ -13,8 +13,6 @@ bool contains(const core::aabbox3df& outer, const core::aabbox3df& inner)
            outer.MaxEdge.Y >= inner.MaxEdge.Y && outer.MaxEdge.Z >= inner.MaxEdge.Z;
 }
 
-constexpr u32 kAllPlanes[] = {0, 1, 2, 3, 4, 5};
-
 }  // namespace
 
 E_CULLING_RESULT testFrustumBox(const SViewFrustum& frustum, const core::aabbox3df& box)
@@ -25,12 +23,16 @@ E_CULLING_RESULT testFrustumBox(const SViewFrustum& frustum, const core::aabbox3
     return frustum.boundingBox.intersectsWithBox(box) ? ECR_INTERSECTING : ECR_OUTSIDE;
 }
 
-E_CULLING_RESULT testFrustumPlanes(const SViewFrustum& frustum, const core::aabbox3df& box, const u32* planeIndices,
-                                   u32 planeCount)
+namespace {
+
+// The plane loop of testFrustumPlanes; inlined where every plane is tested so
+// that the loop runs straight over the frustum's planes.
+template <class PlaneAt>
+inline E_CULLING_RESULT testPlanes(const core::aabbox3df& box, u32 planeCount, PlaneAt planeAt)
 {
     E_CULLING_RESULT result = ECR_INSIDE;
     for (u32 i = 0; i < planeCount; ++i) {
-        const core::plane3df& plane = frustum.planes[planeIndices[i]];
+        const core::plane3df& plane = planeAt(i);
         const core::vector3df& n = plane.Normal;
         // The corner deepest inside the plane and the one farthest out.
         const f32 nx = n.X >= 0 ? box.MinEdge.X : box.MaxEdge.X;
@@ -49,6 +51,14 @@ E_CULLING_RESULT testFrustumPlanes(const SViewFrustum& frustum, const core::aabb
     return result;
 }
 
+}  // namespace
+
+E_CULLING_RESULT testFrustumPlanes(const SViewFrustum& frustum, const core::aabbox3df& box, const u32* planeIndices,
+                                   u32 planeCount)
+{
+    return testPlanes(box, planeCount, [&](u32 i) -> const core::plane3df& { return frustum.planes[planeIndices[i]]; });
+}
+
 E_CULLING_RESULT testCullingMode(const SViewFrustum& frustum, const core::aabbox3df& box, E_CULLING_TYPE mode)
 {
     switch (mode) {
@@ -61,7 +71,7 @@ E_CULLING_RESULT testCullingMode(const SViewFrustum& frustum, const core::aabbox
         if (!frustum.boundingBox.intersectsWithBox(box)) {
             return ECR_OUTSIDE;
         }
-        return testFrustumPlanes(frustum, box, kAllPlanes, 6);
+        return testPlanes(box, 6, [&](u32 i) -> const core::plane3df& { return frustum.planes[i]; });
     case EAC_FRUSTUM_SIDES:
         if (testFrustumBox(frustum, box) == ECR_OUTSIDE) {
             return ECR_OUTSIDE;
