@@ -469,7 +469,7 @@ locator = struct.pack('<IIQI', 0x07064b50, 0, offset + len(directory), 1)
 end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, len(directory), offset, 0)
 open('many.zip', 'wb').write(b''.join(local) + directory + record + locator + end)
 )";
-    ASSERT_EQ(zktest::RunProgram({"python3", "-c", script}, dir->path), 0);
+    ASSERT_EQ(zktest::RunProgram({"python3", "-c", script}, dir->Path()), 0);
     std::string bytes = bytesOf("many.zip");
 
     tesseltest::RecordingLogger log;
