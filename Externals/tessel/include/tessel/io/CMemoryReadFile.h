@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include <boost/shared_array.hpp>
@@ -9,8 +10,10 @@
 namespace tessel::io {
 
 // A read file over a block of memory. Clones share the block without
-// copying; when the file owns the block, the last sharer frees it.
-class CMemoryReadFile : public IReadFile {
+// copying; when the file owns the block, the last sharer frees it. The class
+// is final and its read is inline, so that a window that knows it reads from
+// a memory file (see CLimitReadFile) copies without a virtual call.
+class CMemoryReadFile final : public IReadFile {
 public:
     // With `deleteWhenDropped` the file takes the block, which must come from
     // new u8[], and frees it as an array. A negative size counts as 0.
@@ -22,7 +25,18 @@ public:
     CMemoryReadFile(const CMemoryReadFile&) = delete;
     CMemoryReadFile& operator=(const CMemoryReadFile&) = delete;
 
-    s32 read(void* buffer, u32 sizeToRead) override;
+    s32 read(void* buffer, u32 sizeToRead) override
+    {
+        // The position never passes the size: seek refuses to go there.
+        const u32 left = static_cast<u32>(m_size - m_pos);
+        const u32 count = sizeToRead < left ? sizeToRead : left;
+        if (count == 0 || !buffer) {
+            return 0;
+        }
+        std::memcpy(buffer, m_memory + m_pos, count);
+        m_pos += static_cast<s32>(count);
+        return static_cast<s32>(count);
+    }
     bool readAsync(void* buffer, u32 sizeToRead, s32 offset, ReadAsyncCallback callback, void* userData) override;
     bool readAsync(void* buffer, u32 sizeToRead, ReadAsyncCallback callback, void* userData) override;
     bool seek(s32 finalPos, bool relativeMovement = false) override;

@@ -35,6 +35,7 @@ public:
     video::SColor getColor() const override { return getColorf().toSColor(); }
     // Floats with ten significant digits (wide) and six (narrow).
     std::wstring getStringW() const override;
+    void writeStringW(std::wstring& text) const override;
     std::string getString() const override;
     core::vector2df getVector2d() const override { return {floatAt(0), floatAt(1)}; }
     core::vector3df getVector3d() const override { return {floatAt(0), floatAt(1), floatAt(2)}; }

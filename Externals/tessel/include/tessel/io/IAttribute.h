@@ -50,6 +50,10 @@ public:
     // base wide setter narrows and sets the narrow text.
     virtual std::string getString() const;
     virtual std::wstring getStringW() const { return std::wstring(); }
+    // Replaces `text` with getStringW(). A writer that passes one text for
+    // many attributes reuses its storage; the classes whose text is formed
+    // from their values form it there directly.
+    virtual void writeStringW(std::wstring& text) const { text = getStringW(); }
     virtual void setString(const char* /*text*/) {}
     virtual void setStringW(const wchar_t* text);
 

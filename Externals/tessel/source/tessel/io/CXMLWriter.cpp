@@ -1,5 +1,8 @@
 #include "tessel/io/CXMLWriter.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include "tessel/io/IWriteFile.h"
 
 namespace tessel::io {
@@ -33,21 +36,27 @@ const wchar_t* findEntity(wchar_t character)
     return nullptr;
 }
 
-// Wide text is 32-bit in memory and 16-bit in the file.
-void appendUnits(std::vector<u16>& units, wchar_t character)
+// Wide text is 32-bit in memory and 16-bit in the file: at most two units a
+// character.
+constexpr std::size_t kMostUnitsPerCharacter = 2;
+// An entity is at most six units ("&quot;").
+constexpr std::size_t kMostUnitsPerEscapedCharacter = 6;
+
+u16* putUnits(u16* out, wchar_t character)
 {
     const u32 codePoint = static_cast<u32>(character);
     if (codePoint <= 0xFFFF) {
-        units.push_back(static_cast<u16>(codePoint));
-        return;
+        *out++ = static_cast<u16>(codePoint);
+        return out;
     }
     if (codePoint > 0x10FFFF) {
-        units.push_back(0xFFFD);
-        return;
+        *out++ = 0xFFFD;
+        return out;
     }
     const u32 offset = codePoint - 0x10000;
-    units.push_back(static_cast<u16>(0xD800 + (offset >> 10)));
-    units.push_back(static_cast<u16>(0xDC00 + (offset & 0x3FF)));
+    *out++ = static_cast<u16>(0xD800 + (offset >> 10));
+    *out++ = static_cast<u16>(0xDC00 + (offset & 0x3FF));
+    return out;
 }
 
 }  // namespace
@@ -70,7 +79,8 @@ void CXMLWriter::writeXMLHeader()
         return;
     }
     // The byte-order mark FF FE as one little-endian unit.
-    m_units.push_back(0xFEFF);
+    *reserveUnits(1) = 0xFEFF;
+    ++m_used;
     writeRaw(L"<?xml version=\"1.0\"?>");
     writeRaw(L"\r\n");
     m_textWritten = false;
@@ -193,40 +203,62 @@ void CXMLWriter::writeIndentation()
     if (m_depth <= 0) {
         return;
     }
-    m_units.insert(m_units.end(), static_cast<std::size_t>(m_depth), u16{'\t'});
+    const std::size_t count = static_cast<std::size_t>(m_depth);
+    std::fill_n(reserveUnits(count), count, u16{'\t'});
+    m_used += count;
 }
 
 void CXMLWriter::writeRaw(const wchar_t* text)
 {
+    const std::size_t length = std::wcslen(text);
+    u16* const start = reserveUnits(length * kMostUnitsPerCharacter);
+    u16* out = start;
     for (; *text; ++text) {
-        appendUnits(m_units, *text);
+        out = putUnits(out, *text);
     }
+    m_used += static_cast<std::size_t>(out - start);
 }
 
 void CXMLWriter::writeEscaped(const wchar_t* text)
 {
+    const std::size_t length = std::wcslen(text);
+    u16* const start = reserveUnits(length * kMostUnitsPerEscapedCharacter);
+    u16* out = start;
     for (; *text; ++text) {
         const wchar_t* entity = findEntity(*text);
         if (!entity) {
-            appendUnits(m_units, *text);
+            out = putUnits(out, *text);
             continue;
         }
         for (; *entity; ++entity) {
-            m_units.push_back(static_cast<u16>(*entity));
+            *out++ = static_cast<u16>(*entity);
         }
     }
+    m_used += static_cast<std::size_t>(out - start);
+}
+
+u16* CXMLWriter::reserveUnits(std::size_t count)
+{
+    if (m_capacity - m_used < count) {
+        const std::size_t capacity = std::max(m_used + count, m_capacity * 2);
+        std::unique_ptr<u16[]> units(new u16[capacity]);
+        std::copy_n(m_units.get(), m_used, units.get());
+        m_units = std::move(units);
+        m_capacity = capacity;
+    }
+    return m_units.get() + m_used;
 }
 
 void CXMLWriter::commit(bool force)
 {
-    if (m_units.empty() || (!force && m_depth > 0 && m_units.size() < kCommitUnits)) {
+    if (m_used == 0 || (!force && m_depth > 0 && m_used < kCommitUnits)) {
         return;
     }
     // The file format is little-endian and so is every target we build for;
     // the units are handed over as they lie in memory.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    m_file->write(m_units.data(), static_cast<u32>(m_units.size() * sizeof(u16)));
-    m_units.clear();
+    m_file->write(m_units.get(), static_cast<u32>(m_used * sizeof(u16)));
+    m_used = 0;
 }
 
 }  // namespace tessel::io
