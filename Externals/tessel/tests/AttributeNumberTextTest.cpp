@@ -23,10 +23,11 @@ using namespace tessel::io;
 
 namespace {
 
-std::wstring printed(const char* format, double value, int precision)
+// "%.<precision>g".
+std::wstring printed(double value, int precision)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, precision, value);
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
     return std::wstring(buffer, buffer + std::strlen(buffer));
 }
 
@@ -77,9 +78,9 @@ TEST(AttributeNumberTextTest, FloatsPrintAsPrintfDoes)
     std::wstring reused = L"left over";
     for (const f32 value : floatTable()) {
         const CFloatAttribute scalar("f", value, 0);
-        EXPECT_EQ(textOf(scalar, reused), printed("%.*g", value, 6)) << value;
+        EXPECT_EQ(textOf(scalar, reused), printed(value, 6)) << value;
         const CVector2dAttribute pair("v", core::vector2df(value, -value), 0);
-        EXPECT_EQ(textOf(pair, reused), printed("%.*g", value, 10) + L", " + printed("%.*g", -value, 10)) << value;
+        EXPECT_EQ(textOf(pair, reused), printed(value, 10) + L", " + printed(-value, 10)) << value;
     }
 }
 

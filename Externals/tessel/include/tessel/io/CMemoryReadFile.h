@@ -11,8 +11,8 @@ namespace tessel::io {
 
 // A read file over a block of memory. Clones share the block without
 // copying; when the file owns the block, the last sharer frees it. The class
-// is final and its read is inline, so that a window that knows it reads from
-// a memory file (see CLimitReadFile) copies without a virtual call.
+// is final and its read inline, so that a window that knows it reads from a
+// memory file (see CLimitReadFile) reads without a call.
 class CMemoryReadFile final : public IReadFile {
 public:
     // With `deleteWhenDropped` the file takes the block, which must come from
@@ -33,7 +33,7 @@ public:
         if (count == 0 || !buffer) {
             return 0;
         }
-        std::memcpy(buffer, m_memory + m_pos, count);
+        copyBytes(static_cast<u8*>(buffer), m_memory + static_cast<u32>(m_pos), count);
         m_pos += static_cast<s32>(count);
         return static_cast<s32>(count);
     }
@@ -50,6 +50,25 @@ public:
     bool isMemoryFile() const override { return true; }
 
 private:
+    // memcpy, with pieces up to 64 bytes (the common reads of headers and
+    // records) copied inline in a few 16-byte moves from both ends: the
+    // compiler would otherwise copy a piece whose size it half knows eight
+    // bytes at a time, or pay a library call for a few bytes.
+    static void copyBytes(u8* to, const u8* from, u32 count)
+    {
+        if (count > 64 || count < 16) {
+            std::memcpy(to, from, count);
+            return;
+        }
+        const u32 tail = count - 16;
+        std::memcpy(to, from, 16);
+        std::memcpy(to + tail, from + tail, 16);
+        if (count > 32) {
+            std::memcpy(to + 16, from + 16, 16);
+            std::memcpy(to + tail - 16, from + tail - 16, 16);
+        }
+    }
+
     const u8* m_memory;
     boost::shared_array<u8> m_holder;
     s32 m_size;

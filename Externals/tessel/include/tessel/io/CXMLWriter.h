@@ -47,9 +47,26 @@ private:
     // Append `text` as it is, or escaped, to the pending units.
     void writeRaw(const wchar_t* text);
     void writeEscaped(const wchar_t* text);
+    // The writer's own markup: ASCII of a length known where it is written.
+    template <std::size_t N>
+    void writeMarkup(const wchar_t (&text)[N])
+    {
+        u16* out = reserveUnits(N - 1);
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            out[i] = static_cast<u16>(text[i]);
+        }
+        m_used += N - 1;
+    }
     // Room for `count` more pending units, written through the pointer
     // answered; m_used is then moved past the units written.
-    u16* reserveUnits(std::size_t count);
+    u16* reserveUnits(std::size_t count)
+    {
+        if (m_capacity - m_used < count) {
+            growUnits(count);
+        }
+        return m_units.get() + m_used;
+    }
+    void growUnits(std::size_t count);
     // Hands the pending units to the file when the document is back at the
     // top level or enough has gathered (`force`: always).
     void commit(bool force = false);

@@ -1,7 +1,6 @@
 #include "tessel/io/CXMLWriter.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "tessel/io/IWriteFile.h"
 
@@ -19,13 +18,23 @@ constexpr Entity kEntities[] = {
     {L'&', L"&amp;"}, {L'<', L"&lt;"}, {L'>', L"&gt;"}, {L'"', L"&quot;"}, {L'\n', L"&#10;"}, {L'\r', L"&#13;"},
 };
 
-// Every character of the table lies at or below '>', so most characters of a
-// text are passed after one comparison.
-constexpr wchar_t kHighestEscaped = L'>';
+// Every character of the table lies below 64, so one bit test tells whether
+// a character needs an entity; digits, spaces and signs, most of a numeric
+// value, lie there too and must not pay a search of the table.
+constexpr u64 escapedMask()
+{
+    u64 mask = 0;
+    for (const Entity& entity : kEntities) {
+        mask |= u64{1} << static_cast<u32>(entity.character);
+    }
+    return mask;
+}
+constexpr u64 kEscapedMask = escapedMask();
 
 const wchar_t* findEntity(wchar_t character)
 {
-    if (character > kHighestEscaped) {
+    const u32 code = static_cast<u32>(character);
+    if (code >= 64 || ((kEscapedMask >> code) & 1u) == 0) {
         return nullptr;
     }
     for (const Entity& entity : kEntities) {
@@ -41,6 +50,17 @@ const wchar_t* findEntity(wchar_t character)
 constexpr std::size_t kMostUnitsPerCharacter = 2;
 // An entity is at most six units ("&quot;").
 constexpr std::size_t kMostUnitsPerEscapedCharacter = 6;
+
+// Names and values are short: a plain loop measures them quicker than a call
+// to the library's vector search.
+std::size_t lengthOf(const wchar_t* text)
+{
+    std::size_t length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    return length;
+}
 
 u16* putUnits(u16* out, wchar_t character)
 {
@@ -81,8 +101,8 @@ void CXMLWriter::writeXMLHeader()
     // The byte-order mark FF FE as one little-endian unit.
     *reserveUnits(1) = 0xFEFF;
     ++m_used;
-    writeRaw(L"<?xml version=\"1.0\"?>");
-    writeRaw(L"\r\n");
+    writeMarkup(L"<?xml version=\"1.0\"?>");
+    writeMarkup(L"\r\n");
     m_textWritten = false;
     commit();
 }
@@ -125,9 +145,9 @@ void CXMLWriter::writeComment(const wchar_t* comment)
     if (!m_file || !comment) {
         return;
     }
-    writeRaw(L"<!--");
+    writeMarkup(L"<!--");
     writeEscaped(comment);
-    writeRaw(L"-->");
+    writeMarkup(L"-->");
     m_textWritten = true;
     commit();
 }
@@ -141,9 +161,9 @@ void CXMLWriter::writeClosingTag(const wchar_t* name)
     if (!m_textWritten) {
         writeIndentation();
     }
-    writeRaw(L"</");
+    writeMarkup(L"</");
     writeRaw(name);
-    writeRaw(L">");
+    writeMarkup(L">");
     m_textWritten = false;
     commit();
     m_file->flush();
@@ -164,14 +184,14 @@ void CXMLWriter::writeLineBreak()
     if (!m_file) {
         return;
     }
-    writeRaw(L"\r\n");
+    writeMarkup(L"\r\n");
     commit();
 }
 
 void CXMLWriter::beginOpeningTag(const wchar_t* name)
 {
     writeIndentation();
-    writeRaw(L"<");
+    writeMarkup(L"<");
     writeRaw(name);
 }
 
@@ -180,19 +200,19 @@ void CXMLWriter::writeAttribute(const wchar_t* name, const wchar_t* value)
     if (!name || !value) {
         return;
     }
-    writeRaw(L" ");
+    writeMarkup(L" ");
     writeRaw(name);
-    writeRaw(L"=\"");
+    writeMarkup(L"=\"");
     writeEscaped(value);
-    writeRaw(L"\"");
+    writeMarkup(L"\"");
 }
 
 void CXMLWriter::endOpeningTag(bool empty)
 {
     if (empty) {
-        writeRaw(L" />");
+        writeMarkup(L" />");
     } else {
-        writeRaw(L">");
+        writeMarkup(L">");
         ++m_depth;
     }
     m_textWritten = false;
@@ -210,24 +230,25 @@ void CXMLWriter::writeIndentation()
 
 void CXMLWriter::writeRaw(const wchar_t* text)
 {
-    const std::size_t length = std::wcslen(text);
+    const std::size_t length = lengthOf(text);
     u16* const start = reserveUnits(length * kMostUnitsPerCharacter);
     u16* out = start;
-    for (; *text; ++text) {
-        out = putUnits(out, *text);
+    for (std::size_t i = 0; i < length; ++i) {
+        out = putUnits(out, text[i]);
     }
     m_used += static_cast<std::size_t>(out - start);
 }
 
 void CXMLWriter::writeEscaped(const wchar_t* text)
 {
-    const std::size_t length = std::wcslen(text);
+    const std::size_t length = lengthOf(text);
     u16* const start = reserveUnits(length * kMostUnitsPerEscapedCharacter);
     u16* out = start;
-    for (; *text; ++text) {
-        const wchar_t* entity = findEntity(*text);
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t character = text[i];
+        const wchar_t* entity = findEntity(character);
         if (!entity) {
-            out = putUnits(out, *text);
+            out = putUnits(out, character);
             continue;
         }
         for (; *entity; ++entity) {
@@ -237,16 +258,13 @@ void CXMLWriter::writeEscaped(const wchar_t* text)
     m_used += static_cast<std::size_t>(out - start);
 }
 
-u16* CXMLWriter::reserveUnits(std::size_t count)
+void CXMLWriter::growUnits(std::size_t count)
 {
-    if (m_capacity - m_used < count) {
-        const std::size_t capacity = std::max(m_used + count, m_capacity * 2);
-        std::unique_ptr<u16[]> units(new u16[capacity]);
-        std::copy_n(m_units.get(), m_used, units.get());
-        m_units = std::move(units);
-        m_capacity = capacity;
-    }
-    return m_units.get() + m_used;
+    const std::size_t capacity = std::max(m_used + count, m_capacity * 2);
+    std::unique_ptr<u16[]> units(new u16[capacity]);
+    std::copy_n(m_units.get(), m_used, units.get());
+    m_units = std::move(units);
+    m_capacity = capacity;
 }
 
 void CXMLWriter::commit(bool force)
