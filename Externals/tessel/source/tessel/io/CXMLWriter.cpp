@@ -79,6 +79,29 @@ u16* putUnits(u16* out, wchar_t character)
     return out;
 }
 
+u16* putRaw(u16* out, const wchar_t* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        out = putUnits(out, text[i]);
+    }
+    return out;
+}
+
+u16* putEscaped(u16* out, const wchar_t* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t* entity = findEntity(text[i]);
+        if (!entity) {
+            out = putUnits(out, text[i]);
+            continue;
+        }
+        for (; *entity; ++entity) {
+            *out++ = static_cast<u16>(*entity);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 CXMLWriter::CXMLWriter(boost::intrusive_ptr<IWriteFile> file) : m_file(std::move(file)) {}
@@ -200,11 +223,19 @@ void CXMLWriter::writeAttribute(const wchar_t* name, const wchar_t* value)
     if (!name || !value) {
         return;
     }
-    writeMarkup(L" ");
-    writeRaw(name);
-    writeMarkup(L"=\"");
-    writeEscaped(value);
-    writeMarkup(L"\"");
+    // ' name="value"': room for all of it is made once.
+    const std::size_t nameLength = lengthOf(name);
+    const std::size_t valueLength = lengthOf(value);
+    u16* const start =
+        reserveUnits(4 + nameLength * kMostUnitsPerCharacter + valueLength * kMostUnitsPerEscapedCharacter);
+    u16* out = start;
+    *out++ = u16{' '};
+    out = putRaw(out, name, nameLength);
+    *out++ = u16{'='};
+    *out++ = u16{'"'};
+    out = putEscaped(out, value, valueLength);
+    *out++ = u16{'"'};
+    m_used += static_cast<std::size_t>(out - start);
 }
 
 void CXMLWriter::endOpeningTag(bool empty)
@@ -232,30 +263,14 @@ void CXMLWriter::writeRaw(const wchar_t* text)
 {
     const std::size_t length = lengthOf(text);
     u16* const start = reserveUnits(length * kMostUnitsPerCharacter);
-    u16* out = start;
-    for (std::size_t i = 0; i < length; ++i) {
-        out = putUnits(out, text[i]);
-    }
-    m_used += static_cast<std::size_t>(out - start);
+    m_used += static_cast<std::size_t>(putRaw(start, text, length) - start);
 }
 
 void CXMLWriter::writeEscaped(const wchar_t* text)
 {
     const std::size_t length = lengthOf(text);
     u16* const start = reserveUnits(length * kMostUnitsPerEscapedCharacter);
-    u16* out = start;
-    for (std::size_t i = 0; i < length; ++i) {
-        const wchar_t character = text[i];
-        const wchar_t* entity = findEntity(character);
-        if (!entity) {
-            out = putUnits(out, character);
-            continue;
-        }
-        for (; *entity; ++entity) {
-            *out++ = static_cast<u16>(*entity);
-        }
-    }
-    m_used += static_cast<std::size_t>(out - start);
+    m_used += static_cast<std::size_t>(putEscaped(start, text, length) - start);
 }
 
 void CXMLWriter::growUnits(std::size_t count)
