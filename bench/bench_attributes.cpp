@@ -1,7 +1,8 @@
 // Setting and reading attributes by name in a container of 1,000, beside a
-// std::unordered_map of the same names: the container keeps its names in a
-// list and looks them up linearly, as its file format and duplicate names
-// require, so the ratio shows what that choice costs.
+// std::unordered_map of the same names: the container keeps its attributes in
+// a list, in insertion order and with duplicate names allowed, as its file
+// format requires, and answers names through an index of each name's first
+// position, so the ratio shows what keeping that order costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -1,6 +1,9 @@
 // Engine read files: reading a 1 MiB block in 64-byte pieces through a memory
-// file and through a window onto it, beside plain memcpy of the same pieces.
-// The ratios show the cost of the virtual read and the window's bookkeeping.
+// file and through a window onto it, beside a plain cursor over the same
+// memory. The peer does the work any read of a piece must do (the piece size
+// arrives at run time, what is left bounds it, the position moves), so the
+// ratios show the cost of the interface and the window's bookkeeping, not of
+// a copy whose size the compiler knows.
 
 #include <benchmark/benchmark.h>
 
@@ -28,10 +31,22 @@ void BM_MemcpyPieces(benchmark::State& state)
 {
     const unsigned char* source = block().data();
     unsigned char piece[kPiece];
+    u32 pieceSize = kPiece;
+    benchmark::DoNotOptimize(pieceSize);
     for (auto _ : state) {
-        for (u32 offset = 0; offset < kBlockSize; offset += kPiece) {
-            std::memcpy(piece, source + offset, kPiece);
+        u32 position = 0;
+        for (;;) {
+            const u32 left = kBlockSize - position;
+            const u32 count = pieceSize < left ? pieceSize : left;
+            if (count == 0) {
+                break;
+            }
+            std::memcpy(piece, source + position, count);
+            position += count;
             benchmark::DoNotOptimize(piece);
+            if (count != pieceSize) {
+                break;
+            }
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlockSize);

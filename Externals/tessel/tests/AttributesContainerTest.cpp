@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -16,6 +18,38 @@ namespace {
 boost::intrusive_ptr<CAttributes> makeContainer()
 {
     return boost::intrusive_ptr<CAttributes>(new CAttributes(nullptr));
+}
+
+// What the container must hold after each step, kept as a plain list:
+// insertion order, and the first entry of a name wins.
+struct Expected {
+    std::vector<std::pair<std::string, s32>> entries;
+
+    s32 firstOf(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].first == name) {
+                return static_cast<s32>(i);
+            }
+        }
+        return -1;
+    }
+};
+
+void expectSameAs(const CAttributes& attributes, const Expected& expected, const std::vector<std::string>& names,
+                  const char* step)
+{
+    ASSERT_EQ(attributes.getAttributeCount(), static_cast<s32>(expected.entries.size())) << step;
+    for (std::size_t i = 0; i < expected.entries.size(); ++i) {
+        EXPECT_EQ(attributes.getAttributeName(static_cast<s32>(i)), expected.entries[i].first) << step << " at " << i;
+        EXPECT_EQ(attributes.getInt(static_cast<s32>(i)), expected.entries[i].second) << step << " at " << i;
+    }
+    for (const std::string& name : names) {
+        const s32 first = expected.firstOf(name);
+        EXPECT_EQ(attributes.findAttribute(name.c_str()), first) << step << " " << name;
+        EXPECT_EQ(attributes.getInt(name.c_str()), first < 0 ? 0 : expected.entries[static_cast<std::size_t>(first)].second)
+            << step << " " << name;
+    }
 }
 
 }  // namespace
@@ -41,6 +75,105 @@ TEST(AttributesContainerTest, DuplicateNamesAndLookups)
     EXPECT_STREQ(attributes->getAttributeTypeString("n"), L"int");
     EXPECT_EQ(attributes->getAttributeType("missing"), EAT_UNKNOWN);
     EXPECT_STREQ(attributes->getAttributeTypeString(9), L"unknown");
+}
+
+// Lookups by name answer the first match in list order, and the list keeps
+// insertion order, through every change of the list and in groups both small
+// and large.
+TEST(AttributesContainerTest, FirstMatchAndOrderSurviveEveryChange)
+{
+    enum class Op { Add, Set, Remove, Clear };
+    struct Step {
+        Op op;
+        const char* name;
+        s32 value;
+    };
+    // Names repeat, so that first matches move when an earlier one goes.
+    const std::vector<std::string> names = {"a", "b", "c", "", "missing", "A", "a0", "bb"};
+    const std::vector<Step> steps = {
+        {Op::Add, "a", 1},       {Op::Add, "b", 2},  {Op::Add, "a", 3},      {Op::Set, "a", 4},     {Op::Set, "c", 5},
+        {Op::Add, "", 6},        {Op::Remove, "a", 0}, {Op::Remove, "missing", 0}, {Op::Set, "a", 7}, {Op::Add, "A", 8},
+        {Op::Remove, "a", 0},    {Op::Remove, "a", 0}, {Op::Add, "a", 9},   {Op::Add, "b", 10},    {Op::Remove, "b", 0},
+        {Op::Set, "b", 11},      {Op::Clear, "", 0},  {Op::Set, "a", 12},    {Op::Add, "a0", 13},   {Op::Add, "a", 14},
+        {Op::Remove, "a", 0},    {Op::Add, "bb", 15},
+    };
+    // Each run first fills the group with distinct fillers, so that the same
+    // steps meet a short list and a long one.
+    for (const int fillers : {0, 3, 200}) {
+        auto attributes = makeContainer();
+        Expected expected;
+        const auto fill = [&] {
+            for (int i = 0; i < fillers; ++i) {
+                const std::string filler = "filler" + std::to_string(i);
+                attributes->addInt(filler.c_str(), -i);
+                expected.entries.emplace_back(filler, -i);
+            }
+        };
+        fill();
+        int stepNumber = 0;
+        for (const Step& step : steps) {
+            const std::string label = std::to_string(fillers) + " fillers, step " + std::to_string(stepNumber++);
+            const std::string name = step.name;
+            switch (step.op) {
+            case Op::Add:
+                attributes->addInt(step.name, step.value);
+                expected.entries.emplace_back(name, step.value);
+                break;
+            case Op::Set:
+                attributes->setInt(step.name, step.value);
+                if (const s32 first = expected.firstOf(name); first >= 0) {
+                    expected.entries[static_cast<std::size_t>(first)].second = step.value;
+                } else {
+                    expected.entries.emplace_back(name, step.value);
+                }
+                break;
+            case Op::Remove:
+                attributes->setString(step.name, static_cast<const char*>(nullptr));
+                if (const s32 first = expected.firstOf(name); first >= 0) {
+                    expected.entries.erase(expected.entries.begin() + first);
+                }
+                break;
+            case Op::Clear:
+                attributes->clear();
+                expected.entries.clear();
+                fill();
+                break;
+            }
+            expectSameAs(*attributes, expected, names, label.c_str());
+        }
+    }
+}
+
+// Each group answers for its own list; leaving and entering a group, and
+// clearing the tree, leave no stale answers behind.
+TEST(AttributesContainerTest, EachGroupLooksUpItsOwnNames)
+{
+    auto attributes = makeContainer();
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        attributes->addInt(name.c_str(), i);
+        attributes->beginGroup("inner");
+        attributes->addInt(name.c_str(), 1000 + i);
+        attributes->addInt(name.c_str(), 2000 + i);
+        attributes->endGroup();
+    }
+    EXPECT_EQ(attributes->getInt("n42"), 42);
+    attributes->beginGroup("inner");
+    EXPECT_EQ(attributes->getInt("n42"), 1042);
+    EXPECT_EQ(attributes->findAttribute("n42"), 84);
+    attributes->setString("n42", static_cast<const char*>(nullptr));
+    EXPECT_EQ(attributes->getInt("n42"), 2042);
+    EXPECT_EQ(attributes->findAttribute("n42"), 84);
+    EXPECT_EQ(attributes->findAttribute("n43"), 85);
+    attributes->endGroup();
+    EXPECT_EQ(attributes->findAttribute("n42"), 42);
+
+    attributes->clear();
+    EXPECT_EQ(attributes->findAttribute("n42"), -1);
+    attributes->beginGroup("inner");
+    EXPECT_EQ(attributes->findAttribute("n42"), -1);
+    attributes->addInt("n42", 7);
+    EXPECT_EQ(attributes->getInt("n42"), 7);
 }
 
 TEST(AttributesContainerTest, SetByNameConvertsOrAppends)

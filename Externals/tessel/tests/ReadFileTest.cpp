@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -154,6 +155,40 @@ intrusive_ptr<IReadFile> digitsWindow(intrusive_ptr<IReadFile>& underlying, bool
     underlying = digitsFile();
     underlying->seek(2);
     return intrusive_ptr<IReadFile>(new CLimitReadFile(underlying, 5, "win", fullPath, cloneFile));
+}
+
+// Every piece size around the sizes copied inline, read from every place
+// where it ends inside the block or at its end, through a memory file and a
+// window onto one, gives exactly the block's bytes and nothing beyond.
+TEST(MemoryReadFileTest, EveryPieceSizeReadsTheExactBytes)
+{
+    std::string block(160, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<char>(i * 7 + 1);
+    }
+    const auto memory = createMemoryReadFile(block.data(), static_cast<s32>(block.size()), "block", false);
+    memory->seek(8);
+    const auto window = createLimitReadFile("window", memory, 144);
+    struct Source {
+        IReadFile* file;
+        std::size_t start;
+    };
+    for (const Source source : {Source{memory.get(), 0}, Source{window.get(), 8}}) {
+        const std::size_t size = static_cast<std::size_t>(source.file->getSize());
+        for (u32 piece = 0; piece <= 80; ++piece) {
+            for (std::size_t at = 0; at <= size; at += 13) {
+                ASSERT_TRUE(source.file->seek(static_cast<s32>(at)));
+                char out[96];
+                std::memset(out, '#', sizeof out);
+                const s32 read = source.file->read(out, piece);
+                const std::size_t expected = std::min<std::size_t>(piece, size - at);
+                ASSERT_EQ(read, static_cast<s32>(expected)) << piece << " at " << at;
+                EXPECT_EQ(std::string(out, expected), block.substr(source.start + at, expected)) << piece << " at " << at;
+                EXPECT_EQ(out[expected], '#') << piece << " at " << at;
+                EXPECT_EQ(source.file->getPos(), static_cast<s32>(at + expected));
+            }
+        }
+    }
 }
 
 TEST(LimitReadFileTest, ReadsOnlyItsWindow)

@@ -12,7 +12,8 @@ namespace tessel::io {
 
 class CAttributeGroup;
 
-// The container of attributes; lookups are linear in the current group.
+// The container of attributes; lookups by name work on the current group
+// and answer its first attribute of the name (see CAttributeGroup).
 // Used by one thread at a time.
 class CAttributes : public IAttributes {
 public:

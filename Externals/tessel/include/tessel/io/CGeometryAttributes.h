@@ -50,6 +50,7 @@ public:
     CColorAttribute(const char* name, video::SColor value, u8 tag) : CColorfAttribute(name, video::SColorf(value), tag) {}
     E_ATTRIBUTE_TYPE getType() const override { return EAT_COLOR; }
     std::wstring getStringW() const override;
+    void writeStringW(std::wstring& text) const override;
     // Up to four two-digit hexadecimal fields, alpha first; missing fields are 0.
     void setString(const char* text) override;
 };

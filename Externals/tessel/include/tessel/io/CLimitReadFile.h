@@ -6,6 +6,8 @@
 
 namespace tessel::io {
 
+class CMemoryReadFile;
+
 // A window of `size` bytes onto another read file, starting where that file
 // stood when the window was made. Reads go straight through to the
 // underlying file, which no one else uses meanwhile (a private clone, or a
@@ -53,6 +55,10 @@ private:
     s32 m_start = 0;
     s32 m_end = 0;
     boost::intrusive_ptr<IReadFile> m_file;
+    // m_file when it is a memory file (archive entries held in memory, data
+    // read whole): reads then call it directly instead of through the
+    // interface, which is most of the cost of a small read.
+    CMemoryReadFile* m_memoryFile = nullptr;
     s32 m_pos = 0;
 };
 

@@ -16,28 +16,7 @@ struct SNumbers {
     s32 ints[MAX_COUNT] = {};
 };
 
-// The value kinds a numeric list is built from and set from by storing
-// their numbers (colours convert their channels and are set on their own).
-#define TESSEL_NUMBERS_VALUE_KINDS(X)                  \
-    X(Vector2d, const core::vector2df&)                \
-    X(Vector3d, const core::vector3df&)                \
-    X(Vector4d, const core::vector4df&)                \
-    X(Vector2di, const core::vector2di&)               \
-    X(Vector3di, const core::vector3di&)               \
-    X(Vector4di, const core::vector4d<s32>&)               \
-    X(Rect, const core::recti&)                        \
-    X(Quaternion, const core::quaternion&)             \
-    X(Matrix2, const core::matrix2&)                   \
-    X(Matrix3, const core::matrix3&)                   \
-    X(Matrix, const core::matrix4&)                    \
-    X(Triangle, const core::triangle3df&)              \
-    X(Line2d, const core::line2df&)                    \
-    X(Line2di, const core::line2di&)                   \
-    X(Line3d, const core::line3df&)                    \
-    X(Dimension2d, const core::dimension2di&)          \
-    X(Box3d, const core::aabbox3df&)                   \
-    X(Plane, const core::plane3df&)
-
+// The numbers of each value kind stored as a plain list.
 #define TESSEL_NUMBERS_DECLARE_TO(Name, Param) SNumbers toNumbers(Param value);
 TESSEL_NUMBERS_VALUE_KINDS(TESSEL_NUMBERS_DECLARE_TO)
 #undef TESSEL_NUMBERS_DECLARE_TO
@@ -56,6 +35,7 @@ public:
     video::SColor getColor() const override { return getColorf().toSColor(); }
     // Floats with ten significant digits (wide) and six (narrow).
     std::wstring getStringW() const override;
+    void writeStringW(std::wstring& text) const override;
     std::string getString() const override;
     core::vector2df getVector2d() const override { return {floatAt(0), floatAt(1)}; }
     core::vector3df getVector3d() const override { return {floatAt(0), floatAt(1), floatAt(2)}; }

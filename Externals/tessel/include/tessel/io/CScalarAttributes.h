@@ -14,6 +14,7 @@ public:
     f32 getFloat() const override { return m_value ? 1.0f : 0.0f; }
     bool getBool() const override { return m_value; }
     std::wstring getStringW() const override { return m_value ? L"true" : L"false"; }
+    void writeStringW(std::wstring& text) const override { text.assign(m_value ? L"true" : L"false"); }
     void setInt(s32 value) override { m_value = value != 0; }
     // A NaN is not equal to 0, so it is true.
     void setFloat(f32 value) override { m_value = !(value == 0.0f); }
@@ -34,6 +35,7 @@ public:
     f32 getFloat() const override { return static_cast<f32>(m_value); }
     bool getBool() const override { return m_value != 0; }
     std::wstring getStringW() const override;
+    void writeStringW(std::wstring& text) const override;
     void setInt(s32 value) override { m_value = value; }
     void setFloat(f32 value) override;
     void setString(const char* text) override;
@@ -52,6 +54,7 @@ public:
     f32 getFloat() const override { return m_value; }
     bool getBool() const override { return !(m_value == 0.0f); }
     std::wstring getStringW() const override;
+    void writeStringW(std::wstring& text) const override;
     void setInt(s32 value) override { m_value = static_cast<f32>(value); }
     void setFloat(f32 value) override { m_value = value; }
     void setString(const char* text) override;

@@ -17,6 +17,7 @@ public:
     bool getBool() const override;
     std::string getString() const override;
     std::wstring getStringW() const override;
+    void writeStringW(std::wstring& text) const override;
     void getBinary(void* buffer, s32 maxCount) const override;
     void setInt(s32 value) override;
     void setFloat(f32 value) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/ICallback.h"
@@ -32,6 +34,10 @@ private:
     boost::intrusive_ptr<IXMLWriter> m_writer;
     bool m_writeXMLHeader;
     const wchar_t* m_elementName;
+    // The current attribute's name and value, kept so that their storage
+    // serves every attribute of the write.
+    std::wstring m_name;
+    std::wstring m_value;
 };
 
 }  // namespace tessel::io

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,26 @@ private:
     // Append `text` as it is, or escaped, to the pending units.
     void writeRaw(const wchar_t* text);
     void writeEscaped(const wchar_t* text);
+    // The writer's own markup: ASCII of a length known where it is written.
+    template <std::size_t N>
+    void writeMarkup(const wchar_t (&text)[N])
+    {
+        u16* out = reserveUnits(N - 1);
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            out[i] = static_cast<u16>(text[i]);
+        }
+        m_used += N - 1;
+    }
+    // Room for `count` more pending units, written through the pointer
+    // answered; m_used is then moved past the units written.
+    u16* reserveUnits(std::size_t count)
+    {
+        if (m_capacity - m_used < count) {
+            growUnits(count);
+        }
+        return m_units.get() + m_used;
+    }
+    void growUnits(std::size_t count);
     // Hands the pending units to the file when the document is back at the
     // top level or enough has gathered (`force`: always).
     void commit(bool force = false);
@@ -55,8 +77,11 @@ private:
     // Units not yet written. Pieces of markup gather here so that the file
     // sees a few large writes instead of one per piece; everything is written
     // whenever the depth returns to 0, so a finished document is always in
-    // the file, and at the latest when the writer goes.
-    std::vector<u16> m_units;
+    // the file, and at the latest when the writer goes. A plain array: a
+    // piece is written unit by unit into room made once for the whole piece.
+    std::unique_ptr<u16[]> m_units;
+    std::size_t m_used = 0;
+    std::size_t m_capacity = 0;
 };
 
 }  // namespace tessel::io

@@ -8,38 +8,6 @@
 
 namespace tessel::io {
 
-// The value types the container adds, sets and gets the same way, in one
-// table: X(Name, value type, argument type, attribute class, result for a
-// missing attribute, start value of the add-from-text form). The class and
-// the two values are used only where the operations are implemented.
-#define TESSEL_ATTRIBUTES_VALUE_TYPES(X)                                                                                    \
-    X(Int, s32, s32, CIntAttribute, 0, 0)                                                                                   \
-    X(Float, f32, f32, CFloatAttribute, 0.0f, 0.0f)                                                                         \
-    X(Bool, bool, bool, CBoolAttribute, false, false)                                                                       \
-    X(Color, video::SColor, video::SColor, CColorAttribute, video::SColor(), video::SColor())                               \
-    X(Colorf, video::SColorf, const video::SColorf&, CColorfAttribute, video::SColorf(), video::SColorf())                 \
-    X(Vector2di, core::vector2di, const core::vector2di&, CVector2diAttribute, core::vector2di(), core::vector2di())        \
-    X(Vector3di, core::vector3di, const core::vector3di&, CVector3diAttribute, core::vector3di(), core::vector3di())        \
-    X(Vector4di, core::vector4d<s32>, const core::vector4d<s32>&, CVector4diAttribute, core::vector4d<s32>(), core::vector4d<s32>())        \
-    X(Vector2d, core::vector2df, const core::vector2df&, CVector2dAttribute, core::vector2df(), core::vector2df())           \
-    X(Vector3d, core::vector3df, const core::vector3df&, CVector3dAttribute, core::vector3df(), core::vector3df())           \
-    X(Vector4d, core::vector4df, const core::vector4df&, CVector4dAttribute, core::vector4df(), core::vector4df())           \
-    X(Rect, core::recti, const core::recti&, CRectAttribute, core::recti(), core::recti())                                  \
-    X(Matrix2, core::matrix2, const core::matrix2&, CMatrix2Attribute, core::matrix2(), core::matrix2())                    \
-    X(Matrix3, core::matrix3, const core::matrix3&, CMatrix3Attribute, core::matrix3(), core::matrix3())                    \
-    X(Matrix, core::matrix4, const core::matrix4&, CMatrixAttribute, core::matrix4(), core::matrix4())                      \
-    X(Quaternion, core::quaternion, const core::quaternion&, CQuaternionAttribute, (core::quaternion(0.0f, 0.0f, 0.0f, 1.0f)), \
-      (core::quaternion(0.0f, 0.0f, 0.0f, 1.0f)))                                                                           \
-    X(Box3d, core::aabbox3df, const core::aabbox3df&, CBox3dAttribute, (core::aabbox3df(0, 0, 0, 0, 0, 0)),                 \
-      (core::aabbox3df(3.4028235e38f, 3.4028235e38f, 3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f)))       \
-    X(Plane, core::plane3df, const core::plane3df&, CPlaneAttribute, (core::plane3df(0.0f, 1.0f, 0.0f, -0.0f)),             \
-      (core::plane3df(0.0f, 1.0f, 0.0f, -0.0f)))                                                                            \
-    X(Triangle, core::triangle3df, const core::triangle3df&, CTriangleAttribute, core::triangle3df(), core::triangle3df())  \
-    X(Line2d, core::line2df, const core::line2df&, CLine2dAttribute, core::line2df(), (core::line2df(0.0f, 0.0f, 1.0f, 1.0f))) \
-    X(Line3d, core::line3df, const core::line3df&, CLine3dAttribute, core::line3df(),                                       \
-      (core::line3df(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f)))                                                                  \
-    X(UserPointer, void*, void*, CUserPointerAttribute, nullptr, nullptr)
-
 // A tree of named groups of attributes with a cursor, the current group, on
 // which every attribute operation works. Names are compared byte by byte and
 // need not be unique: lookups answer the first match in list order.

@@ -45,6 +45,43 @@ std::wstring widen(const char* text)
     return core::toWideString(text);
 }
 
+void appendWide(std::wstring& text, const std::string& bytes)
+{
+    const std::size_t start = text.size();
+    text.resize(start + bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[start + i] = static_cast<wchar_t>(static_cast<u16>(static_cast<s16>(static_cast<s8>(bytes[i]))));
+    }
+}
+
+namespace {
+
+// Number texts are ASCII, so widening is a plain copy.
+void appendAscii(std::wstring& text, const char* first, const char* last)
+{
+    const std::size_t start = text.size();
+    text.resize(start + static_cast<std::size_t>(last - first));
+    for (wchar_t* out = text.data() + start; first != last; ++first, ++out) {
+        *out = static_cast<wchar_t>(*first);
+    }
+}
+
+}  // namespace
+
+void appendInt(std::wstring& text, s32 value)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    appendAscii(text, buffer, result.ptr);
+}
+
+void appendFloat(std::wstring& text, f32 value, int significantDigits)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, significantDigits);
+    appendAscii(text, buffer, result.ptr);
+}
+
 std::string formatInt(s32 value)
 {
     char buffer[16];

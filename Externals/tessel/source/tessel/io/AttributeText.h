@@ -16,10 +16,16 @@ inline std::string narrow(const std::wstring& text) { return narrow(text.c_str()
 std::wstring widen(const char* text);
 inline std::wstring widen(const std::string& text) { return widen(text.c_str()); }
 
+// Appends each byte, widened as widen does.
+void appendWide(std::wstring& text, const std::string& bytes);
+
 // printf "%d".
 std::string formatInt(s32 value);
 // printf "%.<significantDigits>g".
 std::string formatFloat(f32 value, int significantDigits);
+// The same, appended to wide text without a temporary.
+void appendInt(std::wstring& text, s32 value);
+void appendFloat(std::wstring& text, f32 value, int significantDigits);
 
 // atoi: leading white space, an optional sign, decimal digits; no digits
 // gives 0. Values beyond 32 bits saturate.

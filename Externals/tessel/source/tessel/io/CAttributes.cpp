@@ -43,29 +43,21 @@ CAttributes::~CAttributes()
 
 IAttribute* CAttributes::find(const char* name) const
 {
-    if (!name) {
-        return nullptr;
-    }
-    const std::size_t length = std::strlen(name);
-    for (const auto& attribute : m_current->attributes) {
-        if (sameName(attribute->getNameString(), name, length)) {
-            return attribute.get();
-        }
-    }
-    return nullptr;
+    const s32 index = findAttribute(name);
+    return index < 0 ? nullptr : m_current->attributes()[static_cast<std::size_t>(index)].get();
 }
 
 IAttribute* CAttributes::getAttribute(s32 index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_current->attributes.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_current->attributes().size()) {
         return nullptr;
     }
-    return m_current->attributes[static_cast<std::size_t>(index)].get();
+    return m_current->attributes()[static_cast<std::size_t>(index)].get();
 }
 
 void CAttributes::append(IAttribute* attribute)
 {
-    m_current->attributes.emplace_back(attribute);
+    m_current->append(attribute);
 }
 
 void CAttributes::removeFirst(const char* name)
@@ -74,7 +66,7 @@ void CAttributes::removeFirst(const char* name)
     if (index < 0) {
         return;
     }
-    m_current->attributes.erase(m_current->attributes.begin() + index);
+    m_current->erase(static_cast<std::size_t>(index));
 }
 
 void CAttributes::enter(CAttributeGroup* group)
@@ -84,7 +76,7 @@ void CAttributes::enter(CAttributeGroup* group)
 
 s32 CAttributes::getAttributeCount() const
 {
-    return static_cast<s32>(m_current->attributes.size());
+    return static_cast<s32>(m_current->attributes().size());
 }
 
 const char* CAttributes::getAttributeName(s32 index) const
@@ -122,22 +114,13 @@ bool CAttributes::existsAttribute(const char* name) const
 
 s32 CAttributes::findAttribute(const char* name) const
 {
-    if (!name) {
-        return -1;
-    }
-    const std::size_t length = std::strlen(name);
-    for (std::size_t i = 0; i < m_current->attributes.size(); ++i) {
-        if (sameName(m_current->attributes[i]->getNameString(), name, length)) {
-            return static_cast<s32>(i);
-        }
-    }
-    return -1;
+    return name ? m_current->find(name) : -1;
 }
 
 void CAttributes::clear()
 {
     m_root->children.clear();
-    m_root->attributes.clear();
+    m_root->clearAttributes();
     enter(m_root.get());
 }
 
@@ -413,7 +396,7 @@ void CAttributes::addEnum(const char* name, const char* literal, const char* con
 void CAttributes::addEnum(const char* name, s32 position, const char* const* literals, u8 tag)
 {
     addEnum(name, "", literals, tag);
-    m_current->attributes.back()->setInt(position);
+    m_current->attributes().back()->setInt(position);
 }
 
 void CAttributes::setEnum(s32 index, const char* literal, const char* const* literals)

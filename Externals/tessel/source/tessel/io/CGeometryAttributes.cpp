@@ -1,6 +1,5 @@
 #include "tessel/io/CGeometryAttributes.h"
 
-#include <cstdio>
 
 #include "AttributeText.h"
 #include "tessel/io/CScalarAttributes.h"
@@ -89,10 +88,20 @@ void CColorfAttribute::setFloat(f32 value)
 
 std::wstring CColorAttribute::getStringW() const
 {
+    std::wstring text;
+    writeStringW(text);
+    return text;
+}
+
+void CColorAttribute::writeStringW(std::wstring& text) const
+{
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     const video::SColor c = getColor();
-    char buffer[16];
-    std::snprintf(buffer, sizeof(buffer), "%02x%02x%02x%02x", c.getAlpha(), c.getRed(), c.getGreen(), c.getBlue());
-    return text::widen(buffer);
+    text.clear();
+    for (const u32 channel : {c.getAlpha(), c.getRed(), c.getGreen(), c.getBlue()}) {
+        text.push_back(kDigits[(channel >> 4) & 0xFu]);
+        text.push_back(kDigits[channel & 0xFu]);
+    }
 }
 
 void CColorAttribute::setString(const char* text)

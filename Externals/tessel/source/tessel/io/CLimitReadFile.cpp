@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "tessel/io/CMemoryReadFile.h"
+
 namespace tessel::io {
 
 CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, const char* name, const char* fullPath, bool cloneFile)
@@ -12,6 +14,7 @@ CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, c
         file = file->clone(true);
     }
     m_file = std::move(file);
+    m_memoryFile = dynamic_cast<CMemoryReadFile*>(m_file.get());
     if (m_file) {
         m_start = m_file->getPos();
         // The end stays representable whatever size the caller read from a file.
@@ -35,26 +38,43 @@ CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 start, 
     , m_start(start)
     , m_end(end)
     , m_file(std::move(file))
+    , m_memoryFile(dynamic_cast<CMemoryReadFile*>(m_file.get()))
     , m_pos(position)
 {
 }
 
 CLimitReadFile::~CLimitReadFile() = default;
 
+namespace {
+
+// The window's read over its underlying file, the same steps for any file;
+// instantiated for a memory file, whose calls the compiler makes direct.
+template <class File>
+s32 readThrough(File& file, void* buffer, u32 size, s32& position)
+{
+    if (file.getPos() != position && !file.seek(position, false)) {
+        return 0;
+    }
+    const s32 read = file.read(buffer, size);
+    if (read > 0) {
+        position += read;
+    }
+    return read;
+}
+
+}  // namespace
+
 s32 CLimitReadFile::read(void* buffer, u32 sizeToRead)
 {
     if (!m_file || m_pos >= m_end) {
         return 0;
     }
-    if (m_file->getPos() != m_pos && !m_file->seek(m_pos, false)) {
-        return 0;
-    }
     const u32 left = static_cast<u32>(m_end - m_pos);
-    const s32 read = m_file->read(buffer, sizeToRead < left ? sizeToRead : left);
-    if (read > 0) {
-        m_pos += read;
+    const u32 size = sizeToRead < left ? sizeToRead : left;
+    if (m_memoryFile) {
+        return readThrough(*m_memoryFile, buffer, size, m_pos);
     }
-    return read;
+    return readThrough(*m_file, buffer, size, m_pos);
 }
 
 bool CLimitReadFile::readAsync(void* buffer, u32 sizeToRead, s32 offset, ReadAsyncCallback callback, void* userData)

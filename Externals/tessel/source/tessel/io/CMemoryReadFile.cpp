@@ -1,6 +1,5 @@
 #include "tessel/io/CMemoryReadFile.h"
 
-#include <cstring>
 #include <utility>
 
 namespace tessel::io {
@@ -31,18 +30,6 @@ CMemoryReadFile::CMemoryReadFile(const void* memory, boost::shared_array<u8> hol
 }
 
 CMemoryReadFile::~CMemoryReadFile() = default;
-
-s32 CMemoryReadFile::read(void* buffer, u32 sizeToRead)
-{
-    const s64 left = static_cast<s64>(m_size) - m_pos;
-    const s64 count = static_cast<s64>(sizeToRead) < left ? static_cast<s64>(sizeToRead) : left;
-    if (count <= 0 || !buffer) {
-        return 0;
-    }
-    std::memcpy(buffer, m_memory + m_pos, static_cast<size_t>(count));
-    m_pos += static_cast<s32>(count);
-    return static_cast<s32>(count);
-}
 
 bool CMemoryReadFile::readAsync(void* buffer, u32 sizeToRead, s32 offset, ReadAsyncCallback callback, void* userData)
 {

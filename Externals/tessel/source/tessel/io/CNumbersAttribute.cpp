@@ -153,14 +153,24 @@ video::SColorf CNumbersAttribute::getColorf() const
 
 std::wstring CNumbersAttribute::getStringW() const
 {
-    std::string result;
+    std::wstring text;
+    writeStringW(text);
+    return text;
+}
+
+void CNumbersAttribute::writeStringW(std::wstring& text) const
+{
+    text.clear();
     for (u32 i = 0; i < m_count; ++i) {
         if (i) {
-            result += ", ";
+            text += L", ";
         }
-        result += m_isFloat ? text::formatFloat(m_floats[i], 10) : text::formatInt(m_ints[i]);
+        if (m_isFloat) {
+            text::appendFloat(text, m_floats[i], 10);
+        } else {
+            text::appendInt(text, m_ints[i]);
+        }
     }
-    return text::widen(result);
 }
 
 std::string CNumbersAttribute::getString() const

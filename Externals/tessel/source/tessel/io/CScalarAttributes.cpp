@@ -28,7 +28,15 @@ void CBoolAttribute::setString(const char* text)
 
 std::wstring CIntAttribute::getStringW() const
 {
-    return text::widen(text::formatInt(m_value));
+    std::wstring text;
+    writeStringW(text);
+    return text;
+}
+
+void CIntAttribute::writeStringW(std::wstring& text) const
+{
+    text.clear();
+    text::appendInt(text, m_value);
 }
 
 void CIntAttribute::setFloat(f32 value)
@@ -48,7 +56,15 @@ s32 CFloatAttribute::getInt() const
 
 std::wstring CFloatAttribute::getStringW() const
 {
-    return text::widen(text::formatFloat(m_value, 6));
+    std::wstring text;
+    writeStringW(text);
+    return text;
+}
+
+void CFloatAttribute::writeStringW(std::wstring& text) const
+{
+    text.clear();
+    text::appendFloat(text, m_value, 6);
 }
 
 void CFloatAttribute::setString(const char* text)

@@ -66,6 +66,16 @@ std::wstring CStringAttribute::getStringW() const
     return m_isWide ? m_wideValue : text::widen(m_value);
 }
 
+void CStringAttribute::writeStringW(std::wstring& text) const
+{
+    if (m_isWide) {
+        text = m_wideValue;
+        return;
+    }
+    text.clear();
+    text::appendWide(text, m_value);
+}
+
 void CStringAttribute::getBinary(void* buffer, s32 maxCount) const
 {
     if (!buffer || maxCount <= 0) {

@@ -51,10 +51,12 @@ void CXMLAttributesWriter::writeGroup(IAttributes* attributes)
         if (!attribute) {
             continue;
         }
-        const std::wstring name = text::widen(attribute->getNameString());
+        m_name.clear();
+        text::appendWide(m_name, attribute->getNameString());
+        const std::wstring& name = m_name;
         if (attribute->getType() != EAT_STRINGWARRAY) {
-            m_writer->writeElement(attribute->getTypeString(), true, L"name", name.c_str(), L"value",
-                                   attribute->getStringW().c_str());
+            attribute->writeStringW(m_value);
+            m_writer->writeElement(attribute->getTypeString(), true, L"name", name.c_str(), L"value", m_value.c_str());
             m_writer->writeLineBreak();
             continue;
         }

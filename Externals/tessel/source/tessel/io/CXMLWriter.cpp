@@ -1,5 +1,7 @@
 #include "tessel/io/CXMLWriter.h"
 
+#include <algorithm>
+
 #include "tessel/io/IWriteFile.h"
 
 namespace tessel::io {
@@ -16,13 +18,23 @@ constexpr Entity kEntities[] = {
     {L'&', L"&amp;"}, {L'<', L"&lt;"}, {L'>', L"&gt;"}, {L'"', L"&quot;"}, {L'\n', L"&#10;"}, {L'\r', L"&#13;"},
 };
 
-// Every character of the table lies at or below '>', so most characters of a
-// text are passed after one comparison.
-constexpr wchar_t kHighestEscaped = L'>';
+// Every character of the table lies below 64, so one bit test tells whether
+// a character needs an entity; digits, spaces and signs, most of a numeric
+// value, lie there too and must not pay a search of the table.
+constexpr u64 escapedMask()
+{
+    u64 mask = 0;
+    for (const Entity& entity : kEntities) {
+        mask |= u64{1} << static_cast<u32>(entity.character);
+    }
+    return mask;
+}
+constexpr u64 kEscapedMask = escapedMask();
 
 const wchar_t* findEntity(wchar_t character)
 {
-    if (character > kHighestEscaped) {
+    const u32 code = static_cast<u32>(character);
+    if (code >= 64 || ((kEscapedMask >> code) & 1u) == 0) {
         return nullptr;
     }
     for (const Entity& entity : kEntities) {
@@ -33,21 +45,61 @@ const wchar_t* findEntity(wchar_t character)
     return nullptr;
 }
 
-// Wide text is 32-bit in memory and 16-bit in the file.
-void appendUnits(std::vector<u16>& units, wchar_t character)
+// Wide text is 32-bit in memory and 16-bit in the file: at most two units a
+// character.
+constexpr std::size_t kMostUnitsPerCharacter = 2;
+// An entity is at most six units ("&quot;").
+constexpr std::size_t kMostUnitsPerEscapedCharacter = 6;
+
+// Names and values are short: a plain loop measures them quicker than a call
+// to the library's vector search.
+std::size_t lengthOf(const wchar_t* text)
+{
+    std::size_t length = 0;
+    while (text[length]) {
+        ++length;
+    }
+    return length;
+}
+
+u16* putUnits(u16* out, wchar_t character)
 {
     const u32 codePoint = static_cast<u32>(character);
     if (codePoint <= 0xFFFF) {
-        units.push_back(static_cast<u16>(codePoint));
-        return;
+        *out++ = static_cast<u16>(codePoint);
+        return out;
     }
     if (codePoint > 0x10FFFF) {
-        units.push_back(0xFFFD);
-        return;
+        *out++ = 0xFFFD;
+        return out;
     }
     const u32 offset = codePoint - 0x10000;
-    units.push_back(static_cast<u16>(0xD800 + (offset >> 10)));
-    units.push_back(static_cast<u16>(0xDC00 + (offset & 0x3FF)));
+    *out++ = static_cast<u16>(0xD800 + (offset >> 10));
+    *out++ = static_cast<u16>(0xDC00 + (offset & 0x3FF));
+    return out;
+}
+
+u16* putRaw(u16* out, const wchar_t* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        out = putUnits(out, text[i]);
+    }
+    return out;
+}
+
+u16* putEscaped(u16* out, const wchar_t* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t* entity = findEntity(text[i]);
+        if (!entity) {
+            out = putUnits(out, text[i]);
+            continue;
+        }
+        for (; *entity; ++entity) {
+            *out++ = static_cast<u16>(*entity);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -70,9 +122,10 @@ void CXMLWriter::writeXMLHeader()
         return;
     }
     // The byte-order mark FF FE as one little-endian unit.
-    m_units.push_back(0xFEFF);
-    writeRaw(L"<?xml version=\"1.0\"?>");
-    writeRaw(L"\r\n");
+    *reserveUnits(1) = 0xFEFF;
+    ++m_used;
+    writeMarkup(L"<?xml version=\"1.0\"?>");
+    writeMarkup(L"\r\n");
     m_textWritten = false;
     commit();
 }
@@ -115,9 +168,9 @@ void CXMLWriter::writeComment(const wchar_t* comment)
     if (!m_file || !comment) {
         return;
     }
-    writeRaw(L"<!--");
+    writeMarkup(L"<!--");
     writeEscaped(comment);
-    writeRaw(L"-->");
+    writeMarkup(L"-->");
     m_textWritten = true;
     commit();
 }
@@ -131,9 +184,9 @@ void CXMLWriter::writeClosingTag(const wchar_t* name)
     if (!m_textWritten) {
         writeIndentation();
     }
-    writeRaw(L"</");
+    writeMarkup(L"</");
     writeRaw(name);
-    writeRaw(L">");
+    writeMarkup(L">");
     m_textWritten = false;
     commit();
     m_file->flush();
@@ -154,14 +207,14 @@ void CXMLWriter::writeLineBreak()
     if (!m_file) {
         return;
     }
-    writeRaw(L"\r\n");
+    writeMarkup(L"\r\n");
     commit();
 }
 
 void CXMLWriter::beginOpeningTag(const wchar_t* name)
 {
     writeIndentation();
-    writeRaw(L"<");
+    writeMarkup(L"<");
     writeRaw(name);
 }
 
@@ -170,19 +223,27 @@ void CXMLWriter::writeAttribute(const wchar_t* name, const wchar_t* value)
     if (!name || !value) {
         return;
     }
-    writeRaw(L" ");
-    writeRaw(name);
-    writeRaw(L"=\"");
-    writeEscaped(value);
-    writeRaw(L"\"");
+    // ' name="value"': room for all of it is made once.
+    const std::size_t nameLength = lengthOf(name);
+    const std::size_t valueLength = lengthOf(value);
+    u16* const start =
+        reserveUnits(4 + nameLength * kMostUnitsPerCharacter + valueLength * kMostUnitsPerEscapedCharacter);
+    u16* out = start;
+    *out++ = u16{' '};
+    out = putRaw(out, name, nameLength);
+    *out++ = u16{'='};
+    *out++ = u16{'"'};
+    out = putEscaped(out, value, valueLength);
+    *out++ = u16{'"'};
+    m_used += static_cast<std::size_t>(out - start);
 }
 
 void CXMLWriter::endOpeningTag(bool empty)
 {
     if (empty) {
-        writeRaw(L" />");
+        writeMarkup(L" />");
     } else {
-        writeRaw(L">");
+        writeMarkup(L">");
         ++m_depth;
     }
     m_textWritten = false;
@@ -193,40 +254,44 @@ void CXMLWriter::writeIndentation()
     if (m_depth <= 0) {
         return;
     }
-    m_units.insert(m_units.end(), static_cast<std::size_t>(m_depth), u16{'\t'});
+    const std::size_t count = static_cast<std::size_t>(m_depth);
+    std::fill_n(reserveUnits(count), count, u16{'\t'});
+    m_used += count;
 }
 
 void CXMLWriter::writeRaw(const wchar_t* text)
 {
-    for (; *text; ++text) {
-        appendUnits(m_units, *text);
-    }
+    const std::size_t length = lengthOf(text);
+    u16* const start = reserveUnits(length * kMostUnitsPerCharacter);
+    m_used += static_cast<std::size_t>(putRaw(start, text, length) - start);
 }
 
 void CXMLWriter::writeEscaped(const wchar_t* text)
 {
-    for (; *text; ++text) {
-        const wchar_t* entity = findEntity(*text);
-        if (!entity) {
-            appendUnits(m_units, *text);
-            continue;
-        }
-        for (; *entity; ++entity) {
-            m_units.push_back(static_cast<u16>(*entity));
-        }
-    }
+    const std::size_t length = lengthOf(text);
+    u16* const start = reserveUnits(length * kMostUnitsPerEscapedCharacter);
+    m_used += static_cast<std::size_t>(putEscaped(start, text, length) - start);
+}
+
+void CXMLWriter::growUnits(std::size_t count)
+{
+    const std::size_t capacity = std::max(m_used + count, m_capacity * 2);
+    std::unique_ptr<u16[]> units(new u16[capacity]);
+    std::copy_n(m_units.get(), m_used, units.get());
+    m_units = std::move(units);
+    m_capacity = capacity;
 }
 
 void CXMLWriter::commit(bool force)
 {
-    if (m_units.empty() || (!force && m_depth > 0 && m_units.size() < kCommitUnits)) {
+    if (m_used == 0 || (!force && m_depth > 0 && m_used < kCommitUnits)) {
         return;
     }
     // The file format is little-endian and so is every target we build for;
     // the units are handed over as they lie in memory.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-    m_file->write(m_units.data(), static_cast<u32>(m_units.size() * sizeof(u16)));
-    m_units.clear();
+    m_file->write(m_units.get(), static_cast<u32>(m_used * sizeof(u16)));
+    m_used = 0;
 }
 
 }  // namespace tessel::io
