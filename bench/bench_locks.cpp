@@ -1,4 +1,5 @@
-// The spin locks beside their peers: zkf::SpinLock against std::mutex, and
+// The locks beside their peers: zkf::SpinLock against std::mutex,
+// zkf::Mutex (re-entrant) against std::recursive_mutex, and
 // zkf::ReadWriteSpinLock (read and write) against pthread_rwlock. Each runs
 // with 1 thread (uncontended) and 2 threads sharing one lock; an iteration
 // takes and releases the lock once around a one-word update.
@@ -18,6 +19,7 @@ namespace {
 struct Shared {
     zkf::SpinLock spinLock;
     std::mutex stdMutex;
+    std::recursive_mutex stdRecursiveMutex;
     zkf::Mutex zkfMutex;
     zkf::ReadWriteSpinLock rwSpinLock;
     pthread_rwlock_t rwLock = PTHREAD_RWLOCK_INITIALIZER;
@@ -50,8 +52,19 @@ void BM_StdMutex(benchmark::State& state)
 }
 BENCHMARK(BM_StdMutex)->Threads(1)->Threads(2)->UseRealTime();
 
-// The blocking framework mutex, for reference (recursive pthread mutex plus
-// the switched-off profiler check).
+// The framework mutex is always re-entrant, so its fair peer is the
+// standard recursive mutex.
+void BM_StdRecursiveMutex(benchmark::State& state)
+{
+    Shared& shared = GetShared();
+    for (auto _ : state) {
+        std::lock_guard<std::recursive_mutex> lock(shared.stdRecursiveMutex);
+        benchmark::DoNotOptimize(++shared.counter);
+    }
+}
+BENCHMARK(BM_StdRecursiveMutex)->Threads(1)->Threads(2)->UseRealTime();
+
+// The blocking framework mutex (with its switched-off profiler check).
 void BM_ZkfMutex(benchmark::State& state)
 {
     Shared& shared = GetShared();

@@ -87,7 +87,7 @@ void BM_Ephemeral_AllocFree(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_Ephemeral_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Ephemeral_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 
 void BM_Malloc_AllocFree(benchmark::State& state)
 {
@@ -104,7 +104,7 @@ void BM_Malloc_AllocFree(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_Malloc_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_Malloc_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,64 @@ TEST_F(EphemeralAllocatorTest, LeftBlockIsPooledOnItsLastFreeAndTakenAgain)
 
     EphemeralAllocator::Free(second);
     EphemeralAllocator::Free(third);
+}
+
+// The n-th take goes to the lane of the n-th return and each lane is a
+// stack: seventeen returns fill the sixteen lanes and stack the last on the
+// first, so seventeen takes give the last one first, then the second to the
+// sixteenth, then the first.
+TEST_F(EphemeralAllocatorTest, PoolTakesFollowTheLaneOfEachReturn)
+{
+    constexpr int kBlocks = EphemeralBlockPool::kLaneCount + 1;
+    std::vector<EphemeralBlock*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(Pool().Take());
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    for (EphemeralBlock* block : blocks) {
+        Pool().Return(block);
+    }
+    EXPECT_EQ(Pool().GetFreeCount(), kBlocks);
+
+    std::vector<EphemeralBlock*> expected(blocks);
+    std::swap(expected.front(), expected.back());
+    std::vector<EphemeralBlock*> taken;
+    for (int i = 0; i < kBlocks; ++i) {
+        taken.push_back(Pool().Take());
+    }
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(Pool().GetFreeCount(), 0);
+    for (EphemeralBlock* block : taken) {
+        Pool().Return(block);
+    }
+}
+
+// The pool is shared by the process: a block pooled by one thread's last
+// free is the one the next change of block on any thread takes.
+TEST_F(EphemeralAllocatorTest, BlockPooledByOneThreadIsTakenByTheNext)
+{
+    EphemeralBlock* pooled = nullptr;
+    std::thread first([&] {
+        EphemeralAllocator state;
+        void* old = state.Allocate(EphemeralAllocator::kMaxBlockRequest);
+        pooled = state.GetBlock();
+        void* keep = state.Allocate(EphemeralAllocator::kMaxBlockRequest);
+        EphemeralAllocator::Free(old);
+        EphemeralAllocator::Free(keep);
+    });
+    first.join();
+    // The ended state gave its second block back after the first.
+    ASSERT_EQ(Pool().GetFreeCount(), 2);
+
+    EphemeralBlock* taken = nullptr;
+    std::thread second([&] {
+        EphemeralAllocator state;
+        void* p = state.Allocate(16);
+        taken = state.GetBlock();
+        EphemeralAllocator::Free(p);
+    });
+    second.join();
+    EXPECT_EQ(taken, pooled);
 }
 
 TEST_F(EphemeralAllocatorTest, OversizedRequestsGoToTheHeapWithoutTouchingTheBlock)

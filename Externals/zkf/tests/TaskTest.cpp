@@ -1,6 +1,7 @@
 #include "zkf/task/Task.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,77 @@ TEST(TaskManager, OneThreadGetsTasksBackInPushOrder)
     }
     EXPECT_EQ(manager.PopTask(), nullptr);
     EXPECT_EQ(manager.GetSize(), 0);
+}
+
+// The n-th pop goes to the lane of the n-th push and each lane is first-in
+// first-out, so operations that do not overlap in time see one queue in push
+// order, however pushes and pops interleave, across the wrap of the lanes and
+// whichever thread pushed.
+TEST(TaskManager, NonOverlappingPushesAndPopsKeepPushOrder)
+{
+    struct Case {
+        const char* name;
+        // Tasks pushed before each round of pops, and pops per round.
+        int pushes;
+        int pops;
+        int rounds;
+    };
+    const Case cases[] = {
+        {"one lane-round at a time", 16, 16, 3},
+        {"wrapping past the lanes", 17, 17, 2},
+        {"queue grows between pops", 3, 1, 30},
+        {"queue of one", 1, 1, 40},
+        {"many laps queued", 50, 10, 5},
+    };
+    for (const Case& c : cases) {
+        TaskManager manager;
+        std::vector<Task*> pushed;
+        std::vector<Task*> popped;
+        for (int round = 0; round < c.rounds; ++round) {
+            for (int i = 0; i < c.pushes; ++i) {
+                pushed.push_back(new LoggingTask(static_cast<int>(pushed.size()), nullptr));
+                manager.PushTask(pushed.back(), false);
+            }
+            for (int i = 0; i < c.pops; ++i) {
+                popped.push_back(manager.PopTask());
+            }
+        }
+        while (Task* task = manager.PopTask()) {
+            popped.push_back(task);
+        }
+        EXPECT_EQ(popped, pushed) << c.name;
+        for (Task* task : pushed) {
+            delete task;
+        }
+    }
+
+    // Pushes made one thread after another come out in that order, whatever
+    // thread pops them.
+    TaskManager manager;
+    std::vector<Task*> pushed;
+    for (int thread = 0; thread < 3; ++thread) {
+        std::thread pusher([&] {
+            for (int i = 0; i < 7; ++i) {
+                pushed.push_back(new LoggingTask(static_cast<int>(pushed.size()), nullptr));
+                manager.PushTask(pushed.back(), false);
+            }
+        });
+        pusher.join();
+    }
+    std::vector<Task*> popped;
+    std::thread popper([&] {
+        for (int i = 0; i < 10; ++i) {
+            popped.push_back(manager.PopTask());
+        }
+    });
+    popper.join();
+    while (Task* task = manager.PopTask()) {
+        popped.push_back(task);
+    }
+    EXPECT_EQ(popped, pushed);
+    for (Task* task : pushed) {
+        delete task;
+    }
 }
 
 TEST(TaskManager, EmptyAndStoppingManagersGiveNothing)

@@ -1,24 +1,60 @@
 #include "zkf/core/Mutex.h"
 
+#include <atomic>
+#include <new>
+
 #include "core/SyncCategories.h"
 #include "platform/posix/MutexImpl.h"
 
 namespace zkf {
 
+namespace {
+
+// The implementation gets a cache line of its own: the mutex word and the
+// owner then move between contending threads as one line, and no neighbour
+// shares it.
+constexpr std::align_val_t kImplAlignment{64};
+static_assert(sizeof(MutexImpl) <= 64, "the implementation fits one cache line");
+
+// The category, looked up on the first lock: the lookup is a call into
+// another file, and this runs on every lock and unlock. Racing first lookups
+// store the same pointer.
+std::atomic<const debugger::ProfilerCategory*> sMutexCategory{nullptr};
+
+const debugger::ProfilerCategory& MutexCategory()
+{
+    const debugger::ProfilerCategory* category = sMutexCategory.load(std::memory_order_acquire);
+    if (category == nullptr) {
+        category = &detail::GetSyncCategories().mutex;
+        sMutexCategory.store(category, std::memory_order_release);
+    }
+    return *category;
+}
+
+}  // namespace
+
 // The flag has no effect: callers rely on re-entry, so every mutex is recursive.
 Mutex::Mutex(bool /*recursive*/)
-    : mImpl(new MutexImpl)
+    : mImpl(new (::operator new(sizeof(MutexImpl), kImplAlignment)) MutexImpl)
 {
 }
 
 Mutex::~Mutex()
 {
-    delete mImpl;
+    mImpl->~MutexImpl();
+    ::operator delete(mImpl, kImplAlignment);
 }
 
 void Mutex::Lock()
 {
-    detail::AddressScope scope("[zkf] Mutex::Lock", this, detail::GetSyncCategories().mutex);
+    const debugger::ProfilerCategory& category = MutexCategory();
+    // The timed scope formats the address; with the category off (the
+    // default) a lock is the implementation's fast path alone.
+    if (!category.IsEnabled()) {
+        mImpl->Lock();
+        return;
+    }
+    detail::AddressScope scope("[zkf] Mutex::Lock", this, category);
     mImpl->Lock();
 }
 
@@ -27,13 +63,18 @@ bool Mutex::TryLock()
     if (!mImpl->TryLock()) {
         return false;
     }
-    detail::AddressScope scope("[zkf] Mutex::Lock", this, detail::GetSyncCategories().mutex);
+    detail::AddressScope scope("[zkf] Mutex::Lock", this, MutexCategory());
     return true;
 }
 
 void Mutex::Unlock()
 {
-    detail::AddressScope scope("[zkf] Mutex::Unlock", this, detail::GetSyncCategories().mutex);
+    const debugger::ProfilerCategory& category = MutexCategory();
+    if (!category.IsEnabled()) {
+        mImpl->Unlock();
+        return;
+    }
+    detail::AddressScope scope("[zkf] Mutex::Unlock", this, category);
     mImpl->Unlock();
 }
 

@@ -22,22 +22,24 @@ EphemeralBlockPool& EphemeralBlockPool::GetInstance()
     return sPool;
 }
 
-bool EphemeralBlockPool::ReserveFree()
+bool EphemeralBlockPool::ReserveFree(uint32_t& lane)
 {
-    int32_t count = mFreeCount.load(std::memory_order_acquire);
-    while (count > 0) {
-        if (mFreeCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-            return true;
+    uint64_t word = mFreeCountAndPopTicket.load(std::memory_order_acquire);
+    do {
+        if (static_cast<int32_t>(static_cast<uint32_t>(word)) <= 0) {
+            return false;
         }
-    }
-    return false;
+    } while (!mFreeCountAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1,
+                                                          std::memory_order_acq_rel));
+    lane = static_cast<uint32_t>(word >> 32) % kLaneCount;
+    return true;
 }
 
-EphemeralBlock* EphemeralBlockPool::PopReserved()
+EphemeralBlock* EphemeralBlockPool::PopReserved(uint32_t laneIndex)
 {
     // The n-th take goes to the lane of the n-th return; the reserved block
     // may still be on its way into that lane.
-    Lane& lane = mLanes[mPopTicket.fetch_add(1, std::memory_order_relaxed) % kLaneCount];
+    Lane& lane = mLanes[laneIndex];
     for (;;) {
         {
             TicketLock::ScopedLock lock(lane.mLock);
@@ -54,8 +56,9 @@ EphemeralBlock* EphemeralBlockPool::PopReserved()
 
 EphemeralBlock* EphemeralBlockPool::Take()
 {
-    if (ReserveFree()) {
-        return PopReserved();
+    uint32_t lane = 0;
+    if (ReserveFree(lane)) {
+        return PopReserved(lane);
     }
     void* memory = ::operator new(kBlockSize, kBlockAlignment, std::nothrow);
     if (memory == nullptr) {
@@ -77,13 +80,14 @@ void EphemeralBlockPool::Return(EphemeralBlock* block)
     }
     // Counted only once the block is reachable, so a take that reserves it
     // always finds it.
-    mFreeCount.fetch_add(1, std::memory_order_release);
+    mFreeCountAndPopTicket.fetch_add(1, std::memory_order_release);
 }
 
 void EphemeralBlockPool::Purge()
 {
-    while (ReserveFree()) {
-        EphemeralBlock* block = PopReserved();
+    uint32_t lane = 0;
+    while (ReserveFree(lane)) {
+        EphemeralBlock* block = PopReserved(lane);
         block->~EphemeralBlock();
         ::operator delete(block, kBlockAlignment);
         mLiveBlocks.fetch_sub(1, std::memory_order_relaxed);

@@ -24,12 +24,15 @@ struct TaskNode {
 
 // A first-in first-out list with a permanent dummy head: pushers touch only
 // the tail and poppers only the head, so one push and one pop run together.
+// The element count is kept as two halves, each under the lock of its end,
+// so that neither end writes a line the other end owns.
 struct TaskManager::Lane {
     alignas(64) TicketLock mPushLock;
     TaskNode* mTail = nullptr;
+    uint32_t mPushed = 0;
     alignas(64) TicketLock mPopLock;
     TaskNode* mHead = nullptr;
-    std::atomic<int32_t> mCount{0};
+    uint32_t mPopped = 0;
 
     bool Init()
     {
@@ -44,25 +47,34 @@ struct TaskManager::Lane {
         // Release: a popper that sees the link sees the node's contents.
         mTail->mNext.store(node, std::memory_order_release);
         mTail = node;
-        mCount.fetch_add(1, std::memory_order_relaxed);
+        ++mPushed;
     }
 
-    // Null when the lane is empty at this moment.
+    // Null when the lane stays empty for a few looks.
     Task* Pop()
     {
         TaskNode* oldHead;
         Task* task;
         {
             TicketLock::ScopedLock lock(mPopLock);
+            // The push this pop was matched with has drawn its lane and is
+            // linking its node: it usually shows within a few looks, which
+            // costs less than giving the turn up and queueing for it again.
             TaskNode* first = mHead->mNext.load(std::memory_order_acquire);
+            for (int look = 0; first == nullptr && look < kLinkLooks; ++look) {
+                __builtin_ia32_pause();
+                first = mHead->mNext.load(std::memory_order_acquire);
+            }
             if (first == nullptr) {
                 return nullptr;
             }
+            // The first node becomes the dummy head; its task pointer is left
+            // as it is, since a write would take the line from the pusher
+            // that links the next node to it.
             task = first->mTask;
-            first->mTask = nullptr;
             oldHead = mHead;
             mHead = first;
-            mCount.fetch_sub(1, std::memory_order_relaxed);
+            ++mPopped;
         }
         EphemeralDelete(oldHead);
         return task;
@@ -79,6 +91,8 @@ struct TaskManager::Lane {
         mHead = nullptr;
         mTail = nullptr;
     }
+
+    static constexpr int kLinkLooks = 32;
 };
 
 TaskManager::TaskManager() : mLanes(new Lane[kLaneCount])
@@ -94,7 +108,7 @@ TaskManager::TaskManager() : mLanes(new Lane[kLaneCount])
 
 TaskManager::~TaskManager()
 {
-    ZKF_ASSERT_MSG(mSize.load() == 0, "m_ConcurrentTasksQueue.Size() == 0");
+    ZKF_ASSERT_MSG(GetSize() == 0, "m_ConcurrentTasksQueue.Size() == 0");
     for (uint32_t i = 0; i < kLaneCount; ++i) {
         mLanes[i].FreeNodes();
     }
@@ -118,7 +132,8 @@ void TaskManager::PushTask(Task* task, bool wake)
     }
     node->mTask = task;
     mLanes[mPushTicket.fetch_add(1, std::memory_order_relaxed) % kLaneCount].Push(node);
-    mSize.fetch_add(1, std::memory_order_release);
+    // Counted once linked; the size is the low half of the word.
+    mSizeAndPopTicket.fetch_add(1, std::memory_order_release);
     if (!wake) {
         return;
     }
@@ -135,22 +150,23 @@ Task* TaskManager::PopTask()
     if (IsStopping()) {
         return nullptr;
     }
-    int32_t size = mSize.load(std::memory_order_acquire);
+    // One compare-exchange both takes a task off the size and draws the pop
+    // ticket: the two counters share a word.
+    uint64_t word = mSizeAndPopTicket.load(std::memory_order_acquire);
     do {
-        if (size <= 0) {
+        if (static_cast<int32_t>(static_cast<uint32_t>(word)) <= 0) {
             return nullptr;
         }
-    } while (!mSize.compare_exchange_weak(size, size - 1, std::memory_order_acq_rel));
+    } while (!mSizeAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1,
+                                                      std::memory_order_acq_rel));
     // The n-th pop goes to the lane of the n-th push; that push may not have
     // linked its node yet.
-    Lane& lane = mLanes[mPopTicket.fetch_add(1, std::memory_order_relaxed) % kLaneCount];
-    for (int tries = 0;; ++tries) {
+    Lane& lane = mLanes[static_cast<uint32_t>(word >> 32) % kLaneCount];
+    for (;;) {
         if (Task* task = lane.Pop()) {
             return task;
         }
-        if (tries >= 16) {
-            Thread::Sleep(0);
-        }
+        Thread::Sleep(0);
     }
 }
 

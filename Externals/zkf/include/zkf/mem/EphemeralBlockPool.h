@@ -35,7 +35,10 @@ public:
     // Takes every pooled block out and gives its memory back to the heap.
     void Purge();
 
-    int32_t GetFreeCount() const { return mFreeCount.load(std::memory_order_acquire); }
+    int32_t GetFreeCount() const
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(mFreeCountAndPopTicket.load(std::memory_order_acquire)));
+    }
     // Blocks made from the heap and not yet purged (pooled or in use).
     int32_t GetLiveBlockCount() const { return mLiveBlocks.load(std::memory_order_relaxed); }
 
@@ -47,12 +50,16 @@ private:
         EphemeralBlock* mHead = nullptr;
     };
 
-    // Reserves one pooled block; false when the pool is empty.
-    bool ReserveFree();
-    EphemeralBlock* PopReserved();
+    static constexpr uint64_t kPopTicketOne = uint64_t(1) << 32;
 
-    alignas(64) std::atomic<int32_t> mFreeCount{0};
-    alignas(64) std::atomic<uint32_t> mPopTicket{0};
+    // Reserves one pooled block and draws the lane it is taken from; false
+    // when the pool is empty.
+    bool ReserveFree(uint32_t& lane);
+    EphemeralBlock* PopReserved(uint32_t lane);
+
+    // The free count (low half) and the pop ticket (high half) share one
+    // word, so a take reserves a block and draws its lane in one step.
+    alignas(64) std::atomic<uint64_t> mFreeCountAndPopTicket{0};
     alignas(64) std::atomic<uint32_t> mPushTicket{0};
     std::atomic<int32_t> mLiveBlocks{0};
     Lane mLanes[kLaneCount];

@@ -44,7 +44,10 @@ public:
     void AddWorker(TaskDirector* director);
     void RemoveWorker(TaskDirector* director);
 
-    int32_t GetSize() const { return mSize.load(std::memory_order_acquire); }
+    int32_t GetSize() const
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(mSizeAndPopTicket.load(std::memory_order_acquire)));
+    }
     // True when a pop would find a task.
     bool HasWork() const { return GetSize() != 0 && !IsStopping(); }
 
@@ -60,10 +63,13 @@ public:
 private:
     struct Lane;
 
-    // Counters written by different threads lie a cache line apart.
+    static constexpr uint64_t kPopTicketOne = uint64_t(1) << 32;
+
+    // Counters written by different threads lie a cache line apart. The
+    // size (low half) and the pop ticket (high half) share one word, so a
+    // pop reserves a task and draws its lane in one step.
     alignas(64) std::atomic<uint32_t> mPushTicket{0};
-    alignas(64) std::atomic<uint32_t> mPopTicket{0};
-    alignas(64) std::atomic<int32_t> mSize{0};
+    alignas(64) std::atomic<uint64_t> mSizeAndPopTicket{0};
     alignas(64) std::atomic<int32_t> mAwakeWorkers{0};
     Lane* mLanes;
     SpinLock mDirectorsLock;

@@ -9,11 +9,7 @@ namespace zkf {
 
 MutexImpl::MutexImpl()
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    const int error = pthread_mutex_init(&mMutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    const int error = pthread_mutex_init(&mMutex, nullptr);
     ZKF_ASSERT_MSG(error == 0, "pthread_mutex_init failed (%d)", error);
 }
 
@@ -22,15 +18,18 @@ MutexImpl::~MutexImpl()
     pthread_mutex_destroy(&mMutex);
 }
 
-void MutexImpl::Lock()
+void MutexImpl::ReportLockFailure(int error)
 {
-    const int error = pthread_mutex_lock(&mMutex);
-    ZKF_ASSERT_MSG(error == 0, "pthread_mutex_lock failed (%d)", error);
-    ++mDepth;
+    ZKF_ASSERT_MSG(false, "pthread_mutex_lock failed (%d)", error);
 }
 
 bool MutexImpl::TryLock()
 {
+    const void* me = CurrentThread();
+    if (IsOwnedBy(me)) {
+        ++mDepth;
+        return true;
+    }
     int error = pthread_mutex_trylock(&mMutex);
     if (error == EBUSY) {
         // The timed lock measures against the wall clock; over 1 ms a clock
@@ -47,31 +46,30 @@ bool MutexImpl::TryLock()
     if (error != 0) {
         return false;
     }
-    ++mDepth;
+    mOwner.store(me, std::memory_order_relaxed);
+    mDepth = 1;
     return true;
-}
-
-void MutexImpl::Unlock()
-{
-    --mDepth;
-    pthread_mutex_unlock(&mMutex);
 }
 
 int MutexImpl::ReleaseAll()
 {
+    if (!IsOwnedBy(CurrentThread())) {
+        return 0;
+    }
     const int depth = mDepth;
     mDepth = 0;
-    for (int i = 0; i < depth; ++i) {
-        pthread_mutex_unlock(&mMutex);
-    }
+    mOwner.store(nullptr, std::memory_order_relaxed);
+    pthread_mutex_unlock(&mMutex);
     return depth;
 }
 
 void MutexImpl::Reacquire(int depth)
 {
-    for (int i = 0; i < depth; ++i) {
-        pthread_mutex_lock(&mMutex);
+    if (depth <= 0) {
+        return;
     }
+    pthread_mutex_lock(&mMutex);
+    mOwner.store(CurrentThread(), std::memory_order_relaxed);
     mDepth = depth;
 }
 
