@@ -104,9 +104,10 @@ public:
         a = alpha;
     }
 
-    // Unclamped: a channel outside 0..1 keeps the low 8 bits of its product
-    // with 255 (1.5 gives 382, stored as 126). A product out of 32-bit range
-    // or NaN gives 0.
+    // Unclamped, as attribute values convert: a channel outside 0..1 keeps
+    // the low 8 bits of its product with 255 (1.5 gives 382, stored as 126).
+    // A product out of 32-bit range or NaN gives 0. Material parameters use
+    // toClampedSColor.
     SColor toSColor() const
     {
         return SColor(toByte(a), toByte(r), toByte(g), toByte(b));

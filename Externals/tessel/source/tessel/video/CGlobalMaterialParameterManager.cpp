@@ -191,6 +191,8 @@ TESSEL_GLOBAL_PARAMETER_PLAIN_TYPES(TESSEL_GLOBAL_PARAMETER_PLAIN_DEFINITIONS)
 
 bool CGlobalMaterialParameterManager::setParameter(u16 id, u16 index, const core::matrix4& value)
 {
+    // element() checks the type and the range only: matrix elements are the
+    // pointer slots of ShaderParameterValues, not whole matrices.
     if (element(id, index, ESPT_FLOAT4X4) == nullptr) {
         return false;
     }
