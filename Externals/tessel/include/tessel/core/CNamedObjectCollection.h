@@ -81,6 +81,8 @@ protected:
     u16 add(SEntry* entry);
     // The entry of `id`, or null for a free or out-of-range id.
     SEntry* getEntry(u16 id) const;
+    // The ids of every entry in bucket order, the order of removeUnused.
+    std::vector<u16> getIdsInBucketOrder() const;
 
 private:
     SEntry* findEntry(const char* name, u32 hash) const;

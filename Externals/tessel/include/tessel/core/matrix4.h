@@ -66,6 +66,11 @@ public:
 
     bool operator==(const matrix4& other) const;
     bool operator!=(const matrix4& other) const { return !(*this == other); }
+    // Whether the diagonal lies within 0.000001 of 1 and every other element
+    // within 0.000001 of 0, both inclusive: the test for values that went
+    // through arithmetic (material parameters). isIdentity stays exact, as
+    // the inverse's shortcut needs.
+    bool isNearIdentity() const;
 
     matrix4& makeIdentity()
     {

@@ -46,6 +46,26 @@ static_assert(ESPT_COUNT == 20, "the type names are stored by position");
 // The names, in value order, followed by a null.
 const char* const* getParameterTypeNames();
 
+// The name of `type`; "unknown" for 255 and anything else outside the table.
+const char* getParameterTypeName(u32 type);
+
+// Whether a value of `sourceType` may be written into a parameter of
+// `parameterType`: every type takes only itself, except that float4, color
+// and colorf take one another. False when either is outside the table.
+constexpr bool isParameterTypeCompatible(u32 sourceType, u32 parameterType)
+{
+    // Bit s of entry t: type t takes source type s.
+    constexpr u32 colourLike = (1u << ESPT_FLOAT4) | (1u << ESPT_COLOR) | (1u << ESPT_COLORF);
+    constexpr u32 masks[] = {
+#define TESSEL_SHADER_PARAMETER_TYPE_MASK(enumerator, name, size) \
+    ((1u << (enumerator)) & colourLike) != 0 ? colourLike : 1u << (enumerator),
+        TESSEL_SHADER_PARAMETER_TYPES(TESSEL_SHADER_PARAMETER_TYPE_MASK)
+#undef TESSEL_SHADER_PARAMETER_TYPE_MASK
+    };
+    static_assert(sizeof(masks) / sizeof(masks[0]) == ESPT_COUNT);
+    return parameterType < ESPT_COUNT && sourceType < ESPT_COUNT && ((masks[parameterType] >> sourceType) & 1u) != 0;
+}
+
 // Bytes one element of `type` takes in a value storage; 0 outside the table.
 constexpr std::size_t getParameterTypeElementSize(u32 type)
 {

@@ -61,6 +61,16 @@ public:
                       channel(getGreen(), other.getGreen()), channel(getBlue(), other.getBlue()));
     }
 
+    // 16 bits in the A1R5G5B5 layout: the top bit of alpha, then the top
+    // five bits of red, green and blue.
+    constexpr u16 toA1R5G5B5() const { return packA1R5G5B5(getAlpha(), getRed(), getGreen(), getBlue()); }
+    // The same packing from separate channels, alpha first; each keeps its
+    // low 8 bits.
+    static constexpr u16 packA1R5G5B5(u32 a, u32 r, u32 g, u32 b)
+    {
+        return static_cast<u16>(((a & 0x80u) << 8) | ((r & 0xF8u) << 7) | ((g & 0xF8u) << 2) | ((b & 0xFFu) >> 3));
+    }
+
     u32 color = 0;
 
 private:
@@ -94,13 +104,24 @@ public:
         a = alpha;
     }
 
-    // Unclamped: a channel outside 0..1 keeps the low 8 bits of its product
-    // with 255 (1.5 gives 382, stored as 126). A product out of 32-bit range
-    // or NaN gives 0.
+    // Unclamped, as attribute values convert: a channel outside 0..1 keeps
+    // the low 8 bits of its product with 255 (1.5 gives 382, stored as 126).
+    // A product out of 32-bit range or NaN gives 0. Material parameters use
+    // toClampedSColor.
     SColor toSColor() const
     {
         return SColor(toByte(a), toByte(r), toByte(g), toByte(b));
     }
+
+    // What a material parameter of type color receives: each channel times
+    // 255, clamped to 0..255 and truncated (1.5 gives 255, -0.2 gives 0,
+    // NaN gives 0). Wrapping like toSColor would turn a bright colour dark.
+    SColor toClampedSColor() const
+    {
+        return SColor(toClampedByte(a), toClampedByte(r), toClampedByte(g), toClampedByte(b));
+    }
+    // The clamped colour in the A1R5G5B5 layout.
+    u16 toA1R5G5B5() const { return toClampedSColor().toA1R5G5B5(); }
 
     // d = 1 gives this colour, d = 0 the other.
     constexpr SColorf getInterpolated(const SColorf& other, f32 d) const
@@ -124,6 +145,15 @@ private:
         if (!(scaled > -2147483649.0 && scaled < 2147483648.0))
             return 0;
         return static_cast<u32>(static_cast<s32>(scaled)) & 0xFFu;
+    }
+
+    static u32 toClampedByte(f32 channel)
+    {
+        const f64 scaled = static_cast<f64>(channel) * 255.0;
+        // Written so that NaN lands on 0.
+        if (!(scaled > 0.0))
+            return 0;
+        return scaled >= 255.0 ? 255u : static_cast<u32>(scaled);
     }
 };
 

@@ -150,6 +150,19 @@ CNamedObjectCollection::SEntry* CNamedObjectCollection::getEntry(u16 id) const
     return id < m_ids.size() ? m_ids[id] : nullptr;
 }
 
+std::vector<u16> CNamedObjectCollection::getIdsInBucketOrder() const
+{
+    std::vector<u16> ids;
+    zkf::SpinLock::ScopedLock lock(m_lock);
+    ids.reserve(m_entryCount);
+    for (const SEntry* head : m_buckets) {
+        for (const SEntry* entry = head; entry; entry = entry->next) {
+            ids.push_back(entry->id);
+        }
+    }
+    return ids;
+}
+
 void CNamedObjectCollection::unlink(SEntry* entry)
 {
     SEntry** link = &m_buckets[entry->hash & (m_buckets.size() - 1)];
@@ -195,18 +208,8 @@ bool CNamedObjectCollection::remove(u16 id, bool force)
 
 u16 CNamedObjectCollection::removeUnused(bool force)
 {
-    std::vector<u16> ids;
-    {
-        zkf::SpinLock::ScopedLock lock(m_lock);
-        ids.reserve(m_entryCount);
-        for (const SEntry* head : m_buckets) {
-            for (const SEntry* entry = head; entry; entry = entry->next) {
-                ids.push_back(entry->id);
-            }
-        }
-    }
     u16 removed = 0;
-    for (u16 id : ids) {
+    for (u16 id : getIdsInBucketOrder()) {
         if (remove(id, force)) {
             ++removed;
         }

@@ -67,6 +67,18 @@ bool matrix4::isIdentity() const
     return true;
 }
 
+bool matrix4::isNearIdentity() const
+{
+    constexpr f32 tolerance = 0.000001f;
+    for (int i = 0; i < 16; ++i) {
+        const f32 expected = i % 5 == 0 ? 1.0f : 0.0f;
+        // Written so that NaN fails too.
+        if (!(std::fabs(M[i] - expected) <= tolerance))
+            return false;
+    }
+    return true;
+}
+
 void matrix4::getTransposed(matrix4& out) const
 {
     if (&out == this) {

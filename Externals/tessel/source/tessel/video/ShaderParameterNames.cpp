@@ -32,4 +32,9 @@ const char* const* getParameterTypeNames()
     return PARAMETER_TYPE_NAMES;
 }
 
+const char* getParameterTypeName(u32 type)
+{
+    return type < ESPT_COUNT ? PARAMETER_TYPE_NAMES[type] : "unknown";
+}
+
 }  // namespace tessel::video
