@@ -4,6 +4,8 @@
 
 namespace tessel::io {
 
+// The classes below open with a macro, which the formatter cannot follow.
+// clang-format off
 // Opens the declaration of a numeric attribute class built from one value
 // kind; the class body that follows adds its own conversions.
 #define TESSEL_NUMBERS_CLASS_HEAD(Class, ValueType, Enumerator)                                  \
@@ -105,6 +107,7 @@ TESSEL_NUMBERS_CLASS_HEAD(CTriangleAttribute, core::triangle3df, EAT_TRIANGLE)
     // Through the three corners; a degenerate triangle gives a zero normal.
     core::plane3df getPlane() const override;
 };
+// clang-format on
 
 #undef TESSEL_COLOR_CONVERSIONS
 
