@@ -21,4 +21,9 @@ const char* const* getShaderTargetNames();
 const char* const* getGUIElementTypeNames();
 const char* const* getGUIAlignmentNames();
 
+// GPU query types: "Samples Passed" ... "Elapsed server time".
+const char* const* getQueryTypeNames();
+// The name of one query type; "unknown" for 255 and anything past the table.
+const char* getQueryTypeName(unsigned type);
+
 }  // namespace tessel::video

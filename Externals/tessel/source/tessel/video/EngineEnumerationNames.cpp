@@ -95,7 +95,23 @@ constexpr const char* kGUIElementTypeNames[] = {
 
 constexpr const char* kGUIAlignmentNames[] = {"upperLeft", "lowerRight", "center", "scale", nullptr};
 
+constexpr const char* kQueryTypeNames[] = {
+    "Samples Passed", "Any Samples Passed", "Any Samples Passed Conservative", "Emitted vertex",
+    "Primitives-written", "Elapsed server time", nullptr,
+};
+
 }  // namespace
+
+const char* const* getQueryTypeNames()
+{
+    return kQueryTypeNames;
+}
+
+const char* getQueryTypeName(unsigned type)
+{
+    constexpr unsigned count = sizeof(kQueryTypeNames) / sizeof(kQueryTypeNames[0]) - 1;
+    return type < count ? kQueryTypeNames[type] : "unknown";
+}
 
 const char* const* getBufferUsageNames()
 {
