@@ -49,6 +49,10 @@ protected:
     {
         record("update " + std::to_string(offset) + " " + std::to_string(size) + " " + std::to_string(mode));
     }
+    void addDirtyRangesImpl(const CDirtyRangeSet& /*ranges*/, u32 /*gap*/, u32 /*updateFlags*/) override
+    {
+        record("add ranges");
+    }
 
 private:
     void record(const std::string& call) { m_calls->push_back(call); }

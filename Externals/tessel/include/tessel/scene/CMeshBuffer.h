@@ -13,6 +13,8 @@ class CMaterial;
 
 namespace tessel::scene {
 
+class IMeshBufferListener;
+
 // Geometry of one draw: a vertex-stream set, the index stream and the
 // material it is drawn with (none at construction).
 class CMeshBuffer : public IReferenceCounted {
@@ -38,11 +40,22 @@ public:
     void setMaterial(const boost::intrusive_ptr<video::CMaterial>& material);
 
     u8 getFlag() const { return m_flag; }
+    // 1 from construction on; its meaning belongs to the scene graph.
+    u8 getState() const { return m_state; }
+    void setState(u8 state) { m_state = state; }
+
+    // None at construction. Not owned.
+    IMeshBufferListener* getListener() const { return m_listener; }
+    void setListener(IMeshBufferListener* listener) { m_listener = listener; }
+    // Tells the listener.
+    void onPreDelete() override;
 
 private:
     boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
     video::SIndexStream m_indexStream;
     boost::intrusive_ptr<video::CMaterial> m_material;
+    IMeshBufferListener* m_listener = nullptr;
+    u8 m_state = 1;
     u8 m_flag;
 };
 

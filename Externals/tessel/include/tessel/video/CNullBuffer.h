@@ -12,6 +12,7 @@ namespace tessel::video {
 class CNullBuffer final : public IBuffer {
 public:
     CNullBuffer(IVideoDriver* driver, const SBufferDesc& desc) : IBuffer(driver, desc) {}
+    ~CNullBuffer() override { unregisterFromGPUDebugger(); }
 
     boost::intrusive_ptr<IBuffer> clone(const SBufferDesc& desc) const override;
 
@@ -22,6 +23,8 @@ protected:
     void unmapImpl() override {}
     void flushMappedRangeImpl(u32 /*offset*/, u32 /*size*/) override {}
     void updateRangeImpl(u32 /*offset*/, u32 /*size*/, const void* /*data*/, u32 /*mode*/, u32 /*extra*/) override {}
+    // No host buffer, so no range to keep.
+    void addDirtyRangesImpl(const CDirtyRangeSet& /*ranges*/, u32 /*gap*/, u32 /*updateFlags*/) override {}
 };
 
 // Never null.

@@ -3,11 +3,14 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCountedBase.h"
+#include "tessel/core/aabbox3d.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/video/SVertexStream.h"
 
 namespace tessel::video {
+
+struct SVertexStreamDescription;
 
 class CVertexStreams;
 void intrusive_ptr_release(const CVertexStreams* streams);
@@ -76,8 +79,31 @@ public:
     // has no client data.
     void updateFlags(bool notSingle);
 
+    // Copies the entries of the attributes in `attributeMask` that both sets
+    // hold from `source`, moving each offset by `offsetDelta`, then updates
+    // the single-buffer flag. Answers the attributes taken.
+    u32 setStreams(const CVertexStreams& source, u32 attributeMask, s32 offsetDelta, bool notSingle);
+    // Lays the attributes of `attributeMask` into `buffer` one after the
+    // other, each with its default type and count (getDefaultComponentType
+    // and getDefaultComponentCount), all with the resulting stride; other
+    // entries are cleared unless `keepOthers`. Answers the stride.
+    u16 setInterleavedStreams(const boost::intrusive_ptr<IBuffer>& buffer, u32 attributeMask, bool keepOthers,
+                              bool notSingle);
+    // `descriptions` runs parallel to the entries (one per entry): entries
+    // of `attributeMask` are set from theirs, every other entry is cleared.
+    // Answers the attributes set.
+    u32 setStreamsFromDescriptions(const SVertexStreamDescription* descriptions, u32 attributeMask, bool notSingle);
+
+    // The box of vertices [first, end) of the first entry (the positions in
+    // every set made from a mask), decoded by the position record when
+    // EVSF_POSITION_SCALE_OFFSET is set. A box of (0,0,0) when the entry
+    // cannot be read.
+    core::aabbox3df& computeBoundingBox(u32 first, u32 end, core::aabbox3df& box) const;
+
     // A new set with the same fields, entries (buffers shared) and records.
     boost::intrusive_ptr<CVertexStreams> clone() const;
+
+    void setFlags(u16 flags) { m_flags = flags; }
 
 private:
     CVertexStreams(u32 vertexCount, u32 attributeMask, u8 texCoordSetCount, u8 streamCount,
@@ -98,6 +124,13 @@ private:
     // The entries follow the header in the same block.
     SVertexStream* m_streams;
 };
+
+// The layout an attribute gets when streams are interleaved: Float x 3 for
+// positions, normals, tangents and binormals, Float x 2 for texture
+// coordinates, Unsigned Byte x 4 for colours and skin indices, Float x 4
+// for skin weights and custom data, Unsigned Byte x 1 for the instance id.
+u16 getDefaultComponentType(u32 attribute);
+u16 getDefaultComponentCount(u32 attribute);
 
 // A new set in `out` (which releases what it held); false, with `out`
 // null, when memory is out or the counts do not fit the mask. Without

@@ -37,4 +37,11 @@ enum E_COMPONENT_TYPE : u16 {
     ECT_NONE = 255,
 };
 
+// Bytes of one component of `type`; 0 for a type outside the table.
+constexpr u32 getComponentTypeSize(u32 type)
+{
+    constexpr u8 kSizes[] = {1, 1, 2, 2, 4, 4, 4};
+    return type <= ECT_FLOAT ? kSizes[type] : 0;
+}
+
 }  // namespace tessel::video

@@ -47,9 +47,29 @@ public:
     IBuffer(const IBuffer&) = delete;
     IBuffer& operator=(const IBuffer&) = delete;
 
+    // The dirty byte ranges a driver's buffer class keeps per host buffer
+    // (CDirtyRangeSet.h).
+    class CDirtyRangeSet;
+
+    // Why a usage needs client data: the driver cannot serve it by mapping.
+    enum E_CLIENT_DATA_REASON : u32 {
+        ECDR_NONE = 0,
+        // Read back, and the driver cannot map for reading.
+        ECDR_NO_READ_MAPPING = 8,
+        // Written, and the driver cannot map at all.
+        ECDR_NO_MAPPING = 16,
+        // Written to every host buffer, of which there are several.
+        ECDR_MULTIPLE_HOSTS = 32,
+    };
+    // The reason `usage` needs client data on this buffer, or ECDR_NONE.
+    u32 getClientDataRequirement(u8 usage) const;
+    static const char* getClientDataReasonText(u32 reason);
+
     // Replaces the client data. A block the buffer owned is freed; a block it
     // did not own is never freed by it. Null data leaves the buffer owning
-    // nothing.
+    // nothing, unless the usage needs client data: then the current block
+    // is kept (as an owned copy when it was borrowed) or a new one is
+    // allocated, with an error report.
     virtual void setData(void* data, bool own);
     // Adds `bits` to the flags, with EBF_DIRTY when there is client data or
     // nothing bound yet. A buffer of usage EBU_NONE never becomes dirty.
@@ -65,7 +85,9 @@ public:
     // The first mapped byte, or null (no client data and nothing bound, the
     // driver cannot map, or a range outside the buffer). While mapped,
     // further maps only nest and return the address of their offset inside
-    // the current mapping. Every non-null map is matched by one unmap.
+    // the current mapping; an offset outside it is reported and refused, as
+    // the address would be another object's memory. Every non-null map is
+    // matched by one unmap.
     void* map(u32 access, u32 offset, u32 size, u32 mapFlags);
     // Ends one nesting level; the last one ends the mapping and hands a
     // written client-data range to the driver.
@@ -97,6 +119,10 @@ public:
     // A new buffer of the same driver made from `desc`.
     virtual boost::intrusive_ptr<IBuffer> clone(const SBufferDesc& desc) const = 0;
 
+    // The driver's buffer classes call this first in their destructors. It
+    // does nothing until the developer tools keep a set of live buffers.
+    void unregisterFromGPUDebugger() {}
+
 protected:
     IBuffer(IVideoDriver* driver, const SBufferDesc& desc);
 
@@ -109,6 +135,9 @@ protected:
     // `mode` 16 uploads at once, 256 only records the range, 0 marks the
     // buffer dirty and records the range.
     virtual void updateRangeImpl(u32 offset, u32 size, const void* data, u32 mode, u32 extra) = 0;
+    // Merges `ranges` (sorted) into the set of the host buffer that receives
+    // changes, with `gap`, then updates with `updateFlags`.
+    virtual void addDirtyRangesImpl(const CDirtyRangeSet& ranges, u32 gap, u32 updateFlags) = 0;
 
     void setFlagBits(u16 bits) { m_flags = static_cast<u16>(m_flags | bits); }
     void clearFlagBits(u16 bits) { m_flags = static_cast<u16>(m_flags & ~bits); }
@@ -118,6 +147,8 @@ private:
     static constexpr u8 MAP_ACCESS_SHIFT = 5;
 
     void releaseHostBuffers();
+    // A new owned block of m_size bytes as client data (not initialised).
+    void allocateClientData();
 
     IVideoDriver* m_driver;
     void* m_clientData;

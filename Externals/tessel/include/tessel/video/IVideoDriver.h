@@ -9,6 +9,7 @@
 #include "tessel/core/matrix4.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/SColor.h"
 
 namespace tessel {
@@ -107,6 +108,15 @@ public:
     SColor getClearColor() const { return m_clearColor; }
     bool isClearColorDirty() const { return m_clearColorDirty; }
 
+    // Whether the driver has `feature` (an E_VIDEO_DRIVER_FEATURE). A bit
+    // past the last feature is reported and answers false.
+    bool queryFeature(u32 feature) const;
+    // Switches one feature on or off; a bit past the last feature is
+    // reported and ignored.
+    void setFeature(u32 feature, bool on);
+    // Feature n is bit n % 32 of word n / 32.
+    u32 getFeatureWord(u32 word) const { return word < 2 ? m_features[word] : 0; }
+
     CTextureManager* getTextureManager() const { return m_textureManager; }
 
     // A new texture of this driver for `desc`, named `name`; null when the
@@ -151,6 +161,8 @@ private:
     core::vector2di m_screenAreaSize;
     core::vector2di m_screenAreaMargin;
     u32 m_screenRotation = 0;
+    // No feature until the concrete driver states what it has.
+    u32 m_features[2] = {0, 0};
 };
 
 }  // namespace tessel::video

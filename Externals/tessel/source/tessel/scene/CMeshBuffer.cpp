@@ -1,5 +1,6 @@
 #include "tessel/scene/CMeshBuffer.h"
 
+#include "tessel/scene/IMeshBufferListener.h"
 #include "tessel/video/CMaterial.h"
 
 namespace tessel::scene {
@@ -17,6 +18,13 @@ CMeshBuffer::CMeshBuffer(u32 attributeMask, const video::SIndexStream& indexStre
 }
 
 CMeshBuffer::~CMeshBuffer() = default;
+
+void CMeshBuffer::onPreDelete()
+{
+    if (m_listener != nullptr) {
+        m_listener->onMeshBufferDeleted(this);
+    }
+}
 
 void CMeshBuffer::setMaterial(const boost::intrusive_ptr<video::CMaterial>& material)
 {

@@ -3,8 +3,11 @@
 #include <bit>
 #include <new>
 
-#include "zkf/mem/MemoryImpl.h"
+#include "tessel/video/SMappedVertexStream.h"
+#include "tessel/video/SVertexStreamDescription.h"
+#include "tessel/video/VertexBoundingBox.h"
 #include "zkf/core/Assert.h"
+#include "zkf/mem/MemoryImpl.h"
 
 namespace tessel::video {
 
@@ -21,7 +24,43 @@ constexpr size_t kHeaderSize =
 
 static_assert(sizeof(SVertexStream) % alignof(CVertexStreams::SScaleOffset) == 0);
 
+struct SDefaultLayout {
+    u8 Type;
+    u8 Count;
+};
+
+// Indexed by attribute.
+constexpr SDefaultLayout kDefaultLayouts[EVA_COUNT] = {
+    {ECT_FLOAT, 3},                                                                             // Position
+    {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2},  // TexCoord0-5
+    {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2},  // TexCoord6-11
+    {ECT_FLOAT, 2}, {ECT_FLOAT, 2},                                                             // TexCoord12-13
+    {ECT_FLOAT, 3},                                                                             // Normal
+    {ECT_UNSIGNED_BYTE, 4}, {ECT_UNSIGNED_BYTE, 4},                                             // Color0-1
+    {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3},                             // Tangent0-3
+    {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3},                             // Binormal0-3
+    {ECT_FLOAT, 4},                                                                             // SkinWeights
+    {ECT_UNSIGNED_BYTE, 4},                                                                     // SkinIndices
+    {ECT_FLOAT, 4},                                                                             // Custom
+    {ECT_UNSIGNED_BYTE, 1},                                                                     // InstanceId
+};
+
+bool hasAttribute(u32 mask, u32 attribute)
+{
+    return attribute < 32 && (mask & (1u << attribute)) != 0;
+}
+
 }  // namespace
+
+u16 getDefaultComponentType(u32 attribute)
+{
+    return attribute < EVA_COUNT ? kDefaultLayouts[attribute].Type : static_cast<u16>(ECT_NONE);
+}
+
+u16 getDefaultComponentCount(u32 attribute)
+{
+    return attribute < EVA_COUNT ? kDefaultLayouts[attribute].Count : 0;
+}
 
 CVertexStreams::CVertexStreams(u32 vertexCount, u32 attributeMask, u8 texCoordSetCount, u8 streamCount,
                                const SVertexStream* sourceStreams, const SScaleOffset* sourceRecords)
@@ -154,6 +193,103 @@ void CVertexStreams::updateSingleBufferFlag(bool notSingle)
         previous = current;
     }
     m_flags = static_cast<u16>(m_flags | EVSF_SINGLE_BUFFER);
+}
+
+u32 CVertexStreams::setStreams(const CVertexStreams& source, u32 attributeMask, s32 offsetDelta, bool notSingle)
+{
+    const u32 taken = attributeMask & source.m_attributeMask & m_attributeMask;
+    if (taken == 0) {
+        return 0;
+    }
+    SVertexStream* target = m_streams;
+    const SVertexStream* from = source.m_streams;
+    for (u32 remaining = taken; remaining != 0; remaining &= remaining - 1) {
+        const u32 attribute = static_cast<u32>(std::countr_zero(remaining));
+        target = getStream(attribute, target);
+        from = source.getStream(attribute, from);
+        *target = *from;
+        target->Offset += static_cast<u32>(offsetDelta);
+    }
+    updateSingleBufferFlag(notSingle);
+    return taken;
+}
+
+u16 CVertexStreams::setInterleavedStreams(const boost::intrusive_ptr<IBuffer>& buffer, u32 attributeMask,
+                                          bool keepOthers, bool notSingle)
+{
+    u32 offset = 0;
+    for (u32 i = 0; i < m_streamCount; ++i) {
+        SVertexStream& entry = m_streams[i];
+        if (!hasAttribute(attributeMask, entry.Attribute)) {
+            if (!keepOthers) {
+                entry.clear();
+            }
+            continue;
+        }
+        const u16 type = getDefaultComponentType(entry.Attribute);
+        const u16 count = getDefaultComponentCount(entry.Attribute);
+        entry = SVertexStream(buffer, offset, type, count, 0);
+        offset += count * getComponentTypeSize(type);
+    }
+    const u16 stride = static_cast<u16>(offset);
+    for (u32 i = 0; i < m_streamCount; ++i) {
+        if (hasAttribute(attributeMask, m_streams[i].Attribute)) {
+            m_streams[i].Stride = stride;
+        }
+    }
+    if (keepOthers) {
+        updateSingleBufferFlag(notSingle);
+    } else {
+        m_flags = static_cast<u16>(m_flags | EVSF_SINGLE_BUFFER);
+    }
+    return stride;
+}
+
+u32 CVertexStreams::setStreamsFromDescriptions(const SVertexStreamDescription* descriptions, u32 attributeMask,
+                                               bool notSingle)
+{
+    const u32 set = attributeMask & m_attributeMask;
+    for (u32 i = 0; i < m_streamCount; ++i) {
+        if (hasAttribute(set, m_streams[i].Attribute)) {
+            m_streams[i] = descriptions[i].toStream();
+        } else {
+            m_streams[i].clear();
+        }
+        updateSingleBufferFlag(notSingle);
+    }
+    return set;
+}
+
+core::aabbox3df& CVertexStreams::computeBoundingBox(u32 first, u32 end, core::aabbox3df& box) const
+{
+    box.reset(0.f, 0.f, 0.f);
+    if (m_streamCount == 0) {
+        return box;
+    }
+    const SVertexStream& positions = m_streams[0];
+    {
+        SMappedVertexStream mapped(positions, EBMA_READ, 0);
+        if (mapped.getData() == nullptr || end <= first) {
+            return box;
+        }
+        const u64 lastByte = positions.Offset + static_cast<u64>(end - 1) * positions.Stride
+                           + static_cast<u64>(std::min<u32>(positions.ComponentCount, 3))
+                                 * getComponentTypeSize(positions.ComponentType);
+        if (lastByte > positions.Buffer->getSize()) {
+            ZKF_ASSERT_MSG(false, "bounding box of vertices [%u, %u) reaches past a buffer of %u bytes", first, end,
+                           positions.Buffer->getSize());
+            return box;
+        }
+        video::computeBoundingBox(mapped.getData() + static_cast<size_t>(first) * positions.Stride,
+                                  positions.ComponentType, positions.ComponentCount, positions.Stride, end - first,
+                                  box);
+    }
+    if ((m_flags & EVSF_POSITION_SCALE_OFFSET) != 0) {
+        const SScaleOffset& record = m_records[0];
+        box.MinEdge = box.MinEdge * record.Scale + record.Offset;
+        box.MaxEdge = box.MaxEdge * record.Scale + record.Offset;
+    }
+    return box;
 }
 
 void CVertexStreams::updateFlags(bool notSingle)

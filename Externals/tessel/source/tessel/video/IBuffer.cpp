@@ -1,6 +1,9 @@
 #include "tessel/video/IBuffer.h"
 
+#include <cstring>
+
 #include "tessel/os/Printer.h"
+#include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SBufferDesc.h"
 #include "zkf/core/Assert.h"
 
@@ -58,12 +61,68 @@ IBuffer::~IBuffer()
     }
 }
 
+u32 IBuffer::getClientDataRequirement(u8 usage) const
+{
+    // A buffer made without a driver (tests, tools) can map nothing.
+    const bool canMap = m_driver != nullptr && m_driver->queryFeature(EVDF_HW_MAP_BUFFER);
+    const bool canMapRead = m_driver != nullptr && m_driver->queryFeature(EVDF_HW_MAP_BUFFER_READ);
+    if ((usage & EBU_READ) != 0 && !canMapRead) {
+        return ECDR_NO_READ_MAPPING;
+    }
+    if ((usage & EBU_WRITE) != 0 && !canMap) {
+        return ECDR_NO_MAPPING;
+    }
+    if ((usage & EBU_WRITE_ALL_HOSTS) != 0 && getHostBufferCount() > 1) {
+        return ECDR_MULTIPLE_HOSTS;
+    }
+    return ECDR_NONE;
+}
+
+const char* IBuffer::getClientDataReasonText(u32 reason)
+{
+    if ((reason & ECDR_NO_READ_MAPPING) != 0) {
+        return "driver does not support mapping buffers in read mode";
+    }
+    if ((reason & ECDR_NO_MAPPING) != 0) {
+        return "driver does not support mapping buffers";
+    }
+    return "syncing multiple host buffers is currently only possible via client data";
+}
+
+void IBuffer::allocateClientData()
+{
+    setData(new u8[m_size], true);
+}
+
 void IBuffer::setData(void* data, bool own)
 {
     void* const old = m_clientData;
-    if (data == nullptr && m_size != 0 && isBound() && isDirty()) {
-        os::Printer::log("setting data of buffer to NULL but buffer is bound and dirty; did you forget to bind?",
-                         ELL_WARNING);
+    if (data == nullptr && m_size != 0) {
+        const u32 reason = getClientDataRequirement(m_usage);
+        if (reason != ECDR_NONE) {
+            const char* kept = nullptr;
+            if (old != nullptr) {
+                if (!ownsClientData()) {
+                    u8* copy = new u8[m_size];
+                    std::memcpy(copy, old, m_size);
+                    data = copy;
+                    kept = "created a copy of current client data for safety";
+                } else {
+                    data = old;
+                    kept = "current data kept";
+                }
+            } else {
+                data = new u8[m_size];
+                kept = isBound() ? "new client data allocated but host content is lost"
+                                 : "forced allocation of client data";
+            }
+            own = true;
+            os::Printer::logf(ELL_ERROR, "can not assign null client data to buffer with usage %s because %s; %s",
+                              getBufferUsageName(m_usage), getClientDataReasonText(reason), kept);
+        } else if (isBound() && isDirty()) {
+            os::Printer::log("setting data of buffer to NULL but buffer is bound and dirty; did you forget to bind?",
+                             ELL_WARNING);
+        }
     }
     if (data != old) {
         if (ownsClientData() && old != nullptr) {
@@ -96,6 +155,16 @@ void IBuffer::bind(u32 bindFlags, u32 extra)
         return;
     }
     bindImpl(bindFlags, extra);
+    if (m_clientData != nullptr) {
+        return;
+    }
+    const u32 reason = getClientDataRequirement(m_usage);
+    if (reason == ECDR_NONE) {
+        return;
+    }
+    os::Printer::logf(ELL_WARNING, "binding buffer with usage %s with no client data forced reallocation of client data %s",
+                      getBufferUsageName(m_usage), getClientDataReasonText(reason));
+    allocateClientData();
 }
 
 void IBuffer::releaseHostBuffers()
@@ -123,8 +192,17 @@ void* IBuffer::map(u32 access, u32 offset, u32 size, u32 mapFlags)
             ZKF_ASSERT_MSG(false, "buffer mapped %u times without unmap", static_cast<unsigned>(MAP_DEPTH_MASK));
             return nullptr;
         }
+        // Only the offset counts: a nest may ask for more than the outer
+        // mapping and gets the outer mapping's bytes from its offset on.
+        const bool inside = offset >= m_mapOffset
+                         && (offset - m_mapOffset < m_mapSize || (offset - m_mapOffset == m_mapSize && size == 0));
+        if (!inside) {
+            ZKF_ASSERT_MSG(false, "nested map at byte %u outside the current mapping [%u, %u + %u)", offset,
+                           m_mapOffset, m_mapOffset, m_mapSize);
+            return nullptr;
+        }
         ++m_mappingState;
-        return static_cast<u8*>(m_mappedPointer) + offset - m_mapOffset;
+        return static_cast<u8*>(m_mappedPointer) + (offset - m_mapOffset);
     }
     if (offset > m_size || size > m_size - offset) {
         ZKF_ASSERT_MSG(false, "map of bytes [%u, %u + %u) outside a buffer of %u bytes", offset, offset, size, m_size);
@@ -158,6 +236,10 @@ void* IBuffer::map(u32 access, u32 offset, u32 size, u32 mapFlags)
     m_mapSize = size;
     m_mappedPointer = mapped;
     setFlagBits(EBF_DRIVER_MAPPING);
+    if ((mapFlags & EBMF_EXPLICIT_FLUSH) != 0 && m_driver != nullptr
+        && m_driver->queryFeature(EVDF_HW_MAP_EXPLICIT_FLUSH)) {
+        setFlagBits(EBF_EXPLICIT_FLUSH);
+    }
     return mapped;
 }
 
@@ -217,6 +299,16 @@ u8 IBuffer::setUsage(u8 usage)
         }
         m_usage = static_cast<u8>(usage & EBU_KIND_MASK);
         setDirty(0);
+    }
+    if ((usage & EBU_ACCESS_MASK) != (old & EBU_ACCESS_MASK) && m_clientData == nullptr) {
+        const u32 reason = getClientDataRequirement(usage);
+        if (reason != ECDR_NONE) {
+            os::Printer::logf(ELL_WARNING,
+                              "changing buffer usage from %s to %s forced reallocation of client data because %s%s",
+                              getBufferUsageName(old), getBufferUsageName(usage), getClientDataReasonText(reason),
+                              isBound() ? "; host copy content is lost" : "");
+            reset(m_size, new u8[m_size], true);
+        }
     }
     m_usage = usage;
     return static_cast<u8>(usage & EBU_ACCESS_MASK);

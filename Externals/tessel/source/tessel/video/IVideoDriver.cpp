@@ -48,6 +48,31 @@ void IVideoDriver::onResize(const core::dimension2di& size)
     m_screenAreaSize.set(size.Width - m_screenAreaMargin.X, size.Height - m_screenAreaMargin.Y);
 }
 
+bool IVideoDriver::queryFeature(u32 feature) const
+{
+    if (feature >= EVDF_COUNT) {
+        ZKF_ASSERT_MSG(false, "queryFeature: no driver feature %u (there are %u)", feature,
+                       static_cast<unsigned>(EVDF_COUNT));
+        return false;
+    }
+    return (m_features[feature / 32] & (1u << (feature % 32))) != 0;
+}
+
+void IVideoDriver::setFeature(u32 feature, bool on)
+{
+    if (feature >= EVDF_COUNT) {
+        ZKF_ASSERT_MSG(false, "setFeature: no driver feature %u (there are %u)", feature,
+                       static_cast<unsigned>(EVDF_COUNT));
+        return;
+    }
+    const u32 bit = 1u << (feature % 32);
+    if (on) {
+        m_features[feature / 32] |= bit;
+    } else {
+        m_features[feature / 32] &= ~bit;
+    }
+}
+
 boost::intrusive_ptr<IBuffer> IVideoDriver::createBuffer(const SBufferDesc& /*desc*/)
 {
     return nullptr;

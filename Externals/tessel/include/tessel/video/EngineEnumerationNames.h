@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tessel::video {
+
+// The names the engine prints and writes into attribute dumps for its
+// enumerations, by value. Each table ends with a null.
+
+// E_BUFFER_USAGE kinds: "Static" to "None".
+const char* const* getBufferUsageNames();
+// E_VERTEX_ATTRIBUTE: "Position", "TexCoord0" ... "InstanceId".
+const char* const* getVertexAttributeNames();
+// E_COMPONENT_TYPE: "Byte" ... "Float".
+const char* const* getComponentTypeNames();
+// The 54 pixel formats. Value 54 stands for none and has no entry; callers
+// print "unknown" for it. Formats 31 and 32 print alike.
+const char* const* getPixelFormatNames();
+inline constexpr unsigned PIXEL_FORMAT_NAME_COUNT = 54;
+// Shader targets: "vs_1_1" ... "CG Fragment".
+const char* const* getShaderTargetNames();
+// The engine GUI's element types ("button" ... "window") and alignments.
+const char* const* getGUIElementTypeNames();
+const char* const* getGUIAlignmentNames();
+
+// GPU query types: "Samples Passed" ... "Elapsed server time".
+const char* const* getQueryTypeNames();
+// The name of one query type; "unknown" for 255 and anything past the table.
+const char* getQueryTypeName(unsigned type);
+
+}  // namespace tessel::video
