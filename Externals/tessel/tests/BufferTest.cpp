@@ -147,8 +147,14 @@ TEST(Buffer, NullBufferMapsItsClientDataOrNothing)
     EXPECT_FALSE(withData->isBound());
     EXPECT_EQ(withData->map(EBMA_WRITE, 8, 8, 0), data + 8);
     // A nested map returns its offset inside the outer mapping, whatever
-    // size and access it asks for.
-    EXPECT_EQ(withData->map(EBMA_READ, 12, 100, 0), data + 12);
+    // access it asks for; a range reaching past the outer mapping is refused.
+    {
+        zktest::AssertRecorder asserts;
+        EXPECT_EQ(withData->map(EBMA_READ, 12, 100, 0), nullptr);
+        EXPECT_EQ(withData->map(EBMA_READ, 12, 5, 0), nullptr);
+        EXPECT_EQ(asserts.Count(), 2);
+    }
+    EXPECT_EQ(withData->map(EBMA_READ, 12, 4, 0), data + 12);
     EXPECT_EQ(withData->getMapDepth(), 2u);
     EXPECT_EQ(withData->getMapAccess(), static_cast<u32>(EBMA_WRITE));
     withData->unmap();

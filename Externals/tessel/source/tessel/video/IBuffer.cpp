@@ -192,13 +192,14 @@ void* IBuffer::map(u32 access, u32 offset, u32 size, u32 mapFlags)
             ZKF_ASSERT_MSG(false, "buffer mapped %u times without unmap", static_cast<unsigned>(MAP_DEPTH_MASK));
             return nullptr;
         }
-        // Only the offset counts: a nest may ask for more than the outer
-        // mapping and gets the outer mapping's bytes from its offset on.
-        const bool inside = offset >= m_mapOffset
-                         && (offset - m_mapOffset < m_mapSize || (offset - m_mapOffset == m_mapSize && size == 0));
+        // A nest reads through the outer mapping's pointer, so its whole
+        // range must lie inside that mapping: anything past it would be
+        // memory the mapping does not cover.
+        const bool inside = offset >= m_mapOffset && offset - m_mapOffset <= m_mapSize
+                         && size <= m_mapSize - (offset - m_mapOffset);
         if (!inside) {
-            ZKF_ASSERT_MSG(false, "nested map at byte %u outside the current mapping [%u, %u + %u)", offset,
-                           m_mapOffset, m_mapOffset, m_mapSize);
+            ZKF_ASSERT_MSG(false, "nested map of bytes [%u, %u + %u) outside the current mapping [%u, %u + %u)",
+                           offset, offset, size, m_mapOffset, m_mapOffset, m_mapSize);
             return nullptr;
         }
         ++m_mappingState;
