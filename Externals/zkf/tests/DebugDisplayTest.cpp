@@ -14,17 +14,17 @@ using zkf::DebugDisplayCommand;
 
 namespace {
 
-class AssertCapture {
+class DisplayAssertCapture {
 public:
-    AssertCapture() { zkf::SetAssertHook(&AssertCapture::Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
+    DisplayAssertCapture() { zkf::SetAssertHook(&DisplayAssertCapture::Hook, this); }
+    ~DisplayAssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
 
     std::vector<std::string> messages;
 
 private:
     static int Hook(const zkf::AssertReport& report, void* user)
     {
-        static_cast<AssertCapture*>(user)->messages.push_back(report.message);
+        static_cast<DisplayAssertCapture*>(user)->messages.push_back(report.message);
         return zkf::ASSERT_CONTINUE;
     }
 };
@@ -70,7 +70,7 @@ TEST(DebugDisplayTest, OnlyTheFirstDisplayIsTheProcessWideOne)
         DebugDisplay first;
         EXPECT_EQ(DebugDisplay::GetInstance(), &first);
         {
-            AssertCapture capture;
+            DisplayAssertCapture capture;
             DebugDisplay second;
             ASSERT_EQ(capture.messages.size(), 1u);
             EXPECT_THAT(capture.messages[0], ::testing::HasSubstr("sDebugDisplay == 0"));
@@ -206,7 +206,7 @@ TEST(DebugDisplayTest, BoldDrawsOneUnitRightFirst)
 TEST(DebugDisplayTest, NullTextIsReportedAndAddsNothing)
 {
     DebugDisplay display;
-    AssertCapture capture;
+    DisplayAssertCapture capture;
     display.AddText(nullptr, 0, 0);
     display.DrawString(nullptr, 0, 0, DebugDisplay::FLAG_BOLD);
     EXPECT_EQ(display.GetCommandCount(), 0u);

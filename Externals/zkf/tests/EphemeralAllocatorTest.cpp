@@ -23,17 +23,17 @@ using zkf::EphemeralBlock;
 using zkf::EphemeralBlockPool;
 
 // Collects assertion reports instead of letting them reach stderr.
-class AssertCapture {
+class AllocatorAssertCapture {
 public:
-    AssertCapture() { zkf::SetAssertHook(&AssertCapture::Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
+    AllocatorAssertCapture() { zkf::SetAssertHook(&AllocatorAssertCapture::Hook, this); }
+    ~AllocatorAssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
 
     std::vector<std::string> messages;
 
 private:
     static int Hook(const zkf::AssertReport& report, void* user)
     {
-        static_cast<AssertCapture*>(user)->messages.push_back(report.message);
+        static_cast<AllocatorAssertCapture*>(user)->messages.push_back(report.message);
         return zkf::ASSERT_CONTINUE;
     }
 };
@@ -189,7 +189,7 @@ TEST_F(EphemeralAllocatorTest, OversizedRequestsGoToTheHeapWithoutTouchingTheBlo
 
 TEST_F(EphemeralAllocatorTest, BadRequestsAndBadFreesAreReported)
 {
-    AssertCapture capture;
+    AllocatorAssertCapture capture;
     EphemeralAllocator state;
     EXPECT_EQ(state.Allocate(SIZE_MAX), nullptr);
     EXPECT_EQ(state.Allocate(SIZE_MAX - 8), nullptr);

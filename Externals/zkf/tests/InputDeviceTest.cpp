@@ -19,7 +19,7 @@
 namespace {
 
 // Keeps a copy of every event that reaches the receivers.
-class EventLog : public zkf::EventReceiver {
+class DeviceEventLog : public zkf::EventReceiver {
 public:
     bool OnEvent(const zkf::CoreEvent& event) override
     {
@@ -72,7 +72,7 @@ protected:
     std::vector<std::string> reports;
     zkf::InputManager input;
     zkf::EventManager events;
-    EventLog log;
+    DeviceEventLog log;
 };
 
 TEST(InputDeviceTypes, DescriptorsInOrderWithTagAndSelfPointer)

@@ -28,9 +28,9 @@ using zkf::testing::RecordingApp;
 using zkf::testing::TestArguments;
 
 // Restores an environment variable when it goes out of scope.
-class ScopedEnv {
+class ScopedEnvVar {
 public:
-    ScopedEnv(const char* name, const char* value) : mName(name)
+    ScopedEnvVar(const char* name, const char* value) : mName(name)
     {
         if (const char* old = std::getenv(name)) {
             mOld = old;
@@ -41,7 +41,7 @@ public:
         else
             unsetenv(name);
     }
-    ~ScopedEnv()
+    ~ScopedEnvVar()
     {
         if (mHad)
             setenv(mName.c_str(), mOld.c_str(), 1);
@@ -84,8 +84,8 @@ TEST_F(PlatformTest, DesktopRecordsDeviceFactsAndLocations)
 
 TEST_F(PlatformTest, WindowFailureIsReportedNotHidden)
 {
-    ScopedEnv display("DISPLAY", nullptr);
-    ScopedEnv driver("SDL_VIDEODRIVER", "no_such_driver");
+    ScopedEnvVar display("DISPLAY", nullptr);
+    ScopedEnvVar driver("SDL_VIDEODRIVER", "no_such_driver");
     RecordingApp app(mLog, 1);
     app.mCreateWindow = true;
     ::testing::internal::CaptureStderr();

@@ -19,13 +19,13 @@
 
 namespace {
 
-struct AssertCapture {
-    AssertCapture() { zkf::SetAssertHook(&Hook, this); }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
+struct CountingAssertCapture {
+    CountingAssertCapture() { zkf::SetAssertHook(&Hook, this); }
+    ~CountingAssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
 
     static int Hook(const zkf::AssertReport& report, void* user)
     {
-        auto* self = static_cast<AssertCapture*>(user);
+        auto* self = static_cast<CountingAssertCapture*>(user);
         self->count.fetch_add(1);
         self->last = report.message != nullptr ? report.message : "";
         return zkf::ASSERT_CONTINUE;
@@ -116,7 +116,7 @@ TEST(SyncEventTest, SetAllReleasesEveryWaitUntilReset)
 
 TEST(SyncEventTest, UninitialisedEventIsReportedAndInitialisedOnce)
 {
-    AssertCapture capture;
+    CountingAssertCapture capture;
     zkf::SyncEvent event{zkf::SyncEvent::NoInit{}};
     EXPECT_FALSE(event.IsInitialized());
     event.Set();
@@ -154,7 +154,7 @@ TEST(ReadWriteMutexLockTest, WriteOwnerReacquiresReadAndWrite)
 
 TEST(ReadWriteMutexLockTest, ReleasingWhatIsNotHeldIsReportedAndIgnored)
 {
-    AssertCapture capture;
+    CountingAssertCapture capture;
     zkf::ReadWriteMutexLock lock;
     EXPECT_TRUE(lock.ReleaseRead());
     EXPECT_TRUE(lock.ReleaseWrite());
@@ -190,7 +190,7 @@ TEST(ReadWriteSpinLockTest, ReaderUpgradesAndGetsItsCountBack)
 
 TEST(ReadWriteSpinLockTest, ReadCountOverflowIsRefused)
 {
-    AssertCapture capture;
+    CountingAssertCapture capture;
     zkf::ReadWriteSpinLock lock;
     for (int i = 0; i < 255; ++i) {
         ASSERT_TRUE(lock.LockRead());
@@ -219,7 +219,7 @@ TEST(AtomicTest, OperationsReturnTheDocumentedValue)
 
 TEST(ThreadImplTest, SchedulingPolicyNames)
 {
-    AssertCapture capture;
+    CountingAssertCapture capture;
     const struct {
         int32_t mode;
         const char* name;

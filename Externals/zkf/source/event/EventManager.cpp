@@ -20,7 +20,7 @@ namespace zkf {
 
 namespace {
 
-EventManager* sThis = nullptr;
+EventManager* sEventManager = nullptr;
 
 // One queued event.
 struct alignas(16) EventSlot {
@@ -146,10 +146,10 @@ struct EventManager::Impl {
 
 EventManager::EventManager() : mImpl(std::make_unique<Impl>())
 {
-    ZKF_ASSERT(sThis == 0);
+    ZKF_ASSERT(sEventManager == 0);
     // A second instance stays unregistered; the first keeps serving.
-    if (!sThis)
-        sThis = this;
+    if (!sEventManager)
+        sEventManager = this;
 
 #define ZKF_REGISTER_FRAMEWORK_TYPE(name, id, shortName, registeredName, payload) \
     RegisterEventType(id, sizeof(payload), registeredName);
@@ -166,13 +166,13 @@ EventManager::EventManager() : mImpl(std::make_unique<Impl>())
 
 EventManager::~EventManager()
 {
-    if (sThis == this)
-        sThis = nullptr;
+    if (sEventManager == this)
+        sEventManager = nullptr;
 }
 
 EventManager* EventManager::GetInstance()
 {
-    return sThis;
+    return sEventManager;
 }
 
 void EventManager::RegisterEventType(int type, size_t size, const char* name)

@@ -11,7 +11,7 @@ namespace zkf {
 
 namespace {
 
-InputManager* sThis = nullptr;
+InputManager* sInputManager = nullptr;
 
 // Every device of the four sets fits without growing.
 constexpr size_t kUpdateSetReserve = 64;
@@ -22,10 +22,10 @@ InputManager::InputManager() : InputManager(nullptr) {}
 
 InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 {
-    ZKF_ASSERT(sThis == 0);
+    ZKF_ASSERT(sInputManager == 0);
     // A second instance stays unregistered; the first keeps serving.
-    if (!sThis)
-        sThis = this;
+    if (!sInputManager)
+        sInputManager = this;
     mUpdateSet.reserve(kUpdateSetReserve);
     mUpdating.reserve(kUpdateSetReserve);
     mImpl = std::make_unique<SdlInputManagerImpl>(this, std::move(joysticks));
@@ -34,13 +34,13 @@ InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 InputManager::~InputManager()
 {
     mImpl.reset();
-    if (sThis == this)
-        sThis = nullptr;
+    if (sInputManager == this)
+        sInputManager = nullptr;
 }
 
 InputManager* InputManager::GetInstance()
 {
-    return sThis;
+    return sInputManager;
 }
 
 bool InputManager::OnEvent(const CoreEvent& event)
