@@ -40,7 +40,7 @@ ThreadManager::ThreadManager()
     , mGeneration(++sGenerations)
 {
     SpinLock::ScopedLock guard(sInstanceLock);
-    ZKF_ASSERT_MSG(sThreadManager.load() == nullptr, "sThreadManager == 0");
+    ZKF_ASSERT_MSG(sThreadManager.load() == nullptr, "sThis == 0");
     sThreadManager.store(this);
 }
 

@@ -146,7 +146,8 @@ struct EventManager::Impl {
 
 EventManager::EventManager() : mImpl(std::make_unique<Impl>())
 {
-    ZKF_ASSERT(sEventManager == 0);
+    // The report keeps the name the framework has always given this pointer.
+    ZKF_ASSERT_MSG(sEventManager == 0, "%s", "sThis == 0");
     // A second instance stays unregistered; the first keeps serving.
     if (!sEventManager)
         sEventManager = this;

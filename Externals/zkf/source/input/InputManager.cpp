@@ -22,7 +22,8 @@ InputManager::InputManager() : InputManager(nullptr) {}
 
 InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 {
-    ZKF_ASSERT(sInputManager == 0);
+    // The report keeps the name the framework has always given this pointer.
+    ZKF_ASSERT_MSG(sInputManager == 0, "%s", "sThis == 0");
     // A second instance stays unregistered; the first keeps serving.
     if (!sInputManager)
         sInputManager = this;
