@@ -10,7 +10,7 @@ if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
 fi
 
 # CI builds from a clean clone every time, where a unity build (sources
-# merged into a few large translation units) costs about half the CPU time.
+# merged into a few large translation units) halves the CPU time.
 # Developers keep one object per file, so that a missing include still shows
 # and an edit recompiles one source. ZK_UNITY=ON|OFF chooses either way;
 # a -DZK_UNITY argument wins over both.
