@@ -4,6 +4,13 @@
 find_package(Threads REQUIRED)
 
 set(ZK_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security)
+if(ZK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC warns when a class of an included file holds a member of a type from
+  # an anonymous namespace, since each program unit that includes the file
+  # would see a different type. A unity batch includes every source, yet each
+  # is still compiled once, so the warning says nothing there.
+  list(APPEND ZK_WARNINGS -Wno-subobject-linkage)
+endif()
 
 if(ZK_SANITIZE)
   string(REPLACE "," ";" _zk_sanitizers "${ZK_SANITIZE}")
@@ -71,6 +78,10 @@ function(zk_add_tests lib)
     target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} zk_testing GTest::gtest GTest::gtest_main GTest::gmock)
     if(_label STREQUAL "gl")
       target_link_libraries(${_target} PRIVATE zk_gl_leak_suppressions)
+    endif()
+    if(ZK_PCH)
+      # GoogleTest's headers are the largest part of every test source.
+      target_precompile_headers(${_target} PRIVATE <gtest/gtest.h>)
     endif()
     gtest_discover_tests(${_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -9,8 +9,20 @@ if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
   scripts/install-deps.sh
 fi
 
+# CI builds from a clean clone every time, where a unity build (sources
+# merged into a few large translation units) halves the CPU time.
+# Developers keep one object per file, so that a missing include still shows
+# and an edit recompiles one source. ZK_UNITY=ON|OFF chooses either way;
+# a -DZK_UNITY argument wins over both.
+unity="${ZK_UNITY:-}"
+case "${CI:-}" in
+  true | TRUE | True | 1) unity="${unity:-ON}" ;;
+esac
+configure_args=()
+if [ -n "$unity" ]; then configure_args+=("-DZK_UNITY=$unity"); fi
+
 build_dir="${BUILD_DIR:-build}"
-BUILD_DIR="$build_dir" scripts/build.sh "$@"
+BUILD_DIR="$build_dir" scripts/build.sh "${configure_args[@]}" "$@"
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export ZKF_ASSERT="${ZKF_ASSERT:-continue}"

@@ -15,7 +15,7 @@ using namespace tessel::io;
 
 namespace {
 
-boost::intrusive_ptr<CAttributes> makeContainer()
+boost::intrusive_ptr<CAttributes> makeEmptyContainer()
 {
     return boost::intrusive_ptr<CAttributes>(new CAttributes(nullptr));
 }
@@ -56,7 +56,7 @@ void expectSameAs(const CAttributes& attributes, const Expected& expected, const
 
 TEST(AttributesContainerTest, DuplicateNamesAndLookups)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addInt("n", 1);
     attributes->addInt("n", 2);
     attributes->addInt("N", 3);
@@ -178,7 +178,7 @@ TEST(AttributesContainerTest, EachGroupLooksUpItsOwnNames)
 
 TEST(AttributesContainerTest, SetByNameConvertsOrAppends)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addFloat("f", 1.5f);
     attributes->setInt("f", 5);
     EXPECT_EQ(attributes->getAttributeCount(), 1);
@@ -204,7 +204,7 @@ TEST(AttributesContainerTest, SetByNameConvertsOrAppends)
 
 TEST(AttributesContainerTest, NullTextRemovesTheFirstOfTheName)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addString("s", "first");
     attributes->addStringW("s", L"second");
     attributes->addString("null", nullptr);
@@ -221,7 +221,7 @@ TEST(AttributesContainerTest, NullTextRemovesTheFirstOfTheName)
 
 TEST(AttributesContainerTest, StringIntoBufferIsCut)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addString("s", "abcdef");
     char buffer[8];
     std::memset(buffer, 'X', sizeof(buffer));
@@ -237,7 +237,7 @@ TEST(AttributesContainerTest, StringIntoBufferIsCut)
 
 TEST(AttributesContainerTest, DefaultsForMissingNames)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     EXPECT_EQ(attributes->getInt("x"), 0);
     EXPECT_EQ(attributes->getFloat("x"), 0.0f);
     EXPECT_FALSE(attributes->getBool("x"));
@@ -265,7 +265,7 @@ TEST(AttributesContainerTest, DefaultsForMissingNames)
 
 TEST(AttributesContainerTest, AddFromTextStartsFromTheStartValue)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addInt("i", L"12", 1);
     attributes->addFloat("f", L"2.5");
     attributes->addBool("b", L"true");
@@ -295,7 +295,7 @@ TEST(AttributesContainerTest, AddFromTextStartsFromTheStartValue)
 TEST(AttributesContainerTest, EnumerationsByPositionAndLiteral)
 {
     const char* const literals[] = {"Point", "Spot", "Directional", nullptr};
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addEnum("missing", 7, literals);
     EXPECT_STREQ(attributes->getEnum("missing"), "");
     EXPECT_EQ(attributes->getEnumIndex("missing", literals), -1);
@@ -317,7 +317,7 @@ TEST(AttributesContainerTest, EnumerationsByPositionAndLiteral)
 
 TEST(AttributesContainerTest, GroupsWithACursor)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addInt("root", 1);
     attributes->beginGroup("Light");
     EXPECT_STREQ(attributes->getGroupName(), "Light");
@@ -358,7 +358,7 @@ TEST(AttributesContainerTest, EveryTableTypeRoundTripsThroughItsText)
 {
     // Each attribute is named after its operations, so the table can pair the
     // writer with the reader.
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     attributes->addInt("Int", -2147483647 - 1);
     attributes->addFloat("Float", 0.1f);
     attributes->addBool("Bool", true);
@@ -387,7 +387,7 @@ TEST(AttributesContainerTest, EveryTableTypeRoundTripsThroughItsText)
     int object = 0;
     attributes->addUserPointer("UserPointer", &object);
 
-    auto copy = makeContainer();
+    auto copy = makeEmptyContainer();
 #define TESSEL_TEST_ROUND_TRIP(Name, Type, Param, Class, Default, Start)                  \
     {                                                                                      \
         const std::wstring text = attributes->getStringW(#Name);                           \
@@ -410,7 +410,7 @@ TEST(AttributesContainerTest, EveryTableTypeRoundTripsThroughItsText)
 
 TEST(AttributesContainerTest, LightsAreHeldByReference)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     boost::intrusive_ptr<video::CLight> light = video::CLight::create();
     attributes->addLight("light", light);
     EXPECT_EQ(attributes->getLight("light"), light);
@@ -428,7 +428,7 @@ TEST(AttributesContainerTest, LightsAreHeldByReference)
 
 TEST(AttributesContainerTest, BinaryAndArrays)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     const unsigned char bytes[] = {0xDE, 0xAD};
     attributes->addBinary("bin", bytes, 2);
     EXPECT_EQ(attributes->getString("bin"), "dead");
@@ -455,7 +455,7 @@ TEST(AttributesContainerTest, BinaryAndArrays)
 
 TEST(AttributesContainerTest, LongGroupNamesAreKeptWhole)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     const std::string name(600, 'g');
     attributes->beginGroup(name.c_str(), -12);
     EXPECT_EQ(std::string(attributes->getGroupName()), name + "-12");

@@ -17,7 +17,7 @@ using tessel::video::CLight;
 
 namespace {
 
-boost::intrusive_ptr<CAttributes> makeContainer()
+boost::intrusive_ptr<CAttributes> makeLightContainer()
 {
     return boost::intrusive_ptr<CAttributes>(new CAttributes(nullptr));
 }
@@ -47,7 +47,7 @@ TEST(LightTest, NewLightValues)
 TEST(LightTest, WritesTenAttributesInOrder)
 {
     boost::intrusive_ptr<CLight> light = CLight::create();
-    auto attributes = makeContainer();
+    auto attributes = makeLightContainer();
     attributes->beginGroup("Light");
     // A clone starts with clear stale flags, so the write's own mark shows.
     boost::intrusive_ptr<CLight> fresh = light->clone();
@@ -84,7 +84,7 @@ TEST(LightTest, RoundTripChangesNothing)
     light->setFalloff(1.7f);
     light->setCastShadows(false);
 
-    auto attributes = makeContainer();
+    auto attributes = makeLightContainer();
     attributes->beginGroup("Light");
     light->serializeAttributes(attributes.get());
     attributes->endGroup();
@@ -133,7 +133,7 @@ TEST(LightTest, TypeTextAndMissingAttributes)
     // An unknown type keeps the type the light had (here Directional).
     const Case cases[] = {{"Spot", video::ELT_SPOT}, {"spot", video::ELT_DIRECTIONAL}, {"Ambient", video::ELT_AMBIENT}, {"", video::ELT_DIRECTIONAL}};
     for (const Case& c : cases) {
-        auto attributes = makeContainer();
+        auto attributes = makeLightContainer();
         attributes->addEnum("Type", c.text, nullptr);
         boost::intrusive_ptr<CLight> light = CLight::create();
         light->setType(video::ELT_DIRECTIONAL);
@@ -141,7 +141,7 @@ TEST(LightTest, TypeTextAndMissingAttributes)
         EXPECT_EQ(light->getType(), c.expected) << c.text;
     }
 
-    auto empty = makeContainer();
+    auto empty = makeLightContainer();
     boost::intrusive_ptr<CLight> light = CLight::create();
     light->deserializeAttributes(empty.get());
     EXPECT_EQ(light->getType(), video::ELT_POINT);
@@ -151,7 +151,7 @@ TEST(LightTest, TypeTextAndMissingAttributes)
     EXPECT_FALSE(light->getCastShadows());
 
     light->setType(7);
-    auto out = makeContainer();
+    auto out = makeLightContainer();
     light->serializeAttributes(out.get());
     EXPECT_STREQ(out->getEnum("Type"), "");
 }
@@ -280,7 +280,7 @@ TEST(LightTest, SpotTableRequestClearsTheStaleMark)
     boost::intrusive_ptr<CLight> light = CLight::create();
     EXPECT_EQ(light->getSpotTable(), nullptr);
     EXPECT_EQ(light->getFlags() & CLight::EF_SPOT_STALE, 0);
-    auto attributes = makeContainer();
+    auto attributes = makeLightContainer();
     light->serializeAttributes(attributes.get());
     EXPECT_EQ(light->getFlags() & CLight::EF_SPOT_STALE, CLight::EF_SPOT_STALE);
     EXPECT_EQ(light->getSpotTable(), nullptr);
@@ -305,7 +305,7 @@ TEST(LightTest, AccessorSettersMarkTheirTablesStale)
     // The intensity is no attribute.
     light->setIntensity(0.25f);
     EXPECT_EQ(light->getIntensity(), 0.25f);
-    auto attributes = makeContainer();
+    auto attributes = makeLightContainer();
     light->serializeAttributes(attributes.get());
     EXPECT_EQ(attributes->getAttributeCount(), 10);
 }

@@ -5,7 +5,7 @@
 namespace tessel::core {
 namespace {
 
-void expectNear(const vector3df& a, const vector3df& b, f32 tolerance)
+void expectNearPoint(const vector3df& a, const vector3df& b, f32 tolerance)
 {
     EXPECT_NEAR(a.X, b.X, tolerance);
     EXPECT_NEAR(a.Y, b.Y, tolerance);
@@ -20,9 +20,9 @@ TEST(Plane3d, PointAndNormalKeepTheNormalAsGiven)
     EXPECT_EQ(plane3df(vector3df(0, 5, 0), vector3df(0, 1, 0)).D, -5.0f);
 
     const plane3df through(vector3df(0, 0, 1), vector3df(1, 0, 1), vector3df(0, 1, 1));
-    expectNear(through.Normal, vector3df(0, 0, 1), 1e-6f);
+    expectNearPoint(through.Normal, vector3df(0, 0, 1), 1e-6f);
     EXPECT_NEAR(through.D, -1.0f, 1e-6f);
-    expectNear(through.getMemberPoint(), vector3df(0, 0, 1), 1e-6f);
+    expectNearPoint(through.getMemberPoint(), vector3df(0, 0, 1), 1e-6f);
 }
 
 TEST(Plane3d, PointRelation)
@@ -63,11 +63,11 @@ TEST(Plane3d, PlanePairsAndTriples)
     vector3df direction(7, 7, 7);
     ASSERT_TRUE(x.getPlaneIntersectionLine(y, point, direction));
     EXPECT_EQ(direction, vector3df(0, 0, 1));
-    expectNear(point, vector3df(1, 2, 0), 1e-6f);
+    expectNearPoint(point, vector3df(1, 2, 0), 1e-6f);
 
     vector3df corner;
     ASSERT_TRUE(x.getThreePlaneIntersection(y, z, corner));
-    expectNear(corner, vector3df(1, 2, -3), 1e-6f);
+    expectNearPoint(corner, vector3df(1, 2, -3), 1e-6f);
 
     const plane3df parallel(vector3df(5, 0, 0), vector3df(-1, 0, 0));
     point.set(7, 7, 7);

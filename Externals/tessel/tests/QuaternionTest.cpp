@@ -8,7 +8,7 @@
 namespace tessel::core {
 namespace {
 
-void expectNear(const quaternion& a, const quaternion& b, f32 tolerance)
+void expectClose(const quaternion& a, const quaternion& b, f32 tolerance)
 {
     EXPECT_NEAR(a.X, b.X, tolerance);
     EXPECT_NEAR(a.Y, b.Y, tolerance);
@@ -16,7 +16,7 @@ void expectNear(const quaternion& a, const quaternion& b, f32 tolerance)
     EXPECT_NEAR(a.W, b.W, tolerance);
 }
 
-void expectNear(const vector3df& a, const vector3df& b, f32 tolerance)
+void expectClose(const vector3df& a, const vector3df& b, f32 tolerance)
 {
     EXPECT_NEAR(a.X, b.X, tolerance);
     EXPECT_NEAR(a.Y, b.Y, tolerance);
@@ -35,16 +35,16 @@ TEST(Quaternion, AngleAxisRotatesLikeItsMatrix)
 {
     quaternion q;
     q.fromAngleAxis(PI / 2, vector3df(0, 0, 1));
-    expectNear(q.rotateVect(vector3df(1, 0, 0)), vector3df(0, 1, 0), 1e-6f);
+    expectClose(q.rotateVect(vector3df(1, 0, 0)), vector3df(0, 1, 0), 1e-6f);
     vector3df v(1, 0, 0);
     q.getMatrix().transformVect(v);
-    expectNear(v, vector3df(0, 1, 0), 1e-6f);
+    expectClose(v, vector3df(0, 1, 0), 1e-6f);
 
     f32 angle = 0;
     vector3df axis;
     q.toAngleAxis(angle, axis);
     EXPECT_NEAR(angle, PI / 2, 1e-6f);
-    expectNear(axis, vector3df(0, 0, 1), 1e-6f);
+    expectClose(axis, vector3df(0, 0, 1), 1e-6f);
 
     // All 16 elements are written, translation included.
     matrix4 m;
@@ -80,7 +80,7 @@ TEST(Quaternion, MatrixConversionBranches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const quaternion back(c.fromMatrix.getMatrix());
-        expectNear(back, c.expected, 1e-6f);
+        expectClose(back, c.expected, 1e-6f);
     }
 
     // A half turn about X (diagonal 1, -1, -1) gives exactly (-1, 0, 0, 0).
@@ -106,13 +106,13 @@ TEST(Quaternion, EulerAnglesAgreeWithTheMatrix)
         const vector3df v(0.3f, -1.0f, 2.0f);
         vector3df viaMatrix;
         m.rotateVect(viaMatrix, v);
-        expectNear(q.rotateVect(v), viaMatrix, 1e-5f);
+        expectClose(q.rotateVect(v), viaMatrix, 1e-5f);
     }
     quaternion r;
     r.fromEulerRadians(vector3df(0, 0, PI / 2));
     vector3df degrees;
     r.toEuler(degrees);
-    expectNear(degrees, vector3df(0, 0, 90), 1e-4f);
+    expectClose(degrees, vector3df(0, 0, 90), 1e-4f);
 }
 
 TEST(Quaternion, HamiltonProductAppliesTheRightOperandFirst)
@@ -123,7 +123,7 @@ TEST(Quaternion, HamiltonProductAppliesTheRightOperandFirst)
     b.fromAngleAxis(PI / 2, vector3df(1, 0, 0));
     const quaternion ab = a * b;
     const vector3df v(0, 1, 0);
-    expectNear(ab.rotateVect(v), a.rotateVect(b.rotateVect(v)), 1e-6f);
+    expectClose(ab.rotateVect(v), a.rotateVect(b.rotateVect(v)), 1e-6f);
     matrix4 product = a.getMatrix() * b.getMatrix();
     const matrix4 fromProduct = ab.getMatrix();
     for (int k = 0; k < 16; ++k)
@@ -132,7 +132,7 @@ TEST(Quaternion, HamiltonProductAppliesTheRightOperandFirst)
 
     quaternion inverse = a;
     inverse.makeInverse();
-    expectNear(a * inverse, quaternion(), 1e-6f);
+    expectClose(a * inverse, quaternion(), 1e-6f);
 }
 
 TEST(Quaternion, Slerp)
@@ -141,7 +141,7 @@ TEST(Quaternion, Slerp)
     for (f32 t : {0.0f, 0.3f, 1.0f, 1.7f}) {
         quaternion r;
         r.slerp(q1, -q1, t);
-        expectNear(r, -q1, 1e-6f);
+        expectClose(r, -q1, 1e-6f);
     }
 
     quaternion quarter;
@@ -150,18 +150,18 @@ TEST(Quaternion, Slerp)
     eighth.fromAngleAxis(PI / 4, vector3df(0, 0, 1));
     quaternion mid;
     mid.slerp(quaternion(), quarter, 0.5f);
-    expectNear(mid, eighth, 1e-6f);
+    expectClose(mid, eighth, 1e-6f);
     mid.slerp(quaternion(), quarter, 0.0f);
-    expectNear(mid, quaternion(), 1e-6f);
+    expectClose(mid, quaternion(), 1e-6f);
     mid.slerp(quaternion(), quarter, 1.0f);
-    expectNear(mid, quarter, 1e-6f);
+    expectClose(mid, quarter, 1e-6f);
 
     // Shorter arc: the far representation of the same rotation gives the same path.
     quaternion viaNegated;
     viaNegated.slerp(quaternion(), -quarter, 0.5f);
     quaternion direct;
     direct.slerp(quaternion(), quarter, 0.5f);
-    expectNear(viaNegated, -direct, 1e-6f);
+    expectClose(viaNegated, -direct, 1e-6f);
 
     // Within the threshold the result is the normalised linear blend.
     quaternion close;
@@ -195,7 +195,7 @@ TEST(Quaternion, NormalizeAndRotationBetweenVectors)
         to.normalize();
         vector3df from = c.from;
         from.normalize();
-        expectNear(q.rotateVect(from), to, 1e-6f);
+        expectClose(q.rotateVect(from), to, 1e-6f);
     }
 }
 

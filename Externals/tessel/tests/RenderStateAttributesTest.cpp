@@ -29,7 +29,7 @@ std::vector<std::string> listOf(const char* const* names)
     return list;
 }
 
-boost::intrusive_ptr<CAttributes> makeContainer()
+boost::intrusive_ptr<CAttributes> makeStateContainer()
 {
     return boost::intrusive_ptr<CAttributes>(new CAttributes(nullptr));
 }
@@ -166,7 +166,7 @@ TEST(RenderStateAttributesTest, SemanticNamesKeepTheirSpelling)
 
 TEST(RenderStateAttributesTest, EnumIndexComparesWithCase)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeStateContainer();
     attributes->addEnum("exact", "Less or Equal", getCompareFuncNames());
     attributes->addEnum("lower", "less or equal", getCompareFuncNames());
     EXPECT_EQ(attributes->getEnumIndex("exact", getCompareFuncNames()), 3);
@@ -175,7 +175,7 @@ TEST(RenderStateAttributesTest, EnumIndexComparesWithCase)
 
 TEST(RenderStateAttributesTest, DefaultStateWritesItsDefaults)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeStateContainer();
     SRenderState().serializeAttributes(attributes.get());
     expectAttributes(*attributes, {
                                       {"BlendEnable", EAT_BOOL, nullptr, 0},
@@ -214,7 +214,7 @@ TEST(RenderStateAttributesTest, DefaultStateWritesItsDefaults)
 
 TEST(RenderStateAttributesTest, NonDefaultStateWritesEveryField)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeStateContainer();
     makeNonDefaultState().serializeAttributes(attributes.get());
     expectAttributes(*attributes, {
                                       {"BlendEnable", EAT_BOOL, nullptr, 1},
@@ -253,7 +253,7 @@ TEST(RenderStateAttributesTest, NonDefaultStateWritesEveryField)
 
 TEST(RenderStateAttributesTest, WritesIntoTheCurrentGroup)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeStateContainer();
     attributes->beginGroup("Render States");
     SRenderState().serializeAttributes(attributes.get());
     attributes->endGroup();
@@ -267,7 +267,7 @@ TEST(RenderStateAttributesTest, RoundTripChangesNothing)
 {
     tesseltest::RecordingLogger logger;
     for (const SRenderState& written : {SRenderState(), makeNonDefaultState()}) {
-        auto attributes = makeContainer();
+        auto attributes = makeStateContainer();
         written.serializeAttributes(attributes.get());
 
         // Read into a state that differs in every field from the written one.
@@ -276,7 +276,7 @@ TEST(RenderStateAttributesTest, RoundTripChangesNothing)
         EXPECT_TRUE(sameState(read, written));
 
         // Reading leaves the container as it was.
-        auto again = makeContainer();
+        auto again = makeStateContainer();
         read.serializeAttributes(again.get());
         ASSERT_EQ(again->getAttributeCount(), attributes->getAttributeCount());
         for (s32 i = 0; i < attributes->getAttributeCount(); ++i) {
@@ -291,7 +291,7 @@ TEST(RenderStateAttributesTest, UnnamedValueIsWrittenAsEmptyText)
     SRenderState state;
     state.setBlendEquation(static_cast<E_BLEND_EQUATION>(6));
     ASSERT_EQ(state.getBlendEquation(), 6u);
-    auto attributes = makeContainer();
+    auto attributes = makeStateContainer();
     state.serializeAttributes(attributes.get());
     EXPECT_STREQ(attributes->getEnum("BlendEquation"), "");
 
@@ -325,7 +325,7 @@ TEST(RenderStateAttributesTest, ValuesTheFieldCannotHoldAreRefused)
     const SRenderState original = makeNonDefaultState();
     for (const Case& c : enumCases) {
         SCOPED_TRACE(c.attribute);
-        auto attributes = makeContainer();
+        auto attributes = makeStateContainer();
         original.serializeAttributes(attributes.get());
         attributes->setEnum(c.attribute, c.text, nullptr);
         tesseltest::RecordingLogger logger;
@@ -352,7 +352,7 @@ TEST(RenderStateAttributesTest, ValuesTheFieldCannotHoldAreRefused)
     }
 
     for (s32 value : {-1, 256, 300}) {
-        auto attributes = makeContainer();
+        auto attributes = makeStateContainer();
         original.serializeAttributes(attributes.get());
         attributes->setInt("StencilFuncRef", value);
         attributes->setInt("StencilFuncMask", value);
@@ -367,7 +367,7 @@ TEST(RenderStateAttributesTest, ValuesTheFieldCannotHoldAreRefused)
 
 TEST(RenderStateAttributesTest, MissingAttributesKeepTheirFields)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeStateContainer();
     makeNonDefaultState().serializeAttributes(attributes.get());
     attributes->setString("LineWidth", nullptr);
     attributes->setString("CullFace", nullptr);
@@ -409,7 +409,7 @@ TEST(RenderStateAttributesTest, PassWritesItsShaderOnlyWhenAsked)
         std::vector<std::string> groups;
     };
     for (const Case& c : {Case{false, {"Render States"}}, Case{true, {"Shader", "Render States"}}}) {
-        auto attributes = makeContainer();
+        auto attributes = makeStateContainer();
         tessel::io::SAttributeReadWriteOptions options;
         options.Flags = c.withShaders ? tessel::u32{tessel::io::EARWF_WRITE_SHADERS} : 0u;
         pass.serializeAttributes(attributes.get(), &options);

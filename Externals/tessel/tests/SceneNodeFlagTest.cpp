@@ -8,7 +8,7 @@
 namespace tessel::scene {
 namespace {
 
-class CPlainNode final : public ISceneNode {
+class CFlagNode final : public ISceneNode {
 public:
     u32 getType() const override { return 'p' | 'l' << 8 | 'a' << 16 | 'n' << 24; }
     const core::aabbox3df& getBoundingBox() const override { return m_box; }
@@ -19,7 +19,7 @@ private:
 
 TEST(SceneNodeFlag, TestsOneBitOfTheExtraFlags)
 {
-    boost::intrusive_ptr<CPlainNode> node(new CPlainNode);
+    boost::intrusive_ptr<CFlagNode> node(new CFlagNode);
     node->setExtraFlags(0x80000005u);
     const bool expected[32] = {true, false, true, false, false, false, false, false, false, false, false,
                                false, false, false, false, false, false, false, false, false, false, false,
@@ -32,7 +32,7 @@ TEST(SceneNodeFlag, TestsOneBitOfTheExtraFlags)
 TEST(SceneNodeFlag, IndexOf32OrMoreIsReported)
 {
     zktest::AssertRecorder asserts;
-    boost::intrusive_ptr<CPlainNode> node(new CPlainNode);
+    boost::intrusive_ptr<CFlagNode> node(new CFlagNode);
     node->setExtraFlags(0xFFFFFFFFu);
     EXPECT_FALSE(node->testExtraFlag(32));
     EXPECT_FALSE(node->testExtraFlag(0xFFFFFFFFu));

@@ -38,21 +38,21 @@ private:
     std::vector<std::string>* m_animated;
 };
 
-using NodePtr = boost::intrusive_ptr<CBoxNode>;
+using BoxNodePtr = boost::intrusive_ptr<CBoxNode>;
 
 using CAssertLog = zktest::AssertRecorder;
 
 TEST(SceneNode, ChildrenHoldOneReferenceEach)
 {
-    NodePtr root(new CBoxNode("root"));
-    NodePtr child(new CBoxNode("child"));
+    BoxNodePtr root(new CBoxNode("root"));
+    BoxNodePtr child(new CBoxNode("child"));
     EXPECT_EQ(child->getReferenceCount(), 1);
     EXPECT_TRUE(root->addChild(child.get()));
     EXPECT_EQ(child->getReferenceCount(), 2);
     EXPECT_EQ(child->getParent(), root.get());
 
     // Moving to another parent keeps exactly one parent reference.
-    NodePtr other(new CBoxNode("other"));
+    BoxNodePtr other(new CBoxNode("other"));
     EXPECT_TRUE(other->addChild(child.get()));
     EXPECT_EQ(child->getReferenceCount(), 2);
     EXPECT_FALSE(root->hasChildren());
@@ -66,8 +66,8 @@ TEST(SceneNode, ChildrenHoldOneReferenceEach)
 
 TEST(SceneNode, ACycleIsRefused)
 {
-    NodePtr root(new CBoxNode("root"));
-    NodePtr child(new CBoxNode("child"));
+    BoxNodePtr root(new CBoxNode("root"));
+    BoxNodePtr child(new CBoxNode("child"));
     root->addChild(child.get());
     CAssertLog asserts;
     EXPECT_FALSE(child->addChild(root.get()));
@@ -80,17 +80,17 @@ TEST(SceneNode, ACycleIsRefused)
 
 TEST(SceneNode, VisibilityReachesTheDescendants)
 {
-    NodePtr root(new CBoxNode("root"));
-    NodePtr a(new CBoxNode("a"));
-    NodePtr a1(new CBoxNode("a1"));
-    NodePtr b(new CBoxNode("b"));
+    BoxNodePtr root(new CBoxNode("root"));
+    BoxNodePtr a(new CBoxNode("a"));
+    BoxNodePtr a1(new CBoxNode("a1"));
+    BoxNodePtr b(new CBoxNode("b"));
     root->addChild(a.get());
     a->addChild(a1.get());
     root->addChild(b.get());
 
     root->setVisible(false);
     EXPECT_FALSE(root->isTrulyVisible());
-    for (const NodePtr& node : {a, a1, b}) {
+    for (const BoxNodePtr& node : {a, a1, b}) {
         EXPECT_TRUE(node->isVisible());
         EXPECT_FALSE(node->isTrulyVisible()) << node->getName();
     }
@@ -105,7 +105,7 @@ TEST(SceneNode, VisibilityReachesTheDescendants)
     EXPECT_TRUE(a1->isTrulyVisible());
 
     // A node added under a hidden parent learns it.
-    NodePtr late(new CBoxNode("late"));
+    BoxNodePtr late(new CBoxNode("late"));
     a->setVisible(false);
     a1->addChild(late.get());
     EXPECT_FALSE(late->isTrulyVisible());
@@ -113,7 +113,7 @@ TEST(SceneNode, VisibilityReachesTheDescendants)
 
 TEST(SceneNode, AbsolutePositionFromTransformationOrBox)
 {
-    NodePtr node(new CBoxNode("node"));
+    BoxNodePtr node(new CBoxNode("node"));
     core::matrix4 transformation;
     transformation.setTranslation(core::vector3df(10, 0, 0));
     node->setAbsoluteTransformation(transformation);
@@ -126,9 +126,9 @@ TEST(SceneNode, AbsolutePositionFromTransformationOrBox)
 
 TEST(SceneNode, AdvancingAChildIteratorWithoutTheLockIsReported)
 {
-    NodePtr root(new CBoxNode("root"));
-    NodePtr a(new CBoxNode("a"));
-    NodePtr b(new CBoxNode("b"));
+    BoxNodePtr root(new CBoxNode("root"));
+    BoxNodePtr a(new CBoxNode("a"));
+    BoxNodePtr b(new CBoxNode("b"));
     root->addChild(a.get());
     root->addChild(b.get());
 
@@ -154,10 +154,10 @@ TEST(SceneNode, AdvancingAChildIteratorWithoutTheLockIsReported)
 TEST(SceneNode, AnimationSkipsHiddenSubtreesUnlessForced)
 {
     std::vector<std::string> animated;
-    NodePtr root(new CBoxNode("root", &animated));
-    NodePtr a(new CBoxNode("a", &animated));
-    NodePtr a1(new CBoxNode("a1", &animated));
-    NodePtr b(new CBoxNode("b", &animated));
+    BoxNodePtr root(new CBoxNode("root", &animated));
+    BoxNodePtr a(new CBoxNode("a", &animated));
+    BoxNodePtr a1(new CBoxNode("a1", &animated));
+    BoxNodePtr b(new CBoxNode("b", &animated));
     root->addChild(a.get());
     a->addChild(a1.get());
     root->addChild(b.get());

@@ -24,11 +24,11 @@ private:
     core::aabbox3df m_box;
 };
 
-using NodePtr = boost::intrusive_ptr<ISceneNode>;
+using SceneNodePtr = boost::intrusive_ptr<ISceneNode>;
 
-NodePtr makeNode(const std::string& name, ISceneNode* parent = nullptr)
+SceneNodePtr makeNode(const std::string& name, ISceneNode* parent = nullptr)
 {
-    NodePtr node(new CPlainNode(name));
+    SceneNodePtr node(new CPlainNode(name));
     if (parent != nullptr) {
         parent->addChild(node.get());
     }
@@ -54,15 +54,15 @@ using CAssertLog = zktest::AssertRecorder;
 
 // root { a { a1 }, b }
 struct STree {
-    NodePtr root = makeNode("root");
-    NodePtr a = makeNode("a", root.get());
-    NodePtr a1 = makeNode("a1", a.get());
-    NodePtr b = makeNode("b", root.get());
+    SceneNodePtr root = makeNode("root");
+    SceneNodePtr a = makeNode("a", root.get());
+    SceneNodePtr a1 = makeNode("a1", a.get());
+    SceneNodePtr b = makeNode("b", root.get());
 };
 
 TEST(SceneTraversal, SingleNode)
 {
-    NodePtr alone = makeNode("alone");
+    SceneNodePtr alone = makeNode("alone");
     CSceneNodeTreeIterator iterator;
     EXPECT_EQ(iterator.current(), nullptr);
     EXPECT_EQ(iterator.begin(alone.get()), alone.get());
@@ -126,7 +126,7 @@ TEST(SceneTraversal, EarlyStopAndRestartGiveBackTheirHolds)
 
 TEST(SceneTraversal, VisitedNodesStayAliveWhileOnTheStack)
 {
-    NodePtr root = makeNode("root");
+    SceneNodePtr root = makeNode("root");
     ISceneNode* child = makeNode("child", root.get()).get();
     CSceneNodeTreeIterator iterator;
     iterator.begin(root.get());
@@ -142,8 +142,8 @@ TEST(SceneTraversal, VisitedNodesStayAliveWhileOnTheStack)
 TEST(SceneTraversal, RefusesToDescendBeyondItsStack)
 {
     // root, then a chain n1 .. n40 under it, then a second child b of root.
-    NodePtr root = makeNode("root");
-    std::vector<NodePtr> chain;
+    SceneNodePtr root = makeNode("root");
+    std::vector<SceneNodePtr> chain;
     ISceneNode* parent = root.get();
     for (int i = 1; i <= 40; ++i) {
         std::string name = "n";
@@ -151,7 +151,7 @@ TEST(SceneTraversal, RefusesToDescendBeyondItsStack)
         chain.push_back(makeNode(name, parent));
         parent = chain.back().get();
     }
-    NodePtr b = makeNode("b", root.get());
+    SceneNodePtr b = makeNode("b", root.get());
 
     CAssertLog asserts;
     CSceneNodeTreeIterator iterator;

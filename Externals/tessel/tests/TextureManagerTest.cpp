@@ -18,7 +18,7 @@ using tesseltest::TestTextureDriver;
 
 namespace {
 
-constexpr u16 NO_ID = ITexture::INVALID_ID;
+constexpr u16 NO_TEXTURE_ID = ITexture::INVALID_ID;
 
 boost::intrusive_ptr<TestTextureDriver> makeDriver()
 {
@@ -65,7 +65,7 @@ TEST(TextureManager, ReleasingTheLastUserUnregistersAndDestroysTheTexture)
 
     texture.reset();
     EXPECT_EQ(driver->destroyed(), std::vector<std::string>{"wood"});
-    EXPECT_EQ(manager.getId("wood"), NO_ID);
+    EXPECT_EQ(manager.getId("wood"), NO_TEXTURE_ID);
     EXPECT_EQ(manager.getTextureName(0), nullptr);
     EXPECT_EQ(manager.getEntryCount(), 0u);
 }
@@ -85,7 +85,7 @@ TEST(TextureManager, ATextureStaysRegisteredWhileAnotherUserHoldsIt)
 
     second.reset();
     EXPECT_EQ(driver->destroyed().size(), 1u);
-    EXPECT_EQ(driver->textures.getId("stone"), NO_ID);
+    EXPECT_EQ(driver->textures.getId("stone"), NO_TEXTURE_ID);
 }
 
 TEST(TextureManager, AnUnregisteredTextureHeldTwiceIsOnlyDecremented)
@@ -93,7 +93,7 @@ TEST(TextureManager, AnUnregisteredTextureHeldTwiceIsOnlyDecremented)
     auto driver = makeDriver();
     boost::intrusive_ptr<ITexture> first = driver->createTexture("loose", desc2d());
     boost::intrusive_ptr<ITexture> second = first;
-    EXPECT_EQ(first->getId(), NO_ID);
+    EXPECT_EQ(first->getId(), NO_TEXTURE_ID);
     first.reset();
     EXPECT_EQ(second->getReferenceCount(), 1);
     EXPECT_TRUE(driver->destroyed().empty());
@@ -128,7 +128,7 @@ TEST(TextureManager, RemoveTextureNeedsTheRegistryToBeTheOnlyHolderUnlessForced)
 
     EXPECT_TRUE(manager.removeTexture(0, true));
     // The id may now go to another texture: the removed one no longer claims it.
-    EXPECT_EQ(texture->getId(), NO_ID);
+    EXPECT_EQ(texture->getId(), NO_TEXTURE_ID);
     EXPECT_EQ(texture->getReferenceCount(), 1);
     boost::intrusive_ptr<ITexture> other = manager.addTexture("sand", desc2d());
     EXPECT_EQ(other->getId(), 0);
@@ -153,7 +153,7 @@ TEST(TextureManager, ReleaseIfUnusedAnswersWhetherTheRegistrationWent)
     EXPECT_FALSE(manager.releaseIfUnused(texture.get()));
     extra.reset();
     EXPECT_TRUE(manager.releaseIfUnused(texture.get()));
-    EXPECT_EQ(texture->getId(), NO_ID);
+    EXPECT_EQ(texture->getId(), NO_TEXTURE_ID);
     EXPECT_EQ(texture->getReferenceCount(), 1);
 }
 
@@ -251,7 +251,7 @@ TEST(TextureManager, LookupTablesAreSharedByKey)
     EXPECT_EQ(driver->created, 1);
 
     table.reset();
-    EXPECT_EQ(manager.getId("ramp"), NO_ID);
+    EXPECT_EQ(manager.getId("ramp"), NO_TEXTURE_ID);
     EXPECT_EQ(ramp->getReferenceCount(), 1);
     EXPECT_EQ(manager.getLookupTableTexture(nullptr), nullptr);
 }
@@ -270,7 +270,7 @@ TEST(TextureManager, ATextureThatOutlivesItsManagerIsNoLongerRegistered)
         EXPECT_EQ(driver->destroyed(), std::vector<std::string>{"dropped"});
     }
     EXPECT_EQ(destroyed->size(), 1u);
-    EXPECT_EQ(texture->getId(), NO_ID);
+    EXPECT_EQ(texture->getId(), NO_TEXTURE_ID);
     EXPECT_EQ(texture->getReferenceCount(), 1);
     texture.reset();
     EXPECT_EQ(destroyed->size(), 2u);

@@ -153,7 +153,7 @@ TEST_F(AppTest, ConversionsWithoutWindowGiveZero)
 }
 
 // Records the events it is given.
-class EventLog : public zkf::EventReceiver {
+class AppEventLog : public zkf::EventReceiver {
 public:
     bool OnEvent(const zkf::CoreEvent& event) override
     {
@@ -168,7 +168,7 @@ public:
 TEST_F(AppTest, RemoteControllerSendsFramedEventsAsExternal)
 {
     zkf::EventManager& events = *mGlobals->GetEventManager();
-    EventLog log;
+    AppEventLog log;
     events.AddEventReceiver(&log, 500);
     zkf::RemoteController remote(events, "", 1);
     EXPECT_EQ(remote.GetHost(), "127.0.0.1");

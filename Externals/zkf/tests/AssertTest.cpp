@@ -19,20 +19,20 @@ struct Captured {
 };
 
 // Records every report and answers with a fixed result.
-class AssertCapture {
+class ReportCapture {
 public:
-    explicit AssertCapture(int answer = zkf::ASSERT_CONTINUE) : mAnswer(answer)
+    explicit ReportCapture(int answer = zkf::ASSERT_CONTINUE) : mAnswer(answer)
     {
-        zkf::SetAssertHook(&AssertCapture::Hook, this);
+        zkf::SetAssertHook(&ReportCapture::Hook, this);
     }
-    ~AssertCapture() { zkf::SetAssertHook(nullptr, nullptr); }
+    ~ReportCapture() { zkf::SetAssertHook(nullptr, nullptr); }
 
     std::vector<Captured> reports;
 
 private:
     static int Hook(const zkf::AssertReport& report, void* user)
     {
-        auto* self = static_cast<AssertCapture*>(user);
+        auto* self = static_cast<ReportCapture*>(user);
         self->reports.push_back({report.file, report.line, report.title, report.message, report.text});
         return self->mAnswer;
     }
@@ -47,7 +47,7 @@ constexpr char kHints[] =
 
 TEST(Assert, ReportsAndExecutionContinues)
 {
-    AssertCapture capture;
+    ReportCapture capture;
     bool mIsLocal = false;
     bool reachedAfter = false;
     const int line = __LINE__ + 1;
@@ -66,7 +66,7 @@ TEST(Assert, ReportsAndExecutionContinues)
 
 TEST(Assert, PassingChecksAndDisabledAssertsReportNothing)
 {
-    AssertCapture capture;
+    ReportCapture capture;
     int size = 3;
     ZKF_ASSERT(size < 4);
     EXPECT_TRUE(zkf::AreAssertsEnabled());
@@ -78,7 +78,7 @@ TEST(Assert, PassingChecksAndDisabledAssertsReportNothing)
 
 TEST(Assert, MessageIsFormatted)
 {
-    AssertCapture capture;
+    ReportCapture capture;
     ZKF_ASSERT_MSG(false, "size %d of %s", 7, "queue");
     ASSERT_EQ(capture.reports.size(), 1u);
     EXPECT_EQ(capture.reports[0].message, "size 7 of queue\nScopeMsg stack:\n");
@@ -86,7 +86,7 @@ TEST(Assert, MessageIsFormatted)
 
 TEST(Assert, IgnoreSilencesOnlyThatSite)
 {
-    AssertCapture capture(zkf::ASSERT_IGNORE);
+    ReportCapture capture(zkf::ASSERT_IGNORE);
     for (int i = 0; i < 5; ++i) {
         ZKF_ASSERT_MSG(i < 0, "loop site");
     }
@@ -100,7 +100,7 @@ TEST(Assert, IgnoreSilencesOnlyThatSite)
 
 TEST(Assert, ContinueReportsEveryTime)
 {
-    AssertCapture capture(zkf::ASSERT_CONTINUE);
+    ReportCapture capture(zkf::ASSERT_CONTINUE);
     for (int i = 0; i < 3; ++i) {
         ZKF_ASSERT(i < 0);
     }
@@ -110,7 +110,7 @@ TEST(Assert, ContinueReportsEveryTime)
 TEST(Assert, BreakWithoutDebuggerContinues)
 {
     // Under a debugger this would stop here, which is the point of "break".
-    AssertCapture capture(zkf::ASSERT_BREAK);
+    ReportCapture capture(zkf::ASSERT_BREAK);
     ZKF_ASSERT(false);
     ZKF_ASSERT(false);
     EXPECT_EQ(capture.reports.size(), 2u);
@@ -118,7 +118,7 @@ TEST(Assert, BreakWithoutDebuggerContinues)
 
 TEST(Assert, LongMessagesAreCut)
 {
-    AssertCapture capture;
+    ReportCapture capture;
     const std::string longText(3000, 'm');
     EXPECT_EQ(zkf::Assert("f.cpp", 1, "%s", longText.c_str()), zkf::ASSERT_CONTINUE);
     ASSERT_EQ(capture.reports.size(), 1u);
@@ -131,7 +131,7 @@ TEST(Assert, LongMessagesAreCut)
 
 TEST(Assert, UnknownHookAnswersCountAsContinue)
 {
-    AssertCapture capture(42);
+    ReportCapture capture(42);
     EXPECT_EQ(zkf::Assert("f.cpp", 1, "x"), zkf::ASSERT_CONTINUE);
 }
 

@@ -13,7 +13,7 @@ using zkf::DebugTextList;
 
 namespace {
 
-class RecordingRenderer : public zkf::DebugDisplayRenderer {
+class TextListRenderer : public zkf::DebugDisplayRenderer {
 public:
     void Begin() override {}
     void End() override {}
@@ -55,7 +55,7 @@ protected:
     }
 
     DebugDisplay mDisplay;
-    RecordingRenderer mRenderer;
+    TextListRenderer mRenderer;
     DebugTextList mList;
 };
 

@@ -32,7 +32,7 @@ std::string Masked(std::string bytes)
     return bytes;
 }
 
-uint32_t CrcOf(const std::string& bytes)
+uint32_t IndexCrcOf(const std::string& bytes)
 {
     return CrcList::Crc32(bytes.data(), bytes.size(), 0);
 }
@@ -101,8 +101,8 @@ TEST_F(FileIndexLoadTest, TheIndexRedirectsListedNamesAndGivesThemTheirChecksums
     dir.Write("data/s002.bin", Masked(music));
     dir.Write("data/pack.crc", "levels/one.lvl music.ogg\n");
     dir.Write("data/pack.dyn.crc", "save.dat 99\n");
-    const std::string text = "s001.bin levels/one.lvl " + std::to_string(CrcOf(level)) +
-                             "\ns002.bin music.ogg " + std::to_string(CrcOf(music) + 1) +
+    const std::string text = "s001.bin levels/one.lvl " + std::to_string(IndexCrcOf(level)) +
+                             "\ns002.bin music.ogg " + std::to_string(IndexCrcOf(music) + 1) +
                              "\ns003.bin unlisted.txt 5\n";
     dir.Write("data/pack", FileIndex::Encode(text, 173));
 
@@ -111,7 +111,7 @@ TEST_F(FileIndexLoadTest, TheIndexRedirectsListedNamesAndGivesThemTheirChecksums
     EXPECT_EQ(Fs::GetRedirectCount(), 3u);
     uint32_t checksum = 0;
     ASSERT_TRUE(CrcList::Get("levels/one.lvl", &checksum, nullptr));
-    EXPECT_EQ(checksum, CrcOf(level));
+    EXPECT_EQ(checksum, IndexCrcOf(level));
     // Only names of the lists get a checksum.
     EXPECT_FALSE(CrcList::Has("unlisted.txt"));
     ASSERT_TRUE(CrcList::Get("save.dat", &checksum, nullptr));

@@ -80,9 +80,9 @@ TEST_F(FileStreamManagerTest, ASuspendedStreamReopensAtItsPosition)
     OpenMany(kLimit + 1);
     ASSERT_EQ(streams[0]->GetState(), FileStream::StateSuspended);
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_EQ(streams[0]->Read(buffer, 5), 5);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string(buffer, 5), "of f0");
     EXPECT_EQ(printed, "A: 224, I: 1\n");
     EXPECT_EQ(streams[0]->GetState(), FileStream::StateOpen);
@@ -96,9 +96,9 @@ TEST_F(FileStreamManagerTest, ASuspendedWriteStreamKeepsEverythingWritten)
     ASSERT_EQ(streams[0]->Write("first;", 6), 6);
     OpenMany(kLimit + 1, FsFlag::Write | FsFlag::Create | FsFlag::Truncate);
     ASSERT_EQ(streams[0]->GetState(), FileStream::StateSuspended);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_EQ(streams[0]->Write("second", 6), 6);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     streams[0]->Close();
     EXPECT_EQ(dir.Read("f0"), "first;second");
 
@@ -108,9 +108,9 @@ TEST_F(FileStreamManagerTest, ASuspendedWriteStreamKeepsEverythingWritten)
     log.Seek(2, Stream::SeekBegin);
     manager.SuspendAll();
     ASSERT_EQ(log.GetState(), FileStream::StateSuspended);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     ASSERT_EQ(log.Write("ab", 2), 2);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     log.Close();
     EXPECT_EQ(dir.Read("log"), "01ab456789");
 }
@@ -133,9 +133,9 @@ TEST_F(FileStreamManagerTest, SuspendAllClosesEveryNativeFile)
     EXPECT_EQ(manager.GetActiveCount(), 0u);
     EXPECT_EQ(manager.GetInactiveCount(), 3u);
     char buffer[16] = {};
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(streams[2]->Read(buffer, 10), 10);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "A: 1, I: 2\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "A: 1, I: 2\n");
     EXPECT_EQ(std::string(buffer, 10), "content of");
 }
 
@@ -154,9 +154,9 @@ TEST_F(FileStreamManagerTest, AFailedReopenIsReportedAndTransfersFail)
     std::remove((dir / "f0").c_str());
     test::AssertCounter asserts;
     char buffer[4];
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(streams[0]->Read(buffer, 4), -1);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(asserts.Count(), 1);
     EXPECT_EQ(asserts.Last().rfind("ret", 0), 0u);
     EXPECT_TRUE(streams[0]->IsOpened());
@@ -182,9 +182,9 @@ TEST_F(FileStreamManagerTest, AVerifiedStreamIsNotCheckedAgainWhenReopened)
     ASSERT_TRUE(stream.IsOpened());
     ASSERT_EQ(stream.Write("v2", 2), 2);  // no longer what the table knows
     manager.SuspendAll();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(stream.Write("+", 1), 1);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(checksums.checks, 1);
     stream.Close();
     EXPECT_EQ(dir.Read("saved"), "v2+");

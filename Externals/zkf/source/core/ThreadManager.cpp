@@ -9,7 +9,7 @@ namespace zkf {
 
 namespace {
 
-std::atomic<ThreadManager*> sThis{nullptr};
+std::atomic<ThreadManager*> sThreadManager{nullptr};
 // Held while the manager is created or destroyed and while an ending thread
 // releases its mirror, so that the two never overlap. Taken before mLock.
 constinit SpinLock sInstanceLock;
@@ -25,7 +25,7 @@ void ReleaseExitingThread(void* value)
     Thread* current = block.currentThread;
     if (current != nullptr && current->IsMirror()) {
         SpinLock::ScopedLock guard(sInstanceLock);
-        ThreadManager* manager = sThis.load();
+        ThreadManager* manager = sThreadManager.load();
         // A mirror of an earlier manager is gone already.
         if (manager != nullptr && manager->GetGeneration() == block.generation) {
             manager->ReleaseMirror(current);
@@ -40,15 +40,15 @@ ThreadManager::ThreadManager()
     , mGeneration(++sGenerations)
 {
     SpinLock::ScopedLock guard(sInstanceLock);
-    ZKF_ASSERT_MSG(sThis.load() == nullptr, "sThis == 0");
-    sThis.store(this);
+    ZKF_ASSERT_MSG(sThreadManager.load() == nullptr, "sThis == 0");
+    sThreadManager.store(this);
 }
 
 ThreadManager::~ThreadManager()
 {
     SpinLock::ScopedLock guard(sInstanceLock);
-    if (sThis.load() == this) {
-        sThis.store(nullptr);
+    if (sThreadManager.load() == this) {
+        sThreadManager.store(nullptr);
     }
 
     // Joined without the lock: each ending thread takes it to leave the table.
@@ -86,7 +86,7 @@ ThreadManager::~ThreadManager()
 
 ThreadManager* ThreadManager::GetInstance()
 {
-    return sThis.load();
+    return sThreadManager.load();
 }
 
 void ThreadManager::Init()

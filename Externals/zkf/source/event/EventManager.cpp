@@ -27,7 +27,7 @@ constexpr char kUnregisteredTypeText[] = "it != mEventInfos.end()";
 constexpr char kSerializerForUnregisteredTypeText[] =
     "!\"Can not add a serializer for an unregistred event.\"";
 
-EventManager* sThis = nullptr;
+EventManager* sEventManager = nullptr;
 std::atomic<EventPreprocessor*> sDevicePreprocessor{nullptr};
 
 // One queued event.
@@ -154,10 +154,11 @@ struct EventManager::Impl {
 
 EventManager::EventManager() : mImpl(std::make_unique<Impl>())
 {
-    ZKF_ASSERT(sThis == 0);
+    // The report keeps the name the framework has always given this pointer.
+    ZKF_ASSERT_MSG(sEventManager == 0, "%s", "sThis == 0");
     // A second instance stays unregistered; the first keeps serving.
-    if (!sThis)
-        sThis = this;
+    if (!sEventManager)
+        sEventManager = this;
 
 #define ZKF_REGISTER_FRAMEWORK_TYPE(name, id, shortName, registeredName, payload) \
     RegisterEventType(id, sizeof(payload), registeredName);
@@ -174,13 +175,13 @@ EventManager::EventManager() : mImpl(std::make_unique<Impl>())
 
 EventManager::~EventManager()
 {
-    if (sThis == this)
-        sThis = nullptr;
+    if (sEventManager == this)
+        sEventManager = nullptr;
 }
 
 EventManager* EventManager::GetInstance()
 {
-    return sThis;
+    return sEventManager;
 }
 
 void EventManager::RegisterEventType(int type, size_t size, const char* name)

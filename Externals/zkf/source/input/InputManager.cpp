@@ -13,7 +13,7 @@ namespace zkf {
 
 namespace {
 
-InputManager* sThis = nullptr;
+InputManager* sInputManager = nullptr;
 // Input events reach their devices through it while an input manager serves.
 DeviceEventRouter sDeviceRouter;
 
@@ -26,10 +26,11 @@ InputManager::InputManager() : InputManager(nullptr) {}
 
 InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 {
-    ZKF_ASSERT(sThis == 0);
+    // The report keeps the name the framework has always given this pointer.
+    ZKF_ASSERT_MSG(sInputManager == 0, "%s", "sThis == 0");
     // A second instance stays unregistered; the first keeps serving.
-    if (!sThis) {
-        sThis = this;
+    if (!sInputManager) {
+        sInputManager = this;
         EventManager::SetDevicePreprocessor(&sDeviceRouter);
     }
     mUpdateSet.reserve(kUpdateSetReserve);
@@ -40,15 +41,15 @@ InputManager::InputManager(std::unique_ptr<JoystickSource> joysticks)
 InputManager::~InputManager()
 {
     mImpl.reset();
-    if (sThis == this) {
+    if (sInputManager == this) {
         EventManager::SetDevicePreprocessor(nullptr);
-        sThis = nullptr;
+        sInputManager = nullptr;
     }
 }
 
 InputManager* InputManager::GetInstance()
 {
-    return sThis;
+    return sInputManager;
 }
 
 bool InputManager::OnEvent(const CoreEvent& event)

@@ -13,13 +13,13 @@
 namespace zkf {
 
 namespace {
-constexpr size_t kHeaderSize = 4;
+constexpr size_t kMessageHeaderSize = 4;
 }  // namespace
 
 RemoteController::RemoteController(EventManager& events, const char* host, int port)
     : mEvents(events), mHost(host && *host ? host : "127.0.0.1"), mPort(port)
 {
-    mBuffer.reserve(MAX_MESSAGE + kHeaderSize);
+    mBuffer.reserve(MAX_MESSAGE + kMessageHeaderSize);
 }
 
 RemoteController::~RemoteController()
@@ -92,7 +92,7 @@ bool RemoteController::Receive(const uint8_t* data, size_t size)
 {
     mBuffer.insert(mBuffer.end(), data, data + size);
     size_t offset = 0;
-    while (mBuffer.size() - offset >= kHeaderSize) {
+    while (mBuffer.size() - offset >= kMessageHeaderSize) {
         const uint8_t* header = mBuffer.data() + offset;
         const uint32_t count = ReadLe32(header);
         if (count < sizeof(CoreEvent) || count > CoreEvent::MAX_SIZE) {
@@ -100,10 +100,10 @@ bool RemoteController::Receive(const uint8_t* data, size_t size)
             Disconnect();
             return false;
         }
-        if (mBuffer.size() - offset - kHeaderSize < count)
+        if (mBuffer.size() - offset - kMessageHeaderSize < count)
             break;
         alignas(8) uint8_t storage[CoreEvent::MAX_SIZE] = {};
-        std::memcpy(storage, header + kHeaderSize, count);
+        std::memcpy(storage, header + kMessageHeaderSize, count);
         auto* event = reinterpret_cast<CoreEvent*>(storage);
         EventTypeInfo info;
         if (!mEvents.GetEventTypeInfo(event->mType, info) || info.size != count) {
@@ -118,10 +118,10 @@ bool RemoteController::Receive(const uint8_t* data, size_t size)
             ++mReceived;
             mEvents.SendEvent(*event);
         }
-        offset += kHeaderSize + count;
+        offset += kMessageHeaderSize + count;
     }
     mBuffer.erase(mBuffer.begin(), mBuffer.begin() + static_cast<std::ptrdiff_t>(offset));
-    if (mBuffer.size() > MAX_MESSAGE + kHeaderSize) {
+    if (mBuffer.size() > MAX_MESSAGE + kMessageHeaderSize) {
         Disconnect();
         return false;
     }

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kThreads = 8;
-constexpr int kRounds = 200;
+constexpr int kAssertingThreads = 8;
+constexpr int kAssertRounds = 200;
 
 std::atomic<int> gReports{0};
 std::atomic<int> gBadReports{0};
@@ -32,12 +32,12 @@ void RunThreads(void (*body)(int))
 {
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kAssertingThreads; ++t) {
         threads.emplace_back([&] {
             while (!go.load()) {
                 std::this_thread::yield();
             }
-            for (int i = 0; i < kRounds; ++i) {
+            for (int i = 0; i < kAssertRounds; ++i) {
                 body(i);
             }
         });
@@ -56,7 +56,7 @@ TEST(AssertThreads, ConcurrentReportsAreAllDelivered)
     zkf::SetAssertHook(&CountingHook, const_cast<int*>(&answer));
     RunThreads([](int round) { ZKF_ASSERT_MSG(round < 0, "round %d", round); });
     zkf::SetAssertHook(nullptr, nullptr);
-    EXPECT_EQ(gReports.load(), kThreads * kRounds);
+    EXPECT_EQ(gReports.load(), kAssertingThreads * kAssertRounds);
     EXPECT_EQ(gBadReports.load(), 0);
 }
 
@@ -69,7 +69,7 @@ TEST(AssertThreads, IgnoredSiteStaysSilentAcrossThreads)
     zkf::SetAssertHook(nullptr, nullptr);
     // Threads that fail at the same moment may each report once at most.
     EXPECT_GE(gReports.load(), 1);
-    EXPECT_LE(gReports.load(), kThreads);
+    EXPECT_LE(gReports.load(), kAssertingThreads);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct TaggedEvent : zkf::CoreEvent {
     int32_t mSequence = 0;
 };
 
-constexpr int kThreads = 4;
+constexpr int kPostingThreads = 4;
 constexpr int kEventsPerThread = 5000;
 
 // Checks that every producer's events arrive complete and in posting order.
@@ -25,7 +25,7 @@ public:
     bool OnEvent(const zkf::CoreEvent& event) override
     {
         const auto& tagged = static_cast<const TaggedEvent&>(event);
-        if (tagged.mThread < 0 || tagged.mThread >= kThreads ||
+        if (tagged.mThread < 0 || tagged.mThread >= kPostingThreads ||
             tagged.mSequence != next[tagged.mThread]) {
             ++outOfOrder;
         } else {
@@ -35,7 +35,7 @@ public:
         return false;
     }
 
-    int next[kThreads] = {};
+    int next[kPostingThreads] = {};
     int outOfOrder = 0;
     int received = 0;
 };
@@ -48,9 +48,9 @@ TEST(EventManagerThreads, EventsPostedFromOtherThreadsDuringDispatchAllArriveInO
     OrderCheck check;
     manager.AddEventReceiver(&check, 1, {type});
 
-    std::latch start(kThreads + 1);
+    std::latch start(kPostingThreads + 1);
     std::vector<std::thread> producers;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kPostingThreads; ++t) {
         producers.emplace_back([&, t] {
             TaggedEvent event;
             event.mType = static_cast<uint16_t>(type);
@@ -64,15 +64,15 @@ TEST(EventManagerThreads, EventsPostedFromOtherThreadsDuringDispatchAllArriveInO
     }
     start.arrive_and_wait();
     // The main thread's frames run while the producers post.
-    while (check.received < kThreads * kEventsPerThread)
+    while (check.received < kPostingThreads * kEventsPerThread)
         manager.DispatchEvents();
     for (std::thread& producer : producers)
         producer.join();
     manager.DispatchEvents();
 
-    EXPECT_EQ(check.received, kThreads * kEventsPerThread);
+    EXPECT_EQ(check.received, kPostingThreads * kEventsPerThread);
     EXPECT_EQ(check.outOfOrder, 0);
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < kPostingThreads; ++t)
         EXPECT_EQ(check.next[t], kEventsPerThread);
 }
 
@@ -94,9 +94,9 @@ TEST(EventManagerThreads, SendFromOtherThreadsWhileReceiversChange)
     manager.AddEventReceiver(&permanent, 1);
 
     constexpr int kSends = 3000;
-    std::latch start(kThreads + 1);
+    std::latch start(kPostingThreads + 1);
     std::vector<std::thread> senders;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kPostingThreads; ++t) {
         senders.emplace_back([&] {
             TaggedEvent event;
             event.mType = static_cast<uint16_t>(type);
@@ -106,15 +106,15 @@ TEST(EventManagerThreads, SendFromOtherThreadsWhileReceiversChange)
         });
     }
     start.arrive_and_wait();
-    while (permanent.count.load() < kThreads * kSends) {
+    while (permanent.count.load() < kPostingThreads * kSends) {
         manager.AddEventReceiver(&transient, 2);
         manager.RemoveEventReceiver(&transient);
     }
     for (std::thread& sender : senders)
         sender.join();
 
-    EXPECT_EQ(permanent.count.load(), kThreads * kSends);
-    EXPECT_LE(transient.count.load(), kThreads * kSends);
+    EXPECT_EQ(permanent.count.load(), kPostingThreads * kSends);
+    EXPECT_LE(transient.count.load(), kPostingThreads * kSends);
     EXPECT_EQ(manager.GetReceiverCount(), 1);
 }
 

@@ -22,7 +22,7 @@
 namespace {
 
 template <typename Predicate>
-void YieldUntil(Predicate predicate)
+void YieldUntilTrue(Predicate predicate)
 {
     while (!predicate()) {
         std::this_thread::yield();
@@ -153,7 +153,7 @@ TEST(ThreadManagerThreadsTest, StatusGoesStoppedWaitingRunningStopped)
     const int32_t afterStart = thread.GetStatus();
     EXPECT_TRUE(afterStart == zkf::Thread::STATUS_WAITINGTOSTART ||
                 afterStart == zkf::Thread::STATUS_RUNNING);
-    YieldUntil([&] { return job.current.load() != nullptr; });
+    YieldUntilTrue([&] { return job.current.load() != nullptr; });
     EXPECT_EQ(job.statusInside.load(), zkf::Thread::STATUS_RUNNING);
     EXPECT_EQ(job.current.load(), &thread);
     EXPECT_NE(thread.GetHandle(), nullptr);
@@ -219,7 +219,7 @@ TEST(ThreadManagerThreadsTest, SixteenMirrorsComeAndGoRepeatedly)
                 release.Wait(0);
             });
         }
-        YieldUntil([&] { return registered.load() == ZKF_MAX_THREADS; });
+        YieldUntilTrue([&] { return registered.load() == ZKF_MAX_THREADS; });
         EXPECT_EQ(manager.GetMirrorThreadCount(), ZKF_MAX_THREADS);
         release.SetAll();
         for (std::thread& thread : threads) {
@@ -492,7 +492,7 @@ TEST(ThreadManagerThreadsTest, DestroyingTheManagerJoinsRunningThreads)
     job.started.Wait(0);
     std::thread stopper([&] {
         // Stops the job only once the manager has begun to wait for it.
-        YieldUntil([] { return zkf::ThreadManager::GetInstance() == nullptr; });
+        YieldUntilTrue([] { return zkf::ThreadManager::GetInstance() == nullptr; });
         job.stop.store(true);
     });
     manager.reset();

@@ -87,7 +87,7 @@ SDetectedFormat detectFormat(const unsigned char* b)
     return {ETF_ASCII, 0};
 }
 
-s32 truncateToInt(f32 value)
+s32 saturateToInt(f32 value)
 {
     if (std::isnan(value)) {
         return 0;
@@ -663,13 +663,13 @@ f32 CXMLReaderImpl<CharT, Interface>::getAttributeValueAsFloat(const CharT* name
 template <class CharT, class Interface>
 s32 CXMLReaderImpl<CharT, Interface>::getAttributeValueAsInt(s32 index) const
 {
-    return truncateToInt(getAttributeValueAsFloat(index));
+    return saturateToInt(getAttributeValueAsFloat(index));
 }
 
 template <class CharT, class Interface>
 s32 CXMLReaderImpl<CharT, Interface>::getAttributeValueAsInt(const CharT* name) const
 {
-    return truncateToInt(getAttributeValueAsFloat(name));
+    return saturateToInt(getAttributeValueAsFloat(name));
 }
 
 template class CXMLReaderImpl<char16_t, IXMLReader>;

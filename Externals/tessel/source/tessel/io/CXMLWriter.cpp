@@ -14,7 +14,7 @@ struct Entity {
 };
 
 // Everything else, the apostrophe and the tab included, is written as it is.
-constexpr Entity kEntities[] = {
+constexpr Entity kEscapedCharacters[] = {
     {L'&', L"&amp;"}, {L'<', L"&lt;"}, {L'>', L"&gt;"}, {L'"', L"&quot;"}, {L'\n', L"&#10;"}, {L'\r', L"&#13;"},
 };
 
@@ -37,7 +37,7 @@ const wchar_t* findEntity(wchar_t character)
     if (code >= 64 || ((kEscapedMask >> code) & 1u) == 0) {
         return nullptr;
     }
-    for (const Entity& entity : kEntities) {
+    for (const Entity& entity : kEscapedCharacters) {
         if (entity.character == character) {
             return entity.text;
         }
