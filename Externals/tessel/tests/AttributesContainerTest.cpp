@@ -100,7 +100,7 @@ TEST(AttributesContainerTest, FirstMatchAndOrderSurviveEveryChange)
     // Each run first fills the group with distinct fillers, so that the same
     // steps meet a short list and a long one.
     for (const int fillers : {0, 3, 200}) {
-        auto attributes = makeContainer();
+        auto attributes = makeEmptyContainer();
         Expected expected;
         const auto fill = [&] {
             for (int i = 0; i < fillers; ++i) {
@@ -148,7 +148,7 @@ TEST(AttributesContainerTest, FirstMatchAndOrderSurviveEveryChange)
 // clearing the tree, leave no stale answers behind.
 TEST(AttributesContainerTest, EachGroupLooksUpItsOwnNames)
 {
-    auto attributes = makeContainer();
+    auto attributes = makeEmptyContainer();
     for (int i = 0; i < 100; ++i) {
         const std::string name = "n" + std::to_string(i);
         attributes->addInt(name.c_str(), i);

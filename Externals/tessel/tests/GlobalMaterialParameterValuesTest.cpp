@@ -22,7 +22,7 @@ using tessel::core::matrix4;
 
 namespace {
 
-constexpr u16 NO_ID = CGlobalMaterialParameterManager::INVALID_ID;
+constexpr u16 NO_PARAMETER_ID = CGlobalMaterialParameterManager::INVALID_ID;
 
 class GlobalMaterialParameterValuesTest : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
         const std::string name = std::string("P") + getParameterTypeName(type);
         const u16 id = manager.addParameter(name.c_str(), ESPS_CONSTANT, type, 2).id;
         const u16 other = manager.addParameter((name + "Other").c_str(), ESPS_CONSTANT, otherType, 2).id;
-        ASSERT_NE(id, NO_ID);
+        ASSERT_NE(id, NO_PARAMETER_ID);
         EXPECT_TRUE(manager.setParameter(id, 1, value));
         Value read{};
         ASSERT_TRUE(manager.getParameter(id, 1, read));
@@ -104,7 +104,7 @@ TEST_F(GlobalMaterialParameterValuesTest, GenericSetterRefusals)
     EXPECT_FALSE(manager.setParameter(fog, 0, ESPT_COLORF, nullptr));
     EXPECT_FALSE(manager.setParameter(flags, 0, ESPT_UBYTE, &byte));
     EXPECT_FALSE(manager.setParameter(fog, 0, u8{200}, &value));
-    EXPECT_FALSE(manager.setParameter(NO_ID, 0, ESPT_COLORF, &value));
+    EXPECT_FALSE(manager.setParameter(NO_PARAMETER_ID, 0, ESPT_COLORF, &value));
     EXPECT_TRUE(manager.setParameter(fog, 0, ESPT_COLORF, &value));
 }
 
@@ -209,8 +209,8 @@ TEST_F(GlobalMaterialParameterValuesTest, UseCountsStartAtOne)
     manager.grab(id);
     manager.drop(id);
     EXPECT_EQ(manager.getUseCount(id), 2);
-    manager.grab(NO_ID);
-    EXPECT_EQ(manager.getUseCount(NO_ID), 0);
+    manager.grab(NO_PARAMETER_ID);
+    EXPECT_EQ(manager.getUseCount(NO_PARAMETER_ID), 0);
 }
 
 TEST_F(GlobalMaterialParameterValuesTest, AttributeDumpWithAndWithoutDefinitions)

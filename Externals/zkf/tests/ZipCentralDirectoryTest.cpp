@@ -13,16 +13,16 @@ namespace {
 using Bounds = ZipCentralDirectory::Bounds;
 using Status = ZipCentralDirectory::Status;
 
-void Put16(std::string& out, uint32_t value)
+void AppendLe16(std::string& out, uint32_t value)
 {
     out.push_back(static_cast<char>(value));
     out.push_back(static_cast<char>(value >> 8));
 }
 
-void Put32(std::string& out, uint32_t value)
+void AppendLe32(std::string& out, uint32_t value)
 {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
+    AppendLe16(out, value & 0xFFFF);
+    AppendLe16(out, value >> 16);
 }
 
 void Patch16(std::string& bytes, size_t at, uint32_t value)
@@ -37,44 +37,44 @@ std::string ThreeEntries()
     std::string local;
     std::string central;
     for (const std::string name : {"a.txt", "dir/b.txt", "c.txt"}) {
-        Put32(central, 0x02014B50);
-        Put16(central, 20);
-        Put16(central, 10);
-        Put16(central, 0);  // flags
-        Put16(central, 0);  // method
-        Put32(central, 0);  // time and date
-        Put32(central, 0);  // CRC-32
-        Put32(central, 0);
-        Put32(central, 0);
-        Put16(central, static_cast<uint32_t>(name.size()));
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0);
-        Put32(central, static_cast<uint32_t>(local.size()));
+        AppendLe32(central, 0x02014B50);
+        AppendLe16(central, 20);
+        AppendLe16(central, 10);
+        AppendLe16(central, 0);  // flags
+        AppendLe16(central, 0);  // method
+        AppendLe32(central, 0);  // time and date
+        AppendLe32(central, 0);  // CRC-32
+        AppendLe32(central, 0);
+        AppendLe32(central, 0);
+        AppendLe16(central, static_cast<uint32_t>(name.size()));
+        AppendLe16(central, 0);
+        AppendLe16(central, 0);
+        AppendLe16(central, 0);
+        AppendLe16(central, 0);
+        AppendLe32(central, 0);
+        AppendLe32(central, static_cast<uint32_t>(local.size()));
         central += name;
 
-        Put32(local, 0x04034B50);
-        Put16(local, 10);
-        Put16(local, 0);
-        Put16(local, 0);
-        Put32(local, 0);
-        Put32(local, 0);
-        Put32(local, 0);
-        Put32(local, 0);
-        Put16(local, static_cast<uint32_t>(name.size()));
-        Put16(local, 0);
+        AppendLe32(local, 0x04034B50);
+        AppendLe16(local, 10);
+        AppendLe16(local, 0);
+        AppendLe16(local, 0);
+        AppendLe32(local, 0);
+        AppendLe32(local, 0);
+        AppendLe32(local, 0);
+        AppendLe32(local, 0);
+        AppendLe16(local, static_cast<uint32_t>(name.size()));
+        AppendLe16(local, 0);
         local += name;
     }
     std::string end;
-    Put32(end, 0x06054B50);
-    Put32(end, 0);
-    Put16(end, 3);
-    Put16(end, 3);
-    Put32(end, static_cast<uint32_t>(central.size()));
-    Put32(end, static_cast<uint32_t>(local.size()));
-    Put16(end, 0);
+    AppendLe32(end, 0x06054B50);
+    AppendLe32(end, 0);
+    AppendLe16(end, 3);
+    AppendLe16(end, 3);
+    AppendLe32(end, static_cast<uint32_t>(central.size()));
+    AppendLe32(end, static_cast<uint32_t>(local.size()));
+    AppendLe16(end, 0);
     return local + central + end;
 }
 
@@ -184,11 +184,11 @@ TEST(ZipCentralDirectory, SaturatedFieldsAndAZip64LocatorMarkTheArchive)
     const std::string good = ThreeEntries();
     const size_t end = good.size() - 22;
     std::string locator;
-    Put32(locator, 0x07064B50);
-    Put32(locator, 0);
-    Put32(locator, static_cast<uint32_t>(end));
-    Put32(locator, 0);
-    Put32(locator, 1);
+    AppendLe32(locator, 0x07064B50);
+    AppendLe32(locator, 0);
+    AppendLe32(locator, static_cast<uint32_t>(end));
+    AppendLe32(locator, 0);
+    AppendLe32(locator, 1);
     const std::string withLocator = good.substr(0, end) + locator + good.substr(end);
     for (const auto& [at, width] : {std::pair{size_t{8}, 2}, std::pair{size_t{10}, 2}, std::pair{size_t{12}, 4},
                                     std::pair{size_t{16}, 4}}) {

@@ -16,13 +16,13 @@ constexpr uint32_t kDescriptorSignature = 0x08074B50;
 constexpr size_t kKeyBufferSize = 1024;
 
 // Offsets of the local header's fields.
-constexpr size_t kFlagsAt = 6;
-constexpr size_t kMethodAt = 8;
-constexpr size_t kCrcAt = 14;
-constexpr size_t kCompressedAt = 18;
-constexpr size_t kUncompressedAt = 22;
-constexpr size_t kNameLengthAt = 26;
-constexpr size_t kExtraLengthAt = 28;
+constexpr size_t kLocalFlagsAt = 6;
+constexpr size_t kLocalMethodAt = 8;
+constexpr size_t kLocalCrcAt = 14;
+constexpr size_t kLocalCompressedAt = 18;
+constexpr size_t kLocalUncompressedAt = 22;
+constexpr size_t kLocalNameLengthAt = 26;
+constexpr size_t kLocalExtraLengthAt = 28;
 
 void PutLe32(uint8_t* p, uint32_t value)
 {
@@ -52,22 +52,22 @@ bool ReadExactly(Stream& stream, void* buffer, uint32_t count)
 
 uint16_t ZipArchive::Entry::Flags() const
 {
-    return ReadLe16(header + kFlagsAt);
+    return ReadLe16(header + kLocalFlagsAt);
 }
 
 uint16_t ZipArchive::Entry::Method() const
 {
-    return ReadLe16(header + kMethodAt);
+    return ReadLe16(header + kLocalMethodAt);
 }
 
 uint32_t ZipArchive::Entry::CompressedSize() const
 {
-    return ReadLe32(header + kCompressedAt);
+    return ReadLe32(header + kLocalCompressedAt);
 }
 
 uint32_t ZipArchive::Entry::UncompressedSize() const
 {
-    return ReadLe32(header + kUncompressedAt);
+    return ReadLe32(header + kLocalUncompressedAt);
 }
 
 ZipArchive::ZipArchive(Stream* stream, const char* name, bool lowerCase, bool flatten, bool scan)
@@ -106,14 +106,14 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
     if (signature != kSignature && signature != kAlternateSignature) {
         return false;
     }
-    const uint16_t nameLength = ReadLe16(entry.header + kNameLengthAt);
+    const uint16_t nameLength = ReadLe16(entry.header + kLocalNameLengthAt);
     std::string name(nameLength, '\0');
     if (!ReadExactly(stream, name.data(), nameLength)) {
         ZKF_ASSERT_MSG(false, "zip %s: truncated entry name at offset %u", mName.c_str(), start);
         return false;
     }
     const uint64_t dataOffset =
-        static_cast<uint64_t>(start) + kHeaderSize + nameLength + ReadLe16(entry.header + kExtraLengthAt);
+        static_cast<uint64_t>(start) + kHeaderSize + nameLength + ReadLe16(entry.header + kLocalExtraLengthAt);
 
     // The data descriptor follows the data, so the local header cannot give
     // the size needed to reach the next header: the central directory does.
@@ -129,9 +129,9 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
                            mName.c_str(), name.c_str());
             return false;
         }
-        PutLe32(entry.header + kCrcAt, found->second.crc);
-        PutLe32(entry.header + kCompressedAt, found->second.compressed);
-        PutLe32(entry.header + kUncompressedAt, found->second.uncompressed);
+        PutLe32(entry.header + kLocalCrcAt, found->second.crc);
+        PutLe32(entry.header + kLocalCompressedAt, found->second.compressed);
+        PutLe32(entry.header + kLocalUncompressedAt, found->second.uncompressed);
     }
 
     uint64_t next = dataOffset + entry.CompressedSize();

@@ -24,7 +24,7 @@ constexpr Entity kEscapedCharacters[] = {
 constexpr u64 escapedMask()
 {
     u64 mask = 0;
-    for (const Entity& entity : kEntities) {
+    for (const Entity& entity : kEscapedCharacters) {
         mask |= u64{1} << static_cast<u32>(entity.character);
     }
     return mask;
