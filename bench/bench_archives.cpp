@@ -95,8 +95,8 @@ std::string buildZip(const std::vector<ZipEntryData>& entries)
 // Text-like data that deflates to about a third.
 std::string makePayload()
 {
-    static const char* const kWords[] = {"track", "lap", "engine", "town", "road", "house", "bridge", "tyre",
-                                         "boost", "finish", "corner", "garage", "fuel", "brake", "drift", "crowd"};
+    static const char* const kWords[] = {"track", "lap",    "engine", "town",   "road", "house", "bridge", "tyre",
+                                         "boost", "finish", "corner", "garage", "fuel", "brake", "drift",  "crowd"};
     std::string out;
     out.reserve(kInflatedSize);
     uint32_t state = 12345;
@@ -175,8 +175,8 @@ void BM_ZlibUncompress32MiB(benchmark::State& state)
     for (auto _ : state) {
         std::unique_ptr<Bytef[]> out(new Bytef[kInflatedSize]);
         uLongf size = kInflatedSize;
-        if (uncompress(out.get(), &size, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())) !=
-            Z_OK) {
+        if (uncompress(out.get(), &size, reinterpret_cast<const Bytef*>(data.data()),
+                       static_cast<uLong>(data.size())) != Z_OK) {
             state.SkipWithError("uncompress failed");
             break;
         }
@@ -195,7 +195,8 @@ struct ManyEntries {
             std::snprintf(name, sizeof name, "data/dir%03d/file%05d.dat", i % 100, i);
             const std::string data = "entry " + std::to_string(i);
             entries.push_back({name, data, 0,
-                               static_cast<u32>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))),
+                               static_cast<u32>(crc32(0L, reinterpret_cast<const Bytef*>(data.data()),
+                                                      static_cast<uInt>(data.size()))),
                                static_cast<u32>(data.size())});
             names.push_back(name);
             // The peers get the key the reader would look up: the name after

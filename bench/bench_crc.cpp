@@ -36,12 +36,10 @@ struct CrcBenchFile {
             content[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
         }
         std::ofstream(directory + "/big.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()),
-                   static_cast<std::streamsize>(content.size()));
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
         fs.SetDataDir(directory.c_str());
         fs.SetChecksumVerifier(&zkf::CrcList::GetVerifier());
-        zkf::CrcList::Add("big.bin", zkf::CrcList::Crc32(content.data(), content.size(), 0),
-                          false);
+        zkf::CrcList::Add("big.bin", zkf::CrcList::Crc32(content.data(), content.size(), 0), false);
     }
     ~CrcBenchFile()
     {

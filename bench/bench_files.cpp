@@ -105,8 +105,7 @@ void BM_FileStreamSequentialRead(benchmark::State& state)
     std::vector<char> buffer(kPiece);
     for (auto _ : state) {
         stream.Seek(0, zkf::Stream::SeekBegin);
-        while (stream.Read(buffer.data(), kPiece) > 0) {
-        }
+        while (stream.Read(buffer.data(), kPiece) > 0) {}
         benchmark::DoNotOptimize(buffer.data());
     }
     SetBytes(state);

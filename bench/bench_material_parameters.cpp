@@ -55,8 +55,7 @@ void BM_GlobalParameterSetByName(benchmark::State& state)
             int stored = 0;
             for (int op = 0; op < kOperations; ++op) {
                 const float f = static_cast<float>(op);
-                stored += manager.setParameter(manager.getParameterID(pick(op)),
-                                               tessel::core::vector4df(f, f, f, f));
+                stored += manager.setParameter(manager.getParameterID(pick(op)), tessel::core::vector4df(f, f, f, f));
             }
             benchmark::DoNotOptimize(stored);
         }

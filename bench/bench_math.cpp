@@ -39,8 +39,8 @@ void plainMultiply(const PlainMatrix& a, const PlainMatrix& b, PlainMatrix& r)
 {
     for (int c = 0; c < 4; ++c) {
         for (int row = 0; row < 4; ++row) {
-            r.m[4 * c + row] = a.m[row] * b.m[4 * c] + a.m[4 + row] * b.m[4 * c + 1] + a.m[8 + row] * b.m[4 * c + 2]
-                + a.m[12 + row] * b.m[4 * c + 3];
+            r.m[4 * c + row] = a.m[row] * b.m[4 * c] + a.m[4 + row] * b.m[4 * c + 1] + a.m[8 + row] * b.m[4 * c + 2] +
+                               a.m[12 + row] * b.m[4 * c + 3];
         }
     }
 }

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "zkf/debugger/DebugAlloc.h"
-#include "zkf/debugger/Profiler.h"
 #include "zkf/core/ProfilerCategory.h"
 #include "zkf/core/ProfilerScope.h"
+#include "zkf/debugger/DebugAlloc.h"
+#include "zkf/debugger/Profiler.h"
 
 namespace {
 

@@ -13,8 +13,7 @@ namespace {
 
 constexpr int kBurst = 16;
 // Sizes of image rows, vertex batches and small strings.
-constexpr size_t kSizes[kBurst] = {17, 64, 256, 1024, 40, 4096, 96, 512,
-                                   17, 128, 2048, 24, 768, 64, 8, 300};
+constexpr size_t kSizes[kBurst] = {17, 64, 256, 1024, 40, 4096, 96, 512, 17, 128, 2048, 24, 768, 64, 8, 300};
 
 struct MainThreadHeap {
     MainThreadHeap()

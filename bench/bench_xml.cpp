@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <tinyxml2.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CMemoryReadFile.h"

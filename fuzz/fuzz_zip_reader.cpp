@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             }
             uint8_t buffer[4096];
-            while (opened->read(buffer, sizeof buffer) > 0) {
-            }
+            while (opened->read(buffer, sizeof buffer) > 0) {}
         }
         reader->releaseIdleHandles();
     }

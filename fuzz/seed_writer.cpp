@@ -105,9 +105,8 @@ bool writeFileIndexSeeds()
         {"bad-checksum", 5, "s1 a.bin 11\ns2 c.bin notanumber\n"},
     };
     for (const Seed& seed : seeds) {
-        const std::string bytes =
-            std::string(1, static_cast<char>(seed.key)) +
-            zkf::FileIndex::Encode(seed.text, seed.key, zkf::FileIndex::History::SignedBytes);
+        const std::string bytes = std::string(1, static_cast<char>(seed.key)) +
+                                  zkf::FileIndex::Encode(seed.text, seed.key, zkf::FileIndex::History::SignedBytes);
         if (!writeSeed("fuzz_file_index", seed.name, bytes)) {
             return false;
         }
@@ -168,14 +167,15 @@ bool writeEventRecordSeeds()
     const std::string macro = recorder.GetText();
 
     // The records only a tool or a person writes: waits, reports, loops.
-    const std::string controls = "NEW_FRAME 99 2\n"
-                                 "WAIT_TIME 97 50\n"
-                                 "WAIT_NOTIFICATION 96 level_loaded\n"
-                                 "REPORT_PATH 98 1 reports\n"
-                                 "REPORT_LINE 95 lap\n"
-                                 "CAPTURE_START 94\n"
-                                 "CAPTURE_END 93 lap\n"
-                                 "LOOP 92\n";
+    const std::string controls =
+        "NEW_FRAME 99 2\n"
+        "WAIT_TIME 97 50\n"
+        "WAIT_NOTIFICATION 96 level_loaded\n"
+        "REPORT_PATH 98 1 reports\n"
+        "REPORT_LINE 95 lap\n"
+        "CAPTURE_START 94\n"
+        "CAPTURE_END 93 lap\n"
+        "LOOP 92\n";
 
     // A tool packet carrying the macro: not local, name, text.
     zkf::ByteArray packet;
@@ -251,7 +251,7 @@ int main(int argc, char** argv)
         return 2;
     }
     sCorpus = argv[1];
-    const bool written = writeXmlSeeds() && writeFileIndexSeeds() && writeZipIndexSeed() &&
-                         writeEventRecordSeeds() && writeRemoteSeeds();
+    const bool written = writeXmlSeeds() && writeFileIndexSeeds() && writeZipIndexSeed() && writeEventRecordSeeds() &&
+                         writeRemoteSeeds();
     return written ? 0 : 1;
 }

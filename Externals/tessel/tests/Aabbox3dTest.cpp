@@ -65,8 +65,11 @@ TEST(Aabbox3d, PointInsideIncludesTheBounds)
         bool inside;
     };
     const Case cases[] = {
-        {{1, 1, 1}, true}, {{0, 0.5f, 1}, true}, {{0, 0, 0}, true},
-        {{1.0001f, 0, 0}, false}, {{0.5f, -0.0001f, 0.5f}, false},
+        {{1, 1, 1}, true},
+        {{0, 0.5f, 1}, true},
+        {{0, 0, 0}, true},
+        {{1.0001f, 0, 0}, false},
+        {{0.5f, -0.0001f, 0.5f}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(kUnit.isPointInside(c.p), c.inside) << c.p.X << " " << c.p.Y << " " << c.p.Z;
@@ -84,20 +87,20 @@ TEST(Aabbox3d, SegmentAgainstBox)
         {{-1, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, true},
         {{-1, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, false},
         {{2, 0.5f, 0.5f}, {-1, 0.5f, 0.5f}, true},
-        {{0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, true},    // wholly inside
-        {{-1, 0, 0.5f}, {0, 1, 0.5f}, true},                // touches a corner edge
-        {{-1, 0.1f, 0.5f}, {0.1f, 2, 0.5f}, false},         // passes the corner
-        {{0.5f, 0.5f, 2}, {0.5f, 0.5f, 1}, true},           // ends on a face
-        {{0.5f, 2, 0.5f}, {0.5f, 2, 0.5f}, false},          // a point outside
-        {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, true},     // a point inside
-        {{2, -1, 0.5f}, {-1, 2, 0.5f}, true},               // diagonal through
-        {{4, -1, 0.5f}, {-1, 4, 0.5f}, false},              // diagonal missing
-        {{3, -1, 0.5f}, {-1, 3, 0.5f}, true},               // diagonal touching a corner
+        {{0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, true},  // wholly inside
+        {{-1, 0, 0.5f}, {0, 1, 0.5f}, true},             // touches a corner edge
+        {{-1, 0.1f, 0.5f}, {0.1f, 2, 0.5f}, false},      // passes the corner
+        {{0.5f, 0.5f, 2}, {0.5f, 0.5f, 1}, true},        // ends on a face
+        {{0.5f, 2, 0.5f}, {0.5f, 2, 0.5f}, false},       // a point outside
+        {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, true},  // a point inside
+        {{2, -1, 0.5f}, {-1, 2, 0.5f}, true},            // diagonal through
+        {{4, -1, 0.5f}, {-1, 4, 0.5f}, false},           // diagonal missing
+        {{3, -1, 0.5f}, {-1, 3, 0.5f}, true},            // diagonal touching a corner
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kUnit.intersectsWithLine(line3df(c.start, c.end)), c.meets)
-            << "(" << c.start.X << "," << c.start.Y << "," << c.start.Z << ")-(" << c.end.X << "," << c.end.Y
-            << "," << c.end.Z << ")";
+            << "(" << c.start.X << "," << c.start.Y << "," << c.start.Z << ")-(" << c.end.X << "," << c.end.Y << ","
+            << c.end.Z << ")";
     }
 }
 

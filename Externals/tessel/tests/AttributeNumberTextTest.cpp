@@ -50,13 +50,40 @@ std::wstring textOf(const IAttribute& attribute, std::wstring& reused)
 std::vector<f32> floatTable()
 {
     std::vector<f32> values = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1.0f / 3.0f, 0.37f, 2.25f, -1.5f, 1e-5f, 1.5e-5f, 0.0001f, 0.00001f,
+        0.0f,
+        -0.0f,
+        1.0f,
+        -1.0f,
+        0.1f,
+        1.0f / 3.0f,
+        0.37f,
+        2.25f,
+        -1.5f,
+        1e-5f,
+        1.5e-5f,
+        0.0001f,
+        0.00001f,
         // Exact ties at the sixth or tenth digit round to even.
-        12345.25f, 123456.5f, 1048576.5f, 0.5f,
+        12345.25f,
+        123456.5f,
+        1048576.5f,
+        0.5f,
         // Rounding that carries into a new digit and a new exponent.
-        999999.5f, 9999999.0f, 99999.95f, 9999999999.0f, 16777216.0f, 1e10f, 123456789.0f,
-        FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 1e-45f, 3.4028235e38f,
-        std::numeric_limits<f32>::infinity(), -std::numeric_limits<f32>::infinity(),
+        999999.5f,
+        9999999.0f,
+        99999.95f,
+        9999999999.0f,
+        16777216.0f,
+        1e10f,
+        123456789.0f,
+        FLT_MAX,
+        -FLT_MAX,
+        FLT_MIN,
+        FLT_TRUE_MIN,
+        1e-45f,
+        3.4028235e38f,
+        std::numeric_limits<f32>::infinity(),
+        -std::numeric_limits<f32>::infinity(),
     };
     // Spread over every exponent, signs and fractions included.
     std::mt19937 random(12345);

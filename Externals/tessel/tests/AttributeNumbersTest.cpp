@@ -211,7 +211,8 @@ TEST(AttributeGeometryTest, RotationsAndPlanes)
     CMatrixAttribute matrix("m", core::matrix4(), 0);
     EXPECT_EQ(matrix.getQuaternion(), core::quaternion(0, 0, 0, 1));
 
-    CTriangleAttribute triangle("t", core::triangle3df(core::vector3df(0, 0, 0), core::vector3df(1, 0, 0), core::vector3df(0, 1, 0)), 0);
+    CTriangleAttribute triangle(
+        "t", core::triangle3df(core::vector3df(0, 0, 0), core::vector3df(1, 0, 0), core::vector3df(0, 1, 0)), 0);
     const core::plane3df plane = triangle.getPlane();
     EXPECT_EQ(plane.Normal, core::vector3df(0, 0, 1));
     EXPECT_EQ(plane.D, 0.0f);

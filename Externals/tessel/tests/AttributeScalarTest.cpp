@@ -63,8 +63,9 @@ TEST(AttributeScalarTest, FloatWritesSixSignificantDigits)
         f32 value;
         const wchar_t* text;
     };
-    const Case cases[] = {{0.1f, L"0.1"}, {3.14159274f, L"3.14159"}, {1234567.0f, L"1.23457e+06"},
-                          {0.0001f, L"0.0001"}, {0.00001f, L"1e-05"}, {-2.5f, L"-2.5"}, {100.0f, L"100"}};
+    const Case cases[] = {{0.1f, L"0.1"},       {3.14159274f, L"3.14159"}, {1234567.0f, L"1.23457e+06"},
+                          {0.0001f, L"0.0001"}, {0.00001f, L"1e-05"},      {-2.5f, L"-2.5"},
+                          {100.0f, L"100"}};
     CFloatAttribute attribute("f", 0.0f, 0);
     for (const Case& c : cases) {
         attribute.setFloat(c.value);
@@ -78,7 +79,8 @@ TEST(AttributeScalarTest, FloatReadsLikeStrtod)
         const char* text;
         f32 expected;
     };
-    const Case cases[] = {{"1e3", 1000.0f}, {"3.14159", 3.14159f}, {" -0.5x", -0.5f}, {"abc", 0.0f}, {"+2", 2.0f}, {".25", 0.25f}};
+    const Case cases[] = {{"1e3", 1000.0f}, {"3.14159", 3.14159f}, {" -0.5x", -0.5f},
+                          {"abc", 0.0f},    {"+2", 2.0f},          {".25", 0.25f}};
     CFloatAttribute attribute("f", 9.0f, 0);
     for (const Case& c : cases) {
         attribute.setString(c.text);

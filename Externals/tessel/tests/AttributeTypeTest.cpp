@@ -24,16 +24,36 @@ struct TypeCase {
 };
 
 constexpr TypeCase TYPE_CASES[] = {
-    {EAT_INT, 0, L"int"},           {EAT_FLOAT, 1, L"float"},         {EAT_STRING, 2, L"string"},
-    {EAT_BOOL, 3, L"bool"},         {EAT_ENUM, 4, L"enum"},           {EAT_COLOR, 5, L"color"},
-    {EAT_COLORF, 6, L"colorf"},     {EAT_VECTOR2D, 7, L"vector2d"},   {EAT_VECTOR3D, 8, L"vector3d"},
-    {EAT_VECTOR4D, 9, L"vector4d"}, {EAT_VECTOR2DI, 10, L"vector2di"}, {EAT_VECTOR3DI, 11, L"vector3di"},
-    {EAT_VECTOR4DI, 12, L"vector4di"}, {EAT_RECT, 13, L"rect"},       {EAT_MATRIX2, 14, L"matrix2"},
-    {EAT_MATRIX3, 15, L"matrix3"},  {EAT_MATRIX, 16, L"matrix"},      {EAT_QUATERNION, 17, L"quaternion"},
-    {EAT_BOX3D, 18, L"box3d"},      {EAT_PLANE, 19, L"plane"},        {EAT_TRIANGLE, 20, L"triangle"},
-    {EAT_LINE2D, 21, L"line2d"},    {EAT_LINE3D, 22, L"line3d"},      {EAT_STRINGWARRAY, 23, L"stringwarray"},
-    {EAT_FLOATLIST, 24, L"floatlist"}, {EAT_INTLIST, 25, L"intlist"}, {EAT_BINARY, 26, L"binary"},
-    {EAT_TEXTURE, 27, L"texture"},  {EAT_LIGHT, 28, L"light"},        {EAT_USER_POINTER, 29, L"userPointer"},
+    {EAT_INT, 0, L"int"},
+    {EAT_FLOAT, 1, L"float"},
+    {EAT_STRING, 2, L"string"},
+    {EAT_BOOL, 3, L"bool"},
+    {EAT_ENUM, 4, L"enum"},
+    {EAT_COLOR, 5, L"color"},
+    {EAT_COLORF, 6, L"colorf"},
+    {EAT_VECTOR2D, 7, L"vector2d"},
+    {EAT_VECTOR3D, 8, L"vector3d"},
+    {EAT_VECTOR4D, 9, L"vector4d"},
+    {EAT_VECTOR2DI, 10, L"vector2di"},
+    {EAT_VECTOR3DI, 11, L"vector3di"},
+    {EAT_VECTOR4DI, 12, L"vector4di"},
+    {EAT_RECT, 13, L"rect"},
+    {EAT_MATRIX2, 14, L"matrix2"},
+    {EAT_MATRIX3, 15, L"matrix3"},
+    {EAT_MATRIX, 16, L"matrix"},
+    {EAT_QUATERNION, 17, L"quaternion"},
+    {EAT_BOX3D, 18, L"box3d"},
+    {EAT_PLANE, 19, L"plane"},
+    {EAT_TRIANGLE, 20, L"triangle"},
+    {EAT_LINE2D, 21, L"line2d"},
+    {EAT_LINE3D, 22, L"line3d"},
+    {EAT_STRINGWARRAY, 23, L"stringwarray"},
+    {EAT_FLOATLIST, 24, L"floatlist"},
+    {EAT_INTLIST, 25, L"intlist"},
+    {EAT_BINARY, 26, L"binary"},
+    {EAT_TEXTURE, 27, L"texture"},
+    {EAT_LIGHT, 28, L"light"},
+    {EAT_USER_POINTER, 29, L"userPointer"},
     {EAT_UNKNOWN, 31, L"unknown"},
 };
 
@@ -87,11 +107,12 @@ TEST(AttributeTypeTest, EveryTypeHasItsNumberAndTypeString)
 
 TEST(AttributeTypeTest, EveryClassReportsItsTypeAndKeepsNameAndTag)
 {
-    const E_ATTRIBUTE_TYPE expected[] = {EAT_INT,       EAT_FLOAT,     EAT_STRING,     EAT_BOOL,       EAT_ENUM,     EAT_COLOR,
-                                         EAT_COLORF,    EAT_VECTOR2D,  EAT_VECTOR3D,   EAT_VECTOR4D,   EAT_VECTOR2DI, EAT_VECTOR3DI,
-                                         EAT_VECTOR4DI, EAT_RECT,      EAT_MATRIX2,    EAT_MATRIX3,    EAT_MATRIX,   EAT_QUATERNION,
-                                         EAT_BOX3D,     EAT_PLANE,     EAT_TRIANGLE,   EAT_LINE2D,     EAT_LINE3D,   EAT_STRINGWARRAY,
-                                         EAT_FLOATLIST, EAT_INTLIST,   EAT_BINARY,     EAT_LIGHT,      EAT_USER_POINTER};
+    const E_ATTRIBUTE_TYPE expected[] = {EAT_INT,       EAT_FLOAT,     EAT_STRING,     EAT_BOOL,         EAT_ENUM,
+                                         EAT_COLOR,     EAT_COLORF,    EAT_VECTOR2D,   EAT_VECTOR3D,     EAT_VECTOR4D,
+                                         EAT_VECTOR2DI, EAT_VECTOR3DI, EAT_VECTOR4DI,  EAT_RECT,         EAT_MATRIX2,
+                                         EAT_MATRIX3,   EAT_MATRIX,    EAT_QUATERNION, EAT_BOX3D,        EAT_PLANE,
+                                         EAT_TRIANGLE,  EAT_LINE2D,    EAT_LINE3D,     EAT_STRINGWARRAY, EAT_FLOATLIST,
+                                         EAT_INTLIST,   EAT_BINARY,    EAT_LIGHT,      EAT_USER_POINTER};
     const auto all = oneOfEachClass();
     ASSERT_EQ(all.size(), std::size(expected));
     for (std::size_t i = 0; i < all.size(); ++i) {

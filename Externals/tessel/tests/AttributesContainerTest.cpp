@@ -47,7 +47,8 @@ void expectSameAs(const CAttributes& attributes, const Expected& expected, const
     for (const std::string& name : names) {
         const s32 first = expected.firstOf(name);
         EXPECT_EQ(attributes.findAttribute(name.c_str()), first) << step << " " << name;
-        EXPECT_EQ(attributes.getInt(name.c_str()), first < 0 ? 0 : expected.entries[static_cast<std::size_t>(first)].second)
+        EXPECT_EQ(attributes.getInt(name.c_str()),
+                  first < 0 ? 0 : expected.entries[static_cast<std::size_t>(first)].second)
             << step << " " << name;
     }
 }
@@ -91,11 +92,12 @@ TEST(AttributesContainerTest, FirstMatchAndOrderSurviveEveryChange)
     // Names repeat, so that first matches move when an earlier one goes.
     const std::vector<std::string> names = {"a", "b", "c", "", "missing", "A", "a0", "bb"};
     const std::vector<Step> steps = {
-        {Op::Add, "a", 1},       {Op::Add, "b", 2},  {Op::Add, "a", 3},      {Op::Set, "a", 4},     {Op::Set, "c", 5},
-        {Op::Add, "", 6},        {Op::Remove, "a", 0}, {Op::Remove, "missing", 0}, {Op::Set, "a", 7}, {Op::Add, "A", 8},
-        {Op::Remove, "a", 0},    {Op::Remove, "a", 0}, {Op::Add, "a", 9},   {Op::Add, "b", 10},    {Op::Remove, "b", 0},
-        {Op::Set, "b", 11},      {Op::Clear, "", 0},  {Op::Set, "a", 12},    {Op::Add, "a0", 13},   {Op::Add, "a", 14},
-        {Op::Remove, "a", 0},    {Op::Add, "bb", 15},
+        {Op::Add, "a", 1},    {Op::Add, "b", 2},   {Op::Add, "a", 3},    {Op::Set, "a", 4},
+        {Op::Set, "c", 5},    {Op::Add, "", 6},    {Op::Remove, "a", 0}, {Op::Remove, "missing", 0},
+        {Op::Set, "a", 7},    {Op::Add, "A", 8},   {Op::Remove, "a", 0}, {Op::Remove, "a", 0},
+        {Op::Add, "a", 9},    {Op::Add, "b", 10},  {Op::Remove, "b", 0}, {Op::Set, "b", 11},
+        {Op::Clear, "", 0},   {Op::Set, "a", 12},  {Op::Add, "a0", 13},  {Op::Add, "a", 14},
+        {Op::Remove, "a", 0}, {Op::Add, "bb", 15},
     };
     // Each run first fills the group with distinct fillers, so that the same
     // steps meet a short list and a long one.
@@ -381,22 +383,23 @@ TEST(AttributesContainerTest, EveryTableTypeRoundTripsThroughItsText)
     attributes->addQuaternion("Quaternion", core::quaternion(0.1f, 0.2f, 0.3f, 0.9f));
     attributes->addBox3d("Box3d", core::aabbox3df(-1, -2, -3, 1, 2, 3));
     attributes->addPlane("Plane", core::plane3df(0, 0, 1, -4));
-    attributes->addTriangle("Triangle", core::triangle3df(core::vector3df(1, 2, 3), core::vector3df(4, 5, 6), core::vector3df(7, 8, 9)));
+    attributes->addTriangle(
+        "Triangle", core::triangle3df(core::vector3df(1, 2, 3), core::vector3df(4, 5, 6), core::vector3df(7, 8, 9)));
     attributes->addLine2d("Line2d", core::line2df(1, 2, 3, 4));
     attributes->addLine3d("Line3d", core::line3df(1, 2, 3, 4, 5, 6));
     int object = 0;
     attributes->addUserPointer("UserPointer", &object);
 
     auto copy = makeEmptyContainer();
-#define TESSEL_TEST_ROUND_TRIP(Name, Type, Param, Class, Default, Start)                  \
-    {                                                                                      \
-        const std::wstring text = attributes->getStringW(#Name);                           \
-        copy->add##Name(#Name, text.c_str());                                              \
-        EXPECT_EQ(copy->getAttributeType(#Name), attributes->getAttributeType(#Name));     \
-        EXPECT_EQ(copy->getStringW(#Name), text) << #Name;                                 \
-        if (!text.empty()) {                                                               \
-            EXPECT_EQ(copy->getString(#Name), attributes->getString(#Name)) << #Name;      \
-        }                                                                                  \
+#define TESSEL_TEST_ROUND_TRIP(Name, Type, Param, Class, Default, Start)               \
+    {                                                                                  \
+        const std::wstring text = attributes->getStringW(#Name);                       \
+        copy->add##Name(#Name, text.c_str());                                          \
+        EXPECT_EQ(copy->getAttributeType(#Name), attributes->getAttributeType(#Name)); \
+        EXPECT_EQ(copy->getStringW(#Name), text) << #Name;                             \
+        if (!text.empty()) {                                                           \
+            EXPECT_EQ(copy->getString(#Name), attributes->getString(#Name)) << #Name;  \
+        }                                                                              \
     }
     TESSEL_ATTRIBUTES_VALUE_TYPES(TESSEL_TEST_ROUND_TRIP)
 #undef TESSEL_TEST_ROUND_TRIP

@@ -44,9 +44,8 @@ TEST(BatchMeshBuffer, BuffersOfUsageNoneRunOnClientMemory)
     const Case cases[] = {{4096, 1024, video::EIT_16BIT, 2}, {0, 64, video::EIT_8BIT, 1}, {64, 0, video::EIT_32BIT, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertexCapacity);
-        boost::intrusive_ptr<CBatchMeshBuffer> batch =
-            new CBatchMeshBuffer(c.vertexCapacity, c.indexCapacity, &driver, video::EBU_NONE, kEveryAttribute,
-                                 c.indexType);
+        boost::intrusive_ptr<CBatchMeshBuffer> batch = new CBatchMeshBuffer(
+            c.vertexCapacity, c.indexCapacity, &driver, video::EBU_NONE, kEveryAttribute, c.indexType);
         ASSERT_NE(batch->getVertexBuffer(), nullptr);
         ASSERT_NE(batch->getIndexBuffer(), nullptr);
         EXPECT_EQ(batch->getVertexBuffer()->getSize(), c.vertexCapacity);

@@ -132,8 +132,8 @@ TEST(BufferClientData, NullDataWhereTheUsageNeedsClientDataIsRefused)
         EXPECT_EQ(logger.messages[0].level, ELL_ERROR);
         EXPECT_EQ(logger.messages[0].text, std::string("can not assign null client data to buffer with usage "
                                                        "Static (W) because driver does not support mapping "
-                                                       "buffers; ")
-                                               + c.tail);
+                                                       "buffers; ") +
+                                               c.tail);
         ASSERT_NE(buffer->getClientData(), nullptr);
         EXPECT_TRUE(buffer->ownsClientData());
         if (c.current == 1) {
@@ -155,8 +155,9 @@ TEST(BufferClientData, BindAndUsageChangesAllocateWhatTheUsageNeeds)
         buffer->bind(0, 0);
         ASSERT_EQ(logger.messages.size(), 1u);
         EXPECT_EQ(logger.messages[0].level, ELL_WARNING);
-        EXPECT_EQ(logger.messages[0].text, "binding buffer with usage Static (W) with no client data forced "
-                                           "reallocation of client data driver does not support mapping buffers");
+        EXPECT_EQ(logger.messages[0].text,
+                  "binding buffer with usage Static (W) with no client data forced "
+                  "reallocation of client data driver does not support mapping buffers");
         EXPECT_NE(buffer->getClientData(), nullptr);
         EXPECT_TRUE(buffer->ownsClientData());
     }
@@ -165,10 +166,12 @@ TEST(BufferClientData, BindAndUsageChangesAllocateWhatTheUsageNeeds)
         const char* text;
     };
     const Case cases[] = {
-        {false, "changing buffer usage from Static to Static (R) forced reallocation of client data because "
-                "driver does not support mapping buffers in read mode"},
-        {true, "changing buffer usage from Static to Static (R) forced reallocation of client data because "
-               "driver does not support mapping buffers in read mode; host copy content is lost"},
+        {false,
+         "changing buffer usage from Static to Static (R) forced reallocation of client data because "
+         "driver does not support mapping buffers in read mode"},
+        {true,
+         "changing buffer usage from Static to Static (R) forced reallocation of client data because "
+         "driver does not support mapping buffers in read mode; host copy content is lost"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bound);

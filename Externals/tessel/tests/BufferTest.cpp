@@ -77,8 +77,7 @@ TEST(Buffer, NullBufferKeepsItsDescription)
 {
     u8* data = new u8[16];
     IVideoDriver* driver = reinterpret_cast<IVideoDriver*>(0x1000);
-    BufferPtr buffer =
-        createNullBuffer(driver, SBufferDesc(EBT_INDEX, EBU_DYNAMIC | EBU_WRITE, 16, data, true, 2));
+    BufferPtr buffer = createNullBuffer(driver, SBufferDesc(EBT_INDEX, EBU_DYNAMIC | EBU_WRITE, 16, data, true, 2));
     EXPECT_EQ(buffer->getReferenceCount(), 1);
     EXPECT_EQ(buffer->getDriver(), driver);
     EXPECT_EQ(buffer->getType(), EBT_INDEX);

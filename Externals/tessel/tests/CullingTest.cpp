@@ -213,8 +213,8 @@ TEST(Culling, PassSkipsOutsideSubtreesAndRegistersInsideOnesWhole)
     boost::intrusive_ptr<CSceneCullingStrategy> strategy(new CSceneCullingStrategy);
     strategy->cull(context);
 
-    EXPECT_EQ(context.registered, (std::vector<std::string>{"inside#0", "inChild#0", "inGrandchild#0", "across#0",
-                                                            "acrossChild#0"}));
+    EXPECT_EQ(context.registered,
+              (std::vector<std::string>{"inside#0", "inChild#0", "inGrandchild#0", "across#0", "acrossChild#0"}));
     // Reached: inside, outside, across, acrossChild, acrossOut, never, hidden.
     EXPECT_EQ(strategy->getCounters().visited, 7u);
     // Node tests: inside, outside, across, acrossChild, acrossOut; renderable

@@ -229,8 +229,8 @@ TEST_F(DeviceTest, RendererBitsChooseTheDriverType)
         tessel::u32 type;
     };
     const Case cases[] = {
-        {0, 0},   {3, 1},  {2, 8},    {6, 8},    {2 | 16, 8}, {1, 2},   {1 | 4, 2}, {4, 1},
-        {8, 1},   {16, 1}, {32, 256}, {64, 512}, {128, 0},    {96, 0},  {32 | 4, 1},
+        {0, 0}, {3, 1},  {2, 8},    {6, 8},    {2 | 16, 8}, {1, 2},  {1 | 4, 2},  {4, 1},
+        {8, 1}, {16, 1}, {32, 256}, {64, 512}, {128, 0},    {96, 0}, {32 | 4, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tessel::CZkfDevice::getDriverTypeForRenderer(c.bits), c.type) << c.bits;
@@ -405,8 +405,7 @@ TEST_F(DeviceTest, DevicePumpsRunEngineTasksInItsStepAndThroughTheRegistry)
     zkf::ThreadRegistry::GetInstance()->UpdateHandlers();
     EXPECT_EQ(runs, 3);
     zkf::TaskManager& queue = tessel::getEngineTaskManager(tessel::EETK_MAIN);
-    while (queue.RunOneTask()) {
-    }
+    while (queue.RunOneTask()) {}
     EXPECT_EQ(runs, 4);
 }
 

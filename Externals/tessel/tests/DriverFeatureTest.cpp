@@ -22,9 +22,9 @@ TEST(DriverFeature, FeatureWordHoldsFiftySevenBits)
     CBareDriver driver;
     EXPECT_FALSE(driver.queryFeature(EVDF_HW_MAP_BUFFER));
     driver.setFeature(EVDF_STENCIL_BUFFER, true);
-    driver.setFeature(EVDF_BLENDING_SEPARATE, true);  // bit 31
-    driver.setFeature(EVDF_BLEND_COLOR, true);        // bit 32
-    driver.setFeature(EVDF_TRANSFORM_FEEDBACK, true); // bit 56
+    driver.setFeature(EVDF_BLENDING_SEPARATE, true);   // bit 31
+    driver.setFeature(EVDF_BLEND_COLOR, true);         // bit 32
+    driver.setFeature(EVDF_TRANSFORM_FEEDBACK, true);  // bit 56
     EXPECT_EQ(driver.getFeatureWord(0), 0x80000001u);
     EXPECT_EQ(driver.getFeatureWord(1), 0x01000001u);
     EXPECT_TRUE(driver.queryFeature(EVDF_BLEND_COLOR));

@@ -5,8 +5,8 @@
 
 #include "tessel/core/EngineStatics.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
-#include "zkf/debugger/Profiler.h"
 #include "zkf/core/ProfilerCategory.h"
+#include "zkf/debugger/Profiler.h"
 
 namespace tessel {
 namespace {

@@ -18,8 +18,7 @@ namespace tesseltest {
 // directory; removed with everything in it.
 class FileTestFolder {
 public:
-    FileTestFolder()
-        : m_folder("tessel-io"), m_fs(std::make_unique<zkf::Fs>())
+    FileTestFolder() : m_folder("tessel-io"), m_fs(std::make_unique<zkf::Fs>())
     {
         m_fs->SetDataDir(m_folder.Path().c_str());
         m_manager = std::make_unique<zkf::FileStreamManager>();

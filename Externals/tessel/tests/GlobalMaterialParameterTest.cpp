@@ -188,8 +188,8 @@ TEST_F(GlobalMaterialParameterTest, Float4SetterRefusals)
     // No conversion between float4 and the colour types here, unlike
     // materials; ids never registered fall back to the unset description.
     const Case cases[] = {
-        {"colorf", fog, 0}, {"float", time, 0},    {"color", color, 0},
-        {"beyond the array", single, 1}, {"unregistered", 4, 0}, {"no id", NO_ID, 0},
+        {"colorf", fog, 0},     {"float", time, 0},  {"color", color, 0}, {"beyond the array", single, 1},
+        {"unregistered", 4, 0}, {"no id", NO_ID, 0},
     };
     const vector4df value(1, 2, 3, 4);
     for (const Case& c : cases) {

@@ -57,8 +57,8 @@ TEST(LightTest, WritesTenAttributesInOrder)
     attributes->endGroup();
 
     ASSERT_TRUE(attributes->enterGroup(0));
-    const char* expected[] = {"Type", "AmbientColor", "DiffuseColor", "SpecularColor", "Attenuation",
-                              "Radius", "InnerConeAngle", "OuterConeAngle", "Falloff", "CastShadows"};
+    const char* expected[] = {"Type",   "AmbientColor",   "DiffuseColor",   "SpecularColor", "Attenuation",
+                              "Radius", "InnerConeAngle", "OuterConeAngle", "Falloff",       "CastShadows"};
     ASSERT_EQ(attributes->getAttributeCount(), 10);
     for (s32 i = 0; i < 10; ++i) {
         EXPECT_STREQ(attributes->getAttributeName(i), expected[i]);
@@ -131,7 +131,10 @@ TEST(LightTest, TypeTextAndMissingAttributes)
         u16 expected;
     };
     // An unknown type keeps the type the light had (here Directional).
-    const Case cases[] = {{"Spot", video::ELT_SPOT}, {"spot", video::ELT_DIRECTIONAL}, {"Ambient", video::ELT_AMBIENT}, {"", video::ELT_DIRECTIONAL}};
+    const Case cases[] = {{"Spot", video::ELT_SPOT},
+                          {"spot", video::ELT_DIRECTIONAL},
+                          {"Ambient", video::ELT_AMBIENT},
+                          {"", video::ELT_DIRECTIONAL}};
     for (const Case& c : cases) {
         auto attributes = makeLightContainer();
         attributes->addEnum("Type", c.text, nullptr);
@@ -158,12 +161,16 @@ TEST(LightTest, TypeTextAndMissingAttributes)
 
 TEST(LightTest, AttenuationGeneratorKeyAndValues)
 {
-    boost::intrusive_ptr<video::CLightAttenuationGenerator> a(new video::CLightAttenuationGenerator(core::vector3df(1, 0, 0)));
+    boost::intrusive_ptr<video::CLightAttenuationGenerator> a(
+        new video::CLightAttenuationGenerator(core::vector3df(1, 0, 0)));
     EXPECT_EQ(a->getKey(), "Att00000001000000000000000000");
-    boost::intrusive_ptr<video::CLightAttenuationGenerator> b(new video::CLightAttenuationGenerator(core::vector3df(1, 0.5f, 0)));
-    boost::intrusive_ptr<video::CLightAttenuationGenerator> c(new video::CLightAttenuationGenerator(core::vector3df(1, 0.9f, 0)));
+    boost::intrusive_ptr<video::CLightAttenuationGenerator> b(
+        new video::CLightAttenuationGenerator(core::vector3df(1, 0.5f, 0)));
+    boost::intrusive_ptr<video::CLightAttenuationGenerator> c(
+        new video::CLightAttenuationGenerator(core::vector3df(1, 0.9f, 0)));
     EXPECT_EQ(b->getKey(), c->getKey());
-    boost::intrusive_ptr<video::CLightAttenuationGenerator> d(new video::CLightAttenuationGenerator(core::vector3df(-1, 2, 300)));
+    boost::intrusive_ptr<video::CLightAttenuationGenerator> d(
+        new video::CLightAttenuationGenerator(core::vector3df(-1, 2, 300)));
     EXPECT_EQ(d->getKey(), "Attffffffff000000020000012c00");
 
     std::vector<f32> values(512, -1.0f);

@@ -78,8 +78,8 @@ TEST(Matrix4, ModeConstructor)
         const char* expected;
     };
     const Case cases[] = {
-        {0, "pattern"}, {1, "pattern"}, {2, "identity"}, {3, "identity"}, {4, "identity"},
-        {5, "identity"}, {6, "zero"},   {7, "identity"}, {-1, "identity"},
+        {0, "pattern"},  {1, "pattern"}, {2, "identity"}, {3, "identity"},  {4, "identity"},
+        {5, "identity"}, {6, "zero"},    {7, "identity"}, {-1, "identity"},
     };
     for (const Case& c : cases) {
         const matrix4 m = constructOverPattern(static_cast<E_MATRIX4_CONSTRUCTOR>(c.mode));
@@ -293,12 +293,9 @@ TEST(Matrix4, RotationDegreesRoundTrip)
         vector3df in, expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{0, 90, 0}, {0, 90, 0}},  // degenerate branch
-        {{-30, 0, 0}, {330, 0, 0}},
-        {{10, 20, 30}, {10, 20, 30}},
-        {{350, 80, 200}, {350, 80, 200}},
-        {{45, -60, -120}, {45, 300, 240}},
+        {{0, 0, 0}, {0, 0, 0}},           {{0, 90, 0}, {0, 90, 0}},  // degenerate branch
+        {{-30, 0, 0}, {330, 0, 0}},       {{10, 20, 30}, {10, 20, 30}},
+        {{350, 80, 200}, {350, 80, 200}}, {{45, -60, -120}, {45, 300, 240}},
     };
     for (const Case& c : cases) {
         const vector3df out = rotationDegrees(c.in.X, c.in.Y, c.in.Z).getRotationDegrees();

@@ -14,8 +14,7 @@ using tessel::core::CNamedObjectCollection;
 
 namespace {
 
-struct Value : tessel::IReferenceCounted {
-};
+struct Value : tessel::IReferenceCounted {};
 
 // A registry whose entries own a copy of their name and hold a counted value.
 class Registry : public CNamedObjectCollection {

@@ -55,9 +55,9 @@ TEST(Plane3d, LineIntersection)
 
 TEST(Plane3d, PlanePairsAndTriples)
 {
-    const plane3df x(vector3df(1, 0, 0), vector3df(1, 0, 0));   // x = 1
-    const plane3df y(vector3df(0, 2, 0), vector3df(0, 1, 0));   // y = 2
-    const plane3df z(vector3df(0, 0, -3), vector3df(0, 0, -1)); // z = -3
+    const plane3df x(vector3df(1, 0, 0), vector3df(1, 0, 0));    // x = 1
+    const plane3df y(vector3df(0, 2, 0), vector3df(0, 1, 0));    // y = 2
+    const plane3df z(vector3df(0, 0, -3), vector3df(0, 0, -1));  // z = -3
 
     vector3df point(7, 7, 7);
     vector3df direction(7, 7, 7);

@@ -210,10 +210,10 @@ TEST(ProcessBufferHeapTest, StaleAndForeignPointersInsideTheAreaAreReportedAndIg
     memset(a, 0, 32);
     heap.free(a);
     AssertCounter asserts;
-    heap.free(a);      // released already
-    heap.free(a + 8);  // not a block start
-    heap.free(a + 16); // inside the data, 16-aligned
-    heap.free(a + 3);  // misaligned
+    heap.free(a);       // released already
+    heap.free(a + 8);   // not a block start
+    heap.free(a + 16);  // inside the data, 16-aligned
+    heap.free(a + 3);   // misaligned
     void* aboveTop = static_cast<unsigned char*>(b) + 64;
     heap.free(aboveTop);
     EXPECT_EQ(asserts.count, 5);

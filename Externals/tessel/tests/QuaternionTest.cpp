@@ -182,11 +182,8 @@ TEST(Quaternion, NormalizeAndRotationBetweenVectors)
         vector3df from, to;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}},
-        {{0, 0, 3}, {1, 1, 0}},
-        {{1, 0, 0}, {1, 0, 0}},
-        {{1, 0, 0}, {-1, 0, 0}},
-        {{0, 1, 0}, {0, -2, 0}},
+        {{1, 0, 0}, {0, 1, 0}},  {{0, 0, 3}, {1, 1, 0}},  {{1, 0, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {-1, 0, 0}}, {{0, 1, 0}, {0, -2, 0}},
     };
     for (const Case& c : cases) {
         quaternion q;

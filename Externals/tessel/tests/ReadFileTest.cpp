@@ -68,9 +68,8 @@ TEST(MemoryReadFileTest, SeekStaysWithinTheFile)
         s32 positionAfter;
     };
     const Case cases[] = {
-        {0, 10, false, true, 10}, {0, 11, false, false, 0}, {4, -1, false, false, 4},
-        {4, 3, true, true, 7},    {4, 7, true, false, 4},   {4, -5, true, false, 4},
-        {4, -4, true, true, 0},
+        {0, 10, false, true, 10}, {0, 11, false, false, 0}, {4, -1, false, false, 4}, {4, 3, true, true, 7},
+        {4, 7, true, false, 4},   {4, -5, true, false, 4},  {4, -4, true, true, 0},
     };
     for (const Case& c : cases) {
         intrusive_ptr<IReadFile> file = digitsFile();
@@ -150,7 +149,8 @@ TEST(MemoryReadFileTest, NegativeSizeIsEmpty)
 }
 
 // A window "23456" onto the digits.
-intrusive_ptr<IReadFile> digitsWindow(intrusive_ptr<IReadFile>& underlying, bool cloneFile = true, const char* fullPath = nullptr)
+intrusive_ptr<IReadFile> digitsWindow(intrusive_ptr<IReadFile>& underlying, bool cloneFile = true,
+                                      const char* fullPath = nullptr)
 {
     underlying = digitsFile();
     underlying->seek(2);
@@ -183,7 +183,8 @@ TEST(MemoryReadFileTest, EveryPieceSizeReadsTheExactBytes)
                 const s32 read = source.file->read(out, piece);
                 const std::size_t expected = std::min<std::size_t>(piece, size - at);
                 ASSERT_EQ(read, static_cast<s32>(expected)) << piece << " at " << at;
-                EXPECT_EQ(std::string(out, expected), block.substr(source.start + at, expected)) << piece << " at " << at;
+                EXPECT_EQ(std::string(out, expected), block.substr(source.start + at, expected))
+                    << piece << " at " << at;
                 EXPECT_EQ(out[expected], '#') << piece << " at " << at;
                 EXPECT_EQ(source.file->getPos(), static_cast<s32>(at + expected));
             }
@@ -217,8 +218,8 @@ TEST(LimitReadFileTest, SeekStopsAtTheWindow)
     };
     const Case cases[] = {
         {1, 10, true, true, 5},  // a relative move past the end stops there
-        {1, 6, false, false, 1}, {1, 5, false, true, 5}, {3, -1, false, false, 3},
-        {3, -4, true, false, 3},  // never before the start
+        {1, 6, false, false, 1},  {1, 5, false, true, 5},
+        {3, -1, false, false, 3}, {3, -4, true, false, 3},  // never before the start
         {3, -3, true, true, 0},
     };
     for (const Case& c : cases) {

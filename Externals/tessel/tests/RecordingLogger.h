@@ -28,7 +28,10 @@ public:
     {
         messages.push_back({text, hint, messageLevel});
     }
-    void log(const char* text, tessel::ELogLevel messageLevel) override { messages.push_back({text, "", messageLevel}); }
+    void log(const char* text, tessel::ELogLevel messageLevel) override
+    {
+        messages.push_back({text, "", messageLevel});
+    }
     void logf(tessel::ELogLevel messageLevel, const char* format, va_list args) override
     {
         char buffer[512];

@@ -126,22 +126,21 @@ TEST(RenderStateAttributesTest, NameListsInValueOrder)
     const Case cases[] = {
         {getBlendFactorNames(),
          {"Zero", "One", "Source Color", "1 - Source Color", "Source Alpha", "1 - Source Alpha", "Destination Color",
-          "1 - Destination Color", "Destination Alpha", "1 - Destination Alpha", "Constant Color",
-          "1 - Constant Color", "Constant Alpha", "1 - Constant Alpha", "Source Alpha Saturate", "Separate"}},
+          "1 - Destination Color", "Destination Alpha", "1 - Destination Alpha", "Constant Color", "1 - Constant Color",
+          "Constant Alpha", "1 - Constant Alpha", "Source Alpha Saturate", "Separate"}},
         {getBlendEquationNames(), {"Add", "Subtract", "Reverse Subtract", "Min", "Max", "Separate"}},
         {getCullFaceNames(), {"Back", "Front", "Front and Back"}},
         {getFrontFaceNames(), {"Counterclockwise", "Clockwise"}},
         {getCompareFuncNames(),
-         {"Never", "Less", "Equal", "Less or Equal", "Greater", "Not Equal", "Greater or Equal", "Always",
-          "Separate"}},
+         {"Never", "Less", "Equal", "Less or Equal", "Greater", "Not Equal", "Greater or Equal", "Always", "Separate"}},
         {getPolygonModeNames(), {"Fill", "Line", "Point"}},
         {getStencilOpNames(),
          {"Keep", "Zero", "Replace", "Increment", "Increment Wrap", "Decrement", "Decrement Wrap", "Invert",
           "Separate"}},
         {getParameterTypeNames(),
-         {"ubyte", "int", "int2", "int3", "int4", "float", "float2", "float3", "float4", "float2x2", "float3x3",
-          "float4x4", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE", "samplerRECT", "color", "colorf",
-          "light"}},
+         {"ubyte",     "int",         "int2",        "int3",     "int4",     "float",     "float2",
+          "float3",    "float4",      "float2x2",    "float3x3", "float4x4", "sampler1D", "sampler2D",
+          "sampler3D", "samplerCUBE", "samplerRECT", "color",    "colorf",   "light"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(listOf(c.names), c.expected);
@@ -315,12 +314,8 @@ TEST(RenderStateAttributesTest, ValuesTheFieldCannotHoldAreRefused)
     // Wrong case; "Separate" names no stored value, and a 3-bit field would
     // cut its position 8 to "Never"; a text from another list.
     const Case enumCases[] = {
-        {"DepthFunc", "less or equal"},
-        {"StencilFunc", "Separate"},
-        {"BlendFactorSrc", "Separate"},
-        {"BlendEquation", "Separate"},
-        {"StencilOpFail", "Separate"},
-        {"CullFace", "Fill"},
+        {"DepthFunc", "less or equal"}, {"StencilFunc", "Separate"},   {"BlendFactorSrc", "Separate"},
+        {"BlendEquation", "Separate"},  {"StencilOpFail", "Separate"}, {"CullFace", "Fill"},
     };
     const SRenderState original = makeNonDefaultState();
     for (const Case& c : enumCases) {
@@ -390,12 +385,16 @@ namespace {
 // Stands in for a shader program: writes its two source names.
 class FakeProgram : public tessel::io::IAttributeExchangingObject {
 public:
-    void serializeAttributes(tessel::io::IAttributes* out, tessel::io::SAttributeReadWriteOptions* /*options*/) const override
+    void serializeAttributes(tessel::io::IAttributes* out,
+                             tessel::io::SAttributeReadWriteOptions* /*options*/) const override
     {
         out->addString("VertexShader", "car.vsh");
         out->addString("FragmentShader", "car.fsh");
     }
-    void deserializeAttributes(tessel::io::IAttributes* /*in*/, tessel::io::SAttributeReadWriteOptions* /*options*/) override {}
+    void deserializeAttributes(tessel::io::IAttributes* /*in*/,
+                               tessel::io::SAttributeReadWriteOptions* /*options*/) override
+    {
+    }
 };
 
 }  // namespace

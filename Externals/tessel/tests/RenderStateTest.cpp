@@ -45,8 +45,12 @@ struct SFieldCase {
     bool (*set)(SRenderState&, u32);
 };
 
-#define TESSEL_FIELD_CASE(name, type, word, shift, bits)                                              \
-    SFieldCase{#name, word, shift, bits, [](const SRenderState& s) { return static_cast<u32>(s.get##name()); }, \
+#define TESSEL_FIELD_CASE(name, type, word, shift, bits)                              \
+    SFieldCase{#name,                                                                 \
+               word,                                                                  \
+               shift,                                                                 \
+               bits,                                                                  \
+               [](const SRenderState& s) { return static_cast<u32>(s.get##name()); }, \
                [](SRenderState& s, u32 v) { return s.set##name(static_cast<type>(v)); }},
 
 constexpr SFieldCase kFields[] = {TESSEL_RENDER_STATE_FIELDS(TESSEL_FIELD_CASE)};

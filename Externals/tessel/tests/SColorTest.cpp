@@ -88,10 +88,9 @@ TEST(SColorf, ToSColorTruncatesWithoutClamping)
         u32 byte;
     };
     const Case cases[] = {
-        {1.0f, 255}, {0.5f, 127}, {0.999f, 254}, {0.0f, 0},
-        {1.5f, 126},                  // 382 keeps its low byte
-        {-0.5f, 0x81},                // -127 keeps its low byte
-        {1e20f, 0}, {nan, 0},         // no 32-bit value: 0
+        {1.0f, 255},   {0.5f, 127}, {0.999f, 254}, {0.0f, 0}, {1.5f, 126},  // 382 keeps its low byte
+        {-0.5f, 0x81},                                                      // -127 keeps its low byte
+        {1e20f, 0},    {nan, 0},                                            // no 32-bit value: 0
     };
     for (const Case& c : cases) {
         const SColor s = SColorf(c.channel, 0.0f, 0.0f, 1.0f).toSColor();

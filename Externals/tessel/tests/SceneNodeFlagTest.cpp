@@ -21,7 +21,7 @@ TEST(SceneNodeFlag, TestsOneBitOfTheExtraFlags)
 {
     boost::intrusive_ptr<CFlagNode> node(new CFlagNode);
     node->setExtraFlags(0x80000005u);
-    const bool expected[32] = {true, false, true, false, false, false, false, false, false, false, false,
+    const bool expected[32] = {true,  false, true,  false, false, false, false, false, false, false, false,
                                false, false, false, false, false, false, false, false, false, false, false,
                                false, false, false, false, false, false, false, false, false, true};
     for (u32 i = 0; i < 32; ++i) {

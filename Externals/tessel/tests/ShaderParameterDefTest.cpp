@@ -120,8 +120,9 @@ TEST_F(ShaderParameterDefTest, WritesItsGroupWithTags)
     };
     // Unset 8- and 16-bit fields are widened without sign; the index keeps it.
     const Row rows[] = {
-        {"Type", EAT_ENUM, 0, "Light", 0},  {"ValueType", EAT_ENUM, 1, "light", 0}, {"Flags", EAT_INT, 1, nullptr, 0},
-        {"SubID", EAT_INT, 0, nullptr, 255}, {"Extra", EAT_INT, 0, nullptr, 65535}, {"ArraySize", EAT_INT, 1, nullptr, 1},
+        {"Type", EAT_ENUM, 0, "Light", 0},     {"ValueType", EAT_ENUM, 1, "light", 0},
+        {"Flags", EAT_INT, 1, nullptr, 0},     {"SubID", EAT_INT, 0, nullptr, 255},
+        {"Extra", EAT_INT, 0, nullptr, 65535}, {"ArraySize", EAT_INT, 1, nullptr, 1},
         {"Index", EAT_INT, 1, nullptr, -1},
     };
     ASSERT_EQ(attributes->getAttributeCount(), 7);

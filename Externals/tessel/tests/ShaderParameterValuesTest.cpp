@@ -70,13 +70,11 @@ TEST(ShaderParameterTypes, OnlyTheColourTypesAcceptEachOther)
         bool accepted;
     };
     const Case cases[] = {
-        {ESPT_COLOR, ESPT_FLOAT4, true},      {ESPT_FLOAT4, ESPT_COLORF, true},
-        {ESPT_COLORF, ESPT_COLOR, true},      {ESPT_COLORF, ESPT_COLORF, true},
-        {ESPT_LIGHT, ESPT_LIGHT, true},       {ESPT_UBYTE, ESPT_UBYTE, true},
-        {ESPT_INT, ESPT_FLOAT, false},        {ESPT_FLOAT, ESPT_INT, false},
-        {ESPT_FLOAT3, ESPT_FLOAT4, false},    {ESPT_SAMPLER2D, ESPT_SAMPLER1D, false},
-        {ESPT_FLOAT2X2, ESPT_FLOAT4, false},  {ESPT_INT4, ESPT_COLORF, false},
-        {ESPT_NONE, ESPT_NONE, false},        {ESPT_FLOAT4, ESPT_NONE, false},
+        {ESPT_COLOR, ESPT_FLOAT4, true},         {ESPT_FLOAT4, ESPT_COLORF, true},    {ESPT_COLORF, ESPT_COLOR, true},
+        {ESPT_COLORF, ESPT_COLORF, true},        {ESPT_LIGHT, ESPT_LIGHT, true},      {ESPT_UBYTE, ESPT_UBYTE, true},
+        {ESPT_INT, ESPT_FLOAT, false},           {ESPT_FLOAT, ESPT_INT, false},       {ESPT_FLOAT3, ESPT_FLOAT4, false},
+        {ESPT_SAMPLER2D, ESPT_SAMPLER1D, false}, {ESPT_FLOAT2X2, ESPT_FLOAT4, false}, {ESPT_INT4, ESPT_COLORF, false},
+        {ESPT_NONE, ESPT_NONE, false},           {ESPT_FLOAT4, ESPT_NONE, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isParameterTypeCompatible(c.source, c.parameter), c.accepted)
@@ -152,8 +150,10 @@ TEST_F(ShaderParameterValuesTest, CopiesFollowTheRangeAndTheStride)
         bool accepted;
     };
     const Case cases[] = {
-        {"past the end", source, 2, 2, false}, {"first beyond", source, 3, 1, false},
-        {"huge count", source, 1, 0xFFFFFFFFu, false}, {"null source", nullptr, 0, 1, false},
+        {"past the end", source, 2, 2, false},
+        {"first beyond", source, 3, 1, false},
+        {"huge count", source, 1, 0xFFFFFFFFu, false},
+        {"null source", nullptr, 0, 1, false},
         {"nothing", nullptr, 5, 0, true},
     };
     for (const Case& c : cases) {
@@ -291,9 +291,8 @@ TEST(SColorPacking, A1R5G5B5KeepsTheTopBits)
         u16 packed;
     };
     const Case cases[] = {
-        {SColor(255, 255, 255, 255), 0xFFFF}, {SColor(0, 0, 0, 0), 0x0000},
-        {SColor(127, 7, 7, 7), 0x0000},       {SColor(128, 8, 16, 248), 0x845F},
-        {SColor(0, 255, 0, 0), 0x7C00},       {SColor(0, 0, 255, 0), 0x03E0},
+        {SColor(255, 255, 255, 255), 0xFFFF}, {SColor(0, 0, 0, 0), 0x0000},   {SColor(127, 7, 7, 7), 0x0000},
+        {SColor(128, 8, 16, 248), 0x845F},    {SColor(0, 255, 0, 0), 0x7C00}, {SColor(0, 0, 255, 0), 0x03E0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.color.toA1R5G5B5(), c.packed) << std::hex << c.color.color;

@@ -22,9 +22,14 @@ TEST(TesselMath, ClampTestsTheUpperBoundFirst)
         s32 value, low, high, expected;
     };
     const Case cases[] = {
-        {5, 0, 3, 3}, {-1, 0, 3, 0}, {2, 0, 3, 2}, {0, 0, 3, 0}, {3, 0, 3, 3},
+        {5, 0, 3, 3},
+        {-1, 0, 3, 0},
+        {2, 0, 3, 2},
+        {0, 0, 3, 0},
+        {3, 0, 3, 3},
         // Inverted bounds: above high gives high, below low gives low.
-        {4, 5, 3, 3}, {2, 5, 3, 5},
+        {4, 5, 3, 3},
+        {2, 5, 3, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clamp<s32>(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;

@@ -36,7 +36,8 @@ public:
 
     tessel::u32 getDriverType() const override { return 0; }
 
-    boost::intrusive_ptr<tessel::video::ITexture> createTexture(const char* name, const tessel::video::STextureDesc& desc) override
+    boost::intrusive_ptr<tessel::video::ITexture> createTexture(const char* name,
+                                                                const tessel::video::STextureDesc& desc) override
     {
         ++created;
         return boost::intrusive_ptr<tessel::video::ITexture>(new CountedNullTexture(name, this, desc, destroyedRecord));

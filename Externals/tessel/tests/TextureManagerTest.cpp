@@ -163,7 +163,8 @@ TEST(TextureManager, AnUnknownNameWithoutFileSystemIsNotFound)
     tesseltest::RecordingLogger log;
     EXPECT_EQ(driver->textures.getTexture("missing.png"), nullptr);
     ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], (tesseltest::RecordingLogger::Message{"Could not find texture file", "missing.png", ELL_ERROR}));
+    EXPECT_EQ(log.messages[0],
+              (tesseltest::RecordingLogger::Message{"Could not find texture file", "missing.png", ELL_ERROR}));
 }
 
 TEST(TextureManager, AnUnknownNameIsOpenedThroughTheFileSystem)
@@ -177,7 +178,8 @@ TEST(TextureManager, AnUnknownNameIsOpenedThroughTheFileSystem)
     tesseltest::RecordingLogger log;
     EXPECT_EQ(driver->textures.getTexture("absent.png"), nullptr);
     ASSERT_FALSE(log.messages.empty());
-    EXPECT_EQ(log.messages.back(), (tesseltest::RecordingLogger::Message{"Could not find texture file", "absent.png", ELL_ERROR}));
+    EXPECT_EQ(log.messages.back(),
+              (tesseltest::RecordingLogger::Message{"Could not find texture file", "absent.png", ELL_ERROR}));
 
     // The file opens, but there is no image loader to read it: nothing is
     // registered and the caller gets null.

@@ -12,8 +12,7 @@ const triangle3df kTriangle(vector3df(0, 0, 0), vector3df(1, 0, 0), vector3df(0,
 TEST(Triangle3d, NormalFollowsTheCornerOrder)
 {
     EXPECT_EQ(kTriangle.getNormal(), vector3df(0, 0, 1));
-    EXPECT_EQ(triangle3df(vector3df(0, 0, 0), vector3df(0, 2, 0), vector3df(2, 0, 0)).getNormal(),
-              vector3df(0, 0, -4));
+    EXPECT_EQ(triangle3df(vector3df(0, 0, 0), vector3df(0, 2, 0), vector3df(2, 0, 0)).getNormal(), vector3df(0, 0, -4));
     EXPECT_EQ(kTriangle.getArea(), 0.5f);
     EXPECT_TRUE(kTriangle.isFrontFacing(vector3df(0, 0, -1)));
 }
@@ -25,8 +24,12 @@ TEST(Triangle3d, PointInside)
         bool inside;
     };
     const Case cases[] = {
-        {{0.25f, 0.25f, 0}, true}, {{1, 1, 0}, false},      {{0.5f, 0, 0}, true},
-        {{0, 0, 0}, true},         {{0.5f, 0.5f, 0}, true}, {{-0.1f, 0.5f, 0}, false},
+        {{0.25f, 0.25f, 0}, true},
+        {{1, 1, 0}, false},
+        {{0.5f, 0, 0}, true},
+        {{0, 0, 0}, true},
+        {{0.5f, 0.5f, 0}, true},
+        {{-0.1f, 0.5f, 0}, false},
         // The plane is not checked: a point above the triangle counts.
         {{0.25f, 0.25f, 5}, true},
     };

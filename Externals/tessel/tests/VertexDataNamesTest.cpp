@@ -33,19 +33,38 @@ TEST(EngineEnumerationNames, TablesAsPrinted)
         {"attribute",
          getVertexAttributeNames(),
          30,
-         {{0, "Position"}, {1, "TexCoord0"}, {14, "TexCoord13"}, {15, "Normal"}, {17, "Color1"}, {21, "Tangent3"},
-          {22, "Binormal0"}, {26, "SkinWeights"}, {27, "SkinIndices"}, {28, "Custom"}, {29, "InstanceId"}}},
+         {{0, "Position"},
+          {1, "TexCoord0"},
+          {14, "TexCoord13"},
+          {15, "Normal"},
+          {17, "Color1"},
+          {21, "Tangent3"},
+          {22, "Binormal0"},
+          {26, "SkinWeights"},
+          {27, "SkinIndices"},
+          {28, "Custom"},
+          {29, "InstanceId"}}},
         {"component", getComponentTypeNames(), 7, {{1, "Unsigned Byte"}, {3, "Unsigned Short"}, {6, "Float"}}},
         {"pixel format",
          getPixelFormatNames(),
          54,
-         {{0, "L8"}, {9, "A1R5G5B5"}, {13, "A8R8G8B8"}, {18, "A2B10G10R10"}, {30, "COMPRESSED_RGBA_PVRTCII_4BPP"},
-          {31, "COMPRESSED_RGB8_ETC"}, {32, "COMPRESSED_RGB8_ETC"}, {36, "OMPRESSED_ATC_RGBA_INTERPOLATED_ALPHA"},
-          {44, "EPF_LF"}, {53, "STENCIL8"}}},
+         {{0, "L8"},
+          {9, "A1R5G5B5"},
+          {13, "A8R8G8B8"},
+          {18, "A2B10G10R10"},
+          {30, "COMPRESSED_RGBA_PVRTCII_4BPP"},
+          {31, "COMPRESSED_RGB8_ETC"},
+          {32, "COMPRESSED_RGB8_ETC"},
+          {36, "OMPRESSED_ATC_RGBA_INTERPOLATED_ALPHA"},
+          {44, "EPF_LF"},
+          {53, "STENCIL8"}}},
         {"shader target",
          getShaderTargetNames(),
          21,
-         {{5, "vs_4_0_level_9_3"}, {6, "GLSL ES Vertex"}, {8, "3DS Vertex"}, {19, "GLSL ES Fragment"},
+         {{5, "vs_4_0_level_9_3"},
+          {6, "GLSL ES Vertex"},
+          {8, "3DS Vertex"},
+          {19, "GLSL ES Fragment"},
           {20, "CG Fragment"}}},
         {"gui element",
          getGUIElementTypeNames(),
@@ -102,7 +121,13 @@ TEST(VertexBoundingBox, EveryComponentType)
         {"ints", bytesOf<s32>({-5, 0, 0, 5, 1, -1}), ECT_INT, 3, 12, 2, {-5, 0, -1}, {5, 1, 0}},
         {"unsigned ints", bytesOf<u32>({0x80000000u, 2}), ECT_UNSIGNED_INT, 1, 4, 2, {2, 0, 0}, {2147483648.f, 0, 0}},
         {"two-component floats", bytesOf<f32>({1, 2, -1, 4}), ECT_FLOAT, 2, 8, 2, {-1, 2, 0}, {1, 4, 0}},
-        {"fourth component ignored", bytesOf<f32>({1, 2, 3, 99, 0, 0, 0, -99}), ECT_FLOAT, 4, 16, 2, {0, 0, 0},
+        {"fourth component ignored",
+         bytesOf<f32>({1, 2, 3, 99, 0, 0, 0, -99}),
+         ECT_FLOAT,
+         4,
+         16,
+         2,
+         {0, 0, 0},
          {1, 2, 3}},
         {"no vertex", {}, ECT_FLOAT, 3, 12, 0, {0, 0, 0}, {0, 0, 0}},
     };
@@ -149,10 +174,12 @@ TEST(VertexBoundingBox, TransformedBoxes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         core::aabbox3df box;
-        EXPECT_TRUE(computeTransformedBoundingBox(c.data->data(), ECT_FLOAT, c.count, c.count * 4, c.vertices, box,
-                                                  *c.matrix));
-        EXPECT_TRUE(box.MinEdge.equals(c.lowest, 1e-5f)) << box.MinEdge.X << " " << box.MinEdge.Y << " " << box.MinEdge.Z;
-        EXPECT_TRUE(box.MaxEdge.equals(c.highest, 1e-5f)) << box.MaxEdge.X << " " << box.MaxEdge.Y << " " << box.MaxEdge.Z;
+        EXPECT_TRUE(
+            computeTransformedBoundingBox(c.data->data(), ECT_FLOAT, c.count, c.count * 4, c.vertices, box, *c.matrix));
+        EXPECT_TRUE(box.MinEdge.equals(c.lowest, 1e-5f))
+            << box.MinEdge.X << " " << box.MinEdge.Y << " " << box.MinEdge.Z;
+        EXPECT_TRUE(box.MaxEdge.equals(c.highest, 1e-5f))
+            << box.MaxEdge.X << " " << box.MaxEdge.Y << " " << box.MaxEdge.Z;
     }
     core::aabbox3df box(core::vector3df(7, 7, 7), core::vector3df(8, 8, 8));
     const u8 bytes[3] = {1, 2, 3};

@@ -48,7 +48,8 @@ TEST(VertexProcessor, PrepareBindAndDetach)
     boost::intrusive_ptr<CVertexStreams> other = makeStreams();
     EXPECT_EQ(processor->bindTo(10, kPositionAndUv, other.get()), CVertexProcessor::EVPR_NO_BUFFER);
 
-    ASSERT_EQ(processor->prepare(100, kPositionAndUv, streams.get(), EBU_STATIC, 1, false), CVertexProcessor::EVPR_DONE);
+    ASSERT_EQ(processor->prepare(100, kPositionAndUv, streams.get(), EBU_STATIC, 1, false),
+              CVertexProcessor::EVPR_DONE);
     boost::intrusive_ptr<IBuffer> buffer = processor->getBuffer();
     ASSERT_TRUE(buffer);
     EXPECT_EQ(buffer->getSize(), 2000u);
@@ -107,7 +108,8 @@ TEST(VertexProcessor, FailuresKeepThePreviousState)
     }
     EXPECT_EQ(driver.created, 0);
     driver.makesBuffers = false;
-    EXPECT_EQ(processor.prepare(10, kPositionAndUv, streams.get(), EBU_STATIC, 1, false), CVertexProcessor::EVPR_FAILED);
+    EXPECT_EQ(processor.prepare(10, kPositionAndUv, streams.get(), EBU_STATIC, 1, false),
+              CVertexProcessor::EVPR_FAILED);
     EXPECT_EQ(processor.prepare(10, kPositionAndUv, nullptr, EBU_STATIC, 1, false), CVertexProcessor::EVPR_FAILED);
 
     // Usage None keeps client data, whatever the caller asks.

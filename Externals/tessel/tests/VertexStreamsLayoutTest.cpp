@@ -29,7 +29,8 @@ BufferPtr makeBuffer(u32 size, void* data = nullptr)
 TEST(VertexStreamsLayout, InterleavedStreams)
 {
     StreamsPtr streams;
-    ASSERT_TRUE(createVertexStreams(streams, bit(EVA_POSITION) | bit(EVA_TEXCOORD0) | bit(EVA_NORMAL) | bit(EVA_COLOR0)));
+    ASSERT_TRUE(
+        createVertexStreams(streams, bit(EVA_POSITION) | bit(EVA_TEXCOORD0) | bit(EVA_NORMAL) | bit(EVA_COLOR0)));
     BufferPtr buffer = makeBuffer(240);
     BufferPtr other = makeBuffer(16);
     streams->getStream(EVA_NORMAL)->Buffer = other;

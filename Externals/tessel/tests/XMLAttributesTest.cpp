@@ -78,8 +78,8 @@ void fillEveryType(IAttributes* attributes)
     attributes->addQuaternion("quaternion", core::quaternion(0.5f, 0.5f, 0.5f, 0.5f));
     attributes->addBox3d("box3d", core::aabbox3df(-1, -2, -3, 1, 2, 3));
     attributes->addPlane("plane", core::plane3df(0, 0, 1, 2.5f));
-    attributes->addTriangle("triangle", core::triangle3df(core::vector3df(1, 0, 0), core::vector3df(0, 1, 0),
-                                                          core::vector3df(0, 0, 1)));
+    attributes->addTriangle(
+        "triangle", core::triangle3df(core::vector3df(1, 0, 0), core::vector3df(0, 1, 0), core::vector3df(0, 0, 1)));
     attributes->addLine2d("line2d", core::line2df(1, 2, 3, 4));
     attributes->addLine3d("line3d", core::line3df(1, 2, 3, 4, 5, 6));
     attributes->addArray("stringwarray", {L"one", L"", L"three"});
@@ -166,8 +166,8 @@ TEST(XMLAttributesTest, MarkupCharactersInNamesAndValuesSurvive)
 TEST(XMLAttributesTest, EntitiesAreDecodedOnce)
 {
     auto attributes = makeContainer();
-    ASSERT_TRUE(readText("<attributes><string name=\"s\" value=\"&amp;lt;&#38;&#47;&lt;\" /></attributes>",
-                         attributes.get()));
+    ASSERT_TRUE(
+        readText("<attributes><string name=\"s\" value=\"&amp;lt;&#38;&#47;&lt;\" /></attributes>", attributes.get()));
     EXPECT_EQ(attributes->getStringW("s"), L"&lt;&#38;&#47;<");
 }
 
@@ -184,22 +184,23 @@ TEST(XMLAttributesTest, CharactersBeyondSixteenBitsRoundTrip)
 TEST(XMLAttributesTest, ElementRules)
 {
     auto attributes = makeContainer();
-    ASSERT_TRUE(readText("<?xml version=\"1.0\"?>\n<attributes>\n"
-                         "<int name=\"i\" value=\"12\" />\n"
-                         "<enum name=\"e\" value=\"free text\" />\n"
-                         "<stringwarray name=\"a\" count=\"2\" value1=\"y\" value0=\"x\" />\n"
-                         "<stringwarray name=\"short\" count=\"3\" value0=\"only\" />\n"
-                         "<stringwarray name=\"negative\" count=\"-4\" />\n"
-                         "<mystery name=\"skipped\" value=\"1\" />\n"
-                         "<userPointer name=\"p\" value=\"0x10\" />\n"
-                         "<float value=\"2.5\" />\n"
-                         "<bool name=\"b\" />\n"
-                         "<!-- a comment --> some text\n"
-                         "<group name=\"empty\" />\n"
-                         "<group name=\"g\"><group name=\"h\"><int name=\"in\" value=\"1\"/></group></group>\n"
-                         "<int name=\"after\" value=\"2\" />\n"
-                         "</attributes>\n",
-                         attributes.get()));
+    ASSERT_TRUE(
+        readText("<?xml version=\"1.0\"?>\n<attributes>\n"
+                 "<int name=\"i\" value=\"12\" />\n"
+                 "<enum name=\"e\" value=\"free text\" />\n"
+                 "<stringwarray name=\"a\" count=\"2\" value1=\"y\" value0=\"x\" />\n"
+                 "<stringwarray name=\"short\" count=\"3\" value0=\"only\" />\n"
+                 "<stringwarray name=\"negative\" count=\"-4\" />\n"
+                 "<mystery name=\"skipped\" value=\"1\" />\n"
+                 "<userPointer name=\"p\" value=\"0x10\" />\n"
+                 "<float value=\"2.5\" />\n"
+                 "<bool name=\"b\" />\n"
+                 "<!-- a comment --> some text\n"
+                 "<group name=\"empty\" />\n"
+                 "<group name=\"g\"><group name=\"h\"><int name=\"in\" value=\"1\"/></group></group>\n"
+                 "<int name=\"after\" value=\"2\" />\n"
+                 "</attributes>\n",
+                 attributes.get()));
     EXPECT_EQ(attributes->getInt("i"), 12);
     EXPECT_STREQ(attributes->getEnum("e"), "free text");
     std::vector<std::string> literals{"untouched"};
@@ -231,8 +232,9 @@ TEST(XMLAttributesTest, ElementRules)
 TEST(XMLAttributesTest, TheOuterElementEndsTheReadAtAnyDepth)
 {
     auto attributes = makeContainer();
-    auto xml = makeReader(std::string("<scene><state><group name=\"g\"><int name=\"i\" value=\"1\" /></state>"
-                                      "<int name=\"outside\" value=\"2\" /><next /></scene>"));
+    auto xml =
+        makeReader(std::string("<scene><state><group name=\"g\"><int name=\"i\" value=\"1\" /></state>"
+                               "<int name=\"outside\" value=\"2\" /><next /></scene>"));
     ASSERT_TRUE(xml->read());
     ASSERT_TRUE(xml->read());
     CXMLAttributesReader reader(xml, true, L"state");
@@ -271,8 +273,8 @@ TEST(XMLAttributesTest, ParseErrorsFailTheRead)
 {
     tesseltest::RecordingLogger logger;
     auto attributes = makeContainer();
-    EXPECT_FALSE(readText("<attributes><int name=\"i\" value=\"1\" /><int name=broken /></attributes>",
-                          attributes.get()));
+    EXPECT_FALSE(
+        readText("<attributes><int name=\"i\" value=\"1\" /><int name=broken /></attributes>", attributes.get()));
     EXPECT_EQ(attributes->getInt("i"), 1);
     EXPECT_FALSE(readText("", attributes.get()));
     // The end of well-formed text without the outer element's end is no

@@ -31,7 +31,10 @@ struct Wide {
 struct Narrow {
     using Char = char;
     using Reader = IXMLReaderUTF8;
-    static boost::intrusive_ptr<Reader> create(boost::intrusive_ptr<IReadFile> file) { return createXMLReaderUTF8(file); }
+    static boost::intrusive_ptr<Reader> create(boost::intrusive_ptr<IReadFile> file)
+    {
+        return createXMLReaderUTF8(file);
+    }
     static constexpr ETextFormat kParserFormat = ETF_UTF8;
 };
 
@@ -192,7 +195,8 @@ std::u32string codePoints(const char* ascii)
 }
 
 template <class Width>
-class XMLReaderTest : public ::testing::Test {};
+class XMLReaderTest : public ::testing::Test {
+};
 
 using Widths = ::testing::Types<Wide, Narrow>;
 TYPED_TEST_SUITE(XMLReaderTest, Widths);
@@ -211,7 +215,8 @@ const std::vector<DocumentCase>& documentCases()
         {"self-closing without space, then the next element", "<a/><b/>", {"<a/>", "</a>", "<b/>", "</b>", "END"}},
         {"self-closing with space and an attribute", "<a x=\"1\" />", {"<a x=\"1\"/>", "</a>", "END"}},
         {"apostrophes and double quotes", "<a x='1' y=\"2\"></a>", {"<a x=\"1\" y=\"2\">", "</a>", "END"}},
-        {"quotes of the other kind inside a value", "<a x='say \"hi\"' y=\"it's\"/>",
+        {"quotes of the other kind inside a value",
+         "<a x='say \"hi\"' y=\"it's\"/>",
          {"<a x=\"say \"hi\"\" y=\"it's\"/>", "</a>", "END"}},
         {"value holding >", "<a x=\"1>2\"/>", {"<a x=\"1>2\"/>", "</a>", "END"}},
         {"attribute without value takes the next quoted string", "<a b c=\"1\"/>", {"<a b=\"1\"/>", "</a>", "END"}},
@@ -225,12 +230,16 @@ const std::vector<DocumentCase>& documentCases()
         {"closing tag keeps a space before >", "<a></a >", {"<a>", "</a >", "END"}},
         {"comment", "<!-- hi --><a/>", {"C[ hi ]", "<a/>", "</a>", "END"}},
         {"empty comment", "<!----><a/>", {"C[]", "<a/>", "</a>", "END"}},
-        {"comment with a lone < runs to the next >", "<!-- a < b --> c --><x/>", {"C[ a < b --> c ]", "<x/>", "</x>", "END"}},
+        {"comment with a lone < runs to the next >",
+         "<!-- a < b --> c --><x/>",
+         {"C[ a < b --> c ]", "<x/>", "</x>", "END"}},
         {"CDATA keeps markup and entities", "<a><![CDATA[x<y>&amp;]]></a>", {"<a>", "D[x<y>&amp;]", "</a>", "END"}},
         {"empty CDATA", "<a><![CDATA[]]></a>", {"<a>", "D[]", "</a>", "END"}},
         {"white space after the last tag", "<a/>\r\n\t  \n", {"<a/>", "</a>", "END"}},
         {"text before the first tag", "hello<a/>", {"T[hello]", "<a/>", "</a>", "END"}},
-        {"nested elements", "<r><a k=\"v\"><b/></a></r>", {"<r>", "<a k=\"v\">", "<b/>", "</b>", "</a>", "</r>", "END"}},
+        {"nested elements",
+         "<r><a k=\"v\"><b/></a></r>",
+         {"<r>", "<a k=\"v\">", "<b/>", "</b>", "</a>", "</r>", "END"}},
         {"only white space", "  \n  ", {"END"}},
     };
     return cases;
@@ -250,18 +259,10 @@ TYPED_TEST(XMLReaderTest, EntitiesInAttributeValues)
         const char* expected;
     };
     const Case cases[] = {
-        {"a&lt;b", "a<b"},
-        {"&lt;c", "<c"},
-        {"&lt;", "<"},
-        {"&#10;", "\n"},
-        {"&#13;", "\r"},
-        {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
-        {"&#x41;", "&#x41;"},
-        {"&#65;", "&#65;"},
-        {"&foo; &amp", "&foo; &amp"},
-        {"&amp;lt;", "&lt;"},
-        {"x&", "x&"},
-        {"&&amp;", "&&"},
+        {"a&lt;b", "a<b"},    {"&lt;c", "<c"},    {"&lt;", "<"},
+        {"&#10;", "\n"},      {"&#13;", "\r"},    {"&amp;&lt;&gt;&quot;&apos;", "&<>\"'"},
+        {"&#x41;", "&#x41;"}, {"&#65;", "&#65;"}, {"&foo; &amp", "&foo; &amp"},
+        {"&amp;lt;", "&lt;"}, {"x&", "x&"},       {"&&amp;", "&&"},
         {"&lt", "&lt"},
     };
     for (const Case& test : cases) {
@@ -275,7 +276,8 @@ TYPED_TEST(XMLReaderTest, EntitiesInAttributeValues)
 
 TYPED_TEST(XMLReaderTest, EveryEncodingGivesTheSameNodes)
 {
-    const std::u32string text = codePoints("<?xml version=\"1.0\"?>\n<root a=\"1\" b='x&amp;y'>\n  <child/>\n  text\n</root>\n");
+    const std::u32string text =
+        codePoints("<?xml version=\"1.0\"?>\n<root a=\"1\" b='x&amp;y'>\n  <child/>\n  text\n</root>\n");
     const std::vector<std::string> expected = {
         "?[]", "<root a=\"1\" b=\"x&y\">", "T[\n  ]", "<child/>", "</child>", "T[\n  text\n]", "</root>", "END"};
     struct Case {
@@ -283,8 +285,8 @@ TYPED_TEST(XMLReaderTest, EveryEncodingGivesTheSameNodes)
         bool mark;
     };
     const Case cases[] = {
-        {ETF_ASCII, false},   {ETF_UTF8, true},     {ETF_UTF16_LE, true}, {ETF_UTF16_BE, true},
-        {ETF_UTF32_LE, true}, {ETF_UTF32_BE, true},
+        {ETF_ASCII, false},   {ETF_UTF8, true},     {ETF_UTF16_LE, true},
+        {ETF_UTF16_BE, true}, {ETF_UTF32_LE, true}, {ETF_UTF32_BE, true},
     };
     for (const Case& test : cases) {
         auto reader = open<TypeParam>(encode(test.format, text, test.mark));
@@ -320,9 +322,10 @@ TYPED_TEST(XMLReaderTest, AttributeLookups)
 TYPED_TEST(XMLReaderTest, NumbersFromAttributes)
 {
     using Char = typename TypeParam::Char;
-    auto reader = open<TypeParam>(
-        Bytes("<a p=\"3.9\" n=\"-3.9\" big=\"123456789\" word=\"abc\" lead=\"  2.5xyz\" huge=\"1e10\" tiny=\"-1e10\" nan=\"nan\" "
-              "plus=\"+7\" exp=\"1.5e2\"/>"));
+    auto reader =
+        open<TypeParam>(Bytes("<a p=\"3.9\" n=\"-3.9\" big=\"123456789\" word=\"abc\" lead=\"  2.5xyz\" huge=\"1e10\" "
+                              "tiny=\"-1e10\" nan=\"nan\" "
+                              "plus=\"+7\" exp=\"1.5e2\"/>"));
     ASSERT_TRUE(reader->read());
     auto asInt = [&](const char* name) { return reader->getAttributeValueAsInt(lit<Char>(name).c_str()); };
     auto asFloat = [&](const char* name) { return reader->getAttributeValueAsFloat(lit<Char>(name).c_str()); };
@@ -458,7 +461,10 @@ TYPED_TEST(XMLReaderTest, ErrorMessageNamesTheLine)
 // A read file whose size and deliveries are chosen by the test.
 class ScriptedReadFile : public IReadFile {
 public:
-    ScriptedReadFile(Bytes data, s32 reportedSize, s32 chunk) : m_data(std::move(data)), m_size(reportedSize), m_chunk(chunk) {}
+    ScriptedReadFile(Bytes data, s32 reportedSize, s32 chunk)
+        : m_data(std::move(data)), m_size(reportedSize), m_chunk(chunk)
+    {
+    }
 
     s32 read(void* buffer, u32 sizeToRead) override
     {
@@ -531,7 +537,8 @@ TYPED_TEST(XMLReaderTest, SourcesThatDeliverInChunksOrShort)
         // A source that delivers less than its size gives what arrived, with
         // a warning; nothing past the delivered bytes is parsed.
         tesseltest::RecordingLogger logger;
-        auto reader = TypeParam::create(new ScriptedReadFile(document, static_cast<s32>(document.size()) + 50, 1 << 20));
+        auto reader =
+            TypeParam::create(new ScriptedReadFile(document, static_cast<s32>(document.size()) + 50, 1 << 20));
         EXPECT_EQ(dump(*reader), nodes);
         ASSERT_EQ(logger.messages.size(), 1u);
         EXPECT_EQ(logger.messages[0].level, ELL_WARNING);

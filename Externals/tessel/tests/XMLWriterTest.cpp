@@ -145,12 +145,8 @@ TEST(XMLWriterTest, EscapesValuesTextsAndComments)
         const wchar_t* written;
     };
     const Case cases[] = {
-        {L"plain", L"plain"},
-        {L"&<>\"", L"&amp;&lt;&gt;&quot;"},
-        {L"it's\there", L"it's\there"},
-        {L"a\nb\rc", L"a&#10;b&#13;c"},
-        {L"&amp;", L"&amp;amp;"},
-        {L"", L""},
+        {L"plain", L"plain"},           {L"&<>\"", L"&amp;&lt;&gt;&quot;"}, {L"it's\there", L"it's\there"},
+        {L"a\nb\rc", L"a&#10;b&#13;c"}, {L"&amp;", L"&amp;amp;"},           {L"", L""},
     };
     for (const Case& c : cases) {
         Output out;

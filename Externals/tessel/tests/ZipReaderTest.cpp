@@ -55,8 +55,11 @@ protected:
         tesseltest::writeFile(tree + "/readme.txt", kReadme);
         tesseltest::writeFile(tree + "/Data/Levels/level1.xml", kLevel);
         std::filesystem::create_directories(tree + "/Data/Empty");
-        ASSERT_EQ(zktest::RunProgram({"zip", "-0", "-r", "-X", "../stored.zip", "Textures", "readme.txt", "Data"}, tree), 0);
-        ASSERT_EQ(zktest::RunProgram({"zip", "-9", "-r", "-X", "../deflated.zip", "Textures", "readme.txt", "Data"}, tree), 0);
+        ASSERT_EQ(
+            zktest::RunProgram({"zip", "-0", "-r", "-X", "../stored.zip", "Textures", "readme.txt", "Data"}, tree), 0);
+        ASSERT_EQ(
+            zktest::RunProgram({"zip", "-9", "-r", "-X", "../deflated.zip", "Textures", "readme.txt", "Data"}, tree),
+            0);
         ASSERT_EQ(zktest::RunProgram({"zip", "-0", "-X", "../game.bdae", "readme.txt"}, tree), 0);
 
         const std::string script = R"(
@@ -129,12 +132,15 @@ tesseltest::ArchiveTempDir* ZipReaderTest::dir = nullptr;
 std::vector<size_t> centralRecords(const std::string& bytes)
 {
     const size_t endRecord = bytes.size() - 22;
-    const size_t count = static_cast<uint8_t>(bytes[endRecord + 10]) | (static_cast<uint8_t>(bytes[endRecord + 11]) << 8);
+    const size_t count =
+        static_cast<uint8_t>(bytes[endRecord + 10]) | (static_cast<uint8_t>(bytes[endRecord + 11]) << 8);
     std::vector<size_t> records;
     size_t at = getU32(bytes, endRecord + 16);
     for (size_t i = 0; i < count; ++i) {
         records.push_back(at);
-        auto u16At = [&](size_t p) { return static_cast<size_t>(static_cast<uint8_t>(bytes[p]) | (static_cast<uint8_t>(bytes[p + 1]) << 8)); };
+        auto u16At = [&](size_t p) {
+            return static_cast<size_t>(static_cast<uint8_t>(bytes[p]) | (static_cast<uint8_t>(bytes[p + 1]) << 8));
+        };
         at += 46 + u16At(at + 28) + u16At(at + 30) + u16At(at + 32);
     }
     return records;
@@ -149,7 +155,8 @@ struct EntryOffsets {
 EntryOffsets entryOffsets(const std::string& bytes, const std::string& name)
 {
     for (size_t central : centralRecords(bytes)) {
-        const size_t nameLength = static_cast<uint8_t>(bytes[central + 28]) | (static_cast<uint8_t>(bytes[central + 29]) << 8);
+        const size_t nameLength =
+            static_cast<uint8_t>(bytes[central + 28]) | (static_cast<uint8_t>(bytes[central + 29]) << 8);
         if (bytes.compare(central + 46, nameLength, name) == 0) {
             return {central, getU32(bytes, central + 42)};
         }
@@ -209,7 +216,8 @@ TEST_F(ZipReaderTest, LookupsFollowTheCaseAndPathOptions)
     const std::string bytes = bytesOf("stored.zip");
     for (const Case& c : cases) {
         intrusive_ptr<CZipReader> reader = open(bytes, c.ignoreCase, c.ignorePaths);
-        EXPECT_EQ(reader->findFile(c.key) >= 0, c.found) << c.key << " case " << c.ignoreCase << " paths " << c.ignorePaths;
+        EXPECT_EQ(reader->findFile(c.key) >= 0, c.found)
+            << c.key << " case " << c.ignoreCase << " paths " << c.ignorePaths;
     }
 }
 
@@ -274,8 +282,8 @@ TEST_F(ZipReaderTest, UnsupportedMethodGivesNullWithItsMessage)
     intrusive_ptr<CZipReader> reader = open(bytesOf("lzma.zip"));
     EXPECT_FALSE(reader->createAndOpenFile("packed.bin"));
     ASSERT_FALSE(log.messages.empty());
-    EXPECT_EQ(log.messages.back(),
-              (tesseltest::RecordingLogger::Message{"file has unsupported compression method.", "packed.bin", tessel::ELL_ERROR}));
+    EXPECT_EQ(log.messages.back(), (tesseltest::RecordingLogger::Message{"file has unsupported compression method.",
+                                                                         "packed.bin", tessel::ELL_ERROR}));
     EXPECT_EQ(readEntry(*reader, "plain.txt"), "plain");
 }
 
@@ -356,8 +364,8 @@ const Damage kDamages[] = {
      "Zip central directory holds fewer entries than its count"},
     {"NameLengthBeyondDirectory", "stored.zip", [](std::string& b) { putU16(b, centralRecords(b)[6] + 28, 0xFFFF); }, 6,
      nullptr, "Zip central directory record runs past the directory"},
-    {"LocalOffsetBeyondFile", "stored.zip", [](std::string& b) { putU32(b, centralRecords(b)[1] + 42, 0xFFFFFFF0u); }, 6,
-     nullptr, "Zip entry header lies outside the archive"},
+    {"LocalOffsetBeyondFile", "stored.zip", [](std::string& b) { putU32(b, centralRecords(b)[1] + 42, 0xFFFFFFF0u); },
+     6, nullptr, "Zip entry header lies outside the archive"},
     {"LocalNameBeyondFile", "stored.zip",
      [](std::string& b) { putU16(b, entryOffsets(b, "Data/Levels/level1.xml").local + 26, 0xFFFF); }, 6, nullptr,
      "Zip entry name lies outside the archive"},
@@ -437,7 +445,7 @@ TEST_F(ZipReaderTest, ArchivesThatNeedZip64AreReportedAndReadAsFarAsTheyGo)
         intrusive_ptr<CZipReader> reader = open(bytes);
         EXPECT_EQ(reader->getFileCount(), c.listed) << c.name;
         const tesseltest::RecordingLogger::Message zip64{zkf::ZipCentralDirectory::kZip64Text, "archive.zip",
-                                                          tessel::ELL_ERROR};
+                                                         tessel::ELL_ERROR};
         EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), zip64), log.messages.end()) << c.name;
         ASSERT_FALSE(log.messages.empty()) << c.name;
         EXPECT_EQ(log.messages.back().text, c.lastLog) << c.name;
@@ -500,7 +508,8 @@ TEST_F(ZipReaderTest, DamagedDeflatedDataGivesNullAndNamesTheEntry)
         {"flipped byte", [](std::string& b, size_t, size_t d, u32 n) { b[d + n / 2] ^= 0x5A; }, nullptr},
         {"wrong checksum", [](std::string& b, size_t l, size_t, u32) { b[l + 14] ^= 0x01; },
          "Checksum mismatch after decompressing"},
-        {"cut stream", [](std::string& b, size_t l, size_t, u32 n) { putU32(b, l + 18, n / 2); }, "Error decompressing"},
+        {"cut stream", [](std::string& b, size_t l, size_t, u32 n) { putU32(b, l + 18, n / 2); },
+         "Error decompressing"},
         {"larger size", [](std::string& b, size_t l, size_t, u32) { putU32(b, l + 22, getU32(b, l + 22) + 1); },
          "Error decompressing"},
         {"hostile size", [](std::string& b, size_t l, size_t, u32) { putU32(b, l + 22, 0x7FFF0000u); },

@@ -109,8 +109,7 @@ TEST_F(AppTest, FirstUpdatePublishesZeroTimestepAndFrameCounters)
     ASSERT_TRUE(counters.Get("frame.timestep", value));
     EXPECT_EQ(value, 0u);
     for (const char* name : {"threads.all", "threads.zkf", "runtime.residentSize", "runtime.virtualSize",
-                             "runtime.freeMemory", "runtime.usedMemory", "AllocSize.Debugger",
-                             "AllocCount.Debugger"})
+                             "runtime.freeMemory", "runtime.usedMemory", "AllocSize.Debugger", "AllocCount.Debugger"})
         EXPECT_TRUE(counters.Get(name, value)) << name;
     EXPECT_EQ(app.GetFrameCount(), 1u);
 }

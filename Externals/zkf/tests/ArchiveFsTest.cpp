@@ -27,8 +27,7 @@ protected:
     }
     void TearDown() override { archives.Clear(); }
 
-    std::string MakeZip(const std::string& name,
-                        const std::vector<std::vector<std::string>>& entries)
+    std::string MakeZip(const std::string& name, const std::vector<std::vector<std::string>>& entries)
     {
         EXPECT_EQ(test::RunPython(test::PythonZipScript(name, entries, false), dir / "data"), 0);
         return dir / ("data/" + name);
@@ -52,8 +51,7 @@ TEST_F(ArchiveFsTest, AFailedMountLeavesNothingBehind)
 TEST_F(ArchiveFsTest, FindNormalisesNamesAndAnswersTheFirstArchiveHoldingThem)
 {
     const std::string first = MakeZip("first.zip", {{"data/x", "first x", "stored"}});
-    const std::string second =
-        MakeZip("second.zip", {{"data/x", "second x", "stored"}, {"data/y", "y", "stored"}});
+    const std::string second = MakeZip("second.zip", {{"data/x", "second x", "stored"}, {"data/y", "y", "stored"}});
     ASSERT_TRUE(archives.Mount(first.c_str(), nullptr, 0));
     ASSERT_TRUE(archives.Mount(second.c_str(), nullptr, 0));
 
@@ -94,8 +92,7 @@ TEST_F(ArchiveFsTest, TheFileSystemLooksInArchivesWhenLookupIsOn)
 
 TEST_F(ArchiveFsTest, AnIndexFileReplacesTheScan)
 {
-    const std::string zip =
-        MakeZip("indexed.zip", {{"a.txt", "aaa", "stored"}, {"sub/b.txt", "bb", "stored"}});
+    const std::string zip = MakeZip("indexed.zip", {{"a.txt", "aaa", "stored"}, {"sub/b.txt", "bb", "stored"}});
     {
         FileStream stream(zip.c_str(), FsFlag::Read);
         ZipArchive scanned(&stream, zip.c_str(), false, false, true);
@@ -117,9 +114,10 @@ TEST_F(ArchiveFsTest, AnIndexFileReplacesTheScan)
 
 TEST_F(ArchiveFsTest, ListMergesArchivesWithoutDuplicates)
 {
-    const std::string one =
-        MakeZip("one.zip", {{"dir/", "", "stored"}, {"dir/a.txt", "a", "stored"},
-                            {"dir/b.txt", "b", "stored"}, {"other/c.txt", "c", "stored"}});
+    const std::string one = MakeZip("one.zip", {{"dir/", "", "stored"},
+                                                {"dir/a.txt", "a", "stored"},
+                                                {"dir/b.txt", "b", "stored"},
+                                                {"other/c.txt", "c", "stored"}});
     const std::string two = MakeZip("two.zip", {{"dir/b.txt", "b", "stored"}, {"dir/d.txt", "d", "stored"}});
     ASSERT_TRUE(archives.Mount(one.c_str(), nullptr, 0));
     ASSERT_TRUE(archives.Mount(two.c_str(), nullptr, 0));

@@ -20,8 +20,7 @@ inline int RunPython(const std::string& script, const std::string& directory)
 // (entry name, content, method) where method is "stored" or "deflated".
 // With `descriptors` the archive is written to an unseekable stream, so that
 // every entry carries a data descriptor after its data.
-inline std::string PythonZipScript(const std::string& name,
-                                   const std::vector<std::vector<std::string>>& entries,
+inline std::string PythonZipScript(const std::string& name, const std::vector<std::vector<std::string>>& entries,
                                    bool descriptors)
 {
     std::string script =
@@ -31,14 +30,17 @@ inline std::string PythonZipScript(const std::string& name,
         "    def writable(self): return True\n"
         "    def seekable(self): return False\n"
         "    def write(self, d): return self.f.write(d)\n"
-        "out = open('" + name + "', 'wb')\n"
-        "target = Unseekable(out) if " + (descriptors ? "True" : "False") + " else out\n"
+        "out = open('" +
+        name +
+        "', 'wb')\n"
+        "target = Unseekable(out) if " +
+        (descriptors ? "True" : "False") +
+        " else out\n"
         "with zipfile.ZipFile(target, 'w') as z:\n";
     for (const auto& entry : entries) {
-        const std::string method =
-            entry[2] == "stored" ? "zipfile.ZIP_STORED" : "zipfile.ZIP_DEFLATED";
-        script += "    z.writestr(zipfile.ZipInfo('" + entry[0] + "'), b'" + entry[1] +
-                  "', compress_type=" + method + ")\n";
+        const std::string method = entry[2] == "stored" ? "zipfile.ZIP_STORED" : "zipfile.ZIP_DEFLATED";
+        script +=
+            "    z.writestr(zipfile.ZipInfo('" + entry[0] + "'), b'" + entry[1] + "', compress_type=" + method + ")\n";
     }
     script += "out.close()\n";
     return script;
@@ -65,10 +67,7 @@ public:
     std::string text;
 
 private:
-    static void Collect(const char* piece, void* user)
-    {
-        *static_cast<std::string*>(user) += piece;
-    }
+    static void Collect(const char* piece, void* user) { *static_cast<std::string*>(user) += piece; }
     bool mWasEnabled = false;
 };
 

@@ -42,8 +42,7 @@ private:
 
 using zktest::ScopedEnv;
 
-constexpr char kHints[] =
-    "\nPress BREAK to debug\nPress IGNORE to never see this assert again\nor Press CONTINUE";
+constexpr char kHints[] = "\nPress BREAK to debug\nPress IGNORE to never see this assert again\nor Press CONTINUE";
 
 TEST(Assert, ReportsAndExecutionContinues)
 {
@@ -145,9 +144,8 @@ TEST(Assert, EnvironmentChoosesTheAnswer)
     // No debugger is attached to the tests, so "break" goes on. "prompt"
     // never blocks: the tests' standard input is not a terminal.
     const Case cases[] = {
-        {nullptr, zkf::ASSERT_CONTINUE},   {"continue", zkf::ASSERT_CONTINUE},
-        {"ignore", zkf::ASSERT_IGNORE},    {"break", zkf::ASSERT_CONTINUE},
-        {"bogus", zkf::ASSERT_CONTINUE},
+        {nullptr, zkf::ASSERT_CONTINUE}, {"continue", zkf::ASSERT_CONTINUE}, {"ignore", zkf::ASSERT_IGNORE},
+        {"break", zkf::ASSERT_CONTINUE}, {"bogus", zkf::ASSERT_CONTINUE},
     };
     testing::internal::CaptureStderr();
     for (const Case& c : cases) {

@@ -65,12 +65,8 @@ TEST_F(ConsoleTest, MarkupIsRemoved)
         Pieces expected;
     };
     const Case cases[] = {
-        {"a{push:lred}b", {"a", "b"}},
-        {"value {x", {"value "}},
-        {"{pop}", {}},
-        {"{a}{b}c{d}", {"c"}},
-        {"x}y", {"x}y"}},
-        {"{{nested}z}", {"z}"}},
+        {"a{push:lred}b", {"a", "b"}}, {"value {x", {"value "}}, {"{pop}", {}},
+        {"{a}{b}c{d}", {"c"}},         {"x}y", {"x}y"}},         {"{{nested}z}", {"z}"}},
     };
     for (const Case& c : cases) {
         pieces.clear();

@@ -114,11 +114,8 @@ TEST_F(DebugTextListTest, BoldLinesAreDrawnAtXAndOneUnitRight)
 
     EXPECT_EQ(mList.Draw(10, 20), 2);
     const uint32_t white = 0xFFFFFFFFu;
-    ExpectDrawn({{'a', 10, 20, white},
-                 {'b', 18, 20, white},
-                 {'a', 11, 20, white},
-                 {'b', 19, 20, white},
-                 {'c', 10, 35, white}});
+    ExpectDrawn(
+        {{'a', 10, 20, white}, {'b', 18, 20, white}, {'a', 11, 20, white}, {'b', 19, 20, white}, {'c', 10, 35, white}});
 }
 
 TEST_F(DebugTextListTest, TextWithoutNewlineIsContinuedOnItsRow)

@@ -57,8 +57,7 @@ TEST(DeviceProperties, DeviceFacts)
     int minor = 0;
     int build = 0;
     ASSERT_GE(std::sscanf(release.c_str(), "%d.%d.%d", &major, &minor, &build), 2);
-    std::string version =
-        std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
+    std::string version = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build);
     EXPECT_EQ(store.GetString("device.systemVersion", ""), version);
     EXPECT_EQ(store.GetString("device.machine", ""), "pc-linux-" + version);
 

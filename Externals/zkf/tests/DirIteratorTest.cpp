@@ -37,8 +37,7 @@ protected:
             return names;
         }
         do {
-            names.insert(std::string(it.GetName()) + (it.IsDirectory() ? "/" : "") +
-                         (it.IsHidden() ? "*" : ""));
+            names.insert(std::string(it.GetName()) + (it.IsDirectory() ? "/" : "") + (it.IsHidden() ? "*" : ""));
         } while (it.Next());
         EXPECT_EQ(it.GetError(), DirIterator::kErrorNoMoreEntries);
         return names;

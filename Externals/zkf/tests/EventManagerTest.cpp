@@ -448,16 +448,28 @@ TEST(EventTypeNames, ShortNamesAndFlags)
         const char* name;
     };
     const Case types[] = {
-        {100, "AET_ORIENTATION"}, {101, "AET_SYSTEM"}, {102, "AET_DISPLAY"},
-        {200, "IET_MOUSE_BTN_DOWN"}, {204, "IET_KEY_PRESSED"}, {206, "IET_GAMEPAD_CONNECTION"},
-        {213, "IET_GAMEPAD_SENSOR_ACCELEROMETER_CHANGED"}, {217, "IET_TOUCHPAD_ENDED"},
-        {1000, "UserEvent"}, {65535, "UserEvent"}, {300, "Notification"}, {999, "Notification"},
-        {150, "Unknown"}, {103, "Unknown"}, {218, "Unknown"}, {0, "Unknown"}, {-5, "Unknown"},
+        {100, "AET_ORIENTATION"},
+        {101, "AET_SYSTEM"},
+        {102, "AET_DISPLAY"},
+        {200, "IET_MOUSE_BTN_DOWN"},
+        {204, "IET_KEY_PRESSED"},
+        {206, "IET_GAMEPAD_CONNECTION"},
+        {213, "IET_GAMEPAD_SENSOR_ACCELEROMETER_CHANGED"},
+        {217, "IET_TOUCHPAD_ENDED"},
+        {1000, "UserEvent"},
+        {65535, "UserEvent"},
+        {300, "Notification"},
+        {999, "Notification"},
+        {150, "Unknown"},
+        {103, "Unknown"},
+        {218, "Unknown"},
+        {0, "Unknown"},
+        {-5, "Unknown"},
     };
     for (const Case& c : types)
         EXPECT_STREQ(zkf::GetEventTypeName(c.type), c.name) << c.type;
 
-    const Case flags[] = {{0, "none"}, {1, "external"}, {2, "posted"}, {3, "external+posted"},
+    const Case flags[] = {{0, "none"},    {1, "external"}, {2, "posted"}, {3, "external+posted"},
                           {4, "unknown"}, {-1, "unknown"}};
     for (const Case& c : flags)
         EXPECT_STREQ(zkf::GetEventFlagsName(c.type), c.name) << c.type;

@@ -103,8 +103,8 @@ TEST_F(EventRecorderTest, RecordsIdleFramesAndEventsAsText)
               "IET_KEY_PRESSED 204 none 0 0 321 52 0\n"
               "IET_MOUSE_MOVED 202 none 0 0 -1 0.5 0.5 0\n"
               "NEW_FRAME 99 1\n");
-    EXPECT_EQ(notices, (std::vector<int32_t>{EventRecorder::NOTICE_RECORDING_STARTED,
-                                             EventRecorder::NOTICE_RECORDING_STOPPED}));
+    EXPECT_EQ(notices,
+              (std::vector<int32_t>{EventRecorder::NOTICE_RECORDING_STARTED, EventRecorder::NOTICE_RECORDING_STOPPED}));
     EXPECT_EQ(manager.GetReceiverCount(), 1);
 }
 
@@ -112,11 +112,12 @@ TEST_F(EventRecorderTest, PlaysEventsInTheFramesTheMacroNames)
 {
     EventRecorder recorder(manager);
     recorder.AddListener(&OnNotice, this);
-    recorder.SetText("NEW_FRAME 99 1\n"
-                     "IET_KEY_PRESSED 204 none 0 0 0 10 0\n"
-                     "IET_KEY_PRESSED 204 none 0 0 0 11 0\n"
-                     "NEW_FRAME 99 2\n"
-                     "IET_KEY_PRESSED 204 none 0 0 0 12 0\n");
+    recorder.SetText(
+        "NEW_FRAME 99 1\n"
+        "IET_KEY_PRESSED 204 none 0 0 0 10 0\n"
+        "IET_KEY_PRESSED 204 none 0 0 0 11 0\n"
+        "NEW_FRAME 99 2\n"
+        "IET_KEY_PRESSED 204 none 0 0 0 12 0\n");
     recorder.Play();
     EXPECT_EQ(recorder.GetLineCount(), 5);
     Frames(6);
@@ -210,12 +211,13 @@ TEST_F(EventRecorderTest, LoopPlaysForeverAndPauseHoldsPlayback)
 TEST_F(EventRecorderTest, BrokenRecordsAreRefusedAndPlaybackGoesOn)
 {
     EventRecorder recorder(manager);
-    recorder.SetText("IET_KEY_PRESSED 204 none 0 9 0 1 0\n"
-                     "IET_KEY_PRESSED 204 none 0 -3 0 2 0\n"
-                     "IET_KEY_PRESSED 204 none 0 0 0\n"
-                     "IET_KEY_PRESSED 204 none 0 0 0 3 0\n"
-                     "NEW_FRAME 99 -2\n"
-                     "IET_KEY_PRESSED 204 none 0 0 0 4 0\n");
+    recorder.SetText(
+        "IET_KEY_PRESSED 204 none 0 9 0 1 0\n"
+        "IET_KEY_PRESSED 204 none 0 -3 0 2 0\n"
+        "IET_KEY_PRESSED 204 none 0 0 0\n"
+        "IET_KEY_PRESSED 204 none 0 0 0 3 0\n"
+        "NEW_FRAME 99 -2\n"
+        "IET_KEY_PRESSED 204 none 0 0 0 4 0\n");
     recorder.Play();
     Frames(3);
     ASSERT_EQ(log.keys.size(), 1u);

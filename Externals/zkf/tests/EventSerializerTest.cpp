@@ -224,11 +224,8 @@ struct BrokenCase {
 TEST_F(EventSerializerTest, OutOfRangeDevicesAndShortRecordsAreRefused)
 {
     const BrokenCase cases[] = {
-        {"index 4", 4, 0},
-        {"index -1", -1, 0},
-        {"index 1000000", 1000000, 0},
-        {"short record", 0, 3},
-        {"head only", 0, 22},
+        {"index 4", 4, 0},      {"index -1", -1, 0},  {"index 1000000", 1000000, 0},
+        {"short record", 0, 3}, {"head only", 0, 22},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,11 +14,9 @@
 namespace zkf {
 namespace {
 
-std::string Descrambled(std::string bytes, int key,
-                        FileIndex::History history = FileIndex::History::Whole)
+std::string Descrambled(std::string bytes, int key, FileIndex::History history = FileIndex::History::Whole)
 {
-    EXPECT_TRUE(
-        FileIndex::Descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), key, history));
+    EXPECT_TRUE(FileIndex::Descramble(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), key, history));
     return bytes;
 }
 
@@ -57,8 +55,7 @@ TEST(FileIndex, EncodeAndDescrambleAreInversesForEveryKey)
     // The two histories agree on 7-bit text only.
     EXPECT_EQ(FileIndex::Encode("stored logical 123\n", 9, FileIndex::History::SignedBytes),
               FileIndex::Encode("stored logical 123\n", 9));
-    EXPECT_NE(FileIndex::Encode(binary, 9, FileIndex::History::SignedBytes),
-              FileIndex::Encode(binary, 9));
+    EXPECT_NE(FileIndex::Encode(binary, 9, FileIndex::History::SignedBytes), FileIndex::Encode(binary, 9));
     // The scrambling is not the identity.
     EXPECT_NE(FileIndex::Encode("stored logical 123\n", 7), std::string("stored logical 123\nZkfIdx"));
 }
@@ -101,9 +98,8 @@ TEST_F(FileIndexLoadTest, TheIndexRedirectsListedNamesAndGivesThemTheirChecksums
     dir.Write("data/s002.bin", Masked(music));
     dir.Write("data/pack.crc", "levels/one.lvl music.ogg\n");
     dir.Write("data/pack.dyn.crc", "save.dat 99\n");
-    const std::string text = "s001.bin levels/one.lvl " + std::to_string(IndexCrcOf(level)) +
-                             "\ns002.bin music.ogg " + std::to_string(IndexCrcOf(music) + 1) +
-                             "\ns003.bin unlisted.txt 5\n";
+    const std::string text = "s001.bin levels/one.lvl " + std::to_string(IndexCrcOf(level)) + "\ns002.bin music.ogg " +
+                             std::to_string(IndexCrcOf(music) + 1) + "\ns003.bin unlisted.txt 5\n";
     dir.Write("data/pack", FileIndex::Encode(text, 173));
 
     ASSERT_TRUE(fs.LoadCrcLists("pack", 173));
@@ -122,8 +118,7 @@ TEST_F(FileIndexLoadTest, TheIndexRedirectsListedNamesAndGivesThemTheirChecksums
     FileStream one("levels/one.lvl", FsFlag::Read);
     ASSERT_TRUE(one.IsOpened());
     std::string read(level.size(), '\0');
-    EXPECT_EQ(one.Read(read.data(), static_cast<uint32_t>(read.size())),
-              static_cast<int32_t>(level.size()));
+    EXPECT_EQ(one.Read(read.data(), static_cast<uint32_t>(read.size())), static_cast<int32_t>(level.size()));
     EXPECT_EQ(read, level);
     FileStream wrong("music.ogg", FsFlag::Read);
     EXPECT_FALSE(wrong.IsOpened());
@@ -168,8 +163,7 @@ TEST_F(FileIndexLoadTest, ChecksumOnlyLoadingSetsChecksumsWithoutRedirecting)
 {
     dir.Write("data/pack.crc", "a b\n");
     CrcList::Load("pack.crc", false);
-    std::string stored =
-        FileIndex::Encode("s1 a 1\ns2 b 2\n", 31, FileIndex::History::SignedBytes);
+    std::string stored = FileIndex::Encode("s1 a 1\ns2 b 2\n", 31, FileIndex::History::SignedBytes);
     ASSERT_TRUE(FileIndex::Load(reinterpret_cast<uint8_t*>(stored.data()), stored.size(), 31,
                                 FileIndex::History::SignedBytes, FileIndex::Names::ChecksumOnly));
     EXPECT_EQ(Fs::GetRedirectCount(), 0u);

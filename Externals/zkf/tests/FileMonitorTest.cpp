@@ -25,10 +25,7 @@ struct Change {
     std::string name;
     int event;
 
-    bool operator==(const Change& other) const
-    {
-        return id == other.id && name == other.name && event == other.event;
-    }
+    bool operator==(const Change& other) const { return id == other.id && name == other.name && event == other.event; }
     bool operator<(const Change& other) const
     {
         return std::tie(id, name, event) < std::tie(other.id, other.name, other.event);
@@ -42,8 +39,8 @@ void PrintTo(const Change& change, std::ostream* out)
 
 class RecordingListener : public FileMonitorListener {
 public:
-    void OnFileChanged(int32_t watchId, const std::string& directory,
-                       const std::string& fileName, uint8_t event) override
+    void OnFileChanged(int32_t watchId, const std::string& directory, const std::string& fileName,
+                       uint8_t event) override
     {
         changes.push_back(Change{watchId, fileName, event});
         directories.push_back(directory);
@@ -135,8 +132,7 @@ TEST_F(FileMonitorTest, CreatedThenModifiedAreSeparateEventsInOrder)
     now += 100;
     Save("new.txt", "second");
     Deliver();
-    EXPECT_EQ(listener.changes,
-              (std::vector<Change>{{id, "new.txt", kCreated}, {id, "new.txt", kModified}}));
+    EXPECT_EQ(listener.changes, (std::vector<Change>{{id, "new.txt", kCreated}, {id, "new.txt", kModified}}));
 }
 
 TEST_F(FileMonitorTest, WatchFileReportsOnlyThatExactName)
@@ -163,8 +159,7 @@ TEST_F(FileMonitorTest, CreateDeleteAndRenameAreReported)
     dir.Write("watched/gone.txt", "g");
     dir.Write("watched/leaving.txt", "l");
     dir.Write("elsewhere/arriving.txt", "a");
-    const int32_t id =
-        monitor->WatchDirectory((dir / "watched").c_str(), &listener, false);
+    const int32_t id = monitor->WatchDirectory((dir / "watched").c_str(), &listener, false);
     ASSERT_NE(id, 0);
 
     Save("watched/made.txt");
@@ -227,8 +222,7 @@ TEST_F(FileMonitorTest, ListenerMayWatchAndUnwatchFromItsCallback)
     Save("b.txt");
     Save("c.txt");
     Deliver();
-    EXPECT_EQ(listener.changes, (std::vector<Change>{{idA, "a.txt", kModified},
-                                                     {idC, "c.txt", kModified}}));
+    EXPECT_EQ(listener.changes, (std::vector<Change>{{idA, "a.txt", kModified}, {idC, "c.txt", kModified}}));
 }
 
 TEST_F(FileMonitorTest, UnwatchDropsUndeliveredChangesAndIgnoresUnknownIds)

@@ -47,9 +47,8 @@ struct Location {
 };
 
 constexpr Location kLocations[] = {
-    {FsLocation::Data, "data", false},       {FsLocation::Home, "home", false},
-    {FsLocation::Temp, "temp", false},       {FsLocation::Extra, "extra", true},
-    {FsLocation::DataCopy, "copy", true},    {FsLocation::CurrentDir, "extra", true},
+    {FsLocation::Data, "data", false},  {FsLocation::Home, "home", false},    {FsLocation::Temp, "temp", false},
+    {FsLocation::Extra, "extra", true}, {FsLocation::DataCopy, "copy", true}, {FsLocation::CurrentDir, "extra", true},
 };
 
 struct ModeCase {
@@ -62,8 +61,7 @@ struct ModeCase {
     const char* after;  // null: the file does not exist afterwards
 };
 
-constexpr int R = FsFlag::Read, W = FsFlag::Write, A = FsFlag::Append, T = FsFlag::Truncate,
-              C = FsFlag::Create;
+constexpr int R = FsFlag::Read, W = FsFlag::Write, A = FsFlag::Append, T = FsFlag::Truncate, C = FsFlag::Create;
 
 const ModeCase kModeCases[] = {
     {"read missing", nullptr, R, false, 0, "", nullptr},

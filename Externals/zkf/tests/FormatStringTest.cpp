@@ -273,9 +273,8 @@ TEST(FormatString, LargeAndSpecialFloatsUseTheRunTime)
         double value;
     };
     const FloatCase cases[] = {
-        {"%f", 3e9},          {"%f", 4294967296.0}, {"%.2f", -1e20}, {"%12.1f", 1e15},
-        {"%e", 1e300},        {"%015.3f", -5e10},   {"%f", 1.0 / 0.0}, {"%f", -1.0 / 0.0},
-        {"%8f|", 0.0 / 0.0},
+        {"%f", 3e9},        {"%f", 4294967296.0}, {"%.2f", -1e20},    {"%12.1f", 1e15},    {"%e", 1e300},
+        {"%015.3f", -5e10}, {"%f", 1.0 / 0.0},    {"%f", -1.0 / 0.0}, {"%8f|", 0.0 / 0.0},
     };
     for (const FloatCase& c : cases) {
         std::string expected = Reference(c.format[1] == 'e' ? "%f" : c.format, c.value);

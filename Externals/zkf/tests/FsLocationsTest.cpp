@@ -43,11 +43,9 @@ TEST(FsLocationsTest, HomeAndTempFollowTheEnvironmentAndTheFlags)
     env.tmpDir = "/var/tmp";
     env.workingDir = "/work";
     EXPECT_EQ(FsLocations::HomeDirectory("racer", 0, env), "/xdg/racer");
-    EXPECT_EQ(FsLocations::HomeDirectory("racer", FsLocations::HomeInWorkingDir, env),
-              "/work/home");
+    EXPECT_EQ(FsLocations::HomeDirectory("racer", FsLocations::HomeInWorkingDir, env), "/work/home");
     EXPECT_EQ(FsLocations::TempDirectory("racer", 0, env), "/var/tmp/racer");
-    EXPECT_EQ(FsLocations::TempDirectory("racer", FsLocations::TempInWorkingDir, env),
-              "/work/tmp");
+    EXPECT_EQ(FsLocations::TempDirectory("racer", FsLocations::TempInWorkingDir, env), "/work/tmp");
     env.xdgDataHome.clear();
     EXPECT_EQ(FsLocations::HomeDirectory("racer", 0, env), "/home/u/.local/share/racer");
     env.home.clear();
@@ -124,12 +122,8 @@ TEST_F(FsSetupTest, RefusesEveryDirectoryThatHoldsOtherThings)
         const char* reason;
     };
     const Case kCases[] = {
-        {env.tmpDir, "system temporary"},
-        {env.tmpDir + "/racer/..", "system temporary"},
-        {env.home, "home directory"},
-        {"/", "root directory"},
-        {env.workingDir, "working directory"},
-        {".", "working directory"},
+        {env.tmpDir, "system temporary"},  {env.tmpDir + "/racer/..", "system temporary"}, {env.home, "home directory"},
+        {"/", "root directory"},           {env.workingDir, "working directory"},          {".", "working directory"},
         {root.Path(), "system temporary"},
     };
     for (const Case& c : kCases) {
@@ -156,8 +150,7 @@ TEST_F(FsSetupTest, RefusesEveryDirectoryThatHoldsOtherThings)
 
 TEST_F(FsSetupTest, TempUnderTheWorkingDirectoryWhenAsked)
 {
-    const int flags = FsLocations::KeepWorkingDir | FsLocations::HomeInWorkingDir |
-                      FsLocations::TempInWorkingDir;
+    const int flags = FsLocations::KeepWorkingDir | FsLocations::HomeInWorkingDir | FsLocations::TempInWorkingDir;
     ASSERT_TRUE(FsLocations::Setup(fs, "./racer", flags, env));
     EXPECT_EQ(std::string(fs.GetHomeDir()), root / "work/home");
     EXPECT_EQ(std::string(fs.GetTempDir()), root / "work/tmp");

@@ -70,8 +70,7 @@ TEST_F(FsTest, GetDirAnswersEachLocation)
 TEST_F(FsTest, ResolvePathJoinsTheLocationDirectory)
 {
     EXPECT_EQ(Resolve("save.bin", FsLocation::Home), "/home/u/.local/share/racer/save.bin");
-    EXPECT_EQ(Resolve("/home/u/.local/share/racer/x", FsLocation::Home),
-              "/home/u/.local/share/racer/x");
+    EXPECT_EQ(Resolve("/home/u/.local/share/racer/x", FsLocation::Home), "/home/u/.local/share/racer/x");
     EXPECT_EQ(Resolve("dir/file", FsLocation::Data), "./dir/file");
     EXPECT_EQ(Resolve("./dir/file", FsLocation::Data), "./dir/file");
     EXPECT_EQ(Resolve("a/b", FsLocation::Extra), "a/b");
@@ -93,8 +92,7 @@ TEST_F(FsTest, ResolvePathGoesThroughMountsByWholeSegment)
     EXPECT_EQ(Resolve("/sound/a.wav", FsLocation::Data), "/sound/a.wav");
     EXPECT_EQ(Resolve("/soundsx/a.wav", FsLocation::Data), "/soundsx/a.wav");
     EXPECT_EQ(Resolve("/sounds", FsLocation::Data), "/sounds");
-    EXPECT_EQ(Resolve("/sounds/a.wav", FsLocation::Home),
-              "/home/u/.local/share/racer/audio/pack1/a.wav");
+    EXPECT_EQ(Resolve("/sounds/a.wav", FsLocation::Home), "/home/u/.local/share/racer/audio/pack1/a.wav");
 }
 
 TEST_F(FsTest, ResolvePathFollowsTheRedirectTable)
@@ -102,16 +100,14 @@ TEST_F(FsTest, ResolvePathFollowsTheRedirectTable)
     Fs::SetRedirect("levels/one.xml", "0001.bin");
     int flags = 0;
     EXPECT_EQ(Resolve("levels/one.xml", FsLocation::Data | FsFlag::Read, &flags), "./0001.bin");
-    EXPECT_EQ(flags, FsLocation::Data | FsFlag::Read | FsFlag::MaskedHeader |
-                         FsFlag::VerifyChecksum);
+    EXPECT_EQ(flags, FsLocation::Data | FsFlag::Read | FsFlag::MaskedHeader | FsFlag::VerifyChecksum);
     EXPECT_EQ(Resolve("./levels/one.xml", FsLocation::Data), "./0001.bin");
     EXPECT_EQ(Resolve("/home/u/.local/share/racer/levels/one.xml", FsLocation::Home, &flags),
               "/home/u/.local/share/racer/0001.bin");
     EXPECT_EQ(Resolve("levels/two.xml", FsLocation::Data, &flags), "./levels/two.xml");
     EXPECT_EQ(flags, 0);
     // The root alone is no name and reads nothing past its end.
-    EXPECT_EQ(Resolve("/home/u/.local/share/racer", FsLocation::Home),
-              "/home/u/.local/share/racer");
+    EXPECT_EQ(Resolve("/home/u/.local/share/racer", FsLocation::Home), "/home/u/.local/share/racer");
 }
 
 TEST_F(FsTest, ResolvePathLowerCasesWhenAsked)

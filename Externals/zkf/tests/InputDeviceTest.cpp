@@ -45,10 +45,7 @@ public:
 // The frame of the application: input manager first, then the queue.
 class InputDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        events.AddEventReceiver(&log, 200);
-    }
+    void SetUp() override { events.AddEventReceiver(&log, 200); }
     void TearDown() override
     {
         events.RemoveEventReceiver(&log);
@@ -61,7 +58,6 @@ protected:
         events.DispatchEvents();
     }
 
-
     zkf::InputManager input;
     zkf::EventManager events;
     EventLog log;
@@ -71,11 +67,26 @@ protected:
 
 TEST(InputDeviceTypes, DescriptorsInOrderWithTagAndSelfPointer)
 {
-    const char* names[] = {"InputDevice", "Keyboard", "Mouse", "Gamepad", "Ps3Controller",
-                           "XboxController", "OpenKodeController", "WiiExtension", "WiiNunchuk",
-                           "WiiClassicController", "WiiRemote", "DsController", "IPhoneController",
-                           "AndroidGenericController", "OspController", "GameCubeController",
-                           "PlaybookController", "SdlController", "CTRController", "PSP2Controller",
+    const char* names[] = {"InputDevice",
+                           "Keyboard",
+                           "Mouse",
+                           "Gamepad",
+                           "Ps3Controller",
+                           "XboxController",
+                           "OpenKodeController",
+                           "WiiExtension",
+                           "WiiNunchuk",
+                           "WiiClassicController",
+                           "WiiRemote",
+                           "DsController",
+                           "IPhoneController",
+                           "AndroidGenericController",
+                           "OspController",
+                           "GameCubeController",
+                           "PlaybookController",
+                           "SdlController",
+                           "CTRController",
+                           "PSP2Controller",
                            "DuoController"};
     ASSERT_EQ(std::size(names), size_t(zkf::INPUT_DEVICE_TYPE_COUNT));
     for (int i = 0; i < zkf::INPUT_DEVICE_TYPE_COUNT; ++i) {
@@ -140,8 +151,7 @@ TEST(InputDeviceTypes, InputPayloadsFitTheirSlots)
 {
     EXPECT_EQ(sizeof(zkf::InputEvent), 24u);
     for (size_t size : {sizeof(zkf::MouseEvent), sizeof(zkf::KeyEvent), sizeof(zkf::GamepadButtonEvent),
-                        sizeof(zkf::GamepadCursorEvent), sizeof(zkf::GamepadSensorEvent),
-                        sizeof(zkf::TouchEvent)})
+                        sizeof(zkf::GamepadCursorEvent), sizeof(zkf::GamepadSensorEvent), sizeof(zkf::TouchEvent)})
         EXPECT_LT(size, zkf::CoreEvent::MAX_SIZE);
     zkf::TouchEvent touch(zkf::IET_TOUCHPAD_BEGAN);
     EXPECT_EQ(touch.mType, zkf::IET_TOUCHPAD_BEGAN);
@@ -155,11 +165,10 @@ TEST(InputKeyboard, CharacterTable)
         int key;
         char character;
     };
-    const Case cases[] = {{0, '0'}, {9, '9'},  {10, 'a'}, {35, 'z'}, {36, 0},   {55, 0},
-                          {56, '0'}, {65, '9'}, {66, '+'}, {67, '-'}, {68, '/'}, {69, '*'},
-                          {70, 0},   {71, '.'}, {72, 0},   {73, ' '}, {74, '+'}, {75, '-'},
-                          {76, '.'}, {77, '/'}, {78, '#'}, {79, '='}, {80, 0},   {102, 0},
-                          {103, 0},  {-1, 0},   {100000, 0}};
+    const Case cases[] = {{0, '0'},  {9, '9'},  {10, 'a'}, {35, 'z'}, {36, 0},   {55, 0},    {56, '0'},
+                          {65, '9'}, {66, '+'}, {67, '-'}, {68, '/'}, {69, '*'}, {70, 0},    {71, '.'},
+                          {72, 0},   {73, ' '}, {74, '+'}, {75, '-'}, {76, '.'}, {77, '/'},  {78, '#'},
+                          {79, '='}, {80, 0},   {102, 0},  {103, 0},  {-1, 0},   {100000, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(zkf::Keyboard::GetCharacter(c.key), uint16_t(c.character)) << c.key;
 }
@@ -343,15 +352,14 @@ TEST_F(InputDeviceTest, OutOfRangeIndexesNeverCrashNorShowAnotherPrimitive)
 {
     std::vector<std::string> lines;
     bool wasEnabled = zkf::Console::SetEnabled(true);
-    zkf::Console::SetSink([](const char* piece, void* user) {
-        static_cast<std::vector<std::string>*>(user)->push_back(piece);
-    }, &lines);
+    zkf::Console::SetSink(
+        [](const char* piece, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(piece); }, &lines);
 
     zkf::Keyboard keyboard;
     keyboard.SetButton(102, true);
     EXPECT_FALSE(keyboard.GetButton(103).IsDown());  // not key 102
     EXPECT_FALSE(keyboard.GetButton(-1).IsDown());
-    keyboard.GetButton(500).SetDown(true);           // the write goes nowhere
+    keyboard.GetButton(500).SetDown(true);  // the write goes nowhere
     EXPECT_FALSE(keyboard.GetButton(500).IsDown());
 
     zkf::GameCubeController empty;  // no primitives at all

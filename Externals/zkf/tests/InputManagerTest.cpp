@@ -52,8 +52,9 @@ TEST_F(InputManagerTest, DevicesOfTheFourSets)
     EXPECT_EQ(seen.size(), 12u);
 
     // The touch gamepad index chooses the entry of the gamepad list.
-    const char* kinds[] = {"XboxController", "Ps3Controller", "WiiRemote", "GameCubeController", "DsController",
-                           "IPhoneController", "OpenKodeController", "SdlController", "PSP2Controller"};
+    const char* kinds[] = {"XboxController",     "Ps3Controller", "WiiRemote",
+                           "GameCubeController", "DsController",  "IPhoneController",
+                           "OpenKodeController", "SdlController", "PSP2Controller"};
     for (int kind = 0; kind < 9; ++kind) {
         input.SetTouchGamepadIndex(kind);
         EXPECT_STREQ(input.GetGamepad(2)->GetType().mName, kinds[kind]);

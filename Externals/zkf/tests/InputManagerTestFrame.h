@@ -106,21 +106,14 @@ class InputFrame : public ::testing::Test {
 protected:
     InputFrame() : joysticks(new FakeJoysticks), input(std::unique_ptr<zkf::JoystickSource>(joysticks)) {}
 
-    void SetUp() override
-    {
-        events.AddEventReceiver(&log, 200);
-    }
-    void TearDown() override
-    {
-        events.RemoveEventReceiver(&log);
-    }
+    void SetUp() override { events.AddEventReceiver(&log, 200); }
+    void TearDown() override { events.RemoveEventReceiver(&log); }
 
     void Frame()
     {
         input.Update();
         events.DispatchEvents();
     }
-
 
     FakeJoysticks* joysticks;  // owned by the input manager
     zkf::InputManager input;

@@ -36,14 +36,12 @@ TEST(InputButton, FrameStateFollowsPressesAndReleases)
         int releases;
     };
     const Case cases[] = {
-        {"", false, false, false, 0, 0},
-        {"D", true, true, false, 1, 0},
-        {"DU", false, true, true, 1, 1},        // press and release inside one frame
-        {"D|", true, false, false, 0, 0},       // held across frames
-        {"D|U", false, false, true, 0, 1},      // released after being held
-        {"D|UD", true, false, true, 1, 1},      // release and press again while held
-        {"DUDUD", true, true, true, 3, 2},
-        {"DD", true, true, false, 1, 0},        // repeated down changes nothing
+        {"", false, false, false, 0, 0},     {"D", true, true, false, 1, 0},
+        {"DU", false, true, true, 1, 1},                                       // press and release inside one frame
+        {"D|", true, false, false, 0, 0},                                      // held across frames
+        {"D|U", false, false, true, 0, 1},                                     // released after being held
+        {"D|UD", true, false, true, 1, 1},                                     // release and press again while held
+        {"DUDUD", true, true, true, 3, 2},   {"DD", true, true, false, 1, 0},  // repeated down changes nothing
         {"D|U|", false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -79,11 +77,9 @@ TEST(InputStick, DirectionHasADeadZoneOnEachAxis)
         int direction;
     };
     const Case cases[] = {
-        {0.5f, -0.5f, zkf::STICK_DOWN_RIGHT}, {0.05f, 0.05f, zkf::STICK_CENTERED},
-        {-0.2f, 0.0f, zkf::STICK_LEFT},       {0.0f, 1.0f, zkf::STICK_UP},
-        {1.0f, 1.0f, zkf::STICK_UP_RIGHT},    {1.0f, 0.1f, zkf::STICK_RIGHT},
-        {0.0f, -0.11f, zkf::STICK_DOWN},      {-1.0f, -1.0f, zkf::STICK_DOWN_LEFT},
-        {-0.5f, 0.5f, zkf::STICK_UP_LEFT},
+        {0.5f, -0.5f, zkf::STICK_DOWN_RIGHT}, {0.05f, 0.05f, zkf::STICK_CENTERED},  {-0.2f, 0.0f, zkf::STICK_LEFT},
+        {0.0f, 1.0f, zkf::STICK_UP},          {1.0f, 1.0f, zkf::STICK_UP_RIGHT},    {1.0f, 0.1f, zkf::STICK_RIGHT},
+        {0.0f, -0.11f, zkf::STICK_DOWN},      {-1.0f, -1.0f, zkf::STICK_DOWN_LEFT}, {-0.5f, 0.5f, zkf::STICK_UP_LEFT},
     };
     for (const Case& c : cases) {
         zkf::AnalogicStick stick;
@@ -108,7 +104,6 @@ TEST(InputCursor, UpdateTakesThePreviousPositionAndFrameStartFlag)
 
 class InputTouchPadTest : public ::testing::Test {
 protected:
-
     std::vector<int> ActiveIds() const
     {
         std::vector<int> ids;

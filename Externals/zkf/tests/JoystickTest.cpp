@@ -1,9 +1,9 @@
 #include "InputManagerTestFrame.h"
 
+#include "platform/sdl/SdlInputManagerImpl.h"
 #include "zkf/input/InputDeviceSet.h"
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/JoystickMapping.h"
-#include "platform/sdl/SdlInputManagerImpl.h"
 #include "zktest/SdlControl.h"
 
 #include <gtest/gtest.h>
@@ -158,12 +158,12 @@ TEST_F(JoystickTest, PumpWithHeavyButtonsNeverWritesPastTheGamepad)
 TEST_F(JoystickTest, XboxPadDrivesButtonsHatAndSticks)
 {
     FakeJoysticks::Device& pad = Plug(0, kXboxName);
-    pad.buttons[4] = true;   // -> button 8
-    pad.buttons[9] = true;   // -> button 13
+    pad.buttons[4] = true;  // -> button 8
+    pad.buttons[9] = true;  // -> button 13
     pad.hats[0] = FakeJoysticks::HAT_UP | FakeJoysticks::HAT_RIGHT;
     pad.axes[0] = 32767;
     pad.axes[1] = -32768;
-    pad.axes[2] = 20000;     // positive half: button 9
+    pad.axes[2] = 20000;  // positive half: button 9
     Frame();
 
     zkf::InputDevice& xbox = Pad(0, InputDeviceSet::GAMEPAD_XBOX);
@@ -197,8 +197,8 @@ TEST_F(JoystickTest, FullNegativeDeflectionReadsAsPressed)
         int16_t axis;
         uint16_t value;  // of button 12, the negative half
         bool down;
-    } cases[] = {{-32768, 65535, true}, {-32767, 65534, true}, {-11, 22, true}, {-10, 0, false}, {0, 0, false},
-                 {32767, 0, false}};
+    } cases[] = {{-32768, 65535, true}, {-32767, 65534, true}, {-11, 22, true},
+                 {-10, 0, false},       {0, 0, false},         {32767, 0, false}};
     for (const Case& c : cases) {
         pad.axes[2] = c.axis;
         Frame();

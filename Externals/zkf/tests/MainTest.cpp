@@ -27,8 +27,7 @@ public:
     bool Init(zkf::CreationSettings& settings) override
     {
         // Prepare starts the thread manager for this thread before Init.
-        sThreadsStartedBeforeInit = zkf::ThreadManager::GetInstance() &&
-                                    zkf::Thread::IsMainThread();
+        sThreadsStartedBeforeInit = zkf::ThreadManager::GetInstance() && zkf::Thread::IsMainThread();
         return RecordingApp::Init(settings);
     }
 };
@@ -71,8 +70,7 @@ TEST_F(MainTest, RunsTheLifeCycleInOrderAndReturnsRunResult)
     EXPECT_EQ(zkf::Main(args.argc(), args.argv(), &MakeApp), 0);
     EXPECT_TRUE(sGlobalsSeen);
     EXPECT_TRUE(sThreadsStartedBeforeInit);
-    const std::vector<std::string> expected = {"Init",   "Run",    "MainLoop", "Update",
-                                               "Update", "Update", "Destroy",  "~"};
+    const std::vector<std::string> expected = {"Init", "Run", "MainLoop", "Update", "Update", "Update", "Destroy", "~"};
     EXPECT_EQ(mLog, expected);
     EXPECT_STREQ(zkf::GetDeviceProfileName(), "iPad");
     EXPECT_EQ(zkf::GetWindowPositionX(), 12);

@@ -58,8 +58,7 @@ TEST(PathTest, NormalizePathHandlesManySegmentsAndReportsOverlap)
     }
     deep += "x";
     std::string out(deep.size() + 1, '\0');
-    EXPECT_EQ(Fs::NormalizePath(out.data(), out.size(), deep.c_str()),
-              static_cast<int>(deep.size() + 1));
+    EXPECT_EQ(Fs::NormalizePath(out.data(), out.size(), deep.c_str()), static_cast<int>(deep.size() + 1));
     EXPECT_STREQ(out.c_str(), deep.c_str());
 
     test::AssertCounter asserts;
@@ -117,11 +116,8 @@ TEST(PathTest, AppendPathAddsOneSeparator)
         const char* result;
     };
     constexpr Case kCases[] = {
-        {"", "file", "file"},
-        {"dir", "file", "dir/file"},
-        {"dir/", "file", "dir/file"},
-        {"dir\\", "file", "dir\\file"},
-        {".", "/abs", ".//abs"},
+        {"", "file", "file"},           {"dir", "file", "dir/file"}, {"dir/", "file", "dir/file"},
+        {"dir\\", "file", "dir\\file"}, {".", "/abs", ".//abs"},
     };
     for (const Case& c : kCases) {
         std::string path = c.base;

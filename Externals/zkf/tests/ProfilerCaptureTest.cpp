@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "zkf/core/Assert.h"
+#include "zkf/core/ProfilerCategory.h"
+#include "zkf/core/ProfilerScope.h"
 #include "zkf/core/Thread.h"
 #include "zkf/core/ThreadManager.h"
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/core/ProfilerCategory.h"
-#include "zkf/core/ProfilerScope.h"
 #include "zktest/AssertRecorder.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "zkf/core/ProfilerCategory.h"
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/core/ProfilerCategory.h"
 
 namespace {
 

@@ -18,10 +18,7 @@ using zkf::debugger::ProfilerLabelArena;
 // the test's duration.
 class AllocLimit {
 public:
-    explicit AllocLimit(uint64_t headroom)
-    {
-        zkf::debugger::SetAllocLimit(zkf::debugger::GetAllocSize() + headroom);
-    }
+    explicit AllocLimit(uint64_t headroom) { zkf::debugger::SetAllocLimit(zkf::debugger::GetAllocSize() + headroom); }
     ~AllocLimit() { zkf::debugger::SetAllocLimit(0); }
 };
 

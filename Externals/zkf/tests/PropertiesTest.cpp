@@ -146,7 +146,7 @@ TEST(Properties, TypedGettersFallBackToTheDefault)
     EXPECT_EQ(store.GetInt64("i64", -1), -9000000000);
     EXPECT_EQ(store.GetString("s", "def"), "value");
 
-    EXPECT_EQ(store.GetInt32("s", -1), -1);  // a string property
+    EXPECT_EQ(store.GetInt32("s", -1), -1);    // a string property
     EXPECT_EQ(store.GetInt64("i32", -1), -1);  // no widening between types
     EXPECT_EQ(store.GetString("i32", "def"), "def");
     EXPECT_EQ(store.GetInt32("missing", 12), 12);
@@ -185,8 +185,7 @@ TEST(Property, ToTextOfEveryType)
 
     const ToTextCase cases[] = {
         {zkf::Property::FromInt32(-2147483647 - 1), "-2147483648", "(int32) -2147483648"},
-        {zkf::Property::FromInt64(int64_t{1} << 62), "4611686018427387904",
-         "(int64) 4611686018427387904"},
+        {zkf::Property::FromInt64(int64_t{1} << 62), "4611686018427387904", "(int64) 4611686018427387904"},
         {zkf::Property::FromFloat(0.1f), "0.1", "(float) 0.1"},
         {zkf::Property::FromFloat(1.0e7f), "1e+07", "(float) 1e+07"},
         {zkf::Property::FromBool(true), "1", "(bool) 1"},

@@ -1,11 +1,11 @@
 #include "InputManagerTestFrame.h"
 
+#include "platform/sdl/SdlKeyMap.h"
 #include "zkf/core/Console.h"
 #include "zkf/input/InputEvents.h"
 #include "zkf/input/InputManagerImpl.h"
 #include "zkf/input/Keyboard.h"
 #include "zkf/input/Mouse.h"
-#include "platform/sdl/SdlKeyMap.h"
 
 #include <SDL/SDL.h>
 
@@ -34,17 +34,17 @@ TEST(SdlKeyMap, EverySymbolMapsToItsKeyCode)
     for (int i = 0; i < 12; ++i)
         expected[SDLK_F1 + i] = 40 + i;
     const std::pair<int, int> singles[] = {
-        {SDLK_UP, 36},        {SDLK_RIGHT, 37},        {SDLK_DOWN, 38},      {SDLK_LEFT, 39},
-        {SDLK_ESCAPE, 52},    {SDLK_TAB, 53},          {SDLK_BACKSPACE, 54}, {SDLK_RETURN, 55},
-        {SDLK_KP_PLUS, 66},   {SDLK_KP_MINUS, 67},     {SDLK_KP_DIVIDE, 68}, {SDLK_KP_MULTIPLY, 69},
-        {SDLK_KP_PERIOD, 71}, {SDLK_PAUSE, 72},        {SDLK_SPACE, 73},     {SDLK_PLUS, 74},
-        {SDLK_MINUS, 75},     {SDLK_PERIOD, 76},       {SDLK_SLASH, 77},     {SDLK_HASH, 78},
-        {SDLK_EQUALS, 79},    {SDLK_QUOTE, 80},        {SDLK_BACKQUOTE, 81}, {SDLK_SEMICOLON, 82},
+        {SDLK_UP, 36},          {SDLK_RIGHT, 37},        {SDLK_DOWN, 38},      {SDLK_LEFT, 39},
+        {SDLK_ESCAPE, 52},      {SDLK_TAB, 53},          {SDLK_BACKSPACE, 54}, {SDLK_RETURN, 55},
+        {SDLK_KP_PLUS, 66},     {SDLK_KP_MINUS, 67},     {SDLK_KP_DIVIDE, 68}, {SDLK_KP_MULTIPLY, 69},
+        {SDLK_KP_PERIOD, 71},   {SDLK_PAUSE, 72},        {SDLK_SPACE, 73},     {SDLK_PLUS, 74},
+        {SDLK_MINUS, 75},       {SDLK_PERIOD, 76},       {SDLK_SLASH, 77},     {SDLK_HASH, 78},
+        {SDLK_EQUALS, 79},      {SDLK_QUOTE, 80},        {SDLK_BACKQUOTE, 81}, {SDLK_SEMICOLON, 82},
         {SDLK_LEFTBRACKET, 83}, {SDLK_RIGHTBRACKET, 84}, {SDLK_BACKSLASH, 85}, {SDLK_COMMA, 86},
-        {SDLK_INSERT, 87},    {SDLK_DELETE, 88},       {SDLK_HOME, 89},      {SDLK_END, 90},
-        {SDLK_PAGEUP, 91},    {SDLK_PAGEDOWN, 92},     {SDLK_LCTRL, 93},     {SDLK_RCTRL, 94},
-        {SDLK_LALT, 95},      {SDLK_LSUPER, 97},       {SDLK_RSUPER, 98},    {SDLK_LSHIFT, 99},
-        {SDLK_RSHIFT, 100},   {SDLK_CAPSLOCK, 101},    {SDLK_NUMLOCK, 102},
+        {SDLK_INSERT, 87},      {SDLK_DELETE, 88},       {SDLK_HOME, 89},      {SDLK_END, 90},
+        {SDLK_PAGEUP, 91},      {SDLK_PAGEDOWN, 92},     {SDLK_LCTRL, 93},     {SDLK_RCTRL, 94},
+        {SDLK_LALT, 95},        {SDLK_LSUPER, 97},       {SDLK_RSUPER, 98},    {SDLK_LSHIFT, 99},
+        {SDLK_RSHIFT, 100},     {SDLK_CAPSLOCK, 101},    {SDLK_NUMLOCK, 102},
     };
     for (auto [symbol, code] : singles)
         expected[symbol] = code;
@@ -98,8 +98,7 @@ protected:
     static void Drain()
     {
         SDL_Event event;
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
-        }
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {}
     }
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
     static void Key(bool down, SDLKey symbol)
@@ -139,18 +138,18 @@ protected:
                 out += " ";
             if (type >= zkf::IET_MOUSE_BTN_DOWN && type <= zkf::IET_MOUSE_WHEEL) {
                 const auto& e = log.At<zkf::MouseEvent>(i);
-                out += std::to_string(type) + ":" + std::to_string(e.mButton) + "@" + std::to_string(e.mX) +
-                       "," + std::to_string(e.mY);
+                out += std::to_string(type) + ":" + std::to_string(e.mButton) + "@" + std::to_string(e.mX) + "," +
+                       std::to_string(e.mY);
                 if (type == zkf::IET_MOUSE_WHEEL)
                     out += "w" + std::to_string(static_cast<int>(e.mWheelDelta));
             } else if (type == zkf::IET_KEY_PRESSED || type == zkf::IET_KEY_RELEASED) {
                 const auto& e = log.At<zkf::KeyEvent>(i);
-                out += std::to_string(type) + ":" + std::to_string(e.mKeyCode) + "c" +
-                       std::to_string(e.mCharacter) + "m" + std::to_string(e.mModifiers);
+                out += std::to_string(type) + ":" + std::to_string(e.mKeyCode) + "c" + std::to_string(e.mCharacter) +
+                       "m" + std::to_string(e.mModifiers);
             } else if (type >= zkf::IET_TOUCHPAD_BEGAN && type <= zkf::IET_TOUCHPAD_ENDED) {
                 const auto& e = log.At<zkf::TouchEvent>(i);
-                out += std::to_string(type) + ":id" + std::to_string(e.mTouchId) + "@" + std::to_string(e.mX) +
-                       "," + std::to_string(e.mY);
+                out += std::to_string(type) + ":id" + std::to_string(e.mTouchId) + "@" + std::to_string(e.mX) + "," +
+                       std::to_string(e.mY);
             } else {
                 out += std::to_string(type);
             }

@@ -74,8 +74,8 @@ protected:
 TEST_F(SessionStatsTest, ConstructorRecordsTheStartWithFlagsNine)
 {
     EXPECT_EQ(Int64("session.start"), kStartTime);
-    for (const char* name : {"session.start", "session.runningDuration", "session.timeInBackground",
-                             "session.resumeCount"}) {
+    for (const char* name :
+         {"session.start", "session.runningDuration", "session.timeInBackground", "session.resumeCount"}) {
         SCOPED_TRACE(name);
         zkf::PropertyLookup lookup = store.GetProperty(name);
         EXPECT_EQ(lookup.status, zkf::PROPERTY_FOUND);

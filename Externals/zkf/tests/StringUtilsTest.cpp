@@ -54,12 +54,8 @@ TEST(StringUtils, StrcatBoundedAlwaysTerminatesInside)
         bool truncated;
     };
     const Case cases[] = {
-        {"ab", "cd", 8, "abcd", false},
-        {"ab", "cdef", 5, "abcd", true},
-        {"ab", "c", 4, "abc", false},
-        {"abc", "d", 4, "abc", true},
-        {"", "", 1, "", false},
-        {"ab", "", 3, "ab", false},
+        {"ab", "cd", 8, "abcd", false}, {"ab", "cdef", 5, "abcd", true}, {"ab", "c", 4, "abc", false},
+        {"abc", "d", 4, "abc", true},   {"", "", 1, "", false},          {"ab", "", 3, "ab", false},
     };
     for (const Case& c : cases) {
         char buffer[16];
@@ -117,12 +113,8 @@ TEST(StringUtils, ToLowerRangeClampsAndReportsTheEnd)
         int result;
     };
     const Case cases[] = {
-        {"ABCDEF", 1, 3, "AbcdEF", 4},
-        {"ABCDEF", 2, -1, "ABcdef", 6},
-        {"ABCDEF", 0, 100, "abcdef", 6},
-        {"ABCDEF", 4, 2, "ABCDEF", 2},
-        {"ABC", -5, 0, "aBC", 1},
-        {"", 0, -1, "", -1},
+        {"ABCDEF", 1, 3, "AbcdEF", 4}, {"ABCDEF", 2, -1, "ABcdef", 6}, {"ABCDEF", 0, 100, "abcdef", 6},
+        {"ABCDEF", 4, 2, "ABCDEF", 2}, {"ABC", -5, 0, "aBC", 1},       {"", 0, -1, "", -1},
     };
     for (const Case& c : cases) {
         char buffer[16];
@@ -217,8 +209,7 @@ protected:
 
 TEST(ToText, IgnoresTheGlobalLocale)
 {
-    const std::locale previous =
-        std::locale::global(std::locale(std::locale::classic(), new CommaPunctuation));
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunctuation));
     const std::string integer = Text(int64_t(1234567));
     const std::string real = Text(2.5);
     std::locale::global(previous);

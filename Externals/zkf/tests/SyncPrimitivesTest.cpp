@@ -210,8 +210,8 @@ TEST(ThreadImplTest, SchedulingPolicyNames)
     const struct {
         int32_t mode;
         const char* name;
-    } cases[] = {{0, "fifo"}, {1, "roundrobin"}, {2, "batch"}, {3, "idle"},
-                 {4, "other"}, {5, "unknown"}, {6, "unknown"}, {-1, "unknown"}};
+    } cases[] = {{0, "fifo"},  {1, "roundrobin"}, {2, "batch"},   {3, "idle"},
+                 {4, "other"}, {5, "unknown"},    {6, "unknown"}, {-1, "unknown"}};
     for (const auto& c : cases) {
         EXPECT_STREQ(zkf::ThreadImpl::GetSchedulingPolicyName(c.mode), c.name) << c.mode;
     }

@@ -51,8 +51,7 @@ private:
 
 void Drain(TaskManager& manager)
 {
-    while (manager.RunOneTask()) {
-    }
+    while (manager.RunOneTask()) {}
 }
 
 TEST(TaskManager, OneThreadGetsTasksBackInPushOrder)
@@ -87,10 +86,8 @@ TEST(TaskManager, NonOverlappingPushesAndPopsKeepPushOrder)
         int rounds;
     };
     const Case cases[] = {
-        {"one lane-round at a time", 16, 16, 3},
-        {"wrapping past the lanes", 17, 17, 2},
-        {"queue grows between pops", 3, 1, 30},
-        {"queue of one", 1, 1, 40},
+        {"one lane-round at a time", 16, 16, 3}, {"wrapping past the lanes", 17, 17, 2},
+        {"queue grows between pops", 3, 1, 30},  {"queue of one", 1, 1, 40},
         {"many laps queued", 50, 10, 5},
     };
     for (const Case& c : cases) {

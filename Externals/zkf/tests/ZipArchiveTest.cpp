@@ -24,17 +24,13 @@ protected:
         fs.SetDataDir((dir / "data").c_str());
     }
 
-    void Python(const std::string& name, const std::vector<std::vector<std::string>>& entries,
-                bool descriptors)
+    void Python(const std::string& name, const std::vector<std::vector<std::string>>& entries, bool descriptors)
     {
-        ASSERT_EQ(test::RunPython(test::PythonZipScript(name, entries, descriptors),
-                                  dir / "data"),
-                  0);
+        ASSERT_EQ(test::RunPython(test::PythonZipScript(name, entries, descriptors), dir / "data"), 0);
     }
 
     // A scanned archive over a file of the data directory.
-    std::unique_ptr<ZipArchive> Scan(const char* name, bool lowerCase = false,
-                                     bool flatten = false)
+    std::unique_ptr<ZipArchive> Scan(const char* name, bool lowerCase = false, bool flatten = false)
     {
         // Streams outlive every archive: an archive closes its stream when destroyed.
         streams.push_back(std::make_unique<FileStream>(name, FsFlag::Read));
@@ -89,9 +85,7 @@ TEST_F(ZipArchiveTest, CompressedEntriesAreNeverFound)
     EXPECT_EQ(archive->GetEntry("big.txt")->Method(), 8);
     EXPECT_FALSE(archive->Find("big.txt", nullptr, nullptr));
 
-    Python("mixed.zip",
-           {{"packed.txt", std::string(300, 'q'), "deflated"}, {"plain.txt", "plain", "stored"}},
-           false);
+    Python("mixed.zip", {{"packed.txt", std::string(300, 'q'), "deflated"}, {"plain.txt", "plain", "stored"}}, false);
     archive = Scan("mixed.zip");
     EXPECT_EQ(Located(*archive, "packed.txt", "mixed.zip"), "<not found>");
     EXPECT_EQ(Located(*archive, "plain.txt", "mixed.zip"), "plain");
@@ -117,8 +111,7 @@ TEST_F(ZipArchiveTest, EntriesWithDataDescriptorsTakeTheirSizesFromTheCentralDir
 TEST_F(ZipArchiveTest, FlattenAndLowerCaseChangeTheKeys)
 {
     Python("tree.zip",
-           {{"a/x.png", "from a", "stored"}, {"b/x.png", "from b", "stored"},
-            {"Dir/File.TXT", "mixed case", "stored"}},
+           {{"a/x.png", "from a", "stored"}, {"b/x.png", "from b", "stored"}, {"Dir/File.TXT", "mixed case", "stored"}},
            false);
     auto flat = Scan("tree.zip", false, true);
     EXPECT_EQ(flat->GetCount(), 2u);
@@ -168,9 +161,10 @@ TEST_F(ZipArchiveTest, ADirectoryThatNeedsZip64IsReportedWhenItIsRead)
     };
     Python("described.zip", {{"one.txt", "first entry", "stored"}, {"two.txt", "second", "stored"}}, true);
     for (const Case& c : cases) {
-        const std::string script = std::string("import struct\n"
-                                               "data = open('described.zip', 'rb').read()\n"
-                                               "end = data.rfind(b'PK\\x05\\x06')\n") +
+        const std::string script = std::string(
+                                       "import struct\n"
+                                       "data = open('described.zip', 'rb').read()\n"
+                                       "end = data.rfind(b'PK\\x05\\x06')\n") +
                                    c.splice + "open('zip64.zip', 'wb').write(data)\n";
         ASSERT_EQ(test::RunPython(script, dir / "data"), 0) << c.what;
         test::AssertCounter asserts;
@@ -230,8 +224,7 @@ TEST_F(ZipArchiveTest, CorruptIndexFilesStopAtTheEndOfTheirData)
 
 TEST_F(ZipArchiveTest, TruncatedAndCorruptArchivesNeverReadPastTheirData)
 {
-    Python("good.zip",
-           {{"first.txt", "0123456789", "stored"}, {"second.txt", "abcdefghij", "stored"}}, true);
+    Python("good.zip", {{"first.txt", "0123456789", "stored"}, {"second.txt", "abcdefghij", "stored"}}, true);
     const std::string good = dir.Read("data/good.zip");
     test::AssertCounter asserts;
     for (size_t length = 0; length < good.size(); ++length) {

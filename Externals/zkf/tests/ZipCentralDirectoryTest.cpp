@@ -122,8 +122,7 @@ TEST(ZipCentralDirectory, TheTwoBoundsTrustTheEndRecordAsFarAsTheirReadersNeed)
     const Case cases[] = {
         {"whole archive, counted", good, Bounds::Counted, Status::Ok, 3, Status::End},
         {"whole archive, sized", good, Bounds::Sized, Status::Ok, 3, Status::End},
-        {"bytes after the end record, counted", good + "junk", Bounds::Counted, Status::NoEndRecord, 0,
-         Status::End},
+        {"bytes after the end record, counted", good + "junk", Bounds::Counted, Status::NoEndRecord, 0, Status::End},
         {"bytes after the end record, sized", good + "junk", Bounds::Sized, Status::Ok, 3, Status::End},
         {"count above the records, counted",
          [&] {
@@ -190,8 +189,8 @@ TEST(ZipCentralDirectory, SaturatedFieldsAndAZip64LocatorMarkTheArchive)
     AppendLe32(locator, 0);
     AppendLe32(locator, 1);
     const std::string withLocator = good.substr(0, end) + locator + good.substr(end);
-    for (const auto& [at, width] : {std::pair{size_t{8}, 2}, std::pair{size_t{10}, 2}, std::pair{size_t{12}, 4},
-                                    std::pair{size_t{16}, 4}}) {
+    for (const auto& [at, width] :
+         {std::pair{size_t{8}, 2}, std::pair{size_t{10}, 2}, std::pair{size_t{12}, 4}, std::pair{size_t{16}, 4}}) {
         std::string bytes = good;
         for (int i = 0; i < width; ++i) {
             bytes[end + at + static_cast<size_t>(i)] = '\xFF';

@@ -16,8 +16,7 @@ LoopbackListener::LoopbackListener()
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(mListener, 1) != 0) {
+    if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(mListener, 1) != 0) {
         return;
     }
     socklen_t length = sizeof(address);

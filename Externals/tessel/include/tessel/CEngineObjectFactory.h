@@ -39,10 +39,10 @@ public:
 
     virtual boost::intrusive_ptr<io::IFileSystem> createFileSystem(zkf::Fs* fs);
     virtual boost::intrusive_ptr<scene::CSceneManager> createSceneManager(video::IVideoDriver* driver,
-                                                                         io::IFileSystem* fileSystem);
+                                                                          io::IFileSystem* fileSystem);
     virtual boost::intrusive_ptr<gui::CGUIEnvironment> createGUIEnvironment(io::IFileSystem* fileSystem,
-                                                                           video::IVideoDriver* driver,
-                                                                           COSOperator* osOperator);
+                                                                            video::IVideoDriver* driver,
+                                                                            COSOperator* osOperator);
     virtual boost::intrusive_ptr<CDriverCompanion> createDriverCompanion(video::IVideoDriver* driver);
 };
 

@@ -8,8 +8,7 @@
 namespace tessel {
 
 CDeviceTaskPump::CDeviceTaskPump(zkf::TaskManager* manager, uint64_t budgetMicroseconds)
-    : mManager(manager)
-    , mBudget(budgetMicroseconds)
+    : mManager(manager), mBudget(budgetMicroseconds)
 {
 }
 

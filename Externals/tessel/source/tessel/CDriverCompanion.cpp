@@ -4,9 +4,7 @@
 
 namespace tessel {
 
-CDriverCompanion::CDriverCompanion(video::IVideoDriver* driver) : m_Driver(driver)
-{
-}
+CDriverCompanion::CDriverCompanion(video::IVideoDriver* driver) : m_Driver(driver) {}
 
 CDriverCompanion::~CDriverCompanion() = default;
 

@@ -33,14 +33,14 @@ boost::intrusive_ptr<io::IFileSystem> CEngineObjectFactory::createFileSystem(zkf
 }
 
 boost::intrusive_ptr<scene::CSceneManager> CEngineObjectFactory::createSceneManager(video::IVideoDriver* driver,
-                                                                                   io::IFileSystem* fileSystem)
+                                                                                    io::IFileSystem* fileSystem)
 {
     return new scene::CSceneManager(driver, fileSystem);
 }
 
 boost::intrusive_ptr<gui::CGUIEnvironment> CEngineObjectFactory::createGUIEnvironment(io::IFileSystem* fileSystem,
-                                                                                     video::IVideoDriver* driver,
-                                                                                     COSOperator* osOperator)
+                                                                                      video::IVideoDriver* driver,
+                                                                                      COSOperator* osOperator)
 {
     return new gui::CGUIEnvironment(fileSystem, driver, osOperator);
 }

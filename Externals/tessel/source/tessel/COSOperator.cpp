@@ -16,9 +16,7 @@ constexpr size_t kCpuInfoReadLimit = 64 * 1024;
 
 }  // namespace
 
-COSOperator::COSOperator(const char* versionText) : m_Version(core::toWideString(versionText))
-{
-}
+COSOperator::COSOperator(const char* versionText) : m_Version(core::toWideString(versionText)) {}
 
 void COSOperator::copyToClipboard(const char* text)
 {

@@ -54,10 +54,14 @@ s32 sLastHeight = 0;
 u32 rotationForOrientation(s32 orientation)
 {
     switch (orientation) {
-    case 2: return 2;
-    case 4: return 3;
-    case 8: return 1;
-    default: return 0;
+    case 2:
+        return 2;
+    case 4:
+        return 3;
+    case 8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -69,8 +73,7 @@ u32 toUnsigned(s32 value)
 }  // namespace
 
 CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& parameters)
-    : IDevice(parameters)
-    , m_Application(application)
+    : IDevice(parameters), m_Application(application)
 {
     if (getEngineUsageCount() == 1) {
         // A new engine's driver has not been told the window size yet, even

@@ -5,10 +5,7 @@
 namespace tessel {
 
 CZkfDevice::CCursorControl::CCursorControl(zkf::Mouse* mouse, CZkfDevice* device, u32 width, u32 height)
-    : m_Mouse(mouse)
-    , m_Device(device)
-    , m_Width(width)
-    , m_Height(height)
+    : m_Mouse(mouse), m_Device(device), m_Width(width), m_Height(height)
 {
 }
 

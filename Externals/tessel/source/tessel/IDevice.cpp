@@ -93,9 +93,9 @@ void registerEventTypes()
 }  // namespace
 
 IDevice::IDevice(const SCreationParameters& parameters)
-    : m_CreationParameters(parameters)
-    , m_FirstTaskPump(&getEngineTaskManager(EETK_GRAPHICS), kFirstPumpBudget)
-    , m_SecondTaskPump(&getEngineTaskManager(EETK_MAIN), kSecondPumpBudget)
+    : m_CreationParameters(parameters),
+      m_FirstTaskPump(&getEngineTaskManager(EETK_GRAPHICS), kFirstPumpBudget),
+      m_SecondTaskPump(&getEngineTaskManager(EETK_MAIN), kSecondPumpBudget)
 {
     startEngine();
     registerEventTypes();

@@ -19,7 +19,8 @@ TEST(FileSystemThreadsTest, ThreadsOpenEntriesOfOneArchiveWhileOthersLookUp)
     tesseltest::FileTestFolder folder;
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 0; i < 8; ++i) {
-        entries.emplace_back("entry" + std::to_string(i) + ".bin", tesseltest::patternBytes(static_cast<size_t>(1000 + i * 37)));
+        entries.emplace_back("entry" + std::to_string(i) + ".bin",
+                             tesseltest::patternBytes(static_cast<size_t>(1000 + i * 37)));
     }
     folder.write("pack.zip", tesseltest::makeStoredZip(entries));
     intrusive_ptr<CFileSystem> fileSystem(new CFileSystem(&folder.fs()));
@@ -36,7 +37,8 @@ TEST(FileSystemThreadsTest, ThreadsOpenEntriesOfOneArchiveWhileOthersLookUp)
                 const auto& [name, data] = entries[static_cast<size_t>((t + round) % 8)];
                 intrusive_ptr<IReadFile> file = fileSystem->createAndOpenFile(name.c_str());
                 std::string read(data.size(), '\0');
-                if (!file || file->read(read.data(), static_cast<u32>(read.size())) != static_cast<s32>(data.size()) || read != data) {
+                if (!file || file->read(read.data(), static_cast<u32>(read.size())) != static_cast<s32>(data.size()) ||
+                    read != data) {
                     ++mismatches;
                 }
             }
@@ -44,7 +46,8 @@ TEST(FileSystemThreadsTest, ThreadsOpenEntriesOfOneArchiveWhileOthersLookUp)
     }
     threads.emplace_back([&] {
         for (int round = 0; round < kRounds; ++round) {
-            if (!fileSystem->existFile("entry3.bin") || fileSystem->getAbsolutePath("dir/../entry5.bin") != "entry5.bin") {
+            if (!fileSystem->existFile("entry3.bin") ||
+                fileSystem->getAbsolutePath("dir/../entry5.bin") != "entry5.bin") {
                 ++lookupsMissed;
             }
         }

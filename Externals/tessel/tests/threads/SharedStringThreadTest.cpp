@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tessel/core/CSharedStringHeap.h"
-#include "zkf/mem/MemoryImpl.h"
 #include "tessel/core/SSharedString.h"
+#include "zkf/mem/MemoryImpl.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {

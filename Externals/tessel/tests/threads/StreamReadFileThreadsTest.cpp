@@ -143,7 +143,8 @@ TEST_F(StreamReadFileThreadsTest, RequestsFromManyThreadsShareThePool)
             for (size_t r = 0; r < kRequests; ++r) {
                 const size_t index = t * kRequests + r;
                 const s32 offset = static_cast<s32>(index * kPiece % (kFileSize - kPiece));
-                files[t]->readAsync(buffers[index].data(), kPiece, offset, &Completions::callback, completions.user(index));
+                files[t]->readAsync(buffers[index].data(), kPiece, offset, &Completions::callback,
+                                    completions.user(index));
             }
         });
     }

@@ -32,12 +32,15 @@ std::string content(int index)
 
 std::string buildArchive(const tesseltest::ArchiveTempDir& dir)
 {
-    const std::string script = "import zipfile\n"
-                               "with zipfile.ZipFile('pool.zip', 'w') as z:\n"
-                               "    for i in range(" + std::to_string(kEntries) + "):\n"
-                               "        data = ('entry %d ' % i).encode() * (40 + i)\n"
-                               "        method = zipfile.ZIP_DEFLATED if i % 4 == 3 else zipfile.ZIP_STORED\n"
-                               "        z.writestr('dir/e%d.bin' % i, data, compress_type=method)\n";
+    const std::string script =
+        "import zipfile\n"
+        "with zipfile.ZipFile('pool.zip', 'w') as z:\n"
+        "    for i in range(" +
+        std::to_string(kEntries) +
+        "):\n"
+        "        data = ('entry %d ' % i).encode() * (40 + i)\n"
+        "        method = zipfile.ZIP_DEFLATED if i % 4 == 3 else zipfile.ZIP_STORED\n"
+        "        z.writestr('dir/e%d.bin' % i, data, compress_type=method)\n";
     EXPECT_EQ(zktest::RunProgram({"python3", "-c", script}, dir.Path()), 0);
     return tesseltest::readFileBytes(dir / "pool.zip");
 }

@@ -177,8 +177,7 @@ void App::RecordLaunchProperties()
     const std::string lastUuid = properties->GetString("build.lastUuid", "");
     const std::string mac = properties->GetString("device.wifiMacAddress", "00:00:00:00:00:00");
     properties->SetProperty("session.launchUid", LaunchUid(uuid, mac, launchCount), kLaunchUidFlags);
-    properties->SetProperty("session.lastLaunchUid", LaunchUid(lastUuid, mac, launchCount - 1),
-                            kLastLaunchUidFlags);
+    properties->SetProperty("session.lastLaunchUid", LaunchUid(lastUuid, mac, launchCount - 1), kLastLaunchUidFlags);
 }
 
 void App::ReadOptions()
@@ -272,8 +271,7 @@ void App::Update()
     if (mEventManager)
         mEventManager->DispatchEvents();
     if (EventRecorder* macro = mPlatform->GetStartupMacro();
-        macro && macro->GetState() == EventRecorder::STATE_IDLE &&
-        macro->GetRecordCount() >= macro->GetTotalRecords())
+        macro && macro->GetState() == EventRecorder::STATE_IDLE && macro->GetRecordCount() >= macro->GetTotalRecords())
         mPlatform->SetStartupMacro(nullptr);
     ++mFrameCount;
 }
@@ -343,10 +341,20 @@ PointS App::ToDevicePoint(PointF logical, bool oriented) const
         const float fx = x;
         const float fy = y;
         switch (mOrientation) {
-        case 2: x = w - fx; y = h - fy; break;
-        case 4: x = fy; y = w - fx; break;
-        case 8: x = h - fy; y = fx; break;
-        default: break;
+        case 2:
+            x = w - fx;
+            y = h - fy;
+            break;
+        case 4:
+            x = fy;
+            y = w - fx;
+            break;
+        case 8:
+            x = h - fy;
+            y = fx;
+            break;
+        default:
+            break;
         }
     }
     return {static_cast<int16_t>(x), static_cast<int16_t>(y)};
@@ -366,10 +374,20 @@ PointF App::ToLogicalPoint(PointS device, bool oriented) const
         const float fx = x;
         const float fy = y;
         switch (mOrientation) {
-        case 2: x = w - fx; y = h - fy; break;
-        case 4: x = w - fy; y = fx; break;
-        case 8: x = fy; y = h - fx; break;
-        default: break;
+        case 2:
+            x = w - fx;
+            y = h - fy;
+            break;
+        case 4:
+            x = w - fy;
+            y = fx;
+            break;
+        case 8:
+            x = fy;
+            y = h - fx;
+            break;
+        default:
+            break;
         }
     }
     return {x, y};

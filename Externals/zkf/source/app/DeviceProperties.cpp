@@ -85,8 +85,7 @@ void DeviceProperties::SetHardware(Properties& properties)
     const long processors = posix::GetProcessorCount();
     const long pageSize = posix::GetPageSize();
     properties.SetProperty("hw.ncpu", static_cast<int32_t>(processors >= 1 ? processors : 1), 0);
-    properties.SetProperty("hw.pageSize",
-                           static_cast<int32_t>(pageSize > 0 ? pageSize : kFallbackPageSize), 0);
+    properties.SetProperty("hw.pageSize", static_cast<int32_t>(pageSize > 0 ? pageSize : kFallbackPageSize), 0);
 }
 
 void DeviceProperties::SetDevice(Properties& properties)
@@ -156,8 +155,7 @@ int DeviceProperties::ParseVersion(const char* release, int32_t version[3])
     return count;
 }
 
-bool DeviceProperties::ParseLocaleName(const char* localeName, std::string& language,
-                                       std::string& country)
+bool DeviceProperties::ParseLocaleName(const char* localeName, std::string& language, std::string& country)
 {
     language.clear();
     country.clear();

@@ -24,8 +24,7 @@ constexpr const char kForeground[] = "state.foreground";
 
 }  // namespace
 
-SessionStats::SessionStats(EventManager* events, Properties& properties, ClockFunction clock,
-                           void* clockUser)
+SessionStats::SessionStats(EventManager* events, Properties& properties, ClockFunction clock, void* clockUser)
     : mEvents(events), mProperties(properties), mClock(clock), mClockUser(clockUser)
 {
     mStart = Now();

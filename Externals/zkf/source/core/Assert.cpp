@@ -14,8 +14,7 @@ namespace zkf {
 namespace {
 
 constexpr char kScopeHeading[] = "\nScopeMsg stack:\n";
-constexpr char kHints[] =
-    "\nPress BREAK to debug\nPress IGNORE to never see this assert again\nor Press CONTINUE";
+constexpr char kHints[] = "\nPress BREAK to debug\nPress IGNORE to never see this assert again\nor Press CONTINUE";
 constexpr size_t kTitleCapacity = 256;
 constexpr size_t kMessageCapacity = 1024;
 

@@ -6,10 +6,7 @@
 
 namespace zkf {
 
-Condition::Condition(Mutex& mutex)
-    : mImpl(new ConditionImpl(*mutex.mImpl))
-{
-}
+Condition::Condition(Mutex& mutex) : mImpl(new ConditionImpl(*mutex.mImpl)) {}
 
 Condition::~Condition()
 {
@@ -30,8 +27,7 @@ bool Condition::Signal()
 
 bool Condition::Broadcast()
 {
-    detail::AddressScope scope("[zkf] Condition::Broadcast", this,
-                               detail::GetSyncCategories().condition);
+    detail::AddressScope scope("[zkf] Condition::Broadcast", this, detail::GetSyncCategories().condition);
     return mImpl->Broadcast();
 }
 

@@ -77,8 +77,7 @@ void WriteWithMarkup(const char* text)
 
 // Formats into the stack buffer and falls back to an exact heap buffer for
 // longer texts; room is always left for the suffix (empty or a line end).
-void FormatAndWrite(const char* format, va_list args, const char* suffix)
-    __attribute__((format(printf, 1, 0)));
+void FormatAndWrite(const char* format, va_list args, const char* suffix) __attribute__((format(printf, 1, 0)));
 
 void FormatAndWrite(const char* format, va_list args, const char* suffix)
 {

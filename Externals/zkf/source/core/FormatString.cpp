@@ -105,8 +105,8 @@ struct Spec {
 };
 
 // Writes sign, zero padding and body into the field of spec.width.
-void EmitField(Output& out, const Spec& spec, char sign, const char* body, int bodyLength,
-               int leadingZeros, bool zeroPadAllowed)
+void EmitField(Output& out, const Spec& spec, char sign, const char* body, int bodyLength, int leadingZeros,
+               bool zeroPadAllowed)
 {
     int64_t length = int64_t(bodyLength) + leadingZeros + (sign ? 1 : 0);
     int64_t pad = spec.width > length ? spec.width - length : 0;
@@ -160,8 +160,8 @@ int Digits(uint64_t value, char* end, bool upper)
     return int(end - p);
 }
 
-void EmitInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned,
-                 unsigned base, bool upper)
+void EmitInteger(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned, unsigned base,
+                 bool upper)
 {
     char digits[kMaxIntegerDigits];
     char* end = digits + kMaxIntegerDigits;
@@ -408,8 +408,7 @@ int FormatStringV(char* buffer, size_t capacity, const char* format, va_list arg
                 ++p;
             } else {
                 for (; *p >= '0' && *p <= '9'; ++p) {
-                    spec.precision =
-                        spec.precision > (INT_MAX - 9) / 10 ? INT_MAX : spec.precision * 10 + (*p - '0');
+                    spec.precision = spec.precision > (INT_MAX - 9) / 10 ? INT_MAX : spec.precision * 10 + (*p - '0');
                 }
             }
         }

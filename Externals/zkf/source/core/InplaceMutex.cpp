@@ -9,10 +9,7 @@ namespace zkf {
 static_assert(sizeof(MutexImpl) <= InplaceMutex::kStorageSize, "s <= maxSize");
 static_assert(alignof(MutexImpl) <= 16, "InplaceMutex storage is under-aligned");
 
-InplaceMutex::InplaceMutex()
-    : mImpl(new (mStorage) MutexImpl)
-{
-}
+InplaceMutex::InplaceMutex() : mImpl(new (mStorage) MutexImpl) {}
 
 InplaceMutex::~InplaceMutex()
 {

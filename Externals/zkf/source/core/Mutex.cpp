@@ -34,10 +34,7 @@ const debugger::ProfilerCategory& MutexCategory()
 }  // namespace
 
 // The flag has no effect: callers rely on re-entry, so every mutex is recursive.
-Mutex::Mutex(bool /*recursive*/)
-    : mImpl(new (::operator new(sizeof(MutexImpl), kImplAlignment)) MutexImpl)
-{
-}
+Mutex::Mutex(bool /*recursive*/) : mImpl(new (::operator new(sizeof(MutexImpl), kImplAlignment)) MutexImpl) {}
 
 Mutex::~Mutex()
 {

@@ -26,11 +26,7 @@ bool Remaining(unsigned int timeoutMs, uint64_t start, unsigned int& remaining)
 
 }  // namespace
 
-ReadWriteMutexLock::ReadWriteMutexLock()
-    : mReadersCondition(mMutex)
-    , mWritersCondition(mMutex)
-{
-}
+ReadWriteMutexLock::ReadWriteMutexLock() : mReadersCondition(mMutex), mWritersCondition(mMutex) {}
 
 ReadWriteMutexLock::~ReadWriteMutexLock()
 {

@@ -34,8 +34,7 @@ uint32_t CallerId(const char* operation)
 {
     const uint32_t id = Thread::GetSequentialId();
     ZKF_ASSERT_MSG(id != 0 && id <= ZKF_MAX_THREADS,
-                   "ReadWriteSpinLock::%s refused: the calling thread has no sequential id",
-                   operation);
+                   "ReadWriteSpinLock::%s refused: the calling thread has no sequential id", operation);
     return id <= ZKF_MAX_THREADS ? id : 0;
 }
 

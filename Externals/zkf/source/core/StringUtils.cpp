@@ -194,8 +194,8 @@ const char* Stristr(const char* s, const char* sub)
             continue;
         }
         size_t i = 1;
-        while (sub[i] != '\0' && ToLower(static_cast<unsigned char>(s[i])) ==
-                                     ToLower(static_cast<unsigned char>(sub[i]))) {
+        while (sub[i] != '\0' &&
+               ToLower(static_cast<unsigned char>(s[i])) == ToLower(static_cast<unsigned char>(sub[i]))) {
             ++i;
         }
         if (sub[i] == '\0') {

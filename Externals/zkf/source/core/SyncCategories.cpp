@@ -12,8 +12,7 @@ const SyncCategories& GetSyncCategories()
     return categories;
 }
 
-const char* AddressScope::Format(char* text, const void* object,
-                                 const debugger::ProfilerCategory& category)
+const char* AddressScope::Format(char* text, const void* object, const debugger::ProfilerCategory& category)
 {
     if (!category.IsEnabled()) {
         return nullptr;

@@ -30,8 +30,7 @@ public:
     AddressScope& operator=(const AddressScope&) = delete;
 
 private:
-    static const char* Format(char* text, const void* object,
-                              const debugger::ProfilerCategory& category);
+    static const char* Format(char* text, const void* object, const debugger::ProfilerCategory& category);
 
     char mText[64];
     debugger::ProfilerScope mScope;

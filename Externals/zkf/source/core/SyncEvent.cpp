@@ -11,9 +11,7 @@ SyncEvent::SyncEvent()
     Init();
 }
 
-SyncEvent::SyncEvent(NoInit)
-{
-}
+SyncEvent::SyncEvent(NoInit) {}
 
 void SyncEvent::Init()
 {

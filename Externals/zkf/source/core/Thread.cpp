@@ -62,22 +62,12 @@ void ReleaseSequentialId(ThreadLocalBlock& block)
 
 }  // namespace detail
 
-Thread::Thread(uint32_t stackSize)
-    : mStackSize(stackSize)
-    , mImpl(ThreadImpl::CreateForPlatform(this, false, false))
-{
-}
+Thread::Thread(uint32_t stackSize) : mStackSize(stackSize), mImpl(ThreadImpl::CreateForPlatform(this, false, false)) {}
 
-Thread::Thread(MainThreadTag)
-    : mStatus(STATUS_RUNNING)
-    , mImpl(ThreadImpl::CreateForPlatform(this, true, true))
-{
-}
+Thread::Thread(MainThreadTag) : mStatus(STATUS_RUNNING), mImpl(ThreadImpl::CreateForPlatform(this, true, true)) {}
 
 Thread::Thread(MirrorTag)
-    : mStatus(STATUS_RUNNING)
-    , mMirror(true)
-    , mImpl(ThreadImpl::CreateForPlatform(this, false, true))
+    : mStatus(STATUS_RUNNING), mMirror(true), mImpl(ThreadImpl::CreateForPlatform(this, false, true))
 {
 }
 
@@ -210,8 +200,7 @@ uint32_t Thread::GetSequentialId()
     for (;;) {
         if ((used & detail::kAllIds) == detail::kAllIds) {
             const bool report = !detail::sExhaustionReported.exchange(true);
-            ZKF_ASSERT_MSG(!report, "usedId != 0xFFFF: all %d sequential thread ids are in use",
-                           ZKF_MAX_THREADS);
+            ZKF_ASSERT_MSG(!report, "usedId != 0xFFFF: all %d sequential thread ids are in use", ZKF_MAX_THREADS);
             return 0;
         }
         const uint32_t bit = uint32_t(__builtin_ctz(~used));

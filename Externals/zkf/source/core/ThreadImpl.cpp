@@ -11,12 +11,7 @@ constexpr const char* kSchedulingPolicies[] = {"fifo", "roundrobin", "batch", "i
 
 }  // namespace
 
-ThreadImpl::ThreadImpl(Thread* owner, bool isMain)
-    : mOwner(owner)
-    , mName(isMain ? "main" : "thread")
-    , mMain(isMain)
-{
-}
+ThreadImpl::ThreadImpl(Thread* owner, bool isMain) : mOwner(owner), mName(isMain ? "main" : "thread"), mMain(isMain) {}
 
 void ThreadImpl::SetName(const char* name)
 {

@@ -1,6 +1,5 @@
 #include "zkf/core/ThreadLocalStorage.h"
 
-
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +48,7 @@ void ThreadLocalStorage::Release(void* value)
 
 ThreadLocalStorage::ThreadLocalStorage(uint32_t size, const void* initial, Constructor constructor,
                                        Destructor destructor)
-    : mSize(size)
-    , mInitial(initial)
-    , mConstructor(constructor)
-    , mDestructor(destructor)
+    : mSize(size), mInitial(initial), mConstructor(constructor), mDestructor(destructor)
 {
     SpinLock::ScopedLock guard(sListLock);
     mNext = sFirst;

@@ -35,9 +35,7 @@ void ReleaseExitingThread(void* value)
     detail::ReleaseSequentialId(block);
 }
 
-ThreadManager::ThreadManager()
-    : mMainThread(Thread::MainThreadTag{})
-    , mGeneration(++sGenerations)
+ThreadManager::ThreadManager() : mMainThread(Thread::MainThreadTag{}), mGeneration(++sGenerations)
 {
     SpinLock::ScopedLock guard(sInstanceLock);
     ZKF_ASSERT_MSG(sThreadManager.load() == nullptr, "sThis == 0");
@@ -181,8 +179,7 @@ Thread* ThreadManager::GetCurrentThread()
         FormatString(name, sizeof(name), "[zkf] mirror thread %d", mMirrorsCreated++);
         mirror->SetName(name);
         AddThread(mirror);
-        const bool room =
-            mNumMirrorThreads >= 0 && mNumMirrorThreads < int32_t(ZKF_ASIZEOF(mMirrorThreads));
+        const bool room = mNumMirrorThreads >= 0 && mNumMirrorThreads < int32_t(ZKF_ASIZEOF(mMirrorThreads));
         ZKF_ASSERT_MSG(room, "mNumMirrorThreads >= 0 && mNumMirrorThreads < ZKF_ASIZEOF(mMirrorThreads)");
         if (room) {
             mMirrorThreads[mNumMirrorThreads++] = mirror;

@@ -31,8 +31,8 @@ struct OpenEvent {
 // while its capture is still the running one, so an end never writes into a
 // finished or cleared capture.
 struct ThreadState {
-    int32_t nesting;        // begins not yet ended
-    int32_t depth;          // recorded events open in depthCapture
+    int32_t nesting;  // begins not yet ended
+    int32_t depth;    // recorded events open in depthCapture
     uint32_t depthCapture;
     OpenEvent open[kMaxOpenEvents];
 };
@@ -142,8 +142,7 @@ void Profiler::RegisterCategory(ProfilerCategory* category)
     }
     // Reported outside the lock: the report may take locks that profile.
     if (failure == RegisterFailure::kCategory) {
-        Assert(__FILE__, __LINE__, "no debugger memory to register the profiler category \"%s\"",
-               name);
+        Assert(__FILE__, __LINE__, "no debugger memory to register the profiler category \"%s\"", name);
     } else if (failure == RegisterFailure::kNamesake) {
         Assert(__FILE__, __LINE__,
                "no debugger memory to list the profiler category \"%s\"; it will not follow "
@@ -240,8 +239,8 @@ void Profiler::BeginEvent(const char* label, const char* detail, uint8_t flags, 
     }
 }
 
-ProfilerEvent* Profiler::Record(ProfilerThread& slot, const char* label, const char* detail,
-                                uint8_t flags, bool copyLabel)
+ProfilerEvent* Profiler::Record(ProfilerThread& slot, const char* label, const char* detail, uint8_t flags,
+                                bool copyLabel)
 {
     if (!slot.IsHeldByCaller() && !slot.Attach()) {
         return nullptr;
@@ -426,8 +425,7 @@ void Profiler::OnDropped()
 {
     // Reported once per capture; the count tells the rest.
     if (mDropped.fetch_add(1) == 0) {
-        Assert(__FILE__, __LINE__,
-               "profiler: out of debugger memory; events of this capture are lost");
+        Assert(__FILE__, __LINE__, "profiler: out of debugger memory; events of this capture are lost");
     }
 }
 

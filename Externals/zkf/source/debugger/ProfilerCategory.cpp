@@ -8,15 +8,13 @@
 
 namespace zkf::debugger {
 
-ProfilerCategory::ProfilerCategory(const char* name, bool enabled)
-    : mName(nullptr), mEnabled(enabled), mId(0)
+ProfilerCategory::ProfilerCategory(const char* name, bool enabled) : mName(nullptr), mEnabled(enabled), mId(0)
 {
     ZKF_ASSERT_MSG(name != nullptr, "profiler category without a name");
     if (name) {
         size_t size = std::strlen(name) + 1;
         mName = static_cast<char*>(Alloc(size));
-        ZKF_ASSERT_MSG(mName != nullptr, "no debugger memory for the profiler category \"%s\"",
-                       name);
+        ZKF_ASSERT_MSG(mName != nullptr, "no debugger memory for the profiler category \"%s\"", name);
         if (mName) {
             std::memcpy(mName, name, size);
         }

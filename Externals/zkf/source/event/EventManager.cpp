@@ -24,8 +24,7 @@ namespace {
 // keep the wording they were first written with, even where it quotes
 // expressions this code does not contain.
 constexpr char kUnregisteredTypeText[] = "it != mEventInfos.end()";
-constexpr char kSerializerForUnregisteredTypeText[] =
-    "!\"Can not add a serializer for an unregistred event.\"";
+constexpr char kSerializerForUnregisteredTypeText[] = "!\"Can not add a serializer for an unregistred event.\"";
 
 EventManager* sEventManager = nullptr;
 std::atomic<EventPreprocessor*> sDevicePreprocessor{nullptr};
@@ -166,10 +165,10 @@ EventManager::EventManager() : mImpl(std::make_unique<Impl>())
 #undef ZKF_REGISTER_FRAMEWORK_TYPE
 
     mImpl->defaultSerializer = std::make_unique<EventSerializer>();
-    AddSerializer({AET_ORIENTATION, AET_SYSTEM, IET_MOUSE_BTN_DOWN, IET_MOUSE_BTN_UP, IET_MOUSE_MOVED,
-                   IET_MOUSE_WHEEL, IET_KEY_PRESSED, IET_KEY_RELEASED, IET_TOUCHPAD_BEGAN,
-                   IET_TOUCHPAD_MOVED, IET_TOUCHPAD_ENDED, IET_GAMEPAD_SENSOR_STICK_CHANGED,
-                   IET_GAMEPAD_SENSOR_ACCELEROMETER_CHANGED, IET_GAMEPAD_SENSOR_GYROSCOPE_CHANGED},
+    AddSerializer({AET_ORIENTATION, AET_SYSTEM, IET_MOUSE_BTN_DOWN, IET_MOUSE_BTN_UP, IET_MOUSE_MOVED, IET_MOUSE_WHEEL,
+                   IET_KEY_PRESSED, IET_KEY_RELEASED, IET_TOUCHPAD_BEGAN, IET_TOUCHPAD_MOVED, IET_TOUCHPAD_ENDED,
+                   IET_GAMEPAD_SENSOR_STICK_CHANGED, IET_GAMEPAD_SENSOR_ACCELEROMETER_CHANGED,
+                   IET_GAMEPAD_SENSOR_GYROSCOPE_CHANGED},
                   mImpl->defaultSerializer.get());
 }
 
@@ -238,15 +237,14 @@ int EventManager::RegisterUserEventType(int& type, const char* name, size_t size
     return id;
 }
 
-void EventManager::AddEventReceiver(EventReceiver* receiver, int priority, const int* types,
-                                    size_t typeCount)
+void EventManager::AddEventReceiver(EventReceiver* receiver, int priority, const int* types, size_t typeCount)
 {
     if (!receiver)
         return;
     SpinLock::ScopedLock scoped(mImpl->lock);
     auto list = std::make_shared<Impl::ReceiverList>(*mImpl->receivers);
-    auto it = std::find_if(list->begin(), list->end(),
-                           [receiver](const ReceiverEntry& e) { return e.receiver == receiver; });
+    auto it =
+        std::find_if(list->begin(), list->end(), [receiver](const ReceiverEntry& e) { return e.receiver == receiver; });
     if (it == list->end()) {
         list->emplace_back();
         it = list->end() - 1;

@@ -432,14 +432,13 @@ bool EventRecorder::SaveLocal()
 bool EventRecorder::SaveAs(const char* name, int32_t location)
 {
     FileStream file;
-    if (!name ||
-        !file.Open(name, FsFlag::Create | FsFlag::Truncate | FsFlag::Write | (location & FsLocation::Mask))) {
+    if (!name || !file.Open(name, FsFlag::Create | FsFlag::Truncate | FsFlag::Write | (location & FsLocation::Mask))) {
         Console::PrintLn("Macro '%s' cannot be written", name ? name : "");
         return false;
     }
     const std::string text = mText.str();
-    const bool written = file.Write(text.data(), static_cast<uint32_t>(text.size())) ==
-                         static_cast<int32_t>(text.size());
+    const bool written =
+        file.Write(text.data(), static_cast<uint32_t>(text.size())) == static_cast<int32_t>(text.size());
     file.Close();
     if (!written)
         Console::PrintLn("Macro '%s' was not written whole", name);

@@ -14,8 +14,7 @@ bool Gamepad::OnEvent(CoreEvent& event)
     switch (event.mType) {
     case IET_GAMEPAD_BUTTON_PRESSED:
     case IET_GAMEPAD_BUTTON_RELEASED:
-        SetButton(static_cast<GamepadButtonEvent&>(event).mButton,
-                  event.mType == IET_GAMEPAD_BUTTON_PRESSED);
+        SetButton(static_cast<GamepadButtonEvent&>(event).mButton, event.mType == IET_GAMEPAD_BUTTON_PRESSED);
         return true;
     case IET_GAMEPAD_CURSOR_IN:
     case IET_GAMEPAD_CURSOR_MOVED:

@@ -81,8 +81,7 @@ T& InputDevice::InputPrimitiveArray<T>::operator[](int idx)
     if (InRange(idx, mNum))
         return mData[idx];
     if (!PrimitiveTraits<T>::sReported.exchange(true))
-        Console::PrintLn("%s(%d): %s - %s", "zkf/input/inputDevice", 242, PrimitiveTraits<T>::kAccessor,
-                         "idx >= mNum");
+        Console::PrintLn("%s(%d): %s - %s", "zkf/input/inputDevice", 242, PrimitiveTraits<T>::kAccessor, "idx >= mNum");
     // Answering the last element (or, with none, memory before the array)
     // would show one primitive's state as another's; a blank element shows
     // nothing and absorbs writes.
@@ -133,9 +132,8 @@ InputManager* InputDevice::GetInputManager() const
     return mManager ? mManager : InputManager::GetInstance();
 }
 
-void InputDevice::SetPrimitives(SimpleButton* buttons, int buttonCount, AnalogicStick* sticks,
-                                int stickCount, Cursor* cursors, int cursorCount, TouchPad* touchPads,
-                                int touchPadCount)
+void InputDevice::SetPrimitives(SimpleButton* buttons, int buttonCount, AnalogicStick* sticks, int stickCount,
+                                Cursor* cursors, int cursorCount, TouchPad* touchPads, int touchPadCount)
 {
     mButtons = {buttonCount, buttons};
     mSticks = {stickCount, sticks};

@@ -137,8 +137,8 @@ void InputDeviceSet::UpdateGamepads(JoystickSource& joysticks)
     }
 }
 
-void InputDeviceSet::ApplyMapping(const JoystickSubMapping& mapping, InputDevice& gamepad,
-                                  JoystickSource& joysticks, JoystickSource::Handle joystick)
+void InputDeviceSet::ApplyMapping(const JoystickSubMapping& mapping, InputDevice& gamepad, JoystickSource& joysticks,
+                                  JoystickSource::Handle joystick)
 {
     // Several sources may drive one button (an SDL button and an axis half,
     // a hat direction and an axis half, every hat the same four buttons).

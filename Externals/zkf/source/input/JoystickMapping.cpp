@@ -32,8 +32,7 @@ constexpr int8_t AxisNegative(int axis)
 
 // A written sub-record: every field not given is "none".
 constexpr JoystickSubMapping Sub(int kind, std::initializer_list<ButtonPair> buttons, int hat0Stick,
-                                 std::initializer_list<int> hatButtons,
-                                 std::initializer_list<StickAxes> sticks,
+                                 std::initializer_list<int> hatButtons, std::initializer_list<StickAxes> sticks,
                                  std::initializer_list<ButtonPair> axisButtons)
 {
     JoystickSubMapping sub{};
@@ -66,20 +65,20 @@ constexpr JoystickSubMapping Sub(int kind, std::initializer_list<ButtonPair> but
 
 // Axis-button pairs read {entry, framework button}.
 constexpr JoystickSubMapping kXbox0 =
-    Sub(0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {5, 11}, {6, 15}, {7, 14}, {8, 10}, {9, 13}}, 0,
-        {4, 5, 6, 7}, {{1, 0, 1}, {2, 4, 3}}, {{AxisPositive(2), 9}, {AxisNegative(2), 12}});
+    Sub(0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {5, 11}, {6, 15}, {7, 14}, {8, 10}, {9, 13}}, 0, {4, 5, 6, 7},
+        {{1, 0, 1}, {2, 4, 3}}, {{AxisPositive(2), 9}, {AxisNegative(2), 12}});
 constexpr JoystickSubMapping kXbox1 =
-    Sub(1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {5, 11}, {6, 15}, {7, 14}, {8, 10}, {9, 13}}, 0,
-        {4, 5, 6, 7}, {{1, 0, 1}, {2, 4, 3}}, {{AxisPositive(2), 9}, {AxisNegative(2), 13}});
+    Sub(1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {5, 11}, {6, 15}, {7, 14}, {8, 10}, {9, 13}}, 0, {4, 5, 6, 7},
+        {{1, 0, 1}, {2, 4, 3}}, {{AxisPositive(2), 9}, {AxisNegative(2), 13}});
 constexpr JoystickSubMapping kXbox8 =
     Sub(8, {{0, 2}, {1, 1}, {2, 3}, {3, 0}, {4, 5}, {5, 4}, {6, 7}, {7, 6}}, kNone, {8, 10, 11, 9},
         {{0, 0, 1}, {1, 4, 3}}, {{AxisPositive(2), 9}, {AxisNegative(2), 13}});
 constexpr JoystickSubMapping kJoypad0 =
-    Sub(0, {{0, 3}, {1, 1}, {2, 0}, {3, 2}, {4, 9}, {5, 12}, {6, 8}, {7, 11}, {8, 14}, {9, 15}}, 0,
-        {4, 5, 6, 7}, {{1, 0, 1}, {2, 2, 3}}, {});
+    Sub(0, {{0, 3}, {1, 1}, {2, 0}, {3, 2}, {4, 9}, {5, 12}, {6, 8}, {7, 11}, {8, 14}, {9, 15}}, 0, {4, 5, 6, 7},
+        {{1, 0, 1}, {2, 2, 3}}, {});
 constexpr JoystickSubMapping kJoypad1 =
-    Sub(1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {5, 11}, {6, 15}, {7, 14}, {8, 10}, {9, 13}}, 0,
-        {4, 5, 6, 7}, {{1, 0, 1}, {2, 4, 3}}, {});
+    Sub(1, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 8}, {5, 11}, {6, 15}, {7, 14}, {8, 10}, {9, 13}}, 0, {4, 5, 6, 7},
+        {{1, 0, 1}, {2, 4, 3}}, {});
 // Kind 9 marks the record written for no controller.
 constexpr JoystickSubMapping kEmpty0 = Sub(9, {}, kNone, {kNone, kNone, kNone, kNone}, {}, {});
 

@@ -64,8 +64,7 @@ void AsyncReader::Serve(const Request& request)
         if (piece > FileStreamImpl::kAsyncPieceSize) {
             piece = FileStreamImpl::kAsyncPieceSize;
         }
-        const int32_t result =
-            request.stream->ReadAt(request.buffer + done, piece, request.offset + done);
+        const int32_t result = request.stream->ReadAt(request.buffer + done, piece, request.offset + done);
         if (result <= 0) {
             total = -1;
             break;

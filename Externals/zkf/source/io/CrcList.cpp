@@ -51,10 +51,7 @@ Entry* FindEntry(const char* name)
 class Verifier : public FsChecksumVerifier {
 public:
     bool Has(const char* name) override { return CrcList::Has(name); }
-    bool Check(const char* name, const void* data, size_t size) override
-    {
-        return CrcList::Check(name, data, size);
-    }
+    bool Check(const char* name, const void* data, size_t size) override { return CrcList::Check(name, data, size); }
 };
 
 // The native path of `path` in Data; the path itself without a file system.
@@ -129,8 +126,7 @@ void CrcList::Load(const char* path, bool dynamic)
 
 uint32_t CrcList::Crc32(const void* data, size_t size, uint32_t seed)
 {
-    return static_cast<uint32_t>(
-        crc32_z(seed, static_cast<const Bytef*>(data), data ? size : 0));
+    return static_cast<uint32_t>(crc32_z(seed, static_cast<const Bytef*>(data), data ? size : 0));
 }
 
 bool CrcList::Has(const char* name)
@@ -198,8 +194,7 @@ bool CrcList::SaveDynamic()
 
     const std::string temporary = path + ".tmp";
     {
-        FileStream stream(temporary.c_str(),
-                          FsLocation::Data | FsFlag::Write | FsFlag::Create | FsFlag::Truncate);
+        FileStream stream(temporary.c_str(), FsLocation::Data | FsFlag::Write | FsFlag::Create | FsFlag::Truncate);
         if (!stream.IsOpened() || !stream.CanWrite()) {
             return false;
         }
@@ -212,8 +207,7 @@ bool CrcList::SaveDynamic()
     }
     const std::string native = NativeDataPath(path.c_str());
     const std::string nativeTemporary = NativeDataPath(temporary.c_str());
-    if (native.empty() || nativeTemporary.empty() ||
-        std::rename(nativeTemporary.c_str(), native.c_str()) != 0) {
+    if (native.empty() || nativeTemporary.empty() || std::rename(nativeTemporary.c_str(), native.c_str()) != 0) {
         std::remove(nativeTemporary.c_str());
         return false;
     }

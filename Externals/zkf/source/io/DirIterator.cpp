@@ -96,8 +96,7 @@ bool DirIterator::ReadEntry()
     mEntry.path = Fs::AppendPath(mSearchDirectory.c_str(), found.name);
     posix::PathStatus info;
     // A link is reported as what it points to; a dangling one as itself.
-    if (!posix::GetPathStatus(mEntry.path.c_str(), info) &&
-        !posix::GetLinkStatus(mEntry.path.c_str(), info)) {
+    if (!posix::GetPathStatus(mEntry.path.c_str(), info) && !posix::GetLinkStatus(mEntry.path.c_str(), info)) {
         info = posix::PathStatus{};
         info.isDirectory = found.isDirectory;
     }
@@ -115,10 +114,9 @@ bool DirIterator::Accept()
     for (;;) {
         const std::string& name = mEntry.name;
         const bool dots = name == "." || name == "..";
-        const bool rejected =
-            dots || (mEntry.isDirectory && !(mSearchFlags & kIncludeDirectories)) ||
-            (!mEntry.isDirectory && !(mSearchFlags & kIncludeFiles)) ||
-            (mEntry.isHidden && !(mSearchFlags & kIncludeHidden));
+        const bool rejected = dots || (mEntry.isDirectory && !(mSearchFlags & kIncludeDirectories)) ||
+                              (!mEntry.isDirectory && !(mSearchFlags & kIncludeFiles)) ||
+                              (mEntry.isHidden && !(mSearchFlags & kIncludeHidden));
         if (!rejected) {
             mLastError = kErrorNone;
             return true;

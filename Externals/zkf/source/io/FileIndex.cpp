@@ -32,8 +32,7 @@ public:
         }
         const int32_t phase = static_cast<int32_t>(i % 3);
         mHistory[phase] = mSignedBytes ? static_cast<int8_t>(c) : c;
-        const int32_t t = (((c / 2) * (c % 2)) % mKey) * (phase - 1) +
-                          (mHistory[0] + mHistory[1] + mHistory[2]) / 3;
+        const int32_t t = (((c / 2) * (c % 2)) % mKey) * (phase - 1) + (mHistory[0] + mHistory[1] + mHistory[2]) / 3;
         mState = (mState + t) % 256;
         if (mState < 0) {
             mState += 256;
@@ -74,8 +73,7 @@ std::string FileIndex::Encode(const std::string& text, int key, History history)
     for (size_t i = 0; i < plain.size(); ++i) {
         // Stored minus state gives the plain byte modulo 256, which is all
         // the descrambler keeps.
-        const uint8_t stored =
-            static_cast<uint8_t>(static_cast<uint8_t>(plain[i]) + scrambler.State());
+        const uint8_t stored = static_cast<uint8_t>(static_cast<uint8_t>(plain[i]) + scrambler.State());
         scrambler.Step(i, stored);
         plain[i] = static_cast<char>(stored);
     }
@@ -84,8 +82,7 @@ std::string FileIndex::Encode(const std::string& text, int key, History history)
 
 long FileIndex::StripMarker(const uint8_t* data, size_t size)
 {
-    if (size < kMarkerLength ||
-        std::memcmp(data + size - kMarkerLength, kMarker, kMarkerLength) != 0) {
+    if (size < kMarkerLength || std::memcmp(data + size - kMarkerLength, kMarker, kMarkerLength) != 0) {
         return -1;
     }
     return static_cast<long>(size - kMarkerLength);
@@ -104,8 +101,7 @@ int FileIndex::Apply(const char* text, size_t length, Names names)
         }
         const std::string logical(word, wordLength);
         uint32_t checksum = 0;
-        if (!words.Next(&word, &wordLength) ||
-            !CrcList::ParseChecksum(word, wordLength, &checksum)) {
+        if (!words.Next(&word, &wordLength) || !CrcList::ParseChecksum(word, wordLength, &checksum)) {
             break;
         }
         if (names == Names::RedirectAndChecksum) {

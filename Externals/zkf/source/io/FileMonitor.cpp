@@ -4,10 +4,7 @@
 
 namespace zkf {
 
-FileMonitor::FileMonitor(FileMonitorClock clock, void* clockUser)
-    : mImpl(new FileMonitorDesktop(clock, clockUser))
-{
-}
+FileMonitor::FileMonitor(FileMonitorClock clock, void* clockUser) : mImpl(new FileMonitorDesktop(clock, clockUser)) {}
 
 FileMonitor::~FileMonitor()
 {
@@ -19,8 +16,7 @@ int32_t FileMonitor::WatchFile(const char* path, FileMonitorListener* listener)
     return mImpl->WatchFile(path, listener);
 }
 
-int32_t FileMonitor::WatchDirectory(const char* path, FileMonitorListener* listener,
-                                    bool includeSubdirectories)
+int32_t FileMonitor::WatchDirectory(const char* path, FileMonitorListener* listener, bool includeSubdirectories)
 {
     return mImpl->WatchDirectory(path, listener, includeSubdirectories);
 }

@@ -68,8 +68,7 @@ FileMonitorDesktop::FileMonitorDesktop(FileMonitorClock clock, void* clockUser)
 {
     mFd = posix::OpenWatchQueue();
     if (mFd < 0) {
-        Console::PrintLn("FileMonitor: cannot watch files: inotify_init1 failed (%s)",
-                         std::strerror(errno));
+        Console::PrintLn("FileMonitor: cannot watch files: inotify_init1 failed (%s)", std::strerror(errno));
     }
 }
 
@@ -118,8 +117,7 @@ int32_t FileMonitorDesktop::WatchFile(const char* path, FileMonitorListener* lis
     return MakeWatch(directory, listener, false, name);
 }
 
-int32_t FileMonitorDesktop::WatchDirectory(const char* path, FileMonitorListener* listener,
-                                           bool includeSubdirectories)
+int32_t FileMonitorDesktop::WatchDirectory(const char* path, FileMonitorListener* listener, bool includeSubdirectories)
 {
     if (!path || !*path) {
         return 0;
@@ -127,8 +125,7 @@ int32_t FileMonitorDesktop::WatchDirectory(const char* path, FileMonitorListener
     return MakeWatch(path, listener, includeSubdirectories, std::string());
 }
 
-int32_t FileMonitorDesktop::MakeWatch(const std::string& directory,
-                                      FileMonitorListener* listener,
+int32_t FileMonitorDesktop::MakeWatch(const std::string& directory, FileMonitorListener* listener,
                                       bool includeSubdirectories, const std::string& fileFilter)
 {
     if (!listener || mFd < 0) {
@@ -244,9 +241,7 @@ void FileMonitorDesktop::ForgetDescriptor(int descriptor)
     for (auto& [id, record] : mTable) {
         auto& subs = record->subdirectories;
         subs.erase(std::remove_if(subs.begin(), subs.end(),
-                                  [descriptor](const Subdirectory& sub) {
-                                      return sub.descriptor == descriptor;
-                                  }),
+                                  [descriptor](const Subdirectory& sub) { return sub.descriptor == descriptor; }),
                    subs.end());
     }
 }
@@ -261,9 +256,7 @@ void FileMonitorDesktop::Unwatch(int32_t id)
     {
         Mutex::ScopedLock events(mEventsLock);
         mPending.erase(std::remove_if(mPending.begin(), mPending.end(),
-                                      [id](const PendingEvent& event) {
-                                          return event.watchId == id;
-                                      }),
+                                      [id](const PendingEvent& event) { return event.watchId == id; }),
                        mPending.end());
     }
     std::unique_ptr<WatchRecord> record = std::move(found->second);
@@ -298,10 +291,9 @@ void FileMonitorDesktop::Update()
     {
         Mutex::ScopedLock events(mEventsLock);
         const uint64_t now = Now();
-        auto firstKept = std::stable_partition(
-            mPending.begin(), mPending.end(), [now](const PendingEvent& event) {
-                return !(event.time <= now && now - event.time > kQuietMilliseconds);
-            });
+        auto firstKept = std::stable_partition(mPending.begin(), mPending.end(), [now](const PendingEvent& event) {
+            return !(event.time <= now && now - event.time > kQuietMilliseconds);
+        });
         due.assign(std::make_move_iterator(firstKept), std::make_move_iterator(mPending.end()));
         mPending.erase(firstKept, mPending.end());
     }
@@ -319,8 +311,7 @@ void FileMonitorDesktop::Update()
             listener = found->second->listener;
             directory = found->second->directory;
         }
-        listener->OnFileChanged(event.watchId, directory, event.fileName,
-                                EventOfAction(event.action));
+        listener->OnFileChanged(event.watchId, directory, event.fileName, EventOfAction(event.action));
     }
 }
 
@@ -338,8 +329,7 @@ void FileMonitorDesktop::Drain()
     const posix::WatchEventHandler handle = [](const posix::WatchEvent& event, void* user) {
         Context& context = *static_cast<Context*>(user);
         const std::string name(event.name, event.nameLength);
-        context.monitor->HandleEvent(event.changes, event.watch, event.cookie, name,
-                                     context.moved);
+        context.monitor->HandleEvent(event.changes, event.watch, event.cookie, name, context.moved);
     };
     for (int reads = 0; reads < kMaxReadsPerUpdate; ++reads) {
         if (!posix::ReadWatchEvents(mFd, handle, &context)) {
@@ -352,8 +342,8 @@ void FileMonitorDesktop::Drain()
     }
 }
 
-void FileMonitorDesktop::HandleEvent(uint32_t changes, int descriptor, uint32_t cookie,
-                                     const std::string& name, MovedFrom& moved)
+void FileMonitorDesktop::HandleEvent(uint32_t changes, int descriptor, uint32_t cookie, const std::string& name,
+                                     MovedFrom& moved)
 {
     using namespace posix::WatchChange;
     if (changes & kOverflow) {
@@ -403,8 +393,7 @@ void FileMonitorDesktop::HandleEvent(uint32_t changes, int descriptor, uint32_t 
     }
 }
 
-void FileMonitorDesktop::HandleDirectoryEvent(uint32_t changes, int descriptor,
-                                              const std::string& name)
+void FileMonitorDesktop::HandleDirectoryEvent(uint32_t changes, int descriptor, const std::string& name)
 {
     // Directories themselves are not reported; they only keep the watches of
     // subdirectory-including records in step with the tree.
@@ -450,8 +439,7 @@ void FileMonitorDesktop::Dispatch(int descriptor, const std::string& name, int32
     }
 }
 
-void FileMonitorDesktop::RecordNotification(int32_t watchId, const std::string& name,
-                                            int32_t action, uint64_t now)
+void FileMonitorDesktop::RecordNotification(int32_t watchId, const std::string& name, int32_t action, uint64_t now)
 {
     Mutex::ScopedLock events(mEventsLock);
     for (PendingEvent& event : mPending) {

@@ -22,8 +22,7 @@ public:
     ~FileMonitorDesktop() override;
 
     int32_t WatchFile(const char* path, FileMonitorListener* listener) override;
-    int32_t WatchDirectory(const char* path, FileMonitorListener* listener,
-                           bool includeSubdirectories) override;
+    int32_t WatchDirectory(const char* path, FileMonitorListener* listener, bool includeSubdirectories) override;
     void Unwatch(int32_t id) override;
     void UnwatchDirectory(const char* directory) override;
     void Update() override;
@@ -72,8 +71,8 @@ private:
         std::string name;
     };
 
-    int32_t MakeWatch(const std::string& directory, FileMonitorListener* listener,
-                      bool includeSubdirectories, const std::string& fileFilter);
+    int32_t MakeWatch(const std::string& directory, FileMonitorListener* listener, bool includeSubdirectories,
+                      const std::string& fileFilter);
     int32_t NextId();
     uint64_t Now() const;
 
@@ -85,12 +84,10 @@ private:
 
     void Drain();
     // `changes` holds posix::WatchChange bits.
-    void HandleEvent(uint32_t changes, int descriptor, uint32_t cookie, const std::string& name,
-                     MovedFrom& moved);
+    void HandleEvent(uint32_t changes, int descriptor, uint32_t cookie, const std::string& name, MovedFrom& moved);
     void HandleDirectoryEvent(uint32_t changes, int descriptor, const std::string& name);
     void Dispatch(int descriptor, const std::string& name, int32_t action);
-    void RecordNotification(int32_t watchId, const std::string& name, int32_t action,
-                            uint64_t now);
+    void RecordNotification(int32_t watchId, const std::string& name, int32_t action, uint64_t now);
 
     int mFd = -1;
     FileMonitorClock mClock;

@@ -84,8 +84,7 @@ int32_t FileStream::Write(const void* buffer, uint32_t count)
     return mImpl.Write(buffer, count);
 }
 
-bool FileStream::ReadASync(void* buffer, uint32_t count, uint32_t offset, ReadCallback callback,
-                           void* user)
+bool FileStream::ReadASync(void* buffer, uint32_t count, uint32_t offset, ReadCallback callback, void* user)
 {
     return mImpl.ReadASync(this, buffer, count, offset, callback, user);
 }

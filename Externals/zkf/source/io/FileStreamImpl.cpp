@@ -102,13 +102,13 @@ int32_t FileStreamImpl::Peek(void* buffer, uint32_t count)
     return read;
 }
 
-bool FileStreamImpl::ReadASync(FileStream* stream, void* buffer, uint32_t size, uint32_t offset,
-                               ReadCallback callback, void* user)
+bool FileStreamImpl::ReadASync(FileStream* stream, void* buffer, uint32_t size, uint32_t offset, ReadCallback callback,
+                               void* user)
 {
     AtomicIncrement(mPending);
     debugger::ProfilerScope scope("[zkf] FileStreamImpl::ReadASync", nullptr, StreamCategory());
-    AsyncReader::Instance().Queue(AsyncReader::Request{
-        stream, this, callback, static_cast<uint8_t*>(buffer), offset, size, user});
+    AsyncReader::Instance().Queue(
+        AsyncReader::Request{stream, this, callback, static_cast<uint8_t*>(buffer), offset, size, user});
     return true;
 }
 
@@ -181,8 +181,7 @@ bool FileStreamImpl::Open(const char* path, int flags, bool reopen)
 
 bool FileStreamImpl::OpenNative(const char* requestedPath, bool reopen)
 {
-    const int nativeFlags =
-        reopen ? mMode & ~(FsFlag::Truncate | FsFlag::Create) : static_cast<int>(mMode);
+    const int nativeFlags = reopen ? mMode & ~(FsFlag::Truncate | FsFlag::Create) : static_cast<int>(mMode);
     // Alternate directories hold relative data trees; an absolute path
     // appended to one would name an unrelated file.
     if (mResolvedPath[0] != '/') {
@@ -223,8 +222,7 @@ bool FileStreamImpl::VerifyChecksum(const char* requestedPath, bool reopen)
         return true;
     }
     std::unique_ptr<uint8_t[]> content(new (std::nothrow) uint8_t[mSize]);
-    const bool matches = content &&
-                         ReadAt(content.get(), mSize, 0) == static_cast<int32_t>(mSize) &&
+    const bool matches = content && ReadAt(content.get(), mSize, 0) == static_cast<int32_t>(mSize) &&
                          verifier->Check(requestedPath, content.get(), mSize);
     if (!matches) {
         Console::PrintLn("Corrupted file : %s", requestedPath);

@@ -86,8 +86,7 @@ void FileStreamManager::Touch(FileStream& stream)
             RemoveFrom(mInactiveList, &stream);
             AddActive(&stream);
             stream.Resume();
-            std::printf("A: %d, I: %d\n", static_cast<int>(mActiveList.size()),
-                        static_cast<int>(mInactiveList.size()));
+            std::printf("A: %d, I: %d\n", static_cast<int>(mActiveList.size()), static_cast<int>(mInactiveList.size()));
             std::fflush(stdout);
         }
         // Pinned under the lock, so that no open chooses it as its victim

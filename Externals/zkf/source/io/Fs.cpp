@@ -73,12 +73,18 @@ Fs* Fs::GetInstance()
 std::string& Fs::DirFor(int flags)
 {
     switch (flags & FsLocation::Mask) {
-    case FsLocation::Home: return mHomeDir;
-    case FsLocation::Temp: return mTempDir;
-    case FsLocation::Extra: return mExtraDir;
-    case FsLocation::DataCopy: return mDataCopyDir;
-    case FsLocation::CurrentDir: return mCurrentDirCache;
-    default: return mDataDir;
+    case FsLocation::Home:
+        return mHomeDir;
+    case FsLocation::Temp:
+        return mTempDir;
+    case FsLocation::Extra:
+        return mExtraDir;
+    case FsLocation::DataCopy:
+        return mDataCopyDir;
+    case FsLocation::CurrentDir:
+        return mCurrentDirCache;
+    default:
+        return mDataDir;
     }
 }
 
@@ -176,8 +182,7 @@ int Fs::ResolvePath(const char* path, int flags, char* out, size_t outSize)
         for (int i = 0; i < mMountCount; ++i) {
             const Mount& mount = *mMountOrder[i];
             // Whole-segment equality: a mount "abc" must not answer "/ab/...".
-            if (mount.name.size() == segmentLength &&
-                std::memcmp(mount.name.data(), segment, segmentLength) == 0) {
+            if (mount.name.size() == segmentLength && std::memcmp(mount.name.data(), segment, segmentLength) == 0) {
                 JoinPaths(out, outSize, 3, root, mount.target.c_str(), slash + 1);
                 return flags | mount.flags;
             }
@@ -234,8 +239,7 @@ const char* Fs::FindMount(const char* name) const
 
 bool Fs::IsArchiveLookupOn(int flags) const
 {
-    return (flags & FsFlag::ArchiveFirst) != 0 ||
-           (mArchiveLookup != nullptr && mArchiveLookup->IsEnabled(flags));
+    return (flags & FsFlag::ArchiveFirst) != 0 || (mArchiveLookup != nullptr && mArchiveLookup->IsEnabled(flags));
 }
 
 bool Fs::Exists(const char* path, int flags)
@@ -277,8 +281,7 @@ bool Fs::DeleteFile(const char* path)
     return mPlatform->DeleteFile(path);
 }
 
-bool Fs::CopyFile(const char* source, int sourceFlags, const char* destination,
-                  int destinationFlags)
+bool Fs::CopyFile(const char* source, int sourceFlags, const char* destination, int destinationFlags)
 {
     return mPlatform->CopyFile(source, sourceFlags, destination, destinationFlags);
 }

@@ -59,8 +59,7 @@ bool IsWithin(const std::string& inner, const std::string& outer)
     if (outer == "/") {
         return true;
     }
-    return inner.compare(0, outer.size(), outer) == 0 &&
-           (inner.size() == outer.size() || inner[outer.size()] == '/');
+    return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
 }
 
 // Depth first from the current entry of `it`. Linux has no share modes: a
@@ -106,8 +105,7 @@ bool Fs::CopyDataToHome()
         return false;
     }
     DirIterator it;
-    if (it.Open(".", DirIterator::kIncludeDirectories | DirIterator::kIncludeFiles |
-                         FsLocation::Data)) {
+    if (it.Open(".", DirIterator::kIncludeDirectories | DirIterator::kIncludeFiles | FsLocation::Data)) {
         CopyTree(*this, it, copyRoot);
     }
     return it.GetError() != DirIterator::kErrorSearchFailed;
@@ -125,8 +123,7 @@ bool Fs::RemoveDataCopy()
         std::string working;
         posix::GetCanonicalPath(".", working);
         if (IsWithin(data, copy) || IsWithin(working, copy)) {
-            Console::PrintLn("RemoveDataCopy: %s holds the data or working directory",
-                             copy.c_str());
+            Console::PrintLn("RemoveDataCopy: %s holds the data or working directory", copy.c_str());
             return false;
         }
     }

@@ -52,8 +52,7 @@ bool Covers(const std::string& directory, const std::string& other)
 // Creates the directory and any missing parent.
 void CreateDirectories(const std::string& path)
 {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         posix::MakeDirectory(path.substr(0, slash).c_str());
     }
     posix::MakeDirectory(path.c_str());
@@ -171,8 +170,7 @@ const char* FsLocations::RefusalReason(const std::string& directory, const std::
     return nullptr;
 }
 
-bool FsLocations::Setup(Fs& fs, const char* argv0, int platformFlags,
-                        const FsEnvironment& environment)
+bool FsLocations::Setup(Fs& fs, const char* argv0, int platformFlags, const FsEnvironment& environment)
 {
     FsEnvironment env = environment;
     if (!(platformFlags & KeepWorkingDir)) {
@@ -197,8 +195,7 @@ bool FsLocations::Setup(Fs& fs, const char* argv0, int platformFlags,
         return false;
     }
     if (!HasOwnerMark(temp)) {
-        Console::PrintLn("Temporary directory %s is not emptied: the program did not create it",
-                         temp.c_str());
+        Console::PrintLn("Temporary directory %s is not emptied: the program did not create it", temp.c_str());
         return false;
     }
     fs.DeleteDirectoryContents("", FsLocation::Temp);

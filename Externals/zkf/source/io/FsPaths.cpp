@@ -33,8 +33,7 @@ int Fs::NormalizePath(char* destination, size_t destinationLength, const char* s
     if (destination) {
         const uintptr_t src = reinterpret_cast<uintptr_t>(source);
         const uintptr_t dst = reinterpret_cast<uintptr_t>(destination);
-        ZKF_ASSERT_MSG(src < dst || src >= dst + destinationLength, "%s",
-                       "src < dst || src >= dst + dstLen");
+        ZKF_ASSERT_MSG(src < dst || src >= dst + destinationLength, "%s", "src < dst || src >= dst + dstLen");
     }
     if (destination && destinationLength > 0) {
         destination[0] = '\0';
@@ -82,8 +81,7 @@ int Fs::NormalizePath(char* destination, size_t destinationLength, const char* s
             }
         }
         if (keptCount == kMaxSegments) {
-            ZKF_ASSERT_MSG(false, "path has more than %zu segments: %.64s...", kMaxSegments,
-                           source);
+            ZKF_ASSERT_MSG(false, "path has more than %zu segments: %.64s...", kMaxSegments, source);
             return 0;
         }
         kept[keptCount++] = s;

@@ -40,12 +40,10 @@ int FsPlatform::SetCurrentDirectory(const char*)
     return 0;
 }
 
-bool FsPlatform::CopyFile(const char* source, int sourceFlags, const char* destination,
-                          int destinationFlags)
+bool FsPlatform::CopyFile(const char* source, int sourceFlags, const char* destination, int destinationFlags)
 {
     FileStream in(source, sourceFlags | FsFlag::Read);
-    FileStream out(destination,
-                   destinationFlags | FsFlag::Write | FsFlag::Create | FsFlag::Truncate);
+    FileStream out(destination, destinationFlags | FsFlag::Write | FsFlag::Create | FsFlag::Truncate);
     if (!in.IsOpened() || !out.IsOpened()) {
         return false;
     }

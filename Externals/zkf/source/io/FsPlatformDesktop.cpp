@@ -67,8 +67,7 @@ bool FsPlatformDesktop::Exists(const char* nativePath)
 
 int FsPlatformDesktop::GetCurrentDirectory(int bufferLength, char* buffer)
 {
-    if (!buffer || bufferLength <= 0 ||
-        !posix::GetWorkingDirectory(buffer, static_cast<size_t>(bufferLength))) {
+    if (!buffer || bufferLength <= 0 || !posix::GetWorkingDirectory(buffer, static_cast<size_t>(bufferLength))) {
         return 0;
     }
     return static_cast<int>(std::strlen(buffer));

@@ -86,8 +86,8 @@ int32_t NativeFileDesktop::ReadAt(void* buffer, uint32_t count, uint32_t offset)
     const uint32_t wanted = Available(count, offset);
     uint32_t done = 0;
     while (done < wanted) {
-        const int64_t got = posix::ReadFileAt(mFd, static_cast<char*>(buffer) + done, wanted - done,
-                                              uint64_t(offset) + done);
+        const int64_t got =
+            posix::ReadFileAt(mFd, static_cast<char*>(buffer) + done, wanted - done, uint64_t(offset) + done);
         if (got < 0) {
             return -1;
         }
@@ -118,8 +118,8 @@ int32_t NativeFileDesktop::Write(const void* buffer, uint32_t count)
     }
     uint32_t done = 0;
     while (done < count) {
-        const int64_t put = posix::WriteFileAt(mFd, static_cast<const char*>(buffer) + done,
-                                               count - done, uint64_t(mOffset) + done);
+        const int64_t put =
+            posix::WriteFileAt(mFd, static_cast<const char*>(buffer) + done, count - done, uint64_t(mOffset) + done);
         if (put < 0) {
             if (done == 0) {
                 return -1;

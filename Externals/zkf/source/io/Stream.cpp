@@ -43,9 +43,15 @@ bool Stream::SeekPosition(int32_t offset, int origin)
 {
     const uint32_t delta = static_cast<uint32_t>(offset);
     switch (origin) {
-    case 1: mPosition += delta; break;
-    case 2: mPosition = mSize + delta; break;
-    default: mPosition = delta; break;
+    case 1:
+        mPosition += delta;
+        break;
+    case 2:
+        mPosition = mSize + delta;
+        break;
+    default:
+        mPosition = delta;
+        break;
     }
     return true;
 }

@@ -31,8 +31,7 @@ private:
     // NUL counts as a separator so that a stray zero byte cannot glue words.
     static bool IsSpace(char c)
     {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' ||
-               c == '\0';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '\0';
     }
 
     const char* mText;

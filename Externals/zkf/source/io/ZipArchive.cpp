@@ -89,8 +89,7 @@ void ZipArchive::Scan()
 {
     std::map<uint32_t, Sizes> centralSizes;
     bool centralRead = false;
-    while (ReadLocalHeader(centralSizes, centralRead)) {
-    }
+    while (ReadLocalHeader(centralSizes, centralRead)) {}
 }
 
 bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& centralRead)
@@ -125,8 +124,8 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
         }
         const auto found = centralSizes.find(start);
         if (found == centralSizes.end()) {
-            ZKF_ASSERT_MSG(false, "zip %s: entry %s has a data descriptor but no central record",
-                           mName.c_str(), name.c_str());
+            ZKF_ASSERT_MSG(false, "zip %s: entry %s has a data descriptor but no central record", mName.c_str(),
+                           name.c_str());
             return false;
         }
         PutLe32(entry.header + kLocalCrcAt, found->second.crc);
@@ -136,9 +135,8 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
 
     uint64_t next = dataOffset + entry.CompressedSize();
     if (next > archiveSize) {
-        ZKF_ASSERT_MSG(false, "zip %s: entry %s ends past the archive (%llu > %llu)",
-                       mName.c_str(), name.c_str(), static_cast<unsigned long long>(next),
-                       static_cast<unsigned long long>(archiveSize));
+        ZKF_ASSERT_MSG(false, "zip %s: entry %s ends past the archive (%llu > %llu)", mName.c_str(), name.c_str(),
+                       static_cast<unsigned long long>(next), static_cast<unsigned long long>(archiveSize));
         return false;
     }
     entry.dataOffset = static_cast<uint32_t>(dataOffset);
@@ -168,8 +166,7 @@ void ZipArchive::ReadCentralDirectory(std::map<uint32_t, Sizes>& sizes)
     if (directory.NeedsZip64()) {
         ZKF_ASSERT_MSG(false, "zip %s: %s", mName.c_str(), ZipCentralDirectory::kZip64Text);
     }
-    if (status == ZipCentralDirectory::Status::NoEndRecord ||
-        status == ZipCentralDirectory::Status::DirectoryOutside) {
+    if (status == ZipCentralDirectory::Status::NoEndRecord || status == ZipCentralDirectory::Status::DirectoryOutside) {
         ZKF_ASSERT_MSG(false, "zip %s: no valid central directory", mName.c_str());
     }
     ZipCentralDirectory::Record record;
@@ -238,8 +235,7 @@ bool ZipArchive::Find(const char* name, uint32_t* offset, uint32_t* size) const
         return false;
     }
     // Index files are outside input too: an entry must lie inside the archive.
-    if (mStream && static_cast<uint64_t>(entry->dataOffset) + entry->UncompressedSize() >
-                       mStream->GetSize()) {
+    if (mStream && static_cast<uint64_t>(entry->dataOffset) + entry->UncompressedSize() > mStream->GetSize()) {
         return false;
     }
     if (offset) {
@@ -277,14 +273,12 @@ int ZipArchive::LoadIndex(Stream& stream)
     // bytes that must actually be read.
     for (uint32_t i = 0; i < count; ++i) {
         if (!ReadExactly(stream, word, sizeof(word))) {
-            ZKF_ASSERT_MSG(false, "zip index of %s: %u of %u entries present", mName.c_str(), i,
-                           count);
+            ZKF_ASSERT_MSG(false, "zip index of %s: %u of %u entries present", mName.c_str(), i, count);
             break;
         }
         const uint32_t nameLength = ReadLe32(word);
         if (nameLength > kMaxIndexNameLength) {
-            ZKF_ASSERT_MSG(false, "zip index of %s: entry %u has a name of %u bytes",
-                           mName.c_str(), i, nameLength);
+            ZKF_ASSERT_MSG(false, "zip index of %s: entry %u has a name of %u bytes", mName.c_str(), i, nameLength);
             break;
         }
         char name[kMaxIndexNameLength];
@@ -311,12 +305,10 @@ bool ZipArchive::SaveIndex(Stream& stream) const
         const uint32_t nameLength = static_cast<uint32_t>(entry.name.size());
         PutLe32(word, nameLength);
         complete = complete && stream.Write(word, sizeof(word)) == sizeof(word);
-        complete = complete && stream.Write(entry.name.data(), nameLength) ==
-                                   static_cast<int32_t>(nameLength);
+        complete = complete && stream.Write(entry.name.data(), nameLength) == static_cast<int32_t>(nameLength);
         PutLe32(word, entry.dataOffset);
         complete = complete && stream.Write(word, sizeof(word)) == sizeof(word);
-        complete = complete && stream.Write(entry.header, kHeaderSize) ==
-                                   static_cast<int32_t>(kHeaderSize);
+        complete = complete && stream.Write(entry.header, kHeaderSize) == static_cast<int32_t>(kHeaderSize);
     }
     return complete;
 }

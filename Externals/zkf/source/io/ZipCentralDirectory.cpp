@@ -86,9 +86,8 @@ ZipCentralDirectory::Status ZipCentralDirectory::FindEndRecord(uint64_t archiveS
     if (archiveSize < kEndRecordSize) {
         return Status::TooShort;
     }
-    const size_t tailSize =
-        static_cast<size_t>(archiveSize < kEndRecordSize + kMaxCommentSize ? archiveSize
-                                                                           : kEndRecordSize + kMaxCommentSize);
+    const size_t tailSize = static_cast<size_t>(
+        archiveSize < kEndRecordSize + kMaxCommentSize ? archiveSize : kEndRecordSize + kMaxCommentSize);
     const uint64_t tailStart = archiveSize - tailSize;
     std::unique_ptr<uint8_t[]> tail(new (std::nothrow) uint8_t[tailSize]);
     if (!tail || !readAt(tailStart, tail.get(), static_cast<uint32_t>(tailSize))) {
@@ -101,8 +100,7 @@ ZipCentralDirectory::Status ZipCentralDirectory::FindEndRecord(uint64_t archiveS
         }
         // A signature inside the comment is not the end record when the
         // comment must end where the archive does.
-        if (mBounds == Bounds::Counted &&
-            at + kEndRecordSize + ReadLe16(candidate + kCommentLengthAt) != tailSize) {
+        if (mBounds == Bounds::Counted && at + kEndRecordSize + ReadLe16(candidate + kCommentLengthAt) != tailSize) {
             continue;
         }
         std::memcpy(mEndRecord, candidate, kEndRecordSize);

@@ -16,8 +16,7 @@ namespace {
 static_assert(EphemeralBlockPool::kBlockSize - sizeof(EphemeralBlock) - sizeof(EphemeralAllocation) ==
                   EphemeralAllocator::kMaxBlockRequest,
               "the largest carved request fills a fresh block exactly");
-static_assert(sizeof(EphemeralAllocation) == EphemeralAllocator::kAlignment,
-              "the header keeps results aligned");
+static_assert(sizeof(EphemeralAllocation) == EphemeralAllocator::kAlignment, "the header keeps results aligned");
 
 // Every thread's carving state; it gives its block back when the thread ends.
 thread_local EphemeralAllocator tState;

@@ -29,8 +29,7 @@ bool EphemeralBlockPool::ReserveFree(uint32_t& lane)
         if (static_cast<int32_t>(static_cast<uint32_t>(word)) <= 0) {
             return false;
         }
-    } while (!mFreeCountAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1,
-                                                          std::memory_order_acq_rel));
+    } while (!mFreeCountAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1, std::memory_order_acq_rel));
     lane = static_cast<uint32_t>(word >> 32) % kLaneCount;
     return true;
 }

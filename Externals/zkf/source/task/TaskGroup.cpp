@@ -113,8 +113,8 @@ void TaskGroup::LinkTo(TaskGroup* parent)
     TaskGroup* first = parent->mFirstChild.load(std::memory_order_relaxed);
     do {
         mNextSibling = first;
-    } while (!parent->mFirstChild.compare_exchange_weak(first, this, std::memory_order_release,
-                                                        std::memory_order_relaxed));
+    } while (
+        !parent->mFirstChild.compare_exchange_weak(first, this, std::memory_order_release, std::memory_order_relaxed));
 }
 
 }  // namespace zkf

@@ -157,8 +157,7 @@ Task* TaskManager::PopTask()
         if (static_cast<int32_t>(static_cast<uint32_t>(word)) <= 0) {
             return nullptr;
         }
-    } while (!mSizeAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1,
-                                                      std::memory_order_acq_rel));
+    } while (!mSizeAndPopTicket.compare_exchange_weak(word, word + kPopTicketOne - 1, std::memory_order_acq_rel));
     // The n-th pop goes to the lane of the n-th push; that push may not have
     // linked its node yet.
     Lane& lane = mLanes[static_cast<uint32_t>(word >> 32) % kLaneCount];

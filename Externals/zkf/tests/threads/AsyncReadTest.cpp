@@ -114,8 +114,7 @@ TEST_F(AsyncReadTest, ReadsInPiecesOnTheFileReadingThread)
     ASSERT_TRUE(stream.WaitAsync(-1));
 
     EXPECT_EQ(outcome.Results(), std::vector<int32_t>{40000});
-    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {16384, 100}, {16384, 16484}, {7232, 32868}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{16384, 100}, {16384, 16484}, {7232, 32868}};
     EXPECT_EQ(stream.pieces, expected);
     EXPECT_EQ(buffer, content.substr(100, 40000));
     EXPECT_NE(outcome.thread, std::this_thread::get_id());
@@ -226,8 +225,7 @@ TEST_F(AsyncReadTest, CloseWaitsForQueuedReads)
     {
         FileStream stream("big.bin", FsFlag::Read);
         for (int i = 0; i < 8; ++i) {
-            stream.ReadASync(buffers[i].data(), 20000, static_cast<uint32_t>(i * 1000),
-                             &Outcome::Record, &outcomes[i]);
+            stream.ReadASync(buffers[i].data(), 20000, static_cast<uint32_t>(i * 1000), &Outcome::Record, &outcomes[i]);
         }
     }  // the destructor closes, after the last callback
     for (int i = 0; i < 8; ++i) {

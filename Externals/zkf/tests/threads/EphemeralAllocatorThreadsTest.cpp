@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "zkf/mem/EphemeralAllocator.h"
 #include "zkf/mem/EphemeralAllocation.h"
+#include "zkf/mem/EphemeralAllocator.h"
 #include "zkf/mem/EphemeralBlockPool.h"
 
 namespace {

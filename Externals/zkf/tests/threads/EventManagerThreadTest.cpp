@@ -25,8 +25,7 @@ public:
     bool OnEvent(const zkf::CoreEvent& event) override
     {
         const auto& tagged = static_cast<const TaggedEvent&>(event);
-        if (tagged.mThread < 0 || tagged.mThread >= kPostingThreads ||
-            tagged.mSequence != next[tagged.mThread]) {
+        if (tagged.mThread < 0 || tagged.mThread >= kPostingThreads || tagged.mSequence != next[tagged.mThread]) {
             ++outOfOrder;
         } else {
             ++next[tagged.mThread];

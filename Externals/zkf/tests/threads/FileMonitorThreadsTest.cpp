@@ -14,8 +14,7 @@ namespace {
 
 class CountingListener : public FileMonitorListener {
 public:
-    void OnFileChanged(int32_t, const std::string&, const std::string& fileName,
-                       uint8_t event) override
+    void OnFileChanged(int32_t, const std::string&, const std::string& fileName, uint8_t event) override
     {
         if (fileName == "steady.txt" && event == kModified) {
             ++steadyModified;

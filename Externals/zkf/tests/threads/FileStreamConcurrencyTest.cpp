@@ -78,8 +78,7 @@ TEST(FileStreamConcurrencyTest, TransfersSurviveSuspensionByOtherThreads)
             for (int i = 0; i < kStreamsPerThread; ++i) {
                 FileStream& stream = *streams[i];
                 if (round == 2) {
-                    stream.ReadASync(asyncBuffers[i].data(), 512, 1024, &AsyncCheck::Done,
-                                     &asyncCheck);
+                    stream.ReadASync(asyncBuffers[i].data(), 512, 1024, &AsyncCheck::Done, &asyncCheck);
                     asyncIssued.fetch_add(1);
                 }
                 char buffer[256];
@@ -89,8 +88,7 @@ TEST(FileStreamConcurrencyTest, TransfersSurviveSuspensionByOtherThreads)
                     mismatches.fetch_add(1);
                 }
                 const uint32_t at = static_cast<uint32_t>((round * 331 + i * 17) % 3000);
-                if (stream.ReadAt(buffer, 64, at) != 64 ||
-                    expected[i].compare(at, 64, buffer, 64) != 0) {
+                if (stream.ReadAt(buffer, 64, at) != 64 || expected[i].compare(at, 64, buffer, 64) != 0) {
                     mismatches.fetch_add(1);
                 }
             }

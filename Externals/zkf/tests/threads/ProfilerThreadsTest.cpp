@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "zkf/core/Assert.h"
-#include "zkf/core/Thread.h"
-#include "zkf/debugger/Profiler.h"
 #include "zkf/core/ProfilerCategory.h"
 #include "zkf/core/ProfilerScope.h"
+#include "zkf/core/Thread.h"
+#include "zkf/debugger/Profiler.h"
 #include "zktest/AssertRecorder.h"
 
 namespace {

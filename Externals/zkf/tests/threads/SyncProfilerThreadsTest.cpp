@@ -8,9 +8,9 @@
 
 #include "zkf/core/Condition.h"
 #include "zkf/core/Mutex.h"
+#include "zkf/core/ProfilerCategory.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/Profiler.h"
-#include "zkf/core/ProfilerCategory.h"
 #include "zkf/debugger/ProfilerEvent.h"
 #include "zkf/debugger/ProfilerEventList.h"
 #include "zkf/debugger/ProfilerThread.h"
@@ -86,9 +86,12 @@ TEST(SyncProfilerThreadsTest, ScopesAreSilentUntilTheirCategoryIsSwitchedOn)
     const std::string mutexAddress = AddressText(&mutex);
     const std::string conditionAddress = AddressText(&condition);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"[zkf] Mutex::Lock", mutexAddress},           {"[zkf] Mutex::Lock", mutexAddress},
-        {"[zkf] Condition::Signal", conditionAddress}, {"[zkf] Condition::Broadcast", conditionAddress},
-        {"[zkf] Mutex::Unlock", mutexAddress},         {"[zkf] Mutex::Unlock", mutexAddress},
+        {"[zkf] Mutex::Lock", mutexAddress},
+        {"[zkf] Mutex::Lock", mutexAddress},
+        {"[zkf] Condition::Signal", conditionAddress},
+        {"[zkf] Condition::Broadcast", conditionAddress},
+        {"[zkf] Mutex::Unlock", mutexAddress},
+        {"[zkf] Mutex::Unlock", mutexAddress},
         {"[zkf] Sleep", ""},
     };
     ASSERT_EQ(events.size(), expected.size());

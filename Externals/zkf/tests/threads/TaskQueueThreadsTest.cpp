@@ -91,8 +91,7 @@ TEST(TaskQueueThreads, TasksRunOnTheThreadThatPumpsTheQueue)
     std::thread::id pumper;
     std::thread worker([&] {
         pumper = std::this_thread::get_id();
-        while (manager.RunOneTask()) {
-        }
+        while (manager.RunOneTask()) {}
     });
     worker.join();
     EXPECT_EQ(runs.load(), 8);
@@ -244,8 +243,7 @@ TEST(TaskQueueThreads, DirectorSleepsUntilAPushWakesIt)
     std::thread worker([&] {
         while (director.IsRunning()) {
             director.WaitForWork();
-            while (manager.RunOneTask()) {
-            }
+            while (manager.RunOneTask()) {}
         }
     });
     // One task at a time, each pushed while the worker is probably asleep

@@ -151,8 +151,7 @@ TEST(ThreadManagerThreadsTest, StatusGoesStoppedWaitingRunningStopped)
     ASSERT_TRUE(thread.Start(&job, 0));
     // Waiting to start until the new thread runs, then running.
     const int32_t afterStart = thread.GetStatus();
-    EXPECT_TRUE(afterStart == zkf::Thread::STATUS_WAITINGTOSTART ||
-                afterStart == zkf::Thread::STATUS_RUNNING);
+    EXPECT_TRUE(afterStart == zkf::Thread::STATUS_WAITINGTOSTART || afterStart == zkf::Thread::STATUS_RUNNING);
     YieldUntilTrue([&] { return job.current.load() != nullptr; });
     EXPECT_EQ(job.statusInside.load(), zkf::Thread::STATUS_RUNNING);
     EXPECT_EQ(job.current.load(), &thread);
@@ -257,10 +256,10 @@ class IdHolder {
 public:
     IdHolder()
         : mThread([this] {
-            mId.store(zkf::Thread::GetSequentialId());
-            mHasId.Set();
-            mRelease.Wait(0);
-        })
+              mId.store(zkf::Thread::GetSequentialId());
+              mHasId.Set();
+              mRelease.Wait(0);
+          })
     {
         mHasId.Wait(0);
     }
@@ -362,8 +361,7 @@ void DestroyValue(void* value)
 TEST(ThreadManagerThreadsTest, ThreadLocalValuesMadeAndFreedPerThread)
 {
     static const PerThreadValue initial{7, 0};
-    zkf::ThreadLocalStorage withConstructor(sizeof(PerThreadValue), nullptr, &ConstructValue,
-                                            &DestroyValue);
+    zkf::ThreadLocalStorage withConstructor(sizeof(PerThreadValue), nullptr, &ConstructValue, &DestroyValue);
     zkf::ThreadLocalStorage withInitial(sizeof(PerThreadValue), &initial);
     sTlsConstructed = 0;
     sTlsDestroyed = 0;

@@ -23,7 +23,7 @@ inline constexpr f32 INV_SQRT2_f32 = 0.70710678118654752440f;
 // The cube's corners, x varying slowest and z fastest, each normalised.
 inline constexpr vector3df CUBE_CORNER_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
 #define TESSEL_CUBE_CORNER(x, y, z) \
-    vector3df(x * detail::INV_SQRT3_f32, y * detail::INV_SQRT3_f32, z * detail::INV_SQRT3_f32)
+    vector3df(x* detail::INV_SQRT3_f32, y* detail::INV_SQRT3_f32, z* detail::INV_SQRT3_f32)
     TESSEL_CUBE_CORNER(-1, -1, -1), TESSEL_CUBE_CORNER(-1, -1, 1), TESSEL_CUBE_CORNER(-1, 1, -1),
     TESSEL_CUBE_CORNER(-1, 1, 1),   TESSEL_CUBE_CORNER(1, -1, -1), TESSEL_CUBE_CORNER(1, -1, 1),
     TESSEL_CUBE_CORNER(1, 1, -1),   TESSEL_CUBE_CORNER(1, 1, 1),
@@ -32,9 +32,9 @@ inline constexpr vector3df CUBE_CORNER_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
 
 // (0, 1, z) for each corner, normalised.
 inline constexpr vector3df UPWARD_COMPANION_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
-#define TESSEL_UPWARD(z) vector3df(0.0f, detail::INV_SQRT2_f32, z * detail::INV_SQRT2_f32)
-    TESSEL_UPWARD(-1), TESSEL_UPWARD(1),  TESSEL_UPWARD(1), TESSEL_UPWARD(-1),
-    TESSEL_UPWARD(-1), TESSEL_UPWARD(1),  TESSEL_UPWARD(1), TESSEL_UPWARD(-1),
+#define TESSEL_UPWARD(z) vector3df(0.0f, detail::INV_SQRT2_f32, z* detail::INV_SQRT2_f32)
+    TESSEL_UPWARD(-1), TESSEL_UPWARD(1), TESSEL_UPWARD(1), TESSEL_UPWARD(-1),
+    TESSEL_UPWARD(-1), TESSEL_UPWARD(1), TESSEL_UPWARD(1), TESSEL_UPWARD(-1),
 #undef TESSEL_UPWARD
 };
 

@@ -42,8 +42,7 @@ class SScopedProcessArray {
 public:
     // Null when count * sizeof(T) overflows or nothing could be had.
     explicit SScopedProcessArray(size_t count)
-        : mData(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(allocProcessBuffer(count * sizeof(T)))
-                                              : nullptr)
+        : mData(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(allocProcessBuffer(count * sizeof(T))) : nullptr)
     {
     }
     ~SScopedProcessArray() { reset(); }
@@ -71,10 +70,7 @@ private:
 // memory switches the fallback on inside such a scope.
 class ScopedThreadFlagRestore {
 public:
-    ScopedThreadFlagRestore()
-        : mFallback(isProcessBufferHeapFallbackEnabled())
-    {
-    }
+    ScopedThreadFlagRestore() : mFallback(isProcessBufferHeapFallbackEnabled()) {}
     ~ScopedThreadFlagRestore() { setProcessBufferHeapFallbackEnabled(mFallback); }
 
     ScopedThreadFlagRestore(const ScopedThreadFlagRestore&) = delete;

@@ -12,13 +12,15 @@ namespace tessel::core {
 // An axis-aligned box. The empty box (MinEdge at the largest value, MaxEdge
 // at its negative) becomes exactly the first point added to it.
 template <class T>
-class aabbox3d
-{
+class aabbox3d {
 public:
     constexpr aabbox3d() : MinEdge(0, 0, 0), MaxEdge(1, 1, 1) {}
     constexpr aabbox3d(const vector3d<T>& minEdge, const vector3d<T>& maxEdge) : MinEdge(minEdge), MaxEdge(maxEdge) {}
     constexpr explicit aabbox3d(const vector3d<T>& point) : MinEdge(point), MaxEdge(point) {}
-    constexpr aabbox3d(T minX, T minY, T minZ, T maxX, T maxY, T maxZ) : MinEdge(minX, minY, minZ), MaxEdge(maxX, maxY, maxZ) {}
+    constexpr aabbox3d(T minX, T minY, T minZ, T maxX, T maxY, T maxZ)
+        : MinEdge(minX, minY, minZ), MaxEdge(maxX, maxY, maxZ)
+    {
+    }
 
     constexpr bool operator==(const aabbox3d& other) const = default;
 
@@ -100,28 +102,28 @@ public:
     // Bounds included.
     constexpr bool isPointInside(const vector3d<T>& p) const
     {
-        return p.X >= MinEdge.X && p.X <= MaxEdge.X && p.Y >= MinEdge.Y && p.Y <= MaxEdge.Y && p.Z >= MinEdge.Z
-            && p.Z <= MaxEdge.Z;
+        return p.X >= MinEdge.X && p.X <= MaxEdge.X && p.Y >= MinEdge.Y && p.Y <= MaxEdge.Y && p.Z >= MinEdge.Z &&
+               p.Z <= MaxEdge.Z;
     }
     // Bounds excluded.
     constexpr bool isPointTotalInside(const vector3d<T>& p) const
     {
-        return p.X > MinEdge.X && p.X < MaxEdge.X && p.Y > MinEdge.Y && p.Y < MaxEdge.Y && p.Z > MinEdge.Z
-            && p.Z < MaxEdge.Z;
+        return p.X > MinEdge.X && p.X < MaxEdge.X && p.Y > MinEdge.Y && p.Y < MaxEdge.Y && p.Z > MinEdge.Z &&
+               p.Z < MaxEdge.Z;
     }
 
     // Overlapping or touching on every axis.
     constexpr bool intersectsWithBox(const aabbox3d& other) const
     {
-        return MinEdge.X <= other.MaxEdge.X && MinEdge.Y <= other.MaxEdge.Y && MinEdge.Z <= other.MaxEdge.Z
-            && MaxEdge.X >= other.MinEdge.X && MaxEdge.Y >= other.MinEdge.Y && MaxEdge.Z >= other.MinEdge.Z;
+        return MinEdge.X <= other.MaxEdge.X && MinEdge.Y <= other.MaxEdge.Y && MinEdge.Z <= other.MaxEdge.Z &&
+               MaxEdge.X >= other.MinEdge.X && MaxEdge.Y >= other.MinEdge.Y && MaxEdge.Z >= other.MinEdge.Z;
     }
 
     // Whether this box lies inside the other one, faces included.
     constexpr bool isFullInside(const aabbox3d& other) const
     {
-        return MinEdge.X >= other.MinEdge.X && MinEdge.Y >= other.MinEdge.Y && MinEdge.Z >= other.MinEdge.Z
-            && MaxEdge.X <= other.MaxEdge.X && MaxEdge.Y <= other.MaxEdge.Y && MaxEdge.Z <= other.MaxEdge.Z;
+        return MinEdge.X >= other.MinEdge.X && MinEdge.Y >= other.MinEdge.Y && MinEdge.Z >= other.MinEdge.Z &&
+               MaxEdge.X <= other.MaxEdge.X && MaxEdge.Y <= other.MaxEdge.Y && MaxEdge.Z <= other.MaxEdge.Z;
     }
 
     // 1 when this box is fully inside the other, else 2 when they intersect,

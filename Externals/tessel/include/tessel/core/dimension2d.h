@@ -6,8 +6,7 @@ namespace tessel::core {
 
 // A size: texture sizes, render-target sizes, screen areas.
 template <class T>
-class dimension2d
-{
+class dimension2d {
 public:
     constexpr dimension2d() = default;
     constexpr dimension2d(T width, T height) : Width(width), Height(height) {}

@@ -6,8 +6,7 @@ namespace tessel::core {
 
 // A 2D segment from start to end.
 template <class T>
-class line2d
-{
+class line2d {
 public:
     constexpr line2d() = default;
     constexpr line2d(T xa, T ya, T xb, T yb) : start(xa, ya), end(xb, yb) {}

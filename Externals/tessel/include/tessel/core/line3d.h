@@ -6,8 +6,7 @@ namespace tessel::core {
 
 // A segment from start to end.
 template <class T>
-class line3d
-{
+class line3d {
 public:
     constexpr line3d() = default;
     constexpr line3d(T xa, T ya, T za, T xb, T yb, T zb) : start(xa, ya, za), end(xb, yb, zb) {}

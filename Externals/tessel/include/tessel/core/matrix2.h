@@ -5,8 +5,7 @@
 namespace tessel::core {
 
 // A 2x2 matrix, column-major like matrix4: row r, column c is M[2c + r].
-class matrix2
-{
+class matrix2 {
 public:
     // The identity.
     constexpr matrix2() : M{1, 0, 0, 1} {}

@@ -5,8 +5,7 @@
 namespace tessel::core {
 
 // A 3x3 basis, column-major like matrix4: row r, column c is M[3c + r].
-class matrix3
-{
+class matrix3 {
 public:
     // The identity.
     constexpr matrix3() : M{1, 0, 0, 0, 1, 0, 0, 0, 1} {}
@@ -25,7 +24,10 @@ public:
         M[3 * column + 2] = v.Z;
         return *this;
     }
-    constexpr vector3df getColumn(u32 column) const { return vector3df(M[3 * column], M[3 * column + 1], M[3 * column + 2]); }
+    constexpr vector3df getColumn(u32 column) const
+    {
+        return vector3df(M[3 * column], M[3 * column + 1], M[3 * column + 2]);
+    }
 
     constexpr void transformVect(vector3df& out, const vector3df& in) const
     {

@@ -28,8 +28,7 @@ enum E_MATRIX4_CONSTRUCTOR : s32 {
 // M[4c + r], so the translation sits in M[12..14] and M[3], M[7], M[11], M[15]
 // form the bottom row. A product a * b applied to a vector applies b first.
 // The matrix is just its 16 floats: no cached flags.
-class matrix4
-{
+class matrix4 {
 public:
     // The identity.
     constexpr matrix4() : M{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
@@ -243,7 +242,8 @@ private:
             const f64 b2 = b.M[4 * c + 2];
             const f64 b3 = b.M[4 * c + 3];
             for (int r = 0; r < 4; ++r)
-                M[4 * c + r] = static_cast<f32>(wideA[r] * b0 + wideA[4 + r] * b1 + wideA[8 + r] * b2 + wideA[12 + r] * b3);
+                M[4 * c + r] =
+                    static_cast<f32>(wideA[r] * b0 + wideA[4 + r] * b1 + wideA[8 + r] * b2 + wideA[12 + r] * b3);
         }
 #endif
     }

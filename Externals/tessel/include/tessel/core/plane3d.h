@@ -8,8 +8,7 @@ namespace tessel::core {
 // The points p with Normal . p + D = 0. The normal is kept as given: only
 // the tests that say so expect it to be unit length.
 template <class T>
-class plane3d
-{
+class plane3d {
 public:
     constexpr plane3d() : Normal(0, 1, 0) {}
     constexpr plane3d(const vector3d<T>& point, const vector3d<T>& normal) : Normal(normal) { recalculateD(point); }
@@ -56,7 +55,10 @@ public:
     }
 
     // Whether a camera looking along lookDirection sees the front of the plane.
-    constexpr bool isFrontFacing(const vector3d<T>& lookDirection) const { return Normal.dotProduct(lookDirection) <= 0; }
+    constexpr bool isFrontFacing(const vector3d<T>& lookDirection) const
+    {
+        return Normal.dotProduct(lookDirection) <= 0;
+    }
 
     // The infinite line through linePoint along lineVect; false with out
     // unchanged when the line is parallel (exactly, no tolerance).

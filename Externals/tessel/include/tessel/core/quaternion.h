@@ -10,8 +10,7 @@ class matrix4;
 // operations expect unit length and the conversions produce it; nothing checks.
 // A quaternion and its matrix rotate vectors identically, and Euler angles
 // follow matrix4::setRotationRadians (about X, then Y, then Z).
-class quaternion
-{
+class quaternion {
 public:
     constexpr quaternion() = default;
     constexpr quaternion(f32 x, f32 y, f32 z, f32 w) : X(x), Y(y), Z(z), W(w) {}
@@ -26,8 +25,8 @@ public:
     constexpr bool operator==(const quaternion& other) const = default;
     bool equals(const quaternion& other, f32 tolerance = ROUNDING_ERROR_f32) const
     {
-        return core::equals(X, other.X, tolerance) && core::equals(Y, other.Y, tolerance)
-            && core::equals(Z, other.Z, tolerance) && core::equals(W, other.W, tolerance);
+        return core::equals(X, other.X, tolerance) && core::equals(Y, other.Y, tolerance) &&
+               core::equals(Z, other.Z, tolerance) && core::equals(W, other.W, tolerance);
     }
 
     constexpr quaternion& set(f32 x, f32 y, f32 z, f32 w)

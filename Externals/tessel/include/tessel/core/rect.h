@@ -8,8 +8,7 @@ namespace tessel::core {
 // A rectangle by its two corners. The corners are never reordered: a lower
 // right corner above or left of the upper left gives a negative size.
 template <class T>
-class rect
-{
+class rect {
 public:
     constexpr rect() = default;
     constexpr rect(T x0, T y0, T x1, T y1) : UpperLeftCorner(x0, y0), LowerRightCorner(x1, y1) {}
@@ -49,15 +48,15 @@ public:
     // Both corners count as inside.
     constexpr bool isPointInside(const vector2d<T>& p) const
     {
-        return UpperLeftCorner.X <= p.X && UpperLeftCorner.Y <= p.Y && LowerRightCorner.X >= p.X
-            && LowerRightCorner.Y >= p.Y;
+        return UpperLeftCorner.X <= p.X && UpperLeftCorner.Y <= p.Y && LowerRightCorner.X >= p.X &&
+               LowerRightCorner.Y >= p.Y;
     }
 
     // Touching edges do not count as a collision.
     constexpr bool isRectCollided(const rect& other) const
     {
-        return LowerRightCorner.Y > other.UpperLeftCorner.Y && UpperLeftCorner.Y < other.LowerRightCorner.Y
-            && LowerRightCorner.X > other.UpperLeftCorner.X && UpperLeftCorner.X < other.LowerRightCorner.X;
+        return LowerRightCorner.Y > other.UpperLeftCorner.Y && UpperLeftCorner.Y < other.LowerRightCorner.Y &&
+               LowerRightCorner.X > other.UpperLeftCorner.X && UpperLeftCorner.X < other.LowerRightCorner.X;
     }
 
     // Limits this rectangle to the other; a rectangle outside it collapses

@@ -77,22 +77,67 @@ inline bool equals(f64 a, f64 b, f64 tolerance = ROUNDING_ERROR_f64)
 
 // The f32 forms go through f64 and the C library and round once, so results
 // do not depend on which single-precision routines the platform ships.
-inline f32 squareroot(f32 x) { return static_cast<f32>(std::sqrt(static_cast<f64>(x))); }
-inline f64 squareroot(f64 x) { return std::sqrt(x); }
-inline f32 reciprocal_squareroot(f32 x) { return static_cast<f32>(1.0 / std::sqrt(static_cast<f64>(x))); }
-inline f64 reciprocal_squareroot(f64 x) { return 1.0 / std::sqrt(x); }
-inline s32 floor32(f32 x) { return static_cast<s32>(std::floor(static_cast<f64>(x))); }
+inline f32 squareroot(f32 x)
+{
+    return static_cast<f32>(std::sqrt(static_cast<f64>(x)));
+}
+inline f64 squareroot(f64 x)
+{
+    return std::sqrt(x);
+}
+inline f32 reciprocal_squareroot(f32 x)
+{
+    return static_cast<f32>(1.0 / std::sqrt(static_cast<f64>(x)));
+}
+inline f64 reciprocal_squareroot(f64 x)
+{
+    return 1.0 / std::sqrt(x);
+}
+inline s32 floor32(f32 x)
+{
+    return static_cast<s32>(std::floor(static_cast<f64>(x)));
+}
 
-inline f32 sinf32(f32 x) { return static_cast<f32>(std::sin(static_cast<f64>(x))); }
-inline f32 cosf32(f32 x) { return static_cast<f32>(std::cos(static_cast<f64>(x))); }
-inline f32 asinf32(f32 x) { return static_cast<f32>(std::asin(static_cast<f64>(x))); }
+inline f32 sinf32(f32 x)
+{
+    return static_cast<f32>(std::sin(static_cast<f64>(x)));
+}
+inline f32 cosf32(f32 x)
+{
+    return static_cast<f32>(std::cos(static_cast<f64>(x)));
+}
+inline f32 asinf32(f32 x)
+{
+    return static_cast<f32>(std::asin(static_cast<f64>(x)));
+}
 // For arguments that rounding may push just outside [-1, 1].
-inline f32 asinf32Clamped(f32 x) { return asinf32(clamp(x, -1.0f, 1.0f)); }
-inline f32 acosf32(f32 x) { return static_cast<f32>(std::acos(static_cast<f64>(x))); }
-inline f32 atan2f32(f32 y, f32 x) { return static_cast<f32>(std::atan2(static_cast<f64>(y), static_cast<f64>(x))); }
-inline f32 absf32(f32 x) { return static_cast<f32>(std::fabs(static_cast<f64>(x))); }
-inline f32 powf32(f32 x, f32 y) { return static_cast<f32>(std::pow(static_cast<f64>(x), static_cast<f64>(y))); }
-inline f32 expf32(f32 x) { return static_cast<f32>(std::exp(static_cast<f64>(x))); }
-inline f32 fmodf32(f32 x, f32 y) { return static_cast<f32>(std::fmod(static_cast<f64>(x), static_cast<f64>(y))); }
+inline f32 asinf32Clamped(f32 x)
+{
+    return asinf32(clamp(x, -1.0f, 1.0f));
+}
+inline f32 acosf32(f32 x)
+{
+    return static_cast<f32>(std::acos(static_cast<f64>(x)));
+}
+inline f32 atan2f32(f32 y, f32 x)
+{
+    return static_cast<f32>(std::atan2(static_cast<f64>(y), static_cast<f64>(x)));
+}
+inline f32 absf32(f32 x)
+{
+    return static_cast<f32>(std::fabs(static_cast<f64>(x)));
+}
+inline f32 powf32(f32 x, f32 y)
+{
+    return static_cast<f32>(std::pow(static_cast<f64>(x), static_cast<f64>(y)));
+}
+inline f32 expf32(f32 x)
+{
+    return static_cast<f32>(std::exp(static_cast<f64>(x)));
+}
+inline f32 fmodf32(f32 x, f32 y)
+{
+    return static_cast<f32>(std::fmod(static_cast<f64>(x), static_cast<f64>(y)));
+}
 
 }  // namespace tessel::core

@@ -6,11 +6,13 @@ namespace tessel::core {
 
 // A triangle; the corner order decides the direction of its normal.
 template <class T>
-class triangle3d
-{
+class triangle3d {
 public:
     constexpr triangle3d() = default;
-    constexpr triangle3d(const vector3d<T>& a, const vector3d<T>& b, const vector3d<T>& c) : pointA(a), pointB(b), pointC(c) {}
+    constexpr triangle3d(const vector3d<T>& a, const vector3d<T>& b, const vector3d<T>& c)
+        : pointA(a), pointB(b), pointC(c)
+    {
+    }
 
     constexpr bool operator==(const triangle3d& other) const = default;
 
@@ -52,8 +54,8 @@ public:
     // point is not checked against the plane.
     bool isPointInside(const vector3d<T>& p) const
     {
-        return isOnSameSide(p, pointA, pointB, pointC) && isOnSameSide(p, pointB, pointA, pointC)
-            && isOnSameSide(p, pointC, pointA, pointB);
+        return isOnSameSide(p, pointA, pointB, pointC) && isOnSameSide(p, pointB, pointA, pointC) &&
+               isOnSameSide(p, pointC, pointA, pointB);
     }
 
     // Out is written whenever the plane is hit, inside the triangle or not.

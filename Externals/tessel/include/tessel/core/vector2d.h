@@ -8,8 +8,7 @@ namespace tessel::core {
 // A 2D point or direction. Operations returning a new vector run the in-place
 // form on a copy, so both give bit-identical results.
 template <class T>
-class vector2d
-{
+class vector2d {
 public:
     constexpr vector2d() = default;
     constexpr vector2d(T x, T y) : X(x), Y(y) {}
@@ -85,8 +84,8 @@ public:
 
     bool equals(const vector2d& other, T tolerance) const
     {
-        return core::equals(static_cast<f64>(X), static_cast<f64>(other.X), static_cast<f64>(tolerance))
-            && core::equals(static_cast<f64>(Y), static_cast<f64>(other.Y), static_cast<f64>(tolerance));
+        return core::equals(static_cast<f64>(X), static_cast<f64>(other.X), static_cast<f64>(tolerance)) &&
+               core::equals(static_cast<f64>(Y), static_cast<f64>(other.Y), static_cast<f64>(tolerance));
     }
 
     // A zero vector stays zero.

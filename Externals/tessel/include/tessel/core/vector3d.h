@@ -9,8 +9,7 @@ namespace tessel::core {
 // A 3D point or direction. Operations returning a new vector run the in-place
 // form on a copy of the left operand, so both give bit-identical results.
 template <class T>
-class vector3d
-{
+class vector3d {
 public:
     constexpr vector3d() = default;
     constexpr vector3d(T x, T y, T z) : X(x), Y(y), Z(z) {}
@@ -52,9 +51,9 @@ public:
 
     bool equals(const vector3d& other, T tolerance = static_cast<T>(ROUNDING_ERROR_f32)) const
     {
-        return core::equals(static_cast<f64>(X), static_cast<f64>(other.X), static_cast<f64>(tolerance))
-            && core::equals(static_cast<f64>(Y), static_cast<f64>(other.Y), static_cast<f64>(tolerance))
-            && core::equals(static_cast<f64>(Z), static_cast<f64>(other.Z), static_cast<f64>(tolerance));
+        return core::equals(static_cast<f64>(X), static_cast<f64>(other.X), static_cast<f64>(tolerance)) &&
+               core::equals(static_cast<f64>(Y), static_cast<f64>(other.Y), static_cast<f64>(tolerance)) &&
+               core::equals(static_cast<f64>(Z), static_cast<f64>(other.Z), static_cast<f64>(tolerance));
     }
 
     constexpr vector3d operator-() const { return vector3d(-X, -Y, -Z); }
@@ -157,18 +156,9 @@ public:
 
     // Rotations by an angle in degrees about an axis through a centre; a
     // positive angle turns X toward Z (XZ), X toward Y (XY), Y toward Z (YZ).
-    void rotateXZBy(f64 degrees, const vector3d& center = vector3d())
-    {
-        rotatePair(X, Z, center.X, center.Z, degrees);
-    }
-    void rotateXYBy(f64 degrees, const vector3d& center = vector3d())
-    {
-        rotatePair(X, Y, center.X, center.Y, degrees);
-    }
-    void rotateYZBy(f64 degrees, const vector3d& center = vector3d())
-    {
-        rotatePair(Y, Z, center.Y, center.Z, degrees);
-    }
+    void rotateXZBy(f64 degrees, const vector3d& center = vector3d()) { rotatePair(X, Z, center.X, center.Z, degrees); }
+    void rotateXYBy(f64 degrees, const vector3d& center = vector3d()) { rotatePair(X, Y, center.X, center.Y, degrees); }
+    void rotateYZBy(f64 degrees, const vector3d& center = vector3d()) { rotatePair(Y, Z, center.Y, center.Z, degrees); }
 
     // d = 1 gives this vector, d = 0 the other.
     vector3d getInterpolated(const vector3d& other, f64 d) const
@@ -205,7 +195,7 @@ private:
 };
 
 template <class S, class T>
-    requires std::is_arithmetic_v<S>
+requires std::is_arithmetic_v<S>
 constexpr vector3d<T> operator*(S scale, const vector3d<T>& v)
 {
     return v * static_cast<T>(scale);

@@ -7,18 +7,14 @@ namespace tessel::core {
 // Four components carried as one value (attribute values, homogeneous points);
 // it has no arithmetic of its own.
 template <class T>
-class vector4d
-{
+class vector4d {
 public:
     constexpr vector4d() = default;
     constexpr vector4d(T x, T y, T z, T w) : X(x), Y(y), Z(z), W(w) {}
 
     // The index must be 0 to 3.
     constexpr T& operator[](u32 index) { return index == 0 ? X : (index == 1 ? Y : (index == 2 ? Z : W)); }
-    constexpr const T& operator[](u32 index) const
-    {
-        return index == 0 ? X : (index == 1 ? Y : (index == 2 ? Z : W));
-    }
+    constexpr const T& operator[](u32 index) const { return index == 0 ? X : (index == 1 ? Y : (index == 2 ? Z : W)); }
 
     constexpr vector4d& set(T x, T y, T z, T w)
     {

@@ -3,28 +3,28 @@
 #include <cstdint>
 
 // The engine's profiling scopes: id (the index) and the name the tools show.
-#define TESSEL_PROFILE_SCOPES(X)                            \
-    X(EPS_SCOPE, "[Tessel] scope")                          \
-    X(EPS_RUN, "[Tessel] run")                              \
-    X(EPS_CLEAR, "[Tessel] clear")                          \
-    X(EPS_CLEAR_IMPL, "[Tessel] clear impl")                \
-    X(EPS_SWAP, "[Tessel] swap")                            \
-    X(EPS_DRAW, "[Tessel] draw")                            \
-    X(EPS_DRAW_IMPL, "[Tessel] drawImpl")                   \
-    X(EPS_REDRAW, "[Tessel] redraw")                        \
-    X(EPS_TEX_BIND, "[Tessel] texBind")                     \
-    X(EPS_TEX_LOCK, "[Tessel] texLock")                     \
-    X(EPS_TEX_UNLOCK, "[Tessel] texUnlock")                 \
-    X(EPS_MAP_IMPL, "[Tessel] mapImpl")                     \
-    X(EPS_UNMAP_IMPL, "[Tessel] unmapImpl")                 \
+#define TESSEL_PROFILE_SCOPES(X)                                    \
+    X(EPS_SCOPE, "[Tessel] scope")                                  \
+    X(EPS_RUN, "[Tessel] run")                                      \
+    X(EPS_CLEAR, "[Tessel] clear")                                  \
+    X(EPS_CLEAR_IMPL, "[Tessel] clear impl")                        \
+    X(EPS_SWAP, "[Tessel] swap")                                    \
+    X(EPS_DRAW, "[Tessel] draw")                                    \
+    X(EPS_DRAW_IMPL, "[Tessel] drawImpl")                           \
+    X(EPS_REDRAW, "[Tessel] redraw")                                \
+    X(EPS_TEX_BIND, "[Tessel] texBind")                             \
+    X(EPS_TEX_LOCK, "[Tessel] texLock")                             \
+    X(EPS_TEX_UNLOCK, "[Tessel] texUnlock")                         \
+    X(EPS_MAP_IMPL, "[Tessel] mapImpl")                             \
+    X(EPS_UNMAP_IMPL, "[Tessel] unmapImpl")                         \
     X(EPS_FLUSH_MAPPED_RANGE_IMPL, "[Tessel] flushMappedRangeImpl") \
-    X(EPS_PUSH_RENDER_TARGET, "[Tessel] pushRenderTarget")  \
-    X(EPS_POP_RENDER_TARGET, "[Tessel] popRenderTarget")    \
-    X(EPS_BIND_RENDER_TARGET, "[Tessel] bind render target") \
-    X(EPS_BEGIN_QUERY, "[Tessel] beginQuery")               \
-    X(EPS_END_QUERY, "[Tessel] endQuery")                   \
-    X(EPS_PUSH_SYNC, "[Tessel] pushSync")                   \
-    X(EPS_SKIN, "[Tessel] skin")                            \
+    X(EPS_PUSH_RENDER_TARGET, "[Tessel] pushRenderTarget")          \
+    X(EPS_POP_RENDER_TARGET, "[Tessel] popRenderTarget")            \
+    X(EPS_BIND_RENDER_TARGET, "[Tessel] bind render target")        \
+    X(EPS_BEGIN_QUERY, "[Tessel] beginQuery")                       \
+    X(EPS_END_QUERY, "[Tessel] endQuery")                           \
+    X(EPS_PUSH_SYNC, "[Tessel] pushSync")                           \
+    X(EPS_SKIN, "[Tessel] skin")                                    \
     X(EPS_MORPH, "[Tessel] morph")
 
 namespace tessel::debugger {
@@ -33,7 +33,7 @@ enum EProfileScope : uint32_t {
 #define TESSEL_PROFILE_SCOPE_ID(id, name) id,
     TESSEL_PROFILE_SCOPES(TESSEL_PROFILE_SCOPE_ID)
 #undef TESSEL_PROFILE_SCOPE_ID
-    EPS_COUNT,
+        EPS_COUNT,
     // No scope open; a scope object holding it closes nothing.
     EPS_NONE = 255,
 };

@@ -34,7 +34,10 @@ private:
 // one by one.
 class CStringWArrayAttribute : public IAttribute {
 public:
-    CStringWArrayAttribute(const char* name, const std::vector<std::wstring>& items, u8 tag) : IAttribute(name, tag), m_items(items) {}
+    CStringWArrayAttribute(const char* name, const std::vector<std::wstring>& items, u8 tag)
+        : IAttribute(name, tag), m_items(items)
+    {
+    }
 
     std::vector<std::wstring> getArray() const override { return m_items; }
     void setArray(const std::vector<std::wstring>& items) override { m_items = items; }

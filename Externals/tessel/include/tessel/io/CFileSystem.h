@@ -35,11 +35,14 @@ public:
     static zkf::ReadWriteMutexLock& getArchiveLock();
 
     boost::intrusive_ptr<IReadFile> createAndOpenFile(const char* name) override;
-    boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name, bool deleteWhenDropped) override;
-    boost::intrusive_ptr<IWriteFile> createAndWriteFile(const char* name, bool append = false, bool checksumTracked = false) override;
+    boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name,
+                                                         bool deleteWhenDropped) override;
+    boost::intrusive_ptr<IWriteFile> createAndWriteFile(const char* name, bool append = false,
+                                                        bool checksumTracked = false) override;
     boost::intrusive_ptr<IWriteFile> createTemporaryWriteFile() override;
 
-    bool addFileArchive(const char* name, bool ignoreCase = true, bool ignorePaths = true, u32 handlePoolSize = 0) override;
+    bool addFileArchive(const char* name, bool ignoreCase = true, bool ignorePaths = true,
+                        u32 handlePoolSize = 0) override;
     bool addFolderFileArchive(const char* path, bool ignoreCase = true, bool ignorePaths = true) override;
     bool addPakFileArchive(const char* name, bool ignoreCase = true, bool ignorePaths = true) override;
     bool loadCrcLists(const char* basePath, s32 key) override;

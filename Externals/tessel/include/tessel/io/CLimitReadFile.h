@@ -18,7 +18,8 @@ public:
     // "/" and `name`. With `cloneFile` the window reads through a clone of
     // `file` at its position, else through `file` itself. A null file gives
     // an empty window.
-    CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, const char* name, const char* fullPath, bool cloneFile);
+    CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, const char* name, const char* fullPath,
+                   bool cloneFile);
     ~CLimitReadFile() override;
 
     CLimitReadFile(const CLimitReadFile&) = delete;
@@ -63,6 +64,7 @@ private:
 };
 
 // A window of `size` bytes of a clone of `file`, from its current position.
-boost::intrusive_ptr<IReadFile> createLimitReadFile(const char* name, const boost::intrusive_ptr<IReadFile>& file, s32 size);
+boost::intrusive_ptr<IReadFile> createLimitReadFile(const char* name, const boost::intrusive_ptr<IReadFile>& file,
+                                                    s32 size);
 
 }  // namespace tessel::io

@@ -77,6 +77,7 @@ private:
 };
 
 // A memory file holding one reference. See the constructor for ownership.
-boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name, bool deleteWhenDropped);
+boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name,
+                                                     bool deleteWhenDropped);
 
 }  // namespace tessel::io

@@ -50,8 +50,14 @@ public:
     core::matrix4 getMatrix() const override;
     core::triangle3df getTriangle() const override;
     core::line2df getLine2d() const override { return {floatAt(0), floatAt(1), floatAt(2), floatAt(3)}; }
-    core::line3df getLine3d() const override { return {floatAt(0), floatAt(1), floatAt(2), floatAt(3), floatAt(4), floatAt(5)}; }
-    core::aabbox3df getBox3d() const override { return {floatAt(0), floatAt(1), floatAt(2), floatAt(3), floatAt(4), floatAt(5)}; }
+    core::line3df getLine3d() const override
+    {
+        return {floatAt(0), floatAt(1), floatAt(2), floatAt(3), floatAt(4), floatAt(5)};
+    }
+    core::aabbox3df getBox3d() const override
+    {
+        return {floatAt(0), floatAt(1), floatAt(2), floatAt(3), floatAt(4), floatAt(5)};
+    }
     core::plane3df getPlane() const override { return {floatAt(0), floatAt(1), floatAt(2), floatAt(3)}; }
 
     void setInt(s32 value) override;
@@ -64,20 +70,35 @@ public:
     void setColorf(const video::SColorf& color) override;
 
 #define TESSEL_NUMBERS_DECLARE_SET(Name, Param) \
-    void set##Name(Param value) override { assign(toNumbers(value)); }
+    void set##Name(Param value) override        \
+    {                                           \
+        assign(toNumbers(value));               \
+    }
     TESSEL_NUMBERS_VALUE_KINDS(TESSEL_NUMBERS_DECLARE_SET)
 #undef TESSEL_NUMBERS_DECLARE_SET
 
-    E_ATTRIBUTE_TYPE getType() const override { return m_isFloat ? EAT_FLOATLIST : EAT_INTLIST; }
+    E_ATTRIBUTE_TYPE getType() const override
+    {
+        return m_isFloat ? EAT_FLOATLIST : EAT_INTLIST;
+    }
 
     std::vector<f32> getFloatList() const;
     std::vector<s32> getIntList() const;
     // Components from the list, the rest 0; extra entries are dropped.
     void setFloatList(const std::vector<f32>& values);
     void setIntList(const std::vector<s32>& values);
-    bool isNumeric() const { return true; }
-    bool isFloatList() const { return m_isFloat; }
-    u32 getCount() const { return m_count; }
+    bool isNumeric() const
+    {
+        return true;
+    }
+    bool isFloatList() const
+    {
+        return m_isFloat;
+    }
+    u32 getCount() const
+    {
+        return m_count;
+    }
 
 protected:
     // Component i converted; 0 when i is not below the count.

@@ -15,8 +15,8 @@ class CZipReader;
 class CPooledLimitReadFile : public CLimitReadFile {
 public:
     // `handleFile` is handle `handle` of `reader`, at the start of the window.
-    CPooledLimitReadFile(boost::intrusive_ptr<CZipReader> reader, s32 handle, boost::intrusive_ptr<IReadFile> handleFile,
-                         s32 size, const char* name);
+    CPooledLimitReadFile(boost::intrusive_ptr<CZipReader> reader, s32 handle,
+                         boost::intrusive_ptr<IReadFile> handleFile, s32 size, const char* name);
     ~CPooledLimitReadFile() override;
 
     s32 getHandle() const { return m_handle; }

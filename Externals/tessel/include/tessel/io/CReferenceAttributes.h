@@ -14,7 +14,8 @@ namespace tessel::io {
 // their own, so text never changes it.
 class CLightAttribute : public IAttribute {
 public:
-    CLightAttribute(const char* name, const boost::intrusive_ptr<video::CLight>& light, video::IVideoDriver* driver, u8 tag);
+    CLightAttribute(const char* name, const boost::intrusive_ptr<video::CLight>& light, video::IVideoDriver* driver,
+                    u8 tag);
     ~CLightAttribute() override;
 
     boost::intrusive_ptr<video::CLight> getLight() const override;
@@ -37,7 +38,10 @@ private:
 // "0x" and the full pointer in lower-case hexadecimal; it has no wide text.
 class CUserPointerAttribute : public IAttribute {
 public:
-    CUserPointerAttribute(const char* name, void* pointer, u8 tag) : IAttribute(name, tag), m_pointer(reinterpret_cast<std::uintptr_t>(pointer)) {}
+    CUserPointerAttribute(const char* name, void* pointer, u8 tag)
+        : IAttribute(name, tag), m_pointer(reinterpret_cast<std::uintptr_t>(pointer))
+    {
+    }
 
     void* getUserPointer() const override { return reinterpret_cast<void*>(m_pointer); }
     void setUserPointer(void* pointer) override { m_pointer = reinterpret_cast<std::uintptr_t>(pointer); }

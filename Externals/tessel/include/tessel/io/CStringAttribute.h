@@ -38,7 +38,9 @@ private:
 // The bytes of a string attribute, written as hexadecimal text.
 class CBinaryAttribute : public CStringAttribute {
 public:
-    CBinaryAttribute(const char* name, const void* data, s32 count, u8 tag) : CStringAttribute(name, data, count, tag) {}
+    CBinaryAttribute(const char* name, const void* data, s32 count, u8 tag) : CStringAttribute(name, data, count, tag)
+    {
+    }
     E_ATTRIBUTE_TYPE getType() const override { return EAT_BINARY; }
 };
 

@@ -16,7 +16,8 @@ namespace tessel::io {
 // the second name, loading it from the first when it is not registered.
 class CTextureAttribute : public IAttribute {
 public:
-    CTextureAttribute(const char* name, const boost::intrusive_ptr<video::ITexture>& texture, video::IVideoDriver* driver, u8 tag);
+    CTextureAttribute(const char* name, const boost::intrusive_ptr<video::ITexture>& texture,
+                      video::IVideoDriver* driver, u8 tag);
     ~CTextureAttribute() override;
 
     boost::intrusive_ptr<video::ITexture> getTexture() const override { return m_texture; }

@@ -41,7 +41,10 @@ public:
     // Per value kind of the attribute table: get<Name> answers the base
     // result and set<Name> does nothing unless a class converts.
 #define TESSEL_ATTRIBUTE_VIRTUALS(Name, Type, Param, Default) \
-    virtual Type get##Name() const { return Default; }       \
+    virtual Type get##Name() const                            \
+    {                                                         \
+        return Default;                                       \
+    }                                                         \
     virtual void set##Name(Param) {}
     TESSEL_ATTRIBUTE_VALUE_KINDS(TESSEL_ATTRIBUTE_VIRTUALS)
 #undef TESSEL_ATTRIBUTE_VIRTUALS
@@ -49,11 +52,17 @@ public:
     // The text form. The base narrow text is the narrowed wide text, and the
     // base wide setter narrows and sets the narrow text.
     virtual std::string getString() const;
-    virtual std::wstring getStringW() const { return std::wstring(); }
+    virtual std::wstring getStringW() const
+    {
+        return std::wstring();
+    }
     // Replaces `text` with getStringW(). A writer that passes one text for
     // many attributes reuses its storage; the classes whose text is formed
     // from their values form it there directly.
-    virtual void writeStringW(std::wstring& text) const { text = getStringW(); }
+    virtual void writeStringW(std::wstring& text) const
+    {
+        text = getStringW();
+    }
     virtual void setString(const char* /*text*/) {}
     virtual void setStringW(const wchar_t* text);
 
@@ -61,7 +70,10 @@ public:
     // `capacity` bytes (the zero included); nothing when capacity is 0.
     virtual void copyString(char* buffer, std::size_t capacity) const;
 
-    virtual std::vector<std::wstring> getArray() const { return {}; }
+    virtual std::vector<std::wstring> getArray() const
+    {
+        return {};
+    }
     virtual void setArray(const std::vector<std::wstring>& /*items*/) {}
 
     // Base: the buffer keeps its contents.
@@ -69,7 +81,10 @@ public:
     virtual void setBinary(const void* /*data*/, s32 /*count*/) {}
 
     // Characters owned by the attribute, null when it has none.
-    virtual const char* getEnum() const { return nullptr; }
+    virtual const char* getEnum() const
+    {
+        return nullptr;
+    }
     // `literals` is a null-terminated list of texts, or null.
     virtual void setEnum(const char* /*literal*/, const char* const* /*literals*/) {}
 
@@ -80,7 +95,10 @@ public:
     virtual void setLight(const boost::intrusive_ptr<video::CLight>& /*light*/) {}
 
     virtual E_ATTRIBUTE_TYPE getType() const = 0;
-    const wchar_t* getTypeString() const { return getAttributeTypeName(getType()); }
+    const wchar_t* getTypeString() const
+    {
+        return getAttributeTypeName(getType());
+    }
 
 private:
     std::string m_name;

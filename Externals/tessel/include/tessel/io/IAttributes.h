@@ -50,12 +50,12 @@ public:
     // range; set by name converts into the first attribute of the name, or
     // appends a new one. Get answers the missing-attribute result out of
     // range or for a missing name.
-#define TESSEL_ATTRIBUTES_DECLARE(Name, Type, Param, Class, Default, Start) \
-    virtual void add##Name(const char* name, Param value, u8 tag = 0) = 0;   \
+#define TESSEL_ATTRIBUTES_DECLARE(Name, Type, Param, Class, Default, Start)        \
+    virtual void add##Name(const char* name, Param value, u8 tag = 0) = 0;         \
     virtual void add##Name(const char* name, const wchar_t* text, u8 tag = 0) = 0; \
-    virtual void set##Name(s32 index, Param value) = 0;                      \
-    virtual void set##Name(const char* name, Param value) = 0;               \
-    virtual Type get##Name(s32 index) const = 0;                             \
+    virtual void set##Name(s32 index, Param value) = 0;                            \
+    virtual void set##Name(const char* name, Param value) = 0;                     \
+    virtual Type get##Name(s32 index) const = 0;                                   \
     virtual Type get##Name(const char* name) const = 0;
     TESSEL_ATTRIBUTES_VALUE_TYPES(TESSEL_ATTRIBUTES_DECLARE)
 #undef TESSEL_ATTRIBUTES_DECLARE

@@ -42,7 +42,8 @@ public:
     // Mount a zip archive, a folder or a PAK archive. Archives are opened
     // through this file system, so an archive inside a mounted one can be
     // mounted too. False when the archive does not open.
-    virtual bool addFileArchive(const char* name, bool ignoreCase = true, bool ignorePaths = true, u32 handlePoolSize = 0) = 0;
+    virtual bool addFileArchive(const char* name, bool ignoreCase = true, bool ignorePaths = true,
+                                u32 handlePoolSize = 0) = 0;
     virtual bool addFolderFileArchive(const char* path, bool ignoreCase = true, bool ignorePaths = true) = 0;
     virtual bool addPakFileArchive(const char* name, bool ignoreCase = true, bool ignorePaths = true) = 0;
 

@@ -2,8 +2,8 @@
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
-#include "tessel/io/EXMLNodeType.h"
 #include "tessel/io/ETextFormat.h"
+#include "tessel/io/EXMLNodeType.h"
 
 namespace tessel::io {
 

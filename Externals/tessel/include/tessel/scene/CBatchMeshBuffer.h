@@ -23,8 +23,8 @@ public:
     // Buffers of `usage` and the given capacities in bytes. A buffer that
     // cannot be bound runs on owned client data of its full capacity
     // (always so for usage None); a capacity of 0 leaves it without any.
-    CBatchMeshBuffer(u32 vertexCapacity, u32 indexCapacity, video::IVideoDriver* driver, u8 usage,
-                     u32 attributeMask, u16 indexType);
+    CBatchMeshBuffer(u32 vertexCapacity, u32 indexCapacity, video::IVideoDriver* driver, u8 usage, u32 attributeMask,
+                     u16 indexType);
     ~CBatchMeshBuffer() override;
 
     // Entry `index` of the vertex streams reads the vertex buffer at

@@ -115,7 +115,10 @@ public:
 
     u32 getFlags() const { return m_flags; }
     E_CULLING_TYPE getCullingMode() const { return static_cast<E_CULLING_TYPE>(m_flags & ESNF_CULLING_MASK); }
-    void setCullingMode(E_CULLING_TYPE mode) { m_flags = (m_flags & ~static_cast<u32>(ESNF_CULLING_MASK)) | (static_cast<u32>(mode) & ESNF_CULLING_MASK); }
+    void setCullingMode(E_CULLING_TYPE mode)
+    {
+        m_flags = (m_flags & ~static_cast<u32>(ESNF_CULLING_MASK)) | (static_cast<u32>(mode) & ESNF_CULLING_MASK);
+    }
     void setBoundingBoxPositioning(bool on) { setFlagBits(ESNF_BOUNDING_BOX_POSITION, on); }
 
     u32 getExtraFlags() const { return m_extraFlags; }

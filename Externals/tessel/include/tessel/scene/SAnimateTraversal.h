@@ -21,7 +21,10 @@ struct SAnimateTraversal {
 
     SAnimateTraversal(u32 time, bool forceHidden) : timeMs(time), force(forceHidden) {}
 
-    u32 operator()(const boost::intrusive_ptr<ISceneNode>& node) const { return animateSubtree(node.get(), timeMs, force); }
+    u32 operator()(const boost::intrusive_ptr<ISceneNode>& node) const
+    {
+        return animateSubtree(node.get(), timeMs, force);
+    }
 };
 
 }  // namespace tessel::scene

@@ -95,7 +95,10 @@ public:
     TESSEL_GLOBAL_PARAMETER_PLAIN_TYPES(TESSEL_GLOBAL_PARAMETER_PLAIN_ACCESSORS)
 #undef TESSEL_GLOBAL_PARAMETER_PLAIN_ACCESSORS
     // Element 0: how the game sets its per-frame values.
-    bool setParameter(u16 id, const core::vector4df& value) { return setParameter(id, 0, value); }
+    bool setParameter(u16 id, const core::vector4df& value)
+    {
+        return setParameter(id, 0, value);
+    }
     // The first write gives the element a block of the matrix block pool;
     // an element never written reads as the identity.
     bool setParameter(u16 id, u16 element, const core::matrix4& value);
@@ -135,10 +138,19 @@ public:
     void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const;
 
     // Bytes of the value storage in use and reserved.
-    std::size_t getValueSize() const { return m_used; }
-    std::size_t getValueCapacity() const { return m_capacity; }
+    std::size_t getValueSize() const
+    {
+        return m_used;
+    }
+    std::size_t getValueCapacity() const
+    {
+        return m_capacity;
+    }
 
-    IVideoDriver* getVideoDriver() const { return m_driver; }
+    IVideoDriver* getVideoDriver() const
+    {
+        return m_driver;
+    }
 
 private:
     // The entry names the characters of its definition's interned name.

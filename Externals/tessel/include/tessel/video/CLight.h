@@ -141,7 +141,10 @@ public:
         m_flags |= EF_SPOT_STALE;
     }
     bool getCastShadows() const { return (m_flags & EF_CAST_SHADOWS) != 0; }
-    void setCastShadows(bool on) { m_flags = static_cast<u8>(on ? (m_flags | EF_CAST_SHADOWS) : (m_flags & ~EF_CAST_SHADOWS)); }
+    void setCastShadows(bool on)
+    {
+        m_flags = static_cast<u8>(on ? (m_flags | EF_CAST_SHADOWS) : (m_flags & ~EF_CAST_SHADOWS));
+    }
     u8 getFlags() const { return m_flags; }
 
     // The attenuation lookup table the driver binds for shaders: rebuilt

@@ -30,7 +30,10 @@ public:
     u8 getTechniqueCount() const { return static_cast<u8>(m_techniques.size()); }
     u8 getModifierBitCount() const { return m_modifierBitCount; }
     u8 getBaseTechniqueCount() const { return static_cast<u8>(getTechniqueCount() >> m_modifierBitCount); }
-    u8 getPassCount(u8 technique) const { return technique < m_techniques.size() ? m_techniques[technique].passCount : 0; }
+    u8 getPassCount(u8 technique) const
+    {
+        return technique < m_techniques.size() ? m_techniques[technique].passCount : 0;
+    }
 
     // 0xFF when no technique has that name.
     u8 getTechniqueID(const char* name) const;

@@ -54,8 +54,8 @@ public:
     static u16 computeInterleavedLayout(u32 attributeMask, CVertexStreams& streams);
     // The entries of the mask read `buffer` with `stride`, their offsets
     // moved by `baseOffset`.
-    static void attachBuffer(const boost::intrusive_ptr<IBuffer>& buffer, u16 stride, u32 baseOffset,
-                             u32 attributeMask, CVertexStreams& streams);
+    static void attachBuffer(const boost::intrusive_ptr<IBuffer>& buffer, u16 stride, u32 baseOffset, u32 attributeMask,
+                             CVertexStreams& streams);
     // Takes the buffer out of the entries of the mask (stride 0); answers
     // the first such entry's buffer.
     static boost::intrusive_ptr<IBuffer> detachBuffer(u32 attributeMask, CVertexStreams& streams);

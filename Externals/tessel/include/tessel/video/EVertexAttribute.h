@@ -12,7 +12,7 @@ enum E_VERTEX_ATTRIBUTE : u16 {
     EVA_NORMAL = 15,
     EVA_COLOR0 = 16,
     EVA_COLOR1 = 17,
-    EVA_TANGENT0 = 18,  // Tangent0 to Tangent3
+    EVA_TANGENT0 = 18,   // Tangent0 to Tangent3
     EVA_BINORMAL0 = 22,  // Binormal0 to Binormal3
     EVA_SKIN_WEIGHTS = 26,
     EVA_SKIN_INDICES = 27,

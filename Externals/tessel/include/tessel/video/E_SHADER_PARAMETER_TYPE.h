@@ -10,33 +10,33 @@ namespace tessel::video {
 // name, bytes one element takes in a value storage). Texture and light
 // elements hold a pointer; a float4x4 element reserves a whole matrix although
 // it holds only a pointer to a pooled matrix block.
-#define TESSEL_SHADER_PARAMETER_TYPES(X)             \
-    X(ESPT_UBYTE, "ubyte", 1)                        \
-    X(ESPT_INT, "int", 4)                            \
-    X(ESPT_INT2, "int2", 8)                          \
-    X(ESPT_INT3, "int3", 12)                         \
-    X(ESPT_INT4, "int4", 16)                         \
-    X(ESPT_FLOAT, "float", 4)                        \
-    X(ESPT_FLOAT2, "float2", 8)                      \
-    X(ESPT_FLOAT3, "float3", 12)                     \
-    X(ESPT_FLOAT4, "float4", 16)                     \
-    X(ESPT_FLOAT2X2, "float2x2", 16)                 \
-    X(ESPT_FLOAT3X3, "float3x3", 36)                 \
-    X(ESPT_FLOAT4X4, "float4x4", 64)                 \
-    X(ESPT_SAMPLER1D, "sampler1D", sizeof(void*))    \
-    X(ESPT_SAMPLER2D, "sampler2D", sizeof(void*))    \
-    X(ESPT_SAMPLER3D, "sampler3D", sizeof(void*))    \
+#define TESSEL_SHADER_PARAMETER_TYPES(X)              \
+    X(ESPT_UBYTE, "ubyte", 1)                         \
+    X(ESPT_INT, "int", 4)                             \
+    X(ESPT_INT2, "int2", 8)                           \
+    X(ESPT_INT3, "int3", 12)                          \
+    X(ESPT_INT4, "int4", 16)                          \
+    X(ESPT_FLOAT, "float", 4)                         \
+    X(ESPT_FLOAT2, "float2", 8)                       \
+    X(ESPT_FLOAT3, "float3", 12)                      \
+    X(ESPT_FLOAT4, "float4", 16)                      \
+    X(ESPT_FLOAT2X2, "float2x2", 16)                  \
+    X(ESPT_FLOAT3X3, "float3x3", 36)                  \
+    X(ESPT_FLOAT4X4, "float4x4", 64)                  \
+    X(ESPT_SAMPLER1D, "sampler1D", sizeof(void*))     \
+    X(ESPT_SAMPLER2D, "sampler2D", sizeof(void*))     \
+    X(ESPT_SAMPLER3D, "sampler3D", sizeof(void*))     \
     X(ESPT_SAMPLERCUBE, "samplerCUBE", sizeof(void*)) \
     X(ESPT_SAMPLERRECT, "samplerRECT", sizeof(void*)) \
-    X(ESPT_COLOR, "color", 4)                        \
-    X(ESPT_COLORF, "colorf", 16)                     \
+    X(ESPT_COLOR, "color", 4)                         \
+    X(ESPT_COLORF, "colorf", 16)                      \
     X(ESPT_LIGHT, "light", sizeof(void*))
 
 enum E_SHADER_PARAMETER_TYPE : u8 {
 #define TESSEL_SHADER_PARAMETER_TYPE_ENUMERATOR(enumerator, name, size) enumerator,
     TESSEL_SHADER_PARAMETER_TYPES(TESSEL_SHADER_PARAMETER_TYPE_ENUMERATOR)
 #undef TESSEL_SHADER_PARAMETER_TYPE_ENUMERATOR
-    ESPT_COUNT,
+        ESPT_COUNT,
     // Stored where a parameter has no value type.
     ESPT_NONE = 255,
 };

@@ -93,7 +93,10 @@ public:
     // Changing the projection or view transform draws the pending batch
     // first: the batch was collected under the old one.
     void setTransform(E_TRANSFORMATION_STATE slot, const core::matrix4& matrix);
-    const core::matrix4& getTransform(E_TRANSFORMATION_STATE slot) const { return m_transforms[slot < ETS_COUNT ? slot : ETS_WORLD]; }
+    const core::matrix4& getTransform(E_TRANSFORMATION_STATE slot) const
+    {
+        return m_transforms[slot < ETS_COUNT ? slot : ETS_WORLD];
+    }
 
     // The colour of the next buffer clear; the clear state becomes dirty
     // only when the colour changes.

@@ -10,7 +10,11 @@ struct SBufferDesc {
     SBufferDesc() = default;
     SBufferDesc(u16 type, u8 usage, u32 size, void* clientData = nullptr, bool ownClientData = true,
                 u8 hostBufferCount = 1)
-        : type(type), usage(usage), size(size), clientData(clientData), ownClientData(ownClientData),
+        : type(type),
+          usage(usage),
+          size(size),
+          clientData(clientData),
+          ownClientData(ownClientData),
           hostBufferCount(hostBufferCount)
     {
     }

@@ -9,8 +9,7 @@ namespace tessel::video {
 
 // 32-bit colour in the byte order OpenGL reads: red, green, blue, alpha in
 // memory, so the little-endian word holds red in bits 0-7 and alpha in 24-31.
-class SColor
-{
+class SColor {
     static_assert(std::endian::native == std::endian::little, "SColor's word layout assumes a little-endian host");
 
 public:
@@ -82,15 +81,16 @@ private:
 };
 
 // Four floats, 1.0 being full intensity.
-class SColorf
-{
+class SColorf {
 public:
     constexpr SColorf() = default;
     constexpr SColorf(f32 red, f32 green, f32 blue, f32 alpha = 1.0f) : r(red), g(green), b(blue), a(alpha) {}
     // Each byte times the f32 nearest 1/255, so 255 gives exactly 1.0.
     constexpr explicit SColorf(const SColor& c)
-        : r(static_cast<f32>(c.getRed()) * INV_255), g(static_cast<f32>(c.getGreen()) * INV_255),
-          b(static_cast<f32>(c.getBlue()) * INV_255), a(static_cast<f32>(c.getAlpha()) * INV_255)
+        : r(static_cast<f32>(c.getRed()) * INV_255),
+          g(static_cast<f32>(c.getGreen()) * INV_255),
+          b(static_cast<f32>(c.getBlue()) * INV_255),
+          a(static_cast<f32>(c.getAlpha()) * INV_255)
     {
     }
 
@@ -108,10 +108,7 @@ public:
     // the low 8 bits of its product with 255 (1.5 gives 382, stored as 126).
     // A product out of 32-bit range or NaN gives 0. Material parameters use
     // toClampedSColor.
-    SColor toSColor() const
-    {
-        return SColor(toByte(a), toByte(r), toByte(g), toByte(b));
-    }
+    SColor toSColor() const { return SColor(toByte(a), toByte(r), toByte(g), toByte(b)); }
 
     // What a material parameter of type color receives: each channel times
     // 255, clamped to 0..255 and truncated (1.5 gives 255, -0.2 gives 0,

@@ -21,8 +21,13 @@ struct SIndexStream {
     // Takes a reference to `buffer`.
     SIndexStream(const boost::intrusive_ptr<IBuffer>& buffer, u32 offset, u32 indexCount, u32 firstVertex,
                  u32 endVertex, u16 indexType, u16 primitiveType)
-        : Buffer(buffer), Offset(offset), IndexCount(indexCount), FirstVertex(firstVertex), EndVertex(endVertex),
-          IndexType(indexType), PrimitiveType(primitiveType)
+        : Buffer(buffer),
+          Offset(offset),
+          IndexCount(indexCount),
+          FirstVertex(firstVertex),
+          EndVertex(endVertex),
+          IndexType(indexType),
+          PrimitiveType(primitiveType)
     {
     }
 

@@ -30,10 +30,10 @@ struct SRenderPass {
     SRenderPass() = default;
     SRenderPass(boost::intrusive_ptr<io::IAttributeExchangingObject> program, const SRenderState& state,
                 const void* table0, const void* table1, const void* table2, u16 count0, u16 count1, u16 count2)
-        : renderState(state)
-        , shader(std::move(program))
-        , bindingTables{table0, table1, table2}
-        , bindingCounts{count0, count1, count2}
+        : renderState(state),
+          shader(std::move(program)),
+          bindingTables{table0, table1, table2},
+          bindingCounts{count0, count1, count2}
     {
     }
 

@@ -88,31 +88,31 @@ const char* const* getStencilOpNames();
 
 // The packed fields of the two state words: X(name, type, word, first bit, bit count).
 // Bits 28-31 of word 1 are never written.
-#define TESSEL_RENDER_STATE_FIELDS(X)                                     \
-    X(BlendFactorSrc, E_BLEND_FACTOR, 0, 0, 4)                            \
-    X(BlendFactorDest, E_BLEND_FACTOR, 0, 4, 4)                           \
-    X(StencilFuncRef, u8, 0, 8, 8)                                        \
-    X(StencilFuncMask, u8, 0, 16, 8)                                      \
-    X(BlendEquation, E_BLEND_EQUATION, 0, 24, 3)                          \
-    X(DepthFunc, E_COMPARE_FUNC, 0, 27, 3)                                \
-    X(CullFace, E_CULL_FACE, 0, 30, 2)                                    \
-    X(StencilFunc, E_COMPARE_FUNC, 1, 0, 3)                               \
-    X(StencilOpFail, E_STENCIL_OP, 1, 3, 3)                               \
-    X(StencilOpZFail, E_STENCIL_OP, 1, 6, 3)                              \
-    X(StencilOpZPass, E_STENCIL_OP, 1, 9, 3)                              \
-    X(PolygonModeFront, E_POLYGON_MODE, 1, 12, 2)                         \
-    X(PolygonModeBack, E_POLYGON_MODE, 1, 14, 2)                          \
-    X(BlendEnable, bool, 1, 16, 1)                                        \
-    X(CullFaceEnable, bool, 1, 17, 1)                                     \
-    X(FrontFace, E_FRONT_FACE, 1, 18, 1)                                  \
-    X(DepthTestEnable, bool, 1, 19, 1)                                    \
-    X(DepthMask, bool, 1, 20, 1)                                          \
-    X(PolygonOffsetFillEnable, bool, 1, 21, 1)                            \
-    X(PolygonOffsetLineEnable, bool, 1, 22, 1)                            \
-    X(PolygonOffsetPointEnable, bool, 1, 23, 1)                           \
-    X(SampleAlphaToCoverageEnable, bool, 1, 24, 1)                        \
-    X(SampleCoverageEnable, bool, 1, 25, 1)                               \
-    X(SampleCoverageInvert, bool, 1, 26, 1)                               \
+#define TESSEL_RENDER_STATE_FIELDS(X)              \
+    X(BlendFactorSrc, E_BLEND_FACTOR, 0, 0, 4)     \
+    X(BlendFactorDest, E_BLEND_FACTOR, 0, 4, 4)    \
+    X(StencilFuncRef, u8, 0, 8, 8)                 \
+    X(StencilFuncMask, u8, 0, 16, 8)               \
+    X(BlendEquation, E_BLEND_EQUATION, 0, 24, 3)   \
+    X(DepthFunc, E_COMPARE_FUNC, 0, 27, 3)         \
+    X(CullFace, E_CULL_FACE, 0, 30, 2)             \
+    X(StencilFunc, E_COMPARE_FUNC, 1, 0, 3)        \
+    X(StencilOpFail, E_STENCIL_OP, 1, 3, 3)        \
+    X(StencilOpZFail, E_STENCIL_OP, 1, 6, 3)       \
+    X(StencilOpZPass, E_STENCIL_OP, 1, 9, 3)       \
+    X(PolygonModeFront, E_POLYGON_MODE, 1, 12, 2)  \
+    X(PolygonModeBack, E_POLYGON_MODE, 1, 14, 2)   \
+    X(BlendEnable, bool, 1, 16, 1)                 \
+    X(CullFaceEnable, bool, 1, 17, 1)              \
+    X(FrontFace, E_FRONT_FACE, 1, 18, 1)           \
+    X(DepthTestEnable, bool, 1, 19, 1)             \
+    X(DepthMask, bool, 1, 20, 1)                   \
+    X(PolygonOffsetFillEnable, bool, 1, 21, 1)     \
+    X(PolygonOffsetLineEnable, bool, 1, 22, 1)     \
+    X(PolygonOffsetPointEnable, bool, 1, 23, 1)    \
+    X(SampleAlphaToCoverageEnable, bool, 1, 24, 1) \
+    X(SampleCoverageEnable, bool, 1, 25, 1)        \
+    X(SampleCoverageInvert, bool, 1, 26, 1)        \
     X(StencilTestEnable, bool, 1, 27, 1)
 
 // The fixed-function state a material pass applies before drawing. The
@@ -131,16 +131,28 @@ struct SRenderState {
 
     // Setters write only their own bits (values are cut to the field's
     // width) and answer whether the stored value changed.
-#define TESSEL_RENDER_STATE_ACCESSORS(name, type, word, shift, bits)                        \
-    type get##name() const { return static_cast<type>(getBits<word, shift, bits>()); }      \
-    bool set##name(type value) { return setBits<word, shift, bits>(static_cast<u32>(value)); }
+#define TESSEL_RENDER_STATE_ACCESSORS(name, type, word, shift, bits) \
+    type get##name() const                                           \
+    {                                                                \
+        return static_cast<type>(getBits<word, shift, bits>());      \
+    }                                                                \
+    bool set##name(type value)                                       \
+    {                                                                \
+        return setBits<word, shift, bits>(static_cast<u32>(value));  \
+    }
     TESSEL_RENDER_STATE_FIELDS(TESSEL_RENDER_STATE_ACCESSORS)
 #undef TESSEL_RENDER_STATE_ACCESSORS
 
     // One reference and one mask serve both faces; the face is accepted for
     // callers written against per-face stencil state.
-    u8 getStencilFuncRef(E_CULL_FACE /*face*/) const { return getStencilFuncRef(); }
-    u8 getStencilFuncMask(E_CULL_FACE /*face*/) const { return getStencilFuncMask(); }
+    u8 getStencilFuncRef(E_CULL_FACE /*face*/) const
+    {
+        return getStencilFuncRef();
+    }
+    u8 getStencilFuncMask(E_CULL_FACE /*face*/) const
+    {
+        return getStencilFuncMask();
+    }
 
     bool setBlendFactors(E_BLEND_FACTOR src, E_BLEND_FACTOR dst)
     {

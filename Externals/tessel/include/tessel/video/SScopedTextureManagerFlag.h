@@ -7,7 +7,6 @@ namespace tessel::video {
 
 // A texture-manager creation flag changed for a scope (the game clears bit 0
 // around the creation of its render targets).
-using SScopedTextureManagerFlag =
-    TScopedFlag<CTextureManager, &CTextureManager::getFlag, &CTextureManager::setFlag>;
+using SScopedTextureManagerFlag = TScopedFlag<CTextureManager, &CTextureManager::getFlag, &CTextureManager::setFlag>;
 
 }  // namespace tessel::video

@@ -30,10 +30,10 @@ struct SShaderParameterDef {
 
     SShaderParameterDef() = default;
     // Interns `nameText` (null leaves the description unnamed).
-    SShaderParameterDef(const char* nameText, u8 semantic, u8 valueType, u16 arraySize, s32 index, u8 subId,
+    SShaderParameterDef(const char* nameText, u8 semantic, u8 valueType, u16 arraySize, s32 index, u8 subId, u16 extra,
+                        u8 flags);
+    SShaderParameterDef(const core::SSharedString& name, u8 semantic, u8 valueType, u16 arraySize, s32 index, u8 subId,
                         u16 extra, u8 flags);
-    SShaderParameterDef(const core::SSharedString& name, u8 semantic, u8 valueType, u16 arraySize, s32 index,
-                        u8 subId, u16 extra, u8 flags);
 
     // The text of the name; null when unnamed.
     const char* getName() const { return name.c_str(); }

@@ -14,15 +14,17 @@ struct SVertexStreamDescription {
     SVertexStreamDescription() = default;
     SVertexStreamDescription(const boost::intrusive_ptr<IBuffer>& buffer, u32 offset, u32 componentType,
                              u16 componentCount, u16 stride)
-        : Buffer(buffer), Offset(offset), ComponentType(componentType), ComponentCount(componentCount),
-          Stride(stride)
+        : Buffer(buffer), Offset(offset), ComponentType(componentType), ComponentCount(componentCount), Stride(stride)
     {
     }
     // The entry's buffer (with a new reference), offset, type, count and
     // stride.
     explicit SVertexStreamDescription(const SVertexStream& stream)
-        : Buffer(stream.Buffer), Offset(stream.Offset), ComponentType(stream.ComponentType),
-          ComponentCount(stream.ComponentCount), Stride(stream.Stride)
+        : Buffer(stream.Buffer),
+          Offset(stream.Offset),
+          ComponentType(stream.ComponentType),
+          ComponentCount(stream.ComponentCount),
+          Stride(stream.Stride)
     {
     }
 

@@ -52,8 +52,8 @@ void setParameterLight(u8* value, u32 element, CLight* light);
 // written, when the range leaves the parameter's array or the source is null;
 // false also when an element was refused (a texture of another sampler type,
 // reported, the other elements still written).
-using ParameterElementCopier = bool (*)(const SShaderParameterDef& parameter, u8* value, const void* source,
-                                        u32 first, u32 count, u32 sourceStride);
+using ParameterElementCopier = bool (*)(const SShaderParameterDef& parameter, u8* value, const void* source, u32 first,
+                                        u32 count, u32 sourceStride);
 
 // The copier that writes values of `sourceType` into a parameter of
 // `parameterType`; null when isParameterTypeCompatible refuses the pair.

@@ -18,7 +18,7 @@ void computeBoundingBox(const void* data, u32 componentType, u32 componentCount,
 // point by `matrix` (translation included). Every transformed point counts
 // in all three axes: 2-component data under a rotation reaches into z.
 // False, with `box` unchanged, for any other component type.
-bool computeTransformedBoundingBox(const void* data, u32 componentType, u32 componentCount, u32 stride,
-                                   u32 vertexCount, core::aabbox3df& box, const core::matrix4& matrix);
+bool computeTransformedBoundingBox(const void* data, u32 componentType, u32 componentCount, u32 stride, u32 vertexCount,
+                                   core::aabbox3df& box, const core::matrix4& matrix);
 
 }  // namespace tessel::video

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "zkf/mem/MemoryImpl.h"
 #include "zkf/core/Assert.h"
+#include "zkf/mem/MemoryImpl.h"
 
 namespace tessel::core {
 

@@ -34,8 +34,7 @@ int64_t* areaBase(int64_t* begin)
 
 }  // namespace
 
-CProcessBufferHeap::CProcessBufferHeap(uint32_t defaultSize)
-    : mDefaultSize(defaultSize)
+CProcessBufferHeap::CProcessBufferHeap(uint32_t defaultSize) : mDefaultSize(defaultSize)
 {
     reset(defaultSize, false);
 }
@@ -168,8 +167,7 @@ uint32_t CProcessBufferHeap::listBlocks(ILogger* logger, ELogLevel level) const
             ++inUse;
             if (logger != nullptr) {
                 char line[64];
-                snprintf(line, sizeof line, "0x%08llx: %8lld",
-                         static_cast<unsigned long long>(uintptr_t(word + 1)),
+                snprintf(line, sizeof line, "0x%08llx: %8lld", static_cast<unsigned long long>(uintptr_t(word + 1)),
                          static_cast<long long>(n * 8 - kBlockOverhead));
                 logger->log(line, level);
             }

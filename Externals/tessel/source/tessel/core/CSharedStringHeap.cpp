@@ -6,9 +6,9 @@
 
 #include <boost/unordered_set.hpp>
 
-#include "zkf/mem/MemoryImpl.h"
 #include "tessel/core/SSharedString.h"
 #include "zkf/core/ReadWriteMutexLock.h"
+#include "zkf/mem/MemoryImpl.h"
 
 namespace tessel::core {
 
@@ -32,8 +32,14 @@ struct EntryEqual {
     {
         return a == b || strcmp(a->text(), b->text()) == 0;
     }
-    bool operator()(const char* text, const SSharedStringEntry* entry) const { return strcmp(text, entry->text()) == 0; }
-    bool operator()(const SSharedStringEntry* entry, const char* text) const { return strcmp(text, entry->text()) == 0; }
+    bool operator()(const char* text, const SSharedStringEntry* entry) const
+    {
+        return strcmp(text, entry->text()) == 0;
+    }
+    bool operator()(const SSharedStringEntry* entry, const char* text) const
+    {
+        return strcmp(text, entry->text()) == 0;
+    }
 };
 
 using EntrySet = boost::unordered_set<SSharedStringEntry*, EntryHash, EntryEqual>;

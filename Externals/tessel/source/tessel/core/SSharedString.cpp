@@ -48,7 +48,8 @@ void SSharedString::reset() noexcept
 int SSharedString::compare(const SSharedString& other) const noexcept
 {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(m_entry != nullptr ? m_entry->text() : "");
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(other.m_entry != nullptr ? other.m_entry->text() : "");
+    const unsigned char* b =
+        reinterpret_cast<const unsigned char*>(other.m_entry != nullptr ? other.m_entry->text() : "");
     if (a == b) {
         return 0;
     }

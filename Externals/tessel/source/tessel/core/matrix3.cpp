@@ -13,9 +13,8 @@ bool matrix3::getInverse(matrix3& out) const
 
     const f64 invDet = 1.0 / det;
     const f64 cofactors[9] = {
-        m4 * m8 - m7 * m5, m7 * m2 - m1 * m8, m1 * m5 - m4 * m2,
-        m6 * m5 - m3 * m8, m0 * m8 - m6 * m2, m3 * m2 - m0 * m5,
-        m3 * m7 - m6 * m4, m6 * m1 - m0 * m7, m0 * m4 - m3 * m1,
+        m4 * m8 - m7 * m5, m7 * m2 - m1 * m8, m1 * m5 - m4 * m2, m6 * m5 - m3 * m8, m0 * m8 - m6 * m2,
+        m3 * m2 - m0 * m5, m3 * m7 - m6 * m4, m6 * m1 - m0 * m7, m0 * m4 - m3 * m1,
     };
     for (int i = 0; i < 9; ++i)
         out.M[i] = static_cast<f32>(cofactors[i] * invDet);

@@ -291,8 +291,7 @@ void matrix4::transformBoxEx(aabbox3df& box) const
 #endif
 }
 
-matrix4& matrix4::buildProjectionMatrixPerspectiveFovRH(f32 fieldOfViewRadians, f32 aspectRatio, f32 zNear,
-                                                        f32 zFar)
+matrix4& matrix4::buildProjectionMatrixPerspectiveFovRH(f32 fieldOfViewRadians, f32 aspectRatio, f32 zNear, f32 zFar)
 {
     const f64 e = 1.0 / std::tan(static_cast<f64>(fieldOfViewRadians) * 0.5);
     const f64 depth = static_cast<f64>(zFar) - zNear;
@@ -305,8 +304,7 @@ matrix4& matrix4::buildProjectionMatrixPerspectiveFovRH(f32 fieldOfViewRadians, 
     return *this;
 }
 
-matrix4& matrix4::buildProjectionMatrixPerspectiveFovLH(f32 fieldOfViewRadians, f32 aspectRatio, f32 zNear,
-                                                        f32 zFar)
+matrix4& matrix4::buildProjectionMatrixPerspectiveFovLH(f32 fieldOfViewRadians, f32 aspectRatio, f32 zNear, f32 zFar)
 {
     const f64 e = 1.0 / std::tan(static_cast<f64>(fieldOfViewRadians) * 0.5);
     const f64 depth = static_cast<f64>(zFar) - zNear;

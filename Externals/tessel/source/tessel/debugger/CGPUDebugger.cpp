@@ -42,8 +42,7 @@ ScopeStack& callerStack(uint32_t generation)
 }  // namespace
 
 CGPUDebugger::CGPUDebugger(IDevice* device)
-    : mDevice(device)
-    , mGeneration(sGenerations.fetch_add(1, std::memory_order_relaxed) + 1)
+    : mDevice(device), mGeneration(sGenerations.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     CGPUDebugger* expected = nullptr;
     const bool first = sThis.compare_exchange_strong(expected, this, std::memory_order_acq_rel);

@@ -4,8 +4,7 @@
 
 namespace tessel::debugger {
 
-CScopedProfileEvent::CScopedProfileEvent(uint32_t id)
-    : mId(EPS_NONE)
+CScopedProfileEvent::CScopedProfileEvent(uint32_t id) : mId(EPS_NONE)
 {
     CGPUDebugger* debugger = CGPUDebugger::getInstance();
     if (id == EPS_NONE || debugger == nullptr || !debugger->isScopeRecordingEnabled()) {

@@ -12,8 +12,7 @@ CVideoDriverTweakables* sInstance = nullptr;
 }  // namespace
 
 CVideoDriverTweakables::CVideoDriverTweakables(video::IVideoDriver* driver)
-    : m_Driver(driver)
-    , m_Values(driver != nullptr ? driver->getOptions() : 0)
+    : m_Driver(driver), m_Values(driver != nullptr ? driver->getOptions() : 0)
 {
     sInstance = this;
 }

@@ -32,7 +32,7 @@ zkf::debugger::ProfilerCategory& getProfilerCategory(E_PROFILER_CATEGORY categor
     SEngineProfilerCategories& categories = getCategories();
     switch (category) {
 #define TESSEL_PROFILER_CATEGORY_CASE(id, name, enabled) \
-    case id:                                              \
+    case id:                                             \
         return categories.id;
         TESSEL_PROFILER_CATEGORIES(TESSEL_PROFILER_CATEGORY_CASE)
 #undef TESSEL_PROFILER_CATEGORY_CASE

@@ -3,9 +3,7 @@
 namespace tessel::gui {
 
 CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDriver* driver, COSOperator* osOperator)
-    : m_FileSystem(fileSystem)
-    , m_Driver(driver)
-    , m_OSOperator(osOperator)
+    : m_FileSystem(fileSystem), m_Driver(driver), m_OSOperator(osOperator)
 {
 }
 

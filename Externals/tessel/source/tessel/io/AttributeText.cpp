@@ -78,7 +78,8 @@ void appendInt(std::wstring& text, s32 value)
 void appendFloat(std::wstring& text, f32 value, int significantDigits)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, significantDigits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, significantDigits);
     appendAscii(text, buffer, result.ptr);
 }
 
@@ -93,7 +94,8 @@ std::string formatFloat(f32 value, int significantDigits)
 {
     // to_chars formats as printf does in the "C" locale.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, significantDigits);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, significantDigits);
     return std::string(buffer, result.ptr);
 }
 

@@ -11,10 +11,16 @@ namespace tessel::io::text {
 
 // Each wide unit keeps its low byte. Null gives the empty text.
 std::string narrow(const wchar_t* text);
-inline std::string narrow(const std::wstring& text) { return narrow(text.c_str()); }
+inline std::string narrow(const std::wstring& text)
+{
+    return narrow(text.c_str());
+}
 // Each byte, sign-extended to 16 bits. Null gives the empty text.
 std::wstring widen(const char* text);
-inline std::wstring widen(const std::string& text) { return widen(text.c_str()); }
+inline std::wstring widen(const std::string& text)
+{
+    return widen(text.c_str());
+}
 
 // Appends each byte, widened as widen does.
 void appendWide(std::wstring& text, const std::string& bytes);

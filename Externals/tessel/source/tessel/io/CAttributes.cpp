@@ -26,7 +26,8 @@ bool sameName(const std::string& stored, const char* name, std::size_t length)
 
 }  // namespace
 
-CAttributes::CAttributes(video::IVideoDriver* driver) : m_root(std::make_unique<CAttributeGroup>(std::string(), nullptr)), m_current(m_root.get()), m_driver(driver)
+CAttributes::CAttributes(video::IVideoDriver* driver)
+    : m_root(std::make_unique<CAttributeGroup>(std::string(), nullptr)), m_current(m_root.get()), m_driver(driver)
 {
     if (m_driver) {
         m_driver->grab();
@@ -179,40 +180,40 @@ const char* CAttributes::getGroupName() const
     return m_current->name.c_str();
 }
 
-#define TESSEL_ATTRIBUTES_DEFINE(Name, Type, Param, Class, Default, Start)          \
-    void CAttributes::add##Name(const char* name, Param value, u8 tag)              \
-    {                                                                               \
-        append(new Class(name, value, tag));                                        \
-    }                                                                               \
-    void CAttributes::add##Name(const char* name, const wchar_t* text, u8 tag)      \
-    {                                                                               \
-        IAttribute* attribute = new Class(name, Start, tag);                        \
-        append(attribute);                                                          \
-        attribute->setStringW(text);                                                \
-    }                                                                               \
-    void CAttributes::set##Name(s32 index, Param value)                             \
-    {                                                                               \
-        if (IAttribute* attribute = getAttribute(index)) {                          \
-            attribute->set##Name(value);                                            \
-        }                                                                           \
-    }                                                                               \
-    void CAttributes::set##Name(const char* name, Param value)                      \
-    {                                                                               \
-        if (IAttribute* attribute = find(name)) {                                   \
-            attribute->set##Name(value);                                            \
-            return;                                                                 \
-        }                                                                           \
-        append(new Class(name, value, 0));                                          \
-    }                                                                               \
-    Type CAttributes::get##Name(s32 index) const                                    \
-    {                                                                               \
-        const IAttribute* attribute = getAttribute(index);                          \
-        return attribute ? attribute->get##Name() : Default;                        \
-    }                                                                               \
-    Type CAttributes::get##Name(const char* name) const                             \
-    {                                                                               \
-        const IAttribute* attribute = find(name);                                   \
-        return attribute ? attribute->get##Name() : Default;                        \
+#define TESSEL_ATTRIBUTES_DEFINE(Name, Type, Param, Class, Default, Start)     \
+    void CAttributes::add##Name(const char* name, Param value, u8 tag)         \
+    {                                                                          \
+        append(new Class(name, value, tag));                                   \
+    }                                                                          \
+    void CAttributes::add##Name(const char* name, const wchar_t* text, u8 tag) \
+    {                                                                          \
+        IAttribute* attribute = new Class(name, Start, tag);                   \
+        append(attribute);                                                     \
+        attribute->setStringW(text);                                           \
+    }                                                                          \
+    void CAttributes::set##Name(s32 index, Param value)                        \
+    {                                                                          \
+        if (IAttribute* attribute = getAttribute(index)) {                     \
+            attribute->set##Name(value);                                       \
+        }                                                                      \
+    }                                                                          \
+    void CAttributes::set##Name(const char* name, Param value)                 \
+    {                                                                          \
+        if (IAttribute* attribute = find(name)) {                              \
+            attribute->set##Name(value);                                       \
+            return;                                                            \
+        }                                                                      \
+        append(new Class(name, value, 0));                                     \
+    }                                                                          \
+    Type CAttributes::get##Name(s32 index) const                               \
+    {                                                                          \
+        const IAttribute* attribute = getAttribute(index);                     \
+        return attribute ? attribute->get##Name() : Default;                   \
+    }                                                                          \
+    Type CAttributes::get##Name(const char* name) const                        \
+    {                                                                          \
+        const IAttribute* attribute = find(name);                              \
+        return attribute ? attribute->get##Name() : Default;                   \
     }
 TESSEL_ATTRIBUTES_VALUE_TYPES(TESSEL_ATTRIBUTES_DEFINE)
 #undef TESSEL_ATTRIBUTES_DEFINE

@@ -5,7 +5,8 @@
 
 namespace tessel::io {
 
-CEnumAttribute::CEnumAttribute(const char* name, const char* literal, const char* const* literals, u8 tag) : IAttribute(name, tag)
+CEnumAttribute::CEnumAttribute(const char* name, const char* literal, const char* const* literals, u8 tag)
+    : IAttribute(name, tag)
 {
     CEnumAttribute::setEnum(literal, literals);
 }

@@ -19,7 +19,8 @@ bool lessIgnoringCase(const std::string& a, const std::string& b)
 {
     const size_t length = std::min(a.size(), b.size());
     for (size_t i = 0; i < length; ++i) {
-        const int difference = foldAscii(static_cast<unsigned char>(a[i])) - foldAscii(static_cast<unsigned char>(b[i]));
+        const int difference =
+            foldAscii(static_cast<unsigned char>(a[i])) - foldAscii(static_cast<unsigned char>(b[i]));
         if (difference != 0) {
             return difference < 0;
         }
@@ -32,7 +33,8 @@ bool lessIgnoringCase(const std::string& a, const std::string& b)
 CFileList::CFileList(const char* directory)
 {
     zkf::DirIterator iterator;
-    const int flags = zkf::DirIterator::kIncludeDirectories | zkf::DirIterator::kIncludeFiles | zkf::DirIterator::kIncludeHidden;
+    const int flags =
+        zkf::DirIterator::kIncludeDirectories | zkf::DirIterator::kIncludeFiles | zkf::DirIterator::kIncludeHidden;
     if (!iterator.Open(directory ? directory : "", flags)) {
         return;
     }
@@ -40,7 +42,8 @@ CFileList::CFileList(const char* directory)
         const zkf::DirIterator::Entry& entry = iterator.GetEntry();
         m_files.push_back(SEntry{entry.name, entry.path, entry.size, entry.isDirectory});
     } while (iterator.Next());
-    std::stable_sort(m_files.begin(), m_files.end(), [](const SEntry& a, const SEntry& b) { return lessIgnoringCase(a.name, b.name); });
+    std::stable_sort(m_files.begin(), m_files.end(),
+                     [](const SEntry& a, const SEntry& b) { return lessIgnoringCase(a.name, b.name); });
 }
 
 CFileList::~CFileList() = default;

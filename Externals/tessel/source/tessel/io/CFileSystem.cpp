@@ -98,7 +98,8 @@ boost::intrusive_ptr<IReadFile> CFileSystem::createAndOpenFile(const char* name)
     return createReadFile(name);
 }
 
-boost::intrusive_ptr<IReadFile> CFileSystem::createMemoryReadFile(const void* memory, s32 size, const char* name, bool deleteWhenDropped)
+boost::intrusive_ptr<IReadFile> CFileSystem::createMemoryReadFile(const void* memory, s32 size, const char* name,
+                                                                  bool deleteWhenDropped)
 {
     if (!memory) {
         return nullptr;

@@ -7,7 +7,9 @@
 namespace tessel::io {
 
 CFolderReader::CFolderReader(IFileSystem* fileSystem, const char* basePath, bool ignoreCase, bool ignorePaths)
-    : CZipReader(nullptr, ignoreCase, ignorePaths, 0, false), m_fileSystem(fileSystem), m_basePath(basePath ? basePath : "")
+    : CZipReader(nullptr, ignoreCase, ignorePaths, 0, false),
+      m_fileSystem(fileSystem),
+      m_basePath(basePath ? basePath : "")
 {
     if (m_basePath.empty() || (m_basePath.back() != '/' && m_basePath.back() != '\\')) {
         m_basePath += '/';

@@ -1,6 +1,5 @@
 #include "tessel/io/CGeometryAttributes.h"
 
-
 #include "AttributeText.h"
 #include "tessel/io/CScalarAttributes.h"
 
@@ -180,7 +179,8 @@ core::plane3df CTriangleAttribute::getPlane() const
     const core::vector3df& a = t.pointA;
     const core::vector3df& b = t.pointB;
     const core::vector3df& c = t.pointC;
-    core::vector3df n((b.Y - a.Y) * (c.Z - a.Z) - (b.Z - a.Z) * (c.Y - a.Y), (b.Z - a.Z) * (c.X - a.X) - (c.Z - a.Z) * (b.X - a.X),
+    core::vector3df n((b.Y - a.Y) * (c.Z - a.Z) - (b.Z - a.Z) * (c.Y - a.Y),
+                      (b.Z - a.Z) * (c.X - a.X) - (c.Z - a.Z) * (b.X - a.X),
                       (c.Y - a.Y) * (b.X - a.X) - (b.Y - a.Y) * (c.X - a.X));
     n.normalize();
     return core::plane3df(n, -(n.X * a.X + n.Y * a.Y + n.Z * a.Z));

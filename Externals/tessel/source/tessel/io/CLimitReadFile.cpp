@@ -7,7 +7,8 @@
 
 namespace tessel::io {
 
-CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, const char* name, const char* fullPath, bool cloneFile)
+CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, const char* name, const char* fullPath,
+                               bool cloneFile)
     : m_name(name ? name : "")
 {
     if (file && cloneFile) {
@@ -31,15 +32,15 @@ CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 size, c
     }
 }
 
-CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 start, s32 end, s32 position, const std::string& name,
-                               const std::string& fullPath)
-    : m_name(name)
-    , m_fullPath(fullPath)
-    , m_start(start)
-    , m_end(end)
-    , m_file(std::move(file))
-    , m_memoryFile(dynamic_cast<CMemoryReadFile*>(m_file.get()))
-    , m_pos(position)
+CLimitReadFile::CLimitReadFile(boost::intrusive_ptr<IReadFile> file, s32 start, s32 end, s32 position,
+                               const std::string& name, const std::string& fullPath)
+    : m_name(name),
+      m_fullPath(fullPath),
+      m_start(start),
+      m_end(end),
+      m_file(std::move(file)),
+      m_memoryFile(dynamic_cast<CMemoryReadFile*>(m_file.get())),
+      m_pos(position)
 {
 }
 
@@ -118,7 +119,8 @@ boost::intrusive_ptr<IReadFile> CLimitReadFile::clone(bool /*keepPosition*/)
     if (m_file && !file) {
         return nullptr;
     }
-    return boost::intrusive_ptr<IReadFile>(new CLimitReadFile(std::move(file), m_start, m_end, m_pos, m_name, m_fullPath));
+    return boost::intrusive_ptr<IReadFile>(
+        new CLimitReadFile(std::move(file), m_start, m_end, m_pos, m_name, m_fullPath));
 }
 
 void CLimitReadFile::setFileName(const char* name)
@@ -134,7 +136,8 @@ const void* CLimitReadFile::getData(s32* position) const
     return nullptr;
 }
 
-boost::intrusive_ptr<IReadFile> createLimitReadFile(const char* name, const boost::intrusive_ptr<IReadFile>& file, s32 size)
+boost::intrusive_ptr<IReadFile> createLimitReadFile(const char* name, const boost::intrusive_ptr<IReadFile>& file,
+                                                    s32 size)
 {
     return boost::intrusive_ptr<IReadFile>(new CLimitReadFile(file, size, name, nullptr, true));
 }

@@ -22,10 +22,10 @@ CMemoryReadFile::CMemoryReadFile(const void* memory, s32 size, const char* name,
 }
 
 CMemoryReadFile::CMemoryReadFile(const void* memory, boost::shared_array<u8> holder, s32 size, const char* name)
-    : m_memory(static_cast<const u8*>(memory))
-    , m_holder(std::move(holder))
-    , m_size(memory && size > 0 ? size : 0)
-    , m_name(name ? name : "")
+    : m_memory(static_cast<const u8*>(memory)),
+      m_holder(std::move(holder)),
+      m_size(memory && size > 0 ? size : 0),
+      m_name(name ? name : "")
 {
 }
 
@@ -78,7 +78,8 @@ const void* CMemoryReadFile::getData(s32* position) const
     return m_memory;
 }
 
-boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name, bool deleteWhenDropped)
+boost::intrusive_ptr<IReadFile> createMemoryReadFile(const void* memory, s32 size, const char* name,
+                                                     bool deleteWhenDropped)
 {
     return boost::intrusive_ptr<IReadFile>(new CMemoryReadFile(memory, size, name, deleteWhenDropped));
 }

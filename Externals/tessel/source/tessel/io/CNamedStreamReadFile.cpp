@@ -2,7 +2,8 @@
 
 namespace tessel::io {
 
-CNamedStreamReadFile::CNamedStreamReadFile(const char* path, const char* name) : CStreamReadFile(path), m_displayName(name ? name : "")
+CNamedStreamReadFile::CNamedStreamReadFile(const char* path, const char* name)
+    : CStreamReadFile(path), m_displayName(name ? name : "")
 {
 }
 

@@ -60,37 +60,83 @@ bool startsNumber(const char* p, bool isFloat)
 
 }  // namespace
 
-SNumbers toNumbers(const video::SColorf& v) { return floatNumbers({v.r, v.g, v.b, v.a}); }
-SNumbers toNumbers(const core::vector2df& v) { return floatNumbers({v.X, v.Y}); }
-SNumbers toNumbers(const core::vector3df& v) { return floatNumbers({v.X, v.Y, v.Z}); }
-SNumbers toNumbers(const core::vector4df& v) { return floatNumbers({v.X, v.Y, v.Z, v.W}); }
-SNumbers toNumbers(const core::vector2di& v) { return intNumbers({v.X, v.Y}); }
-SNumbers toNumbers(const core::vector3di& v) { return intNumbers({v.X, v.Y, v.Z}); }
-SNumbers toNumbers(const core::vector4d<s32>& v) { return intNumbers({v.X, v.Y, v.Z, v.W}); }
+SNumbers toNumbers(const video::SColorf& v)
+{
+    return floatNumbers({v.r, v.g, v.b, v.a});
+}
+SNumbers toNumbers(const core::vector2df& v)
+{
+    return floatNumbers({v.X, v.Y});
+}
+SNumbers toNumbers(const core::vector3df& v)
+{
+    return floatNumbers({v.X, v.Y, v.Z});
+}
+SNumbers toNumbers(const core::vector4df& v)
+{
+    return floatNumbers({v.X, v.Y, v.Z, v.W});
+}
+SNumbers toNumbers(const core::vector2di& v)
+{
+    return intNumbers({v.X, v.Y});
+}
+SNumbers toNumbers(const core::vector3di& v)
+{
+    return intNumbers({v.X, v.Y, v.Z});
+}
+SNumbers toNumbers(const core::vector4d<s32>& v)
+{
+    return intNumbers({v.X, v.Y, v.Z, v.W});
+}
 SNumbers toNumbers(const core::recti& v)
 {
     return intNumbers({v.UpperLeftCorner.X, v.UpperLeftCorner.Y, v.LowerRightCorner.X, v.LowerRightCorner.Y});
 }
-SNumbers toNumbers(const core::quaternion& v) { return floatNumbers({v.X, v.Y, v.Z, v.W}); }
-SNumbers toNumbers(const core::matrix2& v) { return floatArray(v.M, 4); }
-SNumbers toNumbers(const core::matrix3& v) { return floatArray(v.M, 9); }
-SNumbers toNumbers(const core::matrix4& v) { return floatArray(v.M, 16); }
+SNumbers toNumbers(const core::quaternion& v)
+{
+    return floatNumbers({v.X, v.Y, v.Z, v.W});
+}
+SNumbers toNumbers(const core::matrix2& v)
+{
+    return floatArray(v.M, 4);
+}
+SNumbers toNumbers(const core::matrix3& v)
+{
+    return floatArray(v.M, 9);
+}
+SNumbers toNumbers(const core::matrix4& v)
+{
+    return floatArray(v.M, 16);
+}
 SNumbers toNumbers(const core::triangle3df& v)
 {
-    return floatNumbers({v.pointA.X, v.pointA.Y, v.pointA.Z, v.pointB.X, v.pointB.Y, v.pointB.Z, v.pointC.X, v.pointC.Y, v.pointC.Z});
+    return floatNumbers(
+        {v.pointA.X, v.pointA.Y, v.pointA.Z, v.pointB.X, v.pointB.Y, v.pointB.Z, v.pointC.X, v.pointC.Y, v.pointC.Z});
 }
-SNumbers toNumbers(const core::line2df& v) { return floatNumbers({v.start.X, v.start.Y, v.end.X, v.end.Y}); }
-SNumbers toNumbers(const core::line2di& v) { return intNumbers({v.start.X, v.start.Y, v.end.X, v.end.Y}); }
+SNumbers toNumbers(const core::line2df& v)
+{
+    return floatNumbers({v.start.X, v.start.Y, v.end.X, v.end.Y});
+}
+SNumbers toNumbers(const core::line2di& v)
+{
+    return intNumbers({v.start.X, v.start.Y, v.end.X, v.end.Y});
+}
 SNumbers toNumbers(const core::line3df& v)
 {
     return floatNumbers({v.start.X, v.start.Y, v.start.Z, v.end.X, v.end.Y, v.end.Z});
 }
-SNumbers toNumbers(const core::dimension2di& v) { return intNumbers({v.Width, v.Height}); }
+SNumbers toNumbers(const core::dimension2di& v)
+{
+    return intNumbers({v.Width, v.Height});
+}
 SNumbers toNumbers(const core::aabbox3df& v)
 {
     return floatNumbers({v.MinEdge.X, v.MinEdge.Y, v.MinEdge.Z, v.MaxEdge.X, v.MaxEdge.Y, v.MaxEdge.Z});
 }
-SNumbers toNumbers(const core::plane3df& v) { return floatNumbers({v.Normal.X, v.Normal.Y, v.Normal.Z, v.D}); }
+SNumbers toNumbers(const core::plane3df& v)
+{
+    return floatNumbers({v.Normal.X, v.Normal.Y, v.Normal.Z, v.D});
+}
 
 CNumbersAttribute::CNumbersAttribute(const char* name, const SNumbers& numbers, u8 tag)
     : IAttribute(name, tag), m_count(numbers.count), m_isFloat(numbers.isFloat)
@@ -221,7 +267,8 @@ core::matrix4 CNumbersAttribute::getMatrix() const
 
 core::triangle3df CNumbersAttribute::getTriangle() const
 {
-    return core::triangle3df(core::vector3df(floatAt(0), floatAt(1), floatAt(2)), core::vector3df(floatAt(3), floatAt(4), floatAt(5)),
+    return core::triangle3df(core::vector3df(floatAt(0), floatAt(1), floatAt(2)),
+                             core::vector3df(floatAt(3), floatAt(4), floatAt(5)),
                              core::vector3df(floatAt(6), floatAt(7), floatAt(8)));
 }
 

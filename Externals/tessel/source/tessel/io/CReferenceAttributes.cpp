@@ -8,7 +8,8 @@
 
 namespace tessel::io {
 
-CLightAttribute::CLightAttribute(const char* name, const boost::intrusive_ptr<video::CLight>& light, video::IVideoDriver* driver, u8 tag)
+CLightAttribute::CLightAttribute(const char* name, const boost::intrusive_ptr<video::CLight>& light,
+                                 video::IVideoDriver* driver, u8 tag)
     : IAttribute(name, tag), m_light(light), m_driver(driver)
 {
     if (m_driver) {

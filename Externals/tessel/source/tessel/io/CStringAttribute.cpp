@@ -31,12 +31,14 @@ CStringAttribute::CStringAttribute(const char* name, const char* value, u8 tag) 
     CStringAttribute::setString(value);
 }
 
-CStringAttribute::CStringAttribute(const char* name, const wchar_t* value, u8 tag) : IAttribute(name, tag), m_isWide(true)
+CStringAttribute::CStringAttribute(const char* name, const wchar_t* value, u8 tag)
+    : IAttribute(name, tag), m_isWide(true)
 {
     CStringAttribute::setStringW(value);
 }
 
-CStringAttribute::CStringAttribute(const char* name, const void* data, s32 count, u8 tag) : IAttribute(name, tag), m_isWide(false)
+CStringAttribute::CStringAttribute(const char* name, const void* data, s32 count, u8 tag)
+    : IAttribute(name, tag), m_isWide(false)
 {
     CStringAttribute::setBinary(data, count);
 }

@@ -10,8 +10,8 @@
 
 namespace tessel::io {
 
-CTextureAttribute::CTextureAttribute(const char* name, const boost::intrusive_ptr<video::ITexture>& texture, video::IVideoDriver* driver,
-                                     u8 tag)
+CTextureAttribute::CTextureAttribute(const char* name, const boost::intrusive_ptr<video::ITexture>& texture,
+                                     video::IVideoDriver* driver, u8 tag)
     : IAttribute(name, tag), m_texture(texture), m_driver(driver)
 {
     if (m_driver) {

@@ -19,12 +19,11 @@ struct TextFormType {
     AddFromText add;
 };
 
-#define TESSEL_TEXT_FORM(typeName, Name)                                                      \
-    TextFormType                                                                              \
-    {                                                                                         \
-        u"" typeName, [](IAttributes* attributes, const char* name, const wchar_t* text) {    \
-            attributes->add##Name(name, text);                                                \
-        }                                                                                     \
+#define TESSEL_TEXT_FORM(typeName, Name)                                                                              \
+    TextFormType                                                                                                      \
+    {                                                                                                                 \
+        u"" typeName,                                                                                                 \
+            [](IAttributes* attributes, const char* name, const wchar_t* text) { attributes->add##Name(name, text); } \
     }
 
 // The types whose value is read back through their text form. Light and
@@ -192,8 +191,8 @@ void CXMLAttributesReader::readAttribute(IAttributes* attributes, s32& openGroup
         // with empty strings.
         const s32 present = m_reader->getAttributeCount();
         if (count > present) {
-            os::Printer::logf(ELL_WARNING, "Attribute XML: \"%s\" claims %d strings but has %d attributes", name.c_str(),
-                              count, present);
+            os::Printer::logf(ELL_WARNING, "Attribute XML: \"%s\" claims %d strings but has %d attributes",
+                              name.c_str(), count, present);
             count = present;
         }
         std::vector<std::wstring> items;

@@ -25,7 +25,8 @@ struct SEntity {
 };
 
 constexpr SEntity kEntities[] = {
-    {'&', "amp;", 4}, {'<', "lt;", 3}, {'>', "gt;", 3}, {'"', "quot;", 5}, {'\'', "apos;", 5}, {'\n', "#10;", 4}, {'\r', "#13;", 4},
+    {'&', "amp;", 4},   {'<', "lt;", 3},   {'>', "gt;", 3},   {'"', "quot;", 5},
+    {'\'', "apos;", 5}, {'\n', "#10;", 4}, {'\r', "#13;", 4},
 };
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
@@ -45,8 +46,14 @@ bool isWhiteSpaceOnly(const CharT* begin, const CharT* end)
     return std::all_of(begin, end, [](CharT c) { return isWhiteSpace(c); });
 }
 
-bool isHighSurrogate(u32 unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(u32 unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(u32 unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(u32 unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 u32 readUnit16(const unsigned char* bytes, bool bigEndian)
 {
@@ -319,7 +326,8 @@ bool CXMLReaderImpl<CharT, Interface>::parseError(const char* message, const Cha
     const CharT* at = zeroInText ? stop : construct;
     const long line = 1 + std::count(m_text, at, CharT('\n'));
     char text[160];
-    std::snprintf(text, sizeof text, "XML parse error at line %ld: %s", line, zeroInText ? "zero character inside the text" : message);
+    std::snprintf(text, sizeof text, "XML parse error at line %ld: %s", line,
+                  zeroInText ? "zero character inside the text" : message);
     os::Printer::log(text, m_sourceName.c_str(), ELL_ERROR);
 
     m_hasError = true;
@@ -542,8 +550,9 @@ void CXMLReaderImpl<CharT, Interface>::replaceEntities(const CharT* begin, const
         const size_t available = static_cast<size_t>(end - name);
         const SEntity* match = nullptr;
         for (const SEntity& entity : kEntities) {
-            if (entity.length <= available && std::equal(entity.name, entity.name + entity.length, name,
-                                                         [](char a, CharT b) { return CharT(static_cast<unsigned char>(a)) == b; })) {
+            if (entity.length <= available &&
+                std::equal(entity.name, entity.name + entity.length, name,
+                           [](char a, CharT b) { return CharT(static_cast<unsigned char>(a)) == b; })) {
                 match = &entity;
                 break;
             }

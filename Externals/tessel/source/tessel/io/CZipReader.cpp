@@ -195,8 +195,8 @@ bool CZipReader::readEntry(u32 localHeaderOffset, const SZipFileDataHeader& cent
     }
 
     entry.zipFileName.resize(header.filenameLength);
-    if (header.filenameLength != 0 && m_file->read(entry.zipFileName.data(), header.filenameLength) !=
-                                          static_cast<s32>(header.filenameLength)) {
+    if (header.filenameLength != 0 &&
+        m_file->read(entry.zipFileName.data(), header.filenameLength) != static_cast<s32>(header.filenameLength)) {
         logError("Zip entry name lies outside the archive", archiveName);
         return true;
     }
@@ -231,7 +231,8 @@ bool CZipReader::readEntry(u32 localHeaderOffset, const SZipFileDataHeader& cent
 
 s32 CZipReader::findFile(const char* name) const
 {
-    return findByLookupName(m_fileList, makeLookupKey(name, hasOption(OPTION_IGNORE_CASE), hasOption(OPTION_IGNORE_PATHS)));
+    return findByLookupName(m_fileList,
+                            makeLookupKey(name, hasOption(OPTION_IGNORE_CASE), hasOption(OPTION_IGNORE_PATHS)));
 }
 
 const SZipFileEntry* CZipReader::getFileInfo(s32 index) const
@@ -324,8 +325,8 @@ boost::intrusive_ptr<IReadFile> CZipReader::openDeflated(const SZipFileEntry& en
         logError("Checksum mismatch after decompressing", entry.lookupName);
         return nullptr;
     }
-    return createMemoryReadFile(uncompressed.release(), static_cast<s32>(uncompressedSize),
-                                entry.zipFileName.c_str(), true);
+    return createMemoryReadFile(uncompressed.release(), static_cast<s32>(uncompressedSize), entry.zipFileName.c_str(),
+                                true);
 }
 
 boost::intrusive_ptr<IReadFile> CZipReader::openStored(const SZipFileEntry& entry)

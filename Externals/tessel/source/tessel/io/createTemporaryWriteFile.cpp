@@ -37,7 +37,8 @@ boost::intrusive_ptr<IWriteFile> createTemporaryWriteFile()
     path.append(kTemplateLength, 'X');
 
     if (!platform::CreateUniqueFile(path)) {
-        os::Printer::logf(ELL_ERROR, "Cannot create a temporary file in %s", directory && *directory ? directory : "/tmp");
+        os::Printer::logf(ELL_ERROR, "Cannot create a temporary file in %s",
+                          directory && *directory ? directory : "/tmp");
         return nullptr;
     }
     boost::intrusive_ptr<IWriteFile> file = createWriteFile(path.c_str(), false, false);

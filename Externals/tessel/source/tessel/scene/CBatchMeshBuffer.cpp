@@ -35,8 +35,10 @@ constexpr u32 kBatchBindFlags = 6;
 
 CBatchMeshBuffer::CBatchMeshBuffer(u32 vertexCapacity, u32 indexCapacity, video::IVideoDriver* driver, u8 usage,
                                    u32 attributeMask, u16 indexType)
-    : CMeshBuffer(attributeMask, emptyTriangleStream(), 1), m_vertexCapacity(vertexCapacity),
-      m_indexCapacity(indexCapacity), m_indexSize(indexSizeOf(indexType))
+    : CMeshBuffer(attributeMask, emptyTriangleStream(), 1),
+      m_vertexCapacity(vertexCapacity),
+      m_indexCapacity(indexCapacity),
+      m_indexSize(indexSizeOf(indexType))
 {
     m_vertexBuffer = createBatchBuffer(driver, video::EBT_VERTEX, usage, vertexCapacity);
     m_indexBuffer = createBatchBuffer(driver, video::EBT_INDEX, usage, indexCapacity);
@@ -51,7 +53,7 @@ CBatchMeshBuffer::~CBatchMeshBuffer()
 }
 
 boost::intrusive_ptr<video::IBuffer> CBatchMeshBuffer::createBatchBuffer(video::IVideoDriver* driver, u16 type,
-                                                                          u8 usage, u32 capacity)
+                                                                         u8 usage, u32 capacity)
 {
     if (driver == nullptr) {
         ZKF_ASSERT_MSG(false, "batch mesh buffer made without a driver");

@@ -5,8 +5,7 @@
 namespace tessel::scene {
 
 CSceneManager::CSceneManager(video::IVideoDriver* driver, io::IFileSystem* fileSystem)
-    : m_Driver(driver)
-    , m_FileSystem(fileSystem)
+    : m_Driver(driver), m_FileSystem(fileSystem)
 {
 }
 

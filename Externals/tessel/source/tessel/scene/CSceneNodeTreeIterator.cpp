@@ -52,7 +52,8 @@ ISceneNode* CSceneNodeTreeIterator::next()
         ISceneNode* child = &*top.next;
         ++top.next;
         if (m_depth == kMaxDepth) {
-            ZKF_ASSERT_MSG(false, "scene subtree deeper than %u levels below \"%s\": node \"%s\" and its subtree skipped",
+            ZKF_ASSERT_MSG(false,
+                           "scene subtree deeper than %u levels below \"%s\": node \"%s\" and its subtree skipped",
                            kMaxDepth - 1, m_entries[0].node->getName().c_str(), child->getName().c_str());
             continue;
         }

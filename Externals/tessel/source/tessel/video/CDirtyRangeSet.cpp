@@ -134,8 +134,8 @@ void mergeLists(const SNode* const* heads, u32 count, u32 gap, Emit&& emit)
             if (node == nullptr) {
                 continue;
             }
-            if (pick < 0 || node->Offset < cursors[pick]->Offset
-                || (node->Offset == cursors[pick]->Offset && node->Size > cursors[pick]->Size)) {
+            if (pick < 0 || node->Offset < cursors[pick]->Offset ||
+                (node->Offset == cursors[pick]->Offset && node->Size > cursors[pick]->Size)) {
                 pick = static_cast<int>(i);
             }
         }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "zkf/mem/MemoryImpl.h"
 #include "tessel/io/IAttributes.h"
 #include "tessel/io/SAttributeReadWriteOptions.h"
 #include "tessel/os/Printer.h"
@@ -14,6 +13,7 @@
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/ShaderParameterValues.h"
+#include "zkf/mem/MemoryImpl.h"
 
 namespace tessel::video {
 
@@ -26,7 +26,7 @@ constexpr u32 VALUE_STORAGE_FLAGS = 0x1000;
 // groups around the two parts.
 constexpr u32 CONTENT_ONLY = 2;
 
-#define TESSEL_GLOBAL_PARAMETER_PLAIN_SIZE(valueType, Value)                                   \
+#define TESSEL_GLOBAL_PARAMETER_PLAIN_SIZE(valueType, Value)                                            \
     static_assert(sizeof(Value) == getParameterTypeElementSize(valueType), "element bytes of " #Value); \
     static_assert(std::is_trivially_copyable_v<Value>);
 TESSEL_GLOBAL_PARAMETER_PLAIN_TYPES(TESSEL_GLOBAL_PARAMETER_PLAIN_SIZE)
@@ -56,8 +56,8 @@ CGlobalMaterialParameterManager::~CGlobalMaterialParameterManager()
 }
 
 CGlobalMaterialParameterManager::SAddResult CGlobalMaterialParameterManager::addParameter(const char* name, u8 semantic,
-                                                                                         u8 valueType, u16 arraySize,
-                                                                                         u8 textureUnit)
+                                                                                          u8 valueType, u16 arraySize,
+                                                                                          u8 textureUnit)
 {
     if (name == nullptr || *name == '\0') {
         os::Printer::log("tessel::video::CGlobalMaterialParameterManager::addParameter", "invalid parameter name",
@@ -167,24 +167,24 @@ s32 CGlobalMaterialParameterManager::getUseCount(u16 id) const
     return entry != nullptr ? static_cast<const SParameterEntry*>(entry)->useCount : 0;
 }
 
-#define TESSEL_GLOBAL_PARAMETER_PLAIN_DEFINITIONS(valueType, Value)                                  \
-    bool CGlobalMaterialParameterManager::setParameter(u16 id, u16 index, const Value& value)        \
-    {                                                                                                \
-        u8* target = element(id, index, valueType);                                                  \
-        if (target == nullptr) {                                                                     \
-            return false;                                                                            \
-        }                                                                                            \
-        std::memcpy(target, static_cast<const void*>(&value), sizeof value);                         \
-        return true;                                                                                 \
-    }                                                                                                \
-    bool CGlobalMaterialParameterManager::getParameter(u16 id, u16 index, Value& value) const        \
-    {                                                                                                \
-        const u8* source = element(id, index, valueType);                                            \
-        if (source == nullptr) {                                                                     \
-            return false;                                                                            \
-        }                                                                                            \
-        value = readElement<Value>(source);                                                          \
-        return true;                                                                                 \
+#define TESSEL_GLOBAL_PARAMETER_PLAIN_DEFINITIONS(valueType, Value)                           \
+    bool CGlobalMaterialParameterManager::setParameter(u16 id, u16 index, const Value& value) \
+    {                                                                                         \
+        u8* target = element(id, index, valueType);                                           \
+        if (target == nullptr) {                                                              \
+            return false;                                                                     \
+        }                                                                                     \
+        std::memcpy(target, static_cast<const void*>(&value), sizeof value);                  \
+        return true;                                                                          \
+    }                                                                                         \
+    bool CGlobalMaterialParameterManager::getParameter(u16 id, u16 index, Value& value) const \
+    {                                                                                         \
+        const u8* source = element(id, index, valueType);                                     \
+        if (source == nullptr) {                                                              \
+            return false;                                                                     \
+        }                                                                                     \
+        value = readElement<Value>(source);                                                   \
+        return true;                                                                          \
     }
 TESSEL_GLOBAL_PARAMETER_PLAIN_TYPES(TESSEL_GLOBAL_PARAMETER_PLAIN_DEFINITIONS)
 #undef TESSEL_GLOBAL_PARAMETER_PLAIN_DEFINITIONS
@@ -362,20 +362,48 @@ void CGlobalMaterialParameterManager::serializeValues(io::IAttributes* out, u16 
         }
         const u8* at = start + i * size;
         switch (definition.valueType) {
-        case ESPT_INT: out->addInt(name, readElement<s32>(at)); break;
-        case ESPT_INT2: out->addVector2di(name, readElement<core::vector2di>(at)); break;
-        case ESPT_INT3: out->addVector3di(name, readElement<core::vector3di>(at)); break;
-        case ESPT_INT4: out->addVector4di(name, readElement<core::vector4d<s32>>(at)); break;
-        case ESPT_FLOAT: out->addFloat(name, readElement<f32>(at)); break;
-        case ESPT_FLOAT2: out->addVector2d(name, readElement<core::vector2df>(at)); break;
-        case ESPT_FLOAT3: out->addVector3d(name, readElement<core::vector3df>(at)); break;
-        case ESPT_FLOAT4: out->addVector4d(name, readElement<core::vector4df>(at)); break;
-        case ESPT_FLOAT2X2: out->addMatrix2(name, readElement<core::matrix2>(at)); break;
-        case ESPT_FLOAT3X3: out->addMatrix3(name, readElement<core::matrix3>(at)); break;
-        case ESPT_FLOAT4X4: out->addMatrix(name, getParameterMatrix(start, i)); break;
-        case ESPT_COLOR: out->addColor(name, readElement<SColor>(at)); break;
-        case ESPT_COLORF: out->addColorf(name, readElement<SColorf>(at)); break;
-        case ESPT_LIGHT: out->addLight(name, boost::intrusive_ptr<CLight>(getParameterLight(start, i))); break;
+        case ESPT_INT:
+            out->addInt(name, readElement<s32>(at));
+            break;
+        case ESPT_INT2:
+            out->addVector2di(name, readElement<core::vector2di>(at));
+            break;
+        case ESPT_INT3:
+            out->addVector3di(name, readElement<core::vector3di>(at));
+            break;
+        case ESPT_INT4:
+            out->addVector4di(name, readElement<core::vector4d<s32>>(at));
+            break;
+        case ESPT_FLOAT:
+            out->addFloat(name, readElement<f32>(at));
+            break;
+        case ESPT_FLOAT2:
+            out->addVector2d(name, readElement<core::vector2df>(at));
+            break;
+        case ESPT_FLOAT3:
+            out->addVector3d(name, readElement<core::vector3df>(at));
+            break;
+        case ESPT_FLOAT4:
+            out->addVector4d(name, readElement<core::vector4df>(at));
+            break;
+        case ESPT_FLOAT2X2:
+            out->addMatrix2(name, readElement<core::matrix2>(at));
+            break;
+        case ESPT_FLOAT3X3:
+            out->addMatrix3(name, readElement<core::matrix3>(at));
+            break;
+        case ESPT_FLOAT4X4:
+            out->addMatrix(name, getParameterMatrix(start, i));
+            break;
+        case ESPT_COLOR:
+            out->addColor(name, readElement<SColor>(at));
+            break;
+        case ESPT_COLORF:
+            out->addColorf(name, readElement<SColorf>(at));
+            break;
+        case ESPT_LIGHT:
+            out->addLight(name, boost::intrusive_ptr<CLight>(getParameterLight(start, i)));
+            break;
         default:
             out->addTexture(name, boost::intrusive_ptr<ITexture>(getParameterTexture(start, i)));
             break;

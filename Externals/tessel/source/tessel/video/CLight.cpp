@@ -5,8 +5,8 @@
 #include <new>
 
 #include "tessel/core/CMatrixBlockPool.h"
-#include "tessel/io/IAttributes.h"
 #include "tessel/io/CScalarAttributes.h"
+#include "tessel/io/IAttributes.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
@@ -194,7 +194,8 @@ CLightAttenuationGenerator::CLightAttenuationGenerator(const core::vector3df& at
     std::snprintf(buffer, sizeof(buffer), "Att%08lx%08lx%08lx%02x",
                   static_cast<unsigned long>(static_cast<u32>(io::truncateToInt(attenuation.X))),
                   static_cast<unsigned long>(static_cast<u32>(io::truncateToInt(attenuation.Y))),
-                  static_cast<unsigned long>(static_cast<u32>(io::truncateToInt(attenuation.Z))), static_cast<unsigned>(m_mode));
+                  static_cast<unsigned long>(static_cast<u32>(io::truncateToInt(attenuation.Z))),
+                  static_cast<unsigned>(m_mode));
     m_key = buffer;
 }
 

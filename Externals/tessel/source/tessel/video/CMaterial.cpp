@@ -42,8 +42,8 @@ void CMaterial::setBaseTechnique(u8 baseTechnique)
         ZKF_ASSERT_MSG(false,
                        "setting invalid base technique (%d) for material \"%s\" (instance of renderer \"%s\"), base "
                        "technique count is %d",
-                       static_cast<int>(baseTechnique), m_name.c_str(),
-                       m_renderer ? m_renderer->getName().c_str() : "", static_cast<int>(baseCount));
+                       static_cast<int>(baseTechnique), m_name.c_str(), m_renderer ? m_renderer->getName().c_str() : "",
+                       static_cast<int>(baseCount));
         return;
     }
     m_technique = static_cast<u8>((m_technique & modifierMask()) | (static_cast<u32>(baseTechnique) << modifierBits));

@@ -8,8 +8,7 @@ namespace {
 constexpr u32 kNoPass = 0xFFFFFFFFu;
 }  // namespace
 
-CMaterialRenderer::CMaterialRenderer(const char* name, const std::vector<STechnique>& techniques,
-                                     u8 modifierBitCount)
+CMaterialRenderer::CMaterialRenderer(const char* name, const std::vector<STechnique>& techniques, u8 modifierBitCount)
     : m_name(name != nullptr ? name : ""), m_modifierBitCount(modifierBitCount < 8 ? modifierBitCount : 7)
 {
     const size_t count = techniques.size() < 255 ? techniques.size() : 255;

@@ -27,8 +27,7 @@ core::vector2di settingsWindowSize()
 }  // namespace
 
 CNullDriver::CNullDriver(CZkfDevice* device)
-    : IVideoDriver(device, 0xFFFFFFFFu)
-    , m_OwnTextureManager(std::make_unique<CTextureManager>(this))
+    : IVideoDriver(device, 0xFFFFFFFFu), m_OwnTextureManager(std::make_unique<CTextureManager>(this))
 {
     setTextureManager(m_OwnTextureManager.get());
     DriverName = "NullDriver";

@@ -26,7 +26,10 @@ constexpr std::size_t UNIQUE_NAME_CAPACITY = 1015;
 // the entry does not copy it), the file it came from and, for lookup tables,
 // the generator that filled it.
 struct CTextureManager::STextureEntry : core::CNamedObjectCollection::SEntry {
-    explicit STextureEntry(const boost::intrusive_ptr<ITexture>& registered) : SEntry(registered->getName(), false), texture(registered) {}
+    explicit STextureEntry(const boost::intrusive_ptr<ITexture>& registered)
+        : SEntry(registered->getName(), false), texture(registered)
+    {
+    }
 
     bool isHeldOnlyByCollection() const override { return texture->getReferenceCount() == 1; }
     // A texture whose entry is gone must not claim the id any longer: the id
@@ -158,7 +161,8 @@ bool nextUniqueCandidate(std::string& name, std::size_t suffixStart)
 
 }  // namespace
 
-boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const char* name, const STextureDesc& desc, bool reuseExisting)
+boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const char* name, const STextureDesc& desc,
+                                                           bool reuseExisting)
 {
     if (!m_driver) {
         return nullptr;

@@ -99,8 +99,8 @@ boost::intrusive_ptr<IBuffer> CVertexProcessor::unbindBuffer(u32 attributeMask, 
     return buffer;
 }
 
-u32 CVertexProcessor::prepare(u32 vertexCount, u32 attributeMask, CVertexStreams* streams, u8 usage,
-                              u8 hostBufferCount, bool keepClientData)
+u32 CVertexProcessor::prepare(u32 vertexCount, u32 attributeMask, CVertexStreams* streams, u8 usage, u8 hostBufferCount,
+                              bool keepClientData)
 {
     if ((usage & EBU_KIND_MASK) == EBU_NONE) {
         keepClientData = true;

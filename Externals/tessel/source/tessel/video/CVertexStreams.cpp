@@ -31,18 +31,20 @@ struct SDefaultLayout {
 
 // Indexed by attribute.
 constexpr SDefaultLayout kDefaultLayouts[EVA_COUNT] = {
-    {ECT_FLOAT, 3},                                                                             // Position
-    {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2},  // TexCoord0-5
-    {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2}, {ECT_FLOAT, 2},  // TexCoord6-11
-    {ECT_FLOAT, 2}, {ECT_FLOAT, 2},                                                             // TexCoord12-13
-    {ECT_FLOAT, 3},                                                                             // Normal
-    {ECT_UNSIGNED_BYTE, 4}, {ECT_UNSIGNED_BYTE, 4},                                             // Color0-1
-    {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3},                             // Tangent0-3
-    {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3}, {ECT_FLOAT, 3},                             // Binormal0-3
-    {ECT_FLOAT, 4},                                                                             // SkinWeights
-    {ECT_UNSIGNED_BYTE, 4},                                                                     // SkinIndices
-    {ECT_FLOAT, 4},                                                                             // Custom
-    {ECT_UNSIGNED_BYTE, 1},                                                                     // InstanceId
+    {ECT_FLOAT, 3},  // Position
+    {ECT_FLOAT, 2},         {ECT_FLOAT, 2},         {ECT_FLOAT, 2}, {ECT_FLOAT, 2},
+    {ECT_FLOAT, 2},         {ECT_FLOAT, 2},  // TexCoord0-5
+    {ECT_FLOAT, 2},         {ECT_FLOAT, 2},         {ECT_FLOAT, 2}, {ECT_FLOAT, 2},
+    {ECT_FLOAT, 2},         {ECT_FLOAT, 2},                                          // TexCoord6-11
+    {ECT_FLOAT, 2},         {ECT_FLOAT, 2},                                          // TexCoord12-13
+    {ECT_FLOAT, 3},                                                                  // Normal
+    {ECT_UNSIGNED_BYTE, 4}, {ECT_UNSIGNED_BYTE, 4},                                  // Color0-1
+    {ECT_FLOAT, 3},         {ECT_FLOAT, 3},         {ECT_FLOAT, 3}, {ECT_FLOAT, 3},  // Tangent0-3
+    {ECT_FLOAT, 3},         {ECT_FLOAT, 3},         {ECT_FLOAT, 3}, {ECT_FLOAT, 3},  // Binormal0-3
+    {ECT_FLOAT, 4},                                                                  // SkinWeights
+    {ECT_UNSIGNED_BYTE, 4},                                                          // SkinIndices
+    {ECT_FLOAT, 4},                                                                  // Custom
+    {ECT_UNSIGNED_BYTE, 1},                                                          // InstanceId
 };
 
 bool hasAttribute(u32 mask, u32 attribute)
@@ -64,8 +66,11 @@ u16 getDefaultComponentCount(u32 attribute)
 
 CVertexStreams::CVertexStreams(u32 vertexCount, u32 attributeMask, u8 texCoordSetCount, u8 streamCount,
                                const SVertexStream* sourceStreams, const SScaleOffset* sourceRecords)
-    : m_attributeMask(attributeMask), m_vertexCount(vertexCount), m_texCoordSetCount(texCoordSetCount),
-      m_streamCount(streamCount), m_flags(EVSF_SINGLE_BUFFER | EVSF_CLIENT_DATA)
+    : m_attributeMask(attributeMask),
+      m_vertexCount(vertexCount),
+      m_texCoordSetCount(texCoordSetCount),
+      m_streamCount(streamCount),
+      m_flags(EVSF_SINGLE_BUFFER | EVSF_CLIENT_DATA)
 {
     unsigned char* block = reinterpret_cast<unsigned char*>(this);
     m_streams = reinterpret_cast<SVertexStream*>(block + kHeaderSize);
@@ -113,8 +118,8 @@ bool createVertexStreams(boost::intrusive_ptr<CVertexStreams>& out, u32 vertexCo
                        attributeMask, streamCount, texCoordSetCount);
         return false;
     }
-    const size_t size = kHeaderSize + streamCount * sizeof(SVertexStream)
-                      + (texCoordSetCount + 1) * sizeof(CVertexStreams::SScaleOffset);
+    const size_t size = kHeaderSize + streamCount * sizeof(SVertexStream) +
+                        (texCoordSetCount + 1) * sizeof(CVertexStreams::SScaleOffset);
     void* block = MemoryImpl::AllocWithFlags(size, kVertexStreamsAllocFlags);
     if (block == nullptr) {
         return false;
@@ -133,8 +138,7 @@ bool createVertexStreams(boost::intrusive_ptr<CVertexStreams>& out, u32 texCoord
         return false;
     }
     const u32 mask = 1u | (((1u << texCoordSetCount) - 1u) << 1) | (attributeMask & kOtherAttributeBits);
-    return createVertexStreams(out, 0, mask, texCoordSetCount, static_cast<u32>(std::popcount(mask)), nullptr,
-                               nullptr);
+    return createVertexStreams(out, 0, mask, texCoordSetCount, static_cast<u32>(std::popcount(mask)), nullptr, nullptr);
 }
 
 bool createVertexStreams(boost::intrusive_ptr<CVertexStreams>& out, u32 attributeMask)
@@ -272,9 +276,9 @@ core::aabbox3df& CVertexStreams::computeBoundingBox(u32 first, u32 end, core::aa
         if (mapped.getData() == nullptr || end <= first) {
             return box;
         }
-        const u64 lastByte = positions.Offset + static_cast<u64>(end - 1) * positions.Stride
-                           + static_cast<u64>(std::min<u32>(positions.ComponentCount, 3))
-                                 * getComponentTypeSize(positions.ComponentType);
+        const u64 lastByte = positions.Offset + static_cast<u64>(end - 1) * positions.Stride +
+                             static_cast<u64>(std::min<u32>(positions.ComponentCount, 3)) *
+                                 getComponentTypeSize(positions.ComponentType);
         if (lastByte > positions.Buffer->getSize()) {
             ZKF_ASSERT_MSG(false, "bounding box of vertices [%u, %u) reaches past a buffer of %u bytes", first, end,
                            positions.Buffer->getSize());

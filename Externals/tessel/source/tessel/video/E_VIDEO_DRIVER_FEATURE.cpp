@@ -17,7 +17,7 @@ constexpr std::array<SVideoDriverFeatureName, kFeatureNameCount> makeSortedNames
 #define TESSEL_VIDEO_DRIVER_FEATURE_NAME(enumerator, name) {name, enumerator},
         TESSEL_VIDEO_DRIVER_FEATURES(TESSEL_VIDEO_DRIVER_FEATURE_NAME)
 #undef TESSEL_VIDEO_DRIVER_FEATURE_NAME
-        {"count", EVDF_COUNT},
+            {"count", EVDF_COUNT},
     }};
     std::sort(names.begin(), names.end(), [](const SVideoDriverFeatureName& a, const SVideoDriverFeatureName& b) {
         return std::string_view(a.Name) < std::string_view(b.Name);
@@ -44,10 +44,9 @@ s32 findVideoDriverFeature(const char* name)
     if (name == nullptr) {
         return -1;
     }
-    const auto found = std::lower_bound(kFeatureNames.begin(), kFeatureNames.end(), name,
-                                        [](const SVideoDriverFeatureName& entry, const char* key) {
-                                            return std::strcmp(entry.Name, key) < 0;
-                                        });
+    const auto found = std::lower_bound(
+        kFeatureNames.begin(), kFeatureNames.end(), name,
+        [](const SVideoDriverFeatureName& entry, const char* key) { return std::strcmp(entry.Name, key) < 0; });
     if (found == kFeatureNames.end() || std::strcmp(found->Name, name) != 0) {
         return -1;
     }

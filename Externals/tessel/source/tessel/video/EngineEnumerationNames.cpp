@@ -7,11 +7,10 @@ namespace {
 constexpr const char* kBufferUsageNames[] = {"Static", "Dynamic", "Stream", "System", "None", nullptr};
 
 constexpr const char* kVertexAttributeNames[] = {
-    "Position",   "TexCoord0",  "TexCoord1",   "TexCoord2",   "TexCoord3",   "TexCoord4",   "TexCoord5",
-    "TexCoord6",  "TexCoord7",  "TexCoord8",   "TexCoord9",   "TexCoord10",  "TexCoord11",  "TexCoord12",
-    "TexCoord13", "Normal",     "Color0",      "Color1",      "Tangent0",    "Tangent1",    "Tangent2",
-    "Tangent3",   "Binormal0",  "Binormal1",   "Binormal2",   "Binormal3",   "SkinWeights", "SkinIndices",
-    "Custom",     "InstanceId", nullptr,
+    "Position",  "TexCoord0", "TexCoord1",   "TexCoord2",   "TexCoord3",  "TexCoord4",  "TexCoord5",  "TexCoord6",
+    "TexCoord7", "TexCoord8", "TexCoord9",   "TexCoord10",  "TexCoord11", "TexCoord12", "TexCoord13", "Normal",
+    "Color0",    "Color1",    "Tangent0",    "Tangent1",    "Tangent2",   "Tangent3",   "Binormal0",  "Binormal1",
+    "Binormal2", "Binormal3", "SkinWeights", "SkinIndices", "Custom",     "InstanceId", nullptr,
 };
 
 constexpr const char* kComponentTypeNames[] = {
@@ -81,23 +80,27 @@ constexpr const char* kPixelFormatNames[] = {
 static_assert(sizeof(kPixelFormatNames) / sizeof(kPixelFormatNames[0]) == PIXEL_FORMAT_NAME_COUNT + 1);
 
 constexpr const char* kShaderTargetNames[] = {
-    "vs_1_1", "vs_2_0", "vs_2_a", "vs_3_0", "vs_4_0", "vs_4_0_level_9_3", "GLSL ES Vertex",
-    "CG Vertex", "3DS Vertex", "ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0",
-    "ps_2_a", "ps_2_b", "ps_3_0", "ps_4_0", "ps_4_0_level_9_3", "GLSL ES Fragment", "CG Fragment",
-    nullptr,
+    "vs_1_1",           "vs_2_0",           "vs_2_a",      "vs_3_0", "vs_4_0", "vs_4_0_level_9_3",
+    "GLSL ES Vertex",   "CG Vertex",        "3DS Vertex",  "ps_1_1", "ps_1_2", "ps_1_3",
+    "ps_1_4",           "ps_2_0",           "ps_2_a",      "ps_2_b", "ps_3_0", "ps_4_0",
+    "ps_4_0_level_9_3", "GLSL ES Fragment", "CG Fragment", nullptr,
 };
 
 constexpr const char* kGUIElementTypeNames[] = {
-    "button",   "checkBox", "comboBox",  "contextMenu", "menu",       "editBox",   "fileOpenDialog", "colorSelectDialog",
-    "inOutFader", "image",  "listBox",   "meshViewer",  "messageBox", "modalScreen", "scrollBar",    "spinBox",
-    "staticText", "tab",    "tabControl", "table",      "toolbar",    "window",    nullptr,
+    "button",     "checkBox",    "comboBox",       "contextMenu",
+    "menu",       "editBox",     "fileOpenDialog", "colorSelectDialog",
+    "inOutFader", "image",       "listBox",        "meshViewer",
+    "messageBox", "modalScreen", "scrollBar",      "spinBox",
+    "staticText", "tab",         "tabControl",     "table",
+    "toolbar",    "window",      nullptr,
 };
 
 constexpr const char* kGUIAlignmentNames[] = {"upperLeft", "lowerRight", "center", "scale", nullptr};
 
 constexpr const char* kQueryTypeNames[] = {
-    "Samples Passed", "Any Samples Passed", "Any Samples Passed Conservative", "Emitted vertex",
-    "Primitives-written", "Elapsed server time", nullptr,
+    "Samples Passed", "Any Samples Passed", "Any Samples Passed Conservative",
+    "Emitted vertex", "Primitives-written", "Elapsed server time",
+    nullptr,
 };
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
     "Static" suffix, "Dynamic" suffix, "Stream" suffix, "System" suffix, "None" suffix, "", "", ""
 
 constexpr const char* kUsageNames[64] = {
-    TESSEL_USAGE_GROUP(""),        TESSEL_USAGE_GROUP(" (R)"),    TESSEL_USAGE_GROUP(" (W)"),
-    TESSEL_USAGE_GROUP(" (R,W)"),  TESSEL_USAGE_GROUP(" (W+)"),   TESSEL_USAGE_GROUP(" (R,W+)"),
+    TESSEL_USAGE_GROUP(""),        TESSEL_USAGE_GROUP(" (R)"),      TESSEL_USAGE_GROUP(" (W)"),
+    TESSEL_USAGE_GROUP(" (R,W)"),  TESSEL_USAGE_GROUP(" (W+)"),     TESSEL_USAGE_GROUP(" (R,W+)"),
     TESSEL_USAGE_GROUP(" (W,W+)"), TESSEL_USAGE_GROUP(" (R,W,W+)"),
 };
 
@@ -162,7 +162,8 @@ void IBuffer::bind(u32 bindFlags, u32 extra)
     if (reason == ECDR_NONE) {
         return;
     }
-    os::Printer::logf(ELL_WARNING, "binding buffer with usage %s with no client data forced reallocation of client data %s",
+    os::Printer::logf(ELL_WARNING,
+                      "binding buffer with usage %s with no client data forced reallocation of client data %s",
                       getBufferUsageName(m_usage), getClientDataReasonText(reason));
     allocateClientData();
 }
@@ -195,11 +196,11 @@ void* IBuffer::map(u32 access, u32 offset, u32 size, u32 mapFlags)
         // A nest reads through the outer mapping's pointer, so its whole
         // range must lie inside that mapping: anything past it would be
         // memory the mapping does not cover.
-        const bool inside = offset >= m_mapOffset && offset - m_mapOffset <= m_mapSize
-                         && size <= m_mapSize - (offset - m_mapOffset);
+        const bool inside =
+            offset >= m_mapOffset && offset - m_mapOffset <= m_mapSize && size <= m_mapSize - (offset - m_mapOffset);
         if (!inside) {
-            ZKF_ASSERT_MSG(false, "nested map of bytes [%u, %u + %u) outside the current mapping [%u, %u + %u)",
-                           offset, offset, size, m_mapOffset, m_mapOffset, m_mapSize);
+            ZKF_ASSERT_MSG(false, "nested map of bytes [%u, %u + %u) outside the current mapping [%u, %u + %u)", offset,
+                           offset, size, m_mapOffset, m_mapOffset, m_mapSize);
             return nullptr;
         }
         ++m_mappingState;
@@ -237,8 +238,8 @@ void* IBuffer::map(u32 access, u32 offset, u32 size, u32 mapFlags)
     m_mapSize = size;
     m_mappedPointer = mapped;
     setFlagBits(EBF_DRIVER_MAPPING);
-    if ((mapFlags & EBMF_EXPLICIT_FLUSH) != 0 && m_driver != nullptr
-        && m_driver->queryFeature(EVDF_HW_MAP_EXPLICIT_FLUSH)) {
+    if ((mapFlags & EBMF_EXPLICIT_FLUSH) != 0 && m_driver != nullptr &&
+        m_driver->queryFeature(EVDF_HW_MAP_EXPLICIT_FLUSH)) {
         setFlagBits(EBF_EXPLICIT_FLUSH);
     }
     return mapped;

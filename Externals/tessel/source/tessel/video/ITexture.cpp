@@ -48,7 +48,8 @@ void intrusive_ptr_release(const ITexture* texture)
         [](ITexture* t) { t->onReferenceDropToOne(); });
 }
 
-ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc) : m_name(name ? name : ""), m_driver(driver)
+ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc)
+    : m_name(name ? name : ""), m_driver(driver)
 {
     m_width = desc.width;
     m_height = desc.height;
@@ -56,14 +57,15 @@ ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& d
     const bool mipmaps = desc.hasMipmaps && m_width > 0 && m_height > 0 && m_depth > 0;
     m_levelCount = 1;
     if (mipmaps) {
-        const u32 levels = getMipmapLevelCount(static_cast<u32>(m_width), static_cast<u32>(m_height), static_cast<u32>(m_depth));
+        const u32 levels =
+            getMipmapLevelCount(static_cast<u32>(m_width), static_cast<u32>(m_height), static_cast<u32>(m_depth));
         m_levelCount = static_cast<u8>(levels > 1 ? levels : 1);
     }
     m_dirty = 0xFFE2;
     m_flags = desc.isRenderTarget ? EF_RENDER_TARGET : 0;
     const u32 minFilter = m_levelCount > 1 ? ETF_LINEAR_MIPMAP_NEAREST : ETF_LINEAR;
-    m_state = (desc.type & 0x7u) | (desc.layout & 0x7u) << 3 | (desc.pixelFormat & 0x3Fu) << 6 | (desc.usage & 0x3u) << 12 |
-              minFilter << 14 | static_cast<u32>(ETF_LINEAR) << 17;
+    m_state = (desc.type & 0x7u) | (desc.layout & 0x7u) << 3 | (desc.pixelFormat & 0x3Fu) << 6 |
+              (desc.usage & 0x3u) << 12 | minFilter << 14 | static_cast<u32>(ETF_LINEAR) << 17;
     const u32 initialWrap = getType() == ETT_CUBE_MAP ? ETW_CLAMP_TO_EDGE : ETW_REPEAT;
     for (u32 shift : WRAP_SHIFT) {
         setStateBits(shift, 3, initialWrap);

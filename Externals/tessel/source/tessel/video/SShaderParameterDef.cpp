@@ -14,8 +14,14 @@ SShaderParameterDef::SShaderParameterDef(const char* nameText, u8 semantic, u8 v
 
 SShaderParameterDef::SShaderParameterDef(const core::SSharedString& name, u8 semantic, u8 valueType, u16 arraySize,
                                          s32 index, u8 subId, u16 extra, u8 flags)
-    : name(name), index(index), semantic(semantic), valueType(valueType), subId(subId), flags(flags),
-      arraySize(arraySize), extra(extra)
+    : name(name),
+      index(index),
+      semantic(semantic),
+      valueType(valueType),
+      subId(subId),
+      flags(flags),
+      arraySize(arraySize),
+      extra(extra)
 {
 }
 

@@ -146,26 +146,26 @@ bool copyLights(const SShaderParameterDef& parameter, u8* value, const void* sou
 
 // The copier of a parameter type for sources of its own type, by type.
 constexpr ParameterElementCopier SAME_TYPE_COPIERS[] = {
-    copyBytes<1>,       // ubyte
-    copyBytes<4>,       // int
-    copyBytes<8>,       // int2
-    copyBytes<12>,      // int3
-    copyBytes<16>,      // int4
-    copyBytes<4>,       // float
-    copyBytes<8>,       // float2
-    copyBytes<12>,      // float3
-    copyBytes<16>,      // float4
-    copyBytes<16>,      // float2x2
-    copyBytes<36>,      // float3x3
-    copyMatrices,       // float4x4
-    copyTextures,       // sampler1D
-    copyTextures,       // sampler2D
-    copyTextures,       // sampler3D
-    copyTextures,       // samplerCUBE
-    copyTextures,       // samplerRECT
-    copyBytes<4>,       // color
-    copyBytes<16>,      // colorf
-    copyLights,         // light
+    copyBytes<1>,   // ubyte
+    copyBytes<4>,   // int
+    copyBytes<8>,   // int2
+    copyBytes<12>,  // int3
+    copyBytes<16>,  // int4
+    copyBytes<4>,   // float
+    copyBytes<8>,   // float2
+    copyBytes<12>,  // float3
+    copyBytes<16>,  // float4
+    copyBytes<16>,  // float2x2
+    copyBytes<36>,  // float3x3
+    copyMatrices,   // float4x4
+    copyTextures,   // sampler1D
+    copyTextures,   // sampler2D
+    copyTextures,   // sampler3D
+    copyTextures,   // samplerCUBE
+    copyTextures,   // samplerRECT
+    copyBytes<4>,   // color
+    copyBytes<16>,  // colorf
+    copyLights,     // light
 };
 static_assert(sizeof(SAME_TYPE_COPIERS) / sizeof(SAME_TYPE_COPIERS[0]) == ESPT_COUNT);
 

@@ -83,8 +83,8 @@ void computeBoundingBox(const void* data, u32 componentType, u32 componentCount,
     }
 }
 
-bool computeTransformedBoundingBox(const void* data, u32 componentType, u32 componentCount, u32 stride,
-                                   u32 vertexCount, core::aabbox3df& box, const core::matrix4& matrix)
+bool computeTransformedBoundingBox(const void* data, u32 componentType, u32 componentCount, u32 stride, u32 vertexCount,
+                                   core::aabbox3df& box, const core::matrix4& matrix)
 {
     if (componentType != ECT_FLOAT) {
         return false;

@@ -23,28 +23,28 @@ struct CreationSettings {
     int32_t width = CREATION_UNSET;   // unset: the device profile's width
     int32_t height = CREATION_UNSET;  // unset: the device profile's height
     bool createWindow = false;
-    bool vsync = false;               // false sets the swap interval to 0
+    bool vsync = false;  // false sets the swap interval to 0
     bool reservedFlag1 = false;
-    bool stencil = false;             // a 1-bit stencil buffer
+    bool stencil = false;  // a 1-bit stencil buffer
     bool fullscreen = false;
     bool noFrame = false;
-    bool extraModeFlag = false;       // adds 0x40 to the video-mode flags
+    bool extraModeFlag = false;  // adds 0x40 to the video-mode flags
     int32_t reservedValue1 = 1;
     bool reservedFlag2 = true;
     bool reservedFlag3 = false;
-    bool startDebugger = true;        // also allows the debugger tool key chord
+    bool startDebugger = true;            // also allows the debugger tool key chord
     const char* deviceProfile = nullptr;  // used when none was chosen at start-up
-    float scale = 1.0f;               // logical to device coordinates
-    int32_t renderer = 4;             // bit set; see RENDERER_OPENGL_MASK
-    uint8_t colorBits = 16;           // 16: 4 bits per channel, else 8
+    float scale = 1.0f;                   // logical to device coordinates
+    int32_t renderer = 4;                 // bit set; see RENDERER_OPENGL_MASK
+    uint8_t colorBits = 16;               // 16: 4 bits per channel, else 8
     uint8_t depthBits = 16;
-    int32_t multisample = 0;          // 0 none, 1 two, 2-3 four, 4 eight, 5+ sixteen samples
+    int32_t multisample = 0;  // 0 none, 1 two, 2-3 four, 4 eight, 5+ sixteen samples
     int32_t reservedValue2 = 0;
-    bool presentFrames = false;       // SwapBuffers presents only when set
-    int32_t extraContexts = 0;        // at most ZKF_MAX_EXTRA_CONTEXT
+    bool presentFrames = false;  // SwapBuffers presents only when set
+    int32_t extraContexts = 0;   // at most ZKF_MAX_EXTRA_CONTEXT
     bool reservedFlag4 = true;
-    int32_t orientation = 0;          // 1, 2, 4 or 8; applied when supportedOrientations != 0
-    uint32_t supportedOrientations = 0;  // 0 keeps the application's mask
+    int32_t orientation = 0;                      // 1, 2, 4 or 8; applied when supportedOrientations != 0
+    uint32_t supportedOrientations = 0;           // 0 keeps the application's mask
     char appName[APP_NAME_CAPACITY] = "appname";  // window caption
 
     bool HasPosition() const { return x != CREATION_UNSET && y != CREATION_UNSET; }

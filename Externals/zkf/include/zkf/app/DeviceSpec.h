@@ -15,10 +15,9 @@ struct DeviceSpec {
 
 // Row 0 is the fallback for an empty or unknown profile name.
 inline constexpr DeviceSpec kDeviceSpecs[] = {
-    {"default", 640, 480},     {"iPodTouch", 480, 320}, {"iPodTouch4", 960, 640},
-    {"iPhone3g", 480, 320},    {"iPhone3gs", 480, 320}, {"iPhone4", 960, 640},
-    {"iPhone4s", 960, 640},    {"iPad", 1024, 768},     {"iPad3", 2048, 1536},
-    {"iPad4", 2048, 1536},
+    {"default", 640, 480},   {"iPodTouch", 480, 320}, {"iPodTouch4", 960, 640}, {"iPhone3g", 480, 320},
+    {"iPhone3gs", 480, 320}, {"iPhone4", 960, 640},   {"iPhone4s", 960, 640},   {"iPad", 1024, 768},
+    {"iPad3", 2048, 1536},   {"iPad4", 2048, 1536},
 };
 inline constexpr size_t kDeviceSpecCount = sizeof(kDeviceSpecs) / sizeof(kDeviceSpecs[0]);
 

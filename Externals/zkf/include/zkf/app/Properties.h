@@ -65,7 +65,10 @@ public:
     std::string GetString(std::string_view name, std::string_view defaultValue) const;
 
     // Every property in name order.
-    const PropertyMap& GetMap() const { return mMap; }
+    const PropertyMap& GetMap() const
+    {
+        return mMap;
+    }
 
 private:
     // Null when the name is missing or holds another type.

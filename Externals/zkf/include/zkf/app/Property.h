@@ -54,7 +54,10 @@ struct Property {
         return property;                                                \
     }                                                                   \
     /* The value, or zero when the property holds another type. */      \
-    type As##suffix() const { return mType == propertyType ? mValue.member : type{}; }
+    type As##suffix() const                                             \
+    {                                                                   \
+        return mType == propertyType ? mValue.member : type{};          \
+    }
     ZKF_PROPERTY_SCALARS(ZKF_PROPERTY_SCALAR_DECLARE)
 #undef ZKF_PROPERTY_SCALAR_DECLARE
 

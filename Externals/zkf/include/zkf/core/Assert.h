@@ -32,10 +32,8 @@ void SetAssertsEnabled(bool enabled);
 
 // Reports a failed check and returns an AssertResult. Execution always
 // continues after it.
-int Assert(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-int AssertV(const char* file, int line, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int Assert(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int AssertV(const char* file, int line, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 
 // Traps into an attached debugger; does nothing when none is attached.
 void DebugBreak();
@@ -54,14 +52,12 @@ void OnAssertResult(int result, std::atomic<bool>& neverAgain);
 
 // A check site: reported when the site is not silenced, the condition is
 // false and assertions are enabled. The message defaults to the condition.
-#define ZKF_ASSERT_MSG(cond, ...)                                                     \
-    do {                                                                             \
-        static std::atomic<bool> zkfAssertNeverAgain_{false};                        \
-        if (!zkfAssertNeverAgain_.load(std::memory_order_relaxed) && !(cond) &&      \
-            ::zkf::AreAssertsEnabled()) {                                            \
-            ::zkf::detail::OnAssertResult(::zkf::Assert(__FILE__, __LINE__, __VA_ARGS__), \
-                                          zkfAssertNeverAgain_);                     \
-        }                                                                            \
+#define ZKF_ASSERT_MSG(cond, ...)                                                                                \
+    do {                                                                                                         \
+        static std::atomic<bool> zkfAssertNeverAgain_{false};                                                    \
+        if (!zkfAssertNeverAgain_.load(std::memory_order_relaxed) && !(cond) && ::zkf::AreAssertsEnabled()) {    \
+            ::zkf::detail::OnAssertResult(::zkf::Assert(__FILE__, __LINE__, __VA_ARGS__), zkfAssertNeverAgain_); \
+        }                                                                                                        \
     } while (0)
 
 #define ZKF_ASSERT(cond) ZKF_ASSERT_MSG(cond, "%s", #cond)

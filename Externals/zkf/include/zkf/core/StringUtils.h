@@ -22,8 +22,7 @@ int Strncmp(const char* a, const char* b, size_t n);
 int Stricmp(const char* a, const char* b);
 int Strnicmp(const char* a, const char* b, size_t n);
 size_t Strlen(const char* s);
-int Vsprintf(char* dst, size_t capacity, const char* format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+int Vsprintf(char* dst, size_t capacity, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
 int Vsnprintf(char* dst, size_t capacity, size_t count, const char* format, va_list args)
     __attribute__((format(printf, 4, 0)));
 int ToUpper(int c);
@@ -58,8 +57,7 @@ int ToLowerRange(std::string& s, int from, int to);
 // "%s" prints "<NULL>"; "%n" stores nothing; "%w" swallows the next
 // character; unknown conversions print nothing and take no argument. Length
 // modifiers keep their C meaning (hh, h, l, ll, z, j, t; L for long double).
-int FormatString(char* buffer, size_t capacity, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int FormatString(char* buffer, size_t capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int FormatStringV(char* buffer, size_t capacity, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
 
@@ -70,16 +68,26 @@ int FormatStringV(char* buffer, size_t capacity, const char* format, va_list arg
 // terminated string as "\"\"".
 template <typename T>
 int ToText(const T& value, std::string& out);
-template <> int ToText<int32_t>(const int32_t& value, std::string& out);
-template <> int ToText<uint32_t>(const uint32_t& value, std::string& out);
-template <> int ToText<int64_t>(const int64_t& value, std::string& out);
-template <> int ToText<uint64_t>(const uint64_t& value, std::string& out);
-template <> int ToText<double>(const double& value, std::string& out);
-template <> int ToText<float>(const float& value, std::string& out);
-template <> int ToText<bool>(const bool& value, std::string& out);
-template <> int ToText<std::string>(const std::string& value, std::string& out);
-template <> int ToText<const char*>(const char* const& value, std::string& out);
-template <> int ToText<char*>(char* const& value, std::string& out);
+template <>
+int ToText<int32_t>(const int32_t& value, std::string& out);
+template <>
+int ToText<uint32_t>(const uint32_t& value, std::string& out);
+template <>
+int ToText<int64_t>(const int64_t& value, std::string& out);
+template <>
+int ToText<uint64_t>(const uint64_t& value, std::string& out);
+template <>
+int ToText<double>(const double& value, std::string& out);
+template <>
+int ToText<float>(const float& value, std::string& out);
+template <>
+int ToText<bool>(const bool& value, std::string& out);
+template <>
+int ToText<std::string>(const std::string& value, std::string& out);
+template <>
+int ToText<const char*>(const char* const& value, std::string& out);
+template <>
+int ToText<char*>(char* const& value, std::string& out);
 
 // Platform statistics hooks; this platform leaves both figures unchanged.
 void QueryProcessMemory(uint64_t* used, uint64_t* peak);

@@ -35,7 +35,7 @@ public:
 
     // Starts an operating-system thread running entry(arg); false when none
     // could be made. The base class cannot make threads.
-    virtual bool Create(uint32_t /*stackSize*/, void* (*/*entry*/)(void*), void* /*arg*/) { return false; }
+    virtual bool Create(uint32_t /*stackSize*/, void* (* /*entry*/)(void*), void* /*arg*/) { return false; }
     // Waits until the created thread has ended, then holds neither handle
     // nor id. Nothing to do for an implementation without a created thread.
     virtual void Join() {}

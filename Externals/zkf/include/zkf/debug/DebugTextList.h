@@ -50,8 +50,7 @@ public:
     int Draw(DebugDisplay& display, int32_t x, int32_t y) const;
 
 private:
-    void Append(int flags, bool newline, const char* format, va_list args)
-        __attribute__((format(printf, 4, 0)));
+    void Append(int flags, bool newline, const char* format, va_list args) __attribute__((format(printf, 4, 0)));
 
     std::vector<Line> mLines;
     uint32_t mColour = 0xFFFFFFFFu;

@@ -89,8 +89,7 @@ public:
 private:
     ProfilerThread* GetCallerSlot();
     // Under the slot's lock. Null when nothing could be recorded.
-    ProfilerEvent* Record(ProfilerThread& slot, const char* label, const char* detail,
-                          uint8_t flags, bool copyLabel);
+    ProfilerEvent* Record(ProfilerThread& slot, const char* label, const char* detail, uint8_t flags, bool copyLabel);
     void SampleSlots();
     bool AddFrame();
     void ClearCapture();

@@ -17,9 +17,9 @@ class EventSerializer;
 
 // What the manager knows of a registered event type.
 struct EventTypeInfo {
-    std::string name;       // framework types: "<name>#<id>"; user types: the plain name
-    size_t size = 0;        // bytes copied when the event is queued
-    int index = -1;         // registration index, the bit of the receivers' type masks
+    std::string name;  // framework types: "<name>#<id>"; user types: the plain name
+    size_t size = 0;   // bytes copied when the event is queued
+    int index = -1;    // registration index, the bit of the receivers' type masks
     EventSerializer* serializer = nullptr;
 };
 

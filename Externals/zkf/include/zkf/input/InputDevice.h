@@ -101,8 +101,8 @@ public:
     void PostTouch(int touchPad, int type, int32_t touchId, float x, float y, int flags);
 
 protected:
-    void SetPrimitives(SimpleButton* buttons, int buttonCount, AnalogicStick* sticks, int stickCount,
-                       Cursor* cursors, int cursorCount, TouchPad* touchPads, int touchPadCount);
+    void SetPrimitives(SimpleButton* buttons, int buttonCount, AnalogicStick* sticks, int stickCount, Cursor* cursors,
+                       int cursorCount, TouchPad* touchPads, int touchPadCount);
     // Asks the input manager to run Update at the start of its next frame.
     void RequestUpdate();
     // The character of a key; the keyboard overrides it.
@@ -126,8 +126,8 @@ public:
     template <typename... Args>
     explicit InputDeviceWithPrimitives(Args&&... args) : Base(static_cast<Args&&>(args)...)
     {
-        this->SetPrimitives(mButtonStore.data(), Buttons, mStickStore.data(), Sticks,
-                            mCursorStore.data(), Cursors, mTouchPadStore.data(), TouchPads);
+        this->SetPrimitives(mButtonStore.data(), Buttons, mStickStore.data(), Sticks, mCursorStore.data(), Cursors,
+                            mTouchPadStore.data(), TouchPads);
     }
 
 private:

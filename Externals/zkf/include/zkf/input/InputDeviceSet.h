@@ -66,8 +66,8 @@ public:
 
 private:
     void SetGamepadsConnected(bool connected);
-    static void ApplyMapping(const JoystickSubMapping& mapping, InputDevice& gamepad,
-                             JoystickSource& joysticks, JoystickSource::Handle joystick);
+    static void ApplyMapping(const JoystickSubMapping& mapping, InputDevice& gamepad, JoystickSource& joysticks,
+                             JoystickSource::Handle joystick);
 
     Keyboard mKeyboard;
     Mouse mMouse;

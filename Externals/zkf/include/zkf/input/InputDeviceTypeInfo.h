@@ -33,7 +33,7 @@ enum InputDeviceTypeId : int {
 #define ZKF_INPUT_DEVICE_TYPE_ENUM(name) INPUT_DEVICE_TYPE_##name,
     ZKF_INPUT_DEVICE_TYPES(ZKF_INPUT_DEVICE_TYPE_ENUM)
 #undef ZKF_INPUT_DEVICE_TYPE_ENUM
-    INPUT_DEVICE_TYPE_COUNT
+        INPUT_DEVICE_TYPE_COUNT
 };
 
 // The constant record of a device class. Callers identify a class by the

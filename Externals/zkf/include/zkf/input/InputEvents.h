@@ -49,7 +49,7 @@ enum KeyModifier : int32_t {
 struct KeyEvent : InputEvent {
     uint16_t mCharacter = 0;  // from the keyboard's table, 0 when the key has none
     int32_t mKeyCode = -1;
-    int32_t mModifiers = 0;   // KeyModifier bits; filled when the keyboard applies it
+    int32_t mModifiers = 0;  // KeyModifier bits; filled when the keyboard applies it
     int32_t mExtra = 0;
 
     explicit KeyEvent(int type) : InputEvent(type) {}

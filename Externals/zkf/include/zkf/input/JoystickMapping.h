@@ -17,12 +17,12 @@ struct JoystickSubMapping {
     static constexpr uint8_t AXIS_NEGATIVE = 0x40;
     static constexpr uint8_t AXIS_MASK = 0x3F;
 
-    int32_t mKind;                               // the gamepad kind it was written for; not consulted
-    int8_t mButtons[BUTTON_COUNT];               // SDL button -> framework button, -1 none
-    int8_t mHatSticks[HAT_COUNT];                // SDL hat -> framework stick, negative none
-    int8_t mHatButtons[4];                       // framework buttons of up, right, down, left
-    int8_t mStickAxes[STICK_COUNT][2];           // framework stick -> SDL axes of x and y
-    int8_t mAxisButtons[BUTTON_COUNT];           // framework button -> axis half
+    int32_t mKind;                      // the gamepad kind it was written for; not consulted
+    int8_t mButtons[BUTTON_COUNT];      // SDL button -> framework button, -1 none
+    int8_t mHatSticks[HAT_COUNT];       // SDL hat -> framework stick, negative none
+    int8_t mHatButtons[4];              // framework buttons of up, right, down, left
+    int8_t mStickAxes[STICK_COUNT][2];  // framework stick -> SDL axes of x and y
+    int8_t mAxisButtons[BUTTON_COUNT];  // framework button -> axis half
 
     // A record written for nothing: every byte zero. Read literally it would
     // drive framework button 0 from every SDL button and hat, so it counts as

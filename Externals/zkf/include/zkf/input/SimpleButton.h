@@ -21,10 +21,7 @@ struct SimpleButton {
     bool WasDownAtStart() const { return (mState & DOWN_AT_START) != 0; }
     int GetPressCount() const { return mState & PRESS_COUNT_MASK; }
     bool WasPressed() const { return GetPressCount() != 0 && !WasDownAtStart(); }
-    int GetReleaseCount() const
-    {
-        return GetPressCount() + (WasDownAtStart() ? 1 : 0) - (IsDown() ? 1 : 0);
-    }
+    int GetReleaseCount() const { return GetPressCount() + (WasDownAtStart() ? 1 : 0) - (IsDown() ? 1 : 0); }
     // Any release this frame, so a press and release inside one frame reads
     // as both pressed and released.
     bool WasReleased() const { return GetReleaseCount() != 0; }

@@ -27,8 +27,7 @@ public:
     // not reported. The watch id, 0 on failure.
     int32_t WatchFile(const char* path, FileMonitorListener* listener);
     // Watches every file of a directory, and of its subdirectories when asked.
-    int32_t WatchDirectory(const char* path, FileMonitorListener* listener,
-                           bool includeSubdirectories);
+    int32_t WatchDirectory(const char* path, FileMonitorListener* listener, bool includeSubdirectories);
     // Ends a watch and drops its undelivered changes; unknown ids are ignored.
     void Unwatch(int32_t id);
     // Ends the first watch, in id order, made on exactly this directory.

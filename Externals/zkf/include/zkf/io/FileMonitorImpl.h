@@ -18,8 +18,7 @@ public:
 
     // Watch ids are never 0; 0 means failure.
     virtual int32_t WatchFile(const char* path, FileMonitorListener* listener);
-    virtual int32_t WatchDirectory(const char* path, FileMonitorListener* listener,
-                                   bool includeSubdirectories);
+    virtual int32_t WatchDirectory(const char* path, FileMonitorListener* listener, bool includeSubdirectories);
     virtual void Unwatch(int32_t id);
     virtual void UnwatchDirectory(const char* directory);
     virtual void Update();

@@ -28,8 +28,8 @@ public:
     // Called from the monitor's Update, with no monitor lock held: the
     // listener may watch and unwatch from here. `directory` is the watched
     // directory; `fileName` is relative to it ('/'-separated below it).
-    virtual void OnFileChanged(int32_t watchId, const std::string& directory,
-                               const std::string& fileName, uint8_t event) = 0;
+    virtual void OnFileChanged(int32_t watchId, const std::string& directory, const std::string& fileName,
+                               uint8_t event) = 0;
 
     // Called by the monitor when it makes a watch for this listener.
     void AddWatchId(int32_t id);

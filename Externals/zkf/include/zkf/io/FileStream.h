@@ -29,8 +29,7 @@ public:
     int32_t Read(void* buffer, uint32_t count) override;
     int32_t ReadAt(void* buffer, uint32_t count, uint32_t offset) override;
     int32_t Write(const void* buffer, uint32_t count) override;
-    bool ReadASync(void* buffer, uint32_t count, uint32_t offset, ReadCallback callback,
-                   void* user) override;
+    bool ReadASync(void* buffer, uint32_t count, uint32_t offset, ReadCallback callback, void* user) override;
     bool CanWrite() override { return mImpl.CanWrite(); }
     bool CanRead() override { return mImpl.CanRead(); }
     bool IsOpened() override { return mState.load() != StateClosed; }
@@ -44,10 +43,7 @@ public:
     bool IsEof();
     bool WaitAsync(int timeoutMs) { return mImpl.WaitAsync(timeoutMs); }
     bool CancelAsync(ReadCallback callback, void* user) { return mImpl.CancelAsync(callback, user); }
-    int GetFileName(char* buffer, size_t bufferSize) const
-    {
-        return mImpl.GetFileName(buffer, bufferSize);
-    }
+    int GetFileName(char* buffer, size_t bufferSize) const { return mImpl.GetFileName(buffer, bufferSize); }
     const char* GetPath(int* location = nullptr) const { return mImpl.GetPath(location); }
     int GetLastError() const { return mImpl.GetLastError(); }
     State GetState() const { return static_cast<State>(mState.load()); }

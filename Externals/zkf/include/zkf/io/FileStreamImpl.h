@@ -39,8 +39,7 @@ public:
 
     // Queues a read of `size` bytes at `offset` through `stream` (whose
     // implementation this is). Always true.
-    bool ReadASync(FileStream* stream, void* buffer, uint32_t size, uint32_t offset,
-                   ReadCallback callback, void* user);
+    bool ReadASync(FileStream* stream, void* buffer, uint32_t size, uint32_t offset, ReadCallback callback, void* user);
 
     // `reopen` opens a file this stream had open before, as it now is: not
     // truncated or created again, not verified again.

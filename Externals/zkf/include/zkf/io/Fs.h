@@ -71,8 +71,7 @@ public:
     bool DeleteDirectoryContents(const char* path, int flags);
     // The path is used exactly as given, not resolved.
     bool DeleteFile(const char* path);
-    bool CopyFile(const char* source, int sourceFlags, const char* destination,
-                  int destinationFlags);
+    bool CopyFile(const char* source, int sourceFlags, const char* destination, int destinationFlags);
 
     void SetLowerCasePaths(bool lowerCase) { mLowerCasePaths = lowerCase; }
     bool IsLowerCasePaths() const { return mLowerCasePaths; }

@@ -50,8 +50,7 @@ public:
     // Sets the working directory (unless KeepWorkingDir), Data ".", Home and
     // Temp; creates Home and Temp; empties Temp when that is safe. False when
     // Temp was left as it was (the reason is printed).
-    static bool Setup(Fs& fs, const char* argv0, int platformFlags,
-                      const FsEnvironment& environment);
+    static bool Setup(Fs& fs, const char* argv0, int platformFlags, const FsEnvironment& environment);
 };
 
 }  // namespace zkf

@@ -19,8 +19,7 @@ public:
     // Non-zero on success.
     virtual int SetCurrentDirectory(const char* path);
     // Copies through two framework file streams, 1024 bytes at a time.
-    virtual bool CopyFile(const char* source, int sourceFlags, const char* destination,
-                          int destinationFlags);
+    virtual bool CopyFile(const char* source, int sourceFlags, const char* destination, int destinationFlags);
 
     // Deletes one file, the path used exactly as given.
     bool DeleteFile(const char* path);

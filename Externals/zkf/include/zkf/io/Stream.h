@@ -28,8 +28,7 @@ public:
     virtual int32_t ReadAt(void* buffer, uint32_t count, uint32_t offset);
     virtual int32_t Write(const void* buffer, uint32_t count);
     // True when the request was accepted.
-    virtual bool ReadASync(void* buffer, uint32_t count, uint32_t offset, ReadCallback callback,
-                           void* user);
+    virtual bool ReadASync(void* buffer, uint32_t count, uint32_t offset, ReadCallback callback, void* user);
     virtual bool CanWrite() = 0;
     virtual bool CanRead() = 0;
     virtual bool IsOpened();

@@ -61,8 +61,7 @@ public:
     };
 
     // What both readers report for an archive that needs zip64.
-    static constexpr const char kZip64Text[] =
-        "Zip archive needs zip64, which is not read: entries may be missing";
+    static constexpr const char kZip64Text[] = "Zip archive needs zip64, which is not read: entries may be missing";
 
     // Finds the end record and reads the directory; Ok or why not.
     Status Open(uint64_t archiveSize, const ReadAt& readAt, Bounds bounds);

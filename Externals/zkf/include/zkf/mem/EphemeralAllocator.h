@@ -42,10 +42,7 @@ public:
     void* Allocate(size_t size);
 
     // Bytes of block space a request takes, header included.
-    static constexpr size_t GetRoom(size_t size)
-    {
-        return (size + 2 * kAlignment - 1) & ~(kAlignment - 1);
-    }
+    static constexpr size_t GetRoom(size_t size) { return (size + 2 * kAlignment - 1) & ~(kAlignment - 1); }
 
     // The block this state carves, null before the first allocation.
     EphemeralBlock* GetBlock() const { return mBlock; }

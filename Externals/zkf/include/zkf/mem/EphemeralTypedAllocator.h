@@ -18,7 +18,9 @@ public:
 
     constexpr EphemeralTypedAllocator() = default;
     template <typename U>
-    constexpr EphemeralTypedAllocator(const EphemeralTypedAllocator<U>&) {}
+    constexpr EphemeralTypedAllocator(const EphemeralTypedAllocator<U>&)
+    {
+    }
 
     T* allocate(size_t count)
     {
@@ -31,7 +33,10 @@ public:
     void deallocate(T* pointer, size_t) { EphemeralAllocator::Free(pointer); }
 
     template <typename U>
-    bool operator==(const EphemeralTypedAllocator<U>&) const { return true; }
+    bool operator==(const EphemeralTypedAllocator<U>&) const
+    {
+        return true;
+    }
 
 private:
     static constexpr size_t kMaxCount = ~size_t(0) / 2 / (sizeof(T) ? sizeof(T) : 1);

@@ -11,11 +11,11 @@ uint64_t ReadMonotonicNanoseconds();
 
 // Seconds since 1970 as the local calendar shows them.
 struct LocalCalendar {
-    int32_t year = 0;        // e.g. 2026
-    int32_t month = 0;       // 0 to 11
-    int32_t day = 0;         // 1 to 31
-    int32_t dayOfYear = 0;   // 0 to 365
-    int32_t dayOfWeek = 0;   // 0 is Sunday
+    int32_t year = 0;       // e.g. 2026
+    int32_t month = 0;      // 0 to 11
+    int32_t day = 0;        // 1 to 31
+    int32_t dayOfYear = 0;  // 0 to 365
+    int32_t dayOfWeek = 0;  // 0 is Sunday
     int32_t hour = 0;
     int32_t minute = 0;
     int32_t second = 0;

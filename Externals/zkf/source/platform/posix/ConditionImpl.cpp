@@ -14,8 +14,7 @@ namespace {
 // keep the wording they were first written with, even where it quotes the
 // expressions of another platform.
 constexpr char kWaitFailedText[] = "waitResult == WAIT_OBJECT_0 (%d)";
-constexpr char kTimedWaitFailedText[] =
-    "waitResult == WAIT_OBJECT_0 || waitResult == WAIT_TIMEOUT (%d)";
+constexpr char kTimedWaitFailedText[] = "waitResult == WAIT_OBJECT_0 || waitResult == WAIT_TIMEOUT (%d)";
 constexpr char kBroadcastWithoutSignalText[] = "mBroadcast == 0 || waitResult == WAIT_OBJECT_0";
 
 timespec DeadlineAfter(unsigned int timeoutMs)
@@ -33,8 +32,7 @@ timespec DeadlineAfter(unsigned int timeoutMs)
 
 }  // namespace
 
-ConditionImpl::ConditionImpl(MutexImpl& mutex)
-    : mMutex(mutex)
+ConditionImpl::ConditionImpl(MutexImpl& mutex) : mMutex(mutex)
 {
     pthread_mutex_init(&mLock, nullptr);
     pthread_condattr_t attributes;

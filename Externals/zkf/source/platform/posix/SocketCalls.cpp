@@ -40,8 +40,7 @@ ConnectState CheckConnect(int socket)
     // Done once the socket reports no error and has a peer.
     int error = 0;
     socklen_t length = sizeof(error);
-    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
-        (error != 0 && error != EINPROGRESS)) {
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || (error != 0 && error != EINPROGRESS)) {
         return ConnectState::Failed;
     }
     sockaddr_in peer = {};

@@ -65,8 +65,7 @@ bool GetMacAddress(std::string& text)
         }
         const unsigned char* a = link->sll_addr;
         char buffer[32];
-        std::snprintf(buffer, sizeof(buffer), "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2],
-                      a[3], a[4], a[5]);
+        std::snprintf(buffer, sizeof(buffer), "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
         text.assign(buffer);
         found = true;
         break;

@@ -47,8 +47,7 @@ void YieldThread()
 void SleepMilliseconds(uint32_t ms)
 {
     timespec remaining{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {}
 }
 
 uint32_t GetSystemThreadId()

@@ -32,8 +32,7 @@ ThreadImpl* ThreadImpl::CreateForPlatform(Thread* owner, bool isMain, bool attac
     return new ThreadImplPosix(owner, isMain, attachCaller);
 }
 
-ThreadImplPosix::ThreadImplPosix(Thread* owner, bool isMain, bool attachCaller)
-    : ThreadImpl(owner, isMain)
+ThreadImplPosix::ThreadImplPosix(Thread* owner, bool isMain, bool attachCaller) : ThreadImpl(owner, isMain)
 {
     if (attachCaller) {
         mHandle.store(uintptr_t(pthread_self()));

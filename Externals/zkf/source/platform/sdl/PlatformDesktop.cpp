@@ -281,8 +281,7 @@ int32_t PlatformDesktop::CreateExtraContexts(int32_t wanted)
     int32_t created = 0;
     // Only one slot exists for extra contexts.
     for (int32_t i = 0; i < wanted && i < ZKF_MAX_EXTRA_CONTEXT; ++i) {
-        GLXContext context =
-            glXCreateContext(display, visual, static_cast<GLXContext>(handles.mainContext), True);
+        GLXContext context = glXCreateContext(display, visual, static_cast<GLXContext>(handles.mainContext), True);
         if (!context) {
             std::fprintf(stderr, "Extra OpenGL context %d could not be created\n", i);
             break;
@@ -371,8 +370,8 @@ bool PlatformDesktop::MakeContextCurrent(void* context)
         return glXMakeCurrent(AsDisplay(handles.display), None, nullptr) == True;
     if (!handles.window)
         return false;
-    return glXMakeCurrent(AsDisplay(handles.display), AsDrawable(handles.window),
-                          static_cast<GLXContext>(context)) == True;
+    return glXMakeCurrent(AsDisplay(handles.display), AsDrawable(handles.window), static_cast<GLXContext>(context)) ==
+           True;
 }
 
 void* PlatformDesktop::GetCurrentContext() const

@@ -106,8 +106,7 @@ void SdlInputManagerImpl::PostSimulatedTouch(InputDeviceSet& set, int type, int 
     InputDevice* target = set.GetGamepad(mTouchGamepadIndex);
     if (!target || target->GetTouchPadCount() == 0)
         return;
-    target->PostTouch(0, type, set.mMouseTouchId, static_cast<float>(x), static_cast<float>(y),
-                      kPositionFlags);
+    target->PostTouch(0, type, set.mMouseTouchId, static_cast<float>(x), static_cast<float>(y), kPositionFlags);
     if (!set.mSimulating)
         return;
     // The mirror image about the gathered centre is the second finger.
@@ -151,8 +150,7 @@ void SdlInputManagerImpl::UpdateTouchSimulation()
         Console::Print("position gathered: %d,%d\n", set.mGatheredX, set.mGatheredY);
     }
 
-    const bool chordReleased =
-        (control.WasReleased() && shift.IsUp()) || (shift.WasReleased() && control.IsUp());
+    const bool chordReleased = (control.WasReleased() && shift.IsUp()) || (shift.WasReleased() && control.IsUp());
     if (chordReleased) {
         if (set.mPositionGathered && !set.mSimulating) {
             Console::Print("start simulating\n");
@@ -173,8 +171,8 @@ void SdlInputManagerImpl::UpdateTouchSimulation()
     }
 }
 
-std::unique_ptr<InputManagerImpl> InputManagerImpl::CreateForPlatform(
-    InputManager* owner, std::unique_ptr<JoystickSource> joysticks)
+std::unique_ptr<InputManagerImpl> InputManagerImpl::CreateForPlatform(InputManager* owner,
+                                                                      std::unique_ptr<JoystickSource> joysticks)
 {
     return std::make_unique<SdlInputManagerImpl>(owner, std::move(joysticks));
 }

@@ -1,5 +1,5 @@
-#include "zkf/input/JoystickSource.h"
 #include "platform/sdl/SdlInputManagerImpl.h"
+#include "zkf/input/JoystickSource.h"
 
 #include <SDL/SDL.h>
 
@@ -50,10 +50,7 @@ public:
     {
         return Running() ? SDL_JoystickName(SDL_JoystickIndex(ToSdl(joystick))) : nullptr;
     }
-    int GetButtonCount(Handle joystick) override
-    {
-        return Running() ? SDL_JoystickNumButtons(ToSdl(joystick)) : 0;
-    }
+    int GetButtonCount(Handle joystick) override { return Running() ? SDL_JoystickNumButtons(ToSdl(joystick)) : 0; }
     bool GetButton(Handle joystick, int button) override
     {
         return Running() && SDL_JoystickGetButton(ToSdl(joystick), button) != 0;
