@@ -261,12 +261,20 @@ TEST(Culling, PassDecidesLikeTheModeTest)
         const f32 x = position(rng), y = position(rng), z = position(rng);
         boxes.emplace_back(x, y, z, x + size(rng), y + size(rng), z + size(rng));
     }
-    for (const E_CULLING_TYPE mode : {EAC_FRUSTUM_BOX, EAC_FRUSTUM_SIDES, EAC_BOX}) {
+    // Planes leaning inwards, a frustum box that differs from them, normals
+    // with negative zeros; then one with a not-a-number normal component.
+    SViewFrustum leaning = unitFrustum();
+    leaning.planes[SViewFrustum::VF_LEFT_PLANE] = core::plane3df(-0.8f, 0, -0.6f, -1);
+    leaning.planes[SViewFrustum::VF_TOP_PLANE] = core::plane3df(0, 0.6f, 0.8f, -1);
+    leaning.planes[SViewFrustum::VF_BOTTOM_PLANE] = core::plane3df(-0.0f, -1, -0.0f, -1);
+    leaning.boundingBox = aabbox3df(-1.5f, -1.5f, -1.5f, 1.5f, 1.5f, 1.5f);
+    SViewFrustum broken = leaning;
+    broken.planes[SViewFrustum::VF_RIGHT_PLANE] = core::plane3df(nan, 0, 0, -1);
+    constexpr E_CULLING_TYPE kModes[] = {EAC_FRUSTUM_BOX, EAC_FRUSTUM_SIDES, EAC_BOX};
+    for (int run = 0; run < 6; ++run) {
+        const E_CULLING_TYPE mode = kModes[run % 3];
         CRecordingContext context;
-        // Planes leaning inwards, and a frustum box that differs from them.
-        context.frustum.planes[SViewFrustum::VF_LEFT_PLANE] = core::plane3df(-0.8f, 0, -0.6f, -1);
-        context.frustum.planes[SViewFrustum::VF_TOP_PLANE] = core::plane3df(0, 0.6f, 0.8f, -1);
-        context.frustum.boundingBox = aabbox3df(-1.5f, -1.5f, -1.5f, 1.5f, 1.5f, 1.5f);
+        context.frustum = run < 3 ? leaning : broken;
         std::vector<NodePtr> nodes;
         std::vector<std::string> expected;
         u32 culled = 0;
@@ -288,8 +296,8 @@ TEST(Culling, PassDecidesLikeTheModeTest)
         }
         boost::intrusive_ptr<CSceneCullingStrategy> strategy(new CSceneCullingStrategy);
         strategy->cull(context);
-        EXPECT_EQ(context.registered, expected) << "mode " << mode;
-        EXPECT_EQ(strategy->getCounters().culled, culled) << "mode " << mode;
+        EXPECT_EQ(context.registered, expected) << "run " << run;
+        EXPECT_EQ(strategy->getCounters().culled, culled) << "run " << run;
         EXPECT_EQ(strategy->getCounters().visited, u32(boxes.size()));
     }
 }
