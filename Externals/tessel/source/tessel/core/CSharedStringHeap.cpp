@@ -48,21 +48,41 @@ void freeEntry(SSharedStringEntry* entry)
     MemoryImpl::Free(entry);
 }
 
+// Readers from different threads count themselves in different gates, so
+// that lookups running side by side do not fight over one cache line.
+constexpr uint32_t kGates = 16;
+
+// The gate of the calling thread, given out in turn on its first lookup
+// (kGates until then).
+std::atomic<uint32_t> sNextGate{0};
+constinit thread_local uint32_t tGate = kGates;
+
+uint32_t gateOfThisThread()
+{
+    if (tGate == kGates) {
+        tGate = sNextGate.fetch_add(1, std::memory_order_relaxed) % kGates;
+    }
+    return tGate;
+}
+
 }  // namespace
 
 // The set and the lock are the heap as its users and the debugger see it.
-// Lookups go through the index instead, behind a gate that readers pass with
+// Lookups go through the index instead, behind gates that readers pass with
 // one atomic add each way: taking the lock for reading costs four mutex
 // operations, more than the lookup itself. Writers take the lock for writing
-// and then close the gate, so a change excludes both kinds of reader; a
-// reader that finds the gate closed waits on the lock like any reader.
+// and then close every gate, so a change excludes both kinds of reader; a
+// reader that finds its gate closed waits on the lock like any reader.
 struct CSharedStringHeap::State {
     EntrySet entries{11};
     CSharedStringIndex index;
     zkf::ReadWriteMutexLock lock;
-    // Readers inside the gate, plus kGateClosed while a writer changes the
+    // Readers inside each gate, plus kGateClosed while a writer changes the
     // index.
-    std::atomic<uint32_t> gate{0};
+    struct alignas(64) Gate {
+        std::atomic<uint32_t> count{0};
+    };
+    Gate gates[kGates];
 
     static constexpr uint32_t kGateClosed = 0x80000000u;
 
@@ -70,27 +90,38 @@ struct CSharedStringHeap::State {
 
     EntrySet::iterator find(const char* text) { return entries.find(text, EntryHash(), EntryEqual()); }
 
-    // False when a writer holds the gate; the reader then takes the lock.
-    bool enterGate()
+    // The calling thread's gate when it is open, after entering it; null
+    // when a writer holds it: the reader then takes the lock.
+    std::atomic<uint32_t>* enterGate()
     {
+        std::atomic<uint32_t>& gate = gates[gateOfThisThread()].count;
         if ((gate.fetch_add(1, std::memory_order_acquire) & kGateClosed) == 0) {
-            return true;
+            return &gate;
         }
         gate.fetch_sub(1, std::memory_order_relaxed);
-        return false;
+        return nullptr;
     }
-    void leaveGate() { gate.fetch_sub(1, std::memory_order_release); }
+    static void leaveGate(std::atomic<uint32_t>& gate) { gate.fetch_sub(1, std::memory_order_release); }
 
     // Called with the lock held for writing, so no other writer competes.
     // Readers stay inside for one probe, so waiting for them is brief.
-    void closeGate()
+    void closeGates()
     {
-        gate.fetch_or(kGateClosed, std::memory_order_acquire);
-        while ((gate.load(std::memory_order_acquire) & ~kGateClosed) != 0) {
-            zkf::Thread::Yield();
+        for (Gate& gate : gates) {
+            gate.count.fetch_or(kGateClosed, std::memory_order_acquire);
+        }
+        for (Gate& gate : gates) {
+            while ((gate.count.load(std::memory_order_acquire) & ~kGateClosed) != 0) {
+                zkf::Thread::Yield();
+            }
         }
     }
-    void openGate() { gate.fetch_and(~kGateClosed, std::memory_order_release); }
+    void openGates()
+    {
+        for (Gate& gate : gates) {
+            gate.count.fetch_and(~kGateClosed, std::memory_order_release);
+        }
+    }
 
     // The entry of `text` with one more reference, or null.
     SSharedStringEntry* grabIndexed(std::string_view text, uint32_t hash)
@@ -103,11 +134,11 @@ struct CSharedStringHeap::State {
     }
 };
 
-// Holds the lock for writing and the gate closed.
+// Holds the lock for writing and the gates closed.
 class CSharedStringHeap::ScopedChange {
 public:
-    explicit ScopedChange(State& heap) : m_heap(heap), m_lock(heap.lock) { m_heap.closeGate(); }
-    ~ScopedChange() { m_heap.openGate(); }
+    explicit ScopedChange(State& heap) : m_heap(heap), m_lock(heap.lock) { m_heap.closeGates(); }
+    ~ScopedChange() { m_heap.openGates(); }
 
     ScopedChange(const ScopedChange&) = delete;
     ScopedChange& operator=(const ScopedChange&) = delete;
@@ -168,9 +199,9 @@ SSharedStringEntry* CSharedStringHeap::get(const char* text, bool create)
     }
     const uint32_t keyHash = CSharedStringIndex::hashOf(key);
     SSharedStringEntry* found = nullptr;
-    if (heap->enterGate()) {
+    if (std::atomic<uint32_t>* gate = heap->enterGate()) {
         found = heap->grabIndexed(key, keyHash);
-        heap->leaveGate();
+        State::leaveGate(*gate);
     } else {
         zkf::ReadWriteMutexLock::ScopedReadLock readLock(heap->lock);
         found = heap->grabIndexed(key, keyHash);
