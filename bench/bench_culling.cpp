@@ -1,7 +1,11 @@
 // The culling pass over 10,000 boxed scene nodes beside a plain float loop
-// that runs the same frustum-box and six-plane test over the same boxes in
-// an array, so the figures read as the cost of the tree walk, the transformed
-// boxes and the counting.
+// over the same boxes in an array. The pass cannot test a node's own box: it
+// first takes the box into world space through the node's transformation, so
+// the plain loop does the same, from an array of boxes each with its
+// transformation, and then runs the same frustum-box and six-plane test. The
+// figures read as the cost of the tree walk, the virtual calls and the
+// counting.
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -9,6 +13,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/core/matrix4.h"
 #include "tessel/scene/CSceneCullingStrategy.h"
 #include "tessel/scene/ISceneCullingContext.h"
 #include "tessel/scene/ISceneNode.h"
@@ -71,6 +76,45 @@ std::vector<aabbox3df> makeBoxes()
         boxes.emplace_back(x, y, z, x + s, y + s, z + s);
     }
     return boxes;
+}
+
+// A flat array's element: a box and the transformation into world space
+// (the nodes' own, the identity here, but read like any other).
+struct PlainItem {
+    aabbox3df box;
+    f32 world[16];
+};
+
+std::vector<PlainItem> makeItems()
+{
+    std::vector<PlainItem> items;
+    const tessel::core::matrix4 identity;
+    for (const aabbox3df& box : makeBoxes()) {
+        PlainItem item{box, {}};
+        std::copy(identity.M, identity.M + 16, item.world);
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The tight box around the transformed box, written out: per output axis the
+// translation plus, per input axis, the smaller and the larger product.
+aabbox3df plainWorldBox(const PlainItem& item)
+{
+    const f32* m = item.world;
+    const f32 lo[3] = {item.box.MinEdge.X, item.box.MinEdge.Y, item.box.MinEdge.Z};
+    const f32 hi[3] = {item.box.MaxEdge.X, item.box.MaxEdge.Y, item.box.MaxEdge.Z};
+    f32 outLo[3] = {m[12], m[13], m[14]};
+    f32 outHi[3] = {m[12], m[13], m[14]};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const f32 a = m[4 * j + i] * lo[j];
+            const f32 b = m[4 * j + i] * hi[j];
+            outLo[i] += a < b ? a : b;
+            outHi[i] += a < b ? b : a;
+        }
+    }
+    return aabbox3df(outLo[0], outLo[1], outLo[2], outHi[0], outHi[1], outHi[2]);
 }
 
 // The same test written out over a flat array: 0 outside, 1 inside, 2 across.
@@ -137,12 +181,12 @@ BENCHMARK(BM_CullingTestArray);
 void BM_PlainFloatLoop(benchmark::State& state)
 {
     const SViewFrustum frustum = makeFrustum();
-    const std::vector<aabbox3df> boxes = makeBoxes();
+    const std::vector<PlainItem> items = makeItems();
     u32 culled = 0;
     for (auto _ : state) {
         culled = 0;
-        for (const aabbox3df& box : boxes) {
-            culled += plainTest(frustum, box) == 0;
+        for (const PlainItem& item : items) {
+            culled += plainTest(frustum, plainWorldBox(item)) == 0;
         }
         benchmark::DoNotOptimize(culled);
     }

@@ -55,29 +55,31 @@ const InternedNames& interned()
     return sInterned;
 }
 
+// Lookups from several threads at once (loading tasks intern names): each
+// thread starts at its own place in the list.
 void BM_SharedStringLookup(benchmark::State& state)
 {
     interned();
-    size_t i = 0;
+    size_t i = size_t(state.thread_index()) * 97 % kNames;
     for (auto _ : state) {
         SSharedString found(names()[i].c_str(), false);
         benchmark::DoNotOptimize(found.getEntry());
         i = (i + 1) % kNames;
     }
 }
-BENCHMARK(BM_SharedStringLookup);
+BENCHMARK(BM_SharedStringLookup)->Threads(1)->Threads(2)->Threads(4);
 
 void BM_UnorderedSetFind(benchmark::State& state)
 {
-    const std::unordered_set<std::string> set(names().begin(), names().end());
-    size_t i = 0;
+    static const std::unordered_set<std::string> set(names().begin(), names().end());
+    size_t i = size_t(state.thread_index()) * 97 % kNames;
     for (auto _ : state) {
         auto found = set.find(names()[i]);
         benchmark::DoNotOptimize(found);
         i = (i + 1) % kNames;
     }
 }
-BENCHMARK(BM_UnorderedSetFind);
+BENCHMARK(BM_UnorderedSetFind)->Threads(1)->Threads(2)->Threads(4);
 
 void BM_SharedStringCopy(benchmark::State& state)
 {

@@ -1,3 +1,5 @@
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,6 +238,76 @@ TEST(Culling, PassSkipsOutsideSubtreesAndRegistersInsideOnesWhole)
     EXPECT_EQ(strategy->getCounters().visited, 2u + 2u);
     EXPECT_EQ(strategy->getCounters().tested, 3u + 1u);
     EXPECT_EQ(strategy->getCounters().culled, 1u + 1u);
+}
+
+// The pass decides each node exactly as the mode's own test does, for plain,
+// touching, empty, infinite, signed-zero and not-a-number boxes and for a
+// spread of random ones. A node's renderable lies outside, so a node found
+// inside is registered whole and one found across is not registered at all.
+TEST(Culling, PassDecidesLikeTheModeTest)
+{
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    std::vector<aabbox3df> boxes = {
+        kInside,
+        kAcross,
+        kOutside,
+        emptyBox(),
+        {1, -1, -1, 2, 1, 1},
+        {-1, -1, -1, 1, 1, 1},
+        {-0.0f, -0.0f, -0.0f, 0.0f, 0.0f, 0.0f},
+        {-inf, -inf, -inf, inf, inf, inf},
+        {-inf, -0.5f, -0.5f, -0.9f, 0.5f, 0.5f},
+        {nan, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f},
+        {-0.5f, -0.5f, -0.5f, 0.5f, nan, 0.5f},
+        {nan, nan, nan, nan, nan, nan},
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<f32> position(-2.5f, 2.5f);
+    std::uniform_real_distribution<f32> size(0.0f, 1.5f);
+    for (int i = 0; i < 400; ++i) {
+        const f32 x = position(rng), y = position(rng), z = position(rng);
+        boxes.emplace_back(x, y, z, x + size(rng), y + size(rng), z + size(rng));
+    }
+    // Planes leaning inwards, a frustum box that differs from them, normals
+    // with negative zeros; then one with a not-a-number normal component.
+    SViewFrustum leaning = unitFrustum();
+    leaning.planes[SViewFrustum::VF_LEFT_PLANE] = core::plane3df(-0.8f, 0, -0.6f, -1);
+    leaning.planes[SViewFrustum::VF_TOP_PLANE] = core::plane3df(0, 0.6f, 0.8f, -1);
+    leaning.planes[SViewFrustum::VF_BOTTOM_PLANE] = core::plane3df(-0.0f, -1, -0.0f, -1);
+    leaning.boundingBox = aabbox3df(-1.5f, -1.5f, -1.5f, 1.5f, 1.5f, 1.5f);
+    SViewFrustum broken = leaning;
+    broken.planes[SViewFrustum::VF_RIGHT_PLANE] = core::plane3df(nan, 0, 0, -1);
+    constexpr E_CULLING_TYPE kModes[] = {EAC_FRUSTUM_BOX, EAC_FRUSTUM_SIDES, EAC_BOX};
+    for (int run = 0; run < 6; ++run) {
+        const E_CULLING_TYPE mode = kModes[run % 3];
+        CRecordingContext context;
+        context.frustum = run < 3 ? leaning : broken;
+        std::vector<NodePtr> nodes;
+        std::vector<std::string> expected;
+        u32 culled = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const std::string name = std::to_string(i);
+            nodes.push_back(add(context.root.get(), name.c_str(), boxes[i], mode));
+            nodes.back()->m_renderables[0].box = kOutside;
+            // The pass tests the box in world space (an infinite box turns into
+            // not-a-number there).
+            switch (testCullingMode(context.frustum, nodes.back()->getTransformedBoundingBox(), mode)) {
+            case ECR_INSIDE:
+                expected.push_back(name + "#0");
+                break;
+            case ECR_OUTSIDE:
+            case ECR_INTERSECTING:
+                ++culled;  // the node itself, or its renderable
+                break;
+            }
+        }
+        boost::intrusive_ptr<CSceneCullingStrategy> strategy(new CSceneCullingStrategy);
+        strategy->cull(context);
+        EXPECT_EQ(context.registered, expected) << "run " << run;
+        EXPECT_EQ(strategy->getCounters().culled, culled) << "run " << run;
+        EXPECT_EQ(strategy->getCounters().visited, u32(boxes.size()));
+    }
 }
 
 TEST(Culling, WithoutACameraNothingIsRegistered)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tessel/core/CSharedStringHeap.h"
@@ -191,6 +193,68 @@ TEST_F(SharedStringTest, DumpWritesOnlyWholeRecordsThatFit)
     const size_t oneRecord = CSharedStringHeap::dump(buffer, 22);
     EXPECT_TRUE(oneRecord == 11u || oneRecord == 12u) << oneRecord;
     EXPECT_EQ(CSharedStringHeap::dump(buffer, sizeof buffer), 23u);
+}
+
+// The dump lists the entries in the set's own order, which follows the
+// set's hash and growth; lookups going through another table must not
+// change it. The order below is what the set gave before that table existed.
+TEST_F(SharedStringTest, DumpKeepsTheOrderOfTheSet)
+{
+    std::vector<SSharedString> held;
+    char name[16];
+    for (int i = 0; i < 24; ++i) {
+        snprintf(name, sizeof name, "node%02d", i);
+        held.emplace_back(name);
+    }
+    for (size_t i = 0; i < held.size(); i += 3) {
+        held[i].reset();
+    }
+    std::vector<unsigned char> buffer(CSharedStringHeap::getDumpSize());
+    const size_t written = CSharedStringHeap::dump(buffer.data(), buffer.size());
+    ASSERT_EQ(written, buffer.size());
+    std::vector<std::string> order;
+    for (size_t at = 0; at < written;) {
+        uint32_t textSize;
+        memcpy(&textSize, &buffer[at], sizeof textSize);
+        order.emplace_back(reinterpret_cast<const char*>(&buffer[at + 4]));
+        at += 4 + textSize + 4;
+    }
+    const std::vector<std::string> expected = {"node22", "node20", "node17", "node16", "node11", "node13",
+                                               "node10", "node07", "node14", "node19", "node05", "node08",
+                                               "node04", "node02", "node01", "node23"};
+    EXPECT_EQ(order, expected);
+}
+
+// Enough names to grow the tables several times, then every third let go:
+// the rest are still found as the same entries, the released ones not at all.
+TEST_F(SharedStringTest, ManyNamesStayFindableAfterGrowthAndRemoval)
+{
+    constexpr int kNames = 3000;
+    std::vector<SSharedString> held;
+    std::vector<const void*> entries;
+    char name[48];
+    for (int i = 0; i < kNames; ++i) {
+        snprintf(name, sizeof name, "material/param/diffuseTexture_%04d", i);
+        held.emplace_back(name);
+        entries.push_back(held.back().getEntry());
+    }
+    for (int i = 0; i < kNames; i += 3) {
+        held[i].reset();
+    }
+    EXPECT_EQ(CSharedStringHeap::getCount(), size_t(kNames - kNames / 3));
+    for (int i = 0; i < kNames; ++i) {
+        snprintf(name, sizeof name, "material/param/diffuseTexture_%04d", i);
+        SSharedString found(name, false);
+        if (i % 3 == 0) {
+            EXPECT_TRUE(found.isNull()) << name;
+        } else {
+            EXPECT_EQ(found.getEntry(), entries[i]) << name;
+        }
+    }
+    // Prefixes and extensions of a held name are other texts.
+    EXPECT_TRUE(SSharedString("material/param/diffuseTexture_000", false).isNull());
+    EXPECT_TRUE(SSharedString("material/param/diffuseTexture_00011", false).isNull());
+    held.clear();
 }
 
 TEST_F(SharedStringTest, HandleOutlivingItsHeapFreesItsEntryAlone)

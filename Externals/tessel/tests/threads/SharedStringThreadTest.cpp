@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -119,6 +120,64 @@ TEST(SharedStringThreadTest, HeldNameSurvivesChurn)
     EXPECT_EQ(entry->getReferenceCount(), 1);
     EXPECT_EQ(CSharedStringHeap::getCount(), 1u);
     held.reset();
+    EXPECT_EQ(CSharedStringHeap::getCount(), 0u);
+}
+
+// Readers look up names held for the whole run while writers intern and let
+// go of batches of other names, so that the lookup table grows and moves
+// entries about under the readers.
+TEST(SharedStringThreadTest, HeldNamesStayFindableWhileOthersComeAndGo)
+{
+    zktest::tessel::SharedStringHeapScope heap;
+    constexpr int kHeld = 64;
+    std::vector<SSharedString> held;
+    char name[48];
+    for (int i = 0; i < kHeld; ++i) {
+        snprintf(name, sizeof name, "held/name_%02d", i);
+        held.emplace_back(name);
+    }
+    constexpr int kReaders = 4;
+    constexpr int kWriters = 2;
+    std::barrier startLine(kReaders + kWriters);
+    std::atomic<int> writersLeft{kWriters};
+    std::atomic<int> mismatches{0};
+
+    auto read = [&]() {
+        char text[48];
+        startLine.arrive_and_wait();
+        for (int round = 0; writersLeft.load() > 0 || round < 1000; ++round) {
+            const int i = round % kHeld;
+            snprintf(text, sizeof text, "held/name_%02d", i);
+            if (SSharedString(text, false).getEntry() != held[i].getEntry()) {
+                mismatches.fetch_add(1);
+            }
+        }
+    };
+    auto write = [&](int seed) {
+        char text[48];
+        startLine.arrive_and_wait();
+        for (int batch = 0; batch < 20; ++batch) {
+            std::vector<SSharedString> names;
+            for (int i = 0; i < 150; ++i) {
+                snprintf(text, sizeof text, "churn/%d/%d/%d", seed, batch, i);
+                names.emplace_back(text);
+            }
+        }
+        writersLeft.fetch_sub(1);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kReaders; ++i) {
+        threads.emplace_back(read);
+    }
+    for (int i = 0; i < kWriters; ++i) {
+        threads.emplace_back(write, i);
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(CSharedStringHeap::getCount(), size_t(kHeld));
+    held.clear();
     EXPECT_EQ(CSharedStringHeap::getCount(), 0u);
 }
 

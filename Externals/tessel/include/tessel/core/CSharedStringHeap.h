@@ -47,6 +47,7 @@ public:
 
 private:
     struct State;
+    class ScopedChange;
     // Made and cleared by create and destroy on the main thread, while no
     // other thread uses names.
     static State* sHeap;

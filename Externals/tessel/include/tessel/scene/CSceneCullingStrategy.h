@@ -8,6 +8,7 @@ namespace tessel::scene {
 
 class ISceneCullingContext;
 class ISceneNode;
+struct SCullingFrustum;
 struct SViewFrustum;
 
 // Decides, before a frame is drawn, which nodes and renderables the active
@@ -37,6 +38,10 @@ public:
     E_CULLING_RESULT cullRenderable(const SViewFrustum& frustum, const ISceneNode& node, u32 renderableIndex);
 
 private:
+    // cullNode within a pass, with the frustum made ready for the pass's
+    // frustum-box tests.
+    E_CULLING_RESULT cullNodeInPass(const SCullingFrustum& prepared, const SViewFrustum& frustum,
+                                    const ISceneNode& node);
     E_CULLING_RESULT cullBox(const SViewFrustum& frustum, const core::aabbox3df& box, E_CULLING_TYPE mode);
     void runPass(ISceneCullingContext& context, const SViewFrustum& frustum, ISceneNode& root);
     void registerSubtree(ISceneCullingContext& context, ISceneNode& subtreeRoot);

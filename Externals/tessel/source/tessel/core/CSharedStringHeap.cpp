@@ -1,13 +1,17 @@
 #include "tessel/core/CSharedStringHeap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <boost/unordered_set.hpp>
 
+#include "CSharedStringIndex.h"
 #include "tessel/core/SSharedString.h"
 #include "zkf/core/ReadWriteMutexLock.h"
+#include "zkf/core/Thread.h"
 #include "zkf/mem/MemoryImpl.h"
 
 namespace tessel::core {
@@ -50,15 +54,104 @@ void freeEntry(SSharedStringEntry* entry)
     MemoryImpl::Free(entry);
 }
 
+// Readers from different threads count themselves in different gates, so
+// that lookups running side by side do not fight over one cache line.
+constexpr uint32_t kGates = 16;
+
+// The gate of the calling thread, given out in turn on its first lookup
+// (kGates until then).
+std::atomic<uint32_t> sNextGate{0};
+constinit thread_local uint32_t tGate = kGates;
+
+uint32_t gateOfThisThread()
+{
+    if (tGate == kGates) {
+        tGate = sNextGate.fetch_add(1, std::memory_order_relaxed) % kGates;
+    }
+    return tGate;
+}
+
 }  // namespace
 
+// The set and the lock are the heap as its users and the debugger see it.
+// Lookups go through the index instead, behind gates that readers pass with
+// one atomic add each way: taking the lock for reading costs four mutex
+// operations, more than the lookup itself. Writers take the lock for writing
+// and then close every gate, so a change excludes both kinds of reader; a
+// reader that finds its gate closed waits on the lock like any reader.
 struct CSharedStringHeap::State {
     EntrySet entries{11};
+    CSharedStringIndex index;
     zkf::ReadWriteMutexLock lock;
+    // Readers inside each gate, plus kGateClosed while a writer changes the
+    // index.
+    struct alignas(64) Gate {
+        std::atomic<uint32_t> count{0};
+    };
+    Gate gates[kGates];
+
+    static constexpr uint32_t kGateClosed = 0x80000000u;
 
     State() { entries.max_load_factor(1.0f); }
 
     EntrySet::iterator find(const char* text) { return entries.find(text, EntryHash(), EntryEqual()); }
+
+    // The calling thread's gate when it is open, after entering it; null
+    // when a writer holds it: the reader then takes the lock.
+    std::atomic<uint32_t>* enterGate()
+    {
+        std::atomic<uint32_t>& gate = gates[gateOfThisThread()].count;
+        if ((gate.fetch_add(1, std::memory_order_acquire) & kGateClosed) == 0) {
+            return &gate;
+        }
+        gate.fetch_sub(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    static void leaveGate(std::atomic<uint32_t>& gate) { gate.fetch_sub(1, std::memory_order_release); }
+
+    // Called with the lock held for writing, so no other writer competes.
+    // Readers stay inside for one probe, so waiting for them is brief.
+    void closeGates()
+    {
+        for (Gate& gate : gates) {
+            gate.count.fetch_or(kGateClosed, std::memory_order_acquire);
+        }
+        for (Gate& gate : gates) {
+            while ((gate.count.load(std::memory_order_acquire) & ~kGateClosed) != 0) {
+                zkf::Thread::Yield();
+            }
+        }
+    }
+    void openGates()
+    {
+        for (Gate& gate : gates) {
+            gate.count.fetch_and(~kGateClosed, std::memory_order_release);
+        }
+    }
+
+    // The entry of `text` with one more reference, or null.
+    SSharedStringEntry* grabIndexed(std::string_view text, uint32_t hash)
+    {
+        SSharedStringEntry* entry = index.find(text, hash);
+        if (entry != nullptr) {
+            entry->grab();
+        }
+        return entry;
+    }
+};
+
+// Holds the lock for writing and the gates closed.
+class CSharedStringHeap::ScopedChange {
+public:
+    explicit ScopedChange(State& heap) : m_heap(heap), m_lock(heap.lock) { m_heap.closeGates(); }
+    ~ScopedChange() { m_heap.openGates(); }
+
+    ScopedChange(const ScopedChange&) = delete;
+    ScopedChange& operator=(const ScopedChange&) = delete;
+
+private:
+    State& m_heap;
+    zkf::ReadWriteMutexLock::ScopedWriteLock m_lock;
 };
 
 CSharedStringHeap::State* CSharedStringHeap::sHeap = nullptr;
@@ -105,33 +198,40 @@ SSharedStringEntry* CSharedStringHeap::get(const char* text, bool create)
     if (heap == nullptr) {
         return nullptr;
     }
-    {
-        zkf::ReadWriteMutexLock::ScopedReadLock readLock(heap->lock);
-        auto found = heap->find(text);
-        if (found != heap->entries.end()) {
-            (*found)->grab();
-            return *found;
-        }
-    }
-    if (!create) {
+    const std::string_view key(text);
+    if (key.size() >= UINT32_MAX) {
+        // The dump's 32-bit length could not hold it.
         return nullptr;
     }
-
-    zkf::ReadWriteMutexLock::ScopedWriteLock writeLock(heap->lock);
-    // Another thread may have interned the text between the two locks.
-    auto found = heap->find(text);
-    if (found != heap->entries.end()) {
-        (*found)->grab();
-        return *found;
+    const uint32_t keyHash = CSharedStringIndex::hashOf(key);
+    SSharedStringEntry* found = nullptr;
+    if (std::atomic<uint32_t>* gate = heap->enterGate()) {
+        found = heap->grabIndexed(key, keyHash);
+        State::leaveGate(*gate);
+    } else {
+        zkf::ReadWriteMutexLock::ScopedReadLock readLock(heap->lock);
+        found = heap->grabIndexed(key, keyHash);
     }
-    const size_t length = strlen(text);
-    const size_t blockSize = std::max(sizeof(SSharedStringEntry) + length + 1, size_t(8));
+    if (found != nullptr || !create) {
+        return found;
+    }
+
+    ScopedChange change(*heap);
+    // Another thread may have interned the text between the two locks.
+    found = heap->grabIndexed(key, keyHash);
+    if (found != nullptr) {
+        return found;
+    }
+    if (!heap->index.reserveOne()) {
+        return nullptr;
+    }
+    const size_t blockSize = std::max(sizeof(SSharedStringEntry) + key.size() + 1, size_t(8));
     void* block = MemoryImpl::AllocWithFlags(blockSize, MemoryImpl::kFlagSharedString);
     if (block == nullptr) {
         return nullptr;
     }
     SSharedStringEntry* entry = new (block) SSharedStringEntry(0);
-    memcpy(entry->text(), text, length + 1);
+    memcpy(entry->text(), text, key.size() + 1);
     try {
         heap->entries.insert(entry);
     } catch (...) {
@@ -139,6 +239,7 @@ SSharedStringEntry* CSharedStringHeap::get(const char* text, bool create)
         freeEntry(entry);
         return nullptr;
     }
+    heap->index.insert(entry, key, keyHash);
     entry->grab();
     return entry;
 }
@@ -156,7 +257,7 @@ void CSharedStringHeap::release(SSharedStringEntry* entry)
         }
         return;
     }
-    zkf::ReadWriteMutexLock::ScopedWriteLock writeLock(heap->lock);
+    ScopedChange change(*heap);
     if (!entry->drop()) {
         return;
     }
@@ -165,6 +266,7 @@ void CSharedStringHeap::release(SSharedStringEntry* entry)
     auto found = heap->find(entry->text());
     if (found != heap->entries.end() && *found == entry) {
         heap->entries.erase(found);
+        heap->index.remove(entry, entry->text());
     }
     freeEntry(entry);
 }

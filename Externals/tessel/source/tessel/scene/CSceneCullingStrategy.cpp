@@ -1,5 +1,6 @@
 #include "tessel/scene/CSceneCullingStrategy.h"
 
+#include "SCullingFrustum.h"
 #include "tessel/scene/IRenderableVisitor.h"
 #include "tessel/scene/ISceneCullingContext.h"
 #include "tessel/scene/ISceneNode.h"
@@ -111,6 +112,19 @@ E_CULLING_RESULT CSceneCullingStrategy::cullRenderable(const SViewFrustum& frust
     return cullBox(frustum, box, mode);
 }
 
+E_CULLING_RESULT CSceneCullingStrategy::cullNodeInPass(const SCullingFrustum& prepared, const SViewFrustum& frustum,
+                                                       const ISceneNode& node)
+{
+    const E_CULLING_TYPE mode = node.getCullingMode();
+    if (mode != EAC_FRUSTUM_BOX) {
+        return cullNode(frustum, node);
+    }
+    ++m_running.tested;
+    const E_CULLING_RESULT result = prepared.testFrustumBox(node.getTransformedBoundingBox());
+    m_running.culled += result == ECR_OUTSIDE;
+    return result;
+}
+
 E_CULLING_RESULT CSceneCullingStrategy::cullBox(const SViewFrustum& frustum, const core::aabbox3df& box,
                                                 E_CULLING_TYPE mode)
 {
@@ -126,10 +140,11 @@ void CSceneCullingStrategy::runPass(ISceneCullingContext& context, const SViewFr
 {
     SSceneGraphReadLock lock;
     CCullingVisitor visitor(*this, context, frustum);
+    const SCullingFrustum prepared(frustum);
     ISceneNode* node = root.getFirstChild();
     while (node != nullptr) {
         ++m_running.visited;
-        const E_CULLING_RESULT result = takesPart(*node) ? cullNode(frustum, *node) : ECR_OUTSIDE;
+        const E_CULLING_RESULT result = takesPart(*node) ? cullNodeInPass(prepared, frustum, *node) : ECR_OUTSIDE;
         if (result == ECR_INTERSECTING) {
             node->accept(visitor);
         } else if (result == ECR_INSIDE) {
