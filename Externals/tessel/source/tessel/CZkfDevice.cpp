@@ -8,7 +8,7 @@
 #include "tessel/COSOperator.h"
 #include "tessel/CZkfDeviceCursorControl.h"
 #include "tessel/collada/CColladaResFileManager.h"
-#include "tessel/debugger/CVideoDriverTweakables.h"
+#include "tessel/debugger/CVideoDriverTweakable.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/ITimer.h"
@@ -121,17 +121,14 @@ CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& paramet
                                  ZKF_ASIZEOF(gui::CGUIEnvironment::kInputEventTypes));
     }
     m_ResFileManager->setDriverTypeFlag((m_VideoDriver->getDriverType() & 7) != 0);
-    if (debugger::CVideoDriverTweakables::getInstance() == nullptr) {
-        // Reached through its instance pointer; the destructor deletes it.
-        new debugger::CVideoDriverTweakables(m_VideoDriver.get());
-    }
+    debugger::createDriverTweakable(m_VideoDriver.get());
 }
 
 CZkfDevice::~CZkfDevice()
 {
-    debugger::CVideoDriverTweakables* tweakables = debugger::CVideoDriverTweakables::getInstance();
-    if (tweakables != nullptr && m_VideoDriver && tweakables->getVideoDriver() == m_VideoDriver.get()) {
-        delete tweakables;
+    debugger::CVideoDriverTweakable* tweakable = debugger::CVideoDriverTweakable::getInstance();
+    if (tweakable != nullptr && m_VideoDriver && tweakable->getVideoDriver() == m_VideoDriver.get()) {
+        debugger::destroyDriverTweakable();
     }
 }
 
@@ -266,10 +263,7 @@ bool CZkfDevice::runImpl()
     if (!m_VideoDriver) {
         return true;
     }
-    debugger::CVideoDriverTweakables* tweakables = debugger::CVideoDriverTweakables::getInstance();
-    if (tweakables != nullptr && tweakables->differsFromDriver()) {
-        tweakables->notifyChanged();
-    }
+    debugger::syncDriverTweakable(m_VideoDriver.get());
     return true;
 }
 

@@ -18,7 +18,7 @@ public:
 
     u32 getDriverType() const override { return 0; }
     // R5G6B5.
-    u32 getColorFormat() const { return 5; }
+    u32 getColorFormat() const override { return 5; }
 
     bool begin2DMode() { return true; }
     bool end2DMode() { return true; }
@@ -26,6 +26,16 @@ public:
     // Textures and buffers of client data only.
     boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;
     boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
+
+    // Flag 1 draws the pending batch and answers whether one was drawn;
+    // nothing else reaches a graphics interface, so it answers false.
+    bool flush(u32 flags) override;
+
+protected:
+    // Without a screen nothing is presented; the clear flags still clear.
+    void swapBuffersImpl(u32 /*clearFlags*/) override {}
+    // The current batch when it holds geometry; drawing it only empties it.
+    bool drawPendingBatch() override;
 
 private:
     std::unique_ptr<CTextureManager> m_OwnTextureManager;

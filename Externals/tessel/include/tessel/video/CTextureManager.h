@@ -49,6 +49,11 @@ public:
     }
     u32 getFlags() const { return m_creationFlags; }
 
+    // Whether texture files are watched for changes and reloaded; the
+    // developer tool switches it.
+    bool isFileWatching() const { return m_fileWatching; }
+    void setFileWatching(bool on) { m_fileWatching = on; }
+
     IVideoDriver* getDriver() const { return m_driver; }
     // Texture files are opened through it; not owned, may be null.
     void setFileSystem(io::IFileSystem* fileSystem) { m_fileSystem = fileSystem; }
@@ -109,6 +114,7 @@ private:
     io::IFileSystem* m_fileSystem = nullptr;
     u32 m_creationFlags = 0;
     zkf::RecursiveMutex m_mutex;
+    bool m_fileWatching = true;
 };
 
 }  // namespace tessel::video

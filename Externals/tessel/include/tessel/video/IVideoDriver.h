@@ -1,32 +1,57 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/dimension2d.h"
 #include "tessel/core/matrix4.h"
+#include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/video/CLightFwd.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IRenderTarget.h"
 #include "tessel/video/SColor.h"
+#include "tessel/video/SDriverLimits.h"
+#include "tessel/video/SFrameStatistics.h"
 
 namespace tessel {
 class CZkfDevice;
 }
 
+namespace tessel::scene {
+class CBatchMeshBuffer;
+}
+
 namespace tessel::video {
 
+class CGlobalMaterialParameterManager;
+class CMaterialRendererManager;
 class CTextureManager;
 class IBuffer;
+class IShaderManager;
 class ITexture;
 struct SBufferDesc;
 struct STextureDesc;
 
 // Bits of the driver's option word.
 enum E_DRIVER_OPTION : u32 {
+    EDO_MIPMAPS = 1,
     EDO_DYNAMIC_BATCHING = 2,
+    EDO_FORCE_COMMIT_TEXTURES = 0x40,
+    EDO_FORCE_COMMIT_SHADERS = 0x80,
+};
+
+// Bits of the driver's state word.
+enum E_DRIVER_STATE_FLAG : u32 {
+    EDSF_INITIALISED = 0x1,
+    EDSF_IN_SCENE = 0x4,
+    EDSF_IN_COMMIT = 0x8,
 };
 
 // Arguments of IVideoDriver::flush.
@@ -48,10 +73,14 @@ enum E_TRANSFORMATION_STATE : u32 {
 // the hooks that reach the graphics API.
 class IVideoDriver : public IReferenceCounted {
 public:
-    // `supportedOptions` limits what setOption can switch on.
-    explicit IVideoDriver(u32 supportedOptions) : m_supportedOptions(supportedOptions) {}
-    // A driver made by `device`, which outlives it.
-    IVideoDriver(CZkfDevice* device, u32 supportedOptions) : m_supportedOptions(supportedOptions), m_device(device) {}
+    // `supportedOptions` limits what setOption can switch on. A driver
+    // without a device (a stand-in of tests and tools) starts with no
+    // feature at all.
+    explicit IVideoDriver(u32 supportedOptions);
+    // A driver made by `device`, which outlives it; it starts with
+    // texture_2d, sparse_vertex_buffer and best_with_front_to_back_sorting.
+    IVideoDriver(CZkfDevice* device, u32 supportedOptions);
+    ~IVideoDriver() override;
 
     // The driver family as bit flags (null 0, desktop OpenGL 16).
     virtual u32 getDriverType() const = 0;
@@ -128,7 +157,134 @@ public:
     // A new buffer of this driver for `desc`; null when the driver makes none.
     virtual boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc);
 
+    // --- Driver core: start-up, frames, statistics and managers ---
+
+    // Called once by the concrete driver after it made its window target:
+    // takes the limits, registers the global parameters and pushes the
+    // window target.
+    void init(const boost::intrusive_ptr<IRenderTarget>& windowTarget, const SDriverLimits& limits);
+    // Undoes init and drops what the driver made at start-up; the concrete
+    // driver calls it while its graphics context still exists.
+    void releaseResources();
+
+    // Window 0, or window 1 once its size is known; false for any other.
+    virtual bool beginScene(s32 window = 0);
+    virtual bool endScene();
+    // Presents the current window and returns to window 0; clears with
+    // `clearFlags` afterwards when they are not 0.
+    void swapBuffers(u32 clearFlags = 0);
+    // The managers' sweeps, once per frame after the swap.
+    virtual void onEndFrame();
+
+    u32 getStateFlags() const { return m_stateFlags; }
+    bool isInScene() const { return (m_stateFlags & EDSF_IN_SCENE) != 0; }
+    s32 getCurrentWindow() const { return m_currentWindow; }
+    const core::dimension2di& getSecondWindowSize() const { return m_secondWindowSize; }
+    const SDriverLimits& getLimits() const { return m_limits; }
+    virtual void setMaxTextureSize(const core::dimension2du& size)
+    {
+        m_limits.MaxTextureWidth = size.Width;
+        m_limits.MaxTextureHeight = size.Height;
+    }
+    u32 getDetectedFeatureWord(u32 word) const { return word < 2 ? m_detectedFeatures[word] : 0; }
+
+    // Statistics of `window` (0 or 1; others read window 0). Until the first
+    // sample window has passed, getFPS answers 60.
+    u32 getFPS(s32 window = 0) const { return statistics(window).FramesPerSecond; }
+    // `kind` 0 the last frame, 1 per second, 2 since start.
+    u32 getPrimitiveCount(u32 kind = 0, s32 window = 0) const;
+    // Sum of the last frame's draw calls chosen by mask bits 0-3: 2D solid,
+    // 2D transparent, 3D solid, 3D transparent.
+    u32 getDrawCallCount(s32 window = 0, u32 mask = 0xF) const { return statistics(window).sumLastFrame(mask); }
+    u32 getTextureBindingCount(s32 window = 0) const { return statistics(window).LastFrame[EFC_TEXTURE_BINDINGS]; }
+    // Sum of the video-memory counters chosen by mask bits 0-10.
+    u32 getVideoMemory(u32 mask) const;
+    // The draw and texture code counts here during a scene.
+    void addFrameCount(E_FRAME_COUNTER counter, u32 count)
+    {
+        if (counter < EFC_COUNT) {
+            m_frameCounters[counter] += count;
+        }
+    }
+    // Buffers and textures are released from other threads too, so the
+    // byte counts change atomically; `delta` may be negative.
+    void addVideoMemory(u32 counter, s32 delta)
+    {
+        if (counter < MEMORY_COUNTER_COUNT) {
+            m_memoryCounters[counter].fetch_add(static_cast<u32>(delta), std::memory_order_relaxed);
+        }
+    }
+    static constexpr u32 MEMORY_COUNTER_COUNT = 11;
+
+    CMaterialRendererManager* getMaterialRendererManager() const { return m_materialRendererManager.get(); }
+    CGlobalMaterialParameterManager* getGlobalMaterialParameterManager() const
+    {
+        return m_globalParameterManager.get();
+    }
+    IShaderManager* getShaderManager() const { return m_shaderManager.get(); }
+    // The value unbound dynamic-light parameters take: a black ambient light.
+    CLight* getDefaultLight() const { return m_defaultLight.get(); }
+
+    // First ids of the driver's global parameter groups; 0xFFFF before init.
+    u16 getFirstDynamicLightParameter() const { return m_firstDynamicLightParameter; }
+    u16 getSceneAmbientLightParameter() const { return m_sceneAmbientLightParameter; }
+    u16 getColorMatrixParameter() const { return m_colorMatrixParameter; }
+    u16 getFirstFogParameter() const { return m_firstFogParameter; }
+    u16 getFirstFramebufferParameter() const { return m_firstFramebufferParameter; }
+
+    // The two buffers that dynamic batching fills in turn; made by the
+    // concrete driver at the end of its start-up.
+    u32 getDynamicBatchCount() const { return static_cast<u32>(m_batches.size()); }
+    scene::CBatchMeshBuffer* getDynamicBatch(u32 index) const;
+
+    // --- Render-target stack (stand-in: push, pop and the top only) ---
+    static constexpr u32 MAX_RENDER_TARGETS = 8;
+    // False, with a message, when the stack is full.
+    virtual bool pushRenderTarget(const boost::intrusive_ptr<IRenderTarget>& target);
+    virtual void popRenderTarget();
+    // The top of the stack, or null when it is empty.
+    IRenderTarget* getCurrentRenderTarget() const;
+    // The rectangle of the top target; empty without one.
+    core::recti getCurrentRenderTargetArea() const;
+    // Draws the pending batch first, so it lands under the old contents.
+    void clearBuffers(u32 flags);
+    // --- end of the render-target stack stand-in ---
+    IRenderTarget* getWindowRenderTarget(s32 window) const;
+
+    // Graphics slots every concrete driver answers; see the null driver.
+    // The window's pixel format; 0 until a concrete driver knows it.
+    virtual u32 getColorFormat() const { return 0; }
+    virtual boost::intrusive_ptr<IRenderTarget> createRenderTarget() { return nullptr; }
+    virtual boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget() { return nullptr; }
+    virtual bool readPixels() { return false; }
+    virtual bool writePixels() { return false; }
+    virtual void restoreShadowState() {}
+
 protected:
+    // --- Driver core hooks ---
+    // A window target for window 1 of `size`; `surface` is the framework's
+    // answer for that window (-1 when it has none).
+    virtual boost::intrusive_ptr<IRenderTarget> createScreenRenderTarget(const core::dimension2di& /*size*/,
+                                                                         s32 /*surface*/)
+    {
+        return nullptr;
+    }
+    // Presents window CurrentWindow, then clears with `clearFlags`.
+    virtual void swapBuffersImpl(u32 clearFlags);
+    virtual void clearImpl(u32 /*flags*/) {}
+    // The milliseconds the frame statistics are sampled with; tests inject
+    // their own clock here.
+    virtual u64 getRealTime() const;
+    // Called by the concrete driver at the end of its start-up: the two
+    // dynamic batches, sized by the device's dynamic geometry bytes.
+    void createBatchesAndScratch();
+    // The concrete driver's final feature set becomes the detected one.
+    void saveDetectedFeatures()
+    {
+        m_detectedFeatures[0] = m_features[0];
+        m_detectedFeatures[1] = m_features[1];
+    }
+
     // Back-end hooks. drawPendingBatch answers whether anything was drawn.
     virtual bool drawPendingBatch() { return false; }
     virtual void flushCommands() {}
@@ -166,6 +322,36 @@ private:
     u32 m_screenRotation = 0;
     // No feature until the concrete driver states what it has.
     u32 m_features[2] = {0, 0};
+
+    // --- Driver core state ---
+    const SFrameStatistics& statistics(s32 window) const { return m_windowStatistics[window == 1 ? 1 : 0]; }
+    void registerGlobalParameters();
+    void releaseGlobalParameters();
+
+    SDriverLimits m_limits;
+    u32 m_stateFlags = 0;
+    u32 m_detectedFeatures[2] = {0, 0};
+    u32 m_frameCounters[EFC_COUNT] = {};
+    std::atomic<u32> m_memoryCounters[MEMORY_COUNTER_COUNT] = {};
+    SFrameStatistics m_windowStatistics[2];
+    s32 m_currentWindow = 0;
+    s32 m_previousWindow = 0;
+    core::dimension2di m_secondWindowSize{0, 0};
+    boost::intrusive_ptr<IRenderTarget> m_windowRenderTargets[2];
+    std::unique_ptr<IShaderManager> m_shaderManager;
+    std::unique_ptr<CMaterialRendererManager> m_materialRendererManager;
+    std::unique_ptr<CGlobalMaterialParameterManager> m_globalParameterManager;
+    boost::intrusive_ptr<CLight> m_defaultLight;
+    u16 m_firstDynamicLightParameter = 0xFFFF;
+    u16 m_sceneAmbientLightParameter = 0xFFFF;
+    u16 m_colorMatrixParameter = 0xFFFF;
+    u16 m_firstFogParameter = 0xFFFF;
+    u16 m_firstFramebufferParameter = 0xFFFF;
+    std::vector<boost::intrusive_ptr<scene::CBatchMeshBuffer>> m_batches;
+    u32 m_currentBatch = 0;
+    // Stand-in render-target stack; entry 0 is the window's.
+    boost::intrusive_ptr<IRenderTarget> m_renderTargets[MAX_RENDER_TARGETS];
+    u32 m_renderTargetCount = 0;
 };
 
 }  // namespace tessel::video

@@ -1,8 +1,10 @@
 #include "tessel/video/CNullDriver.h"
 
 #include "tessel/os/Printer.h"
+#include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CNullBuffer.h"
 #include "tessel/video/CNullTexture.h"
+#include "tessel/video/CNullWindowRenderTarget.h"
 #include "tessel/video/CTextureManager.h"
 #include "zkf/app/App.h"
 #include "zkf/app/CreationSettings.h"
@@ -34,12 +36,36 @@ CNullDriver::CNullDriver(CZkfDevice* device)
     VendorName = "Not available on this driver.";
     os::Printer::log("    Driver : Null", ELL_INFORMATION);
     os::Printer::log("    Renderer : NullDriver", ELL_INFORMATION);
-    setScreenArea(settingsWindowSize(), core::vector2di(0, 0));
+    const core::vector2di windowSize = settingsWindowSize();
+    setScreenArea(windowSize, core::vector2di(0, 0));
+    createBatchesAndScratch();
+    saveDetectedFeatures();
+    init(new CNullWindowRenderTarget(this, core::dimension2di(windowSize.X, windowSize.Y), 0), SDriverLimits());
 }
 
 CNullDriver::~CNullDriver()
 {
+    releaseResources();
     setTextureManager(nullptr);
+}
+
+bool CNullDriver::flush(u32 flags)
+{
+    return flags == EFF_DRAW_PENDING_BATCH && drawPendingBatch();
+}
+
+bool CNullDriver::drawPendingBatch()
+{
+    scene::CBatchMeshBuffer* batch = getDynamicBatch(0);
+    if (batch == nullptr) {
+        return false;
+    }
+    batch->resetPending();
+    if (batch->VertexBytesUsed / batch->VertexStride == 0 || batch->IndexBytesUsed / batch->getIndexSize() == 0) {
+        return false;
+    }
+    batch->clear();
+    return true;
 }
 
 boost::intrusive_ptr<ITexture> CNullDriver::createTexture(const char* name, const STextureDesc& desc)

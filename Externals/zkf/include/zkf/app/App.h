@@ -91,6 +91,9 @@ public:
     void GetRawWindowSize(int32_t& width, int32_t& height, int window = 0) const;
     void GetWindowSize(int32_t& width, int32_t& height, bool raw = false) const;
     int32_t GetWindowStatus(int window) const { return mPlatform->GetWindowStatus(window); }
+    // The drawing surface of `window`: 0 for the window SDL gives us, -1 for
+    // any other (SDL 1.2 has a single window).
+    virtual int32_t GetWindowSurface(int window) const { return window == 0 ? 0 : -1; }
 
     PointF ScreenToNormalized(PointS device) const;
     PointS NormalizedToScreen(PointF normalized) const;
