@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "zkf/core/Assert.h"
+#include "FuzzSupport.h"
 #include "zkf/core/Console.h"
 #include "zkf/core/LittleEndian.h"
 #include "zkf/event/ByteArrayReader.h"
@@ -21,11 +21,6 @@ namespace {
 // Frames played per macro: enough for loops and waits to come round.
 constexpr int kFramesPlayed = 64;
 
-int answerContinue(const zkf::AssertReport&, void*)
-{
-    return zkf::ASSERT_CONTINUE;
-}
-
 uint64_t sNow = 0;
 uint64_t movingClock()
 {
@@ -35,7 +30,7 @@ uint64_t movingClock()
 struct Setup {
     Setup()
     {
-        zkf::SetAssertHook(&answerContinue, nullptr);
+        zkfuzz::ContinueOnAssertions();
         zkf::Console::SetEnabled(false);
         zkf::SetEventScreenSize(1136, 640);
     }

@@ -7,25 +7,16 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "FuzzSupport.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/CPakReader.h"
-#include "zkf/core/Assert.h"
-
-namespace {
-
-int answerContinue(const zkf::AssertReport&, void*)
-{
-    return zkf::ASSERT_CONTINUE;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > static_cast<size_t>(std::numeric_limits<tessel::s32>::max())) {
         return 0;
     }
-    zkf::SetAssertHook(&answerContinue, nullptr);
+    zkfuzz::ContinueOnAssertions();
     boost::intrusive_ptr<tessel::io::IReadFile> file =
         tessel::io::createMemoryReadFile(data, static_cast<tessel::s32>(size), "fuzz.pak", false);
     for (const bool ignore : {false, true}) {

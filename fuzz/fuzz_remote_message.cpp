@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <sstream>
 
-#include "zkf/core/Assert.h"
+#include "FuzzSupport.h"
 #include "zkf/core/Console.h"
 #include "zkf/event/ByteArray.h"
 #include "zkf/event/CoreEvent.h"
@@ -16,11 +16,6 @@
 #include "zkf/remote/RemoteController.h"
 
 namespace {
-
-int answerContinue(const zkf::AssertReport&, void*)
-{
-    return zkf::ASSERT_CONTINUE;
-}
 
 class Echo : public zkf::EventReceiver {
 public:
@@ -37,7 +32,7 @@ public:
 struct Setup {
     Setup()
     {
-        zkf::SetAssertHook(&answerContinue, nullptr);
+        zkfuzz::ContinueOnAssertions();
         zkf::Console::SetEnabled(false);
         events.AddEventReceiver(&echo, 0);
     }

@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "zkf/core/Assert.h"
+#include "FuzzSupport.h"
 #include "zkf/io/MemoryStream.h"
 #include "zkf/io/ZipArchive.h"
 
 namespace {
-
-int answerContinue(const zkf::AssertReport&, void*)
-{
-    return zkf::ASSERT_CONTINUE;
-}
 
 void lookUpEverything(const zkf::ZipArchive& archive)
 {
@@ -37,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > std::numeric_limits<int32_t>::max()) {
         return 0;
     }
-    zkf::SetAssertHook(&answerContinue, nullptr);
+    zkfuzz::ContinueOnAssertions();
     // Streams read from memory they may write to; the fuzzer's bytes are const.
     std::vector<uint8_t> bytes(data, data + size);
     bytes.push_back(0);

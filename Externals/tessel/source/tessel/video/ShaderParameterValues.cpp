@@ -32,6 +32,22 @@ void storeSlot(u8* value, u32 element, T* pointer)
     std::memcpy(value + static_cast<std::size_t>(element) * sizeof(T*), &pointer, sizeof pointer);
 }
 
+// Puts a reference-counted object into a slot, holding a reference for the
+// slot and dropping the one the previous object held.
+template <class T>
+void replaceCountedSlot(u8* value, u32 element, T* object)
+{
+    T* previous = loadSlot<T>(value, element);
+    // Taken before the previous one goes, in case both are the same.
+    if (object != nullptr) {
+        intrusive_ptr_add_ref(object);
+    }
+    storeSlot(value, element, object);
+    if (previous != nullptr) {
+        intrusive_ptr_release(previous);
+    }
+}
+
 const core::matrix4& identity()
 {
     static const core::matrix4 matrix;
@@ -209,15 +225,7 @@ ITexture* getParameterTexture(const u8* value, u32 element)
 
 void setParameterTexture(u8* value, u32 element, ITexture* texture)
 {
-    ITexture* previous = getParameterTexture(value, element);
-    // Taken before the previous one goes, in case both are the same.
-    if (texture != nullptr) {
-        intrusive_ptr_add_ref(texture);
-    }
-    storeSlot(value, element, texture);
-    if (previous != nullptr) {
-        intrusive_ptr_release(previous);
-    }
+    replaceCountedSlot(value, element, texture);
 }
 
 CLight* getParameterLight(const u8* value, u32 element)
@@ -227,14 +235,7 @@ CLight* getParameterLight(const u8* value, u32 element)
 
 void setParameterLight(u8* value, u32 element, CLight* light)
 {
-    CLight* previous = getParameterLight(value, element);
-    if (light != nullptr) {
-        intrusive_ptr_add_ref(light);
-    }
-    storeSlot(value, element, light);
-    if (previous != nullptr) {
-        intrusive_ptr_release(previous);
-    }
+    replaceCountedSlot(value, element, light);
 }
 
 ParameterElementCopier getParameterElementCopier(u32 parameterType, u32 sourceType)
