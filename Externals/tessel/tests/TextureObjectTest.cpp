@@ -206,6 +206,8 @@ TEST_F(TextureObjectTest, LevelZeroOnlyDataWithoutMipmapGenerationDropsTheLevels
         EXPECT_EQ(texture->getLevelCount(), 1);
         EXPECT_EQ(texture->getMinFilter(), ETF_NEAREST);
         EXPECT_EQ(texture->getFlags() & ITexture::EF_LEVEL0_ONLY, 0);
+        EXPECT_EQ(texture->getDataSize(), texture->getLevelSize(0));
+        EXPECT_TRUE(texture->isFaceLevelDirty(0, 0));
     }
     driver->setFeature(EVDF_GENERATE_MIPMAPS, true);
     boost::intrusive_ptr<ITexture> generated = make(describe(4, 4, true));

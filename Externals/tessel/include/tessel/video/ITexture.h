@@ -261,6 +261,7 @@ protected:
 
 private:
     bool queryDriverFeature(u32 feature) const;
+    void buildLevelTable();
     void initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
     void setStateBits(u32 shift, u32 width, u32 value);
     void freeClientData();

@@ -130,8 +130,10 @@ void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 req
     // its tables stay addressable.
     m_levelCount = 1;
     if (mipmaps) {
+        // The texture's own depth: a 2D description may carry any depth,
+        // which must not add levels or bytes to a texture that has none.
         const u32 levels =
-            getMipmapLevelCount(static_cast<u32>(m_width), static_cast<u32>(m_height), static_cast<u32>(desc.depth));
+            getMipmapLevelCount(static_cast<u32>(m_width), static_cast<u32>(m_height), static_cast<u32>(m_depth));
         m_levelCount = static_cast<u8>(levels > 1 ? levels : 1);
     }
     m_anisotropy = 1.0f;
@@ -154,11 +156,15 @@ void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 req
     }
     m_maxLod = static_cast<f32>(m_levelCount - 1);
 
-    const u32 faces = getFaceCount();
-    m_levelTable.assign(m_levelCount + 1u + (faces * m_levelCount + 31u) / 32u, 0u);
-    computeLevelOffsets(getPixelFormat(), getLayout(), static_cast<u32>(m_width), static_cast<u32>(m_height),
-                        static_cast<u32>(desc.depth), m_levelCount, m_levelTable.data());
+    buildLevelTable();
     markAllDirty(true);
+}
+
+void ITexture::buildLevelTable()
+{
+    m_levelTable.assign(m_levelCount + 1u + (getFaceCount() * m_levelCount + 31u) / 32u, 0u);
+    computeLevelOffsets(getPixelFormat(), getLayout(), static_cast<u32>(m_width), static_cast<u32>(m_height),
+                        static_cast<u32>(m_depth), m_levelCount, m_levelTable.data());
 }
 
 ITexture::~ITexture()
@@ -367,6 +373,10 @@ void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
             m_levelCount = 1;
             setFlags(EF_LEVEL0_ONLY, false);
             setMinFilter(ETF_NEAREST);
+            // The table must match the one level left, or its dirty bits
+            // would read the offsets of the dropped levels.
+            buildLevelTable();
+            markAllDirty(false);
         }
     }
 }
