@@ -15,6 +15,15 @@ const char* const* getComponentTypeNames();
 // print "unknown" for it. Formats 31 and 32 print alike.
 const char* const* getPixelFormatNames();
 inline constexpr unsigned PIXEL_FORMAT_NAME_COUNT = 54;
+// The name of one pixel format; "unknown" for 54 and anything past the table.
+const char* getPixelFormatName(unsigned format);
+// The texture's state fields: types ("1D" ... "Projection"), texel layouts,
+// filters, wrap modes and depth compare modes.
+const char* const* getTextureTypeNames();
+const char* const* getTextureLayoutNames();
+const char* const* getTextureFilterNames();
+const char* const* getTextureWrapNames();
+const char* const* getTextureCompareModeNames();
 // Shader targets: "vs_1_1" ... "CG Fragment".
 const char* const* getShaderTargetNames();
 // The engine GUI's element types ("button" ... "window") and alignments.

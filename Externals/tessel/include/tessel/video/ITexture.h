@@ -2,14 +2,24 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/dimension2d.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/core/vector3d.h"
 #include "tessel/video/ITextureFwd.h"
 #include "tessel/video/STextureDesc.h"
 
-namespace tessel::video {
+namespace tessel {
+
+namespace io {
+class IAttributes;
+}
+
+namespace video {
 
 class IVideoDriver;
 
@@ -30,8 +40,23 @@ enum E_TEXTURE_WRAP : u32 {
     ETW_MIRROR = 4,
 };
 
+enum E_TEXTURE_COMPARE_MODE : u32 {
+    ETCM_NEVER = 0,
+    ETCM_LESS = 1,
+    ETCM_EQUAL = 2,
+    ETCM_LESS_OR_EQUAL = 3,
+    ETCM_GREATER = 4,
+    ETCM_NOT_EQUAL = 5,
+    ETCM_GREATER_OR_EQUAL = 6,
+    ETCM_ALWAYS = 7,
+};
+
 // 1 + the greatest of floor(log2) of the three sizes; 0 when any size is 0.
 u32 getMipmapLevelCount(u32 width, u32 height, u32 depth);
+
+// Fills table[0 .. levelCount - 1] with the byte offset of each level inside
+// one face and table[levelCount] with the face size, which it returns.
+u32 computeLevelOffsets(u32 pixelFormat, u32 layout, u32 width, u32 height, u32 depth, u8 levelCount, u32* table);
 
 // Driver-independent base of every texture: its name, its id in the texture
 // manager, its description, its sampling state and an optional copy of its
@@ -46,9 +71,20 @@ public:
     enum E_DIRTY : u16 {
         ED_LOAD_PENDING = 0x1,
         ED_UPLOAD = 0x2,
+        ED_LOAD_FROM_SOURCE = 0x4,
+        ED_DISCARD_AT_BIND = 0x8,
+        ED_LOADED_AT_BIND = 0x10,
         ED_MIN_FILTER = 0x20,
         ED_MAG_FILTER = 0x40,
         ED_WRAP_S = 0x80,
+        ED_WRAP_T = 0x100,
+        ED_WRAP_R = 0x200,
+        ED_ANISOTROPY = 0x400,
+        ED_LOD_BIAS = 0x800,
+        ED_MIN_LOD = 0x1000,
+        ED_MAX_LOD = 0x2000,
+        ED_COMPARE_R_TO_TEXTURE = 0x4000,
+        ED_COMPARE_MODE = 0x8000,
     };
     // Bits of the flag byte.
     enum E_FLAG : u8 {
@@ -57,10 +93,24 @@ public:
         EF_RENDER_TARGET = 0x04,
         EF_BOUND = 0x08,
         EF_BIND_FAILED = 0x10,
+        // The current lock maps driver storage.
+        EF_LOCK_MAPPED = 0x20,
+        // Level 0 of face 0 is locked.
+        EF_LOCKED_LEVEL0 = 0x40,
         EF_LOADED = 0x80,
     };
+    // Client-data faces are this many bytes apart at least, so that each
+    // face starts on an alignment the upload paths can use directly.
+    static constexpr u32 FACE_ALIGNMENT = 128;
+    // The lock depth has 5 bits: a 32nd nested lock is refused.
+    static constexpr u32 MAX_LOCK_DEPTH = 31;
 
+    // The requested format and layout are those the caller asked for, in
+    // which client data arrives; the description's are those the driver
+    // stores. Without them the two are the same.
     ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc);
+    ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc, u32 requestedFormat,
+             u32 requestedLayout);
     ~ITexture() override;
     ITexture(const ITexture&) = delete;
     ITexture& operator=(const ITexture&) = delete;
@@ -82,6 +132,14 @@ public:
     u32 getPixelFormat() const { return (m_state >> 6) & 0x3Fu; }
     u32 getUsage() const { return (m_state >> 12) & 0x3u; }
     u8 getLevelCount() const { return m_levelCount; }
+    // 6 for a cube map, 1 for every other type.
+    u32 getFaceCount() const { return getType() == ETT_CUBE_MAP ? 6u : 1u; }
+    u32 getRequestedPixelFormat() const { return m_state2 & 0x3Fu; }
+    u32 getRequestedLayout() const { return (m_state2 >> 6) & 0x7u; }
+    // Width and height of a level, never below 1.
+    core::dimension2di getLevelDimension(u8 level) const;
+    // Width, height and depth each have at most one bit set.
+    bool isPowerOfTwo() const;
     u8 getFlags() const { return m_flags; }
     u16 getDirtyFlags() const { return m_dirty; }
     STextureDesc getDescription() const;
@@ -100,12 +158,84 @@ public:
         setWrap(1, mode);
         setWrap(2, mode);
     }
+    E_TEXTURE_COMPARE_MODE getCompareMode() const
+    {
+        return static_cast<E_TEXTURE_COMPARE_MODE>((m_state >> 29) & 0x7u);
+    }
+    bool getCompareRToTexture() const { return (m_state2 & 0x800u) != 0; }
+    f32 getAnisotropy() const { return m_anisotropy; }
+    f32 getLODBias() const { return m_lodBias; }
+    f32 getMinLOD() const { return m_minLod; }
+    f32 getMaxLOD() const { return m_maxLod; }
+    void setLODBias(f32 bias);
+    void setMaxLOD(f32 lod);
+    // Anisotropy, LOD values, filters and the S and T wraps of `source`, each
+    // under the rules of its setter.
+    void copySamplingState(const boost::intrusive_ptr<ITexture>& source);
+
+    // Re-creates the texture for a new description in place; its name, id
+    // and sampling state survive (as far as the new size and levels allow).
+    void reset(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
+
+    // The texture that supplies this one's alpha; refused for another type or
+    // a channel above 3. A null texture clears it.
+    bool setAlphaTexture(const boost::intrusive_ptr<ITexture>& alpha, u32 channel);
+    const boost::intrusive_ptr<ITexture>& getAlphaTexture() const { return m_alphaTexture; }
+    // 3 when there is no alpha texture.
+    u32 getAlphaChannel() const { return (m_state2 >> 9) & 0x3u; }
+    // A smaller texture used in this one's place while it streams in.
+    void setProxy(const boost::intrusive_ptr<ITexture>& proxy) { m_proxy = proxy; }
+    const boost::intrusive_ptr<ITexture>& getProxy() const { return m_proxy; }
+    const boost::intrusive_ptr<ITexture>& getParent() const { return m_parent; }
+
+    // Where the texture's data comes from: a file, and the image's byte
+    // range inside it (size -1: to the end).
+    void setSourceInfo(const char* path, s32 offset, s32 size);
+    const std::string& getSourcePath() const { return m_sourcePath; }
+    s32 getSourceOffset() const { return m_sourceOffset; }
+    s32 getSourceSize() const { return m_sourceSize; }
+
+    // Client memory and driver storage held, with the proxy's when the
+    // manager does not count the proxy on its own.
+    virtual u32 getClientMemorySize() const;
+    virtual u32 getStorageSize(bool storedFormat, bool withoutProxy) const;
+    // Byte sizes and pitches of the client data; 0 for a level out of range.
+    virtual u32 getLevelSize(u8 level) const;
+    virtual u32 getDataSize() const;
+    virtual u32 getFaceSize() const;
+    virtual u32 getLevelPitch(u8 level) const;
+    virtual u32 getPitch() const;
+    virtual u32 getLevelSlicePitch(u8 level) const;
+    virtual u32 getSlicePitch() const;
+    virtual void getTextureMatrixScaleOffset(core::vector3df& scale, core::vector3df& offset) const;
+
+    // Locks the texels of one face and level for the caller; locks nest on
+    // the same face and level. Null for a face or level the texture does not
+    // have, for another face or level while locked, and past 31 nested locks.
+    virtual void* lock(u32 mode, u8 face, u8 level);
+    void unlock();
+    u32 getLockDepth() const { return m_lockState & 0x1Fu; }
+    // Null for a face or level out of range or without client data.
+    virtual void* getData(u8 face, u8 level);
+    virtual void* getLevelData(u8 level);
+
+    // Record that client data must reach the driver again; without client
+    // data only when forced.
+    void markLevelDirty(u8 level, bool force);
+    void markFaceLevelDirty(u8 face, u8 level, bool force);
+    void markAllDirty(bool force);
+    bool isFaceLevelDirty(u8 face, u8 level) const;
+
+    // Writes the description, sizes, bind status and the "Sampling State"
+    // group; reading back takes the sampling state only.
+    void serializeAttributes(io::IAttributes* out) const;
+    void deserializeSamplingState(io::IAttributes* in);
 
     // Installs client data. An owned block (allocated as new u8[]) is freed
     // when it is replaced or when the texture goes; `level0Only` tells that
     // the block holds level 0 only and the driver makes the other levels.
-    void setData(void* data, bool takeOwnership, bool level0Only);
-    void* getClientData() const { return m_clientData; }
+    virtual void setData(void* data, bool takeOwnership, bool level0Only);
+    virtual void* getClientData() const { return m_clientData; }
 
     // Creates or updates the driver's storage; the outcome shows in the bound
     // and bind-failed flags.
@@ -113,8 +243,10 @@ public:
     void unbind(u32 flags, u32 argument);
 
     // Called by the release when only the caller and the manager's
-    // registration hold the texture: asks the driver's manager to let go.
-    void onReferenceDropToOne();
+    // registration hold the texture: asks the driver's manager to let go,
+    // keeping the parent, alpha texture and proxy alive meanwhile (the
+    // manager's removal may otherwise drop their last holders mid-call).
+    void returnToManager();
 
 protected:
     virtual bool bindImpl(u32 bindFlags, u32 argument) = 0;
@@ -128,8 +260,18 @@ protected:
     void setFlags(u8 bits, bool on) { m_flags = static_cast<u8>(on ? (m_flags | bits) : (m_flags & ~bits)); }
 
 private:
+    bool queryDriverFeature(u32 feature) const;
+    void buildLevelTable();
+    void initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
     void setStateBits(u32 shift, u32 width, u32 value);
     void freeClientData();
+    void setDirtyBit(u32 face, u32 level);
+    u32* dirtyBits() { return m_levelTable.data() + m_levelCount + 1; }
+    u32 computeStorageSize(u32 format, u32 layout) const;
+
+    // Never set in this engine; when set the texture would share its parent's
+    // storage, and the sampler binding binds the parent in its place.
+    boost::intrusive_ptr<ITexture> m_parent;
 
     std::string m_name;
     IVideoDriver* m_driver;
@@ -143,6 +285,31 @@ private:
     u16 m_dirty = 0;
     u8 m_flags = 0;
     u8 m_levelCount = 1;
+
+    std::string m_sourcePath;
+    s32 m_sourceOffset = 0;
+    s32 m_sourceSize = -1;
+    boost::intrusive_ptr<ITexture> m_proxy;
+    boost::intrusive_ptr<ITexture> m_alphaTexture;
+    // Used in this texture's place by the sampler binding; nothing here sets it.
+    boost::intrusive_ptr<ITexture> m_substitute;
+    // Level offsets within a face and the face size (level count + 1 words),
+    // then one dirty bit per face and level.
+    std::vector<u32> m_levelTable;
+    // Requested format (bits 0-5) and layout (6-8), alpha channel (9-10),
+    // compare R to texture (11), memory class (12).
+    u16 m_state2 = 0;
+    // Nesting depth (bits 0-4) and the outermost lock's mode (5-7).
+    u8 m_lockState = 0;
+    // Locked face (bits 0-2) and level (3-7).
+    u8 m_lockTarget = 0;
+    f32 m_anisotropy = 1.0f;
+    f32 m_lodBias = 0.0f;
+    f32 m_minLod = 0.0f;
+    f32 m_maxLod = 0.0f;
+    // The frame at which the data reached the driver.
+    u32 m_loadFrame = 0;
 };
 
-}  // namespace tessel::video
+}  // namespace video
+}  // namespace tessel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tessel/core/tessel_types.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
 
 namespace tessel::video {
 
@@ -29,13 +30,6 @@ enum E_TEXTURE_USAGE : u32 {
     ETU_DYNAMIC = 1,
     ETU_STREAM = 2,
     ETU_SYSTEM = 3,
-};
-
-// The pixel formats named where textures are made outside the image code.
-enum E_PIXEL_FORMAT_CODE : u32 {
-    EPF_A8R8G8B8 = 13,
-    // One 32-bit float channel: the lookup tables that shaders sample.
-    EPF_LF = 44,
 };
 
 // What a texture is: the record passed to IVideoDriver::createTexture and

@@ -79,6 +79,32 @@ constexpr const char* kPixelFormatNames[] = {
 
 static_assert(sizeof(kPixelFormatNames) / sizeof(kPixelFormatNames[0]) == PIXEL_FORMAT_NAME_COUNT + 1);
 
+constexpr const char* kTextureTypeNames[] = {
+    "1D", "2D", "3D", "Cube Map", "Rectangle", "Shadow 2D", "Shadow Cube", "Projection", nullptr,
+};
+
+constexpr const char* kTextureLayoutNames[] = {
+    "Linear", "Linear Uniform Pitch", "Tiled 32", "Swizzled", "PSP2 Raw", nullptr,
+};
+
+constexpr const char* kTextureFilterNames[] = {
+    "Nearest",
+    "Linear",
+    "Nearest Mipmap Nearest",
+    "Linear Mipmap Nearest",
+    "Nearest Mipmap Linear",
+    "Linear Mipmap Linear",
+    nullptr,
+};
+
+constexpr const char* kTextureWrapNames[] = {
+    "Repeat", "Clamp", "Clamp to Edge", "Clamp to Border", "Mirror", nullptr,
+};
+
+constexpr const char* kTextureCompareModeNames[] = {
+    "Never", "Less", "Equal", "Less or Equal", "Greater", "Not Equal", "Greater or Equal", "Always", nullptr,
+};
+
 constexpr const char* kShaderTargetNames[] = {
     "vs_1_1",           "vs_2_0",           "vs_2_a",      "vs_3_0", "vs_4_0", "vs_4_0_level_9_3",
     "GLSL ES Vertex",   "CG Vertex",        "3DS Vertex",  "ps_1_1", "ps_1_2", "ps_1_3",
@@ -134,6 +160,36 @@ const char* const* getComponentTypeNames()
 const char* const* getPixelFormatNames()
 {
     return kPixelFormatNames;
+}
+
+const char* getPixelFormatName(unsigned format)
+{
+    return format < PIXEL_FORMAT_NAME_COUNT ? kPixelFormatNames[format] : "unknown";
+}
+
+const char* const* getTextureTypeNames()
+{
+    return kTextureTypeNames;
+}
+
+const char* const* getTextureLayoutNames()
+{
+    return kTextureLayoutNames;
+}
+
+const char* const* getTextureFilterNames()
+{
+    return kTextureFilterNames;
+}
+
+const char* const* getTextureWrapNames()
+{
+    return kTextureWrapNames;
+}
+
+const char* const* getTextureCompareModeNames()
+{
+    return kTextureCompareModeNames;
 }
 
 const char* const* getShaderTargetNames()

@@ -1,9 +1,18 @@
 #include "tessel/video/ITexture.h"
 
+#include <cstdio>
+
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/io/CAttributes.h"
+#include "tessel/os/Printer.h"
+#include "tessel/os/Timer.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SPixelFormatDesc.h"
 
 namespace tessel::video {
 
@@ -21,6 +30,29 @@ u32 floorLog2(u32 value)
 
 constexpr u32 WRAP_SHIFT[3] = {20, 23, 26};
 
+bool isPowerOfTwoSize(s32 size)
+{
+    const u32 value = static_cast<u32>(size);
+    return (value & (value - 1u)) == 0;
+}
+
+u32 alignUp(u32 value, u32 alignment)
+{
+    return (value + alignment - 1u) / alignment * alignment;
+}
+
+u32 levelExtent(s32 size, u8 level)
+{
+    const u32 shifted = level < 32 ? static_cast<u32>(size) >> level : 0u;
+    return shifted > 0 ? shifted : 1u;
+}
+
+// Attribute tags: the description is informative, the sampling state is what
+// a reset carries over.
+constexpr u8 DESCRIPTION_TAG = 1;
+constexpr u8 SAMPLING_TAG = 0;
+constexpr const char* SAMPLING_GROUP = "Sampling State";
+
 }  // namespace
 
 u32 getMipmapLevelCount(u32 width, u32 height, u32 depth)
@@ -36,6 +68,18 @@ u32 getMipmapLevelCount(u32 width, u32 height, u32 depth)
     return largest + 1;
 }
 
+u32 computeLevelOffsets(u32 pixelFormat, u32 layout, u32 width, u32 height, u32 depth, u8 levelCount, u32* table)
+{
+    const bool uniformPitch = layout == ETL_LINEAR_UNIFORM_PITCH;
+    u32 total = 0;
+    for (u32 level = 0; level < levelCount; ++level) {
+        table[level] = total;
+        total += computeMipLevelSize3D(pixelFormat, width, height, depth, static_cast<u8>(level), uniformPitch);
+    }
+    table[levelCount] = total;
+    return total;
+}
+
 void intrusive_ptr_add_ref(const ITexture* texture) noexcept
 {
     texture->grab();
@@ -45,36 +89,89 @@ void intrusive_ptr_release(const ITexture* texture)
 {
     releaseWithCacheHandBack(
         const_cast<ITexture*>(texture), [](const ITexture* t) { return t->isRegistered(); },
-        [](ITexture* t) { t->onReferenceDropToOne(); });
+        [](ITexture* t) { t->returnToManager(); });
 }
 
 ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc)
+    : ITexture(name, driver, desc, desc.pixelFormat, desc.layout)
+{
+}
+
+ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc, u32 requestedFormat,
+                   u32 requestedLayout)
     : m_name(name ? name : ""), m_driver(driver)
+{
+    initialise(desc, requestedFormat, requestedLayout);
+}
+
+void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout)
 {
     m_width = desc.width;
     m_height = desc.height;
     m_depth = desc.type == ETT_3D ? desc.depth : 1;
-    const bool mipmaps = desc.hasMipmaps && m_width > 0 && m_height > 0 && m_depth > 0;
+    bool mipmaps = desc.hasMipmaps;
+    if (mipmaps && !isPowerOfTwo() && !(m_driver && m_driver->queryFeature(EVDF_TEXTURE_NPOT_MIPMAP))) {
+        os::Printer::logf(ELL_ERROR,
+                          "initializing texture %s: disabling mipmaps because driver does not support NPOT mipmaps",
+                          m_name.c_str());
+        mipmaps = false;
+    }
+    m_state2 = static_cast<u16>((requestedFormat & 0x3Fu) | (requestedLayout & 0x7u) << 6 | 3u << 9 |
+                                (desc.memoryClass ? 1u : 0u) << 12);
+    m_clientData = nullptr;
+    m_state = 0;
+    m_id = INVALID_ID;
+    m_dirty = 0xFFE2;
+    m_flags = desc.isRenderTarget ? EF_RENDER_TARGET : 0;
+    m_lockState = 0;
+    m_lockTarget = 0;
+
+    // A zero size has no levels at all; the texture still keeps one so that
+    // its tables stay addressable.
     m_levelCount = 1;
     if (mipmaps) {
+        // The texture's own depth: a 2D description may carry any depth,
+        // which must not add levels or bytes to a texture that has none.
         const u32 levels =
             getMipmapLevelCount(static_cast<u32>(m_width), static_cast<u32>(m_height), static_cast<u32>(m_depth));
         m_levelCount = static_cast<u8>(levels > 1 ? levels : 1);
     }
-    m_dirty = 0xFFE2;
-    m_flags = desc.isRenderTarget ? EF_RENDER_TARGET : 0;
+    m_anisotropy = 1.0f;
+    m_lodBias = 0.0f;
+    m_minLod = 0.0f;
+    m_proxy = nullptr;
+    m_substitute = nullptr;
+
     const u32 minFilter = m_levelCount > 1 ? ETF_LINEAR_MIPMAP_NEAREST : ETF_LINEAR;
     m_state = (desc.type & 0x7u) | (desc.layout & 0x7u) << 3 | (desc.pixelFormat & 0x3Fu) << 6 |
               (desc.usage & 0x3u) << 12 | minFilter << 14 | static_cast<u32>(ETF_LINEAR) << 17;
-    const u32 initialWrap = getType() == ETT_CUBE_MAP ? ETW_CLAMP_TO_EDGE : ETW_REPEAT;
     for (u32 shift : WRAP_SHIFT) {
-        setStateBits(shift, 3, initialWrap);
+        setStateBits(shift, 3, ETW_CLAMP_TO_EDGE);
     }
+    // Cube maps sample across face edges: they keep Clamp to Edge.
+    if (getType() != ETT_CUBE_MAP) {
+        for (u32 axis = 0; axis < 3; ++axis) {
+            setWrap(axis, ETW_REPEAT);
+        }
+    }
+    m_maxLod = static_cast<f32>(m_levelCount - 1);
+
+    buildLevelTable();
+    markAllDirty(true);
+}
+
+void ITexture::buildLevelTable()
+{
+    m_levelTable.assign(m_levelCount + 1u + (getFaceCount() * m_levelCount + 31u) / 32u, 0u);
+    computeLevelOffsets(getPixelFormat(), getLayout(), static_cast<u32>(m_width), static_cast<u32>(m_height),
+                        static_cast<u32>(m_depth), m_levelCount, m_levelTable.data());
 }
 
 ITexture::~ITexture()
 {
-    freeClientData();
+    if (!m_parent) {
+        setData(nullptr, true, false);
+    }
 }
 
 STextureDesc ITexture::getDescription() const
@@ -132,8 +229,89 @@ void ITexture::setWrap(u32 axis, E_TEXTURE_WRAP mode)
     if (axis > 2 || getWrap(axis) == mode) {
         return;
     }
+    const bool repeats = mode == ETW_REPEAT || mode == ETW_MIRROR;
+    const bool refused = (repeats && !isPowerOfTwo() && !queryDriverFeature(EVDF_TEXTURE_REPEATED_NPOT)) ||
+                         (mode == ETW_MIRROR && !queryDriverFeature(EVDF_TEXTURE_MIRROR));
+    if (refused) {
+        os::Printer::logf(ELL_INFORMATION, "set wrap mode %s failed", getTextureWrapNames()[mode]);
+        return;
+    }
     setStateBits(WRAP_SHIFT[axis], 3, mode);
     m_dirty = static_cast<u16>(m_dirty | (ED_WRAP_S << axis));
+}
+
+void ITexture::setLODBias(f32 bias)
+{
+    if (bias == m_lodBias) {
+        return;
+    }
+    m_lodBias = bias;
+    m_dirty |= ED_LOD_BIAS;
+}
+
+void ITexture::setMaxLOD(f32 lod)
+{
+    if (lod == m_maxLod) {
+        return;
+    }
+    m_maxLod = lod;
+    m_dirty |= ED_MAX_LOD;
+}
+
+void ITexture::copySamplingState(const boost::intrusive_ptr<ITexture>& source)
+{
+    if (!source) {
+        return;
+    }
+    const f32 anisotropy = source->m_anisotropy < 1.0f ? 1.0f : source->m_anisotropy;
+    if (anisotropy != m_anisotropy) {
+        m_anisotropy = anisotropy;
+        m_dirty |= ED_ANISOTROPY;
+    }
+    setLODBias(source->m_lodBias);
+    if (source->m_minLod != m_minLod) {
+        m_minLod = source->m_minLod;
+        m_dirty |= ED_MIN_LOD;
+    }
+    setMaxLOD(source->m_maxLod);
+    setMinFilter(source->getMinFilter());
+    setMagFilter(source->getMagFilter());
+    setWrap(0, source->getWrap(0));
+    setWrap(1, source->getWrap(1));
+}
+
+bool ITexture::queryDriverFeature(u32 feature) const
+{
+    return m_driver && m_driver->queryFeature(feature);
+}
+
+bool ITexture::isPowerOfTwo() const
+{
+    return isPowerOfTwoSize(m_width) && isPowerOfTwoSize(m_height) && isPowerOfTwoSize(m_depth);
+}
+
+core::dimension2di ITexture::getLevelDimension(u8 level) const
+{
+    return core::dimension2di(static_cast<s32>(levelExtent(m_width, level)),
+                              static_cast<s32>(levelExtent(m_height, level)));
+}
+
+bool ITexture::setAlphaTexture(const boost::intrusive_ptr<ITexture>& alpha, u32 channel)
+{
+    if ((alpha && alpha->getType() != getType()) || channel > 3) {
+        return false;
+    }
+    m_alphaTexture = alpha;
+    const u32 stored = alpha ? channel : 3u;
+    m_state2 = static_cast<u16>((m_state2 & ~(0x3u << 9)) | stored << 9);
+    return true;
+}
+
+void ITexture::setSourceInfo(const char* path, s32 offset, s32 size)
+{
+    m_sourcePath = path ? path : "";
+    m_sourceOffset = offset;
+    m_sourceSize = size;
 }
 
 void ITexture::freeClientData()
@@ -146,10 +324,12 @@ void ITexture::freeClientData()
 
 void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
 {
+    bool changed = false;
     if (data != m_clientData) {
         freeClientData();
         m_clientData = data;
-        if (data) {
+        changed = data != nullptr;
+        if (changed) {
             m_dirty |= ED_UPLOAD;
         }
     }
@@ -160,10 +340,245 @@ void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
             clearDirty(ED_UPLOAD);
         }
         setFlags(EF_LEVEL0_ONLY, level0Only && m_levelCount > 1);
+    } else {
+        setFlags(EF_OWNS_DATA, takeOwnership);
+        if (level0Only && m_levelCount > 1) {
+            if (!(m_flags & EF_LEVEL0_ONLY)) {
+                const u32 words = (m_levelCount + 31u) / 32u;
+                for (u32 i = 0; i < words; ++i) {
+                    dirtyBits()[i] = 0;
+                }
+            }
+            setFlags(EF_LEVEL0_ONLY, true);
+        } else {
+            setFlags(EF_LEVEL0_ONLY, false);
+        }
+        if (changed) {
+            if (m_flags & EF_LEVEL0_ONLY) {
+                markLevelDirty(0, false);
+            } else {
+                markAllDirty(false);
+            }
+        }
+    }
+    if ((m_dirty & ED_UPLOAD) && (m_flags & EF_LEVEL0_ONLY)) {
+        const bool compressed = isCompressedPixelFormat(getPixelFormat());
+        const bool canGenerate = queryDriverFeature(EVDF_GENERATE_MIPMAPS) &&
+                                 (!compressed || queryDriverFeature(EVDF_GENERATE_MIPMAPS_COMPRESSED));
+        if (!canGenerate) {
+            os::Printer::logf(ELL_ERROR,
+                              "texture %s: disablin mipmaps for texture with level 0 only data because "
+                              "%smipmap generation is not supported",
+                              m_name.c_str(), compressed ? "compressed pixel format " : "");
+            m_levelCount = 1;
+            setFlags(EF_LEVEL0_ONLY, false);
+            setMinFilter(ETF_NEAREST);
+            // The table must match the one level left, or its dirty bits
+            // would read the offsets of the dropped levels.
+            buildLevelTable();
+            markAllDirty(false);
+        }
+    }
+}
+
+void ITexture::setDirtyBit(u32 face, u32 level)
+{
+    const u32 bit = face * m_levelCount + level;
+    dirtyBits()[bit / 32] |= 1u << (bit % 32);
+}
+
+bool ITexture::isFaceLevelDirty(u8 face, u8 level) const
+{
+    if (face >= getFaceCount() || level >= m_levelCount) {
+        return false;
+    }
+    const u32 bit = face * m_levelCount + level;
+    return (m_levelTable[m_levelCount + 1u + bit / 32] & (1u << (bit % 32))) != 0;
+}
+
+void ITexture::markLevelDirty(u8 level, bool force)
+{
+    if ((!m_clientData && !force) || level >= m_levelCount) {
         return;
     }
-    setFlags(EF_OWNS_DATA, takeOwnership);
-    setFlags(EF_LEVEL0_ONLY, level0Only && m_levelCount > 1);
+    m_dirty |= ED_UPLOAD;
+    for (u32 face = 0; face < getFaceCount(); ++face) {
+        setDirtyBit(face, level);
+    }
+}
+
+void ITexture::markFaceLevelDirty(u8 face, u8 level, bool force)
+{
+    if ((!m_clientData && !force) || face >= getFaceCount() || level >= m_levelCount) {
+        return;
+    }
+    m_dirty |= ED_UPLOAD;
+    setDirtyBit(face, level);
+}
+
+void ITexture::markAllDirty(bool force)
+{
+    if (!m_clientData && !force) {
+        return;
+    }
+    m_dirty |= ED_UPLOAD;
+    const u32 levels = (m_flags & EF_LEVEL0_ONLY) ? 1u : m_levelCount;
+    for (u32 face = 0; face < getFaceCount(); ++face) {
+        for (u32 level = 0; level < levels; ++level) {
+            setDirtyBit(face, level);
+        }
+    }
+}
+
+u32 ITexture::computeStorageSize(u32 format, u32 layout) const
+{
+    return computeMipChainSize3D(format, static_cast<u32>(m_width), static_cast<u32>(m_height),
+                                 static_cast<u32>(m_depth), m_levelCount, layout == ETL_LINEAR_UNIFORM_PITCH) *
+           getFaceCount();
+}
+
+u32 ITexture::getClientMemorySize() const
+{
+    u32 size = (m_clientData && (m_flags & EF_LOADED)) ? getDataSize() : 0u;
+    if (m_proxy && !m_proxy->isRegistered()) {
+        size += m_proxy->getClientMemorySize();
+    }
+    return size;
+}
+
+u32 ITexture::getStorageSize(bool storedFormat, bool withoutProxy) const
+{
+    u32 size = 0;
+    if (m_flags & EF_BOUND) {
+        size = storedFormat ? computeStorageSize(getPixelFormat(), getLayout())
+                            : computeStorageSize(getRequestedPixelFormat(), getRequestedLayout());
+    }
+    if (m_proxy && !withoutProxy && !m_proxy->isRegistered()) {
+        size += m_proxy->getStorageSize(storedFormat, false);
+    }
+    return size;
+}
+
+u32 ITexture::getLevelSize(u8 level) const
+{
+    if (level >= m_levelCount) {
+        return 0;
+    }
+    return m_levelTable[level + 1u] - m_levelTable[level];
+}
+
+u32 ITexture::getFaceSize() const
+{
+    return (m_flags & EF_LEVEL0_ONLY) ? getLevelSize(0) : m_levelTable[m_levelCount];
+}
+
+u32 ITexture::getDataSize() const
+{
+    const u32 face = getFaceSize();
+    return alignUp(face, FACE_ALIGNMENT) * (getFaceCount() - 1u) + face;
+}
+
+u32 ITexture::getPitch() const
+{
+    return computePitch(getPixelFormat(), static_cast<u32>(m_width));
+}
+
+u32 ITexture::getLevelPitch(u8 level) const
+{
+    if (getLayout() == ETL_LINEAR_UNIFORM_PITCH) {
+        return getPitch();
+    }
+    return computePitch(getPixelFormat(), levelExtent(m_width, level));
+}
+
+u32 ITexture::getLevelSlicePitch(u8 level) const
+{
+    return getLevelPitch(level) * levelExtent(m_height, level);
+}
+
+u32 ITexture::getSlicePitch() const
+{
+    return getPitch() * static_cast<u32>(m_height);
+}
+
+void ITexture::getTextureMatrixScaleOffset(core::vector3df& scale, core::vector3df& offset) const
+{
+    scale = core::vector3df(1.0f, 1.0f, 1.0f);
+    offset = core::vector3df(0.0f, 0.0f, 0.0f);
+}
+
+void* ITexture::getData(u8 face, u8 level)
+{
+    // Past the counts the offsets would lead outside the client data.
+    if (!m_clientData || face >= getFaceCount() || level >= m_levelCount) {
+        return nullptr;
+    }
+    u8* data = static_cast<u8*>(m_clientData);
+    if (m_flags & EF_LEVEL0_ONLY) {
+        return data + static_cast<size_t>(face) * getLevelSize(0);
+    }
+    return data + static_cast<size_t>(face) * alignUp(getFaceSize(), FACE_ALIGNMENT) + m_levelTable[level];
+}
+
+void* ITexture::getLevelData(u8 level)
+{
+    return getData(0, level);
+}
+
+void* ITexture::lock(u32 mode, u8 face, u8 level)
+{
+    debugger::CScopedProfileEvent event(debugger::EPS_TEX_LOCK);
+    if (face >= getFaceCount() || level >= m_levelCount) {
+        return nullptr;
+    }
+    const u32 depth = getLockDepth();
+    if (depth > 0) {
+        if (face != (m_lockTarget & 0x7u) || level != (m_lockTarget >> 3)) {
+            return nullptr;
+        }
+        // A 32nd nesting would carry into the mode bits.
+        if (depth >= MAX_LOCK_DEPTH) {
+            return nullptr;
+        }
+        m_lockState = static_cast<u8>(m_lockState + 1u);
+        return (m_flags & EF_LOCK_MAPPED) ? getMappedData() : getData(face, level);
+    }
+    if (!m_clientData && (m_flags & EF_BOUND)) {
+        void* mapped = mapImpl(mode, face, level);
+        if (mapped) {
+            setFlags(EF_LOCK_MAPPED, true);
+            m_lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
+            m_lockTarget = static_cast<u8>(level << 3 | face);
+            setFlags(EF_LOCKED_LEVEL0, face == 0 && level == 0);
+        }
+        return mapped;
+    }
+    if (!m_clientData) {
+        setData(new u8[getDataSize()](), true, (m_flags & EF_LEVEL0_ONLY) != 0);
+    }
+    m_lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
+    m_lockTarget = static_cast<u8>(level << 3 | face);
+    setFlags(EF_LOCKED_LEVEL0, face == 0 && level == 0);
+    if (m_clientData) {
+        markFaceLevelDirty(face, level, false);
+    }
+    return getData(face, level);
+}
+
+void ITexture::unlock()
+{
+    debugger::CScopedProfileEvent event(debugger::EPS_TEX_UNLOCK);
+    if (getLockDepth() > 1) {
+        m_lockState = static_cast<u8>(m_lockState - 1u);
+        return;
+    }
+    if (m_flags & EF_LOCK_MAPPED) {
+        unmapImpl();
+        setFlags(EF_LOCK_MAPPED, false);
+    }
+    m_lockState = 0;
+    m_lockTarget = 0;
+    setFlags(EF_LOCKED_LEVEL0, false);
 }
 
 void ITexture::bind(u32 bindFlags, u32 argument)
@@ -174,9 +589,11 @@ void ITexture::bind(u32 bindFlags, u32 argument)
     if (!bindImpl(bindFlags, argument)) {
         return;
     }
-    if (bindFlags & 4) {
+    if ((bindFlags & 4) || (m_dirty & ED_LOADED_AT_BIND)) {
+        m_loadFrame = os::Timer::getTickCount();
         setFlags(EF_LOADED, true);
     }
+    clearDirty(ED_DISCARD_AT_BIND | ED_LOADED_AT_BIND);
 }
 
 void ITexture::unbind(u32 flags, u32 argument)
@@ -189,7 +606,120 @@ void ITexture::unbind(u32 flags, u32 argument)
     }
 }
 
-void ITexture::onReferenceDropToOne()
+void ITexture::reset(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout)
+{
+    if (m_flags & EF_BOUND) {
+        const STextureDesc current = getDescription();
+        const s32 depth = desc.type == ETT_3D ? desc.depth : 1;
+        const bool differs = desc.pixelFormat != current.pixelFormat || desc.layout != current.layout ||
+                             desc.usage != current.usage || desc.width != current.width ||
+                             desc.height != current.height || depth != current.depth ||
+                             desc.hasMipmaps != current.hasMipmaps;
+        if (differs && unbindImpl(6, 0)) {
+            setFlags(EF_LOADED, false);
+        }
+    }
+    const u16 id = m_id;
+    boost::intrusive_ptr<io::CAttributes> saved(new io::CAttributes(m_driver));
+    serializeAttributes(saved.get());
+    setData(nullptr, true, false);
+    m_levelTable.clear();
+    initialise(desc, requestedFormat, requestedLayout);
+    m_id = id;
+    deserializeSamplingState(saved.get());
+}
+
+void ITexture::serializeAttributes(io::IAttributes* out) const
+{
+    if (!out) {
+        return;
+    }
+    out->addString("Name", m_name.c_str(), DESCRIPTION_TAG);
+    out->addInt("Id", m_id, DESCRIPTION_TAG);
+    out->addEnum("Type", static_cast<s32>(getType()), getTextureTypeNames(), DESCRIPTION_TAG);
+    out->addEnum("Layout", static_cast<s32>(getLayout()), getTextureLayoutNames(), DESCRIPTION_TAG);
+    out->addEnum("Usage", static_cast<s32>(getUsage()), getBufferUsageNames(), DESCRIPTION_TAG);
+    out->addEnum("Pixel Format", static_cast<s32>(getPixelFormat()), getPixelFormatNames(), DESCRIPTION_TAG);
+    out->addInt("Width", m_width, DESCRIPTION_TAG);
+    out->addInt("Height", m_height, DESCRIPTION_TAG);
+    out->addInt("Depth", m_depth, DESCRIPTION_TAG);
+    out->addInt("Size", static_cast<s32>(getDataSize()), DESCRIPTION_TAG);
+    out->addInt("Pitch", static_cast<s32>(getPitch()), DESCRIPTION_TAG);
+    out->addInt("Slice Pitch", static_cast<s32>(getSlicePitch()), DESCRIPTION_TAG);
+    out->addInt("Mipmap Count", m_levelCount, DESCRIPTION_TAG);
+    out->addBool("Has Only Client Level 0", (m_flags & EF_LEVEL0_ONLY) != 0, DESCRIPTION_TAG);
+    out->addBool("Is Render Target", (m_flags & EF_RENDER_TARGET) != 0, DESCRIPTION_TAG);
+    const char* status = (m_flags & EF_BOUND) ? "bound" : (m_flags & EF_BIND_FAILED) ? "failed" : "not bound";
+    out->addString("Bind Status", status, DESCRIPTION_TAG);
+
+    out->beginGroup(SAMPLING_GROUP);
+    out->addEnum("Min Filter", static_cast<s32>(getMinFilter()), getTextureFilterNames(), SAMPLING_TAG);
+    out->addEnum("Max Filter", static_cast<s32>(getMagFilter()), getTextureFilterNames(), SAMPLING_TAG);
+    out->addEnum("Wrap S", static_cast<s32>(getWrap(0)), getTextureWrapNames(), SAMPLING_TAG);
+    out->addEnum("Wrap T", static_cast<s32>(getWrap(1)), getTextureWrapNames(), SAMPLING_TAG);
+    out->addEnum("Wrap R", static_cast<s32>(getWrap(2)), getTextureWrapNames(), SAMPLING_TAG);
+    out->addBool("Compare R To Texture", getCompareRToTexture(), SAMPLING_TAG);
+    out->addEnum("Compare Mode", static_cast<s32>(getCompareMode()), getTextureCompareModeNames(), SAMPLING_TAG);
+    out->addFloat("Anisotropy", m_anisotropy, SAMPLING_TAG);
+    out->addFloat("LOD Bias", m_lodBias, SAMPLING_TAG);
+    out->addFloat("Min LOD", m_minLod, SAMPLING_TAG);
+    out->addFloat("Max LOD", m_maxLod, SAMPLING_TAG);
+    out->endGroup();
+}
+
+void ITexture::deserializeSamplingState(io::IAttributes* in)
+{
+    if (!in) {
+        return;
+    }
+    in->beginGroup(SAMPLING_GROUP);
+    const s32 minFilter = in->getEnumIndex("Min Filter", getTextureFilterNames());
+    if (minFilter >= 0) {
+        setMinFilter(static_cast<E_TEXTURE_FILTER>(minFilter));
+    }
+    const s32 magFilter = in->getEnumIndex("Max Filter", getTextureFilterNames());
+    if (magFilter >= 0) {
+        setMagFilter(static_cast<E_TEXTURE_FILTER>(magFilter));
+    }
+    static constexpr const char* WRAP_NAMES[3] = {"Wrap S", "Wrap T", "Wrap R"};
+    for (u32 axis = 0; axis < 3; ++axis) {
+        const s32 wrap = in->getEnumIndex(WRAP_NAMES[axis], getTextureWrapNames());
+        if (wrap >= 0) {
+            setWrap(axis, static_cast<E_TEXTURE_WRAP>(wrap));
+        }
+    }
+    if (in->existsAttribute("Compare R To Texture")) {
+        const bool compare = in->getBool("Compare R To Texture");
+        if (compare != getCompareRToTexture()) {
+            m_state2 = static_cast<u16>(compare ? (m_state2 | 0x800u) : (m_state2 & ~0x800u));
+            m_dirty |= ED_COMPARE_R_TO_TEXTURE;
+        }
+    }
+    const s32 compareMode = in->getEnumIndex("Compare Mode", getTextureCompareModeNames());
+    if (compareMode >= 0 && static_cast<u32>(compareMode) != getCompareMode()) {
+        setStateBits(29, 3, static_cast<u32>(compareMode));
+        m_dirty |= ED_COMPARE_MODE;
+    }
+    const auto readFloat = [in](const char* name, f32& value, u16 dirtyBit, u16& dirty, f32 floor) {
+        if (!in->existsAttribute(name)) {
+            return;
+        }
+        f32 read = in->getFloat(name);
+        read = read < floor ? floor : read;
+        if (read != value) {
+            value = read;
+            dirty |= dirtyBit;
+        }
+    };
+    constexpr f32 NO_FLOOR = -3.4e38f;
+    readFloat("Anisotropy", m_anisotropy, ED_ANISOTROPY, m_dirty, 1.0f);
+    readFloat("LOD Bias", m_lodBias, ED_LOD_BIAS, m_dirty, NO_FLOOR);
+    readFloat("Min LOD", m_minLod, ED_MIN_LOD, m_dirty, NO_FLOOR);
+    readFloat("Max LOD", m_maxLod, ED_MAX_LOD, m_dirty, NO_FLOOR);
+    in->endGroup();
+}
+
+void ITexture::returnToManager()
 {
     CTextureManager* manager = m_driver ? m_driver->getTextureManager() : nullptr;
     if (!manager) {
@@ -205,6 +735,9 @@ void ITexture::onReferenceDropToOne()
     if (m_driver->getReferenceCount() > 0) {
         keepDriver = m_driver;
     }
+    const boost::intrusive_ptr<ITexture> keepParent = m_parent;
+    const boost::intrusive_ptr<ITexture> keepAlpha = m_alphaTexture;
+    const boost::intrusive_ptr<ITexture> keepProxy = m_proxy;
     manager->releaseIfUnused(this);
 }
 
