@@ -29,14 +29,14 @@ public:
     virtual bool update();
     // True when `other` is a pump of the same task manager.
     virtual bool accepts(const zkf::ThreadRegistry::Handler* other) const;
-    virtual zkf::TaskManager* getTaskManager() const { return mManager; }
+    virtual zkf::TaskManager* getTaskManager() const { return m_manager; }
 
     // Moves the pump into the registry list of the calling thread.
     void registerForCallingThread();
     // Leaves the registry list of its thread; nothing when not registered.
     void unregister();
-    uint32_t getThreadId() const { return mThreadId; }
-    uint64_t getBudget() const { return mBudget; }
+    uint32_t getThreadId() const { return m_threadId; }
+    uint64_t getBudget() const { return m_budget; }
 
     bool Update() override { return update(); }
     // `argument` is another registry handler.
@@ -46,9 +46,9 @@ public:
     }
 
 private:
-    zkf::TaskManager* mManager;
-    uint32_t mThreadId = 0;
-    uint64_t mBudget;
+    zkf::TaskManager* m_manager;
+    uint32_t m_threadId = 0;
+    uint64_t m_budget;
 };
 
 }  // namespace tessel

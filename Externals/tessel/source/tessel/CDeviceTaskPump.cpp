@@ -8,7 +8,7 @@
 namespace tessel {
 
 CDeviceTaskPump::CDeviceTaskPump(zkf::TaskManager* manager, uint64_t budgetMicroseconds)
-    : mManager(manager), mBudget(budgetMicroseconds)
+    : m_manager(manager), m_budget(budgetMicroseconds)
 {
 }
 
@@ -19,12 +19,12 @@ CDeviceTaskPump::~CDeviceTaskPump()
 
 bool CDeviceTaskPump::update()
 {
-    if (mManager == nullptr) {
+    if (m_manager == nullptr) {
         return false;
     }
-    const int64_t deadline = static_cast<int64_t>(zkf::GetMicroseconds() + mBudget);
+    const int64_t deadline = static_cast<int64_t>(zkf::GetMicroseconds() + m_budget);
     do {
-        zkf::Task* task = mManager->PopTask();
+        zkf::Task* task = m_manager->PopTask();
         if (task == nullptr) {
             return false;
         }
@@ -39,23 +39,23 @@ bool CDeviceTaskPump::update()
 bool CDeviceTaskPump::accepts(const zkf::ThreadRegistry::Handler* other) const
 {
     const auto* pump = dynamic_cast<const CDeviceTaskPump*>(other);
-    return pump != nullptr && pump->getTaskManager() == mManager;
+    return pump != nullptr && pump->getTaskManager() == m_manager;
 }
 
 void CDeviceTaskPump::registerForCallingThread()
 {
     unregister();
-    mThreadId = zkf::Thread::GetCurrentThreadId();
-    zkf::ThreadRegistry::GetInstance()->AddHandler(this, mThreadId);
+    m_threadId = zkf::Thread::GetCurrentThreadId();
+    zkf::ThreadRegistry::GetInstance()->AddHandler(this, m_threadId);
 }
 
 void CDeviceTaskPump::unregister()
 {
-    if (mThreadId == 0) {
+    if (m_threadId == 0) {
         return;
     }
-    zkf::ThreadRegistry::GetInstance()->RemoveHandler(this, mThreadId);
-    mThreadId = 0;
+    zkf::ThreadRegistry::GetInstance()->RemoveHandler(this, m_threadId);
+    m_threadId = 0;
 }
 
 }  // namespace tessel

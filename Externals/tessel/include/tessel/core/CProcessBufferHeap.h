@@ -66,23 +66,23 @@ public:
     // bookkeeping. Negative when there is no area.
     int64_t getFreeBytes() const;
 
-    bool isFallbackEnabled() const { return mFallback; }
-    void setFallbackEnabled(bool enabled) { mFallback = enabled; }
+    bool isFallbackEnabled() const { return m_fallback; }
+    void setFallbackEnabled(bool enabled) { m_fallback = enabled; }
 
-    uint32_t getDefaultSize() const { return mDefaultSize; }
+    uint32_t getDefaultSize() const { return m_defaultSize; }
     // Bytes between begin and end; 0 without an area.
-    size_t getAreaSize() const { return size_t(mEnd - mBegin) * sizeof(int64_t); }
+    size_t getAreaSize() const { return size_t(m_end - m_begin) * sizeof(int64_t); }
     // Bytes between begin and top: blocks in use and the holes among them.
-    size_t getUsedSize() const { return size_t(mTop - mBegin) * sizeof(int64_t); }
+    size_t getUsedSize() const { return size_t(m_top - m_begin) * sizeof(int64_t); }
     // True when `block` lies inside the area (rather than on the general heap).
     bool owns(const void* block) const;
 
 private:
-    int64_t* mBegin = nullptr;
-    int64_t* mEnd = nullptr;
-    int64_t* mTop = nullptr;
-    uint32_t mDefaultSize;
-    bool mFallback = true;
+    int64_t* m_begin = nullptr;
+    int64_t* m_end = nullptr;
+    int64_t* m_top = nullptr;
+    uint32_t m_defaultSize;
+    bool m_fallback = true;
 };
 
 }  // namespace core

@@ -22,26 +22,26 @@ public:
     // (value * 65536) + 0x330E, the classic seeding.
     constexpr void seed(uint32_t value)
     {
-        mMultiplier = kDefaultMultiplier;
-        mIncrement = kDefaultIncrement;
-        mState = (uint64_t(value) << 16) | 0x330E;
+        m_multiplier = kDefaultMultiplier;
+        m_increment = kDefaultIncrement;
+        m_state = (uint64_t(value) << 16) | 0x330E;
     }
 
     // Other constants for the recurrence, kept until the next seed.
     constexpr void setConstants(uint64_t multiplier, uint16_t increment)
     {
-        mMultiplier = multiplier & kMask;
-        mIncrement = increment;
+        m_multiplier = multiplier & kMask;
+        m_increment = increment;
     }
 
-    constexpr void setState(uint64_t state) { mState = state & kMask; }
-    constexpr uint64_t getState() const { return mState; }
+    constexpr void setState(uint64_t state) { m_state = state & kMask; }
+    constexpr uint64_t getState() const { return m_state; }
 
     // Advances and returns the new 48-bit state.
     constexpr uint64_t next()
     {
-        mState = (mMultiplier * mState + mIncrement) & kMask;
-        return mState;
+        m_state = (m_multiplier * m_state + m_increment) & kMask;
+        return m_state;
     }
 
     // Uniform in [0, 1): the state scaled by 2^-48 (drand48).
@@ -52,9 +52,9 @@ public:
     int32_t nextSigned() { return int32_t(uint32_t(next() >> 16)); }
 
 private:
-    uint64_t mState = 0x330E;
-    uint64_t mMultiplier = kDefaultMultiplier;
-    uint16_t mIncrement = kDefaultIncrement;
+    uint64_t m_state = 0x330E;
+    uint64_t m_multiplier = kDefaultMultiplier;
+    uint16_t m_increment = kDefaultIncrement;
 };
 
 }  // namespace tessel::core

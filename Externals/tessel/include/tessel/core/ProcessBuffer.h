@@ -42,7 +42,7 @@ class SScopedProcessArray {
 public:
     // Null when count * sizeof(T) overflows or nothing could be had.
     explicit SScopedProcessArray(size_t count)
-        : mData(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(allocProcessBuffer(count * sizeof(T))) : nullptr)
+        : m_data(count <= SIZE_MAX / sizeof(T) ? static_cast<T*>(allocProcessBuffer(count * sizeof(T))) : nullptr)
     {
     }
     ~SScopedProcessArray() { reset(); }
@@ -50,19 +50,19 @@ public:
     SScopedProcessArray(const SScopedProcessArray&) = delete;
     SScopedProcessArray& operator=(const SScopedProcessArray&) = delete;
 
-    T* get() const { return mData; }
-    T& operator[](size_t index) const { return mData[index]; }
-    explicit operator bool() const { return mData != nullptr; }
+    T* get() const { return m_data; }
+    T& operator[](size_t index) const { return m_data[index]; }
+    explicit operator bool() const { return m_data != nullptr; }
 
     // Gives the block back now and forgets it.
     void reset()
     {
-        releaseProcessBuffer(mData);
-        mData = nullptr;
+        releaseProcessBuffer(m_data);
+        m_data = nullptr;
     }
 
 private:
-    T* mData;
+    T* m_data;
 };
 
 // Remembers the calling thread's fallback switch and writes it back when the
@@ -70,14 +70,14 @@ private:
 // memory switches the fallback on inside such a scope.
 class ScopedThreadFlagRestore {
 public:
-    ScopedThreadFlagRestore() : mFallback(isProcessBufferHeapFallbackEnabled()) {}
-    ~ScopedThreadFlagRestore() { setProcessBufferHeapFallbackEnabled(mFallback); }
+    ScopedThreadFlagRestore() : m_fallback(isProcessBufferHeapFallbackEnabled()) {}
+    ~ScopedThreadFlagRestore() { setProcessBufferHeapFallbackEnabled(m_fallback); }
 
     ScopedThreadFlagRestore(const ScopedThreadFlagRestore&) = delete;
     ScopedThreadFlagRestore& operator=(const ScopedThreadFlagRestore&) = delete;
 
 private:
-    bool mFallback;
+    bool m_fallback;
 };
 
 }  // namespace tessel::core

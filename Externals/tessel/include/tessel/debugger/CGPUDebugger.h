@@ -40,14 +40,14 @@ public:
     // The living engine debugger, or null.
     static CGPUDebugger* getInstance();
 
-    IDevice* getDevice() const { return mDevice; }
+    IDevice* getDevice() const { return m_device; }
 
     // Told by the framework debugger when its tool connects or goes.
-    void setConnected(bool connected) { mConnected.store(connected, std::memory_order_relaxed); }
-    bool isConnected() const { return mConnected.load(std::memory_order_relaxed); }
+    void setConnected(bool connected) { m_connected.store(connected, std::memory_order_relaxed); }
+    bool isConnected() const { return m_connected.load(std::memory_order_relaxed); }
     // Stops scope recording while the tool holds the frame.
-    void setSuspended(bool suspended) { mSuspended.store(suspended, std::memory_order_relaxed); }
-    bool isSuspended() const { return mSuspended.load(std::memory_order_relaxed); }
+    void setSuspended(bool suspended) { m_suspended.store(suspended, std::memory_order_relaxed); }
+    bool isSuspended() const { return m_suspended.load(std::memory_order_relaxed); }
     bool isScopeRecordingEnabled() const { return isConnected() && !isSuspended(); }
 
     // Opens a scope on the calling thread. `draw` is null except for draws.
@@ -62,15 +62,15 @@ public:
     uint32_t getOpenScopeCount() const;
     uint32_t getCurrentScopeId() const;
     // Scopes opened on every thread since construction.
-    uint64_t getOpenedScopeTotal() const { return mOpenedTotal.load(std::memory_order_relaxed); }
+    uint64_t getOpenedScopeTotal() const { return m_openedTotal.load(std::memory_order_relaxed); }
 
 private:
-    IDevice* mDevice;
-    std::atomic<bool> mConnected{false};
-    std::atomic<bool> mSuspended{false};
-    std::atomic<uint64_t> mOpenedTotal{0};
+    IDevice* m_device;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_suspended{false};
+    std::atomic<uint64_t> m_openedTotal{0};
     // Tells this debugger's per-thread stacks from those an earlier one left.
-    uint32_t mGeneration;
+    uint32_t m_generation;
 };
 
 }  // namespace tessel::debugger

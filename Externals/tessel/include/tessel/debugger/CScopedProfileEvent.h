@@ -54,7 +54,7 @@ public:
     explicit CScopedProfileEvent(uint32_t id);
     ~CScopedProfileEvent()
     {
-        if (mId != EPS_NONE) {
+        if (m_id != EPS_NONE) {
             close();
         }
     }
@@ -63,7 +63,7 @@ public:
     CScopedProfileEvent& operator=(const CScopedProfileEvent&) = delete;
 
     // The scope opened, or EPS_NONE when recording was off.
-    uint32_t getId() const { return mId; }
+    uint32_t getId() const { return m_id; }
 
     // The table's name; "unknown" for EPS_NONE and any id past the table.
     static const char* getScopeName(uint32_t id);
@@ -71,7 +71,7 @@ public:
 private:
     void close();
 
-    uint32_t mId;
+    uint32_t m_id;
 };
 
 }  // namespace tessel::debugger

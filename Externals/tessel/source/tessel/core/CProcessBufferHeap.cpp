@@ -34,7 +34,7 @@ int64_t* areaBase(int64_t* begin)
 
 }  // namespace
 
-CProcessBufferHeap::CProcessBufferHeap(uint32_t defaultSize) : mDefaultSize(defaultSize)
+CProcessBufferHeap::CProcessBufferHeap(uint32_t defaultSize) : m_defaultSize(defaultSize)
 {
     reset(defaultSize, false);
 }
@@ -52,16 +52,16 @@ CProcessBufferHeap::~CProcessBufferHeap()
 CProcessBufferHeap::EResetResult CProcessBufferHeap::reset(uint32_t bytes, bool force)
 {
     const size_t words = areaWords(bytes);
-    if (mBegin != nullptr && size_t(mEnd - mBegin) == words) {
+    if (m_begin != nullptr && size_t(m_end - m_begin) == words) {
         return ERR_DONE;
     }
-    if (mBegin != nullptr && mTop > mBegin && !force) {
+    if (m_begin != nullptr && m_top > m_begin && !force) {
         return ERR_BLOCKS_IN_USE;
     }
-    if (mBegin != nullptr) {
-        ::operator delete[](areaBase(mBegin), kAreaAlignment);
+    if (m_begin != nullptr) {
+        ::operator delete[](areaBase(m_begin), kAreaAlignment);
     }
-    mBegin = mEnd = mTop = nullptr;
+    m_begin = m_end = m_top = nullptr;
     if (words == 0) {
         return ERR_DONE;
     }
@@ -74,21 +74,21 @@ CProcessBufferHeap::EResetResult CProcessBufferHeap::reset(uint32_t bytes, bool 
     // The sentinel: a "previous footer" that is never free, so merging and
     // lowering the top stop at the bottom of the area.
     base[0] = 0;
-    mBegin = mTop = base + 1;
-    mEnd = mBegin + words;
+    m_begin = m_top = base + 1;
+    m_end = m_begin + words;
     return ERR_DONE;
 }
 
 void* CProcessBufferHeap::allocate(size_t bytes)
 {
-    if (mBegin == nullptr) {
-        reset(mDefaultSize, false);
+    if (m_begin == nullptr) {
+        reset(m_defaultSize, false);
     }
     // Compared before computing the block size, so that a hostile size
     // cannot wrap the arithmetic into a small block.
-    const size_t available = size_t(mEnd - mTop);
+    const size_t available = size_t(m_end - m_top);
     if (bytes > available * sizeof(int64_t) || blockWords(bytes) > available) {
-        if (!mFallback) {
+        if (!m_fallback) {
             return nullptr;
         }
         // Default new alignment is 16 on this platform, like the area's blocks.
@@ -96,17 +96,17 @@ void* CProcessBufferHeap::allocate(size_t bytes)
     }
 
     const int64_t n = int64_t(blockWords(bytes));
-    mTop[0] = n;
-    mTop[n - 1] = n;
-    void* block = mTop + 1;
-    mTop += n;
+    m_top[0] = n;
+    m_top[n - 1] = n;
+    void* block = m_top + 1;
+    m_top += n;
     return block;
 }
 
 bool CProcessBufferHeap::owns(const void* block) const
 {
     const int64_t* word = static_cast<const int64_t*>(block);
-    return mBegin != nullptr && word >= mBegin && word < mEnd;
+    return m_begin != nullptr && word >= m_begin && word < m_end;
 }
 
 void CProcessBufferHeap::free(void* block)
@@ -119,11 +119,11 @@ void CProcessBufferHeap::free(void* block)
     // A block of this heap is 16-byte aligned, lies below top and carries
     // equal positive tags; anything else is a stale, doubled or foreign
     // pointer, and acting on it would corrupt the heap.
-    const uintptr_t offset = uintptr_t(block) - uintptr_t(mBegin);
+    const uintptr_t offset = uintptr_t(block) - uintptr_t(m_begin);
     const bool aligned = offset % kAlignment == sizeof(int64_t);
-    int64_t* header = aligned ? mBegin + (offset / sizeof(int64_t) - 1) : mBegin;
-    const int64_t n = (aligned && header < mTop) ? header[0] : 0;
-    const bool valid = n >= 2 && n % 2 == 0 && n <= mTop - header && header[n - 1] == n;
+    int64_t* header = aligned ? m_begin + (offset / sizeof(int64_t) - 1) : m_begin;
+    const int64_t n = (aligned && header < m_top) ? header[0] : 0;
+    const bool valid = n >= 2 && n % 2 == 0 && n <= m_top - header && header[n - 1] == n;
     ZKF_ASSERT_MSG(valid, "process buffer block 0x%" PRIxPTR " is not in use", uintptr_t(block));
     if (!valid) {
         return;
@@ -132,10 +132,10 @@ void CProcessBufferHeap::free(void* block)
     header[0] = -n;
     header[n - 1] = -n;
 
-    if (mTop[-1] < 0) {
-        mTop = header;
-        if (mTop[-1] < 0) {
-            mTop += mTop[-1];
+    if (m_top[-1] < 0) {
+        m_top = header;
+        if (m_top[-1] < 0) {
+            m_top += m_top[-1];
         }
         return;
     }
@@ -158,7 +158,7 @@ void CProcessBufferHeap::free(void* block)
 uint32_t CProcessBufferHeap::listBlocks(ILogger* logger, ELogLevel level) const
 {
     uint32_t inUse = 0;
-    for (const int64_t* word = mBegin; word < mTop;) {
+    for (const int64_t* word = m_begin; word < m_top;) {
         const int64_t n = word[0];
         if (n == 0) {
             break;
@@ -179,7 +179,7 @@ uint32_t CProcessBufferHeap::listBlocks(ILogger* logger, ELogLevel level) const
 
 int64_t CProcessBufferHeap::getFreeBytes() const
 {
-    return int64_t(mEnd - mTop) * int64_t(sizeof(int64_t)) - kBlockOverhead;
+    return int64_t(m_end - m_top) * int64_t(sizeof(int64_t)) - kBlockOverhead;
 }
 
 }  // namespace tessel::core

@@ -42,7 +42,7 @@ ScopeStack& callerStack(uint32_t generation)
 }  // namespace
 
 CGPUDebugger::CGPUDebugger(IDevice* device)
-    : mDevice(device), mGeneration(sGenerations.fetch_add(1, std::memory_order_relaxed) + 1)
+    : m_device(device), m_generation(sGenerations.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     CGPUDebugger* expected = nullptr;
     const bool first = sThis.compare_exchange_strong(expected, this, std::memory_order_acq_rel);
@@ -62,19 +62,19 @@ CGPUDebugger* CGPUDebugger::getInstance()
 
 void CGPUDebugger::beginScope(const SScopeRecord& record, const SDrawInfo* /*draw*/)
 {
-    ScopeStack& stack = callerStack(mGeneration);
+    ScopeStack& stack = callerStack(m_generation);
     if (stack.depth < kMaxCheckedDepth) {
         stack.ids[stack.depth] = record.id;
     }
     ++stack.depth;
-    mOpenedTotal.fetch_add(1, std::memory_order_relaxed);
+    m_openedTotal.fetch_add(1, std::memory_order_relaxed);
     // The names are the table's literals: the profiler may keep them as they are.
     zkf::debugger::Profiler::GetInstance()->BeginEvent(record.name, nullptr, 0, false);
 }
 
 void CGPUDebugger::endScope(uint32_t id)
 {
-    ScopeStack& stack = callerStack(mGeneration);
+    ScopeStack& stack = callerStack(m_generation);
     ZKF_ASSERT_MSG(stack.depth > 0, "endScope(%u) without an open scope", id);
     if (stack.depth == 0) {
         return;
@@ -91,12 +91,12 @@ void CGPUDebugger::endScope(uint32_t id)
 
 uint32_t CGPUDebugger::getOpenScopeCount() const
 {
-    return callerStack(mGeneration).depth;
+    return callerStack(m_generation).depth;
 }
 
 uint32_t CGPUDebugger::getCurrentScopeId() const
 {
-    const ScopeStack& stack = callerStack(mGeneration);
+    const ScopeStack& stack = callerStack(m_generation);
     if (stack.depth == 0 || stack.depth > kMaxCheckedDepth) {
         return EPS_NONE;
     }

@@ -4,13 +4,13 @@
 
 namespace tessel::debugger {
 
-CScopedProfileEvent::CScopedProfileEvent(uint32_t id) : mId(EPS_NONE)
+CScopedProfileEvent::CScopedProfileEvent(uint32_t id) : m_id(EPS_NONE)
 {
     CGPUDebugger* debugger = CGPUDebugger::getInstance();
     if (id == EPS_NONE || debugger == nullptr || !debugger->isScopeRecordingEnabled()) {
         return;
     }
-    mId = id;
+    m_id = id;
     const SScopeRecord record = {getScopeName(id), id, {0, 0, 0, 0, 0}, -1};
     debugger->beginScope(record);
 }
@@ -19,7 +19,7 @@ void CScopedProfileEvent::close()
 {
     // The debugger may have gone with its device while the scope was open.
     if (CGPUDebugger* debugger = CGPUDebugger::getInstance()) {
-        debugger->endScope(mId);
+        debugger->endScope(m_id);
     }
 }
 
