@@ -75,7 +75,7 @@ inline E_CULLING_RESULT SCullingFrustum::testFrustumBox(const core::aabbox3df& b
     }
     // Decided without branches: which way a node goes is hard to predict, and
     // the caller branches on the answer anyway.
-    const bool out = ((_mm_movemask_ps(overlap) & 7) != 7) | (_mm_movemask_ps(outside) != 0);
+    const bool out = (((_mm_movemask_ps(overlap) & 7) ^ 7) | _mm_movemask_ps(outside)) != 0;
     const u32 across = _mm_movemask_ps(crossing) != 0 ? u32(ECR_INTERSECTING) : u32(ECR_INSIDE);
     return static_cast<E_CULLING_RESULT>(out ? u32(ECR_OUTSIDE) : across);
 }
