@@ -7,9 +7,12 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/dimension2d.h"
 #include "tessel/core/matrix4.h"
+#include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/SClearRecord.h"
 #include "tessel/video/SColor.h"
 
 namespace tessel {
@@ -20,6 +23,7 @@ namespace tessel::video {
 
 class CTextureManager;
 class IBuffer;
+class IRenderTarget;
 class ITexture;
 struct SBufferDesc;
 struct STextureDesc;
@@ -128,11 +132,79 @@ public:
     // A new buffer of this driver for `desc`; null when the driver makes none.
     virtual boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc);
 
+    // ---- Render targets: the stack, deferred clears and read-back ----
+    // Pushing and popping change only the stack; the top target is bound
+    // when something draws, clears, reads or presents. A push onto a full
+    // stack is refused with a message.
+    bool pushRenderTarget(const boost::intrusive_ptr<IRenderTarget>& target) { return m_renderTargets.push(target); }
+    boost::intrusive_ptr<IRenderTarget> popRenderTarget() { return m_renderTargets.pop(); }
+    IRenderTarget* getCurrentRenderTarget() const { return m_renderTargets.getTop(); }
+    const CRenderTargetStack& getRenderTargetStack() const { return m_renderTargets; }
+    // Binds the top target when needed and runs the clears recorded for it.
+    void commitRenderTarget() { m_renderTargets.commitIfNeeded(); }
+    // Records a clear of the top target with the clear values of now.
+    void clearBuffers(u32 flags) { m_renderTargets.clearBuffers(flags); }
+    // The values a clear writes (the clear colour is setClearColor's).
+    SClearValues getClearValues() const;
+    void setClearValues(const SClearValues& values);
+
+    // Copies `rect` of the top target, clipped to its area, into
+    // `destination`. A `pitch` of 0 packs the rows; `rotation` 0 undoes the
+    // window's orientation. False when nothing is left after clipping.
+    bool readPixelsChecked(const core::recti& rect, u32 pixelFormat, u32 pitch, void* destination, u32 rowOrder,
+                           u32 rotation, bool skipCommit)
+    {
+        return m_renderTargets.readPixels(rect, pixelFormat, pitch, destination, rowOrder, rotation, skipCommit);
+    }
+    bool writePixelsChecked(const core::recti& rect, u32 pixelFormat, u32 pitch, const void* source, u32 rowOrder)
+    {
+        return m_renderTargets.writePixels(rect, pixelFormat, pitch, source, rowOrder);
+    }
+    // Turns a projection by the window's orientation while the window is the
+    // target on top.
+    void applyOrientationToMatrix(core::matrix4& matrix) const { m_renderTargets.applyOrientationToMatrix(matrix); }
+    // The antialiasing mode a new render target gets: `mode`, with
+    // EAAM_INHERITED taken from the application's settings, or EAAM_NONE with
+    // a warning when the driver cannot multisample render targets.
+    u32 checkRenderTargetMultisampling(u32 mode) const;
+    // Clips a textured rectangle to `clip`, moving its texture coordinates
+    // and, when given, its four corner colours (upper left, lower left, lower
+    // right, upper right) with it. False when nothing is left.
+    static bool clipTexturedRectangle(core::recti& destination, core::rectf& source, const core::recti& clip,
+                                      SColor* colors);
+    // Frame-buffer limits the concrete driver states at start-up.
+    u8 getMaxColorAttachments() const { return m_maxColorAttachments; }
+    u8 getMaxSamples() const { return m_maxSamples; }
+    void setFramebufferLimits(u8 maxColorAttachments, u8 maxSamples)
+    {
+        m_maxColorAttachments = maxColorAttachments;
+        m_maxSamples = maxSamples;
+    }
+    // ---- end of render targets ----
+
 protected:
     // Back-end hooks. drawPendingBatch answers whether anything was drawn.
     virtual bool drawPendingBatch() { return false; }
     virtual void flushCommands() {}
     virtual void applyTransform(E_TRANSFORMATION_STATE /*slot*/, const core::matrix4& /*matrix*/) {}
+
+    // ---- Render-target hooks of the graphics interface ----
+    // Clears the bound target with the driver's clear values.
+    virtual void clearImpl(u32 /*flags*/) {}
+    // Reads or writes a device-space rectangle of the bound target.
+    virtual bool readPixels(const core::recti& /*rect*/, u32 /*pixelFormat*/, u32 /*pitch*/, u32 /*rowOrder*/,
+                            u32 /*rotation*/, void* /*destination*/)
+    {
+        return false;
+    }
+    virtual bool writePixels(const core::recti& /*rect*/, u32 /*pixelFormat*/, u32 /*pitch*/, u32 /*rowOrder*/,
+                             const void* /*source*/)
+    {
+        return false;
+    }
+    virtual void setViewportImpl(const core::recti& /*viewport*/) {}
+    virtual void setScissorImpl(bool /*enabled*/, const core::recti& /*scissor*/) {}
+    // ---- end of render-target hooks ----
 
     void setBatching(bool batching) { m_isBatching = batching; }
     void clearClearColorDirty() { m_clearColorDirty = false; }
@@ -166,6 +238,18 @@ private:
     u32 m_screenRotation = 0;
     // No feature until the concrete driver states what it has.
     u32 m_features[2] = {0, 0};
+
+    // ---- Render-target state ----
+    friend class CRenderTargetStack;
+    friend class IRenderTarget;
+    CRenderTargetStack m_renderTargets{*this};
+    // The clear values beside the clear colour.
+    f32 m_clearDepth = 1.0f;
+    u8 m_colorMask[4] = {1, 1, 1, 1};
+    u8 m_clearStencil = 0;
+    u8 m_maxColorAttachments = 1;
+    u8 m_maxSamples = 0;
+    // ---- end of render-target state ----
 };
 
 }  // namespace tessel::video
