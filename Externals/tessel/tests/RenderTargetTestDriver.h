@@ -66,8 +66,8 @@ protected:
 // A target that records its binds into its driver's call list.
 class RecordingTarget : public tessel::video::CFrameBufferRenderTarget {
 public:
-    RecordingTarget(RenderTargetTestDriver* driver, std::string name)
-        : CFrameBufferRenderTarget(driver, 0), m_driver(driver), m_name(std::move(name))
+    RecordingTarget(RenderTargetTestDriver* driver, std::string name, tessel::u32 antialiasingMode = 0)
+        : CFrameBufferRenderTarget(driver, antialiasingMode), m_driver(driver), m_name(std::move(name))
     {
     }
     void bind() override
