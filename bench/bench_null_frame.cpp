@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tessel/video/CNullDriver.h"
-#include "tessel/video/CNullWindowRenderTarget.h"
+#include "tessel/video/CScreenRenderTarget.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void NullDriverFrame(benchmark::State& state)
 {
     boost::intrusive_ptr<IVideoDriver> driver = createNullDriver(nullptr);
     boost::intrusive_ptr<IRenderTarget> target(
-        new CNullWindowRenderTarget(driver.get(), tessel::core::dimension2di(64, 32)));
+        new CScreenRenderTarget(driver.get(), tessel::core::dimension2di(64, 32)));
     matrix4 matrix;
     for (auto _ : state) {
         driver->beginScene(0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <memory>
 
 #include "tessel/IDevice.h"
@@ -136,8 +138,12 @@ TEST_F(VideoDriverCoreTest, DeviceSizesTheBatchesAndAnswersEveryNullSlot)
 
     EXPECT_FALSE(driver->createRenderTarget());
     EXPECT_FALSE(driver->createTextureRenderTarget());
-    EXPECT_FALSE(driver->readPixels());
-    EXPECT_FALSE(driver->writePixels());
+    // The null driver reaches no pixels: the checked read and write pass the
+    // stack's clipping and then fail at the driver.
+    std::vector<u8> pixels(4 * 4 * 4);
+    const core::recti corner(0, 0, 4, 4);
+    EXPECT_FALSE(driver->readPixelsChecked(corner, driver->getColorFormat(), 0, pixels.data(), 0, 0, false));
+    EXPECT_FALSE(driver->writePixelsChecked(corner, driver->getColorFormat(), 0, pixels.data(), 0));
     EXPECT_FALSE(driver->flush(EFF_FLUSH_COMMANDS));
     EXPECT_EQ(driver->getColorFormat(), 5u);
     EXPECT_EQ(driver->getDriverType(), 0u);

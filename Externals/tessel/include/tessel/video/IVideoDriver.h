@@ -14,8 +14,10 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/video/CLightFwd.h"
+#include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/IRenderTarget.h"
+#include "tessel/video/SClearRecord.h"
 #include "tessel/video/SColor.h"
 #include "tessel/video/SDriverLimits.h"
 #include "tessel/video/SFrameStatistics.h"
@@ -34,6 +36,7 @@ class CGlobalMaterialParameterManager;
 class CMaterialRendererManager;
 class CTextureManager;
 class IBuffer;
+class IRenderTarget;
 class IShaderManager;
 class ITexture;
 struct SBufferDesc;
@@ -237,18 +240,8 @@ public:
     u32 getDynamicBatchCount() const { return static_cast<u32>(m_batches.size()); }
     scene::CBatchMeshBuffer* getDynamicBatch(u32 index) const;
 
-    // --- Render-target stack (stand-in: push, pop and the top only) ---
-    static constexpr u32 MAX_RENDER_TARGETS = 8;
-    // False, with a message, when the stack is full.
-    virtual bool pushRenderTarget(const boost::intrusive_ptr<IRenderTarget>& target);
-    virtual void popRenderTarget();
-    // The top of the stack, or null when it is empty.
-    IRenderTarget* getCurrentRenderTarget() const;
     // The rectangle of the top target; empty without one.
     core::recti getCurrentRenderTargetArea() const;
-    // Draws the pending batch first, so it lands under the old contents.
-    void clearBuffers(u32 flags);
-    // --- end of the render-target stack stand-in ---
     IRenderTarget* getWindowRenderTarget(s32 window) const;
 
     // Graphics slots every concrete driver answers; see the null driver.
@@ -256,9 +249,58 @@ public:
     virtual u32 getColorFormat() const { return 0; }
     virtual boost::intrusive_ptr<IRenderTarget> createRenderTarget() { return nullptr; }
     virtual boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget() { return nullptr; }
-    virtual bool readPixels() { return false; }
-    virtual bool writePixels() { return false; }
     virtual void restoreShadowState() {}
+
+    // ---- Render targets: the stack, deferred clears and read-back ----
+    // Pushing and popping change only the stack; the top target is bound
+    // when something draws, clears, reads or presents. A push onto a full
+    // stack is refused with a message.
+    bool pushRenderTarget(const boost::intrusive_ptr<IRenderTarget>& target) { return m_renderTargets.push(target); }
+    boost::intrusive_ptr<IRenderTarget> popRenderTarget() { return m_renderTargets.pop(); }
+    IRenderTarget* getCurrentRenderTarget() const { return m_renderTargets.getTop(); }
+    const CRenderTargetStack& getRenderTargetStack() const { return m_renderTargets; }
+    // Binds the top target when needed and runs the clears recorded for it.
+    void commitRenderTarget() { m_renderTargets.commitIfNeeded(); }
+    // Records a clear of the top target with the clear values of now.
+    void clearBuffers(u32 flags) { m_renderTargets.clearBuffers(flags); }
+    // The values a clear writes (the clear colour is setClearColor's).
+    SClearValues getClearValues() const;
+    void setClearValues(const SClearValues& values);
+
+    // Copies `rect` of the top target, clipped to its area, into
+    // `destination`. A `pitch` of 0 packs the rows; `rotation` 0 undoes the
+    // window's orientation. False when nothing is left after clipping.
+    bool readPixelsChecked(const core::recti& rect, u32 pixelFormat, u32 pitch, void* destination, u32 rowOrder,
+                           u32 rotation, bool skipCommit)
+    {
+        return m_renderTargets.readPixels(rect, pixelFormat, pitch, destination, rowOrder, rotation, skipCommit);
+    }
+    bool writePixelsChecked(const core::recti& rect, u32 pixelFormat, u32 pitch, const void* source, u32 rowOrder)
+    {
+        return m_renderTargets.writePixels(rect, pixelFormat, pitch, source, rowOrder);
+    }
+    // Turns a projection by the window's orientation while the window is the
+    // target on top.
+    void applyOrientationToMatrix(core::matrix4& matrix) const { m_renderTargets.applyOrientationToMatrix(matrix); }
+    // The antialiasing mode a new render target gets: `mode`, with
+    // EAAM_INHERITED taken from the application's settings, or EAAM_NONE with
+    // a warning when the driver cannot multisample render targets.
+    u32 checkRenderTargetMultisampling(u32 mode) const;
+    // Clips a textured rectangle to `clip`, moving its texture coordinates
+    // and, when given, its four corner colours (upper left, lower left, lower
+    // right, upper right) with it. False when nothing is left.
+    static bool clipTexturedRectangle(core::recti& destination, core::rectf& source, const core::recti& clip,
+                                      SColor* colors);
+    // Frame-buffer limits of the driver's limits, which init takes from the
+    // concrete driver; tests set them directly.
+    u8 getMaxColorAttachments() const { return m_limits.MaxColorAttachments; }
+    u8 getMaxSamples() const { return m_limits.MaxSamples; }
+    void setFramebufferLimits(u8 maxColorAttachments, u8 maxSamples)
+    {
+        m_limits.MaxColorAttachments = maxColorAttachments;
+        m_limits.MaxSamples = maxSamples;
+    }
+    // ---- end of render targets ----
 
 protected:
     // --- Driver core hooks ---
@@ -271,7 +313,6 @@ protected:
     }
     // Presents window CurrentWindow, then clears with `clearFlags`.
     virtual void swapBuffersImpl(u32 clearFlags);
-    virtual void clearImpl(u32 /*flags*/) {}
     // The milliseconds the frame statistics are sampled with; tests inject
     // their own clock here.
     virtual u64 getRealTime() const;
@@ -289,6 +330,24 @@ protected:
     virtual bool drawPendingBatch() { return false; }
     virtual void flushCommands() {}
     virtual void applyTransform(E_TRANSFORMATION_STATE /*slot*/, const core::matrix4& /*matrix*/) {}
+
+    // ---- Render-target hooks of the graphics interface ----
+    // Clears the bound target with the driver's clear values.
+    virtual void clearImpl(u32 /*flags*/) {}
+    // Reads or writes a device-space rectangle of the bound target.
+    virtual bool readPixels(const core::recti& /*rect*/, u32 /*pixelFormat*/, u32 /*pitch*/, u32 /*rowOrder*/,
+                            u32 /*rotation*/, void* /*destination*/)
+    {
+        return false;
+    }
+    virtual bool writePixels(const core::recti& /*rect*/, u32 /*pixelFormat*/, u32 /*pitch*/, u32 /*rowOrder*/,
+                             const void* /*source*/)
+    {
+        return false;
+    }
+    virtual void setViewportImpl(const core::recti& /*viewport*/) {}
+    virtual void setScissorImpl(bool /*enabled*/, const core::recti& /*scissor*/) {}
+    // ---- end of render-target hooks ----
 
     void setBatching(bool batching) { m_isBatching = batching; }
     void clearClearColorDirty() { m_clearColorDirty = false; }
@@ -349,9 +408,16 @@ private:
     u16 m_firstFramebufferParameter = 0xFFFF;
     std::vector<boost::intrusive_ptr<scene::CBatchMeshBuffer>> m_batches;
     u32 m_currentBatch = 0;
-    // Stand-in render-target stack; entry 0 is the window's.
-    boost::intrusive_ptr<IRenderTarget> m_renderTargets[MAX_RENDER_TARGETS];
-    u32 m_renderTargetCount = 0;
+
+    // ---- Render-target state ----
+    friend class CRenderTargetStack;
+    friend class IRenderTarget;
+    CRenderTargetStack m_renderTargets{*this};
+    // The clear values beside the clear colour.
+    f32 m_clearDepth = 1.0f;
+    u8 m_colorMask[4] = {1, 1, 1, 1};
+    u8 m_clearStencil = 0;
+    // ---- end of render-target state ----
 };
 
 }  // namespace tessel::video

@@ -4,7 +4,7 @@
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CNullBuffer.h"
 #include "tessel/video/CNullTexture.h"
-#include "tessel/video/CNullWindowRenderTarget.h"
+#include "tessel/video/CScreenRenderTarget.h"
 #include "tessel/video/CTextureManager.h"
 #include "zkf/app/App.h"
 #include "zkf/app/CreationSettings.h"
@@ -40,7 +40,7 @@ CNullDriver::CNullDriver(CZkfDevice* device)
     setScreenArea(windowSize, core::vector2di(0, 0));
     createBatchesAndScratch();
     saveDetectedFeatures();
-    init(new CNullWindowRenderTarget(this, core::dimension2di(windowSize.X, windowSize.Y), 0), SDriverLimits());
+    init(new CScreenRenderTarget(this, core::dimension2di(windowSize.X, windowSize.Y)), SDriverLimits());
 }
 
 CNullDriver::~CNullDriver()

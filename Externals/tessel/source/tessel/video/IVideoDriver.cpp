@@ -177,8 +177,8 @@ void IVideoDriver::releaseResources()
 {
     m_windowRenderTargets[0] = nullptr;
     m_windowRenderTargets[1] = nullptr;
-    while (m_renderTargetCount > 0) {
-        m_renderTargets[--m_renderTargetCount] = nullptr;
+    while (m_renderTargets.getDepth() > 0) {
+        m_renderTargets.pop();
     }
     m_batches.clear();
     m_currentBatch = 0;
@@ -225,8 +225,8 @@ bool IVideoDriver::beginScene(s32 window)
             const s32 surface = application != nullptr ? application->GetWindowSurface(window) : -1;
             m_windowRenderTargets[window] = createScreenRenderTarget(m_secondWindowSize, surface);
         }
-        if (m_windowRenderTargets[window] && m_renderTargetCount > 0) {
-            m_renderTargets[0] = m_windowRenderTargets[window];
+        if (m_windowRenderTargets[window] && m_renderTargets.getDepth() > 0) {
+            m_renderTargets.setBottom(m_windowRenderTargets[window]);
         }
         if (application != nullptr) {
             application->MakeContextCurrent(window);
@@ -251,8 +251,8 @@ void IVideoDriver::swapBuffers(u32 clearFlags)
     swapBuffersImpl(clearFlags);
     m_previousWindow = m_currentWindow;
     if (m_currentWindow != 0) {
-        if (m_renderTargetCount > 0 && m_windowRenderTargets[0]) {
-            m_renderTargets[0] = m_windowRenderTargets[0];
+        if (m_renderTargets.getDepth() > 0 && m_windowRenderTargets[0]) {
+            m_renderTargets.setBottom(m_windowRenderTargets[0]);
         }
         m_currentWindow = 0;
     }
@@ -311,43 +311,10 @@ u32 IVideoDriver::getVideoMemory(u32 mask) const
     return sum;
 }
 
-bool IVideoDriver::pushRenderTarget(const boost::intrusive_ptr<IRenderTarget>& target)
-{
-    if (m_renderTargetCount >= MAX_RENDER_TARGETS) {
-        os::Printer::log("Render target stack overflow", ELL_ERROR);
-        return false;
-    }
-    flushIfBatching(EFF_DRAW_PENDING_BATCH);
-    m_renderTargets[m_renderTargetCount++] = target;
-    return true;
-}
-
-void IVideoDriver::popRenderTarget()
-{
-    if (m_renderTargetCount == 0) {
-        return;
-    }
-    flushIfBatching(EFF_DRAW_PENDING_BATCH);
-    m_renderTargets[--m_renderTargetCount] = nullptr;
-}
-
-IRenderTarget* IVideoDriver::getCurrentRenderTarget() const
-{
-    return m_renderTargetCount > 0 ? m_renderTargets[m_renderTargetCount - 1].get() : nullptr;
-}
-
 core::recti IVideoDriver::getCurrentRenderTargetArea() const
 {
     const IRenderTarget* target = getCurrentRenderTarget();
     return target != nullptr ? target->getArea() : core::recti();
-}
-
-void IVideoDriver::clearBuffers(u32 flags)
-{
-    if (isInScene()) {
-        flush(EFF_DRAW_PENDING_BATCH);
-    }
-    clearImpl(flags);
 }
 
 IRenderTarget* IVideoDriver::getWindowRenderTarget(s32 window) const
