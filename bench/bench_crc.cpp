@@ -5,8 +5,6 @@
 // stays in the page cache.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PeerFiles.h"
 #include "zkf/io/CrcList.h"
 #include "zkf/io/FileStream.h"
 #include "zkf/io/Fs.h"
@@ -27,11 +26,7 @@ constexpr uint32_t kFileSize = 32u << 20;
 struct CrcBenchFile {
     CrcBenchFile() : content(kFileSize)
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zkf-bench-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern.data())) {
-            directory = made;
-        }
+        directory = zkbench::MakeScratchFolder("zkf-bench");
         for (size_t i = 0; i < content.size(); ++i) {
             content[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
         }
@@ -43,8 +38,8 @@ struct CrcBenchFile {
     }
     ~CrcBenchFile()
     {
-        ::unlink((directory + "/big.bin").c_str());
-        ::rmdir(directory.c_str());
+        zkbench::RemoveFile((directory + "/big.bin").c_str());
+        zkbench::RemoveEmptyFolder(directory.c_str());
     }
 
     std::string directory;
@@ -91,11 +86,11 @@ void BM_PreadAndCrc32(benchmark::State& state)
 {
     const std::string path = File().directory + "/big.bin";
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = zkbench::OpenForReading(path.c_str());
         std::unique_ptr<uint8_t[]> block(new uint8_t[kFileSize]);
-        const ssize_t got = fd >= 0 ? ::pread(fd, block.get(), kFileSize, 0) : -1;
+        const int64_t got = fd >= 0 ? zkbench::ReadAt(fd, block.get(), kFileSize, 0) : -1;
         if (fd >= 0) {
-            ::close(fd);
+            zkbench::CloseFile(fd);
         }
         if (got != static_cast<ssize_t>(kFileSize)) {
             state.SkipWithError("read failed");

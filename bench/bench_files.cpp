@@ -4,8 +4,6 @@
 // compare the cost of the layers above the system call.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PeerFiles.h"
 #include "zkf/io/FileStream.h"
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
@@ -26,31 +25,27 @@ constexpr uint32_t kPiece = 16384;
 struct BenchFile {
     BenchFile()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zkf-bench-XXXXXX";
-        if (const char* made = ::mkdtemp(pattern.data())) {
-            directory = made;
-        }
+        directory = zkbench::MakeScratchFolder("zkf-bench");
         path = directory + "/big.bin";
         std::vector<char> chunk(1 << 20);
         for (size_t i = 0; i < chunk.size(); ++i) {
             chunk[i] = static_cast<char>(i * 31);
         }
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = zkbench::CreateForWriting(path.c_str());
         for (uint32_t written = 0; fd >= 0 && written < kFileSize; written += chunk.size()) {
-            if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) {
+            if (zkbench::WriteAll(fd, chunk.data(), chunk.size()) != static_cast<int64_t>(chunk.size())) {
                 break;
             }
         }
         if (fd >= 0) {
-            ::close(fd);
+            zkbench::CloseFile(fd);
         }
         fs.SetDataDir(directory.c_str());
     }
     ~BenchFile()
     {
-        ::unlink(path.c_str());
-        ::rmdir(directory.c_str());
+        zkbench::RemoveFile(path.c_str());
+        zkbench::RemoveEmptyFolder(directory.c_str());
     }
 
     std::string directory;
@@ -72,14 +67,14 @@ void SetBytes(benchmark::State& state)
 
 void BM_PreadLoop(benchmark::State& state)
 {
-    const int fd = ::open(File().path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = zkbench::OpenForReading(File().path.c_str());
     std::vector<char> buffer(kPiece);
     for (auto _ : state) {
         for (uint32_t offset = 0; offset < kFileSize; offset += kPiece) {
-            benchmark::DoNotOptimize(::pread(fd, buffer.data(), kPiece, offset));
+            benchmark::DoNotOptimize(zkbench::ReadAt(fd, buffer.data(), kPiece, offset));
         }
     }
-    ::close(fd);
+    zkbench::CloseFile(fd);
     SetBytes(state);
 }
 BENCHMARK(BM_PreadLoop)->Unit(benchmark::kMillisecond);
@@ -87,14 +82,14 @@ BENCHMARK(BM_PreadLoop)->Unit(benchmark::kMillisecond);
 // The peer of the asynchronous reads, which fill a buffer as large as the file.
 void BM_PreadLoopWholeBuffer(benchmark::State& state)
 {
-    const int fd = ::open(File().path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = zkbench::OpenForReading(File().path.c_str());
     std::vector<char> buffer(kFileSize);
     for (auto _ : state) {
         for (uint32_t offset = 0; offset < kFileSize; offset += kPiece) {
-            benchmark::DoNotOptimize(::pread(fd, buffer.data() + offset, kPiece, offset));
+            benchmark::DoNotOptimize(zkbench::ReadAt(fd, buffer.data() + offset, kPiece, offset));
         }
     }
-    ::close(fd);
+    zkbench::CloseFile(fd);
     SetBytes(state);
 }
 BENCHMARK(BM_PreadLoopWholeBuffer)->Unit(benchmark::kMillisecond);

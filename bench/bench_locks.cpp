@@ -1,13 +1,12 @@
 // The locks beside their peers: zkf::SpinLock against std::mutex,
 // zkf::Mutex (re-entrant) against std::recursive_mutex, and
-// zkf::ReadWriteSpinLock (read and write) against pthread_rwlock. Each runs
+// zkf::ReadWriteSpinLock (read and write) against std::shared_mutex (pthread_rwlock underneath). Each runs
 // with 1 thread (uncontended) and 2 threads sharing one lock; an iteration
 // takes and releases the lock once around a one-word update.
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
-
 #include <mutex>
+#include <shared_mutex>
 
 #include "zkf/core/Mutex.h"
 #include "zkf/core/ReadWriteSpinLock.h"
@@ -22,7 +21,8 @@ struct Shared {
     std::recursive_mutex stdRecursiveMutex;
     zkf::Mutex zkfMutex;
     zkf::ReadWriteSpinLock rwSpinLock;
-    pthread_rwlock_t rwLock = PTHREAD_RWLOCK_INITIALIZER;
+    // std::shared_mutex is the C library's readers-writer lock on this platform.
+    std::shared_mutex rwLock;
     long counter = 0;
 };
 
@@ -86,16 +86,16 @@ void BM_ReadWriteSpinLock_Read(benchmark::State& state)
 }
 BENCHMARK(BM_ReadWriteSpinLock_Read)->Threads(1)->Threads(2)->UseRealTime();
 
-void BM_PthreadRwlock_Read(benchmark::State& state)
+void BM_StdSharedMutex_Read(benchmark::State& state)
 {
     Shared& shared = GetShared();
     for (auto _ : state) {
-        pthread_rwlock_rdlock(&shared.rwLock);
+        shared.rwLock.lock_shared();
         benchmark::DoNotOptimize(shared.counter);
-        pthread_rwlock_unlock(&shared.rwLock);
+        shared.rwLock.unlock_shared();
     }
 }
-BENCHMARK(BM_PthreadRwlock_Read)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_StdSharedMutex_Read)->Threads(1)->Threads(2)->UseRealTime();
 
 void BM_ReadWriteSpinLock_Write(benchmark::State& state)
 {
@@ -108,16 +108,16 @@ void BM_ReadWriteSpinLock_Write(benchmark::State& state)
 }
 BENCHMARK(BM_ReadWriteSpinLock_Write)->Threads(1)->Threads(2)->UseRealTime();
 
-void BM_PthreadRwlock_Write(benchmark::State& state)
+void BM_StdSharedMutex_Write(benchmark::State& state)
 {
     Shared& shared = GetShared();
     for (auto _ : state) {
-        pthread_rwlock_wrlock(&shared.rwLock);
+        shared.rwLock.lock();
         benchmark::DoNotOptimize(++shared.counter);
-        pthread_rwlock_unlock(&shared.rwLock);
+        shared.rwLock.unlock();
     }
 }
-BENCHMARK(BM_PthreadRwlock_Write)->Threads(1)->Threads(2)->UseRealTime();
+BENCHMARK(BM_StdSharedMutex_Write)->Threads(1)->Threads(2)->UseRealTime();
 
 }  // namespace
 

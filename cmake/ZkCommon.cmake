@@ -47,7 +47,9 @@ function(zk_add_library name)
 endfunction()
 
 # zk_add_tests(<library> [DEPS ...])
-# tests/*.cpp          -> <library>_tests
+# tests/*.cpp          -> <library>_tests, with tests/platform/*.cpp: the
+#                         tests of the library's platform layer, the only
+#                         tests that drive the system's interfaces directly
 # tests/threads/*.cpp  -> <library>_thread_tests, labelled "threads" (run again
 #                         under the thread sanitizer)
 # tests/gl/*.cpp       -> <library>_gl_tests, labelled "gl" (need an X display)
@@ -64,6 +66,10 @@ function(zk_add_tests lib)
     list(GET _pair 0 _dir)
     list(GET _pair 1 _label)
     file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
+    if(_label STREQUAL "unit")
+      file(GLOB _platform_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/*.cpp)
+      list(APPEND _sources ${_platform_sources})
+    endif()
     if(NOT _sources)
       continue()
     endif()
