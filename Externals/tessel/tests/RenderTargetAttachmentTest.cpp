@@ -67,47 +67,68 @@ TEST(RenderTargetAttachmentTest, EveryRuleRefusesWithItsMessage)
 {
     const SAttachmentRuleCase cases[] = {
         {"size",
-         {{EAT_COLOR, R8G8B8A8}},
-         {EAT_DEPTH, DEPTH24, NEXT, false, 128},
+         {{tessel::video::EAT_COLOR, R8G8B8A8}},
+         {tessel::video::EAT_DEPTH, DEPTH24, NEXT, false, 128},
          "Textures or render buffers attached to the same render target must have the same size (current size is "
          "64x32, trying to add one with size 128x32)"},
-        {"second depth", {{EAT_DEPTH, DEPTH24}}, {EAT_DEPTH, DEPTH16}, "Depth attachement already added"},
-        {"second stencil", {{EAT_STENCIL, STENCIL8}}, {EAT_STENCIL, STENCIL8}, "Stencil attachement already added"},
-        {"overflow", {{EAT_COLOR, R8G8B8A8}}, {EAT_COLOR, R8G8B8A8}, "Color attachment overflow"},
-        {"slot", {{EAT_COLOR, R8G8B8A8}}, {EAT_COLOR, R8G8B8A8, 1}, "color attachment index out of bounds"},
-        {"depth format", {}, {EAT_DEPTH, R8G8B8A8}, "invalid pixel format (R8G8B8A8) for EAT_DEPTH attachment"},
-        {"stencil format", {}, {EAT_STENCIL, DEPTH24}, "invalid pixel format (DEPTH24) for EAT_STENCIL attachment"},
-        {"colour format", {}, {EAT_COLOR, DEPTH16}, "invalid pixel format (DEPTH16) for EAT_COLOR attachment"},
+        {"second depth",
+         {{tessel::video::EAT_DEPTH, DEPTH24}},
+         {tessel::video::EAT_DEPTH, DEPTH16},
+         "Depth attachement already added"},
+        {"second stencil",
+         {{tessel::video::EAT_STENCIL, STENCIL8}},
+         {tessel::video::EAT_STENCIL, STENCIL8},
+         "Stencil attachement already added"},
+        {"overflow",
+         {{tessel::video::EAT_COLOR, R8G8B8A8}},
+         {tessel::video::EAT_COLOR, R8G8B8A8},
+         "Color attachment overflow"},
+        {"slot",
+         {{tessel::video::EAT_COLOR, R8G8B8A8}},
+         {tessel::video::EAT_COLOR, R8G8B8A8, 1},
+         "color attachment index out of bounds"},
+        {"depth format",
+         {},
+         {tessel::video::EAT_DEPTH, R8G8B8A8},
+         "invalid pixel format (R8G8B8A8) for tessel::video::EAT_DEPTH attachment"},
+        {"stencil format",
+         {},
+         {tessel::video::EAT_STENCIL, DEPTH24},
+         "invalid pixel format (DEPTH24) for tessel::video::EAT_STENCIL attachment"},
+        {"colour format",
+         {},
+         {tessel::video::EAT_COLOR, DEPTH16},
+         "invalid pixel format (DEPTH16) for tessel::video::EAT_COLOR attachment"},
         {"colour mismatch",
-         {{EAT_COLOR, R8G8B8A8}},
-         {EAT_COLOR, A8R8G8B8},
+         {{tessel::video::EAT_COLOR, R8G8B8A8}},
+         {tessel::video::EAT_COLOR, A8R8G8B8},
          "Textures or render buffers attached to the same render target must have the same color format (current "
          "format is R8G8B8A8, trying to add one with format A8R8G8B8",
          2},
         {"depth-stencil twice",
-         {{EAT_DEPTH, DEPTH24}},
-         {EAT_DEPTH_STENCIL, DEPTH24_STENCIL8},
+         {{tessel::video::EAT_DEPTH, DEPTH24}},
+         {tessel::video::EAT_DEPTH_STENCIL, DEPTH24_STENCIL8},
          "depth or stencil attachment already added"},
         {"depth-stencil format",
          {},
-         {EAT_DEPTH_STENCIL, R8G8B8A8},
-         "wrong pixel format (R8G8B8A8) for attachment to EAT_DEPTH_STENCIL"},
+         {tessel::video::EAT_DEPTH_STENCIL, R8G8B8A8},
+         "wrong pixel format (R8G8B8A8) for attachment to tessel::video::EAT_DEPTH_STENCIL"},
         {"packed against stencil",
-         {{EAT_STENCIL, STENCIL8}},
-         {EAT_DEPTH, DEPTH24_STENCIL8},
+         {{tessel::video::EAT_STENCIL, STENCIL8}},
+         {tessel::video::EAT_DEPTH, DEPTH24_STENCIL8},
          "invalid packed depth stencil attachment (does not match added Stencil attachment)"},
         {"plain against packed",
-         {{EAT_DEPTH_STENCIL, DEPTH24_STENCIL8}},
-         {EAT_DEPTH, DEPTH24, 0},
+         {{tessel::video::EAT_DEPTH_STENCIL, DEPTH24_STENCIL8}},
+         {tessel::video::EAT_DEPTH, DEPTH24, 0},
          "invalid Depth attachment (does not match added packed depth stencil attachment)"},
         {"discard mismatch",
-         {{EAT_COLOR, R8G8B8A8, NEXT, true}},
-         {EAT_COLOR, R8G8B8A8, NEXT, false},
+         {{tessel::video::EAT_COLOR, R8G8B8A8, NEXT, true}},
+         {tessel::video::EAT_COLOR, R8G8B8A8, NEXT, false},
          "render target color attachments discard setting mismatch",
          2},
         {"multisampled depth",
          {},
-         {EAT_DEPTH, DEPTH24},
+         {tessel::video::EAT_DEPTH, DEPTH24},
          "can not assign non-discardable render buffer for Depth because video driver does not support "
          "multisampling depth/stencil as output",
          1,
@@ -115,7 +136,7 @@ TEST(RenderTargetAttachmentTest, EveryRuleRefusesWithItsMessage)
          4},
         {"no frame-buffer objects",
          {},
-         {EAT_COLOR, R8G8B8A8},
+         {tessel::video::EAT_COLOR, R8G8B8A8},
          "can not set render buffer, video driver does not support frame buffer objects",
          1,
          EAAM_NONE,
@@ -172,17 +193,18 @@ TEST_F(FrameBufferTargetTest, TheFirstAttachmentSizesTheTarget)
 {
     EXPECT_EQ(target->getSize(), dimension2di(-1, -1));
     auto colour = makeTexture(&driver, R8G8B8A8);
-    ASSERT_TRUE(target->setTexture(EAT_COLOR, colour.get(), 0, 0, NEXT));
+    ASSERT_TRUE(target->setTexture(tessel::video::EAT_COLOR, colour.get(), 0, 0, NEXT));
     EXPECT_EQ(target->getSize(), dimension2di(64, 32));
     EXPECT_EQ(target->getViewport(), recti(0, 0, 64, 32));
     EXPECT_EQ(target->getScissor(), recti(0, 0, 64, 32));
     EXPECT_TRUE(target->needsRebind());
-    const SRenderTargetAttachment* record = target->getAttachment(EAT_COLOR, 0);
+    const SRenderTargetAttachment* record = target->getAttachment(tessel::video::EAT_COLOR, 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Kind, SRenderTargetAttachment::EK_TEXTURE);
     EXPECT_EQ(record->Texture, colour);
-    EXPECT_EQ(target->getAttachment(EAT_COLOR, 1), nullptr);
-    EXPECT_EQ(target->getAttachmentPixelFormat(EAT_DEPTH, 0), CFrameBufferRenderTarget::NO_ATTACHMENT_FORMAT);
+    EXPECT_EQ(target->getAttachment(tessel::video::EAT_COLOR, 1), nullptr);
+    EXPECT_EQ(target->getAttachmentPixelFormat(tessel::video::EAT_DEPTH, 0),
+              CFrameBufferRenderTarget::NO_ATTACHMENT_FORMAT);
 }
 
 // A refused first attachment must not size the target, or the next, valid
@@ -190,10 +212,10 @@ TEST_F(FrameBufferTargetTest, TheFirstAttachmentSizesTheTarget)
 TEST_F(FrameBufferTargetTest, ARefusedFirstAttachmentLeavesTheTargetUnsized)
 {
     auto wrong = makeBuffer(&driver, R8G8B8A8, 128, 128);
-    EXPECT_FALSE(target->setRenderBuffer(EAT_DEPTH, wrong.get(), NEXT, false));
+    EXPECT_FALSE(target->setRenderBuffer(tessel::video::EAT_DEPTH, wrong.get(), NEXT, false));
     EXPECT_EQ(target->getSize(), dimension2di(-1, -1));
     auto depth = makeBuffer(&driver, DEPTH24, 64, 32);
-    EXPECT_TRUE(target->setRenderBuffer(EAT_DEPTH, depth.get(), NEXT, false));
+    EXPECT_TRUE(target->setRenderBuffer(tessel::video::EAT_DEPTH, depth.get(), NEXT, false));
     EXPECT_EQ(target->getSize(), dimension2di(64, 32));
     EXPECT_EQ(target->getViewport(), recti(0, 0, 64, 32));
 }
@@ -201,21 +223,22 @@ TEST_F(FrameBufferTargetTest, ARefusedFirstAttachmentLeavesTheTargetUnsized)
 TEST_F(FrameBufferTargetTest, APackedDepthStencilBufferFillsBothRecords)
 {
     auto packed = makeBuffer(&driver, DEPTH24_STENCIL8);
-    ASSERT_TRUE(target->setRenderBuffer(EAT_DEPTH_STENCIL, packed.get(), NEXT, true));
-    const SRenderTargetAttachment* depth = target->getAttachment(EAT_DEPTH, 0);
-    const SRenderTargetAttachment* stencil = target->getAttachment(EAT_STENCIL, 0);
+    ASSERT_TRUE(target->setRenderBuffer(tessel::video::EAT_DEPTH_STENCIL, packed.get(), NEXT, true));
+    const SRenderTargetAttachment* depth = target->getAttachment(tessel::video::EAT_DEPTH, 0);
+    const SRenderTargetAttachment* stencil = target->getAttachment(tessel::video::EAT_STENCIL, 0);
     EXPECT_EQ(depth->RenderBuffer, packed);
     EXPECT_EQ(stencil->RenderBuffer, packed);
     EXPECT_TRUE(stencil->Discardable);
-    EXPECT_EQ(target->getAttachment(EAT_DEPTH_STENCIL, 0), depth);
-    EXPECT_EQ(target->getAttachmentPixelFormat(EAT_DEPTH_STENCIL, 0), DEPTH24_STENCIL8);
+    EXPECT_EQ(target->getAttachment(tessel::video::EAT_DEPTH_STENCIL, 0), depth);
+    EXPECT_EQ(target->getAttachmentPixelFormat(tessel::video::EAT_DEPTH_STENCIL, 0), DEPTH24_STENCIL8);
     EXPECT_EQ(packed->getReferenceCount(), 3);
 
     // A stencil-only target answers its stencil record.
     boost::intrusive_ptr<RecordingTarget> other(new RecordingTarget(&driver, "S"));
     auto stencilOnly = makeBuffer(&driver, STENCIL8);
-    ASSERT_TRUE(other->setRenderBuffer(EAT_DEPTH_STENCIL, stencilOnly.get(), NEXT, false));
-    EXPECT_EQ(other->getAttachment(EAT_DEPTH_STENCIL, 0), other->getAttachment(EAT_STENCIL, 0));
+    ASSERT_TRUE(other->setRenderBuffer(tessel::video::EAT_DEPTH_STENCIL, stencilOnly.get(), NEXT, false));
+    EXPECT_EQ(other->getAttachment(tessel::video::EAT_DEPTH_STENCIL, 0),
+              other->getAttachment(tessel::video::EAT_STENCIL, 0));
     EXPECT_EQ(other->getAttachment(4, 0), nullptr);
     EXPECT_TRUE(logger.messages.empty());
 }
@@ -226,10 +249,11 @@ TEST_F(FrameBufferTargetTest, WithoutFrameBufferObjectsOnlyOneColourTexture)
     driver.setFramebufferLimits(2, 0);
     auto colour = makeTexture(&driver, R8G8B8A8);
     auto depth = makeTexture(&driver, DEPTH24);
-    EXPECT_TRUE(target->setTexture(EAT_COLOR, colour.get(), 0, 0, NEXT));
-    EXPECT_FALSE(target->setTexture(EAT_COLOR, colour.get(), 0, 0, NEXT));
-    EXPECT_TRUE(target->setTexture(EAT_COLOR, colour.get(), 0, 0, 0)) << "replacing the first is allowed";
-    EXPECT_FALSE(target->setTexture(EAT_DEPTH, depth.get(), 0, 0, NEXT));
+    EXPECT_TRUE(target->setTexture(tessel::video::EAT_COLOR, colour.get(), 0, 0, NEXT));
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_COLOR, colour.get(), 0, 0, NEXT));
+    EXPECT_TRUE(target->setTexture(tessel::video::EAT_COLOR, colour.get(), 0, 0, 0))
+        << "replacing the first is allowed";
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_DEPTH, depth.get(), 0, 0, NEXT));
     ASSERT_EQ(logger.messages.size(), 2u);
     EXPECT_EQ(logger.messages[0].text,
               "rendering to attachment type Color not supported because driver does not support framebuffer "
@@ -244,11 +268,11 @@ TEST_F(FrameBufferTargetTest, TextureLevelsAndFaces)
     auto plain = makeTexture(&driver, R8G8B8A8, ETT_2D, true);
     auto cube = makeTexture(&driver, R8G8B8A8, ETT_CUBE_MAP);
     auto volume = makeTexture(&driver, R8G8B8A8, ETT_3D);
-    EXPECT_FALSE(target->setTexture(EAT_COLOR, nullptr, 0, 0, NEXT));
-    EXPECT_FALSE(target->setTexture(EAT_COLOR, volume.get(), 0, 0, NEXT));
-    EXPECT_FALSE(target->setTexture(EAT_COLOR, plain.get(), 0, 1, NEXT));
-    EXPECT_FALSE(target->setTexture(EAT_COLOR, plain.get(), 2, 0, NEXT));
-    EXPECT_FALSE(target->setTexture(EAT_COLOR, cube.get(), 6, 0, NEXT));
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_COLOR, nullptr, 0, 0, NEXT));
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_COLOR, volume.get(), 0, 0, NEXT));
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_COLOR, plain.get(), 0, 1, NEXT));
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_COLOR, plain.get(), 2, 0, NEXT));
+    EXPECT_FALSE(target->setTexture(tessel::video::EAT_COLOR, cube.get(), 6, 0, NEXT));
     ASSERT_EQ(logger.messages.size(), 3u) << "null and 3D textures are refused silently";
     EXPECT_EQ(logger.messages[0].text,
               "rendering to texture mipmap level 1 not supported because driver does not support rendering to "
@@ -256,15 +280,15 @@ TEST_F(FrameBufferTargetTest, TextureLevelsAndFaces)
     EXPECT_EQ(logger.messages[1].text, "can not render to texture face Position Y on non cube map texture");
 
     driver.setFeature(EVDF_FRAMEBUFFER_WITH_TEXTURE_MIPMAP_LEVEL, true);
-    EXPECT_TRUE(target->attachTexture(EAT_COLOR, plain.get(), 1));
-    const SRenderTargetAttachment* record = target->getAttachment(EAT_COLOR, 0);
+    EXPECT_TRUE(target->attachTexture(tessel::video::EAT_COLOR, plain.get(), 1));
+    const SRenderTargetAttachment* record = target->getAttachment(tessel::video::EAT_COLOR, 0);
     EXPECT_EQ(record->Level, 1);
     EXPECT_EQ(record->Face, 0);
     EXPECT_EQ(record->Kind, SRenderTargetAttachment::EK_TEXTURE);
 
     boost::intrusive_ptr<RecordingTarget> faces(new RecordingTarget(&driver, "F"));
-    EXPECT_TRUE(faces->setTexture(EAT_COLOR, cube.get(), 3, 0, NEXT));
-    EXPECT_EQ(faces->getAttachment(EAT_COLOR, 0)->Face, 3);
+    EXPECT_TRUE(faces->setTexture(tessel::video::EAT_COLOR, cube.get(), 3, 0, NEXT));
+    EXPECT_EQ(faces->getAttachment(tessel::video::EAT_COLOR, 0)->Face, 3);
 }
 
 TEST_F(FrameBufferTargetTest, AMultisampledTargetOnADriverWithOneSampleTakesAnyDepthBuffer)
@@ -272,19 +296,19 @@ TEST_F(FrameBufferTargetTest, AMultisampledTargetOnADriverWithOneSampleTakesAnyD
     driver.setFramebufferLimits(1, 1);
     boost::intrusive_ptr<RecordingTarget> multisampled(new RecordingTarget(&driver, "M", EAAM_4X));
     auto depth = makeBuffer(&driver, DEPTH24);
-    EXPECT_TRUE(multisampled->setRenderBuffer(EAT_DEPTH, depth.get(), NEXT, false));
+    EXPECT_TRUE(multisampled->setRenderBuffer(tessel::video::EAT_DEPTH, depth.get(), NEXT, false));
 
     driver.setFramebufferLimits(1, 4);
     driver.setFeature(EVDF_FRAMEBUFFER_DEPTH_STENCIL_MULTISAMPLE, true);
     boost::intrusive_ptr<RecordingTarget> capable(new RecordingTarget(&driver, "C", EAAM_4X));
-    EXPECT_TRUE(capable->setRenderBuffer(EAT_DEPTH, depth.get(), NEXT, false));
+    EXPECT_TRUE(capable->setRenderBuffer(tessel::video::EAT_DEPTH, depth.get(), NEXT, false));
     EXPECT_TRUE(logger.messages.empty());
 }
 
 TEST_F(FrameBufferTargetTest, ViewportAndScissorClampAndReachOnlyTheTopTarget)
 {
     auto colour = makeBuffer(&driver, R8G8B8A8);
-    ASSERT_TRUE(target->setRenderBuffer(EAT_COLOR, colour.get(), NEXT, false));
+    ASSERT_TRUE(target->setRenderBuffer(tessel::video::EAT_COLOR, colour.get(), NEXT, false));
     target->setViewport(recti(-10, 40, 100, 20));
     EXPECT_EQ(target->getViewport(), recti(0, 20, 64, 20));
     target->setScissor(recti(5, 5, 10, 10));
@@ -305,7 +329,7 @@ TEST_F(FrameBufferTargetTest, ViewportAndScissorClampAndReachOnlyTheTopTarget)
 
 TEST(AttachmentTypeTest, Names)
 {
-    EXPECT_STREQ(getAttachmentTypeName(EAT_DEPTH_STENCIL), "Depth+Stencil");
+    EXPECT_STREQ(getAttachmentTypeName(tessel::video::EAT_DEPTH_STENCIL), "Depth+Stencil");
     EXPECT_STREQ(getAttachmentTypeName(255), "unknown");
 }
 
