@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/debugger/CVideoDriverTweakable.h"
+#include "tessel/io/CAttributes.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
@@ -125,6 +127,56 @@ TEST_F(VideoDriverCoreTest, NullDriverInitRegistersParametersAndPushesItsWindow)
     EXPECT_EQ(driver->getFirstDynamicLightParameter(), 0xFFFF);
     EXPECT_EQ(driver->getDynamicBatchCount(), 0u);
     EXPECT_EQ(driver->getStateFlags() & EDSF_INITIALISED, 0u);
+}
+
+TEST_F(VideoDriverCoreTest, AttributeDumpShowsNoTechniqueMapAndTheFramebufferState)
+{
+    boost::intrusive_ptr<IDevice> device = createDevice(mApp.get());
+    ASSERT_TRUE(device);
+    IVideoDriver* driver = device->getVideoDriver();
+    driver->setClearColor(SColor(255, 10, 20, 30));
+    core::matrix4 view;
+    view.setTranslation(core::vector3df(1.f, 2.f, 3.f));
+    driver->setTransform(ETS_VIEW, view);
+    driver->serializeAttributes(nullptr);
+
+    boost::intrusive_ptr<io::CAttributes> out(new io::CAttributes(driver));
+    driver->serializeAttributes(out.get());
+    // Without a technique map the dump names "(none)", the only literal.
+    ASSERT_EQ(driver->getTechniqueMapIndex(), -1);
+    EXPECT_STREQ(out->getEnum("Material Technique Map"), "(none)");
+    std::vector<std::string> literals;
+    out->getEnumLiterals("Material Technique Map", literals);
+    EXPECT_EQ(literals, std::vector<std::string>{"(none)"});
+    EXPECT_EQ(out->getAttributeCount(), 1);
+
+    out->beginGroup("Global parameters");
+    out->beginGroup("Definitions");
+    EXPECT_EQ(out->getInt("ParameterCount"), 15);
+    out->endGroup();
+    out->endGroup();
+
+    out->beginGroup("Render states");
+    const char* const names[] = {"RedMask",      "GreenMask",      "BlueMask",      "AlphaMask",
+                                 "ClearColor",   "DepthRangeNear", "DepthRangeFar", "ClearDepth",
+                                 "DitherEnable", "StencilMask",    "ClearStencil"};
+    ASSERT_EQ(out->getAttributeCount(), 11);
+    for (s32 i = 0; i < 11; ++i) {
+        EXPECT_STREQ(out->getAttributeName(i), names[i]);
+    }
+    EXPECT_TRUE(out->getBool("AlphaMask"));
+    EXPECT_EQ(out->getColor("ClearColor"), SColor(255, 10, 20, 30));
+    EXPECT_EQ(out->getFloat("DepthRangeFar"), 1.0f);
+    EXPECT_TRUE(out->getBool("DitherEnable"));
+    EXPECT_EQ(out->getInt("StencilMask"), 255);
+    out->endGroup();
+
+    out->beginGroup("Matrices");
+    ASSERT_EQ(out->getAttributeCount(), 3);
+    EXPECT_STREQ(out->getAttributeName(0), "Projection");
+    EXPECT_STREQ(out->getAttributeName(2), "World 0");
+    EXPECT_EQ(out->getMatrix("View"), view);
+    out->endGroup();
 }
 
 TEST_F(VideoDriverCoreTest, DeviceSizesTheBatchesAndAnswersEveryNullSlot)

@@ -26,6 +26,11 @@ namespace tessel {
 class CZkfDevice;
 }
 
+namespace tessel::io {
+class IAttributes;
+struct SAttributeReadWriteOptions;
+}  // namespace tessel::io
+
 namespace tessel::scene {
 class CBatchMeshBuffer;
 }
@@ -302,7 +307,19 @@ public:
     }
     // ---- end of render targets ----
 
+    // The current technique map of the material renderer manager; -1 none.
+    s32 getTechniqueMapIndex() const { return m_techniqueMapIndex; }
+
+    // The driver's state for the debugger: the technique map, the global
+    // parameters, the frame-buffer state and the transforms, then what the
+    // concrete driver adds.
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const;
+
 protected:
+    // What a concrete driver adds to the attribute dump, after the
+    // transforms and inside their group.
+    virtual void serializeDriverAttributes(io::IAttributes* /*out*/) const {}
+
     // --- Driver core hooks ---
     // A window target for window 1 of `size`; `surface` is the framework's
     // answer for that window (-1 when it has none).
@@ -417,7 +434,14 @@ private:
     f32 m_clearDepth = 1.0f;
     u8 m_colorMask[4] = {1, 1, 1, 1};
     u8 m_clearStencil = 0;
+    // The rest of the frame-buffer state; only the attribute dump reads it
+    // until the frame-buffer setters exist.
+    f32 m_depthRangeNear = 0.0f;
+    f32 m_depthRangeFar = 1.0f;
+    u8 m_stencilMask = 255;
+    bool m_ditherEnable = true;
     // ---- end of render-target state ----
+    s32 m_techniqueMapIndex = -1;
 };
 
 }  // namespace tessel::video
