@@ -13,6 +13,7 @@
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CScreenRenderTarget.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/IShaderManager.h"
@@ -31,6 +32,13 @@ public:
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
 };
 
+// An application whose platform has a second window, which SDL 1.2 never
+// gives us.
+class TwoWindowApp final : public HeadlessApp {
+public:
+    int32_t GetWindowSurface(int window) const override { return window == 0 || window == 1 ? 0 : -1; }
+};
+
 // A null driver that counts the batches it draws and reads a clock the
 // test moves.
 class CCountingDriver final : public CNullDriver {
@@ -40,8 +48,14 @@ public:
 
     u64 now = 0;
     int batchDraws = 0;
+    s32 screenSurface = -2;
 
 protected:
+    boost::intrusive_ptr<IRenderTarget> createScreenRenderTarget(const core::dimension2di& size, s32 surface) override
+    {
+        screenSurface = surface;
+        return new CScreenRenderTarget(this, size);
+    }
     bool drawPendingBatch() override
     {
         ++batchDraws;
@@ -244,6 +258,49 @@ TEST_F(VideoDriverCoreTest, SecondWindowNeedsItsSizeAndNegativeWindowsFail)
     driver->endScene();
     driver->swapBuffers(0);
     EXPECT_EQ(driver->getCurrentWindow(), 0);
+    driver->onEndFrame();
+}
+
+TEST_F(VideoDriverCoreTest, SecondWindowDrawsItsFrameAndSwappingReturnsToWindowZero)
+{
+    mApp.reset();
+    mApp = std::make_unique<TwoWindowApp>();
+    mApp->GetCreationSettings().renderer = 0;
+    mApp->GetCreationSettings().width = 64;
+    mApp->GetCreationSettings().height = 32;
+    boost::intrusive_ptr<CCountingDriver> driver(new CCountingDriver);
+    IRenderTarget* window0 = driver->getCurrentRenderTarget();
+    ASSERT_NE(window0, nullptr);
+    EXPECT_FALSE(driver->beginScene(1));
+
+    driver->setSecondWindowSize(core::dimension2di(40, 30));
+    ASSERT_TRUE(driver->beginScene(1));
+    EXPECT_EQ(driver->getCurrentWindow(), 1);
+    EXPECT_EQ(driver->screenSurface, 0);
+    IRenderTarget* window1 = driver->getWindowRenderTarget(1);
+    ASSERT_NE(window1, nullptr);
+    EXPECT_EQ(driver->getCurrentRenderTarget(), window1);
+    EXPECT_EQ(driver->getCurrentRenderTargetArea(), core::recti(0, 0, 40, 30));
+    driver->countFrame(EFC_DRAW_CALLS_3D_SOLID, 5);
+    EXPECT_TRUE(driver->endScene());
+    driver->swapBuffers(0);
+    EXPECT_EQ(driver->getCurrentWindow(), 0);
+    EXPECT_EQ(driver->getCurrentRenderTarget(), window0);
+    // Each window keeps its own statistics.
+    EXPECT_EQ(driver->getDrawCallCount(1), 5u);
+    EXPECT_EQ(driver->getDrawCallCount(0), 0u);
+
+    // The next frame on window 1 reuses its target.
+    driver->screenSurface = -2;
+    ASSERT_TRUE(driver->beginScene(1));
+    EXPECT_EQ(driver->getCurrentRenderTarget(), window1);
+    EXPECT_EQ(driver->screenSurface, -2);
+    driver->endScene();
+    driver->swapBuffers(0);
+    ASSERT_TRUE(driver->beginScene(0));
+    EXPECT_EQ(driver->getCurrentRenderTarget(), window0);
+    driver->endScene();
+    driver->swapBuffers(0);
     driver->onEndFrame();
 }
 

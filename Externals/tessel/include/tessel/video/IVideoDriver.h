@@ -188,6 +188,10 @@ public:
     bool isInScene() const { return (m_stateFlags & EDSF_IN_SCENE) != 0; }
     s32 getCurrentWindow() const { return m_currentWindow; }
     const core::dimension2di& getSecondWindowSize() const { return m_secondWindowSize; }
+    // Records window 1's size. onResize learns it only while window 1 is
+    // current, and beginScene(1) needs it before that: whoever makes the
+    // second window reports its size here.
+    void setSecondWindowSize(const core::dimension2di& size) { m_secondWindowSize = size; }
     const SDriverLimits& getLimits() const { return m_limits; }
     virtual void setMaxTextureSize(const core::dimension2du& size)
     {
