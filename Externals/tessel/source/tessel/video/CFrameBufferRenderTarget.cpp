@@ -1,20 +1,30 @@
 #include "tessel/video/CFrameBufferRenderTarget.h"
 
-#include "RenderTargetPixelFormats.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/E_ANTIALIASING_MODE.h"
+#include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IRenderBuffer.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SPixelFormatDesc.h"
 
 namespace tessel::video {
 
 namespace {
 
-using rendertarget::hasDepthBit;
-using rendertarget::hasStencilBit;
-using rendertarget::isPackedDepthStencil;
-using rendertarget::pixelFormatName;
+bool hasDepthBit(u32 format)
+{
+    return (getPixelFormatDesc(format).Flags & EPFF_DEPTH) != 0;
+}
+bool hasStencilBit(u32 format)
+{
+    return (getPixelFormatDesc(format).Flags & EPFF_STENCIL) != 0;
+}
+// DEPTH24_STENCIL8 is the one format that fills both records.
+bool isPackedDepthStencil(u32 format)
+{
+    return hasDepthBit(format) && hasStencilBit(format);
+}
 
 constexpr u32 DEPTH_RECORD = EAT_DEPTH;
 constexpr u32 STENCIL_RECORD = EAT_STENCIL;
@@ -91,7 +101,7 @@ SRenderTargetAttachment* CFrameBufferRenderTarget::addAttachment(u32 type, u32 p
     case EAT_STENCIL: {
         const bool fits = type == EAT_DEPTH ? hasDepthBit(pixelFormat) : hasStencilBit(pixelFormat);
         if (!fits) {
-            os::Printer::logf(ELL_ERROR, "invalid pixel format (%s) for %s attachment", pixelFormatName(pixelFormat),
+            os::Printer::logf(ELL_ERROR, "invalid pixel format (%s) for %s attachment", getPixelFormatName(pixelFormat),
                               type == EAT_DEPTH ? "EAT_DEPTH" : "EAT_STENCIL");
             return nullptr;
         }
@@ -104,7 +114,7 @@ SRenderTargetAttachment* CFrameBufferRenderTarget::addAttachment(u32 type, u32 p
     case EAT_COLOR: {
         if (hasDepthBit(pixelFormat) || hasStencilBit(pixelFormat)) {
             os::Printer::logf(ELL_ERROR, "invalid pixel format (%s) for EAT_COLOR attachment",
-                              pixelFormatName(pixelFormat));
+                              getPixelFormatName(pixelFormat));
             return nullptr;
         }
         const SRenderTargetAttachment& first = m_attachments[FIRST_COLOR_RECORD];
@@ -112,7 +122,7 @@ SRenderTargetAttachment* CFrameBufferRenderTarget::addAttachment(u32 type, u32 p
             os::Printer::logf(ELL_ERROR,
                               "Textures or render buffers attached to the same render target must have the same "
                               "color format (current format is %s, trying to add one with format %s",
-                              pixelFormatName(first.getPixelFormat()), pixelFormatName(pixelFormat));
+                              getPixelFormatName(first.getPixelFormat()), getPixelFormatName(pixelFormat));
             return nullptr;
         }
         u32 slot = colorSlot;
@@ -143,7 +153,7 @@ SRenderTargetAttachment* CFrameBufferRenderTarget::addAttachment(u32 type, u32 p
             recordIndex = STENCIL_RECORD;
         } else {
             os::Printer::logf(ELL_ERROR, "wrong pixel format (%s) for attachment to EAT_DEPTH_STENCIL",
-                              pixelFormatName(pixelFormat));
+                              getPixelFormatName(pixelFormat));
             return nullptr;
         }
         clearsOther = true;

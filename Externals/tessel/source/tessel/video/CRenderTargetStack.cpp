@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "RenderTargetPixelFormats.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SPixelFormatDesc.h"
 
 namespace tessel::video {
 
@@ -231,7 +231,7 @@ bool CRenderTargetStack::readPixels(const core::recti& rect, u32 pixelFormat, u3
     }
     if (pitch == 0) {
         const s32 rowLength = !automatic && (orientation & 1) != 0 ? rect.getHeight() : rect.getWidth();
-        pitch = rendertarget::rowPitch(pixelFormat, static_cast<u32>(core::max_(rowLength, 0)));
+        pitch = computePitch(pixelFormat, static_cast<u32>(core::max_(rowLength, 0)));
     }
     return m_driver.readPixels(clipped, pixelFormat, pitch, rowOrder, rotation, destination);
 }
