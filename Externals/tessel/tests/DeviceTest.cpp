@@ -22,7 +22,7 @@
 #include "tessel/core/SSharedString.h"
 #include "tessel/createDevice.h"
 #include "tessel/debugger/CGPUDebugger.h"
-#include "tessel/debugger/CVideoDriverTweakables.h"
+#include "tessel/debugger/CVideoDriverTweakable.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/ITimer.h"
@@ -179,8 +179,8 @@ TEST_F(DeviceTest, RendererZeroGivesTheNullDriverAndEveryService)
     EXPECT_FALSE(tessel::collada::CColladaResFileManager::getInstance()->getDriverTypeFlag());
     EXPECT_EQ(tessel::collada::CColladaAnimationStreamingManager::getInstance(),
               device->getAnimationStreamingManager());
-    ASSERT_NE(tessel::debugger::CVideoDriverTweakables::getInstance(), nullptr);
-    EXPECT_EQ(tessel::debugger::CVideoDriverTweakables::getInstance()->getVideoDriver(), driver);
+    ASSERT_NE(tessel::debugger::CVideoDriverTweakable::getInstance(), nullptr);
+    EXPECT_EQ(tessel::debugger::CVideoDriverTweakable::getInstance()->getVideoDriver(), driver);
     EXPECT_EQ(device->getTaskPump(0).getBudget(), 5u);
     EXPECT_EQ(device->getTaskPump(1).getBudget(), 500u);
     EXPECT_NE(device->getTaskPump(0).getThreadId(), 0u);
@@ -199,7 +199,7 @@ TEST_F(DeviceTest, RendererZeroGivesTheNullDriverAndEveryService)
     EXPECT_EQ(tessel::IDevice::getEngineUsageCount(), 0);
     EXPECT_EQ(events->GetReceiverCount(), receiversBefore);
     EXPECT_EQ(tessel::debugger::CGPUDebugger::getInstance(), nullptr);
-    EXPECT_EQ(tessel::debugger::CVideoDriverTweakables::getInstance(), nullptr);
+    EXPECT_EQ(tessel::debugger::CVideoDriverTweakable::getInstance(), nullptr);
     EXPECT_EQ(tessel::collada::CColladaResFileManager::getInstance(), nullptr);
     EXPECT_EQ(tessel::collada::CColladaAnimationStreamingManager::getInstance(), nullptr);
     EXPECT_FALSE(tessel::core::CSharedStringHeap::exists());
@@ -260,7 +260,7 @@ TEST_F(DeviceTest, WithoutADriverTheDeviceReportsAndIsNotMade)
         EXPECT_TRUE(asserts.Saw("[Tessel: Error] - Video driver failed to initialize\nSolutions:\n1. Update"));
         EXPECT_EQ(tessel::IDevice::getEngineUsageCount(), 0);
         EXPECT_EQ(mGlobals->GetEventManager()->GetReceiverCount(), receivers);
-        EXPECT_EQ(tessel::debugger::CVideoDriverTweakables::getInstance(), nullptr);
+        EXPECT_EQ(tessel::debugger::CVideoDriverTweakable::getInstance(), nullptr);
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(DeviceTest, ANewEngineIsToldTheWindowSizeAgain)
 TEST_F(DeviceTest, ChangedDriverOptionsNotifyTheTweakableGroup)
 {
     boost::intrusive_ptr<SizedDevice> device = makeSizedDevice();
-    tessel::debugger::CVideoDriverTweakables* group = tessel::debugger::CVideoDriverTweakables::getInstance();
+    tessel::debugger::CVideoDriverTweakable* group = tessel::debugger::CVideoDriverTweakable::getInstance();
     ASSERT_NE(group, nullptr);
     device->run();
     EXPECT_EQ(group->getNotificationCount(), 0u);
