@@ -40,6 +40,10 @@ LIBRARIES = [
     ("tessel", "Externals/tessel", [
         ["*"],
     ]),
+    # The Flash player core.
+    ("swfcore", "Externals/swfcore", [
+        ["core"],                     # allocator, strings, references, containers, log
+    ]),
 ]
 
 # Operating-system headers (an exact name, or a prefix ending in "/" or a
