@@ -30,18 +30,27 @@ String::String() : mFlags(kHashMask | kOwnsBuffer)
     memset(mInline.text, 0, sizeof mInline.text);
 }
 
-String::String(const char* text) : String()
-{
-    if (text != nullptr) {
-        assignBytes(text, int32_t(strlen(text)));
-    }
-}
+String::String(const char* text) : String(text, text != nullptr ? int32_t(strlen(text)) : 0) {}
 
-String::String(const char* bytes, int32_t count) : String()
+String::String(const char* bytes, int32_t count) : mFlags(kHashMask | kOwnsBuffer)
 {
-    if (bytes != nullptr && count > 0) {
-        assignBytes(bytes, count);
+    // A new record has no text to keep or alias, so it is written directly.
+    if (bytes == nullptr || count <= 0) {
+        count = 0;
     }
+    if (count <= kInlineLength) {
+        mInline.size = uint8_t(count + 1);
+        memcpy(mInline.text, bytes != nullptr ? bytes : "", size_t(count));
+        memset(mInline.text + count, 0, sizeof mInline.text - size_t(count));
+        return;
+    }
+    const int32_t cap = capacityFor(count);
+    auto* buffer = static_cast<char*>(swf_malloc(size_t(cap)));
+    memcpy(buffer, bytes, size_t(count));
+    memset(buffer + count, 0, size_t(cap - count));
+    mHeap.marker = kHeapMarker;
+    mHeap.size = count + 1;
+    mHeap.data = buffer;
 }
 
 String::String(const String& other) : String()
