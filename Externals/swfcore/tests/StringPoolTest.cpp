@@ -5,6 +5,7 @@
 #include "SwfTestSupport.h"
 #include "swfcore/core/Arena.h"
 #include "swfcore/core/StringPool.h"
+#include "swfcore/core/UnitHeap.h"
 
 namespace {
 
@@ -48,6 +49,23 @@ TEST(Arena, ARequestOverTheBlockSizeGetsABlockOfItsOwn)
     arena.allocate(16);
     EXPECT_EQ(arena.getBlockCount(), 2);
     EXPECT_EQ(arena.getTotalBytes(), 16 + 65544 + 16);
+}
+
+// A process-wide pool is destroyed at exit, after the library has closed
+// the unit heaps: none of its memory may come from them.
+TEST(Arena, NothingComesFromTheUnitHeaps)
+{
+    ScopedLibrary library;
+    Arena arena(8);
+    const void* piece = arena.allocate(8);
+    for (int32_t i = 0; swfcore::get_unit_heap(i) != nullptr; ++i) {
+        EXPECT_FALSE(swfcore::get_unit_heap(i)->owns(piece)) << i;
+    }
+    StringPool pool;
+    const String* name = pool.intern("x");
+    for (int32_t i = 0; swfcore::get_unit_heap(i) != nullptr; ++i) {
+        EXPECT_FALSE(swfcore::get_unit_heap(i)->owns(name)) << i;
+    }
 }
 
 TEST(StringPool, EqualTextsShareOnePermanentString)

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "swfcore/core/Array.h"
-
 namespace swfcore {
 
 // Storage that lives as long as its owner (a player, a string pool):
@@ -11,6 +9,10 @@ namespace swfcore {
 // and never freed one by one. A request is tried in the last three blocks,
 // oldest of them first; a request larger than the block size gets a block of
 // its own, which is never chosen again.
+//
+// Each block carries its own header, so every allocation of an arena is
+// larger than a unit and comes from the application allocator: a
+// process-wide arena stays valid after the unit heaps close.
 class Arena {
 public:
     explicit Arena(int32_t blockSize = 65536);
@@ -21,17 +23,18 @@ public:
     // Null only when memory is out.
     void* allocate(int32_t size);
 
-    int32_t getBlockCount() const { return mBlocks.size(); }
+    int32_t getBlockCount() const { return mBlockCount; }
     int64_t getTotalBytes() const { return mTotalBytes; }
 
 private:
     struct Block {
-        uint8_t* data;
+        Block* previous;  // the next older block
         int32_t used;
         int32_t capacity;
     };
 
-    Array<Block> mBlocks;
+    Block* mNewest = nullptr;
+    int32_t mBlockCount = 0;
     int32_t mBlockSize;
     int64_t mTotalBytes = 0;
 };

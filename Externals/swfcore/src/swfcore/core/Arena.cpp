@@ -6,12 +6,24 @@
 
 namespace swfcore {
 
-Arena::Arena(int32_t blockSize) : mBlockSize(blockSize > 0 ? blockSize : 65536) {}
+namespace {
+
+// The header rounded to 16 bytes keeps every block's pieces 16-aligned.
+constexpr size_t kHeaderBytes = 16;
+
+}  // namespace
+
+Arena::Arena(int32_t blockSize) : mBlockSize(blockSize > 0 ? blockSize : 65536)
+{
+    static_assert(sizeof(Block) <= kHeaderBytes);
+}
 
 Arena::~Arena()
 {
-    for (const Block& block : mBlocks) {
-        swf_free(block.data, size_t(block.capacity));
+    while (mNewest != nullptr) {
+        Block* older = mNewest->previous;
+        swf_free(mNewest, kHeaderBytes + size_t(mNewest->capacity));
+        mNewest = older;
     }
 }
 
@@ -19,24 +31,32 @@ void* Arena::allocate(int32_t size)
 {
     // 8 bytes keep records that hold pointers aligned.
     const int32_t n = size > 0 ? (size + 7) & ~7 : 0;
+    // The last three blocks, oldest of them first.
+    Block* candidates[3] = {};
+    int32_t found = 0;
+    for (Block* block = mNewest; block != nullptr && found < 3; block = block->previous) {
+        candidates[found++] = block;
+    }
     Block* chosen = nullptr;
-    const int32_t count = mBlocks.size();
-    for (int32_t i = count >= 3 ? count - 3 : 0; i < count; ++i) {
-        if (int64_t(mBlocks[i].used) + n <= mBlockSize) {
-            chosen = &mBlocks[i];
+    for (int32_t i = found - 1; i >= 0; --i) {
+        if (int64_t(candidates[i]->used) + n <= mBlockSize) {
+            chosen = candidates[i];
             break;
         }
     }
     if (chosen == nullptr) {
         const int32_t capacity = n > mBlockSize ? n : mBlockSize;
-        auto* data = static_cast<uint8_t*>(swf_malloc(size_t(capacity)));
-        if (data == nullptr) {
+        chosen = static_cast<Block*>(swf_malloc(kHeaderBytes + size_t(capacity)));
+        if (chosen == nullptr) {
             return nullptr;
         }
-        mBlocks.push_back(Block{data, 0, capacity});
-        chosen = &mBlocks.back();
+        chosen->previous = mNewest;
+        chosen->used = 0;
+        chosen->capacity = capacity;
+        mNewest = chosen;
+        ++mBlockCount;
     }
-    uint8_t* piece = chosen->data + chosen->used;
+    uint8_t* piece = reinterpret_cast<uint8_t*>(chosen) + kHeaderBytes + chosen->used;
     memset(piece, 0, size_t(n));
     chosen->used += n;
     mTotalBytes += n;
