@@ -10,6 +10,15 @@ namespace {
 
 // The header rounded to 16 bytes keeps every block's pieces 16-aligned.
 constexpr size_t kHeaderBytes = 16;
+// Above the largest unit (32 bytes), so that even an arena of tiny blocks
+// takes nothing from the unit heaps.
+constexpr size_t kSmallestBlockBytes = 48;
+
+size_t blockBytes(int32_t capacity)
+{
+    const size_t bytes = kHeaderBytes + size_t(capacity);
+    return bytes > kSmallestBlockBytes ? bytes : kSmallestBlockBytes;
+}
 
 }  // namespace
 
@@ -22,7 +31,7 @@ Arena::~Arena()
 {
     while (mNewest != nullptr) {
         Block* older = mNewest->previous;
-        swf_free(mNewest, kHeaderBytes + size_t(mNewest->capacity));
+        swf_free(mNewest, blockBytes(mNewest->capacity));
         mNewest = older;
     }
 }
@@ -46,7 +55,7 @@ void* Arena::allocate(int32_t size)
     }
     if (chosen == nullptr) {
         const int32_t capacity = n > mBlockSize ? n : mBlockSize;
-        chosen = static_cast<Block*>(swf_malloc(kHeaderBytes + size_t(capacity)));
+        chosen = static_cast<Block*>(swf_malloc(blockBytes(capacity)));
         if (chosen == nullptr) {
             return nullptr;
         }
