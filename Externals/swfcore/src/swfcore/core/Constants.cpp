@@ -21,7 +21,7 @@ constexpr const char* kTextFormatNames[kTextFormatNameCount] = {
     "target", "align", "leftMargin", "rightMargin", "indent", "leading",
 };
 
-String makePermanent(const char* text)
+String permanentConstant(const char* text)
 {
     String string(text);
     string.setPermanent();
@@ -42,13 +42,13 @@ struct ProcessConstants {
     }
 
     String propertyNames[kPropertyNameCount];
-    String defaultInstanceName = makePermanent("");
-    String as3RootName = makePermanent("root1");
-    String stageName = makePermanent("stage");
+    String defaultInstanceName = permanentConstant("");
+    String as3RootName = permanentConstant("root1");
+    String stageName = permanentConstant("stage");
 #define SWFCORE_PROFILER_CATEGORY_MEMBER(id, name, enabled) zkf::debugger::ProfilerCategory id{name, enabled};
     SWFCORE_PROFILER_CATEGORIES(SWFCORE_PROFILER_CATEGORY_MEMBER)
 #undef SWFCORE_PROFILER_CATEGORY_MEMBER
-    String placementName = makePermanent("");
+    String placementName = permanentConstant("");
     String textFormatNames[kTextFormatNameCount];
     bool seeded = (get_random_generator().seed(kRandomSeed), true);
     String empty;

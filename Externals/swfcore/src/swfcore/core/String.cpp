@@ -14,6 +14,10 @@ namespace {
 
 constexpr uint32_t kHashSeed = 5381;
 
+// Marker, size and an 8-byte pointer in the first 16 bytes, then the flags:
+// a record is one 24-byte unit.
+static_assert(sizeof(String) == 24);
+
 // Bytes of the heap buffer of a text of `length` bytes: the terminator
 // included, in 16-byte steps. The record keeps no capacity of its own; an
 // owned buffer's is always this.
