@@ -235,4 +235,22 @@ TEST(UnitHeaps, ADoubleFreeIsLoggedAndLeavesTheBlockIntact)
     swf_free(b, 8);
 }
 
+TEST(UnitHeaps, AUseOfAFreedUnitIsReportedUnderTheAddressSanitizer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            swfcore::init_unit_heaps();
+            auto* unit = static_cast<volatile char*>(swf_malloc(16));
+            unit[0] = 1;
+            swf_free(const_cast<char*>(unit), 16);
+            unit[0] = 2;
+        },
+        "use-after-poison");
+#else
+    GTEST_SKIP() << "needs the address sanitizer";
+#endif
+}
+
 }  // namespace

@@ -4,6 +4,18 @@
 #include "swfcore/core/Log.h"
 #include "zkf/mem/MemoryImpl.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Free units are poisoned, so the address sanitizer reports a use of a unit
+// after its release as it would for the C heap. (Poisoning is per 8 bytes:
+// a free unit sharing its 8 bytes with a unit in use stays addressable.)
+#define SWFCORE_POISON_UNITS(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define SWFCORE_UNPOISON_UNITS(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define SWFCORE_POISON_UNITS(p, n) ((void)(p), (void)(n))
+#define SWFCORE_UNPOISON_UNITS(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace swfcore {
 
 UnitBlock* UnitBlock::create(int32_t unitSize, int32_t unitCount)
@@ -26,6 +38,7 @@ UnitBlock* UnitBlock::create(int32_t unitSize, int32_t unitCount)
         block->order[i] = uint16_t(i);
         block->position[i] = uint16_t(i);
     }
+    SWFCORE_POISON_UNITS(block->memory, size_t(block->byteSize));
     return block;
 }
 
@@ -33,6 +46,9 @@ void UnitBlock::destroy(UnitBlock* block)
 {
     if (block == nullptr) {
         return;
+    }
+    if (block->memory != nullptr) {
+        SWFCORE_UNPOISON_UNITS(block->memory, size_t(block->byteSize));
     }
     MemoryImpl::Free(block->memory);
     MemoryImpl::Free(block->order);
@@ -51,7 +67,9 @@ void* UnitBlock::allocate(int32_t size)
         highWaterMark = usedCount;
     }
     ++allocationCount;
-    return memory + int32_t(unit) * unitSize;
+    uint8_t* address = memory + int32_t(unit) * unitSize;
+    SWFCORE_UNPOISON_UNITS(address, size_t(unitSize));
+    return address;
 }
 
 bool UnitBlock::contains(const void* p) const
@@ -86,6 +104,7 @@ bool UnitBlock::free(void* p)
         order[k] = last;
         order[usedCount] = uint16_t(unit);
     }
+    SWFCORE_POISON_UNITS(memory + unit * unitSize, size_t(unitSize));
     return true;
 }
 
