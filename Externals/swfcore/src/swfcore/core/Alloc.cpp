@@ -24,19 +24,28 @@ constexpr size_t kLargestUnit = 32;
 UnitHeap sHeaps[kHeapCount];
 bool sInitialised = false;
 
-// The heap whose unit size is the first one not smaller than `size`, or -1
-// for requests above 32 bytes.
+struct HeapChoice {
+    int8_t heap[kLargestUnit + 1];
+};
+
+// For each request size 0 to 32, the heap whose unit size is the first one
+// not smaller: one load on every allocation and release.
+constexpr HeapChoice kHeapChoice = [] {
+    HeapChoice choice{};
+    for (size_t size = 0; size <= kLargestUnit; ++size) {
+        int32_t index = 0;
+        while (size_t(kHeapRows[index].unitSize) < size) {
+            ++index;
+        }
+        choice.heap[size] = int8_t(index);
+    }
+    return choice;
+}();
+
+// The heap of a request of `size` bytes, or -1 above 32 bytes.
 int32_t heapIndexFor(size_t size)
 {
-    if (size > kLargestUnit) {
-        return -1;
-    }
-    for (int32_t i = 0; i < kHeapCount; ++i) {
-        if (size_t(kHeapRows[i].unitSize) >= size) {
-            return i;
-        }
-    }
-    return -1;
+    return size <= kLargestUnit ? kHeapChoice.heap[size] : -1;
 }
 
 void* allocFromApplication(size_t size)
