@@ -59,7 +59,9 @@ const char* ArchiveIndexTrailer::GetFileName() const
 
 size_t ArchiveIndexTrailer::ReadBytes(void* buffer, size_t count)
 {
-    if (mState != kFound || mMode != 0 || !mFile) {
+    // The trailer itself is not payload: an index cut short must not read
+    // its tag and length as entry fields.
+    if (mState != kFound || mMode != 0 || !mFile || count > mPayloadLength - mConsumed) {
         return 0;
     }
     const int64_t read = mFile->Read(buffer, 1, count);

@@ -31,7 +31,8 @@ public:
     // The archive file's size, known once open; -1 otherwise.
     int64_t GetFileSize() const { return mFileSize; }
 
-    // Only in state kFound: n, 1 and 1 on success, 0 on a short read.
+    // Only in state kFound: n, 1 and 1 on success, 0 on a short read or a
+    // read past the payload.
     size_t ReadBytes(void* buffer, size_t count);
     int ReadU32(uint32_t* out);
     int ReadU16(uint16_t* out);
