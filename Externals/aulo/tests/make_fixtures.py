@@ -13,6 +13,7 @@ import sys
 import zipfile
 
 out, tools = sys.argv[1], sys.argv[2]
+sys.dont_write_bytecode = True
 sys.path.insert(0, tools)
 import pack_archive  # noqa: E402
 import zet_index  # noqa: E402
