@@ -43,10 +43,15 @@ void AuloThread::Stop()
         mKeepRunning = false;
     }
     mWake.SetAll();
-    if (mThread) {
-        mThread->Join();
-        Delete(mThread);
+    zkf::Thread* thread;
+    {
+        ScopedLock lock(mMutex);
+        thread = mThread;
         mThread = nullptr;
+    }
+    if (thread) {
+        thread->Join();
+        Delete(thread);
     }
 }
 

@@ -87,11 +87,12 @@ void AuloEngine::Initialize()
         internal->RegisterDecoderFactory(nullptr);
     }
 
+    // Taken before the emitter thread starts, which owns it from then on.
+    mPreviousEmitterTick = GetTimeSeconds();
     if (!sManualTicks.load()) {
         mEmitterThread = AULO_NEW(AuloThread, &AuloEngine::UpdateEmitters, this, nullptr, "AuloEngine::UpdateEmitters");
         mSourceThread = AULO_NEW(AuloThread, &AuloEngine::UpdateSources, this, nullptr, "AuloEngine::UpdateSources");
     }
-    mPreviousEmitterTick = GetTimeSeconds();
 }
 
 void AuloEngine::UpdateEmitters(void* engine, void*)
