@@ -54,6 +54,7 @@ void Work(void* run, void* second)
 {
     auto* self = static_cast<PacedRun*>(run);
     EXPECT_EQ(second, &PacedRun::kPasses);
+    // Only this thread moves the clock while it runs.
     self->seconds = self->seconds.load() + self->workSeconds;
     ++self->calls;
 }
@@ -85,7 +86,10 @@ protected:
         // The thread now waits in a sleep that only Stop ends.
         thread.Stop();
         EXPECT_FALSE(thread.IsRunning());
-        EXPECT_EQ(run.calls, int(PacedRun::kPasses) + 1);
+        // The pass after the last recorded sleep may or may not have called
+        // back before Stop cleared the flags.
+        EXPECT_GE(run.calls, int(PacedRun::kPasses));
+        EXPECT_LE(run.calls, int(PacedRun::kPasses) + 1);
         return run.sleeps;
     }
 
