@@ -148,6 +148,21 @@ TEST_F(ArchiveTest, PackedArchivesFindCaseFoldedNamesByHash)
     EXPECT_EQ(named.GetEntryName(2), nullptr);
 }
 
+TEST_F(ArchiveTest, MembersOutsideTheFileAreNotFound)
+{
+    aulo::PackedArchive packed(Fixture("packed-entry-outside.pak").c_str(), false, false, false);
+    ASSERT_TRUE(packed.IsValid());
+    EXPECT_EQ(Located(packed, "packed-entry-outside.pak", "engine.wav"), "-");
+    EXPECT_EQ(Located(packed, "packed-entry-outside.pak", "theme.ogg"), "-");
+
+    zktest::AssertRecorder asserts;
+    aulo::ZipArchive cut(Fixture("stored-cut.zip").c_str(), true, false);
+    ASSERT_TRUE(cut.IsValid());
+    EXPECT_EQ(Located(cut, "stored-cut.zip", "sounds/engine.wav"), kEngine);
+    EXPECT_EQ(Located(cut, "stored-cut.zip", "sounds/coin.raw"), "-");
+    EXPECT_TRUE(asserts.Saw("past the archive")) << asserts.Last();
+}
+
 TEST_F(ArchiveTest, IndexOnlyPackedArchiveHasNoEntriesToOpen)
 {
     aulo::PackedArchive archive(Fixture("info.pak").c_str(), false, false, false);

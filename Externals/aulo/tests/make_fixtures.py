@@ -118,3 +118,11 @@ write("packed-count.pak", patched(16, 0x10000001))
 write("packed-blob.pak", patched(20, 0xFFFFFFF0))
 write("packed-no-table.pak", patched(24, 0)[:28] + struct.pack("<I", 0) + packed[32:])
 write("packed-table-outside.pak", patched(24, len(packed) - 8))
+# Entries of the base-name table whose data would run past the file.
+table = struct.unpack_from("<I", packed, 24)[0]
+outside = bytearray(packed)
+for entry in range(2):
+    struct.pack_into("<I", outside, table + 16 * entry + 8, 0xFFFFFF00)
+write("packed-entry-outside.pak", bytes(outside))
+# A zip cut inside its second entry's data.
+write("stored-cut.zip", stored[:200])

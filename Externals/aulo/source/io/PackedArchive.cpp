@@ -210,6 +210,7 @@ void PackedArchive::Load(const char* path)
         return;
     }
     std::memcpy(mPath, path, pathLength + 1);
+    mFileSize = fileSize;
     mValid = true;
     mHasData = data;
 }
@@ -234,6 +235,10 @@ bool PackedArchive::FindEntry(const char* name, uint32_t* offset, uint32_t* size
         const uint32_t entry2 = zkf::ReadLe32(entry + 4);
         if (hash1 == entry1 && hash2 == entry2) {
             if (mOpenFlags && mOpenFlags[mid]) {
+                return false;
+            }
+            // A member must lie inside the archive file.
+            if (!FitsIn(zkf::ReadLe32(entry + 12), zkf::ReadLe32(entry + 8), mFileSize)) {
                 return false;
             }
             if (size) {

@@ -50,6 +50,7 @@ private:
     bool mValid = false;
     LinAlloc mBlock;
     uint32_t mCount = 0;
+    int64_t mFileSize = 0;
     const uint8_t* mEntries = nullptr;
     char* mPath = nullptr;
     uint32_t mSeed1 = 0;
