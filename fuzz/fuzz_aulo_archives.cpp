@@ -36,7 +36,12 @@ void LookUp(const aulo::FileArchive& archive)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zkfuzz::ContinueOnAssertions();
-    static const std::string path = "/tmp/fuzz_aulo_archives." + std::to_string(getpid());
+    // One file per process, removed when the run ends.
+    static const struct InputFile {
+        std::string path = "/tmp/fuzz_aulo_archives." + std::to_string(getpid());
+        ~InputFile() { std::remove(path.c_str()); }
+    } input;
+    const std::string& path = input.path;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         return 0;
