@@ -103,7 +103,7 @@ def build(members, index_only, names, seeds):
 
 def main(argv):
     args = argv[1:]
-    index_only = names = False
+    index_only = False
     names = True
     seeds = DEFAULT_SEEDS
     while args and args[0].startswith("--"):
