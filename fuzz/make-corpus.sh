@@ -96,6 +96,11 @@ done
 cp "$work"/two.pak "$work"/empty-entry.pak "$corpus/fuzz_pak_reader/"
 cp "$work"/elements.xml "$work"/utf16be.xml "$work"/utf32le.xml "$corpus/fuzz_xml_reader/"
 
+# The audio engine's archives: the fixtures its tests mount, made with its
+# writers under tools/aulo and python3's zipfile.
+mkdir -p "$corpus/fuzz_aulo_archives"
+python3 Externals/aulo/tests/make_fixtures.py "$corpus/fuzz_aulo_archives" "$PWD/tools/aulo"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

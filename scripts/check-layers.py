@@ -44,6 +44,12 @@ LIBRARIES = [
     ("swfcore", "Externals/swfcore", [
         ["core"],                     # allocator, strings, references, containers, log
     ]),
+    # The audio engine: over zkf only (it names no tessel header).
+    ("aulo", "Externals/aulo", [
+        ["core"],                     # memory, locks, clock, random draws, paced threads, linear allocator
+        ["io"],                       # file objects, file system, streams, archives
+        ["engine"],                   # the facade, its internals and records
+    ]),
 ]
 
 # Operating-system headers (an exact name, or a prefix ending in "/" or a

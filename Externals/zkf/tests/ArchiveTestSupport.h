@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zkf/core/Console.h"
+#include "zktest/ConsoleCapture.h"
 #include "zktest/RunProgram.h"
 
 namespace zkf::test {
@@ -46,29 +47,6 @@ inline std::string PythonZipScript(const std::string& name, const std::vector<st
     return script;
 }
 
-// Collects the console's text for the life of the object.
-class ConsoleCapture {
-public:
-    ConsoleCapture()
-    {
-        Console::SetSink(&ConsoleCapture::Collect, &text);
-        mWasEnabled = Console::SetEnabled(true);
-    }
-    ~ConsoleCapture()
-    {
-        Console::SetEnabled(mWasEnabled);
-        Console::SetSink(nullptr, nullptr);
-    }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    bool Has(const std::string& piece) const { return text.find(piece) != std::string::npos; }
-
-    std::string text;
-
-private:
-    static void Collect(const char* piece, void* user) { *static_cast<std::string*>(user) += piece; }
-    bool mWasEnabled = false;
-};
+using zktest::ConsoleCapture;
 
 }  // namespace zkf::test

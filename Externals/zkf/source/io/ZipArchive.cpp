@@ -85,14 +85,17 @@ ZipArchive::~ZipArchive()
     }
 }
 
-void ZipArchive::Scan()
+void ZipArchive::Scan(size_t maxNameLength)
 {
+    if (!mStream) {
+        return;
+    }
     std::map<uint32_t, Sizes> centralSizes;
     bool centralRead = false;
-    while (ReadLocalHeader(centralSizes, centralRead)) {}
+    while (ReadLocalHeader(centralSizes, centralRead, maxNameLength)) {}
 }
 
-bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& centralRead)
+bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& centralRead, size_t maxNameLength)
 {
     Stream& stream = *mStream;
     const uint64_t archiveSize = stream.GetSize();
@@ -106,6 +109,11 @@ bool ZipArchive::ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& 
         return false;
     }
     const uint16_t nameLength = ReadLe16(entry.header + kLocalNameLengthAt);
+    if (nameLength > maxNameLength) {
+        ZKF_ASSERT_MSG(false, "zip %s: entry name of %u bytes at offset %u is longer than %zu", mName.c_str(),
+                       nameLength, start, maxNameLength);
+        return false;
+    }
     std::string name(nameLength, '\0');
     if (!ReadExactly(stream, name.data(), nameLength)) {
         ZKF_ASSERT_MSG(false, "zip %s: truncated entry name at offset %u", mName.c_str(), start);

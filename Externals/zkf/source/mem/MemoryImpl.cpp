@@ -1,14 +1,33 @@
 #include "zkf/mem/MemoryImpl.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-void* AllocFromCHeap(size_t size, uint32_t /*flags*/)
+// What malloc and calloc already guarantee on this platform.
+constexpr size_t kNaturalAlignment = alignof(std::max_align_t);
+
+void* AllocFromCHeap(size_t size, uint32_t flags)
 {
-    // calloc may answer null for 0 bytes; callers treat null as out of memory.
-    return calloc(1, size != 0 ? size : 1);
+    const size_t alignment = MemoryImpl::AlignmentOf(flags);
+    if (alignment <= kNaturalAlignment) {
+        // calloc may answer null for 0 bytes; callers treat null as out of memory.
+        return calloc(1, size != 0 ? size : 1);
+    }
+    // aligned_alloc wants a multiple of the alignment, and free takes its blocks.
+    const size_t rounded = size == 0 ? alignment : (size + alignment - 1) & ~(alignment - 1);
+    if (rounded < size) {
+        return nullptr;
+    }
+    void* block = aligned_alloc(alignment, rounded);
+    if (block) {
+        std::memset(block, 0, rounded);
+    }
+    return block;
 }
 
 void FreeToCHeap(void* block)
@@ -24,6 +43,34 @@ std::atomic<MemoryImpl::FreeFunction> sFree{FreeToCHeap};
 void* MemoryImpl::AllocWithFlags(size_t size, uint32_t flags)
 {
     return sAlloc.load(std::memory_order_acquire)(size, flags);
+}
+
+size_t MemoryImpl::AlignmentOf(uint32_t flags)
+{
+    const uint32_t shift = (flags & kAlignmentMask) >> kAlignmentShift;
+    return shift == 0 || shift >= 8 * sizeof(size_t) ? 0 : static_cast<size_t>(1) << shift;
+}
+
+void* MemoryImpl::AllocAligned(size_t size, size_t alignment, const char* /*file*/, const char* /*function*/,
+                               int /*line*/)
+{
+    if ((alignment & (alignment - 1)) != 0) {
+        return nullptr;
+    }
+    uint32_t shift = 0;
+    if (alignment > kNaturalAlignment) {
+        while ((static_cast<size_t>(1) << shift) < alignment) {
+            ++shift;
+        }
+    }
+    void* block = AllocWithFlags(size, shift << kAlignmentShift);
+    if (block && alignment != 0 && reinterpret_cast<uintptr_t>(block) % alignment != 0) {
+        // A routed handler that ignores the alignment byte: a misaligned block
+        // would break its caller's layout, so it counts as a failure.
+        Free(block);
+        return nullptr;
+    }
+    return block;
 }
 
 void MemoryImpl::Free(void* block)

@@ -23,6 +23,8 @@ public:
     static constexpr uint16_t kFlagDataDescriptor = 8;
     // Index files hold names up to this length.
     static constexpr uint32_t kMaxIndexNameLength = 1023;
+    // No limit on the names of scanned entries beyond the header's 16 bits.
+    static constexpr size_t kAnyNameLength = 0xFFFF;
 
     struct Entry {
         std::string name;
@@ -65,6 +67,16 @@ public:
     // False when a write came up short.
     bool SaveIndex(Stream& stream) const;
 
+    // Reads local headers from the stream's current position until one fails;
+    // a name longer than `maxNameLength` ends the scan too (for readers that
+    // keep names in fixed buffers). For an archive made with `scan` false.
+    void Scan(size_t maxNameLength = kAnyNameLength);
+
+    // Adds an entry under the key of `name` (folded and flattened as the
+    // archive says), replacing an entry with the same key: for indexes other
+    // than the framework's index file.
+    void Store(Entry&& entry, const char* name, size_t nameLength);
+
 private:
     struct Sizes {
         uint32_t crc;
@@ -72,12 +84,10 @@ private:
         uint32_t uncompressed;
     };
 
-    void Scan();
     // Reads one local header at the current position; false ends the scan.
-    bool ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& centralRead);
+    bool ReadLocalHeader(std::map<uint32_t, Sizes>& centralSizes, bool& centralRead, size_t maxNameLength);
     // Maps local header offsets to the sizes the central directory gives.
     void ReadCentralDirectory(std::map<uint32_t, Sizes>& sizes);
-    void Store(Entry&& entry, const char* name, size_t nameLength);
     // The lookup key of a requested name (flattened, lower-cased); false when
     // it does not fit.
     bool MakeKey(const char* name, char* out, size_t outSize) const;
