@@ -67,20 +67,20 @@ inline boost::intrusive_ptr<ITexture> makeTexture(u32 type = ETT_2D)
     return new CNullTexture("t", nullptr, desc);
 }
 
-// One technique of one pass whose program binds every renderer parameter
-// in order (fragment stage, after one engine parameter).
+// One technique of one pass whose program binds the first `boundCount`
+// renderer parameters in order (fragment stage, after one engine parameter).
 struct SSinglePassRenderer {
     std::vector<SShaderParameterDef> parameters;
     boost::intrusive_ptr<CMaterialRenderer> renderer;
 
     SSinglePassRenderer(std::vector<SShaderParameterDef> definitions, u16 programId = 7, IVideoDriver* driver = nullptr,
-                        const SRenderState& state = SRenderState())
+                        const SRenderState& state = SRenderState(), size_t boundCount = ~size_t{0})
         : parameters(std::move(definitions))
     {
         const u32 size = layOut(parameters);
         std::vector<SShaderParameterDef> programParameters{parameter("world", ESPS_NONE, ESPT_FLOAT4X4)};
         std::vector<u16> ids;
-        for (u16 i = 0; i < parameters.size(); ++i) {
+        for (u16 i = 0; i < parameters.size() && i < boundCount; ++i) {
             SShaderParameterDef p = parameters[i];
             p.index = -1;
             programParameters.push_back(p);
