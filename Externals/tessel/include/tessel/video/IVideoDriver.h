@@ -313,6 +313,9 @@ public:
 
     // The current technique map of the material renderer manager; -1 none.
     s32 getTechniqueMapIndex() const { return m_techniqueMapIndex; }
+    // ---- materials: choosing the technique map ----
+    void setTechniqueMapIndex(s32 index) { m_techniqueMapIndex = index < 0 ? -1 : index; }
+    // ---- end of materials ----
 
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the

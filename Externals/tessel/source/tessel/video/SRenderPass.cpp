@@ -5,6 +5,25 @@
 
 namespace tessel::video {
 
+u32 SRenderPass::getBindableCount() const
+{
+    if (program == nullptr) {
+        return 0;
+    }
+    const IShaderProgram::SStage& vertex = program->getStage(0);
+    const IShaderProgram::SStage& fragment = program->getStage(1);
+    return (vertex.count - vertex.firstBindable) + (fragment.count - fragment.firstBindable);
+}
+
+u32 SRenderPass::getBoundCount() const
+{
+    if (program == nullptr || getBindingIds() == nullptr) {
+        return 0;
+    }
+    const u32 parameters = program->getStage(0).count + program->getStage(1).count;
+    return parameters - getEngineCount();
+}
+
 void SRenderPass::serializeAttributes(io::IAttributes* out, const io::SAttributeReadWriteOptions* options) const
 {
     if (!out) {

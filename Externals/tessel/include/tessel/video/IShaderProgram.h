@@ -1,0 +1,91 @@
+#pragma once
+
+#include <string>
+
+#include "tessel/core/tessel_types.h"
+#include "tessel/io/IAttributeExchangingObject.h"
+#include "tessel/video/SShaderParameterDef.h"
+
+namespace tessel::video {
+
+class IVideoDriver;
+
+// A linked shader program as the material system sees it: an id, flags and
+// the parameter tables of its two stages (0 vertex, 1 fragment). Parameters
+// below a stage's first bindable index are supplied by the engine at draw
+// time; the others are bound to material or global parameters by index, so
+// the tables never reorder once a renderer holds the program. The concrete
+// program (GLSL, or the null driver's placeholder without GL objects) owns
+// the tables and describes them through setStage.
+class IShaderProgram : public io::IAttributeExchangingObject {
+public:
+    // Bits of getFlags.
+    static constexpr u16 FLAG_LINKED = 1;
+    static constexpr u16 FLAG_HAS_DISCARD = 2;
+    // Reads skin weights or indices and has bone matrices.
+    static constexpr u16 FLAG_SKINNED = 4;
+    // Neither skinned nor lit by irradiance in the vertex stage: its draws
+    // may be merged into one batch.
+    static constexpr u16 FLAG_PLAIN = 8;
+
+    // The id of substitute programs and of programs that must not be
+    // registered.
+    static constexpr u16 SUBSTITUTE_ID = 0xFFFE;
+    static constexpr u16 UNREGISTERED_ID = 0xFFFF;
+
+    struct SStage {
+        const SShaderParameterDef* parameters = nullptr;
+        u16 firstBindable = 0;
+        u16 count = 0;
+    };
+
+    IShaderProgram(u16 id, const char* name, IVideoDriver* driver);
+
+    u16 getId() const { return m_id; }
+    const std::string& getName() const { return m_name; }
+    IVideoDriver* getVideoDriver() const { return m_driver; }
+    u16 getFlags() const { return m_flags; }
+    bool isPlain() const { return (m_flags & FLAG_PLAIN) != 0; }
+    // Bit t for each engine vertex attribute t the program reads.
+    u32 getVertexAttributeMask() const { return m_vertexAttributeMask; }
+
+    // Stages 0 and 1; any other stage is empty.
+    const SStage& getStage(u32 stage) const;
+    // Null when the index is not below the stage's count.
+    const SShaderParameterDef* getParameter(u32 stage, u32 index) const;
+
+    // The first parameter of `stage` at or after `start` with that semantic;
+    // 0xFFFF when none.
+    u16 getParameterIDBySemantic(u8 semantic, u32 stage, u16 start) const;
+    // The first parameter of `stage` at or after `start` named `name`;
+    // 0xFFFF when none, without interning a text nobody interned before.
+    u16 findParameterByName(const char* name, u32 stage, u16 start) const;
+
+    // Recomputes the skinned and plain flags from the attribute mask and
+    // the stage-0 parameters.
+    virtual void updateFlags();
+    // Lets go of the driver objects; the parameter tables stay, since
+    // renderers index them.
+    virtual void unload() = 0;
+
+    // "Name" and "Id", both read-only; concrete programs add their own.
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
+    {
+    }
+
+protected:
+    void setStage(u32 stage, const SShaderParameterDef* parameters, u16 firstBindable, u16 count);
+    void setFlags(u16 flags) { m_flags = flags; }
+    void setVertexAttributeMask(u32 mask) { m_vertexAttributeMask = mask; }
+
+private:
+    IVideoDriver* m_driver;
+    std::string m_name;
+    SStage m_stages[2];
+    u32 m_vertexAttributeMask = 0;
+    u16 m_id;
+    u16 m_flags = 0;
+};
+
+}  // namespace tessel::video

@@ -1,0 +1,180 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "MaterialFixtures.h"
+#include "tessel/core/matrix4.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
+
+using namespace tesseltest;
+
+namespace {
+
+u16 hashBytesForTest(u16 hash, const void* bytes, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        hash = static_cast<u16>(hash * 13u + static_cast<const u8*>(bytes)[i]);
+    }
+    return hash;
+}
+
+// Tint, Map and Bones are bound by the pass; Spare is not.
+class MaterialSortTest : public ::testing::Test {
+protected:
+    enum : u16 { TINT, MAP, BONES, SPARE };
+
+    static std::vector<SShaderParameterDef> definitions()
+    {
+        return {parameter("Tint", ESPS_DIFFUSE_COLOR, ESPT_FLOAT4), parameter("Map", ESPS_TEXTURE, ESPT_SAMPLER2D),
+                parameter("Bones", ESPS_BONE_MATRICES, ESPT_FLOAT4X4),
+                parameter("Spare", ESPS_DIFFUSE_COLOR, ESPT_COLOR)};
+    }
+    boost::intrusive_ptr<CMaterial> make()
+    {
+        boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(fixture.renderer.get());
+        material->setParameterVector4(TINT, 0, core::vector4df(0.5f, 0.5f, 0.5f, 1));
+        material->setParameterTexture(MAP, 0, texture);
+        return material;
+    }
+    u32 hashOf(CMaterial& material, u64 excluded = CMaterial::DEFAULT_EXCLUDED_SEMANTICS)
+    {
+        material.computeParameterHash(0, excluded);
+        return material.getParameterHash(0);
+    }
+
+    zktest::tessel::SharedStringHeapScope heap;
+    SSinglePassRenderer fixture{definitions(), 7, nullptr, SRenderState(), 3};
+    boost::intrusive_ptr<ITexture> texture = makeTexture();
+};
+
+TEST_F(MaterialSortTest, HashIsTexturesHighAndValuesLow)
+{
+    boost::intrusive_ptr<CMaterial> material = make();
+    const core::vector4df tint(0.5f, 0.5f, 0.5f, 1);
+    const ITexture* pointer = texture.get();
+    const u16 values = hashBytesForTest(0, &tint, sizeof tint);
+    const u16 textures = hashBytesForTest(0, &pointer, sizeof pointer);
+    EXPECT_EQ(material->computeParameterHash(0), 0);
+    EXPECT_EQ(material->getParameterHash(0), (static_cast<u32>(textures) << 16) | values);
+
+    // Without exclusions the bones count, as the identity's 64 bytes.
+    const core::matrix4 identity;
+    const u16 withBones = hashBytesForTest(values, identity.pointer(), 64);
+    EXPECT_EQ(hashOf(*material, 0), (static_cast<u32>(textures) << 16) | withBones);
+}
+
+TEST_F(MaterialSortTest, EqualValuesGiveEqualHashesAndEquality)
+{
+    boost::intrusive_ptr<CMaterial> a = make();
+    boost::intrusive_ptr<CMaterial> b = make();
+    EXPECT_EQ(hashOf(*a), hashOf(*b));
+    EXPECT_TRUE(a->areParametersEqual(0, 1, *b, 0));
+    EXPECT_FALSE(a->isLessThan(0, 1, *b, 0));
+    EXPECT_FALSE(b->isLessThan(0, 1, *a, 0));
+
+    // Neither an unbound colour nor excluded bones change anything.
+    b->setParameter(SPARE, 0, SColor(0x12345678));
+    core::matrix4 bones;
+    bones.setScale(core::vector3df(2, 2, 2));
+    b->setParameterMatrix(BONES, 0, bones);
+    EXPECT_EQ(hashOf(*a), hashOf(*b));
+    EXPECT_TRUE(a->areParametersEqual(0, 1, *b, 0));
+    EXPECT_NE(hashOf(*a, 0), hashOf(*b, 0));
+    EXPECT_FALSE(a->areParametersEqual(0, 1, *b, 0, 0));
+
+    b->setParameterVector4(TINT, 0, core::vector4df(0.25f, 0.5f, 0.5f, 1));
+    EXPECT_NE(hashOf(*a), hashOf(*b));
+    EXPECT_FALSE(a->areParametersEqual(0, 1, *b, 0));
+}
+
+TEST_F(MaterialSortTest, FlaggedParametersCanBeSkipped)
+{
+    std::vector<SShaderParameterDef> flagged = definitions();
+    flagged[TINT].flags = 1;
+    SSinglePassRenderer skipping(flagged, 7, nullptr, SRenderState(), 3);
+    boost::intrusive_ptr<CMaterial> a = CMaterial::allocate(skipping.renderer.get());
+    boost::intrusive_ptr<CMaterial> b = CMaterial::allocate(skipping.renderer.get());
+    b->setParameterVector4(TINT, 0, core::vector4df(1, 2, 3, 4));
+    EXPECT_FALSE(a->areParametersEqual(0, 1, *b, 0));
+    EXPECT_TRUE(a->areParametersEqual(0, 1, *b, 0, CMaterial::DEFAULT_EXCLUDED_SEMANTICS, true));
+}
+
+TEST_F(MaterialSortTest, OrderIsProgramTexturesStateThenValues)
+{
+    boost::intrusive_ptr<CMaterial> a = make();
+    boost::intrusive_ptr<CMaterial> b = make();
+    auto strictlyOrdered = [&](const CMaterial& x, const CMaterial& y) {
+        return x.isLessThan(0, 1, y, 0) != y.isLessThan(0, 1, x, 0);
+    };
+
+    // Values compare as bytes, not as numbers.
+    const core::vector4df lower(0.25f, 0.5f, 0.5f, 1);
+    const core::vector4df higher(0.5f, 0.5f, 0.5f, 1);
+    a->setParameterVector4(TINT, 0, lower);
+    const bool byteOrder = std::memcmp(&lower, &higher, sizeof lower) < 0;
+    EXPECT_EQ(a->isLessThan(0, 1, *b, 0), byteOrder);
+    EXPECT_EQ(b->isLessThan(0, 1, *a, 0), !byteOrder);
+
+    // Textures come before values: ordered by address within this run.
+    const boost::intrusive_ptr<ITexture> other = makeTexture();
+    b->setParameterTexture(MAP, 0, other);
+    const bool textureOrder =
+        reinterpret_cast<std::uintptr_t>(texture.get()) < reinterpret_cast<std::uintptr_t>(other.get());
+    EXPECT_EQ(a->isLessThan(0, 1, *b, 0), textureOrder);
+    EXPECT_TRUE(strictlyOrdered(*a, *b));
+
+    // The program comes first of all.
+    SSinglePassRenderer lowProgram(definitions(), 2, nullptr, SRenderState(), 3);
+    boost::intrusive_ptr<CMaterial> c = CMaterial::allocate(lowProgram.renderer.get());
+    EXPECT_TRUE(c->isLessThan(0, 1, *a, 0));
+    EXPECT_FALSE(a->isLessThan(0, 1, *c, 0));
+
+    // The render state decides before the other values.
+    SRenderState blended;
+    blended.setBlendEnable(true);
+    SSinglePassRenderer blending(definitions(), 7, nullptr, blended, 3);
+    boost::intrusive_ptr<CMaterial> d = CMaterial::allocate(blending.renderer.get());
+    d->setParameterTexture(MAP, 0, texture);
+    boost::intrusive_ptr<CMaterial> e = CMaterial::allocate(fixture.renderer.get());
+    e->setParameterTexture(MAP, 0, texture);
+    e->setParameterVector4(TINT, 0, core::vector4df(9, 9, 9, 9));
+    const int stateOrder = std::memcmp(&fixture.renderer->getPass(0, 0)->renderState, &blended, sizeof blended);
+    EXPECT_EQ(e->isLessThan(0, 1, *d, 0), stateOrder < 0);
+    EXPECT_TRUE(strictlyOrdered(*d, *e));
+}
+
+TEST_F(MaterialSortTest, HashesFollowTheDirtyBits)
+{
+    boost::intrusive_ptr<CMaterial> material = make();
+    material->updateParameterHash(0);
+    const u32 hash = material->getParameterHash(0);
+    EXPECT_NE(hash, 0u);
+    EXPECT_FALSE(material->isSortKeyDirty(0));
+
+    // The driver applied it: no longer dirty, so a value written behind the
+    // material's back is not rehashed until the next change.
+    material->onApplied(0);
+    EXPECT_FALSE(material->isAppliedDirty(0));
+    material->setParameterVector4(TINT, 0, core::vector4df(1, 1, 1, 1));
+    EXPECT_TRUE(material->isSortKeyDirty(0));
+    material->onApplied(0);
+    EXPECT_NE(material->getParameterHash(0), hash);
+}
+
+TEST_F(MaterialSortTest, MultiPassTechniquesNeverHashEqual)
+{
+    CMaterialRenderer::SPassDefinition passes[2];
+    const CMaterialRenderer::STechnique techniques[] = {{"one", 1, passes}, {"two", 2, passes}};
+    boost::intrusive_ptr<CMaterialRenderer> renderer =
+        CMaterialRenderer::create(nullptr, 0xFFFF, "passes", 0, nullptr, 2, techniques, 0, nullptr, 0, 0, nullptr);
+    boost::intrusive_ptr<CMaterial> material = CMaterial::allocate(renderer.get(), nullptr, 1);
+    material->updateParameterHash(1);
+    EXPECT_EQ(material->getParameterHash(1), CMaterial::MULTI_PASS_HASH);
+    EXPECT_FALSE(material->isSortKeyDirty(1));
+    // Techniques from 128 up have no dirty bits.
+    EXPECT_FALSE(material->isSortKeyDirty(200));
+}
+
+}  // namespace
