@@ -59,8 +59,8 @@ bool DemoApp::Init(CreationSettings& settings)
     // The scene: a camera looking at an empty node in front of it.
     if (tessel::scene::CSceneManager* scene = m_DevicePtr->getSceneManager()) {
         tessel::scene::ISceneNode* root = scene->getRootSceneNode().get();
-        boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(
-            new tessel::scene::CCameraSceneNode(-1, tessel::core::vector3df(0, 0, 50), tessel::core::vector3df(0, 0, 0)));
+        boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(new tessel::scene::CCameraSceneNode(
+            -1, tessel::core::vector3df(0, 0, 50), tessel::core::vector3df(0, 0, 0)));
         root->addChild(camera.get());
         scene->setActiveCamera(camera.get());
         boost::intrusive_ptr<tessel::scene::CEmptySceneNode> pivot(new tessel::scene::CEmptySceneNode(1));
