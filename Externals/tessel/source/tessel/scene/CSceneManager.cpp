@@ -287,6 +287,8 @@ void CSceneManager::updateThreaded(f32 delta)
         while (updates.RunOneTask()) {}
         zkf::Thread::Yield();
     }
+    // The root is not visited, but its children have seen its mark.
+    m_rootSceneNode->setFlagBits(ESNF_ABSOLUTE_DIRTY, false);
 }
 
 void CSceneManager::animateSubtree(ISceneNode* node)
