@@ -25,9 +25,9 @@ using tesseltest::CMoveAnimator;
 using tesseltest::LogNodePtr;
 
 using EmptyPtr = boost::intrusive_ptr<CEmptySceneNode>;
-using NodePtr = boost::intrusive_ptr<ISceneNode>;
+using SceneNodeRef = boost::intrusive_ptr<ISceneNode>;
 
-bool isIdentity(const core::matrix4& m)
+bool isIdentityMatrix(const core::matrix4& m)
 {
     return m == core::matrix4();
 }
@@ -36,8 +36,8 @@ TEST(SceneNodeBase, ConstructionEndsWithTheIdentityShortcutsAndIdentityMatrices)
 {
     EmptyPtr node(new CEmptySceneNode(7));
     EXPECT_EQ(node->getFlags(), 0x1F3518u);
-    EXPECT_TRUE(isIdentity(node->getAbsoluteTransformation()));
-    EXPECT_TRUE(isIdentity(node->getRelativeTransformation()));
+    EXPECT_TRUE(isIdentityMatrix(node->getAbsoluteTransformation()));
+    EXPECT_TRUE(isIdentityMatrix(node->getRelativeTransformation()));
     EXPECT_EQ(node->getID(), 7);
     EXPECT_EQ(node->getCullingMode(), EAC_OFF);
     EXPECT_FALSE(node->hasRelativeTransform());
@@ -117,7 +117,7 @@ TEST(SceneNodeBase, UpdateAbsolutePositionRunsOnlyForDirtyNodesOrParents)
     child->getTransformedBoundingBox();
     EXPECT_TRUE(child->updateAbsolutePosition());
     EXPECT_NE(child->getFlags() & ESNF_BOX_DIRTY, 0u);
-    EXPECT_TRUE(isIdentity(child->getAbsoluteTransformation()));
+    EXPECT_TRUE(isIdentityMatrix(child->getAbsoluteTransformation()));
 
     parent->setPosition(core::vector3df(0, 10, 0));
     child->setPosition(core::vector3df(1, 0, 0));
@@ -185,7 +185,7 @@ TEST(SceneNodeBase, EmptyNodeBoxScalesAndClonesCopyTheSubtree)
     boost::intrusive_ptr<CMoveAnimator> animator(new CMoveAnimator);
     node->addAnimator(animator.get());
 
-    NodePtr copy;
+    SceneNodeRef copy;
     {
         SSceneGraphReadLock lock;
         copy = node->clone();
@@ -232,7 +232,7 @@ TEST(SceneNodeBase, SearchesWalkThePreOrderAndIgnoreCase)
     EXPECT_EQ(car->getSceneNodeFromType(ESNT_ANY).get(), car.get());
     EXPECT_EQ(root->getSceneNodeFromType(makeSceneNodeType('n', 'o', 'n', 'e')), nullptr);
 
-    std::vector<NodePtr> found;
+    std::vector<SceneNodeRef> found;
     EXPECT_EQ(root->getSceneNodesFromType(ESNT_EMPTY, found), 4);
     EXPECT_EQ(found.size(), 4u);
     found.clear();

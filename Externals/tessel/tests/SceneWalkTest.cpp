@@ -17,7 +17,7 @@ using tesseltest::CLogNode;
 using tesseltest::LogNodePtr;
 
 // root -> a -> (a1 -> a11), b
-struct STree {
+struct SWalkTree {
     std::vector<std::string> log;
     LogNodePtr root{new CLogNode("root", &log)};
     LogNodePtr a{new CLogNode("a", &log)};
@@ -25,7 +25,7 @@ struct STree {
     LogNodePtr a11{new CLogNode("a11", &log)};
     LogNodePtr b{new CLogNode("b", &log)};
 
-    STree()
+    SWalkTree()
     {
         root->addChild(a.get());
         a->addChild(a1.get());
@@ -51,7 +51,7 @@ TEST(SceneWalk, ARootWithoutChildrenCountsOne)
 
 TEST(SceneWalk, AnimateSkipsHiddenSubtreesUnlessForcedAndClearsTheDirtyMarks)
 {
-    STree tree;
+    SWalkTree tree;
     tree.a1->setVisible(false);
     tree.log.clear();
     SAnimateVisitor animate{16.0f, false};
@@ -73,7 +73,7 @@ TEST(SceneWalk, AnimateSkipsHiddenSubtreesUnlessForcedAndClearsTheDirtyMarks)
 
 TEST(SceneWalk, TransformWalkVisitsUpdatingNodesAndPropagatesChanges)
 {
-    STree tree;
+    SWalkTree tree;
     tree.a->setFlagBits(ESNF_UPDATE_ENABLED, false);
     tree.root->setPosition(core::vector3df(0, 5, 0));
     SUpdateAbsolutePositionVisitor walk{false};
@@ -92,7 +92,7 @@ TEST(SceneWalk, TransformWalkVisitsUpdatingNodesAndPropagatesChanges)
 
 TEST(SceneWalk, PostAnimationStaysOutOfHiddenSubtreesAndCollectSeesAll)
 {
-    STree tree;
+    SWalkTree tree;
     tree.a->setVisible(false);
     tree.a->setFlagBits(ESNF_SKIP_WHEN_HIDDEN, false);
     SAnimatePostVisitor post{1.0f};
@@ -106,7 +106,7 @@ TEST(SceneWalk, PostAnimationStaysOutOfHiddenSubtreesAndCollectSeesAll)
 
 TEST(SceneWalk, LeavingANodeWithoutTheLockIsReported)
 {
-    STree tree;
+    SWalkTree tree;
     zktest::AssertRecorder asserts;
     checkSceneGraphLockedInWalk();
     EXPECT_EQ(asserts.count, 1);
