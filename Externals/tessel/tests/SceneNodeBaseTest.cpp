@@ -361,5 +361,20 @@ TEST(SceneNodeBase, PlainEditsOffTheManagersThreadAreReportedAndMade)
     EXPECT_EQ(node->getParent(), root);
 }
 
+TEST(SceneNodeBase, ADeepChainIsReleasedWithoutNestingTheLock)
+{
+    zktest::AssertRecorder asserts;
+    EmptyPtr top(new CEmptySceneNode);
+    ISceneNode* parent = top.get();
+    for (int i = 0; i < 600; ++i) {
+        EmptyPtr node(new CEmptySceneNode(i));
+        parent->addChild(node.get());
+        parent = node.get();
+    }
+    top = nullptr;
+    EXPECT_EQ(asserts.count, 0);
+    EXPECT_FALSE(isSceneGraphLocked());
+}
+
 }  // namespace
 }  // namespace tessel::scene

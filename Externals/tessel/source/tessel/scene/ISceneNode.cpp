@@ -259,8 +259,13 @@ void ISceneNode::removeAllForced()
     if (m_children.empty()) {
         return;
     }
+    // The children are released after the lock: a child destroyed under it
+    // would take it again for its own children, one level deeper for every
+    // level of the tree, and the lock counts only so far.
+    std::vector<boost::intrusive_ptr<ISceneNode>> removed;
     SSceneGraphWriteLock lock;
     while (!m_children.empty()) {
+        removed.emplace_back(&m_children.front());
         removeChildImpl(&m_children.front(), true);
     }
 }
