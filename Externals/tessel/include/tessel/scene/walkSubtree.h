@@ -30,11 +30,16 @@ s32 walkSubtree(ISceneNode* root, Visitor& visitor)
         return 0;
     }
     SSceneGraphReadLock lock;
-    const auto leave = [](ISceneNode* node) {
+    // While the walk's own hold stands the check cannot fail; it is made
+    // only when the lock refused this thread.
+    const bool checkLock = !lock.isLocked();
+    const auto leave = [checkLock](ISceneNode* node) {
         if constexpr (Visitor::kClearsDirty) {
             node->setFlagBits(ESNF_ABSOLUTE_DIRTY, false);
         }
-        checkSceneGraphLockedInWalk();
+        if (checkLock) {
+            checkSceneGraphLockedInWalk();
+        }
     };
     s32 count = 1;
     const bool descendRoot = visitor.visit(*root);
