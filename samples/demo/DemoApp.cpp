@@ -3,6 +3,10 @@
 #include "platform/WindowFill.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CEmptySceneNode.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/video/IVideoDriver.h"
 #include "zkf/app/Main.h"
 #include "zkf/core/StringUtils.h"
 #include "zkf/input/InputEvents.h"
@@ -52,6 +56,17 @@ bool DemoApp::Init(CreationSettings& settings)
         std::fflush(stdout);
         return false;
     }
+    // The scene: a camera looking at an empty node in front of it.
+    if (tessel::scene::CSceneManager* scene = m_DevicePtr->getSceneManager()) {
+        tessel::scene::ISceneNode* root = scene->getRootSceneNode().get();
+        boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(new tessel::scene::CCameraSceneNode(
+            -1, tessel::core::vector3df(0, 0, 50), tessel::core::vector3df(0, 0, 0)));
+        root->addChild(camera.get());
+        scene->setActiveCamera(camera.get());
+        boost::intrusive_ptr<tessel::scene::CEmptySceneNode> pivot(new tessel::scene::CEmptySceneNode(1));
+        pivot->setName("pivot");
+        root->addChild(pivot.get());
+    }
     int32_t width = 0;
     int32_t height = 0;
     GetRawWindowSize(width, height);
@@ -66,6 +81,13 @@ void DemoApp::Update()
     if (!mRunning)
         return;
     m_DevicePtr->run();
+    tessel::video::IVideoDriver* driver = m_DevicePtr->getVideoDriver();
+    tessel::scene::CSceneManager* scene = m_DevicePtr->getSceneManager();
+    if (driver != nullptr && scene != nullptr && driver->beginScene()) {
+        scene->update(tessel::scene::CSceneManager::kReadTimer);
+        scene->drawAll();
+        driver->endScene();
+    }
     FillWindow(CLEAR_COLOUR);
     ++mFramesDrawn;
     if (mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) >= mFrameLimit)

@@ -13,7 +13,8 @@ class IDevice;
 namespace zkf::demo {
 
 // Runs the engine on its window: creates the engine device (with the null
-// video driver, which draws nothing) and steps it every frame, fills the
+// video driver, which draws nothing) and steps it every frame, updates and
+// draws its scene (a camera and an empty node) each frame, fills the
 // window with one colour itself and counts the frames. With -frames N it
 // quits by itself after N frames.
 class DemoApp : public App {

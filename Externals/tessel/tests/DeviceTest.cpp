@@ -164,7 +164,7 @@ TEST_F(DeviceTest, RendererZeroGivesTheNullDriverAndEveryService)
 
     ASSERT_NE(device->getSceneManager(), nullptr);
     EXPECT_EQ(device->getSceneManager()->getVideoDriver(), driver);
-    EXPECT_FALSE(device->getSceneManager()->getRootSceneNode());
+    EXPECT_TRUE(device->getSceneManager()->getRootSceneNode());
     ASSERT_NE(device->getGUIEnvironment(), nullptr);
     EXPECT_EQ(device->getGUIEnvironment()->getOSOperator(), device->getOSOperator());
     ASSERT_NE(device->getDriverCompanion(), nullptr);

@@ -2,6 +2,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/core/tessel_types.h"
+
 namespace zkf {
 class Fs;
 }
@@ -13,6 +15,7 @@ class COSOperator;
 namespace gui {
 class CGUIEnvironment;
 }
+class IReferenceCounted;
 namespace io {
 class IFileSystem;
 }
@@ -23,9 +26,10 @@ namespace video {
 class IVideoDriver;
 }
 
-// Makes the engine-wide objects the device holds. Each result holds one
-// reference for the caller. One factory serves the process; another can be
-// installed in its place (a tool or a test that wants its own kinds).
+// Makes the engine-wide objects the device holds and a few smaller engine
+// objects. Each result holds one reference for the caller. One factory
+// serves the process; another can be installed in its place (a tool or a
+// test that wants its own kinds).
 class CEngineObjectFactory {
 public:
     virtual ~CEngineObjectFactory() = default;
@@ -38,11 +42,25 @@ public:
     static CEngineObjectFactory* setInstance(CEngineObjectFactory* factory);
 
     virtual boost::intrusive_ptr<io::IFileSystem> createFileSystem(zkf::Fs* fs);
+    // Both forms give the new manager a new default scene processor; the
+    // full form also hands it two services it only holds.
+    virtual boost::intrusive_ptr<scene::CSceneManager> createSceneManager(video::IVideoDriver* driver,
+                                                                          io::IFileSystem* fileSystem,
+                                                                          IReferenceCounted* firstService,
+                                                                          IReferenceCounted* secondService);
     virtual boost::intrusive_ptr<scene::CSceneManager> createSceneManager(video::IVideoDriver* driver,
                                                                           io::IFileSystem* fileSystem);
     virtual boost::intrusive_ptr<gui::CGUIEnvironment> createGUIEnvironment(io::IFileSystem* fileSystem,
                                                                             video::IVideoDriver* driver,
                                                                             COSOperator* osOperator);
+    // Reserved: always null.
+    virtual boost::intrusive_ptr<IReferenceCounted> createReserved() { return nullptr; }
+    // The skinned meshes' two skinning techniques and the animator
+    // blender's clip handler. Null until those classes exist; the skinned
+    // mesh owns what the technique creators return.
+    virtual void* createSoftwareSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
+    virtual void* createSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
+    virtual boost::intrusive_ptr<IReferenceCounted> createAnimationClipHandler() { return nullptr; }
     virtual boost::intrusive_ptr<CDriverCompanion> createDriverCompanion(video::IVideoDriver* driver);
 };
 

@@ -3,6 +3,7 @@
 #include "tessel/CDriverCompanion.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CDefaultSceneProcessor.h"
 #include "tessel/scene/CSceneManager.h"
 
 namespace tessel {
@@ -33,9 +34,19 @@ boost::intrusive_ptr<io::IFileSystem> CEngineObjectFactory::createFileSystem(zkf
 }
 
 boost::intrusive_ptr<scene::CSceneManager> CEngineObjectFactory::createSceneManager(video::IVideoDriver* driver,
+                                                                                    io::IFileSystem* fileSystem,
+                                                                                    IReferenceCounted* firstService,
+                                                                                    IReferenceCounted* secondService)
+{
+    boost::intrusive_ptr<scene::ISceneProcessor> processor(new scene::CDefaultSceneProcessor);
+    return new scene::CSceneManager(driver, fileSystem, processor.get(), firstService, secondService);
+}
+
+boost::intrusive_ptr<scene::CSceneManager> CEngineObjectFactory::createSceneManager(video::IVideoDriver* driver,
                                                                                     io::IFileSystem* fileSystem)
 {
-    return new scene::CSceneManager(driver, fileSystem);
+    boost::intrusive_ptr<scene::ISceneProcessor> processor(new scene::CDefaultSceneProcessor);
+    return new scene::CSceneManager(driver, fileSystem, processor.get());
 }
 
 boost::intrusive_ptr<gui::CGUIEnvironment> CEngineObjectFactory::createGUIEnvironment(io::IFileSystem* fileSystem,

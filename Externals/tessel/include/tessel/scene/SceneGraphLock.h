@@ -30,6 +30,9 @@ public:
     SSceneGraphReadLock(const SSceneGraphReadLock&) = delete;
     SSceneGraphReadLock& operator=(const SSceneGraphReadLock&) = delete;
 
+    // False when the lock refused the calling thread.
+    bool isLocked() const { return m_locked; }
+
 private:
     bool m_locked;
 };
