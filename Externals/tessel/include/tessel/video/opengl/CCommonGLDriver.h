@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tessel/video/SRenderState.h"
+#include "tessel/video/opengl/CGLDriverBase.h"
+#include "tessel/video/opengl/SGLFramebufferShadow.h"
+#include "tessel/video/opengl/SGLWindowHandles.h"
+
+namespace tessel::video {
+
+class CGLScreenRenderTarget;
+
+// The GL implementation of the driver operations that need no GLSL: entry
+// point loading, clears, viewport and scissor, the window target and the
+// frame.
+class CCommonGLDriver : public CGLDriverBase {
+public:
+    CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries);
+    ~CCommonGLDriver() override;
+
+    // Keeps the window's handles and reads its colour format.
+    virtual bool initFromWindow(const SGLWindowHandles& handles) = 0;
+
+    // Fills the table's loaded entries through `lookup`, choosing core names
+    // or vendor variants by the version, the extensions and the driver type.
+    // Support is never read from a non-null answer: some GL libraries answer
+    // every name.
+    void loadEntryPoints(gl::ProcAddressLookup lookup);
+
+    bool beginScene(s32 window = 0) override;
+    bool endScene() override;
+    bool flush(u32 flags) override;
+
+    // Binds the window's frame buffer and sends its viewport and scissor;
+    // leaves render-to-texture orientation.
+    void bindWindowTarget(CGLScreenRenderTarget& target);
+
+    // The window's rectangle `rect` in GL window coordinates (origin at the
+    // bottom left). False for an empty rectangle unless `allowEmpty`.
+    bool toWindowRectangle(const core::recti& rect, bool allowEmpty, bool force, s32 out[4]) const;
+
+    const SRenderState& getShadowRenderState() const { return m_shadowRenderState; }
+    const SGLFramebufferShadow& getShadowFramebufferState() const { return m_shadowFramebufferState; }
+    // Sends the clear values, masks and ranges that differ from what GL holds.
+    void commitFramebufferState();
+
+    boost::intrusive_ptr<IRenderTarget> createScreenRenderTarget(const core::dimension2di& size,
+                                                                 s32 frameBufferName) override;
+
+protected:
+    void clearImpl(u32 flags) override;
+    void setViewportImpl(const core::recti& viewport) override;
+    void setScissorImpl(bool enabled, const core::recti& scissor) override;
+    // Runs what was recorded for the window before presenting it.
+    void swapBuffersImpl(u32 clearFlags) override;
+    void flushCommands() override;
+
+    bool isWindowTargetCurrent() const;
+
+    SGLWindowHandles m_window;
+    SRenderState m_shadowRenderState;
+    SGLFramebufferShadow m_shadowFramebufferState;
+    u32 m_viewportRotation = 0;
+    u32 m_scissorRotation = 0;
+};
+
+}  // namespace tessel::video
