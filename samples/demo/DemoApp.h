@@ -12,9 +12,9 @@ class IDevice;
 
 namespace zkf::demo {
 
-// Runs the engine on its window: creates the engine device (with the null
-// video driver, which draws nothing) and steps it every frame, fills the
-// window with one colour itself and counts the frames. With -frames N it
+// Runs the engine on its window: creates the engine device (with the OpenGL
+// video driver) and steps it every frame, clears the window to one colour
+// through the driver and counts the frames. With -frames N it
 // quits by itself after N frames.
 class DemoApp : public App {
 public:
@@ -32,6 +32,8 @@ public:
     static constexpr float CLEAR_COLOUR[3] = {0.2f, 0.4f, 0.8f};
 
 private:
+    void DrawFrame();
+
     boost::intrusive_ptr<tessel::IDevice> m_DevicePtr;
     int64_t mFrameLimit = -1;
     uint64_t mFramesDrawn = 0;

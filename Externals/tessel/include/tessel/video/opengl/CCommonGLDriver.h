@@ -30,6 +30,11 @@ public:
     bool endScene() override;
     bool flush(u32 flags) override;
 
+    // Until GL textures and buffers exist, both keep their client data only,
+    // as the null driver's do.
+    boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;
+    boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
+
     // Binds the window's frame buffer and sends its viewport and scissor;
     // leaves render-to-texture orientation.
     void bindWindowTarget(CGLScreenRenderTarget& target);
@@ -55,12 +60,17 @@ protected:
     void flushCommands() override;
 
     bool isWindowTargetCurrent() const;
+    // Drawing is not there yet: the pending batch is only emptied.
+    bool drawPendingBatch() override;
 
     SGLWindowHandles m_window;
     SRenderState m_shadowRenderState;
     SGLFramebufferShadow m_shadowFramebufferState;
     u32 m_viewportRotation = 0;
     u32 m_scissorRotation = 0;
+
+private:
+    std::unique_ptr<CTextureManager> m_ownTextureManager;
 };
 
 }  // namespace tessel::video

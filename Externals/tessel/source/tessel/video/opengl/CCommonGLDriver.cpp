@@ -3,14 +3,49 @@
 #include <cstdio>
 #include <utility>
 
+#include "tessel/scene/CBatchMeshBuffer.h"
+#include "tessel/video/CNullBuffer.h"
+#include "tessel/video/CNullTexture.h"
+#include "tessel/video/CTextureManager.h"
 #include "tessel/video/opengl/CGLScreenRenderTarget.h"
 #include "zkf/app/App.h"
 
 namespace tessel::video {
 
-CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries) : CGLDriverBase(device, entries) {}
+CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries)
+    : CGLDriverBase(device, entries), m_ownTextureManager(std::make_unique<CTextureManager>(this))
+{
+    setTextureManager(m_ownTextureManager.get());
+}
 
-CCommonGLDriver::~CCommonGLDriver() = default;
+CCommonGLDriver::~CCommonGLDriver()
+{
+    setTextureManager(nullptr);
+}
+
+boost::intrusive_ptr<ITexture> CCommonGLDriver::createTexture(const char* name, const STextureDesc& desc)
+{
+    return createNullTexture(name, this, desc);
+}
+
+boost::intrusive_ptr<IBuffer> CCommonGLDriver::createBuffer(const SBufferDesc& desc)
+{
+    return createNullBuffer(this, desc);
+}
+
+bool CCommonGLDriver::drawPendingBatch()
+{
+    scene::CBatchMeshBuffer* batch = getDynamicBatch(0);
+    if (batch == nullptr) {
+        return false;
+    }
+    batch->resetPending();
+    if (batch->VertexBytesUsed / batch->VertexStride == 0 || batch->IndexBytesUsed / batch->getIndexSize() == 0) {
+        return false;
+    }
+    batch->clear();
+    return true;
+}
 
 void CCommonGLDriver::loadEntryPoints(gl::ProcAddressLookup lookup)
 {
