@@ -44,6 +44,20 @@ public:
     bool toWindowRectangle(const core::recti& rect, bool allowEmpty, bool force, s32 out[4]) const;
 
     const SRenderState& getShadowRenderState() const { return m_shadowRenderState; }
+    // Sends what differs between `requested` and what GL holds, group by
+    // group (blend, cull, depth, polygon offset, sample coverage, stencil,
+    // the rest), and takes `requested` as what GL holds.
+    void commitRenderState(const SRenderState& requested);
+    // glActiveTexture only when `unit` is not the active one.
+    void setActiveTextureUnit(u32 unit);
+    u32 getActiveTextureUnit() const { return m_activeTextureUnit; }
+    // Binds GL buffer `name` to cache slot `target` (array, element array,
+    // pixel pack, pixel unpack) unless the slot holds it already and bit 0
+    // of `flags` (force) is clear; answers `flags` without bit 0.
+    u32 bindBuffer(u32 target, u32 name, u32 flags);
+    u32 getBoundBuffer(u32 target) const { return target < 6 ? m_boundBuffers[target] : 0; }
+    // Render-to-texture orientation: Y mirrored, winding inverted.
+    void setFlipped(bool flipped) { m_flipped = flipped; }
     const SGLFramebufferShadow& getShadowFramebufferState() const { return m_shadowFramebufferState; }
     // Sends the clear values, masks and ranges that differ from what GL holds.
     void commitFramebufferState();
