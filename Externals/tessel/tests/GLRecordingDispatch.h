@@ -172,6 +172,10 @@ inline void* recordingLookup(const char* name)
             break;
         }
     }
+    // NV's fence takes a condition; the table keeps it under its own entry.
+    if (base == "glSetFence" && std::strcmp(name, "glSetFenceNV") == 0) {
+        base = "glSetFenceWithCondition";
+    }
 #define TESSEL_TEST_GL_LOOKUP(entry, result, parameters) \
     if (base == #entry) {                                \
         return reinterpret_cast<void*>(full.entry);      \

@@ -7,7 +7,9 @@
 
 namespace tessel::video {
 
+class CGLQuery;
 class CGLScreenRenderTarget;
+class CGLSync;
 
 // The GL implementation of the driver operations that need no GLSL: entry
 // point loading, clears, viewport and scissor, the window target and the
@@ -56,6 +58,18 @@ public:
     // of `flags` (force) is clear; answers `flags` without bit 0.
     u32 bindBuffer(u32 target, u32 name, u32 flags);
     u32 getBoundBuffer(u32 target) const { return target < 6 ? m_boundBuffers[target] : 0; }
+    // Queries of type 0 to 5 (see CGLQuery) and syncs.
+    boost::intrusive_ptr<CGLQuery> createQuery(u8 type);
+    void beginQuery(CGLQuery& query);
+    void endQuery(CGLQuery& query);
+    boost::intrusive_ptr<CGLSync> createSync(u32 argument);
+    void insertFence(CGLSync& sync);
+
+    // Whether the calling thread may call GL: it has a current context.
+    // Tests put their own answer in.
+    bool callerHasContext() const { return m_contextQuery(); }
+    void setContextQuery(bool (*query)()) { m_contextQuery = query; }
+
     // Render-to-texture orientation: Y mirrored, winding inverted.
     void setFlipped(bool flipped) { m_flipped = flipped; }
     const SGLFramebufferShadow& getShadowFramebufferState() const { return m_shadowFramebufferState; }
@@ -85,6 +99,7 @@ protected:
 
 private:
     std::unique_ptr<CTextureManager> m_ownTextureManager;
+    bool (*m_contextQuery)();
 };
 
 }  // namespace tessel::video

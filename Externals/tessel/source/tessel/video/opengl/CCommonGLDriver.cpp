@@ -7,13 +7,28 @@
 #include "tessel/video/CNullBuffer.h"
 #include "tessel/video/CNullTexture.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/opengl/CGLQuery.h"
 #include "tessel/video/opengl/CGLScreenRenderTarget.h"
+#include "tessel/video/opengl/CGLSync.h"
 #include "zkf/app/App.h"
 
 namespace tessel::video {
 
+namespace {
+
+// The framework knows which threads hold one of its GL contexts.
+bool frameworkContextIsCurrent()
+{
+    zkf::App* application = zkf::App::GetInstance();
+    return application != nullptr && application->IsContextCurrent();
+}
+
+}  // namespace
+
 CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries)
-    : CGLDriverBase(device, entries), m_ownTextureManager(std::make_unique<CTextureManager>(this))
+    : CGLDriverBase(device, entries),
+      m_ownTextureManager(std::make_unique<CTextureManager>(this)),
+      m_contextQuery(&frameworkContextIsCurrent)
 {
     setTextureManager(m_ownTextureManager.get());
 }
@@ -31,6 +46,31 @@ boost::intrusive_ptr<ITexture> CCommonGLDriver::createTexture(const char* name, 
 boost::intrusive_ptr<IBuffer> CCommonGLDriver::createBuffer(const SBufferDesc& desc)
 {
     return createNullBuffer(this, desc);
+}
+
+boost::intrusive_ptr<CGLQuery> CCommonGLDriver::createQuery(u8 type)
+{
+    return new CGLQuery(this, type);
+}
+
+void CCommonGLDriver::beginQuery(CGLQuery& query)
+{
+    gl::call(m_gl.glBeginQuery, query.getTarget(), query.getName());
+}
+
+void CCommonGLDriver::endQuery(CGLQuery& query)
+{
+    gl::call(m_gl.glEndQuery, query.getTarget());
+}
+
+boost::intrusive_ptr<CGLSync> CCommonGLDriver::createSync(u32 argument)
+{
+    return new CGLSync(this, argument);
+}
+
+void CCommonGLDriver::insertFence(CGLSync& sync)
+{
+    sync.insertFence();
 }
 
 bool CCommonGLDriver::drawPendingBatch()
