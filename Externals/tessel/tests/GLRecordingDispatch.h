@@ -23,6 +23,10 @@ struct GLStub {
     std::map<gl::GLenum, gl::GLint> integers;
     std::vector<gl::GLenum> errors;
     std::vector<std::string> lookups;
+    // Names handed out by glGenBuffers, counting from 1.
+    gl::GLuint lastName = 0;
+    // What mapping a buffer answers: this memory, from the mapped offset.
+    std::vector<unsigned char> memory = std::vector<unsigned char>(4096, 0);
 
     static GLStub& get()
     {
@@ -130,6 +134,23 @@ inline gl::GLenum stubGetError()
     return error;
 }
 
+inline void stubGenBuffers(gl::GLsizei count, gl::GLuint* names)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGenBuffers(" + std::to_string(count) + ")");
+    for (gl::GLsizei i = 0; i < count; ++i) {
+        names[i] = ++stub.lastName;
+    }
+}
+
+inline void* stubMapBufferRange(gl::GLenum target, gl::GLintptr offset, gl::GLsizeiptr size, gl::GLbitfield access)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glMapBufferRange(" + std::to_string(target) + "," + std::to_string(offset) + "," +
+                         std::to_string(size) + "," + std::to_string(access) + ")");
+    return stub.memory.data() + offset;
+}
+
 // Every entry recording; the queries answer from GLStub.
 inline gl::SDispatch makeRecordingDispatch()
 {
@@ -143,6 +164,8 @@ inline gl::SDispatch makeRecordingDispatch()
     d.glGetIntegerv = &stubGetIntegerv;
     d.glGetFloatv = &stubGetFloatv;
     d.glGetError = &stubGetError;
+    d.glGenBuffers = &stubGenBuffers;
+    d.glMapBufferRange = &stubMapBufferRange;
     return d;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 #include "tessel/video/SRenderState.h"
 #include "tessel/video/opengl/CGLDriverBase.h"
 #include "tessel/video/opengl/SGLFramebufferShadow.h"
@@ -16,6 +18,9 @@ class CGLSync;
 // frame.
 class CCommonGLDriver : public CGLDriverBase {
 public:
+    // The GL hardware buffer (CCommonGLDriverBuffer.h).
+    class CBuffer;
+
     CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries);
     ~CCommonGLDriver() override;
 
@@ -32,9 +37,10 @@ public:
     bool endScene() override;
     bool flush(u32 flags) override;
 
-    // Until GL textures and buffers exist, both keep their client data only,
-    // as the null driver's do.
+    // Until GL textures exist, textures keep their client data only, as the
+    // null driver's do.
     boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;
+    // A GL buffer (CCommonGLDriverBuffer.h).
     boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
 
     // Binds the window's frame buffer and sends its viewport and scissor;
@@ -64,6 +70,12 @@ public:
     void endQuery(CGLQuery& query);
     boost::intrusive_ptr<CGLSync> createSync(u32 argument);
     void insertFence(CGLSync& sync);
+
+    // Byte distance under which two changed buffer ranges upload as one.
+    u32 getRangeMergeGap() const { return m_rangeMergeGap; }
+    void setRangeMergeGap(u32 gap) { m_rangeMergeGap = gap; }
+    // The thread that made the driver owns its context and binding caches.
+    bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
 
     // Whether the calling thread may call GL: it has a current context.
     // Tests put their own answer in.
@@ -100,6 +112,8 @@ protected:
 private:
     std::unique_ptr<CTextureManager> m_ownTextureManager;
     bool (*m_contextQuery)();
+    u32 m_rangeMergeGap = 32;
+    std::thread::id m_mainThread = std::this_thread::get_id();
 };
 
 }  // namespace tessel::video

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "tessel/scene/CBatchMeshBuffer.h"
-#include "tessel/video/CNullBuffer.h"
 #include "tessel/video/CNullTexture.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CGLQuery.h"
 #include "tessel/video/opengl/CGLScreenRenderTarget.h"
 #include "tessel/video/opengl/CGLSync.h"
@@ -45,7 +45,7 @@ boost::intrusive_ptr<ITexture> CCommonGLDriver::createTexture(const char* name, 
 
 boost::intrusive_ptr<IBuffer> CCommonGLDriver::createBuffer(const SBufferDesc& desc)
 {
-    return createNullBuffer(this, desc);
+    return new CBuffer(this, desc);
 }
 
 boost::intrusive_ptr<CGLQuery> CCommonGLDriver::createQuery(u8 type)
