@@ -15,11 +15,23 @@ gl::GLenum frontFaceOf(const SRenderState& state, bool flipped)
     return (state.getFrontFace() == EFF_CW) != flipped ? gl::CW : gl::CCW;
 }
 
+// Most commits change nothing: one comparison of the whole state settles
+// them before any group is looked at.
+bool sameRenderState(const SRenderState& a, const SRenderState& b)
+{
+    return a.Words[0] == b.Words[0] && a.Words[1] == b.Words[1] && a.BlendColor == b.BlendColor &&
+           a.LineWidth == b.LineWidth && a.PointSize == b.PointSize && a.PolygonOffsetFactor == b.PolygonOffsetFactor &&
+           a.PolygonOffsetUnits == b.PolygonOffsetUnits && a.SampleCoverageValue == b.SampleCoverageValue;
+}
+
 }  // namespace
 
 void CCommonGLDriver::commitRenderState(const SRenderState& p)
 {
     SRenderState& c = m_shadowRenderState;
+    if (sameRenderState(p, c)) {
+        return;
+    }
     const gl::SDispatch& g = m_gl;
 
     // Blend: the full group when blending comes on, else what differs.
