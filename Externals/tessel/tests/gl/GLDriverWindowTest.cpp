@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include "RecordingLogger.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/video/SBufferDesc.h"
+#include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
@@ -34,6 +39,7 @@ public:
         settings.depthBits = 24;
         settings.presentFrames = true;
         settings.startDebugger = false;
+        settings.extraContexts = 1;
         return zkf::App::Init(settings);
     }
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
@@ -80,6 +86,31 @@ protected:
                          : 0;
         }
         return other;
+    }
+
+    // The bytes GL holds in the buffer's current copy.
+    std::vector<unsigned char> readBuffer(const tessel::video::CCommonGLDriver::CBuffer& buffer)
+    {
+        const tessel::video::gl::SDispatch& entries = driver->gl();
+        std::vector<unsigned char> bytes(buffer.getSize(), 0);
+        entries.glBindBuffer(GL_ARRAY_BUFFER, buffer.getCurrentGLName());
+        const void* mapped = entries.glMapBufferRange(GL_ARRAY_BUFFER, 0, buffer.getSize(), GL_MAP_READ_BIT);
+        if (mapped != nullptr) {
+            std::memcpy(bytes.data(), mapped, bytes.size());
+            entries.glUnmapBuffer(GL_ARRAY_BUFFER);
+        }
+        entries.glBindBuffer(GL_ARRAY_BUFFER, driver->getBoundBuffer(0));
+        return bytes;
+    }
+    boost::intrusive_ptr<tessel::video::CCommonGLDriver::CBuffer> makeBuffer(unsigned size)
+    {
+        auto* bytes = new tessel::u8[size];
+        for (unsigned i = 0; i < size; ++i) {
+            bytes[i] = static_cast<tessel::u8>(i);
+        }
+        boost::intrusive_ptr<tessel::video::IBuffer> buffer =
+            driver->createBuffer(tessel::video::SBufferDesc(0, tessel::video::EBU_DYNAMIC, size, bytes));
+        return static_cast<tessel::video::CCommonGLDriver::CBuffer*>(buffer.get());
     }
 
     // The device keeps a reference to the logger it finds, so it lives on the
@@ -152,6 +183,46 @@ TEST_F(GLDriverWindowTest, TheLastOfTwoRecordedClearsWins)
     driver->endScene();
     driver->commitRenderTarget();
     EXPECT_EQ(countOther(readWindow(), blue), 0u);
+}
+
+TEST_F(GLDriverWindowTest, BufferChangesReachGL)
+{
+    boost::intrusive_ptr<tessel::video::CCommonGLDriver::CBuffer> buffer = makeBuffer(64);
+    buffer->bind(0, 0);
+    ASSERT_TRUE(buffer->isBound());
+    EXPECT_EQ(readBuffer(*buffer)[63], 63);
+    auto* bytes =
+        static_cast<unsigned char*>(buffer->map(tessel::video::EBMA_WRITE, 40, 16, tessel::video::EBMF_RECORD_RANGE));
+    ASSERT_NE(bytes, nullptr);
+    std::memset(bytes, 0xEE, 16);
+    buffer->unmap();
+    buffer->bind(0, 0);
+    const std::vector<unsigned char> held = readBuffer(*buffer);
+    EXPECT_EQ(held[39], 39);
+    EXPECT_EQ(held[40], 0xEE);
+    EXPECT_EQ(held[55], 0xEE);
+    EXPECT_EQ(held[56], 56);
+    EXPECT_GE(driver->getVideoMemory(1), 64u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLDriverWindowTest, ALoaderWithASharedContextCallsGLItself)
+{
+    boost::intrusive_ptr<tessel::video::CCommonGLDriver::CBuffer> buffer = makeBuffer(32);
+    bool acquired = false;
+    std::thread loader([&] {
+        acquired = app->AcquireExtraContext();
+        if (acquired) {
+            buffer->bind(0, 0);
+            app->ReleaseExtraContext();
+        }
+    });
+    loader.join();
+    ASSERT_TRUE(acquired);
+    ASSERT_TRUE(buffer->isBound());
+    // The loader left GL's binding alone for the main context to redo.
+    EXPECT_NE(buffer->getGLFlags() & tessel::video::CBuffer::EGLF_MUST_REBIND, 0);
+    EXPECT_EQ(readBuffer(*buffer)[31], 31);
 }
 
 }  // namespace
