@@ -47,7 +47,9 @@ private:
 bool CGLMainThreadRequest::run(const CCommonGLDriver& driver, Work work, bool wait, u32 timeoutMs)
 {
     zkf::TaskManager& manager = getEngineTaskManager(EETK_GRAPHICS);
-    if (driver.callerHasContext() || manager.IsSynchronous()) {
+    // The main thread never queues for itself: waiting there would wait for
+    // the thread that is waiting.
+    if (driver.callerHasContext() || driver.isMainThread() || manager.IsSynchronous()) {
         work();
         return true;
     }
