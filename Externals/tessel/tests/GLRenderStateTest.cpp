@@ -159,6 +159,26 @@ TEST_F(GLRenderStateTest, ViewportAndScissorInWindowCoordinates)
                                                  "glEnable(3089)", "glScissor(0,100,128,28)"}));
 }
 
+TEST_F(GLRenderStateTest, AQuarterTurnExchangesWidthAndHeight)
+{
+    video::IRenderTarget* window = driver->getWindowRenderTarget(0);
+    window->setOrientation(1);
+    GLStub::get().calls.clear();
+    const recti wide(10, 20, 50, 30);
+    const recti device = window->toDeviceSpace(wide);
+    driver->setViewportImpl(wide);
+    // Forty wide and ten high on the engine's side, ten wide and forty high
+    // on the turned device, counted from its bottom.
+    const std::string expected = "glViewport(" + std::to_string(device.UpperLeftCorner.X) + "," +
+                                 std::to_string(128 - 40 - device.UpperLeftCorner.Y) + ",10,40)";
+    EXPECT_EQ(calls(), std::vector<std::string>{expected});
+    // The same rectangle after turning back is another GL rectangle.
+    window->setOrientation(0);
+    GLStub::get().calls.clear();
+    driver->setViewportImpl(wide);
+    EXPECT_EQ(calls(), std::vector<std::string>{"glViewport(10,98,40,10)"});
+}
+
 TEST_F(GLRenderStateTest, ClearsSendChangedClearValuesOnly)
 {
     driver->setClearColor(video::SColor(255, 255, 0, 0));
