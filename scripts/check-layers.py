@@ -59,6 +59,9 @@ OS_HEADERS = [
     "netinet/", "arpa/", "netdb.h", "net/", "netpacket/", "ifaddrs.h", "poll.h",
     "GL/glx.h", "X11/", "langinfo.h", "sched.h", "dlfcn.h", "termios.h", "semaphore.h",
 ]
+# GL headers (gl.h, glext.h, glx.h) belong to the system's GL library: the
+# engine reaches GL through its own dispatch table outside platform folders.
+OS_HEADERS += ["GL/"]
 # ---------------------------------------------------------------------------
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -25,6 +25,9 @@ build_dir="${BUILD_DIR:-build}"
 BUILD_DIR="$build_dir" scripts/build.sh "${configure_args[@]}" "$@"
 
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's llvmpipe with a fixed thread count draws the same pixels every run.
+export GALLIUM_DRIVER="${GALLIUM_DRIVER:-llvmpipe}"
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export ZKF_ASSERT="${ZKF_ASSERT:-continue}"
 jobs="$(nproc)"
 

@@ -1,6 +1,5 @@
 #include "DemoApp.h"
 
-#include "platform/WindowFill.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -44,9 +43,8 @@ bool DemoApp::Init(CreationSettings& settings)
     settings.presentFrames = true;
     settings.colorBits = 24;
     settings.depthBits = 24;
-    // No renderer bits: the window has no OpenGL context and the engine
-    // takes its null video driver.
-    settings.renderer = 0;
+    // An OpenGL context: the engine draws through its OpenGL driver.
+    settings.renderer = 8;
     settings.SetAppName("zkf demo");
     if (!App::Init(settings))
         return false;
@@ -81,17 +79,28 @@ void DemoApp::Update()
     if (!mRunning)
         return;
     m_DevicePtr->run();
-    tessel::video::IVideoDriver* driver = m_DevicePtr->getVideoDriver();
-    tessel::scene::CSceneManager* scene = m_DevicePtr->getSceneManager();
-    if (driver != nullptr && scene != nullptr && driver->beginScene()) {
-        scene->update(tessel::scene::CSceneManager::kReadTimer);
-        scene->drawAll();
-        driver->endScene();
-    }
-    FillWindow(CLEAR_COLOUR);
+    DrawFrame();
     ++mFramesDrawn;
     if (mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) >= mFrameLimit)
         RequestQuit();
+}
+
+void DemoApp::DrawFrame()
+{
+    tessel::video::IVideoDriver* driver = m_DevicePtr->getVideoDriver();
+    if (driver == nullptr || !driver->beginScene())
+        return;
+    auto byte = [](float channel) { return static_cast<uint32_t>(channel * 255.0f + 0.5f); };
+    driver->setClearColor(
+        tessel::video::SColor(255, byte(CLEAR_COLOUR[0]), byte(CLEAR_COLOUR[1]), byte(CLEAR_COLOUR[2])));
+    driver->clearBuffers(1);
+    if (tessel::scene::CSceneManager* scene = m_DevicePtr->getSceneManager()) {
+        scene->update(tessel::scene::CSceneManager::kReadTimer);
+        scene->drawAll();
+    }
+    driver->endScene();
+    driver->swapBuffers();
+    driver->onEndFrame();
 }
 
 bool DemoApp::OnEvent(const CoreEvent& event)

@@ -12,10 +12,10 @@ class IDevice;
 
 namespace zkf::demo {
 
-// Runs the engine on its window: creates the engine device (with the null
-// video driver, which draws nothing) and steps it every frame, updates and
-// draws its scene (a camera and an empty node) each frame, fills the
-// window with one colour itself and counts the frames. With -frames N it
+// Runs the engine on its window: creates the engine device (with the OpenGL
+// video driver) and steps it every frame, clears the window to one colour
+// through the driver, updates and draws its scene (a camera and an empty
+// node) and counts the frames. With -frames N it
 // quits by itself after N frames.
 class DemoApp : public App {
 public:
@@ -33,6 +33,8 @@ public:
     static constexpr float CLEAR_COLOUR[3] = {0.2f, 0.4f, 0.8f};
 
 private:
+    void DrawFrame();
+
     boost::intrusive_ptr<tessel::IDevice> m_DevicePtr;
     int64_t mFrameLimit = -1;
     uint64_t mFramesDrawn = 0;

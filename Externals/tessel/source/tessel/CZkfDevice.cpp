@@ -15,6 +15,7 @@
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/Thread.h"
@@ -163,8 +164,10 @@ void CZkfDevice::createVideoDriver()
         m_VideoDriver = video::createNullDriver(this);
         break;
     case kDriverOpenGL:
-        // The OpenGL driver is not part of the engine yet.
-        os::Printer::log("Could not create OpenGL driver.", ELL_ERROR);
+        m_VideoDriver = video::createOpenGLDriver(this, m_Application);
+        if (!m_VideoDriver) {
+            os::Printer::log("Could not create OpenGL driver.", ELL_ERROR);
+        }
         break;
     case kDriverDirect3D9:
         os::Printer::log("DIRECT3D9 Driver was not compiled into this dll. Try another one.", ELL_ERROR);

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <thread>
+
+#include "tessel/video/SRenderState.h"
+#include "tessel/video/opengl/CGLDriverBase.h"
+#include "tessel/video/opengl/SGLFramebufferShadow.h"
+#include "tessel/video/opengl/SGLWindowHandles.h"
+
+namespace tessel::video {
+
+class CGLQuery;
+class CGLScreenRenderTarget;
+class CGLSync;
+
+// The GL implementation of the driver operations that need no GLSL: entry
+// point loading, clears, viewport and scissor, the window target and the
+// frame.
+class CCommonGLDriver : public CGLDriverBase {
+public:
+    // The GL hardware buffer (CCommonGLDriverBuffer.h).
+    class CBuffer;
+
+    CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries);
+    ~CCommonGLDriver() override;
+
+    // Keeps the window's handles and reads its colour format.
+    virtual bool initFromWindow(const SGLWindowHandles& handles) = 0;
+
+    // Fills the table's loaded entries through `lookup`, choosing core names
+    // or vendor variants by the version, the extensions and the driver type.
+    // Support is never read from a non-null answer: some GL libraries answer
+    // every name.
+    void loadEntryPoints(gl::ProcAddressLookup lookup);
+
+    bool beginScene(s32 window = 0) override;
+    bool endScene() override;
+    bool flush(u32 flags) override;
+
+    // Until GL textures exist, textures keep their client data only, as the
+    // null driver's do.
+    boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;
+    // A GL buffer (CCommonGLDriverBuffer.h).
+    boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
+
+    // Binds the window's frame buffer and sends its viewport and scissor;
+    // leaves render-to-texture orientation.
+    void bindWindowTarget(CGLScreenRenderTarget& target);
+
+    // The window's rectangle `rect` in GL window coordinates (origin at the
+    // bottom left). False for an empty rectangle unless `allowEmpty`.
+    bool toWindowRectangle(const core::recti& rect, bool allowEmpty, bool force, s32 out[4]) const;
+
+    const SRenderState& getShadowRenderState() const { return m_shadowRenderState; }
+    // Sends what differs between `requested` and what GL holds, group by
+    // group (blend, cull, depth, polygon offset, sample coverage, stencil,
+    // the rest), and takes `requested` as what GL holds.
+    void commitRenderState(const SRenderState& requested);
+    // glActiveTexture only when `unit` is not the active one.
+    void setActiveTextureUnit(u32 unit);
+    u32 getActiveTextureUnit() const { return m_activeTextureUnit; }
+    // Binds GL buffer `name` to cache slot `target` (array, element array,
+    // pixel pack, pixel unpack) unless the slot holds it already and bit 0
+    // of `flags` (force) is clear; answers `flags` without bit 0.
+    u32 bindBuffer(u32 target, u32 name, u32 flags);
+    u32 getBoundBuffer(u32 target) const { return target < 6 ? m_boundBuffers[target] : 0; }
+    // Queries of type 0 to 5 (see CGLQuery) and syncs.
+    boost::intrusive_ptr<CGLQuery> createQuery(u8 type);
+    void beginQuery(CGLQuery& query);
+    void endQuery(CGLQuery& query);
+    boost::intrusive_ptr<CGLSync> createSync(u32 argument);
+    void insertFence(CGLSync& sync);
+
+    // Byte distance under which two changed buffer ranges upload as one.
+    u32 getRangeMergeGap() const { return m_rangeMergeGap; }
+    void setRangeMergeGap(u32 gap) { m_rangeMergeGap = gap; }
+    // The thread that made the driver owns its context and binding caches.
+    bool isMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+
+    // Whether the calling thread may call GL: it has a current context.
+    // Tests put their own answer in.
+    bool callerHasContext() const { return m_contextQuery(); }
+    void setContextQuery(bool (*query)()) { m_contextQuery = query; }
+
+    // Render-to-texture orientation: Y mirrored, winding inverted.
+    void setFlipped(bool flipped) { m_flipped = flipped; }
+    const SGLFramebufferShadow& getShadowFramebufferState() const { return m_shadowFramebufferState; }
+    // Sends the clear values, masks and ranges that differ from what GL holds.
+    void commitFramebufferState();
+
+    boost::intrusive_ptr<IRenderTarget> createScreenRenderTarget(const core::dimension2di& size,
+                                                                 s32 frameBufferName) override;
+
+protected:
+    void clearImpl(u32 flags) override;
+    void setViewportImpl(const core::recti& viewport) override;
+    void setScissorImpl(bool enabled, const core::recti& scissor) override;
+    // Runs what was recorded for the window before presenting it.
+    void swapBuffersImpl(u32 clearFlags) override;
+    void flushCommands() override;
+
+    bool isWindowTargetCurrent() const;
+    // Drawing is not there yet: the pending batch is only emptied.
+    bool drawPendingBatch() override;
+
+    SGLWindowHandles m_window;
+    SRenderState m_shadowRenderState;
+    SGLFramebufferShadow m_shadowFramebufferState;
+    u32 m_viewportRotation = 0;
+    u32 m_scissorRotation = 0;
+
+private:
+    std::unique_ptr<CTextureManager> m_ownTextureManager;
+    bool (*m_contextQuery)();
+    u32 m_rangeMergeGap = 32;
+    std::thread::id m_mainThread = std::this_thread::get_id();
+};
+
+}  // namespace tessel::video

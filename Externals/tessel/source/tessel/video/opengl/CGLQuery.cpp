@@ -1,0 +1,39 @@
+#include "tessel/video/opengl/CGLQuery.h"
+
+#include "tessel/video/opengl/CCommonGLDriver.h"
+#include "tessel/video/opengl/GLResourceValues.h"
+
+namespace tessel::video {
+
+CGLQuery::CGLQuery(CCommonGLDriver* driver, u8 type) : m_driver(driver), m_type(type)
+{
+    gl::call(m_driver->gl().glGenQueries, 1, &m_name);
+}
+
+CGLQuery::~CGLQuery()
+{
+    if (m_name != 0) {
+        gl::call(m_driver->gl().glDeleteQueries, 1, &m_name);
+    }
+}
+
+u32 CGLQuery::getTarget() const
+{
+    return m_type < 6 ? gl::kQueryTargets[m_type] : gl::SAMPLES_PASSED;
+}
+
+u32 CGLQuery::getResult() const
+{
+    gl::GLuint result = 0;
+    gl::call(m_driver->gl().glGetQueryObjectuiv, m_name, gl::QUERY_RESULT, &result);
+    return result;
+}
+
+bool CGLQuery::isResultAvailable() const
+{
+    gl::GLuint available = 0;
+    gl::call(m_driver->gl().glGetQueryObjectuiv, m_name, gl::QUERY_RESULT_AVAILABLE, &available);
+    return available != 0;
+}
+
+}  // namespace tessel::video

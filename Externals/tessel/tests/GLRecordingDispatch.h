@@ -1,0 +1,212 @@
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "tessel/video/opengl/GLDispatch.h"
+
+// A GL of stubs: every entry records its call with its arguments, the
+// queries answer from tables the test fills, and name look-ups are logged.
+namespace tesseltest {
+
+namespace gl = tessel::video::gl;
+// The entry lists name the GL types unqualified.
+using gl::GLbitfield, gl::GLboolean, gl::GLchar, gl::GLdouble, gl::GLenum, gl::GLfloat, gl::GLint, gl::GLintptr,
+    gl::GLsizei, gl::GLsizeiptr, gl::GLsync, gl::GLubyte, gl::GLuint, gl::GLuint64;
+
+struct GLStub {
+    std::vector<std::string> calls;
+    std::map<gl::GLenum, std::string> strings;
+    std::map<gl::GLenum, gl::GLint> integers;
+    std::vector<gl::GLenum> errors;
+    std::vector<std::string> lookups;
+    // Names handed out by glGenBuffers, counting from 1.
+    gl::GLuint lastName = 0;
+    // What mapping a buffer answers: this memory, from the mapped offset.
+    std::vector<unsigned char> memory = std::vector<unsigned char>(4096, 0);
+
+    static GLStub& get()
+    {
+        static GLStub stub;
+        return stub;
+    }
+    void reset() { *this = GLStub(); }
+
+    // Calls whose text starts with `prefix` ("glClear(" or "glEnable(3089)").
+    size_t count(const std::string& prefix) const
+    {
+        size_t n = 0;
+        for (const std::string& call : calls) {
+            n += call.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        }
+        return n;
+    }
+    bool looked(const std::string& name) const
+    {
+        for (const std::string& entry : lookups) {
+            if (entry == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+template <typename T>
+std::string glArgumentText(T value)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+        return text;
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(value);
+    } else {
+        return "p";
+    }
+}
+
+template <const char* Name, typename Signature>
+struct GLRecorder;
+
+template <const char* Name, typename R, typename... P>
+struct GLRecorder<Name, R(P...)> {
+    static R call(P... arguments)
+    {
+        std::string text = std::string(Name) + "(";
+        bool first = true;
+        ((text += (first ? "" : ","), text += glArgumentText(arguments), first = false), ...);
+        text += ")";
+        GLStub::get().calls.push_back(text);
+        if constexpr (!std::is_void_v<R>) {
+            return R();
+        }
+    }
+};
+
+namespace glnames {
+#define TESSEL_TEST_GL_NAME(name, result, parameters) inline constexpr char name[] = #name;
+TESSEL_GL11_ENTRIES(TESSEL_TEST_GL_NAME)
+TESSEL_GL_EXTENSION_ENTRIES(TESSEL_TEST_GL_NAME)
+TESSEL_GLSL_ENTRIES(TESSEL_TEST_GL_NAME)
+#undef TESSEL_TEST_GL_NAME
+}  // namespace glnames
+
+inline const gl::GLubyte* stubGetString(gl::GLenum name)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGetString(" + std::to_string(name) + ")");
+    auto found = stub.strings.find(name);
+    return found == stub.strings.end() ? nullptr : reinterpret_cast<const gl::GLubyte*>(found->second.c_str());
+}
+
+inline void stubGetIntegerv(gl::GLenum name, gl::GLint* value)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGetIntegerv(" + std::to_string(name) + ")");
+    auto found = stub.integers.find(name);
+    if (found != stub.integers.end()) {
+        *value = found->second;
+    }
+}
+
+inline void stubGetFloatv(gl::GLenum name, gl::GLfloat* value)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGetFloatv(" + std::to_string(name) + ")");
+    auto found = stub.integers.find(name);
+    if (found != stub.integers.end()) {
+        *value = static_cast<gl::GLfloat>(found->second);
+    }
+}
+
+inline gl::GLenum stubGetError()
+{
+    GLStub& stub = GLStub::get();
+    if (stub.errors.empty()) {
+        return 0;
+    }
+    const gl::GLenum error = stub.errors.front();
+    stub.errors.erase(stub.errors.begin());
+    return error;
+}
+
+inline void stubGenBuffers(gl::GLsizei count, gl::GLuint* names)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGenBuffers(" + std::to_string(count) + ")");
+    for (gl::GLsizei i = 0; i < count; ++i) {
+        names[i] = ++stub.lastName;
+    }
+}
+
+inline void* stubMapBufferRange(gl::GLenum target, gl::GLintptr offset, gl::GLsizeiptr size, gl::GLbitfield access)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glMapBufferRange(" + std::to_string(target) + "," + std::to_string(offset) + "," +
+                         std::to_string(size) + "," + std::to_string(access) + ")");
+    return stub.memory.data() + offset;
+}
+
+// Every entry recording; the queries answer from GLStub.
+inline gl::SDispatch makeRecordingDispatch()
+{
+    gl::SDispatch d;
+#define TESSEL_TEST_GL_ENTRY(name, result, parameters) d.name = &GLRecorder<glnames::name, result parameters>::call;
+    TESSEL_GL11_ENTRIES(TESSEL_TEST_GL_ENTRY)
+    TESSEL_GL_EXTENSION_ENTRIES(TESSEL_TEST_GL_ENTRY)
+    TESSEL_GLSL_ENTRIES(TESSEL_TEST_GL_ENTRY)
+#undef TESSEL_TEST_GL_ENTRY
+    d.glGetString = &stubGetString;
+    d.glGetIntegerv = &stubGetIntegerv;
+    d.glGetFloatv = &stubGetFloatv;
+    d.glGetError = &stubGetError;
+    d.glGenBuffers = &stubGenBuffers;
+    d.glMapBufferRange = &stubMapBufferRange;
+    return d;
+}
+
+// Only the OpenGL 1.1 entries: what the platform hands the driver before
+// start-up loads the rest.
+inline gl::SDispatch makeRecordingGL11Dispatch()
+{
+    gl::SDispatch full = makeRecordingDispatch();
+    gl::SDispatch d;
+#define TESSEL_TEST_GL11_ENTRY(name, result, parameters) d.name = full.name;
+    TESSEL_GL11_ENTRIES(TESSEL_TEST_GL11_ENTRY)
+#undef TESSEL_TEST_GL11_ENTRY
+    return d;
+}
+
+// Logs the name and answers the recording stub of the entry it names, with
+// a vendor suffix taken off; null for a name the table does not know.
+inline void* recordingLookup(const char* name)
+{
+    GLStub::get().lookups.push_back(name);
+    static const gl::SDispatch full = makeRecordingDispatch();
+    std::string base = name;
+    for (const char* suffix : {"EXT", "ANGLE", "APPLE", "IMG", "NV", "ARB"}) {
+        const size_t length = std::strlen(suffix);
+        if (base.size() > length && base.compare(base.size() - length, length, suffix) == 0) {
+            base.resize(base.size() - length);
+            break;
+        }
+    }
+    // NV's fence takes a condition; the table keeps it under its own entry.
+    if (base == "glSetFence" && std::strcmp(name, "glSetFenceNV") == 0) {
+        base = "glSetFenceWithCondition";
+    }
+#define TESSEL_TEST_GL_LOOKUP(entry, result, parameters) \
+    if (base == #entry) {                                \
+        return reinterpret_cast<void*>(full.entry);      \
+    }
+    TESSEL_GL_EXTENSION_ENTRIES(TESSEL_TEST_GL_LOOKUP)
+    TESSEL_GLSL_ENTRIES(TESSEL_TEST_GL_LOOKUP)
+#undef TESSEL_TEST_GL_LOOKUP
+    return nullptr;
+}
+
+}  // namespace tesseltest

@@ -1,0 +1,200 @@
+// The OpenGL driver's two hot paths beside their plain floors.
+//
+// GLRedundantStateCommit commits a render state equal to what GL holds,
+// through a table of counting stubs: the "gl_calls" counter is the number of
+// GL calls per commit, whose floor is zero. Its peer compares and copies the
+// same state as plain bytes.
+//
+// GLDirtyRangeUpload uploads 1 MiB of changed ranges (every other 4 KiB of a
+// 2 MiB buffer) into a GL buffer on the GL the display offers (Mesa's
+// llvmpipe under Xvfb) and waits for GL to finish; its peer copies the same
+// ranges with memcpy. Without a display it is skipped.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/video/SBufferDesc.h"
+#include "tessel/video/opengl/CCommonGLDriverBuffer.h"
+#include "tessel/video/opengl/CWin32GLDriver.h"
+#include "zkf/app/App.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zkf/app/Platform.h"
+
+namespace {
+
+using tessel::u32;
+using tessel::u8;
+namespace video = tessel::video;
+namespace gl = tessel::video::gl;
+// The entry lists name the GL types unqualified.
+using gl::GLbitfield, gl::GLboolean, gl::GLchar, gl::GLdouble, gl::GLenum, gl::GLfloat, gl::GLint, gl::GLintptr,
+    gl::GLsizei, gl::GLsizeiptr, gl::GLsync, gl::GLubyte, gl::GLuint, gl::GLuint64;
+
+u32 gCountedCalls = 0;
+
+template <typename Signature>
+struct CountingStub;
+
+template <typename R, typename... P>
+struct CountingStub<R(P...)> {
+    static R call(P...)
+    {
+        ++gCountedCalls;
+        if constexpr (!std::is_void_v<R>) {
+            return R();
+        }
+    }
+};
+
+gl::SDispatch countingDispatch()
+{
+    gl::SDispatch d;
+#define TESSEL_BENCH_GL_ENTRY(name, result, parameters) d.name = &CountingStub<result parameters>::call;
+    TESSEL_GL11_ENTRIES(TESSEL_BENCH_GL_ENTRY)
+    TESSEL_GL_EXTENSION_ENTRIES(TESSEL_BENCH_GL_ENTRY)
+    TESSEL_GLSL_ENTRIES(TESSEL_BENCH_GL_ENTRY)
+#undef TESSEL_BENCH_GL_ENTRY
+    return d;
+}
+
+video::SRenderState busyState()
+{
+    video::SRenderState state;
+    state.setBlendEnable(true);
+    state.setBlendFactors(video::EBF_SRC_ALPHA, video::EBF_ONE_MINUS_SRC_ALPHA);
+    state.setStencilTestEnable(true);
+    state.setStencilFuncRef(3);
+    state.setCullFaceEnable(true);
+    state.setPolygonOffsetFillEnable(true);
+    return state;
+}
+
+void GLRedundantStateCommit(benchmark::State& state)
+{
+    boost::intrusive_ptr<video::CWin32GLDriver> driver =
+        new video::CWin32GLDriver(nullptr, countingDispatch(), nullptr);
+    const video::SRenderState wanted = busyState();
+    driver->commitRenderState(wanted);
+    gCountedCalls = 0;
+    for (auto _ : state) {
+        driver->commitRenderState(wanted);
+        benchmark::ClobberMemory();
+    }
+    state.counters["gl_calls"] =
+        benchmark::Counter(static_cast<double>(gCountedCalls), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(GLRedundantStateCommit);
+
+void PlainStateCompare(benchmark::State& state)
+{
+    video::SRenderState shadow = busyState();
+    const video::SRenderState wanted = busyState();
+    for (auto _ : state) {
+        if (std::memcmp(&shadow, &wanted, sizeof(shadow)) != 0) {
+            shadow = wanted;
+        }
+        benchmark::DoNotOptimize(shadow);
+    }
+}
+BENCHMARK(PlainStateCompare);
+
+constexpr u32 kBufferBytes = 2u << 20;
+constexpr u32 kChunk = 4096;
+
+// A window with a GL context for the engine, made once.
+class GLBenchApp : public zkf::App {
+public:
+    GLBenchApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
+    bool Init(zkf::CreationSettings& settings) override
+    {
+        settings.createWindow = true;
+        settings.renderer = 8;
+        settings.width = 64;
+        settings.height = 64;
+        settings.colorBits = 24;
+        settings.startDebugger = false;
+        return zkf::App::Init(settings);
+    }
+    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+};
+
+struct SGLBench {
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<GLBenchApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    video::CWin32GLDriver* driver = nullptr;
+};
+
+SGLBench* glBench()
+{
+    static SGLBench* bench = [] {
+        if (std::getenv("DISPLAY") == nullptr) {
+            return static_cast<SGLBench*>(nullptr);
+        }
+        static char name[] = "bench_gl_driver";
+        static char* argv[] = {name, nullptr};
+        auto* made = new SGLBench;
+        made->globals = std::make_unique<zkf::AppGlobals>();
+        made->globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        made->app = std::make_unique<GLBenchApp>();
+        if (!made->app->Prepare()) {
+            return static_cast<SGLBench*>(nullptr);
+        }
+        made->device = tessel::createDevice(made->app.get());
+        made->driver = made->device ? dynamic_cast<video::CWin32GLDriver*>(made->device->getVideoDriver()) : nullptr;
+        return made->driver != nullptr ? made : static_cast<SGLBench*>(nullptr);
+    }();
+    return bench;
+}
+
+void GLDirtyRangeUpload(benchmark::State& state)
+{
+    SGLBench* bench = glBench();
+    if (bench == nullptr) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    u8* bytes = new u8[kBufferBytes]();
+    boost::intrusive_ptr<video::IBuffer> buffer =
+        bench->driver->createBuffer(video::SBufferDesc(0, video::EBU_DYNAMIC, kBufferBytes, bytes));
+    buffer->bind(0, 0);
+    const gl::SDispatch& entries = bench->driver->gl();
+    for (auto _ : state) {
+        for (u32 offset = 0; offset < kBufferBytes; offset += 2 * kChunk) {
+            u8* chunk = static_cast<u8*>(buffer->map(video::EBMA_WRITE, offset, kChunk, video::EBMF_RECORD_RANGE));
+            chunk[0] = static_cast<u8>(offset);
+            buffer->unmap();
+        }
+        buffer->bind(0, 0);
+        gl::call(entries.glFinish);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kBufferBytes / 2));
+}
+BENCHMARK(GLDirtyRangeUpload)->Unit(benchmark::kMicrosecond);
+
+void MemcpyDirtyRanges(benchmark::State& state)
+{
+    std::vector<u8> source(kBufferBytes, 1);
+    std::vector<u8> destination(kBufferBytes, 0);
+    for (auto _ : state) {
+        for (u32 offset = 0; offset < kBufferBytes; offset += 2 * kChunk) {
+            source[offset] = static_cast<u8>(offset);
+            std::memcpy(destination.data() + offset, source.data() + offset, kChunk);
+        }
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kBufferBytes / 2));
+}
+BENCHMARK(MemcpyDirtyRanges)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+BENCHMARK_MAIN();
