@@ -40,6 +40,15 @@ bool isScalerFormat(u32 format)
     return (desc.Flags & EPFF_PACKED) == 0 && desc.BitsPerPixel == 32;
 }
 
+// Pitch x height bytes, but never less than the format's own size: a small
+// PVRTC image still holds its 32 bytes.
+u32 wholeImageSize(u32 format, u32 width, u32 height)
+{
+    const u32 rows = computePitch(format, width) * height;
+    const u32 minimum = computeImageSize(format, width, height);
+    return rows > minimum ? rows : minimum;
+}
+
 u32 ceilDivide(u32 value, u32 divisor)
 {
     return (value + divisor - 1) / divisor;
@@ -50,7 +59,7 @@ u32 ceilDivide(u32 value, u32 divisor)
 CImage::CImage(u32 format, const core::dimension2du& size)
     : m_width(size.Width), m_height(size.Height), m_pitch(computePitch(format, size.Width)), m_format(format)
 {
-    m_dataSize = m_pitch * m_height;
+    m_dataSize = wholeImageSize(format, m_width, m_height);
     m_data = allocateBytes(m_dataSize);
     if (m_data == nullptr) {
         m_dataSize = 0;
@@ -68,7 +77,7 @@ CImage::CImage(u32 format, const core::dimension2du& size, bool hasMipmaps) : CI
 CImage::CImage(u32 format, const core::dimension2du& size, void* data, bool adopt, bool ownsData)
     : m_width(size.Width), m_height(size.Height), m_pitch(computePitch(format, size.Width)), m_format(format)
 {
-    m_dataSize = m_pitch * m_height;
+    m_dataSize = wholeImageSize(format, m_width, m_height);
     if (adopt) {
         m_data = static_cast<u8*>(data);
         m_ownsData = ownsData;
