@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "tessel/video/ITexture.h"
 #include "tessel/video/PixelConversion.h"
 #include "tessel/video/SPixelFormatDesc.h"
 
@@ -28,7 +29,7 @@ size_t pixelOffset(u32 format, u32 pitch, u32 x, u32 y)
     return size_t{row} * pitch + column;
 }
 
-u32 widen(u32 value, u32 bits)
+u32 widenChannel(u32 value, u32 bits)
 {
     return ((value << (8 - bits)) | (value >> (2 * bits - 8))) & 0xFFu;
 }
@@ -49,7 +50,7 @@ u32 wholeImageSize(u32 format, u32 width, u32 height)
     return rows > minimum ? rows : minimum;
 }
 
-u32 ceilDivide(u32 value, u32 divisor)
+u32 blocksCovering(u32 value, u32 divisor)
 {
     return (value + divisor - 1) / divisor;
 }
@@ -186,25 +187,15 @@ void CImage::clear()
     m_data = nullptr;
 }
 
-// Levels are counted by halving the width, counting, then halving the
-// height, until both are 1; each new buffer is filled with 15 x (k - 1), the
-// pattern an image shows until someone writes its levels. An image with a
-// zero side has no levels.
+// Level k's buffer is filled with 15 x (k - 1), the pattern an image shows
+// until someone writes its levels. An image with a zero side has no levels.
 void CImage::allocateLevelBuffers()
 {
     if (m_mipLevels != nullptr || m_width == 0 || m_height == 0) {
         return;
     }
-    u32 count = 0;
-    for (u32 w = m_width, h = m_height; !(w == 1 && h == 1);) {
-        if (w > 1) {
-            w >>= 1;
-        }
-        ++count;
-        if (h > 1) {
-            h >>= 1;
-        }
-    }
+    // Halving until both sides are 1 takes one step per level after level 0.
+    const u32 count = getMipmapLevelCount(m_width, m_height, 1) - 1;
     m_mipLevels = new (std::nothrow) u8*[count + 1]();
     if (m_mipLevels == nullptr) {
         return;
@@ -270,12 +261,12 @@ SColor CImage::getPixel(u32 x, u32 y) const
         return SColor(p[0], 0, 0, 0);
     case EPF_R5G6B5: {
         const u32 w = u32{p[0]} | (u32{p[1]} << 8);
-        return SColor(255, widen(w >> 11, 5), widen((w >> 5) & 0x3F, 6), widen(w & 0x1F, 5));
+        return SColor(255, widenChannel(w >> 11, 5), widenChannel((w >> 5) & 0x3F, 6), widenChannel(w & 0x1F, 5));
     }
     case EPF_A1R5G5B5: {
         const u32 w = u32{p[0]} | (u32{p[1]} << 8);
-        return SColor((w & 0x8000) != 0 ? 255 : 0, widen((w >> 10) & 0x1F, 5), widen((w >> 5) & 0x1F, 5),
-                      widen(w & 0x1F, 5));
+        return SColor((w & 0x8000) != 0 ? 255 : 0, widenChannel((w >> 10) & 0x1F, 5), widenChannel((w >> 5) & 0x1F, 5),
+                      widenChannel(w & 0x1F, 5));
     }
     case EPF_R8G8B8:
         return SColor(255, p[0], p[1], p[2]);
@@ -406,12 +397,12 @@ void CImage::copyPVRTCBlocks(CImage* target, const core::vector2di& position, co
     const u32 blockBytes = desc.BytesPerPixel;
     const u32 left = static_cast<u32>(sourceRect.UpperLeftCorner.X) / bw;
     const u32 top = static_cast<u32>(sourceRect.UpperLeftCorner.Y) / bh;
-    const u32 right = ceilDivide(static_cast<u32>(sourceRect.LowerRightCorner.X), bw);
-    const u32 bottom = ceilDivide(static_cast<u32>(sourceRect.LowerRightCorner.Y), bh);
-    const u32 sourceAcross = ceilDivide(m_width, bw);
-    const u32 sourceDown = ceilDivide(m_height, bh);
-    const u32 targetAcross = ceilDivide(target->m_width, bw);
-    const u32 targetDown = ceilDivide(target->m_height, bh);
+    const u32 right = blocksCovering(static_cast<u32>(sourceRect.LowerRightCorner.X), bw);
+    const u32 bottom = blocksCovering(static_cast<u32>(sourceRect.LowerRightCorner.Y), bh);
+    const u32 sourceAcross = blocksCovering(m_width, bw);
+    const u32 sourceDown = blocksCovering(m_height, bh);
+    const u32 targetAcross = blocksCovering(target->m_width, bw);
+    const u32 targetDown = blocksCovering(target->m_height, bh);
     const u32 targetLeft = static_cast<u32>(position.X) / bw;
     const u32 targetTop = static_cast<u32>(position.Y) / bh;
     for (u32 by = top; by < bottom; ++by) {

@@ -36,7 +36,7 @@ const u16* expansionTable(u32 bits)
     }
 }
 
-void logError(const char* text, const char* hint = nullptr)
+void logConversionError(const char* text, const char* hint = nullptr)
 {
     if (hint != nullptr) {
         os::Printer::log(text, hint, ELL_ERROR);
@@ -185,6 +185,9 @@ bool convertPackedPixels(u32 sourceFormat, u32 destinationFormat, const SGeometr
         map.ReplicateMask[3] = 0;
         map.Table[3] = nullptr;
     }
+    if (map.Mask[3] == 0) {
+        alpha = EW_ABSENT;
+    }
     findBitFieldKernel(sourceBytes, destinationBytes, colour, alpha)(g, map);
     return true;
 }
@@ -241,7 +244,7 @@ bool convertToLuminance(u32 sourceFormat, u32 destinationFormat, const SGeometry
     const bool servedSource = wordType == EPWT_16BIT || wordType == EPWT_32BIT;
     const bool servedDestination = to.Storage == EPS_UBYTE || to.Storage == EPS_USHORT;
     if (!servedSource || !servedDestination || sourceBytes < 2) {
-        logError("conversion to luminance from float format not implemented yet");
+        logConversionError("conversion to luminance from float format not implemented yet");
         return false;
     }
     ELuminanceDestination kind = ELD_L8;
@@ -251,7 +254,7 @@ bool convertToLuminance(u32 sourceFormat, u32 destinationFormat, const SGeometry
         kind = ELD_LUMINANCE_ALPHA;
     }
     if (to.BytesPerPixel != (kind == ELD_L8 ? 1u : 2u)) {
-        logError("conversion to luminance from float format not implemented yet");
+        logConversionError("conversion to luminance from float format not implemented yet");
         return false;
     }
     SLuminanceWeights weights{};
@@ -323,7 +326,7 @@ bool copyPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 desti
     if (compressed && (flip || rotation != 0)) {
         char text[64];
         std::snprintf(text, sizeof text, "%s compressed pixel format not supported", flip ? "flipping" : "rotating");
-        logError(text);
+        logConversionError(text);
         return false;
     }
     const u32 rowSize = computePitch(sourceFormat, width);
@@ -338,7 +341,7 @@ bool copyPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 desti
     u8* to = static_cast<u8*>(destination);
     if (isInPlace(source, destination)) {
         if (sourcePitch != destinationPitch) {
-            logError("Bad conversion parameters", "in-place conversion with different pitch");
+            logConversionError("Bad conversion parameters", "in-place conversion with different pitch");
             return false;
         }
         if (!flip || rows < 2) {
@@ -348,7 +351,7 @@ bool copyPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 desti
         core::setProcessBufferHeapFallbackEnabled(true);
         core::SScopedProcessArray<u8> swap(rowSize);
         if (!swap) {
-            logError("Bad conversion parameters", "no memory for a row of an in-place flip");
+            logConversionError("Bad conversion parameters", "no memory for a row of an in-place flip");
             return false;
         }
         for (u32 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
@@ -362,7 +365,7 @@ bool copyPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 desti
     }
     if (rotation != 0) {
         if (desc.BitsPerPixel < 8 || desc.BytesPerPixel == 0) {
-            logError("Bad conversion parameters", "rotating pixels smaller than a byte");
+            logConversionError("Bad conversion parameters", "rotating pixels smaller than a byte");
             return false;
         }
         runPixels({from, sourcePitch, to, destinationPitch, width, height, flip, rotation},
@@ -385,10 +388,10 @@ bool decompressBlocks(u32 sourceFormat, const void* /*source*/, u32 /*sourcePitc
                       u32 /*rotation*/)
 {
     if (sourceFormat >= EPF_COMPRESSED_RGB_S3TC_DXT1 && sourceFormat <= EPF_COMPRESSED_RGBA_S3TC_DXT5) {
-        logError("decompression of DXT formats not implemented");
+        logConversionError("decompression of DXT formats not implemented");
         return false;
     }
-    logError("decompression of block-compressed formats not implemented", getPixelFormatName(sourceFormat));
+    logConversionError("decompression of block-compressed formats not implemented", getPixelFormatName(sourceFormat));
     return false;
 }
 
@@ -396,18 +399,18 @@ bool convertPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 de
                    u32 destinationPitch, u32 width, u32 height, bool flip, u32 rotation)
 {
     if (sourceFormat >= EPF_UNKNOWN || destinationFormat >= EPF_UNKNOWN) {
-        logError("Bad conversion parameters", "unknown pixel format");
+        logConversionError("Bad conversion parameters", "unknown pixel format");
         return false;
     }
     if (rotation > 3) {
-        logError("Bad conversion parameters", "rotation must be 0 to 3");
+        logConversionError("Bad conversion parameters", "rotation must be 0 to 3");
         return false;
     }
     if (width == 0 || height == 0) {
         return true;
     }
     if (source == nullptr || destination == nullptr) {
-        logError("Bad conversion parameters", "no pixels");
+        logConversionError("Bad conversion parameters", "no pixels");
         return false;
     }
     const bool turned = rotation == 1 || rotation == 3;
@@ -424,7 +427,7 @@ bool convertPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 de
         const u32 naturalPitch = computePitch(sourceFormat, width);
         temporary.reset(new (std::nothrow) u8[size_t{naturalPitch} * height]);
         if (!temporary) {
-            logError("Bad conversion parameters", "no memory for an in-place rotation");
+            logConversionError("Bad conversion parameters", "no memory for an in-place rotation");
             return false;
         }
         if (!copyPixels(sourceFormat, source, sourcePitch, sourceFormat, temporary.get(), naturalPitch, width, height,
@@ -444,11 +447,11 @@ bool convertPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 de
     if (isInPlace(source, destination) &&
         (computePitch(sourceFormat, width) != computePitch(destinationFormat, width) ||
          sourcePitch != destinationPitch)) {
-        logError("in place conversion with different format pitches not supported");
+        logConversionError("in place conversion with different format pitches not supported");
         return false;
     }
     if ((to.Flags & EPFF_COMPRESSED) != 0) {
-        logError("Compressed destination format not supported", getPixelFormatName(destinationFormat));
+        logConversionError("Compressed destination format not supported", getPixelFormatName(destinationFormat));
         return false;
     }
     if ((from.Flags & EPFF_COMPRESSED) != 0) {
@@ -472,13 +475,13 @@ bool convertPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 de
         return swizzle(sourceFormat, destinationFormat, geometry);
     }
     if (((from.Flags | to.Flags) & EPFF_FLOAT) != 0) {
-        logError(
+        logConversionError(
             "handling floating point conversion (except swizzle from RGBA to RGB with same component type) not "
             "implemented yet");
         return false;
     }
     if (from.Storage == EPS_UINT || to.Storage == EPS_UINT) {
-        logError(
+        logConversionError(
             "handling integer (32 bits per component) conversion (except swizzle from RGBA to RGB with same "
             "component type) not implemented yet");
         return false;
@@ -491,23 +494,23 @@ bool unpackPalettedPixels(const void* indices, u32 indexPitch, u32 bitsPerIndex,
                           void* destination, u32 destinationPitch, u32 width, u32 height, bool flip)
 {
     if (indices == destination) {
-        logError("in-place unpacking of palettized image not supported");
+        logConversionError("in-place unpacking of palettized image not supported");
         return false;
     }
     if (bitsPerIndex != 0 && bitsPerIndex != 1 && bitsPerIndex != 2 && bitsPerIndex != 4 && bitsPerIndex != 8) {
-        logError("invalid bpp value", "should be 1, 2, 4 or 8");
+        logConversionError("invalid bpp value", "should be 1, 2, 4 or 8");
         return false;
     }
     const u32 entryBytes = getPixelFormatDesc(paletteFormat).BytesPerPixel;
     if (entryBytes != 1 && entryBytes != 2 && entryBytes != 4) {
-        logError("palette format not supported", getPixelFormatName(paletteFormat));
+        logConversionError("palette format not supported", getPixelFormatName(paletteFormat));
         return false;
     }
     if (width == 0 || height == 0) {
         return true;
     }
     if (indices == nullptr || palette == nullptr || destination == nullptr) {
-        logError("Bad conversion parameters", "no pixels");
+        logConversionError("Bad conversion parameters", "no pixels");
         return false;
     }
     if (destinationPitch == 0) {

@@ -114,8 +114,12 @@ void runPixels(const SGeometry& g, const Op& op)
         const u8* sourceRow = g.Source + size_t{g.Flip ? h - 1 - y : y} * g.SourcePitch;
         if (g.Rotation == 0) {
             u8* destinationRow = g.Destination + size_t{y} * g.DestinationPitch;
-            for (u32 x = 0; x < w; ++x) {
-                op(sourceRow + size_t{x} * sb, destinationRow + size_t{x} * db);
+            if constexpr (requires { op.row(sourceRow, destinationRow, w); }) {
+                op.row(sourceRow, destinationRow, w);
+            } else {
+                for (u32 x = 0; x < w; ++x) {
+                    op(sourceRow + size_t{x} * sb, destinationRow + size_t{x} * db);
+                }
             }
             continue;
         }
@@ -151,6 +155,8 @@ enum EWidening : u32 {
     EW_REPLICATE = 1,
     // An expansion table of the source width (1, 2 and 4 bits).
     EW_TABLE = 2,
+    // Nothing to move: the destination lacks the channel or fills it.
+    EW_ABSENT = 3,
 };
 
 // Per channel (red, green, blue, alpha) the terms of one destination pixel:
@@ -172,6 +178,9 @@ struct SChannelMap {
 template <EWidening Method>
 inline u32 channelTerm(const SChannelMap& m, u32 c, u32 w)
 {
+    if constexpr (Method == EW_ABSENT) {
+        return 0;
+    }
     if constexpr (Method == EW_TABLE) {
         if (m.Table[c] != nullptr) {
             const u32 value = m.Table[c][(w >> m.Shift[c]) & m.TableIndexMask[c]] >> m.TableShift[c];
@@ -197,6 +206,19 @@ struct SBitFieldOp {
                         channelTerm<Colour>(Map, 2, w) | channelTerm<Alpha>(Map, 3, w);
         storeWord<DestinationBytes>(d, out);
     }
+    // A whole row between separate buffers. The map is copied into the
+    // frame and the buffers are marked unaliased, so that writing pixels
+    // never forces the map to be read again and the loop can be vectorised.
+    void row(const u8* __restrict s, u8* __restrict d, u32 count) const
+    {
+        const SChannelMap m = Map;
+        for (u32 x = 0; x < count; ++x) {
+            const u32 w = loadWord<SourceBytes>(s + size_t{x} * SourceBytes);
+            const u32 out = m.AlphaFill | channelTerm<Colour>(m, 0, w) | channelTerm<Colour>(m, 1, w) |
+                            channelTerm<Colour>(m, 2, w) | channelTerm<Alpha>(m, 3, w);
+            storeWord<DestinationBytes>(d + size_t{x} * DestinationBytes, out);
+        }
+    }
 };
 
 using BitFieldKernel = void (*)(const SGeometry&, const SChannelMap&);
@@ -208,20 +230,20 @@ void convertBitFields(const SGeometry& g, const SChannelMap& map)
 }
 
 // Word sizes 1 to 4 bytes on each side (3 only for the 24-bit sources and
-// destinations) times colour and alpha widening: index
-// ((source - 1) * 4 + destination - 1) * 9 + colour * 3 + alpha.
+// destinations) times colour widening (3 methods) and alpha widening (4):
+// index ((source - 1) * 4 + destination - 1) * 12 + colour * 4 + alpha.
 template <size_t... I>
 constexpr std::array<BitFieldKernel, sizeof...(I)> makeBitFieldKernels(std::index_sequence<I...>)
 {
-    return {&convertBitFields<I / 36 + 1, (I / 9) % 4 + 1, static_cast<EWidening>((I / 3) % 3),
-                              static_cast<EWidening>(I % 3)>...};
+    return {&convertBitFields<I / 48 + 1, (I / 12) % 4 + 1, static_cast<EWidening>((I / 4) % 3),
+                              static_cast<EWidening>(I % 4)>...};
 }
 
-inline constexpr auto kBitFieldKernels = makeBitFieldKernels(std::make_index_sequence<4 * 4 * 3 * 3>{});
+inline constexpr auto kBitFieldKernels = makeBitFieldKernels(std::make_index_sequence<4 * 4 * 3 * 4>{});
 
 inline BitFieldKernel findBitFieldKernel(u32 sourceBytes, u32 destinationBytes, EWidening colour, EWidening alpha)
 {
-    return kBitFieldKernels[((sourceBytes - 1) * 4 + destinationBytes - 1) * 9 + colour * 3 + alpha];
+    return kBitFieldKernels[((sourceBytes - 1) * 4 + destinationBytes - 1) * 12 + colour * 4 + alpha];
 }
 
 // ---- Component copy ----
@@ -257,6 +279,19 @@ struct SByteSwizzleOp {
         const u32 out = ((w >> Shift[0]) & 0xFFu) | (((w >> Shift[1]) & 0xFFu) << 8) |
                         (((w >> Shift[2]) & 0xFFu) << 16) | (((w >> Shift[3]) & 0xFFu) << 24);
         storeWord<4>(d, out);
+    }
+    void row(const u8* __restrict s, u8* __restrict d, u32 count) const
+    {
+        const u32 s0 = Shift[0];
+        const u32 s1 = Shift[1];
+        const u32 s2 = Shift[2];
+        const u32 s3 = Shift[3];
+        for (u32 x = 0; x < count; ++x) {
+            const u32 w = loadWord<4>(s + size_t{x} * 4);
+            const u32 out = ((w >> s0) & 0xFFu) | (((w >> s1) & 0xFFu) << 8) | (((w >> s2) & 0xFFu) << 16) |
+                            (((w >> s3) & 0xFFu) << 24);
+            storeWord<4>(d + size_t{x} * 4, out);
+        }
     }
 };
 
