@@ -86,3 +86,58 @@ TEST(PixelFormat, TableFacts)
     EXPECT_STREQ(getPixelFormatName(EPF_UNKNOWN), "unknown");
     EXPECT_STREQ(getPixelFormatName(99), "unknown");
 }
+
+TEST(PixelFormat, MaskLookupAnswersTheLowestMatchingRow)
+{
+    struct MaskCase {
+        u32 red, green, blue, alpha;
+        u32 format;
+    };
+    const MaskCase cases[] = {
+        {0xFF0000, 0xFF00, 0xFF, 0xFF000000, EPF_B8G8R8A8},  // never B8G8R8X8
+        {0xFFFF, 0xFFFF, 0xFFFF, 0, EPF_L16},                // never LF
+        {0xFFFF, 0, 0, 0, EPF_DEPTH16},                      // never DEPTH16_NONLINEAR
+        {0, 0, 0, 0, EPF_COMPRESSED_RGB_S3TC_DXT1},
+        {0x00F0, 0x0F00, 0xF000, 0x000F, EPF_B4G4R4A4},
+        {0xF800, 0x7E0, 0x1F, 0, EPF_R5G6B5},
+        {0xFFFFFFFE, 0, 0, 0, EPF_STENCIL1},
+        {0xFFFFFFF0, 0, 0, 0, EPF_STENCIL8},
+        {0xF800, 0x7E0, 0x1F, 0x1, EPF_UNKNOWN},
+    };
+    for (const MaskCase& c : cases) {
+        EXPECT_EQ(findPixelFormatByMasks(c.red, c.green, c.blue, c.alpha), c.format) << std::hex << c.red;
+    }
+}
+
+TEST(PixelFormat, PVRTCFormatsAndTheirBlockOrder)
+{
+    EXPECT_FALSE(isPVRTCFormat(EPF_COMPRESSED_RGBA_S3TC_DXT5));
+    EXPECT_TRUE(isPVRTCFormat(EPF_COMPRESSED_RGB_PVRTC_2BPP));
+    EXPECT_TRUE(isPVRTCFormat(EPF_COMPRESSED_RGBA_PVRTCII_4BPP));
+    EXPECT_FALSE(isPVRTCFormat(EPF_COMPRESSED_RGB8_ETC));
+    EXPECT_FALSE(isPVRTCFormat(EPF_UNKNOWN));
+
+    // 4 x 4 blocks: y in the lowest bit, then x, alternating.
+    const u32 square[][3] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 2}, {1, 1, 3}, {0, 2, 4}, {2, 0, 8}, {3, 3, 15}};
+    for (const auto& c : square) {
+        EXPECT_EQ(getTwiddledBlockIndex(4, 4, c[0], c[1]), c[2]) << c[0] << "," << c[1];
+    }
+    // 8 x 2 blocks: one interleaved bit, the rest of x above it.
+    for (u32 x = 0; x < 8; ++x) {
+        for (u32 y = 0; y < 2; ++y) {
+            EXPECT_EQ(getTwiddledBlockIndex(8, 2, x, y), 2 * x + y);
+        }
+    }
+    // One block across or down interleaves nothing.
+    EXPECT_EQ(getTwiddledBlockIndex(1, 8, 0, 5), 5u);
+    EXPECT_EQ(getTwiddledBlockIndex(8, 1, 6, 0), 6u);
+}
+
+TEST(PixelFormat, NameListIsTheTableClosedByItsEmptyEntry)
+{
+    const char* const* names = getPixelFormatNames();
+    EXPECT_EQ(names[EPF_UNKNOWN], nullptr);
+    EXPECT_STREQ(names[EPF_COMPRESSED_RGB8_ETC], names[EPF_COMPRESSED_RGB8_ETC_ALT]);
+    EXPECT_STREQ(names[EPF_LF], "EPF_LF");
+    EXPECT_STREQ(getPixelFormatName(EPF_STENCIL8), "STENCIL8");
+}

@@ -210,6 +210,7 @@ TEST_F(VideoDriverCoreTest, DeviceSizesTheBatchesAndAnswersEveryNullSlot)
     const core::recti corner(0, 0, 4, 4);
     EXPECT_FALSE(driver->readPixelsChecked(corner, driver->getColorFormat(), 0, pixels.data(), 0, 0, false));
     EXPECT_FALSE(driver->writePixelsChecked(corner, driver->getColorFormat(), 0, pixels.data(), 0));
+    EXPECT_FALSE(driver->captureScreen(corner)) << "no pixels, no image";
     EXPECT_FALSE(driver->flush(EFF_FLUSH_COMMANDS));
     EXPECT_EQ(driver->getColorFormat(), 5u);
     EXPECT_EQ(driver->getDriverType(), 0u);

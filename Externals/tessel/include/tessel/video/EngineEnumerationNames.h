@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tessel/video/SPixelFormatDesc.h"
+
 namespace tessel::video {
 
 // The names the engine prints and writes into attribute dumps for its
@@ -11,15 +13,13 @@ const char* const* getBufferUsageNames();
 const char* const* getVertexAttributeNames();
 // E_COMPONENT_TYPE: "Byte" ... "Float".
 const char* const* getComponentTypeNames();
-// The 54 pixel formats. Value 54 stands for none and has no entry; callers
-// print "unknown" for it. Formats 31 and 32 print alike.
-const char* const* getPixelFormatNames();
-inline constexpr unsigned PIXEL_FORMAT_NAME_COUNT = 54;
-// The name of one pixel format; "unknown" for 54 and anything past the table.
-const char* getPixelFormatName(unsigned format);
+// The pixel format names are read from the pixel format table
+// (SPixelFormatDesc.h: getPixelFormatNames, getPixelFormatName).
 // The texture's state fields: types ("1D" ... "Projection"), texel layouts,
 // filters, wrap modes and depth compare modes.
 const char* const* getTextureTypeNames();
+// E_CUBE_MAP_FACE: "Position X" ... "Negative Z".
+const char* const* getCubeMapFaceNames();
 const char* const* getTextureLayoutNames();
 const char* const* getTextureFilterNames();
 const char* const* getTextureWrapNames();

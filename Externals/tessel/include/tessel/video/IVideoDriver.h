@@ -13,6 +13,7 @@
 #include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/video/CImage.h"
 #include "tessel/video/CLightFwd.h"
 #include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
@@ -288,6 +289,13 @@ public:
     {
         return m_renderTargets.writePixels(rect, pixelFormat, pitch, source, rowOrder);
     }
+    // ---- Screen capture ----
+    // An R8G8B8A8 image of `rect` of the top target (the whole target for an
+    // empty rectangle), upright whatever the window's orientation; null when
+    // nothing could be read.
+    boost::intrusive_ptr<CImage> captureScreen(const core::recti& rect);
+    // ---- End of screen capture ----
+
     // Turns a projection by the window's orientation while the window is the
     // target on top.
     void applyOrientationToMatrix(core::matrix4& matrix) const { m_renderTargets.applyOrientationToMatrix(matrix); }

@@ -3,6 +3,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/tessel_types.h"
+#include "tessel/video/E_PRIMITIVE_TYPE.h"
 #include "tessel/video/IBuffer.h"
 
 namespace tessel::video {
@@ -39,8 +40,8 @@ struct SIndexStream {
     u32 FirstVertex = 0;
     u32 EndVertex = 0;
     u16 IndexType = EIT_NONE;
-    // An E_PRIMITIVE_TYPE of the driver; 6 is a triangle list.
-    u16 PrimitiveType = 6;
+    // An E_PRIMITIVE_TYPE.
+    u16 PrimitiveType = EPT_TRIANGLES;
 };
 
 }  // namespace tessel::video

@@ -46,10 +46,40 @@ struct SPixelFormatDesc {
 // EPF_UNKNOWN, whose every size is 0.
 const SPixelFormatDesc& getPixelFormatDesc(u32 format);
 
+// The printed names of the 54 formats by value, closed by a null (the entry
+// of EPF_UNKNOWN). Formats 31 and 32 print alike.
+const char* const* getPixelFormatNames();
+inline constexpr unsigned PIXEL_FORMAT_NAME_COUNT = EPF_COUNT;
+// The name of one pixel format; "unknown" for 54 and anything past the table.
+const char* getPixelFormatName(u32 format);
+
+inline bool hasPixelFormatFlag(u32 format, u32 flag)
+{
+    return (getPixelFormatDesc(format).Flags & flag) != 0;
+}
+
 inline bool isCompressedPixelFormat(u32 format)
 {
-    return (getPixelFormatDesc(format).Flags & EPFF_COMPRESSED) != 0;
+    return hasPixelFormatFlag(format, EPFF_COMPRESSED);
 }
+
+// The PVRTC and PVRTC II formats (23 to 30), whose blocks lie in twiddled
+// order and whose images take at least 32 bytes.
+inline bool isPVRTCFormat(u32 format)
+{
+    return format >= EPF_COMPRESSED_RGB_PVRTC_2BPP && format <= EPF_COMPRESSED_RGBA_PVRTCII_4BPP;
+}
+
+// The first format, by value, whose four channel masks are these; formats
+// that share masks answer with the lowest (B8G8R8A8 before B8G8R8X8, L16
+// before LF). EPF_UNKNOWN when none matches.
+u32 findPixelFormatByMasks(u32 redMask, u32 greenMask, u32 blueMask, u32 alphaMask);
+
+// Position of block (x, y) of a grid of blocksAcross x blocksDown in twiddled
+// (Morton) order, the order of PVRTC data: the bits of y and x alternate, y
+// lowest, as far as the shorter side reaches; the rest of the longer side's
+// coordinate lies above them.
+u32 getTwiddledBlockIndex(u32 blocksAcross, u32 blocksDown, u32 x, u32 y);
 
 // Bytes of one row of pixels; of one row of blocks for compressed formats.
 u32 computePitch(u32 format, u32 width);

@@ -31,13 +31,9 @@ constexpr u32 STENCIL_RECORD = EAT_STENCIL;
 constexpr u32 FIRST_COLOR_RECORD = 2;
 constexpr u32 CUBE_FACE_COUNT = 6;
 
-constexpr const char* kCubeMapFaceNames[CUBE_FACE_COUNT] = {
-    "Position X", "Negative X", "Position Y", "Negative Y", "Position Z", "Negative Z",
-};
-
 const char* cubeMapFaceName(u32 face)
 {
-    return face < CUBE_FACE_COUNT ? kCubeMapFaceNames[face] : "unknown";
+    return face < CUBE_FACE_COUNT ? getCubeMapFaceNames()[face] : "unknown";
 }
 
 // The message of both refusals for drivers without frame-buffer objects;

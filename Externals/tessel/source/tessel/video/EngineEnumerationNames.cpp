@@ -17,74 +17,17 @@ constexpr const char* kComponentTypeNames[] = {
     "Byte", "Unsigned Byte", "Short", "Unsigned Short", "Int", "Unsigned Int", "Float", nullptr,
 };
 
-// Printed as the engine has always printed them: formats 31 and 32 share a
-// name and 36 lacks its first letter. Dumps and logs compare these texts.
-constexpr const char* kPixelFormatNames[] = {
-    "L8",
-    "L16",
-    "A8",
-    "A8L8",
-    "L8A8",
-    "R5G6B5",
-    "A4R4G4B4",
-    "R4G4B4A4",
-    "B4G4R4A4",
-    "A1R5G5B5",
-    "R5G5B5A1",
-    "R8G8B8",
-    "B8G8R8",
-    "A8R8G8B8",
-    "B8G8R8A8",
-    "R8G8B8A8",
-    "A8B8G8R8",
-    "B8G8R8X8",
-    "A2B10G10R10",
-    "COMPRESSED_RGB_S3TC_DXT1",
-    "COMPRESSED_RGBA_S3TC_DXT1",
-    "COMPRESSED_RGBA_S3TC_DXT3",
-    "COMPRESSED_RGBA_S3TC_DXT5",
-    "COMPRESSED_RGB_PVRTC_2BPP",
-    "COMPRESSED_RGBA_PVRTC_2BPP",
-    "COMPRESSED_RGB_PVRTC_4BPP",
-    "COMPRESSED_RGBA_PVRTC_4BPP",
-    "COMPRESSED_RGB_PVRTCII_2BPP",
-    "COMPRESSED_RGBA_PVRTCII_2BPP",
-    "COMPRESSED_RGB_PVRTCII_4BPP",
-    "COMPRESSED_RGBA_PVRTCII_4BPP",
-    "COMPRESSED_RGB8_ETC",
-    "COMPRESSED_RGB8_ETC",
-    "COMPRESSED_RGB8_A4_ETC",
-    "COMPRESSED_ATC_RGB",
-    "COMPRESSED_ATC_RGBA_EXPLICIT_ALPHA",
-    "OMPRESSED_ATC_RGBA_INTERPOLATED_ALPHA",
-    "COMPRESSED_3DC_X",
-    "COMPRESSED_3DC_XY",
-    "RGBA32I",
-    "RGB16F",
-    "RGBA16F",
-    "RGB32F",
-    "RGBA32F",
-    "EPF_LF",
-    "DEPTH16",
-    "DEPTH16_NONLINEAR",
-    "DEPTH24",
-    "DEPTH32",
-    "DEPTH32F",
-    "DEPTH24_STENCIL8",
-    "STENCIL1",
-    "STENCIL4",
-    "STENCIL8",
-    nullptr,
-};
-
-static_assert(sizeof(kPixelFormatNames) / sizeof(kPixelFormatNames[0]) == PIXEL_FORMAT_NAME_COUNT + 1);
-
 constexpr const char* kTextureTypeNames[] = {
     "1D", "2D", "3D", "Cube Map", "Rectangle", "Shadow 2D", "Shadow Cube", "Projection", nullptr,
 };
 
 constexpr const char* kTextureLayoutNames[] = {
     "Linear", "Linear Uniform Pitch", "Tiled 32", "Swizzled", "PSP2 Raw", nullptr,
+};
+
+// "Position" is how the positive faces have always been printed.
+constexpr const char* kCubeMapFaceNames[] = {
+    "Position X", "Negative X", "Position Y", "Negative Y", "Position Z", "Negative Z", nullptr,
 };
 
 constexpr const char* kTextureFilterNames[] = {
@@ -157,16 +100,6 @@ const char* const* getComponentTypeNames()
     return kComponentTypeNames;
 }
 
-const char* const* getPixelFormatNames()
-{
-    return kPixelFormatNames;
-}
-
-const char* getPixelFormatName(unsigned format)
-{
-    return format < PIXEL_FORMAT_NAME_COUNT ? kPixelFormatNames[format] : "unknown";
-}
-
 const char* const* getTextureTypeNames()
 {
     return kTextureTypeNames;
@@ -175,6 +108,11 @@ const char* const* getTextureTypeNames()
 const char* const* getTextureLayoutNames()
 {
     return kTextureLayoutNames;
+}
+
+const char* const* getCubeMapFaceNames()
+{
+    return kCubeMapFaceNames;
 }
 
 const char* const* getTextureFilterNames()
