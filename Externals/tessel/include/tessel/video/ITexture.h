@@ -11,6 +11,7 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/video/ITextureFwd.h"
+#include "tessel/video/ITextureMemoryProvider.h"
 #include "tessel/video/STextureDesc.h"
 
 namespace tessel {
@@ -195,6 +196,20 @@ public:
     s32 getSourceOffset() const { return m_sourceOffset; }
     s32 getSourceSize() const { return m_sourceSize; }
 
+    // The streaming memory provider of a streamed texture, or null. It is
+    // told when the texture goes or is re-created.
+    void setMemoryProvider(const boost::intrusive_ptr<ITextureMemoryProvider>& provider)
+    {
+        m_memoryProvider = provider;
+    }
+    const boost::intrusive_ptr<ITextureMemoryProvider>& getMemoryProvider() const { return m_memoryProvider; }
+    // The frame the data reached the driver; for streamed textures the frame
+    // of last use, which the memory budget rewrites.
+    u32 getLoadFrame() const { return m_loadFrame.load(std::memory_order_relaxed); }
+    void setLoadFrame(u32 frame) { m_loadFrame.store(frame, std::memory_order_relaxed); }
+    // Stamps the load frame with the current frame and sets the loaded flag.
+    void markLoaded();
+
     // Client memory and driver storage held, with the proxy's when the
     // manager does not count the proxy on its own.
     virtual u32 getClientMemorySize() const;
@@ -260,7 +275,12 @@ protected:
     void setFlags(u8 bits, bool on) { m_flags = static_cast<u8>(on ? (m_flags | bits) : (m_flags & ~bits)); }
 
 private:
+    // The manager loads, evicts and streams textures: it sets the load
+    // bits of the dirty word and the loaded flag.
+    friend class CTextureManager;
+
     bool queryDriverFeature(u32 feature) const;
+    void releaseFromMemoryProvider();
     void buildLevelTable();
     void initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
     void setStateBits(u32 shift, u32 width, u32 value);
@@ -307,8 +327,10 @@ private:
     f32 m_lodBias = 0.0f;
     f32 m_minLod = 0.0f;
     f32 m_maxLod = 0.0f;
-    // The frame at which the data reached the driver.
-    u32 m_loadFrame = 0;
+    // The frame at which the data reached the driver; written by the memory
+    // budget from loading threads.
+    std::atomic<u32> m_loadFrame{0};
+    boost::intrusive_ptr<ITextureMemoryProvider> m_memoryProvider;
 };
 
 }  // namespace video

@@ -16,7 +16,10 @@
 #include "tessel/video/CLightFwd.h"
 #include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IQuery.h"
+#include "tessel/video/IRenderBuffer.h"
 #include "tessel/video/IRenderTarget.h"
+#include "tessel/video/ISync.h"
 #include "tessel/video/SClearRecord.h"
 #include "tessel/video/SColor.h"
 #include "tessel/video/SDriverLimits.h"
@@ -311,6 +314,45 @@ public:
     }
     // ---- end of render targets ----
 
+    // ---- Texture creation checks, queries, syncs and render buffers ----
+    // Logs why a texture of `desc` cannot exist on this driver (the first
+    // failing check) and answers whether it can.
+    bool validateTextureDescription(const char* name, const STextureDesc& desc) const;
+    // createTexture and resetTexture behind validateTextureDescription.
+    boost::intrusive_ptr<ITexture> createTextureChecked(const char* name, const STextureDesc& desc);
+    bool resetTextureChecked(ITexture* texture, const STextureDesc& desc);
+    // A query of `type` (E_QUERY_TYPE), or of the weaker type the driver has,
+    // with a logged fallback; null when the driver has neither.
+    boost::intrusive_ptr<IQuery> createQueryChecked(u32 type);
+
+    // Re-creates `texture` in place for `desc`; false when the driver cannot.
+    virtual bool resetTexture(ITexture* texture, const STextureDesc& desc);
+    virtual boost::intrusive_ptr<IRenderBuffer> createRenderBuffer(u32 /*pixelFormat*/,
+                                                                   const core::dimension2di& /*size*/,
+                                                                   u32 /*antialiasing*/)
+    {
+        return nullptr;
+    }
+    virtual boost::intrusive_ptr<IQuery> createQuery(u32 /*type*/) { return nullptr; }
+    virtual boost::intrusive_ptr<ISync> createSync() { return nullptr; }
+    void beginQuery(IQuery* query)
+    {
+        if (query) {
+            beginQueryImpl(query);
+        }
+    }
+    void endQuery(IQuery* query)
+    {
+        if (query) {
+            endQueryImpl(query);
+        }
+    }
+    // Makes `texture` current on the graphics interface right after its bind
+    // when the driver has force_commit_texture; nothing where there is none.
+    virtual void forceCommitTexture(ITexture* /*texture*/, u32 /*bindFlags*/) {}
+    virtual void insertFence(ISync* /*sync*/) {}
+    // ---- end of texture checks, queries, syncs and render buffers ----
+
     // The current technique map of the material renderer manager; -1 none.
     s32 getTechniqueMapIndex() const { return m_techniqueMapIndex; }
 
@@ -369,6 +411,11 @@ protected:
     virtual void setViewportImpl(const core::recti& /*viewport*/) {}
     virtual void setScissorImpl(bool /*enabled*/, const core::recti& /*scissor*/) {}
     // ---- end of render-target hooks ----
+
+    // ---- Query hooks of the graphics interface ----
+    virtual void beginQueryImpl(IQuery* /*query*/) {}
+    virtual void endQueryImpl(IQuery* /*query*/) {}
+    // ---- end of query hooks ----
 
     void setBatching(bool batching) { m_isBatching = batching; }
     void clearClearColorDirty() { m_clearColorDirty = false; }

@@ -13,6 +13,7 @@
 #include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SPixelFormatDesc.h"
+#include "zkf/core/Thread.h"
 
 namespace tessel::video {
 
@@ -106,6 +107,7 @@ ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& d
 
 void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout)
 {
+    m_memoryProvider = nullptr;
     m_width = desc.width;
     m_height = desc.height;
     m_depth = desc.type == ETT_3D ? desc.depth : 1;
@@ -171,7 +173,21 @@ ITexture::~ITexture()
 {
     if (!m_parent) {
         setData(nullptr, true, false);
+        releaseFromMemoryProvider();
     }
+}
+
+void ITexture::releaseFromMemoryProvider()
+{
+    if (m_memoryProvider) {
+        m_memoryProvider->release(this);
+    }
+}
+
+void ITexture::markLoaded()
+{
+    setLoadFrame(os::Timer::getTickCount());
+    setFlags(EF_LOADED, true);
 }
 
 STextureDesc ITexture::getDescription() const
@@ -554,6 +570,12 @@ void* ITexture::lock(u32 mode, u8 face, u8 level)
         return mapped;
     }
     if (!m_clientData) {
+        CTextureManager* manager = m_driver ? m_driver->getTextureManager() : nullptr;
+        if (manager && manager->getFlag(CTextureManager::ETMO_LOAD_ON_LOCK)) {
+            manager->loadDataOnLock(this);
+        }
+    }
+    if (!m_clientData) {
         setData(new u8[getDataSize()](), true, (m_flags & EF_LEVEL0_ONLY) != 0);
     }
     m_lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
@@ -583,6 +605,12 @@ void ITexture::unlock()
 
 void ITexture::bind(u32 bindFlags, u32 argument)
 {
+    if (m_dirty & ED_LOAD_FROM_SOURCE) {
+        CTextureManager* manager = m_driver ? m_driver->getTextureManager() : nullptr;
+        if (manager) {
+            manager->reloadFromSource(this);
+        }
+    }
     if ((m_flags & EF_BOUND) && !(m_dirty & ED_UPLOAD)) {
         return;
     }
@@ -590,10 +618,15 @@ void ITexture::bind(u32 bindFlags, u32 argument)
         return;
     }
     if ((bindFlags & 4) || (m_dirty & ED_LOADED_AT_BIND)) {
-        m_loadFrame = os::Timer::getTickCount();
-        setFlags(EF_LOADED, true);
+        markLoaded();
     }
     clearDirty(ED_DISCARD_AT_BIND | ED_LOADED_AT_BIND);
+    // Inside a draw or a render-target commit on the main thread the driver
+    // is about to commit its textures anyway.
+    const bool inCommit = (m_driver && (m_driver->getStateFlags() & EDSF_IN_COMMIT)) && zkf::Thread::IsMainThread();
+    if (queryDriverFeature(EVDF_FORCE_COMMIT_TEXTURE) && !(bindFlags & 8) && !inCommit) {
+        m_driver->forceCommitTexture(this, bindFlags);
+    }
 }
 
 void ITexture::unbind(u32 flags, u32 argument)
@@ -623,6 +656,7 @@ void ITexture::reset(const STextureDesc& desc, u32 requestedFormat, u32 requeste
     boost::intrusive_ptr<io::CAttributes> saved(new io::CAttributes(m_driver));
     serializeAttributes(saved.get());
     setData(nullptr, true, false);
+    releaseFromMemoryProvider();
     m_levelTable.clear();
     initialise(desc, requestedFormat, requestedLayout);
     m_id = id;
