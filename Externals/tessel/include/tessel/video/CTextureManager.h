@@ -190,6 +190,8 @@ public:
     // Drops a texture's client data and driver storage; off the main thread
     // the storage is released by a task posted to the engine queue.
     void evict(ITexture* texture, bool mayBeOffMainThread);
+    // The budget's eviction: the texture has left the budget's list already.
+    void dropTextureData(ITexture* texture, bool mayBeOffMainThread);
     // Loads a streamed texture's data now, on the calling thread; what a
     // loading task runs. `discard`: let the driver drop the client data
     // after upload; `bindAfterLoad`: bind an unbound texture.

@@ -94,8 +94,24 @@ void CTextureManager::evict(ITexture* texture, bool mayBeOffMainThread)
     if (!texture) {
         return;
     }
+    // Its bytes no longer count, so that its next load can be listed again.
+    if (const boost::intrusive_ptr<ITextureMemoryProvider> provider = texture->getMemoryProvider()) {
+        provider->release(texture);
+    }
+    dropTextureData(texture, mayBeOffMainThread);
+}
+
+void CTextureManager::dropTextureData(ITexture* texture, bool mayBeOffMainThread)
+{
+    if (!texture) {
+        return;
+    }
     texture->setData(nullptr, true, false);
     texture->clearDirty(ITexture::ED_LOAD_PENDING);
+    // The data is gone even where the driver keeps no storage to unbind.
+    if (!(texture->getFlags() & ITexture::EF_BOUND)) {
+        texture->setFlags(ITexture::EF_LOADED, false);
+    }
     if (!mayBeOffMainThread || zkf::Thread::IsMainThread()) {
         texture->unbind(4, 0);
         return;
@@ -128,12 +144,20 @@ void CTextureManager::runLoadingRequest(const boost::intrusive_ptr<ITexture>& te
         texture->clearDirty(ITexture::ED_LOAD_PENDING);
         return;
     }
+    // A load that fails gives its bytes back, or its retry could never be
+    // listed.
+    const auto fail = [&provider, &texture]() {
+        if (provider) {
+            provider->release(texture.get());
+        }
+        texture->clearDirty(ITexture::ED_LOAD_PENDING);
+    };
     boost::intrusive_ptr<io::IReadFile> file = openSourceFile(texture.get());
     boost::intrusive_ptr<IImageLoader> loader = file ? findLoader(file.get()) : nullptr;
     STextureDesc desc;
     if (file && (!loader || !loader->loadHeader(file.get(), desc))) {
         os::Printer::logf(ELL_ERROR, "loading %s: corrupt header", file->getFileName());
-        texture->clearDirty(ITexture::ED_LOAD_PENDING);
+        fail();
         return;
     }
     if (file) {
@@ -148,7 +172,7 @@ void CTextureManager::runLoadingRequest(const boost::intrusive_ptr<ITexture>& te
     }
     if (!loaded) {
         os::Printer::logf(ELL_ERROR, "loading %s: failed to load data", texture->getName());
-        texture->clearDirty(ITexture::ED_LOAD_PENDING);
+        fail();
         return;
     }
     const u32 flags = discard ? 5u : 4u;

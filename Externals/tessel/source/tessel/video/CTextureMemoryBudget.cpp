@@ -105,7 +105,7 @@ bool CTextureMemoryBudget::makeRoom(u32 bytes)
         // The manager drops the data without calling back into the budget,
         // which is locked here.
         if (m_manager && victim->getMemoryProvider().get() == this) {
-            m_manager->evict(victim, true);
+            m_manager->dropTextureData(victim, true);
         }
         m_bytesInUse -= size;
         needed -= size;
