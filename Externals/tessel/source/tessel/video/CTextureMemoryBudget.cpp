@@ -1,6 +1,7 @@
 #include "tessel/video/CTextureMemoryBudget.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "tessel/os/Timer.h"
 #include "tessel/video/CTextureManager.h"
@@ -88,19 +89,28 @@ bool CTextureMemoryBudget::makeRoom(u32 bytes)
     zkf::ReadWriteMutexLock::ScopedWriteLock hold(m_lock);
     s64 needed = static_cast<s64>(bytes) + m_bytesInUse - static_cast<s64>(m_budget);
     const u32 now = os::Timer::getTickCount();
-    while (needed > 0 && !m_textures.empty()) {
-        // The first listed among equals: registration order breaks ties.
-        auto oldest = m_textures.begin();
-        for (auto it = m_textures.begin(); it != m_textures.end(); ++it) {
-            if ((*it)->getLoadFrame() < (*oldest)->getLoadFrame()) {
-                oldest = it;
-            }
+    // Least recently used first, the earlier listed among equals: a heap
+    // over (frame, position) gives each next victim without a scan of the
+    // whole list per eviction.
+    std::vector<std::pair<u32, std::size_t>> order;
+    order.reserve(m_textures.size());
+    for (std::size_t i = 0; i < m_textures.size(); ++i) {
+        order.emplace_back(m_textures[i]->getLoadFrame(), i);
+    }
+    const auto later = [](const std::pair<u32, std::size_t>& a, const std::pair<u32, std::size_t>& b) { return a > b; };
+    std::make_heap(order.begin(), order.end(), later);
+    std::vector<bool> evicted(m_textures.size(), false);
+    bool anyEvicted = false;
+    while (needed > 0 && !order.empty()) {
+        std::pop_heap(order.begin(), order.end(), later);
+        const std::pair<u32, std::size_t> oldest = order.back();
+        order.pop_back();
+        if (now - oldest.first < PROTECTED_FRAMES) {
+            break;
         }
-        ITexture* victim = *oldest;
-        if (now - victim->getLoadFrame() < PROTECTED_FRAMES) {
-            return false;
-        }
-        m_textures.erase(oldest);
+        ITexture* victim = m_textures[oldest.second];
+        evicted[oldest.second] = true;
+        anyEvicted = true;
         const u32 size = getTextureSize(victim);
         // The manager drops the data without calling back into the budget,
         // which is locked here.
@@ -109,6 +119,15 @@ bool CTextureMemoryBudget::makeRoom(u32 bytes)
         }
         m_bytesInUse -= size;
         needed -= size;
+    }
+    if (anyEvicted) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_textures.size(); ++i) {
+            if (!evicted[i]) {
+                m_textures[kept++] = m_textures[i];
+            }
+        }
+        m_textures.resize(kept);
     }
     return needed <= 0;
 }
