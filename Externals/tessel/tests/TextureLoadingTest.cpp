@@ -14,6 +14,7 @@
 #include "tessel/os/Timer.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/ITexture.h"
+#include "zktest/RunProgram.h"
 
 using namespace tessel;
 using namespace tessel::video;
@@ -299,6 +300,27 @@ TEST(TextureLoading, AMultiArchiveLoadsTheEntryNamedLikeTheArchive)
     // The deferred load reads the entry back from the archive.
     texture->bind(0, 0);
     EXPECT_EQ(texelsOf(*texture), std::vector<u8>(64, 0x06));
+}
+
+TEST(TextureLoading, DeferredLoadsOfDeflatedArchiveEntriesAreInflated)
+{
+    LoadingFixture fixture;
+    fixture.manager().setFlag(CTextureManager::ETMO_ARCHIVES | CTextureManager::ETMO_DEFERRED_LOAD, true);
+    fixture.folder.write("SPLIT", splitWord(0));
+    fixture.folder.write("rgb.txa", makeTestImage('A', 8, 8, 13, 1, 0x0A));
+    fixture.folder.write("alpha.txa", makeTestImage('A', 8, 8, 13, 1, 0x0B));
+    ASSERT_EQ(zktest::RunProgram({"zip", "-9", "-X", "-q", "leaf.zip", "SPLIT", "rgb.txa", "alpha.txa"},
+                                 fixture.folder.path()),
+              0);
+    boost::intrusive_ptr<ITexture> texture = fixture.manager().getTexture("leaf.zip", "leaf");
+    ASSERT_TRUE(texture);
+    boost::intrusive_ptr<ITexture> alpha = texture->getAlphaTexture();
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(texture->getClientData(), nullptr);
+    texture->bind(0, 0);
+    alpha->bind(0, 0);
+    EXPECT_EQ(texelsOf(*texture), std::vector<u8>(256, 0x0A));
+    EXPECT_EQ(texelsOf(*alpha), std::vector<u8>(256, 0x0B));
 }
 
 TEST(TextureLoading, ColorKeyClearsTheKeyAndMakesTheRestOpaque)
