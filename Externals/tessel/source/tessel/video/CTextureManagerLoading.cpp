@@ -219,7 +219,7 @@ boost::intrusive_ptr<ITexture> CTextureManager::createTextureFromFile(io::IReadF
     texture->setData(nullptr, true, !useFileLevels);
     if (getFlag(ETMO_DEFERRED_LOAD)) {
         texture->setSourceInfo(path, offset, file->getSize());
-        texture->m_dirty |= ITexture::ED_LOAD_FROM_SOURCE;
+        texture->m_s->dirty |= ITexture::ED_LOAD_FROM_SOURCE;
         return texture;
     }
     if (!loadIntoTexture(texture.get(), file, path, offset)) {

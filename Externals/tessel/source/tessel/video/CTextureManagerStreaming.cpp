@@ -123,7 +123,7 @@ void CTextureManager::dropTextureData(ITexture* texture, bool mayBeOffMainThread
 void CTextureManager::postLoadingRequest(const boost::intrusive_ptr<ITexture>& texture)
 {
     os::Printer::logf(ELL_DEBUG, "- TASK: creating loading task for texture: %s", texture->getName());
-    texture->m_dirty |= ITexture::ED_LOAD_PENDING;
+    texture->m_s->dirty |= ITexture::ED_LOAD_PENDING;
     const bool discard = !getFlag(ETMO_KEEP_CLIENT_DATA);
     const bool bindAfterLoad = getFlag(ETMO_BIND_ON_CREATE);
     if (zkf::Thread::IsMainThread()) {
