@@ -7,6 +7,8 @@
 
 #include "RecordingLogger.h"
 #include "TestTextureDriver.h"
+#include "tessel/io/CAttributes.h"
+#include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/IQuery.h"
@@ -217,4 +219,16 @@ TEST(TextureCreationChecks, TheNullDriverHasNoQueriesSyncsOrRenderBuffersAndRese
     EXPECT_TRUE(driver->resetTexture(texture.get(), describe(ETT_2D, 8, 2)));
     EXPECT_EQ(texture->getSize(), core::dimension2di(8, 2));
     EXPECT_STREQ(texture->getName(), "t");
+}
+
+TEST(TextureCreationChecks, TheDriverDumpsItsStateThroughTheAttributeExchangingSlot)
+{
+    boost::intrusive_ptr<IVideoDriver> driver = createNullDriver(nullptr);
+    const io::IAttributeExchangingObject* exchanging = driver.get();
+    boost::intrusive_ptr<io::CAttributes> direct(new io::CAttributes(driver.get()));
+    boost::intrusive_ptr<io::CAttributes> throughSlot(new io::CAttributes(driver.get()));
+    driver->serializeAttributes(direct.get());
+    exchanging->serializeAttributes(throughSlot.get());
+    EXPECT_STREQ(throughSlot->getEnum("Material Technique Map"), "(none)");
+    EXPECT_EQ(throughSlot->getAttributeCount(), direct->getAttributeCount());
 }

@@ -13,6 +13,7 @@
 #include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/CLightFwd.h"
 #include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
@@ -82,7 +83,7 @@ enum E_TRANSFORMATION_STATE : u32 {
 // The state every video driver shares: its option word, the transforms,
 // the clear colour and whether a batch is being collected. Back ends override
 // the hooks that reach the graphics API.
-class IVideoDriver : public IReferenceCounted {
+class IVideoDriver : public io::IAttributeExchangingObject {
 public:
     // `supportedOptions` limits what setOption can switch on. A driver
     // without a device (a stand-in of tests and tools) starts with no
@@ -359,7 +360,11 @@ public:
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the
     // concrete driver adds.
-    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const;
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    // The dump is for the debugger only: nothing is read back.
+    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
+    {
+    }
 
 protected:
     // What a concrete driver adds to the attribute dump, after the
