@@ -358,3 +358,30 @@ TEST(TextureLoading, ColorKeyClearsTheKeyAndMakesTheRestOpaque)
     EXPECT_FALSE(fixture.manager().makeColorKeyTexture(rgb.get(), SColor(255, 0, 0, 0)));
     EXPECT_TRUE(hasMessage(log, "Error: Unsupported texture color format for making color key channel."));
 }
+
+TEST(TextureLoading, NamesResolveAsTheOptionsSayAndOpenFilesLoadToo)
+{
+    LoadingFixture fixture;
+    fixture.folder.write("named.txa", makeTestImage('A', 2, 2));
+    EXPECT_EQ(fixture.manager().resolvePath("named.txa"), "named.txa");
+    fixture.manager().setFlag(CTextureManager::ETMO_ABSOLUTE_PATH_NAMES, true);
+    EXPECT_EQ(fixture.manager().resolvePath("named.txa"), fixture.fileSystem->getAbsolutePath("named.txa"));
+    fixture.manager().setFlag(CTextureManager::ETMO_OPENED_FILE_NAMES, true);
+    boost::intrusive_ptr<io::IReadFile> file = fixture.fileSystem->createAndOpenFile("named.txa");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fixture.manager().resolvePath("named.txa"), file->getFileName());
+    fixture.manager().setFlag(CTextureManager::ETMO_ABSOLUTE_PATH_NAMES | CTextureManager::ETMO_OPENED_FILE_NAMES,
+                              false);
+
+    boost::intrusive_ptr<ITexture> texture = fixture.manager().getTexture(file.get(), "opened");
+    ASSERT_TRUE(texture);
+    EXPECT_STREQ(texture->getName(), "opened");
+    EXPECT_EQ(fixture.manager().getTexture(file.get(), "opened"), texture);
+
+    fixture.manager().setFlag(CTextureManager::ETMO_USAGE_DYNAMIC, true);
+    boost::intrusive_ptr<ITexture> made = fixture.manager().addTexture("made", 8, 4, EPF_L8);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getUsage(), ETU_DYNAMIC);
+    EXPECT_EQ(made->getPixelFormat(), EPF_L8);
+    EXPECT_EQ(made->getSize(), core::dimension2di(8, 4));
+}

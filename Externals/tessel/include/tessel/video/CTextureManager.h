@@ -117,6 +117,12 @@ public:
     // and loaded; when the file does not open, "Could not find texture file"
     // is logged and the result is null.
     boost::intrusive_ptr<ITexture> getTexture(const char* fileName, const char* textureName = nullptr);
+    // The same for a file that is open already.
+    boost::intrusive_ptr<ITexture> getTexture(io::IReadFile* file, const char* textureName = nullptr);
+    // The name a file is registered under: with ETMO_OPENED_FILE_NAMES the
+    // opened file's name, else with ETMO_ABSOLUTE_PATH_NAMES the absolute
+    // path, else the name itself.
+    std::string resolvePath(const char* name);
 
     // A new texture of the driver for `desc`, registered under `name`. With
     // `reuseExisting` a name that is registered gives its texture instead;
@@ -124,6 +130,10 @@ public:
     // nameAA ... (up to 1015 characters; past that the existing texture is
     // returned).
     boost::intrusive_ptr<ITexture> addTexture(const char* name, const STextureDesc& desc, bool reuseExisting = true);
+    // A 2D texture of `pixelFormat` with the usage of the options and
+    // mipmaps when the driver makes them for new textures.
+    boost::intrusive_ptr<ITexture> addTexture(const char* name, s32 width, s32 height, u32 pixelFormat,
+                                              bool reuseExisting = true);
 
     // Registers a texture made elsewhere under its own name; its id, or
     // INVALID_ID when it is null or already registered.

@@ -111,19 +111,61 @@ const char* CTextureManager::getTextureFileName(u16 id)
     return entry->filePath.c_str();
 }
 
+std::string CTextureManager::resolvePath(const char* name)
+{
+    const std::string given = name ? name : "";
+    if (!m_fileSystem || given.empty()) {
+        return given;
+    }
+    if (getFlag(ETMO_OPENED_FILE_NAMES)) {
+        boost::intrusive_ptr<io::IReadFile> file = m_fileSystem->createAndOpenFile(given.c_str());
+        return file && file->getFileName() ? std::string(file->getFileName()) : given;
+    }
+    if (getFlag(ETMO_ABSOLUTE_PATH_NAMES)) {
+        return m_fileSystem->getAbsolutePath(given.c_str());
+    }
+    return given;
+}
+
 boost::intrusive_ptr<ITexture> CTextureManager::getTexture(const char* fileName, const char* textureName)
 {
-    const char* key = textureName && textureName[0] != '\0' ? textureName : fileName;
-    if (!key || key[0] == '\0') {
+    const std::string key = textureName && textureName[0] != '\0' ? std::string(textureName) : resolvePath(fileName);
+    if (key.empty()) {
         return nullptr;
     }
     // The first lookup is made under the mutex too: an unlocked walk of the
     // hash table would race with the rehash of a concurrent registration.
     zkf::RecursiveMutex::ScopedLock lock(m_mutex);
-    if (boost::intrusive_ptr<ITexture> texture = findLocked(key)) {
+    if (boost::intrusive_ptr<ITexture> texture = findLocked(key.c_str())) {
         return texture;
     }
-    return loadFromFile(fileName, key);
+    return loadFromFile(fileName, key.c_str());
+}
+
+boost::intrusive_ptr<ITexture> CTextureManager::getTexture(io::IReadFile* file, const char* textureName)
+{
+    if (!file) {
+        return nullptr;
+    }
+    const std::string key =
+        textureName && textureName[0] != '\0' ? std::string(textureName) : resolvePath(file->getFileName());
+    zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+    if (boost::intrusive_ptr<ITexture> texture = findLocked(key.c_str())) {
+        return texture;
+    }
+    return loadTextureFile(file, key.c_str(), nullptr, nullptr);
+}
+
+boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const char* name, s32 width, s32 height, u32 pixelFormat,
+                                                           bool reuseExisting)
+{
+    STextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.pixelFormat = pixelFormat;
+    desc.usage = getFlag(ETMO_USAGE_SYSTEM) ? ETU_SYSTEM : getFlag(ETMO_USAGE_DYNAMIC) ? ETU_DYNAMIC : ETU_STATIC;
+    desc.hasMipmaps = m_driver && m_driver->getOption(EDO_MIPMAPS);
+    return addTexture(name, desc, reuseExisting);
 }
 
 boost::intrusive_ptr<ITexture> CTextureManager::loadFromFile(const char* fileName, const char* key)
