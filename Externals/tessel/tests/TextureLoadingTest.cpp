@@ -385,3 +385,18 @@ TEST(TextureLoading, NamesResolveAsTheOptionsSayAndOpenFilesLoadToo)
     EXPECT_EQ(made->getPixelFormat(), EPF_L8);
     EXPECT_EQ(made->getSize(), core::dimension2di(8, 4));
 }
+
+TEST(TextureLoading, ColorKeyOnA1R5G5B5SetsTheAlphaBitOrClearsTheTexel)
+{
+    LoadingFixture fixture;
+    boost::intrusive_ptr<ITexture> texture = fixture.manager().addTexture("keyed16", 2, 1, EPF_A1R5G5B5);
+    ASSERT_TRUE(texture);
+    u16* texels = static_cast<u16*>(texture->lock(1, 0, 0));
+    ASSERT_NE(texels, nullptr);
+    texels[0] = 0x7C1F;  // red and blue full, alpha clear: the key
+    texels[1] = 0x0001;
+    texture->unlock();
+    EXPECT_TRUE(fixture.manager().makeColorKeyTexture(texture.get(), SColor(0, 255, 0, 255)));
+    EXPECT_EQ(texels[0], 0u);
+    EXPECT_EQ(texels[1], 0x8001u);
+}

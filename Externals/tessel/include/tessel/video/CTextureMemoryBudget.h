@@ -55,6 +55,13 @@ public:
     // the next one to go was used in the last three frames.
     bool makeRoom(u32 bytes);
 
+    // Streamed textures hold the budget and may outlive their manager,
+    // which lets go of it here when it is destroyed.
+    void detachManager()
+    {
+        zkf::ReadWriteMutexLock::ScopedWriteLock hold(m_lock);
+        m_manager = nullptr;
+    }
     u32 getBudget() const { return m_budget; }
     u32 getBytesInUse();
     u32 getTextureCount();

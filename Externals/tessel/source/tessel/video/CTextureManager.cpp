@@ -63,6 +63,7 @@ CTextureManager::CTextureManager(IVideoDriver* driver)
 
 CTextureManager::~CTextureManager()
 {
+    m_budget->detachManager();
     removeAll();
     // Textures that others still hold lose their id here, so their later
     // release does not come back to this manager.
