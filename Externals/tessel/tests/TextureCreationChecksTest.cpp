@@ -46,7 +46,7 @@ protected:
     }
 };
 
-STextureDesc describe(u32 type, s32 width, s32 height, s32 depth = 1, u32 format = EPF_A8R8G8B8)
+STextureDesc checkedDesc(u32 type, s32 width, s32 height, s32 depth = 1, u32 format = EPF_A8R8G8B8)
 {
     STextureDesc desc;
     desc.type = type;
@@ -73,29 +73,29 @@ TEST(TextureCreationChecks, EachCheckRefusesWithItsMessageInOrder)
         return more;
     };
     const Case cases[] = {
-        {"1D without the feature", describe(ETT_1D, 4, 1), base, "adding texture t: 1D type not supported"},
-        {"zero height", describe(ETT_2D, 4, 0), base,
+        {"1D without the feature", checkedDesc(ETT_1D, 4, 1), base, "adding texture t: 1D type not supported"},
+        {"zero height", checkedDesc(ETT_2D, 4, 0), base,
          "adding texture t: null dimension not supported (provided: 4x0x1)"},
-        {"3D 64x64x32 without texture_nsquare", describe(ETT_3D, 64, 64, 32), base,
+        {"3D 64x64x32 without texture_nsquare", checkedDesc(ETT_3D, 64, 64, 32), base,
          "adding texture t: non square dimension for 3D type not supported (provided: 64x64x32)"},
-        {"3D 64x64x32 with texture_nsquare", describe(ETT_3D, 64, 64, 32), with({EVDF_TEXTURE_NSQUARE}), nullptr},
-        {"cube map never non-square", describe(ETT_CUBE_MAP, 64, 32), with({EVDF_TEXTURE_NSQUARE}),
+        {"3D 64x64x32 with texture_nsquare", checkedDesc(ETT_3D, 64, 64, 32), with({EVDF_TEXTURE_NSQUARE}), nullptr},
+        {"cube map never non-square", checkedDesc(ETT_CUBE_MAP, 64, 32), with({EVDF_TEXTURE_NSQUARE}),
          "adding texture t: non square dimension for Cube Map type not supported (provided: 64x32x1)"},
-        {"rectangle 100x60 without texture_npot", describe(ETT_RECTANGLE, 100, 60), with({EVDF_TEXTURE_NSQUARE}),
+        {"rectangle 100x60 without texture_npot", checkedDesc(ETT_RECTANGLE, 100, 60), with({EVDF_TEXTURE_NSQUARE}),
          nullptr},
-        {"cube map 100x100 without texture_npot", describe(ETT_CUBE_MAP, 100, 100), base,
+        {"cube map 100x100 without texture_npot", checkedDesc(ETT_CUBE_MAP, 100, 100), base,
          "adding texture t: non power-of-two dimension not supported (provided: 100x100x1)"},
-        {"DXT 6 wide", describe(ETT_2D, 6, 8, 1, EPF_COMPRESSED_RGB_S3TC_DXT1),
+        {"DXT 6 wide", checkedDesc(ETT_2D, 6, 8, 1, EPF_COMPRESSED_RGB_S3TC_DXT1),
          with({EVDF_TEXTURE_NSQUARE, EVDF_TEXTURE_NPOT}),
          "adding texture t: texture size is not a multiple of its pixel format's (COMPRESSED_RGB_S3TC_DXT1) block size "
          "(4x4x1)"},
-        {"3D depth texture", describe(ETT_3D, 16, 16, 16, EPF_DEPTH16), with({EVDF_DEPTH_TEXTURE}),
+        {"3D depth texture", checkedDesc(ETT_3D, 16, 16, 16, EPF_DEPTH16), with({EVDF_DEPTH_TEXTURE}),
          "adding texture t: pixel format DEPTH16 is not supported"},
-        {"depth cube map without its feature", describe(ETT_CUBE_MAP, 16, 16, 1, EPF_DEPTH16),
+        {"depth cube map without its feature", checkedDesc(ETT_CUBE_MAP, 16, 16, 1, EPF_DEPTH16),
          with({EVDF_DEPTH_TEXTURE}), "adding texture t: pixel format DEPTH16 is not supported"},
-        {"float without float_texture", describe(ETT_2D, 16, 16, 1, EPF_RGBA32F), base,
+        {"float without float_texture", checkedDesc(ETT_2D, 16, 16, 1, EPF_RGBA32F), base,
          "adding texture t: pixel format RGBA32F is not supported"},
-        {"float with float_texture", describe(ETT_2D, 16, 16, 1, EPF_RGBA32F), with({EVDF_FLOAT_TEXTURE}), nullptr},
+        {"float with float_texture", checkedDesc(ETT_2D, 16, 16, 1, EPF_RGBA32F), with({EVDF_FLOAT_TEXTURE}), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,14 +121,14 @@ TEST(TextureCreationChecks, CheckedCreateAndResetCreateNothingForARefusedDescrip
     boost::intrusive_ptr<CheckingDriver> driver(new CheckingDriver);
     driver->setFeature(EVDF_TEXTURE_2D, true);
     tesseltest::RecordingLogger log;
-    EXPECT_EQ(driver->createTextureChecked("odd", describe(ETT_2D, 3, 4)), nullptr);
+    EXPECT_EQ(driver->createTextureChecked("odd", checkedDesc(ETT_2D, 3, 4)), nullptr);
     EXPECT_EQ(driver->created, 0);
 
-    boost::intrusive_ptr<ITexture> texture = driver->createTextureChecked("even", describe(ETT_2D, 4, 4));
+    boost::intrusive_ptr<ITexture> texture = driver->createTextureChecked("even", checkedDesc(ETT_2D, 4, 4));
     ASSERT_TRUE(texture);
-    EXPECT_FALSE(driver->resetTextureChecked(texture.get(), describe(ETT_2D, 4, 6)));
+    EXPECT_FALSE(driver->resetTextureChecked(texture.get(), checkedDesc(ETT_2D, 4, 6)));
     EXPECT_EQ(texture->getSize().Height, 4);
-    EXPECT_TRUE(driver->resetTextureChecked(texture.get(), describe(ETT_2D, 8, 8)));
+    EXPECT_TRUE(driver->resetTextureChecked(texture.get(), checkedDesc(ETT_2D, 8, 8)));
     EXPECT_EQ(texture->getSize().Height, 8);
 }
 
@@ -190,7 +190,7 @@ TEST(TextureCreationChecks, QueriesFallBackToATypeTheDriverHas)
 TEST(TextureCreationChecks, ABindCommitsTheTextureWhenTheDriverForcesIt)
 {
     boost::intrusive_ptr<CheckingDriver> driver(new CheckingDriver);
-    boost::intrusive_ptr<ITexture> texture(new BindingTexture("t", driver.get(), describe(ETT_2D, 4, 4)));
+    boost::intrusive_ptr<ITexture> texture(new BindingTexture("t", driver.get(), checkedDesc(ETT_2D, 4, 4)));
     texture->bind(0, 0);
     EXPECT_TRUE(driver->commits.empty());
 
@@ -215,8 +215,8 @@ TEST(TextureCreationChecks, TheNullDriverHasNoQueriesSyncsOrRenderBuffersAndRese
     driver->endQuery(nullptr);
     driver->insertFence(nullptr);
 
-    boost::intrusive_ptr<ITexture> texture = driver->createTexture("t", describe(ETT_2D, 4, 4));
-    EXPECT_TRUE(driver->resetTexture(texture.get(), describe(ETT_2D, 8, 2)));
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture("t", checkedDesc(ETT_2D, 4, 4));
+    EXPECT_TRUE(driver->resetTexture(texture.get(), checkedDesc(ETT_2D, 8, 2)));
     EXPECT_EQ(texture->getSize(), core::dimension2di(8, 2));
     EXPECT_STREQ(texture->getName(), "t");
 }

@@ -50,7 +50,7 @@ std::vector<u8> texelsOf(ITexture& texture, u8 level = 0)
     return data ? std::vector<u8>(data, data + texture.getLevelSize(level)) : std::vector<u8>();
 }
 
-bool hasMessage(const tesseltest::RecordingLogger& log, const std::string& text)
+bool loadingLogHas(const tesseltest::RecordingLogger& log, const std::string& text)
 {
     for (const auto& message : log.messages) {
         if (message.text == text) {
@@ -111,7 +111,7 @@ TEST(TextureLoading, GetTextureLoadsHeaderThenDataOnceAndRegistersTheFile)
     EXPECT_EQ(texelsOf(*texture), std::vector<u8>(32, 0x44));
     EXPECT_TRUE(texture->getFlags() & ITexture::EF_LOADED);
     EXPECT_STREQ(fixture.manager().getTextureFileName(texture->getId()), "wood.txa");
-    EXPECT_TRUE(hasMessage(log, "Loaded texture: wood.txa"));
+    EXPECT_TRUE(loadingLogHas(log, "Loaded texture: wood.txa"));
 
     EXPECT_EQ(fixture.manager().getTexture("wood.txa"), texture);
     EXPECT_EQ(fixture.driver->created, 1);
@@ -138,8 +138,8 @@ TEST(TextureLoading, FailedLoadsRegisterNothing)
         fixture.folder.write(c.file, c.bytes);
         tesseltest::RecordingLogger log;
         EXPECT_EQ(fixture.manager().getTexture(c.file), nullptr);
-        EXPECT_TRUE(hasMessage(log, c.message));
-        EXPECT_TRUE(hasMessage(log, std::string("Could not load texture: ") + c.file));
+        EXPECT_TRUE(loadingLogHas(log, c.message));
+        EXPECT_TRUE(loadingLogHas(log, std::string("Could not load texture: ") + c.file));
         EXPECT_EQ(fixture.manager().getEntryCount(), 0u);
     }
 }
@@ -242,8 +242,8 @@ TEST(TextureLoading, SplitArchivesRegisterTheColourAndItsAlpha)
     EXPECT_EQ(texture->getAlphaChannel(), 3u);
     EXPECT_EQ(texelsOf(*texture), std::vector<u8>(16, 0x01));
     EXPECT_EQ(texelsOf(*alpha), std::vector<u8>(16, 0x02));
-    EXPECT_TRUE(hasMessage(log, "Loaded texture: leaf.zip/rgb.txa"));
-    EXPECT_TRUE(hasMessage(log, "Loaded texture: leaf.zip/alpha.txb"));
+    EXPECT_TRUE(loadingLogHas(log, "Loaded texture: leaf.zip/rgb.txa"));
+    EXPECT_TRUE(loadingLogHas(log, "Loaded texture: leaf.zip/alpha.txb"));
     EXPECT_STREQ(fixture.manager().getTextureFileName(alpha->getId()), "leaf.zip");
 }
 
@@ -356,7 +356,7 @@ TEST(TextureLoading, ColorKeyClearsTheKeyAndMakesTheRestOpaque)
     desc.pixelFormat = EPF_R8G8B8;
     boost::intrusive_ptr<ITexture> rgb = fixture.manager().addTexture("rgb", desc);
     EXPECT_FALSE(fixture.manager().makeColorKeyTexture(rgb.get(), SColor(255, 0, 0, 0)));
-    EXPECT_TRUE(hasMessage(log, "Error: Unsupported texture color format for making color key channel."));
+    EXPECT_TRUE(loadingLogHas(log, "Error: Unsupported texture color format for making color key channel."));
 }
 
 TEST(TextureLoading, NamesResolveAsTheOptionsSayAndOpenFilesLoadToo)

@@ -92,7 +92,7 @@ STextureDesc lineDesc(s32 width, u32 format = EPF_L8)
     return desc;
 }
 
-bool hasMessage(const tesseltest::RecordingLogger& log, const std::string& text)
+bool streamingLogHas(const tesseltest::RecordingLogger& log, const std::string& text)
 {
     for (const auto& message : log.messages) {
         if (message.text == text) {
@@ -212,7 +212,7 @@ TEST(TextureStreaming, AnEvictedTextureQueuesOneLoadAndDrawsItsProxyMeanwhile)
     EXPECT_EQ(proxy->getWrap(0), ETW_CLAMP);
     // The proxy holds the file's three smallest levels.
     EXPECT_EQ(static_cast<const u8*>(proxy->getData(0, 0))[0], 0x34);
-    EXPECT_TRUE(hasMessage(log, "- TASK: creating loading task for texture: big.txa"));
+    EXPECT_TRUE(streamingLogHas(log, "- TASK: creating loading task for texture: big.txa"));
     EXPECT_EQ(texture->getClientData(), nullptr);
 
     EXPECT_EQ(StreamingFixture::drain(EETK_BACKGROUND), 1);
@@ -254,7 +254,7 @@ TEST(TextureStreaming, ALoadTheBudgetRefusesOrThatFailsIsRetriedLater)
         tesseltest::RecordingLogger log;
         log.level = ELL_DEBUG;
         fixture.manager().runLoadingRequest(texture, true, true);
-        EXPECT_TRUE(hasMessage(log, "- TASK: not enough memory to load texture: t.txa"));
+        EXPECT_TRUE(streamingLogHas(log, "- TASK: not enough memory to load texture: t.txa"));
         EXPECT_FALSE(texture->getDirtyFlags() & ITexture::ED_LOAD_PENDING);
     }
     fixture.manager().getMemoryBudget()->unregisterTexture(filler.get());
@@ -264,14 +264,14 @@ TEST(TextureStreaming, ALoadTheBudgetRefusesOrThatFailsIsRetriedLater)
     {
         tesseltest::RecordingLogger log;
         fixture.manager().runLoadingRequest(texture, true, true);
-        EXPECT_TRUE(hasMessage(log, "loading t.txa: corrupt header"));
+        EXPECT_TRUE(streamingLogHas(log, "loading t.txa: corrupt header"));
         EXPECT_FALSE(texture->getFlags() & ITexture::EF_LOADED);
     }
     fixture.folder.write("t.txa", makeTestImage('A', 4, 4).substr(0, 24));
     {
         tesseltest::RecordingLogger log;
         fixture.manager().runLoadingRequest(texture, true, true);
-        EXPECT_TRUE(hasMessage(log, "loading t.txa: failed to load data"));
+        EXPECT_TRUE(streamingLogHas(log, "loading t.txa: failed to load data"));
         EXPECT_FALSE(texture->getFlags() & ITexture::EF_LOADED);
         EXPECT_FALSE(texture->getDirtyFlags() & ITexture::ED_LOAD_PENDING);
     }
