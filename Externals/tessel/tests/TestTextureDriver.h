@@ -8,6 +8,7 @@
 
 #include "tessel/video/CNullTexture.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/STextureDesc.h"
 
@@ -41,6 +42,13 @@ public:
     {
         ++created;
         return boost::intrusive_ptr<tessel::video::ITexture>(new CountedNullTexture(name, this, desc, destroyedRecord));
+    }
+
+    // As the null driver: the texture is re-created in place.
+    bool resetTexture(tessel::video::ITexture* texture, const tessel::video::STextureDesc& desc) override
+    {
+        texture->reset(desc, desc.pixelFormat, desc.layout);
+        return true;
     }
 
     const std::vector<std::string>& destroyed() const { return *destroyedRecord; }

@@ -31,6 +31,12 @@ public:
     // nothing else reaches a graphics interface, so it answers false.
     bool flush(u32 flags) override;
 
+    // ---- Textures, queries, syncs and render buffers ----
+    // The texture is re-created in place; queries, syncs and render buffers
+    // stay the base's null answers.
+    bool resetTexture(ITexture* texture, const STextureDesc& desc) override;
+    // ---- end of textures, queries, syncs and render buffers ----
+
 protected:
     // Without a screen nothing is presented; the clear flags still clear.
     void swapBuffersImpl(u32 /*clearFlags*/) override {}

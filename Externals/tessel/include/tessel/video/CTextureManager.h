@@ -1,19 +1,31 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/CNamedObjectCollection.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/core/vector2d.h"
 #include "tessel/video/ITextureFwd.h"
+#include "tessel/video/SColor.h"
 #include "zkf/core/RecursiveMutex.h"
+#include "zkf/io/FileMonitor.h"
 
 namespace tessel::io {
 class IFileSystem;
-}
+class IReadFile;
+}  // namespace tessel::io
 
 namespace tessel::video {
 
+class CTextureMemoryBudget;
+class IImageLoader;
 class ILookupTableGenerator;
+class ITextureMemoryProvider;
 class IVideoDriver;
 struct STextureDesc;
 
@@ -28,8 +40,38 @@ public:
     // Number of samples of a lookup table.
     static constexpr u32 LOOKUP_TABLE_SIZE = 512;
 
+    // Bits of the option word.
+    enum E_OPTION : u32 {
+        // Keep client data after upload; when clear, binds let the driver
+        // discard it.
+        ETMO_KEEP_CLIENT_DATA = 0x001,
+        ETMO_BIND_ON_CREATE = 0x002,
+        ETMO_ABSOLUTE_PATH_NAMES = 0x004,
+        ETMO_OPENED_FILE_NAMES = 0x008,
+        ETMO_USAGE_DYNAMIC = 0x010,
+        // Wins over ETMO_USAGE_DYNAMIC.
+        ETMO_USAGE_SYSTEM = 0x020,
+        // Use the levels stored in files; when clear only level 0 is loaded.
+        ETMO_FILE_MIPMAPS = 0x040,
+        // Look into zip archives for split and multi textures.
+        ETMO_ARCHIVES = 0x080,
+        // A texture made from a file gets its description only; its data is
+        // loaded at its first bind.
+        ETMO_DEFERRED_LOAD = 0x100,
+        ETMO_LOAD_ON_LOCK = 0x200,
+    };
+    static constexpr u32 DEFAULT_OPTIONS = ETMO_BIND_ON_CREATE | ETMO_FILE_MIPMAPS;
+    // Bytes the streaming budget lets resident streamed textures hold.
+    static constexpr u32 STREAMING_BUDGET = 0x4000000;
+
+    // Kinds of default texture.
+    enum E_DEFAULT_TEXTURE : u32 {
+        EDT_NOT_FOUND = 0,
+        EDT_BIND_FAILED = 1,
+    };
+
     // `driver` creates the textures; it may be null for a manager that only
-    // keeps flags.
+    // keeps flags. With a driver the options start as DEFAULT_OPTIONS.
     explicit CTextureManager(IVideoDriver* driver = nullptr);
     ~CTextureManager() override;
     CTextureManager(const CTextureManager&) = delete;
@@ -75,6 +117,12 @@ public:
     // and loaded; when the file does not open, "Could not find texture file"
     // is logged and the result is null.
     boost::intrusive_ptr<ITexture> getTexture(const char* fileName, const char* textureName = nullptr);
+    // The same for a file that is open already.
+    boost::intrusive_ptr<ITexture> getTexture(io::IReadFile* file, const char* textureName = nullptr);
+    // The name a file is registered under: with ETMO_OPENED_FILE_NAMES the
+    // opened file's name, else with ETMO_ABSOLUTE_PATH_NAMES the absolute
+    // path, else the name itself.
+    std::string resolvePath(const char* name);
 
     // A new texture of the driver for `desc`, registered under `name`. With
     // `reuseExisting` a name that is registered gives its texture instead;
@@ -82,6 +130,10 @@ public:
     // nameAA ... (up to 1015 characters; past that the existing texture is
     // returned).
     boost::intrusive_ptr<ITexture> addTexture(const char* name, const STextureDesc& desc, bool reuseExisting = true);
+    // A 2D texture of `pixelFormat` with the usage of the options and
+    // mipmaps when the driver makes them for new textures.
+    boost::intrusive_ptr<ITexture> addTexture(const char* name, s32 width, s32 height, u32 pixelFormat,
+                                              bool reuseExisting = true);
 
     // Registers a texture made elsewhere under its own name; its id, or
     // INVALID_ID when it is null or already registered.
@@ -101,6 +153,71 @@ public:
     // INVALID_ID and the registry's reference goes). True when it did.
     bool releaseIfUnused(ITexture* texture);
 
+    // ---- Default textures, removal and binding ----
+    // The 1 x 1 texture of `kind` (E_DEFAULT_TEXTURE) and texture type, made
+    // once, silently, and kept until removeAll.
+    boost::intrusive_ptr<ITexture> getDefaultTexture(u32 kind, u32 type);
+    // Drops the default textures and unregisters every texture held by one
+    // user besides the registry; the number unregistered.
+    u16 removeAll();
+    // Gives every registered texture's driver storage back.
+    void releaseHardware();
+    // Binds a texture that was just created or loaded, as the options ask.
+    void bindTexture(ITexture* texture);
+
+    // ---- Image loaders and loading from files ----
+    // Loaders are asked by content, in the order they were added, then by
+    // file extension.
+    void addImageLoader(const boost::intrusive_ptr<IImageLoader>& loader);
+    u32 getImageLoaderCount() const { return static_cast<u32>(m_loaders.size()); }
+    boost::intrusive_ptr<IImageLoader> findLoader(io::IReadFile* file);
+    // The texture's source file, cut to the image's byte range.
+    boost::intrusive_ptr<io::IReadFile> openSourceFile(ITexture* texture);
+    // Loads an existing texture's data from its source file.
+    bool loadData(ITexture* texture);
+    boost::intrusive_ptr<ITexture> createTextureFromFile(io::IReadFile* file, const char* path, s32 offset,
+                                                         const char* name, ITexture* reuse);
+    bool loadIntoTexture(ITexture* texture, io::IReadFile* file, const char* path, s32 offset);
+    // The split- and multi-archive aware load behind getTexture and reloads;
+    // registers what it loads.
+    boost::intrusive_ptr<ITexture> loadTextureFile(io::IReadFile* file, const char* key, ITexture* reuse,
+                                                   ITexture* reuseAlpha);
+    // Loads the texture (and its split alpha) again from `fileName`.
+    bool reloadTexture(ITexture* texture, const char* fileName);
+    // The load of a deferred texture at its first bind.
+    bool reloadFromSource(ITexture* texture);
+    // Turns every texel of `color` transparent (0) and all others opaque;
+    // A1R5G5B5 and A8R8G8B8 textures only.
+    bool makeColorKeyTexture(ITexture* texture, SColor color);
+    // The same with the colour of the texel at `position` of level 0.
+    bool makeColorKeyTexture(ITexture* texture, core::vector2di position);
+
+    // ---- Streaming ----
+    CTextureMemoryBudget* getMemoryBudget() const { return m_budget.get(); }
+    // The texture to sample in place of `texture`: itself, or its proxy
+    // while it streams in (queueing its load once).
+    boost::intrusive_ptr<ITexture> getUsableTexture(ITexture* texture);
+    // Drops a texture's client data and driver storage; off the main thread
+    // the storage is released by a task posted to the engine queue.
+    void evict(ITexture* texture, bool mayBeOffMainThread);
+    // The budget's eviction: the texture has left the budget's list already.
+    void dropTextureData(ITexture* texture, bool mayBeOffMainThread);
+    // Loads a streamed texture's data now, on the calling thread; what a
+    // loading task runs. `discard`: let the driver drop the client data
+    // after upload; `bindAfterLoad`: bind an unbound texture.
+    void runLoadingRequest(const boost::intrusive_ptr<ITexture>& texture, bool discard, bool bindAfterLoad);
+    // Cuts `desc` to its `keep` smallest levels, never below one block of
+    // its pixel format; the level count kept.
+    static u32 shrinkDescription(STextureDesc& desc, u32 keep);
+
+    // ---- File watching ----
+    // Delivers the file changes that are due; once per frame.
+    void update();
+    // The monitor's clock (tests step it); only before anything is watched.
+    void setFileMonitorClock(zkf::FileMonitorClock clock, void* user);
+    void onFileChanged(s32 watchId, const std::string& directory, const std::string& fileName, u8 event);
+    // ---- end of the manager's loading, streaming and watching ----
+
 private:
     struct STextureEntry;
 
@@ -109,12 +226,40 @@ private:
     u16 registerLocked(const boost::intrusive_ptr<ITexture>& texture, const char* filePath,
                        const boost::intrusive_ptr<ILookupTableGenerator>& generator);
     boost::intrusive_ptr<ITexture> loadFromFile(const char* fileName, const char* key);
+    // The lock path's load: the data arrives as client data that is kept.
+    void loadDataOnLock(ITexture* texture);
+    bool removeEntry(u16 id, bool force);
+    STextureEntry* findEntryOf(const ITexture* texture);
+    void watch(STextureEntry* entry, const char* path);
+    void shareWatch(STextureEntry* entry, const STextureEntry* with);
+    void unwatch(STextureEntry* entry);
+    bool applyColorKey(ITexture* texture, const u8* keyTexel);
+    boost::intrusive_ptr<ITexture> makeProxy(ITexture* texture, ITextureMemoryProvider* provider);
+    void postLoadingRequest(const boost::intrusive_ptr<ITexture>& texture);
+
+    friend class ITexture;
+    class CWatchListener;
 
     IVideoDriver* m_driver;
     io::IFileSystem* m_fileSystem = nullptr;
+    // DEFAULT_OPTIONS with a driver; a manager that only keeps flags starts
+    // with none.
     u32 m_creationFlags = 0;
     zkf::RecursiveMutex m_mutex;
     bool m_fileWatching = true;
+
+    std::vector<boost::intrusive_ptr<IImageLoader>> m_loaders;
+    // Index kind x 8 + texture type.
+    boost::intrusive_ptr<ITexture> m_defaultTextures[16];
+    // Textures whose description asked to be listed; nothing reads them.
+    std::vector<ITexture*> m_listedTextures;
+    boost::intrusive_ptr<CTextureMemoryBudget> m_budget;
+    // The listener goes before the monitor it is bound to.
+    std::unique_ptr<zkf::FileMonitor> m_fileMonitor;
+    std::unique_ptr<CWatchListener> m_watchListener;
+    // Watch id to the textures it reloads, and how many entries share it.
+    std::multimap<s32, u16> m_watchTextures;
+    std::map<s32, u32> m_watchUsers;
 };
 
 }  // namespace tessel::video

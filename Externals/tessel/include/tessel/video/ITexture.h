@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/video/ITextureFwd.h"
+#include "tessel/video/ITextureMemoryProvider.h"
 #include "tessel/video/STextureDesc.h"
 
 namespace tessel {
@@ -127,25 +129,25 @@ public:
 
     core::dimension2di getSize() const { return core::dimension2di(m_width, m_height); }
     s32 getDepth() const { return m_depth; }
-    u32 getType() const { return m_state & 0x7u; }
-    u32 getLayout() const { return (m_state >> 3) & 0x7u; }
-    u32 getPixelFormat() const { return (m_state >> 6) & 0x3Fu; }
-    u32 getUsage() const { return (m_state >> 12) & 0x3u; }
-    u8 getLevelCount() const { return m_levelCount; }
+    u32 getType() const { return m_s->stateWord & 0x7u; }
+    u32 getLayout() const { return (m_s->stateWord >> 3) & 0x7u; }
+    u32 getPixelFormat() const { return (m_s->stateWord >> 6) & 0x3Fu; }
+    u32 getUsage() const { return (m_s->stateWord >> 12) & 0x3u; }
+    u8 getLevelCount() const { return m_s->levelCount; }
     // 6 for a cube map, 1 for every other type.
     u32 getFaceCount() const { return getType() == ETT_CUBE_MAP ? 6u : 1u; }
-    u32 getRequestedPixelFormat() const { return m_state2 & 0x3Fu; }
-    u32 getRequestedLayout() const { return (m_state2 >> 6) & 0x7u; }
+    u32 getRequestedPixelFormat() const { return m_s->state2 & 0x3Fu; }
+    u32 getRequestedLayout() const { return (m_s->state2 >> 6) & 0x7u; }
     // Width and height of a level, never below 1.
     core::dimension2di getLevelDimension(u8 level) const;
     // Width, height and depth each have at most one bit set.
     bool isPowerOfTwo() const;
-    u8 getFlags() const { return m_flags; }
-    u16 getDirtyFlags() const { return m_dirty; }
+    u8 getFlags() const { return m_s->flags; }
+    u16 getDirtyFlags() const { return m_s->dirty; }
     STextureDesc getDescription() const;
 
-    E_TEXTURE_FILTER getMinFilter() const { return static_cast<E_TEXTURE_FILTER>((m_state >> 14) & 0x7u); }
-    E_TEXTURE_FILTER getMagFilter() const { return static_cast<E_TEXTURE_FILTER>((m_state >> 17) & 0x7u); }
+    E_TEXTURE_FILTER getMinFilter() const { return static_cast<E_TEXTURE_FILTER>((m_s->stateWord >> 14) & 0x7u); }
+    E_TEXTURE_FILTER getMagFilter() const { return static_cast<E_TEXTURE_FILTER>((m_s->stateWord >> 17) & 0x7u); }
     // A mipmap filter on a texture with one level is refused.
     void setMinFilter(E_TEXTURE_FILTER filter);
     void setMagFilter(E_TEXTURE_FILTER filter);
@@ -160,13 +162,13 @@ public:
     }
     E_TEXTURE_COMPARE_MODE getCompareMode() const
     {
-        return static_cast<E_TEXTURE_COMPARE_MODE>((m_state >> 29) & 0x7u);
+        return static_cast<E_TEXTURE_COMPARE_MODE>((m_s->stateWord >> 29) & 0x7u);
     }
-    bool getCompareRToTexture() const { return (m_state2 & 0x800u) != 0; }
-    f32 getAnisotropy() const { return m_anisotropy; }
-    f32 getLODBias() const { return m_lodBias; }
-    f32 getMinLOD() const { return m_minLod; }
-    f32 getMaxLOD() const { return m_maxLod; }
+    bool getCompareRToTexture() const { return (m_s->state2 & 0x800u) != 0; }
+    f32 getAnisotropy() const { return m_s->anisotropy; }
+    f32 getLODBias() const { return m_s->lodBias; }
+    f32 getMinLOD() const { return m_s->minLod; }
+    f32 getMaxLOD() const { return m_s->maxLod; }
     void setLODBias(f32 bias);
     void setMaxLOD(f32 lod);
     // Anisotropy, LOD values, filters and the S and T wraps of `source`, each
@@ -180,20 +182,34 @@ public:
     // The texture that supplies this one's alpha; refused for another type or
     // a channel above 3. A null texture clears it.
     bool setAlphaTexture(const boost::intrusive_ptr<ITexture>& alpha, u32 channel);
-    const boost::intrusive_ptr<ITexture>& getAlphaTexture() const { return m_alphaTexture; }
+    const boost::intrusive_ptr<ITexture>& getAlphaTexture() const { return m_s->alphaTexture; }
     // 3 when there is no alpha texture.
-    u32 getAlphaChannel() const { return (m_state2 >> 9) & 0x3u; }
+    u32 getAlphaChannel() const { return (m_s->state2 >> 9) & 0x3u; }
     // A smaller texture used in this one's place while it streams in.
-    void setProxy(const boost::intrusive_ptr<ITexture>& proxy) { m_proxy = proxy; }
-    const boost::intrusive_ptr<ITexture>& getProxy() const { return m_proxy; }
+    void setProxy(const boost::intrusive_ptr<ITexture>& proxy) { m_s->proxy = proxy; }
+    const boost::intrusive_ptr<ITexture>& getProxy() const { return m_s->proxy; }
     const boost::intrusive_ptr<ITexture>& getParent() const { return m_parent; }
 
     // Where the texture's data comes from: a file, and the image's byte
     // range inside it (size -1: to the end).
     void setSourceInfo(const char* path, s32 offset, s32 size);
-    const std::string& getSourcePath() const { return m_sourcePath; }
-    s32 getSourceOffset() const { return m_sourceOffset; }
-    s32 getSourceSize() const { return m_sourceSize; }
+    const std::string& getSourcePath() const { return m_s->sourcePath; }
+    s32 getSourceOffset() const { return m_s->sourceOffset; }
+    s32 getSourceSize() const { return m_s->sourceSize; }
+
+    // The streaming memory provider of a streamed texture, or null. It is
+    // told when the texture goes or is re-created.
+    void setMemoryProvider(const boost::intrusive_ptr<ITextureMemoryProvider>& provider)
+    {
+        m_s->memoryProvider = provider;
+    }
+    const boost::intrusive_ptr<ITextureMemoryProvider>& getMemoryProvider() const { return m_s->memoryProvider; }
+    // The frame the data reached the driver; for streamed textures the frame
+    // of last use, which the memory budget rewrites.
+    u32 getLoadFrame() const { return m_s->loadFrame.load(std::memory_order_relaxed); }
+    void setLoadFrame(u32 frame) { m_s->loadFrame.store(frame, std::memory_order_relaxed); }
+    // Stamps the load frame with the current frame and sets the loaded flag.
+    void markLoaded();
 
     // Client memory and driver storage held, with the proxy's when the
     // manager does not count the proxy on its own.
@@ -214,7 +230,7 @@ public:
     // have, for another face or level while locked, and past 31 nested locks.
     virtual void* lock(u32 mode, u8 face, u8 level);
     void unlock();
-    u32 getLockDepth() const { return m_lockState & 0x1Fu; }
+    u32 getLockDepth() const { return m_s->lockState & 0x1Fu; }
     // Null for a face or level out of range or without client data.
     virtual void* getData(u8 face, u8 level);
     virtual void* getLevelData(u8 level);
@@ -235,7 +251,7 @@ public:
     // when it is replaced or when the texture goes; `level0Only` tells that
     // the block holds level 0 only and the driver makes the other levels.
     virtual void setData(void* data, bool takeOwnership, bool level0Only);
-    virtual void* getClientData() const { return m_clientData; }
+    virtual void* getClientData() const { return m_s->clientData; }
 
     // Creates or updates the driver's storage; the outcome shows in the bound
     // and bind-failed flags.
@@ -256,17 +272,63 @@ protected:
     virtual void* getMappedData() = 0;
     virtual void generateMipmapsImpl() = 0;
 
-    void clearDirty(u16 bits) { m_dirty = static_cast<u16>(m_dirty & ~bits); }
-    void setFlags(u8 bits, bool on) { m_flags = static_cast<u8>(on ? (m_flags | bits) : (m_flags & ~bits)); }
+    void clearDirty(u16 bits) { m_s->dirty = static_cast<u16>(m_s->dirty & ~bits); }
+    void setFlags(u8 bits, bool on) { m_s->flags = static_cast<u8>(on ? (m_s->flags | bits) : (m_s->flags & ~bits)); }
+
+public:
+    // Everything of a texture beyond its name, size and id: where its data
+    // comes from, the client data and its level table, the textures that
+    // stand in for it or supply its alpha, and the packed sampling, dirty,
+    // flag and lock state.
+    struct SState {
+        std::string sourcePath;
+        s32 sourceOffset = 0;
+        // -1: to the end of the source file.
+        s32 sourceSize = -1;
+        boost::intrusive_ptr<ITextureMemoryProvider> memoryProvider;
+        void* clientData = nullptr;
+        // Level offsets within a face and the face size (level count + 1
+        // words), then one dirty bit per face and level.
+        std::vector<u32> levelTable;
+        boost::intrusive_ptr<ITexture> proxy;
+        boost::intrusive_ptr<ITexture> alphaTexture;
+        // Used in the texture's place by the sampler binding; nothing here
+        // sets it.
+        boost::intrusive_ptr<ITexture> substitute;
+        // Type, layout, stored format, usage, filters, wraps, compare mode.
+        u32 stateWord = 0;
+        // Requested format (bits 0-5) and layout (6-8), alpha channel (9-10),
+        // compare R to texture (11), memory class (12).
+        u16 state2 = 0;
+        u16 dirty = 0;
+        u8 flags = 0;
+        // Nesting depth (bits 0-4) and the outermost lock's mode (5-7).
+        u8 lockState = 0;
+        // Locked face (bits 0-2) and level (3-7).
+        u8 lockTarget = 0;
+        u8 levelCount = 1;
+        f32 anisotropy = 1.0f;
+        f32 lodBias = 0.0f;
+        f32 minLod = 0.0f;
+        f32 maxLod = 0.0f;
+        // The frame at which the data reached the driver; written by the
+        // memory budget from loading threads.
+        std::atomic<u32> loadFrame{0};
+    };
 
 private:
+    // The manager loads, evicts and streams textures: it sets the load
+    // bits of the dirty word and the loaded flag.
+    friend class CTextureManager;
+
     bool queryDriverFeature(u32 feature) const;
+    void releaseFromMemoryProvider();
     void buildLevelTable();
     void initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout);
     void setStateBits(u32 shift, u32 width, u32 value);
     void freeClientData();
     void setDirtyBit(u32 face, u32 level);
-    u32* dirtyBits() { return m_levelTable.data() + m_levelCount + 1; }
+    u32* dirtyBits() { return m_s->levelTable.data() + m_s->levelCount + 1; }
     u32 computeStorageSize(u32 format, u32 layout) const;
 
     // Never set in this engine; when set the texture would share its parent's
@@ -275,40 +337,14 @@ private:
 
     std::string m_name;
     IVideoDriver* m_driver;
+    // The state block: one allocation of its own, so that it can be handed
+    // over or shared.
+    std::unique_ptr<SState> m_s;
     s32 m_width = 0;
     s32 m_height = 0;
     s32 m_depth = 1;
     // Written under the manager's mutex, read by releases on any thread.
     std::atomic<u16> m_id{INVALID_ID};
-    u32 m_state = 0;
-    void* m_clientData = nullptr;
-    u16 m_dirty = 0;
-    u8 m_flags = 0;
-    u8 m_levelCount = 1;
-
-    std::string m_sourcePath;
-    s32 m_sourceOffset = 0;
-    s32 m_sourceSize = -1;
-    boost::intrusive_ptr<ITexture> m_proxy;
-    boost::intrusive_ptr<ITexture> m_alphaTexture;
-    // Used in this texture's place by the sampler binding; nothing here sets it.
-    boost::intrusive_ptr<ITexture> m_substitute;
-    // Level offsets within a face and the face size (level count + 1 words),
-    // then one dirty bit per face and level.
-    std::vector<u32> m_levelTable;
-    // Requested format (bits 0-5) and layout (6-8), alpha channel (9-10),
-    // compare R to texture (11), memory class (12).
-    u16 m_state2 = 0;
-    // Nesting depth (bits 0-4) and the outermost lock's mode (5-7).
-    u8 m_lockState = 0;
-    // Locked face (bits 0-2) and level (3-7).
-    u8 m_lockTarget = 0;
-    f32 m_anisotropy = 1.0f;
-    f32 m_lodBias = 0.0f;
-    f32 m_minLod = 0.0f;
-    f32 m_maxLod = 0.0f;
-    // The frame at which the data reached the driver.
-    u32 m_loadFrame = 0;
 };
 
 }  // namespace video

@@ -13,11 +13,14 @@
 #include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
-#include "tessel/video/CImage.h"
+#include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/CLightFwd.h"
 #include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IQuery.h"
+#include "tessel/video/IRenderBuffer.h"
 #include "tessel/video/IRenderTarget.h"
+#include "tessel/video/ISync.h"
 #include "tessel/video/SClearRecord.h"
 #include "tessel/video/SColor.h"
 #include "tessel/video/SDriverLimits.h"
@@ -39,6 +42,7 @@ class CBatchMeshBuffer;
 namespace tessel::video {
 
 class CGlobalMaterialParameterManager;
+class CImage;
 class CMaterialRendererManager;
 class CTextureManager;
 class IBuffer;
@@ -80,7 +84,7 @@ enum E_TRANSFORMATION_STATE : u32 {
 // The state every video driver shares: its option word, the transforms,
 // the clear colour and whether a batch is being collected. Back ends override
 // the hooks that reach the graphics API.
-class IVideoDriver : public IReferenceCounted {
+class IVideoDriver : public io::IAttributeExchangingObject {
 public:
     // `supportedOptions` limits what setOption can switch on. A driver
     // without a device (a stand-in of tests and tools) starts with no
@@ -319,6 +323,45 @@ public:
     }
     // ---- end of render targets ----
 
+    // ---- Texture creation checks, queries, syncs and render buffers ----
+    // Logs why a texture of `desc` cannot exist on this driver (the first
+    // failing check) and answers whether it can.
+    bool validateTextureDescription(const char* name, const STextureDesc& desc) const;
+    // createTexture and resetTexture behind validateTextureDescription.
+    boost::intrusive_ptr<ITexture> createTextureChecked(const char* name, const STextureDesc& desc);
+    bool resetTextureChecked(ITexture* texture, const STextureDesc& desc);
+    // A query of `type` (E_QUERY_TYPE), or of the weaker type the driver has,
+    // with a logged fallback; null when the driver has neither.
+    boost::intrusive_ptr<IQuery> createQueryChecked(u32 type);
+
+    // Re-creates `texture` in place for `desc`; false when the driver cannot.
+    virtual bool resetTexture(ITexture* texture, const STextureDesc& desc);
+    virtual boost::intrusive_ptr<IRenderBuffer> createRenderBuffer(u32 /*pixelFormat*/,
+                                                                   const core::dimension2di& /*size*/,
+                                                                   u32 /*antialiasing*/)
+    {
+        return nullptr;
+    }
+    virtual boost::intrusive_ptr<IQuery> createQuery(u32 /*type*/) { return nullptr; }
+    virtual boost::intrusive_ptr<ISync> createSync() { return nullptr; }
+    void beginQuery(IQuery* query)
+    {
+        if (query) {
+            beginQueryImpl(query);
+        }
+    }
+    void endQuery(IQuery* query)
+    {
+        if (query) {
+            endQueryImpl(query);
+        }
+    }
+    // Makes `texture` current on the graphics interface right after its bind
+    // when the driver has force_commit_texture; nothing where there is none.
+    virtual void forceCommitTexture(ITexture* /*texture*/, u32 /*bindFlags*/) {}
+    virtual void insertFence(ISync* /*sync*/) {}
+    // ---- end of texture checks, queries, syncs and render buffers ----
+
     // The current technique map of the material renderer manager; -1 none.
     s32 getTechniqueMapIndex() const { return m_techniqueMapIndex; }
     // ---- materials: choosing the technique map ----
@@ -328,7 +371,11 @@ public:
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the
     // concrete driver adds.
-    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const;
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    // The dump is for the debugger only: nothing is read back.
+    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
+    {
+    }
 
 protected:
     // What a concrete driver adds to the attribute dump, after the
@@ -380,6 +427,11 @@ protected:
     virtual void setViewportImpl(const core::recti& /*viewport*/) {}
     virtual void setScissorImpl(bool /*enabled*/, const core::recti& /*scissor*/) {}
     // ---- end of render-target hooks ----
+
+    // ---- Query hooks of the graphics interface ----
+    virtual void beginQueryImpl(IQuery* /*query*/) {}
+    virtual void endQueryImpl(IQuery* /*query*/) {}
+    // ---- end of query hooks ----
 
     void setBatching(bool batching) { m_isBatching = batching; }
     void clearClearColorDirty() { m_clearColorDirty = false; }

@@ -6,6 +6,8 @@
 #include "tessel/video/CNullTexture.h"
 #include "tessel/video/CScreenRenderTarget.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/STextureDesc.h"
 #include "zkf/app/App.h"
 #include "zkf/app/CreationSettings.h"
 
@@ -71,6 +73,15 @@ bool CNullDriver::drawPendingBatch()
 boost::intrusive_ptr<ITexture> CNullDriver::createTexture(const char* name, const STextureDesc& desc)
 {
     return createNullTexture(name, this, desc);
+}
+
+bool CNullDriver::resetTexture(ITexture* texture, const STextureDesc& desc)
+{
+    if (!texture) {
+        return false;
+    }
+    texture->reset(desc, desc.pixelFormat, desc.layout);
+    return true;
 }
 
 boost::intrusive_ptr<IBuffer> CNullDriver::createBuffer(const SBufferDesc& desc)

@@ -1,16 +1,26 @@
 #include "tessel/video/CTextureManager.h"
 
+#include "CTextureManagerEntry.h"
+
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/os/ILogger.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/CTextureMemoryBudget.h"
+#include "tessel/video/EngineEnumerationNames.h"
+#include "tessel/video/IImageLoader.h"
 #include "tessel/video/ILookupTableGenerator.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/STextureDesc.h"
+#include "zkf/core/Assert.h"
+#include "zkf/io/FileMonitorListener.h"
 
 namespace tessel::video {
 
@@ -20,38 +30,47 @@ constexpr u32 BUCKET_COUNT = 32;
 // The longest name makeUniqueName builds.
 constexpr std::size_t UNIQUE_NAME_CAPACITY = 1015;
 
+constexpr const char* DEFAULT_TEXTURE_STEMS[2] = {"tessel::texture-not-found", "tessel::texture-bind-failed"};
+// One R8G8B8A8 texel of each kind, in memory order.
+constexpr u8 DEFAULT_TEXTURE_TEXELS[2][4] = {{255, 0, 128, 255}, {55, 215, 55, 255}};
+constexpr const char* WATCH_BOOKKEEPING_ERROR = "watch id/texture management error, @tessel: fix your logic/buf";
+
 }  // namespace
 
-// The registry's value: the texture (whose own name is the entry's name, so
-// the entry does not copy it), the file it came from and, for lookup tables,
-// the generator that filled it.
-struct CTextureManager::STextureEntry : core::CNamedObjectCollection::SEntry {
-    explicit STextureEntry(const boost::intrusive_ptr<ITexture>& registered)
-        : SEntry(registered->getName(), false), texture(registered)
+// Hands the file monitor's changes to the manager.
+class CTextureManager::CWatchListener : public zkf::FileMonitorListener {
+public:
+    explicit CWatchListener(CTextureManager& manager) : m_manager(manager) {}
+    void OnFileChanged(int32_t watchId, const std::string& directory, const std::string& fileName,
+                       uint8_t event) override
     {
+        m_manager.onFileChanged(watchId, directory, fileName, event);
     }
 
-    bool isHeldOnlyByCollection() const override { return texture->getReferenceCount() == 1; }
-    // A texture whose entry is gone must not claim the id any longer: the id
-    // may be given to another texture, and the release would hand the wrong
-    // one back.
-    void onRemoved() override { texture->setId(INVALID_ID); }
-
-    std::string filePath;
-    // File monitor watch of the file path; 0 for none.
-    u32 watchId = 0;
-    boost::intrusive_ptr<ITexture> texture;
-    boost::intrusive_ptr<ILookupTableGenerator> generator;
+private:
+    CTextureManager& m_manager;
 };
 
-CTextureManager::CTextureManager(IVideoDriver* driver) : core::CNamedObjectCollection(BUCKET_COUNT), m_driver(driver) {}
+CTextureManager::CTextureManager(IVideoDriver* driver)
+    : core::CNamedObjectCollection(BUCKET_COUNT),
+      m_driver(driver),
+      m_creationFlags(driver ? DEFAULT_OPTIONS : 0u),
+      m_budget(new CTextureMemoryBudget(STREAMING_BUDGET, this)),
+      m_fileMonitor(std::make_unique<zkf::FileMonitor>()),
+      m_watchListener(std::make_unique<CWatchListener>(*this))
+{
+}
 
 CTextureManager::~CTextureManager()
 {
+    m_budget->detachManager();
+    removeAll();
     // Textures that others still hold lose their id here, so their later
     // release does not come back to this manager.
     zkf::RecursiveMutex::ScopedLock lock(m_mutex);
     clear();
+    m_watchListener.reset();
+    m_fileMonitor.reset();
 }
 
 boost::intrusive_ptr<ITexture> CTextureManager::findLocked(const char* name)
@@ -93,22 +112,64 @@ const char* CTextureManager::getTextureFileName(u16 id)
     return entry->filePath.c_str();
 }
 
+std::string CTextureManager::resolvePath(const char* name)
+{
+    const std::string given = name ? name : "";
+    if (!m_fileSystem || given.empty()) {
+        return given;
+    }
+    if (getFlag(ETMO_OPENED_FILE_NAMES)) {
+        boost::intrusive_ptr<io::IReadFile> file = m_fileSystem->createAndOpenFile(given.c_str());
+        return file && file->getFileName() ? std::string(file->getFileName()) : given;
+    }
+    if (getFlag(ETMO_ABSOLUTE_PATH_NAMES)) {
+        return m_fileSystem->getAbsolutePath(given.c_str());
+    }
+    return given;
+}
+
 boost::intrusive_ptr<ITexture> CTextureManager::getTexture(const char* fileName, const char* textureName)
 {
-    const char* key = textureName && textureName[0] != '\0' ? textureName : fileName;
-    if (!key || key[0] == '\0') {
+    const std::string key = textureName && textureName[0] != '\0' ? std::string(textureName) : resolvePath(fileName);
+    if (key.empty()) {
         return nullptr;
     }
     // The first lookup is made under the mutex too: an unlocked walk of the
     // hash table would race with the rehash of a concurrent registration.
     zkf::RecursiveMutex::ScopedLock lock(m_mutex);
-    if (boost::intrusive_ptr<ITexture> texture = findLocked(key)) {
+    if (boost::intrusive_ptr<ITexture> texture = findLocked(key.c_str())) {
         return texture;
     }
-    return loadFromFile(fileName, key);
+    return loadFromFile(fileName, key.c_str());
 }
 
-boost::intrusive_ptr<ITexture> CTextureManager::loadFromFile(const char* fileName, const char* /*key*/)
+boost::intrusive_ptr<ITexture> CTextureManager::getTexture(io::IReadFile* file, const char* textureName)
+{
+    if (!file) {
+        return nullptr;
+    }
+    const std::string key =
+        textureName && textureName[0] != '\0' ? std::string(textureName) : resolvePath(file->getFileName());
+    zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+    if (boost::intrusive_ptr<ITexture> texture = findLocked(key.c_str())) {
+        return texture;
+    }
+    return loadTextureFile(file, key.c_str(), nullptr, nullptr);
+}
+
+boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const char* name, s32 width, s32 height, u32 pixelFormat,
+                                                           bool reuseExisting)
+{
+    STextureDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.pixelFormat = pixelFormat;
+    desc.usage = getFlag(ETMO_USAGE_SYSTEM) ? ETU_SYSTEM : getFlag(ETMO_USAGE_DYNAMIC) ? ETU_DYNAMIC : ETU_STATIC;
+    desc.hasMipmaps = m_driver && m_driver->getOption(EDO_MIPMAPS);
+    return addTexture(name, desc, reuseExisting);
+}
+
+boost::intrusive_ptr<ITexture> CTextureManager::loadFromFile(const char* fileName, const char* key)
 {
     boost::intrusive_ptr<io::IReadFile> file;
     if (m_fileSystem && fileName) {
@@ -118,10 +179,13 @@ boost::intrusive_ptr<ITexture> CTextureManager::loadFromFile(const char* fileNam
         os::Printer::log("Could not find texture file", fileName ? fileName : "", ELL_ERROR);
         return nullptr;
     }
-    // Images are decoded by the image loaders, which the manager does not
-    // have yet: the file is found but nothing can read it.
-    os::Printer::log("No image loader can read texture file", file->getFileName(), ELL_ERROR);
-    return nullptr;
+    if (m_loaders.empty()) {
+        // The image formats register their loaders; without any, nothing
+        // can read the file.
+        os::Printer::log("No image loader can read texture file", file->getFileName(), ELL_ERROR);
+        return nullptr;
+    }
+    return loadTextureFile(file.get(), key, nullptr, nullptr);
 }
 
 namespace {
@@ -189,6 +253,9 @@ boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const char* name, con
     }
     if (registerLocked(texture, nullptr, nullptr) == INVALID_ID) {
         return nullptr;
+    }
+    if (desc.listed != 0) {
+        m_listedTextures.push_back(texture.get());
     }
     return texture;
 }
@@ -263,7 +330,48 @@ boost::intrusive_ptr<ITexture> CTextureManager::getLookupTableTexture(ILookupTab
 bool CTextureManager::removeTexture(u16 id, bool force)
 {
     zkf::RecursiveMutex::ScopedLock lock(m_mutex);
-    return remove(id, force);
+    return removeEntry(id, force);
+}
+
+bool CTextureManager::removeEntry(u16 id, bool force)
+{
+    STextureEntry* entry = static_cast<STextureEntry*>(getEntry(id));
+    if (!entry) {
+        return false;
+    }
+    ITexture* texture = entry->texture.get();
+    const s32 watchId = entry->watchId;
+    if (!remove(id, force)) {
+        return false;
+    }
+    // Listed textures and default slots hold no reference of their own (the
+    // slots' reference is the caller's): forget them with the entry.
+    for (auto it = m_listedTextures.begin(); it != m_listedTextures.end(); ++it) {
+        if (*it == texture) {
+            m_listedTextures.erase(it);
+            break;
+        }
+    }
+    if (watchId != 0) {
+        auto pairs = m_watchTextures.equal_range(watchId);
+        auto pair = pairs.first;
+        while (pair != pairs.second && pair->second != id) {
+            ++pair;
+        }
+        ZKF_ASSERT_MSG(pair != pairs.second, "%s", WATCH_BOOKKEEPING_ERROR);
+        if (pair != pairs.second) {
+            m_watchTextures.erase(pair);
+        }
+        // The watch stays while another entry of a split archive shares it.
+        auto users = m_watchUsers.find(watchId);
+        if (users != m_watchUsers.end() && --users->second == 0) {
+            m_watchUsers.erase(users);
+            if (m_fileMonitor) {
+                m_fileMonitor->Unwatch(watchId);
+            }
+        }
+    }
+    return true;
 }
 
 bool CTextureManager::releaseIfUnused(ITexture* texture)
@@ -285,7 +393,213 @@ bool CTextureManager::releaseIfUnused(ITexture* texture)
     }
     // The entry's reference goes with it, and the texture's id becomes
     // INVALID_ID first, so that release does not come back here.
-    return remove(id, true);
+    return removeEntry(id, true);
+}
+
+boost::intrusive_ptr<ITexture> CTextureManager::getDefaultTexture(u32 kind, u32 type)
+{
+    if (kind > EDT_BIND_FAILED || type > ETT_PROJECTION) {
+        return nullptr;
+    }
+    zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+    boost::intrusive_ptr<ITexture>& slot = m_defaultTextures[kind * 8 + type];
+    if (slot) {
+        return slot;
+    }
+    // Made silently: a missing texture is asked for again and again, and
+    // its stand-in is no news.
+    ILogger* logger = os::Printer::getLogger();
+    const ELogLevel savedLevel = logger ? logger->getLogLevel() : ELL_NONE;
+    if (logger) {
+        logger->setLogLevel(ELL_NONE);
+    }
+    char name[64];
+    snprintf(name, sizeof name, "%s-%s", DEFAULT_TEXTURE_STEMS[kind], getTextureTypeNames()[type]);
+    for (char* c = name; *c != '\0'; ++c) {
+        *c = *c == ' ' ? '-' : static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    }
+    STextureDesc desc;
+    desc.type = type;
+    desc.pixelFormat = EPF_R8G8B8A8;
+    const u32 before = getEntryCount();
+    boost::intrusive_ptr<ITexture> texture = addTexture(name, desc, true);
+    if (texture && getEntryCount() > before) {
+        for (u32 face = 0; face < texture->getFaceCount(); ++face) {
+            u8* texel = static_cast<u8*>(texture->lock(1, static_cast<u8>(face), 0));
+            if (texel) {
+                memcpy(texel, DEFAULT_TEXTURE_TEXELS[kind], 4);
+                texture->unlock();
+            }
+        }
+        texture->setMinFilter(ETF_NEAREST);
+        texture->setMagFilter(ETF_NEAREST);
+    }
+    if (logger) {
+        logger->setLogLevel(savedLevel);
+    }
+    slot = texture;
+    return texture;
+}
+
+u16 CTextureManager::removeAll()
+{
+    for (boost::intrusive_ptr<ITexture>& slot : m_defaultTextures) {
+        slot = nullptr;
+    }
+    zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+    u16 removed = 0;
+    // By id, in bucket order: a texture's release may remove its alpha
+    // texture from the registry too, so every id is looked up again.
+    for (u16 id : getIdsInBucketOrder()) {
+        STextureEntry* entry = static_cast<STextureEntry*>(getEntry(id));
+        if (!entry || entry->texture->getReferenceCount() != 2) {
+            continue;
+        }
+        boost::intrusive_ptr<ITexture> texture = entry->texture;
+        const boost::intrusive_ptr<ITexture> alpha = texture->getAlphaTexture();
+        const bool alphaGoesToo = alpha && alpha->isRegistered() && alpha->getReferenceCount() == 2;
+        // Held here too: unregister as if the other holder were releasing.
+        texture->setId(INVALID_ID);
+        if (removeEntry(id, true)) {
+            removed = static_cast<u16>(removed + (alphaGoesToo ? 2 : 1));
+        }
+    }
+    return removed;
+}
+
+void CTextureManager::releaseHardware()
+{
+    zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+    for (u16 id : getIdsInBucketOrder()) {
+        if (const STextureEntry* entry = static_cast<const STextureEntry*>(getEntry(id))) {
+            entry->texture->unbind(6, 0);
+        }
+    }
+}
+
+void CTextureManager::bindTexture(ITexture* texture)
+{
+    if (!texture) {
+        return;
+    }
+    const bool keep = getFlag(ETMO_KEEP_CLIENT_DATA);
+    if (texture->getFlags() & ITexture::EF_BOUND) {
+        // Bound again only so that the driver can let the client data go.
+        if (!texture->getClientData() || keep) {
+            return;
+        }
+    } else if (!getFlag(ETMO_BIND_ON_CREATE)) {
+        return;
+    }
+    u32 flags = (texture->getFlags() & ITexture::EF_OWNS_DATA) ? 0u : 2u;
+    if (!keep) {
+        flags |= 1u;
+    }
+    texture->bind(flags, 0);
+}
+
+void CTextureManager::update()
+{
+    if (m_fileMonitor) {
+        m_fileMonitor->Update();
+    }
+}
+
+void CTextureManager::setFileMonitorClock(zkf::FileMonitorClock clock, void* user)
+{
+    zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+    if (!m_watchUsers.empty()) {
+        return;
+    }
+    m_watchListener.reset();
+    m_fileMonitor = std::make_unique<zkf::FileMonitor>(clock, user);
+    m_watchListener = std::make_unique<CWatchListener>(*this);
+}
+
+CTextureManager::STextureEntry* CTextureManager::findEntryOf(const ITexture* texture)
+{
+    if (!texture) {
+        return nullptr;
+    }
+    STextureEntry* entry = static_cast<STextureEntry*>(getEntry(texture->getId()));
+    return entry && entry->texture.get() == texture ? entry : nullptr;
+}
+
+void CTextureManager::watch(STextureEntry* entry, const char* path)
+{
+    if (!entry || !m_fileMonitor || !path || path[0] == '\0') {
+        return;
+    }
+    unwatch(entry);
+    const s32 watchId = m_fileMonitor->WatchFile(path, m_watchListener.get());
+    entry->watchId = watchId;
+    if (watchId != 0) {
+        m_watchTextures.emplace(watchId, entry->texture->getId());
+        ++m_watchUsers[watchId];
+    }
+}
+
+void CTextureManager::shareWatch(STextureEntry* entry, const STextureEntry* with)
+{
+    if (!entry || !with) {
+        return;
+    }
+    if (with->watchId == 0) {
+        ZKF_ASSERT_MSG(false, "logic error: sharing invalid texture file watch");
+        return;
+    }
+    unwatch(entry);
+    entry->watchId = with->watchId;
+    m_watchTextures.emplace(entry->watchId, entry->texture->getId());
+    ++m_watchUsers[entry->watchId];
+}
+
+void CTextureManager::unwatch(STextureEntry* entry)
+{
+    if (!entry || entry->watchId == 0) {
+        return;
+    }
+    const s32 watchId = entry->watchId;
+    const u16 id = entry->texture->getId();
+    auto pairs = m_watchTextures.equal_range(watchId);
+    auto pair = pairs.first;
+    while (pair != pairs.second && pair->second != id) {
+        ++pair;
+    }
+    ZKF_ASSERT_MSG(pair != pairs.second, "%s", WATCH_BOOKKEEPING_ERROR);
+    if (pair != pairs.second) {
+        m_watchTextures.erase(pair);
+    }
+    auto users = m_watchUsers.find(watchId);
+    if (users != m_watchUsers.end() && --users->second == 0) {
+        m_watchUsers.erase(users);
+        m_fileMonitor->Unwatch(watchId);
+    }
+    entry->watchId = 0;
+}
+
+void CTextureManager::onFileChanged(s32 watchId, const std::string& directory, const std::string& fileName, u8 event)
+{
+    if (event == zkf::FileMonitorListener::kDeleted || !m_fileWatching) {
+        return;
+    }
+    u16 textureId = INVALID_ID;
+    {
+        zkf::RecursiveMutex::ScopedLock lock(m_mutex);
+        const auto pair = m_watchTextures.find(watchId);
+        if (pair == m_watchTextures.end()) {
+            ZKF_ASSERT_MSG(false, "%s", WATCH_BOOKKEEPING_ERROR);
+            return;
+        }
+        textureId = pair->second;
+    }
+    // An id whose texture went meanwhile has nothing to reload.
+    boost::intrusive_ptr<ITexture> texture = getTextureByIndex(textureId);
+    if (!texture) {
+        return;
+    }
+    const std::string path = directory + "/" + fileName;
+    reloadTexture(texture.get(), path.c_str());
 }
 
 }  // namespace tessel::video

@@ -13,6 +13,7 @@
 #include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SPixelFormatDesc.h"
+#include "zkf/core/Thread.h"
 
 namespace tessel::video {
 
@@ -99,13 +100,14 @@ ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& d
 
 ITexture::ITexture(const char* name, IVideoDriver* driver, const STextureDesc& desc, u32 requestedFormat,
                    u32 requestedLayout)
-    : m_name(name ? name : ""), m_driver(driver)
+    : m_name(name ? name : ""), m_driver(driver), m_s(std::make_unique<SState>())
 {
     initialise(desc, requestedFormat, requestedLayout);
 }
 
 void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout)
 {
+    m_s->memoryProvider = nullptr;
     m_width = desc.width;
     m_height = desc.height;
     m_depth = desc.type == ETT_3D ? desc.depth : 1;
@@ -116,35 +118,35 @@ void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 req
                           m_name.c_str());
         mipmaps = false;
     }
-    m_state2 = static_cast<u16>((requestedFormat & 0x3Fu) | (requestedLayout & 0x7u) << 6 | 3u << 9 |
-                                (desc.memoryClass ? 1u : 0u) << 12);
-    m_clientData = nullptr;
-    m_state = 0;
+    m_s->state2 = static_cast<u16>((requestedFormat & 0x3Fu) | (requestedLayout & 0x7u) << 6 | 3u << 9 |
+                                   (desc.memoryClass ? 1u : 0u) << 12);
+    m_s->clientData = nullptr;
+    m_s->stateWord = 0;
     m_id = INVALID_ID;
-    m_dirty = 0xFFE2;
-    m_flags = desc.isRenderTarget ? EF_RENDER_TARGET : 0;
-    m_lockState = 0;
-    m_lockTarget = 0;
+    m_s->dirty = 0xFFE2;
+    m_s->flags = desc.isRenderTarget ? EF_RENDER_TARGET : 0;
+    m_s->lockState = 0;
+    m_s->lockTarget = 0;
 
     // A zero size has no levels at all; the texture still keeps one so that
     // its tables stay addressable.
-    m_levelCount = 1;
+    m_s->levelCount = 1;
     if (mipmaps) {
         // The texture's own depth: a 2D description may carry any depth,
         // which must not add levels or bytes to a texture that has none.
         const u32 levels =
             getMipmapLevelCount(static_cast<u32>(m_width), static_cast<u32>(m_height), static_cast<u32>(m_depth));
-        m_levelCount = static_cast<u8>(levels > 1 ? levels : 1);
+        m_s->levelCount = static_cast<u8>(levels > 1 ? levels : 1);
     }
-    m_anisotropy = 1.0f;
-    m_lodBias = 0.0f;
-    m_minLod = 0.0f;
-    m_proxy = nullptr;
-    m_substitute = nullptr;
+    m_s->anisotropy = 1.0f;
+    m_s->lodBias = 0.0f;
+    m_s->minLod = 0.0f;
+    m_s->proxy = nullptr;
+    m_s->substitute = nullptr;
 
-    const u32 minFilter = m_levelCount > 1 ? ETF_LINEAR_MIPMAP_NEAREST : ETF_LINEAR;
-    m_state = (desc.type & 0x7u) | (desc.layout & 0x7u) << 3 | (desc.pixelFormat & 0x3Fu) << 6 |
-              (desc.usage & 0x3u) << 12 | minFilter << 14 | static_cast<u32>(ETF_LINEAR) << 17;
+    const u32 minFilter = m_s->levelCount > 1 ? ETF_LINEAR_MIPMAP_NEAREST : ETF_LINEAR;
+    m_s->stateWord = (desc.type & 0x7u) | (desc.layout & 0x7u) << 3 | (desc.pixelFormat & 0x3Fu) << 6 |
+                     (desc.usage & 0x3u) << 12 | minFilter << 14 | static_cast<u32>(ETF_LINEAR) << 17;
     for (u32 shift : WRAP_SHIFT) {
         setStateBits(shift, 3, ETW_CLAMP_TO_EDGE);
     }
@@ -154,7 +156,7 @@ void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 req
             setWrap(axis, ETW_REPEAT);
         }
     }
-    m_maxLod = static_cast<f32>(m_levelCount - 1);
+    m_s->maxLod = static_cast<f32>(m_s->levelCount - 1);
 
     buildLevelTable();
     markAllDirty(true);
@@ -162,16 +164,30 @@ void ITexture::initialise(const STextureDesc& desc, u32 requestedFormat, u32 req
 
 void ITexture::buildLevelTable()
 {
-    m_levelTable.assign(m_levelCount + 1u + (getFaceCount() * m_levelCount + 31u) / 32u, 0u);
+    m_s->levelTable.assign(m_s->levelCount + 1u + (getFaceCount() * m_s->levelCount + 31u) / 32u, 0u);
     computeLevelOffsets(getPixelFormat(), getLayout(), static_cast<u32>(m_width), static_cast<u32>(m_height),
-                        static_cast<u32>(m_depth), m_levelCount, m_levelTable.data());
+                        static_cast<u32>(m_depth), m_s->levelCount, m_s->levelTable.data());
 }
 
 ITexture::~ITexture()
 {
     if (!m_parent) {
         setData(nullptr, true, false);
+        releaseFromMemoryProvider();
     }
+}
+
+void ITexture::releaseFromMemoryProvider()
+{
+    if (m_s->memoryProvider) {
+        m_s->memoryProvider->release(this);
+    }
+}
+
+void ITexture::markLoaded()
+{
+    setLoadFrame(os::Timer::getTickCount());
+    setFlags(EF_LOADED, true);
 }
 
 STextureDesc ITexture::getDescription() const
@@ -184,15 +200,15 @@ STextureDesc ITexture::getDescription() const
     desc.width = m_width;
     desc.height = m_height;
     desc.depth = m_depth;
-    desc.hasMipmaps = m_levelCount > 1;
-    desc.isRenderTarget = (m_flags & EF_RENDER_TARGET) != 0;
+    desc.hasMipmaps = m_s->levelCount > 1;
+    desc.isRenderTarget = (m_s->flags & EF_RENDER_TARGET) != 0;
     return desc;
 }
 
 void ITexture::setStateBits(u32 shift, u32 width, u32 value)
 {
     const u32 mask = ((1u << width) - 1u) << shift;
-    m_state = (m_state & ~mask) | ((value << shift) & mask);
+    m_s->stateWord = (m_s->stateWord & ~mask) | ((value << shift) & mask);
 }
 
 void ITexture::setMinFilter(E_TEXTURE_FILTER filter)
@@ -200,11 +216,11 @@ void ITexture::setMinFilter(E_TEXTURE_FILTER filter)
     if (filter == getMinFilter()) {
         return;
     }
-    if (filter > ETF_LINEAR && m_levelCount < 2) {
+    if (filter > ETF_LINEAR && m_s->levelCount < 2) {
         return;
     }
     setStateBits(14, 3, filter);
-    m_dirty |= ED_MIN_FILTER;
+    m_s->dirty |= ED_MIN_FILTER;
 }
 
 void ITexture::setMagFilter(E_TEXTURE_FILTER filter)
@@ -213,7 +229,7 @@ void ITexture::setMagFilter(E_TEXTURE_FILTER filter)
         return;
     }
     setStateBits(17, 3, filter);
-    m_dirty |= ED_MAG_FILTER;
+    m_s->dirty |= ED_MAG_FILTER;
 }
 
 E_TEXTURE_WRAP ITexture::getWrap(u32 axis) const
@@ -221,7 +237,7 @@ E_TEXTURE_WRAP ITexture::getWrap(u32 axis) const
     if (axis > 2) {
         return ETW_REPEAT;
     }
-    return static_cast<E_TEXTURE_WRAP>((m_state >> WRAP_SHIFT[axis]) & 0x7u);
+    return static_cast<E_TEXTURE_WRAP>((m_s->stateWord >> WRAP_SHIFT[axis]) & 0x7u);
 }
 
 void ITexture::setWrap(u32 axis, E_TEXTURE_WRAP mode)
@@ -237,25 +253,25 @@ void ITexture::setWrap(u32 axis, E_TEXTURE_WRAP mode)
         return;
     }
     setStateBits(WRAP_SHIFT[axis], 3, mode);
-    m_dirty = static_cast<u16>(m_dirty | (ED_WRAP_S << axis));
+    m_s->dirty = static_cast<u16>(m_s->dirty | (ED_WRAP_S << axis));
 }
 
 void ITexture::setLODBias(f32 bias)
 {
-    if (bias == m_lodBias) {
+    if (bias == m_s->lodBias) {
         return;
     }
-    m_lodBias = bias;
-    m_dirty |= ED_LOD_BIAS;
+    m_s->lodBias = bias;
+    m_s->dirty |= ED_LOD_BIAS;
 }
 
 void ITexture::setMaxLOD(f32 lod)
 {
-    if (lod == m_maxLod) {
+    if (lod == m_s->maxLod) {
         return;
     }
-    m_maxLod = lod;
-    m_dirty |= ED_MAX_LOD;
+    m_s->maxLod = lod;
+    m_s->dirty |= ED_MAX_LOD;
 }
 
 void ITexture::copySamplingState(const boost::intrusive_ptr<ITexture>& source)
@@ -263,17 +279,17 @@ void ITexture::copySamplingState(const boost::intrusive_ptr<ITexture>& source)
     if (!source) {
         return;
     }
-    const f32 anisotropy = source->m_anisotropy < 1.0f ? 1.0f : source->m_anisotropy;
-    if (anisotropy != m_anisotropy) {
-        m_anisotropy = anisotropy;
-        m_dirty |= ED_ANISOTROPY;
+    const f32 anisotropy = source->m_s->anisotropy < 1.0f ? 1.0f : source->m_s->anisotropy;
+    if (anisotropy != m_s->anisotropy) {
+        m_s->anisotropy = anisotropy;
+        m_s->dirty |= ED_ANISOTROPY;
     }
-    setLODBias(source->m_lodBias);
-    if (source->m_minLod != m_minLod) {
-        m_minLod = source->m_minLod;
-        m_dirty |= ED_MIN_LOD;
+    setLODBias(source->m_s->lodBias);
+    if (source->m_s->minLod != m_s->minLod) {
+        m_s->minLod = source->m_s->minLod;
+        m_s->dirty |= ED_MIN_LOD;
     }
-    setMaxLOD(source->m_maxLod);
+    setMaxLOD(source->m_s->maxLod);
     setMinFilter(source->getMinFilter());
     setMagFilter(source->getMagFilter());
     setWrap(0, source->getWrap(0));
@@ -301,50 +317,50 @@ bool ITexture::setAlphaTexture(const boost::intrusive_ptr<ITexture>& alpha, u32 
     if ((alpha && alpha->getType() != getType()) || channel > 3) {
         return false;
     }
-    m_alphaTexture = alpha;
+    m_s->alphaTexture = alpha;
     const u32 stored = alpha ? channel : 3u;
-    m_state2 = static_cast<u16>((m_state2 & ~(0x3u << 9)) | stored << 9);
+    m_s->state2 = static_cast<u16>((m_s->state2 & ~(0x3u << 9)) | stored << 9);
     return true;
 }
 
 void ITexture::setSourceInfo(const char* path, s32 offset, s32 size)
 {
-    m_sourcePath = path ? path : "";
-    m_sourceOffset = offset;
-    m_sourceSize = size;
+    m_s->sourcePath = path ? path : "";
+    m_s->sourceOffset = offset;
+    m_s->sourceSize = size;
 }
 
 void ITexture::freeClientData()
 {
-    if (m_clientData && (m_flags & EF_OWNS_DATA)) {
-        delete[] static_cast<u8*>(m_clientData);
+    if (m_s->clientData && (m_s->flags & EF_OWNS_DATA)) {
+        delete[] static_cast<u8*>(m_s->clientData);
     }
-    m_clientData = nullptr;
+    m_s->clientData = nullptr;
 }
 
 void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
 {
     bool changed = false;
-    if (data != m_clientData) {
+    if (data != m_s->clientData) {
         freeClientData();
-        m_clientData = data;
+        m_s->clientData = data;
         changed = data != nullptr;
         if (changed) {
-            m_dirty |= ED_UPLOAD;
+            m_s->dirty |= ED_UPLOAD;
         }
     }
     if (!data) {
         // Nothing to free later.
         setFlags(EF_OWNS_DATA, true);
-        if (m_flags & EF_BOUND) {
+        if (m_s->flags & EF_BOUND) {
             clearDirty(ED_UPLOAD);
         }
-        setFlags(EF_LEVEL0_ONLY, level0Only && m_levelCount > 1);
+        setFlags(EF_LEVEL0_ONLY, level0Only && m_s->levelCount > 1);
     } else {
         setFlags(EF_OWNS_DATA, takeOwnership);
-        if (level0Only && m_levelCount > 1) {
-            if (!(m_flags & EF_LEVEL0_ONLY)) {
-                const u32 words = (m_levelCount + 31u) / 32u;
+        if (level0Only && m_s->levelCount > 1) {
+            if (!(m_s->flags & EF_LEVEL0_ONLY)) {
+                const u32 words = (m_s->levelCount + 31u) / 32u;
                 for (u32 i = 0; i < words; ++i) {
                     dirtyBits()[i] = 0;
                 }
@@ -354,14 +370,14 @@ void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
             setFlags(EF_LEVEL0_ONLY, false);
         }
         if (changed) {
-            if (m_flags & EF_LEVEL0_ONLY) {
+            if (m_s->flags & EF_LEVEL0_ONLY) {
                 markLevelDirty(0, false);
             } else {
                 markAllDirty(false);
             }
         }
     }
-    if ((m_dirty & ED_UPLOAD) && (m_flags & EF_LEVEL0_ONLY)) {
+    if ((m_s->dirty & ED_UPLOAD) && (m_s->flags & EF_LEVEL0_ONLY)) {
         const bool compressed = isCompressedPixelFormat(getPixelFormat());
         const bool canGenerate = queryDriverFeature(EVDF_GENERATE_MIPMAPS) &&
                                  (!compressed || queryDriverFeature(EVDF_GENERATE_MIPMAPS_COMPRESSED));
@@ -370,7 +386,7 @@ void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
                               "texture %s: disablin mipmaps for texture with level 0 only data because "
                               "%smipmap generation is not supported",
                               m_name.c_str(), compressed ? "compressed pixel format " : "");
-            m_levelCount = 1;
+            m_s->levelCount = 1;
             setFlags(EF_LEVEL0_ONLY, false);
             setMinFilter(ETF_NEAREST);
             // The table must match the one level left, or its dirty bits
@@ -383,25 +399,25 @@ void ITexture::setData(void* data, bool takeOwnership, bool level0Only)
 
 void ITexture::setDirtyBit(u32 face, u32 level)
 {
-    const u32 bit = face * m_levelCount + level;
+    const u32 bit = face * m_s->levelCount + level;
     dirtyBits()[bit / 32] |= 1u << (bit % 32);
 }
 
 bool ITexture::isFaceLevelDirty(u8 face, u8 level) const
 {
-    if (face >= getFaceCount() || level >= m_levelCount) {
+    if (face >= getFaceCount() || level >= m_s->levelCount) {
         return false;
     }
-    const u32 bit = face * m_levelCount + level;
-    return (m_levelTable[m_levelCount + 1u + bit / 32] & (1u << (bit % 32))) != 0;
+    const u32 bit = face * m_s->levelCount + level;
+    return (m_s->levelTable[m_s->levelCount + 1u + bit / 32] & (1u << (bit % 32))) != 0;
 }
 
 void ITexture::markLevelDirty(u8 level, bool force)
 {
-    if ((!m_clientData && !force) || level >= m_levelCount) {
+    if ((!m_s->clientData && !force) || level >= m_s->levelCount) {
         return;
     }
-    m_dirty |= ED_UPLOAD;
+    m_s->dirty |= ED_UPLOAD;
     for (u32 face = 0; face < getFaceCount(); ++face) {
         setDirtyBit(face, level);
     }
@@ -409,20 +425,20 @@ void ITexture::markLevelDirty(u8 level, bool force)
 
 void ITexture::markFaceLevelDirty(u8 face, u8 level, bool force)
 {
-    if ((!m_clientData && !force) || face >= getFaceCount() || level >= m_levelCount) {
+    if ((!m_s->clientData && !force) || face >= getFaceCount() || level >= m_s->levelCount) {
         return;
     }
-    m_dirty |= ED_UPLOAD;
+    m_s->dirty |= ED_UPLOAD;
     setDirtyBit(face, level);
 }
 
 void ITexture::markAllDirty(bool force)
 {
-    if (!m_clientData && !force) {
+    if (!m_s->clientData && !force) {
         return;
     }
-    m_dirty |= ED_UPLOAD;
-    const u32 levels = (m_flags & EF_LEVEL0_ONLY) ? 1u : m_levelCount;
+    m_s->dirty |= ED_UPLOAD;
+    const u32 levels = (m_s->flags & EF_LEVEL0_ONLY) ? 1u : m_s->levelCount;
     for (u32 face = 0; face < getFaceCount(); ++face) {
         for (u32 level = 0; level < levels; ++level) {
             setDirtyBit(face, level);
@@ -433,15 +449,15 @@ void ITexture::markAllDirty(bool force)
 u32 ITexture::computeStorageSize(u32 format, u32 layout) const
 {
     return computeMipChainSize3D(format, static_cast<u32>(m_width), static_cast<u32>(m_height),
-                                 static_cast<u32>(m_depth), m_levelCount, layout == ETL_LINEAR_UNIFORM_PITCH) *
+                                 static_cast<u32>(m_depth), m_s->levelCount, layout == ETL_LINEAR_UNIFORM_PITCH) *
            getFaceCount();
 }
 
 u32 ITexture::getClientMemorySize() const
 {
-    u32 size = (m_clientData && (m_flags & EF_LOADED)) ? getDataSize() : 0u;
-    if (m_proxy && !m_proxy->isRegistered()) {
-        size += m_proxy->getClientMemorySize();
+    u32 size = (m_s->clientData && (m_s->flags & EF_LOADED)) ? getDataSize() : 0u;
+    if (m_s->proxy && !m_s->proxy->isRegistered()) {
+        size += m_s->proxy->getClientMemorySize();
     }
     return size;
 }
@@ -449,27 +465,27 @@ u32 ITexture::getClientMemorySize() const
 u32 ITexture::getStorageSize(bool storedFormat, bool withoutProxy) const
 {
     u32 size = 0;
-    if (m_flags & EF_BOUND) {
+    if (m_s->flags & EF_BOUND) {
         size = storedFormat ? computeStorageSize(getPixelFormat(), getLayout())
                             : computeStorageSize(getRequestedPixelFormat(), getRequestedLayout());
     }
-    if (m_proxy && !withoutProxy && !m_proxy->isRegistered()) {
-        size += m_proxy->getStorageSize(storedFormat, false);
+    if (m_s->proxy && !withoutProxy && !m_s->proxy->isRegistered()) {
+        size += m_s->proxy->getStorageSize(storedFormat, false);
     }
     return size;
 }
 
 u32 ITexture::getLevelSize(u8 level) const
 {
-    if (level >= m_levelCount) {
+    if (level >= m_s->levelCount) {
         return 0;
     }
-    return m_levelTable[level + 1u] - m_levelTable[level];
+    return m_s->levelTable[level + 1u] - m_s->levelTable[level];
 }
 
 u32 ITexture::getFaceSize() const
 {
-    return (m_flags & EF_LEVEL0_ONLY) ? getLevelSize(0) : m_levelTable[m_levelCount];
+    return (m_s->flags & EF_LEVEL0_ONLY) ? getLevelSize(0) : m_s->levelTable[m_s->levelCount];
 }
 
 u32 ITexture::getDataSize() const
@@ -510,14 +526,14 @@ void ITexture::getTextureMatrixScaleOffset(core::vector3df& scale, core::vector3
 void* ITexture::getData(u8 face, u8 level)
 {
     // Past the counts the offsets would lead outside the client data.
-    if (!m_clientData || face >= getFaceCount() || level >= m_levelCount) {
+    if (!m_s->clientData || face >= getFaceCount() || level >= m_s->levelCount) {
         return nullptr;
     }
-    u8* data = static_cast<u8*>(m_clientData);
-    if (m_flags & EF_LEVEL0_ONLY) {
+    u8* data = static_cast<u8*>(m_s->clientData);
+    if (m_s->flags & EF_LEVEL0_ONLY) {
         return data + static_cast<size_t>(face) * getLevelSize(0);
     }
-    return data + static_cast<size_t>(face) * alignUp(getFaceSize(), FACE_ALIGNMENT) + m_levelTable[level];
+    return data + static_cast<size_t>(face) * alignUp(getFaceSize(), FACE_ALIGNMENT) + m_s->levelTable[level];
 }
 
 void* ITexture::getLevelData(u8 level)
@@ -528,38 +544,44 @@ void* ITexture::getLevelData(u8 level)
 void* ITexture::lock(u32 mode, u8 face, u8 level)
 {
     debugger::CScopedProfileEvent event(debugger::EPS_TEX_LOCK);
-    if (face >= getFaceCount() || level >= m_levelCount) {
+    if (face >= getFaceCount() || level >= m_s->levelCount) {
         return nullptr;
     }
     const u32 depth = getLockDepth();
     if (depth > 0) {
-        if (face != (m_lockTarget & 0x7u) || level != (m_lockTarget >> 3)) {
+        if (face != (m_s->lockTarget & 0x7u) || level != (m_s->lockTarget >> 3)) {
             return nullptr;
         }
         // A 32nd nesting would carry into the mode bits.
         if (depth >= MAX_LOCK_DEPTH) {
             return nullptr;
         }
-        m_lockState = static_cast<u8>(m_lockState + 1u);
-        return (m_flags & EF_LOCK_MAPPED) ? getMappedData() : getData(face, level);
+        m_s->lockState = static_cast<u8>(m_s->lockState + 1u);
+        return (m_s->flags & EF_LOCK_MAPPED) ? getMappedData() : getData(face, level);
     }
-    if (!m_clientData && (m_flags & EF_BOUND)) {
+    if (!m_s->clientData && (m_s->flags & EF_BOUND)) {
         void* mapped = mapImpl(mode, face, level);
         if (mapped) {
             setFlags(EF_LOCK_MAPPED, true);
-            m_lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
-            m_lockTarget = static_cast<u8>(level << 3 | face);
+            m_s->lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
+            m_s->lockTarget = static_cast<u8>(level << 3 | face);
             setFlags(EF_LOCKED_LEVEL0, face == 0 && level == 0);
         }
         return mapped;
     }
-    if (!m_clientData) {
-        setData(new u8[getDataSize()](), true, (m_flags & EF_LEVEL0_ONLY) != 0);
+    if (!m_s->clientData) {
+        CTextureManager* manager = m_driver ? m_driver->getTextureManager() : nullptr;
+        if (manager && manager->getFlag(CTextureManager::ETMO_LOAD_ON_LOCK)) {
+            manager->loadDataOnLock(this);
+        }
     }
-    m_lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
-    m_lockTarget = static_cast<u8>(level << 3 | face);
+    if (!m_s->clientData) {
+        setData(new u8[getDataSize()](), true, (m_s->flags & EF_LEVEL0_ONLY) != 0);
+    }
+    m_s->lockState = static_cast<u8>((mode & 0x7u) << 5 | 1u);
+    m_s->lockTarget = static_cast<u8>(level << 3 | face);
     setFlags(EF_LOCKED_LEVEL0, face == 0 && level == 0);
-    if (m_clientData) {
+    if (m_s->clientData) {
         markFaceLevelDirty(face, level, false);
     }
     return getData(face, level);
@@ -569,36 +591,47 @@ void ITexture::unlock()
 {
     debugger::CScopedProfileEvent event(debugger::EPS_TEX_UNLOCK);
     if (getLockDepth() > 1) {
-        m_lockState = static_cast<u8>(m_lockState - 1u);
+        m_s->lockState = static_cast<u8>(m_s->lockState - 1u);
         return;
     }
-    if (m_flags & EF_LOCK_MAPPED) {
+    if (m_s->flags & EF_LOCK_MAPPED) {
         unmapImpl();
         setFlags(EF_LOCK_MAPPED, false);
     }
-    m_lockState = 0;
-    m_lockTarget = 0;
+    m_s->lockState = 0;
+    m_s->lockTarget = 0;
     setFlags(EF_LOCKED_LEVEL0, false);
 }
 
 void ITexture::bind(u32 bindFlags, u32 argument)
 {
-    if ((m_flags & EF_BOUND) && !(m_dirty & ED_UPLOAD)) {
+    if (m_s->dirty & ED_LOAD_FROM_SOURCE) {
+        CTextureManager* manager = m_driver ? m_driver->getTextureManager() : nullptr;
+        if (manager) {
+            manager->reloadFromSource(this);
+        }
+    }
+    if ((m_s->flags & EF_BOUND) && !(m_s->dirty & ED_UPLOAD)) {
         return;
     }
     if (!bindImpl(bindFlags, argument)) {
         return;
     }
-    if ((bindFlags & 4) || (m_dirty & ED_LOADED_AT_BIND)) {
-        m_loadFrame = os::Timer::getTickCount();
-        setFlags(EF_LOADED, true);
+    if ((bindFlags & 4) || (m_s->dirty & ED_LOADED_AT_BIND)) {
+        markLoaded();
     }
     clearDirty(ED_DISCARD_AT_BIND | ED_LOADED_AT_BIND);
+    // Inside a draw or a render-target commit on the main thread the driver
+    // is about to commit its textures anyway.
+    const bool inCommit = (m_driver && (m_driver->getStateFlags() & EDSF_IN_COMMIT)) && zkf::Thread::IsMainThread();
+    if (queryDriverFeature(EVDF_FORCE_COMMIT_TEXTURE) && !(bindFlags & 8) && !inCommit) {
+        m_driver->forceCommitTexture(this, bindFlags);
+    }
 }
 
 void ITexture::unbind(u32 flags, u32 argument)
 {
-    if (!(m_flags & EF_BOUND)) {
+    if (!(m_s->flags & EF_BOUND)) {
         return;
     }
     if (unbindImpl(flags, argument) && (flags & 4)) {
@@ -608,7 +641,7 @@ void ITexture::unbind(u32 flags, u32 argument)
 
 void ITexture::reset(const STextureDesc& desc, u32 requestedFormat, u32 requestedLayout)
 {
-    if (m_flags & EF_BOUND) {
+    if (m_s->flags & EF_BOUND) {
         const STextureDesc current = getDescription();
         const s32 depth = desc.type == ETT_3D ? desc.depth : 1;
         const bool differs = desc.pixelFormat != current.pixelFormat || desc.layout != current.layout ||
@@ -623,7 +656,8 @@ void ITexture::reset(const STextureDesc& desc, u32 requestedFormat, u32 requeste
     boost::intrusive_ptr<io::CAttributes> saved(new io::CAttributes(m_driver));
     serializeAttributes(saved.get());
     setData(nullptr, true, false);
-    m_levelTable.clear();
+    releaseFromMemoryProvider();
+    m_s->levelTable.clear();
     initialise(desc, requestedFormat, requestedLayout);
     m_id = id;
     deserializeSamplingState(saved.get());
@@ -646,10 +680,10 @@ void ITexture::serializeAttributes(io::IAttributes* out) const
     out->addInt("Size", static_cast<s32>(getDataSize()), DESCRIPTION_TAG);
     out->addInt("Pitch", static_cast<s32>(getPitch()), DESCRIPTION_TAG);
     out->addInt("Slice Pitch", static_cast<s32>(getSlicePitch()), DESCRIPTION_TAG);
-    out->addInt("Mipmap Count", m_levelCount, DESCRIPTION_TAG);
-    out->addBool("Has Only Client Level 0", (m_flags & EF_LEVEL0_ONLY) != 0, DESCRIPTION_TAG);
-    out->addBool("Is Render Target", (m_flags & EF_RENDER_TARGET) != 0, DESCRIPTION_TAG);
-    const char* status = (m_flags & EF_BOUND) ? "bound" : (m_flags & EF_BIND_FAILED) ? "failed" : "not bound";
+    out->addInt("Mipmap Count", m_s->levelCount, DESCRIPTION_TAG);
+    out->addBool("Has Only Client Level 0", (m_s->flags & EF_LEVEL0_ONLY) != 0, DESCRIPTION_TAG);
+    out->addBool("Is Render Target", (m_s->flags & EF_RENDER_TARGET) != 0, DESCRIPTION_TAG);
+    const char* status = (m_s->flags & EF_BOUND) ? "bound" : (m_s->flags & EF_BIND_FAILED) ? "failed" : "not bound";
     out->addString("Bind Status", status, DESCRIPTION_TAG);
 
     out->beginGroup(SAMPLING_GROUP);
@@ -660,10 +694,10 @@ void ITexture::serializeAttributes(io::IAttributes* out) const
     out->addEnum("Wrap R", static_cast<s32>(getWrap(2)), getTextureWrapNames(), SAMPLING_TAG);
     out->addBool("Compare R To Texture", getCompareRToTexture(), SAMPLING_TAG);
     out->addEnum("Compare Mode", static_cast<s32>(getCompareMode()), getTextureCompareModeNames(), SAMPLING_TAG);
-    out->addFloat("Anisotropy", m_anisotropy, SAMPLING_TAG);
-    out->addFloat("LOD Bias", m_lodBias, SAMPLING_TAG);
-    out->addFloat("Min LOD", m_minLod, SAMPLING_TAG);
-    out->addFloat("Max LOD", m_maxLod, SAMPLING_TAG);
+    out->addFloat("Anisotropy", m_s->anisotropy, SAMPLING_TAG);
+    out->addFloat("LOD Bias", m_s->lodBias, SAMPLING_TAG);
+    out->addFloat("Min LOD", m_s->minLod, SAMPLING_TAG);
+    out->addFloat("Max LOD", m_s->maxLod, SAMPLING_TAG);
     out->endGroup();
 }
 
@@ -691,14 +725,14 @@ void ITexture::deserializeSamplingState(io::IAttributes* in)
     if (in->existsAttribute("Compare R To Texture")) {
         const bool compare = in->getBool("Compare R To Texture");
         if (compare != getCompareRToTexture()) {
-            m_state2 = static_cast<u16>(compare ? (m_state2 | 0x800u) : (m_state2 & ~0x800u));
-            m_dirty |= ED_COMPARE_R_TO_TEXTURE;
+            m_s->state2 = static_cast<u16>(compare ? (m_s->state2 | 0x800u) : (m_s->state2 & ~0x800u));
+            m_s->dirty |= ED_COMPARE_R_TO_TEXTURE;
         }
     }
     const s32 compareMode = in->getEnumIndex("Compare Mode", getTextureCompareModeNames());
     if (compareMode >= 0 && static_cast<u32>(compareMode) != getCompareMode()) {
         setStateBits(29, 3, static_cast<u32>(compareMode));
-        m_dirty |= ED_COMPARE_MODE;
+        m_s->dirty |= ED_COMPARE_MODE;
     }
     const auto readFloat = [in](const char* name, f32& value, u16 dirtyBit, u16& dirty, f32 floor) {
         if (!in->existsAttribute(name)) {
@@ -712,10 +746,10 @@ void ITexture::deserializeSamplingState(io::IAttributes* in)
         }
     };
     constexpr f32 NO_FLOOR = -3.4e38f;
-    readFloat("Anisotropy", m_anisotropy, ED_ANISOTROPY, m_dirty, 1.0f);
-    readFloat("LOD Bias", m_lodBias, ED_LOD_BIAS, m_dirty, NO_FLOOR);
-    readFloat("Min LOD", m_minLod, ED_MIN_LOD, m_dirty, NO_FLOOR);
-    readFloat("Max LOD", m_maxLod, ED_MAX_LOD, m_dirty, NO_FLOOR);
+    readFloat("Anisotropy", m_s->anisotropy, ED_ANISOTROPY, m_s->dirty, 1.0f);
+    readFloat("LOD Bias", m_s->lodBias, ED_LOD_BIAS, m_s->dirty, NO_FLOOR);
+    readFloat("Min LOD", m_s->minLod, ED_MIN_LOD, m_s->dirty, NO_FLOOR);
+    readFloat("Max LOD", m_s->maxLod, ED_MAX_LOD, m_s->dirty, NO_FLOOR);
     in->endGroup();
 }
 
@@ -736,8 +770,8 @@ void ITexture::returnToManager()
         keepDriver = m_driver;
     }
     const boost::intrusive_ptr<ITexture> keepParent = m_parent;
-    const boost::intrusive_ptr<ITexture> keepAlpha = m_alphaTexture;
-    const boost::intrusive_ptr<ITexture> keepProxy = m_proxy;
+    const boost::intrusive_ptr<ITexture> keepAlpha = m_s->alphaTexture;
+    const boost::intrusive_ptr<ITexture> keepProxy = m_s->proxy;
     manager->releaseIfUnused(this);
 }
 

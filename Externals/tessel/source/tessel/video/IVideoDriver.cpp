@@ -9,6 +9,7 @@
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CTextureManager.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/IBuffer.h"
@@ -277,6 +278,10 @@ void IVideoDriver::onEndFrame()
     m_shaderManager->removeUnusedPrograms();
     // Lookup tables are textures of the texture manager's registry and
     // leave it with their last holder: there is no separate cache to sweep.
+    // Changed texture files are reloaded here, once per frame.
+    if (m_textureManager) {
+        m_textureManager->update();
+    }
     if (zkf::ThreadRegistry* threads = zkf::ThreadRegistry::GetInstance()) {
         threads->ReapThreads();
     }
