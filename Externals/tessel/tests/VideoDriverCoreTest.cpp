@@ -11,6 +11,7 @@
 #include "tessel/io/CAttributes.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
+#include "tessel/video/CImage.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
