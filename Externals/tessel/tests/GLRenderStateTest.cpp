@@ -3,6 +3,7 @@
 #include "GLRecordingDispatch.h"
 #include "RecordingLogger.h"
 #include "tessel/video/CScreenRenderTarget.h"
+#include "tessel/video/STextureDesc.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "tessel/video/opengl/GLRenderStateValues.h"
 
@@ -23,6 +24,8 @@ public:
     using video::CCommonGLDriver::clearImpl;
     using video::CCommonGLDriver::setScissorImpl;
     using video::CCommonGLDriver::setViewportImpl;
+    // Stands in for the texture binding that fills the cache.
+    void setBoundTexture(u32 type, u32 unit, video::ITexture* texture) { m_boundTextures[type * 8 + unit] = texture; }
 };
 
 class GLRenderStateTest : public ::testing::Test {
@@ -35,6 +38,7 @@ protected:
         stub.strings[video::gl::SHADING_LANGUAGE_VERSION] = "4.50";
         stub.strings[video::gl::EXTENSIONS] = "GL_ARB_framebuffer_object GL_ARB_sync";
         stub.integers[video::gl::MAX_VERTEX_ATTRIBS] = 40;
+        stub.integers[video::gl::MAX_TEXTURE_IMAGE_UNITS] = 16;
         driver = new StateTestDriver;
         ASSERT_TRUE(driver->init(video::SGLWindowHandles(), tessel::core::dimension2di(128, 128)));
         stub.calls.clear();
@@ -196,9 +200,45 @@ TEST_F(GLRenderStateTest, ClearsSendChangedClearValuesOnly)
     EXPECT_EQ(calls(), (std::vector<std::string>{"glDepthMask(1)", "glClear(1280)", "glDepthMask(0)"}));
 }
 
+TEST_F(GLRenderStateTest, FramebufferCommitSendsDepthRangeStencilMaskAndDither)
+{
+    driver->setDepthRange(0.25f, 0.75f);
+    driver->setStencilMask(15);
+    driver->setDitherEnable(false);
+    EXPECT_TRUE(driver->isClearColorDirty());
+    driver->commitFramebufferState();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"glDepthRange(0.25,0.75)", "glStencilMask(15)", "glDisable(3024)"}));
+    EXPECT_FALSE(driver->isClearColorDirty());
+
+    // Unchanged values are neither marked dirty nor sent again.
+    GLStub::get().calls.clear();
+    driver->setDepthRange(0.25f, 0.75f);
+    driver->setStencilMask(15);
+    driver->setDitherEnable(false);
+    EXPECT_FALSE(driver->isClearColorDirty());
+    driver->commitFramebufferState();
+    EXPECT_TRUE(calls().empty());
+
+    // A stencil clear writes every bit, then puts the mask back.
+    driver->clearImpl(4);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"glStencilMask(255)", "glClear(1024)", "glStencilMask(15)"}));
+    GLStub::get().calls.clear();
+    driver->setDitherEnable(true);
+    driver->commitFramebufferState();
+    EXPECT_EQ(calls(), std::vector<std::string>{"glEnable(3024)"});
+}
+
 TEST_F(GLRenderStateTest, RestoreResendsEverythingAndDisablesHighAttributeArrays)
 {
+    // The cache is only compared, never followed.
+    int marker = 0;
+    video::ITexture* texture = reinterpret_cast<video::ITexture*>(&marker);
+    driver->setBoundTexture(video::ETT_2D, 0, texture);
+    driver->setBoundTexture(video::ETT_CUBE_MAP, 7, texture);
+    ASSERT_EQ(driver->getBoundTexture(video::ETT_2D, 0), texture);
     driver->restoreShadowState();
+    EXPECT_EQ(driver->getBoundTexture(video::ETT_2D, 0), nullptr);
+    EXPECT_EQ(driver->getBoundTexture(video::ETT_CUBE_MAP, 7), nullptr);
     EXPECT_EQ(GLStub::get().count("glBlendFunc(1,0)"), 1u);
     EXPECT_EQ(GLStub::get().count("glDepthFunc(515)"), 1u);
     EXPECT_EQ(GLStub::get().count("glStencilFunc(519,0,255)"), 1u);

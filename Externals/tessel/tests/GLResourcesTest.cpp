@@ -28,6 +28,11 @@ protected:
         GLStub::get().calls.clear();
         return driver;
     }
+    // The GL driver's syncs are CGLSync.
+    static boost::intrusive_ptr<video::CGLSync> makeSync(video::CWin32GLDriver& driver, tessel::u32 argument)
+    {
+        return static_cast<video::CGLSync*>(driver.createSync(argument).get());
+    }
     const std::vector<std::string>& calls() const { return GLStub::get().calls; }
 
     tesseltest::RecordingLogger log;
@@ -37,9 +42,10 @@ TEST_F(GLResourcesTest, QueriesUseTheirTypesTarget)
 {
     boost::intrusive_ptr<video::CWin32GLDriver> driver = makeDriver(405, "");
     for (tessel::u8 type = 0; type < 6; ++type) {
-        boost::intrusive_ptr<video::CGLQuery> query = driver->createQuery(type);
-        driver->beginQuery(*query);
-        driver->endQuery(*query);
+        boost::intrusive_ptr<video::IQuery> query = driver->createQuery(type);
+        EXPECT_EQ(query->getType(), type);
+        driver->beginQuery(query.get());
+        driver->endQuery(query.get());
         EXPECT_EQ(query->getResult(), 0u);
         EXPECT_FALSE(query->isResultAvailable());
     }
@@ -53,10 +59,10 @@ TEST_F(GLResourcesTest, QueriesUseTheirTypesTarget)
 TEST_F(GLResourcesTest, SyncObjectsFenceAndWait)
 {
     boost::intrusive_ptr<video::CWin32GLDriver> driver = makeDriver(405, "");
-    boost::intrusive_ptr<video::CGLSync> sync = driver->createSync(9);
+    boost::intrusive_ptr<video::CGLSync> sync = makeSync(*driver, 9);
     EXPECT_EQ(sync->getArgument(), 9u);
     EXPECT_TRUE(sync->wait(0));
-    driver->insertFence(*sync);
+    driver->insertFence(sync.get());
     EXPECT_EQ(calls(), std::vector<std::string>{"glFenceSync(37143,0)"});
     // The stub answers 0 for the fence handle, so nothing is held.
     EXPECT_FALSE(sync->hasFence());
@@ -65,13 +71,13 @@ TEST_F(GLResourcesTest, SyncObjectsFenceAndWait)
 TEST_F(GLResourcesTest, FencesWithoutSyncObjects)
 {
     boost::intrusive_ptr<video::CWin32GLDriver> nv = makeDriver(201, "GL_NV_fence");
-    boost::intrusive_ptr<video::CGLSync> sync = nv->createSync(0);
-    nv->insertFence(*sync);
+    boost::intrusive_ptr<video::CGLSync> sync = makeSync(*nv, 0);
+    nv->insertFence(sync.get());
     EXPECT_EQ(calls(), (std::vector<std::string>{"glGenFences(1,p)", "glSetFenceWithCondition(0,34034)"}));
 
     boost::intrusive_ptr<video::CWin32GLDriver> apple = makeDriver(201, "GL_APPLE_fence");
-    boost::intrusive_ptr<video::CGLSync> other = apple->createSync(0);
-    apple->insertFence(*other);
+    boost::intrusive_ptr<video::CGLSync> other = makeSync(*apple, 0);
+    apple->insertFence(other.get());
     EXPECT_EQ(calls(), (std::vector<std::string>{"glGenFences(1,p)", "glSetFence(0)"}));
 }
 

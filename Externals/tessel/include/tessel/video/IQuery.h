@@ -21,6 +21,9 @@ class IQuery : public IReferenceCounted {
 public:
     explicit IQuery(u32 type) : m_type(type) {}
     u32 getType() const { return m_type; }
+    // The counted value once available; a driver without queries has none.
+    virtual u32 getResult() const { return 0; }
+    virtual bool isResultAvailable() const { return false; }
 
 private:
     u32 m_type;

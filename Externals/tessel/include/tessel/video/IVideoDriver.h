@@ -152,6 +152,39 @@ public:
     }
     SColor getClearColor() const { return m_clearColor; }
     bool isClearColorDirty() const { return m_clearColorDirty; }
+    // ---- Frame-buffer state beside the clear values ----
+    // Each setter makes the frame-buffer state dirty only when the value
+    // changes; the concrete driver sends it with its next clear or draw.
+    f32 getDepthRangeNear() const { return m_depthRangeNear; }
+    f32 getDepthRangeFar() const { return m_depthRangeFar; }
+    void setDepthRange(f32 nearValue, f32 farValue)
+    {
+        if (nearValue == m_depthRangeNear && farValue == m_depthRangeFar) {
+            return;
+        }
+        m_depthRangeNear = nearValue;
+        m_depthRangeFar = farValue;
+        m_clearColorDirty = true;
+    }
+    u8 getStencilMask() const { return m_stencilMask; }
+    void setStencilMask(u8 mask)
+    {
+        if (mask == m_stencilMask) {
+            return;
+        }
+        m_stencilMask = mask;
+        m_clearColorDirty = true;
+    }
+    bool getDitherEnable() const { return m_ditherEnable; }
+    void setDitherEnable(bool enable)
+    {
+        if (enable == m_ditherEnable) {
+            return;
+        }
+        m_ditherEnable = enable;
+        m_clearColorDirty = true;
+    }
+    // ---- end of frame-buffer state ----
 
     // Whether the driver has `feature` (an E_VIDEO_DRIVER_FEATURE). A bit
     // past the last feature is reported and answers false.
@@ -343,7 +376,8 @@ public:
         return nullptr;
     }
     virtual boost::intrusive_ptr<IQuery> createQuery(u32 /*type*/) { return nullptr; }
-    virtual boost::intrusive_ptr<ISync> createSync() { return nullptr; }
+    // `argument` is kept by the sync, not interpreted.
+    virtual boost::intrusive_ptr<ISync> createSync(u32 /*argument*/ = 0) { return nullptr; }
     void beginQuery(IQuery* query)
     {
         if (query) {
@@ -501,8 +535,7 @@ private:
     f32 m_clearDepth = 1.0f;
     u8 m_colorMask[4] = {1, 1, 1, 1};
     u8 m_clearStencil = 0;
-    // The rest of the frame-buffer state; only the attribute dump reads it
-    // until the frame-buffer setters exist.
+    // The rest of the frame-buffer state.
     f32 m_depthRangeNear = 0.0f;
     f32 m_depthRangeFar = 1.0f;
     u8 m_stencilMask = 255;

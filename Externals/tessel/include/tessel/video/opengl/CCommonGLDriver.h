@@ -59,17 +59,25 @@ public:
     // glActiveTexture only when `unit` is not the active one.
     void setActiveTextureUnit(u32 unit);
     u32 getActiveTextureUnit() const { return m_activeTextureUnit; }
+    // The texture last set on `unit` for texture type `type`
+    // (E_TEXTURE_TYPE); the cache holds no reference.
+    ITexture* getBoundTexture(u32 type, u32 unit) const
+    {
+        return type < 8 && unit < 8 ? m_boundTextures[type * 8 + unit] : nullptr;
+    }
+    // Empties the bound-texture cache from `firstUnit` on for every texture
+    // type the driver has, without GL calls: the next set binds again.
+    void forgetTextureUnits(u32 firstUnit);
     // Binds GL buffer `name` to cache slot `target` (array, element array,
     // pixel pack, pixel unpack) unless the slot holds it already and bit 0
     // of `flags` (force) is clear; answers `flags` without bit 0.
     u32 bindBuffer(u32 target, u32 name, u32 flags);
     u32 getBoundBuffer(u32 target) const { return target < 6 ? m_boundBuffers[target] : 0; }
-    // Queries of type 0 to 5 (see CGLQuery) and syncs.
-    boost::intrusive_ptr<CGLQuery> createQuery(u8 type);
-    void beginQuery(CGLQuery& query);
-    void endQuery(CGLQuery& query);
-    boost::intrusive_ptr<CGLSync> createSync(u32 argument);
-    void insertFence(CGLSync& sync);
+    // Queries of type 0 to 5 (CGLQuery) and syncs (CGLSync); the queries
+    // and syncs handed back in are this driver's.
+    boost::intrusive_ptr<IQuery> createQuery(u32 type) override;
+    boost::intrusive_ptr<ISync> createSync(u32 argument = 0) override;
+    void insertFence(ISync* sync) override;
 
     // Byte distance under which two changed buffer ranges upload as one.
     u32 getRangeMergeGap() const { return m_rangeMergeGap; }
@@ -98,6 +106,8 @@ protected:
     // Runs what was recorded for the window before presenting it.
     void swapBuffersImpl(u32 clearFlags) override;
     void flushCommands() override;
+    void beginQueryImpl(IQuery* query) override;
+    void endQueryImpl(IQuery* query) override;
 
     bool isWindowTargetCurrent() const;
     // Drawing is not there yet: the pending batch is only emptied.
@@ -108,6 +118,8 @@ protected:
     SGLFramebufferShadow m_shadowFramebufferState;
     u32 m_viewportRotation = 0;
     u32 m_scissorRotation = 0;
+    // Texture type x 8 + unit.
+    ITexture* m_boundTextures[64] = {};
 
 private:
     std::unique_ptr<CTextureManager> m_ownTextureManager;

@@ -2,8 +2,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/video/IQuery.h"
 
 namespace tessel::video {
 
@@ -13,23 +13,21 @@ class CCommonGLDriver;
 // its conservative form (2), primitives generated (3), transform feedback
 // primitives written (4) or time elapsed (5). The driver's features say
 // which types work.
-class CGLQuery : public IReferenceCounted {
+class CGLQuery : public IQuery {
 public:
     // Generates the GL name.
-    CGLQuery(CCommonGLDriver* driver, u8 type);
+    CGLQuery(CCommonGLDriver* driver, u32 type);
     ~CGLQuery() override;
 
-    u8 getType() const { return m_type; }
     u32 getName() const { return m_name; }
     // The GL target of the type.
     u32 getTarget() const;
 
-    u32 getResult() const;
-    bool isResultAvailable() const;
+    u32 getResult() const override;
+    bool isResultAvailable() const override;
 
 private:
     CCommonGLDriver* m_driver;
-    u8 m_type;
     u32 m_name = 0;
 };
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/video/ISync.h"
 
 namespace tessel::video {
 
@@ -11,7 +11,7 @@ class CCommonGLDriver;
 
 // A point in GL's command stream the CPU can wait for: a sync object where
 // the driver has them, else an NV or APPLE fence.
-class CGLSync : public IReferenceCounted {
+class CGLSync : public ISync {
 public:
     // `argument` is the creator's; it is kept, not interpreted.
     CGLSync(CCommonGLDriver* driver, u32 argument);
@@ -22,9 +22,8 @@ public:
 
     // Replaces the fence held with one at the current end of the stream.
     void insertFence();
-    // True once GL passed the fence (which is then dropped); with a timeout
-    // of 0 it only asks. Nanoseconds.
-    bool wait(u64 timeout);
+    // Drops the fence once GL passed it.
+    bool wait(u64 timeout) override;
     // GL's answer for the fence held.
     u32 clientWait(bool flush, u64 timeout) const;
 

@@ -1,5 +1,6 @@
 #include "tessel/video/opengl/CCommonGLDriver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -48,29 +49,45 @@ boost::intrusive_ptr<IBuffer> CCommonGLDriver::createBuffer(const SBufferDesc& d
     return new CBuffer(this, desc);
 }
 
-boost::intrusive_ptr<CGLQuery> CCommonGLDriver::createQuery(u8 type)
+boost::intrusive_ptr<IQuery> CCommonGLDriver::createQuery(u32 type)
 {
     return new CGLQuery(this, type);
 }
 
-void CCommonGLDriver::beginQuery(CGLQuery& query)
+void CCommonGLDriver::beginQueryImpl(IQuery* query)
 {
-    gl::call(m_gl.glBeginQuery, query.getTarget(), query.getName());
+    const CGLQuery* glQuery = static_cast<const CGLQuery*>(query);
+    gl::call(m_gl.glBeginQuery, glQuery->getTarget(), glQuery->getName());
 }
 
-void CCommonGLDriver::endQuery(CGLQuery& query)
+void CCommonGLDriver::endQueryImpl(IQuery* query)
 {
-    gl::call(m_gl.glEndQuery, query.getTarget());
+    gl::call(m_gl.glEndQuery, static_cast<const CGLQuery*>(query)->getTarget());
 }
 
-boost::intrusive_ptr<CGLSync> CCommonGLDriver::createSync(u32 argument)
+boost::intrusive_ptr<ISync> CCommonGLDriver::createSync(u32 argument)
 {
     return new CGLSync(this, argument);
 }
 
-void CCommonGLDriver::insertFence(CGLSync& sync)
+void CCommonGLDriver::insertFence(ISync* sync)
 {
-    sync.insertFence();
+    if (sync != nullptr) {
+        static_cast<CGLSync*>(sync)->insertFence();
+    }
+}
+
+void CCommonGLDriver::forgetTextureUnits(u32 firstUnit)
+{
+    const u32 units = std::min<u32>(getLimits().MaxTextureUnits, 8);
+    for (u32 type = 0; type < 8; ++type) {
+        if (!queryFeature(EVDF_TEXTURE_1D + type)) {
+            continue;
+        }
+        for (u32 unit = firstUnit; unit < units; ++unit) {
+            m_boundTextures[type * 8 + unit] = nullptr;
+        }
+    }
 }
 
 bool CCommonGLDriver::drawPendingBatch()
@@ -366,6 +383,17 @@ void CCommonGLDriver::commitFramebufferState()
     SGLFramebufferShadow& s = m_shadowFramebufferState;
     const SClearValues wanted = getClearValues();
     const SColor color = getClearColor();
+    const f32 nearValue = getDepthRangeNear();
+    const f32 farValue = getDepthRangeFar();
+    if (nearValue != s.DepthRangeNear || farValue != s.DepthRangeFar) {
+        gl::call(m_gl.glDepthRange, static_cast<gl::GLdouble>(nearValue), static_cast<gl::GLdouble>(farValue));
+        s.DepthRangeNear = nearValue;
+        s.DepthRangeFar = farValue;
+    }
+    if (getStencilMask() != s.StencilMask) {
+        gl::call(m_gl.glStencilMask, static_cast<gl::GLuint>(getStencilMask()));
+        s.StencilMask = getStencilMask();
+    }
     const u8* mask = wanted.ColorMask;
     if (mask[0] != s.ColorMask[0] || mask[1] != s.ColorMask[1] || mask[2] != s.ColorMask[2] ||
         mask[3] != s.ColorMask[3]) {
@@ -383,6 +411,10 @@ void CCommonGLDriver::commitFramebufferState()
     if (wanted.ClearDepth != s.ClearDepth) {
         gl::call(m_gl.glClearDepth, static_cast<gl::GLdouble>(wanted.ClearDepth));
         s.ClearDepth = wanted.ClearDepth;
+    }
+    if (getDitherEnable() != s.DitherEnable) {
+        gl::call(getDitherEnable() ? m_gl.glEnable : m_gl.glDisable, gl::DITHER);
+        s.DitherEnable = getDitherEnable();
     }
     if (wanted.ClearStencil != s.ClearStencil) {
         gl::call(m_gl.glClearStencil, static_cast<gl::GLint>(wanted.ClearStencil));

@@ -5,7 +5,7 @@
 
 namespace tessel::video {
 
-CGLQuery::CGLQuery(CCommonGLDriver* driver, u8 type) : m_driver(driver), m_type(type)
+CGLQuery::CGLQuery(CCommonGLDriver* driver, u32 type) : IQuery(type), m_driver(driver)
 {
     gl::call(m_driver->gl().glGenQueries, 1, &m_name);
 }
@@ -19,7 +19,7 @@ CGLQuery::~CGLQuery()
 
 u32 CGLQuery::getTarget() const
 {
-    return m_type < 6 ? gl::kQueryTargets[m_type] : gl::SAMPLES_PASSED;
+    return getType() < 6 ? gl::kQueryTargets[getType()] : gl::SAMPLES_PASSED;
 }
 
 u32 CGLQuery::getResult() const

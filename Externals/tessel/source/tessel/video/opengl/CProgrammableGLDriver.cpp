@@ -262,6 +262,8 @@ void CProgrammableGLDriver::restoreShadowState()
     gl::call(g.glStencilOp, gl::kStencilOperations[c.getStencilOpFail() & 7],
              gl::kStencilOperations[c.getStencilOpZFail() & 7], gl::kStencilOperations[c.getStencilOpZPass() & 7]);
 
+    // Whatever GL now holds on the units, the next set binds again.
+    forgetTextureUnits(0);
     for (u32 slot = 0; slot < 4; ++slot) {
         gl::call(g.glBindBuffer, gl::kBufferTargets[slot], m_boundBuffers[slot]);
     }
