@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "GLRecordingDispatch.h"
 #include "RecordingLogger.h"
+#include "tessel/EngineTaskManagers.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
+#include "zkf/mem/MemoryImpl.h"
+#include "zkf/task/TaskManager.h"
 
 namespace {
 
@@ -22,6 +27,48 @@ bool always()
     return true;
 }
 
+bool never()
+{
+    return false;
+}
+
+// The bytes the last glBufferSubData received; the recording stub keeps no
+// data.
+std::vector<u8>& uploadedBytes()
+{
+    static std::vector<u8> bytes;
+    return bytes;
+}
+
+// The recording entry the capture forwards to.
+decltype(video::gl::SDispatch::glBufferSubData)& recordedBufferSubData()
+{
+    static decltype(video::gl::SDispatch::glBufferSubData) entry = nullptr;
+    return entry;
+}
+
+void captureBufferSubData(video::gl::GLenum target, video::gl::GLintptr offset, video::gl::GLsizeiptr size,
+                          const void* data)
+{
+    const u8* bytes = static_cast<const u8*>(data);
+    uploadedBytes().assign(bytes, bytes + size);
+    recordedBufferSubData()(target, offset, size, data);
+}
+
+// A driver whose buffer uploads keep their bytes.
+class CapturingGLDriver : public video::CWin32GLDriver {
+public:
+    CapturingGLDriver()
+        : video::CWin32GLDriver(nullptr, tesseltest::makeRecordingGL11Dispatch(), tesseltest::recordingLookup)
+    {
+    }
+    void captureUploads()
+    {
+        recordedBufferSubData() = m_gl.glBufferSubData;
+        m_gl.glBufferSubData = &captureBufferSubData;
+    }
+};
+
 class GLBufferTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,10 +78,10 @@ protected:
         stub.strings[video::gl::VERSION] = "4.5 (Compatibility Profile) Mesa 22.3.6";
         stub.strings[video::gl::SHADING_LANGUAGE_VERSION] = "4.50";
         stub.strings[video::gl::EXTENSIONS] = "GL_ARB_framebuffer_object GL_ARB_map_buffer_range";
-        driver =
-            new video::CWin32GLDriver(nullptr, tesseltest::makeRecordingGL11Dispatch(), tesseltest::recordingLookup);
+        driver = new CapturingGLDriver;
         driver->setContextQuery(&always);
         ASSERT_TRUE(driver->init(video::SGLWindowHandles(), tessel::core::dimension2di(64, 64)));
+        driver->captureUploads();
         stub.calls.clear();
     }
     void TearDown() override
@@ -69,7 +116,7 @@ protected:
     const std::vector<std::string>& calls() const { return GLStub::get().calls; }
 
     tesseltest::RecordingLogger log;
-    boost::intrusive_ptr<video::CWin32GLDriver> driver;
+    boost::intrusive_ptr<CapturingGLDriver> driver;
 };
 
 TEST_F(GLBufferTest, FirstBindCreatesEveryHostCopyAndChargesTheCounters)
@@ -191,6 +238,60 @@ TEST_F(GLBufferTest, CloneReadsTheContentBack)
     ASSERT_NE(copy->getClientData(), nullptr);
     EXPECT_EQ(static_cast<const u8*>(copy->getClientData())[15], 115);
     EXPECT_FALSE(source->isMapped());
+}
+
+// Uploads asked for by a thread without GL run on the main thread; a queued
+// upload copies or takes over the caller's bytes as its flags say.
+TEST_F(GLBufferTest, UploadsFromAThreadWithoutGLFollowTheirFlags)
+{
+    using GLB = video::CBuffer;
+    boost::intrusive_ptr<GLBuffer> buffer = makeBuffer(64, 1, false);
+    buffer->bind(0, 0);
+    driver->setContextQuery(&never);
+    zkf::TaskManager& queue = tessel::getEngineTaskManager(tessel::EETK_GRAPHICS);
+
+    struct SCase {
+        const char* name;
+        u32 flags;
+    };
+    const SCase cases[] = {
+        {"copy", 0x10 | GLB::EMTU_NO_WAIT | GLB::EMTU_COPY},
+        {"hand over", 0x10 | GLB::EMTU_NO_WAIT | GLB::EMTU_HAND_OVER},
+    };
+    for (const SCase& c : cases) {
+        uploadedBytes().clear();
+        bool answered = true;
+        std::thread loader([&] {
+            u8* bytes = static_cast<u8*>(MemoryImpl::AllocWithFlags(8, 0));
+            std::memset(bytes, 0x5A, 8);
+            answered = buffer->updateRangeOnMainThread(4, 8, bytes, c.flags, 0);
+            // A copied block is the caller's to free at once.
+            if ((c.flags & GLB::EMTU_COPY) != 0) {
+                std::memset(bytes, 0, 8);
+                MemoryImpl::Free(bytes);
+            }
+        });
+        loader.join();
+        EXPECT_FALSE(answered) << c.name;
+        EXPECT_TRUE(uploadedBytes().empty()) << c.name;
+        while (queue.RunOneTask()) {}
+        EXPECT_EQ(uploadedBytes(), std::vector<u8>(8, 0x5A)) << c.name;
+    }
+
+    // Without EMTU_NO_WAIT the loader waits until the main thread ran it.
+    uploadedBytes().clear();
+    std::atomic<bool> done{false};
+    const u8 waited[4] = {1, 2, 3, 4};
+    std::thread loader([&] {
+        EXPECT_TRUE(buffer->updateRangeOnMainThread(0, 4, waited, 0x10, 0));
+        done = true;
+    });
+    while (!done) {
+        queue.RunOneTask();
+        std::this_thread::yield();
+    }
+    loader.join();
+    EXPECT_EQ(uploadedBytes(), (std::vector<u8>{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ public:
     // Makes the next copy current and answers its GL name.
     u32 rotate();
 
+    // Bits of the flags of updateRangeOnMainThread besides the update mode.
+    enum E_MAIN_THREAD_UPDATE_FLAG : u32 {
+        // Queue the upload and return at once.
+        EMTU_NO_WAIT = 0x20,
+        // `data` is a MemoryImpl block the upload takes over and frees.
+        EMTU_HAND_OVER = 0x40,
+        // Copy `data` before queueing; the copy is freed after the upload.
+        EMTU_COPY = 0x80,
+    };
+    // Runs the update of (offset, size, data) with the update mode of
+    // `flags` (bit 0x10, at once) on a thread that may call GL. Without
+    // EMTU_NO_WAIT the caller waits up to `timeoutMs` (0: no limit); without
+    // EMTU_COPY or EMTU_HAND_OVER a queued upload reads `data` when it runs,
+    // so it must stay valid until then. True when the upload has run.
+    bool updateRangeOnMainThread(u32 offset, u32 size, const void* data, u32 flags, u32 timeoutMs);
+
 protected:
     CBuffer(IVideoDriver* driver, const SBufferDesc& desc);
 

@@ -1,7 +1,6 @@
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 
 #include <cstring>
-#include <vector>
 
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/video/SBufferDesc.h"
@@ -258,17 +257,10 @@ void CCommonGLDriver::CBuffer::updateRangeImpl(u32 offset, u32 size, const void*
         m_ranges[m_nextCopy].add(offset, size, gap);
         return;
     }
-    if (!driver().callerHasContext()) {
-        // The bytes are copied: the caller's block may be gone by the time
-        // the main thread runs the upload.
-        boost::intrusive_ptr<CBuffer> self(this);
-        std::vector<u8> bytes(static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
-        CGLMainThreadRequest::run(
-            driver(),
-            [self, offset, mode, bytes = std::move(bytes)] {
-                self->updateRangeImpl(offset, static_cast<u32>(bytes.size()), bytes.data(), mode, 0);
-            },
-            false, 0);
+    // The main thread owns the context; any other thread without one hands
+    // the upload over, keeping the caller's copy and hand-over flags.
+    if (!driver().callerHasContext() && !driver().isMainThread()) {
+        updateRangeOnMainThread(offset, size, data, mode, 0);
         return;
     }
     if (getClientData() == nullptr) {
