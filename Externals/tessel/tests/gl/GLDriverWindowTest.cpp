@@ -12,6 +12,7 @@
 #include "RecordingLogger.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/video/CImage.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
@@ -183,6 +184,60 @@ TEST_F(GLDriverWindowTest, TheLastOfTwoRecordedClearsWins)
     driver->endScene();
     driver->commitRenderTarget();
     EXPECT_EQ(countOther(readWindow(), blue), 0u);
+}
+
+// Rows of `image` from `firstRow` on whose pixels all differ from `rgba`;
+// the image is R8G8B8A8.
+size_t rowsOtherThan(const tessel::video::CImage& image, tessel::u32 firstRow, tessel::u32 endRow,
+                     const unsigned char (&rgba)[4])
+{
+    size_t other = 0;
+    for (tessel::u32 row = firstRow; row < endRow; ++row) {
+        const unsigned char* pixel = image.getData() + row * image.getPitch();
+        for (tessel::u32 x = 0; x < image.getDimension().Width; ++x, pixel += 4) {
+            other += std::memcmp(pixel, rgba, 4) != 0 ? 1 : 0;
+        }
+    }
+    return other;
+}
+
+TEST_F(GLDriverWindowTest, CaptureScreenReadsTheWindowUpright)
+{
+    const unsigned char green[4] = {10, 200, 30, 255};
+    const unsigned char red[4] = {255, 0, 0, 255};
+    ASSERT_TRUE(driver->beginScene());
+    driver->setClearColor(tessel::video::SColor(255, 10, 200, 30));
+    driver->clearBuffers(1);
+    driver->commitRenderTarget();
+    // The top 16 rows turn red behind the driver's back (GL counts rows from
+    // the bottom), then GL's state is put back.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, kWindowSize - 16, kWindowSize, 16);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(10 / 255.0f, 200 / 255.0f, 30 / 255.0f, 1.0f);
+
+    // An empty rectangle captures the whole target.
+    boost::intrusive_ptr<tessel::video::CImage> whole = driver->captureScreen(tessel::core::recti());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->getPixelFormat(), static_cast<tessel::u32>(tessel::video::EPF_R8G8B8A8));
+    EXPECT_EQ(whole->getDimension(), tessel::core::dimension2du(kWindowSize, kWindowSize));
+    EXPECT_EQ(rowsOtherThan(*whole, 0, 16, red), 0u);
+    EXPECT_EQ(rowsOtherThan(*whole, 16, kWindowSize, green), 0u);
+
+    // A rectangle across the edge of the band: 4 red rows, then 6 green.
+    boost::intrusive_ptr<tessel::video::CImage> part = driver->captureScreen(tessel::core::recti(5, 12, 25, 22));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->getDimension(), tessel::core::dimension2du(20, 10));
+    EXPECT_EQ(rowsOtherThan(*part, 0, 4, red), 0u);
+    EXPECT_EQ(rowsOtherThan(*part, 4, 10, green), 0u);
+    // A single row is read without a flip.
+    boost::intrusive_ptr<tessel::video::CImage> row = driver->captureScreen(tessel::core::recti(0, 15, 3, 16));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(rowsOtherThan(*row, 0, 1, red), 0u);
+    driver->endScene();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLDriverWindowTest, BufferChangesReachGL)

@@ -101,6 +101,10 @@ public:
 
 protected:
     void clearImpl(u32 flags) override;
+    // glReadPixels of `rect` of the bound target, converted to `pixelFormat`
+    // (CCommonGLDriverPixels.cpp).
+    bool readPixels(const core::recti& rect, u32 pixelFormat, u32 pitch, u32 rowOrder, u32 rotation,
+                    void* destination) override;
     void setViewportImpl(const core::recti& viewport) override;
     void setScissorImpl(bool enabled, const core::recti& scissor) override;
     // Runs what was recorded for the window before presenting it.
