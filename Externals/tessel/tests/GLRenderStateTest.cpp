@@ -228,6 +228,40 @@ TEST_F(GLRenderStateTest, FramebufferCommitSendsDepthRangeStencilMaskAndDither)
     EXPECT_EQ(calls(), std::vector<std::string>{"glEnable(3024)"});
 }
 
+TEST_F(GLRenderStateTest, ReadBacksCountWindowRowsFromTheBottomAndFailOnGLErrors)
+{
+    tessel::u8 pixels[4 * 4 * 4] = {};
+    struct SCase {
+        const char* name;
+        u32 format;
+        recti rect;
+        std::vector<std::string> expected;
+    };
+    const SCase cases[] = {
+        {"colour", video::EPF_R8G8B8A8, recti(1, 2, 5, 4), {"glReadPixels(1,124,4,2,6408,5121,p)"}},
+        // One byte per pixel: rows are packed tight for the read.
+        {"stencil",
+         video::EPF_STENCIL8,
+         recti(0, 0, 3, 1),
+         {"glPixelStorei(3333,1)", "glReadPixels(0,127,3,1,6401,5121,p)", "glPixelStorei(3333,4)"}},
+    };
+    for (const SCase& c : cases) {
+        GLStub::get().calls.clear();
+        EXPECT_TRUE(driver->readPixelsChecked(c.rect, c.format, 0, pixels, 0, 0, true)) << c.name;
+        std::vector<std::string> sent;
+        for (const std::string& call : calls()) {
+            if (call.rfind("glGetError", 0) != 0) {
+                sent.push_back(call);
+            }
+        }
+        EXPECT_EQ(sent, c.expected) << c.name;
+    }
+    GLStub::get().errors = {video::gl::INVALID_OPERATION};
+    EXPECT_FALSE(driver->readPixelsChecked(recti(0, 0, 4, 4), video::EPF_A8R8G8B8, 0, pixels, 0, 0, true));
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back().text, "GL_INVALID_OPERATION");
+}
+
 TEST_F(GLRenderStateTest, RestoreResendsEverythingAndDisablesHighAttributeArrays)
 {
     // The cache is only compared, never followed.
