@@ -12,6 +12,7 @@
 #include "tessel/io/CFileSystem.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IImageWriter.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/SPixelFormatDesc.h"
 
@@ -43,6 +44,23 @@ public:
 private:
     u32 m_requested;
     u32 m_stored;
+};
+
+// A writer that only answers to its extension.
+class ExtensionOnlyImageWriter : public IImageWriter {
+public:
+    explicit ExtensionOnlyImageWriter(const char* extension) : m_extension(extension) {}
+
+    bool isAWriteableFileExtension(const char* fileName) const override
+    {
+        return std::string(fileName).find(m_extension) != std::string::npos;
+    }
+    bool writeImage(io::IWriteFile*, const boost::intrusive_ptr<CImage>&, u32) const override { return false; }
+    bool writeData(io::IWriteFile*, const STextureDesc&, const void* const*, u8, u32) const override { return false; }
+    bool writeTexture(io::IWriteFile*, const boost::intrusive_ptr<ITexture>&, u32) const override { return false; }
+
+private:
+    std::string m_extension;
 };
 
 bool answerContextCurrent()
@@ -354,4 +372,20 @@ TEST(TextureImage, SlotsAndReleasesFollowTheRegistry)
     EXPECT_FALSE(texture);
     EXPECT_FALSE(fixture.manager().getTextureSlot(id));
     EXPECT_FALSE(CTextureManager::releaseReference(texture));
+}
+
+TEST(TextureImage, WritersAreKeptInTheOrderTheyWereAdded)
+{
+    ImageFixture fixture;
+    EXPECT_EQ(fixture.manager().getImageWriterCount(), 0u);
+    boost::intrusive_ptr<IImageWriter> first(new ExtensionOnlyImageWriter(".txa"));
+    boost::intrusive_ptr<IImageWriter> second(new ExtensionOnlyImageWriter(".txb"));
+    fixture.manager().addImageWriter(first);
+    fixture.manager().addImageWriter(nullptr);
+    fixture.manager().addImageWriter(second);
+    ASSERT_EQ(fixture.manager().getImageWriterCount(), 2u);
+    EXPECT_EQ(fixture.manager().getImageWriter(0), first.get());
+    EXPECT_EQ(fixture.manager().getImageWriter(1), second.get());
+    EXPECT_EQ(fixture.manager().getImageWriter(2), nullptr);
+    EXPECT_EQ(first->getReferenceCount(), 2);
 }

@@ -26,6 +26,7 @@ namespace tessel::video {
 class CImage;
 class CTextureMemoryBudget;
 class IImageLoader;
+class IImageWriter;
 class ILookupTableGenerator;
 class ITextureMemoryProvider;
 class IVideoDriver;
@@ -204,6 +205,13 @@ public:
     using ContextQuery = bool (*)();
     void setContextQuery(ContextQuery query) { m_contextQuery = query; }
 
+    // Writers are kept in the order they were added; the caller that saves
+    // a file chooses among them.
+    void addImageWriter(const boost::intrusive_ptr<IImageWriter>& writer);
+    u32 getImageWriterCount() const { return static_cast<u32>(m_writers.size()); }
+    // Null past the last writer.
+    IImageWriter* getImageWriter(u32 index) const;
+
     // ---- Image loaders and loading from files ----
     // Loaders are asked by content, in the order they were added, then by
     // file extension.
@@ -292,6 +300,7 @@ private:
     ContextQuery m_contextQuery = nullptr;
 
     std::vector<boost::intrusive_ptr<IImageLoader>> m_loaders;
+    std::vector<boost::intrusive_ptr<IImageWriter>> m_writers;
     // Index kind x 8 + texture type.
     boost::intrusive_ptr<ITexture> m_defaultTextures[16];
     // Textures whose description asked to be listed; nothing reads them.

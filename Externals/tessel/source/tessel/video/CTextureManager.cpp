@@ -15,6 +15,7 @@
 #include "tessel/video/CTextureMemoryBudget.h"
 #include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IImageLoader.h"
+#include "tessel/video/IImageWriter.h"
 #include "tessel/video/ILookupTableGenerator.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"

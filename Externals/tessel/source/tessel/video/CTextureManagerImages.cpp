@@ -15,6 +15,7 @@
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IImageLoader.h"
+#include "tessel/video/IImageWriter.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/PixelConversion.h"
@@ -89,6 +90,18 @@ u32 layoutForImage(const char* name, const CImage& image, u32 layoutOverride)
 }
 
 }  // namespace
+
+void CTextureManager::addImageWriter(const boost::intrusive_ptr<IImageWriter>& writer)
+{
+    if (writer) {
+        m_writers.push_back(writer);
+    }
+}
+
+IImageWriter* CTextureManager::getImageWriter(u32 index) const
+{
+    return index < m_writers.size() ? m_writers[index].get() : nullptr;
+}
 
 boost::intrusive_ptr<CImage> CTextureManager::createImage(u32 pixelFormat, const core::dimension2du& size, void* data,
                                                           bool adopt, bool ownsData)
