@@ -337,6 +337,14 @@ TEST(TextureImage, FilesOfImageLoadersBecomeRegisteredTexturesThroughImages)
     EXPECT_STREQ(fixture.manager().getTextureFileName(texture->getId()), "brick.txa");
     EXPECT_EQ(fixture.manager().getTexture("brick.txa"), texture);
 
+    // A reload goes through the image again into the same texture.
+    fixture.folder.write("brick.txa", makeTestImage('A', 2, 2, EPF_A8R8G8B8, 1, 0x66));
+    EXPECT_TRUE(fixture.manager().reloadTexture(texture.get(), "brick.txa"));
+    EXPECT_EQ(texture->getSize(), core::dimension2di(2, 2));
+    EXPECT_EQ(imageTexelsOf(*texture, 0), std::vector<u8>(16, 0x66));
+    EXPECT_EQ(fixture.manager().findTexture("brick.txa"), texture);
+    EXPECT_EQ(fixture.driver->created, 1);
+
     EXPECT_FALSE(fixture.manager().getTexture("broken.txa"));
     EXPECT_TRUE(imageLogHas(log, "Could not load texture: broken.txa", ELL_ERROR));
     EXPECT_FALSE(fixture.manager().findTexture("broken.txa"));
