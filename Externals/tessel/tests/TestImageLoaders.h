@@ -8,6 +8,7 @@
 
 #include "FileTestFolder.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/video/CImage.h"
 #include "tessel/video/IImageLoader.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/SPixelFormatDesc.h"
@@ -38,10 +39,42 @@ inline std::string makeTestImage(char kind, uint32_t width, uint32_t height, uin
 }
 
 // Reads one kind of test image, by signature or by its extension (".txa",
-// ".txb"), and records the calls it gets.
+// ".txb"), and records the calls it gets. It fills textures straight from
+// the file unless `prefersImages` is set, when textures are made from the
+// images it decodes.
 class TestImageLoader : public tessel::video::IImageLoader {
 public:
-    explicit TestImageLoader(char kind) : m_kind(kind) {}
+    explicit TestImageLoader(char kind, bool prefersImages = false) : m_kind(kind), m_prefersImages(prefersImages) {}
+
+    bool prefersLoadingIntoTextures() const override { return !m_prefersImages; }
+    bool canLoadImages() const override { return true; }
+
+    // Level 0 and the file's further levels in one block.
+    boost::intrusive_ptr<tessel::video::CImage> loadImage(tessel::io::IReadFile* file) const override
+    {
+        tessel::video::STextureDesc desc;
+        const bool headerRead = loadHeader(file, desc);
+        // One record per call: this one is not a header load.
+        calls.back() = "image";
+        uint8_t levelWord[4] = {};
+        if (!headerRead || !file->seek(16) || file->read(levelWord, 4) != 4) {
+            return nullptr;
+        }
+        const uint32_t levels = levelWord[0] | levelWord[1] << 8;
+        uint32_t bytes = 0;
+        for (uint32_t level = 0; level < levels; ++level) {
+            bytes += tessel::video::computeMipLevelSize(desc.pixelFormat, static_cast<uint32_t>(desc.width),
+                                                        static_cast<uint32_t>(desc.height),
+                                                        static_cast<tessel::u8>(level), false);
+        }
+        std::vector<uint8_t> block(bytes);
+        if (levels == 0 || !file->seek(static_cast<tessel::s32>(TEST_IMAGE_HEADER_SIZE)) ||
+            file->read(block.data(), bytes) != static_cast<tessel::s32>(bytes)) {
+            return nullptr;
+        }
+        const tessel::core::dimension2du size(static_cast<uint32_t>(desc.width), static_cast<uint32_t>(desc.height));
+        return new tessel::video::CImage(desc.pixelFormat, size, block.data(), bytes, levels - 1, false, true);
+    }
 
     bool isALoadableFileExtension(const char* fileName) const override
     {
@@ -115,6 +148,7 @@ public:
 
 private:
     char m_kind;
+    bool m_prefersImages;
 };
 
 }  // namespace tesseltest

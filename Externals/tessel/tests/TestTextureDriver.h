@@ -33,7 +33,11 @@ private:
 // what it creates and recording what is destroyed.
 class TestTextureDriver : public tessel::video::IVideoDriver {
 public:
-    TestTextureDriver() : IVideoDriver(0), textures(this) { setTextureManager(&textures); }
+    // `supportedOptions`: the driver options (EDO_*) tests may switch on.
+    explicit TestTextureDriver(tessel::u32 supportedOptions = 0) : IVideoDriver(supportedOptions), textures(this)
+    {
+        setTextureManager(&textures);
+    }
 
     tessel::u32 getDriverType() const override { return 0; }
 

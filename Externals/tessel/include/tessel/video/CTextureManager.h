@@ -8,6 +8,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/CNamedObjectCollection.h"
+#include "tessel/core/dimension2d.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/video/ITextureFwd.h"
@@ -22,8 +23,10 @@ class IReadFile;
 
 namespace tessel::video {
 
+class CImage;
 class CTextureMemoryBudget;
 class IImageLoader;
+class IImageWriter;
 class ILookupTableGenerator;
 class ITextureMemoryProvider;
 class IVideoDriver;
@@ -105,6 +108,10 @@ public:
     boost::intrusive_ptr<ITexture> findTexture(const char* name);
     // The texture of `id`, or null for a free or out-of-range id.
     boost::intrusive_ptr<ITexture> getTextureByIndex(u16 id);
+    // The registry's own pointer to the texture of `id`, read without the
+    // manager's mutex (a per-draw path); a free or out-of-range id gives a
+    // shared null pointer.
+    const boost::intrusive_ptr<ITexture>& getTextureSlot(u16 id);
     // The name under which the texture of `id` is registered; null for a
     // free or out-of-range id and for an empty name. Valid while the
     // registration lasts.
@@ -135,6 +142,11 @@ public:
     boost::intrusive_ptr<ITexture> addTexture(const char* name, s32 width, s32 height, u32 pixelFormat,
                                               bool reuseExisting = true);
 
+    // A texture made from `image` (see createTextureFromImage) under `name`,
+    // which is reused or made unique as for a description.
+    boost::intrusive_ptr<ITexture> addTexture(const char* name, CImage* image, u32 layoutOverride = 0,
+                                              bool reuseExisting = true);
+
     // Registers a texture made elsewhere under its own name; its id, or
     // INVALID_ID when it is null or already registered.
     u16 registerTexture(const boost::intrusive_ptr<ITexture>& texture, const char* filePath = nullptr);
@@ -152,6 +164,9 @@ public:
     // the registry hold the texture, unregisters it (its id becomes
     // INVALID_ID and the registry's reference goes). True when it did.
     bool releaseIfUnused(ITexture* texture);
+    // Drops the caller's reference; true when only the caller and the
+    // registry held the texture, so the drop unregistered it.
+    static bool releaseReference(boost::intrusive_ptr<ITexture>& texture);
 
     // ---- Default textures, removal and binding ----
     // The 1 x 1 texture of `kind` (E_DEFAULT_TEXTURE) and texture type, made
@@ -164,6 +179,38 @@ public:
     void releaseHardware();
     // Binds a texture that was just created or loaded, as the options ask.
     void bindTexture(ITexture* texture);
+
+    // ---- Images ----
+    // New images with one reference: over `data` (adopted when `adopt`,
+    // freed with the image when also `ownsData`), or of undefined pixels.
+    static boost::intrusive_ptr<CImage> createImage(u32 pixelFormat, const core::dimension2du& size, void* data,
+                                                    bool adopt, bool ownsData);
+    static boost::intrusive_ptr<CImage> createImage(u32 pixelFormat, const core::dimension2du& size);
+    // The image a loader decodes from the file; null when no loader reads it
+    // or the loader cannot make images.
+    boost::intrusive_ptr<CImage> createImageFromFile(io::IReadFile* file);
+    boost::intrusive_ptr<CImage> createImageFromFile(const char* path);
+    // A 2D texture of the image's format and size, with the image's levels
+    // when it carries a whole chain and ETMO_FILE_MIPMAPS is set. The image's
+    // pixels are shared without a copy only when the texture stores them as
+    // they are and uploads (and lets go of) them at once on a thread with a
+    // current GL context; otherwise they are copied, converted when the
+    // driver stores another format. `layoutOverride` 0 keeps the layout
+    // Linear; `reuse` is re-created in place instead of making a texture.
+    boost::intrusive_ptr<ITexture> createTextureFromImage(const char* name, CImage* image, u32 layoutOverride,
+                                                          ITexture* reuse, u32 memoryClass);
+    // Whether the calling thread has a current GL context, asked before
+    // sharing an image's pixels; tests replace it. Null restores the
+    // framework's answer.
+    using ContextQuery = bool (*)();
+    void setContextQuery(ContextQuery query) { m_contextQuery = query; }
+
+    // Writers are kept in the order they were added; the caller that saves
+    // a file chooses among them.
+    void addImageWriter(const boost::intrusive_ptr<IImageWriter>& writer);
+    u32 getImageWriterCount() const { return static_cast<u32>(m_writers.size()); }
+    // Null past the last writer.
+    IImageWriter* getImageWriter(u32 index) const;
 
     // ---- Image loaders and loading from files ----
     // Loaders are asked by content, in the order they were added, then by
@@ -225,6 +272,9 @@ private:
     boost::intrusive_ptr<ITexture> findLocked(const char* name);
     u16 registerLocked(const boost::intrusive_ptr<ITexture>& texture, const char* filePath,
                        const boost::intrusive_ptr<ILookupTableGenerator>& generator);
+    // The existing texture when `name` is taken and is to be reused (or
+    // when no unique name fits); else null, with the name to register under.
+    boost::intrusive_ptr<ITexture> resolveNameLocked(const char* name, bool reuseExisting, std::string& uniqueName);
     boost::intrusive_ptr<ITexture> loadFromFile(const char* fileName, const char* key);
     // The lock path's load: the data arrives as client data that is kept.
     void loadDataOnLock(ITexture* texture);
@@ -247,8 +297,10 @@ private:
     u32 m_creationFlags = 0;
     zkf::RecursiveMutex m_mutex;
     bool m_fileWatching = true;
+    ContextQuery m_contextQuery = nullptr;
 
     std::vector<boost::intrusive_ptr<IImageLoader>> m_loaders;
+    std::vector<boost::intrusive_ptr<IImageWriter>> m_writers;
     // Index kind x 8 + texture type.
     boost::intrusive_ptr<ITexture> m_defaultTextures[16];
     // Textures whose description asked to be listed; nothing reads them.

@@ -11,6 +11,7 @@ class IReadFile;
 
 namespace tessel::video {
 
+class CImage;
 struct STextureDesc;
 
 // Reads one image file format. The texture manager asks its loaders by
@@ -24,6 +25,9 @@ public:
     // True when the file starts with this format's signature; may move the
     // file's position (the caller puts it back).
     virtual bool isALoadableFileFormat(io::IReadFile* file) const = 0;
+    // The whole file decoded into a new image; null when the file is corrupt
+    // or the loader cannot make images.
+    virtual boost::intrusive_ptr<CImage> loadImage(io::IReadFile* file) const = 0;
     // Whether textures are better filled by loadHeader and loadData.
     virtual bool prefersLoadingIntoTextures() const { return true; }
     // Whether the loader decodes into images of the images subsystem.

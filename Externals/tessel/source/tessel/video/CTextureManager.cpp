@@ -15,6 +15,7 @@
 #include "tessel/video/CTextureMemoryBudget.h"
 #include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IImageLoader.h"
+#include "tessel/video/IImageWriter.h"
 #include "tessel/video/ILookupTableGenerator.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
@@ -90,6 +91,20 @@ boost::intrusive_ptr<ITexture> CTextureManager::getTextureByIndex(u16 id)
     zkf::RecursiveMutex::ScopedLock lock(m_mutex);
     const STextureEntry* entry = static_cast<const STextureEntry*>(getEntry(id));
     return entry ? entry->texture : nullptr;
+}
+
+const boost::intrusive_ptr<ITexture>& CTextureManager::getTextureSlot(u16 id)
+{
+    static const boost::intrusive_ptr<ITexture> noTexture;
+    const STextureEntry* entry = static_cast<const STextureEntry*>(getEntry(id));
+    return entry ? entry->texture : noTexture;
+}
+
+bool CTextureManager::releaseReference(boost::intrusive_ptr<ITexture>& texture)
+{
+    const bool last = texture && texture->getReferenceCount() < 3;
+    texture.reset();
+    return last;
 }
 
 const char* CTextureManager::getTextureName(u16 id)
@@ -225,27 +240,39 @@ bool nextUniqueCandidate(std::string& name, std::size_t suffixStart)
 
 }  // namespace
 
+boost::intrusive_ptr<ITexture> CTextureManager::resolveNameLocked(const char* name, bool reuseExisting,
+                                                                  std::string& uniqueName)
+{
+    const char* givenName = name ? name : "";
+    uniqueName = givenName;
+    boost::intrusive_ptr<ITexture> existing = findLocked(givenName);
+    if (!existing) {
+        return nullptr;
+    }
+    if (reuseExisting) {
+        os::Printer::logf(ELL_INFORMATION, "adding texture %s: name exists already", givenName);
+        return existing;
+    }
+    const std::size_t suffixStart = uniqueName.size();
+    do {
+        if (!nextUniqueCandidate(uniqueName, suffixStart)) {
+            os::Printer::logf(ELL_ERROR, "adding texture %s: Could not generate a unique name", givenName);
+            return existing;
+        }
+    } while (getId(uniqueName.c_str()) != INVALID_ID);
+    return nullptr;
+}
+
 boost::intrusive_ptr<ITexture> CTextureManager::addTexture(const char* name, const STextureDesc& desc,
                                                            bool reuseExisting)
 {
     if (!m_driver) {
         return nullptr;
     }
-    const char* givenName = name ? name : "";
     zkf::RecursiveMutex::ScopedLock lock(m_mutex);
-    std::string uniqueName = givenName;
-    if (boost::intrusive_ptr<ITexture> existing = findLocked(givenName)) {
-        if (reuseExisting) {
-            os::Printer::logf(ELL_INFORMATION, "adding texture %s: name exists already", givenName);
-            return existing;
-        }
-        const std::size_t suffixStart = uniqueName.size();
-        do {
-            if (!nextUniqueCandidate(uniqueName, suffixStart)) {
-                os::Printer::logf(ELL_ERROR, "adding texture %s: Could not generate a unique name", givenName);
-                return existing;
-            }
-        } while (getId(uniqueName.c_str()) != INVALID_ID);
+    std::string uniqueName;
+    if (boost::intrusive_ptr<ITexture> existing = resolveNameLocked(name, reuseExisting, uniqueName)) {
+        return existing;
     }
     boost::intrusive_ptr<ITexture> texture = m_driver->createTexture(uniqueName.c_str(), desc);
     if (!texture) {

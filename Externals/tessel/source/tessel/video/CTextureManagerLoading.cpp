@@ -13,6 +13,7 @@
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/CImage.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/CTextureMemoryBudget.h"
 #include "tessel/video/IImageLoader.h"
@@ -192,9 +193,15 @@ boost::intrusive_ptr<ITexture> CTextureManager::createTextureFromFile(io::IReadF
         return nullptr;
     }
     if (!loader->prefersLoadingIntoTextures() && loader->canLoadImages()) {
-        // Decoding into images comes with the images subsystem.
-        os::Printer::logf(ELL_ERROR, "loading %s: no available loader", fileNameOf(file));
-        return nullptr;
+        const boost::intrusive_ptr<CImage> image = loader->loadImage(file);
+        if (!image) {
+            return nullptr;
+        }
+        boost::intrusive_ptr<ITexture> texture = createTextureFromImage(name, image.get(), 0, reuse, 0);
+        if (texture) {
+            texture->markLoaded();
+        }
+        return texture;
     }
     STextureDesc desc;
     if (!loader->loadHeader(file, desc)) {
