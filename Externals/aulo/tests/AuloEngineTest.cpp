@@ -8,8 +8,10 @@
 
 #include "aulo/core/AuloThread.h"
 #include "aulo/core/Timing.h"
+#include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
 #include "aulo/decoder/DecoderRaw.h"
+#include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/EmitterParams.h"
@@ -63,7 +65,9 @@ TEST_F(AuloEngineTest, LifeCycle)
     EXPECT_NE(internal->GetStreamFactory(aulo::AuloEngine::kStreamCFile), nullptr);
     EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderRaw), &aulo::DecoderRawFactory);
     EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMSWav), &aulo::DecoderMSWavFactory);
-    for (int decoder = aulo::AuloEngine::kDecoderStbVorbis; decoder <= aulo::AuloEngine::kDecoderNone; ++decoder) {
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderStbVorbis), &aulo::DecoderStbVorbisFactory);
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMPC8), &aulo::DecoderMPC8Factory);
+    for (int decoder = aulo::AuloEngine::kDecoderNative; decoder <= aulo::AuloEngine::kDecoderNone; ++decoder) {
         EXPECT_EQ(internal->GetDecoderFactory(decoder), nullptr) << decoder;
     }
 

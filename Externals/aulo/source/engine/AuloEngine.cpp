@@ -5,8 +5,10 @@
 #include "aulo/core/AuloThread.h"
 #include "aulo/core/Memory.h"
 #include "aulo/core/Timing.h"
+#include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
 #include "aulo/decoder/DecoderRaw.h"
+#include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/MiniBusManager.h"
@@ -87,8 +89,8 @@ void AuloEngine::Initialize()
     // its number as an empty entry until it is built, and number 5 stays empty.
     internal->RegisterDecoderFactory(DecoderRawFactory);
     internal->RegisterDecoderFactory(DecoderMSWavFactory);
-    internal->RegisterDecoderFactory(nullptr);
-    internal->RegisterDecoderFactory(nullptr);
+    internal->RegisterDecoderFactory(DecoderStbVorbisFactory);
+    internal->RegisterDecoderFactory(DecoderMPC8Factory);
     for (int decoder = kDecoderNative; decoder <= kDecoderNone; ++decoder) {
         internal->RegisterDecoderFactory(nullptr);
     }
