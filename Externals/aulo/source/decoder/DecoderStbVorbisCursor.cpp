@@ -1,5 +1,7 @@
 #include "DecoderStbVorbisCursor.h"
 
+// Debian's header also holds the implementation; the packaged library has it.
+#define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
 #include "aulo/decoder/DecoderStbVorbis.h"
