@@ -15,13 +15,7 @@ protected:
     int32_t DecodeBlock(const uint8_t* raw, int32_t bytes, int16_t* out) override;
 
 private:
-    struct ChannelState {
-        int32_t sample = 0;
-        int32_t stepIndex = 0;
-    };
-
     int32_t mSamplesPerBlock = 0;
-    ChannelState mState[kMaxChannels];
 };
 
 }  // namespace aulo

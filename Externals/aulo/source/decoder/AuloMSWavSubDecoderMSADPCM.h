@@ -19,17 +19,10 @@ private:
     // that does not fit it or holds more pairs than we keep.
     bool ReadExtension();
 
-    struct ChannelState {
-        int32_t delta = 0;
-        int32_t sample1 = 0;
-        int32_t sample2 = 0;
-    };
-
     uint16_t mExtensionSize = 0;
     uint16_t mSamplesPerBlock = 0;
     uint16_t mCoefficientCount = 0;
     int16_t mCoefficients[kMaxCoefficients][2] = {};
-    ChannelState mState[2];
 };
 
 }  // namespace aulo
