@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../source/decoder/AuloNativeSubDecoderIMAADPCM.h"
-#include "../source/decoder/AuloNativeSubDecoderMSADPCM.h"
-#include "../source/decoder/AuloNativeSubDecoderPCM.h"
 #include "DecoderFixtures.h"
+#include "aulo/decoder/AuloNativeSubDecoderIMAADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderMSADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderPCM.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "AuloNativeSubDecoderADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderADPCM.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "AuloNativeSubDecoderIMAADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderIMAADPCM.h"
 
 #include "AdpcmBlocks.h"
 

@@ -1,4 +1,4 @@
-#include "AuloNativeSubDecoderMSADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderMSADPCM.h"
 
 #include "AdpcmBlocks.h"
 

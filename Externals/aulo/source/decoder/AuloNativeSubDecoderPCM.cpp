@@ -1,4 +1,4 @@
-#include "AuloNativeSubDecoderPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderPCM.h"
 
 #include "aulo/io/StreamCursorInterface.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AuloNativeSubDecoderADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderADPCM.h"
 
 namespace aulo {
 
