@@ -7,8 +7,10 @@
 
 #include "DecoderFixtures.h"
 #include "aulo/decoder/AuloNativeSubDecoderIMAADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderMPC.h"
 #include "aulo/decoder/AuloNativeSubDecoderMSADPCM.h"
 #include "aulo/decoder/AuloNativeSubDecoderPCM.h"
+#include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
 namespace {
@@ -174,6 +176,65 @@ TEST(NativeSubDecoderTest, BlockBuffers)
     }
     OneSegment pcm("tone44m.wav");
     EXPECT_EQ(pcm.Decoder().AcquireBlockBuffer(), -1) << "PCM needs none";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeSubDecoderTest, MusepackSegmentsDecodeLikeTheMusepackPath)
+{
+    for (const char* name : {"tone44m.mpc", "sweep44s.mpc"}) {
+        SCOPED_TRACE(name);
+        const std::string mpc = aulotest::DecoderFixture(name);
+        aulotest::OpenedSource direct(mpc, aulo::DecoderMPC8Factory);
+        const std::string expected = aulotest::DecodeAll(direct.Cursor());
+        const int32_t channels = direct.Channels();
+        ASSERT_GT(channels, 0);
+        const int32_t frames = direct.Cursor()->GetFormat().frames;
+
+        // The segment lies inside a larger file.
+        const std::string file = std::string(100, 'h') + std::string(20, 's') + mpc + std::string(30, 't');
+        aulo::StreamMemoryBuffer stream(aulo::MemoryBufferDesc{file.data(), static_cast<int32_t>(file.size())});
+        aulo::StreamCursorInterface* cursor = stream.CreateNewCursor();
+        const aulo::SegmentInfo segment{20, static_cast<uint32_t>(mpc.size()), static_cast<uint32_t>(frames)};
+        const int32_t cues[] = {0, 0, frames - 1, frames - 1};
+        const aulo::CueList cueList{cues, 4};
+        aulo::NativeMusicLayout layout;
+        layout.formatTag = 0x800;
+        layout.channels = static_cast<uint16_t>(channels);
+        layout.sampleRate = 44100;
+        layout.dataOffset = 100;
+        layout.segments = &segment;
+        layout.segmentCount = 1;
+        layout.cueLists = &cueList;
+        {
+            aulo::AuloNativeSubDecoderMPC decoder(cursor, layout);
+            decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+            std::string out;
+            char buffer[999];
+            int32_t n;
+            while ((n = decoder.DecodeCurrentSegment(buffer, sizeof(buffer))) > 0) {
+                out.append(buffer, static_cast<size_t>(n));
+            }
+            EXPECT_EQ(out, expected);
+
+            const int fb = channels * 2;
+            EXPECT_EQ(decoder.SeekCurrentSegment(frames + 1), -1);
+            EXPECT_EQ(decoder.SeekCurrentSegment(3000), 0);
+            ASSERT_EQ(decoder.DecodeCurrentSegment(buffer, 100 * fb), 100 * fb);
+            EXPECT_EQ(std::string(buffer, size_t(100 * fb)), expected.substr(3000 * fb, 100 * fb));
+
+            // A segment that is not Musepack stops the music.
+            const aulo::SegmentInfo junk{0, 20, 100};
+            layout.segments = &junk;
+            aulo::AuloNativeSubDecoderMPC broken(cursor, layout);
+            broken.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+            EXPECT_EQ(broken.DecodeCurrentSegment(buffer, sizeof(buffer)), 0);
+            EXPECT_FALSE(broken.IsPlaying());
+        }
+        stream.DestroyCursor(cursor);
+    }
 }
 
 }  // namespace
