@@ -101,6 +101,11 @@ cp "$work"/elements.xml "$work"/utf16be.xml "$work"/utf32le.xml "$corpus/fuzz_xm
 mkdir -p "$corpus/fuzz_aulo_archives"
 python3 Externals/aulo/tests/make_fixtures.py "$corpus/fuzz_aulo_archives" "$PWD/tools/aulo"
 
+# The WAV decoder's seeds: the PCM, MS ADPCM and IMA ADPCM fixtures that
+# Externals/aulo/tests/decoders/make_fixtures.sh made with sox.
+mkdir -p "$corpus/fuzz_wav_reader"
+cp Externals/aulo/tests/decoders/*.wav "$corpus/fuzz_wav_reader/"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

@@ -48,7 +48,9 @@ LIBRARIES = [
     ("aulo", "Externals/aulo", [
         ["core"],                     # memory, locks, clock, random draws, paced threads, linear allocator
         ["io"],                       # file objects, file system, streams, archives
-        ["engine"],                   # the facade, its internals and records
+        # the facade, its internals and records; the decoders (which report
+        # the engine's format record, and whose factories the engine registers)
+        ["engine", "decoder"],
     ]),
 ]
 

@@ -19,6 +19,9 @@ packages=(
   xvfb xauth libgl1-mesa-dri mesa-utils
   # fixture tools, and the locales that tests of number formatting switch to
   zip unzip locales
+  # the audio decoders: the Vorbis and Musepack libraries they call, and the
+  # encoders and reference decoders that make their test fixtures
+  libstb-dev libmpcdec-dev sox vorbis-tools musepack-tools
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -5,6 +5,12 @@
 
 #include "AuloFixtures.h"
 #include "aulo/core/AuloThread.h"
+#include "aulo/core/Memory.h"
+#include "aulo/decoder/DecoderCursorInterface.h"
+#include "aulo/decoder/DecoderMPC8.h"
+#include "aulo/decoder/DecoderMSWav.h"
+#include "aulo/decoder/DecoderRaw.h"
+#include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngine.h"
 #include "aulo/io/FileSystemInterface.h"
 #include "aulo/io/PackedArchive.h"
@@ -76,6 +82,35 @@ TEST_F(AllocationFailureTest, CopiedMemoryStreamStaysEmpty)
     aulo::StreamMemoryBuffer stream(desc);
     EXPECT_EQ(stream.GetSize(), 0);
     EXPECT_EQ(stream.CreateNewCursor(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AllocationFailureTest, DecodersAndCursorsAreNullWithoutMemory)
+{
+    using Factory = aulo::DecoderInterface* (*)(void*);
+    const Factory factories[] = {aulo::DecoderRawFactory, aulo::DecoderMSWavFactory, aulo::DecoderStbVorbisFactory,
+                                 aulo::DecoderMPC8Factory};
+    aulo::DecoderInterface* decoders[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        decoders[i] = factories[i](nullptr);
+        ASSERT_NE(decoders[i], nullptr) << i;
+    }
+    const char bytes[] = "RIFF";
+    aulo::StreamMemoryBuffer stream(aulo::MemoryBufferDesc{bytes, 4});
+    aulo::StreamCursorInterface* cursor = stream.CreateNewCursor();
+    Refuse();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(factories[i](nullptr), nullptr) << i;
+        EXPECT_EQ(decoders[i]->CreateNewCursor(cursor), nullptr) << i;
+    }
+    MemoryImpl::SetHandlers(nullptr, nullptr);
+    for (aulo::DecoderInterface* decoder : decoders) {
+        aulo::Delete(decoder);
+    }
+    stream.DestroyCursor(cursor);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include "aulo/core/AuloThread.h"
 #include "aulo/core/Timing.h"
+#include "aulo/decoder/DecoderMPC8.h"
+#include "aulo/decoder/DecoderMSWav.h"
+#include "aulo/decoder/DecoderRaw.h"
+#include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/EmitterParams.h"
@@ -59,7 +63,11 @@ TEST_F(AuloEngineTest, LifeCycle)
     EXPECT_EQ(internal->GetDecoderFactoryCount(), 6);
     EXPECT_EQ(internal->GetStreamFactory(aulo::AuloEngine::kStreamMemoryBuffer), &aulo::StreamMemoryBufferFactory);
     EXPECT_NE(internal->GetStreamFactory(aulo::AuloEngine::kStreamCFile), nullptr);
-    for (int decoder = 0; decoder <= aulo::AuloEngine::kDecoderNone; ++decoder) {
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderRaw), &aulo::DecoderRawFactory);
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMSWav), &aulo::DecoderMSWavFactory);
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderStbVorbis), &aulo::DecoderStbVorbisFactory);
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMPC8), &aulo::DecoderMPC8Factory);
+    for (int decoder = aulo::AuloEngine::kDecoderNative; decoder <= aulo::AuloEngine::kDecoderNone; ++decoder) {
         EXPECT_EQ(internal->GetDecoderFactory(decoder), nullptr) << decoder;
     }
 

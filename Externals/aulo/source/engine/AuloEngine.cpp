@@ -5,6 +5,10 @@
 #include "aulo/core/AuloThread.h"
 #include "aulo/core/Memory.h"
 #include "aulo/core/Timing.h"
+#include "aulo/decoder/DecoderMPC8.h"
+#include "aulo/decoder/DecoderMSWav.h"
+#include "aulo/decoder/DecoderRaw.h"
+#include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/MiniBusManager.h"
@@ -81,9 +85,13 @@ void AuloEngine::Initialize()
 
     internal->RegisterStreamFactory(StreamMemoryBufferFactory);
     internal->RegisterStreamFactory(StreamCFileFactory);
-    // Raw, WAV, Vorbis, Musepack SV8 and native decoders keep their numbers
-    // as empty entries until they are built; number 5 stays empty.
-    for (int decoder = kDecoderRaw; decoder <= kDecoderNone; ++decoder) {
+    // The decoders in the order of their numbers; the native decoder keeps
+    // its number as an empty entry until it is built, and number 5 stays empty.
+    internal->RegisterDecoderFactory(DecoderRawFactory);
+    internal->RegisterDecoderFactory(DecoderMSWavFactory);
+    internal->RegisterDecoderFactory(DecoderStbVorbisFactory);
+    internal->RegisterDecoderFactory(DecoderMPC8Factory);
+    for (int decoder = kDecoderNative; decoder <= kDecoderNone; ++decoder) {
         internal->RegisterDecoderFactory(nullptr);
     }
 

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+#include "aulo/decoder/SegmentSlot.h"
+#include "aulo/engine/TrackParams.h"
+
+namespace aulo {
+
+class StreamCursorInterface;
+
+// The format and tables of a native music file that its segment
+// sub-decoders read.
+struct NativeMusicLayout {
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 16;
+    int32_t dataOffset = 0;  // D: where the segments' audio starts
+    const SegmentInfo* segments = nullptr;
+    int32_t segmentCount = 0;
+    const CueList* cueLists = nullptr;  // one per segment
+};
+
+// Base of the segment sub-decoders of native music: owns the three segment
+// slots of one playing instance (A dropped, B fading, C current) and moves
+// them through their pick-up, loop region and tail. Subclasses only decode
+// and position one segment of their encoding; every frame they deliver or
+// skip goes through AdvanceSlot.
+class AuloNativeSubDecoder {
+public:
+    enum SlotIndex { kSlotA = 0, kSlotB = 1, kSlotC = 2 };
+
+    AuloNativeSubDecoder(StreamCursorInterface* stream, const NativeMusicLayout& layout);
+    virtual ~AuloNativeSubDecoder() = default;
+    AuloNativeSubDecoder(const AuloNativeSubDecoder&) = delete;
+    AuloNativeSubDecoder& operator=(const AuloNativeSubDecoder&) = delete;
+
+    virtual bool IsPlaying() const { return mPlaying; }
+    // Positions the slot's segment at frame (negative: its restart
+    // position); -1 when the frame lies past the segment's length.
+    virtual int SeekSegment(int32_t frame, int slot) = 0;
+    virtual int Seek(int32_t /*frame*/) { return 0; }
+    virtual void Reset();
+    // Slot C: a positive start offset first becomes silence, then frames.
+    virtual int32_t DecodeCurrentSegment(void* buffer, int32_t bytes);
+    // Decodes whole frames of one slot; answers the bytes written.
+    virtual int32_t DecodeSegment(void* buffer, int32_t bytes, int slot) = 0;
+    // A free block buffer, -1 when none is free or the format needs none.
+    virtual int AcquireBlockBuffer() { return -1; }
+    virtual void ReleaseBlockBuffer(int /*index*/) {}
+    virtual int SeekCurrentSegment(int32_t frame) { return SeekSegment(frame, kSlotC); }
+    virtual void ResyncSlot(int /*slot*/) {}
+    virtual int32_t SkipCurrentSegment(int32_t bytes);
+    // Advances one slot as decoding would, without output; answers bytes.
+    virtual int32_t SkipSegment(int32_t bytes, int slot);
+
+    TrackParams GetFormat() const;
+    SegmentSlot& Slot(int slot) { return mSlots[slot]; }
+    const SegmentSlot& Slot(int slot) const { return mSlots[slot]; }
+    // Puts a segment into a slot from its first frame: its pass runs to the
+    // exit cue, or with one loop and no more to the last frame.
+    void StartSegment(int slot, int32_t segment, int32_t loopCount, int32_t tail);
+
+protected:
+    int32_t FrameBytes() const { return int32_t{mLayout.channels} * 2; }
+    // The frames a slot may still play before its pass ends (0 when it
+    // cannot play).
+    int32_t FramesBeforeEnd(const SegmentSlot& slot) const;
+    // Moves a slot on by `frames` frames through its loop region; answers
+    // the frames not advanced (left when the slot finished).
+    int32_t AdvanceSlot(int slot, int32_t frames);
+    // Starts the next segment of the playlist in slot C when its last pass
+    // ended; native playback fills this in.
+    virtual void AdvanceSegment() {}
+    // The segment's cue `index` (negative: counted from the end).
+    int32_t Cue(int32_t segment, int32_t index) const;
+    bool ValidSegment(int32_t segment) const { return segment >= 0 && segment < mLayout.segmentCount; }
+    // Stream offset of a slot's frame for the formats that store frames.
+    int64_t SegmentStart(int32_t segment) const
+    {
+        return int64_t{mLayout.dataOffset} + mLayout.segments[segment].byteOffset;
+    }
+
+    StreamCursorInterface* mStream;
+    NativeMusicLayout mLayout;
+    int32_t mActiveSlots = 0;
+    SegmentSlot mSlots[3];
+    int32_t mTriggerPosition = -1;
+    int32_t mStartOffset = 0;
+    bool mPlaying = true;
+};
+
+}  // namespace aulo

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "aulo/decoder/AuloNativeSubDecoderADPCM.h"
+
+namespace aulo {
+
+// Native music segments of IMA ADPCM blocks, one to eight channels.
+class AuloNativeSubDecoderIMAADPCM : public AuloNativeSubDecoderADPCM {
+public:
+    AuloNativeSubDecoderIMAADPCM(StreamCursorInterface* stream, const NativeMusicLayout& layout);
+
+protected:
+    int32_t DecodeBlock(const uint8_t* raw, int32_t bytes, int16_t* out) override;
+};
+
+}  // namespace aulo

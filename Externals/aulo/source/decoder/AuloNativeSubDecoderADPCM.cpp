@@ -1,0 +1,177 @@
+#include "aulo/decoder/AuloNativeSubDecoderADPCM.h"
+
+#include <cstring>
+
+#include "aulo/core/Memory.h"
+#include "aulo/io/StreamCursorInterface.h"
+
+namespace aulo {
+
+AuloNativeSubDecoderADPCM::AuloNativeSubDecoderADPCM(StreamCursorInterface* stream, const NativeMusicLayout& layout)
+    : AuloNativeSubDecoder(stream, layout)
+{
+}
+
+AuloNativeSubDecoderADPCM::~AuloNativeSubDecoderADPCM()
+{
+    for (BlockBuffer& buffer : mBuffers) {
+        MemoryImpl::Free(buffer.samples);
+    }
+    MemoryImpl::Free(mRaw);
+}
+
+bool AuloNativeSubDecoderADPCM::Start(int32_t samplesPerBlock)
+{
+    const size_t align = mLayout.blockAlign;
+    bool ok = samplesPerBlock > 0 && align > 0;
+    for (BlockBuffer& buffer : mBuffers) {
+        buffer.samples = ok ? static_cast<int16_t*>(AULO_ALLOC(align * 4)) : nullptr;
+        ok = ok && buffer.samples;
+    }
+    mRaw = ok ? static_cast<uint8_t*>(AULO_ALLOC(align)) : nullptr;
+    if (!ok || !mRaw) {
+        mLayout.channels = 0;
+        mLayout.sampleRate = 0;
+        return false;
+    }
+    mSamplesPerBlock = samplesPerBlock;
+    return true;
+}
+
+void AuloNativeSubDecoderADPCM::Reset()
+{
+    for (int i = 0; i < kBlockBuffers; ++i) {
+        ReleaseBlockBuffer(i);
+    }
+    AuloNativeSubDecoder::Reset();
+}
+
+int AuloNativeSubDecoderADPCM::AcquireBlockBuffer()
+{
+    for (int i = 0; i < kBlockBuffers; ++i) {
+        if (!mBuffers[i].inUse) {
+            mBuffers[i].inUse = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void AuloNativeSubDecoderADPCM::ReleaseBlockBuffer(int index)
+{
+    if (index < 0 || index >= kBlockBuffers) {
+        return;
+    }
+    mBuffers[index].frames = 0;
+    mBuffers[index].taken = 0;
+    mBuffers[index].inUse = false;
+}
+
+void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
+{
+    SegmentSlot& s = mSlots[slot];
+    if (s.blockBuffer < 0 || !ValidSegment(s.segment) || mSamplesPerBlock < 1) {
+        return;
+    }
+    BlockBuffer& buffer = mBuffers[s.blockBuffer];
+    buffer.frames = 0;
+    buffer.taken = 0;
+    s.resync = 0;
+    const SegmentInfo& segment = mLayout.segments[s.segment];
+    const int64_t block = s.position / mSamplesPerBlock;
+    const int64_t offset = block * mLayout.blockAlign;
+    if (s.position < 0 || offset >= segment.byteSize) {
+        return;
+    }
+    const int64_t left = segment.byteSize - offset;
+    const int32_t want = left < mLayout.blockAlign ? static_cast<int32_t>(left) : mLayout.blockAlign;
+    const int64_t at = SegmentStart(s.segment) + offset;
+    if (at > INT32_MAX || mStream->Seek(static_cast<int32_t>(at), 0) != 0) {
+        return;
+    }
+    const int32_t got = mStream->Read(mRaw, want);
+    int32_t frames = got > 0 ? DecodeBlock(mRaw, got, buffer.samples) : 0;
+    const int64_t blockStart = block * mSamplesPerBlock;
+    if (frames > int64_t{segment.frames} - blockStart) {
+        frames = static_cast<int32_t>(segment.frames > blockStart ? segment.frames - blockStart : 0);
+    }
+    buffer.frames = frames;
+    buffer.taken = static_cast<int32_t>(s.position - blockStart);
+}
+
+int AuloNativeSubDecoderADPCM::SeekSegment(int32_t frame, int slot)
+{
+    SegmentSlot& s = mSlots[slot];
+    if (!ValidSegment(s.segment)) {
+        return -1;
+    }
+    if (frame < 0) {
+        frame = s.restartPosition;
+    }
+    if (static_cast<uint32_t>(frame) > mLayout.segments[s.segment].frames) {
+        return -1;
+    }
+    if (s.blockBuffer < 0) {
+        s.blockBuffer = AcquireBlockBuffer();
+    }
+    s.position = frame;
+    ResyncSlot(slot);
+    return 0;
+}
+
+int32_t AuloNativeSubDecoderADPCM::DecodeSegment(void* buffer, int32_t bytes, int slot)
+{
+    SegmentSlot& s = mSlots[slot];
+    const int32_t channels = mLayout.channels;
+    const int32_t frameBytes = FrameBytes();
+    if (!mStream || !buffer || channels < 1 || bytes < frameBytes) {
+        return 0;
+    }
+    const int32_t frames = bytes / frameBytes;
+    auto* out = static_cast<int16_t*>(buffer);
+    int32_t done = 0;
+    while (done < frames) {
+        const int32_t before = FramesBeforeEnd(s);
+        if (before == 0) {
+            break;
+        }
+        if (s.blockBuffer < 0) {
+            s.blockBuffer = AcquireBlockBuffer();
+            if (s.blockBuffer < 0) {
+                break;
+            }
+            s.resync = 1;
+        }
+        BlockBuffer& block = mBuffers[s.blockBuffer];
+        if (s.resync || block.taken >= block.frames) {
+            ResyncSlot(slot);
+            if (block.taken >= block.frames) {
+                break;
+            }
+        }
+        int32_t n = frames - done;
+        n = n < before ? n : before;
+        n = n < block.frames - block.taken ? n : block.frames - block.taken;
+        std::memcpy(out + int64_t{done} * channels, block.samples + int64_t{block.taken} * channels,
+                    size_t(n) * frameBytes);
+        block.taken += n;
+        done += n;
+        const int32_t expected = s.position + n;
+        AdvanceSlot(slot, n);
+        // A jump back to the loop start needs the block that holds it.
+        if (s.position != expected) {
+            s.resync = 1;
+        }
+    }
+    return done * frameBytes;
+}
+
+int32_t AuloNativeSubDecoderADPCM::SkipSegment(int32_t bytes, int slot)
+{
+    const int32_t skipped = AuloNativeSubDecoder::SkipSegment(bytes, slot);
+    // Skipping reads nothing: the block is decoded again before the next output.
+    mSlots[slot].resync = 1;
+    return skipped;
+}
+
+}  // namespace aulo
