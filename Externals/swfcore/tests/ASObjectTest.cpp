@@ -63,11 +63,11 @@ public:
     void call(FunctionCall&) override {}
 };
 
-ASObject* sGetterThis = nullptr;
+ASObject* sChainGetterThis = nullptr;
 
 void getter_answering_this(const FunctionCall& call)
 {
-    sGetterThis = call.thisObject;
+    sChainGetterThis = call.thisObject;
     call.result->setNumber(42);
 }
 
@@ -89,9 +89,9 @@ TEST(ASObject, MembersResolveThroughThePrototypeChain)
     ASValue property;
     property.makeProperty(ASValue(getter.get()), ASValue());
     grand->setMemberByName(String("prop"), property);
-    sGetterThis = nullptr;
+    sChainGetterThis = nullptr;
     EXPECT_EQ(number_of(*child, "prop"), 42);
-    EXPECT_EQ(sGetterThis, child.get());
+    EXPECT_EQ(sChainGetterThis, child.get());
 }
 
 TEST(ASObject, RegisteredNativesShadowOwnMembers)

@@ -205,13 +205,13 @@ TEST(ASValue, ObjectValuesHoldOneCount)
 }
 
 int sGetterCalls = 0;
-ASObject* sGetterThis = nullptr;
+ASObject* sAnsweringGetterThis = nullptr;
 int sGetterTargetCount = 0;
 
 void answer_seven(const FunctionCall& call)
 {
     ++sGetterCalls;
-    sGetterThis = call.thisObject;
+    sAnsweringGetterThis = call.thisObject;
     sGetterTargetCount = call.thisObject != nullptr ? call.thisObject->getRefCount() : 0;
     call.result->setNumber(7);
 }
@@ -244,7 +244,7 @@ TEST(ASValue, PropertyValuesAreReadWhenCopiedWithATarget)
     read = property;
     EXPECT_EQ(read.tag(), ASValue::kNumber);
     EXPECT_EQ(read.toNumber(), 7);
-    EXPECT_EQ(sGetterThis, target.get());
+    EXPECT_EQ(sAnsweringGetterThis, target.get());
     // The value's count, the extra count and the this value's.
     EXPECT_EQ(sGetterTargetCount, 4);
     EXPECT_EQ(target->getRefCount(), 2);

@@ -23,11 +23,11 @@ namespace {
 using MethodTable = Hash<String, ASValue, StringHashNocase, StringEqualNocase>;
 
 // A table exists once it holds an entry; clearing gives its block back.
-MethodTable sTables[kBuiltinTableCount];
+MethodTable sMethodTables[kBuiltinTableCount];
 
 MethodTable* table_for(int32_t table)
 {
-    return table >= 0 && table < kBuiltinTableCount ? &sTables[table] : nullptr;
+    return table >= 0 && table < kBuiltinTableCount ? &sMethodTables[table] : nullptr;
 }
 
 ASValue native_value(NativeFunction callback)
@@ -55,7 +55,7 @@ void init_standard_method_names()
 
 void clear_standard_method_names()
 {
-    for (MethodTable& table : sTables) {
+    for (MethodTable& table : sMethodTables) {
         table.clear();
     }
 }
