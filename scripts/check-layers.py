@@ -42,7 +42,9 @@ LIBRARIES = [
     ]),
     # The Flash player core.
     ("swfcore", "Externals/swfcore", [
-        ["core"],                     # allocator, strings, references, containers, log
+        # allocator, strings, references, containers, log; script values,
+        # objects and the standard tables, which the library's start fills
+        ["core", "script"],
     ]),
     # The audio engine: over zkf only (it names no tessel header).
     ("aulo", "Externals/aulo", [

@@ -3,15 +3,15 @@
 #include <clocale>
 #include <string>
 
-#include "DecimalCommaLocale.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CGeometryAttributes.h"
 #include "tessel/io/CScalarAttributes.h"
+#include "zktest/DecimalCommaLocale.h"
 
 using namespace tessel;
 using namespace tessel::io;
 
-using tesseltest::DecimalCommaLocale;
+using zktest::DecimalCommaLocale;
 
 TEST(AttributeLocaleTest, NumbersUseTheCLocaleWhateverTheProcessLocale)
 {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "DecimalCommaLocale.h"
 #include "RecordingLogger.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/io/IXMLReader.h"
+#include "zktest/DecimalCommaLocale.h"
 
 using namespace tessel;
 using namespace tessel::io;
@@ -348,7 +348,7 @@ TYPED_TEST(XMLReaderTest, NumbersFromAttributes)
     EXPECT_EQ(reader->getAttributeValueAsInt(-1), 0);
 }
 
-using tesseltest::DecimalCommaLocale;
+using zktest::DecimalCommaLocale;
 
 TYPED_TEST(XMLReaderTest, NumbersUseTheCLocaleWhateverTheProcessLocale)
 {

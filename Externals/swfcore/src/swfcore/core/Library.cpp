@@ -1,6 +1,8 @@
 #include "swfcore/core/Library.h"
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/StandardMembers.h"
 
 namespace swfcore {
 
@@ -14,10 +16,15 @@ void init_library(HostInterface* host)
 {
     init_unit_heaps();
     sHost = host;
+    init_standard_member_names();
+    init_standard_method_names();
 }
 
 void shutdown_library()
 {
+    // The tables hold player objects and memory of the unit heaps.
+    clear_standard_method_names();
+    clear_standard_member_names();
     close_unit_heaps();
     sHost = nullptr;
 }

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-namespace tesseltest {
+namespace zktest {
 
 // Switches the process to a locale whose decimal separator is a comma, for
 // tests that show numbers are read and written the "C" way whatever the
@@ -35,4 +35,4 @@ private:
     bool m_active = false;
 };
 
-}  // namespace tesseltest
+}  // namespace zktest

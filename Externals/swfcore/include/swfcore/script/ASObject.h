@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/core/Array.h"
+#include "swfcore/core/Hash.h"
+#include "swfcore/core/HashFunctions.h"
+#include "swfcore/core/RefCounted.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
+#include "swfcore/script/ASValue.h"
+
+namespace swfcore {
+
+class ASClass;
+class ASEnvironment;
+class ASFunction;
+class Player;
+class String;
+class TraitsInfo;
+
+// Interned member names to values, names matching ignoring ASCII case.
+using MemberTable = Hash<const String*, ASValue, InternedNameHash, InternedEqualNocase>;
+
+// The base of every script-visible object: named members (their flags are
+// the attributes), a prototype, a recorded constructor and, for objects of
+// AS3 classes, slot values. Members resolve in a fixed order: the built-in
+// methods every object has, own members, class statics, then the prototype
+// chain; a property found anywhere is bound to the object first asked.
+class ASObject : public RefCounted {
+public:
+    // Class ids answered by is.
+    enum ClassId : int32_t {
+        kObjectId = 0,
+        kCharacterId = 1,
+        kSpriteId = 2,
+        kFunctionId = 5,
+        kCppFunctionId = 6,
+        kScriptFunctionId = 7,
+        kAs3FunctionId = 8,
+        kClassId = 45,
+        kEventId = 51,
+    };
+    // The mark of an object without a Player once marked.
+    static constexpr int32_t kUnownedMark = 2147483647;
+
+    // With a Player, the object joins its heap list.
+    explicit ASObject(Player* player);
+
+    virtual bool is(int32_t classId) const { return classId == kObjectId; }
+    void dump();
+    virtual void dumpIndented(String& indent);
+    // Valid until the next call.
+    virtual const char* toString();
+    virtual double toNumber();
+    virtual bool toBool() { return true; }
+    virtual const char* typeOf() { return "object"; }
+    virtual void doInitActions() {}
+    virtual void callConstructor() {}
+    virtual bool setStandardMember(int32_t index, const ASValue& value);
+    virtual bool getStandardMember(int32_t index, ASValue& result);
+    virtual bool deleteMember(const String& name);
+    virtual bool getMember(const String& name, ASValue& result);
+    virtual bool setMember(const String& name, const ASValue& value);
+    virtual bool getMemberByValue(const ASValue& name, ASValue& result);
+    virtual bool setMemberByValue(const ASValue& name, const ASValue& value);
+    virtual bool deleteMemberByValue(const ASValue& name);
+    virtual void enumerate(Array<ASValue>& names);
+    virtual void clearRefs(int32_t mark);
+    virtual void markAlive();
+    virtual void copyTo(ASObject* target);
+    virtual ASEnvironment* getEnvironment() { return nullptr; }
+    virtual void construct(const ASValue& argument);
+    // Called by setMember before a value is stored.
+    virtual void onMemberSet(const String& name, const ASValue& value);
+    virtual ASObject* getProto() { return mPrototype.get(); }
+
+    bool getMemberByName(const String& name, ASValue& result);
+    bool setMemberByName(const String& name, const ASValue& value);
+    // Sets the value's flags to do-not-enumerate, then stores it.
+    bool setBuiltinMember(const String& name, ASValue& value);
+
+    // Member access through AS3 traits; without traits the names resolve
+    // as ordinary members.
+    int32_t getNameId(const String& name) const;
+    bool getMemberAt(int32_t nameId, const String& name, ASValue& result);
+    bool setMemberAt(int32_t nameId, const String& name, const ASValue& value);
+
+    // Slot numbers are not checked beyond the slot array.
+    bool getSlot(int32_t slot, ASValue& result) const;
+    bool setSlot(int32_t slot, const ASValue& value);
+    void setSlotCount(int32_t count) { mSlots.resize(count); }
+    void releaseSlots() { mSlots.reserve(0); }
+
+    // Binds a constructor for "new": a fresh prototype, the class's
+    // prototype members copied in (own values kept), the constructor recorded.
+    ASObject* attachConstructor(const ASValue& constructor);
+    void setConstructor(const ASValue& constructor);
+    bool getConstructor(ASValue& result) const;
+    ASFunction* getConstructorFunction() const { return mConstructor.get(); }
+    void setPrototype(ASObject* prototype) { mPrototype = prototype; }
+    WeakRef<ASObject>& thisRedirect() { return mThisRedirect; }
+
+    ASObject* getGlobal() const;
+    ASObject* getRoot() const;
+    ASObject* findTarget(const char* path);
+    ASObject* findTargetByValue(const ASValue& value);
+    bool instanceOf(ASObject* constructor);
+    void copyMembersFrom(const MemberTable* other);
+
+    Player* getPlayer() const { return mPlayer; }
+    int32_t getMark() const { return mMark; }
+    void setMark(int32_t mark) { mMark = mark; }
+    ASClass* getClass() const { return mClass; }
+    MemberTable& members() { return mMembers; }
+    // The interned form of a name: the Player's pool, else the process-wide.
+    const String* internName(const String& name) const;
+
+protected:
+    ~ASObject() override;
+
+private:
+    MemberTable mMembers;
+    StrongRef<ASFunction> mConstructor;
+    WeakRef<ASObject> mThisRedirect;
+    StrongRef<ASObject> mPrototype;
+    Player* mPlayer;
+    int32_t mMark = 0;
+    ASClass* mClass = nullptr;
+    TraitsInfo* mTraits = nullptr;
+    Array<ASValue> mSlots;
+};
+
+// The object when it answers the class id, else null.
+template <int32_t Id, class T = ASObject>
+T* as_cast(ASObject* object)
+{
+    return object != nullptr && object->is(Id) ? static_cast<T*>(object) : nullptr;
+}
+
+}  // namespace swfcore

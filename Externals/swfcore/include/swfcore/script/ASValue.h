@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/script/FunctionCall.h"
+
+namespace swfcore {
+
+class ASFunction;
+class ASObject;
+class ASProperty;
+class String;
+
+// The one value type of both script interpreters, of member tables and of
+// native calls: a small tagged record that owns what it holds (owned string
+// copies, counted object references, a property's target and property
+// object). It is copied by value everywhere; copying runs the assignment
+// rules below, so a bound property is read while it is copied.
+class ASValue {
+public:
+    enum Tag : uint8_t {
+        kUndefined = 0,
+        kBoolean = 1,
+        kNumber = 2,
+        kSharedString = 3,  // a permanent String, shared by pointer
+        kOwnedString = 4,   // a String record of this value
+        kObject = 5,        // a null pointer is null
+        kProperty = 6,      // target object and property object
+        kPair = 7,          // getter and setter of an AS3 trait, not counted
+    };
+    // Member attributes carried in the flags.
+    static constexpr uint8_t kDontEnumerate = 1;
+    static constexpr uint8_t kReadOnly = 4;
+
+    ASValue() : mPair{nullptr, nullptr} {}
+    explicit ASValue(bool value);
+    explicit ASValue(int32_t value);
+    explicit ASValue(double value);
+    explicit ASValue(ASObject* object);
+    // Zero-terminated 16-bit text, as an owned string.
+    explicit ASValue(const uint16_t* text);
+    // An owned copy of the text; null gives the empty text.
+    explicit ASValue(const char* text);
+    ASValue(const ASValue& other);
+    // Takes the other's payload and flags as they are (no property is read)
+    // and leaves it undefined; containers use it to move their elements.
+    ASValue(ASValue&& other) noexcept;
+    ~ASValue() { dropRefs(); }
+    ASValue& operator=(const ASValue& other);
+    // Exchanges payloads and flags as they are.
+    void swap(ASValue& other) noexcept;
+
+    Tag tag() const { return mTag; }
+    uint8_t flags() const { return mFlags; }
+    void setFlags(uint8_t flags) { mFlags = flags; }
+
+    // Releases the payload; the tag is left for the caller to set.
+    void dropRefs();
+    void setUndefined();
+    void setNumber(double value);
+    void setBool(bool value);
+    void setObject(ASObject* object);
+    void setNativeFunction(NativeFunction callback);
+    // A permanent string is shared, any other copied.
+    void setString(const String& text);
+    void setStringValue(const String& text) { setString(text); }
+    // Reuses a held owned record; null gives the empty text.
+    void setString(const char* text);
+    void setGetter(ASFunction* getter);
+    void setSetter(ASFunction* setter);
+    // A property value (tag 6) without a target over a new property object
+    // of the two function values.
+    void makeProperty(const ASValue& getter, const ASValue& setter);
+    // For a property value, replaces the target.
+    void setPropertyTarget(ASObject* target);
+
+    bool isUndefined() const { return mTag == kUndefined; }
+    bool isNull() const { return mTag == kObject && mObject == nullptr; }
+    bool isString() const { return mTag == kSharedString || mTag == kOwnedString; }
+    bool isFunction() const;
+    ASObject* toObject() const { return mTag == kObject ? mObject : nullptr; }
+    ASFunction* toFunction() const;
+    ASProperty* getProperty() const { return mTag == kProperty ? mProperty.property : nullptr; }
+    ASObject* getPropertyTarget() const { return mTag == kProperty ? mProperty.target : nullptr; }
+    ASFunction* getPairGetter() const { return mTag == kPair ? mPair.getter : nullptr; }
+    ASFunction* getPairSetter() const { return mTag == kPair ? mPair.setter : nullptr; }
+
+    // The held string, or a process-wide empty one.
+    const String& getStringRef() const;
+    const char* toCString() const;
+    // The held string, or `scratch` filled with the converted text.
+    const String& toString(String& scratch) const;
+    double toNumber() const;
+    int32_t toInt() const;
+    bool toBool() const;
+    // Null for a getter/setter pair.
+    const char* typeOf() const;
+    bool equals(const ASValue& other) const;
+    bool operator==(const ASValue& other) const { return equals(other); }
+    bool operator!=(const ASValue& other) const { return !equals(other); }
+    bool instanceOf(ASObject* constructor) const;
+
+    bool getMember(const String& name, ASValue& result) const;
+    bool getMemberAt(int32_t nameId, const String& name, ASValue& result) const;
+    bool setMember(const String& name, const ASValue& value) const;
+    ASValue getMemberValue(const String& name) const;
+
+    // A property without a target reads as undefined and ignores writes.
+    void getPropertyValue(ASValue& result) const;
+    void setPropertyValue(const ASValue& value) const;
+    void callPropertyGetter(const ASValue& thisValue, ASValue& result) const;
+    bool callPairGetter(ASObject* object, ASValue& result) const;
+    bool callPairSetter(ASObject* object, const ASValue& value) const;
+
+private:
+    // Reads a property value into a temporary (undefined without a target).
+    ASValue evaluated() const;
+
+    struct PropertyPayload {
+        ASObject* target;
+        ASProperty* property;
+    };
+    struct PairPayload {
+        ASFunction* getter;
+        ASFunction* setter;
+    };
+
+    Tag mTag = kUndefined;
+    uint8_t mFlags = 0;
+    union {
+        bool mBool;
+        double mNumber;
+        const String* mShared;
+        String* mOwned;
+        ASObject* mObject;
+        PropertyPayload mProperty;
+        PairPayload mPair;
+    };
+};
+
+// The player's NaN: the float pattern 0xFFFFFFFF widened to double.
+double get_nan();
+
+// The natives of the value layer.
+void as_boolean_to_string(const FunctionCall& call);
+void as_global_boolean(const FunctionCall& call);
+void as_global_isnan(const FunctionCall& call);
+
+}  // namespace swfcore

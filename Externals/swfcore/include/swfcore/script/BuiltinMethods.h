@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/script/FunctionCall.h"
+
+namespace swfcore {
+
+class ASValue;
+class String;
+
+// Methods every value of a kind answers live in process-wide tables looked
+// up by name (ignoring case) instead of on each object.
+enum BuiltinTable : int32_t {
+    kObjectMethods = 0,  // every object, consulted before its own members
+    kSpriteMethods = 1,
+    kNumberMethods = 2,
+    kBooleanMethods = 3,
+    kStringMethods = 4,
+    kCppFunctionMethods = 5,
+    kScriptFunctionMethods = 6,
+    kClosureMethods = 7,
+    kEditTextMethods = 8,
+    kArrayMethods = 9,
+    kBuiltinTableCount = 10,
+};
+
+// Fills the tables whose natives exist, once.
+void init_standard_method_names();
+// Frees the tables and empties the process-wide string pool.
+void clear_standard_method_names();
+// Adds (or replaces) a native in table 0: every object answers it.
+void register_native_function(const char* name, NativeFunction callback);
+// Adds an entry to a table (made on first use).
+void add_builtin_method(int32_t table, const char* name, const ASValue& value);
+// False when the table is missing or lacks the name; otherwise the value is
+// copied out (when `result` is given).
+bool get_builtin_method(int32_t table, const String& name, ASValue* result);
+
+// A native that does nothing (the result stays as the caller left it).
+void as_do_nothing(const FunctionCall& call);
+// The global Number and String conversions: their one argument converted;
+// other counts give 0 or the empty text.
+void as_global_number(const FunctionCall& call);
+void as_global_string(const FunctionCall& call);
+// The global Object constructor: a new empty object of the caller's Player.
+void as_global_object(const FunctionCall& call);
+// The text-to-number reading of the player: leading white space allowed, at
+// least one character read and nothing left after the number; the "C"
+// locale whatever the process's locale.
+bool string_to_number(const char* text, double* result);
+// "%.14g" in the "C" locale; "NaN" for NaN.
+void number_to_text(double value, char (&buffer)[50]);
+
+}  // namespace swfcore

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <new>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASObject.h"
+
+namespace swftest {
+
+// A player object made the player's way, held by one count.
+template <class T, class... Args>
+swfcore::StrongRef<T> make_object(Args&&... args)
+{
+    void* block = swfcore::swf_new(sizeof(T));
+    return swfcore::StrongRef<T>(new (block) T(static_cast<Args&&>(args)...));
+}
+
+inline swfcore::StrongRef<swfcore::ASObject> make_plain_object(swfcore::Player* player = nullptr)
+{
+    return make_object<swfcore::ASObject>(player);
+}
+
+inline swfcore::StrongRef<swfcore::ASCppFunction> make_native(swfcore::NativeFunction callback, uintptr_t userData = 0)
+{
+    return make_object<swfcore::ASCppFunction>(static_cast<swfcore::Player*>(nullptr), callback, userData);
+}
+
+}  // namespace swftest
