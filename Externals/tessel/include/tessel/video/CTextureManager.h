@@ -283,6 +283,8 @@ private:
     void watch(STextureEntry* entry, const char* path);
     void shareWatch(STextureEntry* entry, const STextureEntry* with);
     void unwatch(STextureEntry* entry);
+    // Drops texture `id` from watch `watchId`, and the watch with its last user.
+    void forgetWatch(s32 watchId, u16 id);
     bool applyColorKey(ITexture* texture, const u8* keyTexel);
     boost::intrusive_ptr<ITexture> makeProxy(ITexture* texture, ITextureMemoryProvider* provider);
     void postLoadingRequest(const boost::intrusive_ptr<ITexture>& texture);

@@ -441,6 +441,9 @@ protected:
 
     // Back-end hooks. drawPendingBatch answers whether anything was drawn.
     virtual bool drawPendingBatch() { return false; }
+    // Drops the pending dynamic batch unsent, answering whether it held a
+    // vertex and an index: what a driver without a draw path does with it.
+    bool discardPendingBatch();
     virtual void flushCommands() {}
     virtual void applyTransform(E_TRANSFORMATION_STATE /*slot*/, const core::matrix4& /*matrix*/) {}
 

@@ -58,16 +58,7 @@ bool CNullDriver::flush(u32 flags)
 
 bool CNullDriver::drawPendingBatch()
 {
-    scene::CBatchMeshBuffer* batch = getDynamicBatch(0);
-    if (batch == nullptr) {
-        return false;
-    }
-    batch->resetPending();
-    if (batch->VertexBytesUsed / batch->VertexStride == 0 || batch->IndexBytesUsed / batch->getIndexSize() == 0) {
-        return false;
-    }
-    batch->clear();
-    return true;
+    return discardPendingBatch();
 }
 
 boost::intrusive_ptr<ITexture> CNullDriver::createTexture(const char* name, const STextureDesc& desc)

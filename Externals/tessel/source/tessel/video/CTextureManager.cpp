@@ -380,23 +380,7 @@ bool CTextureManager::removeEntry(u16 id, bool force)
         }
     }
     if (watchId != 0) {
-        auto pairs = m_watchTextures.equal_range(watchId);
-        auto pair = pairs.first;
-        while (pair != pairs.second && pair->second != id) {
-            ++pair;
-        }
-        ZKF_ASSERT_MSG(pair != pairs.second, "%s", WATCH_BOOKKEEPING_ERROR);
-        if (pair != pairs.second) {
-            m_watchTextures.erase(pair);
-        }
-        // The watch stays while another entry of a split archive shares it.
-        auto users = m_watchUsers.find(watchId);
-        if (users != m_watchUsers.end() && --users->second == 0) {
-            m_watchUsers.erase(users);
-            if (m_fileMonitor) {
-                m_fileMonitor->Unwatch(watchId);
-            }
-        }
+        forgetWatch(watchId, id);
     }
     return true;
 }
@@ -586,8 +570,12 @@ void CTextureManager::unwatch(STextureEntry* entry)
     if (!entry || entry->watchId == 0) {
         return;
     }
-    const s32 watchId = entry->watchId;
-    const u16 id = entry->texture->getId();
+    forgetWatch(entry->watchId, entry->texture->getId());
+    entry->watchId = 0;
+}
+
+void CTextureManager::forgetWatch(s32 watchId, u16 id)
+{
     auto pairs = m_watchTextures.equal_range(watchId);
     auto pair = pairs.first;
     while (pair != pairs.second && pair->second != id) {
@@ -597,12 +585,14 @@ void CTextureManager::unwatch(STextureEntry* entry)
     if (pair != pairs.second) {
         m_watchTextures.erase(pair);
     }
+    // The watch stays while another entry of a split archive shares it.
     auto users = m_watchUsers.find(watchId);
     if (users != m_watchUsers.end() && --users->second == 0) {
         m_watchUsers.erase(users);
-        m_fileMonitor->Unwatch(watchId);
+        if (m_fileMonitor) {
+            m_fileMonitor->Unwatch(watchId);
+        }
     }
-    entry->watchId = 0;
 }
 
 void CTextureManager::onFileChanged(s32 watchId, const std::string& directory, const std::string& fileName, u8 event)

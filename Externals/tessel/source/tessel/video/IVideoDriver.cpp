@@ -409,4 +409,18 @@ boost::intrusive_ptr<ITexture> IVideoDriver::createTexture(const char* /*name*/,
     return nullptr;
 }
 
+bool IVideoDriver::discardPendingBatch()
+{
+    scene::CBatchMeshBuffer* batch = getDynamicBatch(0);
+    if (batch == nullptr) {
+        return false;
+    }
+    batch->resetPending();
+    if (batch->VertexBytesUsed / batch->VertexStride == 0 || batch->IndexBytesUsed / batch->getIndexSize() == 0) {
+        return false;
+    }
+    batch->clear();
+    return true;
+}
+
 }  // namespace tessel::video

@@ -92,16 +92,7 @@ void CCommonGLDriver::forgetTextureUnits(u32 firstUnit)
 
 bool CCommonGLDriver::drawPendingBatch()
 {
-    scene::CBatchMeshBuffer* batch = getDynamicBatch(0);
-    if (batch == nullptr) {
-        return false;
-    }
-    batch->resetPending();
-    if (batch->VertexBytesUsed / batch->VertexStride == 0 || batch->IndexBytesUsed / batch->getIndexSize() == 0) {
-        return false;
-    }
-    batch->clear();
-    return true;
+    return discardPendingBatch();
 }
 
 void CCommonGLDriver::loadEntryPoints(gl::ProcAddressLookup lookup)
