@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLSLTestWindow.h"
+#include "tessel/io/CAttributes.h"
+#include "tessel/video/opengl/CGLSLShader.h"
+#include "tessel/video/opengl/GLSLValues.h"
+
+using tessel::video::CGLSLShader;
+namespace gl = tessel::video::gl;
+
+namespace {
+
+constexpr const char* kGoodVertex[] = {"void main() { gl_Position = vec4(0.0); }\n", nullptr};
+constexpr const char* kGoodFragment[] = {"void main() { gl_FragColor = vec4(1.0); }\n", nullptr};
+constexpr const char* kBrokenVertex[] = {"void main() { gl_Position = vec4(0.0) }\n", nullptr};
+
+class GLSLShaderTest : public glsltest::GLSLWindowTest {
+protected:
+    boost::intrusive_ptr<CGLSLShader> make(const char* name, const char* const* sources, tessel::u32 target,
+                                           bool compileNow = true)
+    {
+        return new CGLSLShader(name, sources, target, driver, false, nullptr, compileNow);
+    }
+    gl::GLint shaderType(const CGLSLShader& shader)
+    {
+        gl::GLint type = 0;
+        driver->gl().glGetShaderiv(shader.getGLShader(), gl::SHADER_TYPE, &type);
+        return type;
+    }
+};
+
+}  // namespace
+
+TEST_F(GLSLShaderTest, ASyntaxErrorLogsTheStageTheNameAndMesasLog)
+{
+    boost::intrusive_ptr<CGLSLShader> shader = make("broken", kBrokenVertex, 6, false);
+    std::string compileLog;
+    EXPECT_FALSE(shader->compile(&compileLog));
+    EXPECT_FALSE(shader->isCompiled());
+    EXPECT_NE(compileLog.find("error"), std::string::npos) << compileLog;
+    const auto* message = findLogged("compiling GLSL vertex shader \"broken\": failed:\n");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->level, tessel::ELL_ERROR);
+    EXPECT_NE(message->text.find(compileLog), std::string::npos);
+}
+
+TEST_F(GLSLShaderTest, StagesCompileOnceAndOnlyTarget6IsAVertexShader)
+{
+    const struct {
+        const char* const* sources;
+        tessel::u32 target;
+        gl::GLenum type;
+    } cases[] = {
+        {kGoodVertex, 6, gl::VERTEX_SHADER},
+        {kGoodFragment, 19, gl::FRAGMENT_SHADER},
+        {kGoodFragment, 0, gl::FRAGMENT_SHADER},
+    };
+    for (const auto& c : cases) {
+        boost::intrusive_ptr<CGLSLShader> shader = make("stage", c.sources, c.target);
+        EXPECT_TRUE(shader->isCompiled()) << c.target;
+        EXPECT_EQ(static_cast<gl::GLenum>(shaderType(*shader)), c.type) << c.target;
+        EXPECT_FALSE(shader->compile());
+    }
+    EXPECT_EQ(findLogged("compiling GLSL"), nullptr);
+}
+
+TEST_F(GLSLShaderTest, AttributesCarryTheSourceIntoAnEmptyStage)
+{
+    const char* split[] = {"void main() ", "{ gl_FragColor = vec4(1.0); }\n", nullptr};
+    boost::intrusive_ptr<CGLSLShader> shader = make("split", split, 19);
+    boost::intrusive_ptr<tessel::io::CAttributes> attributes = new tessel::io::CAttributes(nullptr);
+    shader->serializeAttributes(attributes.get());
+    EXPECT_EQ(attributes->getString("Code"), "void main() { gl_FragColor = vec4(1.0); }\n");
+    EXPECT_EQ(attributes->getString("Options"), "");
+
+    boost::intrusive_ptr<CGLSLShader> copy = new CGLSLShader(driver);
+    copy->deserializeAttributes(attributes.get());
+    EXPECT_FALSE(copy->isCompiled());
+    EXPECT_EQ(static_cast<gl::GLenum>(shaderType(*copy)), gl::FRAGMENT_SHADER);
+    boost::intrusive_ptr<tessel::io::CAttributes> again = new tessel::io::CAttributes(nullptr);
+    copy->serializeAttributes(again.get());
+    EXPECT_EQ(again->getString("Code"), attributes->getString("Code"));
+    EXPECT_TRUE(copy->compile());
+}
