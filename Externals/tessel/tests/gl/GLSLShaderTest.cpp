@@ -3,9 +3,14 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLSLTestWindow.h"
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/CAttributes.h"
+#include "tessel/io/IFileSystem.h"
 #include "tessel/video/opengl/CGLSLShader.h"
+#include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "tessel/video/opengl/GLSLValues.h"
+#include "zkf/io/Fs.h"
+#include "zktest/TempFolder.h"
 
 using tessel::video::CGLSLShader;
 namespace gl = tessel::video::gl;
@@ -83,4 +88,47 @@ TEST_F(GLSLShaderTest, AttributesCarryTheSourceIntoAnEmptyStage)
     copy->serializeAttributes(again.get());
     EXPECT_EQ(again->getString("Code"), attributes->getString("Code"));
     EXPECT_TRUE(copy->compile());
+}
+
+// Our files are GLSL ES style: precision words, no #version line, both stages
+// in one file.
+constexpr char kUnlitColour[] = R"(precision mediump float;
+__tessel_parameter(u_colour, (semantic = DiffuseColor, id = 1))
+uniform lowp vec4 u_colour;
+#ifdef _VERTEX
+attribute highp vec4 position;
+uniform mat4 WorldViewProjection;
+void main() { gl_Position = WorldViewProjection * position; }
+#endif
+#ifdef _FRAGMENT
+void main() { gl_FragColor = u_colour * TINT; }
+#endif
+)";
+
+TEST_F(GLSLShaderTest, AFileWithBothStagesCompilesOnMesaThroughTheManager)
+{
+    zktest::TempFolder folder("tessel-glsl");
+    // The config text runs straight into the caller's defines, so it ends
+    // with a new line of its own.
+    folder.Write("glsl.config", "#define TINT_R 1.0^#define TINT vec4(TINT_R)^");
+    folder.Write("unlit.glsl", kUnlitColour);
+    folder.Write("broken.glsl", "void main() { nothing }\n");
+    // The application's file system reads from the folder.
+    zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+    tessel::video::CGLSLShaderManager manager(device->getFileSystem());
+    manager.init(driver, false);
+    driver->setOption(0x38, true);
+    boost::intrusive_ptr<CGLSLShader> vertex = manager.loadShader("unlit.glsl", 6, "#define _VERTEX\n", nullptr);
+    boost::intrusive_ptr<CGLSLShader> fragment = manager.loadShader("unlit.glsl", 19, "#define _FRAGMENT\n", nullptr);
+    ASSERT_TRUE(vertex);
+    ASSERT_TRUE(fragment);
+    EXPECT_TRUE(vertex->getDerivedShader()->isCompiled());
+    EXPECT_EQ(static_cast<gl::GLenum>(shaderType(*fragment)), gl::FRAGMENT_SHADER);
+    const auto* compileMessage = findLogged("compiling GLSL");
+    EXPECT_EQ(compileMessage, nullptr) << compileMessage->text;
+
+    EXPECT_FALSE(manager.loadShader("broken.glsl", 19, nullptr, nullptr));
+    EXPECT_NE(findLogged("compiling GLSL fragment shader \"broken.glsl.frag"), nullptr);
+    EXPECT_EQ(manager.getCachedShaderCount(), 2u);
+    manager.unloadAll();
 }
