@@ -14,6 +14,11 @@ struct SShaderParameterDef;
 // "size" or "scale" first; then the whole key. 255 when nothing matches.
 u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly);
 
+// The word a parameter of a texture-derived, texture-coordinate or texture
+// matrix semantic ends with ("size" for Texture Size, "transform" for
+// Texture Matrix); null for every other semantic.
+const char* getParameterSemanticSuffix(u8 semantic);
+
 // The parameter's own semantic when it has one; else from `alternativeName`
 // (may be null), then from its own name; else Texture for sampler values and
 // Constant for the rest. The result is stored in the parameter.

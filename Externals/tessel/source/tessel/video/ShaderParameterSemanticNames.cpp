@@ -551,7 +551,7 @@ u8 findSemanticKey(const SSemanticKey* begin, const SSemanticKey* end, std::stri
 {
     const SSemanticKey* found =
         std::lower_bound(begin, end, key, [](const SSemanticKey& entry, std::string_view k) { return entry.key < k; });
-    return found != end && found->key == key ? found->semantic : ESPS_NONE;
+    return found != end && found->key == key ? found->semantic : u8(ESPS_NONE);
 }
 
 char lowerAscii(char c)
@@ -607,12 +607,39 @@ u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly)
     return findSemanticKey(std::begin(SEMANTIC_NAMES), std::end(SEMANTIC_NAMES), whole);
 }
 
+const char* getParameterSemanticSuffix(u8 semantic)
+{
+    // Texture Bias (59) to Texture Scale Offset (75), in semantic order.
+    constexpr const char* TEXTURE_SUFFIXES[] = {
+        "bias",      "size",     "sizeinv",        "sizeplusinv", "width", "widthinv",     "height",
+        "heightinv", "depth",    "depthinv",       "mipmapcount", "alpha", "alphachannel", "alphachannelmask",
+        "texoffset", "texscale", "texscaleoffset",
+    };
+    static_assert(std::size(TEXTURE_SUFFIXES) == ESPS_TEXTURE_SCALE_OFFSET - ESPS_TEXTURE_BIAS + 1);
+    switch (semantic) {
+    case ESPS_TEXTURE_MATRIX:
+        return "transform";
+    case ESPS_TEXCOORD_SCALE_OFFSET:
+        return "scaleoffset";
+    case ESPS_TEXCOORD_SCALE:
+        return "scale";
+    case ESPS_TEXCOORD_OFFSET:
+        return "offset";
+    default:
+        break;
+    }
+    if (semantic >= ESPS_TEXTURE_BIAS && semantic <= ESPS_TEXTURE_SCALE_OFFSET) {
+        return TEXTURE_SUFFIXES[semantic - ESPS_TEXTURE_BIAS];
+    }
+    return nullptr;
+}
+
 u8 getDefaultParameterSemantic(SShaderParameterDef& parameter, const char* alternativeName)
 {
     if (parameter.semantic != ESPS_NONE) {
         return parameter.semantic;
     }
-    u8 semantic = alternativeName ? getParameterSemanticFromName(alternativeName, false) : ESPS_NONE;
+    u8 semantic = alternativeName ? getParameterSemanticFromName(alternativeName, false) : u8(ESPS_NONE);
     if (semantic == ESPS_NONE) {
         semantic = getParameterSemanticFromName(parameter.getName(), false);
     }
