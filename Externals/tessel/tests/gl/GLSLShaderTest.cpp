@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLSLTestWindow.h"
@@ -131,4 +133,40 @@ TEST_F(GLSLShaderTest, AFileWithBothStagesCompilesOnMesaThroughTheManager)
     EXPECT_NE(findLogged("compiling GLSL fragment shader \"broken.glsl.frag"), nullptr);
     EXPECT_EQ(manager.getCachedShaderCount(), 2u);
     manager.unloadAll();
+}
+
+TEST_F(GLSLShaderTest, ProgramsAreCachedByNameUntilNothingHoldsThem)
+{
+    zktest::TempFolder folder("tessel-glsl");
+    folder.Write("unlit.glsl", kUnlitColour);
+    folder.Write("broken.glsl",
+                 "#ifdef _FRAGMENT\nvoid main() { nothing }\n#else\nvoid main() { gl_Position = "
+                 "vec4(0.0); }\n#endif\n");
+    zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+    tessel::video::CGLSLShaderManager manager(device->getFileSystem());
+    manager.init(driver, false);
+    const auto request = [&manager](const char* name, const char* file) {
+        return manager.getShaderProgram(name, file, "#define _VERTEX\n#define TINT vec4(1.0)\n", file,
+                                        "#define _FRAGMENT\n#define TINT vec4(1.0)\n", nullptr, nullptr);
+    };
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> first = request("unlit", "unlit.glsl");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isLinked());
+    std::remove((folder / "unlit.glsl").c_str());
+    // No file is read for a program the cache holds.
+    EXPECT_EQ(request("unlit", "unlit.glsl"), first);
+
+    EXPECT_FALSE(request("broken", "broken.glsl"));
+    EXPECT_FALSE(request("broken", "broken.glsl"));
+    EXPECT_EQ(manager.getProgramCount(), 1u);
+
+    manager.removeUnusedPrograms();
+    EXPECT_EQ(manager.getProgramCount(), 1u);
+    first = nullptr;
+    manager.removeUnusedPrograms();
+    EXPECT_EQ(manager.getProgramCount(), 0u);
+    EXPECT_EQ(manager.getCachedShaderCount(), 0u);
+    EXPECT_FALSE(request("unlit", "unlit.glsl"));
+    folder.Write("unlit.glsl", kUnlitColour);
+    EXPECT_TRUE(request("unlit", "unlit.glsl"));
 }

@@ -8,6 +8,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/video/IShaderManager.h"
+#include "tessel/video/opengl/CGLSLProgram.h"
 #include "tessel/video/opengl/CGLSLShader.h"
 
 namespace tessel::io {
@@ -17,6 +18,7 @@ class IReadFile;
 
 namespace tessel::video {
 
+class CGLSLProgramCollection;
 class CGLSLShaderCollection;
 class CProgrammableGLDriver;
 
@@ -29,7 +31,27 @@ public:
 
     // The driver must be a programmable GL driver.
     void init(IVideoDriver* driver, bool ownedByDriver) override;
+    // Unloads every registered program (their tables stay) and forgets the
+    // compiled stages.
     void unloadAll() override;
+    // Drops the programs, then the stages, that only the caches hold.
+    void removeUnusedPrograms() override;
+
+    // The program cached under `name`, else one built from the two stages
+    // and cached when it links; null on failure, and nothing is cached then.
+    // From a thread without a GL context the build runs on the main thread
+    // and the caller waits for it.
+    boost::intrusive_ptr<CGLSLProgram> getShaderProgram(const char* name, const char* vertexFile,
+                                                        const char* vertexDefines, const char* fragmentFile,
+                                                        const char* fragmentDefines, io::IReadFile* vertexSource,
+                                                        io::IReadFile* fragmentSource);
+    // Links the two stages into a program registered under `name`; null
+    // when the link fails. Main thread.
+    boost::intrusive_ptr<CGLSLProgram> createProgram(const char* name, const boost::intrusive_ptr<CGLSLShader>& vertex,
+                                                     const boost::intrusive_ptr<CGLSLShader>& fragment);
+    // The registered program of `name`; null when none.
+    boost::intrusive_ptr<CGLSLProgram> findProgram(const char* name) const;
+    u32 getProgramCount() const;
 
     // The compiled stage of file `name` (or of `source` when given) for
     // `target` with `defines` (may be null); null on any failure. From a
@@ -93,6 +115,9 @@ private:
     // The collection's getId takes no lock, so lookups and adds share this.
     mutable std::mutex m_shaderLock;
     std::unique_ptr<CGLSLShaderCollection> m_shaders;
+    // Guards lookups and adds of programs, asked for from any thread.
+    mutable std::mutex m_programLock;
+    std::unique_ptr<CGLSLProgramCollection> m_programs;
 };
 
 }  // namespace tessel::video

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CGLSLProgramCollection.h"
 #include "CGLSLShaderCollection.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/IFileSystem.h"
@@ -84,11 +85,18 @@ bool CGLSLShaderManager::SCStringLess::operator()(const char* a, const char* b) 
 }
 
 CGLSLShaderManager::CGLSLShaderManager(io::IFileSystem* fileSystem)
-    : m_fileSystem(fileSystem), m_shaders(std::make_unique<CGLSLShaderCollection>())
+    : m_fileSystem(fileSystem),
+      m_shaders(std::make_unique<CGLSLShaderCollection>()),
+      m_programs(std::make_unique<CGLSLProgramCollection>())
 {
 }
 
-CGLSLShaderManager::~CGLSLShaderManager() = default;
+// Programs first: they hold stages.
+CGLSLShaderManager::~CGLSLShaderManager()
+{
+    m_programs.reset();
+    m_shaders.reset();
+}
 
 void CGLSLShaderManager::init(IVideoDriver* driver, bool ownedByDriver)
 {
@@ -98,8 +106,80 @@ void CGLSLShaderManager::init(IVideoDriver* driver, bool ownedByDriver)
 
 void CGLSLShaderManager::unloadAll()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_programLock);
+        m_programs->forEach([](CGLSLProgram& program) { program.unload(); });
+    }
     std::lock_guard<std::mutex> lock(m_shaderLock);
     m_shaders->clear();
+}
+
+void CGLSLShaderManager::removeUnusedPrograms()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_programLock);
+        m_programs->removeUnused(false);
+    }
+    std::lock_guard<std::mutex> lock(m_shaderLock);
+    m_shaders->removeUnused(false);
+}
+
+u32 CGLSLShaderManager::getProgramCount() const
+{
+    std::lock_guard<std::mutex> lock(m_programLock);
+    return m_programs->getEntryCount();
+}
+
+boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::findProgram(const char* name) const
+{
+    if (!name) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_programLock);
+    return m_programs->get(m_programs->getId(name));
+}
+
+boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::getShaderProgram(
+    const char* name, const char* vertexFile, const char* vertexDefines, const char* fragmentFile,
+    const char* fragmentDefines, io::IReadFile* vertexSource, io::IReadFile* fragmentSource)
+{
+    if (boost::intrusive_ptr<CGLSLProgram> cached = findProgram(name)) {
+        return cached;
+    }
+    if (!m_glDriver || !name) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<CGLSLProgram> result;
+    CGLMainThreadRequest::run(
+        *m_glDriver,
+        [&] {
+            // Another request may have built it while this one waited.
+            result = findProgram(name);
+            if (result) {
+                return;
+            }
+            boost::intrusive_ptr<CGLSLShader> vertex =
+                loadShader(vertexFile, EST_GLSL_ES_VERTEX, vertexDefines, vertexSource);
+            boost::intrusive_ptr<CGLSLShader> fragment =
+                vertex ? loadShader(fragmentFile, EST_GLSL_ES_FRAGMENT, fragmentDefines, fragmentSource) : nullptr;
+            result = fragment ? createProgram(name, vertex, fragment) : nullptr;
+        },
+        true, 0);
+    return result;
+}
+
+boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::createProgram(const char* name,
+                                                                     const boost::intrusive_ptr<CGLSLShader>& vertex,
+                                                                     const boost::intrusive_ptr<CGLSLShader>& fragment)
+{
+    std::lock_guard<std::mutex> lock(m_programLock);
+    const u16 id = m_programs->getLowestFreeId();
+    boost::intrusive_ptr<CGLSLProgram> program = new CGLSLProgram(id, name, vertex, fragment, m_glDriver);
+    if (id == core::CNamedObjectCollection::INVALID_ID || !program->isLinked()) {
+        return nullptr;
+    }
+    m_programs->add(program);
+    return program;
 }
 
 u32 CGLSLShaderManager::getCachedShaderCount() const
