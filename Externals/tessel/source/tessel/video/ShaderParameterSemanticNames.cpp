@@ -1,8 +1,8 @@
 #include "tessel/video/ShaderParameterSemanticNames.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "tessel/core/ProcessBuffer.h"
@@ -556,7 +556,8 @@ u8 findSemanticKey(const SSemanticKey* begin, const SSemanticKey* end, std::stri
 
 char lowerAscii(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // ASCII only, whatever the locale.
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool isDigitAscii(char c)
@@ -574,13 +575,20 @@ u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly)
     if (std::strncmp(name, "tessel_", 7) == 0) {
         name += 7;
     }
-    // Scratch memory must not fail a lookup, so the heap may fall back.
-    core::ScopedThreadFlagRestore restore;
-    core::setProcessBufferHeapFallbackEnabled(true);
+    // Uniform names are short: the key is built on the stack, and only a
+    // longer name takes scratch memory, which must not fail the lookup.
     const size_t length = std::strlen(name);
-    core::SScopedProcessArray<char> key(length + 1);
-    if (!key) {
-        return ESPS_NONE;
+    char local[128];
+    char* key = local;
+    std::optional<core::SScopedProcessArray<char>> scratch;
+    if (length >= sizeof(local)) {
+        core::ScopedThreadFlagRestore restore;
+        core::setProcessBufferHeapFallbackEnabled(true);
+        scratch.emplace(length + 1);
+        key = scratch->get();
+        if (!key) {
+            return ESPS_NONE;
+        }
     }
     size_t keyLength = 0;
     int depth = 0;
@@ -593,7 +601,7 @@ u8 getParameterSemanticFromName(const char* name, bool fullNamesOnly)
             key[keyLength++] = lowerAscii(*c);
         }
     }
-    const std::string_view whole(key.get(), keyLength);
+    const std::string_view whole(key, keyLength);
     if (!fullNamesOnly) {
         const size_t underscore = whole.rfind('_');
         if (underscore != std::string_view::npos && underscore != 0) {
