@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLSLTestWindow.h"
+#include "tessel/EngineTaskManagers.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/IFileSystem.h"
@@ -12,6 +15,7 @@
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "tessel/video/opengl/GLSLValues.h"
 #include "zkf/io/Fs.h"
+#include "zkf/task/TaskManager.h"
 #include "zktest/TempFolder.h"
 
 using tessel::video::CGLSLShader;
@@ -169,4 +173,36 @@ TEST_F(GLSLShaderTest, ProgramsAreCachedByNameUntilNothingHoldsThem)
     EXPECT_FALSE(request("unlit", "unlit.glsl"));
     folder.Write("unlit.glsl", kUnlitColour);
     EXPECT_TRUE(request("unlit", "unlit.glsl"));
+}
+
+TEST_F(GLSLShaderTest, ALoaderWithoutAContextGetsTheProgramBuiltOnTheMainThread)
+{
+    zktest::TempFolder folder("tessel-glsl");
+    folder.Write("unlit.glsl", kUnlitColour);
+    zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+    tessel::video::CGLSLShaderManager manager(device->getFileSystem());
+    manager.init(driver, false);
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> loaded;
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        loaded =
+            manager.getShaderProgram("unlit", "unlit.glsl", "#define _VERTEX\n#define TINT vec4(1.0)\n", "unlit.glsl",
+                                     "#define _FRAGMENT\n#define TINT vec4(1.0)\n", nullptr, nullptr);
+        done = true;
+    });
+    // The loader waits for this thread to pump the graphics tasks.
+    zkf::TaskManager& queue = tessel::getEngineTaskManager(tessel::EETK_GRAPHICS);
+    bool pumped = false;
+    while (!done) {
+        if (queue.RunOneTask()) {
+            pumped = true;
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    loader.join();
+    EXPECT_TRUE(pumped);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->isLinked());
+    EXPECT_EQ(manager.findProgram("unlit"), loaded);
 }
