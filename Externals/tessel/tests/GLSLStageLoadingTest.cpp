@@ -284,3 +284,15 @@ TEST_F(GLSLStageLoadingTest, MissingConfigAndFileMapAreWarnedOncePerProcess)
                           "can be empty in some cases)"),
               1u);
 }
+
+TEST(GLSLSubstituteColourTest, TrivialSubstitutesTakeTheirColourFromTheHashOfTheirNumber)
+{
+    const struct {
+        tessel::u32 counter;
+        tessel::u32 red, green, blue;
+    } cases[] = {{1, 48, 234, 242}, {2, 110, 48, 242}, {3, 242, 114, 48}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CGLSLShaderManager::getSubstituteColour(c.counter), 0xFF000000u | c.blue << 16 | c.green << 8 | c.red)
+            << c.counter;
+    }
+}

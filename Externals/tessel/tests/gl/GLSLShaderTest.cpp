@@ -34,6 +34,10 @@ protected:
     {
         return new CGLSLShader(name, sources, target, driver, false, nullptr, compileNow);
     }
+    boost::intrusive_ptr<CGLSLShader> stageOf(const char* const* sources, tessel::u32 target)
+    {
+        return make("stage", sources, target);
+    }
     gl::GLint shaderType(const CGLSLShader& shader)
     {
         gl::GLint type = 0;
@@ -205,4 +209,35 @@ TEST_F(GLSLShaderTest, ALoaderWithoutAContextGetsTheProgramBuiltOnTheMainThread)
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->isLinked());
     EXPECT_EQ(manager.findProgram("unlit"), loaded);
+}
+
+TEST_F(GLSLShaderTest, SubstitutesLinkFromAFlatColourAndFromTheDebugTwins)
+{
+    zktest::TempFolder folder("tessel-glsl");
+    folder.Write("unlit.glsl", kUnlitColour);
+    zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+    tessel::video::CGLSLShaderManager manager(device->getFileSystem());
+    manager.init(driver, false);
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> program =
+        manager.getShaderProgram("unlit", "unlit.glsl", "#define _VERTEX\n#define TINT vec4(1.0)\n", "unlit.glsl",
+                                 "#define _FRAGMENT\n#define TINT vec4(1.0)\n", nullptr, nullptr);
+    ASSERT_TRUE(program);
+    manager.createSubstitute(*program);
+    ASSERT_NE(program->getSubstitute(1), nullptr);
+    EXPECT_EQ(program->getSubstitute(1)->getName(), "tessel-substitute-trivial:unlit");
+    EXPECT_EQ(program->getSubstitute(1)->getId(), tessel::video::IShaderProgram::SUBSTITUTE_ID);
+    ASSERT_NE(program->getSubstitute(2), nullptr);
+    EXPECT_EQ(program->getSubstitute(2)->getName(), "tessel-substitute-derived:unlit");
+    EXPECT_EQ(manager.getProgramCount(), 1u);
+
+    // Stages built outside the loader have no debug twins.
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> plain =
+        manager.createProgram("plain", stageOf(kGoodVertex, 6), stageOf(kGoodFragment, 19));
+    ASSERT_TRUE(plain);
+    manager.createSubstitute(*plain);
+    EXPECT_NE(plain->getSubstitute(1), nullptr);
+    EXPECT_EQ(plain->getSubstitute(2), nullptr);
+    EXPECT_NE(findLogged("failed to create derived  substitute for shader \"plain\" because some derived shader codes "
+                         "failed to compile"),
+              nullptr);
 }

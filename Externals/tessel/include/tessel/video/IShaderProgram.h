@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/core/tessel_types.h"
 #include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/SShaderParameterDef.h"
@@ -67,6 +69,16 @@ public:
     // 0xFFFF when none, without interning a text nobody interned before.
     u16 findParameterByName(const char* name, u32 stage, u16 start) const;
 
+    // The debugging replacements the driver may draw with instead: 1 the
+    // trivial one (flat colour), 2 the derived one; null while not built.
+    IShaderProgram* getSubstitute(u32 index) const { return index - 1 < 2 ? m_substitutes[index - 1].get() : nullptr; }
+    void setSubstitute(u32 index, boost::intrusive_ptr<IShaderProgram> substitute)
+    {
+        if (index - 1 < 2) {
+            m_substitutes[index - 1] = std::move(substitute);
+        }
+    }
+
     // Recomputes the skinned and plain flags from the attribute mask and
     // the stage-0 parameters.
     virtual void updateFlags();
@@ -97,6 +109,7 @@ private:
     const SShaderVertexAttribute* m_vertexAttributes = nullptr;
     u8 m_vertexAttributeCount = 0;
     u32 m_vertexAttributeMask = 0;
+    boost::intrusive_ptr<IShaderProgram> m_substitutes[2];
     u16 m_id;
     u16 m_flags = 0;
 };

@@ -49,6 +49,14 @@ public:
     // when the link fails. Main thread.
     boost::intrusive_ptr<CGLSLProgram> createProgram(const char* name, const boost::intrusive_ptr<CGLSLShader>& vertex,
                                                      const boost::intrusive_ptr<CGLSLShader>& fragment);
+    // Builds `program`'s substitutes: the trivial one (its vertex stage and a
+    // flat colour, a new colour for every substitute) and the derived one
+    // (both debug twins). Substitutes are not registered. Main thread.
+    void createSubstitute(CGLSLProgram& program);
+    // The flat colour of the trivial substitute number `counter` (from 1),
+    // as RGBA bytes.
+    static u32 getSubstituteColour(u32 counter);
+
     // The registered program of `name`; null when none.
     boost::intrusive_ptr<CGLSLProgram> findProgram(const char* name) const;
     u32 getProgramCount() const;

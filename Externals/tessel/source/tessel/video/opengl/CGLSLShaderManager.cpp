@@ -25,6 +25,20 @@ namespace {
 // look for it.
 std::atomic<bool> sWarnMissingConfig{true};
 std::atomic<bool> sWarnMissingFileMap{true};
+// Numbers the trivial substitutes of the process; main thread.
+u32 sSubstituteCounter = 0;
+
+// Robert Jenkins' 32-bit integer hash, six steps.
+u32 jenkinsHash(u32 a)
+{
+    a = (a + 0x7ed55d16u) + (a << 12);
+    a = (a ^ 0xc761c23cu) ^ (a >> 19);
+    a = (a + 0x165667b1u) + (a << 5);
+    a = (a + 0xd3a2646cu) ^ (a << 9);
+    a = (a + 0xfd7046c5u) + (a << 3);
+    a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+    return a;
+}
 
 constexpr char DEBUG_SUBSTITUTE_DEFINE[] = "#define TESSEL_DEBUG_SUBSTITUTE\n";
 constexpr char DEBUG_TWIN_PREFIX[] = "tessel-substitute:";
@@ -128,6 +142,67 @@ u32 CGLSLShaderManager::getProgramCount() const
 {
     std::lock_guard<std::mutex> lock(m_programLock);
     return m_programs->getEntryCount();
+}
+
+u32 CGLSLShaderManager::getSubstituteColour(u32 counter)
+{
+    const u32 c = jenkinsHash(counter) & 0xFFFF;
+    const double hue = c / 65535.0 * 360.0;
+    const double saturation = 0.8;
+    const double value = 0.95;
+    int sector = static_cast<int>(hue / 60.0);
+    const double f = hue / 60.0 - sector;
+    sector = sector >= 6 ? 0 : sector;
+    const double p = value * (1.0 - saturation);
+    const double q = value * (1.0 - saturation * f);
+    const double t = value * (1.0 - saturation * (1.0 - f));
+    const double rgb[6][3] = {{value, t, p}, {q, value, p}, {p, value, t}, {p, q, value}, {t, p, value}, {value, p, q}};
+    u32 colour = 0;
+    for (int i = 0; i < 3; ++i) {
+        colour |= static_cast<u32>(static_cast<u8>(rgb[sector][i] * 255.0)) << (8 * i);
+    }
+    return colour | 0xFF000000u;
+}
+
+void CGLSLShaderManager::createSubstitute(CGLSLProgram& program)
+{
+    const u32 counter = ++sSubstituteCounter;
+    const u32 colour = getSubstituteColour(counter);
+    char source[128];
+    std::snprintf(source, sizeof(source), "void main() { gl_FragColor = vec4(%g, %g, %g, %g); }\n",
+                  (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0,
+                  (colour >> 24) / 255.0);
+    char fileName[48];
+    std::snprintf(fileName, sizeof(fileName), "PassThroughFS#%d.glsl", static_cast<int>(counter));
+    boost::intrusive_ptr<io::IReadFile> file =
+        m_fileSystem
+            ? m_fileSystem->createMemoryReadFile(source, static_cast<s32>(std::strlen(source)), fileName, false)
+            : nullptr;
+    boost::intrusive_ptr<CGLSLShader> fragment =
+        file ? loadShader(fileName, EST_GLSL_ES_FRAGMENT, "", file.get()) : nullptr;
+    CGLSLShader* vertex = program.getVertexShader();
+    if (fragment && vertex) {
+        boost::intrusive_ptr<CGLSLProgram> trivial =
+            new CGLSLProgram(IShaderProgram::SUBSTITUTE_ID, ("tessel-substitute-trivial:" + program.getName()).c_str(),
+                             vertex, fragment, m_glDriver);
+        if (trivial->isLinked()) {
+            program.setSubstitute(1, trivial);
+        }
+    }
+    CGLSLShader* fragmentStage = program.getFragmentShader();
+    if (vertex && fragmentStage && vertex->getDerivedShader() && fragmentStage->getDerivedShader()) {
+        boost::intrusive_ptr<CGLSLProgram> derived =
+            new CGLSLProgram(IShaderProgram::SUBSTITUTE_ID, ("tessel-substitute-derived:" + program.getName()).c_str(),
+                             vertex->getDerivedShader(), fragmentStage->getDerivedShader(), m_glDriver);
+        if (derived->isLinked()) {
+            program.setSubstitute(2, derived);
+        }
+        return;
+    }
+    os::Printer::logf(ELL_WARNING,
+                      "failed to create derived  substitute for shader \"%s\" because some derived shader codes "
+                      "failed to compile",
+                      program.getName().c_str());
 }
 
 boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::findProgram(const char* name) const
