@@ -13,14 +13,13 @@ namespace {
 
 using tessel::video::CGLSLShader;
 using tesseltest::GLStub;
-namespace gl = tessel::video::gl;
 
 // What the stubbed compile answers.
 struct SCompileAnswer {
-    gl::GLint status = 1;
+    tessel::video::gl::GLint status = 1;
     std::string log;
-    gl::GLint logLength = 0;
-    gl::GLenum type = gl::FRAGMENT_SHADER;
+    tessel::video::gl::GLint logLength = 0;
+    tessel::video::gl::GLenum type = tessel::video::gl::FRAGMENT_SHADER;
 };
 
 SCompileAnswer& answer()
@@ -29,30 +28,31 @@ SCompileAnswer& answer()
     return value;
 }
 
-void answerShaderiv(gl::GLuint, gl::GLenum name, gl::GLint* value)
+void answerShaderiv(tessel::video::gl::GLuint, tessel::video::gl::GLenum name, tessel::video::gl::GLint* value)
 {
     switch (name) {
-    case gl::COMPILE_STATUS:
+    case tessel::video::gl::COMPILE_STATUS:
         *value = answer().status;
         break;
-    case gl::INFO_LOG_LENGTH:
+    case tessel::video::gl::INFO_LOG_LENGTH:
         *value = answer().logLength;
         break;
-    case gl::SHADER_TYPE:
-        *value = static_cast<gl::GLint>(answer().type);
+    case tessel::video::gl::SHADER_TYPE:
+        *value = static_cast<tessel::video::gl::GLint>(answer().type);
         break;
     default:
         break;
     }
 }
 
-void answerInfoLog(gl::GLuint, gl::GLsizei capacity, gl::GLsizei* written, gl::GLchar* text)
+void answerInfoLog(tessel::video::gl::GLuint, tessel::video::gl::GLsizei capacity, tessel::video::gl::GLsizei* written,
+                   tessel::video::gl::GLchar* text)
 {
     GLStub::get().calls.push_back("glGetShaderInfoLog");
     const size_t length = std::min<size_t>(answer().log.size(), static_cast<size_t>(capacity) - 1);
     std::memcpy(text, answer().log.data(), length);
     text[length] = '\0';
-    *written = static_cast<gl::GLsizei>(length);
+    *written = static_cast<tessel::video::gl::GLsizei>(length);
 }
 
 // The recording GL, with the two compile queries answered.
@@ -73,19 +73,20 @@ TEST(GLSLShaderLogTest, CompileLogsAreReportedByWhatTheySay)
 {
     const struct {
         const char* log;
-        gl::GLint logLength;
-        gl::GLenum type;
+        tessel::video::gl::GLint logLength;
+        tessel::video::gl::GLenum type;
         bool compiled;
         const char* message;
         tessel::ELogLevel level;
     } cases[] = {
-        {"0:1(2): warning: unused\n", 25, gl::FRAGMENT_SHADER, true,
+        {"0:1(2): warning: unused\n", 25, tessel::video::gl::FRAGMENT_SHADER, true,
          "compiling GLSL fargment shader \"s\": warnings:\n0:1(2): warning: unused\n", tessel::ELL_WARNING},
-        {"WARNING: x", 11, gl::VERTEX_SHADER, true, "compiling GLSL vertex shader \"s\": warnings:\nWARNING: x",
-         tessel::ELL_WARNING},
-        {"note only", 10, gl::FRAGMENT_SHADER, true, nullptr, tessel::ELL_NONE},
-        {"", 1, gl::FRAGMENT_SHADER, true, nullptr, tessel::ELL_NONE},
-        {"", 0, gl::FRAGMENT_SHADER, false, "compiling GLSL fragment shader \"s\": failed:\n", tessel::ELL_ERROR},
+        {"WARNING: x", 11, tessel::video::gl::VERTEX_SHADER, true,
+         "compiling GLSL vertex shader \"s\": warnings:\nWARNING: x", tessel::ELL_WARNING},
+        {"note only", 10, tessel::video::gl::FRAGMENT_SHADER, true, nullptr, tessel::ELL_NONE},
+        {"", 1, tessel::video::gl::FRAGMENT_SHADER, true, nullptr, tessel::ELL_NONE},
+        {"", 0, tessel::video::gl::FRAGMENT_SHADER, false, "compiling GLSL fragment shader \"s\": failed:\n",
+         tessel::ELL_ERROR},
     };
     for (const auto& c : cases) {
         GLStub::get().reset();

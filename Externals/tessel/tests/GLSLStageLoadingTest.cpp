@@ -21,7 +21,6 @@ namespace {
 using tessel::video::CGLSLShader;
 using tessel::video::CGLSLShaderManager;
 using tesseltest::GLStub;
-namespace gl = tessel::video::gl;
 namespace io = tessel::io;
 using tessel::s32, tessel::u32;
 
@@ -33,7 +32,8 @@ std::vector<std::vector<std::string>>& sentSources()
     return lists;
 }
 
-void keepShaderSource(gl::GLuint, gl::GLsizei count, const gl::GLchar* const* strings, const gl::GLint*)
+void keepShaderSource(tessel::video::gl::GLuint, tessel::video::gl::GLsizei count,
+                      const tessel::video::gl::GLchar* const* strings, const tessel::video::gl::GLint*)
 {
     std::vector<std::string> list(strings, strings + count);
     EXPECT_EQ(strings[count], nullptr);
@@ -42,9 +42,9 @@ void keepShaderSource(gl::GLuint, gl::GLsizei count, const gl::GLchar* const* st
 }
 
 // Stages compile unless their text holds "syntax error".
-void answerShaderiv(gl::GLuint, gl::GLenum name, gl::GLint* value)
+void answerStageCompile(tessel::video::gl::GLuint, tessel::video::gl::GLenum name, tessel::video::gl::GLint* value)
 {
-    if (name != gl::COMPILE_STATUS) {
+    if (name != tessel::video::gl::COMPILE_STATUS) {
         *value = 0;
         return;
     }
@@ -62,7 +62,7 @@ void* stageLookup(const char* name)
         return reinterpret_cast<void*>(&keepShaderSource);
     }
     if (std::strcmp(name, "glGetShaderiv") == 0) {
-        return reinterpret_cast<void*>(&answerShaderiv);
+        return reinterpret_cast<void*>(&answerStageCompile);
     }
     return tesseltest::recordingLookup(name);
 }

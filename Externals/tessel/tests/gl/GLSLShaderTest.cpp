@@ -19,7 +19,6 @@
 #include "zktest/TempFolder.h"
 
 using tessel::video::CGLSLShader;
-namespace gl = tessel::video::gl;
 
 namespace {
 
@@ -38,10 +37,10 @@ protected:
     {
         return make("stage", sources, target);
     }
-    gl::GLint shaderType(const CGLSLShader& shader)
+    tessel::video::gl::GLint shaderType(const CGLSLShader& shader)
     {
-        gl::GLint type = 0;
-        driver->gl().glGetShaderiv(shader.getGLShader(), gl::SHADER_TYPE, &type);
+        tessel::video::gl::GLint type = 0;
+        driver->gl().glGetShaderiv(shader.getGLShader(), tessel::video::gl::SHADER_TYPE, &type);
         return type;
     }
 };
@@ -66,16 +65,16 @@ TEST_F(GLSLShaderTest, StagesCompileOnceAndOnlyTarget6IsAVertexShader)
     const struct {
         const char* const* sources;
         tessel::u32 target;
-        gl::GLenum type;
+        tessel::video::gl::GLenum type;
     } cases[] = {
-        {kGoodVertex, 6, gl::VERTEX_SHADER},
-        {kGoodFragment, 19, gl::FRAGMENT_SHADER},
-        {kGoodFragment, 0, gl::FRAGMENT_SHADER},
+        {kGoodVertex, 6, tessel::video::gl::VERTEX_SHADER},
+        {kGoodFragment, 19, tessel::video::gl::FRAGMENT_SHADER},
+        {kGoodFragment, 0, tessel::video::gl::FRAGMENT_SHADER},
     };
     for (const auto& c : cases) {
         boost::intrusive_ptr<CGLSLShader> shader = make("stage", c.sources, c.target);
         EXPECT_TRUE(shader->isCompiled()) << c.target;
-        EXPECT_EQ(static_cast<gl::GLenum>(shaderType(*shader)), c.type) << c.target;
+        EXPECT_EQ(static_cast<tessel::video::gl::GLenum>(shaderType(*shader)), c.type) << c.target;
         EXPECT_FALSE(shader->compile());
     }
     EXPECT_EQ(findLogged("compiling GLSL"), nullptr);
@@ -93,7 +92,7 @@ TEST_F(GLSLShaderTest, AttributesCarryTheSourceIntoAnEmptyStage)
     boost::intrusive_ptr<CGLSLShader> copy = new CGLSLShader(driver);
     copy->deserializeAttributes(attributes.get());
     EXPECT_FALSE(copy->isCompiled());
-    EXPECT_EQ(static_cast<gl::GLenum>(shaderType(*copy)), gl::FRAGMENT_SHADER);
+    EXPECT_EQ(static_cast<tessel::video::gl::GLenum>(shaderType(*copy)), tessel::video::gl::FRAGMENT_SHADER);
     boost::intrusive_ptr<tessel::io::CAttributes> again = new tessel::io::CAttributes(nullptr);
     copy->serializeAttributes(again.get());
     EXPECT_EQ(again->getString("Code"), attributes->getString("Code"));
@@ -133,7 +132,7 @@ TEST_F(GLSLShaderTest, AFileWithBothStagesCompilesOnMesaThroughTheManager)
     ASSERT_TRUE(vertex);
     ASSERT_TRUE(fragment);
     EXPECT_TRUE(vertex->getDerivedShader()->isCompiled());
-    EXPECT_EQ(static_cast<gl::GLenum>(shaderType(*fragment)), gl::FRAGMENT_SHADER);
+    EXPECT_EQ(static_cast<tessel::video::gl::GLenum>(shaderType(*fragment)), tessel::video::gl::FRAGMENT_SHADER);
     const auto* compileMessage = findLogged("compiling GLSL");
     EXPECT_EQ(compileMessage, nullptr) << compileMessage->text;
 
