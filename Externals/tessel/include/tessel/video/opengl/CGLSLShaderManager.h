@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -115,7 +116,8 @@ private:
     io::IFileSystem* m_fileSystem;
     CProgrammableGLDriver* m_glDriver = nullptr;
     std::unique_ptr<char[]> m_configText;
-    s32 m_configLength = -1;
+    // -1 until read; checked by any loading thread before the hand-over.
+    std::atomic<s32> m_configLength{-1};
     std::mutex m_configLock;
     std::unique_ptr<char[]> m_fileMapText;
     std::map<const char*, SFileMapEntry, SCStringLess> m_fileMap;

@@ -337,8 +337,9 @@ char* CGLSLShaderManager::makeCacheKey(const char* name, size_t nameLength, u32 
                                        size_t extraLength, const char* defines, size_t definesLength,
                                        size_t* size) const
 {
-    const char* config = m_configLength >= 0 ? m_configText.get() : "";
-    const size_t configLength = m_configLength >= 0 ? static_cast<size_t>(m_configLength) : 0;
+    const s32 loaded = m_configLength.load();
+    const char* config = loaded >= 0 ? m_configText.get() : "";
+    const size_t configLength = loaded >= 0 ? static_cast<size_t>(loaded) : 0;
     const size_t keySize = nameLength + extraLength + definesLength + configLength + 8;
     core::ScopedThreadFlagRestore restore;
     core::setProcessBufferHeapFallbackEnabled(true);
@@ -362,8 +363,9 @@ char* CGLSLShaderManager::makeShaderName(const char* name, size_t nameLength, u3
                                          size_t extraLength, const char* defines, size_t definesLength,
                                          size_t* size) const
 {
-    const char* config = m_configLength >= 0 ? m_configText.get() : "";
-    const size_t configLength = m_configLength >= 0 ? static_cast<size_t>(m_configLength) : 0;
+    const s32 loaded = m_configLength.load();
+    const char* config = loaded >= 0 ? m_configText.get() : "";
+    const size_t configLength = loaded >= 0 ? static_cast<size_t>(loaded) : 0;
     const size_t nameSize = nameLength + 5 + extraLength + definesLength + configLength + 1;
     core::ScopedThreadFlagRestore restore;
     core::setProcessBufferHeapFallbackEnabled(true);
