@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/core/tessel_types.h"
 #include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/SShaderParameterDef.h"
@@ -9,6 +11,7 @@
 namespace tessel::video {
 
 class IVideoDriver;
+struct SShaderVertexAttribute;
 
 // A linked shader program as the material system sees it: an id, flags and
 // the parameter tables of its two stages (0 vertex, 1 fragment). Parameters
@@ -49,6 +52,11 @@ public:
     // Bit t for each engine vertex attribute t the program reads.
     u32 getVertexAttributeMask() const { return m_vertexAttributeMask; }
 
+    // The vertex attributes the program reads, sorted by type; none before a
+    // successful link.
+    const SShaderVertexAttribute* getVertexAttributes() const { return m_vertexAttributes; }
+    u8 getVertexAttributeCount() const { return m_vertexAttributeCount; }
+
     // Stages 0 and 1; any other stage is empty.
     const SStage& getStage(u32 stage) const;
     // Null when the index is not below the stage's count.
@@ -60,6 +68,16 @@ public:
     // The first parameter of `stage` at or after `start` named `name`;
     // 0xFFFF when none, without interning a text nobody interned before.
     u16 findParameterByName(const char* name, u32 stage, u16 start) const;
+
+    // The debugging replacements the driver may draw with instead: 1 the
+    // trivial one (flat colour), 2 the derived one; null while not built.
+    IShaderProgram* getSubstitute(u32 index) const { return index - 1 < 2 ? m_substitutes[index - 1].get() : nullptr; }
+    void setSubstitute(u32 index, boost::intrusive_ptr<IShaderProgram> substitute)
+    {
+        if (index - 1 < 2) {
+            m_substitutes[index - 1] = std::move(substitute);
+        }
+    }
 
     // Recomputes the skinned and plain flags from the attribute mask and
     // the stage-0 parameters.
@@ -78,12 +96,20 @@ protected:
     void setStage(u32 stage, const SShaderParameterDef* parameters, u16 firstBindable, u16 count);
     void setFlags(u16 flags) { m_flags = flags; }
     void setVertexAttributeMask(u32 mask) { m_vertexAttributeMask = mask; }
+    void setVertexAttributes(const SShaderVertexAttribute* attributes, u8 count)
+    {
+        m_vertexAttributes = attributes;
+        m_vertexAttributeCount = attributes ? count : 0;
+    }
 
 private:
     IVideoDriver* m_driver;
     std::string m_name;
     SStage m_stages[2];
+    const SShaderVertexAttribute* m_vertexAttributes = nullptr;
+    u8 m_vertexAttributeCount = 0;
     u32 m_vertexAttributeMask = 0;
+    boost::intrusive_ptr<IShaderProgram> m_substitutes[2];
     u16 m_id;
     u16 m_flags = 0;
 };
