@@ -9,65 +9,19 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "RecordingLogger.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
+#include "GLTestWindow.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
-#include "zktest/XWindows.h"
 
 namespace {
 
 constexpr int kWindowSize = 128;
 
-// A small window with an OpenGL context, as the engine's OpenGL driver needs.
-class GLWindowApp : public zkf::App {
-public:
-    GLWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kWindowSize;
-        settings.height = kWindowSize;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.presentFrames = true;
-        settings.startDebugger = false;
-        settings.extraContexts = 1;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
-
-class GLDriverWindowTest : public ::testing::Test {
+class GLDriverWindowTest : public gltest::GLWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<GLWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
-        ASSERT_NE(driver, nullptr);
-    }
-    void TearDown() override
-    {
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-    }
+    GLDriverWindowTest() { window = {kWindowSize, 1, true}; }
 
     // Every pixel of the window's back buffer.
     std::vector<unsigned char> readWindow()
@@ -113,37 +67,17 @@ protected:
             driver->createBuffer(tessel::video::SBufferDesc(0, tessel::video::EBU_DYNAMIC, size, bytes));
         return static_cast<tessel::video::CCommonGLDriver::CBuffer*>(buffer.get());
     }
-
-    // The device keeps a reference to the logger it finds, so it lives on the
-    // heap.
-    boost::intrusive_ptr<tesseltest::RecordingLogger> log = new tesseltest::RecordingLogger;
-    char name[32] = "tessel_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GLWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::CWin32GLDriver* driver = nullptr;
 };
-
-bool loggedStartingWith(const tesseltest::RecordingLogger& log, const std::string& prefix)
-{
-    for (const auto& message : log.messages) {
-        if (message.text.compare(0, prefix.size(), prefix) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 
 TEST_F(GLDriverWindowTest, StartsOverMesa)
 {
     EXPECT_EQ(driver->getDriverType(), 16u);
     EXPECT_EQ(driver->getGLVersion(), 405u);
     EXPECT_EQ(driver->getGLSLVersion(), 450u);
-    EXPECT_TRUE(loggedStartingWith(*log, "Driver informations:"));
-    EXPECT_TRUE(loggedStartingWith(*log, "    Driver : OpenGL 4.5 (Compatibility Profile) Mesa"));
-    EXPECT_TRUE(loggedStartingWith(*log, "    GLSL version: 4.50"));
-    EXPECT_TRUE(loggedStartingWith(*log, std::string("    Vendor  ") + driver->getVendorName()));
+    EXPECT_TRUE(findLogged("Driver informations:") != nullptr);
+    EXPECT_TRUE(findLogged("    Driver : OpenGL 4.5 (Compatibility Profile) Mesa") != nullptr);
+    EXPECT_TRUE(findLogged("    GLSL version: 4.50") != nullptr);
+    EXPECT_TRUE(findLogged(std::string("    Vendor  ") + driver->getVendorName()) != nullptr);
     for (tessel::u32 feature : {tessel::video::EVDF_FRAMEBUFFER_OBJECT, tessel::video::EVDF_TEXTURE_NPOT,
                                 tessel::video::EVDF_FLOAT_TEXTURE, tessel::video::EVDF_QUERY, tessel::video::EVDF_SYNC,
                                 tessel::video::EVDF_TRANSFORM_FEEDBACK, tessel::video::EVDF_HW_MAP_BUFFER_RANGE}) {

@@ -4,7 +4,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLSLTestWindow.h"
+#include "GLTestWindow.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kPlainFragment[] = "void main() { gl_FragColor = vec4(1.0); }\n";
 
-class GLSLProgramTest : public glsltest::GLSLWindowTest {
+class GLSLProgramTest : public gltest::GLWindowTest {
 protected:
     boost::intrusive_ptr<CGLSLShader> stage(const char* text, u32 target)
     {

@@ -6,7 +6,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLSLTestWindow.h"
+#include "GLTestWindow.h"
 #include "tessel/EngineTaskManagers.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/CAttributes.h"
@@ -26,7 +26,7 @@ constexpr const char* kGoodVertex[] = {"void main() { gl_Position = vec4(0.0); }
 constexpr const char* kGoodFragment[] = {"void main() { gl_FragColor = vec4(1.0); }\n", nullptr};
 constexpr const char* kBrokenVertex[] = {"void main() { gl_Position = vec4(0.0) }\n", nullptr};
 
-class GLSLShaderTest : public glsltest::GLSLWindowTest {
+class GLSLShaderTest : public gltest::GLWindowTest {
 protected:
     boost::intrusive_ptr<CGLSLShader> make(const char* name, const char* const* sources, tessel::u32 target,
                                            bool compileNow = true)

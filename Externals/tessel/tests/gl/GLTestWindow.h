@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "RecordingLogger.h"
 #include "tessel/IDevice.h"
@@ -12,28 +13,42 @@
 #include "zkf/app/Platform.h"
 #include "zktest/XWindows.h"
 
-namespace glsltest {
+namespace gltest {
 
-// A small window with an OpenGL context over Mesa and the engine device on
-// it, for the GLSL tests.
-class GLSLWindowApp : public zkf::App {
+// What the window of a GL test is like.
+struct SWindowSettings {
+    int size = 64;
+    int extraContexts = 0;
+    bool presentFrames = false;
+};
+
+// A small square window with an OpenGL context over Mesa, as the engine's
+// OpenGL driver needs.
+class GLWindowApp : public zkf::App {
 public:
-    GLSLWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
+    explicit GLWindowApp(const SWindowSettings& window) : zkf::App(zkf::Platform::KEEP_WORKING_DIR), m_window(window) {}
     bool Init(zkf::CreationSettings& settings) override
     {
         settings.createWindow = true;
         settings.renderer = 8;
-        settings.width = 64;
-        settings.height = 64;
+        settings.width = m_window.size;
+        settings.height = m_window.size;
         settings.colorBits = 24;
         settings.depthBits = 24;
+        settings.presentFrames = m_window.presentFrames;
         settings.startDebugger = false;
+        settings.extraContexts = m_window.extraContexts;
         return zkf::App::Init(settings);
     }
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
+
+private:
+    SWindowSettings m_window;
 };
 
-class GLSLWindowTest : public ::testing::Test {
+// The window and the engine device on it, with the OpenGL driver; a test
+// fixture sets `window` in its constructor to change the window.
+class GLWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
@@ -41,7 +56,7 @@ protected:
         globals = std::make_unique<zkf::AppGlobals>();
         globals->SetArguments(1, argv);
         zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<GLSLWindowApp>();
+        app = std::make_unique<GLWindowApp>(window);
         ASSERT_TRUE(app->Prepare());
         device = tessel::createDevice(app.get());
         ASSERT_TRUE(device);
@@ -56,6 +71,7 @@ protected:
         globals.reset();
     }
 
+    // The first logged message starting with `prefix`; null when none.
     const tesseltest::RecordingLogger::Message* findLogged(const std::string& prefix) const
     {
         for (const auto& message : log->messages) {
@@ -66,14 +82,16 @@ protected:
         return nullptr;
     }
 
-    // The device keeps a reference to the logger it finds.
+    SWindowSettings window;
+    // The device keeps a reference to the logger it finds, so it lives on the
+    // heap.
     boost::intrusive_ptr<tesseltest::RecordingLogger> log = new tesseltest::RecordingLogger;
-    char name[32] = "tessel_glsl_tests";
+    char name[32] = "tessel_gl_tests";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GLSLWindowApp> app;
+    std::unique_ptr<GLWindowApp> app;
     boost::intrusive_ptr<tessel::IDevice> device;
     tessel::video::CWin32GLDriver* driver = nullptr;
 };
 
-}  // namespace glsltest
+}  // namespace gltest
