@@ -163,4 +163,19 @@ int32_t AuloNativeSubDecoder::SkipSegment(int32_t bytes, int slot)
     return (frames - left) * frameBytes;
 }
 
+int32_t AuloNativeSubDecoder::SeekTarget(int32_t frame, int slot) const
+{
+    const SegmentSlot& s = mSlots[slot];
+    if (!ValidSegment(s.segment)) {
+        return -1;
+    }
+    if (frame < 0) {
+        frame = s.restartPosition;
+    }
+    if (static_cast<uint32_t>(frame) > mLayout.segments[s.segment].frames) {
+        return -1;
+    }
+    return frame;
+}
+
 }  // namespace aulo

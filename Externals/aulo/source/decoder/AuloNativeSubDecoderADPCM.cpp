@@ -101,16 +101,11 @@ void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
 
 int AuloNativeSubDecoderADPCM::SeekSegment(int32_t frame, int slot)
 {
-    SegmentSlot& s = mSlots[slot];
-    if (!ValidSegment(s.segment)) {
-        return -1;
-    }
+    frame = SeekTarget(frame, slot);
     if (frame < 0) {
-        frame = s.restartPosition;
-    }
-    if (static_cast<uint32_t>(frame) > mLayout.segments[s.segment].frames) {
         return -1;
     }
+    SegmentSlot& s = mSlots[slot];
     if (s.blockBuffer < 0) {
         s.blockBuffer = AcquireBlockBuffer();
     }

@@ -6,16 +6,11 @@ namespace aulo {
 
 int AuloNativeSubDecoderPCM::SeekSegment(int32_t frame, int slot)
 {
-    SegmentSlot& s = mSlots[slot];
-    if (!ValidSegment(s.segment)) {
-        return -1;
-    }
+    frame = SeekTarget(frame, slot);
     if (frame < 0) {
-        frame = s.restartPosition;
-    }
-    if (static_cast<uint32_t>(frame) > mLayout.segments[s.segment].frames) {
         return -1;
     }
+    SegmentSlot& s = mSlots[slot];
     s.position = frame;
     return 0;
 }

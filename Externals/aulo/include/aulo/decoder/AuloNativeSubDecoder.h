@@ -77,6 +77,10 @@ protected:
     // The segment's cue `index` (negative: counted from the end).
     int32_t Cue(int32_t segment, int32_t index) const;
     bool ValidSegment(int32_t segment) const { return segment >= 0 && segment < mLayout.segmentCount; }
+    // The frame a seek of slot `slot` to `frame` lands on (a negative frame
+    // means the slot's restart position); -1 when the slot has no segment or
+    // the frame lies past the segment's end.
+    int32_t SeekTarget(int32_t frame, int slot) const;
     // Stream offset of a slot's frame for the formats that store frames.
     int64_t SegmentStart(int32_t segment) const
     {
