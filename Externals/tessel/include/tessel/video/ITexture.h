@@ -273,6 +273,7 @@ protected:
     virtual void generateMipmapsImpl() = 0;
 
     void clearDirty(u16 bits) { m_s->dirty = static_cast<u16>(m_s->dirty & ~bits); }
+    void setDirty(u16 bits) { m_s->dirty = static_cast<u16>(m_s->dirty | bits); }
     void setFlags(u8 bits, bool on) { m_s->flags = static_cast<u8>(on ? (m_s->flags | bits) : (m_s->flags & ~bits)); }
 
 public:

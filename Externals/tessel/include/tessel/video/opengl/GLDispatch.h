@@ -181,6 +181,7 @@ inline R call(R (*fn)(P...), A&&... arguments)
     X(glFlush, void, ())                                                           \
     X(glFinish, void, ())                                                          \
     X(glBindTexture, void, (GLenum, GLuint))                                       \
+    X(glDeleteTextures, void, (GLsizei, const GLuint*))                            \
     X(glDrawArrays, void, (GLenum, GLint, GLsizei))                                \
     X(glDrawElements, void, (GLenum, GLsizei, GLenum, const void*))
 
