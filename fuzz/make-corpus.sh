@@ -106,6 +106,11 @@ python3 Externals/aulo/tests/make_fixtures.py "$corpus/fuzz_aulo_archives" "$PWD
 mkdir -p "$corpus/fuzz_wav_reader"
 cp Externals/aulo/tests/decoders/*.wav "$corpus/fuzz_wav_reader/"
 
+# The reverb's preset banks: the game's bank and the damaged ones its tests
+# load, from tools/aulo/fxb_bank.py.
+mkdir -p "$corpus/fuzz_reverb_bank"
+python3 Externals/aulo/tests/make_bank_fixtures.py "$corpus/fuzz_reverb_bank" "$PWD/tools/aulo"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*
