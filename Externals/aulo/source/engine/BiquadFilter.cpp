@@ -7,7 +7,7 @@ namespace aulo {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kBiquadTwoPi = 6.2831855f;
 
 // Above this share of the rate the designs below lose their shape.
 bool BeyondBand(float centreHz, float sampleRate)
@@ -15,7 +15,7 @@ bool BeyondBand(float centreHz, float sampleRate)
     return !(centreHz < 0.48f * sampleRate);
 }
 
-float Alpha(float w, float octaves)
+float CookbookAlpha(float w, float octaves)
 {
     const float s = std::sin(w);
     return s * std::sinh(std::log(2.0f) / 2.0f * octaves * w / s);
@@ -23,7 +23,7 @@ float Alpha(float w, float octaves)
 
 // Float to int by truncation; out-of-range values (a design that blew up)
 // saturate instead of being undefined.
-int32_t Truncate(float value)
+int32_t TruncateCoefficient(float value)
 {
     if (!(value > -2147483648.0f)) {
         return value != value ? 0 : INT32_MIN;
@@ -50,8 +50,8 @@ void BiquadFilter::SetBandPass(float octaves, float centreHz, float sampleRate)
         Reset();
         return;
     }
-    const float w = kTwoPi * std::max(centreHz, 0.1f) / sampleRate;
-    const float alpha = Alpha(w, octaves);
+    const float w = kBiquadTwoPi * std::max(centreHz, 0.1f) / sampleRate;
+    const float alpha = CookbookAlpha(w, octaves);
     b0 = alpha / (1.0f + alpha);
     b1 = 0.0f;
     b2 = -alpha / (1.0f + alpha);
@@ -68,8 +68,8 @@ void BiquadFilter::SetPeakingCut(float centreHz, float gainDb, float octaves, fl
     octaves = std::clamp(octaves, 0.0001f, 30.0f);
     gainDb = std::max(gainDb, -160.0f);
     const float a = std::pow(10.0f, gainDb * 0.025f);
-    const float w = kTwoPi * std::max(centreHz, 0.1f) / sampleRate;
-    const float alpha = Alpha(w, octaves);
+    const float w = kBiquadTwoPi * std::max(centreHz, 0.1f) / sampleRate;
+    const float alpha = CookbookAlpha(w, octaves);
     const float a0 = 1.0f + alpha / a;
     b0 = (1.0f + alpha * a) / a0;
     b1 = -2.0f * std::cos(w) / a0;
@@ -82,11 +82,11 @@ BiquadFilter::Fixed BiquadFilter::Begin(Stage stage) const
 {
     const float bScale = stage == Stage::kCue ? 16384.0f : 65536.0f;
     const float xScale = stage == Stage::kCue ? 1.0f : 0.25f;
-    return Fixed{Truncate(b0 * bScale),   Truncate(b1 * bScale),
-                 Truncate(b2 * bScale),   Truncate(a1 * 65536.0f),
-                 Truncate(a2 * 65536.0f), Truncate(x1 * xScale),
-                 Truncate(x2 * xScale),   Truncate(y1 * 0.25f),
-                 Truncate(y2 * 0.25f),    remainder};
+    return Fixed{TruncateCoefficient(b0 * bScale),   TruncateCoefficient(b1 * bScale),
+                 TruncateCoefficient(b2 * bScale),   TruncateCoefficient(a1 * 65536.0f),
+                 TruncateCoefficient(a2 * 65536.0f), TruncateCoefficient(x1 * xScale),
+                 TruncateCoefficient(x2 * xScale),   TruncateCoefficient(y1 * 0.25f),
+                 TruncateCoefficient(y2 * 0.25f),    remainder};
 }
 
 void BiquadFilter::End(const Fixed& fixed, Stage stage)

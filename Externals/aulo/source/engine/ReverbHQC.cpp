@@ -29,7 +29,7 @@ uint32_t PowerOfTwoAtLeast(uint32_t n)
 
 // int() of a coefficient: truncates, and saturates what would be undefined
 // (NaN, or a value beyond 32 bits).
-int32_t ToInt(double value)
+int32_t CoefficientToInt(double value)
 {
     if (value != value) {
         return 0;
@@ -43,14 +43,14 @@ int32_t ToInt(double value)
     return int32_t(value);
 }
 
-int32_t Saturate(int64_t value)
+int32_t Saturate32(int64_t value)
 {
     return value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : int32_t(value));
 }
 
 // The one-pole coefficient whose gain at the HF reference is g (cw = the
 // cosine of the reference's angle).
-double LowPass(double g, double cw)
+double OnePoleCoefficient(double g, double cw)
 {
     const double root = 2.0 * g * (1.0 - cw) - g * g * (1.0 - cw * cw);
     return ((1.0 - g * cw) - std::sqrt(std::max(root, 0.0))) / (1.0 - g);
@@ -185,36 +185,38 @@ void ReverbHQC::ComputeCoefficients()
 
     const double cw = std::cos(2.0 * M_PI * p[kHFReference] / sr);
     double g = std::max(p[kGainHF], 0.0001);
-    k.inputLowPassQ14 = g < 0.9999 ? ToInt(LowPass(g, cw) * 16384.0) : 0;
+    k.inputLowPassQ14 = g < 0.9999 ? CoefficientToInt(OnePoleCoefficient(g, cw) * 16384.0) : 0;
 
     // Delays in samples are float products, as the parameters are floats:
     // 0.02 s at 44100 Hz is 882 samples, not the 881 of the double nearest
     // 0.02f.
     const float srf = mSampleRate;
     const float densityf = mFades[kDensity].GetValue();
-    k.reflectionsDelay = ToInt(mFades[kReflectionsDelay].GetValue() * srf);
+    k.reflectionsDelay = CoefficientToInt(mFades[kReflectionsDelay].GetValue() * srf);
     float r = mFades[kReflectionsDelay].GetValue() + mFades[kLateDelay].GetValue();
     for (int i = 0; i < 4; ++i) {
         r += float((1 << i) - 1) / 32.0f * (1.0f + 4.0f * densityf) * 0.0211f;
-        k.lateTaps[i] = ToInt(r * srf);
+        k.lateTaps[i] = CoefficientToInt(r * srf);
     }
-    k.reflectionsGainQ12 = ToInt(gain * p[kReflectionsGain] * 4096.0);
+    k.reflectionsGainQ12 = CoefficientToInt(gain * p[kReflectionsGain] * 4096.0);
     for (int i = 0; i < 4; ++i) {
-        k.earlyGainsQ14[i] = ToInt(std::exp2(-9.9657 * kEarlySeconds[i] / lateDelay) * 16384.0);
+        k.earlyGainsQ14[i] = CoefficientToInt(std::exp2(-9.9657 * kEarlySeconds[i] / lateDelay) * 16384.0);
     }
 
     const double x = 1.0 - diffusion * diffusion * diffusion / 2.0;
-    const int64_t xQ14 = ToInt(x * 16384.0);
-    k.lateGainQ12 = Saturate(((int64_t(ToInt(gain * 4096.0)) * ToInt(p[kLateGain] * 16384.0)) >> 14) * xQ14 >> 14);
+    const int64_t xQ14 = CoefficientToInt(x * 16384.0);
+    k.lateGainQ12 = Saturate32(
+        ((int64_t(CoefficientToInt(gain * 4096.0)) * CoefficientToInt(p[kLateGain] * 16384.0)) >> 14) * xQ14 >> 14);
 
     const double e = std::pow(10.0, -0.623625);
     const double h = std::pow(10.0, -3.0 * (density + 1.0) * 0.1663 / decay);
-    k.densityGainQ14 = std::min(ToInt(std::sqrt(std::max((1.0 - h * h) / (1.0 - e * e), 0.0)) * 16384.0), 16384);
+    k.densityGainQ14 =
+        std::min(CoefficientToInt(std::sqrt(std::max((1.0 - h * h) / (1.0 - e * e), 0.0)) * 16384.0), 16384);
 
-    k.allPassQ12 = ToInt(diffusion * diffusion * diffusion * 0.6 * 4096.0);
-    k.mixingQ11 = ToInt(std::sqrt(std::max((1.0 - x * x) / 3.0, 0.0)) / x * 2048.0);
+    k.allPassQ12 = CoefficientToInt(diffusion * diffusion * diffusion * 0.6 * 4096.0);
+    k.mixingQ11 = CoefficientToInt(std::sqrt(std::max((1.0 - x * x) / 3.0, 0.0)) / x * 2048.0);
     for (int i = 0; i < 4; ++i) {
-        k.allPassGainsQ12[i] = ToInt(std::pow(10.0, -3.0 * kAllPassSeconds[i] / decay) * 4096.0);
+        k.allPassGainsQ12[i] = CoefficientToInt(std::pow(10.0, -3.0 * kAllPassSeconds[i] / decay) * 4096.0);
     }
 
     // The decay-HF limit is always on here, as in the default preset.
@@ -230,8 +232,8 @@ void ReverbHQC::ComputeCoefficients()
 
     for (int i = 0; i < 4; ++i) {
         const double length = (1.0 + 4.0 * density) * kLateSeconds[i];
-        k.lateLineDelays[i] = ToInt((1.0f + 4.0f * densityf) * float(kLateSeconds[i]) * srf);
-        int64_t lineGain = ToInt(std::pow(10.0, -3.0 * length / decay) * 4096.0);
+        k.lateLineDelays[i] = CoefficientToInt((1.0f + 4.0f * densityf) * float(kLateSeconds[i]) * srf);
+        int64_t lineGain = CoefficientToInt(std::pow(10.0, -3.0 * length / decay) * 4096.0);
         double damping = 0.0;
         if (hfRatio < 1.0) {
             double q = std::pow(10.0, -3.0 * length / (decay * hfRatio)) / (double(lineGain) / 4096.0);
@@ -239,13 +241,13 @@ void ReverbHQC::ComputeCoefficients()
                 q = 0.1;
             }
             q *= q;
-            damping = q < 0.9999 ? std::min(LowPass(q, cw), 0.98) : 0.0;
+            damping = q < 0.9999 ? std::min(OnePoleCoefficient(q, cw), 0.98) : 0.0;
         }
-        k.dampingQ12[i] = ToInt(damping * 4096.0);
-        k.lateLineGainsQ12[i] = Saturate((lineGain * xQ14) >> 14);
+        k.dampingQ12[i] = CoefficientToInt(damping * 4096.0);
+        k.lateLineGainsQ12[i] = Saturate32((lineGain * xQ14) >> 14);
     }
-    k.dryGainQ12 = ToInt(p[kDryGain] * 4096.0);
-    k.wetGainQ12 = ToInt(p[kWetGain] * 4096.0);
+    k.dryGainQ12 = CoefficientToInt(p[kDryGain] * 4096.0);
+    k.wetGainQ12 = CoefficientToInt(p[kWetGain] * 4096.0);
 }
 
 bool ReverbHQC::IsActive(int flag)
@@ -288,8 +290,8 @@ void ReverbHQC::Process(const int32_t* input, int32_t* output, int frames)
         const int64_t inLeft = input[2 * frame];
         const int64_t inRight = input[2 * frame + 1];
         const int64_t x = inLeft + inRight;
-        mLowPass1 = Saturate(x + (((mLowPass1 - x) * inputLowPass) >> 14));
-        mLowPass2 = Saturate(mLowPass1 + (((int64_t(mLowPass2) - mLowPass1) * inputLowPass) >> 14));
+        mLowPass1 = Saturate32(x + (((mLowPass1 - x) * inputLowPass) >> 14));
+        mLowPass2 = Saturate32(mLowPass1 + (((int64_t(mLowPass2) - mLowPass1) * inputLowPass) >> 14));
         mMain.data[n & mMain.mask] = mLowPass2;
 
         const int64_t d = mMain.data[(n - uint32_t(k.reflectionsDelay)) & mMain.mask];
@@ -301,7 +303,7 @@ void ReverbHQC::Process(const int32_t* input, int32_t* output, int frames)
         const int64_t y = d + ((o[0] + o[1] + o[2] + o[3]) >> 1);
         int32_t early[4];
         for (int i = 0; i < 4; ++i) {
-            early[i] = Saturate(y - o[i]);
+            early[i] = Saturate32(y - o[i]);
             mEarly[i].data[n & mEarly[i].mask] = early[i];
         }
 
@@ -312,33 +314,33 @@ void ReverbHQC::Process(const int32_t* input, int32_t* output, int frames)
             const int64_t u =
                 ((int64_t(k.densityGainQ14) * t) >> 14) +
                 ((int64_t(line.data[(n - uint32_t(k.lateLineDelays[i])) & line.mask]) * k.lateLineGainsQ12[i]) >> 12);
-            mDamping[i] = Saturate(u + (((mDamping[i] - u) * k.dampingQ12[i]) >> 12));
+            mDamping[i] = Saturate32(u + (((mDamping[i] - u) * k.dampingQ12[i]) >> 12));
             const int a = kAllPassOf[i];
             const Line& ap = mAllPass[a];
             const int64_t in = mDamping[i];
             const int64_t r =
                 ((int64_t(ap.data[(n - uint32_t(k.allPassDelays[a])) & ap.mask]) * k.allPassGainsQ12[a]) >> 12) -
                 ((g * in) >> 12);
-            ap.data[n & ap.mask] = Saturate(in + ((g * r) >> 12));
-            c[i] = Saturate(r);
+            ap.data[n & ap.mask] = Saturate32(in + ((g * r) >> 12));
+            c[i] = Saturate32(r);
         }
 
         int32_t w[4];
-        w[0] = Saturate((((c[1] - c[2] + c[3]) * m) >> 11) + c[0]);
-        w[1] = Saturate((((-c[0] + c[2] + c[3]) * m) >> 11) + c[1]);
-        w[2] = Saturate((((c[0] - c[1] + c[3]) * m) >> 11) + c[2]);
-        w[3] = Saturate((((-c[0] - c[1] - c[2]) * m) >> 11) + c[3]);
+        w[0] = Saturate32((((c[1] - c[2] + c[3]) * m) >> 11) + c[0]);
+        w[1] = Saturate32((((-c[0] + c[2] + c[3]) * m) >> 11) + c[1]);
+        w[2] = Saturate32((((c[0] - c[1] + c[3]) * m) >> 11) + c[2]);
+        w[3] = Saturate32((((-c[0] - c[1] - c[2]) * m) >> 11) + c[3]);
         for (int i = 0; i < 4; ++i) {
             const Line& line = mLate[kFeedbackOf[i]];
             line.data[n & line.mask] = w[i];
         }
 
         const int64_t wetLeft =
-            Saturate((int64_t(k.reflectionsGainQ12) * early[0] + int64_t(k.lateGainQ12) * w[0]) >> 12);
+            Saturate32((int64_t(k.reflectionsGainQ12) * early[0] + int64_t(k.lateGainQ12) * w[0]) >> 12);
         const int64_t wetRight =
-            Saturate((int64_t(k.reflectionsGainQ12) * early[1] + int64_t(k.lateGainQ12) * w[1]) >> 12);
-        output[2 * frame] = Saturate((k.dryGainQ12 * inLeft + wetLeft * k.wetGainQ12) >> 12);
-        output[2 * frame + 1] = Saturate((k.dryGainQ12 * inRight + wetRight * k.wetGainQ12) >> 12);
+            Saturate32((int64_t(k.reflectionsGainQ12) * early[1] + int64_t(k.lateGainQ12) * w[1]) >> 12);
+        output[2 * frame] = Saturate32((k.dryGainQ12 * inLeft + wetLeft * k.wetGainQ12) >> 12);
+        output[2 * frame + 1] = Saturate32((k.dryGainQ12 * inRight + wetRight * k.wetGainQ12) >> 12);
     }
     mCounter = n;
 }
