@@ -15,6 +15,7 @@ namespace swfcore {
 class ASClass;
 class ASEnvironment;
 class ASFunction;
+class EventId;
 class Player;
 class String;
 class TraitsInfo;
@@ -56,7 +57,11 @@ public:
     virtual bool toBool() { return true; }
     virtual const char* typeOf() { return "object"; }
     virtual void doInitActions() {}
+    // Nothing until objects of AS3 classes run their constructors.
     virtual void callConstructor() {}
+    // Calls the member named by the event's handler name with the event's
+    // arguments; false in an AS3 Player or when there is no such member.
+    virtual bool onEvent(const EventId& event);
     virtual bool setStandardMember(int32_t index, const ASValue& value);
     virtual bool getStandardMember(int32_t index, ASValue& result);
     virtual bool deleteMember(const String& name);

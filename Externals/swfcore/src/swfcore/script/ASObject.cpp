@@ -9,8 +9,11 @@
 #include "swfcore/core/String.h"
 #include "swfcore/core/StringPool.h"
 #include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASProperty.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/CallMethod.h"
+#include "swfcore/script/EventId.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/StandardMembers.h"
 
@@ -322,6 +325,28 @@ void ASObject::copyTo(ASObject* target)
     for (const auto& entry : mMembers) {
         target->setMemberByName(*entry.key, entry.value);
     }
+}
+
+bool ASObject::onEvent(const EventId& event)
+{
+    const String& name = event.getFunctionName();
+    if ((mPlayer != nullptr && mPlayer->isAS3()) || name.length() == 0) {
+        return false;
+    }
+    ASValue method;
+    if (!getMemberByName(name, method)) {
+        return false;
+    }
+    // Handlers may run whole script bodies.
+    ASEnvironment env(mPlayer, 1000);
+    const Array<ASValue>* args = event.getArgs();
+    const int32_t count = args != nullptr ? args->size() : 0;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        env.push((*args)[i]);
+    }
+    ASValue result;
+    call_method(result, method, &env, ASValue(this), count, env.stackSize() - 1, "???");
+    return true;
 }
 
 void ASObject::construct(const ASValue&) {}
