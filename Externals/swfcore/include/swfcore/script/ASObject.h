@@ -116,7 +116,9 @@ public:
     Player* getPlayer() const { return mPlayer; }
     int32_t getMark() const { return mMark; }
     void setMark(int32_t mark) { mMark = mark; }
-    ASClass* getClass() const { return mClass; }
+    ASClass* getClass() const { return mClass.get(); }
+    // The AS3 class of an instance; its statics answer after own members.
+    void setClass(ASClass* asClass);
     MemberTable& members() { return mMembers; }
     // The interned form of a name: the Player's pool, else the process-wide.
     const String* internName(const String& name) const;
@@ -131,7 +133,7 @@ private:
     StrongRef<ASObject> mPrototype;
     Player* mPlayer;
     int32_t mMark = 0;
-    ASClass* mClass = nullptr;
+    StrongRef<ASClass> mClass;
     TraitsInfo* mTraits = nullptr;
     Array<ASValue> mSlots;
 };

@@ -8,6 +8,7 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StringPool.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASProperty.h"
@@ -44,6 +45,7 @@ ASObject::~ASObject()
     mPrototype = nullptr;
     mThisRedirect = nullptr;
     mConstructor = nullptr;
+    mClass = nullptr;
     mMembers.clear();
 }
 
@@ -133,8 +135,9 @@ bool ASObject::getMember(const String& name, ASValue& result)
     const int32_t index = mMembers.find(&name);
     if (index >= 0) {
         result = mMembers.entryAt(index).value;
+    } else if (mClass && mClass->findStatic(name, result)) {
+        return true;
     } else {
-        // Class statics are answered here once AS3 classes exist.
         ASObject* prototype = getProto();
         if (prototype == nullptr || !prototype->getMemberByName(name, result)) {
             return false;
@@ -392,6 +395,11 @@ ASObject* ASObject::attachConstructor(const ASValue& constructor)
     return prototype;
 }
 
+void ASObject::setClass(ASClass* asClass)
+{
+    mClass = asClass;
+}
+
 void ASObject::setConstructor(const ASValue& constructor)
 {
     mConstructor = constructor.toFunction();
@@ -478,7 +486,13 @@ bool ASObject::instanceOf(ASObject* constructor)
     if (recorded != nullptr && recorded != this && recorded->instanceOf(constructor)) {
         return true;
     }
-    // The AS3 class steps join once the classes exist.
+    // An AS3 class's instances are made by its constructor function.
+    ASClass* asClass = as_class_cast(constructor);
+    if (asClass != nullptr && recorded != nullptr && asClass->getConstructor() != nullptr &&
+        recorded->instanceOf(asClass->getConstructor())) {
+        return true;
+    }
+    // Classes with instance info answer by derivation once bytecode classes exist.
     ASObject* prototype = getProto();
     return prototype != nullptr && prototype != this && prototype->instanceOf(constructor);
 }
