@@ -11,6 +11,7 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/NativeListenerFunction.h"
+#include "swfcore/script/Player.h"
 
 namespace {
 
@@ -208,6 +209,14 @@ TEST(CallMethod, EventsCallTheirHandlerMembers)
     EXPECT_FALSE(self->onEvent(EventId(200)));
     EXPECT_EQ(sCmSeen.calls, 1);
     self->callConstructor();
+
+    // AS3 movies dispatch their events otherwise.
+    swfcore::Player player;
+    player.setAS3(true);
+    auto as3Object = swftest::make_plain_object(&player);
+    as3Object->setMember(swfcore::String("onPress"), ASValue(native.get()));
+    EXPECT_FALSE(as3Object->onEvent(EventId(EventId::kPress)));
+    EXPECT_EQ(sCmSeen.calls, 1);
 }
 
 TEST(ObjectMethods, AddPropertyAndHasOwnProperty)
