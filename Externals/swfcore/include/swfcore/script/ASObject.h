@@ -15,6 +15,7 @@ namespace swfcore {
 class ASClass;
 class ASEnvironment;
 class ASFunction;
+class EventId;
 class Player;
 class String;
 class TraitsInfo;
@@ -56,7 +57,11 @@ public:
     virtual bool toBool() { return true; }
     virtual const char* typeOf() { return "object"; }
     virtual void doInitActions() {}
+    // Nothing until objects of AS3 classes run their constructors.
     virtual void callConstructor() {}
+    // Calls the member named by the event's handler name with the event's
+    // arguments; false in an AS3 Player or when there is no such member.
+    virtual bool onEvent(const EventId& event);
     virtual bool setStandardMember(int32_t index, const ASValue& value);
     virtual bool getStandardMember(int32_t index, ASValue& result);
     virtual bool deleteMember(const String& name);
@@ -111,7 +116,9 @@ public:
     Player* getPlayer() const { return mPlayer; }
     int32_t getMark() const { return mMark; }
     void setMark(int32_t mark) { mMark = mark; }
-    ASClass* getClass() const { return mClass; }
+    ASClass* getClass() const { return mClass.get(); }
+    // The AS3 class of an instance; its statics answer after own members.
+    void setClass(ASClass* asClass);
     MemberTable& members() { return mMembers; }
     // The interned form of a name: the Player's pool, else the process-wide.
     const String* internName(const String& name) const;
@@ -126,7 +133,7 @@ private:
     StrongRef<ASObject> mPrototype;
     Player* mPlayer;
     int32_t mMark = 0;
-    ASClass* mClass = nullptr;
+    StrongRef<ASClass> mClass;
     TraitsInfo* mTraits = nullptr;
     Array<ASValue> mSlots;
 };

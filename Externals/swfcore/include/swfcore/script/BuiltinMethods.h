@@ -45,10 +45,23 @@ void as_global_number(const FunctionCall& call);
 void as_global_string(const FunctionCall& call);
 // The global Object constructor: a new empty object of the caller's Player.
 void as_global_object(const FunctionCall& call);
+// parseFloat: exactly one string argument read whole, else NaN.
+void as_global_parse_float(const FunctionCall& call);
+// parseInt: the first argument's string read whole in base 10, else NaN; a
+// radix is logged as unsupported and ignored.
+void as_global_parse_int(const FunctionCall& call);
+// The methods every object answers. addProperty (name, getter, setter)
+// stores a property member that enumeration skips; hasOwnProperty (name)
+// answers for own members, and then for any member a read would find.
+void as_object_add_property(const FunctionCall& call);
+void as_object_has_own_property(const FunctionCall& call);
 // The text-to-number reading of the player: leading white space allowed, at
 // least one character read and nothing left after the number; the "C"
 // locale whatever the process's locale.
 bool string_to_number(const char* text, double* result);
+// The same whole-text rule for a base-10 integer; values beyond the 32-bit
+// range are pinned to its ends.
+bool string_to_int(const char* text, int32_t* result);
 // "%.14g" in the "C" locale; "NaN" for NaN.
 void number_to_text(double value, char (&buffer)[50]);
 

@@ -26,6 +26,8 @@ public:
     int32_t getCollectionMark() const { return mCollectionMark; }
     void setCollectionMark(int32_t mark) { mCollectionMark = mark; }
     bool isAS3() const { return mAS3; }
+    // Set when the movie's scripts are bytecode blocks.
+    void setAS3(bool as3) { mAS3 = as3; }
     ASObject* getGlobal() const { return mGlobal; }
     void setGlobal(ASObject* global) { mGlobal = global; }
     // The root display object that paths starting with "/" resolve from.

@@ -2,6 +2,7 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/EventId.h"
 #include "swfcore/script/StandardMembers.h"
 
 namespace swfcore {
@@ -25,6 +26,7 @@ void shutdown_library()
     // The tables hold player objects and memory of the unit heaps.
     clear_standard_method_names();
     clear_standard_member_names();
+    clear_event_names();
     close_unit_heaps();
     sHost = nullptr;
 }

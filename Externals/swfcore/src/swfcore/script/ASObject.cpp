@@ -8,9 +8,13 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StringPool.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASProperty.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/CallMethod.h"
+#include "swfcore/script/EventId.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/StandardMembers.h"
 
@@ -41,6 +45,7 @@ ASObject::~ASObject()
     mPrototype = nullptr;
     mThisRedirect = nullptr;
     mConstructor = nullptr;
+    mClass = nullptr;
     mMembers.clear();
 }
 
@@ -130,8 +135,9 @@ bool ASObject::getMember(const String& name, ASValue& result)
     const int32_t index = mMembers.find(&name);
     if (index >= 0) {
         result = mMembers.entryAt(index).value;
+    } else if (mClass && mClass->findStatic(name, result)) {
+        return true;
     } else {
-        // Class statics are answered here once AS3 classes exist.
         ASObject* prototype = getProto();
         if (prototype == nullptr || !prototype->getMemberByName(name, result)) {
             return false;
@@ -324,6 +330,28 @@ void ASObject::copyTo(ASObject* target)
     }
 }
 
+bool ASObject::onEvent(const EventId& event)
+{
+    const String& name = event.getFunctionName();
+    if ((mPlayer != nullptr && mPlayer->isAS3()) || name.length() == 0) {
+        return false;
+    }
+    ASValue method;
+    if (!getMemberByName(name, method)) {
+        return false;
+    }
+    // Handlers may run whole script bodies.
+    ASEnvironment env(mPlayer, 1000);
+    const Array<ASValue>* args = event.getArgs();
+    const int32_t count = args != nullptr ? args->size() : 0;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        env.push((*args)[i]);
+    }
+    ASValue result;
+    call_method(result, method, &env, ASValue(this), count, env.stackSize() - 1, "???");
+    return true;
+}
+
 void ASObject::construct(const ASValue&) {}
 
 void ASObject::onMemberSet(const String&, const ASValue&) {}
@@ -365,6 +393,11 @@ ASObject* ASObject::attachConstructor(const ASValue& constructor)
     }
     setConstructor(constructor);
     return prototype;
+}
+
+void ASObject::setClass(ASClass* asClass)
+{
+    mClass = asClass;
 }
 
 void ASObject::setConstructor(const ASValue& constructor)
@@ -453,7 +486,13 @@ bool ASObject::instanceOf(ASObject* constructor)
     if (recorded != nullptr && recorded != this && recorded->instanceOf(constructor)) {
         return true;
     }
-    // The AS3 class steps join once the classes exist.
+    // An AS3 class's instances are made by its constructor function.
+    ASClass* asClass = as_class_cast(constructor);
+    if (asClass != nullptr && recorded != nullptr && asClass->getConstructor() != nullptr &&
+        recorded->instanceOf(asClass->getConstructor())) {
+        return true;
+    }
+    // Classes with instance info answer by derivation once bytecode classes exist.
     ASObject* prototype = getProto();
     return prototype != nullptr && prototype != this && prototype->instanceOf(constructor);
 }

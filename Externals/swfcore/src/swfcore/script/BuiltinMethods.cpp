@@ -10,11 +10,14 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Hash.h"
 #include "swfcore/core/HashFunctions.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/PrimitiveMethods.h"
 
 namespace swfcore {
 
@@ -48,9 +51,36 @@ locale_t c_locale()
 
 void init_standard_method_names()
 {
+    add_builtin_method(kObjectMethods, "addProperty", native_value(as_object_add_property));
+    add_builtin_method(kObjectMethods, "hasOwnProperty", native_value(as_object_has_own_property));
+    add_builtin_method(kNumberMethods, "toString", native_value(as_number_to_string));
     add_builtin_method(kNumberMethods, "valueOf", native_value(as_do_nothing));
     add_builtin_method(kBooleanMethods, "toString", native_value(as_boolean_to_string));
     add_builtin_method(kBooleanMethods, "valueOf", native_value(as_do_nothing));
+    const struct {
+        const char* name;
+        NativeFunction callback;
+    } stringMethods[] = {{"toString", as_string_to_string},
+                         {"fromCharCode", as_string_from_char_code},
+                         {"charCodeAt", as_string_char_code_at},
+                         {"concat", as_string_concat},
+                         {"indexOf", as_string_index_of},
+                         {"lastIndexOf", as_string_last_index_of},
+                         {"slice", as_string_slice},
+                         {"substring", as_string_substring},
+                         {"substr", as_string_substr},
+                         {"toLowerCase", as_string_to_lower_case},
+                         {"toUpperCase", as_string_to_upper_case},
+                         {"charAt", as_string_char_at}};
+    for (const auto& method : stringMethods) {
+        add_builtin_method(kStringMethods, method.name, native_value(method.callback));
+    }
+    // Read through its getter with the string as this; there is no setter.
+    ASValue length;
+    length.makeProperty(native_value(as_string_length), ASValue());
+    length.setFlags(ASValue::kReadOnly | ASValue::kDontEnumerate);
+    add_builtin_method(kStringMethods, "length", length);
+    add_builtin_method(kCppFunctionMethods, "call", native_value(native_function_call));
 }
 
 void clear_standard_method_names()
@@ -113,6 +143,67 @@ void as_global_object(const FunctionCall& call)
     Player* player = call.env != nullptr ? call.env->getPlayer() : nullptr;
     void* block = swf_new(sizeof(ASObject));
     call.result->setObject(block != nullptr ? new (block) ASObject(player) : nullptr);
+}
+
+void as_global_parse_float(const FunctionCall& call)
+{
+    double value;
+    const bool read = call.nargs == 1 && string_to_number(call.arg(0).toCString(), &value);
+    call.result->setNumber(read ? value : get_nan());
+}
+
+void as_global_parse_int(const FunctionCall& call)
+{
+    if (call.nargs == 2) {
+        log_error("parseInt: radix is not yet supported\n");
+    }
+    int32_t value;
+    const bool read = call.nargs >= 1 && string_to_int(call.arg(0).toCString(), &value);
+    call.result->setNumber(read ? double(value) : get_nan());
+}
+
+void as_object_add_property(const FunctionCall& call)
+{
+    if (call.nargs != 3 || call.thisObject == nullptr) {
+        call.result->setBool(false);
+        return;
+    }
+    ASValue property;
+    property.makeProperty(call.arg(1), call.arg(2));
+    String scratch;
+    call.thisObject->setBuiltinMember(call.arg(0).toString(scratch), property);
+    call.result->setBool(true);
+}
+
+void as_object_has_own_property(const FunctionCall& call)
+{
+    if (call.nargs != 1 || call.thisObject == nullptr) {
+        call.result->setBool(false);
+        return;
+    }
+    ASObject* object = call.thisObject;
+    String scratch;
+    const String& name = call.arg(0).toString(scratch);
+    if (object->members().find(&name) >= 0) {
+        call.result->setBool(true);
+        return;
+    }
+    ASValue member;
+    call.result->setBool(object->getMemberAt(object->getNameId(name), name, member));
+}
+
+bool string_to_int(const char* text, int32_t* result)
+{
+    if (text == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    const long long value = strtoll_l(text, &end, 10, c_locale());
+    if (end == text || *end != '\0') {
+        return false;
+    }
+    *result = value < INT32_MIN ? INT32_MIN : (value > INT32_MAX ? INT32_MAX : int32_t(value));
+    return true;
 }
 
 bool string_to_number(const char* text, double* result)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/script/FunctionCall.h"
+
+namespace swfcore {
+
+class ASEnvironment;
+class ASValue;
+
+// The one entry of every call: the result is set to undefined, then the
+// method value's function runs with a call record of the given this value
+// and arguments (argument 0 at firstArgIndex). A method value that is not a
+// function is logged and leaves the result undefined.
+ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env, const ASValue& thisValue,
+                     int32_t nargs, int32_t firstArgIndex, const char* name);
+
+// The "call" member of native functions: called with the function as this,
+// argument 0 the this object of the call (null unless an object) and the
+// rest its arguments. Without arguments nothing is called.
+void native_function_call(const FunctionCall& call);
+
+}  // namespace swfcore

@@ -1,0 +1,59 @@
+#include "swfcore/script/CallMethod.h"
+
+#include "swfcore/core/Log.h"
+#include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASFunction.h"
+#include "swfcore/script/ASValue.h"
+
+namespace swfcore {
+
+ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env, const ASValue& thisValue,
+                     int32_t nargs, int32_t firstArgIndex, const char* name)
+{
+    result.setUndefined();
+    ASFunction* function = method.toFunction();
+    if (function == nullptr) {
+        if (method.isUndefined()) {
+            log_error("error in call_method(): method '%s' is undefined\n", name);
+        } else {
+            log_error("error in call_method(): method '%s' is not a function\n", name);
+        }
+        return result;
+    }
+    FunctionCall call;
+    call.result = &result;
+    call.thisObject = thisValue.toObject();
+    call.thisValue = &thisValue;
+    call.env = env;
+    call.nargs = nargs;
+    call.firstArgIndex = firstArgIndex;
+    call.name = name;
+    function->call(call);
+    return result;
+}
+
+void native_function_call(const FunctionCall& call)
+{
+    ASCppFunction* native = as_cpp_function_cast(call.thisObject);
+    if (call.nargs < 1 || native == nullptr) {
+        return;
+    }
+    // The incoming argument 1 becomes argument 0 of the new call.
+    ASEnvironment env(call.env != nullptr ? call.env->getPlayer() : nullptr, call.nargs - 1);
+    for (int32_t i = call.nargs - 1; i >= 1; --i) {
+        env.push(call.arg(i));
+    }
+    const ASValue thisValue(call.arg(0).toObject());
+    FunctionCall inner;
+    inner.result = call.result;
+    inner.thisObject = thisValue.toObject();
+    inner.thisValue = &thisValue;
+    inner.env = &env;
+    inner.nargs = call.nargs - 1;
+    inner.firstArgIndex = env.stackSize() - 1;
+    inner.name = call.name;
+    native->call(inner);
+}
+
+}  // namespace swfcore
