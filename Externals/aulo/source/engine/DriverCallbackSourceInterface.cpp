@@ -66,6 +66,10 @@ DriverCallbackSourceInterface::DriverCallbackSourceInterface(int id)
 
 DriverCallbackSourceInterface::~DriverCallbackSourceInterface()
 {
+    // However it goes, a source is never mixed after it is gone.
+    if (MiniBusManager* mixer = MiniBusManager::GetInstance()) {
+        mixer->DetachDataGenerator(this);
+    }
     FreeRing();
 }
 
