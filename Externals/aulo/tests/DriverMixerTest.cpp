@@ -175,18 +175,23 @@ TEST_F(DriverMixerTest, UnqueueNewestKeepsTheProtectedMargin)
     // block is 1027 frames (8216 bytes), 24 bytes into the third buffer.
     struct Row {
         int queued;
+        int bufferBytes;
         int bytes;
         int freed;
         int dropped;
         int writeFree;  // the write buffer is free afterwards
     };
-    const Row rows[] = {
-        {4, 5000, 1, 5000, true}, {3, 10000, 0, 4072, true}, {2, 10000, 0, 0, true}, {4, 0, 0, 0, false}};
+    const Row rows[] = {{4, 4096, 5000, 1, 5000, true},
+                        {3, 4096, 10000, 0, 4072, true},
+                        {2, 4096, 10000, 0, 0, true},
+                        {4, 4096, 0, 0, 0, false},
+                        // The whole ring inside the margin: nothing may go.
+                        {4, 1024, 3000, 0, 0, false}};
     const std::vector<int16_t> data = Constant(kBlock, 2, 100);
     for (const Row& row : rows) {
         aulo::DriverCallbackSourceInterface* source = Source(2, 44100, 16, 4);
         for (int i = 0; i < row.queued; ++i) {
-            source->QueueBuffer(data.data(), 4096);
+            source->QueueBuffer(data.data(), row.bufferBytes);
         }
         int freed = -1;
         int dropped = -1;
