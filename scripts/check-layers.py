@@ -49,6 +49,8 @@ LIBRARIES = [
     # The audio engine: over zkf only (it names no tessel header).
     ("aulo", "Externals/aulo", [
         ["core"],                     # memory, locks, clock, random draws, paced threads, linear allocator
+        # (software mixer) the waveOut-like output device over SDL's audio
+        ["platform"],
         ["io"],                       # file objects, file system, streams, archives
         # the facade, its internals and records; the decoders (which report
         # the engine's format record, and whose factories the engine registers)

@@ -123,7 +123,7 @@ void AuloEngine::UpdateSources(void*, void*)
     }
 }
 
-// The object store, groups, priority banks, listener and minibus mixer are
+// The object store, groups, priority banks and listener are
 // not built yet: until they are, every operation answers its failure value
 // whatever the internals and the handle (a load finds its decoder entry empty).
 
@@ -217,21 +217,31 @@ void AuloEngine::Set3DGeneralParameterf(int, float) {}
 
 void AuloEngine::Set3DGeneralParameteri(int, int) {}
 
-bool AuloEngine::SetBusDSP(const char*, CustomDSP*)
+// The minibus operations reach the mixer once the output driver has made it.
+
+bool AuloEngine::SetBusDSP(const char* bus, CustomDSP* dsp)
 {
-    return false;
+    MiniBusManager* mixer = MiniBusManager::GetInstance();
+    return mixer && mixer->SetBusDSP(bus, dsp);
 }
 
-bool AuloEngine::RemoveBusDSP(const char*)
+bool AuloEngine::RemoveBusDSP(const char* bus)
 {
-    return false;
+    MiniBusManager* mixer = MiniBusManager::GetInstance();
+    return mixer && mixer->SetBusDSP(bus, nullptr);
 }
 
-bool AuloEngine::AttachDataGeneratorToBus(MinibusDataGeneratorInterface*, const char*)
+bool AuloEngine::AttachDataGeneratorToBus(MinibusDataGeneratorInterface* generator, const char* bus)
 {
-    return false;
+    MiniBusManager* mixer = MiniBusManager::GetInstance();
+    return mixer && mixer->AttachDataGeneratorToBus(MiniBusManager::BusIndexOf(bus), generator);
 }
 
-void AuloEngine::DetachDataGenerator(MinibusDataGeneratorInterface*) {}
+void AuloEngine::DetachDataGenerator(MinibusDataGeneratorInterface* generator)
+{
+    if (MiniBusManager* mixer = MiniBusManager::GetInstance()) {
+        mixer->DetachDataGenerator(generator);
+    }
+}
 
 }  // namespace aulo

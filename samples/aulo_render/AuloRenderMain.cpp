@@ -1,0 +1,180 @@
+// aulo_render OUT.wav IN.wav GAIN [IN.wav GAIN ...]
+// Decodes each 16-bit WAV file through the audio engine's decoders, queues it
+// on a driver source at GAIN (0..1) on the master bus and mixes 1024-frame
+// blocks with no device until every source has run out; the blocks go to
+// OUT.wav as 16-bit stereo at 44100 Hz.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "aulo/core/Memory.h"
+#include "aulo/decoder/DecoderCursorInterface.h"
+#include "aulo/decoder/DecoderInterface.h"
+#include "aulo/engine/AuloEngine.h"
+#include "aulo/engine/AuloEngineInternal.h"
+#include "aulo/engine/DriverCallbackInterface.h"
+#include "aulo/engine/DriverSourceInterface.h"
+#include "aulo/engine/DriverSourceParam.h"
+#include "aulo/engine/TrackParams.h"
+#include "aulo/io/StreamCursorInterface.h"
+#include "aulo/io/StreamInterface.h"
+
+namespace {
+
+constexpr int kBlockFrames = 1024;
+constexpr int kRate = 44100;
+
+// The mixer without a device: blocks are asked for by the loop below.
+class RenderDriver : public aulo::DriverCallbackInterface {
+public:
+    void Init(const void* param) override
+    {
+        DriverCallbackInterface::Init(param);
+        SetMixRate(kRate);
+        SetBlockDuration(static_cast<float>(kBlockFrames) / kRate);
+        mInitialized = true;
+    }
+    void Shutdown() override { mInitialized = false; }
+};
+
+struct Track {
+    aulo::TrackParams format;
+    std::vector<char> pcm;
+};
+
+bool Decode(const char* name, Track* track)
+{
+    aulo::AuloEngineInternal* internal = aulo::AuloEngineInternal::GetInstance();
+    auto streamFactory = internal->GetStreamFactory(aulo::AuloEngine::kStreamCFile);
+    auto decoderFactory = internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMSWav);
+    aulo::StreamInterface* stream = streamFactory ? streamFactory(const_cast<char*>(name)) : nullptr;
+    aulo::StreamCursorInterface* streamCursor = stream ? stream->CreateNewCursor() : nullptr;
+    aulo::DecoderInterface* decoder = decoderFactory ? decoderFactory(nullptr) : nullptr;
+    aulo::DecoderCursorInterface* cursor = decoder && streamCursor ? decoder->CreateNewCursor(streamCursor) : nullptr;
+    bool decoded = false;
+    if (cursor && cursor->GetFormat().channels > 0) {
+        track->format = cursor->GetFormat();
+        std::vector<char> buffer(16384);
+        while (cursor->HasData()) {
+            const int32_t n = cursor->Decode(buffer.data(), static_cast<int32_t>(buffer.size()));
+            if (n <= 0) {
+                break;
+            }
+            track->pcm.insert(track->pcm.end(), buffer.begin(), buffer.begin() + n);
+        }
+        decoded = !track->pcm.empty();
+    }
+    if (decoder) {
+        decoder->DestroyCursor(cursor);
+        aulo::Delete(decoder);
+    }
+    if (stream) {
+        stream->DestroyCursor(streamCursor);
+        aulo::Delete(stream);
+    }
+    return decoded;
+}
+
+void PutLittle(std::vector<uint8_t>* out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+bool WriteWav(const char* name, const std::vector<int16_t>& samples)
+{
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    std::vector<uint8_t> header;
+    for (char c : std::string("RIFF")) {
+        header.push_back(static_cast<uint8_t>(c));
+    }
+    PutLittle(&header, 36 + dataBytes, 4);
+    for (char c : std::string("WAVEfmt ")) {
+        header.push_back(static_cast<uint8_t>(c));
+    }
+    PutLittle(&header, 16, 4);
+    PutLittle(&header, 1, 2);
+    PutLittle(&header, 2, 2);
+    PutLittle(&header, kRate, 4);
+    PutLittle(&header, kRate * 4, 4);
+    PutLittle(&header, 4, 2);
+    PutLittle(&header, 16, 2);
+    for (char c : std::string("data")) {
+        header.push_back(static_cast<uint8_t>(c));
+    }
+    PutLittle(&header, dataBytes, 4);
+    FILE* out = std::fopen(name, "wb");
+    if (!out) {
+        return false;
+    }
+    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+    for (int16_t sample : samples) {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(sample & 0xff), static_cast<uint8_t>((sample >> 8) & 0xff)};
+        written = written && std::fwrite(bytes, 1, 2, out) == 2;
+    }
+    return std::fclose(out) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: aulo_render OUT.wav IN.wav GAIN [IN.wav GAIN ...]\n");
+        return 2;
+    }
+    aulo::AuloEngine::SetManualTicks(true);
+    aulo::AuloEngine::GetAuloEngine()->Initialize();
+    RenderDriver driver;
+    driver.Init(nullptr);
+
+    const size_t count = static_cast<size_t>(argc - 2) / 2;
+    std::vector<Track> tracks(count);
+    std::vector<aulo::DriverSourceInterface*> sources;
+    int status = 0;
+    for (size_t i = 0; i < count && status == 0; ++i) {
+        const char* name = argv[2 + 2 * i];
+        if (!Decode(name, &tracks[i])) {
+            std::fprintf(stderr, "aulo_render: %s cannot be decoded\n", name);
+            status = 1;
+            break;
+        }
+        aulo::DriverSourceInterface* source = driver.CreateDriverSource();
+        if (!source) {
+            status = 1;
+            break;
+        }
+        sources.push_back(source);
+        aulo::DriverSourceParam param;
+        param.bufferCount = 3;
+        source->Init(tracks[i].format, param);
+        source->SetGain(static_cast<float>(std::atof(argv[3 + 2 * i])));
+        source->SetBus(0, "MASTER");
+        source->QueueBuffer(tracks[i].pcm.data(), static_cast<int>(tracks[i].pcm.size()));
+        source->Play();
+    }
+
+    std::vector<int16_t> mixed;
+    std::vector<int16_t> block(kBlockFrames * 2);
+    for (bool playing = status == 0; playing;) {
+        driver.FillBuffer(block.data(), kBlockFrames);
+        mixed.insert(mixed.end(), block.begin(), block.end());
+        playing = false;
+        for (aulo::DriverSourceInterface* source : sources) {
+            playing = playing || source->GetState() == aulo::DriverSourceInterface::kPlaying;
+        }
+    }
+    if (status == 0 && !WriteWav(argv[1], mixed)) {
+        std::fprintf(stderr, "aulo_render: cannot write %s\n", argv[1]);
+        status = 1;
+    }
+    for (aulo::DriverSourceInterface* source : sources) {
+        driver.DestroyDriverSource(source);
+    }
+    driver.Shutdown();
+    aulo::AuloEngine::DestroyAuloEngine();
+    return status;
+}
