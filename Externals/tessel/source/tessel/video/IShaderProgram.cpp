@@ -48,6 +48,18 @@ void IShaderProgram::setStage(u32 stage, const SShaderParameterDef* parameters, 
     m_stages[stage].firstBindable = firstBindable < m_stages[stage].count ? firstBindable : m_stages[stage].count;
 }
 
+const u16* IShaderProgram::getAttributeLinks(u32 attribute, u32& count) const
+{
+    count = 0;
+    if (m_attributeLinks == nullptr || attribute >= m_vertexAttributeCount) {
+        return nullptr;
+    }
+    const u16 first = m_attributeLinks[attribute];
+    const u16 end = m_attributeLinks[attribute + 1];
+    count = end > first ? end - first : 0;
+    return count != 0 ? m_attributeLinks + first : nullptr;
+}
+
 u16 IShaderProgram::getParameterIDBySemantic(u8 semantic, u32 stage, u16 start) const
 {
     const SStage& table = getStage(stage);
