@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
@@ -175,17 +176,24 @@ bool CGLSLProgram::link()
     gl::call(gl().glGetProgramiv, m_program, gl::LINK_STATUS, &status);
     gl::call(gl().glGetProgramiv, m_program, gl::INFO_LOG_LENGTH, &logLength);
     if (!status || logLength > 1) {
-        std::string log(static_cast<size_t>(std::max(logLength, 1)), '\0');
+        // Scratch from the process buffer heap; a log must not be lost for
+        // want of it.
+        core::ScopedThreadFlagRestore restore;
+        core::setProcessBufferHeapFallbackEnabled(true);
+        core::SScopedProcessArray<char> log(static_cast<size_t>(std::max(logLength, 1)));
         gl::GLsizei written = 0;
-        if (logLength > 0) {
-            gl::call(gl().glGetProgramInfoLog, m_program, logLength, &written, log.data());
+        if (log && logLength > 0) {
+            gl::call(gl().glGetProgramInfoLog, m_program, logLength, &written, log.get());
         }
-        log.resize(static_cast<size_t>(std::clamp<gl::GLsizei>(written, 0, logLength)));
+        const char* text = log ? log.get() : "";
+        if (log) {
+            log[static_cast<size_t>(std::clamp<gl::GLsizei>(written, 0, std::max(logLength - 1, 0)))] = '\0';
+        }
         if (!status) {
-            os::Printer::logf(ELL_ERROR, "%s : GLSL shader program failed to link\n%s", getName().c_str(), log.c_str());
+            os::Printer::logf(ELL_ERROR, "%s : GLSL shader program failed to link\n%s", getName().c_str(), text);
             return false;
         }
-        os::Printer::logf(ELL_WARNING, "%s : GLSL shader program has warnings\n%s", getName().c_str(), log.c_str());
+        os::Printer::logf(ELL_WARNING, "%s : GLSL shader program has warnings\n%s", getName().c_str(), text);
     }
     gl::GLint attributeCount = 0;
     gl::GLint uniformCount = 0;
