@@ -57,6 +57,10 @@ TEST_F(ShaderManagerTest, TheNullDriversManagerHandsOutPlaceholdersByName)
     EXPECT_EQ(driverManager->getProgramId("lit"), 1u);
     EXPECT_EQ(driverManager->getProgram(1), second);
     EXPECT_EQ(driverManager->getProgramId("missing"), 0xFFFFu);
+    // A program reaches its batching object through its driver.
+    ASSERT_TRUE(first->getProgramInstance());
+    EXPECT_EQ(first->getProgramInstance(), driverManager->getProgramInstance(0));
+    EXPECT_EQ(first->getProgramInstance()->getProgram(), first.get());
     EXPECT_FALSE(driverManager->getOrCreatePlaceholderProgram(nullptr));
 
     // No shading language: no substitutes.
@@ -75,6 +79,8 @@ TEST_F(ShaderManagerTest, TheNullDriversManagerHandsOutPlaceholdersByName)
 TEST_F(ShaderManagerTest, TheEndOfFrameSweepsCountWhatTheyDrop)
 {
     boost::intrusive_ptr<IShaderProgram> held = new CTableProgram(0, "held", 0);
+    // Without a driver there is no manager to ask.
+    EXPECT_FALSE(held->getProgramInstance());
     boost::intrusive_ptr<IShaderProgram> dropped = new CTableProgram(1, "dropped", 0);
     ASSERT_TRUE(manager.addProgram(held));
     ASSERT_TRUE(manager.addProgram(dropped));

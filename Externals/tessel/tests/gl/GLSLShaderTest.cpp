@@ -260,3 +260,22 @@ TEST_F(GLSLShaderTest, TheDriversOwnManagerBuildsProgramsAndSweepsThemAtTheEndOf
     EXPECT_EQ(manager->getProgramCount(), 0u);
     EXPECT_EQ(manager->getCachedShaderCount(), 0u);
 }
+
+TEST_F(GLSLShaderTest, ANameTakenByAPlaceholderBuildsNoSecondProgram)
+{
+    tessel::video::CGLSLShaderManager* manager = driver->getGLSLShaderManager();
+    ASSERT_NE(manager, nullptr);
+    boost::intrusive_ptr<tessel::video::IShaderProgram> placeholder = manager->getOrCreatePlaceholderProgram("taken");
+    ASSERT_TRUE(placeholder);
+    const auto vertex = stageOf(kGoodVertex, 6);
+    const auto fragment = stageOf(kGoodFragment, 19);
+    EXPECT_FALSE(manager->createProgram("taken", vertex, fragment));
+    EXPECT_NE(findLogged("shader program \"taken\" is registered as a placeholder"), nullptr);
+    EXPECT_FALSE(manager->findProgram("taken"));
+    EXPECT_EQ(manager->getProgramCount(), 1u);
+    // A GLSL name asked again gives the program it names.
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> program = manager->createProgram("free", vertex, fragment);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(manager->createProgram("free", vertex, fragment), program);
+    EXPECT_EQ(manager->getProgramCount(), 2u);
+}

@@ -10,6 +10,7 @@
 
 namespace tessel::video {
 
+class IDynamicBatcher;
 class IVideoDriver;
 struct SShaderVertexAttribute;
 
@@ -83,6 +84,10 @@ public:
             m_substitutes[index - 1] = std::move(substitute);
         }
     }
+
+    // The batching object of this program, through its driver's shader
+    // manager; null for a program the manager does not hold.
+    boost::intrusive_ptr<IDynamicBatcher> getProgramInstance() const;
 
     // Recomputes the skinned and plain flags from the attribute mask and
     // the stage-0 parameters.

@@ -47,7 +47,8 @@ public:
                                                         const char* fragmentDefines, io::IReadFile* vertexSource,
                                                         io::IReadFile* fragmentSource);
     // Links the two stages into a program registered under `name`; null
-    // when the link fails. Main thread.
+    // when the link fails. A name already registered gives its program, or
+    // null when that is a placeholder. Main thread.
     boost::intrusive_ptr<CGLSLProgram> createProgram(const char* name, const boost::intrusive_ptr<CGLSLShader>& vertex,
                                                      const boost::intrusive_ptr<CGLSLShader>& fragment);
     // Builds `program`'s substitutes: the trivial one (its vertex stage and a

@@ -245,6 +245,15 @@ boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::createProgram(const char*
 {
     std::lock_guard<std::mutex> lock(getProgramLock());
     CShaderProgramCollection& programs = getPrograms();
+    // One program per name: lookups would never reach a second one.
+    const u16 registered = programs.getId(name);
+    if (registered != core::CNamedObjectCollection::INVALID_ID) {
+        auto* program = dynamic_cast<CGLSLProgram*>(programs.get(registered));
+        if (!program) {
+            os::Printer::logf(ELL_ERROR, "shader program \"%s\" is registered as a placeholder", name);
+        }
+        return program;
+    }
     const u16 id = programs.getLowestFreeId();
     boost::intrusive_ptr<CGLSLProgram> program = new CGLSLProgram(id, name, vertex, fragment, m_glDriver);
     if (id == core::CNamedObjectCollection::INVALID_ID || !program->isLinked()) {
