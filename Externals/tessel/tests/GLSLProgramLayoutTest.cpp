@@ -12,7 +12,7 @@
 namespace tessel::video {
 namespace {
 
-SShaderVertexAttribute attribute(const char* name, u8 type, u16 parameterLink)
+SShaderVertexAttribute layoutAttribute(const char* name, u8 type, u16 parameterLink)
 {
     SShaderVertexAttribute record;
     record.name = core::SSharedString(name);
@@ -21,7 +21,7 @@ SShaderVertexAttribute attribute(const char* name, u8 type, u16 parameterLink)
     return record;
 }
 
-SShaderParameterDef parameter(const char* name, u8 semantic, u16 extra)
+SShaderParameterDef layoutParameter(const char* name, u8 semantic, u16 extra)
 {
     return SShaderParameterDef(name, semantic, 8, 1, 0, 255, extra, 0);
 }
@@ -34,11 +34,12 @@ protected:
 
 TEST_F(GLSLProgramLayoutTest, AttributeLinksListTheScaleThenTheTexturesOfEachAttribute)
 {
-    const SShaderParameterDef parameters[] = {
-        parameter("diffuse", ESPS_TEXTURE, EVA_TEXCOORD0), parameter("TexCoord0_scale", 255, 0xFFFF),
-        parameter("detail", ESPS_TEXTURE, EVA_TEXCOORD0 + 1), parameter("mask", ESPS_TEXTURE, EVA_TEXCOORD0),
-        // Only texture parameters follow their coordinates.
-        parameter("diffuse_size", ESPS_TEXTURE_SIZE, EVA_TEXCOORD0)};
+    const SShaderParameterDef parameters[] = {layoutParameter("diffuse", ESPS_TEXTURE, EVA_TEXCOORD0),
+                                              layoutParameter("TexCoord0_scale", 255, 0xFFFF),
+                                              layoutParameter("detail", ESPS_TEXTURE, EVA_TEXCOORD0 + 1),
+                                              layoutParameter("mask", ESPS_TEXTURE, EVA_TEXCOORD0),
+                                              // Only texture parameters follow their coordinates.
+                                              layoutParameter("diffuse_size", ESPS_TEXTURE_SIZE, EVA_TEXCOORD0)};
     const struct {
         const char* name;
         std::vector<SShaderVertexAttribute> attributes;
@@ -46,13 +47,13 @@ TEST_F(GLSLProgramLayoutTest, AttributeLinksListTheScaleThenTheTexturesOfEachAtt
         std::vector<std::vector<u16>> links;
     } cases[] = {
         {"nothing", {}, 0, {}},
-        {"no links", {attribute("position", EVA_POSITION, 0xFFFF)}, 5, {{}}},
+        {"no links", {layoutAttribute("position", EVA_POSITION, 0xFFFF)}, 5, {{}}},
         {"scale and textures",
-         {attribute("position", EVA_POSITION, 0xFFFF), attribute("TexCoord0", EVA_TEXCOORD0, 1),
-          attribute("TexCoord1", EVA_TEXCOORD0 + 1, 0xFFFF)},
+         {layoutAttribute("position", EVA_POSITION, 0xFFFF), layoutAttribute("TexCoord0", EVA_TEXCOORD0, 1),
+          layoutAttribute("TexCoord1", EVA_TEXCOORD0 + 1, 0xFFFF)},
          5,
          {{}, {1, 0, 3}, {2}}},
-        {"no parameters", {attribute("TexCoord0", EVA_TEXCOORD0, 0xFFFF)}, 0, {{}}},
+        {"no parameters", {layoutAttribute("TexCoord0", EVA_TEXCOORD0, 0xFFFF)}, 0, {{}}},
     };
     for (const auto& c : cases) {
         CGLSLProgramLayout layout;
@@ -85,8 +86,8 @@ TEST_F(GLSLProgramLayoutTest, AttributeLinksListTheScaleThenTheTexturesOfEachAtt
 
 TEST_F(GLSLProgramLayoutTest, MovingAndReleasingKeepTheParametersAndLetTheNamesGo)
 {
-    const SShaderVertexAttribute attributes[] = {attribute("tessel_layout_attribute_name", EVA_POSITION, 0xFFFF)};
-    const SShaderParameterDef parameters[] = {parameter("tessel_layout_parameter_name", 255, 0xFFFF)};
+    const SShaderVertexAttribute attributes[] = {layoutAttribute("tessel_layout_attribute_name", EVA_POSITION, 0xFFFF)};
+    const SShaderParameterDef parameters[] = {layoutParameter("tessel_layout_parameter_name", 255, 0xFFFF)};
     CGLSLProgramLayout layout;
     ASSERT_TRUE(layout.build(attributes, 1, parameters, 1));
     CGLSLProgramLayout reference = std::move(layout);

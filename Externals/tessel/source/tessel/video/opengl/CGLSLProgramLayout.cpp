@@ -14,7 +14,7 @@ namespace {
 constexpr u32 LAYOUT_ALLOCATION_FLAGS = 0x1000;
 constexpr u16 NO_LINK = 0xFFFF;
 
-constexpr size_t alignUp(size_t offset, size_t alignment)
+constexpr size_t alignLayoutOffset(size_t offset, size_t alignment)
 {
     return (offset + alignment - 1) / alignment * alignment;
 }
@@ -57,8 +57,9 @@ bool CGLSLProgramLayout::build(const SShaderVertexAttribute* attributes, u8 attr
         }
     }
     const size_t parametersOffset =
-        alignUp(sizeof(SShaderVertexAttribute) * attributeCount, alignof(SShaderParameterDef));
-    const size_t linksOffset = alignUp(parametersOffset + sizeof(SShaderParameterDef) * parameterCount, alignof(u16));
+        alignLayoutOffset(sizeof(SShaderVertexAttribute) * attributeCount, alignof(SShaderParameterDef));
+    const size_t linksOffset =
+        alignLayoutOffset(parametersOffset + sizeof(SShaderParameterDef) * parameterCount, alignof(u16));
     auto* block = static_cast<unsigned char*>(
         MemoryImpl::AllocWithFlags(linksOffset + sizeof(u16) * linkCount, LAYOUT_ALLOCATION_FLAGS));
     if (block == nullptr) {
