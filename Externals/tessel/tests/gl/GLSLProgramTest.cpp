@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -200,4 +201,34 @@ TEST_F(GLSLProgramTest, AReloadKeepsTheFirstLinksParameterIndices)
     p->reload();
     EXPECT_FALSE(p->isLinked());
     EXPECT_EQ(indexOf(*p, "a"), a);
+}
+
+TEST_F(GLSLProgramTest, EachAttributeListsTheParametersTiedToIt)
+{
+    boost::intrusive_ptr<CGLSLProgram> p = program(
+        "attribute vec4 position; attribute vec2 TexCoord0; uniform vec2 TexCoord0_scale; varying vec2 t;\n"
+        "void main() { t = TexCoord0 * TexCoord0_scale; gl_Position = position; }\n",
+        "varying vec2 t; uniform sampler2D diffuse_tesselprops_tcTexCoord0; uniform sampler2D other;\n"
+        "void main() { gl_FragColor = texture2D(diffuse_tesselprops_tcTexCoord0, t) + texture2D(other, t); }\n");
+    ASSERT_TRUE(p->isLinked());
+    ASSERT_EQ(p->getVertexAttributeCount(), 2);
+    const struct {
+        u32 attribute;
+        std::vector<int> parameters;
+    } cases[] = {
+        {0, {}},
+        {1, {indexOf(*p, "TexCoord0_scale"), indexOf(*p, "diffuse")}},
+        {2, {}},
+    };
+    for (const auto& c : cases) {
+        u32 count = 7;
+        const u16* links = p->getAttributeLinks(c.attribute, count);
+        EXPECT_EQ(std::vector<int>(links, links + count), c.parameters) << c.attribute;
+    }
+    // The links stay with the layout of the first link through a reload.
+    p->reload();
+    u32 count = 0;
+    const u16* links = p->getAttributeLinks(1, count);
+    EXPECT_EQ(std::vector<int>(links, links + count),
+              (std::vector<int>{indexOf(*p, "TexCoord0_scale"), indexOf(*p, "diffuse")}));
 }

@@ -240,3 +240,42 @@ TEST_F(GLSLShaderTest, SubstitutesLinkFromAFlatColourAndFromTheDebugTwins)
                          "failed to compile"),
               nullptr);
 }
+
+TEST_F(GLSLShaderTest, TheDriversOwnManagerBuildsProgramsAndSweepsThemAtTheEndOfAFrame)
+{
+    zktest::TempFolder folder("tessel-glsl");
+    folder.Write("unlit.glsl", kUnlitColour);
+    zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+    tessel::video::CGLSLShaderManager* manager = driver->getGLSLShaderManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(driver->getShaderManager(), manager);
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> program =
+        manager->getShaderProgram("unlit", "unlit.glsl", "#define _VERTEX\n#define TINT vec4(1.0)\n", "unlit.glsl",
+                                  "#define _FRAGMENT\n#define TINT vec4(1.0)\n", nullptr, nullptr);
+    ASSERT_TRUE(program);
+    driver->onEndFrame();
+    EXPECT_EQ(manager->findProgram("unlit"), program);
+    program = nullptr;
+    driver->onEndFrame();
+    EXPECT_EQ(manager->getProgramCount(), 0u);
+    EXPECT_EQ(manager->getCachedShaderCount(), 0u);
+}
+
+TEST_F(GLSLShaderTest, ANameTakenByAPlaceholderBuildsNoSecondProgram)
+{
+    tessel::video::CGLSLShaderManager* manager = driver->getGLSLShaderManager();
+    ASSERT_NE(manager, nullptr);
+    boost::intrusive_ptr<tessel::video::IShaderProgram> placeholder = manager->getOrCreatePlaceholderProgram("taken");
+    ASSERT_TRUE(placeholder);
+    const auto vertex = stageOf(kGoodVertex, 6);
+    const auto fragment = stageOf(kGoodFragment, 19);
+    EXPECT_FALSE(manager->createProgram("taken", vertex, fragment));
+    EXPECT_NE(findLogged("shader program \"taken\" is registered as a placeholder"), nullptr);
+    EXPECT_FALSE(manager->findProgram("taken"));
+    EXPECT_EQ(manager->getProgramCount(), 1u);
+    // A GLSL name asked again gives the program it names.
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> program = manager->createProgram("free", vertex, fragment);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(manager->createProgram("free", vertex, fragment), program);
+    EXPECT_EQ(manager->getProgramCount(), 2u);
+}

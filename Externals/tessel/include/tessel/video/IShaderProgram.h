@@ -10,6 +10,7 @@
 
 namespace tessel::video {
 
+class IDynamicBatcher;
 class IVideoDriver;
 struct SShaderVertexAttribute;
 
@@ -56,6 +57,11 @@ public:
     // successful link.
     const SShaderVertexAttribute* getVertexAttributes() const { return m_vertexAttributes; }
     u8 getVertexAttributeCount() const { return m_vertexAttributeCount; }
+    // The stage-0 parameters tied to vertex attribute record `attribute`:
+    // the one that scales or transforms it, then every texture whose
+    // coordinates it gives, in parameter order. `count` receives their
+    // number; null when there are none.
+    const u16* getAttributeLinks(u32 attribute, u32& count) const;
 
     // Stages 0 and 1; any other stage is empty.
     const SStage& getStage(u32 stage) const;
@@ -79,6 +85,10 @@ public:
         }
     }
 
+    // The batching object of this program, through its driver's shader
+    // manager; null for a program the manager does not hold.
+    boost::intrusive_ptr<IDynamicBatcher> getProgramInstance() const;
+
     // Recomputes the skinned and plain flags from the attribute mask and
     // the stage-0 parameters.
     virtual void updateFlags();
@@ -101,12 +111,16 @@ protected:
         m_vertexAttributes = attributes;
         m_vertexAttributeCount = attributes ? count : 0;
     }
+    // One offset per attribute record plus one, counted in 16-bit units
+    // from `links`, then the entries the offsets delimit; null for none.
+    void setAttributeLinks(const u16* links) { m_attributeLinks = links; }
 
 private:
     IVideoDriver* m_driver;
     std::string m_name;
     SStage m_stages[2];
     const SShaderVertexAttribute* m_vertexAttributes = nullptr;
+    const u16* m_attributeLinks = nullptr;
     u8 m_vertexAttributeCount = 0;
     u32 m_vertexAttributeMask = 0;
     boost::intrusive_ptr<IShaderProgram> m_substitutes[2];

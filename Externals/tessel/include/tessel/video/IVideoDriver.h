@@ -412,6 +412,11 @@ public:
     }
 
 protected:
+    // --- Shader manager of a back end ---
+    // A driver with a shading language replaces the plain manager with its
+    // own, which it initialises; the old one is destroyed.
+    void setShaderManager(std::unique_ptr<IShaderManager> manager);
+
     // What a concrete driver adds to the attribute dump, after the
     // transforms and inside their group.
     virtual void serializeDriverAttributes(io::IAttributes* /*out*/) const {}

@@ -2,8 +2,11 @@
 
 #include "tessel/core/SSharedString.h"
 #include "tessel/io/IAttributes.h"
+#include "tessel/scene/IDynamicBatcher.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
+#include "tessel/video/IShaderManager.h"
+#include "tessel/video/IVideoDriver.h"
 
 namespace tessel::video {
 
@@ -46,6 +49,27 @@ void IShaderProgram::setStage(u32 stage, const SShaderParameterDef* parameters, 
     m_stages[stage].parameters = parameters;
     m_stages[stage].count = parameters != nullptr ? count : 0;
     m_stages[stage].firstBindable = firstBindable < m_stages[stage].count ? firstBindable : m_stages[stage].count;
+}
+
+boost::intrusive_ptr<IDynamicBatcher> IShaderProgram::getProgramInstance() const
+{
+    IShaderManager* manager = m_driver != nullptr ? m_driver->getShaderManager() : nullptr;
+    if (manager == nullptr || manager->getProgram(m_id).get() != this) {
+        return nullptr;
+    }
+    return manager->getProgramInstance(m_id);
+}
+
+const u16* IShaderProgram::getAttributeLinks(u32 attribute, u32& count) const
+{
+    count = 0;
+    if (m_attributeLinks == nullptr || attribute >= m_vertexAttributeCount) {
+        return nullptr;
+    }
+    const u16 first = m_attributeLinks[attribute];
+    const u16 end = m_attributeLinks[attribute + 1];
+    count = end > first ? end - first : 0;
+    return count != 0 ? m_attributeLinks + first : nullptr;
 }
 
 u16 IShaderProgram::getParameterIDBySemantic(u8 semantic, u32 stage, u16 start) const

@@ -174,6 +174,11 @@ void IVideoDriver::releaseGlobalParameters()
     manager.releaseAllValues();
 }
 
+void IVideoDriver::setShaderManager(std::unique_ptr<IShaderManager> manager)
+{
+    m_shaderManager = std::move(manager);
+}
+
 void IVideoDriver::releaseResources()
 {
     m_windowRenderTargets[0] = nullptr;

@@ -6,6 +6,7 @@
 
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/SShaderVertexAttribute.h"
+#include "tessel/video/opengl/CGLSLProgramLayout.h"
 #include "tessel/video/opengl/CGLSLShader.h"
 
 namespace tessel::video {
@@ -42,6 +43,9 @@ private:
     bool readUniforms(gl::GLint count, const std::vector<SShaderVertexAttribute>& attributes,
                       std::vector<SShaderParameterDef>& parameters);
     void publishLayout();
+    // The current layout goes: it becomes the reference when there is none
+    // yet, else it is freed.
+    void handOverLayout();
 
     CProgrammableGLDriver* m_glDriver;
     boost::intrusive_ptr<CGLSLShader> m_vertexShader;
@@ -49,11 +53,11 @@ private:
     gl::GLuint m_program = 0;
     bool m_linked = false;
     u8 m_lowestLightIndex = 255;
-    std::vector<SShaderVertexAttribute> m_attributes;
-    std::vector<SShaderParameterDef> m_parameters;
-    // The first successful link's table, which fixes positions for good.
+    CGLSLProgramLayout m_layout;
+    // The first successful link's table, which fixes positions for good;
+    // its attribute records have no names.
     bool m_hasReference = false;
-    std::vector<SShaderParameterDef> m_reference;
+    CGLSLProgramLayout m_reference;
     u16 m_referenceFirstBindable = 0;
     u16 m_firstBindable = 0;
 };

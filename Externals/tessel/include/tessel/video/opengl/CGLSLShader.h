@@ -7,6 +7,11 @@
 #include "tessel/video/IShader.h"
 #include "tessel/video/opengl/GLDispatch.h"
 
+namespace tessel::core {
+template <typename T>
+class SScopedProcessArray;
+}  // namespace tessel::core
+
 namespace tessel::video {
 
 class CProgrammableGLDriver;
@@ -42,7 +47,9 @@ public:
 
 private:
     const gl::SDispatch& gl() const;
-    std::string readInfoLog(gl::GLint length) const;
+    // GL's log of `length` bytes in scratch from the process buffer heap,
+    // which `scratch` gives back; "" when there is none.
+    const char* readInfoLog(gl::GLint length, core::SScopedProcessArray<char>& scratch) const;
     const char* stageWord(bool misspelled) const;
 
     CProgrammableGLDriver* m_driver;

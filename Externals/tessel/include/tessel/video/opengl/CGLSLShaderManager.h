@@ -19,7 +19,6 @@ class IReadFile;
 
 namespace tessel::video {
 
-class CGLSLProgramCollection;
 class CGLSLShaderCollection;
 class CProgrammableGLDriver;
 
@@ -31,12 +30,13 @@ public:
     ~CGLSLShaderManager() override;
 
     // The driver must be a programmable GL driver.
-    void init(IVideoDriver* driver, bool ownedByDriver) override;
+    void init(IVideoDriver* driver, bool addWorkingDirectory) override;
     // Unloads every registered program (their tables stay) and forgets the
     // compiled stages.
     void unloadAll() override;
-    // Drops the programs, then the stages, that only the caches hold.
-    void removeUnusedPrograms() override;
+    // Drops the programs, then the stages, that only the caches hold; the
+    // number of programs dropped.
+    u32 removeUnusedPrograms() override;
 
     // The program cached under `name`, else one built from the two stages
     // and cached when it links; null on failure, and nothing is cached then.
@@ -47,20 +47,23 @@ public:
                                                         const char* fragmentDefines, io::IReadFile* vertexSource,
                                                         io::IReadFile* fragmentSource);
     // Links the two stages into a program registered under `name`; null
-    // when the link fails. Main thread.
+    // when the link fails. A name already registered gives its program, or
+    // null when that is a placeholder. Main thread.
     boost::intrusive_ptr<CGLSLProgram> createProgram(const char* name, const boost::intrusive_ptr<CGLSLShader>& vertex,
                                                      const boost::intrusive_ptr<CGLSLShader>& fragment);
     // Builds `program`'s substitutes: the trivial one (its vertex stage and a
     // flat colour, a new colour for every substitute) and the derived one
     // (both debug twins). Substitutes are not registered. Main thread.
     void createSubstitute(CGLSLProgram& program);
+    // Both substitutes whatever the index; nothing for a program that is not
+    // a GLSL one.
+    void createSubstitute(IShaderProgram& program, u32 index) override;
     // The flat colour of the trivial substitute number `counter` (from 1),
     // as RGBA bytes.
     static u32 getSubstituteColour(u32 counter);
 
-    // The registered program of `name`; null when none.
+    // The registered GLSL program of `name`; null when none.
     boost::intrusive_ptr<CGLSLProgram> findProgram(const char* name) const;
-    u32 getProgramCount() const;
 
     // The compiled stage of file `name` (or of `source` when given) for
     // `target` with `defines` (may be null); null on any failure. From a
@@ -125,9 +128,6 @@ private:
     // The collection's getId takes no lock, so lookups and adds share this.
     mutable std::mutex m_shaderLock;
     std::unique_ptr<CGLSLShaderCollection> m_shaders;
-    // Guards lookups and adds of programs, asked for from any thread.
-    mutable std::mutex m_programLock;
-    std::unique_ptr<CGLSLProgramCollection> m_programs;
 };
 
 }  // namespace tessel::video

@@ -4,6 +4,8 @@
 
 namespace tessel::video {
 
+class CGLSLShaderManager;
+
 // The GLSL level of the GL driver: the GLSL version and entry points, the
 // start-up every window system shares and the re-sending of cached state.
 class CProgrammableGLDriver : public CCommonGLDriver {
@@ -12,6 +14,9 @@ public:
     ~CProgrammableGLDriver() override;
 
     u32 getDriverType() const override { return 248; }
+
+    // The driver's shader manager, which getShaderManager also returns.
+    CGLSLShaderManager* getGLSLShaderManager() const { return m_glslShaderManager; }
 
     // Reads the GLSL version; false below GL 2.0 (version number 200) or
     // GLSL 1.00 (100).
@@ -31,6 +36,8 @@ public:
 private:
     void deriveFeatures(const char* renderer);
 
+    // Owned by the base, as its shader manager.
+    CGLSLShaderManager* m_glslShaderManager = nullptr;
     u32 m_glslVersion = 0;
     u32 m_dynamicLightCount = 8;
     u32 m_maxVertexAttributes = 0;

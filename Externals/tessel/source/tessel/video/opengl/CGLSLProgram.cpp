@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
@@ -92,8 +94,7 @@ CGLSLProgram::CGLSLProgram(u16 id, const char* name, boost::intrusive_ptr<CGLSLS
         }
     }
     if (!link()) {
-        m_attributes.clear();
-        m_parameters.clear();
+        handOverLayout();
         publishLayout();
         setVertexAttributeMask(0);
         gl::call(gl().glDeleteProgram, m_program);
@@ -136,10 +137,24 @@ void CGLSLProgram::reload()
 
 void CGLSLProgram::publishLayout()
 {
-    setStage(0, m_parameters.empty() ? nullptr : m_parameters.data(), m_firstBindable,
-             static_cast<u16>(m_parameters.size()));
+    const u16 parameterCount = m_layout.getParameterCount();
+    const u8 attributeCount = m_layout.getAttributeCount();
+    setStage(0, parameterCount != 0 ? m_layout.getParameters() : nullptr, m_firstBindable, parameterCount);
     setStage(1, nullptr, 0, 0);
-    setVertexAttributes(m_attributes.empty() ? nullptr : m_attributes.data(), static_cast<u8>(m_attributes.size()));
+    setVertexAttributes(attributeCount != 0 ? m_layout.getAttributes() : nullptr, attributeCount);
+    setAttributeLinks(m_layout.getAttributeLinks());
+}
+
+void CGLSLProgram::handOverLayout()
+{
+    if (!m_hasReference && (m_layout.getParameterCount() != 0 || m_layout.getAttributeCount() != 0)) {
+        m_layout.releaseAttributeNames();
+        m_reference = std::move(m_layout);
+        m_referenceFirstBindable = m_firstBindable;
+        m_hasReference = true;
+    }
+    m_layout.reset();
+    m_firstBindable = 0;
 }
 
 bool CGLSLProgram::link()
@@ -161,17 +176,24 @@ bool CGLSLProgram::link()
     gl::call(gl().glGetProgramiv, m_program, gl::LINK_STATUS, &status);
     gl::call(gl().glGetProgramiv, m_program, gl::INFO_LOG_LENGTH, &logLength);
     if (!status || logLength > 1) {
-        std::string log(static_cast<size_t>(std::max(logLength, 1)), '\0');
+        // Scratch from the process buffer heap; a log must not be lost for
+        // want of it.
+        core::ScopedThreadFlagRestore restore;
+        core::setProcessBufferHeapFallbackEnabled(true);
+        core::SScopedProcessArray<char> log(static_cast<size_t>(std::max(logLength, 1)));
         gl::GLsizei written = 0;
-        if (logLength > 0) {
-            gl::call(gl().glGetProgramInfoLog, m_program, logLength, &written, log.data());
+        if (log && logLength > 0) {
+            gl::call(gl().glGetProgramInfoLog, m_program, logLength, &written, log.get());
         }
-        log.resize(static_cast<size_t>(std::clamp<gl::GLsizei>(written, 0, logLength)));
+        const char* text = log ? log.get() : "";
+        if (log) {
+            log[static_cast<size_t>(std::clamp<gl::GLsizei>(written, 0, std::max(logLength - 1, 0)))] = '\0';
+        }
         if (!status) {
-            os::Printer::logf(ELL_ERROR, "%s : GLSL shader program failed to link\n%s", getName().c_str(), log.c_str());
+            os::Printer::logf(ELL_ERROR, "%s : GLSL shader program failed to link\n%s", getName().c_str(), text);
             return false;
         }
-        os::Printer::logf(ELL_WARNING, "%s : GLSL shader program has warnings\n%s", getName().c_str(), log.c_str());
+        os::Printer::logf(ELL_WARNING, "%s : GLSL shader program has warnings\n%s", getName().c_str(), text);
     }
     gl::GLint attributeCount = 0;
     gl::GLint uniformCount = 0;
@@ -179,14 +201,7 @@ bool CGLSLProgram::link()
     gl::call(gl().glGetProgramiv, m_program, gl::ACTIVE_UNIFORMS, &uniformCount);
 
     // The first layout stays as the reference that fixes positions.
-    if (!m_hasReference && (!m_parameters.empty() || !m_attributes.empty())) {
-        m_reference = m_parameters;
-        m_referenceFirstBindable = m_firstBindable;
-        m_hasReference = true;
-    }
-    m_attributes.clear();
-    m_parameters.clear();
-    m_firstBindable = 0;
+    handOverLayout();
     publishLayout();
     setVertexAttributeMask(0);
 
@@ -208,8 +223,11 @@ bool CGLSLProgram::link()
     if (!bindTexCoordParameters(parameters.data(), count, attributes.data(), static_cast<u32>(attributes.size()))) {
         return false;
     }
-    m_attributes = std::move(attributes);
-    m_parameters = std::move(parameters);
+    if (!m_layout.build(attributes.data(), static_cast<u8>(attributes.size()), parameters.data(),
+                        static_cast<u16>(count))) {
+        os::Printer::logf(ELL_ERROR, "%s : out of memory for the program layout", getName().c_str());
+        return false;
+    }
     m_firstBindable = firstBindable;
     publishLayout();
     setVertexAttributeMask(mask);
@@ -266,7 +284,8 @@ bool CGLSLProgram::readUniforms(gl::GLint count, const std::vector<SShaderVertex
     gl::call(gl().glGetProgramiv, m_program, gl::ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
     std::vector<char> name(static_cast<size_t>(std::max(maxLength, 1)) + 1, '\0');
     const size_t tableSize =
-        m_hasReference ? std::max(static_cast<size_t>(std::max(count, 0)), m_reference.size()) : size_t(0);
+        m_hasReference ? std::max(static_cast<size_t>(std::max(count, 0)), size_t(m_reference.getParameterCount()))
+                       : size_t(0);
     parameters.assign(tableSize, SShaderParameterDef());
     m_lowestLightIndex = 255;
     for (gl::GLint i = 0; i < count; ++i) {
@@ -293,12 +312,14 @@ bool CGLSLProgram::readUniforms(gl::GLint count, const std::vector<SShaderVertex
         size_t position = static_cast<size_t>(i);
         if (m_hasReference) {
             position = 0;
-            while (position < m_reference.size() &&
-                   !(m_reference[position].getName() && plainName == m_reference[position].getName() &&
-                     m_reference[position].valueType == valueType && m_reference[position].arraySize == arraySize)) {
+            const SShaderParameterDef* reference = m_reference.getParameters();
+            const size_t referenceCount = m_reference.getParameterCount();
+            while (position < referenceCount &&
+                   !(reference[position].getName() && plainName == reference[position].getName() &&
+                     reference[position].valueType == valueType && reference[position].arraySize == arraySize)) {
                 ++position;
             }
-            if (position == m_reference.size()) {
+            if (position == referenceCount) {
                 continue;
             }
         } else {

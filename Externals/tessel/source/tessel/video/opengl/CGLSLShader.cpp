@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/IAttributes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/EngineEnumerationNames.h"
@@ -52,16 +53,15 @@ const gl::SDispatch& CGLSLShader::gl() const
     return m_driver->gl();
 }
 
-std::string CGLSLShader::readInfoLog(gl::GLint length) const
+const char* CGLSLShader::readInfoLog(gl::GLint length, core::SScopedProcessArray<char>& scratch) const
 {
-    if (length <= 0) {
-        return {};
+    if (length <= 0 || !scratch) {
+        return "";
     }
-    std::string log(static_cast<size_t>(length), '\0');
     gl::GLsizei written = 0;
-    gl::call(gl().glGetShaderInfoLog, m_glShader, length, &written, log.data());
-    log.resize(static_cast<size_t>(std::clamp<gl::GLsizei>(written, 0, length)));
-    return log;
+    gl::call(gl().glGetShaderInfoLog, m_glShader, length, &written, scratch.get());
+    scratch[static_cast<size_t>(std::clamp<gl::GLsizei>(written, 0, length - 1))] = '\0';
+    return scratch.get();
 }
 
 const char* CGLSLShader::stageWord(bool misspelled) const
@@ -85,23 +85,28 @@ bool CGLSLShader::compile(std::string* log)
     gl::GLint logLength = 0;
     gl::call(gl().glGetShaderiv, m_glShader, gl::COMPILE_STATUS, &status);
     gl::call(gl().glGetShaderiv, m_glShader, gl::INFO_LOG_LENGTH, &logLength);
+    if (status && logLength <= 1) {
+        m_compiled = true;
+        return true;
+    }
+    // A log must not be lost for want of scratch memory.
+    core::ScopedThreadFlagRestore restore;
+    core::setProcessBufferHeapFallbackEnabled(true);
+    core::SScopedProcessArray<char> scratch(static_cast<size_t>(std::max(logLength, 1)));
+    const char* text = readInfoLog(logLength, scratch);
     if (!status) {
-        const std::string text = readInfoLog(logLength);
         os::Printer::logf(ELL_ERROR, "compiling GLSL %s shader \"%s\": failed:\n%s", stageWord(false), m_name.c_str(),
-                          text.c_str());
+                          text);
         if (log) {
             *log = text;
         }
         return false;
     }
-    if (logLength > 1) {
-        const std::string text = readInfoLog(logLength);
-        if (mentionsWarning(text)) {
-            os::Printer::logf(ELL_WARNING, "compiling GLSL %s shader \"%s\": warnings:\n%s", stageWord(true),
-                              m_name.c_str(), text.c_str());
-            if (log) {
-                *log = text;
-            }
+    if (mentionsWarning(text)) {
+        os::Printer::logf(ELL_WARNING, "compiling GLSL %s shader \"%s\": warnings:\n%s", stageWord(true),
+                          m_name.c_str(), text);
+        if (log) {
+            *log = text;
         }
     }
     m_compiled = true;

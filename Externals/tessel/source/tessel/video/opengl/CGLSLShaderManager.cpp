@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "CGLSLProgramCollection.h"
 #include "CGLSLShaderCollection.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/CShaderProgramCollection.h"
 #include "tessel/video/CShaderReplacementList.h"
 #include "tessel/video/ShaderPreprocessor.h"
 #include "tessel/video/opengl/CGLMainThreadRequest.h"
@@ -99,49 +99,36 @@ bool CGLSLShaderManager::SCStringLess::operator()(const char* a, const char* b) 
 }
 
 CGLSLShaderManager::CGLSLShaderManager(io::IFileSystem* fileSystem)
-    : m_fileSystem(fileSystem),
-      m_shaders(std::make_unique<CGLSLShaderCollection>()),
-      m_programs(std::make_unique<CGLSLProgramCollection>())
+    : m_fileSystem(fileSystem), m_shaders(std::make_unique<CGLSLShaderCollection>())
 {
 }
 
 // Programs first: they hold stages.
 CGLSLShaderManager::~CGLSLShaderManager()
 {
-    m_programs.reset();
+    clearPrograms();
     m_shaders.reset();
 }
 
-void CGLSLShaderManager::init(IVideoDriver* driver, bool ownedByDriver)
+void CGLSLShaderManager::init(IVideoDriver* driver, bool addWorkingDirectory)
 {
-    IShaderManager::init(driver, ownedByDriver);
+    IShaderManager::init(driver, addWorkingDirectory);
     m_glDriver = dynamic_cast<CProgrammableGLDriver*>(driver);
 }
 
 void CGLSLShaderManager::unloadAll()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_programLock);
-        m_programs->forEach([](CGLSLProgram& program) { program.unload(); });
-    }
+    IShaderManager::unloadAll();
     std::lock_guard<std::mutex> lock(m_shaderLock);
     m_shaders->clear();
 }
 
-void CGLSLShaderManager::removeUnusedPrograms()
+u32 CGLSLShaderManager::removeUnusedPrograms()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_programLock);
-        m_programs->removeUnused(false);
-    }
+    const u32 removed = IShaderManager::removeUnusedPrograms();
     std::lock_guard<std::mutex> lock(m_shaderLock);
     m_shaders->removeUnused(false);
-}
-
-u32 CGLSLShaderManager::getProgramCount() const
-{
-    std::lock_guard<std::mutex> lock(m_programLock);
-    return m_programs->getEntryCount();
+    return removed;
 }
 
 u32 CGLSLShaderManager::getSubstituteColour(u32 counter)
@@ -162,6 +149,13 @@ u32 CGLSLShaderManager::getSubstituteColour(u32 counter)
         colour |= static_cast<u32>(static_cast<u8>(rgb[sector][i] * 255.0)) << (8 * i);
     }
     return colour | 0xFF000000u;
+}
+
+void CGLSLShaderManager::createSubstitute(IShaderProgram& program, u32 /*index*/)
+{
+    if (auto* glslProgram = dynamic_cast<CGLSLProgram*>(&program)) {
+        createSubstitute(*glslProgram);
+    }
 }
 
 void CGLSLShaderManager::createSubstitute(CGLSLProgram& program)
@@ -210,8 +204,10 @@ boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::findProgram(const char* n
     if (!name) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(m_programLock);
-    return m_programs->get(m_programs->getId(name));
+    std::lock_guard<std::mutex> lock(getProgramLock());
+    const CShaderProgramCollection& programs = getPrograms();
+    // Placeholders may share the cache; they are not GLSL programs.
+    return dynamic_cast<CGLSLProgram*>(programs.get(programs.getId(name)));
 }
 
 boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::getShaderProgram(
@@ -247,13 +243,23 @@ boost::intrusive_ptr<CGLSLProgram> CGLSLShaderManager::createProgram(const char*
                                                                      const boost::intrusive_ptr<CGLSLShader>& vertex,
                                                                      const boost::intrusive_ptr<CGLSLShader>& fragment)
 {
-    std::lock_guard<std::mutex> lock(m_programLock);
-    const u16 id = m_programs->getLowestFreeId();
+    std::lock_guard<std::mutex> lock(getProgramLock());
+    CShaderProgramCollection& programs = getPrograms();
+    // One program per name: lookups would never reach a second one.
+    const u16 registered = programs.getId(name);
+    if (registered != core::CNamedObjectCollection::INVALID_ID) {
+        auto* program = dynamic_cast<CGLSLProgram*>(programs.get(registered));
+        if (!program) {
+            os::Printer::logf(ELL_ERROR, "shader program \"%s\" is registered as a placeholder", name);
+        }
+        return program;
+    }
+    const u16 id = programs.getLowestFreeId();
     boost::intrusive_ptr<CGLSLProgram> program = new CGLSLProgram(id, name, vertex, fragment, m_glDriver);
     if (id == core::CNamedObjectCollection::INVALID_ID || !program->isLinked()) {
         return nullptr;
     }
-    m_programs->add(program);
+    programs.add(program);
     return program;
 }
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "tessel/CZkfDevice.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "tessel/video/opengl/CGLScreenRenderTarget.h"
 #include "tessel/video/opengl/GLRenderStateValues.h"
 
@@ -17,9 +20,20 @@ CProgrammableGLDriver::CProgrammableGLDriver(CZkfDevice* device, const gl::SDisp
 #define TESSEL_GL_CLEAR_GLSL_ENTRY(name, result, parameters) m_gl.name = nullptr;
     TESSEL_GLSL_ENTRIES(TESSEL_GL_CLEAR_GLSL_ENTRY)
 #undef TESSEL_GL_CLEAR_GLSL_ENTRY
+    auto manager = std::make_unique<CGLSLShaderManager>(device != nullptr ? device->getFileSystem() : nullptr);
+    m_glslShaderManager = manager.get();
+    setShaderManager(std::move(manager));
+    m_glslShaderManager->init(this, true);
 }
 
-CProgrammableGLDriver::~CProgrammableGLDriver() = default;
+// Programs and stages delete their GL objects through this driver's entry
+// table, which must still be whole: the GLSL manager goes here, and the base
+// keeps a plain one for the rest of its teardown.
+CProgrammableGLDriver::~CProgrammableGLDriver()
+{
+    m_glslShaderManager = nullptr;
+    setShaderManager(std::make_unique<IShaderManager>());
+}
 
 bool CProgrammableGLDriver::checkGLSLVersion(u32 glVersion)
 {

@@ -3,27 +3,32 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/CNamedObjectCollection.h"
-#include "tessel/video/opengl/CGLSLProgram.h"
+#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/IShaderProgram.h"
 
 namespace tessel::video {
 
-// Linked programs by name; an entry's id is the id stored in its program,
-// and its name the program's own.
-class CGLSLProgramCollection : public core::CNamedObjectCollection {
+// A shader manager's programs by name, each with its batching object (null
+// until first asked). An entry's id is the id stored in its program, and its
+// name the program's own.
+class CShaderProgramCollection : public core::CNamedObjectCollection {
 public:
     struct SProgramEntry : SEntry {
-        explicit SProgramEntry(const boost::intrusive_ptr<CGLSLProgram>& value)
+        explicit SProgramEntry(const boost::intrusive_ptr<IShaderProgram>& value)
             : SEntry(value->getName().c_str(), false), program(value)
         {
         }
+        // The batching object does not hold the program.
         bool isHeldOnlyByCollection() const override { return program->getReferenceCount() == 1; }
 
-        boost::intrusive_ptr<CGLSLProgram> program;
+        boost::intrusive_ptr<IDynamicBatcher> batcher;
+        boost::intrusive_ptr<IShaderProgram> program;
     };
 
-    CGLSLProgram* get(u16 id) const
+    SProgramEntry* getProgramEntry(u16 id) const { return static_cast<SProgramEntry*>(getEntry(id)); }
+    IShaderProgram* get(u16 id) const
     {
-        auto* entry = static_cast<SProgramEntry*>(getEntry(id));
+        SProgramEntry* entry = getProgramEntry(id);
         return entry ? entry->program.get() : nullptr;
     }
     // The id the next add gives.
@@ -37,17 +42,17 @@ public:
         }
         return size < INVALID_ID ? static_cast<u16>(size) : INVALID_ID;
     }
-    u16 add(const boost::intrusive_ptr<CGLSLProgram>& program)
+    u16 add(const boost::intrusive_ptr<IShaderProgram>& program)
     {
         auto* entry = new SProgramEntry(program);
         return entry ? CNamedObjectCollection::add(entry) : INVALID_ID;
     }
     template <typename F>
-    void forEach(F&& visit) const
+    void forEachEntry(F&& visit) const
     {
         for (u16 id : getIdsInBucketOrder()) {
-            if (CGLSLProgram* program = get(id)) {
-                visit(*program);
+            if (SProgramEntry* entry = getProgramEntry(id)) {
+                visit(*entry);
             }
         }
     }
