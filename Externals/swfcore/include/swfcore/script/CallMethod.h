@@ -12,7 +12,9 @@ class ASValue;
 // The one entry of every call: the result is set to undefined, then the
 // method value's function runs with a call record of the given this value
 // and arguments (argument 0 at firstArgIndex). A method value that is not a
-// function is logged and leaves the result undefined.
+// function is logged and leaves the result undefined. Calls nest at most
+// Player::kMaxCallDepth deep per Player (the function's, else the
+// environment's); past that the call is logged and answers undefined.
 ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env, const ASValue& thisValue,
                      int32_t nargs, int32_t firstArgIndex, const char* name);
 

@@ -11,6 +11,7 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASProperty.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/CallDepthScope.h"
 
 namespace swfcore {
 
@@ -585,9 +586,16 @@ void ASValue::callPropertyGetter(const ASValue& thisValue, ASValue& result) cons
     if (getter == nullptr) {
         return;
     }
+    ASObject* target = thisValue.toObject();
+    const CallDepthScope depth(getter->getPlayer() != nullptr ? getter->getPlayer()
+                               : target != nullptr            ? target->getPlayer()
+                                                              : nullptr);
+    if (!depth.entered()) {
+        return;
+    }
     FunctionCall call;
     call.result = &result;
-    call.thisObject = thisValue.toObject();
+    call.thisObject = target;
     call.thisValue = &thisValue;
     call.name = "get";
     getter->call(call);

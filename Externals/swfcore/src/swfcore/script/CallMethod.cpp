@@ -5,6 +5,7 @@
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASFunction.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/CallDepthScope.h"
 
 namespace swfcore {
 
@@ -19,6 +20,15 @@ ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env,
         } else {
             log_error("error in call_method(): method '%s' is not a function\n", name);
         }
+        return result;
+    }
+    // Runaway recursion ends here instead of on the end of the machine stack.
+    Player* player = function->getPlayer();
+    if (player == nullptr && env != nullptr) {
+        player = env->getPlayer();
+    }
+    const CallDepthScope depth(player);
+    if (!depth.entered()) {
         return result;
     }
     FunctionCall call;
