@@ -416,6 +416,50 @@ int32_t ASValue::toInt() const
     return int32_t(truncated);
 }
 
+void ASValue::bitAnd(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) & n));
+}
+
+void ASValue::bitOr(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) | n));
+}
+
+void ASValue::bitXor(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) ^ n));
+}
+
+void ASValue::shiftLeft(int32_t n)
+{
+    setNumber(double(int32_t(uint32_t(to_int32_pinned(toNumber())) << (n & 31))));
+}
+
+void ASValue::shiftRight(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) >> (n & 31)));
+}
+
+void ASValue::shiftRightUnsigned(int32_t n)
+{
+    // Numbers beyond the 64-bit range keep no low bits, as the machine's
+    // conversion gives.
+    const double number = std::trunc(toNumber());
+    const bool inRange = number >= -9223372036854775808.0 && number < 9223372036854775808.0;
+    const uint32_t low = inRange ? uint32_t(uint64_t(int64_t(number))) : 0u;
+    setNumber(double(int32_t(low >> (n & 31))));
+}
+
+int32_t to_int32_pinned(double value)
+{
+    if (std::isnan(value)) {
+        return INT32_MIN;
+    }
+    const double truncated = std::trunc(value);
+    return truncated < -2147483648.0 || truncated > 2147483647.0 ? INT32_MIN : int32_t(truncated);
+}
+
 bool ASValue::toBool() const
 {
     switch (mTag) {

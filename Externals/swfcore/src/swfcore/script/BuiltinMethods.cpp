@@ -72,7 +72,8 @@ void init_standard_method_names()
                          {"substr", as_string_substr},
                          {"toLowerCase", as_string_to_lower_case},
                          {"toUpperCase", as_string_to_upper_case},
-                         {"charAt", as_string_char_at}};
+                         {"charAt", as_string_char_at},
+                         {"split", as_string_split}};
     for (const auto& method : stringMethods) {
         add_builtin_method(kStringMethods, method.name, native_value(method.callback));
     }
