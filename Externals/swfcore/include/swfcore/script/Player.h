@@ -54,6 +54,17 @@ public:
     ASObject* getGlobal() const { return mGlobal.get(); }
     void setGlobal(ASObject* global);
     ASObject* getStage() const { return mStage.get(); }
+    // Makes the global object and the AS2 Stage when missing and binds the
+    // built-ins into the global object, none of them enumerable. A bare
+    // Player has neither, so that its heap holds only what its owner makes.
+    void initGlobals();
+    // get_time_ms when the global object was filled.
+    uint64_t getStartTime() const { return mStartTime; }
+    // The root movie's frame size in pixels, which the Stage answers; set
+    // by whoever loads the root movie.
+    void setRootFrameSize(int32_t width, int32_t height);
+    int32_t getRootFrameWidth() const { return mRootFrameWidth; }
+    int32_t getRootFrameHeight() const { return mRootFrameHeight; }
     void setStage(ASObject* stage);
     // The root movie that paths starting with "/" resolve from; null once it
     // died.
@@ -128,6 +139,9 @@ private:
     int32_t mCallDepth = 0;
     StrongRef<ASObject> mGlobal;
     StrongRef<ASObject> mStage;
+    uint64_t mStartTime = 0;
+    int32_t mRootFrameWidth = 0;
+    int32_t mRootFrameHeight = 0;
     WeakRef<ASObject> mRoot;
     String mWorkingDirectory;
     MovieCache mMovieCache;

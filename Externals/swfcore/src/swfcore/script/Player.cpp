@@ -2,12 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
+#include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/core/RandomGenerator.h"
 #include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASStage.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/RenderFX.h"
 #include "zkf/core/ProfilerScope.h"
@@ -48,6 +53,99 @@ void Player::setGlobal(ASObject* global)
 void Player::setStage(ASObject* stage)
 {
     mStage = stage;
+}
+
+void Player::setRootFrameSize(int32_t width, int32_t height)
+{
+    mRootFrameWidth = width;
+    mRootFrameHeight = height;
+}
+
+namespace {
+
+// Built-ins of the class library that do not exist yet are bound by name
+// to stand-ins: natives that do nothing and empty objects.
+enum class GlobalKind { kNative, kObject, kVersion };
+
+struct GlobalBinding {
+    const char* name;
+    GlobalKind kind;
+    NativeFunction native;
+};
+
+constexpr GlobalBinding kGlobalBindings[] = {
+    {"trace", GlobalKind::kNative, as_global_trace},
+    {"Object", GlobalKind::kNative, as_global_object},
+    {"Sound", GlobalKind::kNative, as_do_nothing},
+    {"Array", GlobalKind::kObject, nullptr},
+    {"MovieClip", GlobalKind::kNative, as_do_nothing},
+    {"TextField", GlobalKind::kObject, nullptr},
+    {"TextFormat", GlobalKind::kNative, as_do_nothing},
+    {"MovieClipLoader", GlobalKind::kNative, as_do_nothing},
+    {"String", GlobalKind::kNative, as_global_string},
+    {"Number", GlobalKind::kNative, as_global_number},
+    {"Boolean", GlobalKind::kNative, as_global_boolean},
+    {"Color", GlobalKind::kNative, as_do_nothing},
+    {"Date", GlobalKind::kNative, as_do_nothing},
+    {"Selection", GlobalKind::kObject, nullptr},
+    {"ASSetPropFlags", GlobalKind::kNative, as_do_nothing},
+    {"NetStream", GlobalKind::kNative, as_do_nothing},
+    {"NetConnection", GlobalKind::kNative, as_do_nothing},
+    {"LocalConnection", GlobalKind::kNative, as_do_nothing},
+    {"math", GlobalKind::kObject, nullptr},
+    {"Key", GlobalKind::kObject, nullptr},
+    {"AsBroadcaster", GlobalKind::kObject, nullptr},
+    {"flash", GlobalKind::kObject, nullptr},
+    {"setInterval", GlobalKind::kNative, as_global_setInterval},
+    {"clearInterval", GlobalKind::kNative, as_global_clearInterval},
+    {"getVersion", GlobalKind::kNative, as_global_getVersion},
+    {"parseFloat", GlobalKind::kNative, as_global_parse_float},
+    {"parseInt", GlobalKind::kNative, as_global_parse_int},
+    {"isNaN", GlobalKind::kNative, as_global_isnan},
+    {"$version", GlobalKind::kVersion, nullptr},
+    {"getActiveController", GlobalKind::kNative, as_do_nothing},
+};
+
+template <class T>
+StrongRef<ASObject> new_player_object(Player* player)
+{
+    void* block = swf_new(sizeof(T));
+    return StrongRef<ASObject>(block != nullptr ? new (block) T(player) : nullptr);
+}
+
+}  // namespace
+
+void Player::initGlobals()
+{
+    mStartTime = get_time_ms();
+    if (!mGlobal) {
+        mGlobal = new_player_object<ASObject>(this).get();
+    }
+    if (!mStage) {
+        mStage = new_player_object<ASStage>(this).get();
+    }
+    if (!mGlobal) {
+        return;
+    }
+    mGlobal->setMark(mCollectionMark);
+    mGlobal->members().reserve(32);
+    for (const GlobalBinding& binding : kGlobalBindings) {
+        ASValue value;
+        switch (binding.kind) {
+        case GlobalKind::kNative:
+            value.setNativeFunction(binding.native);
+            break;
+        case GlobalKind::kObject:
+            value.setObject(new_player_object<ASObject>(this).get());
+            break;
+        case GlobalKind::kVersion:
+            if (const String* version = internString(String("swfCore"))) {
+                value.setString(*version);
+            }
+            break;
+        }
+        mGlobal->setBuiltinMember(String(binding.name), value);
+    }
 }
 
 void Player::setRoot(ASObject* root)
