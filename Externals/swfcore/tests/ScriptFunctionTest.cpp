@@ -258,6 +258,38 @@ TEST(ScriptFunction, TheCallMemberTakesTheThisObjectFirst)
     sSeen = Activation();
 }
 
+TEST(ScriptFunction, MethodsAreCalledByNameWithAnArgumentArray)
+{
+    ScopedLibrary library;
+    ScopedBodyRunner runner;
+    Player player;
+    player.setScriptProfiling(true);
+    auto self = swftest::make_plain_object(&player);
+    sNames = {{self.get(), "self"}};
+    auto function =
+        swftest::make_object<ASScriptFunction>(&player, ActionBuffer(), 0, swfcore::Array<swfcore::WithStackEntry>());
+    function->addArg(0, String("a"));
+    function->addArg(0, String("b"));
+    self->setMemberByName(String("onPress"), ASValue(function.get()));
+    ASEnvironment env(&player, 4);
+    env.push(ASValue("kept"));
+    const ASValue arguments[] = {ASValue(1), ASValue(2)};
+    sSeen = Activation();
+    ASValue result;
+    swfcore::call_method_by_name(result, &env, self.get(), "onPress", arguments, 2);
+    EXPECT_EQ(sSeen.runs, 1);
+    EXPECT_EQ(sSeen.locals,
+              (std::map<std::string, std::string>{{"a", "1"}, {"b", "2"}, {"this", "self"}, {"super", "null"}}));
+    ASSERT_EQ(env.stackSize(), 1);
+    EXPECT_STREQ(env.stack()[0].toCString(), "kept");
+    // A missing method is logged and leaves undefined.
+    swfcore::call_method_by_name(result, &env, self.get(), "onRelease", arguments, 2);
+    EXPECT_TRUE(result.isUndefined());
+    EXPECT_EQ(env.stackSize(), 1);
+    sNames.clear();
+    sSeen = Activation();
+}
+
 TEST(ScriptFunction, BuffersShareTheirData)
 {
     ScopedLibrary library;

@@ -48,6 +48,10 @@ public:
 
     const String* internString(const String& text) { return mStrings.intern(text); }
     LibraryContext* getLibraryContext() const { return mContext; }
+    // While on (it starts off), every script function call is a profiler
+    // event named by the name it was called by.
+    bool isScriptProfiling() const { return mScriptProfiling; }
+    void setScriptProfiling(bool on) { mScriptProfiling = on; }
     bool isAS3() const { return mAS3; }
     // Set when the movie's scripts are bytecode blocks.
     void setAS3(bool as3) { mAS3 = as3; }
@@ -147,6 +151,7 @@ private:
     MovieCache mMovieCache;
     RenderFX* mRenderFX = nullptr;
     bool mAS3 = false;
+    bool mScriptProfiling = false;
 };
 
 }  // namespace swfcore

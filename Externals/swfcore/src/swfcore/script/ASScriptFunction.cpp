@@ -9,6 +9,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
+#include "zkf/debugger/Profiler.h"
 
 namespace swfcore {
 
@@ -98,8 +99,16 @@ void ASScriptFunction::call(FunctionCall& call)
     }
 
     const int32_t stackSize = env->stackSize();
+    Player* player = env->getPlayer();
+    const bool profiling = player != nullptr && player->isScriptProfiling();
+    if (profiling) {
+        zkf::debugger::Profiler::GetInstance()->BeginEvent(call.name, nullptr, 0, true);
+    }
     if (sBodyRunner != nullptr) {
         sBodyRunner(*this, *env, call.result);
+    }
+    if (profiling) {
+        zkf::debugger::Profiler::GetInstance()->EndEvent();
     }
     env->cutStack(stackSize);
     env->cutLocals(localCount);
