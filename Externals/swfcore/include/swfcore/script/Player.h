@@ -10,6 +10,8 @@
 #include "swfcore/core/StringPool.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/core/WeakRef.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/PlayerDebugger.h"
 
 namespace swfcore {
 
@@ -52,6 +54,8 @@ public:
     // event named by the name it was called by.
     bool isScriptProfiling() const { return mScriptProfiling; }
     void setScriptProfiling(bool on) { mScriptProfiling = on; }
+    ClassRegistry& getClassRegistry() { return mClassRegistry; }
+    PlayerDebugger& getDebugger() { return mDebugger; }
     bool isAS3() const { return mAS3; }
     // Set when the movie's scripts are bytecode blocks.
     void setAS3(bool as3) { mAS3 = as3; }
@@ -152,6 +156,8 @@ private:
     RenderFX* mRenderFX = nullptr;
     bool mAS3 = false;
     bool mScriptProfiling = false;
+    ClassRegistry mClassRegistry;
+    PlayerDebugger mDebugger;
 };
 
 }  // namespace swfcore

@@ -21,6 +21,7 @@ namespace swfcore {
 
 Player::Player(LibraryContext* context) : mContext(context)
 {
+    mClassRegistry.init(this);
     if (mContext != nullptr) {
         mContext->addPlayer(this);
     }
@@ -295,7 +296,8 @@ void Player::runClearRefsPass(uint64_t deadline)
 
 void Player::endCollection()
 {
-    // The inspector record's report goes out here once a debugger exists.
+    mDebugger.sendReport();
+    mDebugger.reset();
     mCollectionState = kIdle;
     mCollectionIndex = -1;
 }
