@@ -143,6 +143,27 @@ TEST(GarbageCollection, PassedDeadlinesAdvanceByOneBatchPerCall)
     ScopedTestClock::now = 0;
 }
 
+TEST(GarbageCollection, ObjectsTakenOutDuringAPassDoNotStallIt)
+{
+    ScopedLibrary library;
+    ScopedTestClock clock;
+    std::vector<std::string> deaths;
+    Player player;
+    std::vector<StrongRef<ASObject>> held;
+    for (int32_t i = 0; i < 2000; ++i) {
+        held.push_back(make_heap_object(player, deaths, "held"));
+    }
+    player.beginCollection();
+    for (int32_t i = 0; i < 1500; ++i) {
+        player.removeHeapObject(held[i].get());
+    }
+    player.collectGarbage(Player::kNoDeadline);
+    EXPECT_EQ(player.getHeapObjectCount(), 0);
+    player.collectGarbage(Player::kNoDeadline);
+    EXPECT_EQ(player.getCollectionState(), Player::kIdle);
+    EXPECT_TRUE(deaths.empty());
+}
+
 TEST(GarbageCollection, CollectAllKeepsOnlyWhatNativeCodeHolds)
 {
     ScopedLibrary library;

@@ -1,5 +1,6 @@
 #include "swfcore/script/Player.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -229,6 +230,8 @@ void Player::collectGarbage(uint64_t deadline)
 {
     // Roots marked since the cycle began must be complete before sweeping.
     drainMarkStack();
+    // Objects taken out of the heap list meanwhile may have shortened it.
+    mCollectionIndex = std::min(mCollectionIndex, mHeapObjects.size() - 1);
     if (mCollectionState == kDestroyPass) {
         runDestroyPass(deadline);
     } else if (mCollectionState == kClearRefsPass) {
