@@ -184,6 +184,20 @@ TEST(CallMethod, TheCallMemberOfNativesShiftsTheArguments)
     EXPECT_FALSE(ASValue(self.get()).getMember(swfcore::String("call"), call));
 }
 
+TEST(CallMethod, EventIdsCompareCodeKeyAndExtra)
+{
+    ScopedLibrary library;
+    using swfcore::EventId;
+    const EventId key(EventId::kKeyPress, 37, 0);
+    EXPECT_EQ(key.getKeyCode(), 37);
+    EXPECT_EQ(key.getFunctionName(), swfcore::String("onKeyPress"));
+    EXPECT_TRUE(key == EventId(EventId::kKeyPress, 37, 0));
+    EXPECT_FALSE(key == EventId(EventId::kKeyPress, 39, 0));
+    EXPECT_FALSE(key == EventId(EventId::kKeyPress, 37, 1));
+    // Ids made for handler calls carry key code 0 and extra 0.
+    EXPECT_TRUE(EventId(EventId::kPress) == EventId(EventId::kPress, 0, 0));
+}
+
 TEST(CallMethod, EventsCallTheirHandlerMembers)
 {
     ScopedLibrary library;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASObject.h"
@@ -26,5 +27,20 @@ inline swfcore::StrongRef<swfcore::ASCppFunction> make_native(swfcore::NativeFun
 {
     return make_object<swfcore::ASCppFunction>(static_cast<swfcore::Player*>(nullptr), callback, userData);
 }
+
+// Puts the player's millisecond clock on a value the test sets.
+class ScopedTestClock {
+public:
+    ScopedTestClock() { mPrevious = swfcore::set_time_ms_clock(read); }
+    ~ScopedTestClock() { swfcore::set_time_ms_clock(mPrevious); }
+    ScopedTestClock(const ScopedTestClock&) = delete;
+    ScopedTestClock& operator=(const ScopedTestClock&) = delete;
+
+    static inline uint64_t now = 0;
+
+private:
+    static uint64_t read() { return now; }
+    swfcore::MillisecondClock mPrevious;
+};
 
 }  // namespace swftest

@@ -62,6 +62,10 @@ public:
     // Byte-wise comparisons; a null text compares as the empty one.
     bool equals(const char* text) const;
     bool operator==(const String& other) const;
+    // Byte order of the texts as unsigned bytes up to the terminator: case
+    // counts and no locale applies ("Z" comes before "a").
+    bool lessThan(const String& other) const;
+    bool greaterThan(const String& other) const;
     bool operator!=(const char* text) const { return !equals(text); }
 
     void append(const char* text);

@@ -29,7 +29,7 @@ public:
     const char* toString() override;
     // The class itself under its own name, else as any object.
     bool getMember(const String& name, ASValue& result) override;
-    void markAlive() override;
+    void pushReferents(Player& player) override;
     void clearRefs(int32_t mark) override;
     // The constructor under the class's name, with the call's this object,
     // arguments and environment.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
+#include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/script/ASValue.h"
@@ -19,6 +20,13 @@ class Player;
 // so a long body run on such an environment never writes past it.
 class ASEnvironment {
 public:
+    // A local variable of a running function. A frame barrier is a local
+    // with the empty name that opens each call's frame.
+    struct Local {
+        String name;
+        ASValue value;
+    };
+
     static constexpr int32_t kInlineValues = 8;
     static constexpr int32_t kGlobalRegisters = 4;
 
@@ -32,6 +40,20 @@ public:
     Array<ASValue>& stack() { return *mStack; }
     int32_t stackSize() const { return mStack->size(); }
     bool stackIsInline() const { return mStack == &mInlineStack; }
+
+    // Drops values from the top until `size` remain.
+    void cutStack(int32_t size);
+
+    // Locals are searched from the newest; names match ignoring ASCII case.
+    void addLocal(const String& name, const ASValue& value);
+    void pushFrameBarrier();
+    int32_t getLocalCount() const { return mLocals.size(); }
+    // Drops the newest locals until `count` remain.
+    void cutLocals(int32_t count);
+    Local& localAt(int32_t index) { return mLocals[index]; }
+    // The newest local of the name, searching past frame barriers unless
+    // `currentFrameOnly`; null when there is none.
+    ASValue* findLocal(const String& name, bool currentFrameOnly);
 
     ASValue& globalRegister(int32_t i) { return mGlobalRegisters[i & (kGlobalRegisters - 1)]; }
     Array<ASValue>& localRegisters() { return mLocalRegisters; }
@@ -47,6 +69,7 @@ private:
     Array<ASValue>* mStack;
     ASValue mGlobalRegisters[kGlobalRegisters];
     Array<ASValue> mLocalRegisters;
+    Array<Local> mLocals;
     StrongRef<ASObject> mTarget;
     WeakRef<Player> mPlayer;
 };

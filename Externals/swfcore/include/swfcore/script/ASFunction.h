@@ -16,7 +16,7 @@ public:
     const char* typeOf() override { return "function"; }
     bool getStandardMember(int32_t index, ASValue& result) override;
     bool setStandardMember(int32_t index, const ASValue& value) override;
-    void markAlive() override;
+    void pushReferents(Player& player) override;
     void clearRefs(int32_t mark) override;
     virtual void call(FunctionCall& call) = 0;
 

@@ -72,7 +72,12 @@ public:
     virtual bool deleteMemberByValue(const ASValue& name);
     virtual void enumerate(Array<ASValue>& names);
     virtual void clearRefs(int32_t mark);
-    virtual void markAlive();
+    // Marks the object live in its Player's running cycle, then everything
+    // it reaches (through the Player's mark stack, not the native stack).
+    void markAlive();
+    // Hands every object this one refers to to player.pushMarked; classes
+    // with further references add theirs after the base's.
+    virtual void pushReferents(Player& player);
     virtual void copyTo(ASObject* target);
     virtual ASEnvironment* getEnvironment() { return nullptr; }
     virtual void construct(const ASValue& argument);

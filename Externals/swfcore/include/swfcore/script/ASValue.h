@@ -100,6 +100,26 @@ public:
     bool operator!=(const ASValue& other) const { return !equals(other); }
     bool instanceOf(ASObject* constructor) const;
 
+    // The operators both interpreters share, acting in place. Arithmetic is
+    // IEEE double arithmetic on toNumber. The bitwise ones take the value
+    // pinned to 32 bits (to_int32_pinned) and a right operand read with
+    // toInt; shifts use its low 5 bits, the left shift wraps and the right
+    // shift fills with the sign.
+    void addNumber(double x) { setNumber(toNumber() + x); }
+    void subtractNumber(double x) { setNumber(toNumber() - x); }
+    void multiplyNumber(double x) { setNumber(toNumber() * x); }
+    void divideNumber(double x) { setNumber(toNumber() / x); }
+    // False when either side is NaN.
+    bool lessThan(double x) const { return toNumber() < x; }
+    void bitAnd(int32_t n);
+    void bitOr(int32_t n);
+    void bitXor(int32_t n);
+    void shiftLeft(int32_t n);
+    void shiftRight(int32_t n);
+    // The number truncated to 64 bits, its low 32 bits shifted logically;
+    // the result is kept as a signed 32-bit number.
+    void shiftRightUnsigned(int32_t n);
+
     bool getMember(const String& name, ASValue& result) const;
     bool getMemberAt(int32_t nameId, const String& name, ASValue& result) const;
     bool setMember(const String& name, const ASValue& value) const;
@@ -140,6 +160,10 @@ private:
 
 // The player's NaN: the float pattern 0xFFFFFFFF widened to double.
 double get_nan();
+
+// Truncation toward zero; NaN, the infinities and values outside the signed
+// 32-bit range give -2147483648.
+int32_t to_int32_pinned(double value);
 
 // The natives of the value layer.
 void as_boolean_to_string(const FunctionCall& call);

@@ -45,8 +45,17 @@ public:
     static constexpr int32_t kEventCount = 27;
 
     explicit EventId(uint8_t id, const Array<ASValue>* args = nullptr) : mId(id), mArgs(args) {}
+    // The form buttons and key routing compare: code, key code and extra.
+    EventId(uint8_t id, uint8_t keyCode, int32_t extra) : mId(id), mKeyCode(keyCode), mExtra(extra) {}
 
     uint8_t getId() const { return mId; }
+    uint8_t getKeyCode() const { return mKeyCode; }
+    int32_t getExtra() const { return mExtra; }
+    // Equal code, key code and extra (the arguments do not count).
+    bool operator==(const EventId& other) const
+    {
+        return mId == other.mId && mKeyCode == other.mKeyCode && mExtra == other.mExtra;
+    }
     const Array<ASValue>* getArgs() const { return mArgs; }
     const String& getFunctionName() const { return getFunctionName(mId); }
     // The handler name of an id; the empty text past the table. The names
@@ -55,7 +64,9 @@ public:
 
 private:
     uint8_t mId;
-    const Array<ASValue>* mArgs;
+    uint8_t mKeyCode = 0;
+    int32_t mExtra = 0;
+    const Array<ASValue>* mArgs = nullptr;
 };
 
 // Frees the handler names (library shutdown: they hold unit-heap memory).

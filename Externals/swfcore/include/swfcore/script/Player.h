@@ -3,44 +3,161 @@
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
+#include "swfcore/core/Hash.h"
+#include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/RefCounted.h"
+#include "swfcore/core/String.h"
 #include "swfcore/core/StringPool.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/PlayerDebugger.h"
 
 namespace swfcore {
 
 class ASObject;
-class String;
+class LibraryContext;
+class RenderFX;
 
-// The owner of a movie's script objects. So far it holds only what objects
-// ask of it: its string pool, the heap list of collectable objects, the
-// collection mark, the global object and the root display object.
+// Movie definitions already read, by path ignoring case.
+using MovieCache = Hash<const String*, StrongRef<ASObject>, InternedNameHash, InternedEqualNocase>;
+
+// One instance of the player: the owner of a movie's script objects. It holds
+// the heap list of collectable objects and runs the mark-and-sweep collector
+// over it, its interned strings, the global object, the root movie, the
+// working directory and the cache of movie definitions.
+//
+// Collection: a cycle starts with beginCollection, after which the caller
+// marks the roots (markAlive); marking goes through a mark stack held here,
+// so its depth never depends on the length of a chain of objects. The two
+// sweeping passes then run under deadlines: the destroy pass drops the heap
+// list's reference to every unmarked object, and, when one of those was
+// still held elsewhere, the clear-references pass makes the survivors let go
+// of the removed objects.
 class Player : public RefCounted {
 public:
-    Player() = default;
+    static constexpr uint64_t kNoDeadline = ~uint64_t(0);
+    // Heap-list entries visited between two readings of the clock.
+    static constexpr int32_t kCollectionSteps = 1024;
+    // Nesting of calls past which a call answers undefined.
+    static constexpr int32_t kMaxCallDepth = 256;
+    enum CollectionState : int32_t { kIdle = 0, kDestroyPass = 1, kClearRefsPass = 2 };
+
+    // Joins the context's list (when given) and steps the process's random
+    // generator by the low 8 bits of the wall-clock seconds.
+    explicit Player(LibraryContext* context = nullptr);
     ~Player() override;
 
     const String* internString(const String& text) { return mStrings.intern(text); }
-    // Keeps one count on the object until the Player goes.
-    void addHeapObject(ASObject* object);
-    int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
-    int32_t getCollectionMark() const { return mCollectionMark; }
-    void setCollectionMark(int32_t mark) { mCollectionMark = mark; }
+    LibraryContext* getLibraryContext() const { return mContext; }
+    // While on (it starts off), every script function call is a profiler
+    // event named by the name it was called by.
+    bool isScriptProfiling() const { return mScriptProfiling; }
+    void setScriptProfiling(bool on) { mScriptProfiling = on; }
+    ClassRegistry& getClassRegistry() { return mClassRegistry; }
+    PlayerDebugger& getDebugger() { return mDebugger; }
     bool isAS3() const { return mAS3; }
     // Set when the movie's scripts are bytecode blocks.
     void setAS3(bool as3) { mAS3 = as3; }
-    ASObject* getGlobal() const { return mGlobal; }
-    void setGlobal(ASObject* global) { mGlobal = global; }
-    // The root display object that paths starting with "/" resolve from.
-    ASObject* getRootObject() const { return mRootObject; }
-    void setRootObject(ASObject* root) { mRootObject = root; }
+    ASObject* getGlobal() const { return mGlobal.get(); }
+    void setGlobal(ASObject* global);
+    ASObject* getStage() const { return mStage.get(); }
+    // Makes the global object and the AS2 Stage when missing and binds the
+    // built-ins into the global object, none of them enumerable. A bare
+    // Player has neither, so that its heap holds only what its owner makes.
+    void initGlobals();
+    // get_time_ms when the global object was filled.
+    uint64_t getStartTime() const { return mStartTime; }
+    // The root movie's frame size in pixels, which the Stage answers; set
+    // by whoever loads the root movie.
+    void setRootFrameSize(int32_t width, int32_t height);
+    int32_t getRootFrameWidth() const { return mRootFrameWidth; }
+    int32_t getRootFrameHeight() const { return mRootFrameHeight; }
+    void setStage(ASObject* stage);
+    // The root movie that paths starting with "/" resolve from; null once it
+    // died.
+    ASObject* getRoot() { return mRoot.get(); }
+    void setRoot(ASObject* root);
+    ASObject* getRootObject() { return getRoot(); }
+    void setRootObject(ASObject* root) { setRoot(root); }
+    RenderFX* getRenderFX() const { return mRenderFX; }
+    void setRenderFX(RenderFX* renderFX) { mRenderFX = renderFX; }
+    // Hands an FSCommand to the owning host object, if any.
+    void fsCommand(const char* command, const char* arguments);
+
+    const String& getWorkingDirectory() const { return mWorkingDirectory; }
+    void setWorkingDirectory(const char* directory) { mWorkingDirectory = directory; }
+    // Sets the working directory to the movie path up to and including its
+    // last "/" or "\"; a bare file name leaves it as it is.
+    void setWorkingDirectoryFromPath(const char* moviePath);
+
+    MovieCache& getMovieCache() { return mMovieCache; }
+    void addMovieDefinition(const String& path, ASObject* definition);
+    ASObject* findMovieDefinition(const String& path) const;
+
+    // The heap list. Adding keeps one count on the object and gives it the
+    // current mark, so an object born during a cycle survives it.
+    void addHeapObject(ASObject* object);
+    void removeHeapObject(ASObject* object);
+    bool isHeapObject(const ASObject* object) const;
+    int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
+
+    int32_t getCollectionMark() const { return mCollectionMark; }
+    void setCollectionMark(int32_t mark) { mCollectionMark = mark; }
+    CollectionState getCollectionState() const { return mCollectionState; }
+    // Finishes a running cycle, then starts a new one; the caller marks the
+    // roots next.
+    void beginCollection();
+    // Runs the current sweeping pass until it ends or `deadline` (of
+    // get_time_ms) has passed; returns at once when idle.
+    void collectGarbage(uint64_t deadline);
+    // Removes every object from the heap list, none counting as live.
+    void collectAll();
+    // Reports each cached definition still held elsewhere, then empties the
+    // cache.
+    void releaseMovieCache();
+
+    // Marking: gives an unmarked object the current mark and queues it so
+    // that its referents are marked in turn; objects without a Player only
+    // take the unowned mark.
+    void pushMarked(ASObject* object);
+    // Marks the referents of every queued object until the stack is empty.
+    void drainMarkStack();
+
+    // Call nesting: enterCall is false (and logs) past the depth limit, and
+    // then leaveCall must not follow.
+    bool enterCall();
+    void leaveCall() { --mCallDepth; }
+    int32_t getCallDepth() const { return mCallDepth; }
 
 private:
-    StringPool mStrings;
+    void runDestroyPass(uint64_t deadline);
+    void runClearRefsPass(uint64_t deadline);
+    void endCollection();
+
+    LibraryContext* mContext;
     Array<ASObject*> mHeapObjects;
+    StringPool mStrings;
     int32_t mCollectionMark = 1;
+    CollectionState mCollectionState = kIdle;
+    int32_t mCollectionIndex = -1;
+    bool mReferencesLeft = false;
+    Array<ASObject*> mMarkStack;
+    bool mDraining = false;
+    int32_t mCallDepth = 0;
+    StrongRef<ASObject> mGlobal;
+    StrongRef<ASObject> mStage;
+    uint64_t mStartTime = 0;
+    int32_t mRootFrameWidth = 0;
+    int32_t mRootFrameHeight = 0;
+    WeakRef<ASObject> mRoot;
+    String mWorkingDirectory;
+    MovieCache mMovieCache;
+    RenderFX* mRenderFX = nullptr;
     bool mAS3 = false;
-    ASObject* mGlobal = nullptr;
-    ASObject* mRootObject = nullptr;
+    bool mScriptProfiling = false;
+    ClassRegistry mClassRegistry;
+    PlayerDebugger mDebugger;
 };
 
 }  // namespace swfcore

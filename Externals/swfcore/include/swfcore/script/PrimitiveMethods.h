@@ -42,5 +42,11 @@ void as_string_substr(const FunctionCall& call);
 // ASCII letters mapped, every other character kept.
 void as_string_to_lower_case(const FunctionCall& call);
 void as_string_to_upper_case(const FunctionCall& call);
+// (separator, limit): an array of the caller's Player. The separator is
+// argument 0's text (empty splits into characters), the limit argument 1
+// (the length in characters when absent; 0 or less gives no element). A
+// text ending in the separator gives a trailing empty element, and an empty
+// text one empty element when a positive limit is given.
+void as_string_split(const FunctionCall& call);
 
 }  // namespace swfcore

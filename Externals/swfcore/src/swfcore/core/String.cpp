@@ -203,6 +203,16 @@ bool String::operator==(const String& other) const
     return this == &other || (length() == other.length() && memcmp(c_str(), other.c_str(), size_t(length())) == 0);
 }
 
+bool String::lessThan(const String& other) const
+{
+    return strcmp(c_str(), other.c_str()) < 0;
+}
+
+bool String::greaterThan(const String& other) const
+{
+    return strcmp(c_str(), other.c_str()) > 0;
+}
+
 void String::append(const char* text)
 {
     if (text == nullptr) {

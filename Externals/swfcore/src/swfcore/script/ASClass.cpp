@@ -52,19 +52,15 @@ bool ASClass::getMember(const String& name, ASValue& result)
     return ASObject::getMember(name, result);
 }
 
-void ASClass::markAlive()
+void ASClass::pushReferents(Player& player)
 {
-    Player* player = getPlayer();
-    if (player != nullptr && getMark() >= player->getCollectionMark()) {
-        return;
-    }
-    ASFunction::markAlive();
+    ASFunction::pushReferents(player);
     if (mConstructor) {
-        mConstructor->markAlive();
+        player.pushMarked(mConstructor.get());
     }
     for (const auto& entry : mStatics) {
         if (ASObject* object = entry.value.toObject()) {
-            object->markAlive();
+            player.pushMarked(object);
         }
     }
 }

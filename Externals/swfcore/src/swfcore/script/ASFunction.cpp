@@ -39,15 +39,11 @@ bool ASFunction::setStandardMember(int32_t index, const ASValue& value)
     return true;
 }
 
-void ASFunction::markAlive()
+void ASFunction::pushReferents(Player& player)
 {
-    Player* player = getPlayer();
-    if (player != nullptr && getMark() >= player->getCollectionMark()) {
-        return;
-    }
-    ASObject::markAlive();
+    ASObject::pushReferents(player);
     if (mPrototypeObject) {
-        mPrototypeObject->markAlive();
+        player.pushMarked(mPrototypeObject.get());
     }
 }
 

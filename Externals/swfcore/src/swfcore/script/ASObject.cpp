@@ -296,27 +296,27 @@ void ASObject::markAlive()
         mMark = kUnownedMark;
         return;
     }
-    const int32_t mark = mPlayer->getCollectionMark();
-    if (mMark >= mark) {
-        return;
-    }
-    mMark = mark;
+    mPlayer->pushMarked(this);
+    mPlayer->drainMarkStack();
+}
+
+void ASObject::pushReferents(Player& player)
+{
     for (const auto& entry : mMembers) {
-        ASObject* object = entry.value.toObject();
-        if (object != nullptr && object->getMark() < mark) {
-            object->markAlive();
+        if (ASObject* object = entry.value.toObject()) {
+            player.pushMarked(object);
         }
     }
     for (const ASValue& value : mSlots) {
         if (ASObject* object = value.toObject()) {
-            object->markAlive();
+            player.pushMarked(object);
         }
     }
     if (mPrototype) {
-        mPrototype->markAlive();
+        player.pushMarked(mPrototype.get());
     }
     if (mConstructor) {
-        mConstructor->markAlive();
+        player.pushMarked(mConstructor.get());
     }
 }
 

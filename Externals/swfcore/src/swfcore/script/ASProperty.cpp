@@ -1,6 +1,7 @@
 #include "swfcore/script/ASProperty.h"
 
 #include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/CallDepthScope.h"
 
 namespace swfcore {
 
@@ -8,6 +9,16 @@ namespace {
 
 // Getters may run arbitrary code, so their stack starts on the heap.
 constexpr int32_t kGetterStackHint = 1000;
+
+// The Player whose call depth counts an accessor call: the function's, else
+// the target's. A getter that reads its own property stops at the limit.
+Player* accessor_player(ASFunction& function, ASObject* target)
+{
+    if (function.getPlayer() != nullptr) {
+        return function.getPlayer();
+    }
+    return target != nullptr ? target->getPlayer() : nullptr;
+}
 
 }  // namespace
 
@@ -38,6 +49,10 @@ void ASProperty::set(ASObject* target, const ASValue& value) const
 
 void call_getter(ASFunction& getter, ASObject* target, ASValue& result)
 {
+    const CallDepthScope depth(accessor_player(getter, target));
+    if (!depth.entered()) {
+        return;
+    }
     ASEnvironment env(target != nullptr ? target->getPlayer() : nullptr, kGetterStackHint);
     StrongRef<ASObject> hold(target);
     const ASValue thisValue(target);
@@ -52,6 +67,10 @@ void call_getter(ASFunction& getter, ASObject* target, ASValue& result)
 
 void call_setter(ASFunction& setter, ASObject* target, const ASValue& value)
 {
+    const CallDepthScope depth(accessor_player(setter, target));
+    if (!depth.entered()) {
+        return;
+    }
     ASEnvironment env(target != nullptr ? target->getPlayer() : nullptr, 1);
     env.push(value);
     ASValue ignored;

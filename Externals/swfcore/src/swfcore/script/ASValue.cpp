@@ -11,6 +11,7 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASProperty.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/CallDepthScope.h"
 
 namespace swfcore {
 
@@ -415,6 +416,50 @@ int32_t ASValue::toInt() const
     return int32_t(truncated);
 }
 
+void ASValue::bitAnd(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) & n));
+}
+
+void ASValue::bitOr(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) | n));
+}
+
+void ASValue::bitXor(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) ^ n));
+}
+
+void ASValue::shiftLeft(int32_t n)
+{
+    setNumber(double(int32_t(uint32_t(to_int32_pinned(toNumber())) << (n & 31))));
+}
+
+void ASValue::shiftRight(int32_t n)
+{
+    setNumber(double(to_int32_pinned(toNumber()) >> (n & 31)));
+}
+
+void ASValue::shiftRightUnsigned(int32_t n)
+{
+    // Numbers beyond the 64-bit range keep no low bits, as the machine's
+    // conversion gives.
+    const double number = std::trunc(toNumber());
+    const bool inRange = number >= -9223372036854775808.0 && number < 9223372036854775808.0;
+    const uint32_t low = inRange ? uint32_t(uint64_t(int64_t(number))) : 0u;
+    setNumber(double(int32_t(low >> (n & 31))));
+}
+
+int32_t to_int32_pinned(double value)
+{
+    if (std::isnan(value)) {
+        return INT32_MIN;
+    }
+    const double truncated = std::trunc(value);
+    return truncated < -2147483648.0 || truncated > 2147483647.0 ? INT32_MIN : int32_t(truncated);
+}
+
 bool ASValue::toBool() const
 {
     switch (mTag) {
@@ -585,9 +630,16 @@ void ASValue::callPropertyGetter(const ASValue& thisValue, ASValue& result) cons
     if (getter == nullptr) {
         return;
     }
+    ASObject* target = thisValue.toObject();
+    const CallDepthScope depth(getter->getPlayer() != nullptr ? getter->getPlayer()
+                               : target != nullptr            ? target->getPlayer()
+                                                              : nullptr);
+    if (!depth.entered()) {
+        return;
+    }
     FunctionCall call;
     call.result = &result;
-    call.thisObject = thisValue.toObject();
+    call.thisObject = target;
     call.thisValue = &thisValue;
     call.name = "get";
     getter->call(call);

@@ -14,6 +14,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASScriptFunction.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
@@ -71,7 +72,8 @@ void init_standard_method_names()
                          {"substr", as_string_substr},
                          {"toLowerCase", as_string_to_lower_case},
                          {"toUpperCase", as_string_to_upper_case},
-                         {"charAt", as_string_char_at}};
+                         {"charAt", as_string_char_at},
+                         {"split", as_string_split}};
     for (const auto& method : stringMethods) {
         add_builtin_method(kStringMethods, method.name, native_value(method.callback));
     }
@@ -81,6 +83,7 @@ void init_standard_method_names()
     length.setFlags(ASValue::kReadOnly | ASValue::kDontEnumerate);
     add_builtin_method(kStringMethods, "length", length);
     add_builtin_method(kCppFunctionMethods, "call", native_value(native_function_call));
+    add_builtin_method(kScriptFunctionMethods, "call", native_value(script_function_call));
 }
 
 void clear_standard_method_names()

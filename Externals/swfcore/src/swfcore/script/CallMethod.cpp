@@ -1,10 +1,13 @@
 #include "swfcore/script/CallMethod.h"
 
 #include "swfcore/core/Log.h"
+#include "swfcore/core/String.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASFunction.h"
+#include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/CallDepthScope.h"
 
 namespace swfcore {
 
@@ -21,6 +24,15 @@ ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env,
         }
         return result;
     }
+    // Runaway recursion ends here instead of on the end of the machine stack.
+    Player* player = function->getPlayer();
+    if (player == nullptr && env != nullptr) {
+        player = env->getPlayer();
+    }
+    const CallDepthScope depth(player);
+    if (!depth.entered()) {
+        return result;
+    }
     FunctionCall call;
     call.result = &result;
     call.thisObject = thisValue.toObject();
@@ -30,6 +42,27 @@ ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env,
     call.firstArgIndex = firstArgIndex;
     call.name = name;
     function->call(call);
+    return result;
+}
+
+ASValue& call_method_by_name(ASValue& result, ASEnvironment* env, ASObject* object, const char* name,
+                             const ASValue* arguments, int32_t count)
+{
+    result.setUndefined();
+    if (env == nullptr) {
+        return result;
+    }
+    const int32_t stackSize = env->stackSize();
+    for (int32_t i = count - 1; i >= 0; --i) {
+        env->push(arguments[i]);
+    }
+    ASValue method;
+    if (object != nullptr) {
+        object->getMemberByName(String(name), method);
+    }
+    const ASValue thisValue(object);
+    call_method(result, method, env, thisValue, count, env->stackSize() - 1, name);
+    env->cutStack(stackSize);
     return result;
 }
 

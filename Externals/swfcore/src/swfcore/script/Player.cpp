@@ -1,22 +1,385 @@
 #include "swfcore/script/Player.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/core/PlayerClock.h"
+#include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/core/RandomGenerator.h"
 #include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASStage.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/GlobalNatives.h"
+#include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/RenderFX.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace swfcore {
 
+Player::Player(LibraryContext* context) : mContext(context)
+{
+    mClassRegistry.init(this);
+    if (mContext != nullptr) {
+        mContext->addPlayer(this);
+    }
+    // Each run starts at another point of the shared random sequence.
+    const int64_t steps = get_wall_seconds() & 255;
+    for (int64_t i = 0; i < steps; ++i) {
+        random_next();
+    }
+}
+
 Player::~Player()
 {
-    // Objects outliving their Player must not reach back into it.
-    for (ASObject* object : mHeapObjects) {
-        object->dropRef();
+    mRoot = nullptr;
+    mStage = nullptr;
+    mGlobal = nullptr;
+    if (mContext != nullptr) {
+        mContext->removePlayer(this);
     }
+    collectAll();
+    releaseMovieCache();
     mHeapObjects.reserve(0);
+    mMarkStack.reserve(0);
+}
+
+void Player::setGlobal(ASObject* global)
+{
+    mGlobal = global;
+}
+
+void Player::setStage(ASObject* stage)
+{
+    mStage = stage;
+}
+
+void Player::setRootFrameSize(int32_t width, int32_t height)
+{
+    mRootFrameWidth = width;
+    mRootFrameHeight = height;
+}
+
+namespace {
+
+// Built-ins of the class library that do not exist yet are bound by name
+// to stand-ins: natives that do nothing and empty objects.
+enum class GlobalKind { kNative, kObject, kVersion };
+
+struct GlobalBinding {
+    const char* name;
+    GlobalKind kind;
+    NativeFunction native;
+};
+
+constexpr GlobalBinding kGlobalBindings[] = {
+    {"trace", GlobalKind::kNative, as_global_trace},
+    {"Object", GlobalKind::kNative, as_global_object},
+    {"Sound", GlobalKind::kNative, as_do_nothing},
+    {"Array", GlobalKind::kObject, nullptr},
+    {"MovieClip", GlobalKind::kNative, as_do_nothing},
+    {"TextField", GlobalKind::kObject, nullptr},
+    {"TextFormat", GlobalKind::kNative, as_do_nothing},
+    {"MovieClipLoader", GlobalKind::kNative, as_do_nothing},
+    {"String", GlobalKind::kNative, as_global_string},
+    {"Number", GlobalKind::kNative, as_global_number},
+    {"Boolean", GlobalKind::kNative, as_global_boolean},
+    {"Color", GlobalKind::kNative, as_do_nothing},
+    {"Date", GlobalKind::kNative, as_do_nothing},
+    {"Selection", GlobalKind::kObject, nullptr},
+    {"ASSetPropFlags", GlobalKind::kNative, as_do_nothing},
+    {"NetStream", GlobalKind::kNative, as_do_nothing},
+    {"NetConnection", GlobalKind::kNative, as_do_nothing},
+    {"LocalConnection", GlobalKind::kNative, as_do_nothing},
+    {"math", GlobalKind::kObject, nullptr},
+    {"Key", GlobalKind::kObject, nullptr},
+    {"AsBroadcaster", GlobalKind::kObject, nullptr},
+    {"flash", GlobalKind::kObject, nullptr},
+    {"setInterval", GlobalKind::kNative, as_global_setInterval},
+    {"clearInterval", GlobalKind::kNative, as_global_clearInterval},
+    {"getVersion", GlobalKind::kNative, as_global_getVersion},
+    {"parseFloat", GlobalKind::kNative, as_global_parse_float},
+    {"parseInt", GlobalKind::kNative, as_global_parse_int},
+    {"isNaN", GlobalKind::kNative, as_global_isnan},
+    {"$version", GlobalKind::kVersion, nullptr},
+    {"getActiveController", GlobalKind::kNative, as_do_nothing},
+};
+
+template <class T>
+StrongRef<ASObject> new_player_object(Player* player)
+{
+    void* block = swf_new(sizeof(T));
+    return StrongRef<ASObject>(block != nullptr ? new (block) T(player) : nullptr);
+}
+
+}  // namespace
+
+void Player::initGlobals()
+{
+    mStartTime = get_time_ms();
+    if (!mGlobal) {
+        mGlobal = new_player_object<ASObject>(this).get();
+    }
+    if (!mStage) {
+        mStage = new_player_object<ASStage>(this).get();
+    }
+    if (!mGlobal) {
+        return;
+    }
+    mGlobal->setMark(mCollectionMark);
+    mGlobal->members().reserve(32);
+    for (const GlobalBinding& binding : kGlobalBindings) {
+        ASValue value;
+        switch (binding.kind) {
+        case GlobalKind::kNative:
+            value.setNativeFunction(binding.native);
+            break;
+        case GlobalKind::kObject:
+            value.setObject(new_player_object<ASObject>(this).get());
+            break;
+        case GlobalKind::kVersion:
+            if (const String* version = internString(String("swfCore"))) {
+                value.setString(*version);
+            }
+            break;
+        }
+        mGlobal->setBuiltinMember(String(binding.name), value);
+    }
+}
+
+void Player::setRoot(ASObject* root)
+{
+    mRoot = root;
+}
+
+void Player::fsCommand(const char* command, const char* arguments)
+{
+    if (mRenderFX != nullptr) {
+        mRenderFX->notifyFSCommand(command, arguments);
+    }
+}
+
+void Player::setWorkingDirectoryFromPath(const char* moviePath)
+{
+    const char* slash = strrchr(moviePath, '/');
+    const char* backslash = strrchr(moviePath, '\\');
+    const char* cut = slash > backslash ? slash : backslash;
+    if (cut != nullptr) {
+        mWorkingDirectory = String(moviePath, int32_t(cut - moviePath) + 1);
+    }
+}
+
+void Player::addMovieDefinition(const String& path, ASObject* definition)
+{
+    const String* key = internString(path);
+    if (key != nullptr) {
+        mMovieCache.set(key, StrongRef<ASObject>(definition));
+    }
+}
+
+ASObject* Player::findMovieDefinition(const String& path) const
+{
+    const int32_t found = mMovieCache.find(&path);
+    return found >= 0 ? mMovieCache.entryAt(found).value.get() : nullptr;
 }
 
 void Player::addHeapObject(ASObject* object)
 {
+    object->setMark(mCollectionMark);
     object->addRef();
     mHeapObjects.push_back(object);
+}
+
+void Player::removeHeapObject(ASObject* object)
+{
+    for (int32_t i = 0; i < mHeapObjects.size(); ++i) {
+        if (mHeapObjects[i] == object) {
+            mHeapObjects[i] = mHeapObjects.back();
+            mHeapObjects.resize(mHeapObjects.size() - 1);
+            object->dropRef();
+            return;
+        }
+    }
+}
+
+bool Player::isHeapObject(const ASObject* object) const
+{
+    for (const ASObject* candidate : mHeapObjects) {
+        if (candidate == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Player::beginCollection()
+{
+    if (mCollectionState != kIdle) {
+        collectGarbage(kNoDeadline);
+    }
+    ++mCollectionMark;
+    mCollectionState = kDestroyPass;
+    mCollectionIndex = mHeapObjects.size() - 1;
+    mReferencesLeft = false;
+}
+
+void Player::collectGarbage(uint64_t deadline)
+{
+    // Roots marked since the cycle began must be complete before sweeping.
+    drainMarkStack();
+    // Objects taken out of the heap list meanwhile may have shortened it.
+    mCollectionIndex = std::min(mCollectionIndex, mHeapObjects.size() - 1);
+    if (mCollectionState == kDestroyPass) {
+        runDestroyPass(deadline);
+    } else if (mCollectionState == kClearRefsPass) {
+        runClearRefsPass(deadline);
+    }
+}
+
+void Player::runDestroyPass(uint64_t deadline)
+{
+    zkf::debugger::ProfilerScope scope("[SwfCore] GC_DESTROY", nullptr, get_profiler_category(SPC_UPDATE));
+    int32_t steps = kCollectionSteps;
+    while (mCollectionIndex >= 0 && mCollectionIndex < mHeapObjects.size()) {
+        ASObject* object = mHeapObjects[mCollectionIndex];
+        if (object != nullptr && object->getMark() < mCollectionMark) {
+            object->clearRefs(mCollectionMark);
+            if (object->getRefCount() > 1) {
+                mReferencesLeft = true;
+            }
+            mHeapObjects[mCollectionIndex] = mHeapObjects.back();
+            mHeapObjects.resize(mHeapObjects.size() - 1);
+            object->dropRef();
+        }
+        --mCollectionIndex;
+        if (--steps == 0) {
+            steps = kCollectionSteps;
+            if (get_time_ms() > deadline) {
+                return;
+            }
+        }
+    }
+    if (mCollectionIndex >= 0) {
+        return;
+    }
+    if (mReferencesLeft) {
+        mCollectionState = kClearRefsPass;
+        mCollectionIndex = mHeapObjects.size() - 1;
+        // An empty list has nothing to clear: the next call ends the cycle.
+    } else {
+        endCollection();
+    }
+}
+
+void Player::runClearRefsPass(uint64_t deadline)
+{
+    if (mCollectionIndex < 0) {
+        endCollection();
+        return;
+    }
+    zkf::debugger::ProfilerScope scope("[SwfCore] GC_CLEAR_REFS", nullptr, get_profiler_category(SPC_UPDATE));
+    int32_t steps = kCollectionSteps;
+    while (mCollectionIndex >= 0 && mCollectionIndex < mHeapObjects.size()) {
+        if (ASObject* object = mHeapObjects[mCollectionIndex]) {
+            object->clearRefs(mCollectionMark);
+        }
+        --mCollectionIndex;
+        if (--steps == 0) {
+            steps = kCollectionSteps;
+            if (get_time_ms() > deadline) {
+                return;
+            }
+        }
+    }
+    mCollectionIndex = -1;
+}
+
+void Player::endCollection()
+{
+    mDebugger.sendReport();
+    mDebugger.reset();
+    mCollectionState = kIdle;
+    mCollectionIndex = -1;
+}
+
+void Player::collectAll()
+{
+    if (mCollectionState != kIdle) {
+        collectGarbage(kNoDeadline);
+    }
+    beginCollection();
+    for (ASObject* object : mHeapObjects) {
+        object->setMark(-1);
+    }
+    runDestroyPass(kNoDeadline);
+    mCollectionState = kClearRefsPass;
+    mCollectionIndex = mHeapObjects.size() - 1;
+    runClearRefsPass(kNoDeadline);
+    // Objects made by destructors during the passes are let go as well.
+    while (!mHeapObjects.empty()) {
+        ASObject* object = mHeapObjects.back();
+        mHeapObjects.resize(mHeapObjects.size() - 1);
+        object->dropRef();
+    }
+    endCollection();
+}
+
+void Player::releaseMovieCache()
+{
+    for (auto& entry : mMovieCache) {
+        ASObject* definition = entry.value.get();
+        if (definition == nullptr || definition->getRefCount() <= 1) {
+            continue;
+        }
+        printf("memory leaks is found out: on exit MovieDefinitionSub ref_count > 1\n");
+        printf("this = 0x%llx, ref_count = %d\n",
+               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(definition)), definition->getRefCount());
+        while (definition->getRefCount() > 1) {
+            definition->dropRef();
+        }
+    }
+    mMovieCache.clear();
+}
+
+void Player::pushMarked(ASObject* object)
+{
+    if (object->getPlayer() == nullptr) {
+        object->setMark(ASObject::kUnownedMark);
+        return;
+    }
+    const int32_t mark = object->getPlayer()->getCollectionMark();
+    if (object->getMark() >= mark) {
+        return;
+    }
+    object->setMark(mark);
+    mMarkStack.push_back(object);
+}
+
+void Player::drainMarkStack()
+{
+    if (mDraining) {
+        return;
+    }
+    mDraining = true;
+    while (!mMarkStack.empty()) {
+        ASObject* object = mMarkStack.back();
+        mMarkStack.resize(mMarkStack.size() - 1);
+        object->pushReferents(*this);
+    }
+    mDraining = false;
+}
+
+bool Player::enterCall()
+{
+    if (mCallDepth >= kMaxCallDepth) {
+        log_error("error: call depth limit reached\n");
+        return false;
+    }
+    ++mCallDepth;
+    return true;
 }
 
 }  // namespace swfcore

@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "swfcore/core/String.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/BuiltinMethods.h"
 
 namespace swfcore {
@@ -18,20 +22,16 @@ const String& subject_of(const FunctionCall& call)
     return (call.thisValue != nullptr ? *call.thisValue : undefined).getStringRef();
 }
 
+// Bytes of the UTF-8 sequence a lead byte opens (1 for a stray byte).
+int32_t utf8_sequence_length(char lead)
+{
+    const auto byte = static_cast<unsigned char>(lead);
+    return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
 int32_t characters_of(const String& text)
 {
     return String::utf8Length(text.c_str(), text.length());
-}
-
-// Truncation toward zero; NaN, the infinities and values outside the signed
-// 32-bit range give -2147483648.
-int32_t pinned_int32(double value)
-{
-    if (std::isnan(value)) {
-        return INT32_MIN;
-    }
-    const double truncated = std::trunc(value);
-    return truncated < -2147483648.0 || truncated > 2147483647.0 ? INT32_MIN : int32_t(truncated);
 }
 
 void set_substring(const FunctionCall& call, const String& text, int32_t start, int32_t end)
@@ -91,7 +91,7 @@ void as_number_to_string(const FunctionCall& call)
         return;
     }
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const int64_t n = pinned_int32(number);
+    const int64_t n = to_int32_pinned(number);
     uint64_t magnitude = uint64_t(n < 0 ? -n : n);
     // 32 binary digits and a sign at most.
     char buffer[40];
@@ -215,6 +215,51 @@ void as_string_to_lower_case(const FunctionCall& call)
 void as_string_to_upper_case(const FunctionCall& call)
 {
     call.result->setString(subject_of(call).toUpperCase());
+}
+
+void as_string_split(const FunctionCall& call)
+{
+    Player* player = call.env != nullptr ? call.env->getPlayer() : nullptr;
+    StrongRef<ASObject> array = new_array_stand_in(player);
+    if (!array) {
+        return;
+    }
+    call.result->setObject(array.get());
+    const String& text = subject_of(call);
+    const char* bytes = text.c_str();
+    const int32_t length = text.length();
+    const char* separator = call.nargs >= 1 ? call.arg(0).toCString() : "";
+    const int32_t separatorLength = int32_t(strlen(separator));
+    const int32_t limit = call.nargs >= 2 ? call.arg(1).toInt() : characters_of(text);
+    int32_t count = 0;
+    const auto append = [&](int32_t from, int32_t to) {
+        array_stand_in_push(array.get(), ASValue(String(bytes + from, to - from).c_str()));
+        ++count;
+    };
+    int32_t pos = 0;
+    if (separatorLength == 0) {
+        while (count < limit && pos < length) {
+            const int32_t next = std::min(pos + utf8_sequence_length(bytes[pos]), length);
+            append(pos, next);
+            pos = next;
+        }
+        return;
+    }
+    int32_t segmentStart = 0;
+    while (count < limit) {
+        if (pos >= length) {
+            // Also the empty element behind a separator that ends the text.
+            append(segmentStart, length);
+            break;
+        }
+        if (length - pos >= separatorLength && memcmp(bytes + pos, separator, size_t(separatorLength)) == 0) {
+            append(segmentStart, pos);
+            pos += separatorLength;
+            segmentStart = pos;
+        } else {
+            pos = std::min(pos + utf8_sequence_length(bytes[pos]), length);
+        }
+    }
 }
 
 }  // namespace swfcore
