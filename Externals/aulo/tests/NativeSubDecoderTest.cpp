@@ -89,16 +89,25 @@ public:
     }
 
     AuloNativeSubDecoder& Decoder() { return *mDecoder; }
+    aulo::AuloNativeSubDecoderADPCM& Adpcm() { return static_cast<aulo::AuloNativeSubDecoderADPCM&>(*mDecoder); }
+    int BlockAlign() const { return mLayout.blockAlign; }
+    // Keeps only the first `bytes` bytes of the segment, of `frames` frames.
+    void Truncate(uint32_t bytes, uint32_t frames)
+    {
+        mSegment.byteSize = bytes;
+        mSegment.frames = frames;
+    }
     const std::string& Reference() const { return mReference; }
     int FrameBytes() const { return mLayout.channels * 2; }
 
-    // Everything slot C delivers, in odd-sized requests.
+    // Everything slot C delivers, up to `limit` bytes, in odd-sized requests.
     std::string DecodeAll(size_t limit = 1 << 22)
     {
         std::string out;
         char buffer[999];
         while (out.size() < limit) {
-            const int32_t n = mDecoder->DecodeCurrentSegment(buffer, sizeof(buffer));
+            const size_t want = limit - out.size() < sizeof(buffer) ? limit - out.size() : sizeof(buffer);
+            const int32_t n = mDecoder->DecodeCurrentSegment(buffer, static_cast<int32_t>(want));
             if (n <= 0) {
                 break;
             }
@@ -176,6 +185,138 @@ TEST(NativeSubDecoderTest, BlockBuffers)
     }
     OneSegment pcm("tone44m.wav");
     EXPECT_EQ(pcm.Decoder().AcquireBlockBuffer(), -1) << "PCM needs none";
+}
+
+// The fields a skip or a decode moves on, side by side.
+std::vector<int32_t> SlotFields(const aulo::SegmentSlot& s)
+{
+    return {s.segment, s.position, s.restartPosition, s.endPosition, s.loopsRemaining, s.state, s.blockBuffer};
+}
+
+TEST(NativeSubDecoderTest, ARestoredSnapshotReplaysWhatFollowedItsSave)
+{
+    for (const char* name : kSegmentFixtures) {
+        SCOPED_TRACE(name);
+        OneSegment one(name, {0, 100, 2600, 3000});
+        AuloNativeSubDecoder& decoder = one.Decoder();
+        const int fb = one.FrameBytes();
+        decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 3, 0);
+        one.DecodeAll(1234 * fb);
+        aulo::NativeSubDecoderState saved;
+        decoder.SaveState(saved);
+        const std::string after = one.DecodeAll(4000 * fb);
+        ASSERT_EQ(after.size(), size_t(4000 * fb)) << "the loop region is passed more than once";
+
+        // Another position and fresh buffers: the restore brings the moment back.
+        decoder.Reset();
+        decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+        one.DecodeAll(77 * fb);
+        decoder.RestoreState(saved);
+        EXPECT_EQ(decoder.ActiveSlots(), 1);
+        EXPECT_EQ(one.DecodeAll(4000 * fb), after);
+
+        // Skipping after a restore ends where decoding ends, and the output
+        // goes on alike.
+        decoder.RestoreState(saved);
+        ASSERT_EQ(decoder.SkipCurrentSegment(2500 * fb), 2500 * fb);
+        aulo::NativeSubDecoderState skipped;
+        decoder.SaveState(skipped);
+        const std::string skippedNext = one.DecodeAll(500 * fb);
+        decoder.RestoreState(saved);
+        one.DecodeAll(2500 * fb);
+        aulo::NativeSubDecoderState decoded;
+        decoder.SaveState(decoded);
+        EXPECT_EQ(SlotFields(skipped.slots[AuloNativeSubDecoder::kSlotC]),
+                  SlotFields(decoded.slots[AuloNativeSubDecoder::kSlotC]));
+        EXPECT_EQ(skippedNext, after.substr(2500 * fb, 500 * fb));
+        decoder.Reset();
+    }
+}
+
+TEST(NativeSubDecoderTest, ARestoredSnapshotKeepsTheBlockBuffersInUse)
+{
+    OneSegment one("tone44m.ima.wav");
+    aulo::AuloNativeSubDecoderADPCM& decoder = one.Adpcm();
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 0, 1, 0);
+    decoder.Slot(AuloNativeSubDecoder::kSlotB).blockBuffer = decoder.AcquireBlockBuffer();
+    decoder.Slot(AuloNativeSubDecoder::kSlotA).state = aulo::SegmentSlot::kFinished;
+    aulo::NativeSubDecoderState saved;
+    decoder.SaveState(saved);
+    decoder.Reset();
+    EXPECT_FALSE(decoder.IsBlockBufferInUse(0));
+    decoder.RestoreState(saved);
+    EXPECT_TRUE(decoder.IsBlockBufferInUse(0));
+    EXPECT_FALSE(decoder.IsBlockBufferInUse(1));
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotB).resync, 1) << "playing: decoded again before use";
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotC).resync, 1);
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotA).resync, 0);
+    decoder.Reset();
+}
+
+TEST(NativeSubDecoderTest, ClearingSlots)
+{
+    OneSegment one("tone44m.ms.wav");
+    aulo::AuloNativeSubDecoderADPCM& decoder = one.Adpcm();
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 0, 1, 0);
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+    char buffer[64];
+    ASSERT_GT(decoder.DecodeSegment(buffer, sizeof(buffer), AuloNativeSubDecoder::kSlotB), 0);
+    ASSERT_TRUE(decoder.IsBlockBufferInUse(0));
+
+    // A slot still playing keeps counting; its block buffer is freed.
+    decoder.ClearSlot(AuloNativeSubDecoder::kSlotB);
+    EXPECT_FALSE(decoder.IsBlockBufferInUse(0));
+    EXPECT_EQ(decoder.ActiveSlots(), 2);
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotB).state, aulo::SegmentSlot::kIdle);
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotB).kind, aulo::SegmentSlot::kFading);
+    EXPECT_TRUE(decoder.IsPlaying());
+
+    // A finished slot C leaves the count and stops the music.
+    decoder.Slot(AuloNativeSubDecoder::kSlotC).state = aulo::SegmentSlot::kFinished;
+    decoder.ClearSlot(AuloNativeSubDecoder::kSlotC);
+    EXPECT_EQ(decoder.ActiveSlots(), 1);
+    EXPECT_FALSE(decoder.IsPlaying());
+}
+
+// Skipping counts the frames of the block it lands in from the block's size
+// alone; a short last block counts what decoding it yields (a partial group
+// of IMA nibbles gives none), and one shorter than its header ends the data.
+TEST(NativeSubDecoderTest, SkippingCountsTheBlockItLandsIn)
+{
+    struct Row {
+        const char* name;
+        int32_t samplesPerBlock;
+        uint32_t tailBytes;
+        int32_t tailFrames;
+    };
+    const Row rows[] = {
+        {"tone44m.ms.wav", 2036, 1024, 2036}, {"tone44m.ms.wav", 2036, 10, 8},  {"tone44m.ms.wav", 2036, 6, 0},
+        {"sweep22s.ms.wav", 1012, 17, 5},     {"tone44m.ima.wav", 505, 7, 1},   {"tone44m.ima.wav", 505, 12, 17},
+        {"tone44m.ima.wav", 505, 3, 0},       {"sweep22s.ima.wav", 505, 11, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " tail " + std::to_string(row.tailBytes));
+        OneSegment one(row.name);
+        const int fb = one.FrameBytes();
+        const int32_t start = 2 * row.samplesPerBlock;
+        one.Truncate(2 * one.BlockAlign() + row.tailBytes, static_cast<uint32_t>(start + 3000));
+        aulo::AuloNativeSubDecoderADPCM& decoder = one.Adpcm();
+        decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+        ASSERT_EQ(one.DecodeAll(5 * fb), one.Reference().substr(0, 5 * fb));
+        const int index = decoder.Slot(AuloNativeSubDecoder::kSlotC).blockBuffer;
+        ASSERT_EQ(decoder.SkipCurrentSegment((start - 5) * fb), (start - 5) * fb);
+        EXPECT_EQ(decoder.BlockBufferFrames(index), row.tailFrames);
+        EXPECT_EQ(decoder.BlockBufferTaken(index), 0);
+        EXPECT_EQ(one.DecodeAll(), one.Reference().substr(start * fb, row.tailFrames * fb)) << "decoding agrees";
+
+        decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+        ASSERT_EQ(one.DecodeAll(fb), one.Reference().substr(0, fb));
+        EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotC).blockBuffer, index) << "a new start frees the buffer";
+        ASSERT_EQ(decoder.SkipCurrentSegment(8 * fb), 8 * fb);
+        EXPECT_EQ(decoder.BlockBufferFrames(index), row.samplesPerBlock) << "a whole block";
+        EXPECT_EQ(decoder.BlockBufferTaken(index), 9);
+    }
 }
 
 }  // namespace

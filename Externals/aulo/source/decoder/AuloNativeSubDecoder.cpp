@@ -18,10 +18,74 @@ void AuloNativeSubDecoder::Reset()
     mPlaying = true;
     mActiveSlots = 0;
     mStartOffset = 0;
+    mResetOnEntry = true;
     mTriggerPosition = -1;
+    mPreviousRule = mNextRule = -1;
+    mPreviousState = mCurrentState = mTargetState = -1;
+    mPreviousPlaylist = mCurrentPlaylist = mTargetPlaylist = -1;
     for (SegmentSlot& slot : mSlots) {
         slot.MakeIdle();
     }
+    mPreviousElement = mCurrentElement = mNextElement = PlaylistElement();
+}
+
+void AuloNativeSubDecoder::SaveState(NativeSubDecoderState& state) const
+{
+    state.previousState = mPreviousState;
+    state.currentState = mCurrentState;
+    state.targetState = mTargetState;
+    state.previousPlaylist = mPreviousPlaylist;
+    state.currentPlaylist = mCurrentPlaylist;
+    state.targetPlaylist = mTargetPlaylist;
+    state.resetOnEntry = mResetOnEntry;
+    state.previousElement = mPreviousElement;
+    state.currentElement = mCurrentElement;
+    state.nextElement = mNextElement;
+    state.previousRule = mPreviousRule;
+    state.nextRule = mNextRule;
+    state.activeSlots = mActiveSlots;
+    for (int i = 0; i < 3; ++i) {
+        state.slots[i] = mSlots[i];
+    }
+    state.triggerPosition = mTriggerPosition;
+    state.startOffset = mStartOffset;
+    state.playing = mPlaying;
+}
+
+void AuloNativeSubDecoder::RestoreState(const NativeSubDecoderState& state)
+{
+    mPreviousState = state.previousState;
+    mCurrentState = state.currentState;
+    mTargetState = state.targetState;
+    mPreviousPlaylist = state.previousPlaylist;
+    mCurrentPlaylist = state.currentPlaylist;
+    mTargetPlaylist = state.targetPlaylist;
+    mResetOnEntry = state.resetOnEntry;
+    mPreviousElement = state.previousElement;
+    mCurrentElement = state.currentElement;
+    mNextElement = state.nextElement;
+    mPreviousRule = state.previousRule;
+    mNextRule = state.nextRule;
+    mActiveSlots = state.activeSlots;
+    for (int i = 0; i < 3; ++i) {
+        mSlots[i] = state.slots[i];
+    }
+    mTriggerPosition = state.triggerPosition;
+    mStartOffset = state.startOffset;
+    mPlaying = state.playing;
+}
+
+void AuloNativeSubDecoder::ClearSlot(int slot)
+{
+    SegmentSlot& s = mSlots[slot];
+    ReleaseBlockBuffer(s.blockBuffer);
+    if (s.state == SegmentSlot::kFinished && mActiveSlots > 0) {
+        --mActiveSlots;
+    }
+    if (slot == kSlotC) {
+        mPlaying = false;
+    }
+    s.MakeIdle();
 }
 
 TrackParams AuloNativeSubDecoder::GetFormat() const
@@ -48,6 +112,8 @@ int32_t AuloNativeSubDecoder::Cue(int32_t segment, int32_t index) const
 void AuloNativeSubDecoder::StartSegment(int slot, int32_t segment, int32_t loopCount, int32_t tail)
 {
     SegmentSlot& s = mSlots[slot];
+    // The slot's block buffer would otherwise stay taken for good.
+    ReleaseBlockBuffer(s.blockBuffer);
     s.MakeIdle();
     if (!ValidSegment(segment)) {
         return;
