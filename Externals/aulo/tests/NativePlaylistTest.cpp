@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "aulo/core/Random.h"
-#include "aulo/native/NativePlaylistsManager.h"
-#include "aulo/native/RandomGroup.h"
+#include "aulo/decoder/NativePlaylistsManager.h"
+#include "aulo/decoder/RandomGroup.h"
 
 namespace {
 

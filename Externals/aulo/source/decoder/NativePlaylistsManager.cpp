@@ -1,9 +1,9 @@
-#include "aulo/native/NativePlaylistsManager.h"
+#include "aulo/decoder/NativePlaylistsManager.h"
 
 #include <cstring>
 
 #include "aulo/core/Memory.h"
-#include "aulo/native/NativePlaylist.h"
+#include "aulo/decoder/NativePlaylist.h"
 
 namespace aulo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "aulo/core/RecordList.h"
+#include "aulo/decoder/NativePlaylistRecords.h"
 #include "aulo/decoder/PlaylistElement.h"
-#include "aulo/native/NativePlaylistRecords.h"
 
 namespace aulo {
 

@@ -1,4 +1,4 @@
-#include "aulo/native/SegmentGroup.h"
+#include "aulo/decoder/SegmentGroup.h"
 
 namespace aulo {
 

@@ -1,7 +1,7 @@
-#include "aulo/native/NativePlaylist.h"
+#include "aulo/decoder/NativePlaylist.h"
 
-#include "aulo/native/RandomGroup.h"
-#include "aulo/native/SegmentGroup.h"
+#include "aulo/decoder/RandomGroup.h"
+#include "aulo/decoder/SegmentGroup.h"
 
 namespace aulo {
 

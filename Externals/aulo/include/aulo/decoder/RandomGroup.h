@@ -1,7 +1,7 @@
 #pragma once
 
 #include "aulo/core/RecordList.h"
-#include "aulo/native/PlaylistGroup.h"
+#include "aulo/decoder/PlaylistGroup.h"
 
 namespace aulo {
 

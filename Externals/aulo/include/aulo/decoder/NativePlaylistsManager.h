@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "aulo/decoder/NativePlaylistRecords.h"
 #include "aulo/decoder/PlaylistElement.h"
-#include "aulo/native/NativePlaylistRecords.h"
 
 namespace aulo {
 

@@ -1,4 +1,4 @@
-#include "aulo/native/PlaylistGroup.h"
+#include "aulo/decoder/PlaylistGroup.h"
 
 namespace aulo {
 

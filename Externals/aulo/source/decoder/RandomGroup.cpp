@@ -1,4 +1,4 @@
-#include "aulo/native/RandomGroup.h"
+#include "aulo/decoder/RandomGroup.h"
 
 #include "aulo/core/Random.h"
 
