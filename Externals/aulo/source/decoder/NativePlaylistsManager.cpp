@@ -7,9 +7,10 @@
 
 namespace aulo {
 
-NativePlaylistsManager::NativePlaylistsManager(const NativePlaylistsManager& other) : mValid(other.mValid)
+NativePlaylistsManager::NativePlaylistsManager(const NativePlaylistsManager& other)
 {
     Init(other.mCount);
+    mValid = mValid && other.mValid;
     for (int32_t i = 0; mValid && i < mCount; ++i) {
         if (other.mPlaylists[i]) {
             mPlaylists[i] = AULO_NEW(NativePlaylist, *other.mPlaylists[i]);
@@ -38,6 +39,7 @@ void NativePlaylistsManager::Release()
 void NativePlaylistsManager::Init(int32_t count)
 {
     Release();
+    mValid = true;
     if (count < 0) {
         mValid = false;
         return;

@@ -22,7 +22,8 @@ public:
     ~NativePlaylistsManager();
     NativePlaylistsManager& operator=(const NativePlaylistsManager&) = delete;
 
-    // Room for `count` playlists; invalid when memory runs out.
+    // Drops every playlist and makes room for `count`; invalid when memory
+    // runs out.
     void Init(int32_t count);
     // Each of these makes the manager invalid when its record does not fit:
     // an index out of range, a playlist given twice or missing, a group or
