@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aulo/decoder/DecoderNative.h"
@@ -184,6 +186,23 @@ void* CountingAlloc(size_t size, uint32_t)
 void CountingFree(void* block)
 {
     free(block);
+}
+
+TEST_F(NativeFileTest, TheWriterGivesTheSameTaggedBytesOnEveryRun)
+{
+    const std::string first = Write("");
+    EXPECT_EQ(Write(""), first);
+    aulo::DecoderNative decoder;
+    ASSERT_TRUE(Parse("", decoder));
+    // Every PCM sample tells its segment and frame.
+    for (const auto& [segment, frame] : {std::pair{0, 0}, std::pair{1, 5}, std::pair{2, 59}}) {
+        const size_t at = size_t(decoder.DataOffset()) + decoder.Segment(segment).byteOffset + 2u * frame;
+        int16_t sample = 0;
+        std::memcpy(&sample, first.data() + at, 2);
+        EXPECT_EQ(sample, segment * 4096 + frame);
+    }
+    const std::string writer = AULO_TOOLS_DIR "/aln_writer.py";
+    EXPECT_NE(zktest::RunProgram({"python3", writer, "missing.json", "out.aln"}, mFolder.Path()), 0);
 }
 
 TEST_F(NativeFileTest, ABadStartAllocatesNothing)
