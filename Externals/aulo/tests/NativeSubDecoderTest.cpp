@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "aulo/decoder/AuloNativeSubDecoderPCM.h"
 #include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/io/StreamMemoryBuffer.h"
+#include "zkf/mem/MemoryImpl.h"
 
 namespace {
 
@@ -376,6 +379,184 @@ TEST(NativeSubDecoderTest, MusepackSegmentsDecodeLikeTheMusepackPath)
         }
         stream.DestroyCursor(cursor);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Mono PCM segments of constant samples, in memory, with a PCM sub-decoder.
+class ConstantSegments {
+public:
+    ConstantSegments(std::initializer_list<int16_t> values, int32_t frames)
+    {
+        for (int16_t value : values) {
+            mSegments.push_back({static_cast<uint32_t>(mBytes.size()), uint32_t(frames) * 2, uint32_t(frames)});
+            for (int32_t i = 0; i < frames; ++i) {
+                mBytes.append(reinterpret_cast<const char*>(&value), 2);
+            }
+        }
+        mCues = {0, 0, frames - 1, frames - 1};
+        for (size_t i = 0; i < mSegments.size(); ++i) {
+            mCueLists.push_back({mCues.data(), 4});
+        }
+        mLayout.formatTag = 1;
+        mLayout.channels = 1;
+        mLayout.sampleRate = 22050;
+        mLayout.blockAlign = 2;
+        mLayout.segments = mSegments.data();
+        mLayout.segmentCount = static_cast<int32_t>(mSegments.size());
+        mLayout.cueLists = mCueLists.data();
+        mStream = std::make_unique<aulo::StreamMemoryBuffer>(
+            aulo::MemoryBufferDesc{mBytes.data(), static_cast<int32_t>(mBytes.size())});
+        mCursor = mStream->CreateNewCursor();
+        mDecoder = std::make_unique<aulo::AuloNativeSubDecoderPCM>(mCursor, mLayout);
+    }
+    ~ConstantSegments()
+    {
+        mDecoder.reset();
+        mStream->DestroyCursor(mCursor);
+        AuloNativeSubDecoder::ReleaseMixBuffer();
+    }
+
+    AuloNativeSubDecoder& Decoder() { return *mDecoder; }
+    std::vector<int16_t> Decode(int32_t frames)
+    {
+        std::vector<int16_t> out(static_cast<size_t>(frames));
+        out.resize(size_t(mDecoder->Decode(out.data(), frames * 2) / 2));
+        return out;
+    }
+
+private:
+    std::string mBytes;
+    std::vector<aulo::SegmentInfo> mSegments;
+    std::vector<int32_t> mCues;
+    std::vector<aulo::CueList> mCueLists;
+    aulo::NativeMusicLayout mLayout;
+    std::unique_ptr<aulo::StreamMemoryBuffer> mStream;
+    aulo::StreamCursorInterface* mCursor = nullptr;
+    std::unique_ptr<aulo::AuloNativeSubDecoder> mDecoder;
+};
+
+void Fade(aulo::SegmentSlot& slot, int32_t delay, int32_t length, int32_t step, int32_t volume)
+{
+    slot.fadeDelay = delay;
+    slot.fadeLength = length;
+    slot.fadeRemaining = length;
+    slot.fadeStep = step;
+    slot.volume = volume;
+}
+
+TEST(NativeSubDecoderTest, SoundingSlotsAreMixedWithSaturation)
+{
+    struct Row {
+        int16_t value;
+        int16_t expected;
+    };
+    for (const Row& row : {Row{20000, 32767}, Row{-20000, -32768}, Row{10000, 20000}}) {
+        SCOPED_TRACE(row.value);
+        ConstantSegments segments({row.value}, 100);
+        AuloNativeSubDecoder& decoder = segments.Decoder();
+        decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 0, 1, 0);
+        decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+        EXPECT_EQ(segments.Decode(64), std::vector<int16_t>(64, row.expected));
+        EXPECT_EQ(decoder.ActiveSlots(), 2);
+    }
+}
+
+TEST(NativeSubDecoderTest, FadesRunThroughTheirDelayAndLength)
+{
+    // A fade-in of 16 frames after a delay of 4: silence, a ramp, then the
+    // samples unscaled.
+    ConstantSegments segments({16384, 8192}, 100);
+    AuloNativeSubDecoder& decoder = segments.Decoder();
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotC), 4, 16, 0x40000000 / 16, 0);
+    const std::vector<int16_t> in = segments.Decode(30);
+    ASSERT_EQ(in.size(), 30u);
+    EXPECT_EQ(std::vector<int16_t>(in.begin(), in.begin() + 4), std::vector<int16_t>(4, 0));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(in[4 + i], 16384 * i / 16) << "frame " << i;
+    }
+    EXPECT_EQ(std::vector<int16_t>(in.begin() + 20, in.end()), std::vector<int16_t>(10, 16384));
+    const aulo::SegmentSlot& c = decoder.Slot(AuloNativeSubDecoder::kSlotC);
+    EXPECT_EQ(c.fadeRemaining, 0);
+    EXPECT_EQ(c.volume, 0);
+
+    // A fading-out slot B plays unscaled through its delay, fades, and is
+    // cleared once silent; the current segment sounds on.
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 1, 1, 0);
+    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotB), 2, 4, -(0x40000000 / 4), 0x40000000);
+    const std::vector<int16_t> out = segments.Decode(8);
+    EXPECT_EQ(out, (std::vector<int16_t>{24576, 24576, 24576, 22528, 20480, 18432, 16384, 16384}));
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotB).state, aulo::SegmentSlot::kIdle);
+    EXPECT_EQ(decoder.ActiveSlots(), 1) << "a slot that faded out no longer sounds";
+
+    // A dropped slot whose delay covers the whole block sounds through it and
+    // finishes, with no frame left to fade.
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotA, 1, 1, 0);
+    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotA), 100, 10, -1000, 0x40000000);
+    EXPECT_EQ(segments.Decode(8), std::vector<int16_t>(8, 16384 + 8192));
+    EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotA).state, aulo::SegmentSlot::kIdle);
+    EXPECT_EQ(decoder.ActiveSlots(), 1);
+}
+
+TEST(NativeSubDecoderTest, SkippingMovesFadesAsDecodingDoes)
+{
+    ConstantSegments segments({1000, 2000, 3000}, 500);
+    AuloNativeSubDecoder& decoder = segments.Decoder();
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotA, 0, 1, 0);
+    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotA), 0, 300, -1000, 0x40000000);
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 1, 1, 0);
+    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotB), 10, 40, -(0x40000000 / 40), 0x40000000);
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 2, 1, 0);
+    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotC), 5, 100, 0x40000000 / 100, 0);
+    aulo::NativeSubDecoderState saved;
+    decoder.SaveState(saved);
+    for (int32_t frames : {1, 30, 64, 200}) {
+        SCOPED_TRACE(frames);
+        decoder.RestoreState(saved);
+        ASSERT_EQ(segments.Decode(frames).size(), size_t(frames));
+        aulo::NativeSubDecoderState decoded;
+        decoder.SaveState(decoded);
+        decoder.RestoreState(saved);
+        ASSERT_EQ(decoder.Skip(frames * 2), frames * 2);
+        aulo::NativeSubDecoderState skipped;
+        decoder.SaveState(skipped);
+        EXPECT_EQ(skipped.activeSlots, decoded.activeSlots);
+        for (int slot = 0; slot < 3; ++slot) {
+            const aulo::SegmentSlot& a = skipped.slots[slot];
+            const aulo::SegmentSlot& b = decoded.slots[slot];
+            EXPECT_EQ(SlotFields(a), SlotFields(b)) << "slot " << slot;
+            EXPECT_EQ((std::vector<int32_t>{a.fadeDelay, a.fadeRemaining, a.fadeStep, a.volume}),
+                      (std::vector<int32_t>{b.fadeDelay, b.fadeRemaining, b.fadeStep, b.volume}))
+                << "slot " << slot;
+        }
+    }
+}
+
+void* RefuseNativeMix(size_t, uint32_t)
+{
+    return nullptr;
+}
+
+void FreeNativeMix(void* block)
+{
+    free(block);
+}
+
+TEST(NativeSubDecoderTest, WithoutAMixBufferTheSoundEnds)
+{
+    ConstantSegments segments({1000}, 100);
+    AuloNativeSubDecoder& decoder = segments.Decoder();
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 0, 1, 0);
+    decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+    AuloNativeSubDecoder::ReleaseMixBuffer();
+    MemoryImpl::SetHandlers(RefuseNativeMix, FreeNativeMix);
+    EXPECT_TRUE(segments.Decode(16).empty());
+    MemoryImpl::SetHandlers(nullptr, nullptr);
+    EXPECT_EQ(decoder.ActiveSlots(), 0);
+    EXPECT_FALSE(decoder.IsPlaying());
 }
 
 }  // namespace

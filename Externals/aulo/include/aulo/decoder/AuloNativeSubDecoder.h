@@ -78,6 +78,16 @@ public:
     // has stopped.
     void ClearSlot(int slot);
     int32_t ActiveSlots() const { return mActiveSlots; }
+
+    // Whole frames of every sounding slot: one segment without a fade goes
+    // straight into the buffer, several (or a fade-in) are mixed with their
+    // fades and saturated. Answers the bytes produced.
+    int32_t Decode(void* buffer, int32_t bytes);
+    // Moves every slot on as Decode would, without output.
+    int32_t Skip(int32_t bytes);
+    // The mix buffer is shared by every native sub-decoder (all native music
+    // decodes on one thread); the engine frees it when it shuts down.
+    static void ReleaseMixBuffer();
     SegmentSlot& Slot(int slot) { return mSlots[slot]; }
     const SegmentSlot& Slot(int slot) const { return mSlots[slot]; }
     // Puts a segment into a slot from its first frame: its pass runs to the
@@ -95,6 +105,15 @@ protected:
     // Starts the next segment of the playlist in slot C when its last pass
     // ended; native playback fills this in.
     virtual void AdvanceSegment() {}
+    int32_t MixMultipleSegments(void* buffer, int32_t bytes);
+    // Adds `bytes` of a slot's decoded frames to the mix buffer through its
+    // fade delay and fade, then moves the fade on.
+    void AccumulateSlot(int slot, const int16_t* samples, int32_t bytes);
+    int32_t SkipMultipleSegments(int32_t bytes);
+    // Moves a slot's fade delay and fade on by `frames` frames skipped.
+    void AdvanceSlotFade(int slot, int32_t frames);
+    // The formats whose skipped slots must decode their block again.
+    virtual bool ResyncsAfterSkip() const { return false; }
     // The segment's cue `index` (negative: counted from the end).
     int32_t Cue(int32_t segment, int32_t index) const;
     bool ValidSegment(int32_t segment) const { return segment >= 0 && segment < mLayout.segmentCount; }

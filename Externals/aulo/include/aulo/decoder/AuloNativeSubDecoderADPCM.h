@@ -41,6 +41,7 @@ protected:
     virtual int32_t DecodeBlock(const uint8_t* raw, int32_t bytes, int16_t* out) = 0;
     // The frames a block of `bytes` bytes holds, as DecodeBlock would answer.
     virtual int32_t BlockFrames(int32_t bytes) const = 0;
+    bool ResyncsAfterSkip() const override { return true; }
 
 private:
     struct BlockBuffer {
