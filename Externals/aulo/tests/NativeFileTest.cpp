@@ -2,10 +2,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DecoderFixtures.h"
+#include "aulo/decoder/AuloNativeSubDecoderIMAADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderMPC.h"
+#include "aulo/decoder/AuloNativeSubDecoderMSADPCM.h"
+#include "aulo/decoder/AuloNativeSubDecoderPCM.h"
 #include "aulo/decoder/DecoderNative.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 #include "zkf/mem/MemoryImpl.h"
@@ -235,6 +241,70 @@ TEST_F(NativeFileTest, AdpcmSegmentsCarryTheirCoefficients)
     EXPECT_EQ(decoder.Extension()->samplesPerBlock, 2036);
     EXPECT_EQ(decoder.Extension()->coefficients[1][0], 512);
     EXPECT_EQ(decoder.Segment(0).frames, 2u * 2036);
+}
+
+// Each kind of segment a file carries plays through the sub-decoder of its
+// format as its source decodes.
+TEST_F(NativeFileTest, SegmentsPlayThroughTheSubDecoderOfTheirFormat)
+{
+    struct Row {
+        const char* segment;
+        const char* reference;
+        size_t firstFrame;
+        size_t frames;
+        int tolerance;
+    };
+    const Row rows[] = {
+        {R"({"wav": ")" AULO_TESTS_DIR R"(/decoders/tone44m.ms.wav", "blocks": 2})", "tone44m.ms.wav.ref.raw", 0, 4072,
+         0},
+        {R"({"wav": ")" AULO_TESTS_DIR R"(/decoders/sweep22s.ima.wav", "first": 1, "blocks": 2})",
+         "sweep22s.ima.wav.ref.raw", 505, 1010, 0},
+        // Our Musepack conversion truncates where the reference rounds.
+        {R"({"mpc": ")" AULO_TESTS_DIR R"(/decoders/tone44m.mpc", "frames": 6615})", "tone44m.mpc.ref.raw", 0, 6615, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reference);
+        const std::string changes = std::string(R"("format": {"tag": 2048}, "segments": [)") + row.segment +
+                                    R"(], "playlists": [{"groups": [{"elements": [{"segment": 0}]}]}, {}])";
+        const std::string bytes = Write(changes);
+        aulo::StreamMemoryBuffer stream(aulo::MemoryBufferDesc{bytes.data(), static_cast<int32_t>(bytes.size())});
+        aulo::StreamCursorInterface* cursor = stream.CreateNewCursor();
+        {
+            aulo::DecoderNative decoder;
+            ASSERT_TRUE(decoder.ParseFile(cursor));
+            aulo::NativePlaylistsManager playlists(decoder.Playlists());
+            const aulo::NativeMusicLayout layout = decoder.Layout(&playlists);
+            std::unique_ptr<aulo::AuloNativeSubDecoder> sub;
+            switch (decoder.FormatTag()) {
+            case 2:
+                sub = std::make_unique<aulo::AuloNativeSubDecoderMSADPCM>(cursor, layout, decoder.Extension());
+                break;
+            case 0x11:
+                sub = std::make_unique<aulo::AuloNativeSubDecoderIMAADPCM>(cursor, layout);
+                break;
+            default:
+                sub = std::make_unique<aulo::AuloNativeSubDecoderMPC>(cursor, layout);
+                break;
+            }
+            const int channels = decoder.Channels();
+            ASSERT_EQ(sub->GetFormat().channels, channels);
+            sub->StartSegment(aulo::AuloNativeSubDecoder::kSlotC, 0, 1, 0);
+            std::vector<int16_t> out;
+            int16_t buffer[1500];
+            int32_t n;
+            while ((n = sub->Decode(buffer, sizeof(buffer))) > 0) {
+                out.insert(out.end(), buffer, buffer + n / 2);
+            }
+            const std::string reference = aulotest::DecoderFixture(row.reference);
+            ASSERT_EQ(out.size(), row.frames * channels);
+            for (size_t i = 0; i < out.size(); ++i) {
+                int16_t expected = 0;
+                std::memcpy(&expected, reference.data() + (row.firstFrame * channels + i) * 2, 2);
+                ASSERT_LE(std::abs(out[i] - expected), row.tolerance) << "sample " << i;
+            }
+        }
+        stream.DestroyCursor(cursor);
+    }
 }
 
 }  // namespace

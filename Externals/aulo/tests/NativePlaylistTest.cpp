@@ -28,7 +28,7 @@ struct PlaylistSpec {
     std::vector<GroupSpec> groups;
 };
 
-void Build(NativePlaylistsManager& manager, const std::vector<PlaylistSpec>& playlists)
+void BuildPlaylists(NativePlaylistsManager& manager, const std::vector<PlaylistSpec>& playlists)
 {
     manager.Init(static_cast<int32_t>(playlists.size()));
     for (size_t p = 0; p < playlists.size(); ++p) {
@@ -46,7 +46,7 @@ void Build(NativePlaylistsManager& manager, const std::vector<PlaylistSpec>& pla
 }
 
 // The segments of the next `count` elements of playlist 0 (-1: none).
-std::vector<int32_t> Picks(NativePlaylistsManager& manager, int count, int32_t playlist = 0)
+std::vector<int32_t> PlaylistPicks(NativePlaylistsManager& manager, int count, int32_t playlist = 0)
 {
     std::vector<int32_t> out;
     for (int i = 0; i < count; ++i) {
@@ -78,16 +78,16 @@ TEST(NativePlaylistTest, OrderedPlaylistsYieldTheirElementsInTurn)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         NativePlaylistsManager manager;
-        Build(manager, {row.spec});
+        BuildPlaylists(manager, {row.spec});
         ASSERT_TRUE(manager.IsValid());
-        EXPECT_EQ(Picks(manager, static_cast<int>(row.expected.size())), row.expected);
+        EXPECT_EQ(PlaylistPicks(manager, static_cast<int>(row.expected.size())), row.expected);
     }
 }
 
 TEST(NativePlaylistTest, PeekingAnnouncesTheNextElement)
 {
     NativePlaylistsManager manager;
-    Build(manager, {{0, 2, {{0, 1, -1, {1, 1}}, {1, 1, -1, {1, 1, 1}}}}});
+    BuildPlaylists(manager, {{0, 2, {{0, 1, -1, {1, 1}}, {1, 1, -1, {1, 1, 1}}}}});
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         const aulo::PlaylistElement* peeked = manager.PeekNextElement(0);
@@ -139,11 +139,11 @@ TEST(NativePlaylistTest, WithoutAWindowPicksFollowTheWeights)
 {
     aulo::SeedRandom(11);
     NativePlaylistsManager manager;
-    Build(manager, {{0, 1, {{1, -1, -1, {1, 2, 5}, 0}}}});
+    BuildPlaylists(manager, {{0, 1, {{1, -1, -1, {1, 2, 5}, 0}}}});
     std::map<int32_t, int> counts;
     int repeats = 0;
     int32_t last = -1;
-    for (int32_t segment : Picks(manager, 8000)) {
+    for (int32_t segment : PlaylistPicks(manager, 8000)) {
         ++counts[segment];
         repeats += segment == last;
         last = segment;
@@ -157,16 +157,16 @@ TEST(NativePlaylistTest, WithoutAWindowPicksFollowTheWeights)
 TEST(NativePlaylistTest, UndoAndSync)
 {
     NativePlaylistsManager manager;
-    Build(manager, {{0, 1, {{0, 1, -1, {1, 1, 1}}}}, {0, 1, {{1, -1, -1, {1, 1, 1, 1}}}}});
-    EXPECT_EQ(Picks(manager, 2), (std::vector<int32_t>{0, 1}));
+    BuildPlaylists(manager, {{0, 1, {{0, 1, -1, {1, 1, 1}}}}, {0, 1, {{1, -1, -1, {1, 1, 1, 1}}}}});
+    EXPECT_EQ(PlaylistPicks(manager, 2), (std::vector<int32_t>{0, 1}));
     manager.UndoLast(0);
-    EXPECT_EQ(Picks(manager, 2), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(PlaylistPicks(manager, 2), (std::vector<int32_t>{1, 2}));
 
     // A random pick undone is drawn again.
     aulo::SeedRandom(3);
-    const std::vector<int32_t> first = Picks(manager, 2, 1);
+    const std::vector<int32_t> first = PlaylistPicks(manager, 2, 1);
     manager.UndoLast(1);
-    EXPECT_EQ(Picks(manager, 1, 1), std::vector<int32_t>{first[1]});
+    EXPECT_EQ(PlaylistPicks(manager, 1, 1), std::vector<int32_t>{first[1]});
 
     const aulo::PlaylistElement* before = manager.PeekNextElement(1);
     manager.SyncPlaylist(1, 1);
@@ -176,20 +176,20 @@ TEST(NativePlaylistTest, UndoAndSync)
 TEST(NativePlaylistTest, CopiesAreDeep)
 {
     NativePlaylistsManager manager;
-    Build(manager, {{1, -1, {{0, -1, -1, {1, 1, 1}}, {1, -1, -1, {1, 2, 3, 4}, 2}}}});
-    Picks(manager, 5);
+    BuildPlaylists(manager, {{1, -1, {{0, -1, -1, {1, 1, 1}}, {1, -1, -1, {1, 2, 3, 4}, 2}}}});
+    PlaylistPicks(manager, 5);
     NativePlaylistsManager copy(manager);
     ASSERT_TRUE(copy.IsValid());
-    Picks(copy, 7);
+    PlaylistPicks(copy, 7);
     NativePlaylistsManager saved(manager);
     ASSERT_TRUE(saved.IsValid());
     ASSERT_TRUE(saved.CopyStateFrom(manager));
 
     aulo::SeedRandom(5);
-    const std::vector<int32_t> ahead = Picks(manager, 20);
+    const std::vector<int32_t> ahead = PlaylistPicks(manager, 20);
     ASSERT_TRUE(manager.CopyStateFrom(saved));
     aulo::SeedRandom(5);
-    EXPECT_EQ(Picks(manager, 20), ahead) << "the saved state came back";
+    EXPECT_EQ(PlaylistPicks(manager, 20), ahead) << "the saved state came back";
 }
 
 TEST(NativePlaylistTest, RecordsThatDoNotFitAreRefused)

@@ -438,7 +438,7 @@ private:
     std::unique_ptr<aulo::AuloNativeSubDecoder> mDecoder;
 };
 
-void Fade(aulo::SegmentSlot& slot, int32_t delay, int32_t length, int32_t step, int32_t volume)
+void SetSlotFade(aulo::SegmentSlot& slot, int32_t delay, int32_t length, int32_t step, int32_t volume)
 {
     slot.fadeDelay = delay;
     slot.fadeLength = length;
@@ -471,7 +471,7 @@ TEST(NativeSubDecoderTest, FadesRunThroughTheirDelayAndLength)
     ConstantSegments segments({16384, 8192}, 100);
     AuloNativeSubDecoder& decoder = segments.Decoder();
     decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 0, 1, 0);
-    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotC), 4, 16, 0x40000000 / 16, 0);
+    SetSlotFade(decoder.Slot(AuloNativeSubDecoder::kSlotC), 4, 16, 0x40000000 / 16, 0);
     const std::vector<int16_t> in = segments.Decode(30);
     ASSERT_EQ(in.size(), 30u);
     EXPECT_EQ(std::vector<int16_t>(in.begin(), in.begin() + 4), std::vector<int16_t>(4, 0));
@@ -486,7 +486,7 @@ TEST(NativeSubDecoderTest, FadesRunThroughTheirDelayAndLength)
     // A fading-out slot B plays unscaled through its delay, fades, and is
     // cleared once silent; the current segment sounds on.
     decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 1, 1, 0);
-    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotB), 2, 4, -(0x40000000 / 4), 0x40000000);
+    SetSlotFade(decoder.Slot(AuloNativeSubDecoder::kSlotB), 2, 4, -(0x40000000 / 4), 0x40000000);
     const std::vector<int16_t> out = segments.Decode(8);
     EXPECT_EQ(out, (std::vector<int16_t>{24576, 24576, 24576, 22528, 20480, 18432, 16384, 16384}));
     EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotB).state, aulo::SegmentSlot::kIdle);
@@ -495,7 +495,7 @@ TEST(NativeSubDecoderTest, FadesRunThroughTheirDelayAndLength)
     // A dropped slot whose delay covers the whole block sounds through it and
     // finishes, with no frame left to fade.
     decoder.StartSegment(AuloNativeSubDecoder::kSlotA, 1, 1, 0);
-    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotA), 100, 10, -1000, 0x40000000);
+    SetSlotFade(decoder.Slot(AuloNativeSubDecoder::kSlotA), 100, 10, -1000, 0x40000000);
     EXPECT_EQ(segments.Decode(8), std::vector<int16_t>(8, 16384 + 8192));
     EXPECT_EQ(decoder.Slot(AuloNativeSubDecoder::kSlotA).state, aulo::SegmentSlot::kIdle);
     EXPECT_EQ(decoder.ActiveSlots(), 1);
@@ -506,11 +506,11 @@ TEST(NativeSubDecoderTest, SkippingMovesFadesAsDecodingDoes)
     ConstantSegments segments({1000, 2000, 3000}, 500);
     AuloNativeSubDecoder& decoder = segments.Decoder();
     decoder.StartSegment(AuloNativeSubDecoder::kSlotA, 0, 1, 0);
-    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotA), 0, 300, -1000, 0x40000000);
+    SetSlotFade(decoder.Slot(AuloNativeSubDecoder::kSlotA), 0, 300, -1000, 0x40000000);
     decoder.StartSegment(AuloNativeSubDecoder::kSlotB, 1, 1, 0);
-    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotB), 10, 40, -(0x40000000 / 40), 0x40000000);
+    SetSlotFade(decoder.Slot(AuloNativeSubDecoder::kSlotB), 10, 40, -(0x40000000 / 40), 0x40000000);
     decoder.StartSegment(AuloNativeSubDecoder::kSlotC, 2, 1, 0);
-    Fade(decoder.Slot(AuloNativeSubDecoder::kSlotC), 5, 100, 0x40000000 / 100, 0);
+    SetSlotFade(decoder.Slot(AuloNativeSubDecoder::kSlotC), 5, 100, 0x40000000 / 100, 0);
     aulo::NativeSubDecoderState saved;
     decoder.SaveState(saved);
     for (int32_t frames : {1, 30, 64, 200}) {
