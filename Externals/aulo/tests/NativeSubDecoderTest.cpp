@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "DecoderFixtures.h"
+#include "aulo/core/Random.h"
 #include "aulo/decoder/AuloNativeSubDecoderIMAADPCM.h"
 #include "aulo/decoder/AuloNativeSubDecoderMPC.h"
 #include "aulo/decoder/AuloNativeSubDecoderMSADPCM.h"
 #include "aulo/decoder/AuloNativeSubDecoderPCM.h"
 #include "aulo/decoder/DecoderMPC8.h"
+#include "aulo/decoder/NativePlaylistsManager.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 #include "zkf/mem/MemoryImpl.h"
 
@@ -388,7 +390,8 @@ namespace {
 // Mono PCM segments of constant samples, in memory, with a PCM sub-decoder.
 class ConstantSegments {
 public:
-    ConstantSegments(std::initializer_list<int16_t> values, int32_t frames)
+    ConstantSegments(std::initializer_list<int16_t> values, int32_t frames,
+                     aulo::NativePlaylistsManager* playlists = nullptr)
     {
         for (int16_t value : values) {
             mSegments.push_back({static_cast<uint32_t>(mBytes.size()), uint32_t(frames) * 2, uint32_t(frames)});
@@ -407,6 +410,7 @@ public:
         mLayout.segments = mSegments.data();
         mLayout.segmentCount = static_cast<int32_t>(mSegments.size());
         mLayout.cueLists = mCueLists.data();
+        mLayout.playlists = playlists;
         mStream = std::make_unique<aulo::StreamMemoryBuffer>(
             aulo::MemoryBufferDesc{mBytes.data(), static_cast<int32_t>(mBytes.size())});
         mCursor = mStream->CreateNewCursor();
@@ -533,6 +537,43 @@ TEST(NativeSubDecoderTest, SkippingMovesFadesAsDecodingDoes)
                 << "slot " << slot;
         }
     }
+}
+
+TEST(NativeSubDecoderTest, ASnapshotKeepsItsOwnPlaylists)
+{
+    aulo::NativePlaylistsManager playlists;
+    playlists.Init(1);
+    playlists.AddPlaylist(0, {0, -1});
+    playlists.AddGroup({0, 0, 1, -1, -1, -1});
+    for (uint32_t e = 0; e < 4; ++e) {
+        playlists.AddPlaylistElement({0, e, 0, int32_t(e % 2), 0, 0, 1, 1 + e});
+    }
+    ASSERT_TRUE(playlists.IsValid());
+    ConstantSegments segments({1, 2}, 10, &playlists);
+    AuloNativeSubDecoder& decoder = segments.Decoder();
+    aulo::SeedRandom(9);
+    playlists.GetElement(0, aulo::NativePlaylistsManager::kNext);
+    aulo::NativeSubDecoderState saved;
+    decoder.SaveState(saved);
+    ASSERT_NE(saved.playlists, nullptr);
+    aulo::SeedRandom(4);
+    std::vector<int32_t> ahead;
+    for (int i = 0; i < 10; ++i) {
+        ahead.push_back(playlists.GetElement(0, aulo::NativePlaylistsManager::kNext) -
+                        playlists.GetElement(0, aulo::NativePlaylistsManager::kAtIndex, 0));
+    }
+    decoder.RestoreState(saved);
+    aulo::SeedRandom(4);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(playlists.GetElement(0, aulo::NativePlaylistsManager::kNext) -
+                      playlists.GetElement(0, aulo::NativePlaylistsManager::kAtIndex, 0),
+                  ahead[size_t(i)])
+            << "pick " << i;
+    }
+    // A second save reuses the snapshot's copy.
+    aulo::NativePlaylistsManager* copy = saved.playlists;
+    decoder.SaveState(saved);
+    EXPECT_EQ(saved.playlists, copy);
 }
 
 void* RefuseNativeMix(size_t, uint32_t)

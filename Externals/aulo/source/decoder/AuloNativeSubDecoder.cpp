@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "aulo/core/Memory.h"
+#include "aulo/decoder/NativePlaylistsManager.h"
 
 namespace aulo {
 
@@ -32,6 +33,9 @@ AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const 
 
 void AuloNativeSubDecoder::Reset()
 {
+    if (mLayout.playlists) {
+        mLayout.playlists->ResetAll();
+    }
     mPlaying = true;
     mActiveSlots = 0;
     mStartOffset = 0;
@@ -48,6 +52,15 @@ void AuloNativeSubDecoder::Reset()
 
 void AuloNativeSubDecoder::SaveState(NativeSubDecoderState& state) const
 {
+    if (mLayout.playlists) {
+        // A copy starts fresh cycles; the state is taken over after.
+        if (!state.playlists) {
+            state.playlists = AULO_NEW(NativePlaylistsManager, *mLayout.playlists);
+        }
+        if (state.playlists) {
+            state.playlists->CopyStateFrom(*mLayout.playlists);
+        }
+    }
     state.previousState = mPreviousState;
     state.currentState = mCurrentState;
     state.targetState = mTargetState;
@@ -71,6 +84,9 @@ void AuloNativeSubDecoder::SaveState(NativeSubDecoderState& state) const
 
 void AuloNativeSubDecoder::RestoreState(const NativeSubDecoderState& state)
 {
+    if (mLayout.playlists && state.playlists) {
+        mLayout.playlists->CopyStateFrom(*state.playlists);
+    }
     mPreviousState = state.previousState;
     mCurrentState = state.currentState;
     mTargetState = state.targetState;

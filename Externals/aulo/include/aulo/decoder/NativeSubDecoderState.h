@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "aulo/core/Memory.h"
+#include "aulo/decoder/NativePlaylistsManager.h"
 #include "aulo/decoder/PlaylistElement.h"
 #include "aulo/decoder/SegmentSlot.h"
 
@@ -11,6 +13,14 @@ namespace aulo {
 // is in, the elements and rules on hand, and its three segment slots. A
 // restore brings the instance back to exactly that moment.
 struct NativeSubDecoderState {
+    NativeSubDecoderState() = default;
+    ~NativeSubDecoderState() { Delete(playlists); }
+    NativeSubDecoderState(const NativeSubDecoderState&) = delete;
+    NativeSubDecoderState& operator=(const NativeSubDecoderState&) = delete;
+
+    // The snapshot's own copy of the instance's playlists (owned; made by
+    // the first save, null when the instance has none or memory ran out).
+    NativePlaylistsManager* playlists = nullptr;
     int32_t previousState = -1;
     int32_t currentState = -1;
     int32_t targetState = -1;
