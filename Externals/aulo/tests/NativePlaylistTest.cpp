@@ -14,7 +14,7 @@ using aulo::NativePlaylistsManager;
 
 // A group of a test playlist; each weight is one element, whose segment is
 // its element index in the playlist.
-struct GroupSpec {
+struct GroupShape {
     uint32_t kind = 0;
     int32_t loops = 1;
     int32_t plays = -1;
@@ -22,22 +22,22 @@ struct GroupSpec {
     int32_t window = -1;
 };
 
-struct PlaylistSpec {
+struct PlaylistShape {
     uint32_t mode = 0;
     int32_t loops = 1;
-    std::vector<GroupSpec> groups;
+    std::vector<GroupShape> groups;
 };
 
-void BuildPlaylists(NativePlaylistsManager& manager, const std::vector<PlaylistSpec>& playlists)
+void BuildPlaylists(NativePlaylistsManager& manager, const std::vector<PlaylistShape>& playlists)
 {
     manager.Init(static_cast<int32_t>(playlists.size()));
     for (size_t p = 0; p < playlists.size(); ++p) {
         manager.AddPlaylist(static_cast<int32_t>(p), {playlists[p].mode, playlists[p].loops});
         uint32_t element = 0;
         for (size_t g = 0; g < playlists[p].groups.size(); ++g) {
-            const GroupSpec& spec = playlists[p].groups[g];
-            manager.AddGroup({uint32_t(p), 0, spec.kind, spec.window, spec.loops, spec.plays});
-            for (uint32_t weight : spec.weights) {
+            const GroupShape& shape = playlists[p].groups[g];
+            manager.AddGroup({uint32_t(p), 0, shape.kind, shape.window, shape.loops, shape.plays});
+            for (uint32_t weight : shape.weights) {
                 const int32_t segment = static_cast<int32_t>(element);
                 manager.AddPlaylistElement({uint32_t(p), element++, uint32_t(g), segment, 0, 0, 1, weight});
             }
@@ -60,7 +60,7 @@ TEST(NativePlaylistTest, OrderedPlaylistsYieldTheirElementsInTurn)
 {
     struct Row {
         const char* name;
-        PlaylistSpec spec;
+        PlaylistShape shape;
         std::vector<int32_t> expected;
     };
     const Row rows[] = {
@@ -78,7 +78,7 @@ TEST(NativePlaylistTest, OrderedPlaylistsYieldTheirElementsInTurn)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         NativePlaylistsManager manager;
-        BuildPlaylists(manager, {row.spec});
+        BuildPlaylists(manager, {row.shape});
         ASSERT_TRUE(manager.IsValid());
         EXPECT_EQ(PlaylistPicks(manager, static_cast<int>(row.expected.size())), row.expected);
     }
