@@ -73,6 +73,14 @@ void Walk(const aulo::DecoderNative& decoder, aulo::StreamCursorInterface* curso
         sub->SeekCurrentSegment(static_cast<int32_t>(decoder.Segment(segment).frames / 2));
         sub->SkipCurrentSegment(999);
         sub->DecodeCurrentSegment(buffer, 1001);
+        // The older segment fades out under the next one through the mix.
+        sub->StartSegment(aulo::AuloNativeSubDecoder::kSlotB, segment, 1, 0);
+        aulo::SegmentSlot& fading = sub->Slot(aulo::AuloNativeSubDecoder::kSlotB);
+        fading.fadeLength = fading.fadeRemaining = 300;
+        fading.fadeStep = -(0x40000000 / 300);
+        sub->Decode(buffer, sizeof(buffer) - 5);
+        sub->Skip(777);
+        sub->ClearSlot(aulo::AuloNativeSubDecoder::kSlotB);
         sub->ClearSlot(aulo::AuloNativeSubDecoder::kSlotC);
     }
 }
@@ -89,10 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!cursor) {
         return 0;
     }
-    aulo::DecoderNative decoder;
-    if (decoder.ParseFile(cursor)) {
-        Walk(decoder, cursor);
+    {
+        aulo::DecoderNative decoder;
+        if (decoder.ParseFile(cursor)) {
+            Walk(decoder, cursor);
+        }
     }
     stream.DestroyCursor(cursor);
+    aulo::AuloNativeSubDecoder::ReleaseMixBuffer();
     return 0;
 }
