@@ -111,6 +111,31 @@ cp Externals/aulo/tests/decoders/*.wav "$corpus/fuzz_wav_reader/"
 mkdir -p "$corpus/fuzz_reverb_bank"
 python3 Externals/aulo/tests/make_bank_fixtures.py "$corpus/fuzz_reverb_bank" "$PWD/tools/aulo"
 
+# The native music reader's seeds: files of PCM, MS ADPCM and IMA ADPCM
+# segments made by tools/aulo/aln_writer.py.
+mkdir -p "$corpus/fuzz_native_reader"
+for seed in pcm ms ima; do
+  case $seed in
+    pcm) segments='[{"pcm": 300}, {"pcm": 200, "cues": [10]}, {"pcm": 100, "cues": [5, 20, 40]}]' ;;
+    ms) segments='[{"wav": "'"$PWD"'/Externals/aulo/tests/decoders/tone44m.ms.wav", "blocks": 1},
+                   {"wav": "'"$PWD"'/Externals/aulo/tests/decoders/tone44m.ms.wav", "first": 1, "blocks": 1},
+                   {"wav": "'"$PWD"'/Externals/aulo/tests/decoders/tone44m.ms.wav", "first": 2, "blocks": 1}]' ;;
+    ima) segments='[{"wav": "'"$PWD"'/Externals/aulo/tests/decoders/sweep22s.ima.wav", "blocks": 1},
+                    {"wav": "'"$PWD"'/Externals/aulo/tests/decoders/sweep22s.ima.wav", "first": 1, "blocks": 2},
+                    {"wav": "'"$PWD"'/Externals/aulo/tests/decoders/sweep22s.ima.wav", "first": 3, "blocks": 1}]' ;;
+  esac
+  cat > "$work/$seed.json" <<JSON
+{"format": {"channels": 2, "blockAlign": 4}, "segments": $segments,
+ "states": [{"name": "calm", "playlist": 0}, {"name": "fight", "playlist": 1}],
+ "rules": [{"type": 1, "sync": 6, "start": 1, "tail": 1, "fadeIn": 0.5, "fadeOut": 1.0}],
+ "transitions": [{"from": 0, "rule": -1}, {"from": 0, "rule": 0}, {"from": 1, "rule": 0}, {"from": 1, "rule": -1}],
+ "playlists": [{"groups": [{"loops": 2, "elements": [{"segment": 0}, {"segment": 1, "tail": 1}]}]},
+               {"mode": 1, "loops": 3, "groups": [{"kind": 1, "elements": [{"segment": 2, "weight": 3}, {"segment": 0}]},
+                                                  {"elements": [{"segment": 1}]}]}]}
+JSON
+  python3 tools/aulo/aln_writer.py "$work/$seed.json" "$corpus/fuzz_native_reader/$seed.aln"
+done
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

@@ -2,7 +2,25 @@
 
 #include <cstring>
 
+#include "aulo/core/Memory.h"
+#include "aulo/decoder/NativePlaylistsManager.h"
+
 namespace aulo {
+
+namespace {
+
+// 32-bit accumulators of the mix, one per output sample.
+int32_t* sNativeMixBuffer = nullptr;
+int32_t sNativeMixBufferBytes = 0;
+
+}  // namespace
+
+void AuloNativeSubDecoder::ReleaseMixBuffer()
+{
+    MemoryImpl::Free(sNativeMixBuffer);
+    sNativeMixBuffer = nullptr;
+    sNativeMixBufferBytes = 0;
+}
 
 AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const NativeMusicLayout& layout)
     : mStream(stream), mLayout(layout)
@@ -15,13 +33,92 @@ AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const 
 
 void AuloNativeSubDecoder::Reset()
 {
+    if (mLayout.playlists) {
+        mLayout.playlists->ResetAll();
+    }
     mPlaying = true;
     mActiveSlots = 0;
     mStartOffset = 0;
+    mResetOnEntry = true;
     mTriggerPosition = -1;
+    mPreviousRule = mNextRule = -1;
+    mPreviousState = mCurrentState = mTargetState = -1;
+    mPreviousPlaylist = mCurrentPlaylist = mTargetPlaylist = -1;
     for (SegmentSlot& slot : mSlots) {
         slot.MakeIdle();
     }
+    mPreviousElement = mCurrentElement = mNextElement = PlaylistElement();
+}
+
+void AuloNativeSubDecoder::SaveState(NativeSubDecoderState& state) const
+{
+    if (mLayout.playlists) {
+        // A copy starts fresh cycles; the state is taken over after.
+        if (!state.playlists) {
+            state.playlists = AULO_NEW(NativePlaylistsManager, *mLayout.playlists);
+        }
+        if (state.playlists) {
+            state.playlists->CopyStateFrom(*mLayout.playlists);
+        }
+    }
+    state.previousState = mPreviousState;
+    state.currentState = mCurrentState;
+    state.targetState = mTargetState;
+    state.previousPlaylist = mPreviousPlaylist;
+    state.currentPlaylist = mCurrentPlaylist;
+    state.targetPlaylist = mTargetPlaylist;
+    state.resetOnEntry = mResetOnEntry;
+    state.previousElement = mPreviousElement;
+    state.currentElement = mCurrentElement;
+    state.nextElement = mNextElement;
+    state.previousRule = mPreviousRule;
+    state.nextRule = mNextRule;
+    state.activeSlots = mActiveSlots;
+    for (int i = 0; i < 3; ++i) {
+        state.slots[i] = mSlots[i];
+    }
+    state.triggerPosition = mTriggerPosition;
+    state.startOffset = mStartOffset;
+    state.playing = mPlaying;
+}
+
+void AuloNativeSubDecoder::RestoreState(const NativeSubDecoderState& state)
+{
+    if (mLayout.playlists && state.playlists) {
+        mLayout.playlists->CopyStateFrom(*state.playlists);
+    }
+    mPreviousState = state.previousState;
+    mCurrentState = state.currentState;
+    mTargetState = state.targetState;
+    mPreviousPlaylist = state.previousPlaylist;
+    mCurrentPlaylist = state.currentPlaylist;
+    mTargetPlaylist = state.targetPlaylist;
+    mResetOnEntry = state.resetOnEntry;
+    mPreviousElement = state.previousElement;
+    mCurrentElement = state.currentElement;
+    mNextElement = state.nextElement;
+    mPreviousRule = state.previousRule;
+    mNextRule = state.nextRule;
+    mActiveSlots = state.activeSlots;
+    for (int i = 0; i < 3; ++i) {
+        mSlots[i] = state.slots[i];
+    }
+    mTriggerPosition = state.triggerPosition;
+    mStartOffset = state.startOffset;
+    mPlaying = state.playing;
+}
+
+void AuloNativeSubDecoder::ClearSlot(int slot)
+{
+    SegmentSlot& s = mSlots[slot];
+    ReleaseBlockBuffer(s.blockBuffer);
+    if (s.state == SegmentSlot::kFinished && mActiveSlots > 0) {
+        --mActiveSlots;
+    }
+    if (slot == kSlotC) {
+        mPlaying = false;
+    }
+    s.MakeIdle();
 }
 
 TrackParams AuloNativeSubDecoder::GetFormat() const
@@ -48,6 +145,8 @@ int32_t AuloNativeSubDecoder::Cue(int32_t segment, int32_t index) const
 void AuloNativeSubDecoder::StartSegment(int slot, int32_t segment, int32_t loopCount, int32_t tail)
 {
     SegmentSlot& s = mSlots[slot];
+    // The slot's block buffer would otherwise stay taken for good.
+    ReleaseBlockBuffer(s.blockBuffer);
     s.MakeIdle();
     if (!ValidSegment(segment)) {
         return;
@@ -176,6 +275,207 @@ int32_t AuloNativeSubDecoder::SeekTarget(int32_t frame, int slot) const
         return -1;
     }
     return frame;
+}
+
+int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
+{
+    const int32_t frameBytes = FrameBytes();
+    if (!buffer || frameBytes < 1 || bytes < frameBytes) {
+        return 0;
+    }
+    bytes -= bytes % frameBytes;
+    const int32_t frames = bytes / frameBytes;
+    SegmentSlot& c = mSlots[kSlotC];
+    if (mTriggerPosition >= 0 && int64_t{mTriggerPosition} <= int64_t{c.position} + frames) {
+        mStartOffset = mTriggerPosition - c.position;
+        AdvanceSegment();
+    }
+    int32_t produced = 0;
+    if (mActiveSlots > 1 || (mActiveSlots == 1 && c.fadeRemaining > 0)) {
+        produced = MixMultipleSegments(buffer, bytes);
+    } else if (mActiveSlots == 1) {
+        produced = DecodeSegment(buffer, bytes, kSlotC);
+    }
+    for (int slot : {kSlotA, kSlotB, kSlotC}) {
+        if (mSlots[slot].state <= SegmentSlot::kFinished) {
+            ClearSlot(slot);
+        }
+    }
+    return produced;
+}
+
+int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
+{
+    if (sNativeMixBufferBytes < 2 * int64_t{bytes}) {
+        ReleaseMixBuffer();
+        sNativeMixBuffer = static_cast<int32_t*>(AULO_ALLOC(2 * size_t(bytes)));
+        if (!sNativeMixBuffer) {
+            // The sound ends at the next clear.
+            for (SegmentSlot& slot : mSlots) {
+                slot.state = SegmentSlot::kFinished;
+            }
+            return 0;
+        }
+        sNativeMixBufferBytes = 2 * bytes;
+    }
+    std::memset(sNativeMixBuffer, 0, size_t(sNativeMixBufferBytes));
+    auto* out = static_cast<int16_t*>(buffer);
+    int32_t produced = 0;
+    for (int slot : {kSlotA, kSlotB}) {
+        if (mSlots[slot].state >= SegmentSlot::kPlaying) {
+            // The output buffer serves as scratch for each slot in turn.
+            const int32_t n = DecodeSegment(buffer, bytes, slot);
+            AccumulateSlot(slot, out, n);
+            produced = n > produced ? n : produced;
+        }
+    }
+    const int32_t n = DecodeCurrentSegment(buffer, bytes);
+    AccumulateSlot(kSlotC, out, n);
+    produced = n > produced ? n : produced;
+    const int32_t samples = bytes / 2;
+    for (int32_t i = 0; i < samples; ++i) {
+        const int32_t v = sNativeMixBuffer[i];
+        out[i] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
+    return produced;
+}
+
+void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int32_t bytes)
+{
+    SegmentSlot& s = mSlots[slot];
+    const int32_t channels = mLayout.channels;
+    const int32_t frameBytes = FrameBytes();
+    int32_t g = frameBytes > 0 && bytes > 0 ? bytes / frameBytes : 0;
+    const int32_t delay = s.fadeDelay;
+    const int32_t step = s.fadeStep;
+    int32_t volume = s.volume;
+    int32_t* mix = sNativeMixBuffer;
+    auto addUnscaled = [&](int32_t frames) {
+        for (int32_t i = 0; i < frames * channels; ++i) {
+            *mix++ += *samples++;
+        }
+    };
+    s.fadeDelay = delay > g ? delay - g : 0;
+    if (delay > 0) {
+        const int32_t k = delay < g ? delay : g;
+        if (step < 0) {
+            addUnscaled(k);
+        } else {
+            // A fade-in is silent until its delay has passed.
+            mix += int64_t{k} * channels;
+            samples += int64_t{k} * channels;
+        }
+        g -= k;
+    }
+    const int32_t remaining = s.fadeRemaining;
+    if (remaining > 0 && g > 0) {
+        if (remaining > g && slot == kSlotA) {
+            // The dropped segment fades to silence within this block.
+            s.fadeStep = -(volume / g);
+        }
+        const int32_t faded = remaining < g ? remaining : g;
+        for (int32_t f = 0; f < faded; ++f) {
+            const int64_t gain = volume >> 15;
+            for (int32_t c = 0; c < channels; ++c) {
+                *mix++ += static_cast<int32_t>((*samples++ * gain) >> 15);
+            }
+            volume += s.fadeStep;
+        }
+        s.fadeRemaining = remaining - faded;
+        s.volume = volume;
+        g -= faded;
+    }
+    if (s.fadeRemaining == 0) {
+        const bool fadedOut = s.fadeStep < 0;
+        s.fadeDelay = s.fadeLength = s.fadeRemaining = s.fadeStep = s.volume = 0;
+        if (fadedOut) {
+            s.state = SegmentSlot::kFinished;
+        } else {
+            addUnscaled(g);
+        }
+    }
+    if (slot == kSlotA) {
+        s.state = SegmentSlot::kFinished;
+    }
+}
+
+int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
+{
+    const int32_t frameBytes = FrameBytes();
+    if (frameBytes < 1 || bytes < frameBytes) {
+        return 0;
+    }
+    bytes -= bytes % frameBytes;
+    const int32_t frames = bytes / frameBytes;
+    SegmentSlot& c = mSlots[kSlotC];
+    if (mTriggerPosition >= 0 && int64_t{mTriggerPosition} <= int64_t{c.position} + frames) {
+        mStartOffset = mTriggerPosition - c.position;
+        AdvanceSegment();
+    }
+    int32_t skipped = 0;
+    if (mActiveSlots > 1 || (mActiveSlots == 1 && c.fadeRemaining > 0)) {
+        skipped = SkipMultipleSegments(bytes);
+    } else if (mActiveSlots == 1) {
+        skipped = SkipSegment(bytes, kSlotC);
+    }
+    for (int slot : {kSlotA, kSlotB, kSlotC}) {
+        if (mSlots[slot].state <= SegmentSlot::kFinished) {
+            ClearSlot(slot);
+        }
+    }
+    if (ResyncsAfterSkip()) {
+        for (SegmentSlot& slot : mSlots) {
+            if (slot.state == SegmentSlot::kPlaying) {
+                slot.resync = 1;
+            }
+        }
+    }
+    return skipped;
+}
+
+int32_t AuloNativeSubDecoder::SkipMultipleSegments(int32_t bytes)
+{
+    const int32_t frameBytes = FrameBytes();
+    int32_t skipped = 0;
+    for (int slot : {kSlotA, kSlotB}) {
+        if (mSlots[slot].state >= SegmentSlot::kPlaying) {
+            const int32_t n = SkipSegment(bytes, slot);
+            AdvanceSlotFade(slot, n / frameBytes);
+            skipped = n > skipped ? n : skipped;
+        }
+    }
+    const int32_t n = SkipCurrentSegment(bytes);
+    AdvanceSlotFade(kSlotC, n / frameBytes);
+    return n > skipped ? n : skipped;
+}
+
+void AuloNativeSubDecoder::AdvanceSlotFade(int slot, int32_t frames)
+{
+    SegmentSlot& s = mSlots[slot];
+    const int32_t delay = s.fadeDelay;
+    s.fadeDelay = delay > frames ? delay - frames : 0;
+    if (delay > 0) {
+        frames -= delay < frames ? delay : frames;
+    }
+    const int32_t remaining = s.fadeRemaining;
+    if (remaining > 0 && frames > 0) {
+        if (remaining > frames && slot == kSlotA) {
+            s.fadeStep = -(s.volume / frames);
+        }
+        const int32_t faded = remaining < frames ? remaining : frames;
+        s.volume = static_cast<int32_t>(s.volume + int64_t{s.fadeStep} * faded);
+        s.fadeRemaining = remaining - faded;
+    }
+    if (s.fadeRemaining == 0) {
+        const bool fadedOut = s.fadeStep < 0;
+        s.fadeDelay = s.fadeLength = s.fadeRemaining = s.fadeStep = s.volume = 0;
+        if (fadedOut) {
+            s.state = SegmentSlot::kFinished;
+        }
+    }
+    if (slot == kSlotA) {
+        s.state = SegmentSlot::kFinished;
+    }
 }
 
 }  // namespace aulo

@@ -67,6 +67,30 @@ void AuloNativeSubDecoderADPCM::ReleaseBlockBuffer(int index)
     mBuffers[index].inUse = false;
 }
 
+bool AuloNativeSubDecoderADPCM::LocateBlock(const SegmentSlot& s, int64_t& offset, int32_t& bytes,
+                                            int64_t& firstFrame) const
+{
+    const SegmentInfo& segment = mLayout.segments[s.segment];
+    const int64_t block = s.position / mSamplesPerBlock;
+    offset = block * mLayout.blockAlign;
+    if (s.position < 0 || offset >= segment.byteSize) {
+        return false;
+    }
+    const int64_t left = segment.byteSize - offset;
+    bytes = left < mLayout.blockAlign ? static_cast<int32_t>(left) : mLayout.blockAlign;
+    firstFrame = block * mSamplesPerBlock;
+    return true;
+}
+
+int32_t AuloNativeSubDecoderADPCM::CutToSegment(const SegmentSlot& s, int32_t frames, int64_t firstFrame) const
+{
+    const int64_t total = mLayout.segments[s.segment].frames;
+    if (frames > total - firstFrame) {
+        return static_cast<int32_t>(total > firstFrame ? total - firstFrame : 0);
+    }
+    return frames;
+}
+
 void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
 {
     SegmentSlot& s = mSlots[slot];
@@ -77,26 +101,62 @@ void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
     buffer.frames = 0;
     buffer.taken = 0;
     s.resync = 0;
-    const SegmentInfo& segment = mLayout.segments[s.segment];
-    const int64_t block = s.position / mSamplesPerBlock;
-    const int64_t offset = block * mLayout.blockAlign;
-    if (s.position < 0 || offset >= segment.byteSize) {
+    int64_t offset = 0;
+    int64_t firstFrame = 0;
+    int32_t want = 0;
+    if (!LocateBlock(s, offset, want, firstFrame)) {
         return;
     }
-    const int64_t left = segment.byteSize - offset;
-    const int32_t want = left < mLayout.blockAlign ? static_cast<int32_t>(left) : mLayout.blockAlign;
     const int64_t at = SegmentStart(s.segment) + offset;
     if (at > INT32_MAX || mStream->Seek(static_cast<int32_t>(at), 0) != 0) {
         return;
     }
     const int32_t got = mStream->Read(mRaw, want);
-    int32_t frames = got > 0 ? DecodeBlock(mRaw, got, buffer.samples) : 0;
-    const int64_t blockStart = block * mSamplesPerBlock;
-    if (frames > int64_t{segment.frames} - blockStart) {
-        frames = static_cast<int32_t>(segment.frames > blockStart ? segment.frames - blockStart : 0);
+    buffer.frames = CutToSegment(s, got > 0 ? DecodeBlock(mRaw, got, buffer.samples) : 0, firstFrame);
+    buffer.taken = static_cast<int32_t>(s.position - firstFrame);
+}
+
+void AuloNativeSubDecoderADPCM::ResyncSlotPosition(int slot)
+{
+    SegmentSlot& s = mSlots[slot];
+    if (s.blockBuffer < 0 || !ValidSegment(s.segment) || mSamplesPerBlock < 1) {
+        return;
     }
-    buffer.frames = frames;
-    buffer.taken = static_cast<int32_t>(s.position - blockStart);
+    BlockBuffer& buffer = mBuffers[s.blockBuffer];
+    buffer.frames = 0;
+    buffer.taken = 0;
+    // The samples in the buffer belong to another block now.
+    s.resync = 1;
+    int64_t offset = 0;
+    int64_t firstFrame = 0;
+    int32_t bytes = 0;
+    if (LocateBlock(s, offset, bytes, firstFrame)) {
+        buffer.frames = CutToSegment(s, BlockFrames(bytes), firstFrame);
+        buffer.taken = static_cast<int32_t>(s.position - firstFrame);
+    }
+}
+
+void AuloNativeSubDecoderADPCM::SaveState(NativeSubDecoderState& state) const
+{
+    AuloNativeSubDecoder::SaveState(state);
+    for (int i = 0; i < kBlockBuffers; ++i) {
+        state.blockBufferInUse[i] = mBuffers[i].inUse;
+    }
+}
+
+void AuloNativeSubDecoderADPCM::RestoreState(const NativeSubDecoderState& state)
+{
+    AuloNativeSubDecoder::RestoreState(state);
+    for (int i = 0; i < kBlockBuffers; ++i) {
+        mBuffers[i].inUse = state.blockBufferInUse[i];
+        mBuffers[i].frames = 0;
+        mBuffers[i].taken = 0;
+    }
+    for (SegmentSlot& slot : mSlots) {
+        if (slot.state == SegmentSlot::kPlaying) {
+            slot.resync = 1;
+        }
+    }
 }
 
 int AuloNativeSubDecoderADPCM::SeekSegment(int32_t frame, int slot)
@@ -164,6 +224,7 @@ int32_t AuloNativeSubDecoderADPCM::DecodeSegment(void* buffer, int32_t bytes, in
 int32_t AuloNativeSubDecoderADPCM::SkipSegment(int32_t bytes, int slot)
 {
     const int32_t skipped = AuloNativeSubDecoder::SkipSegment(bytes, slot);
+    ResyncSlotPosition(slot);
     // Skipping reads nothing: the block is decoded again before the next output.
     mSlots[slot].resync = 1;
     return skipped;

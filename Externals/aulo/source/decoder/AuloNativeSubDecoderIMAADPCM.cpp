@@ -18,4 +18,9 @@ int32_t AuloNativeSubDecoderIMAADPCM::DecodeBlock(const uint8_t* raw, int32_t by
     return DecodeImaAdpcmBlock(raw, bytes, mLayout.channels, out);
 }
 
+int32_t AuloNativeSubDecoderIMAADPCM::BlockFrames(int32_t bytes) const
+{
+    return ImaAdpcmBlockFrames(bytes, mLayout.channels);
+}
+
 }  // namespace aulo

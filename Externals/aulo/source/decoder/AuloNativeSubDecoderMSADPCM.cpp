@@ -19,4 +19,9 @@ int32_t AuloNativeSubDecoderMSADPCM::DecodeBlock(const uint8_t* raw, int32_t byt
     return DecodeMsAdpcmBlock(raw, bytes, mLayout.channels, mExtension->coefficients, mExtension->count, out);
 }
 
+int32_t AuloNativeSubDecoderMSADPCM::BlockFrames(int32_t bytes) const
+{
+    return MsAdpcmBlockFrames(bytes, mLayout.channels);
+}
+
 }  // namespace aulo

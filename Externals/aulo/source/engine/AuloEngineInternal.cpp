@@ -1,6 +1,7 @@
 #include "aulo/engine/AuloEngineInternal.h"
 
 #include "aulo/core/Memory.h"
+#include "aulo/decoder/AuloNativeSubDecoder.h"
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/io/FileSystemInterface.h"
 
@@ -43,6 +44,7 @@ void AuloEngineInternal::DestroyAuloEngineInternal()
 
 AuloEngineInternal::~AuloEngineInternal()
 {
+    AuloNativeSubDecoder::ReleaseMixBuffer();
     DestroyFileSystem();
     sInternal = nullptr;
 }

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 
+#include "aulo/decoder/NativeSubDecoderState.h"
+#include "aulo/decoder/PlaylistElement.h"
 #include "aulo/decoder/SegmentSlot.h"
+#include "aulo/decoder/TransitionRule.h"
 #include "aulo/engine/TrackParams.h"
 
 namespace aulo {
 
+class NativePlaylistsManager;
 class StreamCursorInterface;
 
 // The format and tables of a native music file that its segment
@@ -20,7 +24,14 @@ struct NativeMusicLayout {
     int32_t dataOffset = 0;  // D: where the segments' audio starts
     const SegmentInfo* segments = nullptr;
     int32_t segmentCount = 0;
-    const CueList* cueLists = nullptr;  // one per segment
+    const CueList* cueLists = nullptr;        // one per segment
+    const int32_t* statePlaylists = nullptr;  // the playlist of each state
+    int32_t stateCount = 0;
+    const TransitionList* transitionLists = nullptr;  // one per state
+    const TransitionRule* rules = nullptr;
+    int32_t ruleCount = 0;
+    // The playing instance's own copy of the playlists (not owned).
+    NativePlaylistsManager* playlists = nullptr;
 };
 
 // Base of the segment sub-decoders of native music: owns the three segment
@@ -57,6 +68,26 @@ public:
     virtual int32_t SkipSegment(int32_t bytes, int slot);
 
     TrackParams GetFormat() const;
+    int32_t GetCurrentState() const { return mCurrentState; }
+    // Copies every field that playback moves on into the snapshot, and
+    // back: decoding after a restore repeats what followed the save.
+    virtual void SaveState(NativeSubDecoderState& state) const;
+    virtual void RestoreState(const NativeSubDecoderState& state);
+    // Empties a slot once it is done: its block buffer is released, a
+    // finished slot stops counting as active, and without slot C the music
+    // has stopped.
+    void ClearSlot(int slot);
+    int32_t ActiveSlots() const { return mActiveSlots; }
+
+    // Whole frames of every sounding slot: one segment without a fade goes
+    // straight into the buffer, several (or a fade-in) are mixed with their
+    // fades and saturated. Answers the bytes produced.
+    int32_t Decode(void* buffer, int32_t bytes);
+    // Moves every slot on as Decode would, without output.
+    int32_t Skip(int32_t bytes);
+    // The mix buffer is shared by every native sub-decoder (all native music
+    // decodes on one thread); the engine frees it when it shuts down.
+    static void ReleaseMixBuffer();
     SegmentSlot& Slot(int slot) { return mSlots[slot]; }
     const SegmentSlot& Slot(int slot) const { return mSlots[slot]; }
     // Puts a segment into a slot from its first frame: its pass runs to the
@@ -74,6 +105,15 @@ protected:
     // Starts the next segment of the playlist in slot C when its last pass
     // ended; native playback fills this in.
     virtual void AdvanceSegment() {}
+    int32_t MixMultipleSegments(void* buffer, int32_t bytes);
+    // Adds `bytes` of a slot's decoded frames to the mix buffer through its
+    // fade delay and fade, then moves the fade on.
+    void AccumulateSlot(int slot, const int16_t* samples, int32_t bytes);
+    int32_t SkipMultipleSegments(int32_t bytes);
+    // Moves a slot's fade delay and fade on by `frames` frames skipped.
+    void AdvanceSlotFade(int slot, int32_t frames);
+    // The formats whose skipped slots must decode their block again.
+    virtual bool ResyncsAfterSkip() const { return false; }
     // The segment's cue `index` (negative: counted from the end).
     int32_t Cue(int32_t segment, int32_t index) const;
     bool ValidSegment(int32_t segment) const { return segment >= 0 && segment < mLayout.segmentCount; }
@@ -89,9 +129,25 @@ protected:
 
     StreamCursorInterface* mStream;
     NativeMusicLayout mLayout;
+    // -1 throughout: none.
+    int32_t mPreviousState = -1;
+    int32_t mCurrentState = -1;
+    int32_t mTargetState = -1;
+    int32_t mPreviousPlaylist = -1;
+    int32_t mCurrentPlaylist = -1;
+    int32_t mTargetPlaylist = -1;
+    bool mResetOnEntry = true;
+    PlaylistElement mPreviousElement;
+    PlaylistElement mCurrentElement;
+    PlaylistElement mNextElement;
+    int32_t mPreviousRule = -1;
+    int32_t mNextRule = -1;
     int32_t mActiveSlots = 0;
     SegmentSlot mSlots[3];
+    // Slot C's position at which the next segment starts (-1: none).
     int32_t mTriggerPosition = -1;
+    // Frames of silence before a segment started by the trigger, or, when
+    // negative, minus the frame of the new segment at which it begins.
     int32_t mStartOffset = 0;
     bool mPlaying = true;
 };

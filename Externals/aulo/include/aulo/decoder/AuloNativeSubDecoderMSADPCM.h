@@ -14,6 +14,7 @@ public:
 
 protected:
     int32_t DecodeBlock(const uint8_t* raw, int32_t bytes, int16_t* out) override;
+    int32_t BlockFrames(int32_t bytes) const override;
 
 private:
     const FmtExtendedInfos* mExtension;
