@@ -2,6 +2,8 @@
 // minibus mixer and the saturation to 16 bits, on the stereo direct path and
 // on the mono resampled path (22050 Hz sources, step 0.5), beside a plain
 // loop that adds N 16-bit stereo buffers into 32-bit sums and saturates.
+// Mono 44100 Hz sources placed in 3D run on the plain panned path and on the
+// spatialised path (ear delay line and four fixed-point biquads per voice).
 // "rt_voices" is the number of voices one core mixes in real time (N voices
 // for 1024 frames per 23.2 ms).
 
@@ -42,11 +44,15 @@ void SetRealTimeVoices(benchmark::State& state, int voices)
         benchmark::Counter(voices * static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void MixSources(benchmark::State& state, int channels, int rate)
+enum class Placement { kNone, kPanned, kSpatialised };
+
+void MixSources(benchmark::State& state, int channels, int rate, Placement placement = Placement::kNone)
 {
     const int voices = static_cast<int>(state.range(0));
     BenchDriver driver;
     driver.Init(nullptr);
+    const int32_t spatialSwitch = placement == Placement::kSpatialised ? 1 : 0;
+    driver.SetDriverParameter(3, &spatialSwitch);
     std::vector<int16_t> data(static_cast<size_t>(kSourceFrames) * channels);
     for (size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
@@ -64,6 +70,11 @@ void MixSources(benchmark::State& state, int channels, int rate)
         source->Init(format, param);
         source->SetGain(0.25f);
         source->SetBus(0, "MASTER");
+        if (placement != Placement::kNone) {
+            // Ahead and to the right, a different angle per voice.
+            const float position[3] = {3.0f + static_cast<float>(i % 5), 0.5f, -4.0f};
+            source->Set3DParameter(7, position);
+        }
         source->Play();
         sources.push_back(source);
     }
@@ -95,6 +106,18 @@ void BM_FillBufferMonoResampled(benchmark::State& state)
     MixSources(state, 1, kRate / 2);
 }
 BENCHMARK(BM_FillBufferMonoResampled)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
+
+void BM_FillBufferMonoPanned(benchmark::State& state)
+{
+    MixSources(state, 1, kRate, Placement::kPanned);
+}
+BENCHMARK(BM_FillBufferMonoPanned)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
+
+void BM_FillBufferMonoSpatialised(benchmark::State& state)
+{
+    MixSources(state, 1, kRate, Placement::kSpatialised);
+}
+BENCHMARK(BM_FillBufferMonoSpatialised)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
 
 // The peer: N stereo 16-bit buffers added into 32-bit sums, then saturated.
 void BM_PlainAddAndSaturate(benchmark::State& state)

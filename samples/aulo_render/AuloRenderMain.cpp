@@ -1,11 +1,16 @@
-// aulo_render OUT.wav IN.wav GAIN [IN.wav GAIN ...]
+// aulo_render [--env TYPE=V[,V...]] [--3d TYPE=V[,V...]] OUT.wav IN.wav GAIN [IN.wav GAIN ...]
 // Decodes each 16-bit WAV file through the audio engine's decoders, queues it
 // on a driver source at GAIN (0..1) on the master bus and mixes 1024-frame
 // blocks with no device until every source has run out; the blocks go to
 // OUT.wav as 16-bit stereo at 44100 Hz.
+//
+// --env sets an environment parameter of the driver (types 2 and 3 take an
+// integer, the others floats) and --3d a 3D parameter of every source, before
+// the first block; both may be repeated.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,18 +123,77 @@ bool WriteWav(const char* name, const std::vector<int16_t>& samples)
     return std::fclose(out) == 0 && written;
 }
 
+// One --env or --3d setting: TYPE=V[,V...].
+struct Setting {
+    int type = -1;
+    std::vector<float> values;
+};
+
+bool ParseSetting(const char* text, Setting* setting)
+{
+    char* end = nullptr;
+    const long type = std::strtol(text, &end, 10);
+    if (end == text || *end != '=' || type < 0 || type > 99) {
+        return false;
+    }
+    setting->type = static_cast<int>(type);
+    for (const char* at = end + 1;;) {
+        const float value = std::strtof(at, &end);
+        if (end == at) {
+            return false;
+        }
+        setting->values.push_back(value);
+        if (*end == '\0') {
+            return setting->values.size() <= 6;
+        }
+        if (*end != ',') {
+            return false;
+        }
+        at = end + 1;
+    }
+}
+
+void ApplyEnvironment(aulo::DriverInterface& driver, const Setting& setting)
+{
+    if (setting.type == 2 || setting.type == 3) {
+        const auto value = static_cast<int32_t>(setting.values[0]);
+        driver.SetDriverParameter(setting.type, &value);
+        return;
+    }
+    float values[6] = {};
+    std::memcpy(values, setting.values.data(), setting.values.size() * sizeof(float));
+    driver.SetDriverParameter(setting.type, values);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<Setting> environment;
+    std::vector<Setting> placement;
+    while (argc >= 3 && (std::strcmp(argv[1], "--env") == 0 || std::strcmp(argv[1], "--3d") == 0)) {
+        Setting setting;
+        if (!ParseSetting(argv[2], &setting)) {
+            std::fprintf(stderr, "aulo_render: bad setting %s\n", argv[2]);
+            return 2;
+        }
+        (argv[1][2] == 'e' ? environment : placement).push_back(setting);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 4 || argc % 2 != 0) {
-        std::fprintf(stderr, "usage: aulo_render OUT.wav IN.wav GAIN [IN.wav GAIN ...]\n");
+        std::fprintf(stderr,
+                     "usage: aulo_render [--env TYPE=V[,V...]] [--3d TYPE=V[,V...]] OUT.wav IN.wav GAIN "
+                     "[IN.wav GAIN ...]\n");
         return 2;
     }
     aulo::AuloEngine::SetManualTicks(true);
     aulo::AuloEngine::GetAuloEngine()->Initialize();
     RenderDriver driver;
     driver.Init(nullptr);
+    for (const Setting& setting : environment) {
+        ApplyEnvironment(driver, setting);
+    }
 
     const size_t count = static_cast<size_t>(argc - 2) / 2;
     std::vector<Track> tracks(count);
@@ -153,6 +217,11 @@ int main(int argc, char** argv)
         source->Init(tracks[i].format, param);
         source->SetGain(static_cast<float>(std::atof(argv[3 + 2 * i])));
         source->SetBus(0, "MASTER");
+        for (const Setting& setting : placement) {
+            float values[6] = {};
+            std::memcpy(values, setting.values.data(), setting.values.size() * sizeof(float));
+            source->Set3DParameter(setting.type, values);
+        }
         source->QueueBuffer(tracks[i].pcm.data(), static_cast<int>(tracks[i].pcm.size()));
         source->Play();
     }

@@ -213,4 +213,59 @@ TEST_F(DriverMixerTest, NothingIsMadeOrWrittenBeforeTheDeviceRuns)
     idle.DestroyDriverSource(nullptr);
 }
 
+// The 3D values follow the source's parameters and the environment of the
+// block (the driver's, copied when a block starts).
+TEST_F(DriverMixerTest, ThreeDValuesFollowTheSourceAndTheBlocksEnvironment)
+{
+    struct Row {
+        const char* what;
+        float relative;
+        aulo::spatial::Vec3 position;
+        int32_t spatialSwitch;
+        bool spatialised;
+        int delay;
+        bool leftDelayed;
+    };
+    const Row rows[] = {
+        {"right, plain", 0.0f, {10.0f, 0.0f, 0.0f}, 0, false, 0, false},
+        {"right, spatialised", 0.0f, {10.0f, 0.0f, 0.0f}, 1, true, 24, true},
+        {"behind on the left", 0.0f, {-0.8f, 0.0f, 0.6f}, 1, true, 13, false},
+        {"relative, at the origin", 1.0f, {0.0f, 0.0f, 0.0f}, 1, false, 0, false},
+        {"relative, to the right", 1.0f, {1.0f, 0.0f, 0.0f}, 1, true, 24, true},
+    };
+    for (const Row& row : rows) {
+        aulo::DriverCallbackSourceInterface* source = Source(1, 44100);
+        const float maximum = 11.0f;
+        const float position[3] = {row.position.x, row.position.y, row.position.z};
+        source->Set3DParameter(0, &row.relative);
+        source->Set3DParameter(1, &maximum);
+        source->Set3DParameter(7, position);
+        mDriver.SetDriverParameter(3, &row.spatialSwitch);
+        mDriver.SetDriverParameter(99, &row.spatialSwitch);
+        mDriver.SetDriverParameter(3, nullptr);
+        const std::vector<int16_t> data = Constant(kBlock * 2, 1, 1000);
+        source->QueueBuffer(data.data(), static_cast<int>(data.size() * 2));
+        Block();
+        EXPECT_EQ(source->IsSpatialised(), row.spatialised) << row.what;
+        if (row.spatialised) {
+            EXPECT_EQ(source->GetEarDelay(), row.delay) << row.what;
+            EXPECT_EQ(source->IsLeftEarDelayed(), row.leftDelayed) << row.what;
+        }
+        mDriver.DestroyDriverSource(source);
+        mSources.pop_back();
+    }
+    // Model 2 (the default) with reference 1 and maximum 11 at distance 10.
+    aulo::DriverCallbackSourceInterface* source = Source(1, 44100);
+    const float maximum = 11.0f;
+    const float position[3] = {0.0f, 0.0f, -10.0f};
+    source->Set3DParameter(1, &maximum);
+    source->Set3DParameter(7, position);
+    EXPECT_EQ(source->GetDistanceGain(), 1638);
+    const int32_t noModel = 0;
+    mDriver.SetDriverParameter(2, &noModel);
+    EXPECT_EQ(source->GetDistanceGain(), 1638) << "not before the next block";
+    Block();
+    EXPECT_EQ(source->GetDistanceGain(), 16384);
+}
+
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ReverbFixtures.h"
+#include "aulo/engine/BusRoutingChange.h"
+#include "aulo/engine/MiniAuxBus.h"
+#include "aulo/engine/MiniBusManager.h"
+#include "aulo/engine/MinibusDataGeneratorInterface.h"
 #include "aulo/engine/ReverbHQ.h"
 #include "aulo/engine/ReverbHQC.h"
 #include "aulo/io/FileSystemInterface.h"
@@ -162,31 +168,13 @@ TEST(ReverbTest, LoudBusesSaturateInsteadOfWrapping)
     }
 }
 
-class ReverbMeasureTest : public ::testing::Test {
-protected:
-    void TearDown() override { aulo::DestroyFileSystem(); }
-};
-
-// An impulse through the "Outside" preset with dry 0 and wet 1 (the game's
-// bus routing): nothing before the reflections delay, the first reflection
-// right after it, and an energy decay (Schroeder integral) that falls
-// steadily and reaches -60 dB within a factor of two of the decay time.
-TEST_F(ReverbMeasureTest, AnImpulseDecaysAsThePresetSays)
+// Checks the response to an impulse at frame 0 of `output` through a preset
+// with dry 0 and wet 1: nothing before the reflections delay, the first
+// reflection right after it, and an energy decay (Schroeder integral) that
+// falls steadily and reaches -60 dB within a factor of two of the decay time.
+void CheckImpulseResponse(const std::vector<int32_t>& output, const aulo::ReverbHQPreset& preset, const char* what)
 {
-    aulo::ReverbHQ reverb;
-    ASSERT_TRUE(reverb.Init(kRate, 2, 0));
-    ASSERT_TRUE(reverb.LoadBank((aulotest::BankFixtures() / "aulo_pack.fxb").c_str()));
-    aulo::ReverbHQPreset preset;
-    ASSERT_TRUE(reverb.GetCore()->GetBank().FindPreset("Outside", &preset));
-    preset.dryGain = 0.0f;
-    preset.wetGain = 1.0f;
-    ASSERT_TRUE(reverb.ApplyPreset(preset, 0.0f));
-
-    const int frames = int(kRate * 5);
-    std::vector<int32_t> input(2 * size_t(frames));
-    input[0] = input[1] = 1 << 24;
-    const std::vector<int32_t> output = RunBlocks(*reverb.GetCore(), input, 1024);
-
+    const int frames = int(output.size() / 2);
     const int reflections = int(preset.reflectionsDelay * kRate);
     int first = -1;
     for (int i = 0; i < frames && first < 0; ++i) {
@@ -222,11 +210,94 @@ TEST_F(ReverbMeasureTest, AnImpulseDecaysAsThePresetSays)
     }
     ASSERT_GT(t60, 0) << "the energy never fell 60 dB";
     const double measured = (t60 - reflections) / kRate;
-    std::printf("reverb \"Outside\": 60 dB decay in %.3f s, preset decay time %.3f s\n", measured,
+    std::printf("reverb \"Outside\" %s: 60 dB decay in %.3f s, preset decay time %.3f s\n", what, measured,
                 double(preset.decayTime));
-    RecordProperty("t60_seconds", std::to_string(measured));
+    ::testing::Test::RecordProperty("t60_seconds", std::to_string(measured));
     EXPECT_GT(measured, 0.5 * preset.decayTime);
     EXPECT_LT(measured, 2.0 * preset.decayTime);
+}
+
+// Adds one impulse to its bus at the start of its `at`-th block.
+class ImpulseGenerator : public aulo::MinibusDataGeneratorInterface {
+public:
+    explicit ImpulseGenerator(int at) : mAt(at) {}
+    void GetData(int32_t* buffer, int, int) override
+    {
+        if (mCalls++ == mAt) {
+            buffer[0] += 1 << 24;
+            buffer[1] += 1 << 24;
+        }
+    }
+
+private:
+    int mAt;
+    int mCalls = 0;
+};
+
+class ReverbMeasureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mReverb.LoadBank((aulotest::BankFixtures() / "aulo_pack.fxb").c_str()));
+        ASSERT_TRUE(mReverb.GetCore()->GetBank().FindPreset("Outside", &mPreset));
+        mPreset.dryGain = 0.0f;
+        mPreset.wetGain = 1.0f;
+    }
+    void TearDown() override
+    {
+        aulo::MiniBusManager::DestroyInstance();
+        aulo::DestroyFileSystem();
+    }
+
+    static constexpr int kFrames = int(kRate * 5);
+    aulo::ReverbHQ mReverb;
+    aulo::ReverbHQ mSecond;
+    aulo::ReverbHQPreset mPreset;
+};
+
+TEST_F(ReverbMeasureTest, AnImpulseDecaysAsThePresetSays)
+{
+    ASSERT_TRUE(mReverb.Init(kRate, 2, 0));
+    ASSERT_TRUE(mReverb.ApplyPreset(mPreset, 0.0f));
+    std::vector<int32_t> input(2 * size_t(kFrames));
+    input[0] = input[1] = 1 << 24;
+    CheckImpulseResponse(RunBlocks(*mReverb.GetCore(), input, 1024), mPreset, "alone");
+}
+
+// The game's set-up: the reverb is the effect of "AUX1" (and a second one of
+// "AUX2"), whose routing passes only the effect to the master mix.
+TEST_F(ReverbMeasureTest, AnImpulseThroughAux1DecaysAsThePresetSays)
+{
+    aulo::MiniBusManager* mixer = aulo::MiniBusManager::CreateInstance();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(mixer->SetBusDSP("AUX1", &mReverb));
+    ASSERT_TRUE(mixer->SetBusDSP("AUX2", &mSecond));
+    EXPECT_FLOAT_EQ(mReverb.GetSampleRate(), kRate);
+    EXPECT_FALSE(mixer->SetBusDSP("AUX2", &mReverb)) << "one effect runs on one bus";
+    ASSERT_TRUE(mReverb.ApplyPreset(mPreset, 0.0f));
+    aulo::BusRoutingChange change;
+    change.sourceBus = "AUX1";
+    change.mode = 2;
+    change.dry = 0.0f;
+    change.wet = 1.0f;
+    change.fadeSeconds = 0.0f;
+    mixer->ApplyRoutingChange(change);
+
+    constexpr int kBlock = 1024;
+    constexpr int kSettle = 2;  // blocks that let the routing settle first
+    ImpulseGenerator impulse(kSettle);
+    ASSERT_TRUE(mixer->AttachDataGeneratorToBus(aulo::MiniBusManager::kAux1, &impulse));
+    const int blocks = (kFrames + kBlock - 1) / kBlock + kSettle;
+    std::vector<int32_t> output(2 * size_t(blocks) * kBlock, 0);
+    for (size_t at = 0; at < output.size(); at += 2 * kBlock) {
+        mixer->Mix(output.data() + at, kBlock);
+    }
+    EXPECT_EQ(mixer->GetAuxBus(aulo::MiniBusManager::kAux1)->GetWetVolume(), 16384);
+    mixer->DetachDataGenerator(&impulse);
+    mixer->SetBusDSP("AUX1", nullptr);
+    mixer->SetBusDSP("AUX2", nullptr);
+    CheckImpulseResponse(std::vector<int32_t>(output.begin() + 2 * kSettle * kBlock, output.end()), mPreset,
+                         "through AUX1");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ int sAccumulatorFrames = 0;
 int32_t* sAccumulator = nullptr;
 int sWorkBufferBytes = 0;
 uint8_t* sWorkBuffer = nullptr;
+spatial::Environment sMixingEnvironment;
 
 }  // namespace
 
@@ -39,13 +40,13 @@ void DriverCallbackInterface::Init(const void*)
     MemoryImpl::Free(sWorkBuffer);
     sWorkBuffer = nullptr;
     sWorkBufferBytes = 0;
+    mEnvironment = spatial::Environment();
 }
 
-void DriverCallbackInterface::SetDriverParameter(int, const void*)
+void DriverCallbackInterface::SetDriverParameter(int type, const void* data)
 {
-    // The environment parameters belong to the spatialisation, which is not
-    // built yet: every type is ignored until then.
     ScopedLock lock(mMutex);
+    spatial::SetEnvironmentParameter(&mEnvironment, type, data);
 }
 
 void DriverCallbackInterface::ApplyBusRoutingChange(int flag, const BusRoutingChange& change)
@@ -94,6 +95,8 @@ void DriverCallbackInterface::FillBuffer(int16_t* out, int frames)
 
 void DriverCallbackInterface::_FillBuffer(int16_t* out, int frames)
 {
+    // Every source of the block sees the same listener and switches.
+    sMixingEnvironment = mEnvironment;
     if (frames > sAccumulatorFrames) {
         MemoryImpl::Free(sAccumulator);
         sAccumulator = static_cast<int32_t*>(AULO_ALLOC(static_cast<size_t>(frames) * 2 * sizeof(int32_t)));
@@ -145,6 +148,11 @@ uint8_t* DriverCallbackInterface::GetWorkBuffer(int bytes)
     sWorkBuffer = static_cast<uint8_t*>(AULO_ALLOC(static_cast<size_t>(bytes)));
     sWorkBufferBytes = sWorkBuffer ? bytes : 0;
     return sWorkBuffer;
+}
+
+const spatial::Environment& DriverCallbackInterface::GetMixingEnvironment()
+{
+    return sMixingEnvironment;
 }
 
 }  // namespace aulo

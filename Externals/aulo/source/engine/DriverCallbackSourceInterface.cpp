@@ -9,6 +9,7 @@
 #include "aulo/engine/DriverCallbackInterface.h"
 #include "aulo/engine/DriverSourceParam.h"
 #include "aulo/engine/MiniBusManager.h"
+#include "aulo/engine/Spatial3D.h"
 #include "aulo/engine/TrackParams.h"
 
 namespace aulo {
@@ -16,8 +17,6 @@ namespace aulo {
 namespace {
 
 constexpr int kUnity = 16384;
-// sqrt(0.5) in Q14: the constant-power factor of a centred source.
-constexpr int kCentredPan = 11585;
 
 int16_t SampleAt(const uint8_t* bytes, int index)
 {
@@ -251,9 +250,13 @@ float DriverCallbackSourceInterface::GetPitch()
     return static_cast<float>(mTargetPitch) / kUnity;
 }
 
-void DriverCallbackSourceInterface::Set3DParameter(int, const float*)
+void DriverCallbackSourceInterface::Set3DParameter(int type, const float* data)
 {
-    // The 3D values are kept by the spatialisation, which is not built yet.
+    if (mId == 0) {
+        return;
+    }
+    ScopedLock lock(mMutex);
+    spatial::SetSourceParameter(&m3D, type, data);
 }
 
 void DriverCallbackSourceInterface::SetBus(int flag, const char* name)
@@ -279,10 +282,60 @@ void DriverCallbackSourceInterface::ClearBuffers()
     mReadIndex = 0;
 }
 
-void DriverCallbackSourceInterface::GetPanGains(int* left, int* right) const
+int DriverCallbackSourceInterface::GetDistanceGain()
 {
-    *left = kCentredPan;
-    *right = kCentredPan;
+    ScopedLock lock(mMutex);
+    const spatial::Environment& environment = DriverCallbackInterface::GetMixingEnvironment();
+    return spatial::DistanceGain(environment.distanceModel, m3D, environment.listener,
+                                 mChannels == 1 ? environment.rolloffScale : 1.0f);
+}
+
+int DriverCallbackSourceInterface::GetConeGain()
+{
+    ScopedLock lock(mMutex);
+    return spatial::ConeGain(m3D, DriverCallbackInterface::GetMixingEnvironment().listener);
+}
+
+float DriverCallbackSourceInterface::GetDopplerFactor()
+{
+    ScopedLock lock(mMutex);
+    const spatial::Environment& environment = DriverCallbackInterface::GetMixingEnvironment();
+    return spatial::DopplerFactor(m3D, environment.listener, environment.dopplerFactor, environment.speedOfSound);
+}
+
+void DriverCallbackSourceInterface::GetPanGains(int* left, int* right)
+{
+    ScopedLock lock(mMutex);
+    const spatial::Gains gains = spatial::PanGains(m3D, DriverCallbackInterface::GetMixingEnvironment().listener);
+    *left = gains.left;
+    *right = gains.right;
+}
+
+spatial::Vec3 DriverCallbackSourceInterface::GetListenerDirection()
+{
+    ScopedLock lock(mMutex);
+    return spatial::ListenerDirection(m3D, DriverCallbackInterface::GetMixingEnvironment().listener);
+}
+
+bool DriverCallbackSourceInterface::IsSpatialised()
+{
+    ScopedLock lock(mMutex);
+    return mChannels == 1 && mSpatialisationPermitted &&
+           spatial::TakesSpatialPath(DriverCallbackInterface::GetMixingEnvironment().spatialSwitch != 0, m3D);
+}
+
+void DriverCallbackSourceInterface::PrepareEars(int distanceGain, int gain, int* targetLeft, int* targetRight)
+{
+    const spatial::Environment& environment = DriverCallbackInterface::GetMixingEnvironment();
+    const auto rate = static_cast<float>(DriverCallbackInterface::GetMixRate());
+    const spatial::Vec3 direction = GetListenerDirection();
+    const spatial::Gains gains = spatial::SpatialGains(gain, direction.x, environment.ear);
+    *targetLeft = gains.left;
+    *targetRight = gains.right;
+    const spatial::InterauralDelay delay = spatial::EarDelay(direction, rate, environment.ear);
+    mDelayRead = (mDelayWrite - delay.samples) & (kDelayLineLength - 1);
+    mDelayedLeft = delay.leftDelayed;
+    spatial::DesignEarStages(direction, distanceGain, rate, environment.ear, mEarStages);
 }
 
 void DriverCallbackSourceInterface::GetData(int32_t* buffer, int frames, int)
@@ -394,19 +447,27 @@ void DriverCallbackSourceInterface::Mix(int32_t* accumulator, int frames)
     }
     int targetLeft = mGain;
     int targetRight = mGain;
+    const bool spatialised = IsSpatialised();
     if (mChannels == 1) {
+        const int distanceGain = GetDistanceGain();
         const int gain = static_cast<int>(
-            (static_cast<int64_t>((static_cast<int64_t>(GetDistanceGain()) * mGain) >> 14) * GetConeGain()) >> 14);
-        int panLeft;
-        int panRight;
-        GetPanGains(&panLeft, &panRight);
-        targetLeft = (gain * panLeft) >> 14;
-        targetRight = (gain * panRight) >> 14;
+            (static_cast<int64_t>((static_cast<int64_t>(distanceGain) * mGain) >> 14) * GetConeGain()) >> 14);
+        if (spatialised) {
+            PrepareEars(distanceGain, gain, &targetLeft, &targetRight);
+        } else {
+            int panLeft;
+            int panRight;
+            GetPanGains(&panLeft, &panRight);
+            targetLeft = (gain * panLeft) >> 14;
+            targetRight = (gain * panRight) >> 14;
+        }
     }
-    if (mStep == kUnity) {
+    // The spatialised path always reads through the work buffer, whatever
+    // the step.
+    if (mStep == kUnity && !spatialised) {
         MixDirect(accumulator, frames, targetLeft, targetRight);
     } else {
-        MixResampled(accumulator, frames, targetLeft, targetRight);
+        MixResampled(accumulator, frames, targetLeft, targetRight, spatialised);
     }
 }
 
@@ -457,7 +518,8 @@ void DriverCallbackSourceInterface::MixDirect(int32_t* accumulator, int frames, 
     EndRamp(ramp);
 }
 
-void DriverCallbackSourceInterface::MixResampled(int32_t* accumulator, int frames, int targetLeft, int targetRight)
+void DriverCallbackSourceInterface::MixResampled(int32_t* accumulator, int frames, int targetLeft, int targetRight,
+                                                 bool spatialised)
 {
     const int64_t advance = static_cast<int64_t>(frames) * mStep;
     const int needed = static_cast<int>(advance >> 14) + 3;
@@ -484,6 +546,17 @@ void DriverCallbackSourceInterface::MixResampled(int32_t* accumulator, int frame
         EndRamp(ramp);
         return;
     }
+    // The ear stages run in fixed point for the block: cue stages take the
+    // full-scale sample and give a quarter-scale one, which the band-pass
+    // stages keep; hence the shift by 12 instead of 14 below.
+    using Stage = BiquadFilter::Stage;
+    constexpr Stage kStageKinds[4] = {Stage::kCue, Stage::kCue, Stage::kBandPass, Stage::kBandPass};
+    BiquadFilter::Fixed ears[4];
+    if (spatialised) {
+        for (int k = 0; k < 4; ++k) {
+            ears[k] = mEarStages[k].Begin(kStageKinds[k]);
+        }
+    }
     const int lastFrame = copiedFrames - 1;
     for (int i = 0; i < produced; ++i) {
         const int64_t position = fraction + static_cast<int64_t>(i) * mStep;
@@ -500,14 +573,30 @@ void DriverCallbackSourceInterface::MixResampled(int32_t* accumulator, int frame
         if (mono) {
             const int s0 = SampleAt(work, index);
             const int sample = s0 + (((SampleAt(work, next) - s0) * weight) >> 14);
-            out[0] += (ramp.left * sample) >> 14;
-            out[1] += (ramp.right * sample) >> 14;
+            if (spatialised) {
+                mDelayLine[mDelayWrite] = static_cast<int16_t>(sample);
+                mDelayWrite = (mDelayWrite + 1) & (kDelayLineLength - 1);
+                const int delayed = mDelayLine[mDelayRead];
+                mDelayRead = (mDelayRead + 1) & (kDelayLineLength - 1);
+                const int left = ears[2].Step(ears[0].Step(mDelayedLeft ? delayed : sample));
+                const int right = ears[3].Step(ears[1].Step(mDelayedLeft ? sample : delayed));
+                out[0] += static_cast<int32_t>((static_cast<int64_t>(ramp.left) * left) >> 12);
+                out[1] += static_cast<int32_t>((static_cast<int64_t>(ramp.right) * right) >> 12);
+            } else {
+                out[0] += (ramp.left * sample) >> 14;
+                out[1] += (ramp.right * sample) >> 14;
+            }
         } else {
             for (int channel = 0; channel < 2; ++channel) {
                 const int s0 = SampleAt(work, 2 * index + channel);
                 const int sample = s0 + (((SampleAt(work, 2 * next + channel) - s0) * weight) >> 14);
                 out[channel] += (ramp.left * sample) >> 14;
             }
+        }
+    }
+    if (spatialised) {
+        for (int k = 0; k < 4; ++k) {
+            mEarStages[k].End(ears[k], kStageKinds[k]);
         }
     }
     EndRamp(ramp);

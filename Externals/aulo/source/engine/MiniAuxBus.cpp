@@ -45,12 +45,11 @@ void AddScaled(const int32_t* from, int32_t* to, int samples, int volume)
 
 }  // namespace
 
-float MiniAuxBus::Fade::Value() const
+LinearFade MiniAuxBus::StillAt(float value)
 {
-    if (elapsed >= duration) {
-        return target;
-    }
-    return duration > 0.0f ? start + elapsed * (target - start) / duration : start;
+    LinearFade fade;
+    fade.Set(value);
+    return fade;
 }
 
 MiniAuxBus::MiniAuxBus() = default;
@@ -79,27 +78,22 @@ CustomDSP* MiniAuxBus::GetDSP()
 void MiniAuxBus::SetVolume(int which, float target, float seconds)
 {
     ScopedLock lock(mMutex);
-    Fade* fade = which == kDryVolume ? &mDryFade : which == kWetVolume ? &mWetFade : nullptr;
+    LinearFade* fade = which == kDryVolume ? &mDryFade : which == kWetVolume ? &mWetFade : nullptr;
     if (!fade) {
         return;
     }
-    const float current = fade->Value();
-    *fade = Fade{current, target, 0.0f, seconds, false};
+    fade->Start(fade->GetValue(), target, seconds);
 }
 
 void MiniAuxBus::Update(float seconds)
 {
     ScopedLock lock(mMutex);
     for (auto [fade, volume] : {std::pair{&mDryFade, &mDryVolume}, std::pair{&mWetFade, &mWetVolume}}) {
-        if (fade->finished) {
+        if (fade->IsFinished()) {
             continue;
         }
-        if (fade->duration > fade->elapsed) {
-            fade->elapsed += seconds;
-        } else {
-            fade->finished = true;
-        }
-        *volume = static_cast<int>(fade->Value() * 16384.0f);
+        fade->Advance(seconds);
+        *volume = static_cast<int>(fade->GetValue() * 16384.0f);
     }
 }
 

@@ -23,6 +23,7 @@ void ReverbHQ::Process(const int32_t* input, int32_t* output, int frames)
 
 bool ReverbHQ::Init(float sampleRate, int channels, int flag)
 {
+    CustomDSP::Init(sampleRate, channels, flag);
     return mCore && mCore->Init(sampleRate, channels, flag);
 }
 

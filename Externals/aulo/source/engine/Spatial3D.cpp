@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "aulo/engine/BiquadFilter.h"
 
@@ -63,7 +64,87 @@ double Soft(double v)
     return 1.5 * t - 0.5 * t * t * t;
 }
 
+Vec3 ReadVec3(const float* data)
+{
+    return {data[0], data[1], data[2]};
+}
+
 }  // namespace
+
+bool SetEnvironmentParameter(Environment* environment, int type, const void* data)
+{
+    if (!environment || !data) {
+        return false;
+    }
+    const auto* floats = static_cast<const float*>(data);
+    // Parameters 7 to 23 are the ear parameters, in declaration order.
+    float* const ear[] = {
+        &environment->ear.panSpread,       &environment->ear.delayBehindMs,   &environment->ear.delayFrontMs,
+        &environment->ear.cueGainDb,       &environment->ear.cueGainBackSide, &environment->ear.cueGainBack,
+        &environment->ear.cueGainNear,     &environment->ear.cueOctaves,      &environment->ear.cueOctavesBackSide,
+        &environment->ear.cueOctavesBack,  &environment->ear.cueOctavesNear,  &environment->ear.bandOctavesFar,
+        &environment->ear.bandOctavesNear, &environment->ear.bandExponent,    &environment->ear.bandFrontSide,
+        &environment->ear.bandBack,        &environment->ear.bandCentreHz};
+    switch (type) {
+    case 0:
+        environment->dopplerFactor = floats[0];
+        return true;
+    case 1:
+        environment->speedOfSound = floats[0];
+        return true;
+    case 2:
+    case 3: {
+        int32_t value;
+        std::memcpy(&value, data, sizeof(value));
+        (type == 2 ? environment->distanceModel : environment->spatialSwitch) = value;
+        return true;
+    }
+    case 4:
+        environment->listener.position = ReadVec3(floats);
+        return true;
+    case 5:
+        environment->listener.velocity = ReadVec3(floats);
+        return true;
+    case 6:
+        environment->listener.forward = ReadVec3(floats);
+        environment->listener.up = ReadVec3(floats + 3);
+        return true;
+    case 24:
+        environment->rolloffScale = floats[0];
+        return true;
+    default:
+        if (type >= 7 && type <= 23) {
+            *ear[type - 7] = floats[0];
+            return true;
+        }
+        return false;
+    }
+}
+
+bool SetSourceParameter(Source* source, int type, const float* data)
+{
+    if (!source || !data) {
+        return false;
+    }
+    float* const scalars[] = {nullptr,
+                              &source->maxDistance,
+                              &source->referenceDistance,
+                              &source->rolloff,
+                              &source->innerConeDegrees,
+                              &source->outerConeDegrees,
+                              &source->outerConeGain};
+    Vec3* const vectors[] = {&source->position, &source->velocity, &source->direction};
+    if (type == 0) {
+        source->relative = data[0] != 0.0f;
+    } else if (type >= 1 && type <= 6) {
+        *scalars[type] = data[0];
+    } else if (type >= 7 && type <= 9) {
+        *vectors[type - 7] = ReadVec3(data);
+    } else {
+        return false;
+    }
+    return true;
+}
 
 Vec3 ListenerDirection(const Source& source, const Listener& listener)
 {

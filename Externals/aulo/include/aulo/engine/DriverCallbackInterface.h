@@ -5,6 +5,7 @@
 
 #include "aulo/core/Mutex.h"
 #include "aulo/engine/DriverInterface.h"
+#include "aulo/engine/Spatial3D.h"
 
 namespace aulo {
 
@@ -22,8 +23,11 @@ public:
     DriverCallbackInterface(const DriverCallbackInterface&) = delete;
     DriverCallbackInterface& operator=(const DriverCallbackInterface&) = delete;
 
-    // Forgets the work buffer's size (its block stays until it grows).
+    // Forgets the work buffer's size (its block stays until it grows) and
+    // puts the environment back to its defaults.
     void Init(const void* param) override;
+    // Stores environment parameter `type` (see spatial::Environment); the
+    // mixer sees it from the next block on.
     void SetDriverParameter(int type, const void* data) override;
     void ApplyBusRoutingChange(int flag, const BusRoutingChange& change) override;
     DriverSourceInterface* CreateDriverSource() override;
@@ -44,6 +48,9 @@ public:
     // The work buffer of at least `bytes`, or null with a capacity of 0 when
     // it cannot grow. Only valid inside FillBuffer.
     static uint8_t* GetWorkBuffer(int bytes);
+    // The environment as it was at the start of the block being mixed (the
+    // defaults before the first block). Only read inside FillBuffer.
+    static const spatial::Environment& GetMixingEnvironment();
 
 protected:
     void _FillBuffer(int16_t* out, int frames);
@@ -51,6 +58,7 @@ protected:
     Mutex mMutex;
     std::atomic<bool> mInitialized{false};
     int mNextSourceId = 1;
+    spatial::Environment mEnvironment;
 };
 
 }  // namespace aulo

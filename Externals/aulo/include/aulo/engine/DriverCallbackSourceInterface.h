@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "aulo/core/Mutex.h"
+#include "aulo/engine/BiquadFilter.h"
 #include "aulo/engine/DriverSourceInterface.h"
 #include "aulo/engine/MinibusDataGeneratorInterface.h"
+#include "aulo/engine/Spatial3D.h"
 
 namespace aulo {
 
@@ -14,6 +16,12 @@ struct DriverBuffer;
 // GetData, which mixes the next frames of the ring into the bus buffer:
 // resampled by linear interpolation, with 3 ms gain ramps and a fade at the
 // end of the data. Gains, pitches and steps are Q14 (16384 = 1.0).
+//
+// A mono source is placed in 3D by its own parameters (Set3DParameter) and
+// the driver's environment of the block: distance, cone and Doppler always;
+// then either a constant-power pan or, with the spatialisation switch on, the
+// spatialised path (an interaural delay line and four fixed-point biquads
+// per source, whose state carries over from block to block).
 class DriverCallbackSourceInterface : public DriverSourceInterface, public MinibusDataGeneratorInterface {
 public:
     explicit DriverCallbackSourceInterface(int id);
@@ -48,13 +56,20 @@ public:
     // mixer's, which the source already knows).
     void GetData(int32_t* buffer, int frames, int sampleRate) override;
 
-    // The 3D values of a mono source. Until spatialisation exists they
-    // answer what its defaults give: full gains, a centred constant-power
-    // pan and no Doppler shift.
-    int GetDistanceGain() const { return 16384; }
-    int GetConeGain() const { return 16384; }
-    float GetDopplerFactor() const { return 1.0f; }
-    void GetPanGains(int* left, int* right) const;
+    // The 3D values of a mono source against the block's environment
+    // (DriverCallbackInterface::GetMixingEnvironment), under the source's
+    // mutex: Q14 gains, a pitch factor and the listener-space direction.
+    int GetDistanceGain();
+    int GetConeGain();
+    float GetDopplerFactor();
+    void GetPanGains(int* left, int* right);
+    spatial::Vec3 GetListenerDirection();
+    // Whether the next mono block takes the spatialised path.
+    bool IsSpatialised();
+    // The ear that lags, and by how many samples, after the last
+    // spatialised block (for tests).
+    bool IsLeftEarDelayed() const { return mDelayedLeft; }
+    int GetEarDelay() const { return (mDelayWrite - mDelayRead) & (kDelayLineLength - 1); }
 
     int GetId() const { return mId; }
     int GetStep() const { return mStep; }
@@ -73,7 +88,10 @@ private:
     Ramp StartRamp(int frames, int available, int targetLeft, int targetRight, bool twoGains);
     void EndRamp(const Ramp& ramp);
     void MixDirect(int32_t* accumulator, int frames, int targetLeft, int targetRight);
-    void MixResampled(int32_t* accumulator, int frames, int targetLeft, int targetRight);
+    void MixResampled(int32_t* accumulator, int frames, int targetLeft, int targetRight, bool spatialised);
+    void PrepareEars(int distanceGain, int gain, int* targetLeft, int* targetRight);
+
+    static constexpr int kDelayLineLength = 128;
 
     Mutex mMutex;
     int mUpdateInterval = 245;
@@ -103,6 +121,13 @@ private:
     DriverBuffer* mRing = nullptr;
     int mRingSize = 0;
     bool mSpatialisationPermitted = true;
+    spatial::Source m3D;
+    // Left cue, right cue, left band-pass, right band-pass.
+    BiquadFilter mEarStages[4];
+    bool mDelayedLeft = false;
+    int16_t mDelayLine[kDelayLineLength] = {};
+    int mDelayWrite = 0;
+    int mDelayRead = kDelayLineLength / 2;
     int mLastGatherRequest = 0;
 };
 

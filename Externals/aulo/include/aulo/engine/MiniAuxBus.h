@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "aulo/core/Mutex.h"
+#include "aulo/engine/LinearFade.h"
 
 namespace aulo {
 
@@ -43,22 +44,14 @@ public:
     static void FreeSharedBuffers();
 
 private:
-    // A linear fade of a volume; kept here until the engine's shared fade
-    // exists.
-    struct Fade {
-        float start = 0.0f;
-        float target = 0.0f;
-        float elapsed = 0.0f;
-        float duration = 0.0f;
-        bool finished = false;
-
-        float Value() const;
-    };
+    static LinearFade StillAt(float value);
 
     int mDryVolume = 16384;
     int mWetVolume = 0;
-    Fade mDryFade{1.0f, 1.0f, 0.0f, 0.0f, false};
-    Fade mWetFade;
+    // Both fades start "running" so that the first Update settles the
+    // volumes at their values (full dry, no wet).
+    LinearFade mDryFade = StillAt(1.0f);
+    LinearFade mWetFade = StillAt(0.0f);
     Mutex mMutex;
     CustomDSP* mEffect = nullptr;
     bool mEffectEnabled = false;

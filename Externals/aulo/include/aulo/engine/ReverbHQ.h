@@ -2,29 +2,29 @@
 
 #include <cstdint>
 
+#include "aulo/engine/CustomDSP.h"
+
 namespace aulo {
 
 class ReverbHQC;
 struct ReverbHQPreset;
 
-// The reverb a bus effect slot holds: a thin owner of its processing core
+// The reverb a bus effect slot holds ("AUX1" or "AUX2" through
+// MiniBusManager::SetBusDSP): a thin owner of its processing core
 // (ReverbHQC), which it forwards to. If the core could not be made, the
 // reverb does nothing and every query answers false.
-//
-// Its operations are those of a bus effect (Init, Process, Release,
-// IsActive), so the mixer can drive it through its effect interface.
-class ReverbHQ {
+class ReverbHQ : public CustomDSP {
 public:
     ReverbHQ();
-    virtual ~ReverbHQ();
+    ~ReverbHQ() override;
     ReverbHQ(const ReverbHQ&) = delete;
     ReverbHQ& operator=(const ReverbHQ&) = delete;
 
     // Interleaved stereo 32-bit blocks; see ReverbHQC::Process.
-    virtual void Process(const int32_t* input, int32_t* output, int frames);
-    virtual bool Init(float sampleRate, int channels, int flag);
-    virtual void Release() {}
-    virtual bool IsActive(int flag);
+    void Process(const int32_t* input, int32_t* output, int frames) override;
+    // Keeps the rate as every effect does, then initialises the core.
+    bool Init(float sampleRate, int channels, int flag) override;
+    bool IsActive(int flag) override;
 
     // Replaces the preset bank with the ".fxb" file `fileName`.
     bool LoadBank(const char* fileName);

@@ -61,6 +61,27 @@ struct EarParameters {
     float bandCentreHz = 1500.0f;     // 23
 };
 
+// The driver's environment (parameters 0 to 24). The mixer reads a copy
+// taken at the start of every block.
+struct Environment {
+    float dopplerFactor = 1.0f;   // 0
+    float speedOfSound = 343.3f;  // 1
+    int32_t distanceModel = 2;    // 2
+    int32_t spatialSwitch = 0;    // 3
+    Listener listener;            // 4 position, 5 velocity, 6 forward and up
+    EarParameters ear;            // 7 to 23
+    float rolloffScale = 1.0f;    // 24
+};
+
+// Stores environment parameter `type`: 0, 1 and 7 to 24 read one float, 2
+// and 3 one int32, 4 and 5 three floats, 6 six floats. Other types and null
+// data are ignored; false then.
+bool SetEnvironmentParameter(Environment* environment, int type, const void* data);
+// Stores 3D parameter `type` of a source: 0 (relative when not 0) to 6 read
+// one float, 7 position, 8 velocity and 9 direction three. Other types and
+// null data are ignored; false then.
+bool SetSourceParameter(Source* source, int type, const float* data);
+
 enum DistanceModel { kNoModel = 0, kInverseClamped = 1, kLinearClamped = 2, kExponentialClamped = 3 };
 
 struct Gains {
