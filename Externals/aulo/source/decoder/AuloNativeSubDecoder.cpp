@@ -277,19 +277,28 @@ int32_t AuloNativeSubDecoder::SeekTarget(int32_t frame, int slot) const
     return frame;
 }
 
-int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
+int32_t AuloNativeSubDecoder::BeginBlock(int32_t bytes)
 {
     const int32_t frameBytes = FrameBytes();
-    if (!buffer || frameBytes < 1 || bytes < frameBytes) {
+    if (frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
     bytes -= bytes % frameBytes;
-    const int32_t frames = bytes / frameBytes;
-    SegmentSlot& c = mSlots[kSlotC];
-    if (mTriggerPosition >= 0 && int64_t{mTriggerPosition} <= int64_t{c.position} + frames) {
+    const SegmentSlot& c = mSlots[kSlotC];
+    if (mTriggerPosition >= 0 && int64_t{mTriggerPosition} <= int64_t{c.position} + bytes / frameBytes) {
         mStartOffset = mTriggerPosition - c.position;
         AdvanceSegment();
     }
+    return bytes;
+}
+
+int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
+{
+    bytes = buffer ? BeginBlock(bytes) : 0;
+    if (bytes == 0) {
+        return 0;
+    }
+    const SegmentSlot& c = mSlots[kSlotC];
     int32_t produced = 0;
     if (mActiveSlots > 1 || (mActiveSlots == 1 && c.fadeRemaining > 0)) {
         produced = MixMultipleSegments(buffer, bytes);
@@ -401,17 +410,11 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
 
 int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
 {
-    const int32_t frameBytes = FrameBytes();
-    if (frameBytes < 1 || bytes < frameBytes) {
+    bytes = BeginBlock(bytes);
+    if (bytes == 0) {
         return 0;
     }
-    bytes -= bytes % frameBytes;
-    const int32_t frames = bytes / frameBytes;
-    SegmentSlot& c = mSlots[kSlotC];
-    if (mTriggerPosition >= 0 && int64_t{mTriggerPosition} <= int64_t{c.position} + frames) {
-        mStartOffset = mTriggerPosition - c.position;
-        AdvanceSegment();
-    }
+    const SegmentSlot& c = mSlots[kSlotC];
     int32_t skipped = 0;
     if (mActiveSlots > 1 || (mActiveSlots == 1 && c.fadeRemaining > 0)) {
         skipped = SkipMultipleSegments(bytes);

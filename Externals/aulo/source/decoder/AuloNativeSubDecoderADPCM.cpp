@@ -91,15 +91,25 @@ int32_t AuloNativeSubDecoderADPCM::CutToSegment(const SegmentSlot& s, int32_t fr
     return frames;
 }
 
-void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
+AuloNativeSubDecoderADPCM::BlockBuffer* AuloNativeSubDecoderADPCM::EmptySlotBuffer(int slot)
 {
-    SegmentSlot& s = mSlots[slot];
+    const SegmentSlot& s = mSlots[slot];
     if (s.blockBuffer < 0 || !ValidSegment(s.segment) || mSamplesPerBlock < 1) {
-        return;
+        return nullptr;
     }
     BlockBuffer& buffer = mBuffers[s.blockBuffer];
     buffer.frames = 0;
     buffer.taken = 0;
+    return &buffer;
+}
+
+void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
+{
+    BlockBuffer* buffer = EmptySlotBuffer(slot);
+    if (!buffer) {
+        return;
+    }
+    SegmentSlot& s = mSlots[slot];
     s.resync = 0;
     int64_t offset = 0;
     int64_t firstFrame = 0;
@@ -112,27 +122,25 @@ void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
         return;
     }
     const int32_t got = mStream->Read(mRaw, want);
-    buffer.frames = CutToSegment(s, got > 0 ? DecodeBlock(mRaw, got, buffer.samples) : 0, firstFrame);
-    buffer.taken = static_cast<int32_t>(s.position - firstFrame);
+    buffer->frames = CutToSegment(s, got > 0 ? DecodeBlock(mRaw, got, buffer->samples) : 0, firstFrame);
+    buffer->taken = static_cast<int32_t>(s.position - firstFrame);
 }
 
 void AuloNativeSubDecoderADPCM::ResyncSlotPosition(int slot)
 {
-    SegmentSlot& s = mSlots[slot];
-    if (s.blockBuffer < 0 || !ValidSegment(s.segment) || mSamplesPerBlock < 1) {
+    BlockBuffer* buffer = EmptySlotBuffer(slot);
+    if (!buffer) {
         return;
     }
-    BlockBuffer& buffer = mBuffers[s.blockBuffer];
-    buffer.frames = 0;
-    buffer.taken = 0;
+    SegmentSlot& s = mSlots[slot];
     // The samples in the buffer belong to another block now.
     s.resync = 1;
     int64_t offset = 0;
     int64_t firstFrame = 0;
     int32_t bytes = 0;
     if (LocateBlock(s, offset, bytes, firstFrame)) {
-        buffer.frames = CutToSegment(s, BlockFrames(bytes), firstFrame);
-        buffer.taken = static_cast<int32_t>(s.position - firstFrame);
+        buffer->frames = CutToSegment(s, BlockFrames(bytes), firstFrame);
+        buffer->taken = static_cast<int32_t>(s.position - firstFrame);
     }
 }
 

@@ -105,6 +105,9 @@ protected:
     // Starts the next segment of the playlist in slot C when its last pass
     // ended; native playback fills this in.
     virtual void AdvanceSegment() {}
+    // The bytes of whole frames in a Decode or Skip of `bytes` (0 when not one
+    // frame), after handing over to the next segment when its trigger falls in the block.
+    int32_t BeginBlock(int32_t bytes);
     int32_t MixMultipleSegments(void* buffer, int32_t bytes);
     // Adds `bytes` of a slot's decoded frames to the mix buffer through its
     // fade delay and fade, then moves the fade on.

@@ -56,6 +56,9 @@ private:
     // position lies past the segment's bytes.
     bool LocateBlock(const SegmentSlot& s, int64_t& offset, int32_t& bytes, int64_t& firstFrame) const;
     int32_t CutToSegment(const SegmentSlot& s, int32_t frames, int64_t firstFrame) const;
+    // The slot's block buffer, emptied for a resync; null when the slot holds
+    // none or plays no segment.
+    BlockBuffer* EmptySlotBuffer(int slot);
 
     BlockBuffer mBuffers[kBlockBuffers];
     uint8_t* mRaw = nullptr;
