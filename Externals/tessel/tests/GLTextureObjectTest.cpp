@@ -23,7 +23,7 @@ using GLTexture = video::CCommonGLDriver::CTexture;
 
 constexpr const char* kExtensions =
     "GL_ARB_depth_texture GL_ARB_texture_non_power_of_two GL_ARB_framebuffer_object GL_ARB_texture_storage "
-    "GL_EXT_texture3D GL_EXT_texture_filter_anisotropic ";
+    "GL_EXT_texture3D GL_EXT_texture_filter_anisotropic GL_EXT_texture_compression_s3tc ";
 
 // A loader thread marks itself as one without a GL context.
 thread_local bool t_withoutContext = false;
@@ -41,12 +41,12 @@ protected:
         driver = nullptr;
         GLStub::get().reset();
     }
-    void startDriver(const std::string& extensions)
+    void startDriver(const std::string& extensions, const char* version = "4.5 (Compatibility Profile) Mesa 22.3.6")
     {
         driver = nullptr;
         GLStub::get().reset();
         GLStub& stub = GLStub::get();
-        stub.strings[video::gl::VERSION] = "4.5 (Compatibility Profile) Mesa 22.3.6";
+        stub.strings[video::gl::VERSION] = version;
         stub.strings[video::gl::SHADING_LANGUAGE_VERSION] = "4.50";
         stub.strings[video::gl::EXTENSIONS] = extensions;
         stub.strings[video::gl::RENDERER] = "llvmpipe";
@@ -195,6 +195,38 @@ TEST_F(GLTextureObjectTest, MipmappedStorageTakesEveryLevelAndTheLinearFilterCom
     const video::SGLFormatRecord& record = driver->getFormatRecord(video::EPF_A8R8G8B8);
     EXPECT_EQ(calls(), std::vector<std::string>{"glTexSubImage2D(3553,2,0,0,2,2," + std::to_string(record.Format) +
                                                 "," + std::to_string(record.Type) + ",p)"});
+}
+
+TEST_F(GLTextureObjectTest, ACompressedNPOTLevelIsResentWholeOnlyWithoutImmutableStorage)
+{
+    struct SCase {
+        const char* extensions;
+        const char* version;
+        const char* resend;
+    };
+    const std::string withoutStorage =
+        "GL_ARB_texture_non_power_of_two GL_ARB_framebuffer_object "
+        "GL_EXT_texture_compression_s3tc";
+    const SCase cases[] = {
+        // A second glTexStorage on an immutable texture would fail it.
+        {kExtensions, "4.5", "glCompressedTexSubImage2D(3553,1,"},
+        {withoutStorage.c_str(), "3.0", "glCompressedTexImage2D(3553,1,"},
+    };
+    for (const SCase& c : cases) {
+        startDriver(c.extensions, c.version);
+        boost::intrusive_ptr<GLTexture> texture =
+            make(desc2D(12, 8, tessel::video::EPF_COMPRESSED_RGB_S3TC_DXT1, true));
+        ASSERT_TRUE(texture) << c.extensions;
+        ASSERT_GT(texture->getLevelCount(), 1) << c.extensions;
+        texture->bind(0, 0);
+        GLStub::get().calls.clear();
+        texture->markLevelDirty(1, false);
+        texture->bind(0, 0);
+        EXPECT_EQ(count("glTexStorage2D("), 0u) << c.extensions;
+        EXPECT_EQ(count(c.resend), 1u) << c.extensions;
+        EXPECT_TRUE(texture->getFlags() & video::ITexture::EF_BOUND) << c.extensions;
+        EXPECT_FALSE(texture->getFlags() & video::ITexture::EF_BIND_FAILED) << c.extensions;
+    }
 }
 
 TEST_F(GLTextureObjectTest, UnpackAlignmentChangesOnlyWhenAPitchNeedsIt)

@@ -260,13 +260,15 @@ bool CCommonGLDriver::CTexture::upload(bool fullUpload)
     const u32 faces = getFaceCount();
     checkGLError(g);
     // Compressed levels of a size GL cannot split into blocks are always
-    // sent whole.
-    if (compressed && !fullUpload && !level0Only &&
+    // sent whole; immutable storage takes no second allocation, so there
+    // they stay sub-image uploads.
+    const bool storage = d.hasExtension(EGLE_TEXTURE_STORAGE_AVAILABLE) && type <= ETT_CUBE_MAP;
+    if (compressed && !fullUpload && !level0Only && !storage &&
         !(isPowerOfTwoSize(width) && isPowerOfTwoSize(height) && isPowerOfTwoSize(depth))) {
         fullUpload = true;
     }
     const u32 target = glTarget(type);
-    if (fullUpload && d.hasExtension(EGLE_TEXTURE_STORAGE_AVAILABLE) && type <= ETT_CUBE_MAP) {
+    if (fullUpload && storage) {
         const gl::GLenum sized = record.StorageInternalFormat;
         if (type == ETT_1D) {
             gl::call(g.glTexStorage1D, target, levelCount, sized, width);
