@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "GLRecordingDispatch.h"
+#include "tessel/video/EVertexAttribute.h"
+#include "tessel/video/IRenderTarget.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 
@@ -166,6 +168,36 @@ TEST_F(GLEngineMatricesDriverTest, TwoDModeRestoresTransformsAndTheBatchingOptio
         expectMatrix(driver->getTransform(video::ETS_VIEW), view, "view back");
         expectMatrix(driver->getEngineMatrix(80), world, "model back");
     }
+}
+
+TEST_F(GLEngineMatricesDriverTest, QuantisedPositionsFoldIntoTheModelMatrixUntilTheEnd)
+{
+    driver->setTransform(video::ETS_WORLD, matrix4());
+    driver->beginPositionDecode(tessel::core::vector3df(2, 2, 2), tessel::core::vector3df(1, 0, 0));
+    expectMatrix(driver->getEngineMatrix(80), translation(1, 0, 0) * scale(2, 2, 2), "decoding");
+    expectMatrix(driver->getEngineMatrix(84), scale(0.5f, 0.5f, 0.5f) * translation(-1, 0, 0), "decoding inverse");
+    driver->endPositionDecode();
+    expectMatrix(driver->getEngineMatrix(80), matrix4(), "after");
+    expectMatrix(driver->getEngineMatrix(84), matrix4(), "inverse after");
+}
+
+TEST_F(GLEngineMatricesDriverTest, AViewportOfAnotherSizeRebuildsThe2DProjection)
+{
+    driver->begin2DMode();
+    driver->getCurrentRenderTarget()->setViewport(tessel::core::recti(0, 0, 32, 32));
+    EXPECT_FLOAT_EQ(driver->getTransform(video::ETS_PROJECTION)[0], 2.0f / 32);
+    driver->end2DMode();
+}
+
+TEST(GLEngineValuesTest, NormalisationFactorsByComponentType)
+{
+    using video::CProgrammableGLDriver;
+    EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_BYTE), 1.0f / 127);
+    EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_UNSIGNED_BYTE), 1.0f / 255);
+    EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_UNSIGNED_SHORT), 1.0f / 65535);
+    EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_INT), 1.0f / 2147483648.0f);
+    EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_FLOAT), 1.0f);
+    EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_NONE), 1.0f);
 }
 
 TEST(GLEngineValuesTest, ImageCoordinatesCameraPlanesAndTime)

@@ -43,6 +43,14 @@ public:
     // The orthographic projection of the viewport, shifted three eighths of
     // a pixel so that texel centres fall on pixel centres.
     void rebuild2DProjection();
+    // Quantised positions: the model matrix takes the decode of the
+    // position stream (scale, then offset) while a pass's values are sent;
+    // the end puts the world transform back.
+    void beginPositionDecode(const core::vector3df& scale, const core::vector3df& offset);
+    void endPositionDecode();
+    // The factor that maps integer vertex data of `componentType`
+    // (E_COMPONENT_TYPE) onto -1..1 or 0..1; 1 for floats and unknown types.
+    static f32 getNormalisationFactor(u32 componentType);
     // Texture coordinates (s0, t0, s1, t1) of the texel rectangle `source`
     // of a texture of `textureSize`.
     static void getImageTextureCoordinates(const core::rectf& source, const core::dimension2di& textureSize,
@@ -57,6 +65,8 @@ protected:
     // Keeps the engine matrices: the projection flipped for render-to-texture
     // and turned with the target, and its compensation alike.
     void applyTransform(E_TRANSFORMATION_STATE slot, const core::matrix4& matrix) override;
+    // In 2D mode a viewport of another size rebuilds the 2D projection.
+    void setViewportImpl(const core::recti& viewport) override;
     // ---- end of engine matrices and 2D mode ----
 
 private:
@@ -72,6 +82,9 @@ private:
     bool m_batchingBefore2D = false;
     // 1 in 2D mode, 2 in 3D.
     u32 m_renderMode = 2;
+    // The viewport size the 2D projection was built for.
+    core::dimension2di m_2DSize;
+    void build2DProjection(const core::recti& viewport);
 };
 
 }  // namespace tessel::video

@@ -78,20 +78,59 @@ bool CProgrammableGLDriver::end2DMode()
 void CProgrammableGLDriver::rebuild2DProjection()
 {
     const IRenderTarget* target = getCurrentRenderTarget();
-    const core::recti viewport = target != nullptr ? target->getViewport() : core::recti(0, 0, 0, 0);
-    const f32 width = static_cast<f32>(viewport.getWidth());
-    const f32 height = static_cast<f32>(viewport.getHeight());
+    build2DProjection(target != nullptr ? target->getViewport() : core::recti(0, 0, 0, 0));
+}
+
+void CProgrammableGLDriver::build2DProjection(const core::recti& viewport)
+{
+    m_2DSize = core::dimension2di(viewport.getWidth(), viewport.getHeight());
+    const f32 width = static_cast<f32>(m_2DSize.Width);
+    const f32 height = static_cast<f32>(m_2DSize.Height);
     // glOrtho(0, width, height, 0, -1, 1).
     core::matrix4 projection;
     projection[0] = width != 0.0f ? 2.0f / width : 0.0f;
     projection[5] = height != 0.0f ? -2.0f / height : 0.0f;
     projection[10] = -1.0f;
-    projection[12] = -1.0f;
-    projection[13] = 1.0f;
-    projection[14] = 0.0f;
-    projection[12] += 0.375f * projection[0];
-    projection[13] += 0.375f * projection[5];
+    projection[12] = -1.0f + 0.375f * projection[0];
+    projection[13] = 1.0f + 0.375f * projection[5];
     setTransform(ETS_PROJECTION, projection);
+}
+
+void CProgrammableGLDriver::setViewportImpl(const core::recti& viewport)
+{
+    CCommonGLDriver::setViewportImpl(viewport);
+    if (m_renderMode == 1 && core::dimension2di(viewport.getWidth(), viewport.getHeight()) != m_2DSize) {
+        build2DProjection(viewport);
+    }
+}
+
+void CProgrammableGLDriver::beginPositionDecode(const core::vector3df& scale, const core::vector3df& offset)
+{
+    core::matrix4 model = getTransform(ETS_WORLD);
+    core::vector3df translation;
+    model.transformVect(translation, offset);
+    for (u32 row = 0; row < 3; ++row) {
+        model[row] *= scale.X;
+        model[4 + row] *= scale.Y;
+        model[8 + row] *= scale.Z;
+    }
+    model[12] = translation.X;
+    model[13] = translation.Y;
+    model[14] = translation.Z;
+    m_engineMatrices.setModel(model);
+}
+
+void CProgrammableGLDriver::endPositionDecode()
+{
+    m_engineMatrices.setModel(getTransform(ETS_WORLD));
+}
+
+f32 CProgrammableGLDriver::getNormalisationFactor(u32 componentType)
+{
+    constexpr f32 kFactors[] = {
+        1.0f / 127.0f,        1.0f / 255.0f, 1.0f / 32767.0f, 1.0f / 65535.0f, 1.0f / 2147483648.0f,
+        1.0f / 4294967296.0f, 1.0f};
+    return componentType < 7 ? kFactors[componentType] : 1.0f;
 }
 
 void CProgrammableGLDriver::getImageTextureCoordinates(const core::rectf& source, const core::dimension2di& textureSize,
