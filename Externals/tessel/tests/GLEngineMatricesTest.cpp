@@ -6,6 +6,7 @@
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
+#include "tessel/video/opengl/CGLTexCoordDecode.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 
 namespace {
@@ -198,6 +199,43 @@ TEST(GLEngineValuesTest, NormalisationFactorsByComponentType)
     EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_INT), 1.0f / 2147483648.0f);
     EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_FLOAT), 1.0f);
     EXPECT_FLOAT_EQ(CProgrammableGLDriver::getNormalisationFactor(video::ECT_NONE), 1.0f);
+}
+
+TEST(GLEngineValuesTest, TexCoordDecodeFoldsIntoScaleAndOffsetValues)
+{
+    const f32 s[3] = {2, 4, 8};
+    const f32 o[3] = {0.5f, 0.25f, 1};
+    struct SCase {
+        const char* name;
+        u32 semantic;
+        u32 components;
+        f32 value[4];
+        f32 expected[4];
+    };
+    // In order: the offsets after a scale of the same record are scaled by it.
+    const SCase cases[] = {
+        {"offset before any scale", 57, 2, {1, 1, 0, 0}, {1.5f, 1.25f, 0, 0}},
+        {"scale float2", 56, 2, {3, 5, 0, 0}, {6, 20, 0, 0}},
+        {"offset after the scale", 57, 2, {1, 1, 0, 0}, {2.5f, 2.25f, 0, 0}},
+        {"scale float3", 56, 3, {1, 1, 2, 0}, {2, 4, 16, 0}},
+        {"offset float4 keeps w", 57, 4, {0, 0, 0, 7}, {0.5f, 0.25f, 2, 7}},
+        {"scale offset", 55, 4, {2, 3, 0.5f, 0.25f}, {4, 12, 1.5f, 1}},
+        {"another semantic", 2, 4, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    };
+    video::CGLTexCoordDecode decode;
+    for (const SCase& c : cases) {
+        f32 out[4] = {};
+        decode.apply(c.semantic, c.components, 1, s, o, c.value, out);
+        for (u32 i = 0; i < c.components; ++i) {
+            EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.name << " " << i;
+        }
+    }
+    // Another upload starts without remembered scales.
+    decode.reset();
+    f32 out[2] = {};
+    const f32 one[2] = {1, 1};
+    decode.apply(57, 2, 1, s, o, one, out);
+    EXPECT_FLOAT_EQ(out[0], 1.5f);
 }
 
 TEST(GLEngineValuesTest, ImageCoordinatesCameraPlanesAndTime)
