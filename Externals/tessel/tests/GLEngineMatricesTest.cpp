@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "GLRecordingDispatch.h"
+#include "tessel/io/CAttributes.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
@@ -135,6 +136,11 @@ TEST_F(GLEngineMatricesDriverTest, FlippedRenderingNegatesTheYRowOfProjectionAnd
         }
         expectMatrix(driver->getEngineMatrix(78), expected, flipped ? "flipped" : "upright");
         expectMatrix(driver->getEngineMatrix(77), compensation, flipped ? "flipped" : "upright");
+        boost::intrusive_ptr<tessel::io::CAttributes> out(new tessel::io::CAttributes(driver.get()));
+        driver->serializeAttributes(out.get());
+        out->beginGroup("Matrices");
+        EXPECT_EQ(out->getMatrix("Projection Compensation"), compensation) << flipped;
+        out->endGroup();
     }
     driver->setFlipped(false);
 }

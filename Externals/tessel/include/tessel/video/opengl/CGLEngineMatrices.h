@@ -37,6 +37,8 @@ public:
     // matrix4::getInverse leaves.
     const core::matrix4& get(u32 semantic);
     u32 getDirty() const { return m_dirty; }
+    // The stored compensation of the projection (semantic 77).
+    const core::matrix4& getCompensation() const { return m_matrices[0]; }
 
     // Tests follow the recomputations: each appends its semantic.
     void setTrace(std::vector<u32>* trace) { m_trace = trace; }

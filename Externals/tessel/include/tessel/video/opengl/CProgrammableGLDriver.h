@@ -65,6 +65,8 @@ protected:
     // Keeps the engine matrices: the projection flipped for render-to-texture
     // and turned with the target, and its compensation alike.
     void applyTransform(E_TRANSFORMATION_STATE slot, const core::matrix4& matrix) override;
+    // Adds "Projection Compensation" to the driver's matrices.
+    void serializeDriverAttributes(io::IAttributes* out) const override;
     // In 2D mode a viewport of another size rebuilds the 2D projection.
     void setViewportImpl(const core::recti& viewport) override;
     // ---- end of engine matrices and 2D mode ----

@@ -1,3 +1,4 @@
+#include "tessel/io/IAttributes.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/opengl/CProgrammableGLDriver.h"
 
@@ -38,6 +39,12 @@ void CProgrammableGLDriver::applyTransform(E_TRANSFORMATION_STATE slot, const co
         m_engineMatrices.setModel(matrix);
         break;
     }
+}
+
+void CProgrammableGLDriver::serializeDriverAttributes(io::IAttributes* out) const
+{
+    CCommonGLDriver::serializeDriverAttributes(out);
+    out->addMatrix("Projection Compensation", m_engineMatrices.getCompensation());
 }
 
 bool CProgrammableGLDriver::begin2DMode()
