@@ -147,41 +147,8 @@ inline R call(R (*fn)(P...), A&&... arguments)
     return fn(std::forward<A>(arguments)...);
 }
 
-// X(name, result, (parameter types)). The OpenGL 1.1 functions, which every
-// GL library exports.
-#define TESSEL_GL11_ENTRIES(X)                                                                             \
-    X(glGetString, const GLubyte*, (GLenum))                                                               \
-    X(glGetIntegerv, void, (GLenum, GLint*))                                                               \
-    X(glGetFloatv, void, (GLenum, GLfloat*))                                                               \
-    X(glGetError, GLenum, ())                                                                              \
-    X(glEnable, void, (GLenum))                                                                            \
-    X(glDisable, void, (GLenum))                                                                           \
-    X(glClear, void, (GLbitfield))                                                                         \
-    X(glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat))                                            \
-    X(glClearDepth, void, (GLdouble))                                                                      \
-    X(glClearStencil, void, (GLint))                                                                       \
-    X(glColorMask, void, (GLboolean, GLboolean, GLboolean, GLboolean))                                     \
-    X(glDepthMask, void, (GLboolean))                                                                      \
-    X(glDepthFunc, void, (GLenum))                                                                         \
-    X(glDepthRange, void, (GLdouble, GLdouble))                                                            \
-    X(glStencilMask, void, (GLuint))                                                                       \
-    X(glStencilFunc, void, (GLenum, GLint, GLuint))                                                        \
-    X(glStencilOp, void, (GLenum, GLenum, GLenum))                                                         \
-    X(glBlendFunc, void, (GLenum, GLenum))                                                                 \
-    X(glCullFace, void, (GLenum))                                                                          \
-    X(glFrontFace, void, (GLenum))                                                                         \
-    X(glLineWidth, void, (GLfloat))                                                                        \
-    X(glPointSize, void, (GLfloat))                                                                        \
-    X(glPolygonMode, void, (GLenum, GLenum))                                                               \
-    X(glPolygonOffset, void, (GLfloat, GLfloat))                                                           \
-    X(glViewport, void, (GLint, GLint, GLsizei, GLsizei))                                                  \
-    X(glScissor, void, (GLint, GLint, GLsizei, GLsizei))                                                   \
-    X(glPixelStorei, void, (GLenum, GLint))                                                                \
-    X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))                         \
-    X(glFlush, void, ())                                                                                   \
-    X(glFinish, void, ())                                                                                  \
-    X(glBindTexture, void, (GLenum, GLuint))                                                               \
-    X(glDeleteTextures, void, (GLsizei, const GLuint*))                                                    \
+// The OpenGL 1.1 texture functions, part of the list below.
+#define TESSEL_GL11_TEXTURE_ENTRIES(X)                                                                     \
     X(glGenTextures, void, (GLsizei, GLuint*))                                                             \
     X(glTexParameteri, void, (GLenum, GLenum, GLint))                                                      \
     X(glTexParameterf, void, (GLenum, GLenum, GLfloat))                                                    \
@@ -189,8 +156,45 @@ inline R call(R (*fn)(P...), A&&... arguments)
     X(glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))    \
     X(glTexSubImage1D, void, (GLenum, GLint, GLint, GLsizei, GLenum, GLenum, const void*))                 \
     X(glTexSubImage2D, void, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)) \
-    X(glGetTexImage, void, (GLenum, GLint, GLenum, GLenum, void*))                                         \
-    X(glDrawArrays, void, (GLenum, GLint, GLsizei))                                                        \
+    X(glGetTexImage, void, (GLenum, GLint, GLenum, GLenum, void*))
+
+// X(name, result, (parameter types)). The OpenGL 1.1 functions, which every
+// GL library exports.
+#define TESSEL_GL11_ENTRIES(X)                                                     \
+    X(glGetString, const GLubyte*, (GLenum))                                       \
+    X(glGetIntegerv, void, (GLenum, GLint*))                                       \
+    X(glGetFloatv, void, (GLenum, GLfloat*))                                       \
+    X(glGetError, GLenum, ())                                                      \
+    X(glEnable, void, (GLenum))                                                    \
+    X(glDisable, void, (GLenum))                                                   \
+    X(glClear, void, (GLbitfield))                                                 \
+    X(glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat))                    \
+    X(glClearDepth, void, (GLdouble))                                              \
+    X(glClearStencil, void, (GLint))                                               \
+    X(glColorMask, void, (GLboolean, GLboolean, GLboolean, GLboolean))             \
+    X(glDepthMask, void, (GLboolean))                                              \
+    X(glDepthFunc, void, (GLenum))                                                 \
+    X(glDepthRange, void, (GLdouble, GLdouble))                                    \
+    X(glStencilMask, void, (GLuint))                                               \
+    X(glStencilFunc, void, (GLenum, GLint, GLuint))                                \
+    X(glStencilOp, void, (GLenum, GLenum, GLenum))                                 \
+    X(glBlendFunc, void, (GLenum, GLenum))                                         \
+    X(glCullFace, void, (GLenum))                                                  \
+    X(glFrontFace, void, (GLenum))                                                 \
+    X(glLineWidth, void, (GLfloat))                                                \
+    X(glPointSize, void, (GLfloat))                                                \
+    X(glPolygonMode, void, (GLenum, GLenum))                                       \
+    X(glPolygonOffset, void, (GLfloat, GLfloat))                                   \
+    X(glViewport, void, (GLint, GLint, GLsizei, GLsizei))                          \
+    X(glScissor, void, (GLint, GLint, GLsizei, GLsizei))                           \
+    X(glPixelStorei, void, (GLenum, GLint))                                        \
+    X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)) \
+    X(glFlush, void, ())                                                           \
+    X(glFinish, void, ())                                                          \
+    X(glBindTexture, void, (GLenum, GLuint))                                       \
+    X(glDeleteTextures, void, (GLsizei, const GLuint*))                            \
+    TESSEL_GL11_TEXTURE_ENTRIES(X)                                                 \
+    X(glDrawArrays, void, (GLenum, GLint, GLsizei))                                \
     X(glDrawElements, void, (GLenum, GLsizei, GLenum, const void*))
 
 // The entry points loaded by name at start-up, in the order the loader fills
