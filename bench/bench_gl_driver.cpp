@@ -9,6 +9,8 @@
 // 2 MiB buffer) into a GL buffer on the GL the display offers (Mesa's
 // llvmpipe under Xvfb) and waits for GL to finish; its peer copies the same
 // ranges with memcpy. Without a display it is skipped.
+//
+// GLTextureUpload (below) is the same for a texture's level 0.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
@@ -195,6 +198,54 @@ void MemcpyDirtyRanges(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (kBufferBytes / 2));
 }
 BENCHMARK(MemcpyDirtyRanges)->Unit(benchmark::kMicrosecond);
+
+// ---- GL textures ----
+// GLTextureUpload re-sends level 0 of a 512 x 512 A8R8G8B8 texture (1 MiB)
+// into llvmpipe at each bind and waits for GL; its peer copies the same
+// bytes with memcpy.
+constexpr u32 kTextureSide = 512;
+constexpr u32 kTextureBytes = kTextureSide * kTextureSide * 4;
+
+void GLTextureUpload(benchmark::State& state)
+{
+    SGLBench* bench = glBench();
+    if (bench == nullptr) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    video::STextureDesc desc;
+    desc.width = kTextureSide;
+    desc.height = kTextureSide;
+    boost::intrusive_ptr<video::ITexture> texture = bench->driver->createTexture("bench", desc);
+    texture->setData(new u8[texture->getDataSize()](), true, false);
+    texture->markLevelDirty(0, false);
+    texture->bind(0, 0);
+    const gl::SDispatch& entries = bench->driver->gl();
+    u8* texels = static_cast<u8*>(texture->getData(0, 0));
+    for (auto _ : state) {
+        texels[0] = static_cast<u8>(texels[0] + 1);
+        texture->markLevelDirty(0, false);
+        texture->bind(0, 0);
+        gl::call(entries.glFinish);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTextureBytes);
+}
+BENCHMARK(GLTextureUpload)->Unit(benchmark::kMicrosecond);
+
+void MemcpyTextureBytes(benchmark::State& state)
+{
+    std::vector<u8> source(kTextureBytes, 1);
+    std::vector<u8> destination(kTextureBytes, 0);
+    for (auto _ : state) {
+        source[0] = static_cast<u8>(source[0] + 1);
+        std::memcpy(destination.data(), source.data(), kTextureBytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kTextureBytes);
+}
+BENCHMARK(MemcpyTextureBytes)->Unit(benchmark::kMicrosecond);
+// ---- end of GL textures ----
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -23,8 +23,12 @@ struct GLStub {
     std::map<gl::GLenum, gl::GLint> integers;
     std::vector<gl::GLenum> errors;
     std::vector<std::string> lookups;
-    // Names handed out by glGenBuffers, counting from 1.
+    // Names handed out by glGenBuffers and glGenTextures, counting from 1.
     gl::GLuint lastName = 0;
+    // A call whose text starts with `failOn` leaves `failError` for the
+    // next glGetError.
+    std::string failOn;
+    gl::GLenum failError = 0x0505;
     // What mapping a buffer answers: this memory, from the mapped offset.
     std::vector<unsigned char> memory = std::vector<unsigned char>(4096, 0);
 
@@ -80,7 +84,11 @@ struct GLRecorder<Name, R(P...)> {
         bool first = true;
         ((text += (first ? "" : ","), text += glArgumentText(arguments), first = false), ...);
         text += ")";
-        GLStub::get().calls.push_back(text);
+        GLStub& stub = GLStub::get();
+        if (!stub.failOn.empty() && text.compare(0, stub.failOn.size(), stub.failOn) == 0) {
+            stub.errors.push_back(stub.failError);
+        }
+        stub.calls.push_back(text);
         if constexpr (!std::is_void_v<R>) {
             return R();
         }
@@ -143,6 +151,15 @@ inline void stubGenBuffers(gl::GLsizei count, gl::GLuint* names)
     }
 }
 
+inline void stubGenTextures(gl::GLsizei count, gl::GLuint* names)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGenTextures(" + std::to_string(count) + ")");
+    for (gl::GLsizei i = 0; i < count; ++i) {
+        names[i] = ++stub.lastName;
+    }
+}
+
 inline void* stubMapBufferRange(gl::GLenum target, gl::GLintptr offset, gl::GLsizeiptr size, gl::GLbitfield access)
 {
     GLStub& stub = GLStub::get();
@@ -165,6 +182,7 @@ inline gl::SDispatch makeRecordingDispatch()
     d.glGetFloatv = &stubGetFloatv;
     d.glGetError = &stubGetError;
     d.glGenBuffers = &stubGenBuffers;
+    d.glGenTextures = &stubGenTextures;
     d.glMapBufferRange = &stubMapBufferRange;
     return d;
 }

@@ -274,6 +274,8 @@ protected:
 
     void clearDirty(u16 bits) { m_s->dirty = static_cast<u16>(m_s->dirty & ~bits); }
     void setDirty(u16 bits) { m_s->dirty = static_cast<u16>(m_s->dirty | bits); }
+    // The driver consumed the level's changes.
+    void clearFaceLevelDirty(u8 face, u8 level);
     void setFlags(u8 bits, bool on) { m_s->flags = static_cast<u8>(on ? (m_s->flags | bits) : (m_s->flags & ~bits)); }
 
 public:

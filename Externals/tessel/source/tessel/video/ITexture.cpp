@@ -412,6 +412,15 @@ bool ITexture::isFaceLevelDirty(u8 face, u8 level) const
     return (m_s->levelTable[m_s->levelCount + 1u + bit / 32] & (1u << (bit % 32))) != 0;
 }
 
+void ITexture::clearFaceLevelDirty(u8 face, u8 level)
+{
+    if (face >= getFaceCount() || level >= m_s->levelCount) {
+        return;
+    }
+    const u32 bit = face * m_s->levelCount + level;
+    dirtyBits()[bit / 32] &= ~(1u << (bit % 32));
+}
+
 void ITexture::markLevelDirty(u8 level, bool force)
 {
     if ((!m_s->clientData && !force) || level >= m_s->levelCount) {

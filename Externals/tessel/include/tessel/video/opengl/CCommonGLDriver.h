@@ -20,6 +20,8 @@ class CCommonGLDriver : public CGLDriverBase {
 public:
     // The GL hardware buffer (CCommonGLDriverBuffer.h).
     class CBuffer;
+    // The GL texture (CCommonGLDriverTexture.h).
+    class CTexture;
 
     CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries);
     ~CCommonGLDriver() override;
@@ -37,9 +39,22 @@ public:
     bool endScene() override;
     bool flush(u32 flags) override;
 
-    // Until GL textures exist, textures keep their client data only, as the
-    // null driver's do.
+    // ---- GL textures (CCommonGLDriverTextures.cpp) ----
+    // A GL texture (CCommonGLDriverTexture.h) of the description this GL
+    // can hold; null, with the reason logged, when there is none.
     boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;
+    bool resetTexture(ITexture* texture, const STextureDesc& desc) override;
+    // Copies `in` to `out` with the format and layout this GL can hold in
+    // place of those asked for; false (and an error logged) when it cannot.
+    bool validateGLTextureDescription(STextureDesc& out, const char* name, const STextureDesc& in) const;
+    // Sets `texture` (a GL texture of this driver, or null) on `unit` for
+    // texture type `type`, through the bound-texture cache; a texture
+    // without GL storage is created and uploaded. False for a unit the
+    // driver does not have.
+    bool setTexture(u32 unit, ITexture* texture, u32 type);
+    // The frame the textures set now are stamped with.
+    u32 getFrameStamp() const { return m_frameStamp; }
+    // ---- end of GL textures ----
     // A GL buffer (CCommonGLDriverBuffer.h).
     boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
 
@@ -130,6 +145,8 @@ private:
     bool (*m_contextQuery)();
     u32 m_rangeMergeGap = 32;
     std::thread::id m_mainThread = std::this_thread::get_id();
+    // Counts the scenes ended.
+    u32 m_frameStamp = 0;
 };
 
 }  // namespace tessel::video

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "tessel/core/rect.h"
 #include "tessel/video/opengl/CCommonGLDriver.h"
+#include "tessel/video/opengl/CGLEngineMatrices.h"
 
 namespace tessel::video {
 
@@ -33,6 +35,47 @@ public:
 
     void restoreShadowState() override;
 
+    // ---- Engine matrices and 2D mode (CProgrammableGLDriverMatrices.cpp) ----
+    // The matrix of shader parameter semantic 77 to 104 as GL must see it.
+    const core::matrix4& getEngineMatrix(u32 semantic) { return m_engineMatrices.get(semantic); }
+    CGLEngineMatrices& getEngineMatrices() { return m_engineMatrices; }
+    // 2D drawing: pixel coordinates of the current target's viewport, view
+    // and world identity, dynamic batching on. The end puts the transforms
+    // and the batching option back as they were. Calls do not nest.
+    bool begin2DMode();
+    bool end2DMode();
+    bool is2DMode() const { return m_renderMode == 1; }
+    // The orthographic projection of the viewport, shifted three eighths of
+    // a pixel so that texel centres fall on pixel centres.
+    void rebuild2DProjection();
+    // Quantised positions: the model matrix takes the decode of the
+    // position stream (scale, then offset) while a pass's values are sent;
+    // the end puts the world transform back.
+    void beginPositionDecode(const core::vector3df& scale, const core::vector3df& offset);
+    void endPositionDecode();
+    // The factor that maps integer vertex data of `componentType`
+    // (E_COMPONENT_TYPE) onto -1..1 or 0..1; 1 for floats and unknown types.
+    static f32 getNormalisationFactor(u32 componentType);
+    // Texture coordinates (s0, t0, s1, t1) of the texel rectangle `source`
+    // of a texture of `textureSize`.
+    static void getImageTextureCoordinates(const core::rectf& source, const core::dimension2di& textureSize,
+                                           f32 out[4]);
+    // Near and far planes of a GL projection matrix.
+    static void getCameraNearFar(const core::matrix4& projection, f32 out[2]);
+    // Engine time in seconds; the milliseconds count is unsigned and wraps
+    // only after 49 days.
+    static f32 getTimeSeconds(u32 milliseconds) { return static_cast<f32>(milliseconds) / 1000.0f; }
+
+protected:
+    // Keeps the engine matrices: the projection flipped for render-to-texture
+    // and turned with the target, and its compensation alike.
+    void applyTransform(E_TRANSFORMATION_STATE slot, const core::matrix4& matrix) override;
+    // Adds "Projection Compensation" to the driver's matrices.
+    void serializeDriverAttributes(io::IAttributes* out) const override;
+    // In 2D mode a viewport of another size rebuilds the 2D projection.
+    void setViewportImpl(const core::recti& viewport) override;
+    // ---- end of engine matrices and 2D mode ----
+
 private:
     void deriveFeatures(const char* renderer);
 
@@ -42,6 +85,15 @@ private:
     u32 m_dynamicLightCount = 8;
     u32 m_maxVertexAttributes = 0;
     SDriverLimits m_startLimits;
+    // Engine matrices and 2D mode.
+    CGLEngineMatrices m_engineMatrices;
+    core::matrix4 m_transformsBefore2D[ETS_COUNT];
+    bool m_batchingBefore2D = false;
+    // 1 in 2D mode, 2 in 3D.
+    u32 m_renderMode = 2;
+    // The viewport size the 2D projection was built for.
+    core::dimension2di m_2DSize;
+    void build2DProjection(const core::recti& viewport);
 };
 
 }  // namespace tessel::video

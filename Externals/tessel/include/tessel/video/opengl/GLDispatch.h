@@ -147,6 +147,17 @@ inline R call(R (*fn)(P...), A&&... arguments)
     return fn(std::forward<A>(arguments)...);
 }
 
+// The OpenGL 1.1 texture functions, part of the list below.
+#define TESSEL_GL11_TEXTURE_ENTRIES(X)                                                                     \
+    X(glGenTextures, void, (GLsizei, GLuint*))                                                             \
+    X(glTexParameteri, void, (GLenum, GLenum, GLint))                                                      \
+    X(glTexParameterf, void, (GLenum, GLenum, GLfloat))                                                    \
+    X(glTexImage1D, void, (GLenum, GLint, GLint, GLsizei, GLint, GLenum, GLenum, const void*))             \
+    X(glTexImage2D, void, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*))    \
+    X(glTexSubImage1D, void, (GLenum, GLint, GLint, GLsizei, GLenum, GLenum, const void*))                 \
+    X(glTexSubImage2D, void, (GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)) \
+    X(glGetTexImage, void, (GLenum, GLint, GLenum, GLenum, void*))
+
 // X(name, result, (parameter types)). The OpenGL 1.1 functions, which every
 // GL library exports.
 #define TESSEL_GL11_ENTRIES(X)                                                     \
@@ -182,6 +193,7 @@ inline R call(R (*fn)(P...), A&&... arguments)
     X(glFinish, void, ())                                                          \
     X(glBindTexture, void, (GLenum, GLuint))                                       \
     X(glDeleteTextures, void, (GLsizei, const GLuint*))                            \
+    TESSEL_GL11_TEXTURE_ENTRIES(X)                                                 \
     X(glDrawArrays, void, (GLenum, GLint, GLsizei))                                \
     X(glDrawElements, void, (GLenum, GLsizei, GLenum, const void*))
 

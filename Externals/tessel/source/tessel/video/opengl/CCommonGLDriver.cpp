@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "tessel/scene/CBatchMeshBuffer.h"
-#include "tessel/video/CNullTexture.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CGLQuery.h"
@@ -37,11 +36,6 @@ CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entrie
 CCommonGLDriver::~CCommonGLDriver()
 {
     setTextureManager(nullptr);
-}
-
-boost::intrusive_ptr<ITexture> CCommonGLDriver::createTexture(const char* name, const STextureDesc& desc)
-{
-    return createNullTexture(name, this, desc);
 }
 
 boost::intrusive_ptr<IBuffer> CCommonGLDriver::createBuffer(const SBufferDesc& desc)
@@ -255,6 +249,7 @@ bool CCommonGLDriver::endScene()
         flush(EFF_DRAW_PENDING_BATCH);
     }
     IVideoDriver::endScene();
+    ++m_frameStamp;
     return true;
 }
 

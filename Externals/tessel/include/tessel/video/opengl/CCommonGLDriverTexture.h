@@ -1,0 +1,61 @@
+#pragma once
+
+#include "tessel/video/opengl/CCommonGLDriver.h"
+#include "tessel/video/opengl/CTexture.h"
+
+namespace tessel::video {
+
+// The GL driver's texture: a GL texture object made at the first bind and
+// filled from the client data. Only dirty sampler state and dirty levels
+// reach GL afterwards. The main thread binds through the driver's unit
+// caches; a loader thread with its own shared context binds directly,
+// unbinds again and leaves the main thread to rebind. A GL name the main
+// context may still have bound is deleted on the main thread.
+class CCommonGLDriver::CTexture final : public video::CTexture {
+public:
+    CTexture(const char* name, CCommonGLDriver* driver, const STextureDesc& desc, u32 requestedFormat,
+             u32 requestedLayout);
+    ~CTexture() override;
+
+    // Sends the dirty sampler state, then uploads the dirty levels; with
+    // `fullUpload` every level is (re)specified. False when nothing was
+    // uploaded.
+    bool update(bool fullUpload);
+
+    // The GL target of texture type `type` (E_TEXTURE_TYPE).
+    static u32 glTarget(u32 type);
+    // The dirty bits of the sampler state.
+    static constexpr u16 SAMPLER_DIRTY = ED_MIN_FILTER | ED_MAG_FILTER | ED_WRAP_S | ED_WRAP_T | ED_WRAP_R |
+                                         ED_ANISOTROPY | ED_LOD_BIAS | ED_MIN_LOD | ED_MAX_LOD |
+                                         ED_COMPARE_R_TO_TEXTURE | ED_COMPARE_MODE;
+
+    // The driver's unit binding of a texture with GL storage: binds the name
+    // on the active unit and sends what changed.
+    void bindOnActiveUnit();
+
+protected:
+    bool bindImpl(u32 bindFlags, u32 argument) override;
+    // Lets go of the GL storage; a later bind starts over.
+    bool unbindImpl(u32 flags, u32 argument) override;
+    void unmapImpl() override {}
+    void* getMappedData() override { return getData(0, 0); }
+    void generateMipmapsImpl() override;
+
+private:
+    CCommonGLDriver& driver() const { return *static_cast<CCommonGLDriver*>(getDriver()); }
+    const gl::SDispatch& gl() const { return driver().gl(); }
+    // Binds the name through the caches on the main thread: on the active
+    // unit when the cache has it there, else on the last unit; `force`
+    // binds even when the cache says GL holds it. Another thread binds
+    // directly.
+    void bindName(bool force);
+    // After work on another thread: GL's binding there is undone and the
+    // main thread binds afresh.
+    void finishOffMainThread();
+    void sendSamplerState();
+    bool upload(bool fullUpload);
+    // The bytes charged to the memory counters while GL storage exists.
+    void chargeMemory(s32 sign);
+};
+
+}  // namespace tessel::video
