@@ -533,3 +533,60 @@ TEST_F(DerivedRendererTest, AModifierMaskKeepsTheVariantsWithinIt)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Technique maps ----
+
+using TechniqueMapRuleTest = RendererCreationTest;
+
+TEST_F(TechniqueMapRuleTest, RulesMapTheBaseTechniquesOfMatchingRenderers)
+{
+    using Rules = STechniqueMapRules;
+    using core::SSharedString;
+    Rules rules;
+    rules.mapNames = {SSharedString("low"), SSharedString("high")};
+    rules.groupNames = {SSharedString("world"), SSharedString("props"), SSharedString("ui")};
+    // Water: in every map and group "detail*" draws "fast"; then, later
+    // entries writing over earlier ones, map 1 group 2 draws "fast" for
+    // every base technique. A rule naming a missing target changes nothing.
+    Rules::SRule waterRule;
+    waterRule.rendererPattern = SSharedString("water*");
+    waterRule.entries.push_back({{}, {{{}, {{SSharedString("detail*"), SSharedString("fast")}}}}});
+    waterRule.entries.push_back({{1}, {{{2}, {{SSharedString(), SSharedString("fast")}}}}});
+    Rules::SRule missing;
+    missing.rendererPattern = SSharedString("*");
+    missing.entries.push_back({{}, {{{}, {{SSharedString(), SSharedString("nowhere")}}}}});
+    rules.rules = {waterRule, missing};
+    manager.setTechniqueMapRules(std::move(rules));
+    EXPECT_EQ(manager.getTechniqueMapCount(), 2u);
+    EXPECT_STREQ(manager.getTechniqueMapName(1), "high");
+
+    CTestModifierFactory factory({"A"}, false);
+    boost::intrusive_ptr<IShaderProgram> base = program({});
+    auto make = [&](const char* name, std::vector<const char*> techniques) {
+        Context context;
+        manager.beginMaterialRenderer(driver.get(), name, &factory, true, context);
+        for (const char* technique : techniques) {
+            context.beginTechnique(technique, true);
+            context.beginPass(base.get(), SRenderState());
+            context.endTechnique(false, 0);
+        }
+        return manager.endMaterialRenderer(context);
+    };
+    boost::intrusive_ptr<CMaterialRenderer> water = make("waterDeep", {"main", "detailHigh", "fast"});
+    const std::vector<u8> expected = {
+        0, 2, 2, 0, 2, 2, 0, 2, 2,  // map 0: groups 0 to 2
+        0, 2, 2, 0, 2, 2, 2, 2, 2,  // map 1: group 2 all "fast"
+    };
+    EXPECT_EQ(manager.getTechniqueMap(water->getId()), expected);
+    // Base 1 with modifier A in map 1, group 2: base 2 with A.
+    EXPECT_EQ(manager.getMappedTechnique(*water, 1, 2, 0b11), 0b101);
+
+    EXPECT_TRUE(manager.getTechniqueMap(make("rock", {"main", "detail"})->getId()).empty());
+    EXPECT_TRUE(manager.getTechniqueMap(make("waterSingle", {"detail"})->getId()).empty());
+    manager.clearTechniqueMapRules();
+    EXPECT_EQ(manager.getTechniqueMapCount(), 0u);
+}
+
+}  // namespace

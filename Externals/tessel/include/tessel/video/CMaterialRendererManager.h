@@ -12,6 +12,7 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/video/IMaterialRendererFactory.h"
 #include "tessel/video/SRenderState.h"
+#include "tessel/video/STechniqueMapRules.h"
 
 namespace tessel::video {
 
@@ -171,7 +172,12 @@ public:
     // ---- Technique maps ----
     u32 getTechniqueMapCount() const { return m_techniqueMapCount; }
     // Null for an index past the maps.
-    const char* getTechniqueMapName(u32 /*index*/) const { return nullptr; }
+    const char* getTechniqueMapName(u32 index) const
+    {
+        return m_techniqueMapRules && index < m_techniqueMapRules->mapNames.size()
+                   ? m_techniqueMapRules->mapNames[index].c_str()
+                   : nullptr;
+    }
     u32 getGroupCount() const { return m_groupCount; }
 
     // Technique maps: for a renderer, a byte table giving for every (map k,
@@ -184,6 +190,18 @@ public:
     // map `mapIndex`: the base remapped, the modifier bits kept. Unchanged
     // when the renderer has no table or the table has no such entry.
     u8 getMappedTechnique(const CMaterialRenderer& renderer, s32 mapIndex, u8 group, u8 technique) const;
+
+    // Rules that build the map of every renderer registered from now on;
+    // they set the map layout to their map and group counts.
+    void setTechniqueMapRules(STechniqueMapRules rules);
+    void clearTechniqueMapRules();
+    // Builds the renderer's map from the rules; a renderer of one base
+    // technique never gets one, nor one no rule changes.
+    void buildTechniqueMap(const CMaterialRenderer& renderer);
+    // The renderer's new map: every (map, group) row a copy of `row`.
+    std::vector<u8>& allocateTechniqueMap(const CMaterialRenderer& renderer, const std::vector<u8>& row);
+    // Empty when the renderer has none.
+    const std::vector<u8>& getTechniqueMap(u16 rendererId) const;
 
 private:
     struct SRendererEntry;
@@ -202,6 +220,7 @@ private:
     boost::intrusive_ptr<IShaderProgram> m_pinkProgram;
     u32 m_techniqueMapCount = 0;
     u32 m_groupCount = 0;
+    std::unique_ptr<STechniqueMapRules> m_techniqueMapRules;
     // By renderer id; empty for none.
     std::vector<std::vector<u8>> m_techniqueMaps;
 };

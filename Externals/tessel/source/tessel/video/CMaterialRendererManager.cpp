@@ -1,10 +1,12 @@
 #include "tessel/video/CMaterialRendererManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "MakeUniqueName.h"
+#include "tessel/core/StringFunctions.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -375,6 +377,101 @@ u8 CMaterialRendererManager::getMappedTechnique(const CMaterialRenderer& rendere
     }
     const u32 modifierBits = technique & ((1u << modifiers) - 1u);
     return static_cast<u8>((static_cast<u32>(table[entry]) << modifiers) | modifierBits);
+}
+
+void CMaterialRendererManager::setTechniqueMapRules(STechniqueMapRules rules)
+{
+    setTechniqueMapLayout(static_cast<u32>(rules.mapNames.size()), static_cast<u32>(rules.groupNames.size()));
+    m_techniqueMapRules = std::make_unique<STechniqueMapRules>(std::move(rules));
+}
+
+void CMaterialRendererManager::clearTechniqueMapRules()
+{
+    m_techniqueMapRules.reset();
+    setTechniqueMapLayout(0, 0);
+}
+
+const std::vector<u8>& CMaterialRendererManager::getTechniqueMap(u16 rendererId) const
+{
+    static const std::vector<u8> none;
+    return rendererId < m_techniqueMaps.size() ? m_techniqueMaps[rendererId] : none;
+}
+
+std::vector<u8>& CMaterialRendererManager::allocateTechniqueMap(const CMaterialRenderer& renderer,
+                                                                const std::vector<u8>& row)
+{
+    std::vector<u8> table;
+    const std::size_t rows = static_cast<std::size_t>(m_techniqueMapCount) * m_groupCount;
+    table.reserve(rows * row.size());
+    for (std::size_t r = 0; r < rows; ++r) {
+        table.insert(table.end(), row.begin(), row.end());
+    }
+    setTechniqueMap(renderer.getId(), std::move(table));
+    return m_techniqueMaps[renderer.getId()];
+}
+
+void CMaterialRendererManager::buildTechniqueMap(const CMaterialRenderer& renderer)
+{
+    const u32 bases = renderer.getBaseTechniqueCount();
+    if (!m_techniqueMapRules || bases <= 1 || renderer.getId() == INVALID_ID) {
+        return;
+    }
+    const u32 n = renderer.getModifierBitCount();
+    std::vector<u8> identity(bases);
+    for (u32 b = 0; b < bases; ++b) {
+        identity[b] = static_cast<u8>(b);
+    }
+    for (const STechniqueMapRules::SRule& rule : m_techniqueMapRules->rules) {
+        if (!core::matchesPattern(rule.rendererPattern.c_str(), renderer.getName())) {
+            continue;
+        }
+        for (const STechniqueMapRules::SEntry& entry : rule.entries) {
+            for (const STechniqueMapRules::SGroupBlock& block : entry.groupBlocks) {
+                std::vector<u8> row = identity;
+                bool changed = false;
+                for (const auto& [pattern, target] : block.pairs) {
+                    const u8 to = target.c_str() != nullptr ? renderer.getBaseTechniqueID(target.c_str()) : 0xFF;
+                    if (to == 0xFF) {
+                        continue;
+                    }
+                    for (u32 b = 0; b < bases; ++b) {
+                        const CMaterialRenderer::STechniqueEntry* technique =
+                            renderer.getTechnique(static_cast<u8>(b << n));
+                        if (pattern.c_str() == nullptr ||
+                            (technique != nullptr && core::matchesPattern(pattern.c_str(), technique->text))) {
+                            row[b] = to;
+                            changed = true;
+                        }
+                    }
+                }
+                if (!changed) {
+                    continue;
+                }
+                std::vector<u8>* table = getTechniqueMap(renderer.getId()).empty()
+                                             ? &allocateTechniqueMap(renderer, identity)
+                                             : &m_techniqueMaps[renderer.getId()];
+                auto each = [](const std::vector<u16>& listed, u32 all, auto&& visit) {
+                    if (listed.empty()) {
+                        for (u32 i = 0; i < all; ++i) {
+                            visit(i);
+                        }
+                        return;
+                    }
+                    for (u16 i : listed) {
+                        if (i < all) {
+                            visit(i);
+                        }
+                    }
+                };
+                each(entry.maps, m_techniqueMapCount, [&](u32 map) {
+                    each(block.groups, m_groupCount, [&](u32 group) {
+                        std::copy(row.begin(), row.end(),
+                                  table->begin() + static_cast<std::ptrdiff_t>((map * m_groupCount + group) * bases));
+                    });
+                });
+            }
+        }
+    }
 }
 
 }  // namespace tessel::video

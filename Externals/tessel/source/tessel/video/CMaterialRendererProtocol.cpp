@@ -237,6 +237,7 @@ boost::intrusive_ptr<CMaterialRenderer> CMaterialRendererManager::endMaterialRen
         removeRenderer(id, false);
         return createInvalidRenderer(driver, rendererName.c_str());
     }
+    buildTechniqueMap(*renderer);
     return renderer;
 }
 
