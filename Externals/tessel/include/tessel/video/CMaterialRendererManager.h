@@ -130,6 +130,9 @@ public:
     // stays open) or without a creation.
     boost::intrusive_ptr<CMaterialRenderer> endMaterialRenderer(SCreationContext& context);
 
+    // The fallback program's sources, for shader managers that build it.
+    static const char* getPinkVertexSource();
+    static const char* getPinkFragmentSource();
     // The fallback program that draws pink; built once per driver.
     boost::intrusive_ptr<IShaderProgram> createPinkBadShader(IVideoDriver* driver);
     // A renderer of one technique "invalid" whose one pass is pink; the

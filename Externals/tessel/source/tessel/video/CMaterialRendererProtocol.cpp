@@ -263,6 +263,16 @@ void CMaterialRendererManager::SCreationState::addPinkPass()
     deferredBindings.push_back({colour, static_cast<u8>(pendingPasses.size() - 1), diffuse});
 }
 
+const char* CMaterialRendererManager::getPinkVertexSource()
+{
+    return kPinkVertexText;
+}
+
+const char* CMaterialRendererManager::getPinkFragmentSource()
+{
+    return kPinkFragmentText;
+}
+
 boost::intrusive_ptr<IShaderProgram> CMaterialRendererManager::createPinkBadShader(IVideoDriver* driver)
 {
     if (driver == nullptr) {
