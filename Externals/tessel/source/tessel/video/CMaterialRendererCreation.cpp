@@ -157,6 +157,7 @@ bool CMaterialRendererManager::SCreationContext::beginTechnique(const char* name
     }
     if (name != nullptr && name[0] == '\0') {
         os::Printer::logf(ELL_ERROR, "creating renderer %s: empty technique name", renderer);
+        state.currentModifierMask = 0;
         return false;
     }
     auto used = [&state](const char* text) {

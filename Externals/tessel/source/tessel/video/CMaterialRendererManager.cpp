@@ -106,6 +106,7 @@ boost::intrusive_ptr<CMaterialRenderer> CMaterialRendererManager::getRenderer(co
 
 boost::intrusive_ptr<CMaterialRenderer> CMaterialRendererManager::getRenderer(u16 id) const
 {
+    std::lock_guard<std::mutex> lock(m_registryLock);
     const SRendererEntry* entry = findEntry(id);
     return entry != nullptr ? entry->renderer : nullptr;
 }
