@@ -8,6 +8,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/tessel_types.h"
+#include "tessel/video/IShaderProgram.h"
 
 namespace tessel::video {
 
@@ -69,6 +70,19 @@ public:
     // Null when no program has that id.
     boost::intrusive_ptr<IShaderProgram> getProgram(u16 id) const;
     u32 getProgramCount() const;
+
+    // ---- Programs from source texts (the renderer manager's fallback) ----
+    // The program registered under `name`, else one built from the two
+    // texts, which stand for the named files; null for a manager without a
+    // shading language.
+    virtual boost::intrusive_ptr<IShaderProgram> getProgramFromSources(const char* /*name*/, const char* /*vertexFile*/,
+                                                                       const char* /*vertexText*/,
+                                                                       const char* /*fragmentFile*/,
+                                                                       const char* /*fragmentText*/)
+    {
+        return nullptr;
+    }
+    // ---- end of programs from source texts ----
 
     IVideoDriver* getVideoDriver() const { return m_driver; }
 

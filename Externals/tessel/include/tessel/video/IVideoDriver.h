@@ -48,6 +48,7 @@ class CTextureManager;
 class IBuffer;
 class IRenderTarget;
 class IShaderManager;
+class IShaderProgram;
 class ITexture;
 struct SBufferDesc;
 struct STextureDesc;
@@ -267,6 +268,17 @@ public:
     static constexpr u32 MEMORY_COUNTER_COUNT = 11;
 
     CMaterialRendererManager* getMaterialRendererManager() const { return m_materialRendererManager.get(); }
+
+    // ---- Renderer registry and global parameter resolution ----
+    // The registry by name in which the game looks a renderer up before
+    // creating one from shader files: the renderer manager itself.
+    CMaterialRendererManager* getRendererCollection() const { return m_materialRendererManager.get(); }
+    // The global parameter that program parameter `index` of `stage` reads,
+    // 0xFFFF when it is not global. The first `lightsInInstance` lights of
+    // the program are the material's own; the next go to the dynamic
+    // lights, and a light beyond those is left unbound.
+    u16 resolveGlobalParameter(const IShaderProgram* program, u16 index, u32 stage, u32 lightsInInstance);
+    // ---- end of renderer registry and global parameter resolution ----
     CGlobalMaterialParameterManager* getGlobalMaterialParameterManager() const
     {
         return m_globalParameterManager.get();

@@ -38,6 +38,12 @@ public:
     // number of programs dropped.
     u32 removeUnusedPrograms() override;
 
+    // ---- Programs from source texts (the renderer manager's fallback) ----
+    boost::intrusive_ptr<IShaderProgram> getProgramFromSources(const char* name, const char* vertexFile,
+                                                               const char* vertexText, const char* fragmentFile,
+                                                               const char* fragmentText) override;
+    // ---- end of programs from source texts ----
+
     // The program cached under `name`, else one built from the two stages
     // and cached when it links; null on failure, and nothing is cached then.
     // From a thread without a GL context the build runs on the main thread

@@ -8,6 +8,7 @@
 
 #include "CGLSLShaderCollection.h"
 #include "tessel/core/ProcessBuffer.h"
+#include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/os/Printer.h"
@@ -502,5 +503,19 @@ boost::intrusive_ptr<CGLSLShader> CGLSLShaderManager::loadShaderOnMainThread(con
     m_shaders->add(stage);
     return stage;
 }
+
+// ---- Programs from source texts (the renderer manager's fallback) ----
+boost::intrusive_ptr<IShaderProgram> CGLSLShaderManager::getProgramFromSources(const char* name, const char* vertexFile,
+                                                                               const char* vertexText,
+                                                                               const char* fragmentFile,
+                                                                               const char* fragmentText)
+{
+    boost::intrusive_ptr<io::IReadFile> vertex(
+        new io::CMemoryReadFile(vertexText, static_cast<s32>(std::strlen(vertexText)), vertexFile, false));
+    boost::intrusive_ptr<io::IReadFile> fragment(
+        new io::CMemoryReadFile(fragmentText, static_cast<s32>(std::strlen(fragmentText)), fragmentFile, false));
+    return getShaderProgram(name, vertexFile, "", fragmentFile, "", vertex.get(), fragment.get());
+}
+// ---- end of programs from source texts ----
 
 }  // namespace tessel::video
