@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tessel/video/IImageLoader.h"
+#include "tessel/video/IImageWriter.h"
+
+namespace tessel::video {
+
+class CTextureManager;
+
+// The image formats this engine reads and writes. Each factory makes a new,
+// stateless object (reference count 0).
+IImageLoader* createTGAImageLoader();
+IImageWriter* createTGAImageWriter();
+
+// Registers the built-in loaders in their selection order (content tests
+// run in this order before the extension tests) and the writers.
+void addImageFormats(CTextureManager& manager);
+
+}  // namespace tessel::video
