@@ -9,6 +9,7 @@ class CTextureManager;
 
 // The image formats this engine reads and writes. Each factory makes a new,
 // stateless object (reference count 0).
+IImageLoader* createBMPImageLoader();
 IImageLoader* createTGAImageLoader();
 IImageWriter* createTGAImageWriter();
 

@@ -1,11 +1,17 @@
 #include "tessel/video/ImageFormats.h"
 
+#include "BMPLoader.h"
 #include "TGALoader.h"
 #include "TGAWriter.h"
 
 #include "tessel/video/CTextureManager.h"
 
 namespace tessel::video {
+
+IImageLoader* createBMPImageLoader()
+{
+    return new BMPLoader();
+}
 
 IImageLoader* createTGAImageLoader()
 {
@@ -19,6 +25,7 @@ IImageWriter* createTGAImageWriter()
 
 void addImageFormats(CTextureManager& manager)
 {
+    manager.addImageLoader(createBMPImageLoader());
     manager.addImageLoader(createTGAImageLoader());
     manager.addImageWriter(createTGAImageWriter());
 }
