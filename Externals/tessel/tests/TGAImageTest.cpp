@@ -134,22 +134,28 @@ TEST(TGAImage, ContentComesBeforeNamesInSelection)
 {
     CTextureManager manager;
     addImageFormats(manager);
+    // Which loader answered: 'T' the TGA loader, 'P' the PNG loader.
+    const auto kindOf = [](const IImageLoader* loader) {
+        if (!loader) {
+            return '-';
+        }
+        return loader->isALoadableFileExtension("a.tga") ? 'T' : loader->isALoadableFileExtension("a.png") ? 'P' : '?';
+    };
     struct Case {
         std::string file;
         const char* name;
-        bool found;
+        char kind;
     };
     const Case cases[] = {
-        {tgaFile(2, 8, 0, 1, 1, {1}), "x.png", true},
-        {tgaFile(2, 8, 0, 1, 1, {1}, false), "x.png", false},
-        {tgaFile(2, 8, 0, 1, 1, {1}, false), "a.tga.bak", true},
-        {tgaFile(2, 8, 0, 1, 1, {1}, false), "a.TGA", true},
+        {tgaFile(2, 8, 0, 1, 1, {1}), "x.png", 'T'},        {tgaFile(2, 8, 0, 1, 1, {1}, false), "x.png", 'P'},
+        {tgaFile(2, 8, 0, 1, 1, {1}, false), "x.gif", '-'}, {tgaFile(2, 8, 0, 1, 1, {1}, false), "a.tga.bak", 'T'},
+        {tgaFile(2, 8, 0, 1, 1, {1}, false), "a.TGA", 'T'},
     };
     for (const Case& c : cases) {
         boost::intrusive_ptr<io::IReadFile> file = memoryFile(c.file, c.name);
         ASSERT_TRUE(file->seek(3));
         boost::intrusive_ptr<IImageLoader> loader = manager.findLoader(file.get());
-        EXPECT_EQ(loader != nullptr, c.found) << c.name;
+        EXPECT_EQ(kindOf(loader.get()), c.kind) << c.name;
         EXPECT_EQ(file->getPos(), 3) << c.name;
     }
 }

@@ -12,6 +12,8 @@ class CTextureManager;
 IImageLoader* createBMPImageLoader();
 IImageLoader* createTGAImageLoader();
 IImageWriter* createTGAImageWriter();
+IImageLoader* createPNGImageLoader();
+IImageWriter* createPNGImageWriter();
 
 // Registers the built-in loaders in their selection order (content tests
 // run in this order before the extension tests) and the writers.

@@ -1,6 +1,8 @@
 #include "tessel/video/ImageFormats.h"
 
 #include "BMPLoader.h"
+#include "PNGLoader.h"
+#include "PNGWriter.h"
 #include "TGALoader.h"
 #include "TGAWriter.h"
 
@@ -18,6 +20,16 @@ IImageLoader* createTGAImageLoader()
     return new TGALoader();
 }
 
+IImageLoader* createPNGImageLoader()
+{
+    return new PNGLoader();
+}
+
+IImageWriter* createPNGImageWriter()
+{
+    return new PNGWriter();
+}
+
 IImageWriter* createTGAImageWriter()
 {
     return new TGAWriter();
@@ -27,7 +39,9 @@ void addImageFormats(CTextureManager& manager)
 {
     manager.addImageLoader(createBMPImageLoader());
     manager.addImageLoader(createTGAImageLoader());
+    manager.addImageLoader(createPNGImageLoader());
     manager.addImageWriter(createTGAImageWriter());
+    manager.addImageWriter(createPNGImageWriter());
 }
 
 }  // namespace tessel::video
