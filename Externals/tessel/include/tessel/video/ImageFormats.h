@@ -14,9 +14,12 @@ IImageLoader* createTGAImageLoader();
 IImageWriter* createTGAImageWriter();
 IImageLoader* createPNGImageLoader();
 IImageWriter* createPNGImageWriter();
+IImageLoader* createJPEGImageLoader();
+IImageWriter* createJPEGImageWriter();
 
-// Registers the built-in loaders in their selection order (content tests
-// run in this order before the extension tests) and the writers.
+// Registers the built-in loaders in their selection order (BMP, JPEG, TGA,
+// PNG: content tests run in this order before the extension tests) and the
+// writers (JPEG, TGA, PNG).
 void addImageFormats(CTextureManager& manager);
 
 }  // namespace tessel::video

@@ -1,6 +1,8 @@
 #include "tessel/video/ImageFormats.h"
 
 #include "BMPLoader.h"
+#include "JPEGLoader.h"
+#include "JPEGWriter.h"
 #include "PNGLoader.h"
 #include "PNGWriter.h"
 #include "TGALoader.h"
@@ -18,6 +20,16 @@ IImageLoader* createBMPImageLoader()
 IImageLoader* createTGAImageLoader()
 {
     return new TGALoader();
+}
+
+IImageLoader* createJPEGImageLoader()
+{
+    return new JPEGLoader();
+}
+
+IImageWriter* createJPEGImageWriter()
+{
+    return new JPEGWriter();
 }
 
 IImageLoader* createPNGImageLoader()
@@ -38,8 +50,10 @@ IImageWriter* createTGAImageWriter()
 void addImageFormats(CTextureManager& manager)
 {
     manager.addImageLoader(createBMPImageLoader());
+    manager.addImageLoader(createJPEGImageLoader());
     manager.addImageLoader(createTGAImageLoader());
     manager.addImageLoader(createPNGImageLoader());
+    manager.addImageWriter(createJPEGImageWriter());
     manager.addImageWriter(createTGAImageWriter());
     manager.addImageWriter(createPNGImageWriter());
 }
