@@ -18,6 +18,8 @@
 #include "tessel/video/ITexture.h"
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
 
 namespace {
 
@@ -111,6 +113,51 @@ TEST(JPEGImage, WrittenColoursLoadBackIntoImagesAndTextures)
         const u8* texels = static_cast<const u8*>(texture->getData(0, 0));
         EXPECT_EQ(Bytes(texels, texels + image->getDataSize()),
                   Bytes(image->getData(), image->getData() + image->getDataSize()));
+    }
+}
+
+// The pixels of a binary PPM or PGM file.
+std::string netpbmPixels(const std::string& file)
+{
+    std::size_t at = 0;
+    for (int field = 0; field < 4; ++field) {
+        at = file.find_first_of(" \n", at) + 1;
+    }
+    return file.substr(at);
+}
+
+TEST(JPEGImage, DecodesAsDjpegWithoutSmoothing)
+{
+    zktest::TempFolder folder("jpeg-reference");
+    if (zktest::RunProgram({"djpeg", "-version"}, folder.Path()) != 0) {
+        GTEST_SKIP() << "djpeg is not installed (scripts/install-deps.sh: libjpeg-turbo-progs)";
+    }
+    Bytes gradient;
+    for (u32 i = 0; i < 24 * 16; ++i) {
+        gradient.push_back(static_cast<u8>(i * 5));
+        gradient.push_back(static_cast<u8>(i / 3));
+        gradient.push_back(static_cast<u8>(255 - i / 2));
+    }
+    Bytes grey(24 * 16);
+    for (u32 i = 0; i < grey.size(); ++i) {
+        grey[i] = static_cast<u8>(i * 3);
+    }
+    boost::intrusive_ptr<IImageLoader> loader(createJPEGImageLoader());
+    for (const std::string& file : {libjpegFile(24, 16, 3, gradient, true), libjpegFile(24, 16, 1, grey, true)}) {
+        folder.Write("in.jpg", file);
+        ASSERT_EQ(zktest::RunProgram({"djpeg", "-nosmooth", "-outfile", "out.pnm", "in.jpg"}, folder.Path()), 0);
+        const std::string reference = netpbmPixels(folder.Read("out.pnm"));
+        STextureDesc desc;
+        ASSERT_TRUE(loader->loadHeader(memoryFile(file).get(), desc));
+        const auto texture = createNullTexture("t", nullptr, desc);
+        ASSERT_TRUE(loader->loadData(memoryFile(file).get(), desc, texture));
+        const char* texels = static_cast<const char*>(texture->getData(0, 0));
+        EXPECT_EQ(std::string(texels, texels + texture->getLevelSize(0)), reference);
+        if (desc.pixelFormat == EPF_R8G8B8) {
+            boost::intrusive_ptr<CImage> image = loader->loadImage(memoryFile(file).get());
+            ASSERT_TRUE(image);
+            EXPECT_EQ(std::string(image->getData(), image->getData() + image->getDataSize()), reference);
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include "tessel/video/ITexture.h"
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
 
 namespace {
 
@@ -142,6 +144,43 @@ TEST(PNGImage, LoadsEveryColourTypeAndDepth)
         ASSERT_TRUE(loader->loadHeader(memoryFile(file).get(), desc)) << c.what;
         EXPECT_EQ(desc.pixelFormat, c.headerFormat) << c.what;
         EXPECT_EQ(desc.width, static_cast<s32>(c.spec.width)) << c.what;
+    }
+}
+
+// Debian's python3, where PIL lives (another python3 may come first in PATH).
+constexpr const char* REFERENCE_PYTHON = "/usr/bin/python3";
+
+TEST(PNGImage, DecodesAsPILDoes)
+{
+    zktest::TempFolder folder("png-reference");
+    if (zktest::RunProgram({REFERENCE_PYTHON, "-c", "import PIL"}, folder.Path()) != 0) {
+        GTEST_SKIP() << "python3-pil is not installed (scripts/install-deps.sh)";
+    }
+    // PIL widens 16-bit samples by clipping, not by their high byte: those
+    // files are compared in the table above instead.
+    boost::intrusive_ptr<IImageLoader> loader(createPNGImageLoader());
+    for (const LoadCase& c : loadCases()) {
+        if (c.spec.bitDepth == 16) {
+            continue;
+        }
+        folder.Write("in.png", pngFile(c.spec));
+        ASSERT_EQ(zktest::RunProgram({REFERENCE_PYTHON, "-c",
+                                      "from PIL import Image; im = Image.open('in.png'); "
+                                      "open('out.rgba', 'wb').write(im.convert('RGBA').tobytes())"},
+                                     folder.Path()),
+                  0)
+            << c.what;
+        const std::string reference = folder.Read("out.rgba");
+        boost::intrusive_ptr<CImage> image = loader->loadImage(memoryFile(pngFile(c.spec)).get());
+        ASSERT_TRUE(image) << c.what;
+        const u32 channels = image->getPixelFormat() == EPF_R8G8B8A8 ? 4 : 3;
+        ASSERT_EQ(reference.size(), image->getDataSize() / channels * 4) << c.what;
+        for (u32 pixel = 0; pixel < reference.size() / 4; ++pixel) {
+            for (u32 k = 0; k < 4; ++k) {
+                const u8 ours = k < channels ? image->getData()[pixel * channels + k] : 255;
+                EXPECT_EQ(ours, static_cast<u8>(reference[pixel * 4 + k])) << c.what << " pixel " << pixel;
+            }
+        }
     }
 }
 
