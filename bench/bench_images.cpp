@@ -149,12 +149,14 @@ bool readWithLibpng(const std::string& file, std::vector<u8>& pixels, std::vecto
     return true;
 }
 
+// Like the loaders, which hand out a new image each time, the peers decode
+// into fresh memory on every run.
 void BM_PNGLibpngReadImage(benchmark::State& state)
 {
     const std::string& file = pngFile();
-    std::vector<u8> pixels;
-    std::vector<png_bytep> rows;
     for (auto _ : state) {
+        std::vector<u8> pixels;
+        std::vector<png_bytep> rows;
         const bool read = readWithLibpng(file, pixels, rows);
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(pixels.data());
@@ -176,8 +178,8 @@ BENCHMARK(BM_JPEGLoaderLoadImage);
 void BM_JPEGLibjpegDecode(benchmark::State& state)
 {
     const std::string& file = jpegFile();
-    std::vector<u8> pixels;
     for (auto _ : state) {
+        std::vector<u8> pixels;
         jpeg_decompress_struct info{};
         jpeg_error_mgr errors{};
         info.err = jpeg_std_error(&errors);
