@@ -13,7 +13,7 @@
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
 
-namespace {
+namespace bmp_image_test {
 
 using namespace tessel;
 using namespace tessel::video;
@@ -186,4 +186,4 @@ TEST(BMPImage, FoundBySignatureOrName)
     EXPECT_FALSE(loader->isALoadableFileExtension("a.Bmp"));
 }
 
-}  // namespace
+}  // namespace bmp_image_test

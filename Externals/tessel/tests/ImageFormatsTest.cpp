@@ -13,7 +13,7 @@
 #include "tessel/video/IImageWriter.h"
 #include "tessel/video/ITexture.h"
 
-namespace {
+namespace image_formats_test {
 
 using namespace tessel;
 using namespace tessel::video;
@@ -64,4 +64,4 @@ TEST(ImageFormats, TheNullDriversTexturesLoadEveryWrittenFormat)
     manager.setFileSystem(nullptr);
 }
 
-}  // namespace
+}  // namespace image_formats_test

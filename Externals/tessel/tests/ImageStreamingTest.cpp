@@ -15,7 +15,7 @@
 #include "tessel/video/STextureDesc.h"
 #include "tessel/video/loadTextureData.h"
 
-namespace {
+namespace image_streaming_test {
 
 using namespace tessel;
 using namespace tessel::video;
@@ -160,4 +160,4 @@ TEST(ImageStreaming, ConvertsFlipsAndMapsWithoutMixingPitches)
     EXPECT_EQ(std::vector<u8>(level1, level1 + 4), (std::vector<u8>{2, 2, 2, 255}));
 }
 
-}  // namespace
+}  // namespace image_streaming_test

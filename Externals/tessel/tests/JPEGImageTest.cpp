@@ -21,7 +21,7 @@
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
-namespace {
+namespace jpeg_image_test {
 
 using namespace tessel;
 using namespace tessel::video;
@@ -240,4 +240,4 @@ TEST(JPEGImage, WriterRefusesFormatsItCannotConvert)
     EXPECT_FALSE(writer->writeData(nullptr, STextureDesc{}, nullptr, 0, 0));
 }
 
-}  // namespace
+}  // namespace jpeg_image_test

@@ -7,7 +7,7 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/CNamedObjectCollection.h"
 
-namespace {
+namespace named_object_lookup_test {
 
 using tessel::u16;
 using tessel::u32;
@@ -68,4 +68,4 @@ TEST(NamedObjectLookup, PropertiesChangeThroughGetAndReferencesOutliveEntries)
     EXPECT_FALSE(registry.get(id));
 }
 
-}  // namespace
+}  // namespace named_object_lookup_test

@@ -17,7 +17,7 @@
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
-namespace {
+namespace png_image_test {
 
 using namespace tessel;
 using namespace tessel::video;
@@ -298,4 +298,4 @@ TEST(PNGImage, WriterRefusesFormatsWithoutAPNGLayout)
     EXPECT_FALSE(writer->writeData(nullptr, desc, nullptr, 0, 0));
 }
 
-}  // namespace
+}  // namespace png_image_test

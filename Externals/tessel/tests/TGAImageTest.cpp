@@ -15,7 +15,7 @@
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
 
-namespace {
+namespace tga_image_test {
 
 using namespace tessel;
 using namespace tessel::video;
@@ -210,4 +210,4 @@ TEST(TGAImage, WriterRefusesFormatsItCannotConvert)
     EXPECT_FALSE(writer->writeData(&out, cube, levels, 1, 0));
 }
 
-}  // namespace
+}  // namespace tga_image_test

@@ -21,8 +21,6 @@ namespace tessel::video {
 
 namespace {
 
-using namespace imagefile;
-
 constexpr u32 BMP_HEADERS_SIZE = 54;
 constexpr u16 BMP_MAGIC = 0x4D42;
 constexpr u32 BMP_RLE8 = 1;
@@ -57,19 +55,19 @@ struct SBMPHeader {
 bool readBMPHeader(io::IReadFile* file, SBMPHeader& header)
 {
     u8 bytes[BMP_HEADERS_SIZE];
-    if (!file->seek(0) || !readExact(file, bytes, BMP_HEADERS_SIZE) || le16(bytes) != BMP_MAGIC) {
+    if (!file->seek(0) || !imagefile::readExact(file, bytes, BMP_HEADERS_SIZE) || imagefile::le16(bytes) != BMP_MAGIC) {
         return false;
     }
-    const s32 height = static_cast<s32>(le32(bytes + 22));
-    const s32 width = static_cast<s32>(le32(bytes + 18));
-    header.dataOffset = le32(bytes + 10);
+    const s32 height = static_cast<s32>(imagefile::le32(bytes + 22));
+    const s32 width = static_cast<s32>(imagefile::le32(bytes + 18));
+    header.dataOffset = imagefile::le32(bytes + 10);
     header.width = width > 0 ? static_cast<u32>(width) : 0u;
     header.topDown = height < 0;
     header.height = height < 0 ? 0u - static_cast<u32>(height) : static_cast<u32>(height);
-    header.bits = le16(bytes + 28);
-    header.compression = le32(bytes + 30);
-    header.dataSize = le32(bytes + 34);
-    const char* name = nameOf(file);
+    header.bits = imagefile::le16(bytes + 28);
+    header.compression = imagefile::le32(bytes + 30);
+    header.dataSize = imagefile::le32(bytes + 34);
+    const char* name = imagefile::nameOf(file);
     if (header.compression > BMP_BIT_FIELDS) {
         os::Printer::logf(ELL_ERROR, "loading %s: compression %u mode not supported", name, header.compression);
         return false;
@@ -102,11 +100,11 @@ bool readBMPExtra(io::IReadFile* file, const SBMPHeader& header, std::vector<u32
 {
     entries.assign(header.extraBytes / 4, 0);
     std::vector<u8> bytes(entries.size() * 4);
-    if (!file->seek(static_cast<s32>(BMP_HEADERS_SIZE)) || !readExact(file, bytes.data(), bytes.size())) {
+    if (!file->seek(static_cast<s32>(BMP_HEADERS_SIZE)) || !imagefile::readExact(file, bytes.data(), bytes.size())) {
         return false;
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i] = le32(bytes.data() + i * 4);
+        entries[i] = imagefile::le32(bytes.data() + i * 4);
     }
     return true;
 }
@@ -198,7 +196,7 @@ bool readBMPPixels(io::IReadFile* file, const SBMPHeader& header, std::vector<u8
 {
     std::vector<u8> data((static_cast<u64>(header.dataSize) + 3) & ~u64{3});
     const u32 available = header.dataSize;
-    if (!file->seek(static_cast<s32>(header.dataOffset)) || !readExact(file, data.data(), available)) {
+    if (!file->seek(static_cast<s32>(header.dataOffset)) || !imagefile::readExact(file, data.data(), available)) {
         return false;
     }
     if (header.runLength()) {
@@ -240,7 +238,7 @@ std::vector<u8> bmpPalette(const SBMPHeader& header, const std::vector<u32>& ent
         std::memset(source.data() + 4, 0xFF, 4);
     } else {
         for (std::size_t i = 0; i < entries.size() && i < count; ++i) {
-            putLe32(source.data() + i * 4, entries[i] | 0xFF000000u);
+            imagefile::putLe32(source.data() + i * 4, entries[i] | 0xFF000000u);
         }
     }
     convertPixels(EPF_B8G8R8A8, source.data(), 0, format, palette.data(), 0, count, 1, false, 0);
@@ -264,13 +262,13 @@ bool isPaletted(const SBMPHeader& header)
 
 bool BMPLoader::isALoadableFileExtension(const char* fileName) const
 {
-    return nameContains(fileName, ".bmp") || nameContains(fileName, ".BMP");
+    return imagefile::nameContains(fileName, ".bmp") || imagefile::nameContains(fileName, ".BMP");
 }
 
 bool BMPLoader::isALoadableFileFormat(io::IReadFile* file) const
 {
     u8 magic[2] = {};
-    return file && readExact(file, magic, 2) && le16(magic) == BMP_MAGIC;
+    return file && imagefile::readExact(file, magic, 2) && imagefile::le16(magic) == BMP_MAGIC;
 }
 
 bool BMPLoader::loadHeader(io::IReadFile* file, STextureDesc& desc) const
@@ -279,7 +277,7 @@ bool BMPLoader::loadHeader(io::IReadFile* file, STextureDesc& desc) const
     if (!file || !readBMPHeader(file, header)) {
         return false;
     }
-    const char* name = nameOf(file);
+    const char* name = imagefile::nameOf(file);
     u32 format = EPF_UNKNOWN;
     if (isPaletted(header)) {
         format = EPF_R5G5B5A1;
@@ -324,7 +322,7 @@ boost::intrusive_ptr<CImage> BMPLoader::loadImage(io::IReadFile* file) const
         return nullptr;
     }
     if (!readBMPPixels(file, header, pixels)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: read error", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: read error", imagefile::nameOf(file));
         return nullptr;
     }
     const core::dimension2du size(header.width, header.height);
@@ -343,7 +341,7 @@ boost::intrusive_ptr<CImage> BMPLoader::loadImage(io::IReadFile* file) const
     if (header.bits == 16 || header.bits == 32) {
         SBitFields fields;
         if (header.extraBytes >= 4 && header.extraBytes < 12) {
-            os::Printer::logf(ELL_ERROR, "loading %s: corrupt BMP header", nameOf(file));
+            os::Printer::logf(ELL_ERROR, "loading %s: corrupt BMP header", imagefile::nameOf(file));
             return nullptr;
         }
         if (!bitFieldFormat(header, extra, fields)) {
@@ -373,7 +371,7 @@ bool BMPLoader::loadData(io::IReadFile* file, const STextureDesc& desc,
     if (!file || !readBMPHeader(file, header)) {
         return false;
     }
-    const char* name = nameOf(file);
+    const char* name = imagefile::nameOf(file);
     if (header.width != static_cast<u32>(desc.width) || header.height != static_cast<u32>(desc.height)) {
         os::Printer::logf(ELL_ERROR, "loading %s: BMP Format does not support loading of low res mipmap", name);
         return false;

@@ -19,8 +19,6 @@ namespace tessel::video {
 
 namespace {
 
-using imagefile::nameOf;
-
 constexpr u32 JPEG_HEADER_BUFFER_SIZE = 4096;
 // A whole-file source buffer never needs more than this at once.
 constexpr u32 JPEG_MAX_BUFFER_SIZE = 1u << 20;
@@ -94,7 +92,7 @@ boost::intrusive_ptr<CImage> JPEGLoader::loadImage(io::IReadFile* file) const
     }
     SDecompression d;
     if (!createAndReadHeader(d, file, wholeFileBuffer(file)) || !sizeFitsFile(d.info, file, 3)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: corrupt header", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: corrupt header", imagefile::nameOf(file));
         return nullptr;
     }
     d.info.out_color_space = JCS_RGB;
@@ -102,7 +100,7 @@ boost::intrusive_ptr<CImage> JPEGLoader::loadImage(io::IReadFile* file) const
     const core::dimension2du size(d.info.image_width, d.info.image_height);
     boost::intrusive_ptr<CImage> image(new CImage(EPF_R8G8B8, size));
     if (!readJPEGRows(&d.info, d.errors, image->getData(), image->getPitch())) {
-        os::Printer::logf(ELL_ERROR, "loading %s: read error", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: read error", imagefile::nameOf(file));
         return nullptr;
     }
     return image;
@@ -135,7 +133,8 @@ bool JPEGLoader::loadData(io::IReadFile* file, const STextureDesc& desc,
         return false;
     }
     if (d.info.image_width != static_cast<u32>(desc.width) || d.info.image_height != static_cast<u32>(desc.height)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: JPG Format does not support loading of low res mipmap", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: JPG Format does not support loading of low res mipmap",
+                          imagefile::nameOf(file));
         return false;
     }
     d.info.do_fancy_upsampling = FALSE;
@@ -146,7 +145,7 @@ bool JPEGLoader::loadData(io::IReadFile* file, const STextureDesc& desc,
     // The rows are decoded in the description's format: it must be theirs.
     const u32 components = grey ? 1 : 3;
     if (desc.pixelFormat != (grey ? u32{EPF_L8} : u32{EPF_R8G8B8}) || !sizeFitsFile(d.info, file, components)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: JPG format does not match the texture", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: JPG format does not match the texture", imagefile::nameOf(file));
         return false;
     }
     JPEGDataReader reader(file, &d.info, d.errors, desc);

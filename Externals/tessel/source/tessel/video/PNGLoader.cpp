@@ -19,9 +19,6 @@ namespace tessel::video {
 
 namespace {
 
-using imagefile::nameOf;
-using imagefile::readExact;
-
 constexpr u32 PNG_SIGNATURE_SIZE = 8;
 
 struct SPNGHeader {
@@ -163,7 +160,8 @@ bool PNGLoader::isALoadableFileExtension(const char* fileName) const
 bool PNGLoader::isALoadableFileFormat(io::IReadFile* file) const
 {
     u8 signature[PNG_SIGNATURE_SIZE];
-    return file && readExact(file, signature, PNG_SIGNATURE_SIZE) && png_sig_cmp(signature, 0, PNG_SIGNATURE_SIZE) == 0;
+    return file && imagefile::readExact(file, signature, PNG_SIGNATURE_SIZE) &&
+           png_sig_cmp(signature, 0, PNG_SIGNATURE_SIZE) == 0;
 }
 
 boost::intrusive_ptr<CImage> PNGLoader::loadImage(io::IReadFile* file) const
@@ -172,12 +170,12 @@ boost::intrusive_ptr<CImage> PNGLoader::loadImage(io::IReadFile* file) const
         return nullptr;
     }
     u8 signature[PNG_SIGNATURE_SIZE];
-    if (!readExact(file, signature, PNG_SIGNATURE_SIZE)) {
-        os::Printer::log("LOAD PNG: can't read file\n", nameOf(file), ELL_ERROR);
+    if (!imagefile::readExact(file, signature, PNG_SIGNATURE_SIZE)) {
+        os::Printer::log("LOAD PNG: can't read file\n", imagefile::nameOf(file), ELL_ERROR);
         return nullptr;
     }
     if (png_sig_cmp(signature, 0, PNG_SIGNATURE_SIZE) != 0) {
-        os::Printer::log("LOAD PNG: not really a png\n", nameOf(file), ELL_ERROR);
+        os::Printer::log("LOAD PNG: not really a png\n", imagefile::nameOf(file), ELL_ERROR);
         return nullptr;
     }
     SPNGReadStructs structs;
@@ -191,7 +189,7 @@ boost::intrusive_ptr<CImage> PNGLoader::loadImage(io::IReadFile* file) const
     const png_size_t rowBytes = png_get_rowbytes(structs.png, structs.info);
     if (header.width == 0 || header.height == 0 || rowBytes != computePitch(format, header.width) ||
         !png::decodedSizeFits(rowBytes, header.height, fileSizeOf(file))) {
-        os::Printer::log("LOAD PNG: Internal PNG create image struct failure\n", nameOf(file), ELL_ERROR);
+        os::Printer::log("LOAD PNG: Internal PNG create image struct failure\n", imagefile::nameOf(file), ELL_ERROR);
         return nullptr;
     }
     boost::intrusive_ptr<CImage> image(new CImage(format, core::dimension2du(header.width, header.height)));
@@ -237,7 +235,8 @@ bool PNGLoader::loadData(io::IReadFile* file, const STextureDesc& desc,
         return false;
     }
     if (header.width != static_cast<u32>(desc.width) || header.height != static_cast<u32>(desc.height)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: PNG Format does not support loading of low res mipmap", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: PNG Format does not support loading of low res mipmap",
+                          imagefile::nameOf(file));
         return false;
     }
     png_size_t rowBytes = 0;
@@ -247,7 +246,7 @@ bool PNGLoader::loadData(io::IReadFile* file, const STextureDesc& desc,
     // The decoded rows must be exactly the rows of the description's format.
     if (rowBytes != computePitch(desc.pixelFormat, header.width) ||
         !png::decodedSizeFits(rowBytes, header.height, fileSizeOf(file))) {
-        os::Printer::logf(ELL_ERROR, "loading %s: PNG format does not match the texture", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: PNG format does not match the texture", imagefile::nameOf(file));
         return false;
     }
     PNGDataReader reader(file, structs.png, structs.info, desc);

@@ -20,8 +20,6 @@ namespace tessel::video {
 
 namespace {
 
-using namespace imagefile;
-
 constexpr u32 TGA_HEADER_SIZE = 18;
 constexpr u32 TGA_FOOTER_SIZE = 26;
 constexpr char TGA_SIGNATURE[18] = "TRUEVISION-XFILE.";
@@ -52,16 +50,23 @@ struct STGAHeader {
 bool readTGAHeader(io::IReadFile* file, STGAHeader& header)
 {
     u8 bytes[TGA_HEADER_SIZE];
-    if (!file->seek(0) || !readExact(file, bytes, TGA_HEADER_SIZE)) {
+    if (!file->seek(0) || !imagefile::readExact(file, bytes, TGA_HEADER_SIZE)) {
         return false;
     }
-    header = {bytes[0],         bytes[1],         bytes[2],  le16(bytes + 5), bytes[7],
-              le16(bytes + 12), le16(bytes + 14), bytes[16], bytes[17]};
+    header = {bytes[0],
+              bytes[1],
+              bytes[2],
+              imagefile::le16(bytes + 5),
+              bytes[7],
+              imagefile::le16(bytes + 12),
+              imagefile::le16(bytes + 14),
+              bytes[16],
+              bytes[17]};
     if (header.idLength != 0 && !file->seek(header.idLength, true)) {
         return false;
     }
     if (header.imageType != 2 && header.imageType != 3 && header.imageType != 10) {
-        os::Printer::log("Unsupported TGA file type", nameOf(file), ELL_ERROR);
+        os::Printer::log("Unsupported TGA file type", imagefile::nameOf(file), ELL_ERROR);
         return false;
     }
     return true;
@@ -85,7 +90,7 @@ bool tgaFormats(io::IReadFile* file, const STGAHeader& header, u32& fileFormat, 
         fileFormat = imageFormat = EPF_B8G8R8A8;
         return true;
     default:
-        os::Printer::log("Unsupported TGA format", nameOf(file), ELL_ERROR);
+        os::Printer::log("Unsupported TGA format", imagefile::nameOf(file), ELL_ERROR);
         return false;
     }
 }
@@ -99,7 +104,7 @@ bool loadCompressedImage(io::IReadFile* file, const STGAHeader& header, u8* outp
     u64 filled = 0;
     while (filled < total) {
         u8 packet = 0;
-        if (!readExact(file, &packet, 1)) {
+        if (!imagefile::readExact(file, &packet, 1)) {
             return false;
         }
         const u64 count = (packet & 0x7Fu) + 1u;
@@ -107,13 +112,13 @@ bool loadCompressedImage(io::IReadFile* file, const STGAHeader& header, u8* outp
             return false;
         }
         if (packet < 128) {
-            if (!readExact(file, output + filled, count * n)) {
+            if (!imagefile::readExact(file, output + filled, count * n)) {
                 return false;
             }
             filled += count * n;
             continue;
         }
-        if (!readExact(file, output + filled, n)) {
+        if (!imagefile::readExact(file, output + filled, n)) {
             return false;
         }
         for (u64 i = 1; i < count; ++i) {
@@ -128,7 +133,7 @@ bool loadCompressedImage(io::IReadFile* file, const STGAHeader& header, u8* outp
 // 128 pixels per 1 + n bytes.
 bool pixelsFitFile(io::IReadFile* file, const STGAHeader& header)
 {
-    const u64 left = bytesLeft(file);
+    const u64 left = imagefile::bytesLeft(file);
     const u64 bytes = header.pixelBytes();
     return header.imageType == 10 ? bytes <= left * TGA_MAX_RUN_EXPANSION : bytes <= left;
 }
@@ -140,12 +145,12 @@ bool prepareTGAPixels(io::IReadFile* file, STGAHeader& header, u32& fileFormat, 
         return false;
     }
     const u64 colourMap = header.colourMapBytes();
-    if (colourMap > bytesLeft(file) || (colourMap != 0 && !file->seek(static_cast<s32>(colourMap), true))) {
-        os::Printer::logf(ELL_ERROR, "loading %s: read error", nameOf(file));
+    if (colourMap > imagefile::bytesLeft(file) || (colourMap != 0 && !file->seek(static_cast<s32>(colourMap), true))) {
+        os::Printer::logf(ELL_ERROR, "loading %s: read error", imagefile::nameOf(file));
         return false;
     }
     if (header.width == 0 || header.height == 0 || !pixelsFitFile(file, header)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: read error", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: read error", imagefile::nameOf(file));
         return false;
     }
     return true;
@@ -155,7 +160,7 @@ bool prepareTGAPixels(io::IReadFile* file, STGAHeader& header, u32& fileFormat, 
 
 bool TGALoader::isALoadableFileExtension(const char* fileName) const
 {
-    return nameContains(fileName, ".tga") || nameContains(fileName, ".TGA");
+    return imagefile::nameContains(fileName, ".tga") || imagefile::nameContains(fileName, ".TGA");
 }
 
 bool TGALoader::isALoadableFileFormat(io::IReadFile* file) const
@@ -164,7 +169,8 @@ bool TGALoader::isALoadableFileFormat(io::IReadFile* file) const
         return false;
     }
     u8 footer[TGA_FOOTER_SIZE];
-    if (!file->seek(file->getSize() - static_cast<s32>(TGA_FOOTER_SIZE)) || !readExact(file, footer, TGA_FOOTER_SIZE)) {
+    if (!file->seek(file->getSize() - static_cast<s32>(TGA_FOOTER_SIZE)) ||
+        !imagefile::readExact(file, footer, TGA_FOOTER_SIZE)) {
         return false;
     }
     return std::memcmp(footer + 8, TGA_SIGNATURE, sizeof TGA_SIGNATURE) == 0;
@@ -194,9 +200,9 @@ boost::intrusive_ptr<CImage> TGALoader::loadImage(io::IReadFile* file) const
     }
     std::vector<u8> pixels(header.pixelBytes());
     const bool read = header.imageType == 10 ? loadCompressedImage(file, header, pixels.data())
-                                             : readExact(file, pixels.data(), pixels.size());
+                                             : imagefile::readExact(file, pixels.data(), pixels.size());
     if (!read) {
-        os::Printer::logf(ELL_ERROR, "loading %s: read error", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: read error", imagefile::nameOf(file));
         return nullptr;
     }
     boost::intrusive_ptr<CImage> image(new CImage(imageFormat, core::dimension2du(header.width, header.height)));
@@ -217,7 +223,8 @@ bool TGALoader::loadData(io::IReadFile* file, const STextureDesc& desc,
         return false;
     }
     if (header.width != static_cast<u32>(desc.width) || header.height != static_cast<u32>(desc.height)) {
-        os::Printer::logf(ELL_ERROR, "loading %s: TGA Format does not support loading of low res mipmap", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: TGA Format does not support loading of low res mipmap",
+                          imagefile::nameOf(file));
         return false;
     }
     STextureDesc fileDesc = desc;
@@ -229,7 +236,7 @@ bool TGALoader::loadData(io::IReadFile* file, const STextureDesc& desc,
     }
     boost::shared_array<u8> decoded(new u8[header.pixelBytes()]);
     if (!loadCompressedImage(file, header, decoded.get())) {
-        os::Printer::logf(ELL_ERROR, "loading %s: read error", nameOf(file));
+        os::Printer::logf(ELL_ERROR, "loading %s: read error", imagefile::nameOf(file));
         return false;
     }
     boost::intrusive_ptr<io::IReadFile> memory(

@@ -16,8 +16,6 @@ namespace tessel::video {
 
 namespace {
 
-using namespace imagefile;
-
 constexpr char TGA_FOOTER_SIGNATURE[18] = "TRUEVISION-XFILE.";
 
 bool writeTGA(io::IWriteFile* file, u32 width, u32 height, const u8* data, u32 format, u32 pitch)
@@ -37,29 +35,29 @@ bool writeTGA(io::IWriteFile* file, u32 width, u32 height, const u8* data, u32 f
     }
     u8 header[18] = {};
     header[2] = 2;
-    putLe16(header + 12, width);
-    putLe16(header + 14, height);
+    imagefile::putLe16(header + 12, width);
+    imagefile::putLe16(header + 14, height);
     header[16] = static_cast<u8>(getPixelFormatDesc(written).BitsPerPixel);
     header[17] = descriptor;
-    if (!writeExact(file, header, sizeof header)) {
+    if (!imagefile::writeExact(file, header, sizeof header)) {
         return false;
     }
     bool rowsWritten = true;
     for (u32 y = 0; y < height && rowsWritten; ++y) {
         convertPixels(format, data + static_cast<u64>(y) * pitch, pitch, written, row.data(), rowSize, width, 1, false,
                       0);
-        rowsWritten = writeExact(file, row.data(), rowSize);
+        rowsWritten = imagefile::writeExact(file, row.data(), rowSize);
     }
     u8 footer[26] = {};
     std::memcpy(footer + 8, TGA_FOOTER_SIGNATURE, sizeof TGA_FOOTER_SIGNATURE);
-    return writeExact(file, footer, sizeof footer) && rowsWritten;
+    return imagefile::writeExact(file, footer, sizeof footer) && rowsWritten;
 }
 
 }  // namespace
 
 bool TGAWriter::isAWriteableFileExtension(const char* fileName) const
 {
-    return nameContains(fileName, ".tga") || nameContains(fileName, ".TGA");
+    return imagefile::nameContains(fileName, ".tga") || imagefile::nameContains(fileName, ".TGA");
 }
 
 bool TGAWriter::writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CImage>& image, u32 /*parameter*/) const
