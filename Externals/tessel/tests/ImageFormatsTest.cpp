@@ -1,5 +1,6 @@
 // The drivers' texture managers read the engine's image files.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <boost/intrusive_ptr.hpp>
@@ -62,6 +63,41 @@ TEST(ImageFormats, TheNullDriversTexturesLoadEveryWrittenFormat)
         EXPECT_TRUE(manager.createImageFromFile(name)) << name;
     }
     manager.setFileSystem(nullptr);
+}
+
+// Takes `room` bytes, then refuses every write.
+class FullWriteFile : public io::IWriteFile {
+public:
+    explicit FullWriteFile(u32 room) : m_room(room) {}
+    s32 write(const void* /*buffer*/, u32 size) override
+    {
+        const u32 taken = size < m_room ? size : m_room;
+        m_room -= taken;
+        return static_cast<s32>(taken);
+    }
+    bool seek(s32, bool) override { return false; }
+    s32 getPos() const override { return 0; }
+    const char* getFileName() const override { return "full"; }
+    const char* getFullPath() const override { return "full"; }
+
+private:
+    u32 m_room;
+};
+
+TEST(ImageFormats, WritersReportAFullFileInsteadOfEndingTheProcess)
+{
+    CNullDriver driver(nullptr);
+    CTextureManager& manager = *driver.getTextureManager();
+    std::vector<u8> pixels(64 * 64 * 4, 77);
+    boost::intrusive_ptr<CImage> image(
+        new CImage(EPF_R8G8B8A8, core::dimension2du(64, 64), pixels.data(), false, true));
+    // Every file is longer than the largest room.
+    for (u32 room : {0u, 10u, 40u}) {
+        for (u32 i = 0; i < manager.getImageWriterCount(); ++i) {
+            FullWriteFile file(room);
+            EXPECT_FALSE(manager.getImageWriter(i)->writeImage(&file, image, 0)) << i << " " << room;
+        }
+    }
 }
 
 }  // namespace image_formats_test
