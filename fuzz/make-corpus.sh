@@ -13,8 +13,16 @@ build_dir="${BUILD_DIR:-build-fuzz}"
 corpus="$PWD/fuzz/corpus"
 
 targets=(fuzz_event_record fuzz_file_index fuzz_pak_reader fuzz_remote_message fuzz_xml_attributes
-         fuzz_xml_reader fuzz_zip_archive fuzz_zip_reader)
-rm -rf "$corpus"
+         fuzz_xml_reader fuzz_zip_archive fuzz_zip_reader fuzz_image_loaders)
+# Seeds written by hand (the shader sources) are kept; every other folder is
+# made again below.
+handwritten=(fuzz_shader_sources)
+for folder in "$corpus"/*/; do
+  name="$(basename "$folder")"
+  if [[ ! " ${handwritten[*]} " =~ " $name " ]]; then
+    rm -rf "$folder"
+  fi
+done
 for target in "${targets[@]}"; do
   mkdir -p "$corpus/$target"
 done
@@ -135,6 +143,22 @@ for seed in pcm ms ima; do
 JSON
   python3 tools/aulo/aln_writer.py "$work/$seed.json" "$corpus/fuzz_native_reader/$seed.aln"
 done
+
+# The image loaders' bitmaps (there is no BMP writer): a palette file, its
+# run-length form and a 32-bit file with bit fields, made with python3.
+python3 - "$corpus/fuzz_image_loaders" <<'PY'
+import struct, sys
+def bmp(name, bits, compression, width, height, extra, pixels):
+    offset = 54 + len(extra)
+    head = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 0, 0, 0, 0)
+    open(f"{sys.argv[1]}/{name}", "wb").write(head + info + extra + pixels)
+palette = bytes([0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0])
+bmp("palette.bmp", 8, 0, 5, 2, palette, bytes([0, 1, 2, 3, 0, 0, 0, 0, 3, 3, 3, 3, 3, 0, 0, 0]))
+bmp("rle8.bmp", 8, 1, 4, 2, palette, bytes([3, 1, 1, 2, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1]))
+bmp("rle4.bmp", 4, 2, 4, 1, palette, bytes([1, 0, 3, 0x12, 0, 1]))
+bmp("fields.bmp", 32, 3, 2, 1, struct.pack("<III", 0xFF0000, 0xFF00, 0xFF), bytes(range(8)))
+PY
 
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"

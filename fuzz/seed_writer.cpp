@@ -1,7 +1,8 @@
 // Writes the seed inputs that the system's own writers make: attribute XML,
 // the scrambled file index, the framework's zip index, macros recorded by the
 // event recorder, its tool packets, binary event records and framed remote
-// messages. make-corpus.sh runs it after it has made the archives with zip
+// messages, and the JPEG, TGA and PNG files of the image writers.
+// make-corpus.sh runs it after it has made the archives with zip
 // and python3; the zip index is taken from the stored archive made there.
 //
 // Usage: fuzz_seed_writer <corpus folder>
@@ -21,6 +22,9 @@
 #include "tessel/io/CXMLAttributesWriter.h"
 #include "tessel/io/CXMLWriter.h"
 #include "tessel/io/IWriteFile.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/ImageFormats.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/event/ByteArray.h"
 #include "zkf/event/EventManager.h"
@@ -244,6 +248,50 @@ bool writeRemoteSeeds()
 
 }  // namespace
 
+// Small images of a few formats through each image writer.
+bool writeImageSeeds()
+{
+    class StringWriteFile : public tessel::io::IWriteFile {
+    public:
+        tessel::s32 write(const void* buffer, tessel::u32 size) override
+        {
+            bytes.append(static_cast<const char*>(buffer), size);
+            return static_cast<tessel::s32>(size);
+        }
+        bool seek(tessel::s32, bool) override { return false; }
+        tessel::s32 getPos() const override { return static_cast<tessel::s32>(bytes.size()); }
+        const char* getFileName() const override { return "seed"; }
+        const char* getFullPath() const override { return "seed"; }
+        std::string bytes;
+    };
+    struct Seed {
+        const char* name;
+        tessel::video::IImageWriter* writer;
+        tessel::u32 format;
+    };
+    const Seed seeds[] = {
+        {"rgba.jpg", tessel::video::createJPEGImageWriter(), tessel::video::EPF_R8G8B8A8},
+        {"rgba.tga", tessel::video::createTGAImageWriter(), tessel::video::EPF_R8G8B8A8},
+        {"rgb.tga", tessel::video::createTGAImageWriter(), tessel::video::EPF_R8G8B8},
+        {"rgba.png", tessel::video::createPNGImageWriter(), tessel::video::EPF_R8G8B8A8},
+        {"grey.png", tessel::video::createPNGImageWriter(), tessel::video::EPF_L8},
+    };
+    std::vector<tessel::u8> pixels(8 * 8 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<tessel::u8>(i * 37);
+    }
+    for (const Seed& seed : seeds) {
+        boost::intrusive_ptr<tessel::video::IImageWriter> writer(seed.writer);
+        boost::intrusive_ptr<tessel::video::CImage> image(
+            new tessel::video::CImage(seed.format, tessel::core::dimension2du(8, 8), pixels.data(), false, true));
+        StringWriteFile file;
+        if (!writer->writeImage(&file, image, 0) || !writeSeed("fuzz_image_loaders", seed.name, file.bytes)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -252,6 +300,6 @@ int main(int argc, char** argv)
     }
     sCorpus = argv[1];
     const bool written = writeXmlSeeds() && writeFileIndexSeeds() && writeZipIndexSeed() && writeEventRecordSeeds() &&
-                         writeRemoteSeeds();
+                         writeRemoteSeeds() && writeImageSeeds();
     return written ? 0 : 1;
 }

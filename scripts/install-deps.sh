@@ -22,6 +22,9 @@ packages=(
   # the audio decoders: the Vorbis and Musepack libraries they call, and the
   # encoders and reference decoders that make their test fixtures
   libstb-dev libmpcdec-dev sox vorbis-tools musepack-tools
+  # the image files' reference decoders: djpeg and Python's PIL (the tests
+  # call Debian's /usr/bin/python3 for it)
+  libjpeg-turbo-progs python3-pil
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
 #include "zkf/core/SpinLock.h"
 
@@ -40,6 +43,9 @@ public:
         // Called when the entry leaves the registry, before it is destroyed
         // (outside the collection's lock).
         virtual void onRemoved() {}
+        // The counted object the entry keeps, for getObject; null for
+        // entries that keep none.
+        virtual IReferenceCounted* getHeldObject() const { return nullptr; }
 
         SEntry* next = nullptr;
         u32 hash = 0;
@@ -69,6 +75,17 @@ public:
     u32 getBucketCount() const { return static_cast<u32>(m_buckets.size()); }
     // Slots of the id table; it never ends in a free slot.
     u32 getIdTableSize() const;
+
+    // Lookups by id use only the low 16 bits of `id`. Both read the id table
+    // under the spin lock, so an add that moves it on another thread is
+    // safe, and answer null for a free id or one past the table.
+    //
+    // The entry, through which the caller reads or changes what the registry
+    // keeps beside its object; valid while the entry exists.
+    SEntry* get(u32 id) const { return getEntry(static_cast<u16>(id)); }
+    // A counted reference to the entry's object, taken under the lock so that
+    // a removal cannot free the object first; it outlives the entry.
+    boost::intrusive_ptr<IReferenceCounted> getObject(u32 id) const;
 
     // The hash of boost's hash_range over the characters taken as signed
     // bytes.

@@ -150,6 +150,14 @@ CNamedObjectCollection::SEntry* CNamedObjectCollection::getEntry(u16 id) const
     return id < m_ids.size() ? m_ids[id] : nullptr;
 }
 
+boost::intrusive_ptr<IReferenceCounted> CNamedObjectCollection::getObject(u32 id) const
+{
+    const u16 slot = static_cast<u16>(id);
+    zkf::SpinLock::ScopedLock lock(m_lock);
+    const SEntry* entry = slot < m_ids.size() ? m_ids[slot] : nullptr;
+    return entry ? boost::intrusive_ptr<IReferenceCounted>(entry->getHeldObject()) : nullptr;
+}
+
 std::vector<u16> CNamedObjectCollection::getIdsInBucketOrder() const
 {
     std::vector<u16> ids;

@@ -7,6 +7,7 @@
 #include "tessel/video/CScreenRenderTarget.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
+#include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
 #include "zkf/app/App.h"
 #include "zkf/app/CreationSettings.h"
@@ -34,6 +35,8 @@ CNullDriver::CNullDriver(CZkfDevice* device)
     : IVideoDriver(device, 0xFFFFFFFFu), m_OwnTextureManager(std::make_unique<CTextureManager>(this))
 {
     setTextureManager(m_OwnTextureManager.get());
+    // The image files the engine reads and writes.
+    addImageFormats(*m_OwnTextureManager);
     DriverName = "NullDriver";
     VendorName = "Not available on this driver.";
     os::Printer::log("    Driver : Null", ELL_INFORMATION);

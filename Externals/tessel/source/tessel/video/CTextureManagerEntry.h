@@ -25,6 +25,7 @@ struct CTextureManager::STextureEntry : core::CNamedObjectCollection::SEntry {
     // may be given to another texture, and the release would hand the wrong
     // one back.
     void onRemoved() override { texture->setId(INVALID_ID); }
+    IReferenceCounted* getHeldObject() const override { return texture.get(); }
 
     std::string filePath;
     // File monitor watch of the file path (shared by a split archive's two

@@ -6,6 +6,7 @@
 
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/ImageFormats.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CGLQuery.h"
 #include "tessel/video/opengl/CGLScreenRenderTarget.h"
@@ -31,6 +32,8 @@ CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entrie
       m_contextQuery(&frameworkContextIsCurrent)
 {
     setTextureManager(m_ownTextureManager.get());
+    // The image files the engine reads and writes.
+    addImageFormats(*m_ownTextureManager);
 }
 
 CCommonGLDriver::~CCommonGLDriver()
