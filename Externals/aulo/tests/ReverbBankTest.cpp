@@ -80,34 +80,8 @@ TEST_F(ReverbBankTest, PresetsAreFoundWithoutRegardToCase)
     // The preset written with no fields equals the default one, name aside.
     ASSERT_TRUE(bank.FindPreset("default", &preset));
     const aulo::ReverbHQPreset defaults;
-    const float read[] = {preset.density,
-                          preset.diffusion,
-                          preset.gainHF,
-                          preset.hfReference,
-                          preset.decayTime,
-                          preset.decayHFRatio,
-                          preset.airAbsorptionGainHF,
-                          preset.gain,
-                          preset.reflectionsGain,
-                          preset.reflectionsDelay,
-                          preset.lateGain,
-                          preset.lateDelay,
-                          preset.dryGain,
-                          preset.wetGain};
-    const float expected[] = {defaults.density,
-                              defaults.diffusion,
-                              defaults.gainHF,
-                              defaults.hfReference,
-                              defaults.decayTime,
-                              defaults.decayHFRatio,
-                              defaults.airAbsorptionGainHF,
-                              defaults.gain,
-                              defaults.reflectionsGain,
-                              defaults.reflectionsDelay,
-                              defaults.lateGain,
-                              defaults.lateDelay,
-                              defaults.dryGain,
-                              defaults.wetGain};
+    const auto read = preset.FadedValues();
+    const auto expected = defaults.FadedValues();
     for (size_t i = 0; i < std::size(read); ++i) {
         EXPECT_NEAR(read[i], expected[i], expected[i] * 1e-5f) << "field " << i;
     }

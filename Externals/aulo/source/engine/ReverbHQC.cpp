@@ -118,20 +118,8 @@ bool ReverbHQC::AllocateLines()
 
 void ReverbHQC::ApplyPreset(const ReverbHQPreset& preset, float time)
 {
-    const float values[kParameterCount] = {preset.density,
-                                           preset.diffusion,
-                                           preset.gainHF,
-                                           preset.hfReference,
-                                           preset.decayTime,
-                                           preset.decayHFRatio,
-                                           preset.airAbsorptionGainHF,
-                                           preset.gain,
-                                           preset.reflectionsGain,
-                                           preset.reflectionsDelay,
-                                           preset.lateGain,
-                                           preset.lateDelay,
-                                           preset.dryGain,
-                                           preset.wetGain};
+    static_assert(ReverbHQPreset::kFadedCount == kParameterCount);
+    const auto values = preset.FadedValues();
     ScopedLock lock(mMutex);
     for (int i = 0; i < kParameterCount; ++i) {
         if (!(time > 0.0f)) {

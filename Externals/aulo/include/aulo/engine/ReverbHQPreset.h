@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace aulo {
@@ -25,6 +26,15 @@ struct ReverbHQPreset {
     float dryGain = 1.0f;      // input passed to the output
     float wetGain = 0.2f;      // reverb passed to the output
     char name[kNameLength + 1] = {};
+
+    // The parameters a preset change fades, in the reverb's parameter order
+    // (everything but the HF limit switch and the name).
+    static constexpr int kFadedCount = 14;
+    std::array<float, kFadedCount> FadedValues() const
+    {
+        return {density, diffusion,       gainHF,           hfReference, decayTime, decayHFRatio, airAbsorptionGainHF,
+                gain,    reflectionsGain, reflectionsDelay, lateGain,    lateDelay, dryGain,      wetGain};
+    }
 };
 
 }  // namespace aulo
