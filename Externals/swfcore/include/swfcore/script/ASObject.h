@@ -40,6 +40,7 @@ public:
         kScriptFunctionId = 7,
         kAs3FunctionId = 8,
         kClassId = 45,
+        kPackageId = 47,
         kEventId = 51,
     };
     // The mark of an object without a Player once marked.
