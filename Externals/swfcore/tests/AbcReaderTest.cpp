@@ -8,6 +8,8 @@
 #include "AbcEncoder.h"
 #include "SwfTestSupport.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/FileStream.h"
+#include "swfcore/core/Stream.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASPackage.h"
@@ -336,6 +338,33 @@ TEST(AbcReader, RefusedBlocksLogOneLineAndLeaveTheRegistryAsItWas)
         EXPECT_EQ(registry.getPackageCount(), packages);
         EXPECT_EQ(player.getHeapObjectCount(), heap);
     }
+}
+
+TEST(AbcReader, ReadsTheBlockOfATagThroughTheInputStream)
+{
+    ScopedLibrary library;
+    Player player;
+    const std::vector<uint8_t> block = assemble(kClasses, true);
+    // A tag 300 body: flags word, name, block; then one more byte after the tag.
+    std::vector<uint8_t> file = {0x3F, 0x4B, 0, 0, 0, 0, 1, 0, 0, 0, 'm', 0};
+    file.insert(file.end(), block.begin(), block.end());
+    const uint32_t length = uint32_t(file.size() - 6);
+    file[2] = uint8_t(length);
+    file[3] = uint8_t(length >> 8);
+    file.push_back(0x77);
+    swfcore::FileStream memory = swfcore::create_memory_stream(int32_t(file.size()), file.data());
+    swfcore::Stream stream(&memory, 0);
+    ASSERT_EQ(stream.openTag(), 300);
+    EXPECT_EQ(stream.readU32(), 1u);
+    String name;
+    stream.readString(name);
+    StrongRef<abc_def> abc(new (swfcore::swf_new(sizeof(abc_def))) abc_def(&player, name.c_str()));
+    EXPECT_TRUE(abc->readOptimized(stream));
+    stream.closeTag();
+    EXPECT_EQ(stream.readU8(), 0x77);
+    EXPECT_STREQ(abc->getName().c_str(), "m");
+    EXPECT_EQ(abc->getClassCount(), 2);
+    memory.close();
 }
 
 }  // namespace
