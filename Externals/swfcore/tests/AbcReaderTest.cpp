@@ -340,6 +340,25 @@ TEST(AbcReader, RefusedBlocksLogOneLineAndLeaveTheRegistryAsItWas)
     }
 }
 
+TEST(AbcReader, TheRegistryMarksTheMethodsOfLiveDefinitions)
+{
+    ScopedLibrary library;
+    Player player;
+    StrongRef<abc_def> abc = readBlock(player, assemble(kClasses), false);
+    player.beginCollection();
+    player.getClassRegistry().markAlive();
+    player.drainMarkStack();
+    for (int32_t m = 0; m < abc->getMethodCount(); ++m) {
+        ASSERT_NE(abc->getMethod(m), nullptr);
+        EXPECT_EQ(abc->getMethod(m)->getMark(), player.getCollectionMark()) << m;
+    }
+    // A definition that is gone is passed over.
+    abc = nullptr;
+    player.beginCollection();
+    player.getClassRegistry().markAlive();
+    player.drainMarkStack();
+}
+
 TEST(AbcReader, ReadsTheBlockOfATagThroughTheInputStream)
 {
     ScopedLibrary library;

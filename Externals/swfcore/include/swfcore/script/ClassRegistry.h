@@ -7,6 +7,7 @@
 #include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
 
 namespace swfcore {
 
@@ -14,6 +15,7 @@ class ASClass;
 class ASObject;
 class ASPackage;
 class Player;
+class abc_def;
 
 // The namespace of ActionScript 3 for one Player: packages by name (each
 // holding classes and values), and the table of interned names whose
@@ -36,9 +38,11 @@ public:
     void init(Player* player) { mPlayer = player; }
     // Drops every package and name; the Player calls it before its heap goes.
     void clear();
-    // Marks the registered packages (and through them their classes) live
-    // in the running cycle.
+    // Marks the method functions of every live bytecode definition, then the
+    // packages (and through them their classes), live in the running cycle.
     void markAlive();
+    // Each bytecode definition registers itself when it is made.
+    void addDefinition(abc_def* definition);
 
     // Null when absent and `create` is false; with it a missing package is
     // made and kept.
@@ -66,6 +70,7 @@ private:
     Hash<String, StrongRef<ASPackage>, StringHashCaseSensitive, StringEqualBytes> mPackages;
     Array<const String*> mNames;
     Hash<const String*, int32_t, InternedNameHash, InternedEqualBytes> mNameIds;
+    Array<WeakRef<abc_def>> mDefinitions;
 };
 
 }  // namespace swfcore

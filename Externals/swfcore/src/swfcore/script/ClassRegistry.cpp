@@ -10,6 +10,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/abc_def.h"
 
 namespace swfcore {
 
@@ -68,13 +69,24 @@ ClassRegistry::~ClassRegistry()
 
 void ClassRegistry::clear()
 {
+    mDefinitions.reserve(0);
     mNameIds.clear();
     mNames.reserve(0);
     mPackages.clear();
 }
 
+void ClassRegistry::addDefinition(abc_def* definition)
+{
+    mDefinitions.push_back(WeakRef<abc_def>(definition));
+}
+
 void ClassRegistry::markAlive()
 {
+    for (WeakRef<abc_def>& definition : mDefinitions) {
+        if (abc_def* abc = definition.get()) {
+            abc->markAlive();
+        }
+    }
     for (const auto& entry : mPackages) {
         if (entry.value) {
             entry.value->markAlive();

@@ -470,6 +470,9 @@ private:
 abc_def::abc_def(Player* player, const char* name)
     : mPlayer(player), mName(name), mRegistry(player != nullptr ? &player->getClassRegistry() : nullptr)
 {
+    if (mRegistry != nullptr) {
+        mRegistry->addDefinition(this);
+    }
 }
 
 abc_def::~abc_def()
