@@ -62,7 +62,7 @@ script
 end
 )";
 
-AbcFile assemble(const std::string& text)
+AbcFile assembleFile(const std::string& text)
 {
     AbcFile file;
     std::string error;
@@ -70,7 +70,7 @@ AbcFile assemble(const std::string& text)
     return file;
 }
 
-std::vector<uint8_t> encode(const AbcFile& file, bool optimized, int skew = 0)
+std::vector<uint8_t> encodeFile(const AbcFile& file, bool optimized, int skew = 0)
 {
     return abcasm::AbcEncoder::encode(file, {optimized, skew});
 }
@@ -89,18 +89,18 @@ const char* refusal(const std::vector<uint8_t>& bytes, bool optimized)
 
 TEST(AbcCheck, SoundBlocksPassInBothLayouts)
 {
-    const AbcFile file = assemble(kBlock);
+    const AbcFile file = assembleFile(kBlock);
     for (bool optimized : {false, true}) {
-        EXPECT_EQ(refusal(encode(file, optimized), optimized), nullptr) << optimized;
+        EXPECT_EQ(refusal(encodeFile(file, optimized), optimized), nullptr) << optimized;
     }
-    EXPECT_EQ(refusal(encode(assemble(""), false), false), nullptr);
+    EXPECT_EQ(refusal(encodeFile(assembleFile(""), false), false), nullptr);
 }
 
 TEST(AbcCheck, EveryTruncationIsRefused)
 {
-    const AbcFile file = assemble(kBlock);
+    const AbcFile file = assembleFile(kBlock);
     for (bool optimized : {false, true}) {
-        const std::vector<uint8_t> whole = encode(file, optimized);
+        const std::vector<uint8_t> whole = encodeFile(file, optimized);
         for (size_t n = 0; n < whole.size(); ++n) {
             const std::vector<uint8_t> part(whole.begin(), whole.begin() + long(n));
             EXPECT_NE(refusal(part, optimized), nullptr) << "optimized " << optimized << " cut at " << n;
@@ -146,12 +146,12 @@ TEST(AbcCheck, HostileBlocksAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const AbcFile file = assemble(std::string(kBlock) + "\n" + c.text);
+        const AbcFile file = assembleFile(std::string(kBlock) + "\n" + c.text);
         for (bool optimized : {false, true}) {
             if (c.optimizedOnly && !optimized) {
                 continue;
             }
-            const char* error = refusal(encode(file, optimized, c.skew), optimized);
+            const char* error = refusal(encodeFile(file, optimized, c.skew), optimized);
             if (c.error == nullptr) {
                 EXPECT_EQ(error, nullptr);
             } else {
@@ -171,9 +171,9 @@ TEST(AbcCheck, NamespaceIndicesAboveSixteenBitsAreRefused)
     m.kind = 0x07;
     m.ns = 65537;
     file.multinames.push_back(m);
-    EXPECT_STREQ(refusal(encode(file, false), false), "a namespace or set index needs more than 16 bits");
+    EXPECT_STREQ(refusal(encodeFile(file, false), false), "a namespace or set index needs more than 16 bits");
     file.multinames[0].ns = 65535;
-    EXPECT_EQ(refusal(encode(file, false), false), nullptr);
+    EXPECT_EQ(refusal(encodeFile(file, false), false), nullptr);
 }
 
 TEST(AbcCheck, TraitListsAboveThirtyTwoThousandAreRefused)
@@ -185,9 +185,9 @@ TEST(AbcCheck, TraitListsAboveThirtyTwoThousandAreRefused)
     for (auto& t : file.scripts[0].traits) {
         t.kind = 1;  // methods: no slot ids
     }
-    EXPECT_STREQ(refusal(encode(file, false), false), "a trait list holds more than 32767 traits");
+    EXPECT_STREQ(refusal(encodeFile(file, false), false), "a trait list holds more than 32767 traits");
     file.scripts[0].traits.pop_back();
-    EXPECT_EQ(refusal(encode(file, false), false), nullptr);
+    EXPECT_EQ(refusal(encodeFile(file, false), false), nullptr);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using swfcore::String;
 using swfcore::StrongRef;
 using swftest::ScopedLibrary;
 
-std::vector<uint8_t> assemble(const std::string& text, bool optimized = false, int skew = 0)
+std::vector<uint8_t> assembleBlock(const std::string& text, bool optimized = false, int skew = 0)
 {
     abcasm::AbcFile file;
     std::string error;
@@ -37,7 +37,7 @@ std::vector<uint8_t> assemble(const std::string& text, bool optimized = false, i
     return abcasm::AbcEncoder::encode(file, {optimized, skew});
 }
 
-StrongRef<abc_def> readBlock(Player& player, const std::vector<uint8_t>& bytes, bool optimized, bool* ok = nullptr)
+StrongRef<abc_def> readInto(Player& player, const std::vector<uint8_t>& bytes, bool optimized, bool* ok = nullptr)
 {
     StrongRef<abc_def> abc(new (swfcore::swf_new(sizeof(abc_def))) abc_def(&player, "test"));
     const bool read = abc->readBlock(bytes.data(), int32_t(bytes.size()), optimized);
@@ -116,7 +116,7 @@ TEST(AbcReader, PoolsKeepEntryZeroOnlyWhenCounted)
     } cases[] = {{"", 0, 0}, {"count ints 1\ncount doubles 1", 1, 1}, {"int 5\ndouble 2.5", 2, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        StrongRef<abc_def> abc = readBlock(player, assemble(c.text), false);
+        StrongRef<abc_def> abc = readInto(player, assembleBlock(c.text), false);
         EXPECT_EQ(abc->getIntPool().size(), c.ints);
         ASSERT_EQ(abc->getDoublePool().size(), c.doubles);
         if (c.doubles > 0) {
@@ -141,8 +141,8 @@ mn $xa qname $a "secret"
 mn $xb qname $b "secret"
 mn $xa2 qnamea $a "secret"
 )";
-    StrongRef<abc_def> one = readBlock(player, assemble(text), false);
-    StrongRef<abc_def> two = readBlock(player, assemble(text), false);
+    StrongRef<abc_def> one = readInto(player, assembleBlock(text), false);
+    StrongRef<abc_def> two = readInto(player, assembleBlock(text), false);
     const auto& ids1 = one->getNameIds();
     const auto& ids2 = two->getNameIds();
     ASSERT_EQ(ids1.size(), 5);
@@ -162,7 +162,7 @@ TEST(AbcReader, ClassesJoinTheirPackagesInBlockOrder)
 {
     ScopedLibrary library;
     Player player;
-    StrongRef<abc_def> abc = readBlock(player, assemble(kClasses), false);
+    StrongRef<abc_def> abc = readInto(player, assembleBlock(kClasses), false);
     ASSERT_EQ(abc->getClassCount(), 2);
     ASClass* c = player.getClassRegistry().lookupClass(String("p"), String("C"), false);
     ASClass* d = player.getClassRegistry().lookupClass(String("p"), String("D"), false);
@@ -208,7 +208,7 @@ class $B
   cinit $m
 end
 )";
-    readBlock(player, assemble(text), false);
+    readInto(player, assembleBlock(text), false);
     ASClass* a = player.getClassRegistry().lookupClass(String("q"), String("A"), false);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getBase(), nullptr);
@@ -223,10 +223,10 @@ TEST(AbcReader, ARedefinedClassKeepsTheFirstAndDropsTheNewCode)
         SCOPED_TRACE(optimized);
         ScopedLibrary library;
         Player player;
-        StrongRef<abc_def> first = readBlock(player, assemble(kClasses, optimized), optimized);
+        StrongRef<abc_def> first = readInto(player, assembleBlock(kClasses, optimized), optimized);
         ASClass* c = player.getClassRegistry().lookupClass(String("p"), String("C"), false);
         const int32_t heap = player.getHeapObjectCount();
-        StrongRef<abc_def> second = readBlock(player, assemble(kClasses, optimized), optimized);
+        StrongRef<abc_def> second = readInto(player, assembleBlock(kClasses, optimized), optimized);
         EXPECT_EQ(player.getClassRegistry().lookupClass(String("p"), String("C"), false), c);
         EXPECT_EQ(second->getClass(0), nullptr);
         // iinit, cinit and the method of both classes are gone; the script
@@ -261,7 +261,7 @@ method $opt
   paramname "a"
 end
 )";
-    StrongRef<abc_def> abc = readBlock(player, assemble(text), false);
+    StrongRef<abc_def> abc = readInto(player, assembleBlock(text), false);
     // The type name keeps its kind alone.
     const auto& names = abc->getMultinamePool();
     const abc_def::Multiname& vec = names[names.size() - 1];
@@ -284,7 +284,7 @@ TEST(AbcReader, BothLayoutsGiveTheSameRegistry)
     for (int optimized = 0; optimized < 2; ++optimized) {
         ScopedLibrary library;
         Player player;
-        StrongRef<abc_def> abc = readBlock(player, assemble(kClasses, optimized != 0), optimized != 0);
+        StrongRef<abc_def> abc = readInto(player, assembleBlock(kClasses, optimized != 0), optimized != 0);
         swfcore::ClassRegistry& registry = player.getClassRegistry();
         for (int32_t id = 0; id < registry.getNameCount(); ++id) {
             seen[optimized].push_back(registry.getName(id).c_str());
@@ -325,11 +325,11 @@ TEST(AbcReader, RefusedBlocksLogOneLineAndLeaveTheRegistryAsItWas)
         const int32_t names = registry.getNameCount();
         const int32_t packages = registry.getPackageCount();
         const int32_t heap = player.getHeapObjectCount();
-        std::vector<uint8_t> bytes = assemble(c.text, c.optimized, c.skew);
+        std::vector<uint8_t> bytes = assembleBlock(c.text, c.optimized, c.skew);
         bytes.resize(bytes.size() - size_t(c.cut));
         library.host.prints.clear();
         bool ok = true;
-        readBlock(player, bytes, c.optimized, &ok);
+        readInto(player, bytes, c.optimized, &ok);
         EXPECT_FALSE(ok);
         ASSERT_EQ(library.host.prints.size(), 1u);
         EXPECT_EQ(library.host.prints[0].first, 1);
@@ -344,7 +344,7 @@ TEST(AbcReader, TheRegistryMarksTheMethodsOfLiveDefinitions)
 {
     ScopedLibrary library;
     Player player;
-    StrongRef<abc_def> abc = readBlock(player, assemble(kClasses), false);
+    StrongRef<abc_def> abc = readInto(player, assembleBlock(kClasses), false);
     player.beginCollection();
     player.getClassRegistry().markAlive();
     player.drainMarkStack();
@@ -363,7 +363,7 @@ TEST(AbcReader, ReadsTheBlockOfATagThroughTheInputStream)
 {
     ScopedLibrary library;
     Player player;
-    const std::vector<uint8_t> block = assemble(kClasses, true);
+    const std::vector<uint8_t> block = assembleBlock(kClasses, true);
     // A tag 300 body: flags word, name, block; then one more byte after the tag.
     std::vector<uint8_t> file = {0x3F, 0x4B, 0, 0, 0, 0, 1, 0, 0, 0, 'm', 0};
     file.insert(file.end(), block.begin(), block.end());
