@@ -160,6 +160,50 @@ bmp("rle4.bmp", 4, 2, 4, 1, palette, bytes([1, 0, 3, 0x12, 0, 1]))
 bmp("fields.bmp", 32, 3, 2, 1, struct.pack("<III", 0xFF0000, 0xFF00, 0xFF), bytes(range(8)))
 PY
 
+# Bytecode blocks from the assembler: the first byte chooses the layout
+# (0 standard, 1 optimized).
+mkdir -p "$corpus/fuzz_abc_read"
+cmake --build "$build_dir" --target abcasm
+cat > "$work/seed.abcs" <<'ABCS'
+ns $pub package "p"
+ns $priv private "C"
+nsset $set $pub $priv
+mn $C qname $pub "C"
+mn $x qname $priv "x"
+method $iinit
+end
+method $cinit
+end
+method $f
+  param "int"
+  optional int 3
+  paramname "a"
+end
+body $iinit
+  maxstack 1
+  locals 1
+  getlocal0
+  pushscope
+  returnvoid
+end
+class $C
+  name $C
+  super "Object"
+  iinit $iinit
+  cinit $cinit
+  itrait slot $x id 1 type "int" value int 4
+  itrait method "f" method $f
+end
+script
+  init $cinit
+  trait class $C class $C
+end
+ABCS
+"$build_dir/tools/abcasm/abcasm" "$work/seed.abcs" "$work/standard.abc"
+"$build_dir/tools/abcasm/abcasm" --optimized "$work/seed.abcs" "$work/optimized.abc"
+{ printf '\x00'; cat "$work/standard.abc"; } > "$corpus/fuzz_abc_read/standard"
+{ printf '\x01'; cat "$work/optimized.abc"; } > "$corpus/fuzz_abc_read/optimized"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

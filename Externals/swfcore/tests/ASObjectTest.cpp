@@ -275,3 +275,31 @@ TEST(ASObject, DumpPrintsEachAddressWithOnePrefix)
 }
 
 }  // namespace
+
+namespace {
+
+// Slot numbers come from bytecode (slot ids up to 32766): one outside the
+// slot array reads undefined and stores nothing, instead of reaching memory
+// beside the array.
+TEST(ASObject, SlotNumbersOutsideTheSlotArrayReadUndefinedAndStoreNothing)
+{
+    ScopedLibrary library;
+    auto object = make_plain_object();
+    object->setSlotCount(2);
+    ASValue seven;
+    seven.setNumber(7);
+    EXPECT_TRUE(object->setSlot(1, seven));
+    for (int32_t slot : {-1, 2, 32766, 40000}) {
+        SCOPED_TRACE(slot);
+        EXPECT_FALSE(object->setSlot(slot, seven));
+        ASValue result;
+        result.setNumber(1);
+        EXPECT_FALSE(object->getSlot(slot, result));
+        EXPECT_TRUE(result.isUndefined());
+    }
+    ASValue result;
+    EXPECT_TRUE(object->getSlot(1, result));
+    EXPECT_EQ(result.toNumber(), 7);
+}
+
+}  // namespace

@@ -94,6 +94,11 @@ public:
     // bytes that outlive the record), which it does not own.
     static String* makePermanent(void* record, const char* bytes, int32_t length, char* textStorage);
 
+    // Makes this text refer to `length` bytes at `bytes` (followed by a zero
+    // byte) without owning them, whatever its length: it changes when they
+    // do, and must be copied before they go.
+    void borrow(char* bytes, int32_t length);
+
 private:
     static constexpr uint8_t kHeapMarker = 0xFF;
 

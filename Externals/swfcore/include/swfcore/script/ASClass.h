@@ -9,6 +9,8 @@
 
 namespace swfcore {
 
+class ASPackage;
+
 // An AS3 class object (class id 45): its name, the factory of its native
 // instances, its constructor function, its base class and the static
 // members the built-in classes add. Calling the class calls the
@@ -44,8 +46,18 @@ public:
 
     const String& getName() const { return mName; }
     // The package's name, a point and the class name; the class name alone
-    // until classes join packages.
-    void getQualifiedName(String& result) const { result = mName; }
+    // in the top-level package or outside any.
+    void getQualifiedName(String& result) const;
+    // Set by ASPackage::addClass; the package does not outlive its registry.
+    void setPackage(ASPackage* package);
+    ASPackage* getPackage() const;
+
+    // Bytecode classes start with their static initialisation pending; the
+    // first use that asks for it runs the base's first, then this class's,
+    // and tells the Player's RenderFX. Built-in classes have none.
+    void setStaticInitPending(bool pending) { mStaticInitPending = pending; }
+    bool isStaticInitPending() const { return mStaticInitPending; }
+    void runStaticInitIfDue();
     ASClass* getBase() { return mBase.get(); }
     ASFunction* getConstructor() const { return mConstructor.get(); }
     InstanceFactory getInstanceFactory() const { return mFactory; }
@@ -59,6 +71,8 @@ private:
     StrongRef<ASFunction> mConstructor;
     WeakRef<ASClass> mBase;
     MemberTable mStatics;
+    mutable WeakRef<ASPackage> mPackage;
+    bool mStaticInitPending = false;
 };
 
 inline ASClass* as_class_cast(ASObject* object)

@@ -40,6 +40,7 @@ public:
         kScriptFunctionId = 7,
         kAs3FunctionId = 8,
         kClassId = 45,
+        kPackageId = 47,
         kEventId = 51,
     };
     // The mark of an object without a Player once marked.
@@ -96,7 +97,8 @@ public:
     bool getMemberAt(int32_t nameId, const String& name, ASValue& result);
     bool setMemberAt(int32_t nameId, const String& name, const ASValue& value);
 
-    // Slot numbers are not checked beyond the slot array.
+    // A slot number outside the slot array reads undefined and stores
+    // nothing (both answer false): bytecode names the numbers.
     bool getSlot(int32_t slot, ASValue& result) const;
     bool setSlot(int32_t slot, const ASValue& value);
     void setSlotCount(int32_t count) { mSlots.resize(count); }

@@ -1,21 +1,76 @@
 #pragma once
 
+#include <cstdint>
+
+#include "swfcore/core/Array.h"
+#include "swfcore/core/Hash.h"
+#include "swfcore/core/HashFunctions.h"
+#include "swfcore/core/String.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
+
 namespace swfcore {
 
+class ASClass;
+class ASObject;
+class ASPackage;
 class Player;
+class abc_def;
 
-// The packages and classes of ActionScript 3 that a Player knows. Empty
-// until the AS3 class work fills it: init and markAlive do nothing yet.
+// The namespace of ActionScript 3 for one Player: packages by name (each
+// holding classes and values), and the table of interned names whose
+// indices are the name ids that bytecode definitions compare names by.
+//
+// The top-level package (Object, Class, Function, Error, String, Number,
+// int, uint, Boolean, Array, Math; trace, int and isNaN) is built on the
+// first package lookup rather than with the Player, so that a Player that
+// never runs bytecode keeps an empty heap. The flash packages come from the
+// class library and are empty until it exists, so the reusable events are
+// still null.
 class ClassRegistry {
 public:
-    ClassRegistry() = default;
+    // Out of line: the tables hold classes this header only declares.
+    ClassRegistry();
+    ~ClassRegistry();
     ClassRegistry(const ClassRegistry&) = delete;
     ClassRegistry& operator=(const ClassRegistry&) = delete;
 
-    // Builds the AS3 top level and the flash packages for the Player.
-    void init(Player* /*player*/) {}
-    // Marks the registered packages and classes live in the running cycle.
-    void markAlive() {}
+    void init(Player* player) { mPlayer = player; }
+    // Drops every package and name; the Player calls it before its heap goes.
+    void clear();
+    // Marks the method functions of every live bytecode definition, then the
+    // packages (and through them their classes), live in the running cycle.
+    void markAlive();
+    // Each bytecode definition registers itself when it is made.
+    void addDefinition(abc_def* definition);
+
+    // Null when absent and `create` is false; with it a missing package is
+    // made and kept.
+    ASPackage* findPackage(const String& name, bool create);
+    // Null when the package or the class is absent. With `runInitialiser`
+    // the class's static initialisation runs first when it is due.
+    ASClass* lookupClass(const String& packageName, const String& className, bool runInitialiser);
+    // A new object of the class with its class set, or null; the AS3
+    // constructor is not called here.
+    ASObject* createInstance(const String& packageName, const String& className);
+
+    // The id of the text. With `unique`, equal texts share one id; without
+    // it every call gives a new id (private names of different classes).
+    int32_t internName(const String& text, bool unique);
+    // The interned text of a name id; the empty text for an unknown id.
+    const String& getName(int32_t id) const;
+    int32_t getNameCount() const { return mNames.size(); }
+    int32_t getPackageCount() const { return mPackages.count(); }
+
+private:
+    void registerTopLevel();
+
+    Player* mPlayer = nullptr;
+    bool mTopLevelBuilt = false;
+    Hash<String, StrongRef<ASPackage>, StringHashCaseSensitive, StringEqualBytes> mPackages;
+    Array<const String*> mNames;
+    Hash<const String*, int32_t, InternedNameHash, InternedEqualBytes> mNameIds;
+    Array<WeakRef<abc_def>> mDefinitions;
 };
 
 }  // namespace swfcore

@@ -372,6 +372,15 @@ String* String::makePermanent(void* record, const char* bytes, int32_t length, c
     return string;
 }
 
+void String::borrow(char* bytes, int32_t length)
+{
+    freeBuffer();
+    mHeap.marker = kHeapMarker;
+    mHeap.size = length + 1;
+    mHeap.data = bytes;
+    mFlags = kHashMask;
+}
+
 void delete_string(String* string)
 {
     if (string == nullptr) {

@@ -5,8 +5,10 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASPackage.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/RenderFX.h"
 
 namespace swfcore {
 
@@ -30,8 +32,48 @@ ASClass* ASClass::createBuiltin(Player* player, const char* name, InstanceFactor
     return block != nullptr ? new (block) ASClass(player, nullptr, name, factory, constructor) : nullptr;
 }
 
+void ASClass::getQualifiedName(String& result) const
+{
+    const ASPackage* package = getPackage();
+    if (package == nullptr || package->getName().length() == 0) {
+        result = mName;
+        return;
+    }
+    result = package->getName();
+    result.append(".");
+    result.append(mName.c_str());
+}
+
+void ASClass::setPackage(ASPackage* package)
+{
+    mPackage = package;
+}
+
+ASPackage* ASClass::getPackage() const
+{
+    return mPackage.get();
+}
+
+void ASClass::runStaticInitIfDue()
+{
+    if (!mStaticInitPending) {
+        return;
+    }
+    // Cleared first: a base that names this class while it initialises
+    // must not start it again.
+    mStaticInitPending = false;
+    if (ASClass* base = mBase.get()) {
+        base->runStaticInitIfDue();
+    }
+    Player* player = getPlayer();
+    if (player != nullptr && player->getRenderFX() != nullptr) {
+        player->getRenderFX()->onScriptInitialized(player);
+    }
+}
+
 ASClass::~ASClass()
 {
+    mPackage = nullptr;
     mStatics.clear();
     mBase = nullptr;
     mConstructor = nullptr;

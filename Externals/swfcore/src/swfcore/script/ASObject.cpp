@@ -241,12 +241,20 @@ bool ASObject::setMemberAt(int32_t, const String& name, const ASValue& value)
 
 bool ASObject::getSlot(int32_t slot, ASValue& result) const
 {
+    // Slot numbers come from bytecode: one outside the array reads undefined.
+    if (slot < 0 || slot >= mSlots.size()) {
+        result = ASValue();
+        return false;
+    }
     result = mSlots[slot];
     return true;
 }
 
 bool ASObject::setSlot(int32_t slot, const ASValue& value)
 {
+    if (slot < 0 || slot >= mSlots.size()) {
+        return false;
+    }
     mSlots[slot] = value;
     return true;
 }

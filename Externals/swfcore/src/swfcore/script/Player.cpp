@@ -41,6 +41,7 @@ Player::~Player()
     if (mContext != nullptr) {
         mContext->removePlayer(this);
     }
+    mClassRegistry.clear();
     collectAll();
     releaseMovieCache();
     mHeapObjects.reserve(0);

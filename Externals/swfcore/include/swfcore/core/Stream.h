@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/core/Array.h"
+
+namespace swfcore {
+
+class FileStream;
+class String;
+
+// The reader of SWF records and bytecode blocks: bit fields (most
+// significant bit first), little-endian numbers, the three string forms, the
+// AVM2 variable-length integer and nested tags. Every read that is not a bit
+// field drops the pending bits first, so it starts at the next whole byte.
+// The stream checks nothing of the data: callers bound their reads by the
+// tag end, and closeTag lands on the end whatever was read inside.
+class Stream {
+public:
+    // `file` stays the caller's; `compressed` is only recorded.
+    Stream(FileStream* file, int32_t compressed);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    void align()
+    {
+        mBitBuffer = 0;
+        mBitsLeft = 0;
+    }
+    // The next n bits; n <= 0 reads nothing and gives 0.
+    uint32_t readUInt(int n);
+    // readUInt sign-extended from bit n - 1.
+    int32_t readSInt(int n);
+    bool readBit() { return readUInt(1) != 0; }
+
+    uint8_t readU8();
+    uint16_t readU16();
+    uint32_t readU32();
+    // 16.16 fixed point.
+    float readFixed();
+    // Sign, 5-bit exponent biased by 16 (never infinite), 10-bit mantissa.
+    float readFloat16();
+    float readFloat();
+    double readDouble();
+    uint32_t readVarU32();
+
+    // Up to and including a zero byte (or the end of the file).
+    void readString(String& out);
+    // One length byte, then that many bytes; the text stops at a zero.
+    void readLengthString(String& out);
+    // Exactly `length` bytes, which `out` borrows from the stream's scratch
+    // buffer: valid only until the next string read on this stream.
+    void readStringFixed(int32_t length, String& out);
+
+    int32_t getPosition();
+    int32_t seek(int32_t position);
+
+    // Reads a tag header and opens the tag; its code.
+    int32_t openTag();
+    int32_t getTagEndPosition() const;
+    int32_t closeTag();
+    int32_t openTagCount() const { return mTagEnds.size(); }
+
+    int32_t isCompressed() const { return mCompressed; }
+    FileStream* file() const { return mFile; }
+
+private:
+    int32_t mCompressed;
+    FileStream* mFile;
+    uint8_t mBitBuffer = 0;
+    uint8_t mBitsLeft = 0;
+    Array<int32_t> mTagEnds;
+    Array<char> mScratch;
+};
+
+}  // namespace swfcore

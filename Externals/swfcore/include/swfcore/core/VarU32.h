@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+namespace swfcore {
+
+// The AVM2 variable-length unsigned integer: seven bits a byte, low bits
+// first, bit 7 set on every byte but the last, at most five bytes; a fifth
+// byte keeps only what fits in 32 bits. `nextByte` gives the bytes one at a
+// time. Both the SWF input stream and the bytecode reader decode through
+// this one function.
+template <class NextByte>
+inline uint32_t decode_var_u32(NextByte&& nextByte)
+{
+    uint32_t value = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        const uint32_t b = nextByte();
+        value |= (b & 0x7F) << shift;
+        if ((b & 0x80) == 0) {
+            break;
+        }
+    }
+    return value;
+}
+
+}  // namespace swfcore

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/core/Array.h"
+
+namespace swfcore {
+
+class abc_def;
+
+// One trait as read: the name's multiname index in the low 24 bits of the
+// word and the kind byte above (low nibble the kind, high nibble the
+// attributes); the slot or disp id; the type, method or class index; and,
+// for slots and constants, the default value (kind 255 when there is none).
+struct Trait {
+    enum Kind : uint8_t { kSlot = 0, kMethod = 1, kGetter = 2, kSetter = 3, kClass = 4, kFunction = 5, kConst = 6 };
+    uint32_t word = 0;
+    int32_t id = 0;
+    int32_t index = 0;
+    int32_t valueIndex = 0;
+    uint8_t valueKind = 255;
+
+    int32_t name() const { return int32_t(word & 0xFFFFFF); }
+    int32_t kind() const { return int32_t((word >> 24) & 0x0F); }
+    bool isMethodLike() const { return kind() == kMethod || kind() == kGetter || kind() == kSetter; }
+};
+
+// A trait list and what the runtime builds on it: an instance's, a class's
+// or a script's. `init` is the class index of an instance info, the cinit
+// of a class info and the init method of a script.
+class TraitsInfo {
+public:
+    enum Kind : int16_t { kNone = -1, kInstance = 0, kClassInfo = 1, kScript = 2 };
+
+    abc_def* abc = nullptr;
+    Array<Trait> traits;
+    int16_t kind = kNone;
+    int32_t init = 0;
+};
+
+}  // namespace swfcore

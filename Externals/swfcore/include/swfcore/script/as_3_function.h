@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/core/Array.h"
+#include "swfcore/script/ASFunction.h"
+
+namespace swfcore {
+
+class abc_def;
+
+// One exception record of a method body: code offsets, the caught type
+// (multiname index, 0 for any) and the variable's name.
+struct ExceptionInfo {
+    int32_t from = 0, to = 0, target = 0, type = 0, name = 0;
+};
+
+// An optional parameter's default: a pool index and its constant kind.
+struct OptionalValue {
+    uint32_t index = 0;
+    uint8_t kind = 0;
+};
+
+// A method of a bytecode block (class id 8): its signature and, once its
+// body is read, its frame sizes, code and exception table. Calls run
+// nothing until the AVM2 interpreter exists.
+class as_3_function : public ASFunction {
+public:
+    as_3_function(abc_def* abc, int32_t methodIndex, Player* player);
+
+    bool is(int32_t classId) const override { return classId == kAs3FunctionId || ASFunction::is(classId); }
+    void call(FunctionCall& call) override;
+
+    abc_def* getAbc() const { return mAbc; }
+    int32_t getMethodIndex() const { return mMethodIndex; }
+
+    // The signature, from the method info. Sizes were checked by the block's
+    // first pass, so they fit their fields.
+    int32_t returnType = 0;
+    int32_t name = 0;
+    uint8_t flags = 0;
+    uint16_t paramCount = 0;
+    Array<int32_t> paramNames;
+    Array<OptionalValue> optionalValues;
+    // The body.
+    uint16_t maxStack = 0;
+    uint16_t localCount = 0;
+    uint16_t maxScopeDepth = 0;
+    Array<uint8_t> code;
+    Array<ExceptionInfo> exceptions;
+    bool hasBody = false;
+
+protected:
+    ~as_3_function() override = default;
+
+private:
+    abc_def* mAbc;
+    int32_t mMethodIndex;
+};
+
+}  // namespace swfcore

@@ -1,0 +1,183 @@
+#include "swfcore/script/ClassRegistry.h"
+
+#include <new>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASPackage.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/GlobalNatives.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/script/abc_def.h"
+
+namespace swfcore {
+
+namespace {
+
+ASObject* makePlainObject(Player* player)
+{
+    void* block = swf_new(sizeof(ASObject));
+    return block != nullptr ? new (block) ASObject(player) : nullptr;
+}
+
+void doNothing(const FunctionCall& /*call*/) {}
+
+ASValue makeNative(Player* player, NativeFunction native)
+{
+    void* block = swf_new(sizeof(ASCppFunction));
+    return ASValue(block != nullptr ? new (block) ASCppFunction(player, native, 0) : nullptr);
+}
+
+// The top-level classes. Error, Array and Math are stand-ins (plain
+// objects, no members) until the class library builds them.
+struct TopLevelClass {
+    const char* name;
+    ASClass::InstanceFactory factory;
+    NativeFunction constructor;  // null: see `constructorIsZero`
+    bool constructorIsZero;
+};
+
+constexpr TopLevelClass kTopLevelClasses[] = {
+    {"Class", nullptr, nullptr, true},
+    {"Object", makePlainObject, doNothing, false},
+    {"Function", nullptr, nullptr, false},
+    {"Error", makePlainObject, doNothing, false},
+    {"String", makePlainObject, as_global_string, false},
+    {"Number", makePlainObject, as_global_number, false},
+    {"int", makePlainObject, as_global_number, false},
+    {"uint", makePlainObject, as_global_number, false},
+    {"Boolean", makePlainObject, as_global_boolean, false},
+    {"Array", makePlainObject, doNothing, false},
+    {"Math", nullptr, nullptr, false},
+};
+
+constexpr struct {
+    const char* name;
+    NativeFunction native;
+} kTopLevelValues[] = {{"trace", as_global_trace}, {"int", as_global_int}, {"isNaN", as_global_isNaN}};
+
+}  // namespace
+
+ClassRegistry::ClassRegistry() = default;
+
+ClassRegistry::~ClassRegistry()
+{
+    clear();
+}
+
+void ClassRegistry::clear()
+{
+    mDefinitions.reserve(0);
+    mNameIds.clear();
+    mNames.reserve(0);
+    mPackages.clear();
+}
+
+void ClassRegistry::addDefinition(abc_def* definition)
+{
+    mDefinitions.push_back(WeakRef<abc_def>(definition));
+}
+
+void ClassRegistry::markAlive()
+{
+    for (WeakRef<abc_def>& definition : mDefinitions) {
+        if (abc_def* abc = definition.get()) {
+            abc->markAlive();
+        }
+    }
+    for (const auto& entry : mPackages) {
+        if (entry.value) {
+            entry.value->markAlive();
+        }
+    }
+}
+
+void ClassRegistry::registerTopLevel()
+{
+    mTopLevelBuilt = true;
+    ASPackage* package = ASPackage::create(mPlayer, "");
+    if (package == nullptr) {
+        return;
+    }
+    mPackages.set(String(""), StrongRef<ASPackage>(package));
+    for (const TopLevelClass& c : kTopLevelClasses) {
+        ASValue constructor;
+        if (c.constructorIsZero) {
+            constructor.setNumber(0);
+        } else if (c.constructor != nullptr) {
+            constructor = makeNative(mPlayer, c.constructor);
+        }
+        package->addClass(ASClass::createBuiltin(mPlayer, c.name, c.factory, constructor));
+    }
+    for (const auto& v : kTopLevelValues) {
+        package->setValue(String(v.name), makeNative(mPlayer, v.native));
+    }
+}
+
+ASPackage* ClassRegistry::findPackage(const String& name, bool create)
+{
+    if (!mTopLevelBuilt && mPlayer != nullptr) {
+        registerTopLevel();
+    }
+    const int32_t index = mPackages.find(name);
+    if (index >= 0) {
+        return mPackages.entryAt(index).value.get();
+    }
+    if (!create) {
+        return nullptr;
+    }
+    ASPackage* package = ASPackage::create(mPlayer, name.c_str());
+    if (package != nullptr) {
+        mPackages.set(name, StrongRef<ASPackage>(package));
+    }
+    return package;
+}
+
+ASClass* ClassRegistry::lookupClass(const String& packageName, const String& className, bool runInitialiser)
+{
+    ASPackage* package = findPackage(packageName, false);
+    return package != nullptr ? package->findClass(className, runInitialiser) : nullptr;
+}
+
+ASObject* ClassRegistry::createInstance(const String& packageName, const String& className)
+{
+    ASClass* asClass = lookupClass(packageName, className, true);
+    if (asClass == nullptr || asClass->getInstanceFactory() == nullptr) {
+        return nullptr;
+    }
+    ASObject* object = asClass->getInstanceFactory()(mPlayer);
+    if (object != nullptr) {
+        object->setClass(asClass);
+    }
+    return object;
+}
+
+int32_t ClassRegistry::internName(const String& text, bool unique)
+{
+    const String* interned = mPlayer != nullptr ? mPlayer->internString(text) : intern_global_string(text);
+    if (interned == nullptr) {
+        return 0;
+    }
+    if (unique) {
+        const int32_t index = mNameIds.find(interned);
+        if (index >= 0) {
+            return mNameIds.entryAt(index).value;
+        }
+    }
+    const int32_t id = mNames.size();
+    mNames.push_back(interned);
+    if (unique) {
+        mNameIds.set(interned, id);
+    }
+    return id;
+}
+
+const String& ClassRegistry::getName(int32_t id) const
+{
+    static const String sEmpty;
+    return id >= 0 && id < mNames.size() ? *mNames[id] : sEmpty;
+}
+
+}  // namespace swfcore

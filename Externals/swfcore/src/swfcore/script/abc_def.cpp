@@ -1,0 +1,674 @@
+#include "swfcore/script/abc_def.h"
+
+#include <cstring>
+#include <new>
+#include <unordered_map>
+
+#include "AbcCursor.h"
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/FileStream.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/core/MemBuf.h"
+#include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/core/Stream.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASPackage.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/AbcCheck.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/script/as_3_function.h"
+#include "zkf/core/ProfilerScope.h"
+
+namespace swfcore {
+
+namespace {
+zkf::debugger::ProfilerCategory& loadingCategory()
+{
+    return get_profiler_category(SPC_LOADING);
+}
+}  // namespace
+
+// The second pass: the first one has checked every count, length and index,
+// so this one only reads.
+class abc_def::Reader {
+public:
+    Reader(abc_def& abc, const uint8_t* bytes, int32_t size) : d(abc), c(bytes, size) {}
+
+    void run(bool optimized)
+    {
+        c.u16();
+        c.u16();
+        readConstantPool();
+        resolveNameIds();
+        const int32_t methodCount = int32_t(c.u30());
+        d.mMethods.resize(methodCount);
+        mStates.resize(methodCount);
+        if (!optimized) {
+            for (int32_t i = 0; i < methodCount; ++i) {
+                readMethodInfo(*createMethod(i));
+            }
+        }
+        d.mMetadataCount = int32_t(c.u30());
+        if (!optimized) {
+            for (int32_t i = 0; i < d.mMetadataCount; ++i) {
+                c.u30();
+                const uint32_t items = c.u30();
+                for (uint32_t k = 0; k < items * 2; ++k) {
+                    c.u30();
+                }
+            }
+        }
+        const int32_t classCount = int32_t(c.u30());
+        d.mInstances.resize(classCount);
+        d.mClassInfos.resize(classCount);
+        d.mClasses.resize(classCount);
+        mDefined.resize(classCount);
+        for (int32_t i = 0; i < classCount; ++i) {
+            readInstanceInfo(d.mInstances[i], i);
+        }
+        assignClasses();
+        for (int32_t i = 0; i < classCount; ++i) {
+            readClassInfo(i);
+        }
+        const int32_t scriptCount = int32_t(c.u30());
+        for (int32_t i = 0; i < scriptCount; ++i) {
+            TraitsInfo script;
+            script.init = int32_t(c.u30());
+            readTraits(script, TraitsInfo::kScript);
+            d.mScriptInits.push_back(script.init);
+            mStates[script.init] = kRunOnce;
+        }
+        releaseDefinedClasses();
+        if (optimized) {
+            c.u30();
+            for (int32_t i = 0; i < methodCount; ++i) {
+                const uint32_t length = c.u30();
+                if (mStates[i] == kSkipped) {
+                    c.skip(length);
+                    continue;
+                }
+                readMethodInfo(*createMethod(i));
+            }
+        }
+        const int32_t bodyCount = int32_t(c.u30());
+        for (int32_t i = 0; i < bodyCount; ++i) {
+            const int32_t method = int32_t(c.u30());
+            if (optimized) {
+                const uint32_t length = c.u30();
+                if (mStates[method] == kSkipped) {
+                    c.skip(length);
+                    continue;
+                }
+            }
+            readBody(method);
+        }
+        // Skipped methods without a body (and the iinits of classes already
+        // defined) go too, so both layouts keep the same functions.
+        for (int32_t i = 0; i < methodCount; ++i) {
+            if (mStates[i] == kSkipped) {
+                dropMethod(i);
+            }
+        }
+    }
+
+private:
+    void readConstantPool()
+    {
+        const zkf::debugger::ProfilerScope scope("[SwfCore] read_cpool", nullptr, loadingCategory());
+        int32_t n = int32_t(c.u30());
+        if (n > 0) {
+            d.mInts.resize(n);
+            for (int32_t i = 1; i < n; ++i) {
+                d.mInts[i] = int32_t(c.u30());
+            }
+        }
+        n = int32_t(c.u30());
+        if (n > 0) {
+            d.mUInts.resize(n);
+            for (int32_t i = 1; i < n; ++i) {
+                d.mUInts[i] = c.u30();
+            }
+        }
+        n = int32_t(c.u30());
+        if (n > 0) {
+            d.mDoubles.resize(n);
+            for (int32_t i = 1; i < n; ++i) {
+                uint64_t bits = 0;
+                for (int b = 0; b < 8; ++b) {
+                    bits |= uint64_t(c.u8()) << (8 * b);
+                }
+                std::memcpy(&d.mDoubles[i], &bits, sizeof bits);
+            }
+        }
+        n = int32_t(c.u30());
+        if (n > 0) {
+            d.mStrings.resize(n);
+            d.mStrings[0] = d.mRegistry->internName(String(""), true);
+            for (int32_t i = 1; i < n; ++i) {
+                const int32_t length = int32_t(c.u30());
+                const char* text = reinterpret_cast<const char*>(c.here());
+                c.skip(uint32_t(length));
+                d.mStrings[i] = d.mRegistry->internName(String(text, length), true);
+            }
+        }
+        n = int32_t(c.u30());
+        if (n > 0) {
+            d.mNamespaces.resize(n);
+            for (int32_t i = 1; i < n; ++i) {
+                const uint32_t kind = c.u8();
+                d.mNamespaces[i] = kind | (c.u30() << 8);
+            }
+        }
+        n = int32_t(c.u30());
+        if (n > 0) {
+            d.mNamespaceSets.resize(n);
+            for (int32_t i = 1; i < n; ++i) {
+                const int32_t count = int32_t(c.u30());
+                d.mNamespaceSets[i].resize(count);
+                for (int32_t k = 0; k < count; ++k) {
+                    d.mNamespaceSets[i][k] = int32_t(c.u30());
+                }
+            }
+        }
+        n = int32_t(c.u30());
+        if (n > 0) {
+            d.mMultinames.resize(n);
+            for (int32_t i = 1; i < n; ++i) {
+                readMultiname(d.mMultinames[i]);
+            }
+        }
+    }
+
+    void readMultiname(Multiname& m)
+    {
+        const uint32_t kind = c.u8();
+        m.word = kind;
+        switch (kind) {
+        case kQName:
+        case kQNameA:
+            m.ns = uint16_t(c.u30());
+            m.word |= c.u30() << 8;
+            break;
+        case kRTQName:
+        case kRTQNameA:
+            m.word |= c.u30() << 8;
+            break;
+        case kMultiname:
+        case kMultinameA:
+            m.word |= c.u30() << 8;
+            m.set = uint16_t(c.u30());
+            break;
+        case kMultinameL:
+        case kMultinameLA:
+            m.set = uint16_t(c.u30());
+            break;
+        case kTypeName: {
+            // Base name and parameters are read past: the record keeps its kind.
+            c.u30();
+            const uint32_t params = c.u30();
+            for (uint32_t k = 0; k < params; ++k) {
+                c.u30();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Public names share one id across the Player's blocks; a name in a
+    // private namespace gets an id of its own per namespace.
+    void resolveNameIds()
+    {
+        const int32_t count = d.mMultinames.size();
+        d.mNameIds.resize(count);
+        std::unordered_map<uint64_t, int32_t> privateIds;
+        for (int32_t i = 0; i < count; ++i) {
+            const Multiname& m = d.mMultinames[i];
+            const int32_t stringIndex = m.name();
+            const String& text = d.getString(stringIndex);
+            const int32_t ns = d.getMultinameNamespace(i);
+            const bool hasSet = m.kind() == kMultiname || m.kind() == kMultinameA || m.kind() == kMultinameL ||
+                                m.kind() == kMultinameLA;
+            const uint64_t key = (uint64_t(uint32_t(ns)) << 32) | uint32_t(stringIndex);
+            const auto found = privateIds.find(key);
+            if (!hasSet && ns > 0 && (d.mNamespaces[ns] & 0xFF) == kPrivateNs) {
+                if (found != privateIds.end()) {
+                    d.mNameIds[i] = found->second;
+                    continue;
+                }
+                const int32_t id = d.mRegistry->internName(text, false);
+                privateIds.emplace(key, id);
+                d.mNameIds[i] = id;
+                continue;
+            }
+            d.mNameIds[i] = found != privateIds.end() ? found->second : d.mRegistry->internName(text, true);
+        }
+    }
+
+    as_3_function* createMethod(int32_t index)
+    {
+        void* block = swf_new(sizeof(as_3_function));
+        as_3_function* f = block != nullptr ? new (block) as_3_function(&d, index, d.mPlayer) : nullptr;
+        d.mMethods[index] = f;
+        return f;
+    }
+
+    void readMethodInfo(as_3_function& f)
+    {
+        const uint32_t params = c.u30();
+        f.paramCount = uint16_t(params);
+        f.returnType = int32_t(c.u30());
+        for (uint32_t k = 0; k < params; ++k) {
+            c.u30();
+        }
+        f.name = int32_t(c.u30());
+        f.flags = uint8_t(c.u8());
+        if ((f.flags & 0x08) != 0) {
+            const int32_t options = int32_t(c.u30());
+            f.optionalValues.resize(options);
+            for (int32_t k = 0; k < options; ++k) {
+                f.optionalValues[k].index = c.u30();
+                f.optionalValues[k].kind = uint8_t(c.u8());
+            }
+        }
+        if ((f.flags & 0x80) != 0) {
+            f.paramNames.resize(int32_t(params));
+            for (uint32_t k = 0; k < params; ++k) {
+                f.paramNames[int32_t(k)] = int32_t(c.u30());
+            }
+        }
+    }
+
+    void readTraits(TraitsInfo& info, int16_t kind)
+    {
+        info.abc = &d;
+        info.kind = kind;
+        const int32_t count = int32_t(c.u30());
+        info.traits.resize(count);
+        for (int32_t i = 0; i < count; ++i) {
+            Trait& t = info.traits[i];
+            t.word = c.u30() & 0xFFFFFF;
+            const uint32_t kindByte = c.u8();
+            t.word |= kindByte << 24;
+            switch (kindByte & 0x0F) {
+            case Trait::kSlot:
+            case Trait::kConst:
+                t.id = int32_t(c.u30());
+                t.index = int32_t(c.u30());
+                t.valueIndex = int32_t(c.u30());
+                t.valueKind = t.valueIndex != 0 ? uint8_t(c.u8()) : uint8_t(255);
+                break;
+            case Trait::kMethod:
+            case Trait::kGetter:
+            case Trait::kSetter:
+            case Trait::kClass:
+            case Trait::kFunction:
+                t.id = int32_t(c.u30());
+                t.index = int32_t(c.u30());
+                break;
+            default:
+                break;
+            }
+            if ((kindByte & 0x40) != 0) {
+                const uint32_t n = c.u30();
+                for (uint32_t k = 0; k < n; ++k) {
+                    c.u30();
+                }
+            }
+        }
+    }
+
+    void readInstanceInfo(InstanceInfo& info, int32_t classIndex)
+    {
+        const zkf::debugger::ProfilerScope scope("[SwfCore] instance_info", nullptr, loadingCategory());
+        info.name = int32_t(c.u30());
+        info.superName = int32_t(c.u30());
+        info.flags = uint8_t(c.u8());
+        if ((info.flags & InstanceInfo::kProtectedNamespace) != 0) {
+            info.protectedNamespace = int32_t(c.u30());
+        }
+        const int32_t interfaces = int32_t(c.u30());
+        info.interfaces.resize(interfaces);
+        for (int32_t k = 0; k < interfaces; ++k) {
+            info.interfaces[k] = int32_t(c.u30());
+        }
+        info.iinit = int32_t(c.u30());
+        readTraits(info, TraitsInfo::kInstance);
+        info.init = classIndex;
+    }
+
+    void skipMethods(const TraitsInfo& info)
+    {
+        for (const Trait& t : info.traits) {
+            if (t.isMethodLike()) {
+                mStates[t.index] = kSkipped;
+            }
+        }
+    }
+
+    // Classes are made in block order: a base defined later in the same
+    // block is not found yet, and its subclass gets no instance factory.
+    void assignClasses()
+    {
+        const zkf::debugger::ProfilerScope scope("[SwfCore] assign", nullptr, loadingCategory());
+        for (int32_t i = 0; i < d.mInstances.size(); ++i) {
+            const InstanceInfo& info = d.mInstances[i];
+            const String packageName = d.getNamespaceName(info.name);
+            const String& localName = d.getString(d.mMultinames[info.name].name());
+            ASPackage* package = d.mRegistry->findPackage(packageName, true);
+            if (package == nullptr) {
+                continue;
+            }
+            if (package->findClass(localName, false) != nullptr) {
+                skipMethods(info);
+                mDefined[i] = 1;
+                continue;
+            }
+            ASClass* base = nullptr;
+            if (info.superName != 0) {
+                const String basePackage = d.getNamespaceName(info.superName);
+                base = d.mRegistry->lookupClass(basePackage, d.getString(d.mMultinames[info.superName].name()), false);
+            }
+            void* block = swf_new(sizeof(ASClass));
+            if (block == nullptr) {
+                continue;
+            }
+            ASClass* asClass = new (block) ASClass(d.mPlayer, base, localName.c_str(),
+                                                   base != nullptr ? base->getInstanceFactory() : nullptr, ASValue());
+            asClass->setStaticInitPending(true);
+            d.mClasses[i] = asClass;
+            package->addClass(asClass);
+        }
+    }
+
+    void readClassInfo(int32_t i)
+    {
+        const zkf::debugger::ProfilerScope scope("[SwfCore] class_info", nullptr, loadingCategory());
+        TraitsInfo& info = d.mClassInfos[i];
+        info.init = int32_t(c.u30());
+        readTraits(info, TraitsInfo::kClassInfo);
+        mStates[info.init] = kRunOnce;
+        if (mDefined[i]) {
+            skipMethods(info);
+        }
+    }
+
+    void releaseDefinedClasses()
+    {
+        for (int32_t i = 0; i < d.mInstances.size(); ++i) {
+            if (!mDefined[i]) {
+                continue;
+            }
+            mStates[d.mInstances[i].iinit] = kSkipped;
+            mStates[d.mClassInfos[i].init] = kSkipped;
+            d.mInstances[i].traits.reserve(0);
+            d.mClassInfos[i].traits.reserve(0);
+        }
+    }
+
+    void dropMethod(int32_t index)
+    {
+        as_3_function* f = d.mMethods[index].get();
+        if (f == nullptr) {
+            return;
+        }
+        if (d.mPlayer != nullptr) {
+            d.mPlayer->removeHeapObject(f);
+        }
+        d.mMethods[index] = nullptr;
+    }
+
+    void readBody(int32_t method)
+    {
+        const zkf::debugger::ProfilerScope scope("[SwfCore] body_info", nullptr, loadingCategory());
+        as_3_function* f = d.mMethods[method].get();
+        const uint16_t maxStack = uint16_t(c.u30());
+        const uint16_t localCount = uint16_t(c.u30());
+        c.u30();
+        const uint16_t maxScope = uint16_t(c.u30());
+        const int32_t length = int32_t(c.u30());
+        const uint8_t* code = c.here();
+        c.skip(uint32_t(length));
+        const int32_t exceptions = int32_t(c.u30());
+        Array<ExceptionInfo> table;
+        table.resize(exceptions);
+        for (int32_t k = 0; k < exceptions; ++k) {
+            table[k].from = int32_t(c.u30());
+            table[k].to = int32_t(c.u30());
+            table[k].target = int32_t(c.u30());
+            table[k].type = int32_t(c.u30());
+            table[k].name = int32_t(c.u30());
+        }
+        TraitsInfo activation;
+        readTraits(activation, TraitsInfo::kNone);
+        if (f == nullptr) {
+            return;
+        }
+        if (mStates[method] == kSkipped) {
+            dropMethod(method);
+            return;
+        }
+        f->maxStack = maxStack;
+        f->localCount = localCount;
+        f->maxScopeDepth = maxScope;
+        f->code.resize(length);
+        if (length > 0) {
+            std::memcpy(f->code.data(), code, size_t(length));
+        }
+        f->exceptions = table;
+        f->hasBody = true;
+    }
+
+    abc_def& d;
+    AbcCursor c;
+    Array<uint8_t> mStates;
+    Array<uint8_t> mDefined;
+};
+
+abc_def::abc_def(Player* player, const char* name)
+    : mPlayer(player), mName(name), mRegistry(player != nullptr ? &player->getClassRegistry() : nullptr)
+{
+    if (mRegistry != nullptr) {
+        mRegistry->addDefinition(this);
+    }
+}
+
+abc_def::~abc_def()
+{
+    for (StrongRef<as_3_function>& f : mMethods) {
+        f = nullptr;
+    }
+    for (StrongRef<ASClass>& c : mClasses) {
+        c = nullptr;
+    }
+}
+
+bool abc_def::read(Stream& stream)
+{
+    const zkf::debugger::ProfilerScope scope("[SwfCore] abc_def::read", nullptr, loadingCategory());
+    MemBuf block;
+    const int32_t end = stream.openTagCount() > 0 ? stream.getTagEndPosition() : INT32_MAX;
+    const int32_t size = end == INT32_MAX ? -1 : end - stream.getPosition();
+    if (size >= 0 && block.resize(size)) {
+        block.resize(stream.file()->readBytes(block.data(), size));
+    } else if (size < 0) {
+        stream.file()->readAll(block);
+    }
+    return readBlock(block.data(), block.size(), false);
+}
+
+bool abc_def::readOptimized(Stream& stream)
+{
+    const zkf::debugger::ProfilerScope scope("[SwfCore] abc_def::readOptimized", nullptr, loadingCategory());
+    MemBuf block;
+    const int32_t end = stream.openTagCount() > 0 ? stream.getTagEndPosition() : INT32_MAX;
+    const int32_t size = end == INT32_MAX ? -1 : end - stream.getPosition();
+    if (size >= 0 && block.resize(size)) {
+        block.resize(stream.file()->readBytes(block.data(), size));
+    } else if (size < 0) {
+        stream.file()->readAll(block);
+    }
+    return readBlock(block.data(), block.size(), true);
+}
+
+bool abc_def::readBlock(const uint8_t* bytes, int32_t size, bool optimized)
+{
+    const char* error = nullptr;
+    int32_t offset = 0;
+    if (mRegistry == nullptr || bytes == nullptr || !AbcCheck::check(bytes, size, optimized, error, offset)) {
+        log_error("error: bytecode block '%s' refused at byte %d: %s\n", mName.c_str(), int(offset),
+                  error != nullptr ? error : "no player");
+        return false;
+    }
+    Reader reader(*this, bytes, size);
+    reader.run(optimized);
+    return true;
+}
+
+const String& abc_def::getString(int32_t index) const
+{
+    return mRegistry->getName(getStringId(index));
+}
+
+int32_t abc_def::getStringId(int32_t index) const
+{
+    return index >= 0 && index < mStrings.size() ? mStrings[index] : -1;
+}
+
+int32_t abc_def::getMultinameNamespace(int32_t multiname) const
+{
+    if (multiname <= 0 || multiname >= mMultinames.size()) {
+        return 0;
+    }
+    const Multiname& m = mMultinames[multiname];
+    switch (m.kind()) {
+    case kQName:
+    case kQNameA:
+        return m.ns;
+    case kMultiname:
+    case kMultinameA:
+        if (m.ns != 0) {
+            return m.ns;
+        }
+        [[fallthrough]];
+    case kMultinameL:
+    case kMultinameLA: {
+        if (m.set <= 0 || m.set >= mNamespaceSets.size() || mNamespaceSets[m.set].empty()) {
+            return 0;
+        }
+        return mNamespaceSets[m.set][0];
+    }
+    default:
+        return 0;
+    }
+}
+
+const String& abc_def::getNamespaceName(int32_t multiname)
+{
+    static const String sEmpty;
+    if (multiname <= 0 || multiname >= mMultinames.size()) {
+        return sEmpty;
+    }
+    Multiname& m = mMultinames[multiname];
+    const bool isSet = m.kind() == kMultiname || m.kind() == kMultinameA;
+    if (isSet && m.ns == 0 && m.set > 0 && m.set < mNamespaceSets.size()) {
+        const String& local = getString(m.name());
+        for (int32_t ns : mNamespaceSets[m.set]) {
+            if (ns <= 0 || ns >= mNamespaces.size()) {
+                continue;
+            }
+            ASPackage* package = mRegistry->findPackage(getString(int32_t(mNamespaces[ns] >> 8)), false);
+            if (package != nullptr && package->findClass(local, false) != nullptr) {
+                m.ns = uint16_t(ns);
+                break;
+            }
+        }
+        if (m.ns == 0) {
+            return sEmpty;
+        }
+    } else if (isSet && m.ns == 0) {
+        return sEmpty;
+    }
+    const int32_t ns = isSet ? m.ns : getMultinameNamespace(multiname);
+    if (ns <= 0 || ns >= mNamespaces.size()) {
+        return sEmpty;
+    }
+    return getString(int32_t(mNamespaces[ns] >> 8));
+}
+
+void abc_def::getConstant(int32_t kind, int32_t index, ASValue& result) const
+{
+    result.setUndefined();
+    switch (kind) {
+    case kUtf8:
+        result.setString(index < 0 ? String("") : getString(index));
+        break;
+    case kInt:
+        result.setNumber(index >= 0 && index < mInts.size() ? mInts[index] : 0);
+        break;
+    case kUInt:
+        result.setNumber(index >= 0 && index < mUInts.size() ? double(mUInts[index]) : 0);
+        break;
+    case kDouble:
+        result.setNumber(index >= 0 && index < mDoubles.size() ? mDoubles[index] : 0);
+        break;
+    case kFalse:
+        result.setBool(false);
+        break;
+    case kTrue:
+        result.setBool(true);
+        break;
+    case kNull:
+        result.setObject(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+ASObject* abc_def::createInstance(const String& packageName, const String& className)
+{
+    return mRegistry != nullptr ? mRegistry->createInstance(packageName, className) : nullptr;
+}
+
+as_3_function* abc_def::getMethod(int32_t index) const
+{
+    return index >= 0 && index < mMethods.size() ? mMethods[index].get() : nullptr;
+}
+
+ASClass* abc_def::getClass(int32_t index) const
+{
+    return index >= 0 && index < mClasses.size() ? mClasses[index].get() : nullptr;
+}
+
+as_3_function* abc_def::getEntryScript() const
+{
+    return mScriptInits.empty() ? nullptr : getMethod(mScriptInits[mScriptInits.size() - 1]);
+}
+
+void abc_def::releaseScriptInits()
+{
+    for (int32_t index : mScriptInits) {
+        as_3_function* f = getMethod(index);
+        if (f == nullptr) {
+            continue;
+        }
+        if (mPlayer != nullptr) {
+            mPlayer->removeHeapObject(f);
+        }
+        mMethods[index] = nullptr;
+    }
+}
+
+void abc_def::markAlive()
+{
+    for (const StrongRef<as_3_function>& f : mMethods) {
+        if (f) {
+            f->markAlive();
+        }
+    }
+}
+
+}  // namespace swfcore

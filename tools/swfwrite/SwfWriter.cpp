@@ -1,0 +1,129 @@
+#include "SwfWriter.h"
+
+#include <zlib.h>
+
+#include <cmath>
+
+namespace swfwrite {
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+void putTag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body)
+{
+    if (body.size() < 0x3F) {
+        put16(out, uint32_t(code << 6) | uint32_t(body.size()));
+    } else {
+        put16(out, uint32_t(code << 6) | 0x3F);
+        put32(out, uint32_t(body.size()));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// The frame rectangle in twips: a 5-bit field width, then four signed fields.
+std::vector<uint8_t> rect(int32_t xMax, int32_t yMax)
+{
+    int bits = 1;
+    while (bits < 31 && (std::max(xMax, yMax) >> (bits - 1)) != 0) {
+        ++bits;
+    }
+    std::vector<uint8_t> out;
+    uint64_t acc = 0;
+    int used = 0;
+    auto field = [&](uint32_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            acc = (acc << 1) | ((value >> i) & 1);
+            if (++used == 8) {
+                out.push_back(uint8_t(acc));
+                acc = 0;
+                used = 0;
+            }
+        }
+    };
+    field(uint32_t(bits), 5);
+    field(0, bits);
+    field(uint32_t(xMax), bits);
+    field(0, bits);
+    field(uint32_t(yMax), bits);
+    if (used != 0) {
+        out.push_back(uint8_t(acc << (8 - used)));
+    }
+    return out;
+}
+
+}  // namespace
+
+void SwfWriter::addTag(uint16_t code, const std::vector<uint8_t>& body)
+{
+    putTag(mTags, code, body);
+}
+
+void SwfWriter::addAbc(const std::vector<uint8_t>& block, const std::string& name, bool optimized, uint32_t flags)
+{
+    std::vector<uint8_t> body;
+    put32(body, flags);
+    body.insert(body.end(), name.begin(), name.end());
+    body.push_back(0);
+    body.insert(body.end(), block.begin(), block.end());
+    addTag(optimized ? kTagDoAbcOptimized : kTagDoAbc, body);
+}
+
+void SwfWriter::addSymbols(const std::vector<std::pair<uint16_t, std::string>>& symbols)
+{
+    std::vector<uint8_t> body;
+    put16(body, uint32_t(symbols.size()));
+    for (const auto& [id, name] : symbols) {
+        put16(body, id);
+        body.insert(body.end(), name.begin(), name.end());
+        body.push_back(0);
+    }
+    addTag(kTagSymbolClass, body);
+}
+
+void SwfWriter::showFrame()
+{
+    addTag(kTagShowFrame, {});
+    ++mFrames;
+}
+
+std::vector<uint8_t> SwfWriter::finish(bool compressed) const
+{
+    std::vector<uint8_t> rest = rect(width * 20, height * 20);
+    const uint32_t rate = uint32_t(std::lround(frameRate * 256.0));
+    put16(rest, rate & 0xFFFF);
+    put16(rest, mFrames == 0 ? 1 : mFrames);
+    // FileAttributes: the ActionScript 3 bit.
+    putTag(rest, kTagFileAttributes, {0x08, 0, 0, 0});
+    rest.insert(rest.end(), mTags.begin(), mTags.end());
+    if (mFrames == 0) {
+        putTag(rest, kTagShowFrame, {});
+    }
+    putTag(rest, kTagEnd, {});
+
+    std::vector<uint8_t> out = {uint8_t(compressed ? 'C' : 'F'), 'W', 'S', version};
+    put32(out, uint32_t(8 + rest.size()));
+    if (!compressed) {
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    }
+    uLongf size = compressBound(uLong(rest.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, rest.data(), uLong(rest.size()), Z_BEST_COMPRESSION) != Z_OK) {
+        return {};
+    }
+    out.insert(out.end(), packed.begin(), packed.begin() + long(size));
+    return out;
+}
+
+}  // namespace swfwrite
