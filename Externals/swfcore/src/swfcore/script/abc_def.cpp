@@ -485,10 +485,12 @@ abc_def::~abc_def()
     }
 }
 
-bool abc_def::read(Stream& stream)
+namespace {
+
+// The rest of the open tag, or of the stream when no tag is open: the block
+// the reader walks twice (check, then build).
+void readRestOfTag(Stream& stream, MemBuf& block)
 {
-    const zkf::debugger::ProfilerScope scope("[SwfCore] abc_def::read", nullptr, loadingCategory());
-    MemBuf block;
     const int32_t end = stream.openTagCount() > 0 ? stream.getTagEndPosition() : INT32_MAX;
     const int32_t size = end == INT32_MAX ? -1 : end - stream.getPosition();
     if (size >= 0 && block.resize(size)) {
@@ -496,6 +498,15 @@ bool abc_def::read(Stream& stream)
     } else if (size < 0) {
         stream.file()->readAll(block);
     }
+}
+
+}  // namespace
+
+bool abc_def::read(Stream& stream)
+{
+    const zkf::debugger::ProfilerScope scope("[SwfCore] abc_def::read", nullptr, loadingCategory());
+    MemBuf block;
+    readRestOfTag(stream, block);
     return readBlock(block.data(), block.size(), false);
 }
 
@@ -503,13 +514,7 @@ bool abc_def::readOptimized(Stream& stream)
 {
     const zkf::debugger::ProfilerScope scope("[SwfCore] abc_def::readOptimized", nullptr, loadingCategory());
     MemBuf block;
-    const int32_t end = stream.openTagCount() > 0 ? stream.getTagEndPosition() : INT32_MAX;
-    const int32_t size = end == INT32_MAX ? -1 : end - stream.getPosition();
-    if (size >= 0 && block.resize(size)) {
-        block.resize(stream.file()->readBytes(block.data(), size));
-    } else if (size < 0) {
-        stream.file()->readAll(block);
-    }
+    readRestOfTag(stream, block);
     return readBlock(block.data(), block.size(), true);
 }
 
