@@ -133,7 +133,12 @@ TEST_F(ImgtoolTest, WritesFilesImageMagickReadsBack)
         {"rgba32.tga", "15", 0},   // 32-bit with 8 alpha bits
         {"rgb24.tga", "11", 255},  // 24-bit: alpha gone
         {"argb16.tga", "9", 255},  // 16-bit A1R5G5B5
-        {"rgba.png", "15", 0},    {"bgr.png", "12", 255}, {"grey.png", "0", 255}, {"grey16.png", "1", 255},
+        {"rgba.png", "15", 0},
+        {"bgr.png", "12", 255},
+        {"grey.png", "0", 255},
+        {"grey16.png", "1", 255},
+        // Uncompressed DDS: whole images are read back from S3TC files only.
+        {"bgra.dds", "14", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -144,7 +149,9 @@ TEST_F(ImgtoolTest, WritesFilesImageMagickReadsBack)
         // ImageMagick widens 5-bit fields by scaling and narrows 16-bit
         // samples by rounding; we repeat bits and keep the high byte.
         const bool rounds = std::string(c.format) == "9" || std::string(c.format) == "1";
-        EXPECT_LE(PeakDifference(OurPixels(c.file), theirs), rounds ? 1 : 0);
+        if (std::string(c.file).find(".dds") == std::string::npos) {
+            EXPECT_LE(PeakDifference(OurPixels(c.file), theirs), rounds ? 1 : 0);
+        }
         const int peak = PeakDifference(theirs, source);
         EXPECT_GE(peak, 0);
         EXPECT_LE(peak, c.sourcePeak);
