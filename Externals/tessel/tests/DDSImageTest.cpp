@@ -267,4 +267,49 @@ TEST(DDSImage, WrittenFilesLoadBack)
     }
 }
 
+TEST(DDSImage, SmallerTexturesTakeTheFilesLowerLevels)
+{
+    // A 256x256 cube map with its whole chain, written by our writer: level
+    // i of face f is filled with 16 x f + i.
+    STextureDesc desc;
+    desc.type = ETT_CUBE_MAP;
+    desc.pixelFormat = EPF_B8G8R8A8;
+    desc.width = desc.height = 256;
+    desc.hasMipmaps = true;
+    std::vector<std::string> levels;
+    for (u32 face = 0; face < 6; ++face) {
+        for (u8 level = 0; level < 9; ++level) {
+            levels.emplace_back(computeMipLevelSize(EPF_B8G8R8A8, 256, 256, level, false),
+                                static_cast<char>(16 * face + level));
+        }
+    }
+    std::vector<const void*> pointers;
+    for (const std::string& level : levels) {
+        pointers.push_back(level.data());
+    }
+    tesseltest::VectorWriteFile out;
+    boost::intrusive_ptr<IImageWriter> writer(createDDSImageWriter());
+    ASSERT_TRUE(writer->writeData(&out, desc, pointers.data(), 9, 0));
+    const std::string file(out.data.begin(), out.data.end());
+
+    boost::intrusive_ptr<IImageLoader> loader(createDDSImageLoader());
+    STextureDesc read;
+    ASSERT_TRUE(loader->loadHeader(memoryFile(file, "x.dds").get(), read));
+    EXPECT_EQ(read.type, static_cast<u32>(ETT_CUBE_MAP));
+    STextureDesc small = read;
+    small.width = small.height = 64;
+    const auto texture = createNullTexture("t", nullptr, small);
+    ASSERT_TRUE(loader->loadData(memoryFile(file, "x.dds").get(), small, texture));
+    ASSERT_EQ(texture->getLevelCount(), 7);
+    for (u8 face = 0; face < 6; ++face) {
+        for (u8 level = 0; level < 7; ++level) {
+            const u8* data = static_cast<const u8*>(texture->getData(face, level));
+            ASSERT_TRUE(data);
+            const std::string expected(texture->getLevelSize(level), static_cast<char>(16 * face + level + 2));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), expected.size()), expected)
+                << int(face) << " " << int(level);
+        }
+    }
+}
+
 }  // namespace dds_image_test
