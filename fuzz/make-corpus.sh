@@ -204,6 +204,19 @@ ABCS
 { printf '\x00'; cat "$work/standard.abc"; } > "$corpus/fuzz_abc_read/standard"
 { printf '\x01'; cat "$work/optimized.abc"; } > "$corpus/fuzz_abc_read/optimized"
 
+# (GPU texture containers) DDS seeds: a BGRA file with its mip chain and a
+# DXT5 block.
+python3 - "$corpus/fuzz_image_loaders" <<'PY'
+import struct, sys
+def dds(name, width, height, mipmaps, pixel_flags, fourcc, masks, bits, data):
+    header = struct.pack("<7I44x", 124, 0x1007 | (0x20000 if mipmaps else 0), height, width, 0, 0, mipmaps)
+    pixel = struct.pack("<II4sI4I", 32, pixel_flags, fourcc, bits, *masks)
+    caps = struct.pack("<5I", 0x1000, 0, 0, 0, 0)
+    open(f"{sys.argv[1]}/{name}", "wb").write(b"DDS " + header + pixel + caps + data)
+dds("bgra.dds", 2, 2, 2, 0x41, b"\0\0\0\0", (0xFF0000, 0xFF00, 0xFF, 0xFF000000), 32, bytes(range(20)))
+dds("dxt5.dds", 4, 4, 0, 0x4, b"DXT5", (0, 0, 0, 0), 0, bytes(range(16)))
+PY
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

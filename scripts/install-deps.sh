@@ -25,6 +25,9 @@ packages=(
   # the image files' reference decoders: djpeg and Python's PIL (the tests
   # call Debian's /usr/bin/python3 for it)
   libjpeg-turbo-progs python3-pil
+  # (image files) ImageMagick: the reference reader and writer of imgtool's
+  # checks (tools/imgtool)
+  imagemagick
 )
 
 export DEBIAN_FRONTEND=noninteractive

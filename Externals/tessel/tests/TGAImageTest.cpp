@@ -14,6 +14,8 @@
 #include "tessel/video/ITexture.h"
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
+#include "zkf/core/Thread.h"
+#include "zkf/debugger/Profiler.h"
 
 namespace tga_image_test {
 
@@ -78,6 +80,26 @@ TEST(TGAImage, LoadsEachKindOfFile)
         ASSERT_TRUE(loader->loadHeader(memoryFile(c.file, "x.tga").get(), desc)) << c.what;
         EXPECT_EQ(desc.type, static_cast<u32>(ETT_2D));
     }
+}
+
+TEST(TGAImage, RunLengthDecodingShowsInProfilerCaptures)
+{
+    zkf::debugger::Profiler* profiler = zkf::debugger::Profiler::GetInstance();
+    ASSERT_TRUE(profiler->StartCapture());
+    boost::intrusive_ptr<IImageLoader> loader(createTGAImageLoader());
+    EXPECT_TRUE(loader->loadImage(memoryFile(tgaFile(10, 8, 0x20, 2, 1, {0x81, 9}), "runs.tga").get()));
+    EXPECT_TRUE(loader->loadImage(memoryFile(tgaFile(3, 8, 0x20, 2, 1, {9, 9}), "plain.tga").get()));
+    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    std::vector<std::string> events;
+    const u32 thread = zkf::Thread::GetSequentialId();
+    ASSERT_NE(thread, 0u);
+    const zkf::debugger::ProfilerEventList& list = profiler->GetThread(thread - 1)->GetEvents();
+    for (u32 i = 0; i < list.GetCount(); ++i) {
+        const zkf::debugger::ProfilerEvent* event = list.Get(i);
+        events.push_back(std::string(event->label) + " / " + (event->detail ? event->detail : ""));
+    }
+    profiler->Reset();
+    EXPECT_EQ(events, std::vector<std::string>{"[Tessel] loadCompressedImage / File: runs.tga"});
 }
 
 TEST(TGAImage, BadFilesFailWithTheirMessage)

@@ -9,6 +9,8 @@ class CTextureManager;
 
 // The image formats this engine reads and writes. Each factory makes a new,
 // stateless object (reference count 0).
+IImageLoader* createDDSImageLoader();
+IImageWriter* createDDSImageWriter();
 IImageLoader* createBMPImageLoader();
 IImageLoader* createTGAImageLoader();
 IImageWriter* createTGAImageWriter();
@@ -17,9 +19,9 @@ IImageWriter* createPNGImageWriter();
 IImageLoader* createJPEGImageLoader();
 IImageWriter* createJPEGImageWriter();
 
-// Registers the built-in loaders in their selection order (BMP, JPEG, TGA,
-// PNG: content tests run in this order before the extension tests) and the
-// writers (JPEG, TGA, PNG).
+// Registers the built-in loaders in their selection order (DDS, BMP, JPEG,
+// TGA, PNG: content tests run in this order before the extension tests) and
+// the writers (JPEG, TGA, PNG, DDS).
 void addImageFormats(CTextureManager& manager);
 
 }  // namespace tessel::video

@@ -26,10 +26,24 @@ bool convertPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 de
 bool copyPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 destinationFormat, void* destination,
                 u32 destinationPitch, u32 width, u32 height, bool flip, u32 rotation);
 
-// convertPixels from a block-compressed source. No block decoder is built in
-// yet: every request is refused with a message.
+// convertPixels from a block-compressed source (pitches already resolved):
+// ETC1 and PVRTC data are decoded, through a temporary true-colour image
+// unless the destination has its layout, and brought into the destination's
+// format. The rotation is not applied. DXT and the formats without a decoder
+// are refused with a message.
 bool decompressBlocks(u32 sourceFormat, const void* source, u32 sourcePitch, u32 destinationFormat, void* destination,
                       u32 destinationPitch, u32 width, u32 height, bool flip, u32 rotation);
+
+// Decodes ETC1 blocks (rows of blocks `sourcePitch` bytes apart) into
+// width x height pixels of EPF_R8G8B8; `flip` writes the rows bottom-up.
+// Pixels of edge blocks past the width or height are not written.
+void decodeETC1(const void* source, u32 sourcePitch, void* destination, u32 destinationPitch, u32 width, u32 height,
+                bool flip);
+
+// Decodes PVRTC data of 2 or 4 bits per pixel into width x height pixels of
+// EPF_R8G8B8A8, rows of width x 4 bytes, top row first. Images smaller than
+// the block grid (8x8 blocks of 4 bits, 16x8 of 2 bits) read that grid.
+void decodePVRTC(const void* source, bool twoBitsPerPixel, u32 width, u32 height, void* destination);
 
 // Expands palette indices of `bitsPerIndex` bits (0, 1, 2, 4 or 8; the first
 // pixel of a byte in its most significant bits) into copies of the palette's

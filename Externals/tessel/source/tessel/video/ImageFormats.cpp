@@ -1,6 +1,8 @@
 #include "tessel/video/ImageFormats.h"
 
 #include "BMPLoader.h"
+#include "DDSLoader.h"
+#include "DDSWriter.h"
 #include "JPEGLoader.h"
 #include "JPEGWriter.h"
 #include "PNGLoader.h"
@@ -15,6 +17,16 @@ namespace tessel::video {
 IImageLoader* createBMPImageLoader()
 {
     return new BMPLoader();
+}
+
+IImageLoader* createDDSImageLoader()
+{
+    return new DDSLoader();
+}
+
+IImageWriter* createDDSImageWriter()
+{
+    return new DDSWriter();
 }
 
 IImageLoader* createTGAImageLoader()
@@ -49,6 +61,7 @@ IImageWriter* createTGAImageWriter()
 
 void addImageFormats(CTextureManager& manager)
 {
+    manager.addImageLoader(createDDSImageLoader());
     manager.addImageLoader(createBMPImageLoader());
     manager.addImageLoader(createJPEGImageLoader());
     manager.addImageLoader(createTGAImageLoader());
@@ -56,6 +69,7 @@ void addImageFormats(CTextureManager& manager)
     manager.addImageWriter(createJPEGImageWriter());
     manager.addImageWriter(createTGAImageWriter());
     manager.addImageWriter(createPNGImageWriter());
+    manager.addImageWriter(createDDSImageWriter());
 }
 
 }  // namespace tessel::video

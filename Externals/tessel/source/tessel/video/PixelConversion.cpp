@@ -383,18 +383,6 @@ bool copyPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 desti
     return true;
 }
 
-bool decompressBlocks(u32 sourceFormat, const void* /*source*/, u32 /*sourcePitch*/, u32 /*destinationFormat*/,
-                      void* /*destination*/, u32 /*destinationPitch*/, u32 /*width*/, u32 /*height*/, bool /*flip*/,
-                      u32 /*rotation*/)
-{
-    if (sourceFormat >= EPF_COMPRESSED_RGB_S3TC_DXT1 && sourceFormat <= EPF_COMPRESSED_RGBA_S3TC_DXT5) {
-        logConversionError("decompression of DXT formats not implemented");
-        return false;
-    }
-    logConversionError("decompression of block-compressed formats not implemented", getPixelFormatName(sourceFormat));
-    return false;
-}
-
 bool convertPixels(u32 sourceFormat, const void* source, u32 sourcePitch, u32 destinationFormat, void* destination,
                    u32 destinationPitch, u32 width, u32 height, bool flip, u32 rotation)
 {

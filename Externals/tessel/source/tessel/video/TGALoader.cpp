@@ -1,12 +1,14 @@
 #include "TGALoader.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <boost/shared_array.hpp>
 
 #include "ImageFileIO.h"
 
+#include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CImage.h"
@@ -15,6 +17,7 @@
 #include "tessel/video/PixelConversion.h"
 #include "tessel/video/STextureDesc.h"
 #include "tessel/video/loadTextureData.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace tessel::video {
 
@@ -99,6 +102,14 @@ bool tgaFormats(io::IReadFile* file, const STGAHeader& header, u32& fileFormat, 
 // packet that would run past the image, or data that ends early, fails.
 bool loadCompressedImage(io::IReadFile* file, const STGAHeader& header, u8* output)
 {
+    // Run-length files are the slow ones to load: their decoding shows in
+    // captures with the file's name, named only while someone records.
+    const zkf::debugger::ProfilerCategory& category = debugger::getProfilerCategory(debugger::EPC_DRIVER_RESOURCE);
+    std::string fileText;
+    if (category.IsEnabled()) {
+        fileText = std::string("File: ") + imagefile::nameOf(file);
+    }
+    zkf::debugger::ProfilerScope scope("[Tessel] loadCompressedImage", fileText.c_str(), category);
     const u32 n = header.bytesPerPixel();
     const u64 total = header.pixelBytes();
     u64 filled = 0;
