@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLTestWindow.h"
+#include "tessel/video/BufferTypes.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SIndexStream.h"
+#include "tessel/video/SRenderState.h"
+#include "tessel/video/opengl/CGLSLShaderManager.h"
+
+using namespace tessel;
+using namespace tessel::video;
+
+namespace {
+
+constexpr int kDrawWindowSize = 128;
+
+constexpr char kUnlitVertex[] =
+    "attribute highp vec4 Vertex;\n"
+    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
+    "void main(void)\n{\n    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
+constexpr char kUnlitFragment[] =
+    "uniform mediump vec4 DiffuseColor;\n"
+    "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
+
+class GLDrawWindowTest : public gltest::GLWindowTest {
+protected:
+    GLDrawWindowTest() { window.size = kDrawWindowSize; }
+
+    // A renderer of one technique, one pass running `program`.
+    boost::intrusive_ptr<CMaterialRenderer> makeRenderer(const char* name, IShaderProgram* program,
+                                                         const SRenderState& state = SRenderState())
+    {
+        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+        CMaterialRendererManager::SCreationContext context;
+        if (boost::intrusive_ptr<CMaterialRenderer> existing =
+                manager.beginMaterialRenderer(driver, name, nullptr, true, context)) {
+            return existing;
+        }
+        context.beginTechnique("base", true);
+        context.beginPass(program, state);
+        context.endTechnique(true, 0);
+        return manager.endMaterialRenderer(context);
+    }
+
+    boost::intrusive_ptr<CMaterial> makeUnlitMaterial(const SColorf& diffuse)
+    {
+        boost::intrusive_ptr<IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
+            "Unlit Test", "UnlitTestVS.glsl", kUnlitVertex, "UnlitTestFS.glsl", kUnlitFragment);
+        EXPECT_TRUE(program);
+        boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer("Unlit Test", program.get());
+        EXPECT_TRUE(renderer);
+        if (!renderer) {
+            return nullptr;
+        }
+        boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+        const u16 id = material->getParameterID("DiffuseColor");
+        EXPECT_NE(id, CMaterialRenderer::INVALID_ID);
+        EXPECT_TRUE(material->setParameterColor(id, 0, core::vector4df(diffuse.r, diffuse.g, diffuse.b, diffuse.a)));
+        return material;
+    }
+
+    // Positions (x, y, z) in client memory: a buffer that never gets a GL
+    // object.
+    boost::intrusive_ptr<CVertexStreams> makePositions(const std::vector<f32>& xyz)
+    {
+        const u32 size = static_cast<u32>(xyz.size() * sizeof(f32));
+        auto* data = new u8[size];
+        std::memcpy(data, xyz.data(), size);
+        boost::intrusive_ptr<IBuffer> buffer = driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, size, data));
+        boost::intrusive_ptr<CVertexStreams> streams;
+        EXPECT_TRUE(createVertexStreams(streams, 1u << EVA_POSITION));
+        if (streams) {
+            streams->setVertexCount(static_cast<u32>(xyz.size() / 3));
+            streams->setStream(0, SVertexStream(buffer, 0, ECT_FLOAT, 3, 12), false);
+        }
+        return streams;
+    }
+
+    void beginFrame(SColor clear)
+    {
+        ASSERT_TRUE(driver->beginScene());
+        driver->setClearColor(clear);
+        driver->clearBuffers(3);
+        for (E_TRANSFORMATION_STATE slot : {ETS_PROJECTION, ETS_VIEW, ETS_WORLD}) {
+            driver->setTransform(slot, core::matrix4());
+        }
+    }
+
+    // The pixel of row `y` counted from the top.
+    static const u8* pixel(const CImage& image, u32 x, u32 y) { return image.getData() + y * image.getPitch() + x * 4; }
+
+    // The window pixel (column, row from the top) under normalised device
+    // coordinates (x, y).
+    static void toPixel(f32 x, f32 y, u32& column, u32& row)
+    {
+        column = static_cast<u32>(std::floor((x + 1.0f) * 0.5f * kDrawWindowSize));
+        row = static_cast<u32>(std::floor((1.0f - y) * 0.5f * kDrawWindowSize));
+    }
+
+    static void expectPixel(const CImage& image, f32 x, f32 y, const u8 (&rgb)[3], int tolerance = 1)
+    {
+        u32 column = 0;
+        u32 row = 0;
+        toPixel(x, y, column, row);
+        const u8* p = pixel(image, column, row);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(p[c], rgb[c], tolerance) << "channel " << c << " at (" << x << ", " << y << ")";
+        }
+    }
+};
+
+const std::vector<f32> kTriangle = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+
+TEST_F(GLDrawWindowTest, AnUnlitTriangleHasTheDiffuseColourAndLeavesTheCornersAlone)
+{
+    const SColorf diffuse(0.2f, 0.6f, 0.8f, 1.0f);
+    boost::intrusive_ptr<CMaterial> material = makeUnlitMaterial(diffuse);
+    ASSERT_TRUE(material);
+    boost::intrusive_ptr<CVertexStreams> streams = makePositions(kTriangle);
+    ASSERT_TRUE(streams);
+    beginFrame(SColor(255, 10, 20, 30));
+    driver->setMaterial(material);
+    EXPECT_EQ(driver->getCurrentMaterial(), material.get());
+    const SIndexStream triangle(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES);
+    EXPECT_TRUE(driver->drawImpl(streams, triangle));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+
+    const u8 expected[3] = {static_cast<u8>(std::lround(diffuse.r * 255)),
+                            static_cast<u8>(std::lround(diffuse.g * 255)),
+                            static_cast<u8>(std::lround(diffuse.b * 255))};
+    const u8 clear[3] = {10, 20, 30};
+    expectPixel(*image, 0.0f, -0.5f / 3.0f, expected);
+    for (f32 corner : {-0.95f, 0.95f}) {
+        expectPixel(*image, corner, corner, clear, 0);
+        expectPixel(*image, corner, -corner, clear, 0);
+    }
+    driver->endScene();
+}
+
+TEST_F(GLDrawWindowTest, ChangingTheViewMovesTheTriangle)
+{
+    const SColorf diffuse(1.0f, 1.0f, 0.0f, 1.0f);
+    boost::intrusive_ptr<CMaterial> material = makeUnlitMaterial(diffuse);
+    ASSERT_TRUE(material);
+    boost::intrusive_ptr<CVertexStreams> streams = makePositions(kTriangle);
+    beginFrame(SColor(255, 0, 0, 0));
+    core::matrix4 view;
+    view.setTranslation(core::vector3df(0.4f, 0.3f, 0.0f));
+    driver->setTransform(ETS_VIEW, view);
+    driver->setMaterial(material);
+    ASSERT_TRUE(driver->drawImpl(streams, SIndexStream(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES)));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    const u8 yellow[3] = {255, 255, 0};
+    const u8 black[3] = {0, 0, 0};
+    expectPixel(*image, 0.4f, 0.3f - 0.5f / 3.0f, yellow);
+    // Where the centroid was before the move is outside the moved triangle.
+    expectPixel(*image, -0.3f, -0.45f, black, 0);
+    driver->endScene();
+}
+
+TEST_F(GLDrawWindowTest, WithoutAMaterialNothingIsDrawn)
+{
+    boost::intrusive_ptr<CVertexStreams> streams = makePositions(kTriangle);
+    beginFrame(SColor(255, 40, 50, 60));
+    driver->setMaterial(nullptr);
+    EXPECT_EQ(driver->getCurrentTechnique(), 255);
+    EXPECT_EQ(driver->getCurrentProgram(), nullptr);
+    EXPECT_FALSE(driver->drawImpl(streams, SIndexStream(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES)));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    const u8 clear[3] = {40, 50, 60};
+    expectPixel(*image, 0.0f, -0.5f / 3.0f, clear, 0);
+    driver->endScene();
+}
+
+TEST_F(GLDrawWindowTest, APassWithoutAProgramDrawsPink)
+{
+    CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+    boost::intrusive_ptr<CMaterialRenderer> renderer = manager.createInvalidRenderer(driver, "Draw Pink Test");
+    ASSERT_TRUE(renderer);
+    boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+    boost::intrusive_ptr<CVertexStreams> streams = makePositions(kTriangle);
+    beginFrame(SColor(255, 0, 0, 0));
+    driver->setMaterial(material);
+    ASSERT_TRUE(driver->drawImpl(streams, SIndexStream(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES)));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    // The pink program writes (0.8, 0.3, 0.5): some pixel of the triangle's
+    // edges carries it.
+    u32 pink = 0;
+    for (u32 y = 0; y < image->getDimension().Height; ++y) {
+        for (u32 x = 0; x < image->getDimension().Width; ++x) {
+            const u8* p = pixel(*image, x, y);
+            pink += std::abs(p[0] - 204) <= 1 && std::abs(p[1] - 76) <= 1 && std::abs(p[2] - 127) <= 1 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(pink, 0u);
+    // Only the edges: the inside keeps the clear colour, and the pass tests
+    // depth.
+    const u8 black[3] = {0, 0, 0};
+    expectPixel(*image, 0.0f, -0.5f / 3.0f, black, 0);
+    EXPECT_TRUE(driver->getShadowRenderState().getDepthTestEnable());
+    driver->endScene();
+}
+
+}  // namespace
