@@ -16,6 +16,7 @@
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SIndexStream.h"
 #include "tessel/video/SRenderState.h"
+#include "tessel/video/opengl/CCommonGLDriverTexture.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 
 using namespace tessel;
@@ -29,6 +30,17 @@ constexpr char kUnlitVertex[] =
     "attribute highp vec4 Vertex;\n"
     "uniform mediump mat4 WorldViewProjectionMatrix;\n"
     "void main(void)\n{\n    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
+constexpr char kTexturedVertex[] =
+    "attribute highp vec4 Vertex;\n"
+    "attribute mediump vec2 TexCoord0;\n"
+    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
+    "varying mediump vec2 uv;\n"
+    "void main(void)\n{\n    uv = TexCoord0;\n"
+    "    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
+constexpr char kTexturedFragment[] =
+    "uniform sampler2D texture0;\n"
+    "varying mediump vec2 uv;\n"
+    "void main(void)\n{\n    gl_FragColor = texture2D(texture0, uv);\n}\n";
 constexpr char kUnlitFragment[] =
     "uniform mediump vec4 DiffuseColor;\n"
     "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
@@ -68,6 +80,24 @@ protected:
         EXPECT_NE(id, CMaterialRenderer::INVALID_ID);
         EXPECT_TRUE(material->setParameterColor(id, 0, core::vector4df(diffuse.r, diffuse.g, diffuse.b, diffuse.a)));
         return material;
+    }
+
+    // Interleaved positions (x, y, z) and texture coordinates (u, v) in
+    // client memory.
+    boost::intrusive_ptr<CVertexStreams> makeTexturedVertices(const std::vector<f32>& xyzuv)
+    {
+        const u32 size = static_cast<u32>(xyzuv.size() * sizeof(f32));
+        auto* data = new u8[size];
+        std::memcpy(data, xyzuv.data(), size);
+        boost::intrusive_ptr<IBuffer> buffer = driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, size, data));
+        boost::intrusive_ptr<CVertexStreams> streams;
+        EXPECT_TRUE(createVertexStreams(streams, (1u << EVA_POSITION) | (1u << EVA_TEXCOORD0)));
+        if (streams) {
+            streams->setVertexCount(static_cast<u32>(xyzuv.size() / 5));
+            streams->setStream(0, SVertexStream(buffer, 0, ECT_FLOAT, 3, 20), false);
+            streams->setStream(1, SVertexStream(buffer, 12, ECT_FLOAT, 2, 20), false);
+        }
+        return streams;
     }
 
     // Positions (x, y, z) in client memory: a buffer that never gets a GL
@@ -213,6 +243,68 @@ TEST_F(GLDrawWindowTest, APassWithoutAProgramDrawsPink)
     const u8 black[3] = {0, 0, 0};
     expectPixel(*image, 0.0f, -0.5f / 3.0f, black, 0);
     EXPECT_TRUE(driver->getShadowRenderState().getDepthTestEnable());
+    driver->endScene();
+}
+
+TEST_F(GLDrawWindowTest, ACheckerboardQuadComesBackPixelExact)
+{
+    // 8 x 8 texels of one colour each, read with Nearest filtering onto a
+    // quad of 64 x 64 pixels: 8 x 8 pixels per texel.
+    STextureDesc desc;
+    desc.width = 8;
+    desc.height = 8;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture("draw checker", desc);
+    ASSERT_TRUE(texture);
+    auto* glTexture = static_cast<CCommonGLDriver::CTexture*>(texture.get());
+    auto* texels = new u8[glTexture->getDataSize()];
+    auto texel = [](u32 x, u32 y) -> SColor {
+        return ((x + y) & 1) != 0 ? SColor(255, 250, 240, 20) : SColor(255, 10, 30, 200);
+    };
+    for (u32 y = 0; y < 8; ++y) {
+        for (u32 x = 0; x < 8; ++x) {
+            // A8R8G8B8 texels hold alpha, red, green, blue in memory order.
+            const SColor color = texel(x, y);
+            const u8 bytes[4] = {static_cast<u8>(color.getAlpha()), static_cast<u8>(color.getRed()),
+                                 static_cast<u8>(color.getGreen()), static_cast<u8>(color.getBlue())};
+            std::memcpy(texels + (y * 8 + x) * 4, bytes, 4);
+        }
+    }
+    glTexture->setData(texels, true, false);
+    glTexture->markLevelDirty(0, false);
+    texture->setMinFilter(ETF_NEAREST);
+    texture->setMagFilter(ETF_NEAREST);
+
+    boost::intrusive_ptr<IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
+        "Textured Test", "TexturedTestVS.glsl", kTexturedVertex, "TexturedTestFS.glsl", kTexturedFragment);
+    ASSERT_TRUE(program);
+    boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer("Textured Test", program.get());
+    ASSERT_TRUE(renderer);
+    boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+    const u16 id = material->getParameterID("texture0");
+    ASSERT_NE(id, CMaterialRenderer::INVALID_ID);
+    ASSERT_TRUE(material->setParameterTexture(id, 0, texture.get()));
+
+    // Texel row 0 at the top of the quad.
+    boost::intrusive_ptr<CVertexStreams> streams = makeTexturedVertices({
+        -0.5f, 0.5f,  0.0f, 0.0f, 0.0f, -0.5f, -0.5f, 0.0f, 0.0f, 1.0f,
+        0.5f,  -0.5f, 0.0f, 1.0f, 1.0f, 0.5f,  0.5f,  0.0f, 1.0f, 0.0f,
+    });
+    beginFrame(SColor(255, 0, 0, 0));
+    driver->setMaterial(material);
+    ASSERT_TRUE(driver->drawImpl(streams, SIndexStream(nullptr, 0, 4, 0, 4, EIT_NONE, EPT_TRIANGLE_FAN)));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    u32 wrong = 0;
+    for (u32 y = 0; y < 64; ++y) {
+        for (u32 x = 0; x < 64; ++x) {
+            const SColor expected = texel(x / 8, y / 8);
+            const u8* p = pixel(*image, 32 + x, 32 + y);
+            wrong += p[0] != expected.getRed() || p[1] != expected.getGreen() || p[2] != expected.getBlue() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    const u8 black[3] = {0, 0, 0};
+    expectPixel(*image, -0.9f, 0.9f, black, 0);
     driver->endScene();
 }
 

@@ -130,8 +130,10 @@ private:
     // Material binding and the draw path.
     void bindPassProgram(u8 pass);
     void commitRequestedRenderState();
-    // Sends bound entries [first, end) of `pass` from the material's values.
-    void uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end);
+    // Sends bound entries [first, end) of `pass` from the material's values;
+    // samplers take texture units from `unit` on. Answers the next free unit.
+    u32 uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit);
+    u32 bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit);
     void uploadEngineParameters(const SRenderPass& pass);
     void uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index);
     void setupAttributes(const IShaderProgram& program, const CVertexStreams& streams);

@@ -6,6 +6,7 @@
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/ShaderParameterValues.h"
 #include "tessel/video/opengl/CBuffer.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
@@ -165,17 +166,26 @@ void CProgrammableGLDriver::bindPassProgram(u8 passIndex)
         m_currentProgram = program;
     }
     if (glProgramOf(program) != 0) {
-        uploadMaterialBindings(*pass, 0, pass->getStaticCount());
+        uploadMaterialBindings(*pass, 0, pass->getStaticCount(), 0);
     }
 }
 
-void CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end)
+u32 CProgrammableGLDriver::bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit)
+{
+    if (texture == nullptr || !setTexture(unit, texture, texture->getType())) {
+        return unit + 1;
+    }
+    gl::call(m_gl.glUniform1i, target.index, gl::GLint(unit));
+    return unit + 1;
+}
+
+u32 CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit)
 {
     const u32* entries = pass.getBoundEntries();
     const CMaterialRenderer& renderer = *m_currentMaterial->getMaterialRenderer();
     const u8* values = m_currentMaterial->getValues();
     if (entries == nullptr || values == nullptr || pass.program == nullptr) {
-        return;
+        return unit;
     }
     for (u32 i = first; i < end; ++i) {
         const u32 entry = entries[i];
@@ -240,10 +250,21 @@ void CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 
             gl::call(m_gl.glUniformMatrix4fv, location, std::min<gl::GLsizei>(n, 16), gl::GLboolean(0),
                      reinterpret_cast<const gl::GLfloat*>(scratch));
             break;
+        case ESPT_SAMPLER1D:
+        case ESPT_SAMPLER2D:
+        case ESPT_SAMPLER3D:
+        case ESPT_SAMPLERCUBE:
+        case ESPT_SAMPLERRECT:
+            // Each element of a sampler array reads the parameter's texture.
+            for (gl::GLsizei k = 0; k < n; ++k) {
+                unit = bindSampler(*target, getParameterTexture(v, 0), unit);
+            }
+            break;
         default:
             break;
         }
     }
+    return unit;
 }
 
 void CProgrammableGLDriver::uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index)
@@ -372,7 +393,7 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
         if (glProgramOf(pass->program) == 0) {
             continue;
         }
-        uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount());
+        uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
         uploadEngineParameters(*pass);
         setupAttributes(*pass->program, *streams);
         drawPrimitives(primitives);
