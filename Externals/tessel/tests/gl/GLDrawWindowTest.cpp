@@ -201,6 +201,45 @@ TEST_F(GLDrawWindowTest, ChangingTheViewMovesTheTriangle)
     driver->endScene();
 }
 
+TEST_F(GLDrawWindowTest, TheSameMaterialTwiceReappliesNothingUnlessTheStateWasChangedDirectly)
+{
+    constexpr gl::GLenum kCurrentProgram = 0x8B8D;
+    auto glProgram = [&] {
+        gl::GLint name = -1;
+        driver->gl().glGetIntegerv(kCurrentProgram, &name);
+        return name;
+    };
+    boost::intrusive_ptr<CMaterial> material = makeUnlitMaterial(SColorf(1.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(material);
+    beginFrame(SColor(255, 0, 0, 0));
+    driver->setMaterial(material);
+    ASSERT_NE(glProgram(), 0);
+    IShaderProgram* program = driver->getCurrentProgram();
+    ASSERT_NE(program, nullptr);
+
+    // GL's program changed behind the driver's back stays as it is: the
+    // driver sent nothing for the same material.
+    driver->gl().glUseProgram(0);
+    driver->setMaterial(material);
+    EXPECT_EQ(glProgram(), 0);
+    EXPECT_EQ(driver->getCurrentProgram(), program);
+
+    // A render state set directly is replaced by the pass's again.
+    const SRenderState passState = material->getMaterialRenderer()->getRenderState(material->getTechniqueByte(), 0);
+    SRenderState other = passState;
+    other.setDepthTestEnable(!passState.getDepthTestEnable());
+    driver->setRequestedRenderState(other);
+    driver->setMaterial(material);
+    EXPECT_EQ(driver->getRequestedRenderState().getDepthTestEnable(), passState.getDepthTestEnable());
+
+    // No material lets go of the material and its program.
+    driver->setMaterial(nullptr);
+    EXPECT_EQ(driver->getCurrentMaterial(), nullptr);
+    EXPECT_EQ(driver->getCurrentProgram(), nullptr);
+    EXPECT_EQ(driver->getCurrentTechnique(), 255);
+    driver->endScene();
+}
+
 TEST_F(GLDrawWindowTest, WithoutAMaterialNothingIsDrawn)
 {
     boost::intrusive_ptr<CVertexStreams> streams = makePositions(kTriangle);
