@@ -96,6 +96,13 @@ public:
     // Draws `primitives` from `streams` with the bound material, pass after
     // pass. False, and nothing drawn, without a bound material.
     bool drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives);
+    // The four values a light's position or direction parameter (`semantic`
+    // 28 to 31) sends, from the light's type and absolute transformation
+    // and the model-inverse matrix; false for another semantic. An object-
+    // space direction is the xyz part normalised with w 0, so a shader reads
+    // a unit direction whatever the light's distance.
+    static bool getLightVector(u32 semantic, u16 lightType, const core::matrix4& light,
+                               const core::matrix4& inverseModel, f32 out[4]);
     // ---- end of material binding and the draw path ----
 
 protected:
@@ -134,6 +141,7 @@ private:
     // samplers take texture units from `unit` on. Answers the next free unit.
     u32 uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit);
     u32 bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit);
+    void uploadLightParameter(const CLight* light, const SShaderParameterDef& target);
     void uploadEngineParameters(const SRenderPass& pass);
     void uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index);
     void setupAttributes(const IShaderProgram& program, const CVertexStreams& streams);

@@ -1,10 +1,13 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
+#include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/ShaderParameterValues.h"
@@ -86,7 +89,123 @@ const u8* bufferBase(IBuffer& buffer, u32& glName)
     return static_cast<const u8*>(buffer.getClientData());
 }
 
+// Model-inverse matrix among the engine matrices.
+constexpr u32 kModelInverseSemantic = 84;
+
+void rotate3x3(const core::matrix4& m, const f32 in[3], f32 out[4])
+{
+    out[0] = in[0] * m[0] + in[1] * m[4] + in[2] * m[8];
+    out[1] = in[0] * m[1] + in[1] * m[5] + in[2] * m[9];
+    out[2] = in[0] * m[2] + in[1] * m[6] + in[2] * m[10];
+    out[3] = 0.0f;
+}
+
+void transformPoint(const core::matrix4& m, const f32 in[3], f32 out[4])
+{
+    for (u32 row = 0; row < 4; ++row) {
+        out[row] = in[0] * m[row] + in[1] * m[4 + row] + in[2] * m[8 + row] + m[12 + row];
+    }
+}
+
 }  // namespace
+
+bool CProgrammableGLDriver::getLightVector(u32 semantic, u16 lightType, const core::matrix4& light,
+                                           const core::matrix4& inverseModel, f32 out[4])
+{
+    const f32 direction[3] = {light[8], light[9], light[10]};
+    const f32 position[3] = {light[12], light[13], light[14]};
+    const bool directional = lightType == ELT_DIRECTIONAL;
+    switch (semantic) {
+    case ESPS_LIGHT_POSITION:
+    case ESPS_LIGHT_DIRECTION: {
+        const bool useDirection = semantic == ESPS_LIGHT_DIRECTION || directional;
+        const f32* source = useDirection ? direction : position;
+        out[0] = source[0];
+        out[1] = source[1];
+        out[2] = source[2];
+        out[3] = useDirection ? 0.0f : 1.0f;
+        return true;
+    }
+    case ESPS_LIGHT_POSITION_IN_OBJECT_SPACE:
+    case ESPS_LIGHT_DIRECTION_IN_OBJECT_SPACE:
+        if (directional) {
+            rotate3x3(inverseModel, direction, out);
+            return true;
+        }
+        transformPoint(inverseModel, position, out);
+        if (semantic == ESPS_LIGHT_DIRECTION_IN_OBJECT_SPACE) {
+            const f32 length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+            for (u32 i = 0; i < 3; ++i) {
+                out[i] = length > 0.0f ? out[i] / length : 0.0f;
+            }
+            out[3] = 0.0f;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CProgrammableGLDriver::uploadLightParameter(const CLight* light, const SShaderParameterDef& target)
+{
+    if (light == nullptr) {
+        return;
+    }
+    f32 values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const auto premultiplied = [&](const SColorf& color) {
+        values[0] = color.r * light->getIntensity();
+        values[1] = color.g * light->getIntensity();
+        values[2] = color.b * light->getIntensity();
+        values[3] = color.a * light->getIntensity();
+    };
+    const auto plain = [&](const SColorf& color) {
+        values[0] = color.r;
+        values[1] = color.g;
+        values[2] = color.b;
+        values[3] = color.a;
+    };
+    switch (target.semantic) {
+    case ESPS_LIGHT_ATTENUATION: {
+        const core::vector3df& a = light->getAttenuation();
+        const f32 factors[3] = {a.X, a.Y, a.Z};
+        gl::call(m_gl.glUniform3fv, target.index, 1, factors);
+        return;
+    }
+    case ESPS_LIGHT_INTENSITY:
+        gl::call(m_gl.glUniform1f, target.index, light->getIntensity());
+        return;
+    case ESPS_LIGHT_AMBIENT_COLOR:
+        plain(light->getAmbientColor());
+        break;
+    case ESPS_LIGHT_DIFFUSE_COLOR:
+        plain(light->getDiffuseColor());
+        break;
+    case ESPS_LIGHT_SPECULAR_COLOR:
+        plain(light->getSpecularColor());
+        break;
+    case ESPS_PREMULTIPLIED_LIGHT_AMBIENT_COLOR:
+        premultiplied(light->getAmbientColor());
+        break;
+    case ESPS_PREMULTIPLIED_LIGHT_DIFFUSE_COLOR:
+        premultiplied(light->getDiffuseColor());
+        break;
+    case ESPS_PREMULTIPLIED_LIGHT_SPECULAR_COLOR:
+        premultiplied(light->getSpecularColor());
+        break;
+    default:
+        if (!getLightVector(target.semantic, light->getType(), light->getTransformation(),
+                            getEngineMatrix(kModelInverseSemantic), values)) {
+            return;
+        }
+        break;
+    }
+    // Three or four components, as the program declares.
+    if (target.valueType == ESPT_FLOAT3) {
+        gl::call(m_gl.glUniform3fv, target.index, 1, values);
+    } else if (target.valueType == ESPT_FLOAT4) {
+        gl::call(m_gl.glUniform4fv, target.index, 1, values);
+    }
+}
 
 void CProgrammableGLDriver::setRequestedRenderState(const SRenderState& state)
 {
@@ -259,6 +378,9 @@ u32 CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 f
             for (gl::GLsizei k = 0; k < n; ++k) {
                 unit = bindSampler(*target, getParameterTexture(v, 0), unit);
             }
+            break;
+        case ESPT_LIGHT:
+            uploadLightParameter(getParameterLight(v, 0), *target);
             break;
         default:
             break;
