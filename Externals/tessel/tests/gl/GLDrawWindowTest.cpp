@@ -41,6 +41,16 @@ constexpr char kTexturedFragment[] =
     "uniform sampler2D texture0;\n"
     "varying mediump vec2 uv;\n"
     "void main(void)\n{\n    gl_FragColor = texture2D(texture0, uv);\n}\n";
+constexpr char kVertexColourVertex[] =
+    "attribute highp vec4 Vertex;\n"
+    "attribute lowp vec4 Color0;\n"
+    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
+    "varying lowp vec4 colour;\n"
+    "void main(void)\n{\n    colour = Color0;\n"
+    "    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
+constexpr char kVertexColourFragment[] =
+    "varying lowp vec4 colour;\n"
+    "void main(void)\n{\n    gl_FragColor = colour;\n}\n";
 constexpr char kUnlitFragment[] =
     "uniform mediump vec4 DiffuseColor;\n"
     "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
@@ -237,6 +247,41 @@ TEST_F(GLDrawWindowTest, TheSameMaterialTwiceReappliesNothingUnlessTheStateWasCh
     EXPECT_EQ(driver->getCurrentMaterial(), nullptr);
     EXPECT_EQ(driver->getCurrentProgram(), nullptr);
     EXPECT_EQ(driver->getCurrentTechnique(), 255);
+    driver->endScene();
+}
+
+// 16-bit indices in client memory; the program reads Color0, which no
+// stream supplies, so every vertex gets the default white.
+TEST_F(GLDrawWindowTest, AnIndexedQuadWithoutAColourStreamIsWhite)
+{
+    boost::intrusive_ptr<IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
+        "Vertex Colour Test", "VertexColourTestVS.glsl", kVertexColourVertex, "VertexColourTestFS.glsl",
+        kVertexColourFragment);
+    ASSERT_TRUE(program);
+    boost::intrusive_ptr<CMaterialRenderer> renderer = makeRenderer("Vertex Colour Test", program.get());
+    ASSERT_TRUE(renderer);
+    boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+    boost::intrusive_ptr<CVertexStreams> streams =
+        makePositions({-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 0.0f, -0.5f, 0.5f, 0.0f});
+    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+    auto* indexData = new u8[sizeof indices];
+    std::memcpy(indexData, indices, sizeof indices);
+    boost::intrusive_ptr<IBuffer> indexBuffer =
+        driver->createBuffer(SBufferDesc(EBT_INDEX, EBU_NONE, sizeof indices, indexData));
+    ASSERT_TRUE(indexBuffer);
+    beginFrame(SColor(255, 0, 0, 0));
+    driver->setMaterial(material);
+    ASSERT_TRUE(driver->drawImpl(streams, SIndexStream(indexBuffer, 0, 6, 0, 4, EIT_16BIT, EPT_TRIANGLES)));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    const u8 white[3] = {255, 255, 255};
+    const u8 black[3] = {0, 0, 0};
+    for (f32 x : {-0.4f, 0.4f}) {
+        for (f32 y : {-0.4f, 0.4f}) {
+            expectPixel(*image, x, y, white, 0);
+        }
+    }
+    expectPixel(*image, 0.9f, 0.0f, black, 0);
     driver->endScene();
 }
 
