@@ -346,6 +346,30 @@ TEST_F(GLTextureObjectTest, MemoryCountersFollowTheStorage)
     EXPECT_NE(texture->getDirtyFlags() & video::ITexture::ED_MIN_FILTER, 0);
 }
 
+TEST_F(GLTextureObjectTest, ResettingToTheSameDescriptionKeepsTheStorageAndTheCountersExact)
+{
+    boost::intrusive_ptr<GLTexture> texture = make(desc2D(8, 8, video::EPF_A8R8G8B8, true));
+    texture->bind(0, 0);
+    const u32 bytes = texture->getStorageSize(true, true);
+    const u32 name = texture->getGLName();
+    ASSERT_TRUE(driver->resetTexture(texture.get(), desc2D(8, 8, video::EPF_A8R8G8B8, true)));
+    EXPECT_EQ(texture->getGLName(), name);
+    EXPECT_TRUE(texture->getFlags() & video::ITexture::EF_BOUND);
+    EXPECT_EQ(driver->getVideoMemory(1u << 2), bytes);
+    texture->unbind(0, 0);
+    EXPECT_EQ(driver->getVideoMemory(1u << 2 | 1u << 3), 0u);
+
+    // Another description lets the storage go and charges the new one.
+    texture->bind(0, 0);
+    ASSERT_TRUE(driver->resetTexture(texture.get(), desc2D(4, 4, video::EPF_A8R8G8B8, true)));
+    EXPECT_EQ(texture->getGLName(), 0u);
+    EXPECT_EQ(driver->getVideoMemory(1u << 2 | 1u << 3), 0u);
+    texture->bind(0, 0);
+    EXPECT_EQ(driver->getVideoMemory(1u << 2), texture->getStorageSize(true, true));
+    texture = nullptr;
+    EXPECT_EQ(driver->getVideoMemory(1u << 2 | 1u << 3), 0u);
+}
+
 TEST_F(GLTextureObjectTest, ALoaderReleasingATextureBoundOnAUnitLeavesTheDeletionToTheMainThread)
 {
     zkf::TaskManager& queue = tessel::getEngineTaskManager(tessel::EETK_GRAPHICS);
@@ -355,8 +379,11 @@ TEST_F(GLTextureObjectTest, ALoaderReleasingATextureBoundOnAUnitLeavesTheDeletio
     std::thread loader([&] { texture->unbind(0, 0); });
     loader.join();
     EXPECT_EQ(count("glDeleteTextures("), 0u);
-    EXPECT_EQ(driver->getBoundTexture(video::ETT_2D, 0), nullptr);
+    // The unit cache is the main thread's: the loader leaves its clearing to
+    // the main thread too.
+    EXPECT_EQ(driver->getBoundTexture(video::ETT_2D, 0), texture.get());
     while (queue.RunOneTask()) {}
+    EXPECT_EQ(driver->getBoundTexture(video::ETT_2D, 0), nullptr);
     EXPECT_EQ(count("glDeleteTextures("), 1u);
     EXPECT_EQ(driver->getVideoMemory(1u << 2 | 1u << 3), 0u);
 

@@ -83,6 +83,9 @@ public:
     // Empties the bound-texture cache from `firstUnit` on for every texture
     // type the driver has, without GL calls: the next set binds again.
     void forgetTextureUnits(u32 firstUnit);
+    // Main thread: empties every cache entry holding `texture`. The address
+    // is only compared, so a texture already destroyed elsewhere is fine.
+    void forgetBoundTexture(const void* texture);
     // Binds GL buffer `name` to cache slot `target` (array, element array,
     // pixel pack, pixel unpack) unless the slot holds it already and bit 0
     // of `flags` (force) is clear; answers `flags` without bit 0.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "tessel/video/opengl/CCommonGLDriver.h"
 #include "tessel/video/opengl/CTexture.h"
 
@@ -33,6 +35,14 @@ public:
     // on the active unit and sends what changed.
     void bindOnActiveUnit();
 
+    // After a reset that kept the GL storage (the same description): the
+    // texture is bound again, as its storage and charged bytes still are.
+    void keepStorageAfterReset() { setFlags(EF_BOUND, true); }
+    // Set by the main thread when the texture enters the driver's unit
+    // cache. Another thread letting go of the storage never touches the
+    // cache: it reads this and hands the cache clearing to the main thread.
+    void noteUnitCached() { m_inUnitCache.store(true, std::memory_order_relaxed); }
+
 protected:
     bool bindImpl(u32 bindFlags, u32 argument) override;
     // Lets go of the GL storage; a later bind starts over.
@@ -56,6 +66,8 @@ private:
     bool upload(bool fullUpload);
     // The bytes charged to the memory counters while GL storage exists.
     void chargeMemory(s32 sign);
+
+    std::atomic<bool> m_inUnitCache{false};
 };
 
 }  // namespace tessel::video

@@ -15,22 +15,29 @@ class CGLTextureDeletionTask : public zkf::Task {
 public:
     // `requestedSize` -1: a debug texture, counted under the debug counter
     // only.
-    CGLTextureDeletionTask(CCommonGLDriver* driver, u32 name, u32 actualSize, s32 requestedSize);
+    // `cachedTexture`, when not null, is a texture whose entries in the
+    // main thread's unit cache go too (compared by address only); `name`
+    // 0 deletes nothing.
+    CGLTextureDeletionTask(CCommonGLDriver* driver, u32 name, u32 actualSize, s32 requestedSize,
+                           const void* cachedTexture = nullptr);
 
     // Runs the deletion at once on the main thread (or when the graphics
     // queue runs its tasks on the caller); else queues a task the queue
     // frees.
-    static void post(CCommonGLDriver* driver, u32 name, u32 actualSize, s32 requestedSize);
+    static void post(CCommonGLDriver* driver, u32 name, u32 actualSize, s32 requestedSize,
+                     const void* cachedTexture = nullptr);
 
     void Run() override;
 
 private:
-    static void deleteName(CCommonGLDriver* driver, u32 name, u32 actualSize, s32 requestedSize);
+    static void deleteName(CCommonGLDriver* driver, u32 name, u32 actualSize, s32 requestedSize,
+                           const void* cachedTexture);
 
     CCommonGLDriver* m_driver;
     u32 m_name;
     u32 m_actualSize;
     s32 m_requestedSize;
+    const void* m_cachedTexture;
 };
 
 }  // namespace tessel::video

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/core/rect.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/IShaderProgram.h"
+#include "tessel/video/SIndexStream.h"
+#include "tessel/video/SRenderPass.h"
+#include "tessel/video/SRenderState.h"
 #include "tessel/video/opengl/CCommonGLDriver.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
 
@@ -66,6 +75,36 @@ public:
     // only after 49 days.
     static f32 getTimeSeconds(u32 milliseconds) { return static_cast<f32>(milliseconds) / 1000.0f; }
 
+    // ---- Material binding and the draw path (CProgrammableGLDriverDraw.cpp) ----
+    // Makes `material` current with the technique it holds: its first pass's
+    // render state becomes the requested one and its program is bound, but
+    // only when something changed since the last call. No material releases
+    // the bound one and its program (technique 255).
+    void setMaterial(const boost::intrusive_ptr<CMaterial>& material,
+                     const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr);
+    CMaterial* getCurrentMaterial() const { return m_currentMaterial.get(); }
+    u8 getCurrentTechnique() const { return m_currentTechnique; }
+    // The program GL runs; null before the first pass is bound.
+    IShaderProgram* getCurrentProgram() const { return m_currentProgram.get(); }
+    // A render state set directly, outside material binding: the next
+    // setMaterial puts the pass's state back even for the same material.
+    void setRequestedRenderState(const SRenderState& state);
+    const SRenderState& getRequestedRenderState() const { return m_requestedRenderState; }
+    // Binds pass 0's program of the bound material and sends its static
+    // parameters.
+    void rebindMaterialPass();
+    // Draws `primitives` from `streams` with the bound material, pass after
+    // pass. False, and nothing drawn, without a bound material.
+    bool drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives);
+    // The four values a light's position or direction parameter (`semantic`
+    // 28 to 31) sends, from the light's type and absolute transformation
+    // and the model-inverse matrix; false for another semantic. An object-
+    // space direction is the xyz part normalised with w 0, so a shader reads
+    // a unit direction whatever the light's distance.
+    static bool getLightVector(u32 semantic, u16 lightType, const core::matrix4& light,
+                               const core::matrix4& inverseModel, f32 out[4]);
+    // ---- end of material binding and the draw path ----
+
 protected:
     // Keeps the engine matrices: the projection flipped for render-to-texture
     // and turned with the target, and its compensation alike.
@@ -94,6 +133,26 @@ private:
     // The viewport size the 2D projection was built for.
     core::dimension2di m_2DSize;
     void build2DProjection(const core::recti& viewport);
+
+    // Material binding and the draw path.
+    void bindPassProgram(u8 pass);
+    void commitRequestedRenderState();
+    // Sends bound entries [first, end) of `pass` from the material's values;
+    // samplers take texture units from `unit` on. Answers the next free unit.
+    u32 uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit);
+    u32 bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit);
+    void uploadLightParameter(const CLight* light, const SShaderParameterDef& target);
+    void uploadEngineParameters(const SRenderPass& pass);
+    void uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index);
+    void setupAttributes(const IShaderProgram& program, const CVertexStreams& streams);
+    void drawPrimitives(const SIndexStream& primitives);
+    boost::intrusive_ptr<CMaterial> m_currentMaterial;
+    boost::intrusive_ptr<CMaterialVertexAttributeMap> m_currentAttributeMap;
+    boost::intrusive_ptr<IShaderProgram> m_currentProgram;
+    SRenderState m_requestedRenderState;
+    u8 m_currentTechnique = 255;
+    bool m_renderStateDirty = false;
+    bool m_renderStateOverridden = false;
 };
 
 }  // namespace tessel::video

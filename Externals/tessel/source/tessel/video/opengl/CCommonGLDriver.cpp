@@ -74,6 +74,13 @@ void CCommonGLDriver::insertFence(ISync* sync)
     }
 }
 
+void CCommonGLDriver::forgetBoundTexture(const void* texture)
+{
+    for (ITexture*& entry : m_boundTextures) {
+        entry = entry == texture ? nullptr : entry;
+    }
+}
+
 void CCommonGLDriver::forgetTextureUnits(u32 firstUnit)
 {
     const u32 units = std::min<u32>(getLimits().MaxTextureUnits, 8);

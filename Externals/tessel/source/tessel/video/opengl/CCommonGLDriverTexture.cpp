@@ -110,6 +110,7 @@ void CCommonGLDriver::CTexture::bindName(bool force)
     if (force || entry != this || m_mustRebind != 0) {
         gl::call(gl().glBindTexture, target, m_glName);
         entry = this;
+        noteUnitCached();
         m_mustRebind = 0;
     }
 }
@@ -408,13 +409,17 @@ bool CCommonGLDriver::CTexture::unbindImpl(u32 /*flags*/, u32 /*argument*/)
     const u32 requested = (getFlags() & EF_BOUND) != 0 && !renderTarget ? getStorageSize(false, true) : 0;
     setFlags(EF_BOUND | EF_BIND_FAILED, false);
     m_mustRebind = 0;
-    bool boundOnAUnit = false;
-    for (ITexture*& entry : d.m_boundTextures) {
-        boundOnAUnit = boundOnAUnit || entry == this;
-        entry = entry == this ? nullptr : entry;
+    // Only the main thread touches the unit cache; another thread hands the
+    // clearing over, with the name the main context may still have bound.
+    const bool mainThread = d.isMainThread();
+    const bool boundOnAUnit = m_inUnitCache.exchange(false, std::memory_order_relaxed);
+    if (mainThread) {
+        d.forgetBoundTexture(this);
     }
-    if (name != 0) {
-        if ((d.isMainThread() || !boundOnAUnit) && d.callerHasContext()) {
+    if (!mainThread && boundOnAUnit) {
+        CGLTextureDeletionTask::post(&d, name, actual, static_cast<s32>(requested), this);
+    } else if (name != 0) {
+        if (d.callerHasContext()) {
             d.addVideoMemory(kTextureActualCounter, -static_cast<s32>(actual));
             d.addVideoMemory(kTextureRequestedCounter, -static_cast<s32>(requested));
             const gl::GLuint glName = name;

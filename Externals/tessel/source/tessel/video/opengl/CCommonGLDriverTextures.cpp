@@ -104,6 +104,12 @@ bool CCommonGLDriver::resetTexture(ITexture* texture, const STextureDesc& desc)
         return false;
     }
     texture->reset(validated, desc.pixelFormat, desc.layout);
+    // The same description keeps the GL storage, whose bytes stay charged:
+    // the texture stays bound, so that letting it go later takes them off.
+    auto* glTexture = static_cast<CTexture*>(texture);
+    if (glTexture->getGLName() != 0) {
+        glTexture->keepStorageAfterReset();
+    }
     return true;
 }
 
@@ -133,6 +139,7 @@ bool CCommonGLDriver::setTexture(u32 unit, ITexture* texture, u32 type)
     if (glTexture == nullptr) {
         return true;
     }
+    glTexture->noteUnitCached();
     addFrameCount(EFC_TEXTURE_BINDINGS, 1);
     setActiveTextureUnit(unit);
     if ((glTexture->getFlags() & ITexture::EF_BOUND) != 0) {

@@ -1,0 +1,533 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/video/CLight.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/EVertexAttribute.h"
+#include "tessel/video/E_PRIMITIVE_TYPE.h"
+#include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
+#include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/ShaderParameterValues.h"
+#include "tessel/video/opengl/CBuffer.h"
+#include "tessel/video/opengl/CGLEngineMatrices.h"
+#include "tessel/video/opengl/CGLSLProgram.h"
+#include "tessel/video/opengl/CProgrammableGLDriver.h"
+#include "tessel/video/opengl/GLRenderStateValues.h"
+
+namespace tessel::video {
+
+namespace {
+
+constexpr gl::GLenum kPrimitiveModes[] = {
+    0x0000 /* POINTS */,    0x0003 /* LINE_STRIP */,     0x0002 /* LINE_LOOP */,
+    0x0001 /* LINES */,     0x0005 /* TRIANGLE_STRIP */, 0x0006 /* TRIANGLE_FAN */,
+    0x0004 /* TRIANGLES */, 0x0008 /* QUAD_STRIP */,     0x0007 /* QUADS */,
+};
+constexpr gl::GLenum kIndexTypes[] = {gl::UNSIGNED_BYTE, gl::UNSIGNED_SHORT, gl::UNSIGNED_INT};
+constexpr gl::GLenum kComponentTypes[] = {gl::BYTE, gl::UNSIGNED_BYTE, gl::SHORT, gl::UNSIGNED_SHORT,
+                                          gl::INT,  gl::UNSIGNED_INT,  gl::FLOAT};
+
+// Integer data of these attributes reads as 0..1 or -1..1 (Normal, Color0,
+// Color1, Tangent0-3, Binormal0-3, SkinWeights, Custom); indices and
+// positions keep their integer values.
+constexpr u32 kNormalisedAttributes = 0xD7FF8000u;
+
+// What a program reads for an attribute no stream supplies.
+struct SAttributeDefault {
+    f32 value[4];
+};
+SAttributeDefault attributeDefault(u32 attribute)
+{
+    if (attribute == EVA_NORMAL) {
+        return {{0.0f, 0.0f, 1.0f, 1.0f}};
+    }
+    if (attribute == EVA_COLOR0 || attribute == EVA_COLOR1 || attribute == EVA_CUSTOM) {
+        return {{1.0f, 1.0f, 1.0f, 1.0f}};
+    }
+    if (attribute >= EVA_TANGENT0 && attribute <= EVA_TANGENT0 + 3) {
+        return {{1.0f, 0.0f, 0.0f, 1.0f}};
+    }
+    if (attribute >= EVA_BINORMAL0 && attribute <= EVA_BINORMAL0 + 3) {
+        return {{0.0f, 1.0f, 0.0f, 1.0f}};
+    }
+    if (attribute == EVA_INSTANCE_ID) {
+        return {{0.0f, 0.0f, 0.0f, 0.0f}};
+    }
+    return {{0.0f, 0.0f, 0.0f, 1.0f}};
+}
+
+// The GL program of `program`, 0 when it is not a linked GLSL program (the
+// pink fallback of a driver without GLSL, say).
+gl::GLuint glProgramOf(const IShaderProgram* program)
+{
+    if (program == nullptr || (program->getFlags() & IShaderProgram::FLAG_LINKED) == 0) {
+        return 0;
+    }
+    const auto* glsl = dynamic_cast<const CGLSLProgram*>(program);
+    return glsl != nullptr ? glsl->getGLProgram() : 0;
+}
+
+// Where a draw reads a buffer's bytes: its client data when it has no GL
+// object (or is client memory by usage), else offset 0 of its bound GL
+// object. `glName` receives the GL object, 0 for client memory.
+const u8* bufferBase(IBuffer& buffer, u32& glName)
+{
+    glName = 0;
+    if ((buffer.getUsage() & EBU_KIND_MASK) != EBU_NONE) {
+        buffer.bind(0, 0);
+        if (auto* hardware = dynamic_cast<CBuffer*>(&buffer)) {
+            glName = hardware->getCurrentGLName();
+            if (glName != 0) {
+                hardware->markDrawn();
+                return nullptr;
+            }
+        }
+    }
+    return static_cast<const u8*>(buffer.getClientData());
+}
+
+// Model-inverse matrix among the engine matrices.
+constexpr u32 kModelInverseSemantic = 84;
+
+void rotate3x3(const core::matrix4& m, const f32 in[3], f32 out[4])
+{
+    out[0] = in[0] * m[0] + in[1] * m[4] + in[2] * m[8];
+    out[1] = in[0] * m[1] + in[1] * m[5] + in[2] * m[9];
+    out[2] = in[0] * m[2] + in[1] * m[6] + in[2] * m[10];
+    out[3] = 0.0f;
+}
+
+void transformPoint(const core::matrix4& m, const f32 in[3], f32 out[4])
+{
+    for (u32 row = 0; row < 4; ++row) {
+        out[row] = in[0] * m[row] + in[1] * m[4 + row] + in[2] * m[8 + row] + m[12 + row];
+    }
+}
+
+}  // namespace
+
+bool CProgrammableGLDriver::getLightVector(u32 semantic, u16 lightType, const core::matrix4& light,
+                                           const core::matrix4& inverseModel, f32 out[4])
+{
+    const f32 direction[3] = {light[8], light[9], light[10]};
+    const f32 position[3] = {light[12], light[13], light[14]};
+    const bool directional = lightType == ELT_DIRECTIONAL;
+    switch (semantic) {
+    case ESPS_LIGHT_POSITION:
+    case ESPS_LIGHT_DIRECTION: {
+        const bool useDirection = semantic == ESPS_LIGHT_DIRECTION || directional;
+        const f32* source = useDirection ? direction : position;
+        out[0] = source[0];
+        out[1] = source[1];
+        out[2] = source[2];
+        out[3] = useDirection ? 0.0f : 1.0f;
+        return true;
+    }
+    case ESPS_LIGHT_POSITION_IN_OBJECT_SPACE:
+    case ESPS_LIGHT_DIRECTION_IN_OBJECT_SPACE:
+        if (directional) {
+            rotate3x3(inverseModel, direction, out);
+            return true;
+        }
+        transformPoint(inverseModel, position, out);
+        if (semantic == ESPS_LIGHT_DIRECTION_IN_OBJECT_SPACE) {
+            const f32 length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
+            for (u32 i = 0; i < 3; ++i) {
+                out[i] = length > 0.0f ? out[i] / length : 0.0f;
+            }
+            out[3] = 0.0f;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CProgrammableGLDriver::uploadLightParameter(const CLight* light, const SShaderParameterDef& target)
+{
+    if (light == nullptr) {
+        return;
+    }
+    f32 values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const auto premultiplied = [&](const SColorf& color) {
+        values[0] = color.r * light->getIntensity();
+        values[1] = color.g * light->getIntensity();
+        values[2] = color.b * light->getIntensity();
+        values[3] = color.a * light->getIntensity();
+    };
+    const auto plain = [&](const SColorf& color) {
+        values[0] = color.r;
+        values[1] = color.g;
+        values[2] = color.b;
+        values[3] = color.a;
+    };
+    switch (target.semantic) {
+    case ESPS_LIGHT_ATTENUATION: {
+        const core::vector3df& a = light->getAttenuation();
+        const f32 factors[3] = {a.X, a.Y, a.Z};
+        gl::call(m_gl.glUniform3fv, target.index, 1, factors);
+        return;
+    }
+    case ESPS_LIGHT_INTENSITY:
+        gl::call(m_gl.glUniform1f, target.index, light->getIntensity());
+        return;
+    case ESPS_LIGHT_AMBIENT_COLOR:
+        plain(light->getAmbientColor());
+        break;
+    case ESPS_LIGHT_DIFFUSE_COLOR:
+        plain(light->getDiffuseColor());
+        break;
+    case ESPS_LIGHT_SPECULAR_COLOR:
+        plain(light->getSpecularColor());
+        break;
+    case ESPS_PREMULTIPLIED_LIGHT_AMBIENT_COLOR:
+        premultiplied(light->getAmbientColor());
+        break;
+    case ESPS_PREMULTIPLIED_LIGHT_DIFFUSE_COLOR:
+        premultiplied(light->getDiffuseColor());
+        break;
+    case ESPS_PREMULTIPLIED_LIGHT_SPECULAR_COLOR:
+        premultiplied(light->getSpecularColor());
+        break;
+    default:
+        if (!getLightVector(target.semantic, light->getType(), light->getTransformation(),
+                            getEngineMatrix(kModelInverseSemantic), values)) {
+            return;
+        }
+        break;
+    }
+    // Three or four components, as the program declares.
+    if (target.valueType == ESPT_FLOAT3) {
+        gl::call(m_gl.glUniform3fv, target.index, 1, values);
+    } else if (target.valueType == ESPT_FLOAT4) {
+        gl::call(m_gl.glUniform4fv, target.index, 1, values);
+    }
+}
+
+void CProgrammableGLDriver::setRequestedRenderState(const SRenderState& state)
+{
+    m_requestedRenderState = state;
+    m_renderStateDirty = true;
+    m_renderStateOverridden = true;
+}
+
+void CProgrammableGLDriver::setMaterial(const boost::intrusive_ptr<CMaterial>& material,
+                                        const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map)
+{
+    const boost::intrusive_ptr<CMaterialVertexAttributeMap> heldMap = map;
+    if (!material || material->getMaterialRenderer() == nullptr) {
+        m_currentMaterial = nullptr;
+        m_currentAttributeMap = nullptr;
+        m_currentProgram = nullptr;
+        m_currentTechnique = 255;
+        return;
+    }
+    const u8 technique = material->getTechniqueByte();
+    const CMaterialRenderer& renderer = *material->getMaterialRenderer();
+    const SRenderPass* pass0 = renderer.getPass(technique, 0);
+    m_currentAttributeMap = heldMap;
+    if (pass0 == nullptr) {
+        m_currentMaterial = nullptr;
+        m_currentProgram = nullptr;
+        m_currentTechnique = 255;
+        return;
+    }
+    SRenderPass& pass = renderer.getPasses()[pass0 - renderer.getPasses()];
+    const u8 passCount = renderer.getPassCount(technique);
+    const bool same = material == m_currentMaterial && technique == m_currentTechnique && passCount <= 1;
+    const bool changed = passCount > 1 || pass.renderStateChanged;
+    if (same && !changed && !m_renderStateOverridden && !material->isAppliedDirty(technique)) {
+        return;
+    }
+    if (!same || changed || m_renderStateOverridden) {
+        m_requestedRenderState = pass.renderState;
+        m_renderStateDirty = true;
+        pass.renderStateChanged = false;
+        m_renderStateOverridden = false;
+    }
+    if (same && !material->isAppliedDirty(technique)) {
+        return;
+    }
+    m_currentMaterial = material;
+    m_currentTechnique = technique;
+    rebindMaterialPass();
+    material->onApplied(technique);
+}
+
+void CProgrammableGLDriver::rebindMaterialPass()
+{
+    if (m_currentMaterial && m_currentTechnique != 255) {
+        bindPassProgram(0);
+    }
+}
+
+void CProgrammableGLDriver::commitRequestedRenderState()
+{
+    if (!m_renderStateDirty) {
+        return;
+    }
+    commitRenderState(m_requestedRenderState);
+    m_renderStateDirty = false;
+}
+
+void CProgrammableGLDriver::bindPassProgram(u8 passIndex)
+{
+    const SRenderPass* pass = m_currentMaterial->getMaterialRenderer()->getPass(m_currentTechnique, passIndex);
+    if (pass == nullptr) {
+        return;
+    }
+    IShaderProgram* program = const_cast<IShaderProgram*>(pass->program);
+    if (program != m_currentProgram.get()) {
+        gl::call(m_gl.glUseProgram, glProgramOf(program));
+        m_currentProgram = program;
+    }
+    if (glProgramOf(program) != 0) {
+        uploadMaterialBindings(*pass, 0, pass->getStaticCount(), 0);
+    }
+}
+
+u32 CProgrammableGLDriver::bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit)
+{
+    if (texture == nullptr || !setTexture(unit, texture, texture->getType())) {
+        return unit + 1;
+    }
+    gl::call(m_gl.glUniform1i, target.index, gl::GLint(unit));
+    return unit + 1;
+}
+
+u32 CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit)
+{
+    const u32* entries = pass.getBoundEntries();
+    const CMaterialRenderer& renderer = *m_currentMaterial->getMaterialRenderer();
+    const u8* values = m_currentMaterial->getValues();
+    if (entries == nullptr || values == nullptr || pass.program == nullptr) {
+        return unit;
+    }
+    for (u32 i = first; i < end; ++i) {
+        const u32 entry = entries[i];
+        const SShaderParameterDef* target = pass.program->getParameter((entry >> 14) & 3, entry & 0x3FFF);
+        const SShaderParameterDef* source = renderer.getParameterDef(static_cast<u16>(entry >> 16));
+        if (target == nullptr || source == nullptr || target->valueType == 255 || source->index < 0) {
+            continue;
+        }
+        const gl::GLint location = target->index;
+        const gl::GLsizei n = target->arraySize == 65535 ? 1 : target->arraySize;
+        const u8* v = values + source->index;
+        // Value offsets need not be aligned: copy a bounded prefix first.
+        alignas(16) u8 scratch[16 * 16 * sizeof(f32)];
+        const auto floats = [&](u32 size) {
+            std::memcpy(scratch, v, std::min<size_t>(size * sizeof(f32) * n, sizeof scratch));
+            return reinterpret_cast<const gl::GLfloat*>(scratch);
+        };
+        const auto ints = [&](u32 size) {
+            std::memcpy(scratch, v, std::min<size_t>(size * sizeof(s32) * n, sizeof scratch));
+            return reinterpret_cast<const gl::GLint*>(scratch);
+        };
+        switch (source->valueType) {
+        case ESPT_INT:
+            gl::call(m_gl.glUniform1iv, location, n, ints(1));
+            break;
+        case ESPT_INT2:
+            gl::call(m_gl.glUniform2iv, location, n, ints(2));
+            break;
+        case ESPT_INT3:
+            gl::call(m_gl.glUniform3iv, location, n, ints(3));
+            break;
+        case ESPT_INT4:
+            gl::call(m_gl.glUniform4iv, location, n, ints(4));
+            break;
+        case ESPT_FLOAT:
+            gl::call(m_gl.glUniform1fv, location, n, floats(1));
+            break;
+        case ESPT_FLOAT2:
+            gl::call(m_gl.glUniform2fv, location, n, floats(2));
+            break;
+        case ESPT_FLOAT3:
+            if (target->valueType == ESPT_FLOAT2) {
+                gl::call(m_gl.glUniform2fv, location, 1, floats(3));
+            } else {
+                gl::call(m_gl.glUniform3fv, location, n, floats(3));
+            }
+            break;
+        case ESPT_FLOAT4:
+        case ESPT_COLORF:
+            gl::call(m_gl.glUniform4fv, location, n, floats(4));
+            break;
+        case ESPT_FLOAT2X2:
+            gl::call(m_gl.glUniformMatrix2fv, location, n, gl::GLboolean(0), floats(4));
+            break;
+        case ESPT_FLOAT3X3:
+            gl::call(m_gl.glUniformMatrix3fv, location, n, gl::GLboolean(0), floats(9));
+            break;
+        case ESPT_FLOAT4X4:
+            for (gl::GLsizei k = 0; k < n && k < 16; ++k) {
+                std::memcpy(scratch + k * 16 * sizeof(f32), getParameterMatrix(v, k).pointer(), 16 * sizeof(f32));
+            }
+            gl::call(m_gl.glUniformMatrix4fv, location, std::min<gl::GLsizei>(n, 16), gl::GLboolean(0),
+                     reinterpret_cast<const gl::GLfloat*>(scratch));
+            break;
+        case ESPT_SAMPLER1D:
+        case ESPT_SAMPLER2D:
+        case ESPT_SAMPLER3D:
+        case ESPT_SAMPLERCUBE:
+        case ESPT_SAMPLERRECT:
+            // Each element of a sampler array reads the parameter's texture.
+            for (gl::GLsizei k = 0; k < n; ++k) {
+                unit = bindSampler(*target, getParameterTexture(v, 0), unit);
+            }
+            break;
+        case ESPT_LIGHT:
+            uploadLightParameter(getParameterLight(v, 0), *target);
+            break;
+        default:
+            break;
+        }
+    }
+    return unit;
+}
+
+void CProgrammableGLDriver::uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index)
+{
+    const SShaderParameterDef* target = program.getParameter(stage, index);
+    if (target == nullptr || target->valueType != ESPT_FLOAT4X4 ||
+        target->semantic < CGLEngineMatrices::FIRST_SEMANTIC || target->semantic > CGLEngineMatrices::LAST_SEMANTIC) {
+        return;
+    }
+    gl::call(m_gl.glUniformMatrix4fv, target->index, 1, gl::GLboolean(0), getEngineMatrix(target->semantic).pointer());
+}
+
+void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass)
+{
+    if (pass.program == nullptr) {
+        return;
+    }
+    const u16* entries = pass.getEngineEntries();
+    if (entries != nullptr) {
+        for (u32 i = 0; i < pass.getEngineCount(); ++i) {
+            uploadEngineParameter(*pass.program, entries[i] >> 14, entries[i] & 0x3FFF);
+        }
+        return;
+    }
+    // A pass made without binding tables (the pink fallback) binds nothing:
+    // every parameter of its program is the engine's to supply.
+    if (pass.getBindingIds() == nullptr) {
+        for (u32 stage = 0; stage < 2; ++stage) {
+            for (u32 k = 0; k < pass.program->getStage(stage).count; ++k) {
+                uploadEngineParameter(*pass.program, stage, k);
+            }
+        }
+    }
+}
+
+void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const CVertexStreams& streams)
+{
+    u32 enabled = 0;
+    for (u32 i = 0; i < program.getVertexAttributeCount(); ++i) {
+        const SShaderVertexAttribute& attribute = program.getVertexAttributes()[i];
+        const SVertexStream* stream = streams.getStream(attribute.type);
+        if (stream == nullptr || !stream->hasStream() || stream->ComponentType > ECT_FLOAT) {
+            const SAttributeDefault fallback = attributeDefault(attribute.type);
+            gl::call(m_gl.glVertexAttrib4f, gl::GLuint(attribute.location), fallback.value[0], fallback.value[1],
+                     fallback.value[2], fallback.value[3]);
+            continue;
+        }
+        u32 glName = 0;
+        const u8* base = bufferBase(*stream->Buffer, glName);
+        if (glName == 0 && base == nullptr) {
+            continue;
+        }
+        bindBuffer(0, glName, 0);
+        const bool normalise =
+            stream->ComponentType != ECT_FLOAT && (kNormalisedAttributes & (1u << attribute.type)) != 0;
+        // A stream wider than the program's input passes only what it reads.
+        const u16 size = std::min(stream->ComponentCount, std::max<u16>(attribute.componentCount, 1));
+        gl::call(m_gl.glVertexAttribPointer, gl::GLuint(attribute.location), gl::GLint(size),
+                 kComponentTypes[stream->ComponentType], gl::GLboolean(normalise ? 1 : 0), gl::GLsizei(stream->Stride),
+                 static_cast<const void*>(base + stream->Offset));
+        enabled |= 1u << attribute.location;
+    }
+    const u32 changed = enabled ^ m_enabledAttributeMask;
+    for (u32 location = 0; location < 32; ++location) {
+        if ((changed & (1u << location)) == 0) {
+            continue;
+        }
+        if ((enabled & (1u << location)) != 0) {
+            gl::call(m_gl.glEnableVertexAttribArray, gl::GLuint(location));
+        } else {
+            gl::call(m_gl.glDisableVertexAttribArray, gl::GLuint(location));
+        }
+    }
+    m_enabledAttributeMask = enabled;
+}
+
+void CProgrammableGLDriver::drawPrimitives(const SIndexStream& primitives)
+{
+    if (primitives.PrimitiveType > EPT_QUADS) {
+        return;
+    }
+    const gl::GLenum mode = kPrimitiveModes[primitives.PrimitiveType];
+    if (!primitives.Buffer || primitives.IndexType > EIT_32BIT) {
+        gl::call(m_gl.glDrawArrays, mode, gl::GLint(primitives.FirstVertex), gl::GLsizei(primitives.IndexCount));
+        return;
+    }
+    u32 glName = 0;
+    const u8* base = bufferBase(*primitives.Buffer, glName);
+    if (glName == 0 && base == nullptr) {
+        return;
+    }
+    bindBuffer(1, glName, 0);
+    gl::call(m_gl.glDrawElements, mode, gl::GLsizei(primitives.IndexCount), kIndexTypes[primitives.IndexType],
+             static_cast<const void*>(base + primitives.Offset));
+}
+
+bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams,
+                                     const SIndexStream& primitives)
+{
+    // Without a bound material there is no pass to draw with: debug
+    // primitives drawn before any setMaterial draw nothing.
+    if (!m_currentMaterial || m_currentTechnique == 255 || !streams) {
+        return false;
+    }
+    commitRenderTarget();
+    debugger::CScopedProfileEvent scope(debugger::EPS_DRAW_IMPL);
+    const CMaterialRenderer& renderer = *m_currentMaterial->getMaterialRenderer();
+    const u8 passCount = renderer.getPassCount(m_currentTechnique);
+    const bool transparent = renderer.getRenderState(m_currentTechnique, 0).getBlendEnable();
+    if (is2DMode()) {
+        addFrameCount(transparent ? EFC_DRAW_CALLS_2D_TRANSPARENT : EFC_DRAW_CALLS_2D_SOLID, 1);
+    } else {
+        addFrameCount(transparent ? EFC_DRAW_CALLS_3D_TRANSPARENT : EFC_DRAW_CALLS_3D_SOLID, 1);
+    }
+    addFrameCount(EFC_PRIMITIVES, getPrimitiveCount(primitives.PrimitiveType, primitives.IndexCount));
+    for (u8 p = 0; p < passCount; ++p) {
+        const SRenderPass* pass = renderer.getPass(m_currentTechnique, p);
+        if (p > 0) {
+            m_requestedRenderState = pass->renderState;
+            m_renderStateDirty = true;
+            commitRequestedRenderState();
+            bindPassProgram(p);
+        } else {
+            commitRequestedRenderState();
+        }
+        if (glProgramOf(pass->program) == 0) {
+            continue;
+        }
+        uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
+        uploadEngineParameters(*pass);
+        setupAttributes(*pass->program, *streams);
+        drawPrimitives(primitives);
+    }
+    // Passes past the first leave their state and program in GL: the next
+    // draw starts from pass 0's again.
+    if (passCount > 1) {
+        m_requestedRenderState = renderer.getRenderState(m_currentTechnique, 0);
+        m_renderStateDirty = true;
+        bindPassProgram(0);
+    }
+    return true;
+}
+
+}  // namespace tessel::video
