@@ -12,6 +12,7 @@
 #include "aulo/vs/VSStream.h"
 #include "aulo/vs/VSTurboDumpEvent.h"
 #include "aulo/vs/VehicleSoundsInternal.h"
+#include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
 namespace {
@@ -256,6 +257,30 @@ TEST_F(VehiclePackageTest, ATruncatedMetadataAreaBuildsAPrefixOfTheModel)
             ASSERT_LE(Layer(l).GetEnvelopes().Count(), 3) << size;
         }
     }
+}
+
+// The game's package: the writer gives the same bytes on every run, and
+// both configurations build.
+TEST_F(VehiclePackageTest, TheGamesPackageIsWrittenTheSameEveryTime)
+{
+    for (const char* name : {"Korvale.alvs", "Again.alvs"}) {
+        ASSERT_EQ(
+            zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", AULO_TOOLS_DIR "/korvale.json", name},
+                               mFolder.Path()),
+            0);
+    }
+    EXPECT_EQ(mFolder.Read("Korvale.alvs"), mFolder.Read("Again.alvs"));
+
+    ASSERT_TRUE(mPlugin.SetConfigurationName("Configuration0"));
+    ASSERT_TRUE(mPlugin.ParseSoundPackage((mFolder / "Korvale.alvs").c_str()));
+    EXPECT_EQ(mPlugin.GetEvents().Count(), 3);
+    ASSERT_EQ(mPlugin.GetLayers().Count(), 2);
+    EXPECT_EQ(Layer(0).GetSounds().Count(), 2);
+    EXPECT_EQ(Layer(1).GetSounds().Count(), 2);
+    ASSERT_TRUE(mPlugin.SetConfigurationName("Configuration1"));
+    ASSERT_TRUE(mPlugin.ParseSoundPackage((mFolder / "Korvale.alvs").c_str()));
+    ASSERT_EQ(mPlugin.GetLayers().Count(), 1);
+    EXPECT_EQ(mPlugin.GetMaxRpm(), 5000);
 }
 
 }  // namespace
