@@ -75,4 +75,36 @@ struct VehiclePackage {
     }
 };
 
+// A package of the recordings the playback tests play: constant and ramp
+// raw segments at 44100 Hz and 22050 Hz, and the decoders' mono tone in each
+// codec (ids 11 to 15 for codecs 1 to 5), in the given mode.
+inline std::string PlaybackPackage(const zktest::TempFolder& folder, int mode)
+{
+    std::string constant;
+    for (int i = 0; i < 6000; ++i) {
+        constant += "e803";  // 1000
+    }
+    auto raw = [&](int id, int rate, int frames, const std::string& source) {
+        return R"({"id": )" + std::to_string(id) + R"(, "codec": 0, "rate": )" + std::to_string(rate) +
+               R"(, "frames": )" + std::to_string(frames) + R"(, "mode": )" + std::to_string(mode) + ", " + source +
+               "}, ";
+    };
+    std::string segments =
+        "[" + raw(1, 44100, 500, R"("hex": ")" + constant.substr(0, 2000) + R"(")") +
+        raw(2, 44100, 100, R"("hex": ")" + constant.substr(0, 400) + R"(")") + raw(3, 44100, 20000, R"("ramp": 1)") +
+        raw(4, 44100, 6000, R"("hex": ")" + constant + R"(")") + raw(5, 22050, 20000, R"("ramp": 2)");
+    const char* files[] = {"tone44m.wav", "tone44m.ms.wav", "tone44m.ima.wav", "tone44m.mpc", "tone44m.ogg"};
+    for (int codec = 1; codec <= 5; ++codec) {
+        segments += R"({"id": )" + std::to_string(10 + codec) + R"(, "codec": )" + std::to_string(codec) +
+                    R"(, "rate": 44100, "frames": 6615, "mode": )" + std::to_string(mode) + R"(, "file": ")" +
+                    AULO_TESTS_DIR "/decoders/" + files[codec - 1] + R"("})" + (codec < 5 ? ", " : "]");
+    }
+    folder.Write("playback.json",
+                 R"({"segments": )" + segments + R"(, "configs": [{"id": 0, "name": "Configuration0"}]})");
+    EXPECT_EQ(zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", "playback.json", "Playback.alvs"},
+                                 folder.Path()),
+              0);
+    return folder / "Playback.alvs";
+}
+
 }  // namespace aulotest
