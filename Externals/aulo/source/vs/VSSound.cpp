@@ -260,12 +260,17 @@ int32_t VSSound::PeekSamples(int16_t* work, int32_t count)
 {
     int32_t got = 0;
     int32_t index = mReadIndex;
-    int32_t at = mBuffers.Count() > 0 ? mBuffers[index].consumed : 0;
+    // The read position counts only once the buffer is known to be filled:
+    // an empty one belongs to the refilling thread.
+    int32_t at = -1;
     for (int32_t visited = 0; got < count && visited <= mBuffers.Count() + 1 && mBuffers.Count() > 0;) {
         if (IsBufferEmpty(index)) {
             break;
         }
         const Buffer& buffer = mBuffers[index];
+        if (at < 0) {
+            at = buffer.consumed;
+        }
         const int32_t n = buffer.filled - at < count - got ? buffer.filled - at : count - got;
         if (n > 0) {
             std::memcpy(work + got, buffer.data + at, size_t(n) * 2);
