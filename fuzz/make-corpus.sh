@@ -144,6 +144,26 @@ JSON
   python3 tools/aulo/aln_writer.py "$work/$seed.json" "$corpus/fuzz_native_reader/$seed.aln"
 done
 
+# The vehicle-sound package reader's seeds: a small package of each version,
+# made by tools/aulo/alvs_writer.py.
+mkdir -p "$corpus/fuzz_vehicle_package"
+for version in 0.0.1 0.0.2 0.0.3; do
+  cat > "$work/alvs-$version.json" <<JSON
+{"version": "$version",
+ "segments": [{"id": 1, "rate": 22050, "saw": 55, "frames": 64}, {"id": 2, "rate": 22050, "ramp": 5, "frames": 32, "mode": 1}],
+ "configs": [{"id": 0, "name": "Configuration0",
+   "events": [{"type": 2, "id": 1, "params": [[0, 0.5]]}, {"type": 0, "id": 2, "params": [[1, 1], [2, 0], [3]]},
+              {"type": 1, "id": 3, "params": [[1, 1], [3, 0], [3, 1], [4, 0.2], [5, 0.3], [6, 1]]}],
+   "eventSounds": [{"event": 1, "segment": 2}, {"event": 2, "segment": 2}, {"event": 3, "segment": 1}],
+   "layers": [{"id": 1, "envelopes": [{"input": 0, "output": 1, "points": [[0, 800, 1.0], [1, 7000, 1.5]]}]}],
+   "layerSounds": [{"layer": 1, "segment": 1, "refRpm": 1000, "minRpm": 800, "maxRpm": 7000, "fadeInEnd": 1000,
+                    "fadeOutStart": 6000}],
+   "extra": [[0, 5.0], [1, 0.01], [2, 1]]},
+  {"id": 1, "name": "Configuration1", "layers": [{"id": 1}]}]}
+JSON
+  python3 tools/aulo/alvs_writer.py "$work/alvs-$version.json" "$corpus/fuzz_vehicle_package/$version.alvs"
+done
+
 # The image loaders' bitmaps (there is no BMP writer): a palette file, its
 # run-length form and a 32-bit file with bit fields, made with python3.
 python3 - "$corpus/fuzz_image_loaders" <<'PY'

@@ -55,6 +55,9 @@ LIBRARIES = [
         # the facade, its internals and records; the decoders (which report
         # the engine's format record, and whose factories the engine registers)
         ["engine", "decoder"],
+        # vehicle sounds: the ".alvs" package, its segment cursors and buffer
+        # pool, and the plug-in's layers, events and sounds
+        ["vs"],
     ]),
 ]
 

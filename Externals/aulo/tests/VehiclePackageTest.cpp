@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "VehicleSoundFixtures.h"
+#include "aulo/vs/VSClutchEvent.h"
+#include "aulo/vs/VSEnvelope.h"
+#include "aulo/vs/VSLayer.h"
+#include "aulo/vs/VSStartupEvent.h"
+#include "aulo/vs/VSStream.h"
+#include "aulo/vs/VSTurboDumpEvent.h"
+#include "aulo/vs/VehicleSoundsInternal.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+namespace {
+
+using aulo::vs::VehicleSoundsInternal;
+using aulo::vs::VSLayerSoundRecord;
+
+class VehiclePackageTest : public ::testing::Test {
+protected:
+    bool Parse(const aulotest::VehiclePackage& package, const char* configuration = "Configuration0")
+    {
+        const std::string path = package.Write(mFolder);
+        EXPECT_TRUE(mPlugin.SetConfigurationName(configuration));
+        return mPlugin.ParseSoundPackage(path.c_str(), 4, 8192);
+    }
+    const aulo::vs::VSLayer& Layer(int32_t index) const { return *mPlugin.GetLayers()[index]; }
+    const VSLayerSoundRecord& LayerSound(int32_t layer, int32_t index) const { return Layer(layer).GetSounds()[index]; }
+
+    zktest::TempFolder mFolder{"aulo-alvs"};
+    VehicleSoundsInternal mPlugin;
+};
+
+TEST_F(VehiclePackageTest, APackageBuildsItsSelectedConfiguration)
+{
+    ASSERT_TRUE(Parse({}));
+    EXPECT_STREQ(mPlugin.GetStream()->GetVersion(), "0.0.3");
+    ASSERT_EQ(mPlugin.GetSegments().Count(), 4);
+    EXPECT_EQ(mPlugin.GetSegments()[2].dataOffset, 1200) << "after 400 + 200 samples";
+    EXPECT_EQ(mPlugin.GetSegments()[2].dataSize, 1000);
+    EXPECT_EQ(mPlugin.GetSegments()[2].sampleRate, 44100);
+
+    EXPECT_EQ(mPlugin.GetSelectedId(), 7);
+    EXPECT_EQ(mPlugin.GetMinRpm(), 800);
+    EXPECT_EQ(mPlugin.GetMaxRpm(), 7000);
+    EXPECT_EQ(mPlugin.GetLoadDecay(), 1.0f) << "clamped to 0..1";
+    EXPECT_EQ(mPlugin.GetLoadResponse(), 2800.0f) << "the file's value x 1400";
+    EXPECT_TRUE(mPlugin.HasTurbo());
+    EXPECT_TRUE(mPlugin.HasStartup());
+
+    // "Cfgx": a key without a value does not shift the ones after it.
+    EXPECT_EQ(mPlugin.GetWobbleRate(), 2.0f);
+    EXPECT_EQ(mPlugin.GetWobbleDepth(), 0.05f);
+    EXPECT_EQ(mPlugin.GetVolume(), 0.6f);
+    EXPECT_NEAR(mPlugin.GetWobblePhaseStep(), 2.0 * 2.0 * 3.14159265 * 1024.0 / 44100.0, 1e-9);
+}
+
+TEST_F(VehiclePackageTest, EventsReadTheirParametersByType)
+{
+    ASSERT_TRUE(Parse({}));
+    ASSERT_EQ(mPlugin.GetEvents().Count(), 3);
+
+    // The start-up event stands first; its count of 3 still reads one pair.
+    const auto* startup = dynamic_cast<const aulo::vs::VSStartupEvent*>(mPlugin.GetEvents()[0]);
+    ASSERT_NE(startup, nullptr);
+    EXPECT_EQ(startup->GetDurationSeconds(), 1.5f);
+    ASSERT_EQ(startup->GetSounds().Count(), 1);
+    EXPECT_EQ(startup->GetSounds()[0].segment.mode, 2) << "a start-up sound may be decoded whole";
+
+    // A clutch parameter with id 3 has no value; the history is at most V - 1.
+    const auto* clutch = dynamic_cast<const aulo::vs::VSClutchEvent*>(mPlugin.GetEvents()[1]);
+    ASSERT_NE(clutch, nullptr);
+    EXPECT_EQ(clutch->GetVariations(), 2);
+    EXPECT_EQ(clutch->GetHistory(), 1);
+    EXPECT_EQ(clutch->GetGain(), 0.8f);
+    EXPECT_STREQ(clutch->GetName(), "clutch");
+    // Two variations and the spare voice made from the second.
+    ASSERT_EQ(clutch->GetSounds().Count(), 3);
+    EXPECT_STREQ(clutch->GetSounds()[0].name, "shift a");
+    EXPECT_EQ(clutch->GetSounds()[0].segment.mode, 1) << "a retriggered voice never holds a segment decoded whole";
+    EXPECT_STREQ(clutch->GetSounds()[2].name, "shift b");
+    EXPECT_EQ(clutch->GetSounds()[2].bufferCount, 4);
+    EXPECT_EQ(clutch->GetSounds()[2].bufferBytes, 8192);
+    EXPECT_EQ(clutch->GetSounds()[2].kind, 0);
+
+    // L = 2 uses boundaries 0 to 2 of the four read.
+    const auto* turbo = dynamic_cast<const aulo::vs::VSTurboDumpEvent*>(mPlugin.GetEvents()[2]);
+    ASSERT_NE(turbo, nullptr);
+    EXPECT_EQ(turbo->GetLevels(), 2);
+    EXPECT_EQ(turbo->GetBoundaries()[0], 0.0f);
+    EXPECT_EQ(turbo->GetBoundaries()[1], 0.25f);
+    EXPECT_EQ(turbo->GetBoundaries()[2], 1.0f);
+    EXPECT_EQ(turbo->GetThreshold(), 0.2f);
+    EXPECT_EQ(turbo->GetMinimumDrop(), 0.3f);
+    EXPECT_EQ(turbo->GetBoostLayerId(), 10);
+    EXPECT_EQ(turbo->GetSounds().Count(), 1) << "the sounds of a missing event or segment are dropped";
+    EXPECT_EQ(turbo->GetSounds()[0].kind, 1);
+}
+
+TEST_F(VehiclePackageTest, LayersReadTheirEnvelopesAndSounds)
+{
+    ASSERT_TRUE(Parse({}));
+    ASSERT_EQ(mPlugin.GetLayers().Count(), 2);
+    EXPECT_EQ(Layer(0).GetId(), 10);
+    EXPECT_EQ(Layer(0).GetGain(), 0.9f);
+    ASSERT_EQ(Layer(0).GetEnvelopes().Count(), 3);
+    const aulo::vs::VSEnvelope& pitch = *Layer(0).GetEnvelopes()[1];
+    EXPECT_STREQ(pitch.GetName(), "rpm pitch");
+    EXPECT_EQ(pitch.GetOutput(), aulo::vs::VSEnvelope::kOutputPitch);
+    ASSERT_EQ(pitch.GetPoints().Count(), 3);
+    EXPECT_EQ(pitch.GetPoints()[1].x, 2000.0f);
+    EXPECT_EQ(pitch.GetPoints()[2].curve, -1) << "curves beyond 3 are unknown";
+    EXPECT_FLOAT_EQ(Layer(0).GetPitchHeadroom(), 1.04f * 1.6f) << "points 1.0, 1.6, 1.2";
+    EXPECT_FLOAT_EQ(Layer(1).GetPitchHeadroom(), 1.04f);
+    EXPECT_FALSE(Layer(0).GetWobble());
+    EXPECT_TRUE(Layer(1).GetWobble());
+
+    ASSERT_EQ(Layer(0).GetSounds().Count(), 1) << "an empty segment is never attached";
+    const VSLayerSoundRecord& low = LayerSound(0, 0);
+    EXPECT_STREQ(low.sound.name, "low");
+    EXPECT_EQ(low.referenceRpm, 1000);
+    EXPECT_EQ(low.fadeOutStartRpm, 2000);
+    EXPECT_EQ(low.sound.segment.id, 1);
+    EXPECT_EQ(low.sound.kind, -1);
+    EXPECT_TRUE(low.sound.loop);
+    EXPECT_TRUE(low.pitchFollowsRpm);
+    EXPECT_FLOAT_EQ(low.pitchHeadroom, 1.04f * 1.6f);
+    ASSERT_EQ(Layer(1).GetSounds().Count(), 1) << "a sound of a missing layer is dropped";
+    EXPECT_EQ(LayerSound(1, 0).fadeInCurve, VSLayerSoundRecord::kCurveQuarterSine) << "unknown curves are 1";
+    EXPECT_FALSE(LayerSound(1, 0).pitchFollowsRpm);
+}
+
+TEST_F(VehiclePackageTest, VersionsDecideTheLayerSoundFields)
+{
+    struct Row {
+        const char* version;
+        int32_t lowFadeOut;
+        bool lowStops;
+    };
+    // "0.0.1" has one curve for both fades; "0.0.2" two; "0.0.3" adds the
+    // stop-out-of-range field.
+    for (const Row& row : {Row{"0.0.1", 1, false}, Row{"0.0.2", 2, false}, Row{"0.0.3", 2, true}}) {
+        SCOPED_TRACE(row.version);
+        aulotest::VehiclePackage package;
+        package.version = row.version;
+        ASSERT_TRUE(Parse(package));
+        EXPECT_EQ(LayerSound(0, 0).fadeInCurve, 1);
+        EXPECT_EQ(LayerSound(0, 0).fadeOutCurve, row.lowFadeOut);
+        EXPECT_EQ(LayerSound(0, 0).stopOutOfRange, row.lowStops);
+        EXPECT_TRUE(LayerSound(0, 0).pitchFollowsRpm) << "the fields after them stay in place";
+        EXPECT_FALSE(LayerSound(1, 0).pitchFollowsRpm);
+    }
+}
+
+TEST_F(VehiclePackageTest, TheWalkSkipsWhatItDoesNotRead)
+{
+    struct Row {
+        const char* what;
+        const char* configuration;
+        const char* more;
+        int32_t selected;
+        int32_t layers;
+        float wobbleRate;
+    };
+    const Row rows[] = {
+        {"the other configuration after the selected one", "Configuration0", "", 7, 2, 2.0f},
+        {"selected by its exact name", "Configuration1", "", 9, 1, 0.0f},
+        {"an unknown chunk between \"Segm\" and \"Cfgs\"", "Configuration0",
+         R"(, "order": ["Segm", {"tag": "Junk", "hex": "0102030405"}, "Cfgs", "Conf:7", "Cfgx:7", "Conf:9"])", 7, 2,
+         2.0f},
+        {"extra parameters of another configuration", "Configuration1",
+         R"(, "order": ["Segm", "Cfgs", "Conf:9", "Cfgx:7"])", 9, 1, 0.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        aulotest::VehiclePackage package;
+        package.more = row.more;
+        ASSERT_TRUE(Parse(package, row.configuration));
+        EXPECT_EQ(mPlugin.GetSelectedId(), row.selected);
+        EXPECT_EQ(mPlugin.GetLayers().Count(), row.layers);
+        EXPECT_EQ(mPlugin.GetWobbleRate(), row.wobbleRate);
+        EXPECT_EQ(mPlugin.GetSegments().Count(), 4);
+    }
+}
+
+TEST_F(VehiclePackageTest, DamagedPackagesAreRefused)
+{
+    struct Row {
+        const char* what;
+        const char* configuration;
+        aulotest::VehiclePackage package;
+    };
+    auto with = [](auto change) {
+        aulotest::VehiclePackage package;
+        change(package);
+        return package;
+    };
+    const Row rows[] = {
+        {"wrong magic", "Configuration0", with([](auto& p) { p.more = R"(, "magic": "Alvz")"; })},
+        {"unknown version", "Configuration0", with([](auto& p) { p.version = "0.0.4"; })},
+        {"version without its padding", "Configuration0", with([](auto& p) { p.version = "0.0.3x"; })},
+        {"metadata beyond the file", "Configuration0", with([](auto& p) { p.more = R"(, "truncate": 300)"; })},
+        {"metadata size past the end", "Configuration0",
+         with([](auto& p) { p.more = R"(, "metaSizeDelta": 100000)"; })},
+        {"a header shorter than its own fields", "Configuration0",
+         with([](auto& p) { p.more = R"(, "truncate": 20)"; })},
+        {"\"Conf\" before \"Cfgs\"", "Configuration0",
+         with([](auto& p) { p.more = R"(, "order": ["Segm", "Conf:7", "Cfgs"])"; })},
+        {"no configuration of that name", "configuration0", {}},
+        {"another \"Conf\" before the selected one has a layer sound", "Configuration0",
+         with([](auto& p) { p.layerSounds = "[]"; })},
+        {"a name without its NUL", "Configuration0", with([](auto& p) {
+             p.events = R"([{"type": 2, "id": 1, "name": "startup-sound-of-the-big-engine!", "params": [[0, 1]]}])";
+         })},
+        {"eleven turbo boundaries", "Configuration0", with([](auto& p) {
+             p.events = R"([{"type": 1, "id": 1, "params": [[3, 0], [3, 1], [3, 2], [3, 3], [3, 4], [3, 5],
+                             [3, 6], [3, 7], [3, 8], [3, 9], [3, 10]]}])";
+         })},
+        {"a \"Segm\" count beyond its chunk", "Configuration0", with([](auto& p) { p.more = R"(, "segmCount": 5)"; })},
+        {"a \"Segm\" count short of its chunk", "Configuration0",
+         with([](auto& p) { p.more = R"(, "segmCount": 3)"; })},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(Parse(row.package, row.configuration));
+        EXPECT_EQ(mPlugin.GetStream(), nullptr);
+        EXPECT_EQ(mPlugin.GetLayers().Count(), 0);
+        EXPECT_EQ(mPlugin.GetEvents().Count(), 0);
+    }
+    EXPECT_FALSE(mPlugin.ParseSoundPackage((mFolder / "missing.alvs").c_str()));
+}
+
+TEST_F(VehiclePackageTest, ATruncatedMetadataAreaBuildsAPrefixOfTheModel)
+{
+    // Every metadata size short of the whole: the walk ends at the first
+    // read that fails, with no record built from stale values.
+    aulotest::VehiclePackage{}.Write(mFolder, "Whole.alvs");
+    const std::string bytes = mFolder.Read("Whole.alvs");
+    uint32_t whole;
+    std::memcpy(&whole, bytes.data() + 16, 4);
+    for (uint32_t size = 24; size < whole; ++size) {
+        std::string cut = bytes;
+        std::memcpy(cut.data() + 16, &size, 4);
+        mFolder.Write("Cut.alvs", cut);
+        ASSERT_TRUE(mPlugin.SetConfigurationName("Configuration0"));
+        if (!mPlugin.ParseSoundPackage((mFolder / "Cut.alvs").c_str())) {
+            continue;
+        }
+        ASSERT_LE(mPlugin.GetLayers().Count(), 2) << size;
+        ASSERT_LE(mPlugin.GetEvents().Count(), 3) << size;
+        for (int32_t l = 0; l < mPlugin.GetLayers().Count(); ++l) {
+            ASSERT_LE(Layer(l).GetSounds().Count(), 1) << size;
+            ASSERT_LE(Layer(l).GetEnvelopes().Count(), 3) << size;
+        }
+    }
+}
+
+// The game's package: the writer gives the same bytes on every run, and
+// both configurations build.
+TEST_F(VehiclePackageTest, TheGamesPackageIsWrittenTheSameEveryTime)
+{
+    for (const char* name : {"Korvale.alvs", "Again.alvs"}) {
+        ASSERT_EQ(
+            zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", AULO_TOOLS_DIR "/korvale.json", name},
+                               mFolder.Path()),
+            0);
+    }
+    EXPECT_EQ(mFolder.Read("Korvale.alvs"), mFolder.Read("Again.alvs"));
+
+    ASSERT_TRUE(mPlugin.SetConfigurationName("Configuration0"));
+    ASSERT_TRUE(mPlugin.ParseSoundPackage((mFolder / "Korvale.alvs").c_str()));
+    EXPECT_EQ(mPlugin.GetEvents().Count(), 3);
+    ASSERT_EQ(mPlugin.GetLayers().Count(), 2);
+    EXPECT_EQ(Layer(0).GetSounds().Count(), 2);
+    EXPECT_EQ(Layer(1).GetSounds().Count(), 2);
+    ASSERT_TRUE(mPlugin.SetConfigurationName("Configuration1"));
+    ASSERT_TRUE(mPlugin.ParseSoundPackage((mFolder / "Korvale.alvs").c_str()));
+    ASSERT_EQ(mPlugin.GetLayers().Count(), 1);
+    EXPECT_EQ(mPlugin.GetMaxRpm(), 5000);
+}
+
+}  // namespace
