@@ -41,7 +41,6 @@ protected:
     int32_t mId;
     char mName[32] = {};
     float mGain;
-    int32_t mLastState = 0;
     bool mRestart = false;
     RecordList<VSSoundRecord> mSounds;
 };

@@ -41,7 +41,6 @@ private:
     float mGain;
     float mPitchHeadroom = 1.04f;
     bool mWobble = false;
-    int32_t mLastState = 0;
     RecordList<VSLayerSoundRecord> mSounds;
     RecordList<VSEnvelope*> mEnvelopes;
 };

@@ -141,7 +141,6 @@ private:
     Player* mPlayer;
     int32_t mMark = 0;
     StrongRef<ASClass> mClass;
-    TraitsInfo* mTraits = nullptr;
     Array<ASValue> mSlots;
 };
 

@@ -13,7 +13,7 @@ namespace {
 // Shared by both entry points: the player logs from its own thread only.
 char sLogBuffer[500];
 
-int printToHost(int level, const char* format, va_list args)
+__attribute__((format(printf, 2, 0))) int printToHost(int level, const char* format, va_list args)
 {
     HostInterface* host = get_host_interface();
     if (host == nullptr) {

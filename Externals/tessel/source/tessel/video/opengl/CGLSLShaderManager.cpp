@@ -50,8 +50,8 @@ constexpr char DEBUG_TWIN_PREFIX[] = "tessel-substitute:";
 constexpr const char* SOURCE_PROLOGUE[] = {
     "#ifndef HIDE_GLSL_DEFINES\n",
     "// These defines are needed to build GLSL ES shaders with GLSL compilers\n",
-    "#ifndef lowp\n#define lowp\n#endif\n#ifndef mediump\n#define mediump\n#endif\n#ifndef highp\n#define "
-    "highp\n#endif\n#ifndef precision\n#define precision\n#endif\n",
+    ("#ifndef lowp\n#define lowp\n#endif\n#ifndef mediump\n#define mediump\n#endif\n"
+     "#ifndef highp\n#define highp\n#endif\n#ifndef precision\n#define precision\n#endif\n"),
     "#endif //HIDE_GLSL_DEFINES\n",
 };
 
