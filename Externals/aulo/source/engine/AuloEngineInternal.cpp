@@ -499,7 +499,7 @@ void AuloEngineInternal::UpdateSources()
     int32_t pending = 0;
     {
         ScopedLock lock(mLoadQueueMutex);
-        pending = mLoadQueue.Count();
+        pending = mLoadQueue.Count() - mLoadQueueHead;
     }
     // Sources queued during this tick wait for the next one.
     for (int32_t i = 0; i < pending; ++i) {
@@ -507,9 +507,14 @@ void AuloEngineInternal::UpdateSources()
         DataObj* object = nullptr;
         {
             ScopedLock lock(mLoadQueueMutex);
-            if (mLoadQueue.Count() > 0) {
-                object = mLoadQueue[0];
-                mLoadQueue.RemoveAt(0);
+            // Taken from the front by a read index; the list empties once
+            // everything in it was taken, so no entry is ever moved.
+            if (mLoadQueueHead < mLoadQueue.Count()) {
+                object = mLoadQueue[mLoadQueueHead++];
+            }
+            if (mLoadQueueHead == mLoadQueue.Count()) {
+                mLoadQueue.Clear();
+                mLoadQueueHead = 0;
             }
         }
         if (!object) {
@@ -573,6 +578,7 @@ void AuloEngineInternal::DeleteAllDataObjs()
         }
     }
     mLoadQueue.Clear();
+    mLoadQueueHead = 0;
 }
 
 // --- Emitter tick, routing ---

@@ -187,6 +187,7 @@ private:
     ObjectStore mEmitters;
     Mutex mLoadQueueMutex;
     RecordList<DataObj*> mLoadQueue;
+    int32_t mLoadQueueHead = 0;  // the front entry
     // Written by data and emitter deletions under different locks while
     // handles of both kinds read them.
     std::atomic<uint32_t> mGenerations[kCacheSlots] = {};
