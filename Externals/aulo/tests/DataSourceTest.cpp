@@ -18,29 +18,29 @@
 
 namespace {
 
-// Counts the blocks in use and refuses the block numbered sRefuseAt.
-int64_t sLiveBlocks = 0;
-int64_t sBlockNumber = 0;
-int64_t sRefuseAt = -1;
+// Counts the blocks in use and refuses the block numbered sSourceRefuseAt.
+int64_t sSourceLiveBlocks = 0;
+int64_t sSourceBlockNumber = 0;
+int64_t sSourceRefuseAt = -1;
 
-void* CountingAlloc(size_t size, uint32_t)
+void* SourceCountingAlloc(size_t size, uint32_t)
 {
-    if (sBlockNumber++ == sRefuseAt) {
+    if (sSourceBlockNumber++ == sSourceRefuseAt) {
         return nullptr;
     }
-    ++sLiveBlocks;
+    ++sSourceLiveBlocks;
     return malloc(size);
 }
 
-void CountingFree(void* block)
+void SourceCountingFree(void* block)
 {
     if (block) {
-        --sLiveBlocks;
+        --sSourceLiveBlocks;
     }
     free(block);
 }
 
-constexpr int kFrames = 100;
+constexpr int kSourceFrames = 100;
 
 // Mono 16-bit WAV; `claimedSamples` makes the data chunk claim more samples
 // than it holds.
@@ -60,7 +60,7 @@ protected:
         ASSERT_NE(mEngine, nullptr);
         mEngine->Initialize();
         mInternal = aulo::AuloEngineInternal::GetInstance();
-        mFolder.Write("tone.wav", MonoWav(kFrames));
+        mFolder.Write("tone.wav", MonoWav(kSourceFrames));
         mPath = mFolder / "tone.wav";
     }
     void TearDown() override
@@ -68,7 +68,7 @@ protected:
         aulo::AuloEngine::DestroyAuloEngine();
         aulo::AuloEngine::SetManualTicks(false);
         MemoryImpl::SetHandlers(nullptr, nullptr);
-        sRefuseAt = -1;
+        sSourceRefuseAt = -1;
     }
 
     aulo::DataSourceParams FileParams(const std::string& path, int flags, int decoder = aulo::AuloEngine::kDecoderMSWav)
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(DataSourceTest, FlagsChooseTheLoadingPath)
 {
-    const int32_t fileSize = int32_t(MonoWav(kFrames).size());
+    const int32_t fileSize = int32_t(MonoWav(kSourceFrames).size());
     struct Row {
         const char* name;
         int flags;
@@ -107,11 +107,11 @@ TEST_F(DataSourceTest, FlagsChooseTheLoadingPath)
     const Row rows[] = {
         {"0x10001 asynchronous RAM buffer", 0x10001, true, false, aulo::AuloEngine::kDecoderMSWav, fileSize},
         {"3 synchronous RAM buffer (bit 0 first)", 3, false, false, aulo::AuloEngine::kDecoderMSWav, fileSize},
-        {"2 synchronous decode", 2, false, false, aulo::AuloEngine::kDecoderRaw, kFrames * 2},
+        {"2 synchronous decode", 2, false, false, aulo::AuloEngine::kDecoderRaw, kSourceFrames * 2},
         {"6 plain", 6, false, true, aulo::AuloEngine::kDecoderMSWav, fileSize},
         {"0 plain", 0, false, true, aulo::AuloEngine::kDecoderMSWav, fileSize},
         {"0x10000 asynchronous plain", 0x10000, true, true, aulo::AuloEngine::kDecoderMSWav, fileSize},
-        {"0x10002 asynchronous decode", 0x10002, true, false, aulo::AuloEngine::kDecoderRaw, kFrames * 2},
+        {"0x10002 asynchronous decode", 0x10002, true, false, aulo::AuloEngine::kDecoderRaw, kSourceFrames * 2},
         {"0x10007 asynchronous, no mode", 0x10007, true, true, aulo::AuloEngine::kDecoderMSWav, 0},
     };
     for (const Row& row : rows) {
@@ -140,7 +140,7 @@ TEST_F(DataSourceTest, FlagsChooseTheLoadingPath)
 
 TEST_F(DataSourceTest, SourcesLoadFromMemoryBuffers)
 {
-    const std::string bytes = MonoWav(kFrames);
+    const std::string bytes = MonoWav(kSourceFrames);
     aulo::MemoryBufferDesc desc;
     desc.data = bytes.data();
     desc.size = int32_t(bytes.size());
@@ -154,7 +154,7 @@ TEST_F(DataSourceTest, SourcesLoadFromMemoryBuffers)
         const aulo::DataHandle handle = mEngine->LoadDataSource(params);
         mInternal->UpdateSources();
         ASSERT_TRUE(mEngine->IsDataSourceValid(handle)) << flags;
-        EXPECT_EQ(Find(handle)->GetFormat().frames, kFrames) << flags;
+        EXPECT_EQ(Find(handle)->GetFormat().frames, kSourceFrames) << flags;
     }
 }
 
@@ -190,15 +190,15 @@ TEST_F(DataSourceTest, FailedLoadsLeaveNothingBehind)
         {"no channels", noChannels},
     };
     for (const Row& row : rows) {
-        const int64_t before = sLiveBlocks;
-        MemoryImpl::SetHandlers(CountingAlloc, CountingFree);
+        const int64_t before = sSourceLiveBlocks;
+        MemoryImpl::SetHandlers(SourceCountingAlloc, SourceCountingFree);
         {
             const aulo::DataHandle handle = mEngine->LoadDataSource(row.params);
             EXPECT_EQ(handle.GetId(), aulo::Handle::kInvalidId) << row.name;
         }
         mInternal->UpdateSources();
         EXPECT_EQ(mInternal->CountDataObjs(), 0) << row.name;
-        EXPECT_EQ(sLiveBlocks, before) << row.name;
+        EXPECT_EQ(sSourceLiveBlocks, before) << row.name;
         MemoryImpl::SetHandlers(nullptr, nullptr);
     }
 }
@@ -213,10 +213,10 @@ TEST_F(DataSourceTest, AllocationFailuresLeaveNothingBehind)
     for (int flags : {0, 2, 3, 0x10001}) {
         bool loaded = false;
         for (int64_t refuse = 0; !loaded && refuse < 64; ++refuse) {
-            sLiveBlocks = 0;
-            sBlockNumber = 0;
-            sRefuseAt = refuse;
-            MemoryImpl::SetHandlers(CountingAlloc, CountingFree);
+            sSourceLiveBlocks = 0;
+            sSourceBlockNumber = 0;
+            sSourceRefuseAt = refuse;
+            MemoryImpl::SetHandlers(SourceCountingAlloc, SourceCountingFree);
             {
                 const aulo::DataHandle handle = mEngine->LoadDataSource(FileParams(flags));
                 mInternal->UpdateSources();
@@ -225,7 +225,7 @@ TEST_F(DataSourceTest, AllocationFailuresLeaveNothingBehind)
             mInternal->UpdateSources();
             MemoryImpl::SetHandlers(nullptr, nullptr);
             EXPECT_EQ(mInternal->CountDataObjs(), 0) << flags << " refusing block " << refuse;
-            EXPECT_EQ(sLiveBlocks, 0) << flags << " refusing block " << refuse;
+            EXPECT_EQ(sSourceLiveBlocks, 0) << flags << " refusing block " << refuse;
         }
         EXPECT_TRUE(loaded) << flags;
     }
@@ -236,12 +236,12 @@ TEST_F(DataSourceTest, DecodedLengthsOfTheTwoPaths)
     // Raw PCM whose format claims twice the frames it holds: the source
     // thread's decode keeps the computed length (the tail plays as silence),
     // the synchronous conversion only what was decoded.
-    const std::string pcm = aulotest::Ramp(kFrames);
+    const std::string pcm = aulotest::Ramp(kSourceFrames);
     aulo::TrackParams claimed;
     claimed.channels = 1;
     claimed.sampleRate = 8000;
     claimed.bitsPerSample = 16;
-    claimed.frames = 2 * kFrames;
+    claimed.frames = 2 * kSourceFrames;
     aulo::MemoryBufferDesc desc;
     desc.data = pcm.data();
     desc.size = int32_t(pcm.size());
@@ -258,9 +258,9 @@ TEST_F(DataSourceTest, DecodedLengthsOfTheTwoPaths)
     mInternal->UpdateSources();
     ASSERT_TRUE(mEngine->IsDataSourceValid(async));
     ASSERT_TRUE(mEngine->IsDataSourceValid(sync));
-    EXPECT_EQ(Find(async)->GetStream()->GetSize(), 4 * kFrames);
-    EXPECT_EQ(Find(sync)->GetStream()->GetSize(), 2 * kFrames);
-    EXPECT_EQ(Find(sync)->GetFormat().frames, 2 * kFrames);
+    EXPECT_EQ(Find(async)->GetStream()->GetSize(), 4 * kSourceFrames);
+    EXPECT_EQ(Find(sync)->GetStream()->GetSize(), 2 * kSourceFrames);
+    EXPECT_EQ(Find(sync)->GetFormat().frames, 2 * kSourceFrames);
 }
 
 TEST_F(DataSourceTest, AShortReadFailsTheRamBufferConversion)
@@ -268,7 +268,7 @@ TEST_F(DataSourceTest, AShortReadFailsTheRamBufferConversion)
     const aulo::DataHandle plain = mEngine->LoadDataSource(FileParams(0));
     ASSERT_TRUE(mEngine->IsDataSourceValid(plain));
     // The file shrinks after the source learnt its size.
-    mFolder.Write("tone.wav", MonoWav(kFrames).substr(0, 60));
+    mFolder.Write("tone.wav", MonoWav(kSourceFrames).substr(0, 60));
     const aulo::DataHandle copy = mInternal->ConvertToRamBufferSource(plain);
     EXPECT_FALSE(copy.IsValid());
     mInternal->UpdateSources();

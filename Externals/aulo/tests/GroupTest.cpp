@@ -15,7 +15,7 @@
 
 namespace {
 
-aulo::GroupParams Params(const char* name, int parent = 0, float gain = 1.0f)
+aulo::GroupParams GroupParamsFor(const char* name, int parent = 0, float gain = 1.0f)
 {
     aulo::GroupParams params;
     params.name = name;
@@ -27,9 +27,9 @@ aulo::GroupParams Params(const char* name, int parent = 0, float gain = 1.0f)
 TEST(GroupManagerTest, GainsMultiplyUpTheTreeAndStopAtTwo)
 {
     aulo::GroupManager groups;
-    ASSERT_TRUE(groups.SetGroup(0, Params("master", 0, 1.5f)));
-    const int music = groups.AddGroup(Params("MUSIC", 0, 1.5f));
-    const int quiet = groups.AddGroup(Params("quiet", music, 0.5f));
+    ASSERT_TRUE(groups.SetGroup(0, GroupParamsFor("master", 0, 1.5f)));
+    const int music = groups.AddGroup(GroupParamsFor("MUSIC", 0, 1.5f));
+    const int quiet = groups.AddGroup(GroupParamsFor("quiet", music, 0.5f));
     struct Row {
         const char* name;
         int id;
@@ -51,32 +51,32 @@ TEST(GroupManagerTest, AddingAndFindingGroups)
 {
     aulo::GroupManager groups;
     EXPECT_EQ(groups.GetGroupId("Master"), 0);
-    EXPECT_EQ(groups.AddGroup(Params(nullptr)), -1);
-    EXPECT_EQ(groups.AddGroup(Params("orphan", 5)), -1);
-    const int music = groups.AddGroup(Params("MUSIC"));
+    EXPECT_EQ(groups.AddGroup(GroupParamsFor(nullptr)), -1);
+    EXPECT_EQ(groups.AddGroup(GroupParamsFor("orphan", 5)), -1);
+    const int music = groups.AddGroup(GroupParamsFor("MUSIC"));
     EXPECT_EQ(music, 1);
     EXPECT_EQ(groups.GetGroupId("Music"), music);
     EXPECT_EQ(groups.GetGroupId(nullptr), -1);
     EXPECT_EQ(groups.GetGroupId("none"), -1);
 
     const std::string longName(40, 'x');
-    const int cut = groups.AddGroup(Params(longName.c_str()));
+    const int cut = groups.AddGroup(GroupParamsFor(longName.c_str()));
     EXPECT_EQ(std::string(groups.GetGroup(cut)->GetName()), std::string(31, 'x'));
     EXPECT_EQ(groups.GetGroupId((std::string(31, 'X') + "anything").c_str()), cut) << "the first 31 characters count";
 
     while (groups.GetGroupCount() < aulo::GroupManager::kMaxGroupId + 1) {
-        ASSERT_NE(groups.AddGroup(Params("filler")), -1);
+        ASSERT_NE(groups.AddGroup(GroupParamsFor("filler")), -1);
     }
-    EXPECT_EQ(groups.AddGroup(Params("one too many")), -1) << "the 502nd group";
+    EXPECT_EQ(groups.AddGroup(GroupParamsFor("one too many")), -1) << "the 502nd group";
     EXPECT_EQ(groups.GetGroupCount(), 501);
 }
 
 TEST(GroupManagerTest, ReparentingRefusesCyclesAfterApplyingTheValues)
 {
     aulo::GroupManager groups;
-    const int a = groups.AddGroup(Params("a"));
-    const int b = groups.AddGroup(Params("b", a));
-    const int c = groups.AddGroup(Params("c", b));
+    const int a = groups.AddGroup(GroupParamsFor("a"));
+    const int b = groups.AddGroup(GroupParamsFor("b", a));
+    const int c = groups.AddGroup(GroupParamsFor("c", b));
     struct Row {
         const char* name;
         int group;
@@ -89,7 +89,7 @@ TEST(GroupManagerTest, ReparentingRefusesCyclesAfterApplyingTheValues)
         {"the master to itself", 0, 0, true},   {"a sideways move", c, a, true},
     };
     for (const Row& row : rows) {
-        aulo::GroupParams params = Params("renamed", row.parent, 0.25f);
+        aulo::GroupParams params = GroupParamsFor("renamed", row.parent, 0.25f);
         EXPECT_EQ(groups.SetGroup(row.group, params), row.accepted) << row.name;
         EXPECT_FLOAT_EQ(groups.GetGroup(row.group)->GetStoredGain(), 0.25f) << row.name;
         EXPECT_STREQ(groups.GetGroup(row.group)->GetName(), "renamed") << row.name;
@@ -98,7 +98,7 @@ TEST(GroupManagerTest, ReparentingRefusesCyclesAfterApplyingTheValues)
     EXPECT_EQ(groups.GetGroup(0)->GetParent(), -1);
     EXPECT_TRUE(groups.IsAncestor(c, a));
     EXPECT_FALSE(groups.IsAncestor(a, c));
-    EXPECT_FALSE(groups.SetGroup(77, Params("free")));
+    EXPECT_FALSE(groups.SetGroup(77, GroupParamsFor("free")));
 }
 
 TEST(GroupManagerTest, FadesRunWithTheTicks)
@@ -119,7 +119,7 @@ TEST(GroupManagerTest, FadesRunWithTheTicks)
     };
     for (const Row& row : rows) {
         aulo::GroupManager groups;
-        const int id = groups.AddGroup(Params("fx"));
+        const int id = groups.AddGroup(GroupParamsFor("fx"));
         aulo::Group& group = const_cast<aulo::Group&>(*groups.GetGroup(id));
         group.SetEnabled(false, row.disableFade);
         groups.Update(row.firstStep);
@@ -151,14 +151,14 @@ protected:
 
 TEST_F(EngineGroupTest, TheFacadeClampsGroupGainsToOne)
 {
-    const int music = mEngine->AddGroup(Params("Music"));
+    const int music = mEngine->AddGroup(GroupParamsFor("Music"));
     mEngine->SetGroupGain("MUSIC", 1.7f, 0.0f);
     mEngine->SetGroupGain("nothing", 0.5f, 0.0f);
     EXPECT_FLOAT_EQ(mInternal->GetGroupManager().GetGroup(music)->GetStoredGain(), 1.0f);
     mEngine->SetGroupGain("music", -1.0f, 0.0f);
     EXPECT_FLOAT_EQ(mInternal->GetGroupManager().GetGroup(music)->GetStoredGain(), 0.0f);
     EXPECT_EQ(mEngine->GetGroupId("mUsIc"), music);
-    EXPECT_FALSE(mEngine->SetGroup(0, Params("master", music)));
+    EXPECT_FALSE(mEngine->SetGroup(0, GroupParamsFor("master", music)));
 }
 
 // Keeps the changes the engine hands over, then lets the mixer's driver
@@ -209,6 +209,19 @@ TEST_F(EngineGroupTest, RoutingChangesReachTheMinibusInOrder)
     aux1->Update(aulo::AuloEngine::kRoutingFadeSeconds);
     EXPECT_EQ(aux1->GetDryVolume(), 4096) << "dry and wet move with one fade";
     EXPECT_EQ(aux1->GetWetVolume(), 8192);
+    mInternal->SetDriver(nullptr);
+}
+
+TEST_F(EngineGroupTest, TheEmitterTickAppliesRoutingAndFadesGroups)
+{
+    RecordingDriver driver;
+    mInternal->SetDriver(&driver);
+    const int music = mEngine->AddGroup(GroupParamsFor("music"));
+    mEngine->SetGroupGain("music", 0.0f, 1.0f);
+    mEngine->SetRoutingVolume("AUX2", "master", 0, 0.5f, 0.0f);
+    mInternal->UpdateEmitters(0.05);
+    EXPECT_EQ(driver.changes.size(), 1u);
+    EXPECT_NEAR(mInternal->GetGroupManager().GetEffectiveGain(music), 0.95f, 1e-6);
     mInternal->SetDriver(nullptr);
 }
 

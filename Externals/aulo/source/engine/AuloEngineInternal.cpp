@@ -585,8 +585,15 @@ void AuloEngineInternal::DeleteAllDataObjs()
 
 void AuloEngineInternal::UpdateEmitters(double step)
 {
+    // Routing changes wait at most one tick.
+    ApplyBusRoutingChanges();
     // The emitter thread never advances more than 0.1 s at once.
-    mLastEmitterStep = step < 0.0 ? 0.0 : step > 0.1 ? 0.1 : step;
+    const double clamped = step < 0.0 ? 0.0 : step > 0.1 ? 0.1 : step;
+    mLastEmitterStep = clamped;
+    {
+        ScopedLock lock(mEngineMutex);
+        mGroups.Update(static_cast<float>(clamped));
+    }
     ++mEmitterTicks;
 }
 
