@@ -338,6 +338,34 @@ TEST_F(DataSourceTest, ADeletedSourceStaysGoneWhenItsSlotIsReused)
     }
 }
 
+TEST_F(DataSourceTest, ASourceBeingDeletedNoLongerResolves)
+{
+    // A failed source goes while handles to it remain; their cached pointers
+    // must be stale before any other thread can take the data lock again.
+    const aulo::DataHandle failed = mEngine->LoadDataSource(FileParams(mFolder / "missing.wav", 0x10000));
+    mInternal->UpdateSources();
+    {
+        const aulo::DataHandle checked = failed;
+    }
+    struct Seen {
+        aulo::AuloEngine* engine;
+        const aulo::DataHandle* handle;
+        int calls = 0;
+        bool resolved = false;
+    } seen{mEngine, &failed};
+    mInternal->SetDeletionObserver(
+        [](void* context) {
+            auto* watch = static_cast<Seen*>(context);
+            ++watch->calls;
+            watch->resolved = watch->engine->IsDataSourceValid(*watch->handle);
+        },
+        &seen);
+    mInternal->UpdateSources();
+    mInternal->SetDeletionObserver(nullptr, nullptr);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_FALSE(seen.resolved);
+}
+
 TEST_F(DataSourceTest, HandlesOutlivingTheEngineDoNothing)
 {
     aulo::DataHandle old = mEngine->LoadDataSource(FileParams(0));

@@ -524,6 +524,9 @@ void AuloEngineInternal::UpdateSources()
         if (object->IsDisposable()) {
             Unlink(object);
             mData.lock.UnlockWrite();
+            if (mDeletionObserver) {
+                mDeletionObserver(mDeletionObserverContext);
+            }
             DeleteDataObj(object);
             continue;
         }

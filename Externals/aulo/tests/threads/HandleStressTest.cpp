@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +17,10 @@ namespace {
 
 // Several threads copy, resolve and release handles and load and drop
 // sources while another runs the source tick, which merges, loads and
-// deletes them. The thread sanitizer sees every access to the store.
+// deletes them. Sources that fail to load are shared between the threads:
+// the tick deletes them while copies of their handles are still resolved, so
+// a cached pointer that outlived its object would be used here. The thread
+// sanitizer sees every access to the store.
 TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
 {
     aulo::AuloEngine::SetManualTicks(true);
@@ -35,12 +39,13 @@ TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
     desc.data = pcm.data();
     desc.size = int32_t(pcm.size());
     desc.copy = true;
-    auto params = [&](int flags, int userId) {
+    const aulo::TrackParams noChannels;
+    auto params = [&](int flags, int userId, const aulo::TrackParams* track = nullptr) {
         aulo::DataSourceParams made;
         made.streamType = aulo::AuloEngine::kStreamMemoryBuffer;
         made.streamArgument = &desc;
         made.decoderType = aulo::AuloEngine::kDecoderRaw;
-        made.decoderArgument = &format;
+        made.decoderArgument = const_cast<aulo::TrackParams*>(track ? track : &format);
         made.loadingFlags = flags;
         made.userId = userId;
         return made;
@@ -55,6 +60,9 @@ TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
     constexpr int kThreads = 4;
     constexpr int kRounds = 1000;
     const int flagCycle[] = {0, 0x10000, 0x10001, 0x10002, 2, 3};
+    // One failing source per thread, replaced now and then and copied by all.
+    std::mutex failingMutex;
+    aulo::DataHandle failing[kThreads];
     std::atomic<int> running{kThreads};
     std::atomic<int> wrongUserIds{0};
     std::vector<std::thread> workers;
@@ -70,6 +78,18 @@ TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
                 mine.push_back(copy);
                 mine.push_back(engine->LoadDataSource(params(flagCycle[(round + t) % 6], 100 + t)));
                 engine->IsDataSourceValid(mine.back());
+                if (round % 16 == 0) {
+                    aulo::DataHandle fresh = engine->LoadDataSource(params(0x10000, -1, &noChannels));
+                    std::lock_guard<std::mutex> lock(failingMutex);
+                    failing[t] = fresh;
+                }
+                aulo::DataHandle shared;
+                {
+                    std::lock_guard<std::mutex> lock(failingMutex);
+                    shared = failing[(t + round) % kThreads];
+                }
+                engine->IsDataSourceValid(shared);
+                engine->GetDataSourceUserId(shared);
                 if (mine.size() > 6) {
                     // Dropping the oldest releases sources the tick may delete.
                     mine.erase(mine.begin(), mine.begin() + 3);
@@ -86,6 +106,9 @@ TEST(HandleStressTest, HandlesStayConsistentWhileTheSourceTickDeletes)
         worker.join();
     }
     EXPECT_EQ(wrongUserIds.load(), 0);
+    for (aulo::DataHandle& handle : failing) {
+        handle = aulo::DataHandle();
+    }
     internal->UpdateSources();
     internal->UpdateSources();
     EXPECT_EQ(internal->CountDataObjs(), 8) << "only the seeds are left";

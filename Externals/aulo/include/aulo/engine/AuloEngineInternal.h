@@ -115,6 +115,15 @@ public:
     // queued source once, deleting the unused and failed ones and loading the
     // pending ones.
     void UpdateSources();
+    // Called by the source tick between taking a source out of the maps and
+    // freeing it, when no lock is held: what handles resolve to at that
+    // moment is what a thread racing the tick would see.
+    using DeletionObserver = void (*)(void* context);
+    void SetDeletionObserver(DeletionObserver observer, void* context)
+    {
+        mDeletionObserver = observer;
+        mDeletionObserverContext = context;
+    }
     uint64_t GetEmitterTicks() const { return mEmitterTicks; }
     uint64_t GetSourceTicks() const { return mSourceTicks; }
     double GetLastEmitterStep() const { return mLastEmitterStep; }
@@ -195,6 +204,8 @@ private:
 
     GroupManager mGroups;
     RecordList<BusRoutingChange> mRoutingChanges;
+    DeletionObserver mDeletionObserver = nullptr;
+    void* mDeletionObserverContext = nullptr;
 };
 
 }  // namespace aulo
