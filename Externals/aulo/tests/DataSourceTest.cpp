@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,11 @@ protected:
 
     aulo::DataSourceParams FileParams(const std::string& path, int flags, int decoder = aulo::AuloEngine::kDecoderMSWav)
     {
-        mPathHolder = path;
+        // Every request keeps its own name: tables hold several at once.
+        mPathHolders.push_back(path);
         aulo::DataSourceParams params;
         params.streamType = aulo::AuloEngine::kStreamCFile;
-        params.streamArgument = mPathHolder.data();
+        params.streamArgument = mPathHolders.back().data();
         params.decoderType = decoder;
         params.loadingFlags = flags;
         return params;
@@ -90,7 +92,7 @@ protected:
     aulo::AuloEngineInternal* mInternal = nullptr;
     zktest::TempFolder mFolder{"aulo-sources"};
     std::string mPath;
-    std::string mPathHolder;
+    std::list<std::string> mPathHolders;
 };
 
 TEST_F(DataSourceTest, FlagsChooseTheLoadingPath)
