@@ -121,7 +121,7 @@ void ExpectFailureValues(aulo::AuloEngine& engine)
     EXPECT_FALSE(engine.IsDataSourceValid(data));
     EXPECT_FALSE(engine.CreateEmitter(data, aulo::EmitterParams()).IsValid());
     EXPECT_FALSE(engine.IsPlaying(emitter));
-    EXPECT_EQ(engine.GetGroupId("master"), -1);
+    EXPECT_EQ(engine.GetGroupId("no such group"), -1);
     engine.SetGain(emitter, 0.5f);
     engine.Play(emitter);
     engine.PlayWithFade(emitter, 1.0f);

@@ -4,6 +4,7 @@
 
 #include "aulo/core/AuloThread.h"
 #include "aulo/core/Memory.h"
+#include "aulo/core/ScopedLock.h"
 #include "aulo/core/Timing.h"
 #include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
@@ -11,6 +12,7 @@
 #include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
 #include "aulo/engine/DataSourceParams.h"
+#include "aulo/engine/GroupManager.h"
 #include "aulo/engine/MiniBusManager.h"
 #include "aulo/io/FileSystemInterface.h"
 #include "aulo/io/StreamCFile.h"
@@ -123,9 +125,9 @@ void AuloEngine::UpdateSources(void*, void*)
     }
 }
 
-// The object store, groups, priority banks and listener are
-// not built yet: until they are, every operation answers its failure value
-// whatever the internals and the handle (a load finds its decoder entry empty).
+// The emitters, priority banks and listener are not built yet: until they
+// are, their operations answer their failure values whatever the internals
+// and the handle.
 
 int AuloEngine::AddPriorityBank(const PriorityBankParams&)
 {
@@ -145,21 +147,19 @@ int AuloEngine::GetPriorityBankId(const char*)
 DataHandle AuloEngine::LoadDataSource(const DataSourceParams& params)
 {
     AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
-    if (!internal || !internal->CanLoad(params)) {
-        return DataHandle();
-    }
-    // No decoder is registered yet, so no request gets here.
-    return DataHandle();
+    return internal ? internal->LoadDataSourceByFlags(params) : DataHandle();
 }
 
-int AuloEngine::GetDataSourceUserId(const DataHandle&)
+int AuloEngine::GetDataSourceUserId(const DataHandle& data)
 {
-    return -1;
+    AuloEngineInternal* internal = data.GetEngine();
+    return internal ? internal->GetDataSourceUserId(data) : -1;
 }
 
-bool AuloEngine::IsDataSourceValid(const DataHandle&)
+bool AuloEngine::IsDataSourceValid(const DataHandle& data)
 {
-    return false;
+    AuloEngineInternal* internal = data.GetEngine();
+    return internal && internal->IsDataSourceValid(data);
 }
 
 EmitterHandle AuloEngine::CreateEmitter(const DataHandle&, const EmitterParams&)
@@ -180,24 +180,55 @@ bool AuloEngine::IsPlaying(const EmitterHandle&)
     return false;
 }
 
-int AuloEngine::AddGroup(const GroupParams&)
+int AuloEngine::AddGroup(const GroupParams& params)
 {
-    return -1;
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    if (!internal) {
+        return -1;
+    }
+    ScopedLock lock(internal->GetEngineMutex());
+    return internal->GetGroupManager().AddGroup(params);
 }
 
-bool AuloEngine::SetGroup(int, const GroupParams&)
+bool AuloEngine::SetGroup(int group, const GroupParams& params)
 {
-    return false;
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    if (!internal) {
+        return false;
+    }
+    ScopedLock lock(internal->GetEngineMutex());
+    return internal->GetGroupManager().SetGroup(group, params);
 }
 
-int AuloEngine::GetGroupId(const char*)
+int AuloEngine::GetGroupId(const char* name)
 {
-    return -1;
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    if (!internal) {
+        return -1;
+    }
+    ScopedLock lock(internal->GetEngineMutex());
+    return internal->GetGroupManager().GetGroupId(name);
 }
 
-void AuloEngine::SetGroupGain(const char*, float, float) {}
+void AuloEngine::SetGroupGain(const char* name, float gain, float fadeSeconds)
+{
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    if (!internal) {
+        return;
+    }
+    // The game's volume settings never boost a group.
+    gain = gain < 0.0f ? 0.0f : gain > 1.0f ? 1.0f : gain;
+    ScopedLock lock(internal->GetEngineMutex());
+    GroupManager& groups = internal->GetGroupManager();
+    groups.SetGroupGain(groups.GetGroupId(name), gain, fadeSeconds);
+}
 
-void AuloEngine::SetRoutingVolume(const char*, const char*, int, float, float) {}
+void AuloEngine::SetRoutingVolume(const char* sourceBus, const char* destinationBus, int mode, float dry, float wet)
+{
+    if (AuloEngineInternal* internal = AuloEngineInternal::GetInstance()) {
+        internal->SetRoutingVolume(sourceBus, destinationBus, mode, dry, wet, kRoutingFadeSeconds);
+    }
+}
 
 void AuloEngine::SetPosition(const EmitterHandle&, float, float, float) {}
 

@@ -34,6 +34,8 @@ public:
     static constexpr int kDecoderMPC8 = 3;
     static constexpr int kDecoderNative = 4;
     static constexpr int kDecoderNone = 5;
+    // Routing changes from the game fade over this time.
+    static constexpr float kRoutingFadeSeconds = 0.05f;
 
     static AuloEngine* GetAuloEngine();
     static void DestroyAuloEngine();

@@ -4,7 +4,15 @@
 
 namespace aulo {
 
-// An emitter playing a data source.
-class EmitterHandle : public Handle {};
+// An emitter playing a data source. Every live copy holds a reference on it.
+class EmitterHandle : public Handle {
+public:
+    EmitterHandle() = default;
+    ~EmitterHandle() override;
+    EmitterHandle(const EmitterHandle& other);
+    EmitterHandle(EmitterHandle&& other) noexcept;
+    EmitterHandle& operator=(const EmitterHandle& other);
+    EmitterHandle& operator=(EmitterHandle&& other) noexcept;
+};
 
 }  // namespace aulo
