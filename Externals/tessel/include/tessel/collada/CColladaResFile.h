@@ -1,6 +1,11 @@
 #pragma once
 
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -47,6 +52,22 @@ public:
     void addDependency(const boost::intrusive_ptr<CColladaResFile>& other);
     const std::vector<boost::intrusive_ptr<CColladaResFile>>& getDependencies() const { return m_Dependencies; }
 
+    // The image offset of the root record, or 0 when there is none.
+    u32 getRootOffset() const;
+
+    // The side table behind the 32-bit data fields of on-demand blocks. The
+    // first publisher of a block wins (compare-and-swap on the field); a
+    // later one's copy is freed and the winner's data returned.
+    const u32* publishBlock(u32 record, std::unique_ptr<u32[]> data, bool kept);
+    const u32* publishBlock(u32 record, const u32* inlineData, bool kept);
+    const u32* getBlockData(u32 record) const;
+    u32 getPublishedBlockCount() const;
+
+    // A reference from this file into another one (a material's effect, a
+    // controller): the other file and the image offset of the record.
+    void setLink(u32 field, CColladaResFile* other, u32 offset) { m_Links[field] = {other, offset}; }
+    std::pair<CColladaResFile*, u32> getLink(u32 field) const;
+
     // The manager went first: the file no longer unloads its dependencies.
     void detachManager() { m_Manager = nullptr; }
 
@@ -57,6 +78,15 @@ private:
     SResFileImage m_Image;
     std::vector<boost::intrusive_ptr<CColladaResFile>> m_Dependencies;
     CColladaResFileManager* m_Manager;
+
+    struct SBlockSlot {
+        std::unique_ptr<u32[]> owned;
+        const u32* data = nullptr;
+    };
+    const u32* publish(u32 record, SBlockSlot slot, bool kept);
+    mutable std::mutex m_SideLock;
+    std::deque<SBlockSlot> m_Blocks;
+    std::map<u32, std::pair<CColladaResFile*, u32>> m_Links;
 };
 
 }  // namespace tessel::collada

@@ -81,6 +81,11 @@ public:
     // and 0. No file when a package holds neither resource entry.
     std::pair<boost::intrusive_ptr<io::IReadFile>, s32> openPackagedFile(io::IReadFile* file);
 
+    // Prepares a freshly read file (called by `load` only): material effects
+    // resolved, the blocks that flags bits 1 to 4 ask for read and published,
+    // inline animation blocks published.
+    void preload(CColladaResFile& file, u32 flags, io::IReadFile* packageFile);
+
     void setPackaged(bool set) { m_Packaged = set; }
     bool isPackaged() const { return m_Packaged; }
     void setDisablePackagingOnBareFile(bool set) { m_DisablePackagingOnBareFile = set; }

@@ -133,6 +133,9 @@ boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::load(const char* n
         return nullptr;
     }
     m_Cache.emplace(key, loaded);
+    if (loaded->getImage().getBase() == 0) {
+        preload(*loaded, flags, file.get());
+    }
     return loaded;
 }
 
