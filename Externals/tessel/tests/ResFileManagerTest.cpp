@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/CFileSystem.h"
+#include "zktest/ScopedEnv.h"
 
 namespace {
 
@@ -63,7 +65,13 @@ TEST_F(ResFileManagerTest, PackagesAndBareFilesLoadOnceByAbsolutePath)
     }
     EXPECT_EQ(manager->load("bare.bdae", 0)->getWindowPosition(), 0);
     EXPECT_GT(manager->load("packed.bdae", 0)->getWindowPosition(), 0);
-    EXPECT_EQ(manager->getCacheSnapshot().size(), 2u);
+    const auto list = manager->listLoadedFiles();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, folder / "bare.bdae");
+    EXPECT_TRUE(list[0].read);
+    EXPECT_EQ(list[0].windowSize, static_cast<int>(resource().size()));
+    EXPECT_GT(list[0].loadedSize, 0u);
+    EXPECT_EQ(list[0].referenceCount, 1);
 }
 
 TEST_F(ResFileManagerTest, UnloadResults)
@@ -101,9 +109,26 @@ TEST_F(ResFileManagerTest, CheckVersion)
         EXPECT_EQ(manager->checkVersion("v.bdae"), c.expected) << c.name;
     }
     EXPECT_EQ(manager->checkVersion("missing.bdae"), 2);
-    // An outdated package is not read without a converter.
-    write("old.bdae", bdae::writeStoredZip({{lay::EntryNotQuantized, res}}));
-    EXPECT_FALSE(manager->load("old.bdae", 0));
+}
+
+TEST_F(ResFileManagerTest, OutdatedPackagesGoThroughTheConverter)
+{
+    const std::vector<uint8_t> outdated = bdae::writeStoredZip({{lay::EntryNotQuantized, resource()}});
+    write("old.bdae", outdated);
+    {
+        // Without a converter the load fails and the package stays as it was.
+        zktest::ScopedEnv noConverter("ZK_COLLADA_CONVERTER", nullptr);
+        EXPECT_FALSE(manager->load("old.bdae", 0));
+        EXPECT_EQ(folder.read("old.bdae"), asText(outdated));
+    }
+    // The converter gets "-i input -o output": this one copies a current package.
+    write("current.bdae", bdae::writePackage(resource()));
+    folder.write("convert.sh", "#!/bin/sh\ncp \"$(dirname \"$2\")/current.bdae\" \"$4\"\n");
+    const std::string script = folder / "convert.sh";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    zktest::ScopedEnv converter("ZK_COLLADA_CONVERTER", script.c_str());
+    EXPECT_TRUE(manager->load("old.bdae", 0));
+    EXPECT_EQ(manager->checkVersion("old.bdae"), CColladaResFileManager::VERSION_CURRENT);
 }
 
 TEST_F(ResFileManagerTest, PackageEntriesAndPackagingOptions)

@@ -91,11 +91,26 @@ public:
     void setDisablePackagingOnBareFile(bool set) { m_DisablePackagingOnBareFile = set; }
     void setPreferQuantized(bool set) { m_PreferQuantized = set; }
 
-    // A copy of the cache, for the developer tools' list of loaded files.
+    // One line of the developer tools' list of loaded files.
+    struct SLoadedFileInfo {
+        std::string name;
+        bool read = false;
+        s32 windowSize = 0;
+        u32 loadedSize = 0;
+        s32 referenceCount = 0;
+    };
+    // The cache as the developer tools list it, in path order.
+    std::vector<SLoadedFileInfo> listLoadedFiles();
+
+    // A copy of the cache (its references included).
     Cache getCacheSnapshot();
     zkf::ReadWriteMutexLock& getLock() { return m_Lock; }
 
 private:
+    // Rebuilds an outdated package through the external converter; the
+    // package opened again, or null.
+    boost::intrusive_ptr<io::IReadFile> convert(const std::string& source);
+
     IDevice* m_Device = nullptr;
     io::IFileSystem* m_FileSystem = nullptr;
     bool m_DriverTypeFlag = false;

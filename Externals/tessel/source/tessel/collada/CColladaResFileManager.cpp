@@ -1,14 +1,18 @@
 #include "tessel/collada/CColladaResFileManager.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/ColladaConverter.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/CZipReader.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/io/IWriteFile.h"
 #include "tessel/os/Printer.h"
+#include "zkf/core/Assert.h"
 #include "zkf/core/LittleEndian.h"
 
 namespace tessel::collada {
@@ -122,8 +126,11 @@ boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::load(const char* n
         return nullptr;
     }
     if (checkVersion(file.get()) == VERSION_OUTDATED) {
-        os::Printer::logf(ELL_ERROR, "Collada resource file is outdated and no converter ran: %s", key.c_str());
-        return nullptr;
+        file = nullptr;
+        file = convert(key);
+        if (!file) {
+            return nullptr;
+        }
     }
     LoadingMark mark(m_Loading, key);
     boost::intrusive_ptr<CColladaResFile> loaded(new CColladaResFile(key.c_str(), file.get(), *this));
@@ -137,6 +144,37 @@ boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::load(const char* n
         preload(*loaded, flags, file.get());
     }
     return loaded;
+}
+
+boost::intrusive_ptr<io::IReadFile> CColladaResFileManager::convert(const std::string& source)
+{
+    // The converter writes a temporary file, which replaces the package only
+    // once it passes the version check: a converter that fails half-way must
+    // not destroy the package.
+    io::IFileSystem* fileSystem = getFileSystem();
+    boost::intrusive_ptr<io::IWriteFile> temporary = fileSystem->createTemporaryWriteFile();
+    if (!temporary) {
+        os::Printer::logf(ELL_ERROR, "No temporary file to convert %s into", source.c_str());
+        return nullptr;
+    }
+    const std::string target = temporary->getFullPath();
+    temporary = nullptr;
+    if (runColladaConverter(source.c_str(), target.c_str()) != 0 || checkVersion(target.c_str()) != VERSION_CURRENT) {
+        ZKF_ASSERT_MSG(
+            false,
+            "Error: ColladaConverter failed to update the BDAE to the requested version\nProssible reasons:\n1. "
+            "There's no source.dae inside the BDAE\n2. You ran setup.exe in another location/version of tessel "
+            "than the one you are currently using\n3. The ColladaConverter.exe is outdated\nUsed converter: "
+            "%s\nPress CONTINUE for more details.\n",
+            getColladaConverterPath().c_str());
+        std::remove(target.c_str());
+        return nullptr;
+    }
+    if (std::rename(target.c_str(), source.c_str()) != 0) {
+        std::remove(target.c_str());
+        return nullptr;
+    }
+    return fileSystem->createAndOpenFile(source.c_str());
 }
 
 boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::get(const char* name, u32 flags)
@@ -232,6 +270,17 @@ std::pair<boost::intrusive_ptr<io::IReadFile>, s32> CColladaResFileManager::open
         m_Packaged = false;
     }
     return {file, 0};
+}
+
+std::vector<CColladaResFileManager::SLoadedFileInfo> CColladaResFileManager::listLoadedFiles()
+{
+    zkf::ReadWriteMutexLock::ScopedReadLock shared(m_Lock);
+    std::vector<SLoadedFileInfo> list;
+    for (const auto& [name, file] : m_Cache) {
+        list.push_back(
+            {name, file->isRead(), file->getWindowSize(), file->getImage().LoadedSize, file->getReferenceCount()});
+    }
+    return list;
 }
 
 CColladaResFileManager::Cache CColladaResFileManager::getCacheSnapshot()
