@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "RecordingLogger.h"
 #include "tessel/os/Printer.h"
@@ -34,6 +35,7 @@ TEST(PrinterTest, InstalledLoggerReceivesEveryFormWithItsLevel)
     Printer::logf(tessel::ELL_DEBUG, "- TASK: loading texture: %s", "a.png");
     Printer::logf("%d + %d", 2, 3);
     Printer::log("beyond the levels", tessel::ELogLevel(5));
+    Printer::logExceptionWarning(std::runtime_error("100% %s bad"));
 
     const std::vector<Message> expected = {
         {"plain", "", tessel::ELL_WARNING},
@@ -41,6 +43,7 @@ TEST(PrinterTest, InstalledLoggerReceivesEveryFormWithItsLevel)
         {"- TASK: loading texture: a.png", "", tessel::ELL_DEBUG},
         {"2 + 3", "", tessel::ELL_INFORMATION},
         {"beyond the levels", "", tessel::ELogLevel(5)},
+        {"100% %s bad", "", tessel::ELL_WARNING},
     };
     EXPECT_EQ(logger.messages, expected);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "tessel/os/ELogLevel.h"
 
 namespace tessel {
@@ -18,6 +20,10 @@ public:
     static void logf(ELogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Level ELL_INFORMATION.
     static void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Reports an exception that a library would have thrown as a warning and
+    // returns; its text is the message, never a format.
+    static void logExceptionWarning(const std::exception& exception);
 
     static void setLogLevel(ELogLevel level);
     // ELL_NONE without a logger.

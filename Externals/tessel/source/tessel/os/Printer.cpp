@@ -40,6 +40,11 @@ void Printer::logf(ELogLevel level, const char* format, ...)
     va_end(args);
 }
 
+void Printer::logExceptionWarning(const std::exception& exception)
+{
+    logf(ELL_WARNING, "%s", exception.what());
+}
+
 void Printer::logf(const char* format, ...)
 {
     ILogger* logger = sLogger.load(std::memory_order_acquire);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/IReferenceCounted.h"
+#include "tessel/collada/SResFileImage.h"
+#include "tessel/core/tessel_types.h"
+
+namespace tessel::io {
+class IReadFile;
+}
+
+namespace tessel::collada {
+
+class CColladaResFileManager;
+
+// One loaded binary Collada resource: its relocated image and the window of
+// the package file it came from (on-demand blocks are read there later). Made
+// by the manager, which caches it under its absolute path.
+class CColladaResFile : public IReferenceCounted {
+public:
+    // Reads the resource of `file` (a package or a bare resource) through
+    // `manager`, which also loads the dependency the resource names.
+    CColladaResFile(const char* name, io::IReadFile* file, CColladaResFileManager& manager);
+    ~CColladaResFile() override;
+
+    CColladaResFile(const CColladaResFile&) = delete;
+    CColladaResFile& operator=(const CColladaResFile&) = delete;
+
+    const std::string& getName() const { return m_Name; }
+    // The data position of the resource inside its package (0 for a bare file).
+    s32 getWindowPosition() const { return m_WindowPosition; }
+    s32 getWindowSize() const { return m_WindowSize; }
+    // Whether reading and relocation succeeded.
+    bool isRead() const { return m_Image.Valid; }
+    const SResFileImage& getImage() const { return m_Image; }
+    SResFileImage& getImage() { return m_Image; }
+    // The 220-byte root record, or null.
+    u8* getRoot() const;
+    // Why reading failed, for the manager's message.
+    const std::string& getError() const { return m_Image.Error; }
+
+    // Keeps `other` alive while this file lives; each file is held once.
+    void addDependency(const boost::intrusive_ptr<CColladaResFile>& other);
+    const std::vector<boost::intrusive_ptr<CColladaResFile>>& getDependencies() const { return m_Dependencies; }
+
+    // The image offset of the root record, or 0 when there is none.
+    u32 getRootOffset() const;
+
+    // The side table behind the 32-bit data fields of on-demand blocks. The
+    // first publisher of a block wins (compare-and-swap on the field); a
+    // later one's copy is freed and the winner's data returned.
+    const u32* publishBlock(u32 record, std::unique_ptr<u32[]> data, bool kept);
+    const u32* publishBlock(u32 record, const u32* inlineData, bool kept);
+    const u32* getBlockData(u32 record) const;
+    u32 getPublishedBlockCount() const;
+
+    // A reference from this file into another one (a material's effect, a
+    // controller): the other file and the image offset of the record.
+    void setLink(u32 field, CColladaResFile* other, u32 offset) { m_Links[field] = {other, offset}; }
+    std::pair<CColladaResFile*, u32> getLink(u32 field) const;
+
+    // The manager went first: the file no longer unloads its dependencies.
+    void detachManager() { m_Manager = nullptr; }
+
+private:
+    std::string m_Name;
+    s32 m_WindowPosition = 0;
+    s32 m_WindowSize = 0;
+    SResFileImage m_Image;
+    std::vector<boost::intrusive_ptr<CColladaResFile>> m_Dependencies;
+    CColladaResFileManager* m_Manager;
+
+    struct SBlockSlot {
+        std::unique_ptr<u32[]> owned;
+        const u32* data = nullptr;
+    };
+    const u32* publish(u32 record, SBlockSlot slot, bool kept);
+    mutable std::mutex m_SideLock;
+    std::deque<SBlockSlot> m_Blocks;
+    std::map<u32, std::pair<CColladaResFile*, u32>> m_Links;
+};
+
+}  // namespace tessel::collada

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "tessel/core/tessel_types.h"
+
+// The byte layout of binary Collada resources ("BRES" images inside ".bdae"
+// packages), shared by the engine's reader and the writer under tools/bdae so
+// that the two can never disagree. All integers are little-endian.
+namespace tessel::collada::res::layout {
+
+constexpr char Magic[4] = {'B', 'R', 'E', 'S'};
+constexpr const char* VersionText = "0,0,0,893";
+
+// Header fields (byte offsets from the start of the resource).
+constexpr u32 HeaderSize = 44;
+constexpr u32 HeaderMagic = 0;
+constexpr u32 HeaderFlags = 6;       // u16; bit 15: relocated
+constexpr u32 HeaderHeaderSize = 8;  // the relocation table starts here
+constexpr u32 HeaderTotalSize = 12;
+constexpr u32 HeaderRelocationCount = 16;
+constexpr u32 HeaderBase = 20;       // bit 31: the file's address space
+constexpr u32 HeaderTableSlot = 24;  // our files' first relocation entry names it
+constexpr u32 HeaderStringsStart = 28;
+constexpr u32 HeaderRoot = 32;  // stored reference to the root record
+constexpr u32 HeaderDependencyName = 36;
+constexpr u32 HeaderTailSize = 40;
+
+constexpr u16 FlagRelocated = 0x8000;
+constexpr u32 DependencyBit = 0x80000000u;
+// A dependency name with its length word's padding: at most this many bytes.
+constexpr u32 MaxDependencyName = 256;
+
+// The database root record.
+constexpr u32 RootSize = 220;
+constexpr u32 RootVersion = 0;
+constexpr u32 RootOwner = 4;
+constexpr u32 RootPreloaded = 16;
+constexpr u32 RootChannels = 40;
+constexpr u32 RootBlockTable = 52;
+constexpr u32 RootFlags = 56;
+constexpr u32 RootCameras = 92;
+constexpr u32 RootIkRecords = 100;
+constexpr u32 RootLights = 108;
+constexpr u32 RootImages = 116;
+constexpr u32 RootEffects = 124;
+constexpr u32 RootMaterials = 132;
+constexpr u32 RootGeometries = 140;
+constexpr u32 RootControllers = 148;
+constexpr u32 RootNodeLibraries = 180;
+constexpr u32 RootExternalFiles = 188;
+constexpr u32 RootNodeBindings = 196;
+
+// Element sizes of the root's counted arrays.
+constexpr u32 ChannelSize = 32;
+constexpr u32 CameraSize = 52;
+constexpr u32 IkRecordSize = 16;
+constexpr u32 LightSize = 48;
+constexpr u32 ImageSize = 12;
+constexpr u32 EffectSize = 312;
+constexpr u32 MaterialSize = 48;
+constexpr u32 GeometrySize = 16;
+constexpr u32 ControllerSize = 12;
+constexpr u32 NodeLibrarySize = 16;
+constexpr u32 NodeSize = 80;
+constexpr u32 ExternalFileSize = 4;
+constexpr u32 NodeBindingSize = 8;
+constexpr u32 BlockTableEntrySize = 32;
+
+// On-demand data block record.
+constexpr u32 BlockSize = 24;
+constexpr u32 BlockRefCount = 0;
+constexpr u32 BlockRelocationCount = 4;  // i16
+constexpr u32 BlockKept = 6;             // u8
+constexpr u32 BlockPosition = 8;
+constexpr u32 BlockUnpackedSize = 12;
+constexpr u32 BlockPackedSize = 16;
+constexpr u32 BlockData = 20;  // a handle into the file's side table
+
+// Package entries.
+constexpr const char* EntryVersion = "version.nfo";
+constexpr const char* EntryQuantized = "little_endian_quantized.bdae";
+constexpr const char* EntryNotQuantized = "little_endian_not_quantized.bdae";
+constexpr u32 ZipSignature = 0x04034b50u;
+
+}  // namespace tessel::collada::res::layout

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tessel/core/tessel_types.h"
+
+namespace tessel::collada {
+class CColladaOnDemandReader;
+class CColladaResFile;
+}  // namespace tessel::collada
+
+namespace tessel::collada::res {
+
+// A 24-byte record in a resource that describes data kept outside the loaded
+// image (in the tail of the resource, or inline for animation blocks). Its
+// data field is a handle into the owning file's side table; the data is an
+// array of 32-bit words whose fixed-up fields stay self-relative offsets
+// (checked to point inside the data) since 64-bit addresses do not fit.
+struct onDemandBlock {
+    // Reads the block at image offset `record` of `file` through `reader`
+    // and publishes it; the data, or null when the block is malformed. When
+    // another thread published first, its data is returned and ours freed.
+    static const u32* load(CColladaResFile& file, u32 record, CColladaOnDemandReader& reader, bool kept);
+    // Publishes data already inside the image (an inline block), kept.
+    static const u32* publishInline(CColladaResFile& file, u32 record);
+    // The published data, or null.
+    static const u32* get(const CColladaResFile& file, u32 record);
+};
+
+}  // namespace tessel::collada::res

@@ -1,0 +1,130 @@
+#include "tessel/collada/CColladaResFile.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/res/ResLayout.h"
+#include "tessel/io/IReadFile.h"
+
+namespace tessel::collada {
+
+CColladaResFile::CColladaResFile(const char* name, io::IReadFile* file, CColladaResFileManager& manager)
+    : m_Name(name), m_Manager(&manager)
+{
+    if (file == nullptr) {
+        m_Image.Error = "no file";
+        return;
+    }
+    auto [resource, position] = manager.openPackagedFile(file);
+    if (!resource) {
+        m_Image.Error = "the package holds no resource entry";
+        return;
+    }
+    m_WindowPosition = position;
+    m_WindowSize = resource->getSize();
+    m_Image.load(resource.get(), [this, &manager](const char* dependencyName) -> const SResFileImage* {
+        boost::intrusive_ptr<CColladaResFile> dependency = manager.load(dependencyName, 0);
+        if (!dependency) {
+            return nullptr;
+        }
+        addDependency(dependency);
+        return &dependency->getImage();
+    });
+}
+
+CColladaResFile::~CColladaResFile()
+{
+    // Dependencies that only the cache and this file hold leave the cache.
+    for (boost::intrusive_ptr<CColladaResFile>& dependency : m_Dependencies) {
+        if (m_Manager != nullptr && dependency->getReferenceCount() == 2) {
+            const std::string name = dependency->getName();
+            dependency.reset();
+            m_Manager->unload(name.c_str(), false);
+        }
+    }
+}
+
+u8* CColladaResFile::getRoot() const
+{
+    if (!m_Image.Valid) {
+        return nullptr;
+    }
+    return m_Image.resolve(m_Image.readU32(res::layout::HeaderRoot), res::layout::RootSize);
+}
+
+u32 CColladaResFile::getRootOffset() const
+{
+    const u8* root = getRoot();
+    return root != nullptr ? static_cast<u32>(root - m_Image.Image.get()) : 0;
+}
+
+const u32* CColladaResFile::publishBlock(u32 record, std::unique_ptr<u32[]> data, bool kept)
+{
+    const u32* words = data.get();
+    return publish(record, {std::move(data), words}, kept);
+}
+
+const u32* CColladaResFile::publishBlock(u32 record, const u32* inlineData, bool kept)
+{
+    return publish(record, {nullptr, inlineData}, kept);
+}
+
+const u32* CColladaResFile::publish(u32 record, SBlockSlot slot, bool kept)
+{
+    u8* fields = m_Image.at(record, res::layout::BlockSize);
+    if (fields == nullptr || record % 4 != 0) {
+        return nullptr;
+    }
+    const u32* data = slot.data;
+    u32 handle = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_SideLock);
+        m_Blocks.push_back(std::move(slot));
+        handle = static_cast<u32>(m_Blocks.size());
+    }
+    std::atomic_ref<u8>(fields[res::layout::BlockKept]).store(kept ? 1 : 0);
+    std::atomic_ref<u32> field(*reinterpret_cast<u32*>(fields + res::layout::BlockData));
+    u32 expected = 0;
+    if (field.compare_exchange_strong(expected, handle)) {
+        return data;
+    }
+    std::lock_guard<std::mutex> guard(m_SideLock);
+    m_Blocks[handle - 1] = SBlockSlot{};
+    return expected <= m_Blocks.size() ? m_Blocks[expected - 1].data : nullptr;
+}
+
+const u32* CColladaResFile::getBlockData(u32 record) const
+{
+    u8* fields = m_Image.at(record, res::layout::BlockSize);
+    if (fields == nullptr || record % 4 != 0) {
+        return nullptr;
+    }
+    // A handle the file itself holds (it should hold 0) names no slot.
+    const u32 handle = std::atomic_ref<u32>(*reinterpret_cast<u32*>(fields + res::layout::BlockData)).load();
+    std::lock_guard<std::mutex> guard(m_SideLock);
+    return handle != 0 && handle <= m_Blocks.size() ? m_Blocks[handle - 1].data : nullptr;
+}
+
+u32 CColladaResFile::getPublishedBlockCount() const
+{
+    std::lock_guard<std::mutex> guard(m_SideLock);
+    return static_cast<u32>(
+        std::count_if(m_Blocks.begin(), m_Blocks.end(), [](const SBlockSlot& s) { return s.data != nullptr; }));
+}
+
+std::pair<CColladaResFile*, u32> CColladaResFile::getLink(u32 field) const
+{
+    const auto found = m_Links.find(field);
+    return found != m_Links.end() ? found->second : std::pair<CColladaResFile*, u32>{nullptr, 0};
+}
+
+void CColladaResFile::addDependency(const boost::intrusive_ptr<CColladaResFile>& other)
+{
+    if (other && other.get() != this &&
+        std::find(m_Dependencies.begin(), m_Dependencies.end(), other) == m_Dependencies.end()) {
+        m_Dependencies.push_back(other);
+    }
+}
+
+}  // namespace tessel::collada

@@ -1,0 +1,178 @@
+// The preload of a freshly read resource file: references between records
+// resolved, and the on-demand blocks the load asked for read and published.
+#include <cstring>
+#include <string>
+
+#include "tessel/collada/CColladaOnDemandReader.h"
+#include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/res/ResLayout.h"
+#include "tessel/collada/res/onDemandBlock.h"
+#include "tessel/io/IFileSystem.h"
+#include "tessel/os/Printer.h"
+#include "zkf/core/Assert.h"
+
+namespace tessel::collada {
+
+namespace lay = res::layout;
+
+namespace {
+
+void writeU32(const SResFileImage& image, u32 offset, u32 value)
+{
+    if (u8* bytes = image.at(offset, 4)) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<u8>(value >> (8 * i));
+        }
+    }
+}
+
+// The target of the self-relative offset at `field`, or 0 for none or one
+// that leaves the image.
+u32 selfRelative(const SResFileImage& image, u32 field)
+{
+    const s32 distance = static_cast<s32>(image.readU32(field));
+    const s64 target = static_cast<s64>(field) + distance;
+    return distance == 0 || target < 0 || target >= image.LoadedSize ? 0 : static_cast<u32>(target);
+}
+
+// A counted array at `field`: its element count and the offset of element 0,
+// or a count of 0 when the elements do not lie inside the image.
+struct SArray {
+    u32 count = 0;
+    u32 first = 0;
+};
+
+SArray countedArray(const SResFileImage& image, u32 field, u32 elementSize)
+{
+    const u32 count = image.readU32(field);
+    if (count == 0) {
+        return {};
+    }
+    const u32 first = selfRelative(image, field + 4);
+    if (first == 0 || static_cast<u64>(count) * elementSize > image.LoadedSize - first) {
+        return {};
+    }
+    return {count, first};
+}
+
+const char* idAt(const SResFileImage& image, u32 field)
+{
+    const u32 stored = image.readU32(field);
+    return stored != 0 ? image.resolveString(stored) : nullptr;
+}
+
+}  // namespace
+
+void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IReadFile* packageFile)
+{
+    const SResFileImage& image = file.getImage();
+    const u32 root = file.getRootOffset();
+    if (root == 0 || image.readU32(root + lay::RootPreloaded) != 0) {
+        return;
+    }
+    const char* version = idAt(image, root + lay::RootVersion);
+    if (version == nullptr || std::strcmp(version, lay::VersionText) != 0) {
+        ZKF_ASSERT_MSG(
+            false, "Error: Collada binary version check failed\nExpected version: 0,0,0,893\n\nFile: %s\nVersion: %s\n",
+            file.getName().c_str(), version != nullptr ? version : "");
+    }
+
+    const SArray effects = countedArray(image, root + lay::RootEffects, lay::EffectSize);
+    const SArray materials = countedArray(image, root + lay::RootMaterials, lay::MaterialSize);
+    for (u32 m = 0; m < materials.count; ++m) {
+        const u32 material = materials.first + m * lay::MaterialSize;
+        const u32 field = material + 24;
+        const s32 index = static_cast<s32>(image.readU32(field));
+        if (index >= 0 && static_cast<u32>(index) < effects.count) {
+            writeU32(image, field, effects.first + static_cast<u32>(index) * lay::EffectSize - field);
+            continue;
+        }
+        writeU32(image, field, 0);
+        const char* fileId = index == -1 ? idAt(image, material + 8) : nullptr;
+        if (fileId == nullptr) {
+            continue;
+        }
+        boost::intrusive_ptr<CColladaResFile> other = get(fileId, 0);
+        if (!other && getFileSystem() != nullptr) {
+            const std::string nearby = getFileSystem()->getFileDir(file.getName().c_str()) + "/" + fileId;
+            other = get(nearby.c_str(), 0);
+        }
+        if (!other) {
+            os::Printer::logf(ELL_ERROR, "File : [%s] not found", fileId);
+            continue;
+        }
+        file.addDependency(other);
+        const char* effectId = idAt(image, material + 12);
+        const SResFileImage& otherImage = other->getImage();
+        const u32 otherRoot = other->getRootOffset();
+        const SArray otherEffects = countedArray(otherImage, otherRoot + lay::RootEffects, lay::EffectSize);
+        for (u32 e = 0; effectId != nullptr && effectId[0] != 0 && e < otherEffects.count; ++e) {
+            const u32 effect = otherEffects.first + e * lay::EffectSize;
+            const char* id = idAt(otherImage, effect);
+            if (id != nullptr && std::strcmp(id, effectId + 1) == 0) {
+                file.setLink(field, other.get(), effect);
+                break;
+            }
+        }
+    }
+
+    const u32 rootFlags = image.readU32(root + lay::RootFlags);
+    const u32 channels = image.readU32(root + lay::RootChannels);
+    const u32 blockTable = selfRelative(image, root + lay::RootBlockTable);
+    const SArray blocks =
+        blockTable != 0 ? SArray{image.readU32(blockTable), selfRelative(image, blockTable + 4)} : SArray{};
+    const bool blocksInside = blocks.first != 0 && static_cast<u64>(blocks.count) * lay::BlockTableEntrySize <=
+                                                       image.LoadedSize - blocks.first;
+    if ((flags & (LOAD_ANIMATION_BLOCKS | LOAD_MESH_BLOCKS | LOAD_SKIN_BLOCKS | LOAD_MORPH_BLOCKS)) != 0) {
+        CColladaOnDemandReader reader(&file, packageFile);
+        if ((flags & LOAD_ANIMATION_BLOCKS) != 0 && (rootFlags & 2) != 0 && channels > 0 && blocksInside) {
+            for (u32 b = 0; b < blocks.count; ++b) {
+                res::onDemandBlock::load(file, blocks.first + b * lay::BlockTableEntrySize + 8, reader, true);
+            }
+        }
+        if ((flags & LOAD_MESH_BLOCKS) != 0) {
+            const SArray geometries = countedArray(image, root + lay::RootGeometries, lay::GeometrySize);
+            for (u32 g = 0; g < geometries.count; ++g) {
+                const u32 geometry = geometries.first + g * lay::GeometrySize;
+                if (image.readU32(geometry + 8) != 0) {
+                    continue;
+                }
+                const u32 block = selfRelative(image, geometry + 12);
+                if (block == 0 || !res::onDemandBlock::load(file, block, reader, false)) {
+                    const char* id = idAt(image, geometry);
+                    ZKF_ASSERT_MSG(false, "something is corrupt (be it code logic or data) when preloading mesh \"%s\"",
+                                   id != nullptr ? id : "");
+                }
+            }
+        }
+        const SArray controllers = countedArray(image, root + lay::RootControllers, lay::ControllerSize);
+        for (u32 c = 0; c < controllers.count; ++c) {
+            const u32 controller = controllers.first + c * lay::ControllerSize;
+            const u32 type = image.readU32(controller);
+            const bool wanted =
+                (type == 0 && (flags & LOAD_SKIN_BLOCKS) != 0) || (type == 1 && (flags & LOAD_MORPH_BLOCKS) != 0);
+            if (!wanted) {
+                continue;
+            }
+            const u32 block = selfRelative(image, controller + 8);
+            if ((block == 0 || !res::onDemandBlock::load(file, block, reader, false)) && type == 0) {
+                const char* id = idAt(image, controller + 4);
+                ZKF_ASSERT_MSG(false,
+                               "something is corrupt (be it code logic or data) when preloading skin controller \"%s\"",
+                               id != nullptr ? id : "");
+            }
+        }
+    }
+    if ((rootFlags & 2) == 0 && channels > 0 && blocksInside) {
+        for (u32 b = 0; b < blocks.count; ++b) {
+            const u32 block = blocks.first + b * lay::BlockTableEntrySize + 8;
+            if (res::onDemandBlock::get(file, block) == nullptr) {
+                res::onDemandBlock::publishInline(file, block);
+            }
+        }
+    }
+    writeU32(image, root + lay::RootPreloaded, 1);
+}
+
+}  // namespace tessel::collada
