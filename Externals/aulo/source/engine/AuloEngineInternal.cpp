@@ -46,21 +46,6 @@ private:
     RWLock& mLock;
 };
 
-// An owning memory stream over a block of the engine's allocator; the block
-// is freed when the stream cannot be made.
-StreamInterface* MakeOwningStream(void* block, int32_t size)
-{
-    MemoryBufferDesc desc;
-    desc.data = block;
-    desc.size = size;
-    desc.takeOwnership = true;
-    StreamInterface* stream = StreamMemoryBufferFactory(&desc);
-    if (!stream) {
-        MemoryImpl::Free(block);
-    }
-    return stream;
-}
-
 }  // namespace
 
 AuloEngineInternal* AuloEngineInternal::GetAuloEngineInternal()
@@ -388,7 +373,7 @@ DataHandle AuloEngineInternal::ConvertToRamBufferSource(const DataHandle& source
     if (!block) {
         return DataHandle();
     }
-    StreamInterface* stream = MakeOwningStream(block, size);
+    StreamInterface* stream = MakeOwningMemoryStream(block, size);
     if (!stream) {
         return DataHandle();
     }
@@ -427,7 +412,7 @@ DataHandle AuloEngineInternal::ConvertToRawSource(const DataHandle& source)
         MemoryImpl::Free(block);
         return DataHandle();
     }
-    StreamInterface* stream = MakeOwningStream(block, decoded);
+    StreamInterface* stream = MakeOwningMemoryStream(block, decoded);
     if (!stream) {
         return DataHandle();
     }

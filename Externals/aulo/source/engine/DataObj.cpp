@@ -41,21 +41,6 @@ private:
     DecoderInterface* mDecoderOwner;
 };
 
-// An owning memory stream over a block of the engine's allocator; the block
-// is freed when the stream cannot be made.
-StreamInterface* MakeOwningMemoryStream(void* block, int32_t size)
-{
-    MemoryBufferDesc desc;
-    desc.data = block;
-    desc.size = size;
-    desc.takeOwnership = true;
-    StreamInterface* stream = StreamMemoryBufferFactory(&desc);
-    if (!stream) {
-        MemoryImpl::Free(block);
-    }
-    return stream;
-}
-
 }  // namespace
 
 DataObj::DataObj(int64_t id, int32_t cacheSlot, int32_t group, StreamInterface* stream, DecoderInterface* decoder,

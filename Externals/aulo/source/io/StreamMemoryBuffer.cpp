@@ -121,4 +121,17 @@ StreamInterface* StreamMemoryBufferFactory(void* argument)
     return AULO_NEW(StreamMemoryBuffer, *static_cast<const MemoryBufferDesc*>(argument));
 }
 
+StreamInterface* MakeOwningMemoryStream(void* block, int32_t size)
+{
+    MemoryBufferDesc desc;
+    desc.data = block;
+    desc.size = size;
+    desc.takeOwnership = true;
+    StreamInterface* stream = StreamMemoryBufferFactory(&desc);
+    if (!stream) {
+        MemoryImpl::Free(block);
+    }
+    return stream;
+}
+
 }  // namespace aulo

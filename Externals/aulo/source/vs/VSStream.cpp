@@ -141,18 +141,8 @@ bool VSStream::ReadTagAndSize(uint32_t& tag, uint32_t& size)
 
 bool VSStream::Seek(int64_t offset, int origin)
 {
-    int64_t target;
-    switch (origin) {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = int64_t(mPosition) + offset;
-        break;
-    case 2:
-        target = int64_t(mMetaSize) - offset - 1;
-        break;
-    default:
+    int64_t target = 0;
+    if (!ResolveSeek(offset, origin, mPosition, mMetaSize, target)) {
         return false;
     }
     if (target < 0 || target >= mMetaSize) {

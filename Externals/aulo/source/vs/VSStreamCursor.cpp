@@ -14,18 +14,8 @@ VSStreamCursor::VSStreamCursor(VSStream* stream, int32_t offset, int32_t size)
 
 int VSStreamCursor::Seek(int32_t offset, int origin)
 {
-    int64_t target;
-    switch (origin) {
-    case 0:
-        target = offset;
-        break;
-    case 1:
-        target = int64_t(mPosition) + offset;
-        break;
-    case 2:
-        target = int64_t(mSize) - offset - 1;
-        break;
-    default:
+    int64_t target = 0;
+    if (!ResolveSeek(offset, origin, mPosition, mSize, target)) {
         return -1;
     }
     if (target < 0 || target > mSize) {

@@ -28,4 +28,24 @@ protected:
     int32_t mSize = 0;
 };
 
+// The absolute position a seek names: from the start (origin 0), from
+// `position` (1) or back from the last of `size` bytes (2); false for another
+// origin. The caller checks the range, which differs between streams.
+inline bool ResolveSeek(int64_t offset, int origin, int64_t position, int64_t size, int64_t& target)
+{
+    switch (origin) {
+    case 0:
+        target = offset;
+        return true;
+    case 1:
+        target = position + offset;
+        return true;
+    case 2:
+        target = size - offset - 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace aulo

@@ -36,4 +36,8 @@ private:
 // Stream factory 0: `argument` is a MemoryBufferDesc.
 StreamInterface* StreamMemoryBufferFactory(void* argument);
 
+// A stream that owns `block` (from MemoryImpl); the block is freed when the
+// stream cannot be made.
+StreamInterface* MakeOwningMemoryStream(void* block, int32_t size);
+
 }  // namespace aulo
