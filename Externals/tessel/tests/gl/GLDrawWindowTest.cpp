@@ -92,14 +92,21 @@ protected:
         return material;
     }
 
+    // A vertex buffer in client memory holding `values`: it never gets a GL
+    // object.
+    boost::intrusive_ptr<IBuffer> clientMemoryBuffer(const std::vector<f32>& values)
+    {
+        const u32 size = static_cast<u32>(values.size() * sizeof(f32));
+        auto* data = new u8[size];
+        std::memcpy(data, values.data(), size);
+        return driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, size, data));
+    }
+
     // Interleaved positions (x, y, z) and texture coordinates (u, v) in
     // client memory.
     boost::intrusive_ptr<CVertexStreams> makeTexturedVertices(const std::vector<f32>& xyzuv)
     {
-        const u32 size = static_cast<u32>(xyzuv.size() * sizeof(f32));
-        auto* data = new u8[size];
-        std::memcpy(data, xyzuv.data(), size);
-        boost::intrusive_ptr<IBuffer> buffer = driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, size, data));
+        boost::intrusive_ptr<IBuffer> buffer = clientMemoryBuffer(xyzuv);
         boost::intrusive_ptr<CVertexStreams> streams;
         EXPECT_TRUE(createVertexStreams(streams, (1u << EVA_POSITION) | (1u << EVA_TEXCOORD0)));
         if (streams) {
@@ -110,14 +117,10 @@ protected:
         return streams;
     }
 
-    // Positions (x, y, z) in client memory: a buffer that never gets a GL
-    // object.
+    // Positions (x, y, z) in client memory.
     boost::intrusive_ptr<CVertexStreams> makePositions(const std::vector<f32>& xyz)
     {
-        const u32 size = static_cast<u32>(xyz.size() * sizeof(f32));
-        auto* data = new u8[size];
-        std::memcpy(data, xyz.data(), size);
-        boost::intrusive_ptr<IBuffer> buffer = driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, size, data));
+        boost::intrusive_ptr<IBuffer> buffer = clientMemoryBuffer(xyz);
         boost::intrusive_ptr<CVertexStreams> streams;
         EXPECT_TRUE(createVertexStreams(streams, 1u << EVA_POSITION));
         if (streams) {
