@@ -32,7 +32,8 @@ Configurations: {"id", "name", "minRpm", "maxRpm", "idleGear", "firstGear",
 For fault cases a scenario may also give "magic", "metaSizeDelta" (added to
 M), "truncate" (bytes kept), "segmCount" (the count written), "order" (a list
 of "Segm", "Cfgs", "Conf:ID", "Cfgx:ID" and {"tag", "hex"} chunks) and per
-configuration "index" (false: no "Cfgs" entry). The same scenario always
+configuration "index" (false: no "Cfgs" entry); "indexOffsets" ({"ID": offset})
+writes those offsets into "Cfgs" instead of where the chunks lie. The same scenario always
 gives the same bytes.
 """
 
@@ -179,8 +180,10 @@ def build(scenario, folder):
                 out.append(("Segm", segm))
             elif item == "Cfgs":
                 body = u32(len(indexed))
+                forced = scenario.get("indexOffsets", {})
                 for cf in indexed:
-                    body += u32(cf["id"]) + name(cf["name"]) + u32(offsets.get(cf["id"], 0))
+                    offset = forced.get(str(cf["id"]), offsets.get(cf["id"], 0))
+                    body += u32(cf["id"]) + name(cf["name"]) + u32(offset)
                 out.append(("Cfgs", body))
             else:
                 tag, ident = item.split(":")

@@ -221,6 +221,8 @@ TEST_F(VehiclePackageTest, DamagedPackagesAreRefused)
                              [3, 6], [3, 7], [3, 8], [3, 9], [3, 10]]}])";
          })},
         {"a \"Segm\" count beyond its chunk", "Configuration0", with([](auto& p) { p.more = R"(, "segmCount": 5)"; })},
+        {"an index offset back into what was read", "Configuration0",
+         with([](auto& p) { p.more = R"(, "indexOffsets": {"7": 24})"; })},
         {"a \"Segm\" count short of its chunk", "Configuration0",
          with([](auto& p) { p.more = R"(, "segmCount": 3)"; })},
     };

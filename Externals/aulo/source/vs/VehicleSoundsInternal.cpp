@@ -160,6 +160,11 @@ private:
                 if (!mStream.ReadUInt32(offset)) {
                     return Step::kStop;
                 }
+                // An offset back into what was read would walk the same
+                // chunks again, for ever.
+                if (int64_t{offset} < mStream.GetPosition()) {
+                    return Step::kRefuse;
+                }
                 mOwner.mSelectedId = id;
                 mSelected = true;
                 return mStream.Seek(offset, 0) ? Step::kStop : Step::kGoOn;
