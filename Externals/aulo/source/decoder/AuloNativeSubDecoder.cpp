@@ -26,9 +26,9 @@ AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const 
     : mStream(stream), mLayout(layout)
 {
     mLayout.bitsPerSample = 16;
-    mSlots[kSlotA].kind = SegmentSlot::kDropped;
-    mSlots[kSlotB].kind = SegmentSlot::kFading;
-    mSlots[kSlotC].kind = SegmentSlot::kCurrent;
+    mPlayback.slots[kSlotA].kind = SegmentSlot::kDropped;
+    mPlayback.slots[kSlotB].kind = SegmentSlot::kFading;
+    mPlayback.slots[kSlotC].kind = SegmentSlot::kCurrent;
 }
 
 void AuloNativeSubDecoder::Reset()
@@ -36,18 +36,18 @@ void AuloNativeSubDecoder::Reset()
     if (mLayout.playlists) {
         mLayout.playlists->ResetAll();
     }
-    mPlaying = true;
-    mActiveSlots = 0;
-    mStartOffset = 0;
-    mResetOnEntry = true;
-    mTriggerPosition = -1;
-    mPreviousRule = mNextRule = -1;
-    mPreviousState = mCurrentState = mTargetState = -1;
-    mPreviousPlaylist = mCurrentPlaylist = mTargetPlaylist = -1;
-    for (SegmentSlot& slot : mSlots) {
+    mPlayback.playing = true;
+    mPlayback.activeSlots = 0;
+    mPlayback.startOffset = 0;
+    mPlayback.resetOnEntry = true;
+    mPlayback.triggerPosition = -1;
+    mPlayback.previousRule = mPlayback.nextRule = -1;
+    mPlayback.previousState = mPlayback.currentState = mPlayback.targetState = -1;
+    mPlayback.previousPlaylist = mPlayback.currentPlaylist = mPlayback.targetPlaylist = -1;
+    for (SegmentSlot& slot : mPlayback.slots) {
         slot.MakeIdle();
     }
-    mPreviousElement = mCurrentElement = mNextElement = PlaylistElement();
+    mPlayback.previousElement = mPlayback.currentElement = mPlayback.nextElement = PlaylistElement();
 }
 
 void AuloNativeSubDecoder::SaveState(NativeSubDecoderState& state) const
@@ -61,25 +61,7 @@ void AuloNativeSubDecoder::SaveState(NativeSubDecoderState& state) const
             state.playlists->CopyStateFrom(*mLayout.playlists);
         }
     }
-    state.previousState = mPreviousState;
-    state.currentState = mCurrentState;
-    state.targetState = mTargetState;
-    state.previousPlaylist = mPreviousPlaylist;
-    state.currentPlaylist = mCurrentPlaylist;
-    state.targetPlaylist = mTargetPlaylist;
-    state.resetOnEntry = mResetOnEntry;
-    state.previousElement = mPreviousElement;
-    state.currentElement = mCurrentElement;
-    state.nextElement = mNextElement;
-    state.previousRule = mPreviousRule;
-    state.nextRule = mNextRule;
-    state.activeSlots = mActiveSlots;
-    for (int i = 0; i < 3; ++i) {
-        state.slots[i] = mSlots[i];
-    }
-    state.triggerPosition = mTriggerPosition;
-    state.startOffset = mStartOffset;
-    state.playing = mPlaying;
+    static_cast<NativePlaybackState&>(state) = mPlayback;
 }
 
 void AuloNativeSubDecoder::RestoreState(const NativeSubDecoderState& state)
@@ -87,36 +69,18 @@ void AuloNativeSubDecoder::RestoreState(const NativeSubDecoderState& state)
     if (mLayout.playlists && state.playlists) {
         mLayout.playlists->CopyStateFrom(*state.playlists);
     }
-    mPreviousState = state.previousState;
-    mCurrentState = state.currentState;
-    mTargetState = state.targetState;
-    mPreviousPlaylist = state.previousPlaylist;
-    mCurrentPlaylist = state.currentPlaylist;
-    mTargetPlaylist = state.targetPlaylist;
-    mResetOnEntry = state.resetOnEntry;
-    mPreviousElement = state.previousElement;
-    mCurrentElement = state.currentElement;
-    mNextElement = state.nextElement;
-    mPreviousRule = state.previousRule;
-    mNextRule = state.nextRule;
-    mActiveSlots = state.activeSlots;
-    for (int i = 0; i < 3; ++i) {
-        mSlots[i] = state.slots[i];
-    }
-    mTriggerPosition = state.triggerPosition;
-    mStartOffset = state.startOffset;
-    mPlaying = state.playing;
+    mPlayback = state;
 }
 
 void AuloNativeSubDecoder::ClearSlot(int slot)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     ReleaseBlockBuffer(s.blockBuffer);
-    if (s.state == SegmentSlot::kFinished && mActiveSlots > 0) {
-        --mActiveSlots;
+    if (s.state == SegmentSlot::kFinished && mPlayback.activeSlots > 0) {
+        --mPlayback.activeSlots;
     }
     if (slot == kSlotC) {
-        mPlaying = false;
+        mPlayback.playing = false;
     }
     s.MakeIdle();
 }
@@ -144,7 +108,7 @@ int32_t AuloNativeSubDecoder::Cue(int32_t segment, int32_t index) const
 
 void AuloNativeSubDecoder::StartSegment(int slot, int32_t segment, int32_t loopCount, int32_t tail)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     // The slot's block buffer would otherwise stay taken for good.
     ReleaseBlockBuffer(s.blockBuffer);
     s.MakeIdle();
@@ -161,7 +125,7 @@ void AuloNativeSubDecoder::StartSegment(int slot, int32_t segment, int32_t loopC
     s.state = SegmentSlot::kPlaying;
     s.volume = 0x40000000;
     s.newSegment = 1;
-    ++mActiveSlots;
+    ++mPlayback.activeSlots;
 }
 
 int32_t AuloNativeSubDecoder::FramesBeforeEnd(const SegmentSlot& slot) const
@@ -177,7 +141,7 @@ int32_t AuloNativeSubDecoder::FramesBeforeEnd(const SegmentSlot& slot) const
 
 int32_t AuloNativeSubDecoder::AdvanceSlot(int slot, int32_t frames)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     int32_t r = frames;
     while (r > 0) {
         uint32_t p = static_cast<uint32_t>(s.position) + static_cast<uint32_t>(r);
@@ -228,10 +192,10 @@ int32_t AuloNativeSubDecoder::DecodeCurrentSegment(void* buffer, int32_t bytes)
         return 0;
     }
     int32_t silence = 0;
-    if (mStartOffset > 0) {
-        silence = mStartOffset < bytes / frameBytes ? mStartOffset : bytes / frameBytes;
+    if (mPlayback.startOffset > 0) {
+        silence = mPlayback.startOffset < bytes / frameBytes ? mPlayback.startOffset : bytes / frameBytes;
         std::memset(buffer, 0, size_t(silence) * frameBytes);
-        mStartOffset = 0;
+        mPlayback.startOffset = 0;
     }
     auto* out = static_cast<uint8_t*>(buffer) + int64_t{silence} * frameBytes;
     return silence * frameBytes + DecodeSegment(out, bytes - silence * frameBytes, kSlotC);
@@ -244,9 +208,9 @@ int32_t AuloNativeSubDecoder::SkipCurrentSegment(int32_t bytes)
         return 0;
     }
     int32_t silence = 0;
-    if (mStartOffset > 0) {
-        silence = mStartOffset < bytes / frameBytes ? mStartOffset : bytes / frameBytes;
-        mStartOffset = 0;
+    if (mPlayback.startOffset > 0) {
+        silence = mPlayback.startOffset < bytes / frameBytes ? mPlayback.startOffset : bytes / frameBytes;
+        mPlayback.startOffset = 0;
     }
     return silence * frameBytes + SkipSegment(bytes - silence * frameBytes, kSlotC);
 }
@@ -264,7 +228,7 @@ int32_t AuloNativeSubDecoder::SkipSegment(int32_t bytes, int slot)
 
 int32_t AuloNativeSubDecoder::SeekTarget(int32_t frame, int slot) const
 {
-    const SegmentSlot& s = mSlots[slot];
+    const SegmentSlot& s = mPlayback.slots[slot];
     if (!ValidSegment(s.segment)) {
         return -1;
     }
@@ -284,9 +248,10 @@ int32_t AuloNativeSubDecoder::BeginBlock(int32_t bytes)
         return 0;
     }
     bytes -= bytes % frameBytes;
-    const SegmentSlot& c = mSlots[kSlotC];
-    if (mTriggerPosition >= 0 && int64_t{mTriggerPosition} <= int64_t{c.position} + bytes / frameBytes) {
-        mStartOffset = mTriggerPosition - c.position;
+    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    if (mPlayback.triggerPosition >= 0 &&
+        int64_t{mPlayback.triggerPosition} <= int64_t{c.position} + bytes / frameBytes) {
+        mPlayback.startOffset = mPlayback.triggerPosition - c.position;
         AdvanceSegment();
     }
     return bytes;
@@ -298,15 +263,15 @@ int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
     if (bytes == 0) {
         return 0;
     }
-    const SegmentSlot& c = mSlots[kSlotC];
+    const SegmentSlot& c = mPlayback.slots[kSlotC];
     int32_t produced = 0;
-    if (mActiveSlots > 1 || (mActiveSlots == 1 && c.fadeRemaining > 0)) {
+    if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
         produced = MixMultipleSegments(buffer, bytes);
-    } else if (mActiveSlots == 1) {
+    } else if (mPlayback.activeSlots == 1) {
         produced = DecodeSegment(buffer, bytes, kSlotC);
     }
     for (int slot : {kSlotA, kSlotB, kSlotC}) {
-        if (mSlots[slot].state <= SegmentSlot::kFinished) {
+        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
             ClearSlot(slot);
         }
     }
@@ -320,7 +285,7 @@ int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
         sNativeMixBuffer = static_cast<int32_t*>(AULO_ALLOC(2 * size_t(bytes)));
         if (!sNativeMixBuffer) {
             // The sound ends at the next clear.
-            for (SegmentSlot& slot : mSlots) {
+            for (SegmentSlot& slot : mPlayback.slots) {
                 slot.state = SegmentSlot::kFinished;
             }
             return 0;
@@ -331,7 +296,7 @@ int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
     auto* out = static_cast<int16_t*>(buffer);
     int32_t produced = 0;
     for (int slot : {kSlotA, kSlotB}) {
-        if (mSlots[slot].state >= SegmentSlot::kPlaying) {
+        if (mPlayback.slots[slot].state >= SegmentSlot::kPlaying) {
             // The output buffer serves as scratch for each slot in turn.
             const int32_t n = DecodeSegment(buffer, bytes, slot);
             AccumulateSlot(slot, out, n);
@@ -351,7 +316,7 @@ int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
 
 void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int32_t bytes)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     const int32_t channels = mLayout.channels;
     const int32_t frameBytes = FrameBytes();
     int32_t g = frameBytes > 0 && bytes > 0 ? bytes / frameBytes : 0;
@@ -414,20 +379,20 @@ int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
     if (bytes == 0) {
         return 0;
     }
-    const SegmentSlot& c = mSlots[kSlotC];
+    const SegmentSlot& c = mPlayback.slots[kSlotC];
     int32_t skipped = 0;
-    if (mActiveSlots > 1 || (mActiveSlots == 1 && c.fadeRemaining > 0)) {
+    if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
         skipped = SkipMultipleSegments(bytes);
-    } else if (mActiveSlots == 1) {
+    } else if (mPlayback.activeSlots == 1) {
         skipped = SkipSegment(bytes, kSlotC);
     }
     for (int slot : {kSlotA, kSlotB, kSlotC}) {
-        if (mSlots[slot].state <= SegmentSlot::kFinished) {
+        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
             ClearSlot(slot);
         }
     }
     if (ResyncsAfterSkip()) {
-        for (SegmentSlot& slot : mSlots) {
+        for (SegmentSlot& slot : mPlayback.slots) {
             if (slot.state == SegmentSlot::kPlaying) {
                 slot.resync = 1;
             }
@@ -441,7 +406,7 @@ int32_t AuloNativeSubDecoder::SkipMultipleSegments(int32_t bytes)
     const int32_t frameBytes = FrameBytes();
     int32_t skipped = 0;
     for (int slot : {kSlotA, kSlotB}) {
-        if (mSlots[slot].state >= SegmentSlot::kPlaying) {
+        if (mPlayback.slots[slot].state >= SegmentSlot::kPlaying) {
             const int32_t n = SkipSegment(bytes, slot);
             AdvanceSlotFade(slot, n / frameBytes);
             skipped = n > skipped ? n : skipped;
@@ -454,7 +419,7 @@ int32_t AuloNativeSubDecoder::SkipMultipleSegments(int32_t bytes)
 
 void AuloNativeSubDecoder::AdvanceSlotFade(int slot, int32_t frames)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     const int32_t delay = s.fadeDelay;
     s.fadeDelay = delay > frames ? delay - frames : 0;
     if (delay > 0) {

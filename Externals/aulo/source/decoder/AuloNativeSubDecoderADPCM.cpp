@@ -93,7 +93,7 @@ int32_t AuloNativeSubDecoderADPCM::CutToSegment(const SegmentSlot& s, int32_t fr
 
 AuloNativeSubDecoderADPCM::BlockBuffer* AuloNativeSubDecoderADPCM::EmptySlotBuffer(int slot)
 {
-    const SegmentSlot& s = mSlots[slot];
+    const SegmentSlot& s = mPlayback.slots[slot];
     if (s.blockBuffer < 0 || !ValidSegment(s.segment) || mSamplesPerBlock < 1) {
         return nullptr;
     }
@@ -109,7 +109,7 @@ void AuloNativeSubDecoderADPCM::ResyncSlot(int slot)
     if (!buffer) {
         return;
     }
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     s.resync = 0;
     int64_t offset = 0;
     int64_t firstFrame = 0;
@@ -132,7 +132,7 @@ void AuloNativeSubDecoderADPCM::ResyncSlotPosition(int slot)
     if (!buffer) {
         return;
     }
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     // The samples in the buffer belong to another block now.
     s.resync = 1;
     int64_t offset = 0;
@@ -160,7 +160,7 @@ void AuloNativeSubDecoderADPCM::RestoreState(const NativeSubDecoderState& state)
         mBuffers[i].frames = 0;
         mBuffers[i].taken = 0;
     }
-    for (SegmentSlot& slot : mSlots) {
+    for (SegmentSlot& slot : mPlayback.slots) {
         if (slot.state == SegmentSlot::kPlaying) {
             slot.resync = 1;
         }
@@ -173,7 +173,7 @@ int AuloNativeSubDecoderADPCM::SeekSegment(int32_t frame, int slot)
     if (frame < 0) {
         return -1;
     }
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     if (s.blockBuffer < 0) {
         s.blockBuffer = AcquireBlockBuffer();
     }
@@ -184,7 +184,7 @@ int AuloNativeSubDecoderADPCM::SeekSegment(int32_t frame, int slot)
 
 int32_t AuloNativeSubDecoderADPCM::DecodeSegment(void* buffer, int32_t bytes, int slot)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     const int32_t channels = mLayout.channels;
     const int32_t frameBytes = FrameBytes();
     if (!mStream || !buffer || channels < 1 || bytes < frameBytes) {
@@ -234,7 +234,7 @@ int32_t AuloNativeSubDecoderADPCM::SkipSegment(int32_t bytes, int slot)
     const int32_t skipped = AuloNativeSubDecoder::SkipSegment(bytes, slot);
     ResyncSlotPosition(slot);
     // Skipping reads nothing: the block is decoded again before the next output.
-    mSlots[slot].resync = 1;
+    mPlayback.slots[slot].resync = 1;
     return skipped;
 }
 

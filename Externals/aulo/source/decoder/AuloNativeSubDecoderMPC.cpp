@@ -39,7 +39,7 @@ void AuloNativeSubDecoderMPC::DestroySegmentDecoder(MpcSegmentDecoder& entry)
 
 bool AuloNativeSubDecoderMPC::CreateSegmentDecoder(int slot)
 {
-    const SegmentSlot& s = mSlots[slot];
+    const SegmentSlot& s = mPlayback.slots[slot];
     if (!mDecoder || !ValidSegment(s.segment) || s.kind < 1 || s.kind > 3) {
         return false;
     }
@@ -65,14 +65,14 @@ bool AuloNativeSubDecoderMPC::CreateSegmentDecoder(int slot)
 
 AuloNativeSubDecoderMPC::MpcSegmentDecoder* AuloNativeSubDecoderMPC::FetchSegmentDecoder(int slot)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     if (s.kind < 1 || s.kind > 3) {
         return nullptr;
     }
     if (s.newSegment) {
         s.newSegment = 0;
         if (!CreateSegmentDecoder(slot)) {
-            mPlaying = false;
+            mPlayback.playing = false;
             return nullptr;
         }
     }
@@ -95,7 +95,7 @@ int AuloNativeSubDecoderMPC::SeekSegment(int32_t frame, int slot)
     if (frame < 0) {
         return -1;
     }
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     s.position = frame;
     return 0;
 }
@@ -110,7 +110,7 @@ void AuloNativeSubDecoderMPC::Reset()
 
 int32_t AuloNativeSubDecoderMPC::DecodeSegment(void* buffer, int32_t bytes, int slot)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     const int32_t frameBytes = FrameBytes();
     if (!buffer || frameBytes < 1 || bytes < frameBytes) {
         return 0;

@@ -10,14 +10,14 @@ int AuloNativeSubDecoderPCM::SeekSegment(int32_t frame, int slot)
     if (frame < 0) {
         return -1;
     }
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     s.position = frame;
     return 0;
 }
 
 int32_t AuloNativeSubDecoderPCM::DecodeSegment(void* buffer, int32_t bytes, int slot)
 {
-    SegmentSlot& s = mSlots[slot];
+    SegmentSlot& s = mPlayback.slots[slot];
     const int32_t frameBytes = FrameBytes();
     if (!mStream || !buffer || frameBytes < 1 || bytes < frameBytes) {
         return 0;

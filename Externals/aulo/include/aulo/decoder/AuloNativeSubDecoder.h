@@ -48,7 +48,7 @@ public:
     AuloNativeSubDecoder(const AuloNativeSubDecoder&) = delete;
     AuloNativeSubDecoder& operator=(const AuloNativeSubDecoder&) = delete;
 
-    virtual bool IsPlaying() const { return mPlaying; }
+    virtual bool IsPlaying() const { return mPlayback.playing; }
     // Positions the slot's segment at frame (negative: its restart
     // position); -1 when the frame lies past the segment's length.
     virtual int SeekSegment(int32_t frame, int slot) = 0;
@@ -68,7 +68,7 @@ public:
     virtual int32_t SkipSegment(int32_t bytes, int slot);
 
     TrackParams GetFormat() const;
-    int32_t GetCurrentState() const { return mCurrentState; }
+    int32_t GetCurrentState() const { return mPlayback.currentState; }
     // Copies every field that playback moves on into the snapshot, and
     // back: decoding after a restore repeats what followed the save.
     virtual void SaveState(NativeSubDecoderState& state) const;
@@ -77,7 +77,7 @@ public:
     // finished slot stops counting as active, and without slot C the music
     // has stopped.
     void ClearSlot(int slot);
-    int32_t ActiveSlots() const { return mActiveSlots; }
+    int32_t ActiveSlots() const { return mPlayback.activeSlots; }
 
     // Whole frames of every sounding slot: one segment without a fade goes
     // straight into the buffer, several (or a fade-in) are mixed with their
@@ -88,8 +88,8 @@ public:
     // The mix buffer is shared by every native sub-decoder (all native music
     // decodes on one thread); the engine frees it when it shuts down.
     static void ReleaseMixBuffer();
-    SegmentSlot& Slot(int slot) { return mSlots[slot]; }
-    const SegmentSlot& Slot(int slot) const { return mSlots[slot]; }
+    SegmentSlot& Slot(int slot) { return mPlayback.slots[slot]; }
+    const SegmentSlot& Slot(int slot) const { return mPlayback.slots[slot]; }
     // Puts a segment into a slot from its first frame: its pass runs to the
     // exit cue, or with one loop and no more to the last frame.
     void StartSegment(int slot, int32_t segment, int32_t loopCount, int32_t tail);
@@ -132,27 +132,7 @@ protected:
 
     StreamCursorInterface* mStream;
     NativeMusicLayout mLayout;
-    // -1 throughout: none.
-    int32_t mPreviousState = -1;
-    int32_t mCurrentState = -1;
-    int32_t mTargetState = -1;
-    int32_t mPreviousPlaylist = -1;
-    int32_t mCurrentPlaylist = -1;
-    int32_t mTargetPlaylist = -1;
-    bool mResetOnEntry = true;
-    PlaylistElement mPreviousElement;
-    PlaylistElement mCurrentElement;
-    PlaylistElement mNextElement;
-    int32_t mPreviousRule = -1;
-    int32_t mNextRule = -1;
-    int32_t mActiveSlots = 0;
-    SegmentSlot mSlots[3];
-    // Slot C's position at which the next segment starts (-1: none).
-    int32_t mTriggerPosition = -1;
-    // Frames of silence before a segment started by the trigger, or, when
-    // negative, minus the frame of the new segment at which it begins.
-    int32_t mStartOffset = 0;
-    bool mPlaying = true;
+    NativePlaybackState mPlayback;
 };
 
 }  // namespace aulo
