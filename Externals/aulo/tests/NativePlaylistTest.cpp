@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,3 +232,62 @@ TEST(NativePlaylistTest, RecordsThatDoNotFitAreRefused)
 }
 
 }  // namespace
+
+TEST(NativePlaylistTest, AContinuedPlaylistTakesOverWhereTheOtherStands)
+{
+    struct Row {
+        const char* name;
+        GroupShape from;
+        std::vector<GroupShape> to;
+        int picksBefore;
+        std::vector<int32_t> expected;  // the next picks of the continued playlist
+    };
+    const Row rows[] = {
+        {"same shape", {0, 1, -1, {1, 1, 1}}, {{0, 1, -1, {1, 1, 1}}}, 2, {2, -1}},
+        {"an extra group keeps its own state",
+         {0, 1, -1, {1, 1, 1}},
+         {{0, 1, -1, {1, 1, 1}}, {0, 1, -1, {1}}},
+         1,
+         {1, 2, 3, -1}},
+        {"a smaller group keeps its own position",
+         {0, 1, -1, {1, 1, 1}},
+         {{0, 1, -1, {1, 1}}, {0, 1, -1, {1}}},
+         2,
+         {0, 1, 2, -1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NativePlaylistsManager manager;
+        BuildPlaylists(manager, {{0, 1, {row.from}}, {0, 1, row.to}});
+        PlaylistPicks(manager, row.picksBefore);
+        manager.SyncPlaylist(0, 1);
+        EXPECT_EQ(PlaylistPicks(manager, static_cast<int>(row.expected.size()), 1), row.expected);
+    }
+    {
+        // A group of another kind keeps its own state: a fresh random cycle.
+        NativePlaylistsManager manager;
+        BuildPlaylists(manager, {{0, 1, {{0, 1, -1, {1, 1, 1}}}}, {0, 1, {{1, 1, -1, {1, 1, 1}}}}});
+        PlaylistPicks(manager, 2);
+        manager.SyncPlaylist(0, 1);
+        std::vector<int32_t> picks = PlaylistPicks(manager, 4, 1);
+        std::sort(picks.begin(), picks.begin() + 3);
+        EXPECT_EQ(picks, (std::vector<int32_t>{0, 1, 2, -1}));
+    }
+
+    // A random group continues with the same candidates, history and pick.
+    NativePlaylistsManager manager;
+    const GroupShape random{1, 2, -1, {1, 2, 3, 4}};
+    BuildPlaylists(manager, {{0, 1, {random}}, {0, 1, {random}}});
+    aulo::SeedRandom(11);
+    PlaylistPicks(manager, 3);
+    NativePlaylistsManager reference(manager);
+    ASSERT_TRUE(reference.CopyStateFrom(manager));
+    manager.SyncPlaylist(0, 1);
+    aulo::SeedRandom(12);
+    const std::vector<int32_t> continued = PlaylistPicks(manager, 5, 1);
+    aulo::SeedRandom(12);
+    EXPECT_EQ(continued, PlaylistPicks(reference, 5, 0));
+    EXPECT_EQ(manager.GetElement(1, NativePlaylistsManager::kCurrent),
+              manager.GetElement(1, NativePlaylistsManager::kAtIndex, continued.back()))
+        << "the elements come from the continued playlist";
+}

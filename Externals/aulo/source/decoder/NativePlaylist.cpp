@@ -214,4 +214,16 @@ void NativePlaylist::SyncFrom(const NativePlaylist& other)
     mSavedLoops = other.mSavedLoops;
 }
 
+void NativePlaylist::ContinueFrom(const NativePlaylist& other)
+{
+    SyncFrom(other);
+    const int32_t count = mGroups.Count() < other.mGroups.Count() ? mGroups.Count() : other.mGroups.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        PlaylistGroupState state;
+        if (other.mGroups[i]->GetState(state)) {
+            mGroups[i]->SetState(state);
+        }
+    }
+}
+
 }  // namespace aulo

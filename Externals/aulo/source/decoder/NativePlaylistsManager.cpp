@@ -153,10 +153,7 @@ void NativePlaylistsManager::SyncPlaylist(int32_t from, int32_t to)
     if (from == to || !source || !target) {
         return;
     }
-    // Playlists of one shape carry their group states over as well.
-    if (!target->CopyStateFrom(*source)) {
-        target->SyncFrom(*source);
-    }
+    target->ContinueFrom(*source);
 }
 
 bool NativePlaylistsManager::IsComplete(int32_t segmentCount) const

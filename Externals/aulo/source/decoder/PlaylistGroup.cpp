@@ -25,4 +25,21 @@ void PlaylistGroup::CopyCounters(const PlaylistGroup& other)
     mSavedPlays = other.mSavedPlays;
 }
 
+void PlaylistGroup::GetCounters(PlaylistGroupState& state) const
+{
+    state.kind = mKind;
+    state.loopsRemaining = mLoopsRemaining;
+    state.playsRemaining = mPlaysRemaining;
+    state.savedLoops = mSavedLoops;
+    state.savedPlays = mSavedPlays;
+}
+
+void PlaylistGroup::SetCounters(const PlaylistGroupState& state)
+{
+    mLoopsRemaining = state.loopsRemaining;
+    mPlaysRemaining = state.playsRemaining;
+    mSavedLoops = state.savedLoops;
+    mSavedPlays = state.savedPlays;
+}
+
 }  // namespace aulo

@@ -144,6 +144,50 @@ void RandomGroup::UndoLast()
     mTotalWeight += picked.weight;
 }
 
+bool RandomGroup::GetState(PlaylistGroupState& state) const
+{
+    if (!state.candidates.CopyFrom(mCandidates) || !state.history.CopyFrom(mHistory)) {
+        return false;
+    }
+    GetCounters(state);
+    state.pick = mPick;
+    state.picksLeft = mPicksLeft;
+    state.savedPick = mSavedPick;
+    state.savedPicksLeft = mSavedPicksLeft;
+    state.pickedSlot = mPickedSlot;
+    state.returned = mReturned;
+    state.canUndo = mCanUndo;
+    return true;
+}
+
+bool RandomGroup::SetState(const PlaylistGroupState& state)
+{
+    // A group of another size would be handed a pick or a cycle it cannot
+    // hold, and a history longer than its window.
+    const int32_t candidates = state.candidates.Count();
+    if (state.kind != kRandom || candidates + state.history.Count() != mCount || state.history.Count() > mWindow ||
+        state.pick >= candidates || state.savedPick >= mCount || state.pickedSlot >= mCount) {
+        return false;
+    }
+    int64_t total = 0;
+    for (int32_t i = 0; i < candidates; ++i) {
+        total += state.candidates[i].weight;
+    }
+    if (total > INT32_MAX || !mCandidates.CopyFrom(state.candidates) || !mHistory.CopyFrom(state.history)) {
+        return false;
+    }
+    SetCounters(state);
+    mTotalWeight = static_cast<int32_t>(total);
+    mPick = state.pick;
+    mPicksLeft = state.picksLeft;
+    mSavedPick = state.savedPick;
+    mSavedPicksLeft = state.savedPicksLeft;
+    mPickedSlot = state.pickedSlot;
+    mReturned = state.returned;
+    mCanUndo = state.canUndo;
+    return true;
+}
+
 bool RandomGroup::CopyStateFrom(const PlaylistGroup& other)
 {
     if (other.GetKind() != kRandom) {

@@ -64,6 +64,26 @@ bool SegmentGroup::CopyStateFrom(const PlaylistGroup& other)
     return true;
 }
 
+bool SegmentGroup::GetState(PlaylistGroupState& state) const
+{
+    GetCounters(state);
+    state.position = mPosition;
+    state.savedPosition = mSavedPosition;
+    return true;
+}
+
+bool SegmentGroup::SetState(const PlaylistGroupState& state)
+{
+    const auto inRange = [this](int32_t position) { return position >= 0 && position < mValues.Count(); };
+    if (state.kind != kSequential || !inRange(state.position) || !inRange(state.savedPosition)) {
+        return false;
+    }
+    SetCounters(state);
+    mPosition = state.position;
+    mSavedPosition = state.savedPosition;
+    return true;
+}
+
 PlaylistGroup* SegmentGroup::Clone() const
 {
     SegmentGroup* copy = AULO_NEW(SegmentGroup, mLoopCount, mPlayCount);

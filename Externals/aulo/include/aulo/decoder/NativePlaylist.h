@@ -37,8 +37,10 @@ public:
     // Takes over position, counters and group states of a playlist of the
     // same shape; false when the shapes differ or memory runs out.
     bool CopyStateFrom(const NativePlaylist& other);
-    // Takes over the position of another playlist (a "continue" transition).
-    void SyncFrom(const NativePlaylist& other);
+    // Takes over the position of another playlist and, group by group, where
+    // its groups stand (a "continue" transition). A group without a
+    // counterpart of its kind and size keeps its own state.
+    void ContinueFrom(const NativePlaylist& other);
 
     bool IsValid() const { return mValid; }
     int32_t ElementCount() const { return mElements.Count(); }
@@ -46,6 +48,7 @@ public:
     bool Exhausted() const { return mLoopsRemaining == 0; }
 
 private:
+    void SyncFrom(const NativePlaylist& other);
     void ResetGroups(bool keepPlays);
 
     bool mValid = true;

@@ -5,12 +5,6 @@
 
 namespace aulo {
 
-// One candidate of a random group.
-struct RandomGroupElement {
-    int32_t element = -1;
-    int32_t weight = 1;
-};
-
 // A group that picks its elements at weighted random with the engine's
 // generator. The most recent picks (the window) wait in a history before
 // they may be picked again; the next pick is drawn in advance so that it
@@ -23,6 +17,8 @@ public:
     int32_t PeekNextElement(bool ignoreCounts) const override;
     void Reset(bool keepPlays) override;
     void UndoLast() override;
+    bool GetState(PlaylistGroupState& state) const override;
+    bool SetState(const PlaylistGroupState& state) override;
     bool CopyStateFrom(const PlaylistGroup& other) override;
     PlaylistGroup* Clone() const override;
     // A weight below 1, or one that takes the total past 32 bits, would

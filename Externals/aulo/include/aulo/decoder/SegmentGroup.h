@@ -14,6 +14,8 @@ public:
     int32_t PeekNextElement(bool ignoreCounts) const override;
     void Reset(bool keepPlays) override;
     void UndoLast() override;
+    bool GetState(PlaylistGroupState& state) const override;
+    bool SetState(const PlaylistGroupState& state) override;
     bool CopyStateFrom(const PlaylistGroup& other) override;
     PlaylistGroup* Clone() const override;
     bool AddElement(int32_t element, uint32_t weight) override;
