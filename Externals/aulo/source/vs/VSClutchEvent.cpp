@@ -52,7 +52,10 @@ int32_t VSClutchEvent::DrawVariation()
     if (mBagCount <= 0) {
         return 0;
     }
-    const int32_t i = int32_t(NextRandom() % uint32_t(mBagCount));
+    // The high bits: the low ones of this generator repeat with a period of
+    // their range (the low two bits cycle through 4 values), which would
+    // turn the draw into a fixed rotation.
+    const int32_t i = int32_t((NextRandom() >> 16) % uint32_t(mBagCount));
     const int32_t v = mBag[i];
     if (mHistory > 0) {
         mRing[(mRingRead + mRingCount) % mVariations] = v;
