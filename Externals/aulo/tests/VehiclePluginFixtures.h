@@ -23,6 +23,8 @@ struct CarPackage {
     float loadDecay = 0.5f;
     float loadResponse = 2.0f;
     float startupSeconds = 0.0f;
+    // One layer over the whole range, or three that hand over at 2500 to
+    // 3000 and 5000 to 5500 RPM.
     int32_t layerCount = 1;
 
     std::string Scenario() const
@@ -50,14 +52,19 @@ struct CarPackage {
         }
         std::string layers = "[";
         std::string layerSounds = "[";
+        const int ranges[3][4] = {{800, 800, 2500, 3000}, {2500, 3000, 5000, 5500}, {5000, 5500, 7000, 7000}};
         for (int32_t l = 0; l < layerCount; ++l) {
             const std::string id = std::to_string(10 + l);
+            const int* r = layerCount == 3 ? ranges[l] : nullptr;
+            const std::string range = r ? R"("minRpm": )" + std::to_string(r[0]) + R"(, "fadeInEnd": )" +
+                                              std::to_string(r[1]) + R"(, "fadeOutStart": )" + std::to_string(r[2]) +
+                                              R"(, "maxRpm": )" + std::to_string(r[3])
+                                        : R"("minRpm": 800, "maxRpm": 7000, "fadeInEnd": 800, "fadeOutStart": 7000)";
             layers += std::string(l ? ", " : "") + R"({"id": )" + id + R"(, "name": "layer", "gain": 1.0,
                 "envelopes": [{"name": "load", "input": 1, "output": 0, "points": [[0, 0, 1.0]]}]})";
             layerSounds += std::string(l ? ", " : "") + R"({"name": "body", "layer": )" + id + R"(, "segment": )" +
-                           std::to_string(segment) + R"(, "refRpm": 1000, "minRpm": 800, "maxRpm": 7000,
-                "fadeInEnd": 800, "fadeOutStart": 7000, "loop": 1, "pitchFollows": )" +
-                           (pitchFollows ? "1" : "0") + "}";
+                           std::to_string(segment) + R"(, "refRpm": 1000, )" + range +
+                           R"(, "loop": 1, "pitchFollows": )" + (pitchFollows ? "1" : "0") + "}";
         }
         return R"({"version": "0.0.3", "segments": )" + segments +
                R"(, "configs": [{"id": 7, "name": "Configuration0", "minRpm": 800, "maxRpm": 7000,

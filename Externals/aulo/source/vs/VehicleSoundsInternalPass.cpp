@@ -96,12 +96,12 @@ void VehicleSoundsInternal::Run()
         }
     }
     while (mThreadRunning) {
-        RefillAll();
+        Refill();
         mWake.Wait(unsigned(mOptions.updateSleepMs > 0 ? mOptions.updateSleepMs : 1));
     }
 }
 
-void VehicleSoundsInternal::RefillAll()
+void VehicleSoundsInternal::Refill()
 {
     // The lists do not change while the thread runs; the sounds take their
     // own locks.

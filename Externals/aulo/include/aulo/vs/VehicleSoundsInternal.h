@@ -102,6 +102,10 @@ public:
     // After parsing: each turbo event takes its boost layer's RPM and load
     // gain envelopes.
     void GetTurboDumpEnvelopes();
+    // One pass of the update thread: every sound refills its next empty
+    // buffer. A harness that renders faster than real time calls it before
+    // each block as well.
+    void Refill();
 
     // Keeps the configuration name the reader selects; false when it is
     // longer than 31 characters.
@@ -158,7 +162,6 @@ private:
     bool Parse();
     void StopThread();
     void Run() override;
-    void RefillAll();
     void ResetAll();
     void ProcessBlock(int32_t* mono, int32_t frames, int32_t rate);
     void UpdateEngineState();
