@@ -23,6 +23,7 @@ struct CarPackage {
     float loadDecay = 0.5f;
     float loadResponse = 2.0f;
     float startupSeconds = 0.0f;
+    float layerGain = 1.0f;
     // One layer over the whole range, or three that hand over at 2500 to
     // 3000 and 5000 to 5500 RPM.
     int32_t layerCount = 1;
@@ -60,7 +61,8 @@ struct CarPackage {
                                               std::to_string(r[1]) + R"(, "fadeOutStart": )" + std::to_string(r[2]) +
                                               R"(, "maxRpm": )" + std::to_string(r[3])
                                         : R"("minRpm": 800, "maxRpm": 7000, "fadeInEnd": 800, "fadeOutStart": 7000)";
-            layers += std::string(l ? ", " : "") + R"({"id": )" + id + R"(, "name": "layer", "gain": 1.0,
+            layers += std::string(l ? ", " : "") + R"({"id": )" + id + R"(, "name": "layer", "gain": )" +
+                      std::to_string(layerGain) + R"(,
                 "envelopes": [{"name": "load", "input": 1, "output": 0, "points": [[0, 0, 1.0]]}]})";
             layerSounds += std::string(l ? ", " : "") + R"({"name": "body", "layer": )" + id + R"(, "segment": )" +
                            std::to_string(segment) + R"(, "refRpm": 1000, )" + range +

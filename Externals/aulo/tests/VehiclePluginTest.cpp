@@ -325,6 +325,19 @@ TEST_F(VehiclePluginTest, TheOutputStagePansAttenuatesAndRamps)
     EXPECT_EQ(out[131 * 2], half);
 }
 
+TEST_F(VehiclePluginTest, AMixLouderThanSeventeenBitsIsPannedWithoutWrapping)
+{
+    // A layer 200 times louder than its recording: the mono mix holds
+    // 200000, whose product with a pan gain passes 32 bits.
+    aulotest::CarPackage package;
+    package.layerGain = 200.0f;
+    Load(package);
+    mCar->Start(false);
+    const std::vector<int32_t> out = Drive(2000);
+    EXPECT_EQ(out[600], int32_t(int64_t(200000) * 11585 >> 14));
+    EXPECT_EQ(out[601], out[600]);
+}
+
 TEST_F(VehiclePluginTest, AnApproachingVehicleIsPitchedUpByTheDopplerFactor)
 {
     Load();

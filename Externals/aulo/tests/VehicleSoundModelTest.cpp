@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "aulo/core/Timing.h"
 #include "aulo/vs/VSBlockRecord.h"
 #include "aulo/vs/VSClutchEvent.h"
 #include "aulo/vs/VSEnvelope.h"
@@ -12,6 +13,8 @@
 #include "aulo/vs/VSTurboDumpEvent.h"
 
 namespace {
+
+double sVehicleModelNow = 0.0;
 
 using aulo::vs::VSEnvelope;
 using aulo::vs::VSEventRecord;
@@ -189,6 +192,28 @@ TEST(VehicleClutchTest, TheHistoryKeepsRecentVariationsOutOfTheDraw)
     }
     EXPECT_EQ(seen.size(), 4u);
     EXPECT_GT(repeats, 0);
+}
+
+double VehicleModelClock()
+{
+    return sVehicleModelNow;
+}
+
+TEST(VehicleClutchTest, TheDrawsAreSeededByTheEngineClock)
+{
+    const auto draws = [](double now) {
+        sVehicleModelNow = now;
+        aulo::SetClock(VehicleModelClock);
+        aulo::vs::VSClutchEvent clutch(ClutchRecord(8, 0));
+        aulo::SetClock(nullptr);
+        std::vector<int32_t> out;
+        for (int i = 0; i < 16; ++i) {
+            out.push_back(clutch.DrawVariation());
+        }
+        return out;
+    };
+    EXPECT_EQ(draws(12.25), draws(12.75)) << "whole seconds seed the generator";
+    EXPECT_NE(draws(12.0), draws(13.0));
 }
 
 TEST(VehicleClutchTest, AnEventWithoutVariationsOrSoundsIsDroppedAndAShortOneGetsItsSpare)

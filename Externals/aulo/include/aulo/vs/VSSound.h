@@ -77,6 +77,7 @@ public:
     bool IsDecodedWhole() const { return mDecodedWhole; }
     int32_t GetCurrentGain() const { return mCurrentGain; }
     const VSAudioSegment& GetSegment() const { return mRecord.segment; }
+    const VSSoundRecord& GetSoundRecord() const { return mRecord; }
     const char* GetName() const { return mRecord.name; }
     int32_t GetBufferCount() const { return mBuffers.Count(); }
     int32_t GetBufferBytes() const { return mBufferBytes; }
