@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kVsRate = 44100.0;
 
 // The strongest frequency between `low` and `high` Hz in `count` samples
 // from `start`, under a Hann window zero-padded to 65536 points and refined
@@ -51,7 +51,7 @@ double PeakFrequency(const std::vector<int16_t>& samples, size_t start, size_t c
             }
         }
     }
-    const double binHz = kRate / double(kPoints);
+    const double binHz = kVsRate / double(kPoints);
     size_t best = size_t(low / binHz);
     for (size_t k = best; k <= size_t(high / binHz); ++k) {
         if (std::abs(x[k]) > std::abs(x[best])) {
@@ -104,14 +104,14 @@ TEST_F(AuloVsProgramTest, TheFundamentalFollowsTheRpmAndTheGearChangeStartsOnTim
     const std::string ramp = "duration 5.3\nstart 0\nramp 0 5 1000 7000 0.03 2\n";
     const std::vector<int16_t> steady = Run(ramp);
     const std::vector<int16_t> shifted = Run(ramp + "ramp 2.01 5 3412 7000 0.03 3\n");
-    ASSERT_GE(steady.size(), size_t(5.0 * kRate));
+    ASSERT_GE(steady.size(), size_t(5.0 * kVsRate));
     // Every 50 ms, over the 100 ms around that time (long enough that the
     // window's own spread does not pull a 55 Hz peak).
     constexpr size_t kWindow = 4410;
     for (double t = 0.1; t < 4.9; t += 0.05) {
         const double rpm = 1000.0 + 6000.0 * t / 5.0;
         const double expected = rpm / 1000.0 * 55.0;
-        const size_t start = size_t(t * kRate) - kWindow / 2;
+        const size_t start = size_t(t * kVsRate) - kWindow / 2;
         const double measured = PeakFrequency(steady, start, kWindow, expected * 0.6, expected * 1.5);
         EXPECT_NEAR(measured, expected, expected * 0.02) << "at " << t << " s";
     }
@@ -119,8 +119,8 @@ TEST_F(AuloVsProgramTest, TheFundamentalFollowsTheRpmAndTheGearChangeStartsOnTim
     while (first < steady.size() && first < shifted.size() && steady[first] == shifted[first]) {
         ++first;
     }
-    EXPECT_GE(first / kRate, 2.0);
-    EXPECT_LT(first / kRate, 2.06) << "the gear-change sound starts with the shift";
+    EXPECT_GE(first / kVsRate, 2.0);
+    EXPECT_LT(first / kVsRate, 2.06) << "the gear-change sound starts with the shift";
 }
 
 TEST_F(AuloVsProgramTest, StopFadesOutWithinABlockThenSilence)
@@ -130,9 +130,9 @@ TEST_F(AuloVsProgramTest, StopFadesOutWithinABlockThenSilence)
     while (last > 0 && left[last - 1] == 0) {
         --last;
     }
-    ASSERT_GT(last, size_t(1.9 * kRate));
+    ASSERT_GT(last, size_t(1.9 * kVsRate));
     const size_t blockStart = (last - 1) / 1024 * 1024;
-    EXPECT_GE(blockStart / kRate, 2.0);
+    EXPECT_GE(blockStart / kVsRate, 2.0);
     EXPECT_LE(last - blockStart, 132u);
 }
 
@@ -144,7 +144,7 @@ TEST_F(AuloVsProgramTest, AnApproachingCarIsPitchedUp)
         script += "inputs " + std::to_string(t) + " 2000 1 0 0 " + std::to_string(-100.0 + 34.33 * t) + " 0 0 34.33\n";
     }
     const std::vector<int16_t> left = Run(script);
-    const double measured = PeakFrequency(left, size_t(1.0 * kRate), 8192, 80.0, 180.0);
+    const double measured = PeakFrequency(left, size_t(1.0 * kVsRate), 8192, 80.0, 180.0);
     EXPECT_NEAR(measured, 110.0 * 1.111, 110.0 * 1.111 * 0.02);
 }
 

@@ -17,7 +17,7 @@ namespace {
 using aulo::vs::EngineInputs;
 using aulo::vs::VehicleSounds;
 
-constexpr int kFrames = 1024;
+constexpr int kPluginFrames = 1024;
 
 class VehiclePluginTest : public ::testing::Test {
 protected:
@@ -53,8 +53,8 @@ protected:
     // One stereo block.
     std::vector<int32_t> Block()
     {
-        std::vector<int32_t> out(size_t(kFrames) * 2, 0);
-        mCar->GetData(out.data(), kFrames, 44100);
+        std::vector<int32_t> out(size_t(kPluginFrames) * 2, 0);
+        mCar->GetData(out.data(), kPluginFrames, 44100);
         return out;
     }
     // Inputs at the current time, then a block.
@@ -132,8 +132,8 @@ TEST_F(VehiclePluginTest, APluginThatCannotLoadReportsNothingAndRendersNothing)
         EXPECT_FALSE(car.Init(row.path.c_str(), row.configuration.c_str()));
         car.Start(false);
         car.SetEngineInputs(Inputs(2000));
-        std::vector<int32_t> out(size_t(kFrames) * 2, 0);
-        car.GetData(out.data(), kFrames, 44100);
+        std::vector<int32_t> out(size_t(kPluginFrames) * 2, 0);
+        car.GetData(out.data(), kPluginFrames, 44100);
         EXPECT_EQ(car.GetState(), 0);
         EXPECT_EQ(out, std::vector<int32_t>(out.size(), 0));
     }
@@ -149,7 +149,7 @@ TEST_F(VehiclePluginTest, TheStartupSoundHoldsTheLayersThenTheyFadeIn)
     std::vector<int32_t> left;
     for (int b = 0; b < 70; ++b) {
         const std::vector<int32_t> out = Drive(2000);
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < kPluginFrames; ++i) {
             left.push_back(out[size_t(i) * 2]);
         }
     }
@@ -249,11 +249,11 @@ TEST_F(VehiclePluginTest, StopFadesOverTheRampThenFallsSilentAndRewinds)
     mCar->Stop();
     const std::vector<int32_t> fading = Drive(2000);
     EXPECT_GT(fading[0], 0);
-    for (int i = 132; i < kFrames; ++i) {
+    for (int i = 132; i < kPluginFrames; ++i) {
         ASSERT_EQ(fading[size_t(i) * 2], 0) << i;
     }
     EXPECT_EQ(mCar->GetState(), 0);
-    EXPECT_EQ(Drive(2000), std::vector<int32_t>(size_t(kFrames) * 2, 0));
+    EXPECT_EQ(Drive(2000), std::vector<int32_t>(size_t(kPluginFrames) * 2, 0));
     // A new run starts the recording from its beginning.
     mCar->Start(false);
     const std::vector<int32_t> again = Drive(2000);
@@ -270,7 +270,7 @@ TEST_F(VehiclePluginTest, PauseKeepsThePositionAndResumeContinuesFromIt)
     mCar->Pause();
     const std::vector<int32_t> fading = Drive(2000);
     EXPECT_EQ(fading[200 * 2], 0) << "faded out over the ramp";
-    EXPECT_EQ(Drive(2000), std::vector<int32_t>(size_t(kFrames) * 2, 0)) << "paused";
+    EXPECT_EQ(Drive(2000), std::vector<int32_t>(size_t(kPluginFrames) * 2, 0)) << "paused";
     mCar->Resume();
     const std::vector<int32_t> resumed = Drive(2000);
     EXPECT_NEAR(resumed[0], 2048 * 11585 >> 14, 1);
@@ -304,7 +304,7 @@ TEST_F(VehiclePluginTest, TheOutputStagePansAttenuatesAndRamps)
     mCar->SetEngineInputs(inputs);
     Block();
     out = Block();
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kPluginFrames; ++i) {
         ASSERT_EQ(out[size_t(i) * 2], 0) << i;
         ASSERT_GT(out[size_t(i) * 2 + 1], 0) << i;
     }

@@ -20,15 +20,15 @@ using aulo::vs::VSEnvelope;
 using aulo::vs::VSEventRecord;
 using aulo::vs::VSLayerSoundRecord;
 
-struct Point3 {
+struct EnvelopePoint {
     int32_t curve;
     float x;
     float y;
 };
 
-void Fill(VSEnvelope& envelope, const std::vector<Point3>& points)
+void FillEnvelope(VSEnvelope& envelope, const std::vector<EnvelopePoint>& points)
 {
-    for (const Point3& p : points) {
+    for (const EnvelopePoint& p : points) {
         ASSERT_TRUE(envelope.AddPoint({p.curve, p.x, p.y}));
     }
 }
@@ -36,7 +36,7 @@ void Fill(VSEnvelope& envelope, const std::vector<Point3>& points)
 TEST(VehicleEnvelopeTest, EvaluatesBetweenAndBeyondItsPoints)
 {
     struct Row {
-        std::vector<Point3> points;
+        std::vector<EnvelopePoint> points;
         float x;
         float expected;
     };
@@ -53,7 +53,7 @@ TEST(VehicleEnvelopeTest, EvaluatesBetweenAndBeyondItsPoints)
     };
     for (const Row& row : rows) {
         VSEnvelope envelope("e", VSEnvelope::kInputRpm, VSEnvelope::kOutputGain);
-        Fill(envelope, row.points);
+        FillEnvelope(envelope, row.points);
         EXPECT_NEAR(envelope.Evaluate(row.x), row.expected, 1e-5f) << row.x;
     }
 }
@@ -76,7 +76,7 @@ TEST(VehicleEnvelopeTest, ReportsTheLowestPointPassedOnTheWay)
         {500, 500, 0.6f, 0.6f, true},    // standing still
     };
     VSEnvelope envelope("dip", VSEnvelope::kInputRpm, VSEnvelope::kOutputGain);
-    Fill(envelope, {{0, 0, 1.0f}, {0, 1000, 0.2f}, {0, 2000, 1.0f}});
+    FillEnvelope(envelope, {{0, 0, 1.0f}, {0, 1000, 0.2f}, {0, 2000, 1.0f}});
     for (const Row& row : rows) {
         bool exact = true;
         float minimum = -1.0f;
@@ -86,7 +86,7 @@ TEST(VehicleEnvelopeTest, ReportsTheLowestPointPassedOnTheWay)
     }
 }
 
-VSLayerSoundRecord LayerRecord(int32_t fadeIn, int32_t fadeOut)
+VSLayerSoundRecord VehicleLayerRecord(int32_t fadeIn, int32_t fadeOut)
 {
     VSLayerSoundRecord record;
     record.minRpm = 1000;
@@ -118,14 +118,14 @@ TEST(VehicleLayerSoundTest, FadesInAndOutAtTheEndsOfItsRange)
         {kSilent, kLinear, 1400, 0.0f}, {kLinear, kSilent, 4100, 0.0f},
     };
     for (const Row& row : rows) {
-        aulo::vs::VSLayerSound sound(LayerRecord(row.fadeIn, row.fadeOut));
+        aulo::vs::VSLayerSound sound(VehicleLayerRecord(row.fadeIn, row.fadeOut));
         EXPECT_NEAR(sound.GainAt(row.rpm, 0.8f), 0.8f * row.share, 1e-4f) << row.rpm << " curves " << row.fadeIn;
     }
 }
 
 TEST(VehicleLayerSoundTest, PitchFollowsTheRpmWithoutOverflowing)
 {
-    aulo::vs::VSLayerSound sound(LayerRecord(0, 0));
+    aulo::vs::VSLayerSound sound(VehicleLayerRecord(0, 0));
     EXPECT_EQ(sound.PitchAt(2000, 16384), 32768);
     EXPECT_EQ(sound.PitchAt(1500, 8192), 12288);
     // Far past the reference and doubled by the envelopes and the Doppler:
@@ -136,7 +136,7 @@ TEST(VehicleLayerSoundTest, PitchFollowsTheRpmWithoutOverflowing)
 TEST(VehicleLayerSoundTest, ASoundFollowingTheRpmFromAReferenceOfZeroIsDropped)
 {
     aulo::vs::VSLayer layer(1, "layer", 1.0f);
-    VSLayerSoundRecord record = LayerRecord(0, 0);
+    VSLayerSoundRecord record = VehicleLayerRecord(0, 0);
     record.referenceRpm = 0;
     EXPECT_FALSE(layer.AddSound(record));
     record.pitchFollowsRpm = false;
@@ -144,7 +144,7 @@ TEST(VehicleLayerSoundTest, ASoundFollowingTheRpmFromAReferenceOfZeroIsDropped)
     EXPECT_EQ(layer.GetSounds().Count(), 1);
 }
 
-VSEventRecord ClutchRecord(int32_t variations, int32_t history)
+VSEventRecord VehicleClutchRecord(int32_t variations, int32_t history)
 {
     VSEventRecord record;
     record.type = aulo::vs::VSEvent::kGearChange;
@@ -163,7 +163,7 @@ TEST(VehicleClutchTest, PlaysOnlyForShiftsBetweenDrivingGearsOrOutOfIdle)
         bool triggers;
     };
     const Row rows[] = {{0, 1, true}, {1, 2, true}, {3, 2, true}, {2, 0, false}, {0, 2, false}, {2, 2, false}};
-    aulo::vs::VSClutchEvent clutch(ClutchRecord(2, 0));
+    aulo::vs::VSClutchEvent clutch(VehicleClutchRecord(2, 0));
     for (const Row& row : rows) {
         EXPECT_EQ(clutch.Triggers(row.from, row.to), row.triggers) << row.from << " to " << row.to;
     }
@@ -171,7 +171,7 @@ TEST(VehicleClutchTest, PlaysOnlyForShiftsBetweenDrivingGearsOrOutOfIdle)
 
 TEST(VehicleClutchTest, TheHistoryKeepsRecentVariationsOutOfTheDraw)
 {
-    aulo::vs::VSClutchEvent remembering(ClutchRecord(4, 2));
+    aulo::vs::VSClutchEvent remembering(VehicleClutchRecord(4, 2));
     std::vector<int32_t> draws;
     for (int i = 0; i < 300; ++i) {
         draws.push_back(remembering.DrawVariation());
@@ -180,7 +180,7 @@ TEST(VehicleClutchTest, TheHistoryKeepsRecentVariationsOutOfTheDraw)
         EXPECT_EQ(std::set<int32_t>({draws[i - 2], draws[i - 1], draws[i]}).size(), 3u) << "at draw " << i;
     }
     // Without a history every draw may give any variation, the last included.
-    aulo::vs::VSClutchEvent forgetting(ClutchRecord(4, 0));
+    aulo::vs::VSClutchEvent forgetting(VehicleClutchRecord(4, 0));
     std::set<int32_t> seen;
     int repeats = 0;
     int32_t last = -1;
@@ -204,7 +204,7 @@ TEST(VehicleClutchTest, TheDrawsAreSeededByTheEngineClock)
     const auto draws = [](double now) {
         sVehicleModelNow = now;
         aulo::SetClock(VehicleModelClock);
-        aulo::vs::VSClutchEvent clutch(ClutchRecord(8, 0));
+        aulo::vs::VSClutchEvent clutch(VehicleClutchRecord(8, 0));
         aulo::SetClock(nullptr);
         std::vector<int32_t> out;
         for (int i = 0; i < 16; ++i) {
@@ -229,7 +229,7 @@ TEST(VehicleClutchTest, AnEventWithoutVariationsOrSoundsIsDroppedAndAShortOneGet
         {0, 0, false, 0, 0}, {0, 2, false, 0, 0}, {3, 0, false, 0, 0}, {3, 1, true, 1, 2}, {2, 2, true, 2, 3},
     };
     for (const Row& row : rows) {
-        aulo::vs::VSClutchEvent clutch(ClutchRecord(row.variations, 0));
+        aulo::vs::VSClutchEvent clutch(VehicleClutchRecord(row.variations, 0));
         for (int32_t i = 0; i < row.sounds; ++i) {
             clutch.AddSound(aulo::vs::VSSoundRecord());
         }
@@ -259,9 +259,9 @@ protected:
         ASSERT_TRUE(mTurbo->FinishLoading());
         // The boost follows the RPM from 0.3 at 1000 to 0.9 at 2000.
         VSEnvelope rpm("boost", VSEnvelope::kInputRpm, VSEnvelope::kOutputGain);
-        Fill(rpm, {{0, 1000, 0.3f}, {0, 2000, 0.9f}});
+        FillEnvelope(rpm, {{0, 1000, 0.3f}, {0, 2000, 0.9f}});
         VSEnvelope load("load", VSEnvelope::kInputLoad, VSEnvelope::kOutputGain);
-        Fill(load, {{0, 0, 1.0f}});
+        FillEnvelope(load, {{0, 0, 1.0f}});
         ASSERT_TRUE(mTurbo->SetBoostEnvelopes(rpm, load));
     }
 
