@@ -1,5 +1,6 @@
 // The plug-in's life: Init, the state requests, the engine inputs, the
 // update thread and the pass that runs the events and layers once a block.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,9 @@ namespace {
 int32_t* gVehicleMono = nullptr;
 int32_t gVehicleMonoFrames = 0;
 Environment3D gVehicleEnvironment;
+// The output format is taken from the engine once, by the first plug-in:
+// later ones are made while others render with it.
+std::atomic<bool> gVehicleFormatTaken{false};
 
 }  // namespace
 
@@ -37,10 +41,10 @@ bool VehicleSoundsInternal::Init(const char* path, const char* configuration, co
     MinibusDataGenerator3DPlugin::SetEmitterParams(emitter);
     MinibusDataGenerator3DPlugin::SetListener(listener);
     MinibusDataGenerator3DPlugin::SetEmitterMotion(motion);
-    const int32_t rate = DriverCallbackInterface::GetMixRate();
-    const int32_t period = DriverCallbackInterface::GetBlockDuration();
-    VSSound::SetOutputFormat(rate, period);
-    SetMixerPeriodSeconds(period / 16384.0);
+    if (!gVehicleFormatTaken.exchange(true)) {
+        VSSound::SetOutputFormat(DriverCallbackInterface::GetMixRate(), DriverCallbackInterface::GetBlockDuration());
+    }
+    SetMixerPeriodSeconds(VSSound::GetPeriodUnits() / 16384.0);
     mGainsInitialised = false;
     mRamps[0] = OutputRamp();
     mRamps[1] = OutputRamp();
@@ -413,6 +417,7 @@ void VehicleSoundsInternal::ReleaseSharedResources()
     gVehicleMonoFrames = 0;
     VSSound::ReleaseWorkBuffer();
     VSBufferPool::DestroyInstance();
+    gVehicleFormatTaken = false;
 }
 
 int32_t VehicleSoundsInternal::GetRequestedState()
