@@ -24,6 +24,8 @@ struct CarPackage {
     float loadResponse = 2.0f;
     float startupSeconds = 0.0f;
     float layerGain = 1.0f;
+    // The configuration's extra settings ([[key, value], ...]).
+    std::string extra = "[]";
     // One layer over the whole range, or three that hand over at 2500 to
     // 3000 and 5000 to 5500 RPM.
     int32_t layerCount = 1;
@@ -73,7 +75,7 @@ struct CarPackage {
                "idleGear": 0, "firstGear": 1, "loadDecay": )" +
                std::to_string(loadDecay) + R"(, "loadResponse": )" + std::to_string(loadResponse) + R"(, "events": )" +
                events + "], \"eventSounds\": " + eventSounds + "], \"layers\": " + layers +
-               "], \"layerSounds\": " + layerSounds + "], \"extra\": []}]}";
+               "], \"layerSounds\": " + layerSounds + "], \"extra\": " + extra + "}]}";
     }
 
     // Writes the package into `folder`; its path.

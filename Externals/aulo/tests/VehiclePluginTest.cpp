@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +325,52 @@ TEST_F(VehiclePluginTest, TheOutputStagePansAttenuatesAndRamps)
         ASSERT_GT(out[size_t(i) * 2], half) << i;
     }
     EXPECT_EQ(out[131 * 2], half);
+}
+
+TEST_F(VehiclePluginTest, AWobblingLayerSwingsInPitchWhenTheInputsAskForIt)
+{
+    // 5 Hz, depth 0.5, on layer 10.
+    aulotest::CarPackage package;
+    package.layer = "ramp";
+    package.extra = "[[0, 5.0], [1, 0.5], [2, 10]]";
+    Load(package);
+    mCar->Start(false);
+    struct Row {
+        int32_t wobble;
+        double factor;
+    };
+    // The phase advances by 5 x 2 pi x 380 / 16384 before the first block.
+    const double first = 1.0 + std::sin(5.0 * 2.0 * M_PI * 380.0 / 16384.0) * 0.5;
+    for (const Row row : {Row{0, 1.0}, Row{1, first}}) {
+        mCar->Stop();
+        Drive(2000);
+        mCar->Start(false);
+        EngineInputs inputs = Inputs(2000);
+        inputs.wobble = row.wobble;
+        mCar->SetEngineInputs(inputs);
+        const std::vector<int32_t> out = Block();
+        EXPECT_NEAR(out[1000 * 2], 1000.0 * row.factor * 11585.0 / 16384.0, 2.0) << row.wobble;
+    }
+}
+
+TEST_F(VehiclePluginTest, TheSpatialisedPathFavoursTheNearEar)
+{
+    Load();
+    mCar->Start(false);
+    VehicleSounds::SetGlobalFlag(1);
+    EngineInputs inputs = Inputs(2000);
+    inputs.vehiclePosition[0] = 10.0f;
+    mCar->SetEngineInputs(inputs);
+    Block();
+    const std::vector<int32_t> out = Block();
+    int64_t left = 0;
+    int64_t right = 0;
+    for (int i = 0; i < kPluginFrames; ++i) {
+        left += std::abs(out[size_t(i) * 2]);
+        right += std::abs(out[size_t(i) * 2 + 1]);
+    }
+    EXPECT_GT(left, 0) << "the far ear still hears the car";
+    EXPECT_GT(right, left);
 }
 
 TEST_F(VehiclePluginTest, AMixLouderThanSeventeenBitsIsPannedWithoutWrapping)
