@@ -286,3 +286,47 @@ TEST_F(VehiclePackageTest, TheGamesPackageIsWrittenTheSameEveryTime)
 }
 
 }  // namespace
+
+namespace {
+
+// The turbo takes its boost from the RPM and load gain envelopes of its
+// boost layer; without the layer, or without either envelope, it has none.
+TEST_F(VehiclePackageTest, TheTurboTakesItsBoostLayersGainEnvelopes)
+{
+    struct Row {
+        const char* name;
+        std::string layers;
+        bool boost;
+    };
+    const std::string rpmGain = R"({"name": "rpm gain", "input": 0, "output": 0, "points": [[0, 1000, 0.5]]})";
+    const std::string rpmPitch = R"({"name": "rpm pitch", "input": 0, "output": 1, "points": [[0, 0, 1.0]]})";
+    const std::string loadGain = R"({"name": "load gain", "input": 1, "output": 0, "points": [[0, 0, 0.2]]})";
+    const auto layer = [](int id, const std::string& envelopes) {
+        return R"([{"id": )" + std::to_string(id) + R"(, "name": "boost", "gain": 1.0, "envelopes": [)" + envelopes +
+               "]}]";
+    };
+    const Row rows[] = {
+        {"both envelopes", layer(10, rpmPitch + ", " + rpmGain + ", " + loadGain), true},
+        {"no load envelope", layer(10, rpmGain + ", " + rpmPitch), false},
+        {"no rpm gain envelope", layer(10, rpmPitch + ", " + loadGain), false},
+        {"no boost layer", layer(12, rpmGain + ", " + loadGain), false},
+    };
+    for (const Row& row : rows) {
+        aulotest::VehiclePackage package;
+        package.layers = row.layers;
+        ASSERT_TRUE(Parse(package)) << row.name;
+        const aulo::vs::VSTurboDumpEvent* turbo = nullptr;
+        for (int32_t i = 0; i < mPlugin.GetEvents().Count(); ++i) {
+            if (!turbo) {
+                turbo = dynamic_cast<const aulo::vs::VSTurboDumpEvent*>(mPlugin.GetEvents()[i]);
+            }
+        }
+        ASSERT_NE(turbo, nullptr) << row.name;
+        EXPECT_EQ(turbo->HasBoost(), row.boost) << row.name;
+        if (row.boost) {
+            EXPECT_FLOAT_EQ(turbo->Boost(1000, 0.0f), 0.5f * 0.2f);
+        }
+    }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "aulo/decoder/DecoderMSWav.h"
 #include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/vs/VSBufferPool.h"
+#include "aulo/vs/VSLayerSound.h"
 #include "aulo/vs/VSSound.h"
 #include "aulo/vs/VehicleSoundsInternal.h"
 #include "zktest/TempFolder.h"
@@ -249,6 +250,49 @@ TEST_F(VehicleSoundPlaybackTest, SetSegmentSwitchesAStreamingVoice)
     const std::vector<int32_t> out = Block(voice, 1);
     const std::vector<int32_t> expected = Block(other, 1);
     EXPECT_EQ(out, expected) << "plays the WAV from its start";
+}
+
+// The start-up sound ends where the layers come in, fading out over the
+// start-up fade from that offset, and is finished; a layer sound held back
+// by it fades in from the same offset over as many samples.
+TEST_F(VehicleSoundPlaybackTest, TheStartupSoundHandsOverToTheLayersAtItsOffset)
+{
+    Load(2);
+    VSSound& startup = Make(4, 2, false);
+    VSSound::MixRecord record;
+    std::vector<int32_t> out(size_t(kBlock), 0);
+    record.state = 1;
+    record.gain = 1.0f;
+    record.out = out.data();
+    record.frames = kBlock;
+    record.startOffset = 500;
+    record.startupFade = 44;
+    startup.Mix(record);
+    EXPECT_EQ(out[499], 1000);
+    EXPECT_LT(out[520], 1000);
+    EXPECT_GT(out[520], 0);
+    for (size_t i = 543; i < out.size(); ++i) {
+        ASSERT_EQ(out[i], 0) << i;
+    }
+    EXPECT_TRUE(startup.IsFinished());
+
+    // A layer sound fades in from that offset instead.
+    aulo::vs::VSLayerSoundRecord layer;
+    layer.sound = Make(4, -1, true).GetSoundRecord();
+    layer.minRpm = 0;
+    layer.maxRpm = 10000;
+    layer.fadeOutStartRpm = 10000;
+    aulo::vs::VSLayerSound body(layer);
+    body.Init();
+    std::fill(out.begin(), out.end(), 0);
+    record.rpm = 2000;
+    body.Mix(record);
+    for (size_t i = 0; i < 500; ++i) {
+        ASSERT_EQ(out[i], 0) << i;
+    }
+    EXPECT_GT(out[500], 0);
+    EXPECT_LT(out[542], 1000);
+    EXPECT_EQ(out[543], 1000);
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ int32_t VSSound::GetOutputRate()
     return gSoundOutputRate;
 }
 
+int32_t VSSound::GetPeriodUnits()
+{
+    return gSoundPeriodUnits;
+}
+
 void VSSound::ReleaseWorkBuffer()
 {
     MemoryImpl::Free(gSoundWork);
@@ -345,18 +350,25 @@ void VSSound::StartRamp(int32_t target, int32_t length)
 
 void VSSound::Mix(const MixRecord& record)
 {
-    const bool fadeOut = mLastState == 1 && mCurrentGain != 0 && (record.state == 2 || record.state == 3);
-    if (record.state == 1 && mLastState != 1 && mFinished) {
+    Play(record, record.state, int32_t(record.gain * 16384.0f), record.pitch);
+}
+
+void VSSound::Play(const MixRecord& record, int32_t state, int32_t targetGain, int32_t pitch)
+{
+    const bool fadeOut = mLastState == 1 && mCurrentGain != 0 && (state == 2 || state == 3);
+    if (state == 1 && mLastState != 1 && mFinished) {
         mFinished = false;
     }
     mRestart = record.restart;
-    mPitch = record.pitch;
+    mPitch = pitch;
     mRequestedOffset = record.startOffset;
-    if (record.state == 1 || fadeOut) {
-        mTargetGain = record.state == 1 ? int32_t(record.gain * 16384.0f) : 0;
+    mStartupFade = record.startupFade;
+    if (state == 1 || fadeOut) {
+        mTargetGain = state == 1 ? targetGain : 0;
         Render(record.out, record.frames);
     }
-    mLastState = record.state;
+    mFadeInAtOffset = false;
+    mLastState = state;
 }
 
 void VSSound::Render(int32_t* out, int32_t frames)
@@ -394,7 +406,9 @@ void VSSound::Render(int32_t* out, int32_t frames)
     if (mTargetGain != mCurrentGain) {
         const int64_t target = mRamp.remaining > 0 ? (mRamp.value + mRamp.step * mRamp.remaining) >> 32 : -1;
         if (target != mTargetGain) {
-            if (mTargetGain < mCurrentGain || mRestart) {
+            if (mTargetGain > mCurrentGain && mFadeInAtOffset && mStartupFade > 0) {
+                StartRamp(mTargetGain, mStartupFade);
+            } else if (mTargetGain < mCurrentGain || mRestart) {
                 StartRamp(mTargetGain, rampLength);
             } else {
                 mCurrentGain = mTargetGain;
@@ -405,9 +419,19 @@ void VSSound::Render(int32_t* out, int32_t frames)
     // The end of the data fades what remains of it.
     const bool ends = d < r;
     int64_t fadeFrom = ends ? d - (d < rampLength ? d : rampLength) : r;
+    // The start-up sound ends where the layers come in, over their fade-in.
+    const bool closes = mRecord.kind == 2 && mRequestedOffset >= 0 && mRequestedOffset < frames;
+    const int64_t closeAt = closes ? mRequestedOffset : -1;
     int32_t gain = mCurrentGain;
     int64_t p = fraction;
     for (int64_t i = 0; i < d; ++i) {
+        if (i == closeAt && i < fadeFrom) {
+            const int32_t length = mStartupFade > 0 ? mStartupFade : 1;
+            mTargetGain = 0;
+            mRamp.value = int64_t(gain) << 32;
+            mRamp.remaining = int32_t(d - i < length ? d - i : length);
+            mRamp.step = -(mRamp.value / mRamp.remaining);
+        }
         if (i == fadeFrom) {
             mRamp.value = int64_t(gain) << 32;
             mRamp.remaining = int32_t(d - i);
@@ -427,10 +451,13 @@ void VSSound::Render(int32_t* out, int32_t frames)
         out[offset + i] += int32_t((int64_t(s) * gain) >> 14);
         p += step;
     }
-    if (ends) {
+    if (ends || closes) {
         gain = 0;
         mTargetGain = 0;
         mRamp.remaining = 0;
+    }
+    if (closes) {
+        mFinished = true;
     }
     mCurrentGain = gain;
     mRendered = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "aulo/core/Memory.h"
+#include "aulo/core/ScopedLock.h"
 #include "aulo/vs/VSClutchEvent.h"
 #include "aulo/vs/VSEnvelope.h"
 #include "aulo/vs/VSLayer.h"
@@ -611,6 +612,8 @@ VehicleSoundsInternal::VehicleSoundsInternal() = default;
 
 VehicleSoundsInternal::~VehicleSoundsInternal()
 {
+    StopThread();
+    ScopedLock lock(mMutex);
     Clear();
 }
 
@@ -642,8 +645,6 @@ void VehicleSoundsInternal::Clear()
     mVolume = 1.0f;
 }
 
-void VehicleSoundsInternal::GetData(int32_t* /*buffer*/, int /*frames*/, int /*sampleRate*/) {}
-
 bool VehicleSoundsInternal::SetConfigurationName(const char* name)
 {
     if (!name || std::strlen(name) > size_t(kMaxConfigurationName)) {
@@ -666,11 +667,74 @@ bool VehicleSoundsInternal::ParseSoundPackage(const char* path, int32_t bufferCo
         return false;
     }
     PackageReader reader(*this, *mStream, bufferCount, bufferBytes);
-    if (!reader.Run()) {
+    if (!reader.Run() || !FinishLoading()) {
         Clear();
         return false;
     }
     return true;
+}
+
+}  // namespace aulo::vs
+
+namespace aulo::vs {
+
+bool VehicleSoundsInternal::FinishLoading()
+{
+    for (int32_t i = 0; i < mLayers.Count(); ++i) {
+        if (!mLayers[i]->CreateSounds()) {
+            return false;
+        }
+    }
+    for (int32_t i = 0; i < mEvents.Count();) {
+        // An event with nothing to play never plays.
+        if (mEvents[i]->FinishLoading()) {
+            ++i;
+            continue;
+        }
+        if (mEvents[i]->GetType() == VSEvent::kTurboDump) {
+            mHasTurbo = false;
+        } else if (mEvents[i]->GetType() == VSEvent::kStartup) {
+            mHasStartup = false;
+        }
+        Delete(mEvents[i]);
+        mEvents.RemoveAt(i);
+    }
+    GetTurboDumpEnvelopes();
+    return true;
+}
+
+void VehicleSoundsInternal::GetTurboDumpEnvelopes()
+{
+    for (int32_t e = 0; e < mEvents.Count(); ++e) {
+        if (mEvents[e]->GetType() != VSEvent::kTurboDump) {
+            continue;
+        }
+        auto* turbo = static_cast<VSTurboDumpEvent*>(mEvents[e]);
+        const VSEnvelope* rpm = nullptr;
+        const VSEnvelope* load = nullptr;
+        for (int32_t l = 0; l < mLayers.Count(); ++l) {
+            if (mLayers[l]->GetId() != turbo->GetBoostLayerId()) {
+                continue;
+            }
+            const RecordList<VSEnvelope*>& envelopes = mLayers[l]->GetEnvelopes();
+            for (int32_t i = 0; i < envelopes.Count(); ++i) {
+                const VSEnvelope* envelope = envelopes[i];
+                if (envelope->GetOutput() != VSEnvelope::kOutputGain) {
+                    continue;
+                }
+                if (!rpm && envelope->GetInput() == VSEnvelope::kInputRpm) {
+                    rpm = envelope;
+                } else if (!load && envelope->GetInput() == VSEnvelope::kInputLoad) {
+                    load = envelope;
+                }
+            }
+            break;
+        }
+        // Without both envelopes there is no boost to lose.
+        if (rpm && load) {
+            turbo->SetBoostEnvelopes(*rpm, *load);
+        }
+    }
 }
 
 }  // namespace aulo::vs

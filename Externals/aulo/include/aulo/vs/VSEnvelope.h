@@ -31,6 +31,18 @@ public:
     int32_t GetOutput() const { return mOutput; }
     // False when memory is out.
     bool AddPoint(const Point& point) { return mPoints.Append(point); }
+    // Takes the other's name, input, output and points; false when memory
+    // is out.
+    bool CopyFrom(const VSEnvelope& other);
+
+    // The value at x: the first point's y before it, the last point's after
+    // it, and between two points the curve of the first of them (linear,
+    // cosine; other curves hold the first point's y).
+    float Evaluate(float x) const;
+    // The value at x, and in `minimum` the smallest value the envelope
+    // passes through on the way from `previousX` to x; `exact` is cleared
+    // when that minimum is a point in between rather than the value at x.
+    float EvaluateWithMinimum(float x, float previousX, bool& exact, float& minimum) const;
     const RecordList<Point>& GetPoints() const { return mPoints; }
 
 private:

@@ -32,8 +32,13 @@ public:
         int32_t* out = nullptr;
         int32_t frames = 0;
         int32_t pitch = 16384;
-        // Where in the block the sound starts (0: at once).
+        // Where in the block the sound starts (0: at once). The start-up
+        // sound instead ends there, fading out over `startupFade` samples,
+        // and a layer sound fades in from there over as many.
         int32_t startOffset = 0;
+        int32_t startupFade = 0;
+        // The engine speed, for the layer sounds.
+        int32_t rpm = 0;
     };
 
     // The most source samples one output sample may advance (Q14): 16.
@@ -48,6 +53,7 @@ public:
     // duration in 1/16384 s; set once by the first plug-in.
     static void SetOutputFormat(int32_t rate, int32_t periodUnits);
     static int32_t GetOutputRate();
+    static int32_t GetPeriodUnits();
     // Frees the shared resampling buffer.
     static void ReleaseWorkBuffer();
 
@@ -66,9 +72,12 @@ public:
     void SetSegment(VSSound& other);
 
     bool IsFinished() const { return mFinished; }
+    // Whether the sound has played since it was last rewound.
+    bool HasRendered() const { return mRendered; }
     bool IsDecodedWhole() const { return mDecodedWhole; }
     int32_t GetCurrentGain() const { return mCurrentGain; }
     const VSAudioSegment& GetSegment() const { return mRecord.segment; }
+    const VSSoundRecord& GetSoundRecord() const { return mRecord; }
     const char* GetName() const { return mRecord.name; }
     int32_t GetBufferCount() const { return mBuffers.Count(); }
     int32_t GetBufferBytes() const { return mBufferBytes; }
@@ -76,6 +85,9 @@ public:
     int64_t GetStep(int32_t pitch) const;
 
 protected:
+    // Renders the block in `state` (1 playing; 2 and 3 fade out what was
+    // playing) at the Q14 gain and pitch; the state becomes the last state.
+    void Play(const MixRecord& record, int32_t state, int32_t targetGain, int32_t pitch);
     // Renders the block with the target gain, pitch and start offset set.
     void Render(int32_t* out, int32_t frames);
 
@@ -86,6 +98,10 @@ protected:
     int32_t mRequestedOffset = -1;
     int32_t mLastState = 0;
     bool mRestart = false;
+    // Set: a rise of the gain this block ramps over the start-up fade from
+    // the start offset on.
+    bool mFadeInAtOffset = false;
+    int32_t mStartupFade = 0;
 
 private:
     struct Buffer {
