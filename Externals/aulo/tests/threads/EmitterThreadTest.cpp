@@ -137,14 +137,18 @@ TEST_F(EmitterThreadTest, GameThreadsPlayStopAndReleaseWhileTheEngineRuns)
     ASSERT_GT(inner, 0);
 
     std::atomic<int> created{0};
+    // A handle object serves one thread at a time: each game thread has its
+    // own copy, made here.
+    const aulo::DataHandle copies[2] = {data, data};
     auto game = [&](int seed) {
+        const aulo::DataHandle& source = copies[seed - 1];
         std::vector<aulo::EmitterHandle> held;
         for (int i = 0; i < 300; ++i) {
             aulo::EmitterParams emitterParams;
             emitterParams.priorityBankId = (i + seed) % 3 == 0 ? parent : inner;
             emitterParams.priority = (i * 7 + seed) % 5;
             emitterParams.position[0] = static_cast<float>(i % 11);
-            aulo::EmitterHandle emitter = engine->CreateEmitter(data, emitterParams);
+            aulo::EmitterHandle emitter = engine->CreateEmitter(source, emitterParams);
             created += emitter.IsValid() ? 1 : 0;
             engine->Play(emitter);
             if (i % 4 == 1 && !held.empty()) {
