@@ -331,15 +331,18 @@ void AuloEngineInternal::UpdateEmitters(double step)
     mFinishedEmitters.Clear();
     {
         ScopedReadLock lock(mEmitters.lock);
+        // Neighbours mostly share a group: its values are read once for them.
+        int32_t lastGroup = -1;
+        float gain = 1.0f;
+        float pitch = 1.0f;
         for (auto& [id, object] : mEmitters.map) {
             auto* emitter = static_cast<EmitterObj*>(object);
             const int32_t group = emitter->GetGroup();
-            float gain = 1.0f;
-            float pitch = 1.0f;
-            {
+            if (group != lastGroup || lastGroup == -1) {
                 ScopedLock engine(mEngineMutex);
                 gain = mGroups.GetEffectiveGain(group);
                 pitch = mGroups.GetEffectivePitch(group);
+                lastGroup = group;
             }
             emitter->SetGroupValues(gain, pitch);
             emitter->Update(dt);
