@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "StereoWav.h"
 #include "aulo/core/Memory.h"
 #include "aulo/decoder/DecoderCursorInterface.h"
 #include "aulo/decoder/DecoderInterface.h"
@@ -90,47 +91,6 @@ bool Decode(const char* name, Track* track)
         aulo::Delete(stream);
     }
     return decoded;
-}
-
-void PutLittle(std::vector<uint8_t>* out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-bool WriteWav(const char* name, const std::vector<int16_t>& samples)
-{
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> header;
-    for (char c : std::string("RIFF")) {
-        header.push_back(static_cast<uint8_t>(c));
-    }
-    PutLittle(&header, 36 + dataBytes, 4);
-    for (char c : std::string("WAVEfmt ")) {
-        header.push_back(static_cast<uint8_t>(c));
-    }
-    PutLittle(&header, 16, 4);
-    PutLittle(&header, 1, 2);
-    PutLittle(&header, 2, 2);
-    PutLittle(&header, kRate, 4);
-    PutLittle(&header, kRate * 4, 4);
-    PutLittle(&header, 4, 2);
-    PutLittle(&header, 16, 2);
-    for (char c : std::string("data")) {
-        header.push_back(static_cast<uint8_t>(c));
-    }
-    PutLittle(&header, dataBytes, 4);
-    FILE* out = std::fopen(name, "wb");
-    if (!out) {
-        return false;
-    }
-    bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
-    for (int16_t sample : samples) {
-        const uint8_t bytes[2] = {static_cast<uint8_t>(sample & 0xff), static_cast<uint8_t>((sample >> 8) & 0xff)};
-        written = written && std::fwrite(bytes, 1, 2, out) == 2;
-    }
-    return std::fclose(out) == 0 && written;
 }
 
 // One --env or --3d setting: TYPE=V[,V...].
@@ -297,7 +257,7 @@ int Play(const std::vector<Setting>& environment, const char* output, int count,
             break;
         }
     }
-    if (status == 0 && !WriteWav(output, mixed)) {
+    if (status == 0 && !samples::WriteStereoWav(output, mixed, kRate)) {
         std::fprintf(stderr, "aulo_render: cannot write %s\n", output);
         status = 1;
     }
@@ -382,7 +342,7 @@ int main(int argc, char** argv)
             playing = playing || source->GetState() == aulo::DriverSourceInterface::kPlaying;
         }
     }
-    if (status == 0 && !WriteWav(argv[1], mixed)) {
+    if (status == 0 && !samples::WriteStereoWav(argv[1], mixed, kRate)) {
         std::fprintf(stderr, "aulo_render: cannot write %s\n", argv[1]);
         status = 1;
     }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "StereoWav.h"
 #include "aulo/core/Timing.h"
 #include "aulo/engine/DriverCallbackInterface.h"
 #include "aulo/engine/MiniBusManager.h"
@@ -125,41 +126,6 @@ bool ParseScript(const char* name, double* duration, std::vector<Command>* comma
     return *duration > 0.0;
 }
 
-void PutLittle(std::vector<uint8_t>* out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-}
-
-bool WriteWav(const char* name, const std::vector<int16_t>& samples)
-{
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::vector<uint8_t> header;
-    const auto text = [&](const char* tag) { header.insert(header.end(), tag, tag + std::strlen(tag)); };
-    text("RIFF");
-    PutLittle(&header, 36 + dataBytes, 4);
-    text("WAVEfmt ");
-    PutLittle(&header, 16, 4);
-    PutLittle(&header, 1, 2);
-    PutLittle(&header, 2, 2);
-    PutLittle(&header, kRate, 4);
-    PutLittle(&header, kRate * 4, 4);
-    PutLittle(&header, 4, 2);
-    PutLittle(&header, 16, 2);
-    text("data");
-    PutLittle(&header, dataBytes, 4);
-    for (int16_t sample : samples) {
-        PutLittle(&header, uint16_t(sample), 2);
-    }
-    FILE* out = std::fopen(name, "wb");
-    if (!out) {
-        return false;
-    }
-    const bool written = std::fwrite(header.data(), 1, header.size(), out) == header.size();
-    return std::fclose(out) == 0 && written;
-}
-
 const char* Option(int argc, char** argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i) {
@@ -235,7 +201,7 @@ int Render(const char* package, const char* config, const char* script, const ch
     aulo::MiniBusManager::DestroyInstance();
     aulo::vs::VehicleSounds::ReleaseSharedResources();
     aulo::SetClock(nullptr);
-    if (status == 0 && !WriteWav(outName, mixed)) {
+    if (status == 0 && !samples::WriteStereoWav(outName, mixed, kRate)) {
         std::fprintf(stderr, "aulo_vs: cannot write %s\n", outName);
         status = 1;
     }

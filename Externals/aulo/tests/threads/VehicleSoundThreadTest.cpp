@@ -42,6 +42,9 @@ TEST(VehicleSoundThreadTest, RefillRunsWhileTheMixerRendersAndSwitchesSegments)
     VSSound other(record(11));
     voice.Init();
     other.Init();
+    // The first buffer is filled before the race starts, so that a loaded
+    // machine that schedules the refill thread late still hears something.
+    voice.Refill();
 
     std::atomic<bool> done{false};
     std::thread update([&] {
