@@ -59,6 +59,13 @@ LIBRARIES = [
         # pool, and the plug-in's layers, events and sounds
         ["vs"],
     ]),
+    # The game's own folders (src/<folder>, the root "." reaches them through
+    # its src/ folder): the memory manager and the game-state framework's
+    # runtime support, then the utilities over them.
+    ("game", ".", [
+        ["MemoryManager", "ZKLegacy"],
+        ["Core"],
+    ]),
 ]
 
 # Operating-system headers (an exact name, or a prefix ending in "/" or a
