@@ -63,6 +63,7 @@ LIBRARIES = [
     # its src/ folder): the memory manager and the game-state framework's
     # runtime support, then the utilities over them.
     ("game", ".", [
+        ["platform"],                 # the game's system calls
         ["MemoryManager", "ZKLegacy"],
         ["Core"],
     ]),
