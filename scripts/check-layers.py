@@ -59,6 +59,10 @@ LIBRARIES = [
         # pool, and the plug-in's layers, events and sounds
         ["vs"],
     ]),
+    # The social library (memory streams so far).
+    ("sociallib", "Externals/sociallib", [
+        ["*"],
+    ]),
     # The game options library (it traces through the game-state framework's
     # runtime support, src/ZKLegacy, which uses zkf only).
     ("GameOptions", "Externals/GameOptions", [

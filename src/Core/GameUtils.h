@@ -1,9 +1,54 @@
 #pragma once
 
-// The game's small stateless utilities (GameUtils): waveforms and value
-// scaling here; input tests, text and drawing helpers and save-stream arrays
-// beside them.
+#include <cstdint>
+#include <string>
+
+#include "tessel/core/vector2d.h"
+
+namespace sociallib {
+class CMemoryStream;
+}
+
+// The game's small stateless utilities (GameUtils): input tests on the
+// framework's keyboard and mouse 0, C-string tests, wide conversion, arrays
+// of the save images' streams, waveforms and value scaling.
 namespace GameUtils {
+
+// The pointer position of mouse 0 in window pixels.
+tessel::core::vector2di GetInputPosition();
+// Keys of keyboard 0 by the framework's key number. Each reads the key's
+// state word: down now, down at the start of the frame, changes this frame.
+bool IsKeyDown(int key);
+// Up at the start of the frame and went down during it.
+bool WasKeyPressed(int key);
+// Down at the start of the frame and went up during it.
+bool WasKeyReleased(int key);
+bool WasEitherKeyReleased(int key1, int key2);
+// The offset (0 to count - 1) of the first key from `firstKey` on that was
+// released, or -1.
+int FirstReleasedKey(int firstKey, int count);
+
+// The same tests on a state word (bit 15 down, bit 14 down at the start of
+// the frame, bits 0 to 13 the changes during it).
+bool IsDownWord(uint16_t state);
+bool WasPressedWord(uint16_t state);
+bool WasReleasedWord(uint16_t state);
+
+// The tail of `text` that equals `part` ignoring ASCII case, or null; null
+// too for a missing or empty text or part.
+const char* FindTailNoCase(const char* text, const char* part);
+// Case-sensitive; an empty prefix or suffix always matches.
+bool StartsWith(const char* text, const char* prefix);
+bool EndsWith(const char* text, const char* suffix);
+// `text` as wide characters in `destination`, which holds text.size() + 1 of
+// them; bytes convert as in the "C" locale (ASCII to the same values).
+// Answers `destination`.
+wchar_t* ToWideString(wchar_t* destination, const std::string& text);
+
+// `count` 8-byte elements as stored in memory, no count before them; answer
+// the bytes moved.
+uint32_t ReadArray64(sociallib::CMemoryStream& stream, void* destination, uint32_t count);
+uint32_t WriteArray64(sociallib::CMemoryStream& stream, const void* source, uint32_t count);
 
 enum WaveformType {
     kWaveNone = 0,
