@@ -4,9 +4,16 @@
 #include <string>
 
 #include "tessel/core/vector2d.h"
+#include "tessel/video/SColor.h"
 
 namespace sociallib {
 class CMemoryStream;
+}
+namespace tessel::gui {
+class IGUIFont;
+}
+namespace tessel::video {
+class IVideoDriver;
 }
 
 // The game's small stateless utilities (GameUtils): input tests on the
@@ -44,6 +51,27 @@ bool EndsWith(const char* text, const char* suffix);
 // them; bytes convert as in the "C" locale (ASCII to the same values).
 // Answers `destination`.
 wchar_t* ToWideString(wchar_t* destination, const std::string& text);
+
+// Immediate 2D drawing with the video driver. A null font is the default
+// one: font 3 of the skin of the GUI environment the driver's 2D drawing
+// holds (none there: texts measure (0, 0) and draw nothing).
+// World transform to the identity and a new material of the plain 2D
+// renderer (3) current; every drawing function calls it first.
+void Begin2D(tessel::video::IVideoDriver* driver);
+tessel::core::vector2di MeasureText(tessel::video::IVideoDriver* driver, const wchar_t* text,
+                                    tessel::gui::IGUIFont* font = nullptr);
+// Draws `text` with its upper-left corner at `position`; answers its size.
+tessel::core::vector2di DrawText(tessel::video::IVideoDriver* driver, const tessel::core::vector2di& position,
+                                 tessel::video::SColor color, const wchar_t* text,
+                                 tessel::gui::IGUIFont* font = nullptr);
+void DrawTextWithFont(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font,
+                      const tessel::core::vector2di& position, tessel::video::SColor color, const wchar_t* text);
+void DrawRectangle(tessel::video::IVideoDriver* driver, const tessel::core::vector2di& position,
+                   tessel::video::SColor color, const tessel::core::vector2di& size);
+// The text on a filled box 2 pixels wider on each side; answers the box's size.
+tessel::core::vector2di DrawTextBox(tessel::video::IVideoDriver* driver, const tessel::core::vector2di& position,
+                                    tessel::video::SColor textColor, tessel::video::SColor backgroundColor,
+                                    const wchar_t* text, tessel::gui::IGUIFont* font = nullptr);
 
 // `count` 8-byte elements as stored in memory, no count before them; answer
 // the bytes moved.
