@@ -110,6 +110,7 @@ void LoadTwelveGroups(benchmark::State& state)
         }
         benchmark::DoNotOptimize(GameOptions::GetInt("GameplayOption0"));
     }
+    state.counters["options"] = static_cast<double>(GameOptionsRegistry::GetInstance().GetOptions().size());
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
 }
 BENCHMARK(LoadTwelveGroups)->Unit(benchmark::kMillisecond);
