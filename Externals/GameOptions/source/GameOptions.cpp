@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "GameOptions/GameOptionsBaseTweakable.h"
 #include "GameOptions/GameOptionsRegistry.h"
@@ -21,16 +22,16 @@ GameOptions* sGameOptions = nullptr;
 // renamed option or a typo).
 void* FindOption(const char* name, GameOptionsRegistry::Type type)
 {
-    const std::string key = name ? name : "";
+    const std::string_view key = name ? name : "";
     void* value = GameOptionsRegistry::GetInstance().FindValue(key, type);
     if (value == nullptr) {
         static std::set<std::string>* reported = new std::set<std::string>();
-        if (reported->insert(key).second) {
+        if (reported->insert(std::string(key)).second) {
             ZKLegacy::Api::debug_out("GameOptions: no %s option '%s'",
                                      type == GameOptionsRegistry::kInt     ? "int"
                                      : type == GameOptionsRegistry::kFloat ? "float"
                                                                            : "bool",
-                                     key.c_str());
+                                     std::string(key).c_str());
         }
     }
     return value;

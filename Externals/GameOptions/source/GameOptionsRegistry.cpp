@@ -73,13 +73,13 @@ bool GameOptionsRegistry::SetBool(const std::string& name, bool value)
     return stored != nullptr;
 }
 
-const GameOptionsRegistry::Holder* GameOptionsRegistry::Find(const std::string& name) const
+const GameOptionsRegistry::Holder* GameOptionsRegistry::Find(std::string_view name) const
 {
     auto found = m_options.find(name);
     return found == m_options.end() ? nullptr : &found->second;
 }
 
-void* GameOptionsRegistry::FindValue(const std::string& name, Type type) const
+void* GameOptionsRegistry::FindValue(std::string_view name, Type type) const
 {
     const Holder* holder = Find(name);
     return holder && holder->type == type ? holder->value : nullptr;

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "tessel/video/SColor.h"
 
@@ -44,13 +46,13 @@ public:
     bool SetBool(const std::string& name, bool value);
 
     // The holder of `name`, or null.
-    const Holder* Find(const std::string& name) const;
-    bool Contains(const std::string& name) const { return Find(name) != nullptr; }
+    const Holder* Find(std::string_view name) const;
+    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
     // The value's address when `name` holds `type`, else null.
-    void* FindValue(const std::string& name, Type type) const;
+    void* FindValue(std::string_view name, Type type) const;
 
     // Every option by name (plain byte order).
-    const std::map<std::string, Holder>& GetOptions() const { return m_options; }
+    const std::map<std::string, Holder, std::less<>>& GetOptions() const { return m_options; }
 
     // Forgets every option and frees the values. Only while nothing points at
     // them (no options object, no tweakable): tests and benchmarks that load
@@ -60,7 +62,8 @@ public:
 private:
     GameOptionsRegistry() = default;
 
-    std::map<std::string, Holder> m_options;
+    // Looked up by views of the callers' names, without a copy.
+    std::map<std::string, Holder, std::less<>> m_options;
     // Deques keep every value where it is while they grow.
     std::deque<int32_t> m_ints;
     std::deque<float> m_floats;
