@@ -59,6 +59,23 @@ LIBRARIES = [
         # pool, and the plug-in's layers, events and sounds
         ["vs"],
     ]),
+    # The social library (memory streams so far).
+    ("sociallib", "Externals/sociallib", [
+        ["*"],
+    ]),
+    # The game options library (it traces through the game-state framework's
+    # runtime support, src/ZKLegacy, which uses zkf only).
+    ("GameOptions", "Externals/GameOptions", [
+        ["*"],
+    ]),
+    # The game's own folders (src/<folder>, the root "." reaches them through
+    # its src/ folder): the memory manager and the game-state framework's
+    # runtime support, then the utilities over them.
+    ("game", ".", [
+        ["platform"],                 # the game's system calls
+        ["MemoryManager", "ZKLegacy"],
+        ["Core"],
+    ]),
 ]
 
 # Operating-system headers (an exact name, or a prefix ending in "/" or a

@@ -1,5 +1,6 @@
 #include "zkf/debugger/MemoryMonitor.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -11,7 +12,18 @@ struct MemoryMonitor::State {
     std::mutex lock;
     // A deque keeps every name where it is while the list grows.
     std::deque<std::string> tags;
+    std::atomic<Recorder*> recorder{nullptr};
+    std::atomic<uint64_t> allocs{0};
+    std::atomic<uint64_t> frees{0};
 };
+
+namespace {
+
+// Set while a recorder runs on this thread, so that what it frees or
+// allocates meanwhile does not call it again.
+thread_local bool tInRecorder = false;
+
+}  // namespace
 
 MemoryMonitor* MemoryMonitor::GetInstance()
 {
@@ -32,6 +44,47 @@ int32_t MemoryMonitor::AddTag(const char* name)
     std::lock_guard<std::mutex> guard(mState->lock);
     mState->tags.emplace_back(name != nullptr ? name : "");
     return int32_t(mState->tags.size() - 1);
+}
+
+}  // namespace zkf::debugger
+
+namespace zkf::debugger {
+
+void MemoryMonitor::RecordAlloc(void* block, size_t size, const char* file, int line, int tag)
+{
+    mState->allocs.fetch_add(1, std::memory_order_relaxed);
+    Recorder* recorder = mState->recorder.load(std::memory_order_acquire);
+    if (recorder && !tInRecorder) {
+        tInRecorder = true;
+        recorder->OnAlloc(block, size, file, line, tag);
+        tInRecorder = false;
+    }
+}
+
+void MemoryMonitor::RecordFree(void* block)
+{
+    mState->frees.fetch_add(1, std::memory_order_relaxed);
+    Recorder* recorder = mState->recorder.load(std::memory_order_acquire);
+    if (recorder && !tInRecorder) {
+        tInRecorder = true;
+        recorder->OnFree(block);
+        tInRecorder = false;
+    }
+}
+
+MemoryMonitor::Recorder* MemoryMonitor::SetRecorder(Recorder* recorder)
+{
+    return mState->recorder.exchange(recorder, std::memory_order_acq_rel);
+}
+
+uint64_t MemoryMonitor::GetAllocCount() const
+{
+    return mState->allocs.load(std::memory_order_relaxed);
+}
+
+uint64_t MemoryMonitor::GetFreeCount() const
+{
+    return mState->frees.load(std::memory_order_relaxed);
 }
 
 }  // namespace zkf::debugger

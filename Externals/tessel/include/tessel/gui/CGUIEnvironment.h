@@ -1,6 +1,9 @@
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/IReferenceCounted.h"
+#include "tessel/gui/IGUISkin.h"
 #include "zkf/event/EventReceiver.h"
 
 namespace tessel {
@@ -35,6 +38,13 @@ public:
     video::IVideoDriver* getVideoDriver() const { return m_Driver; }
     COSOperator* getOSOperator() const { return m_OSOperator; }
 
+    // ---- Skin ----
+    // The skin the elements and 2D text take their fonts from; null until one
+    // is set.
+    IGUISkin* getSkin() const { return m_Skin.get(); }
+    void setSkin(IGUISkin* skin) { m_Skin = skin; }
+    // ---- end of skin ----
+
 private:
     class CReceiver : public zkf::EventReceiver {
     public:
@@ -47,6 +57,7 @@ private:
     io::IFileSystem* m_FileSystem;
     video::IVideoDriver* m_Driver;
     COSOperator* m_OSOperator;
+    boost::intrusive_ptr<IGUISkin> m_Skin;
 };
 
 }  // namespace tessel::gui

@@ -20,8 +20,8 @@ public:
     // R5G6B5.
     u32 getColorFormat() const override { return 5; }
 
-    bool begin2DMode() { return true; }
-    bool end2DMode() { return true; }
+    bool begin2DMode() override { return true; }
+    bool end2DMode() override { return true; }
 
     // Textures and buffers of client data only.
     boost::intrusive_ptr<ITexture> createTexture(const char* name, const STextureDesc& desc) override;

@@ -39,11 +39,17 @@ namespace tessel::scene {
 class CBatchMeshBuffer;
 }
 
+namespace tessel::gui {
+class CGUIEnvironment;
+}
+
 namespace tessel::video {
 
 class CGlobalMaterialParameterManager;
 class CImage;
+class CMaterial;
 class CMaterialRendererManager;
+class CMaterialVertexAttributeMap;
 class CTextureManager;
 class IBuffer;
 class IRenderTarget;
@@ -414,6 +420,26 @@ public:
     void setTechniqueMapIndex(s32 index) { m_techniqueMapIndex = index < 0 ? -1 : index; }
     // ---- end of materials ----
 
+    // ---- Immediate 2D drawing (overlays and debug text) ----
+    // Drivers that draw override these; the defaults draw nothing.
+    virtual bool begin2DMode() { return true; }
+    virtual bool end2DMode() { return true; }
+    // Makes `material` current (none releases the current one).
+    virtual void setMaterial(const boost::intrusive_ptr<CMaterial>& /*material*/,
+                             const boost::intrusive_ptr<CMaterialVertexAttributeMap>& /*map*/ = nullptr)
+    {
+    }
+    // Fills `rectangle` with `color`, clipped to `clip` when one is given.
+    virtual void draw2DRectangle(const core::recti& /*rectangle*/, SColor /*color*/,
+                                 const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    // The GUI environment 2D text takes its default font from (the skin's
+    // font 3); null until the device gives one.
+    gui::CGUIEnvironment* get2DGUIEnvironment() const { return m_2DGUIEnvironment; }
+    void set2DGUIEnvironment(gui::CGUIEnvironment* environment) { m_2DGUIEnvironment = environment; }
+    // ---- end of immediate 2D drawing ----
+
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the
     // concrete driver adds.
@@ -503,6 +529,9 @@ protected:
     std::string VendorName;
 
 private:
+    // ---- Immediate 2D drawing ----
+    gui::CGUIEnvironment* m_2DGUIEnvironment = nullptr;
+    // ---- end of immediate 2D drawing ----
     u32 m_options = 0;
     u32 m_supportedOptions;
     bool m_isBatching = false;

@@ -51,8 +51,8 @@ public:
     // 2D drawing: pixel coordinates of the current target's viewport, view
     // and world identity, dynamic batching on. The end puts the transforms
     // and the batching option back as they were. Calls do not nest.
-    bool begin2DMode();
-    bool end2DMode();
+    bool begin2DMode() override;
+    bool end2DMode() override;
     bool is2DMode() const { return m_renderMode == 1; }
     // The orthographic projection of the viewport, shifted three eighths of
     // a pixel so that texel centres fall on pixel centres.
@@ -81,7 +81,7 @@ public:
     // only when something changed since the last call. No material releases
     // the bound one and its program (technique 255).
     void setMaterial(const boost::intrusive_ptr<CMaterial>& material,
-                     const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr);
+                     const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr) override;
     CMaterial* getCurrentMaterial() const { return m_currentMaterial.get(); }
     u8 getCurrentTechnique() const { return m_currentTechnique; }
     // The program GL runs; null before the first pass is bound.

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "sociallib/CDynamicMemoryStream.h"
+#include "sociallib/CMemoryStream.h"
+
+namespace {
+
+using sociallib::CDynamicMemoryStream;
+using sociallib::CMemoryStream;
+
+TEST(SocialMemoryStreamTest, ReadsStopAtTheWrittenLength)
+{
+    const char bytes[] = "abcdef";
+    CMemoryStream stream(bytes, 6);
+    char out[16];
+    std::memset(out, '#', sizeof(out));
+    EXPECT_EQ(stream.Read(out, 4), 4u);
+    EXPECT_EQ(stream.Read(out + 4, 10), 2u);
+    EXPECT_EQ(std::string(out, 7), "abcdef#");
+    EXPECT_EQ(stream.Read(out, 1), 0u);
+    EXPECT_EQ(stream.Read64(out), 0u);
+    stream.Seek(100);
+    EXPECT_EQ(stream.GetPosition(), 6u);
+
+    CMemoryStream zeros(nullptr, 3);
+    EXPECT_EQ(zeros.GetLength(), 3u);
+    EXPECT_EQ(zeros.Read(out, 8), 3u);
+    EXPECT_EQ(std::string(out, 3), std::string(3, '\0'));
+}
+
+TEST(SocialMemoryStreamTest, WritesGrowWithZeros)
+{
+    struct Case {
+        bool dynamic;
+        uint32_t written;
+        uint32_t capacity;
+    };
+    const Case cases[] = {{false, 5, 5}, {true, 5, 16}, {true, 8, 16}, {true, 9, 32}, {true, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.dynamic ? "dynamic " : "fixed ") << c.written);
+        std::unique_ptr<CMemoryStream> stream(c.dynamic ? new CDynamicMemoryStream() : new CMemoryStream());
+        const std::string bytes(c.written, 'x');
+        EXPECT_EQ(stream->Write(bytes.data(), c.written), c.written);
+        EXPECT_EQ(stream->GetLength(), c.written);
+        EXPECT_EQ(stream->GetCapacity(), c.capacity);
+        for (uint32_t i = c.written; i < stream->GetCapacity(); ++i) {
+            ASSERT_EQ(stream->GetData()[i], 0) << i;
+        }
+    }
+    // Overwriting inside the image keeps its length.
+    CDynamicMemoryStream stream;
+    stream.Write("abcdef", 6);
+    stream.Seek(2);
+    stream.Write("XY", 2);
+    EXPECT_EQ(stream.GetLength(), 6u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetData()), 6), "abXYef");
+    stream.Clear();
+    EXPECT_EQ(stream.GetLength(), 0u);
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    EXPECT_EQ(stream.GetCapacity(), 0u);
+}
+
+TEST(SocialMemoryStreamTest, ArraysAndStringsGoAndComeBack)
+{
+    CDynamicMemoryStream stream;
+    const short shorts[3] = {1, -2, 300};
+    const double doubles[2] = {0.5, -7.25};
+    EXPECT_EQ(stream.WriteArray(shorts, 3), 6u);
+    EXPECT_EQ(stream.WriteArray(doubles, 2), 16u);
+    stream.WriteString("garage");
+    stream.WriteString("");
+    EXPECT_EQ(stream.GetLength(), 6u + 16u + 8u + 2u);
+    EXPECT_EQ(stream.GetData()[0], 1);  // little-endian, as in memory
+    EXPECT_EQ(stream.GetData()[22], 6);
+
+    stream.Seek(0);
+    short readShorts[3] = {};
+    double readDoubles[2] = {};
+    EXPECT_EQ(stream.ReadArray(readShorts, 3), 6u);
+    EXPECT_EQ(stream.ReadArray(readDoubles, 2), 16u);
+    EXPECT_EQ(readShorts[1], -2);
+    EXPECT_EQ(readShorts[2], 300);
+    EXPECT_EQ(readDoubles[1], -7.25);
+    std::string text = "old";
+    stream.ReadString(text);
+    EXPECT_EQ(text, "garage");
+    stream.ReadString(text);  // a count of 0
+    EXPECT_EQ(text, "garage");
+    stream.ReadString(text);  // nothing left
+    EXPECT_EQ(text, "garage");
+
+    // A count longer than what is left reads what is there.
+    CMemoryStream cut(
+        "\x09\x00"
+        "abc",
+        5);
+    cut.ReadString(text);
+    EXPECT_EQ(text, "abc");
+}
+
+}  // namespace
