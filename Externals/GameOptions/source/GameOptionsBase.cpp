@@ -174,6 +174,32 @@ void GameOptionsBase::ParseGroup(const TiXmlElement* element)
     }
 }
 
+namespace {
+
+// Sets an option of a known type from the text of its file.
+void SetFromText(GameOptionsRegistry& registry, GameOptionsBase::OptionType type, const std::string& name,
+                 const std::string& value)
+{
+    switch (type) {
+    case GameOptionsBase::kInt:
+        registry.SetInt(name, ToInt(value));
+        break;
+    case GameOptionsBase::kFloat:
+        registry.SetFloat(name, ToFloat(value));
+        break;
+    case GameOptionsBase::kString:
+        registry.SetString(name, value);
+        break;
+    case GameOptionsBase::kBool:
+        registry.SetBool(name, ToBool(value));
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 void GameOptionsBase::ParseOption(const TiXmlElement* element)
 {
     const std::string name = Attribute(element, "name");
@@ -183,22 +209,7 @@ void GameOptionsBase::ParseOption(const TiXmlElement* element)
     const OptionType type = TypeFromName(element->Value());
     GameOptionsRegistry& registry = GameOptionsRegistry::GetInstance();
     if (!m_registerMode) {
-        switch (type) {
-        case kInt:
-            registry.SetInt(name, ToInt(value));
-            break;
-        case kFloat:
-            registry.SetFloat(name, ToFloat(value));
-            break;
-        case kString:
-            registry.SetString(name, value);
-            break;
-        case kBool:
-            registry.SetBool(name, ToBool(value));
-            break;
-        default:
-            break;
-        }
+        SetFromText(registry, type, name, value);
         return;
     }
     const char* key = name.c_str();
@@ -280,20 +291,7 @@ bool GameOptionsBase::ApplyProfileAt(const std::string& group, const std::string
                                          fileName.c_str());
                 continue;
             }
-            switch (type) {
-            case kInt:
-                registry.SetInt(name, ToInt(value));
-                break;
-            case kFloat:
-                registry.SetFloat(name, ToFloat(value));
-                break;
-            case kString:
-                registry.SetString(name, value);
-                break;
-            default:
-                registry.SetBool(name, ToBool(value));
-                break;
-            }
+            SetFromText(registry, type, name, value);
         }
         return true;
     }
