@@ -378,6 +378,18 @@ private:
             ASClass* asClass = new (block) ASClass(d.mPlayer, base, localName.c_str(),
                                                    base != nullptr ? base->getInstanceFactory() : nullptr, ASValue());
             asClass->setStaticInitPending(true);
+            asClass->setDefinition(&d, i);
+            for (int32_t interfaceName : info.interfaces) {
+                if (interfaceName <= 0 || interfaceName >= d.mMultinames.size()) {
+                    continue;
+                }
+                const String interfacePackage = d.getNamespaceName(interfaceName);
+                ASClass* implemented =
+                    d.mRegistry->lookupClass(interfacePackage, d.getString(d.mMultinames[interfaceName].name()), false);
+                if (implemented != nullptr) {
+                    asClass->addInterface(implemented);
+                }
+            }
             d.mClasses[i] = asClass;
             package->addClass(asClass);
         }
@@ -408,17 +420,7 @@ private:
         }
     }
 
-    void dropMethod(int32_t index)
-    {
-        as_3_function* f = d.mMethods[index].get();
-        if (f == nullptr) {
-            return;
-        }
-        if (d.mPlayer != nullptr) {
-            d.mPlayer->removeHeapObject(f);
-        }
-        d.mMethods[index] = nullptr;
-    }
+    void dropMethod(int32_t index) { d.dropMethod(index); }
 
     void readBody(int32_t method)
     {
@@ -636,6 +638,31 @@ void abc_def::getConstant(int32_t kind, int32_t index, ASValue& result) const
 ASObject* abc_def::createInstance(const String& packageName, const String& className)
 {
     return mRegistry != nullptr ? mRegistry->createInstance(packageName, className) : nullptr;
+}
+
+void abc_def::dropMethod(int32_t index)
+{
+    as_3_function* f = getMethod(index);
+    if (f == nullptr) {
+        return;
+    }
+    if (mPlayer != nullptr) {
+        mPlayer->removeHeapObject(f);
+    }
+    mMethods[index] = nullptr;
+}
+
+bool abc_def::isPrivateName(int32_t multiname) const
+{
+    if (multiname <= 0 || multiname >= mMultinames.size()) {
+        return false;
+    }
+    const uint8_t kind = mMultinames[multiname].kind();
+    if (kind != kQName && kind != kQNameA && kind != kRTQName && kind != kRTQNameA) {
+        return false;
+    }
+    const int32_t ns = getMultinameNamespace(multiname);
+    return ns > 0 && ns < mNamespaces.size() && (mNamespaces[ns] & 0xFF) == kPrivateNs;
 }
 
 as_3_function* abc_def::getMethod(int32_t index) const
