@@ -701,6 +701,15 @@ void abc_def::markAlive()
             f->markAlive();
         }
     }
+    // A script may have written any value over a method name: the shared
+    // method tables hold what the instances see.
+    for (const InstanceInfo& info : mInstances) {
+        for (const ASValue& value : info.methods) {
+            if (ASObject* object = value.toObject()) {
+                object->markAlive();
+            }
+        }
+    }
 }
 
 }  // namespace swfcore
