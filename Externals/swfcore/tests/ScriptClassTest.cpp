@@ -227,6 +227,65 @@ TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
     EXPECT_FALSE(object->setSlot(32766, ASValue(3.0)));
 }
 
+TEST(ScriptClass, MembersResolveThroughSlotsThenTheSharedMethodTable)
+{
+    ScopedLibrary library;
+    Player player;
+    StrongRef<abc_def> abc = sc_load(player, R"(
+ns $pub package "p"
+ns $own private "C"
+mn $C qname $pub "C"
+mn $secret qname $own "secret"
+method $init
+end
+method $cinit
+end
+method $m
+end
+class $C
+  name $C
+  super "Object"
+  iinit $init
+  cinit $cinit
+  itrait slot $secret type "int" value int 3
+  itrait slot "open" type "int"
+  itrait method "m" method $m
+end
+)");
+    swfcore::ClassRegistry& registry = player.getClassRegistry();
+    StrongRef<ASObject> one(registry.createInstance(String("p"), String("C")));
+    StrongRef<ASObject> two(registry.createInstance(String("p"), String("C")));
+    ASSERT_TRUE(one && two);
+    // A private name has an id of its own, found through its slot's text.
+    const int32_t secret = one->getNameId(String("secret"));
+    EXPECT_GE(secret, 0);
+    EXPECT_NE(secret, sc_name_id(player, "secret"));
+    EXPECT_EQ(one->getNameId(String("unknown")), -1);
+    EXPECT_EQ(sc_member(one.get(), "secret").toNumber(), 3);
+
+    const struct {
+        const char* name;
+        double written;
+        double seenByTheOther;  // slots are per instance, methods shared
+    } cases[] = {
+        {"open", 5, 0},
+        {"secret", 6, 3},
+        {"m", 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String name(c.name);
+        EXPECT_TRUE(one->setMemberAt(one->getNameId(name), name, ASValue(c.written)));
+        EXPECT_EQ(sc_member(one.get(), c.name).toNumber(), c.written);
+        EXPECT_EQ(sc_member(two.get(), c.name).toNumber(), c.seenByTheOther);
+    }
+    // Nothing of it went into the ordinary members.
+    EXPECT_EQ(one->members().count(), 0);
+    // An object without traits resolves names as ordinary members.
+    StrongRef<ASObject> plain = swftest::make_plain_object(&player);
+    EXPECT_EQ(plain->getNameId(String("open")), -1);
+}
+
 TEST(ScriptClass, FirstUseInitialisesTheBaseFirstAndEachClassOnce)
 {
     ScopedLibrary library;

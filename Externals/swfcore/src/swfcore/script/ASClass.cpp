@@ -150,12 +150,13 @@ void ASClass::staticInit()
         if (auto* constructor = as_cast<kAs3FunctionId, as_3_function>(mConstructor.get())) {
             constructor->setSuperFunction(base->getConstructor());
         }
-        for (const Trait& t : info->traits) {
+        for (int32_t i = 0; i < info->traits.size(); ++i) {
+            const Trait& t = info->traits[i];
             as_3_function* f = t.isMethodLike() ? abc->getMethod(t.index) : nullptr;
             if (f == nullptr) {
                 continue;
             }
-            const String& name = abc->getRegistry()->getName(abc->getNameIds()[t.name()]);
+            const String& name = abc->getRegistry()->getName(info->traitNameId(i));
             for (ASClass* b = base; b != nullptr; b = b->getBase()) {
                 const InstanceInfo* baseInfo = b->getInstanceInfo();
                 as_3_function* overridden =
