@@ -568,6 +568,38 @@ TEST(ScriptClass, AClassTraitOnAScriptScopeAlsoFillsItsSlot)
     object->setTraits(nullptr);
 }
 
+TEST(ScriptClass, AClassNestedTooDeepIsLeftOutWithALogLine)
+{
+    ScopedLibrary library;
+    Player player;
+    // C0 extends Object, each next class the one before: C62 is the deepest
+    // allowed (Object, then 63 classes).
+    std::string text = "ns $pub package \"p\"\n";
+    for (int i = 0; i < 64; ++i) {
+        const std::string n = std::to_string(i);
+        text += "method $i" + n + "\nend\nmethod $c" + n + "\nend\n";
+    }
+    for (int i = 0; i < 64; ++i) {
+        const std::string n = std::to_string(i);
+        text += "mn $C" + n + " qname $pub \"C" + n + "\"\nclass $K" + n + "\n  name $C" + n + "\n  super " +
+                (i == 0 ? std::string("\"Object\"") : "$C" + std::to_string(i - 1)) + "\n  iinit $i" + n +
+                "\n  cinit $c" + n + "\n  itrait slot \"s" + n + "\" type \"int\"\nend\n";
+    }
+    player.getClassRegistry().findPackage(String(""), false);
+    library.host.prints.clear();
+    StrongRef<abc_def> abc = sc_load(player, text);
+    ASSERT_EQ(library.host.prints.size(), 1u);
+    EXPECT_NE(library.host.prints[0].second.find("'C63'"), std::string::npos);
+    EXPECT_EQ(abc->getClass(63), nullptr);
+    ASClass* deepest = abc->getClass(62);
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(deepest->getDepth(), ASClass::kMaxDepth);
+    StrongRef<ASObject> object(player.getClassRegistry().createInstance(String("p"), String("C62")));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(deepest->getChain().size(), ASClass::kMaxDepth);
+    EXPECT_EQ(object->getSlotCount(), 63);
+}
+
 TEST(ScriptClass, TheClassLibraryPackagesExistAndTheirEventsAreNotYetMade)
 {
     ScopedLibrary library;

@@ -26,6 +26,10 @@ class ASClass : public ASFunction {
 public:
     // Makes the native object of an instance.
     using InstanceFactory = ASObject* (*)(Player* player);
+    // The most levels of bases and interfaces above a class, itself
+    // included: initialisation, layout and the subclass test walk them
+    // recursively, and every class keeps its chain.
+    static constexpr int32_t kMaxDepth = 64;
 
     ASClass(Player* player, ASClass* base, const char* name, InstanceFactory factory, const ASValue& constructor);
     // A built-in class: no base.
@@ -89,6 +93,9 @@ public:
     InstanceInfo* getInstanceInfo() const;
     TraitsInfo* getClassInfo() const;
     void addInterface(ASClass* implemented);
+    // 1 for a class without base or interfaces, else one more than the
+    // deepest of them.
+    int32_t getDepth() const { return mDepth; }
     // This class first, then each base; built by static initialisation.
     const Array<ASClass*>& getChain() const { return mChainView; }
 
@@ -133,6 +140,7 @@ private:
     bool mPrimitive = false;
     bool mReuseInstances = false;
     int32_t mCharacterId = -1;
+    int32_t mDepth = 1;
     Array<StrongRef<ASObject>> mPool;
 };
 

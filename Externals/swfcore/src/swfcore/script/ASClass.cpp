@@ -28,6 +28,7 @@ char sClassText[128];
 ASClass::ASClass(Player* player, ASClass* base, const char* name, InstanceFactory factory, const ASValue& constructor)
     : ASFunction(player), mName(name), mFactory(factory), mConstructor(constructor.toFunction()), mBase(base)
 {
+    mDepth = base != nullptr ? base->mDepth + 1 : 1;
     void* block = swf_new(sizeof(ASObject));
     setPrototypeObject(block != nullptr ? new (block) ASObject(player) : nullptr);
 }
@@ -100,6 +101,9 @@ TraitsInfo* ASClass::getClassInfo() const
 void ASClass::addInterface(ASClass* implemented)
 {
     mInterfaces.push_back(StrongRef<ASClass>(implemented));
+    if (implemented != nullptr && implemented->mDepth + 1 > mDepth) {
+        mDepth = implemented->mDepth + 1;
+    }
 }
 
 void ASClass::buildChain()

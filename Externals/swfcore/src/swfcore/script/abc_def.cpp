@@ -371,14 +371,8 @@ private:
                 const String basePackage = d.getNamespaceName(info.superName);
                 base = d.mRegistry->lookupClass(basePackage, d.getString(d.mMultinames[info.superName].name()), false);
             }
-            void* block = swf_new(sizeof(ASClass));
-            if (block == nullptr) {
-                continue;
-            }
-            ASClass* asClass = new (block) ASClass(d.mPlayer, base, localName.c_str(),
-                                                   base != nullptr ? base->getInstanceFactory() : nullptr, ASValue());
-            asClass->setStaticInitPending(true);
-            asClass->setDefinition(&d, i);
+            int32_t depth = base != nullptr ? base->getDepth() + 1 : 1;
+            Array<ASClass*> interfaces;
             for (int32_t interfaceName : info.interfaces) {
                 if (interfaceName <= 0 || interfaceName >= d.mMultinames.size()) {
                     continue;
@@ -387,8 +381,25 @@ private:
                 ASClass* implemented =
                     d.mRegistry->lookupClass(interfacePackage, d.getString(d.mMultinames[interfaceName].name()), false);
                 if (implemented != nullptr) {
-                    asClass->addInterface(implemented);
+                    interfaces.push_back(implemented);
+                    depth = implemented->getDepth() + 1 > depth ? implemented->getDepth() + 1 : depth;
                 }
+            }
+            if (depth > ASClass::kMaxDepth) {
+                log_error("error: class '%s' of bytecode block '%s' has more than %d levels of bases; it is left out\n",
+                          localName.c_str(), d.mName.c_str(), int(ASClass::kMaxDepth));
+                continue;
+            }
+            void* block = swf_new(sizeof(ASClass));
+            if (block == nullptr) {
+                continue;
+            }
+            ASClass* asClass = new (block) ASClass(d.mPlayer, base, localName.c_str(),
+                                                   base != nullptr ? base->getInstanceFactory() : nullptr, ASValue());
+            asClass->setStaticInitPending(true);
+            asClass->setDefinition(&d, i);
+            for (ASClass* implemented : interfaces) {
+                asClass->addInterface(implemented);
             }
             d.mClasses[i] = asClass;
             package->addClass(asClass);
