@@ -568,6 +568,51 @@ TEST(ScriptClass, AClassTraitOnAScriptScopeAlsoFillsItsSlot)
     object->setTraits(nullptr);
 }
 
+TEST(ScriptClass, ValuesHeldByClassesSurviveACollection)
+{
+    ScopedLibrary library;
+    Player player;
+    StrongRef<abc_def> abc = sc_load(player, kFamily);
+    swfcore::ClassRegistry& registry = player.getClassRegistry();
+    ASClass* d = registry.lookupClass(String("p"), String("D"), true);
+    ASSERT_NE(d, nullptr);
+    // Each value is held only where its row says.
+    ASObject* instance = registry.createInstance(String("p"), String("D"));
+    ASObject* inStatic = swftest::make_plain_object(&player).get();
+    ASObject* inInstance = swftest::make_plain_object(&player).get();
+    ASObject* overMethod = swftest::make_plain_object(&player).get();
+    ASObject* unreachable = swftest::make_plain_object(&player).get();
+    d->setMemberAt(sc_name_id(player, "count"), String("count"), ASValue(instance));
+    instance->setMemberAt(sc_name_id(player, "z"), String("z"), ASValue(inInstance));
+    instance->setMemberAt(sc_name_id(player, "x"), String("x"), ASValue(inStatic));
+    instance->setMemberAt(sc_name_id(player, "f"), String("f"), ASValue(overMethod));
+
+    player.beginCollection();
+    registry.markAlive();
+    player.collectGarbage(Player::kNoDeadline);
+    player.collectGarbage(Player::kNoDeadline);
+    EXPECT_EQ(player.getCollectionState(), Player::kIdle);
+    EXPECT_FALSE(player.isHeapObject(unreachable));
+    const struct {
+        const char* label;
+        ASObject* object;
+    } cases[] = {
+        {"the instance in a static slot", instance},
+        {"a value in an instance slot", inInstance},
+        {"another one", inStatic},
+        {"a value written over a method", overMethod},
+        {"the class itself", d},
+        {"the base class", abc->getClass(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(player.isHeapObject(c.object));
+    }
+    EXPECT_EQ(sc_member(instance, "z").toObject(), inInstance);
+    EXPECT_EQ(d->getClass(), d);
+    EXPECT_EQ(d->getChain().size(), 3);
+}
+
 TEST(ScriptClass, AClassNestedTooDeepIsLeftOutWithALogLine)
 {
     ScopedLibrary library;
