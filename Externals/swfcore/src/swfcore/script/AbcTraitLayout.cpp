@@ -1,6 +1,7 @@
 // The part of abc_def that turns trait lists into slots, method indices and
 // member values at run time (the reading is in abc_def.cpp).
 #include <algorithm>
+#include <cstring>
 
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASClass.h"
@@ -118,6 +119,13 @@ void abc_def::layoutInstanceSlots(InstanceInfo& target, ASClass* asClass)
 
 namespace {
 
+// Every instance runs this per slot: compare the bytes, make no String.
+template <size_t N>
+bool isText(const String& text, const char (&literal)[N])
+{
+    return size_t(text.length()) == N - 1 && std::memcmp(text.c_str(), literal, N - 1) == 0;
+}
+
 // A slot without a value starts at its declared type's default.
 void typeDefault(const abc_def& abc, int32_t typeName, ASValue& value)
 {
@@ -126,9 +134,9 @@ void typeDefault(const abc_def& abc, int32_t typeName, ASValue& value)
         return;
     }
     const String& type = abc.getString(abc.getMultinamePool()[typeName].name());
-    if (type == String("Boolean")) {
+    if (isText(type, "Boolean")) {
         value.setBool(false);
-    } else if (type == String("int") || type == String("uint") || type == String("Number")) {
+    } else if (isText(type, "int") || isText(type, "uint") || isText(type, "Number")) {
         value.setNumber(0);
     } else {
         value.setObject(nullptr);
