@@ -2,7 +2,8 @@
 // the first byte chooses (odd: the optimized one, as in tag 300; even: the
 // standard one, as in DoABC). Any input is either refused by the first pass
 // with a message and an offset inside the bytes, or read whole into a
-// Player's class registry.
+// Player's class registry; every class read is then initialised and given
+// one instance, which lays out and installs its traits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/AbcCheck.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
@@ -34,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                  swfcore::abc_def(&player, "fuzz"));
     if (!abc->readBlock(data + 1, blockSize, optimized)) {
         std::abort();
+    }
+    for (int32_t i = 0; i < abc->getClassCount(); ++i) {
+        swfcore::ASClass* asClass = abc->getClass(i);
+        if (asClass == nullptr) {
+            continue;
+        }
+        asClass->runStaticInitIfDue();
+        swfcore::StrongRef<swfcore::ASObject> instance(asClass->createInstance(&player));
+        asClass->initInstance(instance.get());
     }
     return 0;
 }

@@ -224,6 +224,64 @@ ABCS
 { printf '\x00'; cat "$work/standard.abc"; } > "$corpus/fuzz_abc_read/standard"
 { printf '\x01'; cat "$work/optimized.abc"; } > "$corpus/fuzz_abc_read/optimized"
 
+# (AS3 classes) A seed whose classes the target initialises: a base and a
+# subclass with overrides, accessors, an interface and static traits.
+cat > "$work/classes.abcs" <<'ABCS'
+ns $pub package "p"
+nsset $set $pub
+mn $I qname $pub "I"
+mn $B qname $pub "B"
+mn $D qname $pub "D"
+mn $anyI multiname "I" $set
+method $m0
+end
+method $m1
+end
+method $m2
+end
+method $m3
+end
+method $m4
+end
+method $m5
+end
+method $m6
+end
+method $m7
+end
+method $m8
+end
+class $I
+  name $I
+  flag interface
+  iinit $m0
+  cinit $m1
+end
+class $B
+  name $B
+  super "Object"
+  interface $anyI
+  iinit $m2
+  cinit $m3
+  itrait slot "x" type "int"
+  itrait slot "y" id 3 type "Number" value double 0.5
+  itrait method "f" method $m4
+  itrait getter "g" method $m5
+end
+class $D
+  name $D
+  super $B
+  iinit $m6
+  cinit $m7
+  itrait method "f" method $m8
+  itrait slot "z" type $B
+  ctrait const "K" id 2 type "int" value int 9
+  ctrait slot "s" value utf8 "t"
+end
+ABCS
+"$build_dir/tools/abcasm/abcasm" "$work/classes.abcs" "$work/classes.abc"
+{ printf '\x00'; cat "$work/classes.abc"; } > "$corpus/fuzz_abc_read/classes"
+
 # (GPU texture containers) DDS seeds: a BGRA file with its mip chain and a
 # DXT5 block.
 python3 - "$corpus/fuzz_image_loaders" <<'PY'

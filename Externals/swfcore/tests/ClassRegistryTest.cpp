@@ -22,7 +22,7 @@ using swftest::ScopedLibrary;
 
 class CountingRenderFX : public swfcore::RenderFX {
 public:
-    void onScriptInitialized(Player* /*player*/) override { ++initialised; }
+    void onScriptInitialized(swfcore::ASObject* /*scriptClass*/) override { ++initialised; }
     int initialised = 0;
 };
 

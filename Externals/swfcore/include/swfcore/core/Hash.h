@@ -67,6 +67,18 @@ public:
     Hash() = default;
     Hash(const Hash&) = delete;
     Hash& operator=(const Hash&) = delete;
+    // Moving hands the table over; records that hold a table can then live
+    // in the player's growable arrays.
+    Hash(Hash&& other) noexcept : mBlock(other.mBlock) { other.mBlock = nullptr; }
+    Hash& operator=(Hash&& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            mBlock = other.mBlock;
+            other.mBlock = nullptr;
+        }
+        return *this;
+    }
     ~Hash() { clear(); }
 
     int32_t count() const { return mBlock != nullptr ? mBlock->count : 0; }

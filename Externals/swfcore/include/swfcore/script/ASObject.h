@@ -19,6 +19,7 @@ class EventId;
 class Player;
 class String;
 class TraitsInfo;
+class abc_def;
 
 // Interned member names to values, names matching ignoring ASCII case.
 using MemberTable = Hash<const String*, ASValue, InternedNameHash, InternedEqualNocase>;
@@ -39,9 +40,11 @@ public:
         kCppFunctionId = 6,
         kScriptFunctionId = 7,
         kAs3FunctionId = 8,
+        kMethodClosureId = 9,
         kClassId = 45,
         kPackageId = 47,
         kEventId = 51,
+        kScriptScopeId = 59,
     };
     // The mark of an object without a Player once marked.
     static constexpr int32_t kUnownedMark = 2147483647;
@@ -102,6 +105,13 @@ public:
     bool getSlot(int32_t slot, ASValue& result) const;
     bool setSlot(int32_t slot, const ASValue& value);
     void setSlotCount(int32_t count) { mSlots.resize(count); }
+    int32_t getSlotCount() const { return mSlots.size(); }
+
+    // The trait list that names this object's slots and methods (an
+    // instance info, a class info or a script), null without one. It lives
+    // in its bytecode definition: once that is gone the object has none.
+    TraitsInfo* getTraits() const;
+    void setTraits(TraitsInfo* traits);
     void releaseSlots() { mSlots.reserve(0); }
 
     // Binds a constructor for "new": a fresh prototype, the class's
@@ -142,6 +152,8 @@ private:
     int32_t mMark = 0;
     StrongRef<ASClass> mClass;
     Array<ASValue> mSlots;
+    TraitsInfo* mTraits = nullptr;
+    mutable WeakRef<abc_def> mTraitsOwner;
 };
 
 // The object when it answers the class id, else null.

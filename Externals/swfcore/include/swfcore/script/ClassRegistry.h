@@ -12,6 +12,7 @@
 namespace swfcore {
 
 class ASClass;
+class ASEvent;
 class ASObject;
 class ASPackage;
 class Player;
@@ -22,11 +23,11 @@ class abc_def;
 // indices are the name ids that bytecode definitions compare names by.
 //
 // The top-level package (Object, Class, Function, Error, String, Number,
-// int, uint, Boolean, Array, Math; trace, int and isNaN) is built on the
-// first package lookup rather than with the Player, so that a Player that
-// never runs bytecode keeps an empty heap. The flash packages come from the
-// class library and are empty until it exists, so the reusable events are
-// still null.
+// int, uint, Boolean, Array, Math; trace, int and isNaN) and the class
+// library's packages are built on the first package lookup rather than with
+// the Player, so that a Player that never runs bytecode keeps an empty heap.
+// The class library's packages are empty until it exists, so the reusable
+// events are still null.
 class ClassRegistry {
 public:
     // Out of line: the tables hold classes this header only declares.
@@ -50,9 +51,26 @@ public:
     // Null when the package or the class is absent. With `runInitialiser`
     // the class's static initialisation runs first when it is due.
     ASClass* lookupClass(const String& packageName, const String& className, bool runInitialiser);
-    // A new object of the class with its class set, or null; the AS3
-    // constructor is not called here.
+    // A new object of the class with its class and instance traits, or
+    // null; the class initialises first when due. The AS3 constructor is
+    // not called here.
     ASObject* createInstance(const String& packageName, const String& className);
+
+    // One event object per frequently raised event class, so that input and
+    // timer events do not allocate.
+    enum ReusableEvent {
+        kEvent,
+        kMouseEvent,
+        kKeyboardEvent,
+        kTimerEvent,
+        kNetStatusEvent,
+        kFocusEvent,
+        kModel3DEvent,
+        kReusableEventCount
+    };
+    // The cached event reset to `type` (mouse, keyboard and focus events
+    // bubbling), or null while its class is missing.
+    ASEvent* getReusableEvent(ReusableEvent which, const char* type);
 
     // The id of the text. With `unique`, equal texts share one id; without
     // it every call gives a new id (private names of different classes).
@@ -64,6 +82,7 @@ public:
 
 private:
     void registerTopLevel();
+    void registerClassLibrary();
 
     Player* mPlayer = nullptr;
     bool mTopLevelBuilt = false;
@@ -71,6 +90,7 @@ private:
     Array<const String*> mNames;
     Hash<const String*, int32_t, InternedNameHash, InternedEqualBytes> mNameIds;
     Array<WeakRef<abc_def>> mDefinitions;
+    StrongRef<ASObject> mReusableEvents[kReusableEventCount];
 };
 
 }  // namespace swfcore

@@ -2,7 +2,7 @@
 
 namespace swfcore {
 
-class Player;
+class ASObject;
 
 // The host object that loads movies and drives their Players. The core
 // reaches it only through these calls; the default answers do nothing, and
@@ -13,8 +13,8 @@ public:
 
     // An FSCommand of a script, handed on to the host's listener.
     virtual void notifyFSCommand(const char* /*command*/, const char* /*arguments*/) {}
-    // The Player's scripts have run their first initialisation.
-    virtual void onScriptInitialized(Player* /*player*/) {}
+    // An AS3 class (the object given) has run its static initialiser.
+    virtual void onScriptInitialized(ASObject* /*scriptClass*/) {}
 };
 
 }  // namespace swfcore

@@ -3,10 +3,14 @@
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
+#include "swfcore/core/Hash.h"
+#include "swfcore/core/HashFunctions.h"
 
 namespace swfcore {
 
+class String;
 class abc_def;
+class as_3_function;
 
 // One trait as read: the name's multiname index in the low 24 bits of the
 // word and the kind byte above (low nibble the kind, high nibble the
@@ -31,10 +35,27 @@ struct Trait {
 class TraitsInfo {
 public:
     enum Kind : int16_t { kNone = -1, kInstance = 0, kClassInfo = 1, kScript = 2 };
+    // Name id to slot number, filled when the slots are laid out.
+    using SlotTable = Hash<int32_t, int32_t, IntegerHash, IntegerEqual>;
+
+    // The slot of a name id, or -1.
+    int32_t findSlot(int32_t nameId) const;
+    // The name id of the slot whose name text equals `name`, or -1: private
+    // names have an id per namespace, so only the text can find them.
+    int32_t findSlotByName(const String& name) const;
+    // The function of the first Method, Getter or Setter trait of `kind`
+    // whose name is public and whose text equals `name`; null when none.
+    static as_3_function* findMethod(const TraitsInfo& list, const String& name, int32_t kind);
+    // The name id of trait `index`'s name (-1 outside the definition).
+    int32_t traitNameId(int32_t index) const;
 
     abc_def* abc = nullptr;
     Array<Trait> traits;
+    SlotTable slotTable;
     int16_t kind = kNone;
+    // One more than the highest slot number given so far. The block's first
+    // pass keeps slot ids below 32767, so it never wraps.
+    int32_t nextSlot = 0;
     int32_t init = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
+#include "swfcore/core/Hash.h"
+#include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/RefCounted.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
@@ -94,6 +96,27 @@ public:
     // Marks every method function object live in the running cycle.
     void markAlive();
 
+    // Lays out the slots of one trait list into a target: the pass of
+    // traits with an explicit slot id, or of those without. Methods and
+    // accessors of an instance target get method indices instead of slots.
+    void layoutSlots(TraitsInfo& target, const TraitsInfo& source, bool explicitIds);
+    // An instance's slots: every class of the chain from the root base
+    // down, numbered after the base's; explicit slot ids are not honoured.
+    void layoutInstanceSlots(InstanceInfo& target, ASClass* asClass);
+    // A class info's or a script's own slots, explicit ids first.
+    void layoutStaticSlots(TraitsInfo& target);
+    // Gives an object the values of a trait list: slot defaults, methods in
+    // the shared method table, accessors, classes.
+    void installTraits(ASObject* object, const TraitsInfo& list);
+    // The name id of a public name given a slot or a method, or -1.
+    int32_t findPublicName(const String& name) const;
+    bool hasPrivateName(const String& name) const { return mPrivateNames.find(&name) >= 0; }
+    // Whether a multiname names a private namespace (and no set).
+    bool isPrivateName(int32_t multiname) const;
+    // Takes a method out of the table (and the Player's heap list).
+    void dropMethod(int32_t index);
+    ClassRegistry* getRegistry() const { return mRegistry; }
+
     // Other names the movie reader's code uses for the same operations.
     ASObject* createObject(const String& packageName, const String& className)
     {
@@ -120,6 +143,8 @@ public:
     int32_t getClassCount() const { return mInstances.size(); }
     const InstanceInfo& getInstanceInfo(int32_t index) const { return mInstances[index]; }
     const TraitsInfo& getClassInfo(int32_t index) const { return mClassInfos[index]; }
+    InstanceInfo& getInstanceInfo(int32_t index) { return mInstances[index]; }
+    TraitsInfo& getClassInfo(int32_t index) { return mClassInfos[index]; }
     // The class made for class `index`, null when its package already held
     // one of its name.
     ASClass* getClass(int32_t index) const;
@@ -130,6 +155,9 @@ protected:
 
 private:
     class Reader;
+    // Records a name given a slot or a method in the public or the private
+    // table, as getNameId of objects looks names up.
+    void enterName(const TraitsInfo& source, int32_t traitIndex, int32_t nameId);
 
     Player* mPlayer;
     String mName;
@@ -142,6 +170,8 @@ private:
     Array<Multiname> mMultinames;
     Array<int32_t> mNameIds;
     Array<int32_t> mStrings;
+    Hash<const String*, int32_t, InternedNameHash, InternedEqualBytes> mPublicNames;
+    Hash<const String*, uint8_t, InternedNameHash, InternedEqualBytes> mPrivateNames;
     Array<StrongRef<as_3_function>> mMethods;
     int32_t mMetadataCount = 0;
     Array<InstanceInfo> mInstances;

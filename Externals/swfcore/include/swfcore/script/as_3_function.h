@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
 #include "swfcore/script/ASFunction.h"
 
 namespace swfcore {
@@ -22,14 +24,32 @@ struct OptionalValue {
 };
 
 // A method of a bytecode block (class id 8): its signature and, once its
-// body is read, its frame sizes, code and exception table. Calls run
-// nothing until the AVM2 interpreter exists.
+// body is read, its frame sizes, code and exception table. A call runs the
+// native override when the game installed one; the bytecode runs nothing
+// until the AVM2 interpreter exists.
 class as_3_function : public ASFunction {
 public:
     as_3_function(abc_def* abc, int32_t methodIndex, Player* player);
 
     bool is(int32_t classId) const override { return classId == kAs3FunctionId || ASFunction::is(classId); }
+    // The methods of AS3 functions ("call"), then the ordinary members.
+    bool getMember(const String& name, ASValue& result) override;
+    void pushReferents(Player& player) override;
+    void clearRefs(int32_t mark) override;
     void call(FunctionCall& call) override;
+
+    // The "call" method: the function it is invoked on, with this = the
+    // first argument (null unless an object) and the rest as arguments;
+    // without arguments nothing is called.
+    static void callNative(const FunctionCall& call);
+
+    // The method this one overrides, or a constructor's base constructor;
+    // set by the class's static initialisation.
+    ASFunction* getSuperFunction() const { return mSuperFunction.get(); }
+    void setSuperFunction(ASFunction* function) { mSuperFunction = function; }
+    // A native that runs in place of the bytecode.
+    ASFunction* getNativeOverride() const { return mNativeOverride.get(); }
+    void setNativeOverride(ASFunction* native) { mNativeOverride = native; }
 
     abc_def* getAbc() const { return mAbc; }
     int32_t getMethodIndex() const { return mMethodIndex; }
@@ -51,11 +71,14 @@ public:
     bool hasBody = false;
 
 protected:
-    ~as_3_function() override = default;
+    ~as_3_function() override;
 
 private:
     abc_def* mAbc;
     int32_t mMethodIndex;
+    // Not counted: the overridden method belongs to its own definition.
+    mutable WeakRef<ASFunction> mSuperFunction;
+    StrongRef<ASFunction> mNativeOverride;
 };
 
 }  // namespace swfcore

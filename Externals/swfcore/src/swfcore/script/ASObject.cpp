@@ -15,8 +15,11 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/EventId.h"
+#include "swfcore/script/InstanceInfo.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/StandardMembers.h"
+#include "swfcore/script/TraitsInfo.h"
+#include "swfcore/script/abc_def.h"
 
 namespace swfcore {
 
@@ -223,19 +226,101 @@ bool ASObject::deleteMemberByValue(const ASValue& name)
     return deleteMember(name.toString(scratch));
 }
 
-int32_t ASObject::getNameId(const String&) const
+TraitsInfo* ASObject::getTraits() const
 {
-    // Names have ids only in AS3 traits.
-    return -1;
+    return mTraits != nullptr && mTraitsOwner.get() != nullptr ? mTraits : nullptr;
 }
 
-bool ASObject::getMemberAt(int32_t, const String& name, ASValue& result)
+void ASObject::setTraits(TraitsInfo* traits)
 {
+    mTraits = traits;
+    mTraitsOwner = traits != nullptr ? traits->abc : nullptr;
+}
+
+int32_t ASObject::getNameId(const String& name) const
+{
+    // Names have ids only in AS3 traits.
+    const TraitsInfo* traits = getTraits();
+    if (traits == nullptr) {
+        return -1;
+    }
+    const int32_t id = traits->abc->findPublicName(name);
+    if (id >= 0 || !traits->abc->hasPrivateName(name)) {
+        return id;
+    }
+    return traits->findSlotByName(name);
+}
+
+namespace {
+
+// The shared method-table entry of a name id, null when the traits describe
+// no instances or the name is not a method.
+ASValue* methodEntry(TraitsInfo* traits, int32_t nameId)
+{
+    if (traits->kind != TraitsInfo::kInstance) {
+        return nullptr;
+    }
+    auto* info = static_cast<InstanceInfo*>(traits);
+    const int32_t index = info->findMethodIndex(nameId);
+    return index >= 0 && index < info->methods.size() ? &info->methods[index] : nullptr;
+}
+
+}  // namespace
+
+bool ASObject::getMemberAt(int32_t nameId, const String& name, ASValue& result)
+{
+    TraitsInfo* traits = getTraits();
+    if (traits != nullptr && nameId >= 0) {
+        const int32_t slot = traits->findSlot(nameId);
+        if (slot >= 0 && slot < mSlots.size()) {
+            const ASValue& value = mSlots[slot];
+            if (value.tag() == ASValue::kPair) {
+                value.callPairGetter(this, result);
+            } else {
+                result = value;
+            }
+            return true;
+        }
+        if (ASValue* entry = methodEntry(traits, nameId)) {
+            if (entry->tag() == ASValue::kPair) {
+                if (entry->callPairGetter(this, result)) {
+                    return true;
+                }
+            } else if (!entry->isUndefined()) {
+                result = *entry;
+                return true;
+            }
+        }
+    }
     return getMemberByName(name, result);
 }
 
-bool ASObject::setMemberAt(int32_t, const String& name, const ASValue& value)
+bool ASObject::setMemberAt(int32_t nameId, const String& name, const ASValue& value)
 {
+    TraitsInfo* traits = getTraits();
+    if (traits != nullptr && nameId >= 0) {
+        const int32_t slot = traits->findSlot(nameId);
+        if (slot >= 0 && slot < mSlots.size()) {
+            if (mSlots[slot].tag() == ASValue::kPair) {
+                mSlots[slot].callPairSetter(this, value);
+            } else {
+                mSlots[slot] = value;
+            }
+            return true;
+        }
+        if (ASValue* entry = methodEntry(traits, nameId)) {
+            if (entry->tag() == ASValue::kPair) {
+                if (entry->callPairSetter(this, value)) {
+                    return true;
+                }
+            } else if (!entry->isUndefined()) {
+                // Writing a method name replaces the method for every
+                // instance: the table is the class's.
+                *entry = value;
+                return true;
+            }
+        }
+    }
     return setMemberByName(name, value);
 }
 
@@ -296,6 +381,10 @@ void ASObject::clearRefs(int32_t mark)
     if (mConstructor && mConstructor->getMark() < mark) {
         mConstructor = nullptr;
     }
+    // A class object is its own class once initialised: the cycle breaks here.
+    if (mClass && static_cast<ASObject*>(mClass.get())->getMark() < mark) {
+        mClass = nullptr;
+    }
 }
 
 void ASObject::markAlive()
@@ -325,6 +414,9 @@ void ASObject::pushReferents(Player& player)
     }
     if (mConstructor) {
         player.pushMarked(mConstructor.get());
+    }
+    if (mClass) {
+        player.pushMarked(mClass.get());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PrimitiveMethods.h"
+#include "swfcore/script/as_3_function.h"
 
 namespace swfcore {
 
@@ -84,6 +85,7 @@ void init_standard_method_names()
     add_builtin_method(kStringMethods, "length", length);
     add_builtin_method(kCppFunctionMethods, "call", native_value(native_function_call));
     add_builtin_method(kScriptFunctionMethods, "call", native_value(script_function_call));
+    add_builtin_method(kClosureMethods, "call", native_value(as_3_function::callNative));
 }
 
 void clear_standard_method_names()

@@ -5,9 +5,11 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/ClassLibraryPackages.h"
 #include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
@@ -37,20 +39,47 @@ struct TopLevelClass {
     ASClass::InstanceFactory factory;
     NativeFunction constructor;  // null: see `constructorIsZero`
     bool constructorIsZero;
+    bool primitive;
 };
 
 constexpr TopLevelClass kTopLevelClasses[] = {
-    {"Class", nullptr, nullptr, true},
-    {"Object", makePlainObject, doNothing, false},
-    {"Function", nullptr, nullptr, false},
-    {"Error", makePlainObject, doNothing, false},
-    {"String", makePlainObject, as_global_string, false},
-    {"Number", makePlainObject, as_global_number, false},
-    {"int", makePlainObject, as_global_number, false},
-    {"uint", makePlainObject, as_global_number, false},
-    {"Boolean", makePlainObject, as_global_boolean, false},
-    {"Array", makePlainObject, doNothing, false},
-    {"Math", nullptr, nullptr, false},
+    {"Class", nullptr, nullptr, true, false},
+    {"Object", makePlainObject, doNothing, false, false},
+    {"Function", nullptr, nullptr, false, false},
+    {"Error", makePlainObject, doNothing, false, false},
+    {"String", makePlainObject, as_global_string, false, true},
+    {"Number", makePlainObject, as_global_number, false, true},
+    {"int", makePlainObject, as_global_number, false, true},
+    {"uint", makePlainObject, as_global_number, false, true},
+    {"Boolean", makePlainObject, as_global_boolean, false, true},
+    {"Array", makePlainObject, doNothing, false, false},
+    {"Math", nullptr, nullptr, false, false},
+};
+
+// The class library's package builders, in the order they run.
+using PackageBuilder = ASPackage* (*)(Player* player);
+constexpr PackageBuilder kClassLibraryPackages[] = {
+    register_flash_events_package,  register_flash_display_package, register_flash_text_package,
+    register_flash_utils_package,   register_flash_net_package,     register_flash_geom_package,
+    register_flash_filters_package, register_flash_media_package,   register_flash_xml_package,
+    register_extensions_package,
+};
+
+// The reusable events by ClassRegistry::ReusableEvent: where the class
+// lives, the class id its objects answer, and whether the event bubbles.
+constexpr struct {
+    const char* package;
+    const char* name;
+    int32_t classId;
+    bool bubbles;
+} kReusableEvents[] = {
+    {"flash.events", "Event", 51, false},
+    {"flash.events", "MouseEvent", 52, true},
+    {"flash.events", "KeyboardEvent", 53, true},
+    {"flash.events", "TimerEvent", 54, false},
+    {"flash.events", "NetStatusEvent", 55, false},
+    {"flash.events", "FocusEvent", 56, true},
+    {"zkuic.extensions", "Model3DEvent", 69, false},
 };
 
 constexpr struct {
@@ -70,6 +99,9 @@ ClassRegistry::~ClassRegistry()
 void ClassRegistry::clear()
 {
     mDefinitions.reserve(0);
+    for (int32_t i = kReusableEventCount - 1; i >= 0; --i) {
+        mReusableEvents[i] = nullptr;
+    }
     mNameIds.clear();
     mNames.reserve(0);
     mPackages.clear();
@@ -92,6 +124,11 @@ void ClassRegistry::markAlive()
             entry.value->markAlive();
         }
     }
+    for (const StrongRef<ASObject>& event : mReusableEvents) {
+        if (event) {
+            event->markAlive();
+        }
+    }
 }
 
 void ClassRegistry::registerTopLevel()
@@ -109,11 +146,44 @@ void ClassRegistry::registerTopLevel()
         } else if (c.constructor != nullptr) {
             constructor = makeNative(mPlayer, c.constructor);
         }
-        package->addClass(ASClass::createBuiltin(mPlayer, c.name, c.factory, constructor));
+        ASClass* asClass = ASClass::createBuiltin(mPlayer, c.name, c.factory, constructor);
+        if (asClass != nullptr) {
+            asClass->setPrimitive(c.primitive);
+            package->addClass(asClass);
+        }
     }
     for (const auto& v : kTopLevelValues) {
         package->setValue(String(v.name), makeNative(mPlayer, v.native));
     }
+    registerClassLibrary();
+}
+
+void ClassRegistry::registerClassLibrary()
+{
+    for (PackageBuilder build : kClassLibraryPackages) {
+        ASPackage* package = build(mPlayer);
+        if (package != nullptr) {
+            mPackages.set(package->getName(), StrongRef<ASPackage>(package));
+        }
+    }
+    for (int32_t i = 0; i < kReusableEventCount; ++i) {
+        const auto& e = kReusableEvents[i];
+        ASObject* event = createInstance(String(e.package), String(e.name));
+        if (event != nullptr && event->is(e.classId)) {
+            mReusableEvents[i] = event;
+        }
+    }
+}
+
+ASEvent* ClassRegistry::getReusableEvent(ReusableEvent which, const char* type)
+{
+    if (which < 0 || which >= kReusableEventCount || !mReusableEvents[which]) {
+        return nullptr;
+    }
+    auto* event = static_cast<ASEvent*>(mReusableEvents[which].get());
+    event->reset(type);
+    event->bubbles = kReusableEvents[which].bubbles;
+    return event;
 }
 
 ASPackage* ClassRegistry::findPackage(const String& name, bool create)
@@ -144,13 +214,11 @@ ASClass* ClassRegistry::lookupClass(const String& packageName, const String& cla
 ASObject* ClassRegistry::createInstance(const String& packageName, const String& className)
 {
     ASClass* asClass = lookupClass(packageName, className, true);
-    if (asClass == nullptr || asClass->getInstanceFactory() == nullptr) {
+    if (asClass == nullptr) {
         return nullptr;
     }
-    ASObject* object = asClass->getInstanceFactory()(mPlayer);
-    if (object != nullptr) {
-        object->setClass(asClass);
-    }
+    ASObject* object = asClass->createInstance(mPlayer);
+    asClass->initInstance(object);
     return object;
 }
 

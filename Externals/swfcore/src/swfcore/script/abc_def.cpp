@@ -371,6 +371,25 @@ private:
                 const String basePackage = d.getNamespaceName(info.superName);
                 base = d.mRegistry->lookupClass(basePackage, d.getString(d.mMultinames[info.superName].name()), false);
             }
+            int32_t depth = base != nullptr ? base->getDepth() + 1 : 1;
+            Array<ASClass*> interfaces;
+            for (int32_t interfaceName : info.interfaces) {
+                if (interfaceName <= 0 || interfaceName >= d.mMultinames.size()) {
+                    continue;
+                }
+                const String interfacePackage = d.getNamespaceName(interfaceName);
+                ASClass* implemented =
+                    d.mRegistry->lookupClass(interfacePackage, d.getString(d.mMultinames[interfaceName].name()), false);
+                if (implemented != nullptr) {
+                    interfaces.push_back(implemented);
+                    depth = implemented->getDepth() + 1 > depth ? implemented->getDepth() + 1 : depth;
+                }
+            }
+            if (depth > ASClass::kMaxDepth) {
+                log_error("error: class '%s' of bytecode block '%s' has more than %d levels of bases; it is left out\n",
+                          localName.c_str(), d.mName.c_str(), int(ASClass::kMaxDepth));
+                continue;
+            }
             void* block = swf_new(sizeof(ASClass));
             if (block == nullptr) {
                 continue;
@@ -378,6 +397,10 @@ private:
             ASClass* asClass = new (block) ASClass(d.mPlayer, base, localName.c_str(),
                                                    base != nullptr ? base->getInstanceFactory() : nullptr, ASValue());
             asClass->setStaticInitPending(true);
+            asClass->setDefinition(&d, i);
+            for (ASClass* implemented : interfaces) {
+                asClass->addInterface(implemented);
+            }
             d.mClasses[i] = asClass;
             package->addClass(asClass);
         }
@@ -408,17 +431,7 @@ private:
         }
     }
 
-    void dropMethod(int32_t index)
-    {
-        as_3_function* f = d.mMethods[index].get();
-        if (f == nullptr) {
-            return;
-        }
-        if (d.mPlayer != nullptr) {
-            d.mPlayer->removeHeapObject(f);
-        }
-        d.mMethods[index] = nullptr;
-    }
+    void dropMethod(int32_t index) { d.dropMethod(index); }
 
     void readBody(int32_t method)
     {
@@ -638,6 +651,31 @@ ASObject* abc_def::createInstance(const String& packageName, const String& class
     return mRegistry != nullptr ? mRegistry->createInstance(packageName, className) : nullptr;
 }
 
+void abc_def::dropMethod(int32_t index)
+{
+    as_3_function* f = getMethod(index);
+    if (f == nullptr) {
+        return;
+    }
+    if (mPlayer != nullptr) {
+        mPlayer->removeHeapObject(f);
+    }
+    mMethods[index] = nullptr;
+}
+
+bool abc_def::isPrivateName(int32_t multiname) const
+{
+    if (multiname <= 0 || multiname >= mMultinames.size()) {
+        return false;
+    }
+    const uint8_t kind = mMultinames[multiname].kind();
+    if (kind != kQName && kind != kQNameA && kind != kRTQName && kind != kRTQNameA) {
+        return false;
+    }
+    const int32_t ns = getMultinameNamespace(multiname);
+    return ns > 0 && ns < mNamespaces.size() && (mNamespaces[ns] & 0xFF) == kPrivateNs;
+}
+
 as_3_function* abc_def::getMethod(int32_t index) const
 {
     return index >= 0 && index < mMethods.size() ? mMethods[index].get() : nullptr;
@@ -672,6 +710,15 @@ void abc_def::markAlive()
     for (const StrongRef<as_3_function>& f : mMethods) {
         if (f) {
             f->markAlive();
+        }
+    }
+    // A script may have written any value over a method name: the shared
+    // method tables hold what the instances see.
+    for (const InstanceInfo& info : mInstances) {
+        for (const ASValue& value : info.methods) {
+            if (ASObject* object = value.toObject()) {
+                object->markAlive();
+            }
         }
     }
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace swfcore {
+
+class ASPackage;
+class Player;
+
+// The packages of the class library, each made for a Player under its own
+// name ("flash.events", ..., "zkuic.extensions"). The class registry calls
+// them in this order when it builds the top-level package. Until the class
+// library fills them they hold no class, so the registry's reusable events
+// stay null.
+ASPackage* register_flash_events_package(Player* player);
+ASPackage* register_flash_display_package(Player* player);
+ASPackage* register_flash_text_package(Player* player);
+ASPackage* register_flash_utils_package(Player* player);
+ASPackage* register_flash_net_package(Player* player);
+ASPackage* register_flash_geom_package(Player* player);
+ASPackage* register_flash_filters_package(Player* player);
+ASPackage* register_flash_media_package(Player* player);
+ASPackage* register_flash_xml_package(Player* player);
+ASPackage* register_extensions_package(Player* player);
+
+}  // namespace swfcore
