@@ -1095,6 +1095,16 @@ StrongRef<ASObject> construct_script_object(ASEnvironment& env, const ASValue& c
     }
     if (ASObject* prototype = object->attachConstructor(constructor)) {
         prototype->thisRedirect() = object.get();
+        // The class's own members were copied onto the object; what it
+        // inherits stays reachable through the superclass's prototype, which
+        // is also where "super" looks first.
+        ASValue classPrototype;
+        if (ASObject* function = constructor.toObject()) {
+            function->getMemberByName(String("prototype"), classPrototype);
+        }
+        if (ASObject* inherited = classPrototype.toObject()) {
+            prototype->setPrototype(inherited->getProto());
+        }
     }
     ASValue ignored;
     call_method(ignored, constructor, &env, ASValue(object.get()), n, firstArg, name);

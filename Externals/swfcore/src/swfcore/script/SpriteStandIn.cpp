@@ -46,6 +46,10 @@ bool SpriteStandIn::getMember(const String& name, ASValue& result)
         result.setObject(getParent());
         return true;
     }
+    if ((name.equals("_root") || name.equals("_level0")) && getRoot() != nullptr) {
+        result.setObject(getRoot());
+        return true;
+    }
     return ASObject::getMember(name, result);
 }
 
