@@ -37,6 +37,8 @@ public:
               const Array<WithStackEntry>& withStack, bool isFunction2, int32_t registerCount)
         : mBuffer(buffer),
           mBytes(buffer.bytes()),
+          mCode(buffer.bytes().data()),
+          mBase(env.stackSize()),
           mEnv(env),
           mStart(start),
           mResult(result),
@@ -57,14 +59,34 @@ public:
 
 private:
     Array<ASValue>& stack() { return mEnv.stack(); }
-    // Makes at least n values addressable: operands an action misses read
-    // undefined, added below the values there are.
-    void need(int32_t n);
+    // Makes at least n values of this execution addressable: operands an
+    // action misses read undefined, added below the values there are. The
+    // values below the execution's first one (a caller's) are never read
+    // or popped.
+    void need(int32_t n)
+    {
+        if (stack().size() - mBase < n) {
+            padStack(n);
+        }
+    }
+    void padStack(int32_t n);
     // The value `depth` below the top (0 is A); need() first.
     ASValue& operand(int32_t depth) { return stack()[stack().size() - 1 - depth]; }
-    void pop(int32_t n) { stack().resize(stack().size() > n ? stack().size() - n : 0); }
+    void pop(int32_t n)
+    {
+        const int32_t size = stack().size() - n;
+        stack().resize(size > mBase ? size : mBase);
+    }
     void push(const ASValue& value) { mEnv.push(value); }
-    int32_t u16(int32_t at) const { return mBytes[at] | (mBytes[at + 1] << 8); }
+    // A new undefined value on the top, for the caller to set.
+    ASValue& pushSlot()
+    {
+        mEnv.push(ASValue());
+        return stack().back();
+    }
+    // Every read of the code lies inside start to stop, which the loop and
+    // each action check, so the bytes are read without a second test.
+    int32_t u16(int32_t at) const { return mCode[at] | (mCode[at + 1] << 8); }
     // The zero-terminated text at `at`, within the record ending at `end`;
     // `at` moves past the terminator (to `end` without one).
     String text(int32_t& at, int32_t end) const;
@@ -89,6 +111,8 @@ private:
 
     ActionBuffer& mBuffer;
     Array<uint8_t>& mBytes;
+    uint8_t* mCode;
+    int32_t mBase;
     ASEnvironment& mEnv;
     int32_t mStart;
     int32_t mStop = 0;
@@ -100,17 +124,14 @@ private:
     StrongRef<ASObject> mStartTarget;
 };
 
-void ActionRun::need(int32_t n)
+void ActionRun::padStack(int32_t n)
 {
-    Array<ASValue>& values = stack();
-    const int32_t missing = n - values.size();
-    if (missing <= 0) {
-        return;
-    }
+    const int32_t missing = n - (stack().size() - mBase);
     for (int32_t i = 0; i < missing; ++i) {
         mEnv.push(ASValue());
     }
-    for (int32_t i = values.size() - 1; i >= missing; --i) {
+    Array<ASValue>& values = stack();
+    for (int32_t i = values.size() - 1; i >= mBase + missing; --i) {
         values[i].swap(values[i - missing]);
     }
 }
@@ -118,10 +139,10 @@ void ActionRun::need(int32_t n)
 String ActionRun::text(int32_t& at, int32_t end) const
 {
     int32_t stop = at;
-    while (stop < end && mBytes[stop] != 0) {
+    while (stop < end && mCode[stop] != 0) {
         ++stop;
     }
-    String result(reinterpret_cast<const char*>(mBytes.data() + at), stop - at);
+    String result(reinterpret_cast<const char*>(mCode + at), stop - at);
     at = stop < end ? stop + 1 : end;
     return result;
 }
@@ -158,7 +179,7 @@ void ActionRun::run()
         while (!mWith.empty() && pc >= mWith.back().blockEnd) {
             mWith.resize(mWith.size() - 1);
         }
-        const uint8_t code = mBytes[pc];
+        const uint8_t code = mCode[pc];
         if (code < 0x80) {
             ++pc;
             doSimple(code);
@@ -188,10 +209,10 @@ void ActionRun::run()
         case 0x87:  // StoreRegister
             if (next > at) {
                 need(1);
-                if (ASValue* slot = registerSlot(mBytes[at])) {
+                if (ASValue* slot = registerSlot(mCode[at])) {
                     *slot = operand(0);
                 } else {
-                    log_error("store_register[%d] -- register out of bounds!", mBytes[at]);
+                    log_error("store_register[%d] -- register out of bounds!", mCode[at]);
                 }
             }
             break;
@@ -260,7 +281,7 @@ void ActionRun::run()
             pop(1);
             break;
         case 0x9F:  // GotoFrame2
-            doGotoFrame2(next > at ? mBytes[at] : 0);
+            doGotoFrame2(next > at ? mCode[at] : 0);
             break;
         default:
             // Try, WaitForFrame and the codes this player does not know:
@@ -274,8 +295,6 @@ void ActionRun::run()
 
 void ActionRun::doSimple(uint8_t code)
 {
-    String scratchA;
-    String scratchB;
     switch (code) {
     case 0x00:  // End
         mEnded = true;
@@ -487,6 +506,7 @@ void ActionRun::doSimple(uint8_t code)
     }
     case 0x32: {  // CharToAscii: the first byte read signed.
         need(1);
+        String scratchA;
         operand(0).setNumber(int8_t(operand(0).toString(scratchA).c_str()[0]));
         return;
     }
@@ -606,6 +626,8 @@ void ActionRun::doSimple(uint8_t code)
         ASValue& a = operand(0);
         ASValue& b = operand(1);
         if (a.isString() || b.isString()) {
+            String scratchA;
+            String scratchB;
             String joined(b.toString(scratchB));
             joined.append(a.toString(scratchA).c_str());
             b.setString(joined);
@@ -630,6 +652,7 @@ void ActionRun::doSimple(uint8_t code)
         return;
     case 0x4B: {  // ToString
         need(1);
+        String scratchA;
         const String converted(operand(0).toString(scratchA));
         operand(0).setString(converted);
         return;
@@ -750,68 +773,72 @@ void ActionRun::doPush(int32_t at, int32_t end)
 {
     Array<const String*>& dictionary = mBuffer.dictionary();
     Array<const String*>& literals = mBuffer.literals();
-    Player* player = mEnv.getPlayer();
     while (at < end && !mEnded) {
         const int32_t typeAt = at;
-        const uint8_t type = mBytes[at++];
-        ASValue value;
-        const auto fits = [&](int32_t size) { return end - at >= size; };
+        const uint8_t type = mCode[at++];
+        const int32_t left = end - at;
         switch (type) {
         case 0: {
             const String literal = text(at, end);
+            Player* player = mEnv.getPlayer();
             const String* interned = player != nullptr ? player->internString(literal) : nullptr;
             if (interned == nullptr) {
-                value.setString(literal);
+                pushSlot().setString(literal);
                 break;
             }
-            value.setString(*interned);
-            // The record now names the literal: the next run pushes it
-            // without interning it again.
-            if (literal.length() > 0 && literals.size() < ActionBuffer::kMaxLiterals) {
+            pushSlot().setString(*interned);
+            // The record now names the literal, so the next run pushes it
+            // without interning it again; it keeps its length, the index
+            // taking the place of the first two bytes of the text.
+            const bool terminated = at - typeAt == literal.length() + 2;
+            if (literal.length() > 0 && terminated && literals.size() < ActionBuffer::kMaxLiterals) {
                 const int32_t index = literals.size();
                 literals.push_back(interned);
-                mBytes[typeAt] = 10;
-                mBytes[typeAt + 1] = uint8_t(index);
-                mBytes[typeAt + 2] = uint8_t(index >> 8);
+                mCode[typeAt] = 10;
+                mCode[typeAt + 1] = uint8_t(index);
+                mCode[typeAt + 2] = uint8_t(index >> 8);
             }
             break;
         }
         case 1: {
-            if (!fits(4)) {
+            if (left < 4) {
                 return;
             }
             const uint32_t bits = uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16);
             float number = 0;
             std::memcpy(&number, &bits, 4);
-            value.setNumber(number);
+            pushSlot().setNumber(number);
             at += 4;
             break;
         }
         case 2:
-            value.setObject(nullptr);
+            pushSlot().setObject(nullptr);
             break;
         case 3:
+            pushSlot();
             break;
         case 4: {
-            if (!fits(1)) {
+            if (left < 1) {
                 return;
             }
-            const int32_t n = mBytes[at++];
-            if (ASValue* slot = registerSlot(n)) {
-                value = *slot;
+            const int32_t n = mCode[at++];
+            if (const ASValue* slot = registerSlot(n)) {
+                const ASValue value(*slot);
+                push(value);
             } else {
                 log_error("push register[%d] -- register out of bounds!\n", n);
+                pushSlot();
             }
             break;
         }
         case 5:
-            if (!fits(1)) {
+            if (left < 1) {
                 return;
             }
-            value.setBool(mBytes[at++] != 0);
+            pushSlot().setBool(mCode[at++] != 0);
             break;
         case 6: {
-            if (!fits(8)) {
+            if (left < 8) {
                 return;
             }
             const uint64_t high = uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16);
@@ -819,39 +846,36 @@ void ActionRun::doPush(int32_t at, int32_t end)
             const uint64_t bits = (high << 32) | low;
             double number = 0;
             std::memcpy(&number, &bits, 8);
-            value.setNumber(number);
+            pushSlot().setNumber(number);
             at += 8;
             break;
         }
-        case 7: {
-            if (!fits(4)) {
+        case 7:
+            if (left < 4) {
                 return;
             }
-            value.setNumber(int32_t(uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16)));
+            pushSlot().setNumber(int32_t(uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16)));
             at += 4;
             break;
-        }
         case 8:
         case 9: {
-            if (!fits(type == 8 ? 1 : 2)) {
+            if (left < (type == 8 ? 1 : 2)) {
                 return;
             }
-            const int32_t index = type == 8 ? mBytes[at] : u16(at);
+            const int32_t index = type == 8 ? mCode[at] : u16(at);
             at += type == 8 ? 1 : 2;
-            if (index < dictionary.size()) {
-                if (dictionary[index] != nullptr) {
-                    value.setString(*dictionary[index]);
-                } else {
-                    value.setString("");
-                }
-            } else {
+            if (index >= dictionary.size()) {
                 log_error("error: dict_lookup(%d) is out of bounds!\n", index);
-                value.setNumber(0);
+                pushSlot().setNumber(0);
+            } else if (dictionary[index] != nullptr) {
+                pushSlot().setString(*dictionary[index]);
+            } else {
+                pushSlot().setString("");
             }
             break;
         }
         case 10: {
-            if (!fits(2)) {
+            if (left < 2) {
                 return;
             }
             const int32_t index = u16(at);
@@ -860,15 +884,15 @@ void ActionRun::doPush(int32_t at, int32_t end)
                 mEnded = true;
                 return;
             }
-            value.setString(*literals[index]);
+            pushSlot().setString(*literals[index]);
             at += literals[index]->length() + 1;
             at = at > end ? end : at;
             break;
         }
         default:
-            continue;
+            // Another type byte is consumed alone.
+            break;
         }
-        push(value);
     }
 }
 
@@ -944,7 +968,7 @@ void ActionRun::doDefineFunction(uint8_t code, int32_t at, int32_t end, int32_t&
         if (end - at < 3) {
             return;
         }
-        registerCount = mBytes[at];
+        registerCount = mCode[at];
         flags = uint16_t(u16(at + 1));
         at += 3;
     }
@@ -956,7 +980,7 @@ void ActionRun::doDefineFunction(uint8_t code, int32_t at, int32_t end, int32_t&
     for (int32_t i = 0; i < count && at < end; ++i) {
         int32_t reg = 0;
         if (two) {
-            reg = mBytes[at++];
+            reg = mCode[at++];
         }
         params.push_back(Param{reg, text(at, end)});
     }
