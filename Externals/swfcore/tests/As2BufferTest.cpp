@@ -7,6 +7,7 @@
 #include "As2TestSupport.h"
 #include "swfcore/core/FileStream.h"
 #include "swfcore/core/Stream.h"
+#include "swfcore/script/DoActionTag.h"
 
 namespace {
 
@@ -58,24 +59,45 @@ TEST(As2Buffers, ReadingStopsAtTheTagEnd)
 TEST(As2Buffers, FilePositionOfACompressedMovieCountsItsHeader)
 {
     swftest::ScopedLibrary library;
-    std::vector<uint8_t> bytes = as2_tag(12, {0x00});
+    std::vector<uint8_t> bytes = as2_tag(swfcore::DoActionTag::kInitCode, {0x07, 0x00, 0x00});
     swfcore::FileStream file = swfcore::create_memory_stream(int32_t(bytes.size()), bytes.data());
     swfcore::Stream stream(&file, 1);
     stream.openTag();
-    swfcore::ActionBuffer buffer;
-    buffer.read(stream);
-    EXPECT_EQ(buffer.getFilePosition(), 2 + 8);
+    swfcore::DoActionTag tag;
+    EXPECT_EQ(tag.readInit(stream), 7);
+    EXPECT_EQ(tag.getFilePosition(), 4 + 8);
+    EXPECT_EQ(tag.getBuffer().bytes().size(), 1);
     file.close();
 }
 
 TEST(As2Buffers, DictionariesBelongToTheirBlock)
 {
     As2Movie movie;
-    // Two DoAction tags of one frame.
-    movie.root->queueActions(swftest::as2_buffer("constantpool \"first\"\npush c8:0\ntrace"));
-    movie.root->queueActions(swftest::as2_buffer("constantpool \"second\"\npush c8:0\ntrace"));
+    // Two DoAction tags of one frame, read from one movie.
+    std::vector<uint8_t> frame;
+    for (const char* source :
+         {"constantpool \"first\"\npush c8:0\ntrace", "constantpool \"second\"\npush c8:0\ntrace"}) {
+        as2asm::As2Assembler assembler;
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(assembler.assemble(source, body));
+        const std::vector<uint8_t> tag = as2_tag(swfcore::DoActionTag::kCode, body);
+        frame.insert(frame.end(), tag.begin(), tag.end() - 2);
+    }
+    swfcore::FileStream file = swfcore::create_memory_stream(int32_t(frame.size()), frame.data());
+    swfcore::Stream stream(&file, 0);
+    swfcore::DoActionTag tags[2];
+    for (swfcore::DoActionTag& tag : tags) {
+        ASSERT_EQ(stream.openTag(), swfcore::DoActionTag::kCode);
+        tag.read(stream);
+        stream.closeTag();
+        tag.execute(movie.root.get());
+    }
+    EXPECT_EQ(tags[1].getFilePosition(), 20 + 2);
     movie.root->runQueuedActions();
     EXPECT_EQ(movie.output(), "first\nsecond\n");
+    movie.root->runQueuedActions();
+    EXPECT_EQ(movie.output(), "");
+    file.close();
 
     // A pool run again at its offset is silent; a second pool logs each run.
     swfcore::ActionBuffer again = swftest::as2_buffer("constantpool \"a\"\npush c8:0\ntrace");

@@ -1,5 +1,14 @@
 // The ActionScript 2 interpreter: ActionBuffer::execute and the runner that
 // script function bodies go through.
+//
+// This player's own readings, kept on purpose: Add converts both operands to
+// numbers while Add2 joins texts; Modulo by 0 pushes undefined; Delete
+// leaves the member holding undefined; StrictEquals is Equals; the blocks
+// after a Try run one after the other; WaitForFrame never skips; codes it
+// does not implement are skipped silently. An action short of operands
+// reads undefined for the missing ones, the counts of calls and object
+// initialisers are clamped to the stack, and a register outside the
+// activation reads undefined and stores nothing, each with its message.
 #include <cmath>
 #include <cstring>
 #include <new>
