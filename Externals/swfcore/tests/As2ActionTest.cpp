@@ -10,7 +10,7 @@ namespace {
 
 using swftest::As2Movie;
 
-struct ActionRow {
+struct As2ActionRow {
     const char* name;
     const char* source;
     const char* printed;
@@ -19,7 +19,7 @@ struct ActionRow {
 
 TEST(As2Actions, RowsPrintTheirResults)
 {
-    const ActionRow rows[] = {
+    const As2ActionRow rows[] = {
         {"Add2 joins a string", "push \"1\" 2\nadd2\ntrace", "12\n"},
         {"Add adds numbers", "push \"1\" 2\nadd\ntrace", "3\n"},
         {"Less2 compares numbers when B is one", "push 1 \"2\"\nless2\ntrace", "true\n"},
@@ -67,7 +67,7 @@ TEST(As2Actions, RowsPrintTheirResults)
         {"Delete2 of nothing", "push \"none\"\ndelete2\ntrace", "false\n"},
         {"Return ends a frame script", "push 1\nreturn\npush 2\ntrace", ""},
     };
-    for (const ActionRow& row : rows) {
+    for (const As2ActionRow& row : rows) {
         SCOPED_TRACE(row.name);
         As2Movie movie;
         EXPECT_EQ(movie.run(row.source), row.printed);
@@ -96,7 +96,7 @@ TEST(As2Actions, WithNestedNineDeepSkipsTheNinthObject)
     EXPECT_EQ(movie.run(source), "undefined\n8\n8\n7\n6\n5\n4\n3\n2\n1\nundefined\n");
 }
 
-struct FrameRow {
+struct As2FrameRow {
     const char* source;
     int32_t frame;      // after the script, from 0
     int32_t playState;  // 0 playing, 1 stopped
@@ -104,7 +104,7 @@ struct FrameRow {
 
 TEST(As2Actions, FrameActionsMoveTheTarget)
 {
-    const FrameRow rows[] = {
+    const As2FrameRow rows[] = {
         {"push 1\ngotoframe2 1", 0, 0},
         {"push \"3\"\ngotoframe2 0", 2, 1},
         {"push \"end\"\ngotoframe2 1", 4, 0},
@@ -116,7 +116,7 @@ TEST(As2Actions, FrameActionsMoveTheTarget)
         {"gotolabel \"end\"", 4, 1},
         {"settarget \"kid\"\ngotoframe 2\nsettarget \"\"\nplay", 3, 0},
     };
-    for (const FrameRow& row : rows) {
+    for (const As2FrameRow& row : rows) {
         SCOPED_TRACE(row.source);
         As2Movie movie;
         movie.root->addFrameLabel(swfcore::String("end"), 4);
@@ -136,7 +136,7 @@ TEST(As2Actions, CallRunsTheFrameActionsOfTheTarget)
     EXPECT_EQ(movie.run("push 3\ncall\npush \"three\"\ncall\npush 9\ncall"), "frame 3\nframe 3\n");
 }
 
-class RecordingRenderFX : public swfcore::RenderFX {
+class As2RecordingRenderFX : public swfcore::RenderFX {
 public:
     void notifyFSCommand(const char* command, const char* arguments) override
     {
@@ -148,7 +148,7 @@ public:
 TEST(As2Actions, FSCommandReachesTheHostAndLoadsNothing)
 {
     As2Movie movie;
-    RecordingRenderFX host;
+    As2RecordingRenderFX host;
     movie.player.setRenderFX(&host);
     EXPECT_EQ(movie.run("geturl \"FSCommand:quit\" \"true\"\n"
                         "push \"FSCommand:save\" \"slot\"\ngeturl2 0"),

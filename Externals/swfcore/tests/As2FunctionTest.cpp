@@ -9,14 +9,14 @@ namespace {
 using swfcore::String;
 using swftest::As2Movie;
 
-struct ObjectRow {
+struct As2ObjectRow {
     const char* name;
     const char* source;
     const char* printed;
 };
 
 // Base(v) sets this.v; Derived(v) calls super(v, 2) and Derived extends Base.
-const char* const kClasses =
+const char* const kAs2Classes =
     "definefunction \"Base\" v w -> eb\n"
     "push \"this\"\ngetvariable\npush \"v\" \"v\"\ngetvariable\nsetmember\n"
     "push \"this\"\ngetvariable\npush \"w\" \"w\"\ngetvariable\nsetmember\n"
@@ -26,12 +26,12 @@ const char* const kClasses =
 
 TEST(As2Objects, RowsPrintTheirResults)
 {
-    const std::string super = std::string(kClasses) +
+    const std::string super = std::string(kAs2Classes) +
                               "push \"d\" 4 1 \"Derived\"\nnewobject\nsetvariable\n"
                               "push \"d\"\ngetvariable\npush \"v\"\ngetmember\ntrace\n"
                               "push \"d\"\ngetvariable\npush \"w\"\ngetmember\ntrace\n"
                               "push \"d\"\ngetvariable\npush \"Base\"\ngetvariable\ninstanceof\ntrace\n";
-    const ObjectRow rows[] = {
+    const As2ObjectRow rows[] = {
         {"a constructor's super call reaches the superclass with the new object", super.c_str(), "4\n2\ntrue\n"},
         {"CallMethod with an empty name calls the function with itself as this",
          "definefunction \"\" -> e\npush \"this\"\ngetvariable\ntypeof\ntrace\ne: push \"f\"\nstackswap\nsetvariable\n"
@@ -74,7 +74,7 @@ TEST(As2Objects, RowsPrintTheirResults)
          "error in call_function: 'f' is not a function\nerror in call_method(): method 'f' is undefined\n"
          "error: can't find method m\nundefined\n"},
     };
-    for (const ObjectRow& row : rows) {
+    for (const As2ObjectRow& row : rows) {
         SCOPED_TRACE(row.name);
         As2Movie movie;
         const std::string printed = movie.run(row.source);

@@ -8,13 +8,13 @@ namespace {
 
 using swftest::As2Movie;
 
-struct Program {
+struct As2Program {
     const char* name;
     const char* source;
     const char* printed;
 };
 
-const Program kPrograms[] = {
+const As2Program kAs2Programs[] = {
     {"recursive fib through registers",
      "definefunction2 \"fib\" 2 0 1:n -> fe\n"
      "push r:1 2\nless2\nif small\n"
@@ -57,7 +57,7 @@ const Program kPrograms[] = {
 
 TEST(As2Programs, PrintTheirTracesAlikeOnEveryRun)
 {
-    for (const Program& program : kPrograms) {
+    for (const As2Program& program : kAs2Programs) {
         SCOPED_TRACE(program.name);
         As2Movie movie;
         swfcore::ActionBuffer buffer = swftest::as2_buffer(program.source);
@@ -69,7 +69,7 @@ TEST(As2Programs, PrintTheirTracesAlikeOnEveryRun)
     }
 }
 
-struct HostileRow {
+struct As2HostileRow {
     const char* name;
     const char* source;
     bool appendEnd;
@@ -78,7 +78,7 @@ struct HostileRow {
 
 TEST(As2Programs, HostileBuffersLogAndEnd)
 {
-    const HostileRow rows[] = {
+    const As2HostileRow rows[] = {
         {"no End action", "push 1\ntrace", false, "1\n"},
         {"a record longer than the buffer", "push 1\ntrace\n.raw 96 ff 00 07", true,
          "1\nerror: action record at 9 runs past 14\n"},
@@ -106,7 +106,7 @@ TEST(As2Programs, HostileBuffersLogAndEnd)
         {"a With block past the end", "push null\nwith e\n.raw 00\ne: push 1\ntrace", true, ""},
         {"Push data cut short", ".raw 96 03 00 07 01 00\npush 1\ntrace", true, "1\n"},
     };
-    for (const HostileRow& row : rows) {
+    for (const As2HostileRow& row : rows) {
         SCOPED_TRACE(row.name);
         As2Movie movie;
         swfcore::ActionBuffer buffer = swftest::as2_buffer(row.source, row.appendEnd);

@@ -10,7 +10,7 @@ namespace {
 using swfcore::String;
 using swftest::As2Movie;
 
-struct ScriptRow {
+struct As2ScriptRow {
     const char* name;
     const char* source;
     const char* printed;
@@ -18,7 +18,7 @@ struct ScriptRow {
 
 TEST(As2Variables, ScriptsResolveNamesAndPaths)
 {
-    const ScriptRow rows[] = {
+    const As2ScriptRow rows[] = {
         {"a callee reads its caller's local and DefineLocal hides it",
          "definefunction \"inner\" -> e1\n"
          "push \"x\"\ngetvariable\ntrace\npush \"x\" 2\ndefinelocal\npush \"x\"\ngetvariable\ntrace\n"
@@ -60,7 +60,7 @@ TEST(As2Variables, ScriptsResolveNamesAndPaths)
          "swfcore is not linked to jpeglib -- can't load jpeg image data!\n"},
         {"a picture cannot replace the root", "geturl \"pic.png\" \"\"", "character can't replace _root\n"},
     };
-    for (const ScriptRow& row : rows) {
+    for (const As2ScriptRow& row : rows) {
         SCOPED_TRACE(row.name);
         As2Movie movie;
         EXPECT_EQ(movie.run(row.source), row.printed);
