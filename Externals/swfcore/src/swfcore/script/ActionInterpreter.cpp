@@ -832,8 +832,8 @@ void ActionRun::doPush(int32_t at, int32_t end)
             }
             const int32_t n = mCode[at++];
             if (const ASValue* slot = registerSlot(n)) {
-                const ASValue value(*slot);
-                push(value);
+                // Registers live apart from the stack: the slot stays valid.
+                pushSlot() = *slot;
             } else {
                 log_error("push register[%d] -- register out of bounds!\n", n);
                 pushSlot();
