@@ -282,6 +282,36 @@ ABCS
 "$build_dir/tools/abcasm/abcasm" "$work/classes.abcs" "$work/classes.abc"
 { printf '\x00'; cat "$work/classes.abc"; } > "$corpus/fuzz_abc_read/classes"
 
+# ActionScript 2 tag bodies from the assembler: a frame script with a
+# constant pool, a function, a with block and string literals.
+mkdir -p "$corpus/fuzz_as2_run"
+cmake --build "$build_dir" --target as2asm
+cat > "$work/seed.as2" <<'AS2'
+constantpool "o" "v"
+push c8:0 c8:1 3 1
+initobject
+setvariable
+definefunction2 "f" 2 0 1:n -> fend
+push r:1 "text"
+add2
+return
+fend:
+push "x" 1 "f"
+callfunction
+setvariable
+push c8:0
+getvariable
+with wend
+push c8:1
+getvariable
+trace
+wend:
+push "x"
+getvariable
+trace
+AS2
+"$build_dir/tools/as2asm/as2asm" "$work/seed.as2" "$corpus/fuzz_as2_run/frame"
+
 # (GPU texture containers) DDS seeds: a BGRA file with its mip chain and a
 # DXT5 block.
 python3 - "$corpus/fuzz_image_loaders" <<'PY'

@@ -104,7 +104,7 @@ std::vector<uint8_t> SwfWriter::finish(bool compressed) const
     put16(rest, rate & 0xFFFF);
     put16(rest, mFrames == 0 ? 1 : mFrames);
     // FileAttributes: the ActionScript 3 bit.
-    putTag(rest, kTagFileAttributes, {0x08, 0, 0, 0});
+    putTag(rest, kTagFileAttributes, {uint8_t(as3 ? 0x08 : 0x00), 0, 0, 0});
     rest.insert(rest.end(), mTags.begin(), mTags.end());
     if (mFrames == 0) {
         putTag(rest, kTagShowFrame, {});

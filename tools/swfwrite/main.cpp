@@ -7,6 +7,9 @@
 //   --abc-opt FILE NAME    a tag 300 with the block (optimized layout) in FILE
 //   --symbol ID CLASS      a SymbolClass entry (consecutive ones share a tag)
 //   --frame                a ShowFrame
+//   --action FILE          a DoAction tag (12) with the body in FILE (as2asm)
+//   --init-action FILE     a DoInitAction tag (59) with the body in FILE
+//   --as2                  leaves the ActionScript 3 bit of FileAttributes clear
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +26,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: swfwrite [--compress] [--version N] [--size W H] [--rate R] output.swf\n"
-                 "                [--abc FILE NAME | --abc-opt FILE NAME | --symbol ID CLASS | --frame]...\n");
+                 "                [--abc FILE NAME | --abc-opt FILE NAME | --symbol ID CLASS | --frame |\n"
+                 "                 --action FILE | --init-action FILE | --as2]...\n");
     return 2;
 }
 
@@ -67,6 +71,20 @@ int main(int argc, char** argv)
         } else if (a == "--symbol" && left >= 2) {
             const uint16_t id = uint16_t(std::atoi(argv[++i]));
             symbols.emplace_back(id, argv[++i]);
+        } else if ((a == "--action" || a == "--init-action") && left >= 1) {
+            std::ifstream in(argv[++i], std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "swfwrite: cannot read %s\n", argv[i]);
+                return 1;
+            }
+            const std::vector<uint8_t> body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (a == "--action") {
+                writer.addDoAction(body);
+            } else {
+                writer.addDoInitAction(body);
+            }
+        } else if (a == "--as2") {
+            writer.as3 = false;
         } else if (a == "--frame") {
             writer.showFrame();
         } else if (a[0] != '-' && output == nullptr) {

@@ -7,6 +7,7 @@
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/WithStackEntry.h"
 
 namespace swfcore {
 
@@ -44,16 +45,60 @@ public:
     // Drops values from the top until `size` remain.
     void cutStack(int32_t size);
 
-    // Locals are searched from the newest; names match ignoring ASCII case.
-    void addLocal(const String& name, const ASValue& value);
+    // Variables of ActionScript 2. A name with a path ("a.b.c", "/a:c")
+    // reads or writes the member of the object the path names; a plain
+    // name resolves, in order, on the with-stack (newest first), the locals
+    // of every frame, the target, the special names ("this", "_root",
+    // "root", "_level0", "_global", "stage") and the global object. A read
+    // that nothing answers gives undefined; `withIndex` (when given)
+    // receives the with-stack entry that answered, else -1.
+    ASValue getVariable(const String& name, const Array<WithStackEntry>& withStack, int32_t* withIndex = nullptr);
+    ASValue getVariableRaw(const String& name, const Array<WithStackEntry>& withStack, int32_t* withIndex = nullptr);
+    // A path that does not name a display object takes nothing; a plain
+    // name goes to the with-stack object or local that has it, else the
+    // target, else (no target) a new local.
+    void setVariable(const String& name, const ASValue& value, const Array<WithStackEntry>& withStack);
+    void setVariableRaw(const String& name, const ASValue& value, const Array<WithStackEntry>& withStack);
+
+    // Locals are searched from the newest; names match byte for byte.
+    void setLocal(const String& name, const ASValue& value);
+    void declareLocal(const String& name, const ASValue& value);
+    void declareLocalIfMissing(const String& name);
+    void declareLocal(const String& name) { declareLocalIfMissing(name); }
+    void addLocal(const String& name, const ASValue& value) { declareLocal(name, value); }
     void pushFrameBarrier();
     int32_t getLocalCount() const { return mLocals.size(); }
     // Drops the newest locals until `count` remain.
     void cutLocals(int32_t count);
     Local& localAt(int32_t index) { return mLocals[index]; }
-    // The newest local of the name, searching past frame barriers unless
-    // `currentFrameOnly`; null when there is none.
-    ASValue* findLocal(const String& name, bool currentFrameOnly);
+    // The index of the newest local of the name, stopping at the first
+    // frame barrier unless `allFrames`; -1 when there is none.
+    int32_t findLocal(const String& name, bool allFrames) const;
+
+    // Targets: a string is a path from the current target ("" the default
+    // target), an object stands for itself; only display objects become
+    // the target.
+    void setTargetByValue(const ASValue& value, ASObject* defaultTarget);
+    ASObject* findTargetByValue(const ASValue& value);
+    ASObject* findTarget(const ASValue& value) { return findTargetByValue(value); }
+    ASObject* getTargetCharacter() const { return mTarget.get(); }
+    // Members of the target, standard members first; false without one.
+    bool getTargetMember(const String& name, ASValue& result);
+    bool setTargetMember(const String& name, const ASValue& value);
+    bool getMember(const String& name, ASValue& result) { return getTargetMember(name, result); }
+    bool setMember(const String& name, const ASValue& value) { return setTargetMember(name, value); }
+
+    // Loads into the display object the target value names: an empty url
+    // unloads it (the root empties its display list instead); the object
+    // put in its place, or null.
+    ASObject* loadMovie(const String& url, const ASValue& targetValue);
+    ASObject* loadFile(const String& url, const ASValue& targetValue) { return loadMovie(url, targetValue); }
+
+    // Garbage collection of a sprite's environment: marks the target and
+    // every value held (locals, stack, registers); clearRefs lets go of
+    // whatever the running cycle did not mark.
+    void markAlive();
+    void clearRefs(int32_t mark);
 
     ASValue& globalRegister(int32_t i) { return mGlobalRegisters[i & (kGlobalRegisters - 1)]; }
     Array<ASValue>& localRegisters() { return mLocalRegisters; }

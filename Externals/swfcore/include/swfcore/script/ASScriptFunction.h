@@ -61,6 +61,9 @@ public:
     int32_t getBodyLength() const { return mBodyLength; }
     bool isFunction2() const { return mIsFunction2; }
     int32_t getSuperDepth() const { return mSuperDepth; }
+    // How many registers a DefineFunction2 activation owns: the declared
+    // count plus one, widened to every register a parameter or preload names.
+    int32_t getRegisterBlockSize() const;
 
     // The runner every call's body goes through (null: bodies do not run);
     // returns the previous one.

@@ -49,6 +49,7 @@ public:
     ~Player() override;
 
     const String* internString(const String& text) { return mStrings.intern(text); }
+    int32_t getInternedStringCount() const { return mStrings.getCount(); }
     LibraryContext* getLibraryContext() const { return mContext; }
     // While on (it starts off), every script function call is a profiler
     // event named by the name it was called by.

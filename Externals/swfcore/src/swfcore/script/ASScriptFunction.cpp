@@ -128,7 +128,7 @@ void ASScriptFunction::bindFunction(FunctionCall& call, ASEnvironment& env, ASOb
     }
 }
 
-int32_t ASScriptFunction::bindFunction2(FunctionCall& call, ASEnvironment& env, ASObject* thisObject)
+int32_t ASScriptFunction::getRegisterBlockSize() const
 {
     // The block covers every register the parameters and preloads name, so
     // a register beyond the declared count never lands outside it.
@@ -141,7 +141,12 @@ int32_t ASScriptFunction::bindFunction2(FunctionCall& call, ASEnvironment& env, 
         preloads += (mFlags & flag) != 0 ? 1 : 0;
     }
     highest = std::max(highest, preloads);
-    const int32_t block = std::max(int32_t(mLocalRegisterCount) + 1, highest + 1);
+    return std::max(int32_t(mLocalRegisterCount) + 1, highest + 1);
+}
+
+int32_t ASScriptFunction::bindFunction2(FunctionCall& call, ASEnvironment& env, ASObject* thisObject)
+{
+    const int32_t block = getRegisterBlockSize();
     Array<ASValue>& registers = env.localRegisters();
     const int32_t top = registers.size() + block - 1;
     registers.resize(top + 1);
