@@ -9,10 +9,7 @@ namespace lay = tessel::collada::res::layout;
 
 namespace {
 
-constexpr uint32_t LevelOfDetailInstance = 15;
-constexpr uint32_t LevelOfDetailSize = 108;
 constexpr uint32_t InstanceDataSize = 28;
-constexpr uint32_t InstanceEntrySize = 8;
 constexpr uint32_t IkJointSize = 8;
 constexpr uint32_t IkAxisSize = 24;
 
@@ -41,12 +38,13 @@ void putInstances(Writer& writer, uint32_t field, const std::vector<Instance>& i
     if (instances.empty()) {
         return;
     }
-    const uint32_t entries = writer.allocateArray(field, static_cast<uint32_t>(instances.size()), InstanceEntrySize);
+    const uint32_t entries =
+        writer.allocateArray(field, static_cast<uint32_t>(instances.size()), lay::InstanceEntrySize);
     for (size_t i = 0; i < instances.size(); ++i) {
         const Instance& instance = instances[i];
-        const uint32_t entry = entries + static_cast<uint32_t>(i) * InstanceEntrySize;
-        const bool levelOfDetail = instance.type == static_cast<int32_t>(LevelOfDetailInstance);
-        const uint32_t data = writer.allocate(levelOfDetail ? LevelOfDetailSize : InstanceDataSize);
+        const uint32_t entry = entries + static_cast<uint32_t>(i) * lay::InstanceEntrySize;
+        const bool levelOfDetail = instance.type == static_cast<int32_t>(lay::LevelOfDetailInstance);
+        const uint32_t data = writer.allocate(levelOfDetail ? lay::LevelOfDetailSize : InstanceDataSize);
         writer.putS32(entry, instance.type);
         writer.putSelfRelative(entry + 4, data);
         putText(writer, data, instance.file);
@@ -82,8 +80,8 @@ void putNodes(Writer& writer, uint32_t field, const std::vector<Node>& nodes)
         putFloats(writer, record + 24, node.rotation.data(), 4);
         putFloats(writer, record + 40, node.scale.data(), 3);
         writer.putU32(record + 52, node.visible ? 1 : 0);
-        putNodes(writer, record + 56, node.children);
-        putInstances(writer, record + 64, node.instances);
+        putNodes(writer, record + lay::NodeChildren, node.children);
+        putInstances(writer, record + lay::NodeInstances, node.instances);
     }
 }
 
