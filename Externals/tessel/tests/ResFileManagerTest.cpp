@@ -10,6 +10,7 @@
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/ColladaConverter.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/CFileSystem.h"
 #include "zktest/ScopedEnv.h"
@@ -129,6 +130,30 @@ TEST_F(ResFileManagerTest, OutdatedPackagesGoThroughTheConverter)
     zktest::ScopedEnv converter("ZK_COLLADA_CONVERTER", script.c_str());
     EXPECT_TRUE(manager->load("old.bdae", 0));
     EXPECT_EQ(manager->checkVersion("old.bdae"), CColladaResFileManager::VERSION_CURRENT);
+}
+
+// With the temporary-folder option the package stays as it was and the load
+// reads the converted copy; the converter may also come from the settings
+// file in the home directory.
+TEST_F(ResFileManagerTest, ConverterFromSettingsWritesIntoTheTemporaryFolder)
+{
+    const std::vector<uint8_t> outdated = bdae::writeStoredZip({{lay::EntryNotQuantized, resource()}});
+    write("old.bdae", outdated);
+    write("current.bdae", bdae::writePackage(resource()));
+    folder.write("convert.sh", "#!/bin/sh\ncp \"$(dirname \"$2\")/current.bdae\" \"$4\"\n");
+    std::filesystem::permissions(folder / "convert.sh", std::filesystem::perms::owner_all);
+    folder.makeDir("home");
+    folder.write("home/settings.ini", "Other = x\n  ColladaConverter =  " + folder / "convert.sh" + "  \n");
+    folder.fs().SetHomeDir((folder / "home").c_str());
+    zktest::ScopedEnv noConverter("ZK_COLLADA_CONVERTER", nullptr);
+    tessel::collada::forgetColladaConverterPath();
+
+    manager->setConvertToTemporaryFolder(true);
+    boost::intrusive_ptr<CColladaResFile> file = manager->load("old.bdae", 0);
+    tessel::collada::forgetColladaConverterPath();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getName(), folder / "old.bdae");
+    EXPECT_EQ(folder.read("old.bdae"), asText(outdated));
 }
 
 TEST_F(ResFileManagerTest, PackageEntriesAndPackagingOptions)

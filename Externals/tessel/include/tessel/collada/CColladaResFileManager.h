@@ -91,6 +91,9 @@ public:
     bool isPackaged() const { return m_Packaged; }
     void setDisablePackagingOnBareFile(bool set) { m_DisablePackagingOnBareFile = set; }
     void setPreferQuantized(bool set) { m_PreferQuantized = set; }
+    // The converter writes a copy in the temporary directory, which is read
+    // in place of the package; the package itself is left as it is.
+    void setConvertToTemporaryFolder(bool set) { m_ConvertToTemporaryFolder = set; }
 
     // One line of the developer tools' list of loaded files.
     struct SLoadedFileInfo {
@@ -126,6 +129,7 @@ private:
     bool m_Packaged = true;
     bool m_DisablePackagingOnBareFile = false;
     bool m_PreferQuantized = false;
+    bool m_ConvertToTemporaryFolder = false;
     Cache m_Cache;
     // Files whose load is under way: a file that names itself as a dependency,
     // directly or through others, is refused instead of recursing.

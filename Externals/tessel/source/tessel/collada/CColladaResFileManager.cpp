@@ -170,6 +170,11 @@ boost::intrusive_ptr<io::IReadFile> CColladaResFileManager::convert(const std::s
         std::remove(target.c_str());
         return nullptr;
     }
+    if (m_ConvertToTemporaryFolder) {
+        // The copy stays in the temporary directory, which the program
+        // empties at its next start; the file is cached under its package's key.
+        return fileSystem->createAndOpenFile(target.c_str());
+    }
     if (std::rename(target.c_str(), source.c_str()) != 0) {
         std::remove(target.c_str());
         return nullptr;
