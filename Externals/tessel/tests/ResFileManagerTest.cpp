@@ -13,6 +13,8 @@
 #include "tessel/collada/ColladaConverter.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/CFileSystem.h"
+#include "zkf/core/Thread.h"
+#include "zkf/debugger/Profiler.h"
 #include "zktest/ScopedEnv.h"
 
 namespace {
@@ -154,6 +156,28 @@ TEST_F(ResFileManagerTest, ConverterFromSettingsWritesIntoTheTemporaryFolder)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->getName(), folder / "old.bdae");
     EXPECT_EQ(folder.read("old.bdae"), asText(outdated));
+}
+
+// Loads that read a file show in profiler captures with its path; cache hits
+// open no scope.
+TEST_F(ResFileManagerTest, LoadsShowInProfilerCaptures)
+{
+    write("a.bdae", resource());
+    zkf::debugger::Profiler* profiler = zkf::debugger::Profiler::GetInstance();
+    ASSERT_TRUE(profiler->StartCapture());
+    boost::intrusive_ptr<CColladaResFile> first = manager->load("a.bdae", 0);
+    boost::intrusive_ptr<CColladaResFile> second = manager->load("a.bdae", 0);
+    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    std::vector<std::string> events;
+    const uint32_t thread = zkf::Thread::GetSequentialId();
+    ASSERT_NE(thread, 0u);
+    const zkf::debugger::ProfilerEventList& list = profiler->GetThread(thread - 1)->GetEvents();
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        const zkf::debugger::ProfilerEvent* event = list.Get(i);
+        events.push_back(std::string(event->label) + " / " + (event->detail ? event->detail : ""));
+    }
+    profiler->Reset();
+    EXPECT_EQ(events, std::vector<std::string>{"[Tessel] CResFileManager::load / File: " + folder / "a.bdae"});
 }
 
 TEST_F(ResFileManagerTest, PackageEntriesAndPackagingOptions)

@@ -14,6 +14,7 @@
 #include "tessel/os/Printer.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/LittleEndian.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace tessel::collada {
 
@@ -113,6 +114,14 @@ boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::load(const char* n
     if (hit != m_Cache.end()) {
         return hit->second;
     }
+    // A load reads and relocates a whole resource: it shows in captures with
+    // the file's path, named only while someone records.
+    static zkf::debugger::ProfilerCategory category("tessel/Collada", true);
+    std::string detail;
+    if (category.IsEnabled()) {
+        detail = "File: " + key;
+    }
+    zkf::debugger::ProfilerScope scope("[Tessel] CResFileManager::load", detail.c_str(), category);
     if ((flags & LOAD_CACHED_ONLY) != 0) {
         return nullptr;
     }
