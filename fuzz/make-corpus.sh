@@ -237,6 +237,26 @@ dds("bgra.dds", 2, 2, 2, 0x41, b"\0\0\0\0", (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
 dds("dxt5.dds", 4, 4, 0, 0x4, b"DXT5", (0, 0, 0, 0), 0, bytes(range(16)))
 PY
 
+# (Binary Collada resources) the loader's seeds: bare resources made by
+# tools/bdae's bdae-build, from the sample scene and from a scene with every
+# kind of record, stored and packed blocks and a dependency name.
+mkdir -p "$corpus/fuzz_bdae_loader"
+cmake --build "$build_dir" --target bdae-build
+"$build_dir/tools/bdae/bdae-build" --bare tools/bdae/samples/demo_scene.json "$corpus/fuzz_bdae_loader/demo.bdae"
+cat > "$work/records.json" <<'JSON'
+{"dependency": "shared.bdae",
+ "nodeLibraries": [{"id": "s", "nodes": [{"id": "n", "children": [{"id": "c", "instances": [
+   {"type": 15, "file": "other.bdae", "ref": "#ctl"}, {"type": 4, "ref": "#l", "layer": 2}]}]}]}],
+ "cameras": [{"id": "cam", "target": "#n"}], "lights": [{"id": "l"}], "images": [{"id": "i", "path": "a.png"}],
+ "effects": [{"id": "fx"}], "materials": [{"id": "m", "effect": "fx"}, {"id": "o", "file": "other.bdae", "effect": "#fx"}],
+ "controllers": [{"id": "ctl", "first": [1], "second": [2]}], "ikRecords": [{"id": "ik", "joints": [[{}]]}],
+ "externalFiles": ["x.bdae"], "nodeBindings": [["a", "b"]],
+ "animation": {"channels": ["c"], "storage": "packed", "blocks": [{"words": [1, 2]}, {"words": [3]}]}}
+JSON
+"$build_dir/tools/bdae/bdae-build" --bare "$work/records.json" "$corpus/fuzz_bdae_loader/records.bdae"
+sed 's/"packed"/"stored"/' "$work/records.json" > "$work/stored.json"
+"$build_dir/tools/bdae/bdae-build" --bare "$work/stored.json" "$corpus/fuzz_bdae_loader/stored.bdae"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*
