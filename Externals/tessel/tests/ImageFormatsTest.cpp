@@ -23,8 +23,8 @@ TEST(ImageFormats, TheNullDriversTexturesLoadEveryWrittenFormat)
 {
     CNullDriver driver(nullptr);
     CTextureManager& manager = *driver.getTextureManager();
-    ASSERT_EQ(manager.getImageLoaderCount(), 5u);
-    ASSERT_EQ(manager.getImageWriterCount(), 4u);
+    ASSERT_EQ(manager.getImageLoaderCount(), 7u);
+    ASSERT_EQ(manager.getImageWriterCount(), 5u);
 
     tesseltest::FileTestFolder folder;
     u8 pixels[4 * 4 * 4];
