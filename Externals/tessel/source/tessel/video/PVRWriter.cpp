@@ -21,25 +21,7 @@ bool PVRWriter::isAWriteableFileExtension(const char* fileName) const
 
 bool PVRWriter::writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CImage>& image, u32 parameter) const
 {
-    if (!image || !image->getData()) {
-        return false;
-    }
-    STextureDesc desc;
-    desc.type = ETT_2D;
-    desc.pixelFormat = image->getPixelFormat();
-    desc.width = static_cast<s32>(image->getWidth());
-    desc.height = static_cast<s32>(image->getHeight());
-    desc.depth = 1;
-    desc.hasMipmaps = image->hasMipmaps();
-    const u32 count = desc.hasMipmaps ? getMipmapLevelCount(image->getWidth(), image->getHeight(), 1) : 1;
-    std::vector<const void*> levels;
-    for (u32 level = 0; level < count; ++level) {
-        levels.push_back(image->getLevelData(level));
-        if (!levels.back()) {
-            return false;
-        }
-    }
-    return writeData(file, desc, levels.data(), static_cast<u8>(count), parameter);
+    return writeImageLevels(*this, file, image, parameter);
 }
 
 bool PVRWriter::writeData(io::IWriteFile* file, const STextureDesc& desc, const void* const* levels, u8 levelCount,

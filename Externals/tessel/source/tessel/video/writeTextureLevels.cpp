@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tessel/video/CImage.h"
 #include "tessel/video/IImageWriter.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/STextureDesc.h"
@@ -25,6 +26,30 @@ bool writeTextureLevels(const IImageWriter& writer, io::IWriteFile* file, const 
         }
     }
     return writer.writeData(file, desc, levels.data(), levelCount, parameter);
+}
+
+bool writeImageLevels(const IImageWriter& writer, io::IWriteFile* file, const boost::intrusive_ptr<CImage>& image,
+                      u32 parameter)
+{
+    if (!image || !image->getData()) {
+        return false;
+    }
+    STextureDesc desc;
+    desc.type = ETT_2D;
+    desc.pixelFormat = image->getPixelFormat();
+    desc.width = static_cast<s32>(image->getWidth());
+    desc.height = static_cast<s32>(image->getHeight());
+    desc.depth = 1;
+    desc.hasMipmaps = image->hasMipmaps();
+    const u32 count = desc.hasMipmaps ? getMipmapLevelCount(image->getWidth(), image->getHeight(), 1) : 1;
+    std::vector<const void*> levels;
+    for (u32 level = 0; level < count; ++level) {
+        levels.push_back(image->getLevelData(level));
+        if (!levels.back()) {
+            return false;
+        }
+    }
+    return writer.writeData(file, desc, levels.data(), static_cast<u8>(count), parameter);
 }
 
 }  // namespace tessel::video
