@@ -14,7 +14,7 @@
 namespace {
 
 using packtest::PackWriter;
-using Table = aulo::AuloSoundPackXMLInternalData;
+using PackTable = aulo::AuloSoundPackXMLInternalData;
 
 // Two labels whose lower-cased texts share their CRC-32 (found with
 // `soundpack_writer.py --collide ev_sfx_c_`).
@@ -52,10 +52,10 @@ std::vector<int> Draws(uint32_t seed, int count)
     return draws;
 }
 
-double sNow = 0.0;
-double TestClock()
+double sEventClockNow = 0.0;
+double EventTestClock()
 {
-    return sNow;
+    return sEventClockNow;
 }
 
 TEST(SoundEventTest, LabelsAreFoundByTheCrcOfTheirLowerCasedText)
@@ -68,7 +68,7 @@ TEST(SoundEventTest, LabelsAreFoundByTheCrcOfTheirLowerCasedText)
         pack, EventScenario(R"({"attrs": {"label": "ev_sfx_collect_coin", "type": "playlist", "value": "a"}},
                                {"attrs": {"label": "Ev_Two", "type": "playlist", "value": "B, C"}})",
                             extra)));
-    Table& data = *pack.GetInternalData();
+    PackTable& data = *pack.GetInternalData();
     for (const char* label : {"ev_sfx_collect_coin", "EV_SFX_Collect_Coin", kCollidingA}) {
         std::string lower = label;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
@@ -81,20 +81,20 @@ TEST(SoundEventTest, LabelsAreFoundByTheCrcOfTheirLowerCasedText)
               crc32(0, reinterpret_cast<const Bytef*>(kCollidingB), 19));
     struct Row {
         const char* label;
-        Table::ItemTable table;
+        PackTable::ItemTable table;
         int32_t index;
     };
     const Row rows[] = {
-        {"ev_sfx_collect_coin", Table::kEvents, 0},
-        {"EV_SFX_Collect_Coin", Table::kEvents, 0},
-        {"ev_two", Table::kEvents, 1},
-        {"ev_none", Table::kEvents, -1},
-        {"a", Table::kSounds, 0},  // the first of two sounds labelled a
-        {"A", Table::kSounds, 0},
-        {"c", Table::kSounds, 2},
-        {kCollidingB, Table::kSounds, 4},  // the first of the pair in the pack
-        {kCollidingA, Table::kSounds, 5},  // entered under a suffixed hash
-        {"", Table::kSounds, -1},
+        {"ev_sfx_collect_coin", PackTable::kEvents, 0},
+        {"EV_SFX_Collect_Coin", PackTable::kEvents, 0},
+        {"ev_two", PackTable::kEvents, 1},
+        {"ev_none", PackTable::kEvents, -1},
+        {"a", PackTable::kSounds, 0},  // the first of two sounds labelled a
+        {"A", PackTable::kSounds, 0},
+        {"c", PackTable::kSounds, 2},
+        {kCollidingB, PackTable::kSounds, 4},  // the first of the pair in the pack
+        {kCollidingA, PackTable::kSounds, 5},  // entered under a suffixed hash
+        {"", PackTable::kSounds, -1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(data.FindItemIndex(row.label, row.table), row.index) << row.label;
@@ -192,14 +192,14 @@ TEST(SoundEventTest, CooldownsAndProbabilitySuppressTriggers)
     EXPECT_EQ(Trigger(pack, "plays", 8), (std::vector<int32_t>{0, -1, -1, 0, -1, -1, 0, -1}));
     EXPECT_EQ(Trigger(pack, "once", 3), (std::vector<int32_t>{0, 0, 0}));
 
-    aulo::SetClock(TestClock);
+    aulo::SetClock(EventTestClock);
     struct Step {
         double now;
         int32_t sound;
     };
     const Step steps[] = {{10.0, 0}, {10.2, -1}, {10.45, -1}, {10.6, 0}, {11.0, -1}, {11.1, 0}, {5.0, -1}, {5.5, 0}};
     for (const Step& step : steps) {
-        sNow = step.now;
+        sEventClockNow = step.now;
         EXPECT_EQ(Trigger(pack, "time", 1), (std::vector<int32_t>{step.sound})) << "at " << step.now;
     }
     aulo::SetClock(nullptr);
@@ -237,7 +237,7 @@ TEST(SoundEventTest, TheGamesEventsAllResolve)
         EXPECT_GE(sound, 0) << label;
         EXPECT_LT(sound, pack.GetSoundCount()) << label;
     }
-    const int32_t crowd = pack.GetInternalData()->FindItemIndex("ev_sfx_crowd_cheer", Table::kEvents);
+    const int32_t crowd = pack.GetInternalData()->FindItemIndex("ev_sfx_crowd_cheer", PackTable::kEvents);
     ASSERT_GE(crowd, 0);
     EXPECT_EQ(pack.GetInternalData()->events[crowd].customParameterCount, 2);
 }

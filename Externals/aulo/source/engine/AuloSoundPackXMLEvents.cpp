@@ -39,8 +39,10 @@ bool AuloSoundPackXML::ResolveEvent(int32_t index, int32_t& sound)
             return true;
         }
         event.cooldownState += event.cooldown;
-    } else if (event.cooldownType == EventXMLDef::kCooldownTime) {
-        // Only an accepted trigger moves the reference time.
+    } else if (event.cooldownType == EventXMLDef::kCooldownTime && event.cooldown > 0.0f) {
+        // Only an accepted trigger moves the reference time. Without a
+        // cooldown nothing is suppressed and the reference is never read, so
+        // the clock is left alone.
         const double now = GetTimeSeconds();
         double elapsed = now - event.cooldownState;
         if (elapsed < 0.0) {

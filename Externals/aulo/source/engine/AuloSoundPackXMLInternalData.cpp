@@ -85,7 +85,14 @@ void AuloSoundPackXMLInternalData::ClearConfig()
 
 const char* AuloSoundPackXMLInternalData::GetLowerCaseHashLabel(const char* label)
 {
+    size_t length = 0;
+    return LowerCase(label, &length);
+}
+
+const char* AuloSoundPackXMLInternalData::LowerCase(const char* label, size_t* lengthOut)
+{
     const size_t length = std::strlen(label);
+    *lengthOut = length;
     // Room for a suffix byte and the terminator.
     if (length + 2 > static_cast<size_t>(labelCapacity)) {
         if (length + 2 > 0x7fffffff) {
@@ -108,13 +115,13 @@ const char* AuloSoundPackXMLInternalData::GetLowerCaseHashLabel(const char* labe
 
 uint32_t AuloSoundPackXMLInternalData::HashLabel(const char* label, int suffix, bool* ok)
 {
-    const char* lower = GetLowerCaseHashLabel(label);
+    size_t length = 0;
+    const char* lower = LowerCase(label, &length);
     if (!lower) {
         *ok = false;
         return 0;
     }
     *ok = true;
-    size_t length = std::strlen(lower);
     if (suffix != 0) {
         labelBuffer[length++] = static_cast<char>(suffix);
     }
@@ -153,20 +160,19 @@ bool AuloSoundPackXMLInternalData::SameLabel(const char* a, const char* b)
 
 int32_t AuloSoundPackXMLInternalData::FindHash(const PackVector<SoundpackItemHash>& hashes, uint32_t hash) const
 {
-    int32_t low = 0;
-    int32_t high = static_cast<int32_t>(hashes.size()) - 1;
-    while (low <= high) {
-        const int32_t middle = low + (high - low) / 2;
-        if (hashes[middle].hash == hash) {
-            return middle;
-        }
-        if (hashes[middle].hash < hash) {
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
+    // Bisection without branches on the comparison (every lookup of a
+    // played sound comes here): narrows to the last entry not above `hash`.
+    size_t count = hashes.size();
+    if (count == 0) {
+        return -1;
     }
-    return -1;
+    const SoundpackItemHash* base = hashes.data();
+    while (count > 1) {
+        const size_t half = count / 2;
+        base = base[half].hash <= hash ? base + half : base;
+        count -= half;
+    }
+    return base->hash == hash ? static_cast<int32_t>(base - hashes.data()) : -1;
 }
 
 uint32_t AuloSoundPackXMLInternalData::MakeUniqueHash(const char* label, uint32_t hash, ItemTable table)

@@ -64,6 +64,10 @@ public:
     PackVector<SoundpackItemHash> soundHashes;
     char* labelBuffer = nullptr;
     int32_t labelCapacity = 0;
+
+private:
+    // GetLowerCaseHashLabel, also answering the label's length.
+    const char* LowerCase(const char* label, size_t* length);
 };
 
 }  // namespace aulo
