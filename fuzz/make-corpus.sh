@@ -164,6 +164,22 @@ JSON
   python3 tools/aulo/alvs_writer.py "$work/alvs-$version.json" "$corpus/fuzz_vehicle_package/$version.alvs"
 done
 
+# The sound-pack reader's seeds: the game's pack and a small one with a
+# collision pair and repeated labels, made by tools/aulo/soundpack_writer.py.
+mkdir -p "$corpus/fuzz_soundpack"
+python3 tools/aulo/soundpack_writer.py tools/aulo/soundpack_game.json "$corpus/fuzz_soundpack/game.xml"
+cat > "$work/soundpack-small.json" <<'JSON'
+{"config": {"apiversion": "1.0"}, "groups": {"size": 3, "items": [{"attrs": {"name": "master", "gain": "-20"}},
+  {"attrs": {"name": "3D", "parent": "master", "mode3d": "yes"}}]},
+ "banks": {"items": [{"attrs": {"label": "b", "behaviour": "steal oldest", "priority": "2"}}]},
+ "sounds": {"items": [{"attrs": {"label": "ev_sfx_c_mfupfjpdbk", "format": "ogg", "customparam": "a,,b"}},
+  {"attrs": {"label": "ev_sfx_c_mvdscpnpta", "group": "3d", "bank": "B"}}, {"attrs": {"label": "EV_sfx_c_mvdscpnpta"}}]},
+ "events": {"items": [{"attrs": {"label": "ev_sfx_collect_coin", "type": "random", "value": "ev_sfx_c_mfupfjpdbk, ev_sfx_c_mvdscpnpta", "params": "2 50"}},
+  {"attrs": {"label": "e2", "type": "pl_random", "value": "nothing"}},
+  {"attrs": {"label": "e3", "type": "playlist", "value": "ev_sfx_c_mvdscpnpta", "cooldowntype": "plays", "cooldownvalue": "2"}}]}}
+JSON
+python3 tools/aulo/soundpack_writer.py "$work/soundpack-small.json" "$corpus/fuzz_soundpack/small.xml"
+
 # The image loaders' bitmaps (there is no BMP writer): a palette file, its
 # run-length form and a 32-bit file with bit fields, made with python3.
 python3 - "$corpus/fuzz_image_loaders" <<'PY'

@@ -58,6 +58,7 @@ public:
     int32_t GetCount() const { return mElements.Count(); }
     const PriorityBankElement& GetElement(int32_t index) const { return mElements[index]; }
     int32_t GetMaxPlaybacks() const { return mMaxPlaybacks; }
+    int32_t GetBehaviour() const { return mBehaviour; }
 
 private:
     // What one removal took out, so that it can be put back.
