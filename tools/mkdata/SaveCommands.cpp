@@ -282,6 +282,7 @@ Built BuildQuests(const Json::Value& input, const Variants& variants)
         PutS32(out, IntOf(quest, "completed", "quest " + name));
         PutS32(out, IntOf(quest, "new", "quest " + name));
         const Json::Value& progress = ArrayOf(quest, "progress", "quest " + name);
+        PutS32(out, static_cast<int32_t>(progress.size()));
         PutInts(out, quest, "progress", static_cast<int>(progress.size()), "quest " + name);
     }
     Mark(built, "end");
