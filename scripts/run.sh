@@ -10,7 +10,17 @@ fi
 scripts/build.sh
 
 build_dir="${BUILD_DIR:-build}"
+case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
 program="$build_dir/samples/demo/zkf_demo"
+
+# The sample data directory, made afresh by the content tool (the same bytes
+# on every run). The framework's data directory is the working directory, so
+# the program starts inside it.
+data_dir="$build_dir/data"
+rm -rf "$data_dir"
+"$build_dir/tools/mkdata/mkdata" minimal "$data_dir"
+echo "Sample data directory: $data_dir"
+cd "$data_dir"
 
 # The game is not built yet; until it is, this starts the framework's own
 # demo program: a window filled with a colour every frame while the engine
