@@ -195,7 +195,8 @@ Json::Value DumpProfile(DumpReader& in)
         pairs.append(Ints(in, 2, "challenge progress"));
     }
     out["expansion"] = DumpExpansion(in);
-    const int32_t vehicles = in.Count("vehicle", 12);
+    // The smallest vehicle record: three words, no upgrade pairs, flag and id.
+    const int32_t vehicles = in.Count("vehicle", 12 + 1 + saves::kIdWidth);
     Json::Value& list = out["vehicles"] = Json::Value(Json::arrayValue);
     for (int32_t v = 0; v < vehicles; ++v) {
         Json::Value vehicle(Json::objectValue);

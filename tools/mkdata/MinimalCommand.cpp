@@ -4,6 +4,7 @@
 // of the town without objects, the font, and small images drawn here.
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>

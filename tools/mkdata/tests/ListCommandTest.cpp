@@ -23,6 +23,32 @@ std::string WriteList(const zktest::TempFolder& folder, const std::string& list,
     return outcome.exitCode == 0 ? folder.Read("out.data") : std::string();
 }
 
+TEST(MkdataUsageTest, ExplainsItsUseOnAMissingOrUnknownCommand)
+{
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 2, "usage: mkdata list"},
+        {"frobnicate", 2, "mkdata minimal DIR"},
+        {"list sysParams", 1, "usage: mkdata list <list> in.csv out.data"},
+        {"save profile", 1, "usage: mkdata save"},
+        {"dump", 1, "usage: mkdata dump"},
+        {"options a", 1, "usage: mkdata options"},
+        {"archives", 1, "usage: mkdata archives"},
+        {"minimal", 1, "usage: mkdata minimal"},
+        {"dump /nonexistent/zephList.data", 1, "cannot open /nonexistent/zephList.data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const zktest::CommandOutcome outcome = Mkdata(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+    }
+}
+
 TEST(ListCommandTest, EachListHasItsFieldsAtTheirOffsetsAndItsMinimumRecordSize)
 {
     struct Case {
