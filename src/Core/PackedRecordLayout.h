@@ -54,7 +54,7 @@ constexpr uint32_t MinimumSize(std::span<const Field> fields)
     return end;
 }
 
-// Element upgrade currencies: only kCash means cash; every other word, 0 and
+// Element upgrade currencies: only this word means cash; every other one, 0 and
 // 2 included, means coins.
 constexpr int32_t kCurrencyCash = 1;
 
