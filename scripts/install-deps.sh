@@ -28,6 +28,9 @@ packages=(
   # (image files) ImageMagick: the reference reader and writer of imgtool's
   # checks (tools/imgtool)
   imagemagick
+  # (game data) the sample data directory's font (a DejaVu face) and xmllint,
+  # which checks the option files tools/mkdata writes
+  fonts-dejavu-core libxml2-utils
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -10,13 +10,20 @@ fi
 scripts/build.sh
 
 build_dir="${BUILD_DIR:-build}"
+case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
 program="$build_dir/samples/demo/zkf_demo"
 
-# The sample content: resources come from their JSON descriptions through the
-# content pipeline's own writer.
-mkdir -p "$build_dir/data"
-"$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$build_dir/data/demo.bdae"
-"$build_dir/tools/bdae/bdae-dump" "$build_dir/data/demo.bdae" | head -n 8
+# The sample data directory, made afresh by the content tools (the same bytes
+# on every run): the game data from mkdata, the sample scene from its JSON
+# description through the resource writer. The framework's data directory is
+# the working directory, so the program starts inside it.
+data_dir="$build_dir/data"
+rm -rf "$data_dir"
+"$build_dir/tools/mkdata/mkdata" minimal "$data_dir"
+"$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
+"$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8
+echo "Sample data directory: $data_dir"
+cd "$data_dir"
 
 # The game is not built yet; until it is, this starts the framework's own
 # demo program: a window filled with a colour every frame while the engine

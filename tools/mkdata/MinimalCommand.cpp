@@ -1,0 +1,146 @@
+// mkdata minimal DIR [--data INPUTS]
+// The sample data directory the game starts on, from the inputs kept beside
+// the tool (tools/mkdata/data): the option files, every packed list, the map
+// of the town without objects, the font, and small images drawn here.
+#include <json/json.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Core/PackedRecordLayout.h"
+#include "Mkdata.h"
+#include "tessel/io/CWriteFile.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/ImageFormats.h"
+
+namespace mkdata {
+
+namespace {
+
+// A DejaVu face from Debian's fonts-dejavu-core stands in for the game's font.
+constexpr const char* kFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kFontName = "Franklin Gothic Demi Italic.ttf";
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+// A small drawn image: `paint` gives each pixel from its position in 0..1.
+struct Picture {
+    const char* name;
+    uint32_t width;
+    uint32_t height;
+    std::function<Rgba(double x, double y)> paint;
+};
+
+uint8_t Channel(double value)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
+
+// Inside a disc around the centre: 1 in the middle, 0 outside, soft rim.
+double Disc(double x, double y, double radius)
+{
+    const double distance = std::hypot(x - 0.5, y - 0.5);
+    return std::clamp((radius - distance) * 16.0, 0.0, 1.0);
+}
+
+const Picture kPictures[] = {
+    {"clouds.tga", 32, 32,
+     [](double x, double y) {
+         const double cloud = 0.5 + 0.25 * std::sin(x * 12.6) * std::cos(y * 9.4) + 0.25 * std::sin((x + y) * 25.1);
+         return Rgba{Channel(0.6 + 0.4 * cloud), Channel(0.7 + 0.3 * cloud), 255, Channel(cloud)};
+     }},
+    {"_ENVIRONMENT_SHINE.tga", 16, 16,
+     [](double x, double y) {
+         const uint8_t shine = Channel(1.0 - std::hypot(x - 0.3, y - 0.3));
+         return Rgba{shine, shine, shine, 255};
+     }},
+    {"envmap.tga", 32, 16,
+     [](double, double y) {
+         return Rgba{Channel(0.4 + 0.5 * y), Channel(0.6 + 0.3 * y), Channel(0.9 - 0.3 * y), 255};
+     }},
+    {"coinsTextIcon.png", 16, 16,
+     [](double x, double y) {
+         return Rgba{255, Channel(0.75 + 0.2 * (1.0 - y)), 40, Channel(Disc(x, y, 0.45))};
+     }},
+    {"XP-star.png", 16, 16,
+     [](double x, double y) {
+         // A four-pointed star: inside where |dx|·|dy| is small near the axes.
+         const double dx = std::abs(x - 0.5), dy = std::abs(y - 0.5);
+         const double inside = (dx + dy < 0.5 && dx * dy < 0.02) || dx + dy < 0.2 ? 1.0 : 0.0;
+         return Rgba{90, 200, 255, Channel(inside)};
+     }},
+    {"darkstain.png", 16, 16,
+     [](double x, double y) {
+         return Rgba{0, 0, 0, Channel(0.6 * Disc(x, y, 0.48))};
+     }},
+};
+
+void DrawPicture(const Picture& picture, const std::string& path)
+{
+    using tessel::video::CImage;
+    boost::intrusive_ptr<CImage> image(
+        new CImage(tessel::video::EPF_R8G8B8A8, tessel::core::dimension2du(picture.width, picture.height)));
+    auto* pixels = static_cast<uint8_t*>(image->getData());
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const Rgba colour = picture.paint((x + 0.5) / picture.width, (y + 0.5) / picture.height);
+            uint8_t* pixel = pixels + 4 * (y * picture.width + x);
+            pixel[0] = colour.r;
+            pixel[1] = colour.g;
+            pixel[2] = colour.b;
+            pixel[3] = colour.a;
+        }
+    }
+    const bool tga = path.size() > 4 && path.compare(path.size() - 4, 4, ".tga") == 0;
+    boost::intrusive_ptr<tessel::video::IImageWriter> writer(tga ? tessel::video::createTGAImageWriter()
+                                                                 : tessel::video::createPNGImageWriter());
+    boost::intrusive_ptr<tessel::io::IWriteFile> file = tessel::io::createWriteFile(path.c_str(), false, false);
+    if (!file || !writer->writeImage(file.get(), image, 0)) {
+        throw Failure("cannot write the image " + path);
+    }
+}
+
+}  // namespace
+
+int RunMinimal(const std::vector<std::string>& arguments)
+{
+    std::string inputs = MKDATA_INPUTS;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--data" && i + 1 < arguments.size()) {
+            inputs = arguments[++i];
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    if (positional.size() != 1) {
+        throw Failure("usage: mkdata minimal DIR [--data INPUTS]");
+    }
+    const std::string& directory = positional[0];
+    MakeDirectories(directory);
+
+    WriteOptionFiles(ReadJsonFile(inputs + "/options.json"), directory + "/options");
+    // Every list the game loads, each from its CSV (a list without one is
+    // written empty).
+    for (const PackedRecordLayout::List& list : PackedRecordLayout::kLists) {
+        const std::string name(list.name);
+        const std::string csv = inputs + "/lists/" + name + ".csv";
+        const std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
+        WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));
+    }
+    WriteWholeFile(directory + "/map_town.dat", BuildMapFile(ReadJsonFile(inputs + "/map_town.json")));
+    WriteWholeFile(directory + "/" + kFontName, ReadWholeFile(kFontSource));
+    for (const Picture& picture : kPictures) {
+        DrawPicture(picture, directory + "/" + picture.name);
+    }
+    return 0;
+}
+
+}  // namespace mkdata

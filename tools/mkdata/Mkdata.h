@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Json {
+class Value;
+}
+
+// The content tool's shared pieces: its failure, little-endian byte building,
+// whole files and JSON input. Every command reports bad input by throwing
+// `Failure`; `main` prints its message and exits with 1.
+namespace mkdata {
+
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU8(Bytes& out, uint8_t value);
+void PutU16(Bytes& out, uint16_t value);
+void PutS32(Bytes& out, int32_t value);
+void PutF64(Bytes& out, double value);
+void PutS32At(Bytes& out, size_t at, int32_t value);
+void PutF32At(Bytes& out, size_t at, float value);
+// `text` in a zero-padded field of `width` bytes; texts longer than the field
+// are refused (`what` names it in the message).
+void PutText(Bytes& out, const std::string& text, uint32_t width, const std::string& what);
+void PutTextAt(Bytes& out, size_t at, const std::string& text, uint32_t width, const std::string& what);
+
+Bytes ReadWholeFile(const std::string& path);
+std::string ReadTextFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const Bytes& bytes);
+void WriteTextFile(const std::string& path, const std::string& text);
+// Makes `path` and its parents.
+void MakeDirectories(const std::string& path);
+
+Json::Value ParseJson(const std::string& text, const std::string& what);
+Json::Value ReadJsonFile(const std::string& path);
+// A JSON document in the tool's one layout: two-space indent, keys sorted.
+std::string WriteJson(const Json::Value& value);
+
+// Whole numbers of the command line and of CSV cells.
+int64_t ParseInteger(const std::string& text, const std::string& what);
+double ParseReal(const std::string& text, const std::string& what);
+
+// The commands (arguments after the command name); each returns the exit code.
+int RunList(const std::vector<std::string>& arguments);
+int RunSave(const std::vector<std::string>& arguments);
+int RunDump(const std::vector<std::string>& arguments);
+int RunOptions(const std::vector<std::string>& arguments);
+int RunArchives(const std::vector<std::string>& arguments);
+int RunMinimal(const std::vector<std::string>& arguments);
+
+// The builders behind the commands, for `minimal`.
+Bytes BuildList(const std::string& listName, const std::string& csv, int64_t recordSize, bool force);
+void WriteOptionFiles(const Json::Value& input, const std::string& directory);
+void WriteArchives(const Json::Value& input, const std::string& inputDirectory, const std::string& directory);
+Bytes BuildMapFile(const Json::Value& input);
+
+}  // namespace mkdata

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Mkdata.h"
+
+// The layouts of the player's save files shared by the writer (`save`) and
+// the independent decoder (`dump`).
+namespace mkdata::saves {
+
+constexpr int32_t kProfileVersion = 2;
+constexpr int32_t kExpansionTag = 0x4558504E;  // "NPXE" in file order
+constexpr int32_t kExpansionVersion = 2;
+constexpr int32_t kExpansionSize = 1296;
+constexpr int kExpansionSlots = 64;
+constexpr int kObjectTypes = 11;
+constexpr uint16_t kObjectsVersion = 1;
+constexpr uint32_t kIdWidth = 64;
+constexpr uint32_t kNotificationTextWidth = 128;
+constexpr int kUpgradeTypes = 4;
+constexpr int kNotificationSwitches = 4;
+constexpr int kConnectionToggles = 3;
+
+// A written file and where each of its named sections starts, so that a test
+// variant can cut the file there.
+struct Built {
+    Bytes bytes;
+    std::map<std::string, size_t> sections;
+};
+
+// Test variants of the writers: each changes one thing a reader must cope with.
+struct Variants {
+    int32_t version = -1;           // the profile format version; -1: the input's or 2
+    int32_t expansionVersion = -1;  // the expansion section's version; -1: the input's or 2
+    bool oldLayout = false;         // the expansion level alone, as before the section existed
+    std::string cutAt;              // the file ends where this section starts
+};
+
+Built BuildProfile(const Json::Value& input, const Variants& variants);
+Built BuildQuests(const Json::Value& input, const Variants& variants);
+// A map file, or the layout save when `layout` (the same framing so far: the
+// object records join both when they exist).
+Built BuildMap(const Json::Value& input, const Variants& variants);
+
+}  // namespace mkdata::saves

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <boost/intrusive_ptr.hpp>
+#include <string>
+
+#include "MkdataRun.h"
+#include "tessel/io/CStreamReadFile.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/ImageFormats.h"
+#include "zktest/TempFolder.h"
+
+namespace {
+
+// "<sha256>  ./<path>" of every file under `directory`, in name order.
+std::string Checksums(const std::string& directory)
+{
+    return zktest::RunCommand("cd " + Quoted(directory) + " && find . -type f | LC_ALL=C sort | tr '\\n' '\\0' | " +
+                              "xargs -0 sha256sum")
+        .output;
+}
+
+class MinimalCommandTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sFolder = new zktest::TempFolder("mkdata-minimal");
+        for (const char* name : {"a", "b"}) {
+            const zktest::CommandOutcome outcome = Mkdata("minimal " + Quoted(*sFolder / name));
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete sFolder;
+        sFolder = nullptr;
+    }
+    static std::string Path(const std::string& name) { return *sFolder / ("a/" + name); }
+
+    static zktest::TempFolder* sFolder;
+};
+
+zktest::TempFolder* MinimalCommandTest::sFolder = nullptr;
+
+TEST_F(MinimalCommandTest, GivesTheSameBytesOnEveryRun)
+{
+    const std::string first = Checksums(*sFolder / "a");
+    EXPECT_NE(first.find("./options/Gameplay_Options.xml"), std::string::npos) << first;
+    EXPECT_EQ(first, Checksums(*sFolder / "b"));
+}
+
+TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
+{
+    const zktest::CommandOutcome dumped = zktest::RunCommand(std::string(OPTIONS_DUMP_PROGRAM) + " " +
+                                                             Quoted(Path("options/")) + " '' '' 2 0 512 1280 720");
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
+    for (const char* line : {"AmbientShadow R = 0.07\n",
+                             "AmbientShadow G = ",
+                             "AmbientShadow B = ",
+                             "AmbientColor R = 0.641\n",
+                             "AmbientColor G = ",
+                             "AmbientColor B = ",
+                             "FogColor R = ",
+                             "FogColor G = ",
+                             "FogColor B = ",
+                             "MinTimeBetweenSaves = ",
+                             "SceneCache_Size = ",
+                             "TouchDragThr = ",
+                             "TouchSwipeThr = ",
+                             "Combo_MinTurnSpeedPercentage = ",
+                             "Combo_TimeLimiter = ",
+                             "Combo_ShowNegativeFeedback = false\n",
+                             "CoinCollection_CollectablePercentage = ",
+                             "CoinCollection_FullyCollectedAngle = ",
+                             "CoinCollection_FullyCollectedSpeed = ",
+                             "CoinCollection_FullyCollectedScale = ",
+                             "CoinCollection_TextLifeTime = ",
+                             "RedFleshTimer = ",
+                             "TY_TSFX_Variable = true\n",
+                             "TY_TSFX_Radius = "}) {
+        EXPECT_NE(dumped.output.find(std::string("\n") + line), std::string::npos) << line;
+    }
+    const zktest::CommandOutcome lint =
+        zktest::RunCommand("xmllint --noout " + Quoted(Path("options")) + "/*.xml 2>&1");
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+}
+
+TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
+{
+    struct Case {
+        const char* file;
+        const char* text;  // in its dump
+    };
+    const Case cases[] = {
+        {"zephList.data", "\"name\" : \"KORVALE\""},
+        {"zephList.data", "\"name\" : \"HASK\""},
+        {"sysParams.data", "\"name\" : \"Fuel_Base\""},
+        {"sysParams.data", "\"name\" : \"Fuel_PerCar\""},
+        {"sysParams.data", "\"name\" : \"Fuel_RefillRate\""},
+        {"levelingList.data", "\"name\" : \"level_1\""},
+        {"levelingList.data", "\"name\" : \"level_20\""},
+        {"racingList.data", "\"name\" : \"US_RACE01\""},
+        {"challengeList.data", "\"name\" : \"US_RACE01_CHALLENGE02\""},
+        {"questsList.data", "\"task_2\" : \"task_earn_coins\""},
+        {"tasksList.data", "\"target_name\" : \"house_small\""},
+        {"element_upgrades.data", "\"name\" : \"house_small_01\""},
+        {"market_prices.data", "\"name\" : \"tree_oak\""},
+        {"cardList.data", "\"records\" : []"},
+        {"map_town.dat", "\"counters\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const zktest::CommandOutcome dumped = Mkdata("dump " + Quoted(Path(c.file)));
+        ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
+        EXPECT_NE(dumped.output.find(c.text), std::string::npos) << c.text << "\n" << dumped.output;
+    }
+    EXPECT_EQ(Mkdata("dump " + Quoted(Path("levelingList.data"))).output.find("level_21"), std::string::npos);
+}
+
+TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
+{
+    struct Case {
+        const char* file;
+        bool tga;
+    };
+    const Case cases[] = {{"clouds.tga", true},         {"_ENVIRONMENT_SHINE.tga", true}, {"envmap.tga", true},
+                          {"coinsTextIcon.png", false}, {"XP-star.png", false},           {"darkstain.png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
+                                                                       : tessel::video::createPNGImageLoader());
+        boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path(c.file).c_str());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(loader->isALoadableFileFormat(file.get()));
+        file->seek(0);
+        const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
+        ASSERT_TRUE(image);
+        EXPECT_GE(image->getDimension().Width, 16u);
+        EXPECT_GE(image->getDimension().Height, 16u);
+    }
+    const std::string font = sFolder->Read("a/Franklin Gothic Demi Italic.ttf");
+    ASSERT_GT(font.size(), 4u);
+    EXPECT_EQ(font.substr(0, 4), std::string("\0\1\0\0", 4));  // a TrueType face
+}
+
+}  // namespace
