@@ -56,11 +56,17 @@ public:
     // and skin data do): each nested block's record is written into this
     // block's data at its offset, pointing at the nested data, which the
     // tail stores before this block's.
+    struct NestedBlock;
     struct TailBlock {
         std::vector<uint8_t> data;
         std::vector<uint32_t> fixups;
         bool packed = false;
-        std::vector<std::pair<uint32_t, TailBlock>> nested;
+        std::vector<NestedBlock> nested;
+    };
+    // A nested block and where its record sits in its parent's data.
+    struct NestedBlock {
+        uint32_t offset = 0;
+        TailBlock block;
     };
     void putTailBlock(uint32_t record, const TailBlock& block);
     // Fills the record for data already in the body (an inline animation block).
