@@ -13,7 +13,8 @@
 // GLRepeatedDraw draws a triangle with one unlit GLSL material on the GL the
 // display offers (Mesa's llvmpipe under Xvfb); "gl_calls" counts the GL
 // calls per draw, whose floor is the draw call plus the per-draw uniforms
-// (here one matrix). Without a display it is skipped.
+// (here one matrix). GLQuads2000 is Quads2000 on Mesa, waiting for GL at
+// the end of each frame. Without a display both are skipped.
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +118,7 @@ struct IDrawFloor {
     virtual void bind(const void* material) = 0;
     virtual void draw(const void* streams) = 0;
 };
-struct CDrawFloor final : IDrawFloor {
+struct CDrawFloor : IDrawFloor {
     void bind(const void* material) override { bound = material; }
     void draw(const void* streams) override { drawn += streams != nullptr && bound != nullptr ? 1 : 0; }
     const void* bound = nullptr;
@@ -132,8 +133,12 @@ void TwoVirtualCalls(benchmark::State& state)
     int material = 0;
     int streams = 0;
     for (auto _ : state) {
+        // The pointer is opaque at every iteration: nothing is devirtualised
+        // or hoisted.
+        benchmark::DoNotOptimize(floor);
         floor->bind(&material);
         floor->draw(&streams);
+        benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(concrete.drawn);
 }
@@ -259,6 +264,8 @@ struct SGLDrawBench {
     CWin32GLDriver* driver = nullptr;
     boost::intrusive_ptr<CMaterial> material;
     boost::intrusive_ptr<CVertexStreams> streams;
+    boost::intrusive_ptr<CVertexStreams> quad;
+    SIndexStream quadIndices;
 };
 
 SGLDrawBench* glDrawBench()
@@ -297,6 +304,10 @@ SGLDrawBench* glDrawBench()
         }
         made->material = new CMaterial(renderer.get());
         made->streams = makePositions(driver, 3);
+        // Batches are filled by the tests' stand-in batching object.
+        driver.getShaderManager()->setProgramInstanceMaker(tesseltest::makeCopyingBatcher);
+        made->quad = makePositions(driver, 4);
+        made->quadIndices = quadIndices(driver);
         // The bench reaches into the driver's table only to count.
         countEveryEntry(const_cast<gl::SDispatch&>(driver.gl()));
         return made;
@@ -327,6 +338,37 @@ void GLRepeatedDraw(benchmark::State& state)
     driver.endScene();
 }
 BENCHMARK(GLRepeatedDraw)->Unit(benchmark::kMicrosecond);
+
+// 2,000 quads of two pixels in one frame on Mesa, unbatched (argument 0)
+// and batched (1), waiting for GL at the end of the frame.
+void GLQuads2000(benchmark::State& state)
+{
+    SGLDrawBench* bench = glDrawBench();
+    if (bench == nullptr) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    CWin32GLDriver& driver = *bench->driver;
+    driver.setOption(EDO_DYNAMIC_BATCHING, state.range(0) != 0);
+    tessel::core::matrix4 world;
+    world[0] = world[5] = 1.0f / 32.0f;
+    for (auto _ : state) {
+        driver.beginScene();
+        driver.setMaterial(bench->material);
+        for (u32 i = 0; i < 2000; ++i) {
+            world[12] = -1.0f + static_cast<f32>(i % 50) / 25.0f;
+            world[13] = -1.0f + static_cast<f32>(i / 50) / 20.0f;
+            driver.setTransform(ETS_WORLD, world);
+            driver.draw(bench->quad, bench->quadIndices);
+        }
+        driver.flush(EFF_DRAW_PENDING_BATCH);
+        gl::call(driver.gl().glFinish);
+        driver.endScene();
+    }
+    state.counters["draw_calls"] = static_cast<double>(driver.getDrawCallCount());
+    driver.setOption(EDO_DYNAMIC_BATCHING, false);
+}
+BENCHMARK(GLQuads2000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // ---- end of GL calls per repeated draw ----
 
 }  // namespace
