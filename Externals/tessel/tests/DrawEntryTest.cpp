@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "CopyingBatcher.h"
 #include "tessel/CZkfDevice.h"
+#include "tessel/EngineTaskManagers.h"
 #include "tessel/IDevice.h"
 #include "tessel/SCreationParameters.h"
 #include "tessel/createDevice.h"
@@ -29,6 +31,8 @@
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/Platform.h"
+#include "zkf/core/ThreadManager.h"
+#include "zkf/task/TaskManager.h"
 
 namespace tessel::video {
 namespace {
@@ -51,6 +55,10 @@ public:
         setShaderManager(std::move(manager));
     }
     ~CDrawRecordingDriver() override { releaseResources(); }
+
+    u32 getDriverType() const override { return driverType; }
+    // 0 like the null driver; tests set a graphics driver's type.
+    u32 driverType = 0;
 
     tesseltest::CCopyingShaderManager* shaders = nullptr;
     // "batch <vertices>" or "direct <vertices>" per draw.
@@ -97,6 +105,8 @@ protected:
     {
         mMaterials.clear();
         mDriver.reset();
+        // One device at a time: its debugger is a single object.
+        mDevice = nullptr;
         SCreationParameters parameters;
         parameters.dynamicVertexBytes = vertexBytes;
         parameters.dynamicIndexBytes = indexBytes;
@@ -461,6 +471,45 @@ TEST_F(DrawEntryTest, DynamicLightsBindUpToTheLimitAndUnbindToTheDefault)
     ASSERT_TRUE(
         mDriver->getGlobalMaterialParameterManager()->getParameter(mDriver->getFirstDynamicLightParameter(), 0, bound));
     EXPECT_EQ(bound, mDriver->getDefaultLight());
+}
+
+// Committing a material's shaders draws each of its variants once, only
+// with the feature on a driver that has a graphics interface; another thread
+// only queues the request for the graphics queue.
+TEST_F(DrawEntryTest, ForceCommitDrawsEveryVariantWhereTheDriverCan)
+{
+    // The test's thread is the main thread of the application's threads.
+    zkf::ThreadManager& threads = *zkf::ThreadManager::GetInstance();
+    threads.Init();
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Commit");
+    mDriver->setOption(EDO_FORCE_COMMIT_SHADERS, true);
+    ASSERT_TRUE(mDriver->beginScene());
+    struct SCase {
+        const char* what;
+        u32 driverType;
+        bool feature;
+    };
+    for (const SCase& c : {SCase{"no feature", 16, false}, SCase{"no graphics interface", 0, true}}) {
+        SCOPED_TRACE(c.what);
+        mDriver->driverType = c.driverType;
+        mDriver->setFeature(EVDF_FORCE_COMMIT_SHADER, c.feature);
+        mDriver->forceCommitShader(material);
+        EXPECT_TRUE(mDriver->draws.empty());
+    }
+    mDriver->driverType = 16;
+    mDriver->setFeature(EVDF_FORCE_COMMIT_SHADER, true);
+    zkf::TaskManager& queue = getEngineTaskManager(EETK_GRAPHICS);
+    const int32_t queued = queue.GetSize();
+    std::thread([&] { mDriver->forceCommitShader(material); }).join();
+    EXPECT_TRUE(mDriver->draws.empty());
+    EXPECT_EQ(queue.GetSize(), queued + 1);
+    while (queue.RunOneTask()) {}
+    EXPECT_EQ(mDriver->draws, std::vector<std::string>{"direct 3"});
+    EXPECT_EQ(mDriver->getCurrentMaterial(), nullptr);
+    EXPECT_EQ(material->getTechniqueByte(), 0);
+    EXPECT_TRUE(mDriver->getOption(EDO_DYNAMIC_BATCHING));
+    mDriver->endScene();
+    threads.Shutdown();
 }
 
 }  // namespace

@@ -500,6 +500,14 @@ public:
     // bound ones.
     CLight* getDynamicLight(u32 index) const;
     u32 getBoundDynamicLightCount() const { return m_boundDynamicLights; }
+
+    // Builds and binds the program of every technique variant of
+    // `material` (each base technique with each modifier combination) by
+    // drawing an empty triangle with it, so that no variant compiles in the
+    // middle of a frame. Only with the force_commit_shader feature and
+    // option, and on a driver with a graphics interface; off the main
+    // thread it only queues itself for the graphics queue.
+    void forceCommitShader(const boost::intrusive_ptr<CMaterial>& material);
     // ---- end of material binding and the draw entry ----
 
     // The driver's state for the debugger: the technique map, the global
