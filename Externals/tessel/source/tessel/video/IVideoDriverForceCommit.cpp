@@ -1,0 +1,81 @@
+#include <cstring>
+
+#include "tessel/EngineTaskManagers.h"
+#include "tessel/video/BufferTypes.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SBufferDesc.h"
+#include "zkf/core/Thread.h"
+#include "zkf/task/Task.h"
+#include "zkf/task/TaskManager.h"
+
+namespace tessel::video {
+
+namespace {
+
+// Carries a request made off the main thread to the thread that pumps the
+// graphics queue; the material stays alive until then.
+class CForceCommitShaderTask : public zkf::Task {
+public:
+    CForceCommitShaderTask(IVideoDriver& driver, const boost::intrusive_ptr<CMaterial>& material)
+        : zkf::Task(true), m_driver(driver), m_material(material)
+    {
+    }
+    void Run() override { m_driver.forceCommitShader(m_material); }
+
+private:
+    IVideoDriver& m_driver;
+    boost::intrusive_ptr<CMaterial> m_material;
+};
+
+}  // namespace
+
+void IVideoDriver::forceCommitShader(const boost::intrusive_ptr<CMaterial>& material)
+{
+    if (!material || material->getMaterialRenderer() == nullptr || !queryFeature(EVDF_FORCE_COMMIT_SHADER) ||
+        !getOption(EDO_FORCE_COMMIT_SHADERS) || getDriverType() == 0) {
+        return;
+    }
+    if (!zkf::Thread::IsMainThread()) {
+        getEngineTaskManager(EETK_GRAPHICS).PushTask(new CForceCommitShaderTask(*this, material), true);
+        return;
+    }
+    // Every variant is drawn on its own, never batched.
+    const bool batching = getOption(EDO_DYNAMIC_BATCHING);
+    if (batching) {
+        setOption(EDO_DYNAMIC_BATCHING, false);
+    }
+    const s32 techniqueMap = m_techniqueMapIndex;
+    m_techniqueMapIndex = -1;
+    const u8 technique = material->getTechniqueByte();
+
+    // Three positions at the origin: a triangle that covers no pixel.
+    constexpr u32 kBytes = 3 * 3 * sizeof(f32);
+    auto* zeros = new u8[kBytes]();
+    boost::intrusive_ptr<IBuffer> buffer = createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, kBytes, zeros));
+    boost::intrusive_ptr<CVertexStreams> triangle;
+    if (buffer && createVertexStreams(triangle, 1u << EVA_POSITION)) {
+        triangle->setVertexCount(3);
+        triangle->setStream(0, SVertexStream(buffer, 0, ECT_FLOAT, 3, 12), false);
+        const CMaterialRenderer& renderer = *material->getMaterialRenderer();
+        const u32 combinations = 1u << renderer.getModifierBitCount();
+        const SIndexStream primitives(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES);
+        for (u8 base = 0; base < renderer.getBaseTechniqueCount(); ++base) {
+            for (u32 modifiers = 0; modifiers < combinations; ++modifiers) {
+                material->setBaseTechnique(base);
+                material->setTechniqueModifiers(static_cast<u8>(modifiers));
+                setMaterial(material, nullptr);
+                draw(triangle, primitives);
+            }
+        }
+    }
+    setMaterial(nullptr, nullptr);
+    material->setTechnique(technique);
+    m_techniqueMapIndex = techniqueMap;
+    if (batching) {
+        setOption(EDO_DYNAMIC_BATCHING, true);
+    }
+}
+
+}  // namespace tessel::video
