@@ -1,12 +1,19 @@
 // aulo_render [--env TYPE=V[,V...]] [--3d TYPE=V[,V...]] OUT.wav IN.wav GAIN [IN.wav GAIN ...]
+// aulo_render [--env TYPE=V[,V...]] --play OUT.wav IN.wav[:gain=G,pos=X,Y,Z,pitch=P] ...
 // Decodes each 16-bit WAV file through the audio engine's decoders, queues it
 // on a driver source at GAIN (0..1) on the master bus and mixes 1024-frame
 // blocks with no device until every source has run out; the blocks go to
 // OUT.wav as 16-bit stereo at 44100 Hz.
 //
+// --play goes the whole way through the engine instead: each file is loaded
+// as a data source and played by an emitter (placed in the world at pos, or
+// unpositioned without it), and every block is one emitter tick followed by
+// one FillBuffer, until no emitter plays.
+//
 // --env sets an environment parameter of the driver (types 2 and 3 take an
-// integer, the others floats) and --3d a 3D parameter of every source, before
-// the first block; both may be repeated.
+// integer, the others floats; with --play it goes through the engine, 4 to 6
+// being the listener) and --3d a 3D parameter of every source, before the
+// first block; both may be repeated.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +26,12 @@
 #include "aulo/decoder/DecoderInterface.h"
 #include "aulo/engine/AuloEngine.h"
 #include "aulo/engine/AuloEngineInternal.h"
+#include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/DriverCallbackInterface.h"
 #include "aulo/engine/DriverSourceInterface.h"
 #include "aulo/engine/DriverSourceParam.h"
+#include "aulo/engine/EmitterHandle.h"
+#include "aulo/engine/EmitterParams.h"
 #include "aulo/engine/TrackParams.h"
 #include "aulo/io/StreamCursorInterface.h"
 #include "aulo/io/StreamInterface.h"
@@ -165,6 +175,138 @@ void ApplyEnvironment(aulo::DriverInterface& driver, const Setting& setting)
     driver.SetDriverParameter(setting.type, values);
 }
 
+// One --play input: FILE[:gain=G,pos=X,Y,Z,pitch=P].
+struct PlayInput {
+    std::string name;
+    aulo::EmitterParams params;
+};
+
+bool ParsePlayInput(const char* text, PlayInput* input)
+{
+    const char* colon = std::strchr(text, ':');
+    input->name.assign(text, colon ? static_cast<size_t>(colon - text) : std::strlen(text));
+    input->params.is3D = false;
+    if (input->name.empty()) {
+        return false;
+    }
+    for (const char* at = colon; at && *at;) {
+        ++at;
+        const char* equals = std::strchr(at, '=');
+        if (!equals) {
+            return false;
+        }
+        const std::string key(at, static_cast<size_t>(equals - at));
+        const int count = key == "pos" ? 3 : 1;
+        float values[3] = {};
+        char* end = const_cast<char*>(equals);
+        for (int i = 0; i < count; ++i) {
+            const char* start = end + 1;
+            values[i] = std::strtof(start, &end);
+            if (end == start || (*end != ',' && *end != '\0')) {
+                return false;
+            }
+        }
+        if (key == "gain") {
+            input->params.gain = values[0];
+        } else if (key == "pitch" && values[0] > 0.0f) {
+            input->params.pitch = values[0];
+        } else if (key == "pos") {
+            input->params.is3D = true;
+            std::memcpy(input->params.position, values, sizeof(values));
+        } else {
+            return false;
+        }
+        at = *end ? end : nullptr;
+    }
+    return true;
+}
+
+void ApplyToEngine(aulo::AuloEngine& engine, const Setting& setting)
+{
+    const std::vector<float>& v = setting.values;
+    const auto at = [&v](size_t i) { return i < v.size() ? v[i] : 0.0f; };
+    switch (setting.type) {
+    case 2:
+    case 3:
+        engine.Set3DGeneralParameteri(setting.type, static_cast<int>(at(0)));
+        break;
+    case 4:
+        engine.SetListenerPosition(at(0), at(1), at(2));
+        break;
+    case 5:
+        engine.SetListenerVelocity(at(0), at(1), at(2));
+        break;
+    case 6:
+        engine.SetListenerOrientation(at(0), at(1), at(2), at(3), at(4), at(5));
+        break;
+    default:
+        engine.Set3DGeneralParameterf(setting.type, at(0));
+        break;
+    }
+}
+
+// Ten minutes of output at most, whatever the inputs do.
+constexpr int kMaxPlayBlocks = 10 * 60 * kRate / kBlockFrames;
+
+int Play(const std::vector<Setting>& environment, const char* output, int count, char** inputs)
+{
+    aulo::AuloEngine::SetManualTicks(true);
+    aulo::AuloEngine* engine = aulo::AuloEngine::GetAuloEngine();
+    engine->Initialize();
+    aulo::AuloEngineInternal* internal = aulo::AuloEngineInternal::GetInstance();
+    RenderDriver driver;
+    driver.Init(nullptr);
+    internal->SetDriver(&driver);
+    for (const Setting& setting : environment) {
+        ApplyToEngine(*engine, setting);
+    }
+    std::vector<aulo::EmitterHandle> emitters;
+    int status = 0;
+    for (int i = 0; i < count && status == 0; ++i) {
+        PlayInput input;
+        if (!ParsePlayInput(inputs[i], &input)) {
+            std::fprintf(stderr, "aulo_render: bad input %s\n", inputs[i]);
+            status = 2;
+            break;
+        }
+        aulo::DataSourceParams params;
+        params.streamType = aulo::AuloEngine::kStreamCFile;
+        params.streamArgument = const_cast<char*>(input.name.c_str());
+        params.decoderType = aulo::AuloEngine::kDecoderMSWav;
+        const aulo::DataHandle data = engine->LoadDataSource(params);
+        const aulo::EmitterHandle emitter = engine->CreateEmitter(data, input.params);
+        if (!emitter.IsValid()) {
+            std::fprintf(stderr, "aulo_render: %s cannot be played\n", input.name.c_str());
+            status = 1;
+            break;
+        }
+        engine->Play(emitter);
+        emitters.push_back(emitter);
+    }
+    std::vector<int16_t> mixed;
+    std::vector<int16_t> block(kBlockFrames * 2);
+    for (int blocks = 0; status == 0 && blocks < kMaxPlayBlocks; ++blocks) {
+        internal->UpdateEmitters(static_cast<double>(kBlockFrames) / kRate);
+        driver.FillBuffer(block.data(), kBlockFrames);
+        mixed.insert(mixed.end(), block.begin(), block.end());
+        bool playing = false;
+        for (const aulo::EmitterHandle& emitter : emitters) {
+            playing = playing || engine->IsPlaying(emitter);
+        }
+        if (!playing) {
+            break;
+        }
+    }
+    if (status == 0 && !WriteWav(output, mixed)) {
+        std::fprintf(stderr, "aulo_render: cannot write %s\n", output);
+        status = 1;
+    }
+    emitters.clear();
+    aulo::AuloEngine::DestroyAuloEngine();
+    driver.Shutdown();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -181,10 +323,14 @@ int main(int argc, char** argv)
         argc -= 2;
         argv += 2;
     }
+    if (argc >= 4 && std::strcmp(argv[1], "--play") == 0 && placement.empty()) {
+        return Play(environment, argv[2], argc - 3, argv + 3);
+    }
     if (argc < 4 || argc % 2 != 0) {
         std::fprintf(stderr,
                      "usage: aulo_render [--env TYPE=V[,V...]] [--3d TYPE=V[,V...]] OUT.wav IN.wav GAIN "
-                     "[IN.wav GAIN ...]\n");
+                     "[IN.wav GAIN ...]\n"
+                     "       aulo_render [--env TYPE=V[,V...]] --play OUT.wav IN.wav[:gain=G,pos=X,Y,Z,pitch=P] ...\n");
         return 2;
     }
     aulo::AuloEngine::SetManualTicks(true);

@@ -53,6 +53,19 @@ protected:
         return zktest::RunProgram(arguments, mFolder.Path());
     }
 
+    // The whole engine: each input FILE[:options] is played by an emitter.
+    int Play(const std::vector<std::string>& inputs, const std::vector<std::string>& options = {})
+    {
+        std::vector<std::string> arguments = {AULO_RENDER_PROGRAM};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("--play");
+        arguments.push_back(mFolder / "out.wav");
+        for (const std::string& input : inputs) {
+            arguments.push_back(mFolder / input);
+        }
+        return zktest::RunProgram(arguments, mFolder.Path());
+    }
+
     zktest::TempFolder mFolder{"aulo_render"};
 };
 
@@ -214,6 +227,73 @@ TEST_F(AuloRenderProgramTest, AnApproachingSourceSoundsHigher)
     const double frequency = rising / 0.75;
     RecordProperty("frequency_hz", std::to_string(frequency));
     EXPECT_NEAR(frequency / 1000.0, 1.111, 0.003);
+}
+
+// Rising zero crossings of one channel per second, from `from` over
+// `seconds`.
+double Frequency(const std::vector<int16_t>& mixed, int channel, size_t from, double seconds)
+{
+    const std::vector<double> samples = Channel(mixed, channel);
+    const size_t to = from + static_cast<size_t>(seconds * 44100);
+    int rising = 0;
+    for (size_t i = from + 1; i < to && i < samples.size(); ++i) {
+        rising += samples[i - 1] < 0.0 && samples[i] >= 0.0 ? 1 : 0;
+    }
+    return rising / seconds;
+}
+
+// Through data sources, emitters, their ticks and the mixer, sample for
+// sample what sox makes of the same files.
+TEST_F(AuloRenderProgramTest, PlayedEmittersMixAsSoxMixesThem)
+{
+    Synth("a.wav", 44100, {"0.6", "sine", "440", "vol", "0.4"});
+    Synth("b.wav", 44100, {"0.6", "sine", "660", "vol", "0.3"});
+    ASSERT_EQ(Play({"a.wav:gain=0.5", "b.wav:gain=1"}), 0);
+    ASSERT_EQ(zktest::RunProgram({"sox", "-D", "-m", "-v", "0.5", mFolder / "a.wav", "-v", "1", mFolder / "b.wav",
+                                  mFolder / "reference.wav"},
+                                 mFolder.Path()),
+              0);
+    const std::vector<int16_t> mixed = Samples(mFolder, "out.wav");
+    const std::vector<int16_t> reference = Samples(mFolder, "reference.wav");
+    ASSERT_EQ(reference.size(), 26460u * 2);
+    ASSERT_GE(mixed.size(), reference.size());
+    // Past the first ramp and before the end fade; the 250 ms buffers of
+    // the emitters join without a seam.
+    int worst = 0;
+    for (size_t i = 132 * 2; i < reference.size() - 132 * 2; ++i) {
+        worst = std::max(worst, std::abs(mixed[i] - reference[i]));
+    }
+    EXPECT_LE(worst, 1);
+}
+
+TEST_F(AuloRenderProgramTest, PlayedEmittersArePlacedAndPitched)
+{
+    Synth("mono.wav", 44100, {"0.5", "sine", "1000", "vol", "0.5"}, 1);
+    ASSERT_EQ(Play({"mono.wav:pos=5,0,0"}), 0);
+    std::vector<int16_t> mixed = Samples(mFolder, "out.wav");
+    ASSERT_GE(mixed.size(), 22050u * 2);
+    EXPECT_LT(Rms(Channel(mixed, 0), 1000, 20000), 1.0) << "nothing on the left";
+    EXPECT_GT(Rms(Channel(mixed, 1), 1000, 20000), 10000.0);
+
+    Synth("tone.wav", 44100, {"1", "sine", "882", "vol", "0.5"});
+    double frequencies[2] = {};
+    const char* inputs[2] = {"tone.wav", "tone.wav:pitch=0.5"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Play({inputs[i]}), 0);
+        mixed = Samples(mFolder, "out.wav");
+        ASSERT_GE(mixed.size(), (i == 0 ? 44100u : 88200u) * 2) << inputs[i];
+        frequencies[i] = Frequency(mixed, 0, 1000, 0.75);
+    }
+    EXPECT_NEAR(frequencies[0], 882.0, 3.0);
+    EXPECT_NEAR(frequencies[1], 441.0, 3.0) << "half the pitch, half the frequency";
+}
+
+TEST_F(AuloRenderProgramTest, BadPlayInputsAreRefused)
+{
+    Synth("tone.wav", 44100, {"0.1", "sine", "1000"}, 1);
+    for (const char* input : {"tone.wav:gain", "tone.wav:pos=1,2", "tone.wav:loud=1", "missing.wav"}) {
+        EXPECT_NE(Play({input}), 0) << input;
+    }
 }
 
 }  // namespace

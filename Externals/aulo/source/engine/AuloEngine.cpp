@@ -14,6 +14,7 @@
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/GroupManager.h"
 #include "aulo/engine/MiniBusManager.h"
+#include "aulo/engine/PriorityBankManager.h"
 #include "aulo/io/FileSystemInterface.h"
 #include "aulo/io/StreamCFile.h"
 #include "aulo/io/StreamMemoryBuffer.h"
@@ -82,7 +83,6 @@ void AuloEngine::Initialize()
         return;
     }
     mInitialized = true;
-    // The output driver joins here once it exists.
     GetFileSystem();
 
     internal->RegisterStreamFactory(StreamMemoryBufferFactory);
@@ -100,6 +100,8 @@ void AuloEngine::Initialize()
     // Taken before the emitter thread starts, which owns it from then on.
     mPreviousEmitterTick = GetTimeSeconds();
     if (!sManualTicks.load()) {
+        // With manual ticks the caller brings its own driver (SetDriver).
+        internal->CreateOutputDriver();
         mEmitterThread = AULO_NEW(AuloThread, &AuloEngine::UpdateEmitters, this, nullptr, "AuloEngine::UpdateEmitters");
         mSourceThread = AULO_NEW(AuloThread, &AuloEngine::UpdateSources, this, nullptr, "AuloEngine::UpdateSources");
     }
@@ -125,23 +127,25 @@ void AuloEngine::UpdateSources(void*, void*)
     }
 }
 
-// The emitters, priority banks and listener are not built yet: until they
-// are, their operations answer their failure values whatever the internals
-// and the handle.
-
-int AuloEngine::AddPriorityBank(const PriorityBankParams&)
+int AuloEngine::AddPriorityBank(const PriorityBankParams& params)
 {
-    return -1;
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    PriorityBankManager* banks = internal ? internal->GetPriorityBankManager() : nullptr;
+    return banks ? banks->AddPriorityBank(params) : -1;
 }
 
-bool AuloEngine::SetPriorityBank(int, const PriorityBankParams&)
+bool AuloEngine::SetPriorityBank(int bank, const PriorityBankParams& params)
 {
-    return false;
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    PriorityBankManager* banks = internal ? internal->GetPriorityBankManager() : nullptr;
+    return banks && banks->SetPriorityBank(bank, params);
 }
 
-int AuloEngine::GetPriorityBankId(const char*)
+int AuloEngine::GetPriorityBankId(const char* label)
 {
-    return -1;
+    AuloEngineInternal* internal = AuloEngineInternal::GetInstance();
+    PriorityBankManager* banks = internal ? internal->GetPriorityBankManager() : nullptr;
+    return banks ? banks->GetPriorityBankId(label) : -1;
 }
 
 DataHandle AuloEngine::LoadDataSource(const DataSourceParams& params)
@@ -162,22 +166,44 @@ bool AuloEngine::IsDataSourceValid(const DataHandle& data)
     return internal && internal->IsDataSourceValid(data);
 }
 
-EmitterHandle AuloEngine::CreateEmitter(const DataHandle&, const EmitterParams&)
+EmitterHandle AuloEngine::CreateEmitter(const DataHandle& data, const EmitterParams& params)
 {
-    return EmitterHandle();
+    AuloEngineInternal* internal = data.GetEngine();
+    return internal ? internal->CreateEmitterAsync(data, params) : EmitterHandle();
 }
 
-void AuloEngine::SetGain(const EmitterHandle&, float) {}
-
-void AuloEngine::Play(const EmitterHandle&) {}
-
-void AuloEngine::PlayWithFade(const EmitterHandle&, float) {}
-
-void AuloEngine::Stop(const EmitterHandle&, float) {}
-
-bool AuloEngine::IsPlaying(const EmitterHandle&)
+void AuloEngine::SetGain(const EmitterHandle& emitter, float gain)
 {
-    return false;
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->SetEmitterGain(emitter, gain);
+    }
+}
+
+void AuloEngine::Play(const EmitterHandle& emitter)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->PlayEmitter(emitter, false, 0.0f);
+    }
+}
+
+void AuloEngine::PlayWithFade(const EmitterHandle& emitter, float fadeInSeconds)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->PlayEmitter(emitter, true, fadeInSeconds);
+    }
+}
+
+void AuloEngine::Stop(const EmitterHandle& emitter, float fadeOutSeconds)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->StopEmitter(emitter, fadeOutSeconds);
+    }
+}
+
+bool AuloEngine::IsPlaying(const EmitterHandle& emitter)
+{
+    AuloEngineInternal* internal = emitter.GetEngine();
+    return internal && internal->IsEmitterPlaying(emitter);
 }
 
 int AuloEngine::AddGroup(const GroupParams& params)
@@ -230,23 +256,69 @@ void AuloEngine::SetRoutingVolume(const char* sourceBus, const char* destination
     }
 }
 
-void AuloEngine::SetPosition(const EmitterHandle&, float, float, float) {}
+void AuloEngine::SetPosition(const EmitterHandle& emitter, float x, float y, float z)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->SetEmitterPosition(emitter, x, y, z);
+    }
+}
 
-void AuloEngine::SetVelocity(const EmitterHandle&, float, float, float) {}
+void AuloEngine::SetVelocity(const EmitterHandle& emitter, float x, float y, float z)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->SetEmitterVelocity(emitter, x, y, z);
+    }
+}
 
-void AuloEngine::Set3DEmitterParameters(const EmitterHandle&, const Emitter3DParams&) {}
+void AuloEngine::Set3DEmitterParameters(const EmitterHandle& emitter, const Emitter3DParams& params)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->SetEmitter3DParameters(emitter, params);
+    }
+}
 
-void AuloEngine::Set3DEmitterParameteri(const EmitterHandle&, int, int) {}
+void AuloEngine::Set3DEmitterParameteri(const EmitterHandle& emitter, int type, int value)
+{
+    if (AuloEngineInternal* internal = emitter.GetEngine()) {
+        internal->SetEmitter3DParameteri(emitter, type, value);
+    }
+}
 
-void AuloEngine::SetListenerPosition(float, float, float) {}
+void AuloEngine::SetListenerPosition(float x, float y, float z)
+{
+    if (AuloEngineInternal* internal = AuloEngineInternal::GetInstance()) {
+        internal->SetListenerPosition(x, y, z);
+    }
+}
 
-void AuloEngine::SetListenerVelocity(float, float, float) {}
+void AuloEngine::SetListenerVelocity(float x, float y, float z)
+{
+    if (AuloEngineInternal* internal = AuloEngineInternal::GetInstance()) {
+        internal->SetListenerVelocity(x, y, z);
+    }
+}
 
-void AuloEngine::SetListenerOrientation(float, float, float, float, float, float) {}
+void AuloEngine::SetListenerOrientation(float forwardX, float forwardY, float forwardZ, float upX, float upY, float upZ)
+{
+    if (AuloEngineInternal* internal = AuloEngineInternal::GetInstance()) {
+        const float values[6] = {forwardX, forwardY, forwardZ, upX, upY, upZ};
+        internal->SetListenerOrientation(values);
+    }
+}
 
-void AuloEngine::Set3DGeneralParameterf(int, float) {}
+void AuloEngine::Set3DGeneralParameterf(int type, float value)
+{
+    if (AuloEngineInternal* internal = AuloEngineInternal::GetInstance()) {
+        internal->Set3DGeneralParameterf(type, value);
+    }
+}
 
-void AuloEngine::Set3DGeneralParameteri(int, int) {}
+void AuloEngine::Set3DGeneralParameteri(int type, int value)
+{
+    if (AuloEngineInternal* internal = AuloEngineInternal::GetInstance()) {
+        internal->Set3DGeneralParameteri(type, value);
+    }
+}
 
 // The minibus operations reach the mixer once the output driver has made it.
 

@@ -10,10 +10,14 @@
 #include "aulo/engine/DataObj.h"
 #include "aulo/engine/DataSourceParams.h"
 #include "aulo/engine/DriverInterface.h"
+#include "aulo/engine/DriverMMSystem.h"
+#include "aulo/engine/EmitterObj.h"
+#include "aulo/engine/PriorityBankManager.h"
 #include "aulo/io/FileSystemInterface.h"
 #include "aulo/io/StreamCursorInterface.h"
 #include "aulo/io/StreamInterface.h"
 #include "aulo/io/StreamMemoryBuffer.h"
+#include "engine/ScopedRWLock.h"
 
 namespace aulo {
 
@@ -21,30 +25,6 @@ namespace {
 
 AuloEngineInternal* sInternal = nullptr;
 std::atomic<uint32_t> sInternalSerial{0};
-
-// Holds a readers-writer lock for reading for its lifetime.
-class ScopedReadLock {
-public:
-    explicit ScopedReadLock(RWLock& lock) : mLock(lock) { mLock.LockRead(); }
-    ~ScopedReadLock() { mLock.UnlockRead(); }
-    ScopedReadLock(const ScopedReadLock&) = delete;
-    ScopedReadLock& operator=(const ScopedReadLock&) = delete;
-
-private:
-    RWLock& mLock;
-};
-
-// The same for writing.
-class ScopedWriteLock {
-public:
-    explicit ScopedWriteLock(RWLock& lock) : mLock(lock) { mLock.LockWrite(); }
-    ~ScopedWriteLock() { mLock.UnlockWrite(); }
-    ScopedWriteLock(const ScopedWriteLock&) = delete;
-    ScopedWriteLock& operator=(const ScopedWriteLock&) = delete;
-
-private:
-    RWLock& mLock;
-};
 
 }  // namespace
 
@@ -77,11 +57,23 @@ void AuloEngineInternal::DestroyAuloEngineInternal()
     MemoryImpl::Free(internal);
 }
 
-AuloEngineInternal::AuloEngineInternal() : mSerial(++sInternalSerial) {}
+AuloEngineInternal::AuloEngineInternal() : mSerial(++sInternalSerial)
+{
+    mBanks = AULO_NEW(PriorityBankManager);
+    mFinishedEmitters.Reserve(128);
+}
 
 AuloEngineInternal::~AuloEngineInternal()
 {
+    // Every emitter is listed by its source, so this deletes them too.
     DeleteAllDataObjs();
+    Delete(mBanks);
+    mBanks = nullptr;
+    if (mOwnsDriver) {
+        mDriver->Shutdown();
+        Delete(mDriver);
+    }
+    mDriver = nullptr;
     // Changes that never reached the driver are dropped, not applied.
     for (int32_t i = 0; i < mRoutingChanges.Count(); ++i) {
         FreeRoutingChange(mRoutingChanges[i]);
@@ -528,8 +520,6 @@ void AuloEngineInternal::UpdateSources()
 void AuloEngineInternal::DeleteDataObj(DataObj* object)
 {
     {
-        // Emitters come with their own work; until then the emitter maps
-        // stay empty and the ids are simply dropped.
         ScopedWriteLock lock(mEmitters.lock);
         for (int64_t id = object->GetFirstEmitterId(); id != -1; id = object->GetFirstEmitterId()) {
             Handlable* emitter = nullptr;
@@ -546,10 +536,11 @@ void AuloEngineInternal::DeleteDataObj(DataObj* object)
                 }
             }
             if (emitter) {
-                Retire(emitter);
-                Delete(emitter);
+                // Removes the id from the source's list.
+                DeleteEmitter(static_cast<EmitterObj*>(emitter), false);
+            } else {
+                object->RemoveEmitterId(id);
             }
-            object->RemoveEmitterId(id);
         }
     }
     Delete(object);
@@ -569,21 +560,7 @@ void AuloEngineInternal::DeleteAllDataObjs()
     mLoadQueueHead = 0;
 }
 
-// --- Emitter tick, routing ---
-
-void AuloEngineInternal::UpdateEmitters(double step)
-{
-    // Routing changes wait at most one tick.
-    ApplyBusRoutingChanges();
-    // The emitter thread never advances more than 0.1 s at once.
-    const double clamped = step < 0.0 ? 0.0 : step > 0.1 ? 0.1 : step;
-    mLastEmitterStep = clamped;
-    {
-        ScopedLock lock(mEngineMutex);
-        mGroups.Update(static_cast<float>(clamped));
-    }
-    ++mEmitterTicks;
-}
+// --- Routing ---
 
 void AuloEngineInternal::SetRoutingVolume(const char* sourceBus, const char* destinationBus, int mode, float dry,
                                           float wet, float fadeSeconds)

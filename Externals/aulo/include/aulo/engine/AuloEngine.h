@@ -46,8 +46,9 @@ public:
     // themselves. Set it before Initialize.
     static void SetManualTicks(bool manual);
 
-    // Makes the file system, registers the factories and starts the two
-    // update threads; a second call does nothing.
+    // Makes the file system, registers the factories and, unless ticks are
+    // manual, makes the output driver and starts the two update threads; a
+    // second call does nothing.
     void Initialize();
     bool IsInitialized() const { return mInitialized; }
     bool HasEmitterThread() const { return mEmitterThread != nullptr; }

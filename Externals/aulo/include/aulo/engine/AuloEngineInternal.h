@@ -11,6 +11,7 @@
 #include "aulo/engine/BusRoutingChange.h"
 #include "aulo/engine/DataHandle.h"
 #include "aulo/engine/EmitterHandle.h"
+#include "aulo/engine/Environment3DParams.h"
 #include "aulo/engine/GroupManager.h"
 #include "aulo/engine/HandleIdCompStruct.h"
 
@@ -19,9 +20,13 @@ namespace aulo {
 class DataObj;
 class DecoderInterface;
 class DriverInterface;
+class EmitterObj;
 class Handlable;
+class PriorityBankManager;
 class StreamInterface;
 struct DataSourceParams;
+struct Emitter3DParams;
+struct EmitterParams;
 struct TrackParams;
 
 // The engine's internals behind the facade: the factory tables, the engine
@@ -38,9 +43,13 @@ struct TrackParams;
 // handles into that slot fall back to the id lookup.
 //
 // Lock order (outer first): emitter lock, new-emitter lock, data lock,
-// new-data lock; the load-queue mutex inside the data lock; object mutexes
-// inside the map locks; the engine mutex innermost (never held while another
-// engine lock is taken, except the driver's and the mixer's own). Objects
+// new-data lock; the load-queue mutex inside the data lock; the bank
+// manager's mutex inside the emitter lock; object mutexes inside the map
+// locks and the bank mutex; the engine mutex innermost (never held while
+// another engine lock is taken, except the driver's and the mixer's own).
+// Emitters are deleted only under the emitter lock held for writing, by the
+// emitter thread (finished ones) and the source thread (those of a source it
+// deletes); every emitter operation holds it for reading. Objects
 // are removed from a map and their generation bumped while the map's write
 // lock is held, so no reader can take the fast path to a freed object.
 // Only the source thread (and the destructor) moves data sources between the
@@ -109,6 +118,47 @@ public:
     int32_t CountDataObjs();
     uint32_t GetGeneration(int slot) const { return mGenerations[slot & (kCacheSlots - 1)].load(); }
 
+    // Emitters. Creation fails without an output driver, or when the source
+    // is loaded and has no channels; a source still loading gets an emitter
+    // whose driver source takes its format once the emitter binds.
+    EmitterHandle CreateEmitterAsync(const DataHandle& data, const EmitterParams& params);
+    // Leaves the bank, asks it again and starts (or, refused, stops at once).
+    // The admission and the start happen under the bank mutex, so a steal on
+    // another thread sees the emitter either before or after both.
+    void PlayEmitter(EmitterObj* emitter, bool loop, float fadeSeconds);
+    void StopEmitter(EmitterObj* emitter, float fadeSeconds);
+    // The handle operations of the facade: they do nothing (or answer false)
+    // for a handle that does not resolve.
+    void SetEmitterGain(const EmitterHandle& handle, float gain);
+    void PlayEmitter(const EmitterHandle& handle, bool withFade, float fadeSeconds);
+    void StopEmitter(const EmitterHandle& handle, float fadeSeconds);
+    bool IsEmitterPlaying(const EmitterHandle& handle);
+    void SetEmitterPosition(const EmitterHandle& handle, float x, float y, float z);
+    void SetEmitterVelocity(const EmitterHandle& handle, float x, float y, float z);
+    void SetEmitter3DParameters(const EmitterHandle& handle, const Emitter3DParams& params);
+    void SetEmitter3DParameteri(const EmitterHandle& handle, int type, int value);
+    // Emitters in both maps.
+    int32_t CountEmitters();
+    // For callers that inspect an emitter: FindEmitterObj between the two.
+    void LockEmittersForReading() { mEmitters.lock.LockRead(); }
+    void UnlockEmitters() { mEmitters.lock.UnlockRead(); }
+
+    // Priority banks; null only when memory was out at construction.
+    PriorityBankManager* GetPriorityBankManager() const { return mBanks; }
+
+    // Listener and environment, stored under the engine mutex and sent to
+    // the driver at the next emitter tick, only what changed.
+    void SetListenerPosition(float x, float y, float z);
+    void SetListenerVelocity(float x, float y, float z);
+    void SetListenerOrientation(const float values[6]);
+    // Float types 0, 1 and 7 to 24; integer types 2 and 3; others ignored.
+    void Set3DGeneralParameterf(int type, float value);
+    void Set3DGeneralParameteri(int type, int value);
+    // The listener position and distance model the banks' distance gains
+    // use (under the engine mutex).
+    void GetDistanceInputs(float listener[3], int32_t* model);
+    Environment3DParams GetEnvironment();
+
     // The engine ticks: the emitter step in seconds (never negative).
     void UpdateEmitters(double step);
     // One tick of the source thread: merges the new sources, then checks each
@@ -141,7 +191,13 @@ public:
 
     Mutex& GetEngineMutex() { return mEngineMutex; }
     DriverInterface* GetDriver() const { return mDriver; }
+    // A driver set here belongs to the caller, who keeps it until the
+    // internals are destroyed.
     void SetDriver(DriverInterface* driver) { mDriver = driver; }
+    // Makes the device driver, which the internals own from then on; false
+    // when there is no memory for it (a device that did not open still
+    // counts: the engine then works in silence).
+    bool CreateOutputDriver();
 
 private:
     using ObjectMap =
@@ -178,6 +234,12 @@ private:
     // Deletes a source that no map holds any more, with its emitters.
     void DeleteDataObj(DataObj* object);
     void DeleteAllDataObjs();
+    // The caller holds the emitter lock for writing and took the emitter out
+    // of its map. `requeue` queues its source for a check (not when the
+    // source itself is being deleted).
+    void DeleteEmitter(EmitterObj* emitter, bool requeue);
+    // Sends the flagged listener and environment values (engine mutex held).
+    void PushEnvironmentChanges();
     void FreeRoutingChange(BusRoutingChange& change);
 
     StreamFactory mStreamFactories[kMaxFactories] = {};
@@ -186,6 +248,11 @@ private:
     int mDecoderFactoryCount = 0;
     Mutex mEngineMutex;
     DriverInterface* mDriver = nullptr;
+    bool mOwnsDriver = false;
+    PriorityBankManager* mBanks = nullptr;
+    Environment3DParams mEnvironment;
+    // The ids the emitter tick found finished; only that thread uses it.
+    RecordList<int64_t> mFinishedEmitters;
     // Read by callers while the engine threads tick.
     std::atomic<uint64_t> mEmitterTicks{0};
     std::atomic<uint64_t> mSourceTicks{0};

@@ -16,6 +16,7 @@ public:
     void Advance(float dt);
     bool IsFinished() const { return mFinished; }
     float GetTarget() const { return mTarget; }
+    float GetRemaining() const { return mDuration - mElapsed; }
 
 private:
     float mStart = 0.0f;
