@@ -7,21 +7,6 @@
 
 namespace aulo {
 
-namespace {
-
-// 32-bit accumulators of the mix, one per output sample.
-int32_t* sNativeMixBuffer = nullptr;
-int32_t sNativeMixBufferBytes = 0;
-
-}  // namespace
-
-void AuloNativeSubDecoder::ReleaseMixBuffer()
-{
-    MemoryImpl::Free(sNativeMixBuffer);
-    sNativeMixBuffer = nullptr;
-    sNativeMixBufferBytes = 0;
-}
-
 AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const NativeMusicLayout& layout)
     : mStream(stream), mLayout(layout)
 {
@@ -29,6 +14,11 @@ AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const 
     mPlayback.slots[kSlotA].kind = SegmentSlot::kDropped;
     mPlayback.slots[kSlotB].kind = SegmentSlot::kFading;
     mPlayback.slots[kSlotC].kind = SegmentSlot::kCurrent;
+}
+
+AuloNativeSubDecoder::~AuloNativeSubDecoder()
+{
+    MemoryImpl::Free(mMixBuffer);
 }
 
 void AuloNativeSubDecoder::Reset()
@@ -166,12 +156,19 @@ int32_t AuloNativeSubDecoder::AdvanceSlot(int slot, int32_t frames)
                 s.endPosition = Cue(s.segment, -1);
             }
             if (slot == kSlotC) {
+                const uint32_t starts = mStarts;
                 AdvanceSegment();
+                if (mStarts != starts) {
+                    // The rest of the frames belong to the new segment.
+                    continue;
+                }
             }
         }
         if (s.state == SegmentSlot::kPlaying && s.loopsRemaining != 0) {
             s.position = s.restartPosition;
-        } else if (s.state == SegmentSlot::kPlayingToEnd && static_cast<uint32_t>(s.position) > end) {
+        } else if (s.state == SegmentSlot::kPlayingToEnd &&
+                   static_cast<uint32_t>(s.position) > static_cast<uint32_t>(s.endPosition)) {
+            // Past its end as it stands now: a tail moves the end on.
             s.state = SegmentSlot::kFinished;
             break;
         } else if (FramesBeforeEnd(s) == 0) {
@@ -280,19 +277,20 @@ int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
 
 int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
 {
-    if (sNativeMixBufferBytes < 2 * int64_t{bytes}) {
-        ReleaseMixBuffer();
-        sNativeMixBuffer = static_cast<int32_t*>(AULO_ALLOC(2 * size_t(bytes)));
-        if (!sNativeMixBuffer) {
+    if (mMixBufferBytes < 2 * int64_t{bytes}) {
+        MemoryImpl::Free(mMixBuffer);
+        mMixBufferBytes = 0;
+        mMixBuffer = static_cast<int32_t*>(AULO_ALLOC(2 * size_t(bytes)));
+        if (!mMixBuffer) {
             // The sound ends at the next clear.
             for (SegmentSlot& slot : mPlayback.slots) {
                 slot.state = SegmentSlot::kFinished;
             }
             return 0;
         }
-        sNativeMixBufferBytes = 2 * bytes;
+        mMixBufferBytes = 2 * bytes;
     }
-    std::memset(sNativeMixBuffer, 0, size_t(sNativeMixBufferBytes));
+    std::memset(mMixBuffer, 0, size_t(mMixBufferBytes));
     auto* out = static_cast<int16_t*>(buffer);
     int32_t produced = 0;
     for (int slot : {kSlotA, kSlotB}) {
@@ -308,7 +306,7 @@ int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
     produced = n > produced ? n : produced;
     const int32_t samples = bytes / 2;
     for (int32_t i = 0; i < samples; ++i) {
-        const int32_t v = sNativeMixBuffer[i];
+        const int32_t v = mMixBuffer[i];
         out[i] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
     }
     return produced;
@@ -323,7 +321,7 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
     const int32_t delay = s.fadeDelay;
     const int32_t step = s.fadeStep;
     int32_t volume = s.volume;
-    int32_t* mix = sNativeMixBuffer;
+    int32_t* mix = mMixBuffer;
     auto addUnscaled = [&](int32_t frames) {
         for (int32_t i = 0; i < frames * channels; ++i) {
             *mix++ += *samples++;
