@@ -166,6 +166,11 @@ int32_t AuloNativeSubDecoder::AdvanceSlot(int slot, int32_t frames)
         }
         if (s.state == SegmentSlot::kPlaying && s.loopsRemaining != 0) {
             s.position = s.restartPosition;
+            if (slot == kSlotC && s.loopsRemaining == 1 && mPlayback.triggerPosition < 0) {
+                // A looping segment hands over from its last pass as one
+                // played once does.
+                ArmLastPassTrigger(mPlayback.currentPlaylist, mPlayback.currentElement);
+            }
         } else if (s.state == SegmentSlot::kPlayingToEnd &&
                    static_cast<uint32_t>(s.position) > static_cast<uint32_t>(s.endPosition)) {
             // Past its end as it stands now: a tail moves the end on.

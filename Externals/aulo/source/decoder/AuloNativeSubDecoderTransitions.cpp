@@ -116,17 +116,8 @@ void AuloNativeSubDecoder::AdvanceSegment()
         if (c.position > 0) {
             c.resync = 1;
         }
-        // The hand-over within the state: at the pick-up of the element after
-        // this one, or at the exit cue when this one's tail must sound on.
         p.triggerPosition = -1;
-        const PlaylistElement* peek = mLayout.playlists->PeekNextElement(playlist);
-        if (c.loopsRemaining == 1 && peek && ValidSegment(peek->segment)) {
-            if (peek->startMode == 1) {
-                p.triggerPosition = Cue(c.segment, 2) - Cue(peek->segment, 1);
-            } else if (p.nextElement.tail == 1) {
-                p.triggerPosition = Cue(c.segment, 2);
-            }
-        }
+        ArmLastPassTrigger(playlist, p.nextElement);
     } else {
         StartSegment(rule);
     }
@@ -137,6 +128,22 @@ void AuloNativeSubDecoder::AdvanceSegment()
     p.previousElement = p.currentElement;
     p.currentElement = p.nextElement;
     p.previousRule = p.nextRule;
+}
+
+void AuloNativeSubDecoder::ArmLastPassTrigger(int32_t playlist, const PlaylistElement& playing)
+{
+    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    const PlaylistElement* peek = mLayout.playlists ? mLayout.playlists->PeekNextElement(playlist) : nullptr;
+    if (c.loopsRemaining != 1 || !ValidSegment(c.segment) || !peek || !ValidSegment(peek->segment)) {
+        return;
+    }
+    // The hand-over within the state: at the pick-up of the element after
+    // this one, or at the exit cue when this one's tail must sound on.
+    if (peek->startMode == 1) {
+        mPlayback.triggerPosition = Cue(c.segment, 2) - Cue(peek->segment, 1);
+    } else if (playing.tail == 1) {
+        mPlayback.triggerPosition = Cue(c.segment, 2);
+    }
 }
 
 void AuloNativeSubDecoder::ApplyTransitionRule(const TransitionRule* rule)

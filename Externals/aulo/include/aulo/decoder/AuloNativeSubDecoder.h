@@ -126,6 +126,10 @@ protected:
     void FadeOutCurrentSlot(const TransitionRule* rule);
     // Slot B moves to slot A and fades to silence within the next block.
     void DropFadingSlot(const TransitionRule* rule);
+    // On slot C's last pass, sets the trigger for the hand-over to the
+    // playlist's next element when that one has a pick-up or `playing` has a
+    // tail; the trigger stays as it is otherwise.
+    void ArmLastPassTrigger(int32_t playlist, const PlaylistElement& playing);
     // 2 when slot C is the segment heard, 1 when it is slot B.
     int GetLeadingSlot() const;
     void SwapCurrentAndFading();
