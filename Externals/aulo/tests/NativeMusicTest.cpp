@@ -85,7 +85,7 @@ TEST(NativeMusicTest, ElementsOfAStatePlayThroughTheirCues)
          [](TaggedTimeline& t) { t.Then(1, 100, 200).Then(1, 100, 200).At(151, 3, 0, 250); }},
     };
     for (const Row& row : rows) {
-        for (int32_t block : {64, 37}) {
+        for (int32_t block : {64, 37, 1000}) {
             SCOPED_TRACE(std::string(row.name) + ", blocks of " + std::to_string(block));
             TaggedMusic music(std::string(kOneState) + R"("playlists": [{"groups": [{"elements": [)" + row.elements +
                               "]}]}]");

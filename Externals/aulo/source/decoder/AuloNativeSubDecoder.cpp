@@ -249,32 +249,56 @@ int32_t AuloNativeSubDecoder::BeginBlock(int32_t bytes)
     if (frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
-    bytes -= bytes % frameBytes;
+    int32_t frames = bytes / frameBytes;
     const SegmentSlot& c = mPlayback.slots[kSlotC];
-    if (mPlayback.triggerPosition >= 0 &&
-        int64_t{mPlayback.triggerPosition} <= int64_t{c.position} + bytes / frameBytes) {
+    if (mPlayback.triggerPosition >= 0 && int64_t{mPlayback.triggerPosition} <= int64_t{c.position} + frames) {
         mPlayback.startOffset = mPlayback.triggerPosition - c.position;
         AdvanceSegment();
     }
-    return bytes;
+    // A piece ends where slot C's pass does: what comes next (a new pass, a
+    // trigger armed for the last one, the next segment) then starts on the
+    // same frame whatever the block size, and a skip lands where decoding does.
+    int64_t limit = FramesBeforeEnd(c);
+    if (limit > 0 && mPlayback.startOffset > 0) {
+        limit += mPlayback.startOffset;
+    }
+    if (limit > 0 && limit < frames) {
+        frames = static_cast<int32_t>(limit);
+    }
+    return frames * frameBytes;
+}
+
+void AuloNativeSubDecoder::ClearFinishedSlots()
+{
+    for (int slot : {kSlotA, kSlotB, kSlotC}) {
+        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
+            ClearSlot(slot);
+        }
+    }
 }
 
 int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
 {
-    bytes = buffer ? BeginBlock(bytes) : 0;
-    if (bytes == 0) {
+    const int32_t frameBytes = FrameBytes();
+    if (!buffer || frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
-    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    bytes -= bytes % frameBytes;
+    auto* out = static_cast<uint8_t*>(buffer);
     int32_t produced = 0;
-    if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-        produced = MixMultipleSegments(buffer, bytes);
-    } else if (mPlayback.activeSlots == 1) {
-        produced = DecodeSegment(buffer, bytes, kSlotC);
-    }
-    for (int slot : {kSlotA, kSlotB, kSlotC}) {
-        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
-            ClearSlot(slot);
+    while (produced < bytes) {
+        const int32_t piece = BeginBlock(bytes - produced);
+        const SegmentSlot& c = mPlayback.slots[kSlotC];
+        int32_t n = 0;
+        if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
+            n = MixMultipleSegments(out + produced, piece);
+        } else if (mPlayback.activeSlots == 1) {
+            n = DecodeSegment(out + produced, piece, kSlotC);
+        }
+        ClearFinishedSlots();
+        produced += n;
+        if (n < piece || piece == 0) {
+            break;
         }
     }
     return produced;
@@ -378,20 +402,25 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
 
 int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
 {
-    bytes = BeginBlock(bytes);
-    if (bytes == 0) {
+    const int32_t frameBytes = FrameBytes();
+    if (frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
-    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    bytes -= bytes % frameBytes;
     int32_t skipped = 0;
-    if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-        skipped = SkipMultipleSegments(bytes);
-    } else if (mPlayback.activeSlots == 1) {
-        skipped = SkipSegment(bytes, kSlotC);
-    }
-    for (int slot : {kSlotA, kSlotB, kSlotC}) {
-        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
-            ClearSlot(slot);
+    while (skipped < bytes) {
+        const int32_t piece = BeginBlock(bytes - skipped);
+        const SegmentSlot& c = mPlayback.slots[kSlotC];
+        int32_t n = 0;
+        if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
+            n = SkipMultipleSegments(piece);
+        } else if (mPlayback.activeSlots == 1) {
+            n = SkipSegment(piece, kSlotC);
+        }
+        ClearFinishedSlots();
+        skipped += n;
+        if (n < piece || piece == 0) {
+            break;
         }
     }
     if (ResyncsAfterSkip()) {

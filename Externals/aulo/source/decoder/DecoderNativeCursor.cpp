@@ -192,7 +192,7 @@ int DecoderNativeCursor::Seek(int32_t frame)
 
 bool DecoderNativeCursor::CanSetState(const char* name)
 {
-    if (!mSubDecoder || !mNative) {
+    if (!mSubDecoder || !mNative || mFormat.channels < 1) {
         return false;
     }
     const int32_t index = mNative->FindState(name);

@@ -135,9 +135,12 @@ protected:
     void SwapCurrentAndFading();
     // Seconds of the file's rules as frames, truncated.
     int32_t Frames(float seconds) const { return static_cast<int32_t>(double(mLayout.sampleRate) * seconds); }
-    // The bytes of whole frames in a Decode or Skip of `bytes` (0 when not one
-    // frame), after handing over to the next segment when its trigger falls in the block.
+    // The bytes of whole frames to decode or skip next of the `bytes` left
+    // in a block (0 when not one frame), after handing over to the next
+    // segment when its trigger falls in them; never past slot C's pass end.
     int32_t BeginBlock(int32_t bytes);
+    // Empties every slot that finished or was dropped.
+    void ClearFinishedSlots();
     int32_t MixMultipleSegments(void* buffer, int32_t bytes);
     // Adds `bytes` of a slot's decoded frames to the mix buffer through its
     // fade delay and fade, then moves the fade on.
