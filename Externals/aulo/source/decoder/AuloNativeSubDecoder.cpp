@@ -258,9 +258,16 @@ int32_t AuloNativeSubDecoder::BeginBlock(int32_t bytes)
     // A piece ends where slot C's pass does: what comes next (a new pass, a
     // trigger armed for the last one, the next segment) then starts on the
     // same frame whatever the block size, and a skip lands where decoding does.
+    // Nor past the trigger armed by a hand-over just made, which the next
+    // piece then starts with.
+    const int64_t lead = mPlayback.startOffset > 0 ? mPlayback.startOffset : 0;
     int64_t limit = FramesBeforeEnd(c);
-    if (limit > 0 && mPlayback.startOffset > 0) {
-        limit += mPlayback.startOffset;
+    if (limit > 0) {
+        limit += lead;
+    }
+    const int64_t untilTrigger = lead + mPlayback.triggerPosition - c.position;
+    if (mPlayback.triggerPosition >= 0 && untilTrigger > 0 && (limit <= 0 || untilTrigger < limit)) {
+        limit = untilTrigger;
     }
     if (limit > 0 && limit < frames) {
         frames = static_cast<int32_t>(limit);
