@@ -341,8 +341,9 @@ int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
     AccumulateSlot(kSlotC, out, n);
     produced = n > produced ? n : produced;
     const int32_t samples = bytes / 2;
+    const int32_t* mixed = mMixBuffer;
     for (int32_t i = 0; i < samples; ++i) {
-        const int32_t v = mMixBuffer[i];
+        const int32_t v = mixed[i];
         out[i] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
     }
     return produced;
@@ -382,13 +383,32 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
             s.fadeStep = -(volume / g);
         }
         const int32_t faded = remaining < g ? remaining : g;
-        for (int32_t f = 0; f < faded; ++f) {
-            const int64_t gain = volume >> 15;
-            for (int32_t c = 0; c < channels; ++c) {
-                *mix++ += static_cast<int32_t>((*samples++ * gain) >> 15);
+        // Held apart from the slot: the mix's stores could otherwise be
+        // taken to change it.
+        const int32_t fadeStep = s.fadeStep;
+        // At most 32768 x 32768: each product fits 32 bits. Mono and stereo
+        // have loops of their own that the compiler can widen.
+        if (channels == 2) {
+            for (int32_t f = 0; f < faded; ++f) {
+                const int32_t gain = (volume + f * fadeStep) >> 15;
+                mix[2 * f] += (samples[2 * f] * gain) >> 15;
+                mix[2 * f + 1] += (samples[2 * f + 1] * gain) >> 15;
             }
-            volume += s.fadeStep;
+        } else if (channels == 1) {
+            for (int32_t f = 0; f < faded; ++f) {
+                mix[f] += (samples[f] * ((volume + f * fadeStep) >> 15)) >> 15;
+            }
+        } else {
+            for (int32_t f = 0; f < faded; ++f) {
+                const int32_t gain = (volume + f * fadeStep) >> 15;
+                for (int32_t c = 0; c < channels; ++c) {
+                    mix[f * channels + c] += (samples[f * channels + c] * gain) >> 15;
+                }
+            }
         }
+        mix += int64_t{faded} * channels;
+        samples += int64_t{faded} * channels;
+        volume += faded * fadeStep;
         s.fadeRemaining = remaining - faded;
         s.volume = volume;
         g -= faded;
