@@ -125,17 +125,17 @@ TEST_F(NativeCursorTest, TakenBackOutputIsDecodedAgainAlike)
     // The output does not depend on the block sizes: other ones after the
     // take-back.
     const std::string reference = Reference(1200, 128);
-    for (int32_t part : {1, 2, 3, 0}) {
-        SCOPED_TRACE(part);
+    for (int32_t amount : {1, 2, 3, 0}) {
+        SCOPED_TRACE(amount);
         aulo::DecoderNativeCursor* cursor = Cursor();
         cursor->Rewind();
         std::string out = Decode(cursor, 900, 128);
         const int32_t most = cursor->GetRewindableBytes();
         ASSERT_GT(most, kSecond) << "back to the older snapshot";
         // A whole, a half (to a frame), a frame, or more than allowed.
-        const int32_t n = part == 1 ? most : part == 2 ? most / 4 * 2 : part == 3 ? 2 : most + 2;
+        const int32_t n = amount == 1 ? most : amount == 2 ? most / 4 * 2 : amount == 3 ? 2 : most + 2;
         cursor->RewindBytes(n);
-        if (part != 0) {
+        if (amount != 0) {
             out.resize(out.size() - size_t(n));
         }
         while (out.size() < reference.size()) {

@@ -216,18 +216,18 @@ TEST(NativeMusicTest, RequestsFollowTheirRules)
         ASSERT_EQ(music.Cursor()->GetFormat().channels, 1);
         std::vector<int16_t> out;
         for (const auto& [frames, state] : row.requests) {
-            const std::vector<int16_t> part = music.Decode(frames, 10);
-            out.insert(out.end(), part.begin(), part.end());
+            const std::vector<int16_t> chunk = music.Decode(frames, 10);
+            out.insert(out.end(), chunk.begin(), chunk.end());
             ASSERT_TRUE(music.Cursor()->CanSetState(state));
             music.Cursor()->RequestState(state);
         }
-        std::vector<int16_t> part = music.Decode(10, 10);
-        out.insert(out.end(), part.begin(), part.end());
+        std::vector<int16_t> chunk = music.Decode(10, 10);
+        out.insert(out.end(), chunk.begin(), chunk.end());
         if (row.slots) {
             row.slots(music.Sub().Playback());
         }
-        part = music.Decode(5000, 10);
-        out.insert(out.end(), part.begin(), part.end());
+        chunk = music.Decode(5000, 10);
+        out.insert(out.end(), chunk.begin(), chunk.end());
         TaggedTimeline expected;
         row.expected(expected);
         if (row.skipEnd > expected.Samples().size()) {
@@ -274,8 +274,8 @@ TEST(NativeMusicTest, ARefusedRequestLeavesAPendingTransitionAlone)
     ASSERT_NE(music.Cursor(), nullptr);
     std::vector<int16_t> out = music.Decode(20, 10);
     music.Cursor()->RequestState("fight");
-    std::vector<int16_t> part = music.Decode(10, 10);
-    out.insert(out.end(), part.begin(), part.end());
+    std::vector<int16_t> chunk = music.Decode(10, 10);
+    out.insert(out.end(), chunk.begin(), chunk.end());
     AuloNativeSubDecoder& sub = music.Sub();
     const aulo::NativePlaybackState before = sub.Playback();
     EXPECT_FALSE(music.Cursor()->CanSetState("quiet"));
@@ -285,8 +285,8 @@ TEST(NativeMusicTest, ARefusedRequestLeavesAPendingTransitionAlone)
     EXPECT_EQ(sub.Playback().targetPlaylist, before.targetPlaylist);
     EXPECT_EQ(sub.Playback().nextRule, before.nextRule);
     EXPECT_EQ(sub.Playback().resetOnEntry, before.resetOnEntry);
-    part = music.Decode(5000, 10);
-    out.insert(out.end(), part.begin(), part.end());
+    chunk = music.Decode(5000, 10);
+    out.insert(out.end(), chunk.begin(), chunk.end());
     TaggedTimeline expected;
     expected.Then(1, 100, 200).At(50, 3, 0, 250);
     EXPECT_TRUE(SameTimeline(out, expected.Samples()));

@@ -255,11 +255,11 @@ int32_t AuloNativeSubDecoder::BeginBlock(int32_t bytes)
         mPlayback.startOffset = mPlayback.triggerPosition - c.position;
         AdvanceSegment();
     }
-    // A piece ends where slot C's pass does: what comes next (a new pass, a
+    // A stretch ends where slot C's pass does: what comes next (a new pass, a
     // trigger armed for the last one, the next segment) then starts on the
     // same frame whatever the block size, and a skip lands where decoding does.
     // Nor past the trigger armed by a hand-over just made, which the next
-    // piece then starts with.
+    // stretch then starts with.
     const int64_t lead = mPlayback.startOffset > 0 ? mPlayback.startOffset : 0;
     int64_t limit = FramesBeforeEnd(c);
     if (limit > 0) {
@@ -294,17 +294,17 @@ int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
     auto* out = static_cast<uint8_t*>(buffer);
     int32_t produced = 0;
     while (produced < bytes) {
-        const int32_t piece = BeginBlock(bytes - produced);
+        const int32_t stretch = BeginBlock(bytes - produced);
         const SegmentSlot& c = mPlayback.slots[kSlotC];
         int32_t n = 0;
         if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-            n = MixMultipleSegments(out + produced, piece);
+            n = MixMultipleSegments(out + produced, stretch);
         } else if (mPlayback.activeSlots == 1) {
-            n = DecodeSegment(out + produced, piece, kSlotC);
+            n = DecodeSegment(out + produced, stretch, kSlotC);
         }
         ClearFinishedSlots();
         produced += n;
-        if (n < piece || piece == 0) {
+        if (n < stretch || stretch == 0) {
             break;
         }
     }
@@ -436,17 +436,17 @@ int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
     bytes -= bytes % frameBytes;
     int32_t skipped = 0;
     while (skipped < bytes) {
-        const int32_t piece = BeginBlock(bytes - skipped);
+        const int32_t stretch = BeginBlock(bytes - skipped);
         const SegmentSlot& c = mPlayback.slots[kSlotC];
         int32_t n = 0;
         if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-            n = SkipMultipleSegments(piece);
+            n = SkipMultipleSegments(stretch);
         } else if (mPlayback.activeSlots == 1) {
-            n = SkipSegment(piece, kSlotC);
+            n = SkipSegment(stretch, kSlotC);
         }
         ClearFinishedSlots();
         skipped += n;
-        if (n < piece || piece == 0) {
+        if (n < stretch || stretch == 0) {
             break;
         }
     }
