@@ -10,6 +10,7 @@
 #include "aulo/core/Timing.h"
 #include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
+#include "aulo/decoder/DecoderNative.h"
 #include "aulo/decoder/DecoderRaw.h"
 #include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
@@ -67,9 +68,8 @@ TEST_F(AuloEngineTest, LifeCycle)
     EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMSWav), &aulo::DecoderMSWavFactory);
     EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderStbVorbis), &aulo::DecoderStbVorbisFactory);
     EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderMPC8), &aulo::DecoderMPC8Factory);
-    for (int decoder = aulo::AuloEngine::kDecoderNative; decoder <= aulo::AuloEngine::kDecoderNone; ++decoder) {
-        EXPECT_EQ(internal->GetDecoderFactory(decoder), nullptr) << decoder;
-    }
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderNative), &aulo::DecoderNativeFactory);
+    EXPECT_EQ(internal->GetDecoderFactory(aulo::AuloEngine::kDecoderNone), nullptr);
 
     aulo::AuloEngine::DestroyAuloEngine();
     EXPECT_EQ(aulo::AuloEngine::GetInstance(), nullptr);

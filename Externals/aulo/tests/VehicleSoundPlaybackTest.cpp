@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DecoderFixtures.h"
+#include "NativeMusicFixtures.h"
 #include "VehicleSoundFixtures.h"
 #include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
@@ -293,6 +294,45 @@ TEST_F(VehicleSoundPlaybackTest, TheStartupSoundHandsOverToTheLayersAtItsOffset)
     EXPECT_GT(out[500], 0);
     EXPECT_LT(out[542], 1000);
     EXPECT_EQ(out[543], 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// A package segment of codec 6 holds a whole native music file: the voice
+// plays the music's state 0 as an emitter would (round and round, so that
+// the voice's end ramp stays out of the comparison).
+TEST_F(VehicleSoundPlaybackTest, NativeMusicSegmentsPlayTheirMusic)
+{
+    mFolder.Write("music.aln", aulotest::WriteNativeMusic("{" + std::string(aulotest::kTaggedSegments) + R"(,
+        "format": {"rate": 44100}, "states": [{"name": "calm", "playlist": 0}],
+        "playlists": [{"loops": -1, "groups": [{"loops": -1, "elements": [{"segment": 1, "loops": 3}, {"segment": 2}]}]}]})"));
+    aulotest::TaggedTimeline expected;
+    for (int round = 0; round < 2; ++round) {
+        expected.Then(1, 100, 200).Then(1, 100, 200).Then(1, 100, 200).Then(2, 0, 299);
+    }
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        mFolder.Write("music.json", R"({"segments": [{"id": 16, "codec": 6, "rate": 44100, "frames": 2000, "mode": )" +
+                                        std::to_string(mode) + R"(, "file": "music.aln"}],
+            "configs": [{"id": 0, "name": "Configuration0"}]})");
+        ASSERT_EQ(zktest::RunProgram({"python3", AULO_TOOLS_DIR "/alvs_writer.py", "music.json", "Music.alvs"},
+                                     mFolder.Path()),
+                  0);
+        mSounds.clear();
+        mPlugin = std::make_unique<aulo::vs::VehicleSoundsInternal>();
+        ASSERT_TRUE(mPlugin->SetConfigurationName("Configuration0"));
+        ASSERT_TRUE(mPlugin->ParseSoundPackage((mFolder / "Music.alvs").c_str()));
+        VSSound& sound = Make(16, 0, false);
+        std::vector<int32_t> played;
+        while (played.size() < expected.Samples().size()) {
+            const std::vector<int32_t> out = Block(sound, 1, 1.0f, 64);
+            played.insert(played.end(), out.begin(), out.end());
+        }
+        played.resize(expected.Samples().size());
+        EXPECT_EQ(played, expected.Samples());
+    }
 }
 
 }  // namespace

@@ -7,21 +7,6 @@
 
 namespace aulo {
 
-namespace {
-
-// 32-bit accumulators of the mix, one per output sample.
-int32_t* sNativeMixBuffer = nullptr;
-int32_t sNativeMixBufferBytes = 0;
-
-}  // namespace
-
-void AuloNativeSubDecoder::ReleaseMixBuffer()
-{
-    MemoryImpl::Free(sNativeMixBuffer);
-    sNativeMixBuffer = nullptr;
-    sNativeMixBufferBytes = 0;
-}
-
 AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const NativeMusicLayout& layout)
     : mStream(stream), mLayout(layout)
 {
@@ -29,6 +14,11 @@ AuloNativeSubDecoder::AuloNativeSubDecoder(StreamCursorInterface* stream, const 
     mPlayback.slots[kSlotA].kind = SegmentSlot::kDropped;
     mPlayback.slots[kSlotB].kind = SegmentSlot::kFading;
     mPlayback.slots[kSlotC].kind = SegmentSlot::kCurrent;
+}
+
+AuloNativeSubDecoder::~AuloNativeSubDecoder()
+{
+    MemoryImpl::Free(mMixBuffer);
 }
 
 void AuloNativeSubDecoder::Reset()
@@ -166,12 +156,24 @@ int32_t AuloNativeSubDecoder::AdvanceSlot(int slot, int32_t frames)
                 s.endPosition = Cue(s.segment, -1);
             }
             if (slot == kSlotC) {
+                const uint32_t starts = mStarts;
                 AdvanceSegment();
+                if (mStarts != starts) {
+                    // The rest of the frames belong to the new segment.
+                    continue;
+                }
             }
         }
         if (s.state == SegmentSlot::kPlaying && s.loopsRemaining != 0) {
             s.position = s.restartPosition;
-        } else if (s.state == SegmentSlot::kPlayingToEnd && static_cast<uint32_t>(s.position) > end) {
+            if (slot == kSlotC && s.loopsRemaining == 1 && mPlayback.triggerPosition < 0) {
+                // A looping segment hands over from its last pass as one
+                // played once does.
+                ArmLastPassTrigger(mPlayback.currentPlaylist, mPlayback.currentElement);
+            }
+        } else if (s.state == SegmentSlot::kPlayingToEnd &&
+                   static_cast<uint32_t>(s.position) > static_cast<uint32_t>(s.endPosition)) {
+            // Past its end as it stands now: a tail moves the end on.
             s.state = SegmentSlot::kFinished;
             break;
         } else if (FramesBeforeEnd(s) == 0) {
@@ -247,32 +249,63 @@ int32_t AuloNativeSubDecoder::BeginBlock(int32_t bytes)
     if (frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
-    bytes -= bytes % frameBytes;
+    int32_t frames = bytes / frameBytes;
     const SegmentSlot& c = mPlayback.slots[kSlotC];
-    if (mPlayback.triggerPosition >= 0 &&
-        int64_t{mPlayback.triggerPosition} <= int64_t{c.position} + bytes / frameBytes) {
+    if (mPlayback.triggerPosition >= 0 && int64_t{mPlayback.triggerPosition} <= int64_t{c.position} + frames) {
         mPlayback.startOffset = mPlayback.triggerPosition - c.position;
         AdvanceSegment();
     }
-    return bytes;
+    // A stretch ends where slot C's pass does: what comes next (a new pass, a
+    // trigger armed for the last one, the next segment) then starts on the
+    // same frame whatever the block size, and a skip lands where decoding does.
+    // Nor past the trigger armed by a hand-over just made, which the next
+    // stretch then starts with.
+    const int64_t lead = mPlayback.startOffset > 0 ? mPlayback.startOffset : 0;
+    int64_t limit = FramesBeforeEnd(c);
+    if (limit > 0) {
+        limit += lead;
+    }
+    const int64_t untilTrigger = lead + mPlayback.triggerPosition - c.position;
+    if (mPlayback.triggerPosition >= 0 && untilTrigger > 0 && (limit <= 0 || untilTrigger < limit)) {
+        limit = untilTrigger;
+    }
+    if (limit > 0 && limit < frames) {
+        frames = static_cast<int32_t>(limit);
+    }
+    return frames * frameBytes;
+}
+
+void AuloNativeSubDecoder::ClearFinishedSlots()
+{
+    for (int slot : {kSlotA, kSlotB, kSlotC}) {
+        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
+            ClearSlot(slot);
+        }
+    }
 }
 
 int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
 {
-    bytes = buffer ? BeginBlock(bytes) : 0;
-    if (bytes == 0) {
+    const int32_t frameBytes = FrameBytes();
+    if (!buffer || frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
-    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    bytes -= bytes % frameBytes;
+    auto* out = static_cast<uint8_t*>(buffer);
     int32_t produced = 0;
-    if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-        produced = MixMultipleSegments(buffer, bytes);
-    } else if (mPlayback.activeSlots == 1) {
-        produced = DecodeSegment(buffer, bytes, kSlotC);
-    }
-    for (int slot : {kSlotA, kSlotB, kSlotC}) {
-        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
-            ClearSlot(slot);
+    while (produced < bytes) {
+        const int32_t stretch = BeginBlock(bytes - produced);
+        const SegmentSlot& c = mPlayback.slots[kSlotC];
+        int32_t n = 0;
+        if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
+            n = MixMultipleSegments(out + produced, stretch);
+        } else if (mPlayback.activeSlots == 1) {
+            n = DecodeSegment(out + produced, stretch, kSlotC);
+        }
+        ClearFinishedSlots();
+        produced += n;
+        if (n < stretch || stretch == 0) {
+            break;
         }
     }
     return produced;
@@ -280,19 +313,20 @@ int32_t AuloNativeSubDecoder::Decode(void* buffer, int32_t bytes)
 
 int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
 {
-    if (sNativeMixBufferBytes < 2 * int64_t{bytes}) {
-        ReleaseMixBuffer();
-        sNativeMixBuffer = static_cast<int32_t*>(AULO_ALLOC(2 * size_t(bytes)));
-        if (!sNativeMixBuffer) {
+    if (mMixBufferBytes < 2 * int64_t{bytes}) {
+        MemoryImpl::Free(mMixBuffer);
+        mMixBufferBytes = 0;
+        mMixBuffer = static_cast<int32_t*>(AULO_ALLOC(2 * size_t(bytes)));
+        if (!mMixBuffer) {
             // The sound ends at the next clear.
             for (SegmentSlot& slot : mPlayback.slots) {
                 slot.state = SegmentSlot::kFinished;
             }
             return 0;
         }
-        sNativeMixBufferBytes = 2 * bytes;
+        mMixBufferBytes = 2 * bytes;
     }
-    std::memset(sNativeMixBuffer, 0, size_t(sNativeMixBufferBytes));
+    std::memset(mMixBuffer, 0, size_t(mMixBufferBytes));
     auto* out = static_cast<int16_t*>(buffer);
     int32_t produced = 0;
     for (int slot : {kSlotA, kSlotB}) {
@@ -307,8 +341,9 @@ int32_t AuloNativeSubDecoder::MixMultipleSegments(void* buffer, int32_t bytes)
     AccumulateSlot(kSlotC, out, n);
     produced = n > produced ? n : produced;
     const int32_t samples = bytes / 2;
+    const int32_t* mixed = mMixBuffer;
     for (int32_t i = 0; i < samples; ++i) {
-        const int32_t v = sNativeMixBuffer[i];
+        const int32_t v = mixed[i];
         out[i] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
     }
     return produced;
@@ -323,7 +358,7 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
     const int32_t delay = s.fadeDelay;
     const int32_t step = s.fadeStep;
     int32_t volume = s.volume;
-    int32_t* mix = sNativeMixBuffer;
+    int32_t* mix = mMixBuffer;
     auto addUnscaled = [&](int32_t frames) {
         for (int32_t i = 0; i < frames * channels; ++i) {
             *mix++ += *samples++;
@@ -348,13 +383,32 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
             s.fadeStep = -(volume / g);
         }
         const int32_t faded = remaining < g ? remaining : g;
-        for (int32_t f = 0; f < faded; ++f) {
-            const int64_t gain = volume >> 15;
-            for (int32_t c = 0; c < channels; ++c) {
-                *mix++ += static_cast<int32_t>((*samples++ * gain) >> 15);
+        // Held apart from the slot: the mix's stores could otherwise be
+        // taken to change it.
+        const int32_t fadeStep = s.fadeStep;
+        // At most 32768 x 32768: each product fits 32 bits. Mono and stereo
+        // have loops of their own that the compiler can widen.
+        if (channels == 2) {
+            for (int32_t f = 0; f < faded; ++f) {
+                const int32_t gain = (volume + f * fadeStep) >> 15;
+                mix[2 * f] += (samples[2 * f] * gain) >> 15;
+                mix[2 * f + 1] += (samples[2 * f + 1] * gain) >> 15;
             }
-            volume += s.fadeStep;
+        } else if (channels == 1) {
+            for (int32_t f = 0; f < faded; ++f) {
+                mix[f] += (samples[f] * ((volume + f * fadeStep) >> 15)) >> 15;
+            }
+        } else {
+            for (int32_t f = 0; f < faded; ++f) {
+                const int32_t gain = (volume + f * fadeStep) >> 15;
+                for (int32_t c = 0; c < channels; ++c) {
+                    mix[f * channels + c] += (samples[f * channels + c] * gain) >> 15;
+                }
+            }
         }
+        mix += int64_t{faded} * channels;
+        samples += int64_t{faded} * channels;
+        volume += faded * fadeStep;
         s.fadeRemaining = remaining - faded;
         s.volume = volume;
         g -= faded;
@@ -375,20 +429,25 @@ void AuloNativeSubDecoder::AccumulateSlot(int slot, const int16_t* samples, int3
 
 int32_t AuloNativeSubDecoder::Skip(int32_t bytes)
 {
-    bytes = BeginBlock(bytes);
-    if (bytes == 0) {
+    const int32_t frameBytes = FrameBytes();
+    if (frameBytes < 1 || bytes < frameBytes) {
         return 0;
     }
-    const SegmentSlot& c = mPlayback.slots[kSlotC];
+    bytes -= bytes % frameBytes;
     int32_t skipped = 0;
-    if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
-        skipped = SkipMultipleSegments(bytes);
-    } else if (mPlayback.activeSlots == 1) {
-        skipped = SkipSegment(bytes, kSlotC);
-    }
-    for (int slot : {kSlotA, kSlotB, kSlotC}) {
-        if (mPlayback.slots[slot].state <= SegmentSlot::kFinished) {
-            ClearSlot(slot);
+    while (skipped < bytes) {
+        const int32_t stretch = BeginBlock(bytes - skipped);
+        const SegmentSlot& c = mPlayback.slots[kSlotC];
+        int32_t n = 0;
+        if (mPlayback.activeSlots > 1 || (mPlayback.activeSlots == 1 && c.fadeRemaining > 0)) {
+            n = SkipMultipleSegments(stretch);
+        } else if (mPlayback.activeSlots == 1) {
+            n = SkipSegment(stretch, kSlotC);
+        }
+        ClearFinishedSlots();
+        skipped += n;
+        if (n < stretch || stretch == 0) {
+            break;
         }
     }
     if (ResyncsAfterSkip()) {

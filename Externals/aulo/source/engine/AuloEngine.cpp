@@ -8,6 +8,7 @@
 #include "aulo/core/Timing.h"
 #include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
+#include "aulo/decoder/DecoderNative.h"
 #include "aulo/decoder/DecoderRaw.h"
 #include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/engine/AuloEngineInternal.h"
@@ -87,15 +88,13 @@ void AuloEngine::Initialize()
 
     internal->RegisterStreamFactory(StreamMemoryBufferFactory);
     internal->RegisterStreamFactory(StreamCFileFactory);
-    // The decoders in the order of their numbers; the native decoder keeps
-    // its number as an empty entry until it is built, and number 5 stays empty.
+    // The decoders in the order of their numbers; number 5 stays empty.
     internal->RegisterDecoderFactory(DecoderRawFactory);
     internal->RegisterDecoderFactory(DecoderMSWavFactory);
     internal->RegisterDecoderFactory(DecoderStbVorbisFactory);
     internal->RegisterDecoderFactory(DecoderMPC8Factory);
-    for (int decoder = kDecoderNative; decoder <= kDecoderNone; ++decoder) {
-        internal->RegisterDecoderFactory(nullptr);
-    }
+    internal->RegisterDecoderFactory(DecoderNativeFactory);
+    internal->RegisterDecoderFactory(nullptr);
 
     // Taken before the emitter thread starts, which owns it from then on.
     mPreviousEmitterTick = GetTimeSeconds();

@@ -437,6 +437,19 @@ void EmitterObj::Fill(bool segmented)
     }
 }
 
+int32_t EmitterObj::UnqueueNewest(int32_t bytes)
+{
+    if (!mDriverSource || mRing.Count() == 0 || mRingLent) {
+        return 0;
+    }
+    int freed = 0;
+    int dropped = 0;
+    mDriverSource->UnqueueNewest(bytes, &freed, &dropped);
+    // The freed buffers are the newest ones: they are filled first again.
+    mRingIndex = (mRingIndex + mRing.Count() - freed % mRing.Count()) % mRing.Count();
+    return dropped;
+}
+
 void EmitterObj::FillStreamBuffer()
 {
     Fill(false);

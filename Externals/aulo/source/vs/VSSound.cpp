@@ -7,6 +7,7 @@
 #include "aulo/decoder/DecoderCursorInterface.h"
 #include "aulo/decoder/DecoderMPC8.h"
 #include "aulo/decoder/DecoderMSWav.h"
+#include "aulo/decoder/DecoderNative.h"
 #include "aulo/decoder/DecoderRaw.h"
 #include "aulo/decoder/DecoderStbVorbis.h"
 #include "aulo/vs/VSStream.h"
@@ -123,8 +124,10 @@ bool VSSound::OpenDecoder()
     case VSAudioSegment::kCodecVorbis:
         mDecoder = AULO_NEW(DecoderStbVorbis);
         break;
+    case VSAudioSegment::kCodecNative:
+        mDecoder = AULO_NEW(DecoderNative);
+        break;
     default:
-        // Native music segments stay silent until they can be decoded.
         break;
     }
     mDecoderCursor = mDecoder ? mDecoder->CreateNewCursor(mSegmentCursor) : nullptr;

@@ -47,12 +47,19 @@ TEST(VehicleSoundThreadTest, RefillRunsWhileTheMixerRendersAndSwitchesSegments)
     voice.Refill();
 
     std::atomic<bool> done{false};
+    std::atomic<int> refills{0};
     std::thread update([&] {
         while (!done.load()) {
             voice.Refill();
+            ++refills;
             std::this_thread::yield();
         }
     });
+    // On a loaded machine the update thread may start late: the mixer
+    // starts once it has filled a buffer, so that something is heard.
+    while (refills.load() == 0) {
+        std::this_thread::yield();
+    }
     std::vector<int32_t> out(1024);
     int64_t heard = 0;
     for (int block = 0; block < 400; ++block) {

@@ -44,7 +44,7 @@ public:
     enum SlotIndex { kSlotA = 0, kSlotB = 1, kSlotC = 2 };
 
     AuloNativeSubDecoder(StreamCursorInterface* stream, const NativeMusicLayout& layout);
-    virtual ~AuloNativeSubDecoder() = default;
+    virtual ~AuloNativeSubDecoder();
     AuloNativeSubDecoder(const AuloNativeSubDecoder&) = delete;
     AuloNativeSubDecoder& operator=(const AuloNativeSubDecoder&) = delete;
 
@@ -85,14 +85,24 @@ public:
     int32_t Decode(void* buffer, int32_t bytes);
     // Moves every slot on as Decode would, without output.
     int32_t Skip(int32_t bytes);
-    // The mix buffer is shared by every native sub-decoder (all native music
-    // decodes on one thread); the engine frees it when it shuts down.
-    static void ReleaseMixBuffer();
+    // Each sub-decoder owns its mix buffer, since native music decodes on
+    // several threads at once (emitters, vehicle sounds); nothing is left
+    // process-wide for the engine to free when it shuts down.
+    static void ReleaseMixBuffer() {}
     SegmentSlot& Slot(int slot) { return mPlayback.slots[slot]; }
     const SegmentSlot& Slot(int slot) const { return mPlayback.slots[slot]; }
     // Puts a segment into a slot from its first frame: its pass runs to the
     // exit cue, or with one loop and no more to the last frame.
     void StartSegment(int slot, int32_t segment, int32_t loopCount, int32_t tail);
+
+    // Asks for music state `state`: false (and nothing changed) when the
+    // current state has no rule to it. The first request starts at once;
+    // later ones follow their rule, at once or at the exit cue.
+    bool SetState(int32_t state);
+    // True when nothing plays yet (from < 0), false for no target, else
+    // whether the file names a rule from `from` to `to`.
+    bool IsTransitionAllowed(int32_t from, int32_t to) const;
+    const NativePlaybackState& Playback() const { return mPlayback; }
 
 protected:
     int32_t FrameBytes() const { return int32_t{mLayout.channels} * 2; }
@@ -102,12 +112,35 @@ protected:
     // Moves a slot on by `frames` frames through its loop region; answers
     // the frames not advanced (left when the slot finished).
     int32_t AdvanceSlot(int slot, int32_t frames);
-    // Starts the next segment of the playlist in slot C when its last pass
-    // ended; native playback fills this in.
-    virtual void AdvanceSegment() {}
-    // The bytes of whole frames in a Decode or Skip of `bytes` (0 when not one
-    // frame), after handing over to the next segment when its trigger falls in the block.
+    // Starts the next segment: of the target state's playlist, through the
+    // pending rule when the state changes. Runs when slot C's last pass ends,
+    // when the trigger falls in a block, and for a request taking effect at once.
+    void AdvanceSegment();
+    // The transition steps: when the rule takes effect, which element it
+    // starts, and how slots C, B and A move and fade. A null rule is none.
+    void ScheduleTransition(int32_t rule);
+    void ApplyTransitionRule(const TransitionRule* rule);
+    // Loads the next element into slot C with its fade-in.
+    void StartSegment(const TransitionRule* rule);
+    // Slot C moves to slot B and fades out there.
+    void FadeOutCurrentSlot(const TransitionRule* rule);
+    // Slot B moves to slot A and fades to silence within the next block.
+    void DropFadingSlot(const TransitionRule* rule);
+    // On slot C's last pass, sets the trigger for the hand-over to the
+    // playlist's next element when that one has a pick-up or `playing` has a
+    // tail; the trigger stays as it is otherwise.
+    void ArmLastPassTrigger(int32_t playlist, const PlaylistElement& playing);
+    // 2 when slot C is the segment heard, 1 when it is slot B.
+    int GetLeadingSlot() const;
+    void SwapCurrentAndFading();
+    // Seconds of the file's rules as frames, truncated.
+    int32_t Frames(float seconds) const { return static_cast<int32_t>(double(mLayout.sampleRate) * seconds); }
+    // The bytes of whole frames to decode or skip next of the `bytes` left
+    // in a block (0 when not one frame), after handing over to the next
+    // segment when its trigger falls in them; never past slot C's pass end.
     int32_t BeginBlock(int32_t bytes);
+    // Empties every slot that finished or was dropped.
+    void ClearFinishedSlots();
     int32_t MixMultipleSegments(void* buffer, int32_t bytes);
     // Adds `bytes` of a slot's decoded frames to the mix buffer through its
     // fade delay and fade, then moves the fade on.
@@ -133,6 +166,14 @@ protected:
     StreamCursorInterface* mStream;
     NativeMusicLayout mLayout;
     NativePlaybackState mPlayback;
+
+private:
+    // 32-bit accumulators of the mix, one per output sample.
+    int32_t* mMixBuffer = nullptr;
+    int32_t mMixBufferBytes = 0;
+    // Counts the segments loaded into slot C, so that a pass ending in a
+    // hand-over goes on in the new segment.
+    uint32_t mStarts = 0;
 };
 
 }  // namespace aulo

@@ -4,6 +4,7 @@
 
 #include "aulo/core/RecordList.h"
 #include "aulo/decoder/AuloNativeSubDecoder.h"
+#include "aulo/decoder/DecoderInterface.h"
 #include "aulo/decoder/NativePlaylistsManager.h"
 #include "aulo/decoder/SegmentSlot.h"
 #include "aulo/decoder/TransitionRule.h"
@@ -16,14 +17,16 @@ class StreamCursorInterface;
 // format, the segments and their cue lists, the named music states, the
 // transitions between them and their rules, and the playlists. The file is
 // read once, by the decoder's first cursor; later cursors share the tables.
-class DecoderNative {
+class DecoderNative : public DecoderInterface {
 public:
     static constexpr int32_t kStateNameBytes = 28;
 
     DecoderNative() = default;
-    ~DecoderNative();
-    DecoderNative(const DecoderNative&) = delete;
-    DecoderNative& operator=(const DecoderNative&) = delete;
+    ~DecoderNative() override;
+
+    // A DecoderNativeCursor; it reads the file first when no cursor has yet.
+    DecoderCursorInterface* CreateNewCursor(StreamCursorInterface* stream) override;
+    int GetDecoderType() const override { return 4; }
 
     // Reads the file from the start of `stream` into the tables. False when
     // the file is not one, or does not hold together (every size, count and
@@ -100,5 +103,8 @@ private:
     NativePlaylistsManager mPlaylists;
     FmtExtendedInfos* mExtension = nullptr;
 };
+
+// Decoder factory 4: `argument` is not used.
+DecoderInterface* DecoderNativeFactory(void* argument);
 
 }  // namespace aulo

@@ -107,6 +107,11 @@ public:
     float GetEffectivePitch();
     int32_t GetDecoderType();
     int32_t GetUserId() const { return mUserId; }
+    DecoderCursorInterface* GetCursor() const { return mCursor; }
+    // Takes back up to `bytes` of the newest queued output (keeping what
+    // the driver may still read) so that it is decoded again; answers the
+    // bytes taken back. Call with the emitter locked.
+    int32_t UnqueueNewest(int32_t bytes);
 
 private:
     void Fill(bool segmented);
