@@ -96,6 +96,18 @@ class $B
 end
 )";
 
+// A method that throws an object with the member m = "boom".
+const char* const kThrower = R"(method $thrower
+end
+body $thrower
+  maxstack 2
+  locals 1
+  pushstring "m"
+  pushstring "boom"
+  newobject 1
+  throw
+end)";
+
 struct ProgramCase {
     const char* name;
     std::string source;
@@ -192,6 +204,48 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
                 "method $f\nend\nbody $f\n maxstack 2\n locals 1\n pushstring \"before\"\n TRACE\n pushbyte 1\n"
                 " pushbyte 2\n bitxor\n returnvalue\nend"),
          "before\nTODO opcode 0xAA\nundefined\n"},
+        {"pushshort of a negative number as our assembler writes it", script("pushshort -2\n TRACE"), "4294967294\n"},
+        {"getter and setter",
+         script(
+             "findpropstrict \"P\"\n constructprop \"P\" 0\n dup\n pushbyte 5\n setproperty \"v\"\n getproperty \"v\"\n"
+             "TRACE",
+             "method $pinit\nend\nmethod $pcinit\nend\nmethod $get\nend\nmethod $set\n param *\nend\n"
+             "body $pinit\n returnvoid\nend\nbody $pcinit\n returnvoid\nend\n"
+             "body $get\n maxstack 2\n locals 1\n getlocal0\n getproperty \"store\"\n returnvalue\nend\n"
+             "body $set\n maxstack 3\n locals 2\n getlocal0\n getlocal1\n pushbyte 2\n multiply\n"
+             " setproperty \"store\"\n returnvoid\nend\n"
+             "class $P\n name \"P\"\n super \"Object\"\n iinit $pinit\n cinit $pcinit\n itrait slot \"store\"\n"
+             " itrait getter \"v\" method $get\n itrait setter \"v\" method $set\nend"),
+         "10\n"},
+        {"a static initialiser runs once",
+         script("findpropstrict \"C\"\n constructprop \"C\" 0\n pop\n findpropstrict \"C\"\n constructprop \"C\" 0\n"
+                "pop\n getlex \"C\"\n getproperty \"count\"\n TRACE",
+                "method $cinit\nend\nmethod $ccinit\nend\nbody $cinit\n returnvoid\nend\n"
+                "body $ccinit\n maxstack 3\n locals 1\n getlocal0\n getlocal0\n getproperty \"count\"\n increment\n"
+                " setproperty \"count\"\n pushstring \"static\"\n TRACE\n returnvoid\nend\n"
+                "class $C\n name \"C\"\n super \"Object\"\n iinit $cinit\n cinit $ccinit\n"
+                " ctrait slot \"count\" type \"int\"\nend"),
+         "static\n1\n"},
+        {"a throw caught in its function empties both stacks",
+         script(
+             "pushbyte 1\n pushbyte 2\n getlocal0\n pushscope\nfrom:\n pushstring \"m\"\n pushstring \"boom\"\n"
+             "newobject 1\n throw\nto:\n pushstring \"not here\"\n TRACE\n returnvoid\nhandler:\n getproperty \"m\"\n"
+             "TRACE\n getglobalscope\n TRACE\n catch from to handler * *"),
+         "boom\nnull\n"},
+        {"a throw in a callproperty callee is not seen",
+         script("getlocal0\n newfunction $thrower\n setproperty \"f\"\nfrom:\n getlocal0\n callproperty \"f\" 0\n pop\n"
+                "to:\n pushstring \"after\"\n TRACE\n returnvoid\nhandler:\n pushstring \"caught\"\n TRACE\n"
+                "catch from to handler * *",
+                kThrower),
+         "after\n"},
+        {"a throw in a callpropvoid callee is caught",
+         script("getlocal0\n newfunction $thrower\n setproperty \"f\"\nfrom:\n getlocal0\n callpropvoid \"f\" 0\n"
+                "to:\n pushstring \"after\"\n TRACE\n returnvoid\nhandler:\n getproperty \"m\"\n TRACE\n"
+                "catch from to handler * *",
+                kThrower),
+         "boom\n"},
+        {"a throw nothing catches ends the entry script",
+         script("pushstring \"before\"\n TRACE\n newobject 0\n throw\n pushstring \"after\"\n TRACE"), "before\n"},
     };
     for (const ProgramCase& c : cases) {
         for (const bool optimized : {false, true}) {
@@ -204,6 +258,83 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
             EXPECT_EQ(printed.out, c.trace);
             EXPECT_EQ(printed.errors, "");
         }
+    }
+}
+
+// Class K with a method hi tracing `word`, and an entry script that makes
+// a K and calls hi.
+std::string k_block(const std::string& word)
+{
+    return script("findpropstrict \"K\"\n constructprop \"K\" 0\n callpropvoid \"hi\" 0",
+                  "method $kinit\nend\nmethod $kcinit\nend\nmethod $hi\nend\n"
+                  "body $kinit\n returnvoid\nend\nbody $kcinit\n returnvoid\nend\n"
+                  "body $hi\n maxstack 2\n locals 1\n pushstring \"" +
+                      word +
+                      "\"\n TRACE\n returnvoid\nend\n"
+                      "class $K\n name \"K\"\n super \"Object\"\n iinit $kinit\n cinit $kcinit\n"
+                      " itrait method \"hi\" method $hi\nend");
+}
+
+TEST(Avm2Program, ASecondBlockLeavesAClassItRedefinesAlone)
+{
+    for (const bool optimized : {false, true}) {
+        SCOPED_TRACE(optimized ? "optimized" : "standard");
+        ScopedLibrary library;
+        Player player;
+        auto first = swftest::read_abc(player, swftest::assemble_abc(k_block("first"), optimized), optimized);
+        auto second = swftest::read_abc(player, swftest::assemble_abc(k_block("second"), optimized), optimized);
+        swftest::run_entry_script(player, *second);
+        EXPECT_EQ(swftest::take_prints(library.host).out, "first\n");
+    }
+}
+
+// Every row is the whole code of the entry script (one register, an empty
+// scope stack): each must end its call with an error line.
+TEST(Avm2Program, HostileCodeEndsTheCallWithALogLine)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> code;
+    } cases[] = {
+        {"register beyond the frame", {0x62, 0xC8, 0x01}},
+        {"setlocal3 beyond the frame", {0x24, 0x01, 0xD7}},
+        {"hasnext2 registers beyond the frame", {0x32, 0x50, 0x51}},
+        {"pop from an empty stack", {0x29}},
+        {"add with one operand", {0x24, 0x01, 0xA0}},
+        {"returnvalue on an empty stack", {0x48}},
+        {"call with more arguments than values", {0xD0, 0x46, 0x01, 0x05}},
+        {"branch before the code", {0x10, 0xF0, 0xFF, 0xFF}},
+        {"branch beyond the code", {0x10, 0x10, 0x00, 0x00}},
+        {"branch operand cut", {0x26, 0x11, 0x01}},
+        {"lookupswitch table cut", {0x24, 0x00, 0x1B, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
+        {"lookupswitch target outside", {0x24, 0x00, 0x1B, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00}},
+        {"u30 cut", {0x62, 0x80}},
+        {"pushbyte cut", {0x24}},
+        {"debug operands cut", {0xEF, 0x01}},
+        {"string outside the pool", {0x2C, 0x63}},
+        {"integer outside the pool", {0x2D, 0x63}},
+        {"double outside the pool", {0x2F, 0x63}},
+        {"multiname outside the pool", {0xD0, 0x66, 0x63}},
+        {"multiname 0", {0xD0, 0x66, 0x00}},
+        {"slot outside the object", {0xD0, 0x6C, 0x05}},
+        {"popscope on an empty scope stack", {0x1D}},
+        {"method outside the block", {0x40, 0x63}},
+        {"class outside the block", {0x20, 0x58, 0x63}},
+    };
+    const std::string skeleton = script("findpropstrict \"trace\"\n pop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        abcasm::AbcFile file;
+        std::string error;
+        ASSERT_TRUE(abcasm::AbcAssembler::assemble(skeleton, file, error)) << error;
+        file.bodies[0].code = c.code;
+        file.bodies[0].localCount = 1;
+        const std::vector<uint8_t> bytes = abcasm::AbcEncoder::encode(file, {false, 0});
+        auto abc = swftest::read_abc(player, bytes, false);
+        swftest::run_entry_script(player, *abc);
+        EXPECT_NE(swftest::take_prints(library.host).errors, "");
     }
 }
 
