@@ -1,9 +1,11 @@
 #include "swfcore/script/as_3_function.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASPackage.h"
@@ -16,6 +18,8 @@
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
+#include "zkf/core/ProfilerCategory.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace swfcore {
 
@@ -82,6 +86,15 @@ void as_3_function::call(FunctionCall& call)
             }
         }
     }
+    // "<class>.<call name>", formatted only while the category records.
+    zkf::debugger::ProfilerCategory& category = get_profiler_category(SPC_ACTION_SCRIPT);
+    char label[128] = "";
+    if (category.IsEnabled()) {
+        ASClass* asClass = call.thisObject != nullptr ? call.thisObject->getClass() : nullptr;
+        std::snprintf(label, sizeof label, "%s.%s", asClass != nullptr ? asClass->getName().c_str() : "",
+                      call.name != nullptr ? call.name : "");
+    }
+    const zkf::debugger::ProfilerScope event(label, nullptr, category);
     Array<ASValue> stack;
     Array<StrongRef<ASObject>> scopes;
     ASValue local;
