@@ -13,22 +13,22 @@ namespace {
 
 // Operand kinds.
 enum : uint8_t {
-    kMultiname = 1,
-    kNamespace = 2,
-    kByte = 3,
-    kInteger = 4,
-    kIntConstant = 5,
-    kUIntConstant = 6,
-    kDoubleConstant = 7,
-    kStringIndex = 8,
-    kArgCount = 9,
-    kClassIndex = 10,
-    kMethodIndex = 11,
-    kExceptionIndex = 12,
-    kRegister = 13,
-    kSlotIndex = 14,
-    kBranch = 15,
-    kSwitch = 16,
+    kOperandMultiname = 1,
+    kOperandNamespace = 2,
+    kOperandByte = 3,
+    kOperandInteger = 4,
+    kOperandIntConstant = 5,
+    kOperandUIntConstant = 6,
+    kOperandDoubleConstant = 7,
+    kOperandStringIndex = 8,
+    kOperandArgCount = 9,
+    kOperandClassIndex = 10,
+    kOperandMethodIndex = 11,
+    kOperandExceptionIndex = 12,
+    kOperandRegister = 13,
+    kOperandSlotIndex = 14,
+    kOperandBranch = 15,
+    kOperandSwitch = 16,
 };
 
 struct InstructionRow {
@@ -39,51 +39,51 @@ struct InstructionRow {
 
 // clang-format off
 constexpr InstructionRow kInstructionRows[] = {
-    {0x03, "throw", {}}, {0x04, "getsuper", {kMultiname}}, {0x05, "setsuper", {kMultiname}},
-    {0x06, "dxns", {kStringIndex}}, {0x07, "dxnslate", {}}, {0x08, "kill", {kRegister}}, {0x09, "label", {}},
-    {0x0C, "ifnlt", {kBranch}}, {0x0D, "ifnle", {kBranch}}, {0x0E, "ifngt", {kBranch}}, {0x0F, "ifnge", {kBranch}},
-    {0x10, "jump", {kBranch}}, {0x11, "iftrue", {kBranch}}, {0x12, "iffalse", {kBranch}},
-    {0x13, "ifeq", {kBranch}}, {0x14, "ifne", {kBranch}}, {0x15, "iflt", {kBranch}}, {0x16, "ifle", {kBranch}},
-    {0x17, "ifgt", {kBranch}}, {0x18, "ifge", {kBranch}}, {0x19, "ifstricteq", {kBranch}},
-    {0x1A, "ifstrictne", {kBranch}}, {0x1B, "lookupswitch", {kSwitch}}, {0x1C, "pushwith", {}},
+    {0x03, "throw", {}}, {0x04, "getsuper", {kOperandMultiname}}, {0x05, "setsuper", {kOperandMultiname}},
+    {0x06, "dxns", {kOperandStringIndex}}, {0x07, "dxnslate", {}}, {0x08, "kill", {kOperandRegister}}, {0x09, "label", {}},
+    {0x0C, "ifnlt", {kOperandBranch}}, {0x0D, "ifnle", {kOperandBranch}}, {0x0E, "ifngt", {kOperandBranch}}, {0x0F, "ifnge", {kOperandBranch}},
+    {0x10, "jump", {kOperandBranch}}, {0x11, "iftrue", {kOperandBranch}}, {0x12, "iffalse", {kOperandBranch}},
+    {0x13, "ifeq", {kOperandBranch}}, {0x14, "ifne", {kOperandBranch}}, {0x15, "iflt", {kOperandBranch}}, {0x16, "ifle", {kOperandBranch}},
+    {0x17, "ifgt", {kOperandBranch}}, {0x18, "ifge", {kOperandBranch}}, {0x19, "ifstricteq", {kOperandBranch}},
+    {0x1A, "ifstrictne", {kOperandBranch}}, {0x1B, "lookupswitch", {kOperandSwitch}}, {0x1C, "pushwith", {}},
     {0x1D, "popscope", {}}, {0x1E, "nextname", {}}, {0x1F, "hasnext", {}}, {0x20, "pushnull", {}},
-    {0x21, "pushundefined", {}}, {0x23, "nextvalue", {}}, {0x24, "pushbyte", {kByte}},
-    {0x25, "pushshort", {kInteger}}, {0x26, "pushtrue", {}}, {0x27, "pushfalse", {}}, {0x28, "pushnan", {}},
-    {0x29, "pop", {}}, {0x2A, "dup", {}}, {0x2B, "swap", {}}, {0x2C, "pushstring", {kStringIndex}},
-    {0x2D, "pushint", {kIntConstant}}, {0x2E, "pushuint", {kUIntConstant}},
-    {0x2F, "pushdouble", {kDoubleConstant}}, {0x30, "pushscope", {}}, {0x31, "pushnamespace", {kNamespace}},
-    {0x32, "hasnext2", {kRegister, kRegister}}, {0x40, "newfunction", {kMethodIndex}},
-    {0x41, "call", {kArgCount}}, {0x42, "construct", {kArgCount}}, {0x43, "callmethod", {kInteger, kArgCount}},
-    {0x44, "callstatic", {kMethodIndex, kArgCount}}, {0x45, "callsuper", {kMultiname, kArgCount}},
-    {0x46, "callproperty", {kMultiname, kArgCount}}, {0x47, "returnvoid", {}}, {0x48, "returnvalue", {}},
-    {0x49, "constructsuper", {kArgCount}}, {0x4A, "constructprop", {kMultiname, kArgCount}},
-    {0x4C, "callproplex", {kMultiname, kArgCount}}, {0x4E, "callsupervoid", {kMultiname, kArgCount}},
-    {0x4F, "callpropvoid", {kMultiname, kArgCount}}, {0x55, "newobject", {kArgCount}},
-    {0x56, "newarray", {kArgCount}}, {0x57, "newactivation", {}}, {0x58, "newclass", {kClassIndex}},
-    {0x59, "getdescendants", {kMultiname}}, {0x5A, "newcatch", {kExceptionIndex}},
-    {0x5D, "findpropstrict", {kMultiname}}, {0x5E, "findproperty", {kMultiname}}, {0x60, "getlex", {kMultiname}},
-    {0x61, "setproperty", {kMultiname}}, {0x62, "getlocal", {kRegister}}, {0x63, "setlocal", {kRegister}},
-    {0x64, "getglobalscope", {}}, {0x65, "getscopeobject", {kByte}}, {0x66, "getproperty", {kMultiname}},
-    {0x68, "initproperty", {kMultiname}}, {0x6A, "deleteproperty", {kMultiname}},
-    {0x6C, "getslot", {kSlotIndex}}, {0x6D, "setslot", {kSlotIndex}}, {0x6E, "getglobalslot", {kSlotIndex}},
-    {0x6F, "setglobalslot", {kSlotIndex}}, {0x70, "convert_s", {}}, {0x71, "esc_xelem", {}},
+    {0x21, "pushundefined", {}}, {0x23, "nextvalue", {}}, {0x24, "pushbyte", {kOperandByte}},
+    {0x25, "pushshort", {kOperandInteger}}, {0x26, "pushtrue", {}}, {0x27, "pushfalse", {}}, {0x28, "pushnan", {}},
+    {0x29, "pop", {}}, {0x2A, "dup", {}}, {0x2B, "swap", {}}, {0x2C, "pushstring", {kOperandStringIndex}},
+    {0x2D, "pushint", {kOperandIntConstant}}, {0x2E, "pushuint", {kOperandUIntConstant}},
+    {0x2F, "pushdouble", {kOperandDoubleConstant}}, {0x30, "pushscope", {}}, {0x31, "pushnamespace", {kOperandNamespace}},
+    {0x32, "hasnext2", {kOperandRegister, kOperandRegister}}, {0x40, "newfunction", {kOperandMethodIndex}},
+    {0x41, "call", {kOperandArgCount}}, {0x42, "construct", {kOperandArgCount}}, {0x43, "callmethod", {kOperandInteger, kOperandArgCount}},
+    {0x44, "callstatic", {kOperandMethodIndex, kOperandArgCount}}, {0x45, "callsuper", {kOperandMultiname, kOperandArgCount}},
+    {0x46, "callproperty", {kOperandMultiname, kOperandArgCount}}, {0x47, "returnvoid", {}}, {0x48, "returnvalue", {}},
+    {0x49, "constructsuper", {kOperandArgCount}}, {0x4A, "constructprop", {kOperandMultiname, kOperandArgCount}},
+    {0x4C, "callproplex", {kOperandMultiname, kOperandArgCount}}, {0x4E, "callsupervoid", {kOperandMultiname, kOperandArgCount}},
+    {0x4F, "callpropvoid", {kOperandMultiname, kOperandArgCount}}, {0x55, "newobject", {kOperandArgCount}},
+    {0x56, "newarray", {kOperandArgCount}}, {0x57, "newactivation", {}}, {0x58, "newclass", {kOperandClassIndex}},
+    {0x59, "getdescendants", {kOperandMultiname}}, {0x5A, "newcatch", {kOperandExceptionIndex}},
+    {0x5D, "findpropstrict", {kOperandMultiname}}, {0x5E, "findproperty", {kOperandMultiname}}, {0x60, "getlex", {kOperandMultiname}},
+    {0x61, "setproperty", {kOperandMultiname}}, {0x62, "getlocal", {kOperandRegister}}, {0x63, "setlocal", {kOperandRegister}},
+    {0x64, "getglobalscope", {}}, {0x65, "getscopeobject", {kOperandByte}}, {0x66, "getproperty", {kOperandMultiname}},
+    {0x68, "initproperty", {kOperandMultiname}}, {0x6A, "deleteproperty", {kOperandMultiname}},
+    {0x6C, "getslot", {kOperandSlotIndex}}, {0x6D, "setslot", {kOperandSlotIndex}}, {0x6E, "getglobalslot", {kOperandSlotIndex}},
+    {0x6F, "setglobalslot", {kOperandSlotIndex}}, {0x70, "convert_s", {}}, {0x71, "esc_xelem", {}},
     {0x72, "esc_xattr", {}}, {0x73, "convert_i", {}}, {0x74, "convert_u", {}}, {0x75, "convert_d", {}},
-    {0x76, "convert_b", {}}, {0x77, "convert_o", {}}, {0x78, "checkfilter", {}}, {0x80, "coerce", {kMultiname}},
-    {0x82, "coerce_a", {}}, {0x85, "coerce_s", {}}, {0x86, "astype", {kMultiname}}, {0x87, "astypelate", {}},
-    {0x90, "negate", {}}, {0x91, "increment", {}}, {0x92, "inclocal", {kRegister}}, {0x93, "decrement", {}},
-    {0x94, "declocal", {kRegister}}, {0x95, "typeof", {}}, {0x96, "not", {}}, {0x97, "bitnot", {}},
+    {0x76, "convert_b", {}}, {0x77, "convert_o", {}}, {0x78, "checkfilter", {}}, {0x80, "coerce", {kOperandMultiname}},
+    {0x82, "coerce_a", {}}, {0x85, "coerce_s", {}}, {0x86, "astype", {kOperandMultiname}}, {0x87, "astypelate", {}},
+    {0x90, "negate", {}}, {0x91, "increment", {}}, {0x92, "inclocal", {kOperandRegister}}, {0x93, "decrement", {}},
+    {0x94, "declocal", {kOperandRegister}}, {0x95, "typeof", {}}, {0x96, "not", {}}, {0x97, "bitnot", {}},
     {0xA0, "add", {}}, {0xA1, "subtract", {}}, {0xA2, "multiply", {}}, {0xA3, "divide", {}},
     {0xA4, "modulo", {}}, {0xA5, "lshift", {}}, {0xA6, "rshift", {}}, {0xA7, "urshift", {}},
     {0xA8, "bitand", {}}, {0xA9, "bitor", {}}, {0xAA, "bitxor", {}}, {0xAB, "equals", {}},
     {0xAC, "strictequals", {}}, {0xAD, "lessthan", {}}, {0xAE, "lessequals", {}}, {0xAF, "greaterthan", {}},
-    {0xB0, "greaterequals", {}}, {0xB1, "instanceof", {}}, {0xB2, "istype", {kMultiname}},
+    {0xB0, "greaterequals", {}}, {0xB1, "instanceof", {}}, {0xB2, "istype", {kOperandMultiname}},
     {0xB3, "istypelate", {}}, {0xB4, "in", {}}, {0xC0, "increment_i", {}}, {0xC1, "decrement_i", {}},
-    {0xC2, "inclocal_i", {kRegister}}, {0xC3, "declocal_i", {kRegister}}, {0xC4, "negate_i", {}},
+    {0xC2, "inclocal_i", {kOperandRegister}}, {0xC3, "declocal_i", {kOperandRegister}}, {0xC4, "negate_i", {}},
     {0xC5, "add_i", {}}, {0xC6, "subtract_i", {}}, {0xC7, "multiply_i", {}},
     {0xD0, "getlocal_0", {}}, {0xD1, "getlocal_1", {}}, {0xD2, "getlocal_2", {}}, {0xD3, "getlocal_3", {}},
     {0xD4, "setlocal_0", {}}, {0xD5, "setlocal_1", {}}, {0xD6, "setlocal_2", {}}, {0xD7, "setlocal_3", {}},
-    {0xEF, "debug", {kByte, kStringIndex, kByte, kInteger}}, {0xF0, "debugline", {kInteger}},
-    {0xF1, "debugfile", {kStringIndex}},
+    {0xEF, "debug", {kOperandByte, kOperandStringIndex, kOperandByte, kOperandInteger}}, {0xF0, "debugline", {kOperandInteger}},
+    {0xF1, "debugfile", {kOperandStringIndex}},
 };
 // clang-format on
 
@@ -98,7 +98,7 @@ int32_t scan_s24(const uint8_t* at)
 }
 
 // A string-pool text, or the index form outside the pool.
-void print_string(const char* label, const abc_def& abc, uint32_t index)
+void scan_print_string(const char* label, const abc_def& abc, uint32_t index)
 {
     if (index < uint32_t(abc.getStringPool().size())) {
         log_message("\t\t%s: %s\n", label, abc.getString(int32_t(index)).c_str());
@@ -147,14 +147,14 @@ int32_t avm2_print_operands(const InstructionInfo& info, const abc_def& abc, con
     int32_t at = position + 1;
     for (int32_t kind : info.operands) {
         uint32_t value = 0;
-        if (kind == kByte) {
+        if (kind == kOperandByte) {
             if (at >= size) {
                 return -1;
             }
             log_message("\t\tvalue: %i\n", int(code[at++]));
             continue;
         }
-        if (kind == kBranch) {
+        if (kind == kOperandBranch) {
             if (at + 3 > size) {
                 return -1;
             }
@@ -162,7 +162,7 @@ int32_t avm2_print_operands(const InstructionInfo& info, const abc_def& abc, con
             at += 3;
             continue;
         }
-        if (kind == kSwitch) {
+        if (kind == kOperandSwitch) {
             if (at + 3 > size) {
                 return -1;
             }
@@ -183,66 +183,66 @@ int32_t avm2_print_operands(const InstructionInfo& info, const abc_def& abc, con
         }
         const int32_t index = int32_t(value);
         switch (kind) {
-        case kMultiname:
+        case kOperandMultiname:
             if (value < uint32_t(abc.getNameIds().size())) {
                 log_message("\t\tmultiname: %s\n", abc.getRegistry()->getName(abc.getNameIds()[index]).c_str());
             } else {
                 log_message("\t\tmultiname: runtime %i\n", index);
             }
             break;
-        case kNamespace:
+        case kOperandNamespace:
             if (value < uint32_t(abc.getNamespacePool().size())) {
-                print_string("namespace", abc, abc.getNamespacePool()[index] >> 8);
+                scan_print_string("namespace", abc, abc.getNamespacePool()[index] >> 8);
             } else {
                 log_message("\t\tnamespace: index %u\n", value);
             }
             break;
-        case kIntConstant:
+        case kOperandIntConstant:
             if (value < uint32_t(abc.getIntPool().size())) {
                 log_message("\t\tvalue: %i\n", abc.getIntPool()[index]);
             } else {
                 log_message("\t\tvalue: index %u\n", value);
             }
             break;
-        case kUIntConstant:
+        case kOperandUIntConstant:
             if (value < uint32_t(abc.getUIntPool().size())) {
                 log_message("\t\tvalue: %ui\n", abc.getUIntPool()[index]);
             } else {
                 log_message("\t\tvalue: index %u\n", value);
             }
             break;
-        case kDoubleConstant:
+        case kOperandDoubleConstant:
             if (value < uint32_t(abc.getDoublePool().size())) {
                 log_message("\t\tvalue: %f\n", double(float(abc.getDoublePool()[index])));
             } else {
                 log_message("\t\tvalue: index %u\n", value);
             }
             break;
-        case kStringIndex:
-            print_string("string", abc, value);
+        case kOperandStringIndex:
+            scan_print_string("string", abc, value);
             break;
-        case kMethodIndex: {
+        case kOperandMethodIndex: {
             as_3_function* method = value < uint32_t(abc.getMethodCount()) ? abc.getMethod(index) : nullptr;
             if (method != nullptr) {
-                print_string("function", abc, uint32_t(method->name));
+                scan_print_string("function", abc, uint32_t(method->name));
             } else {
                 log_message("\t\tfunction: index %u\n", value);
             }
             break;
         }
-        case kArgCount:
+        case kOperandArgCount:
             log_message("\t\tcount: %i\n", index);
             break;
-        case kClassIndex:
+        case kOperandClassIndex:
             log_message("\t\tclass: %i\n", index);
             break;
-        case kExceptionIndex:
+        case kOperandExceptionIndex:
             log_message("\t\texception: %i\n", index);
             break;
-        case kRegister:
+        case kOperandRegister:
             log_message("\t\tregister: %i\n", index);
             break;
-        case kSlotIndex:
+        case kOperandSlotIndex:
             log_message("\t\tslot index: %i\n", index);
             break;
         default:
