@@ -90,6 +90,11 @@ private:
     }
     bool u30(uint32_t& value)
     {
+        // Most operands are one byte.
+        if (pc < mSize && mCode[pc] < 0x80) {
+            value = mCode[pc++];
+            return true;
+        }
         if (!read_u30(mCode, mSize, pc, value)) {
             fault("operand past the end of the code");
             return false;
@@ -349,12 +354,12 @@ bool Avm2Run::hasNext2()
     if (!u30(objectRegister) || !u30(indexRegister) || !reg(objectRegister) || !reg(indexRegister)) {
         return false;
     }
-    ASObject* object = mRegisters[int32_t(objectRegister)].toObject();
+    ASObject* object = mRegisters.data()[objectRegister].toObject();
     if (object == nullptr || object->members().capacity() == 0) {
         push(ASValue(false));
         return true;
     }
-    ASValue& index = mRegisters[int32_t(indexRegister)];
+    ASValue& index = mRegisters.data()[indexRegister];
     int32_t start = 0;
     if (index.tag() != ASValue::kNumber || std::isnan(index.toNumber())) {
         String scratch;
@@ -398,6 +403,8 @@ void Avm2Run::run()
     if (registry == nullptr) {
         return;
     }
+    // Register numbers are checked before every use.
+    ASValue* r = mRegisters.data();
     uint32_t a = 0;
     uint32_t b = 0;
     int32_t nameId = 0;
@@ -453,7 +460,7 @@ void Avm2Run::run()
             if (!u30(a) || !reg(a)) {
                 return;
             }
-            mRegisters[int32_t(a)].setUndefined();
+            r[a].setUndefined();
             break;
         case 0x0C:
         case 0x0D:
@@ -835,13 +842,13 @@ void Avm2Run::run()
             if (!u30(a) || !reg(a)) {
                 return;
             }
-            push(mRegisters[int32_t(a)]);
+            push(r[a]);
             break;
         case 0x63:  // setlocal
             if (!u30(a) || !reg(a) || !need(1)) {
                 return;
             }
-            mRegisters[int32_t(a)] = s[sp - 1];
+            r[a] = s[sp - 1];
             drop();
             break;
         case 0x64:  // getglobalscope
@@ -1076,7 +1083,7 @@ void Avm2Run::run()
             if (!u30(a) || !reg(a)) {
                 return;
             }
-            mRegisters[int32_t(a)].setNumber(mRegisters[int32_t(a)].toNumber() + 1);
+            r[a].setNumber(r[a].toNumber() + 1);
             break;
         case 0xD0:
         case 0xD1:
@@ -1085,7 +1092,7 @@ void Avm2Run::run()
             if (!reg(op - 0xD0)) {
                 return;
             }
-            push(mRegisters[op - 0xD0]);
+            push(r[op - 0xD0]);
             break;
         case 0xD4:
         case 0xD5:
@@ -1094,7 +1101,7 @@ void Avm2Run::run()
             if (!reg(op - 0xD4) || !need(1)) {
                 return;
             }
-            mRegisters[op - 0xD4] = s[sp - 1];
+            r[op - 0xD4] = s[sp - 1];
             drop();
             break;
         case 0xEF:  // debug: kind, name, register, extra (no debugger yet)
