@@ -231,7 +231,10 @@ bool Avm2Run::callProperty(bool keep)
     ASValue property;
     as_3_function::getProperty(receiver, nameId, *name, property, false);
     ASValue result;
-    ASClass* named = mAbc->getRegistry()->lookupClass(mAbc->getNamespaceName(int32_t(index)), *name, false);
+    // Only a class value can be the class the name stands for.
+    ASClass* named = as_class_cast(property.toObject()) != nullptr
+                         ? mAbc->getRegistry()->lookupClass(mAbc->getNamespaceName(int32_t(index)), *name, false)
+                         : nullptr;
     if (named != nullptr && property.toObject() == named) {
         if (named->isPrimitive()) {
             call_method(result, property, &callEnv, receiver, int32_t(argc), first, name->c_str());
