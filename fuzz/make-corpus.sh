@@ -298,6 +298,84 @@ ABCS
 "$build_dir/tools/abcasm/abcasm" "$work/classes.abcs" "$work/classes.abc"
 { printf '\x00'; cat "$work/classes.abc"; } > "$corpus/fuzz_abc_read/classes"
 
+# (AVM2 interpreter) Entry scripts that trace, branch, call, construct and
+# catch, in both layouts.
+mkdir -p "$corpus/fuzz_avm2_run"
+cat > "$work/run.abcs" <<'ABCS'
+method $main
+end
+method $f
+  param *
+  optional int 2
+end
+body $f
+  maxstack 3
+  locals 2
+  getlocal1
+  pushbyte 1
+  add
+  returnvalue
+end
+body $main
+  maxstack 6
+  locals 4
+  maxscope 2
+  getlocal0
+  pushscope
+  pushbyte 0
+  setlocal1
+top:
+  getlocal0
+  newfunction $f
+  setproperty "f"
+  getlocal0
+  getlocal1
+  callproperty "f" 1
+  setlocal2
+  inclocal_i 1
+  getlocal1
+  pushbyte 3
+  iflt top
+  pushstring "k"
+  getlocal2
+  newobject 1
+  setlocal3
+  pushbyte 0
+  setlocal2
+loop:
+  hasnext2 3 2
+  iffalse out
+  findpropstrict "trace"
+  getlocal3
+  getlocal2
+  nextvalue
+  callpropvoid "trace" 1
+  jump loop
+out:
+from:
+  newobject 0
+  throw
+to:
+  returnvoid
+handler:
+  pushbyte 1
+  lookupswitch a a b
+a:
+  returnvoid
+b:
+  returnvoid
+  catch from to handler * *
+end
+script
+  init $main
+end
+ABCS
+"$build_dir/tools/abcasm/abcasm" "$work/run.abcs" "$work/run.abc"
+"$build_dir/tools/abcasm/abcasm" --optimized "$work/run.abcs" "$work/run-optimized.abc"
+{ printf '\x00'; cat "$work/run.abc"; } > "$corpus/fuzz_avm2_run/standard"
+{ printf '\x01'; cat "$work/run-optimized.abc"; } > "$corpus/fuzz_avm2_run/optimized"
+{ printf '\x00'; cat "$work/classes.abc"; } > "$corpus/fuzz_avm2_run/classes"
+
 # ActionScript 2 tag bodies from the assembler: a frame script with a
 # constant pool, a function, a with block and string literals.
 mkdir -p "$corpus/fuzz_as2_run"

@@ -23,4 +23,24 @@ inline uint32_t decode_var_u32(NextByte&& nextByte)
     return value;
 }
 
+// The same over a byte array with a bound: false, with `position` left
+// where it was, when the value runs past `size` bytes.
+inline bool read_u30(const uint8_t* bytes, int32_t size, int32_t& position, uint32_t& value)
+{
+    int32_t at = position;
+    bool cut = false;
+    value = decode_var_u32([&]() -> uint32_t {
+        if (at >= size) {
+            cut = true;
+            return 0;
+        }
+        return bytes[at++];
+    });
+    if (cut) {
+        return false;
+    }
+    position = at;
+    return true;
+}
+
 }  // namespace swfcore

@@ -106,6 +106,25 @@ public:
     void setTarget(ASObject* target);
     Player* getPlayer() { return mPlayer.get(); }
     ASObject* getRoot();
+    // An exception no handler of a bytecode call caught; only a caller that
+    // looks for it (after a void property call) takes it.
+    void setPendingException(const ASValue& exception)
+    {
+        mPendingException = exception;
+        mHasPendingException = true;
+    }
+    bool hasPendingException() const { return mHasPendingException; }
+    // Moves the pending exception out; false when there is none.
+    bool takePendingException(ASValue& exception)
+    {
+        if (!mHasPendingException) {
+            return false;
+        }
+        exception = mPendingException;
+        mPendingException.setUndefined();
+        mHasPendingException = false;
+        return true;
+    }
 
 private:
     alignas(ASValue) unsigned char mInlineStorage[kInlineValues * sizeof(ASValue)];
@@ -117,6 +136,8 @@ private:
     Array<Local> mLocals;
     StrongRef<ASObject> mTarget;
     WeakRef<Player> mPlayer;
+    ASValue mPendingException;
+    bool mHasPendingException = false;
 };
 
 }  // namespace swfcore

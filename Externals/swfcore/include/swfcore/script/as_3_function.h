@@ -6,9 +6,13 @@
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/script/ASFunction.h"
+#include "swfcore/script/ASValue.h"
 
 namespace swfcore {
 
+class ASClass;
+class ASEnvironment;
+class String;
 class abc_def;
 
 // One exception record of a method body: code offsets, the caught type
@@ -25,10 +29,12 @@ struct OptionalValue {
 
 // A method of a bytecode block (class id 8): its signature and, once its
 // body is read, its frame sizes, code and exception table. A call runs the
-// native override when the game installed one; the bytecode runs nothing
-// until the AVM2 interpreter exists.
+// native override when the game installed one, else its bytecode.
 class as_3_function : public ASFunction {
 public:
+    // Method flag: the method info lists default values.
+    static constexpr uint8_t kHasOptional = 0x08;
+
     as_3_function(abc_def* abc, int32_t methodIndex, Player* player);
 
     bool is(int32_t classId) const override { return classId == kAs3FunctionId || ASFunction::is(classId); }
@@ -50,6 +56,31 @@ public:
     // A native that runs in place of the bytecode.
     ASFunction* getNativeOverride() const { return mNativeOverride.get(); }
     void setNativeOverride(ASFunction* native) { mNativeOverride = native; }
+
+    // The interpreter's operations. Arguments of a call: the receiver, then
+    // the arguments from the last to the first, move from the operand stack
+    // (whose depth is `depth`) into the call's environment.
+    static void popArguments(ASValue& receiver, ASEnvironment& callEnv, ASValue* stack, int32_t& depth,
+                             int32_t argCount);
+    // The value's member by name id and name, undefined when absent; a
+    // property is read through its getter. With `bind`, a bytecode function
+    // comes back bound to the object.
+    static void getProperty(const ASValue& object, int32_t nameId, const String& name, ASValue& result, bool bind);
+    // The innermost scope object that holds the name (or the class of one
+    // whose class chain holds it as a static), else the class or package
+    // of the multiname's package; null when nothing holds it.
+    ASObject* findProperty(const Array<StrongRef<ASObject>>& scopes, int32_t multiname, const String& name);
+    // The object itself when it has the member, else null.
+    static ASObject* hasProperty(const ASValue& object, int32_t nameId, const String& name);
+    static bool isInstanceOf(const ASValue& value, ASClass* asClass);
+    // The first record whose range holds the offset and whose type the
+    // exception is an instance of; null when none.
+    const ExceptionInfo* findHandler(const ASValue& exception, int32_t offset);
+    // The handler's target offset with the exception pushed (the operand
+    // stack emptied when `clearStack`), or -1 with the exception handed to
+    // the environment as pending.
+    int32_t dispatchException(const ASValue& exception, int32_t offset, Array<ASValue>& stack, int32_t& depth,
+                              Array<StrongRef<ASObject>>& scopes, bool clearStack, ASEnvironment* env);
 
     abc_def* getAbc() const { return mAbc; }
     int32_t getMethodIndex() const { return mMethodIndex; }

@@ -3,6 +3,7 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/EventId.h"
+#include "swfcore/script/InstructionTable.h"
 #include "swfcore/script/StandardMembers.h"
 
 namespace swfcore {
@@ -27,6 +28,7 @@ void shutdown_library()
     clear_standard_method_names();
     clear_standard_member_names();
     clear_event_names();
+    avm2_free_instruction_table();
     close_unit_heaps();
     sHost = nullptr;
 }

@@ -1,0 +1,1136 @@
+#include "swfcore/script/Avm2Interpreter.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/core/String.h"
+#include "swfcore/core/VarU32.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASPackage.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/ArrayStandIn.h"
+#include "swfcore/script/CallMethod.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/MethodClosure.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/script/ScriptScope.h"
+#include "swfcore/script/abc_def.h"
+#include "swfcore/script/as_3_function.h"
+
+namespace swfcore {
+
+namespace {
+
+// An activation starts with this many slots and grows when written beyond.
+constexpr int32_t kActivationSlots = 32;
+constexpr int32_t kMinStack = 8;
+
+template <class T, class... Args>
+T* avm2_make(Args&&... args)
+{
+    return new (swf_new(sizeof(T))) T(static_cast<Args&&>(args)...);
+}
+
+int32_t read_s24(const uint8_t* at)
+{
+    const int32_t raw = int32_t(at[0]) | (int32_t(at[1]) << 8) | (int32_t(at[2]) << 16);
+    return (raw & 0x800000) != 0 ? raw - 0x1000000 : raw;
+}
+
+// The entry of an own, enumerable member whose name text is `name`, or -1.
+int32_t avm2_find_own_member(ASObject* object, const char* name)
+{
+    const MemberTable& table = object->members();
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if ((it->value.flags() & ASValue::kDontEnumerate) == 0 && strcmp(it->key->c_str(), name) == 0) {
+            return it.index();
+        }
+    }
+    return -1;
+}
+
+// The state of one running method; the loop below reads and writes its
+// fields directly.
+class Avm2Run {
+public:
+    Avm2Run(as_3_function* function, Array<ASValue>& registers, Array<ASValue>& stack,
+            Array<StrongRef<ASObject>>& scopes, ASValue& result, ASEnvironment* env)
+        : mFunction(function),
+          mAbc(function->getAbc()),
+          mPlayer(function->getPlayer()),
+          mRegisters(registers),
+          mStack(stack),
+          mScopes(scopes),
+          mResult(result),
+          mEnv(env),
+          mCode(function->code.data()),
+          mSize(function->code.size())
+    {
+        const int32_t room = function->maxStack < kMinStack ? kMinStack : function->maxStack;
+        if (mStack.size() < room) {
+            mStack.resize(room);
+        }
+        s = mStack.data();
+    }
+
+    void run();
+
+private:
+    // Ends the call with a line naming the fault and where it happened.
+    void fault(const char* what) const
+    {
+        log_error("AVM2 %s: %s at offset %d\n", mAbc != nullptr ? mAbc->getString(mFunction->name).c_str() : "?", what,
+                  mOpcodeAt);
+    }
+    bool u30(uint32_t& value)
+    {
+        // Most operands are one byte.
+        if (pc < mSize && mCode[pc] < 0x80) {
+            value = mCode[pc++];
+            return true;
+        }
+        if (!read_u30(mCode, mSize, pc, value)) {
+            fault("operand past the end of the code");
+            return false;
+        }
+        return true;
+    }
+    bool u8(uint32_t& value)
+    {
+        if (pc >= mSize) {
+            fault("operand past the end of the code");
+            return false;
+        }
+        value = mCode[pc++];
+        return true;
+    }
+    bool need(int32_t count)
+    {
+        if (sp < count) {
+            fault("pop from an empty stack");
+            return false;
+        }
+        return true;
+    }
+    void push(const ASValue& value)
+    {
+        if (sp == mStack.size()) {
+            grow(1);
+        }
+        s[sp++] = value;
+    }
+    void grow(int32_t more)
+    {
+        mStack.resize(mStack.size() * 2 + more);
+        s = mStack.data();
+    }
+    void drop() { s[--sp].setUndefined(); }
+    bool reg(uint32_t index)
+    {
+        if (index >= uint32_t(mRegisters.size())) {
+            fault("register outside the frame");
+            return false;
+        }
+        return true;
+    }
+    bool jumpTo(int64_t target)
+    {
+        if (target < 0 || target > mSize) {
+            fault("branch outside the code");
+            return false;
+        }
+        pc = int32_t(target);
+        return true;
+    }
+    // A branch: the s24 operand, counted from the end of the instruction.
+    bool branch(bool taken)
+    {
+        if (pc + 3 > mSize) {
+            fault("operand past the end of the code");
+            return false;
+        }
+        const int32_t offset = read_s24(mCode + pc);
+        pc += 3;
+        return taken ? jumpTo(int64_t(pc) + offset) : true;
+    }
+    // The multiname operand: its name id and text; false outside the pool.
+    bool multiname(uint32_t& index, int32_t& nameId, const String*& name)
+    {
+        if (!u30(index)) {
+            return false;
+        }
+        if (index == 0 || index >= uint32_t(mAbc->getNameIds().size())) {
+            fault("multiname outside the pool");
+            return false;
+        }
+        nameId = mAbc->getNameIds()[int32_t(index)];
+        name = &mAbc->getRegistry()->getName(nameId);
+        return true;
+    }
+    bool isLateName(uint32_t index) const
+    {
+        return mAbc->getMultinamePool()[int32_t(index)].kind() == abc_def::kMultinameL;
+    }
+    bool popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv);
+    bool callProperty(bool keep);
+    bool constructProperty();
+    bool construct();
+    bool callSuper(bool keep, bool constructor);
+    bool hasNext2();
+    bool throwValue(const ASValue& exception, int32_t offset, bool clearStack);
+    bool add();
+
+    as_3_function* mFunction;
+    abc_def* mAbc;
+    Player* mPlayer;
+    Array<ASValue>& mRegisters;
+    Array<ASValue>& mStack;
+    Array<StrongRef<ASObject>>& mScopes;
+    ASValue& mResult;
+    ASEnvironment* mEnv;
+    const uint8_t* mCode;
+    int32_t mSize;
+    int32_t mOpcodeAt = 0;
+    // The loop's registers: operand stack base and depth, program counter.
+    ASValue* s = nullptr;
+    int32_t sp = 0;
+    int32_t pc = 0;
+};
+
+bool Avm2Run::popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv)
+{
+    if (!need(int32_t(argc) + 1)) {
+        return false;
+    }
+    as_3_function::popArguments(receiver, callEnv, s, sp, int32_t(argc));
+    return true;
+}
+
+bool Avm2Run::callProperty(bool keep)
+{
+    uint32_t index = 0;
+    uint32_t argc = 0;
+    int32_t nameId = 0;
+    const String* name = nullptr;
+    if (!multiname(index, nameId, name) || !u30(argc)) {
+        return false;
+    }
+    if (!need(int32_t(argc) + 1)) {
+        return false;
+    }
+    ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
+    ASValue receiver;
+    popCall(argc, receiver, callEnv);
+    const int32_t first = callEnv.stackSize() - 1;
+    ASValue property;
+    as_3_function::getProperty(receiver, nameId, *name, property, false);
+    ASValue result;
+    // Only a class value can be the class the name stands for.
+    ASClass* named = as_class_cast(property.toObject()) != nullptr
+                         ? mAbc->getRegistry()->lookupClass(mAbc->getNamespaceName(int32_t(index)), *name, false)
+                         : nullptr;
+    if (named != nullptr && property.toObject() == named) {
+        if (named->isPrimitive()) {
+            call_method(result, property, &callEnv, receiver, int32_t(argc), first, name->c_str());
+        } else if (argc > 0 && as_3_function::isInstanceOf(callEnv.stack()[first], named)) {
+            result = callEnv.stack()[first];
+        } else {
+            result.setObject(nullptr);
+        }
+    } else {
+        call_method(result, property, &callEnv, receiver, int32_t(argc), first, name->c_str());
+    }
+    if (keep) {
+        push(result);
+        return true;
+    }
+    ASValue exception;
+    if (callEnv.takePendingException(exception)) {
+        return throwValue(exception, pc, false);
+    }
+    return true;
+}
+
+bool Avm2Run::constructProperty()
+{
+    uint32_t index = 0;
+    uint32_t argc = 0;
+    int32_t nameId = 0;
+    const String* name = nullptr;
+    if (!multiname(index, nameId, name) || !u30(argc) || !need(int32_t(argc) + 1)) {
+        return false;
+    }
+    ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
+    ASValue receiver;
+    popCall(argc, receiver, callEnv);
+    const int32_t first = callEnv.stackSize() - 1;
+    ASValue property;
+    as_3_function::getProperty(receiver, nameId, *name, property, false);
+    ClassRegistry& registry = *mAbc->getRegistry();
+    ASClass* asClass = property.isFunction() ? as_class_cast(property.toObject()) : nullptr;
+    if (asClass == nullptr && !property.isFunction()) {
+        asClass = registry.lookupClass(mAbc->getNamespaceName(int32_t(index)), *name, true);
+        property.setObject(asClass);
+    }
+    StrongRef<ASObject> instance;
+    if (asClass != nullptr && asClass->getPackage() != nullptr) {
+        instance = registry.createInstance(asClass->getPackage()->getName(), asClass->getName());
+    }
+    if (!instance) {
+        push(ASValue());
+        return true;
+    }
+    ASValue result;
+    call_method(result, property, &callEnv, ASValue(instance.get()), int32_t(argc), first, "constructor");
+    push(result.isUndefined() ? ASValue(instance.get()) : result);
+    return true;
+}
+
+bool Avm2Run::construct()
+{
+    uint32_t argc = 0;
+    if (!u30(argc) || !need(int32_t(argc) + 1)) {
+        return false;
+    }
+    ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
+    ASValue constructor;
+    popCall(argc, constructor, callEnv);
+    const int32_t first = callEnv.stackSize() - 1;
+    ASClass* asClass = as_class_cast(constructor.toObject());
+    StrongRef<ASObject> instance(asClass != nullptr ? asClass->createInstance(mPlayer) : nullptr);
+    if (!instance) {
+        push(ASValue());
+        return true;
+    }
+    asClass->initInstance(instance.get());
+    if (ASFunction* body = asClass->getConstructor()) {
+        ASValue ignored;
+        call_method(ignored, ASValue(body), &callEnv, ASValue(instance.get()), int32_t(argc), first, "constructor");
+    }
+    push(ASValue(instance.get()));
+    return true;
+}
+
+bool Avm2Run::callSuper(bool keep, bool constructor)
+{
+    uint32_t index = 0;
+    uint32_t argc = 0;
+    int32_t nameId = 0;
+    const String* name = nullptr;
+    if (!constructor && !multiname(index, nameId, name)) {
+        return false;
+    }
+    if (!u30(argc) || !need(int32_t(argc) + 1)) {
+        return false;
+    }
+    ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
+    ASValue receiver;
+    popCall(argc, receiver, callEnv);
+    ASValue result;
+    if (ASFunction* base = mFunction->getSuperFunction()) {
+        call_method(result, ASValue(base), &callEnv, receiver, int32_t(argc), callEnv.stackSize() - 1,
+                    constructor ? "constructor" : name->c_str());
+    }
+    if (keep) {
+        push(result);
+    }
+    return true;
+}
+
+bool Avm2Run::throwValue(const ASValue& exception, int32_t offset, bool clearStack)
+{
+    const int32_t target = mFunction->dispatchException(exception, offset, mStack, sp, mScopes, clearStack, mEnv);
+    s = mStack.data();
+    return target >= 0 && jumpTo(target);
+}
+
+bool Avm2Run::hasNext2()
+{
+    uint32_t objectRegister = 0;
+    uint32_t indexRegister = 0;
+    if (!u30(objectRegister) || !u30(indexRegister) || !reg(objectRegister) || !reg(indexRegister)) {
+        return false;
+    }
+    ASObject* object = mRegisters.data()[objectRegister].toObject();
+    if (object == nullptr || object->members().capacity() == 0) {
+        push(ASValue(false));
+        return true;
+    }
+    ASValue& index = mRegisters.data()[indexRegister];
+    int32_t start = 0;
+    if (index.tag() != ASValue::kNumber || std::isnan(index.toNumber())) {
+        String scratch;
+        const int32_t last = avm2_find_own_member(object, index.toString(scratch).c_str());
+        // The member visited last is gone: the walk ends.
+        start = last >= 0 ? last + 1 : object->members().capacity();
+    }
+    const MemberTable& table = object->members();
+    for (MemberTable::Iterator it(&table, start); it != table.end(); ++it) {
+        if ((it->value.flags() & ASValue::kDontEnumerate) == 0) {
+            index.setString(*it->key);
+            push(ASValue(true));
+            return true;
+        }
+    }
+    index.setString("");
+    push(ASValue(false));
+    return true;
+}
+
+bool Avm2Run::add()
+{
+    ASValue& a = s[sp - 2];
+    const ASValue& b = s[sp - 1];
+    if (a.isString() || b.isString()) {
+        String left;
+        String right;
+        std::string text = a.toString(left).c_str();
+        text += b.toString(right).c_str();
+        a.setString(text.c_str());
+    } else {
+        a.setNumber(a.toNumber() + b.toNumber());
+    }
+    drop();
+    return true;
+}
+
+void Avm2Run::run()
+{
+    ClassRegistry* registry = mAbc != nullptr ? mAbc->getRegistry() : nullptr;
+    if (registry == nullptr) {
+        return;
+    }
+    // Register numbers are checked before every use.
+    ASValue* r = mRegisters.data();
+    uint32_t a = 0;
+    uint32_t b = 0;
+    int32_t nameId = 0;
+    const String* name = nullptr;
+    while (pc < mSize) {
+        mOpcodeAt = pc;
+        const uint8_t op = mCode[pc++];
+        switch (op) {
+        case 0x02:  // nop
+        case 0x09:  // label
+        case 0x53:  // applytype
+        case 0x82:  // coerce_a
+            break;
+        case 0x03: {  // throw
+            if (!need(1)) {
+                return;
+            }
+            ASValue exception = s[sp - 1];
+            drop();
+            if (!throwValue(exception, pc, true)) {
+                return;
+            }
+            break;
+        }
+        case 0x04: {  // getsuper
+            if (!multiname(a, nameId, name) || !need(1)) {
+                return;
+            }
+            ASValue receiver = s[sp - 1];
+            ASValue result;
+            if (ASFunction* base = mFunction->getSuperFunction()) {
+                ASEnvironment callEnv(mPlayer, 1);
+                call_method(result, ASValue(base), &callEnv, receiver, 0, callEnv.stackSize() - 1, name->c_str());
+            }
+            s[sp - 1] = result;
+            break;
+        }
+        case 0x05: {  // setsuper
+            if (!multiname(a, nameId, name) || !need(2)) {
+                return;
+            }
+            if (ASFunction* base = mFunction->getSuperFunction()) {
+                ASEnvironment callEnv(mPlayer, 1);
+                callEnv.push(s[sp - 1]);
+                ASValue ignored;
+                call_method(ignored, ASValue(base), &callEnv, s[sp - 2], 1, callEnv.stackSize() - 1, name->c_str());
+            }
+            drop();
+            drop();
+            break;
+        }
+        case 0x08:  // kill
+            if (!u30(a) || !reg(a)) {
+                return;
+            }
+            r[a].setUndefined();
+            break;
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x15:
+        case 0x16:
+        case 0x17:
+        case 0x18: {
+            if (!need(2)) {
+                return;
+            }
+            const double x = s[sp - 2].toNumber();
+            const double y = s[sp - 1].toNumber();
+            drop();
+            drop();
+            bool taken = false;
+            switch (op) {
+            case 0x0C:
+                taken = !(x < y);
+                break;
+            case 0x0D:
+                taken = !(x <= y);
+                break;
+            case 0x0E:
+                taken = !(x > y);
+                break;
+            case 0x0F:
+                taken = !(x >= y);
+                break;
+            case 0x15:
+                taken = x < y;
+                break;
+            case 0x16:
+                taken = x <= y;
+                break;
+            case 0x17:
+                taken = x > y;
+                break;
+            default:
+                taken = x >= y;
+                break;
+            }
+            if (!branch(taken)) {
+                return;
+            }
+            break;
+        }
+        case 0x10:  // jump
+            if (!branch(true)) {
+                return;
+            }
+            break;
+        case 0x11:
+        case 0x12: {  // iftrue, iffalse
+            if (!need(1)) {
+                return;
+            }
+            const bool value = s[sp - 1].toBool();
+            drop();
+            if (!branch(value == (op == 0x11))) {
+                return;
+            }
+            break;
+        }
+        case 0x13:
+        case 0x14:
+        case 0x19:
+        case 0x1A: {  // ifeq, ifne, ifstricteq, ifstrictne: all loose
+            if (!need(2)) {
+                return;
+            }
+            const bool equal = s[sp - 2].equals(s[sp - 1]);
+            drop();
+            drop();
+            if (!branch(equal == (op == 0x13 || op == 0x19))) {
+                return;
+            }
+            break;
+        }
+        case 0x1B: {  // lookupswitch
+            const int32_t base = mOpcodeAt;
+            if (pc + 3 > mSize) {
+                fault("operand past the end of the code");
+                return;
+            }
+            const int32_t fallback = read_s24(mCode + pc);
+            pc += 3;
+            uint32_t cases = 0;
+            if (!u30(cases) || int64_t(pc) + (int64_t(cases) + 1) * 3 > mSize) {
+                fault("operand past the end of the code");
+                return;
+            }
+            if (!need(1)) {
+                return;
+            }
+            const int32_t index = s[sp - 1].toInt();
+            drop();
+            const int32_t offset = index >= 0 && uint32_t(index) <= cases ? read_s24(mCode + pc + index * 3) : fallback;
+            if (!jumpTo(int64_t(base) + offset)) {
+                return;
+            }
+            break;
+        }
+        case 0x1D:  // popscope
+            if (mScopes.empty()) {
+                fault("pop from an empty scope stack");
+                return;
+            }
+            mScopes.resize(mScopes.size() - 1);
+            break;
+        case 0x1E:
+        case 0x23: {  // nextname, nextvalue
+            if (!need(2)) {
+                return;
+            }
+            ASObject* object = s[sp - 2].toObject();
+            ASValue result;
+            if (object != nullptr) {
+                String scratch;
+                const int32_t entry = avm2_find_own_member(object, s[sp - 1].toString(scratch).c_str());
+                if (op == 0x1E) {
+                    result.setString(entry >= 0 ? *object->members().entryAt(entry).key : String(""));
+                } else if (entry >= 0) {
+                    result = object->members().entryAt(entry).value;
+                }
+            }
+            drop();
+            s[sp - 1] = result;
+            break;
+        }
+        case 0x20:
+            push(ASValue(static_cast<ASObject*>(nullptr)));
+            break;
+        case 0x21:
+            push(ASValue());
+            break;
+        case 0x24:  // pushbyte
+            if (!u8(a)) {
+                return;
+            }
+            push(ASValue(int32_t(int8_t(a))));
+            break;
+        case 0x25:  // pushshort: the u30 as read
+            if (!u30(a)) {
+                return;
+            }
+            push(ASValue(double(a)));
+            break;
+        case 0x26:
+        case 0x27:
+            push(ASValue(op == 0x26));
+            break;
+        case 0x28:
+            push(ASValue(get_nan()));
+            break;
+        case 0x29:  // pop
+            if (!need(1)) {
+                return;
+            }
+            drop();
+            break;
+        case 0x2A:  // dup
+            if (!need(1)) {
+                return;
+            }
+            push(ASValue(s[sp - 1]));
+            break;
+        case 0x2B:  // swap
+            if (!need(2)) {
+                return;
+            }
+            s[sp - 1].swap(s[sp - 2]);
+            break;
+        case 0x2C:  // pushstring
+            if (!u30(a)) {
+                return;
+            }
+            if (a >= uint32_t(mAbc->getStringPool().size())) {
+                fault("string outside the pool");
+                return;
+            }
+            {
+                ASValue text;
+                text.setString(mAbc->getString(int32_t(a)));
+                push(text);
+            }
+            break;
+        case 0x2D:  // pushint
+            if (!u30(a)) {
+                return;
+            }
+            if (a >= uint32_t(mAbc->getIntPool().size())) {
+                fault("integer outside the pool");
+                return;
+            }
+            push(ASValue(double(mAbc->getIntPool()[int32_t(a)])));
+            break;
+        case 0x2F:  // pushdouble
+            if (!u30(a)) {
+                return;
+            }
+            if (a >= uint32_t(mAbc->getDoublePool().size())) {
+                fault("double outside the pool");
+                return;
+            }
+            push(ASValue(mAbc->getDoublePool()[int32_t(a)]));
+            break;
+        case 0x30:  // pushscope
+            if (!need(1)) {
+                return;
+            }
+            mScopes.push_back(StrongRef<ASObject>(s[sp - 1].toObject()));
+            drop();
+            break;
+        case 0x32:  // hasnext2
+            if (!hasNext2()) {
+                return;
+            }
+            break;
+        case 0x40: {  // newfunction
+            if (!u30(a)) {
+                return;
+            }
+            as_3_function* method = a < uint32_t(mAbc->getMethodCount()) ? mAbc->getMethod(int32_t(a)) : nullptr;
+            if (method == nullptr) {
+                fault("method outside the block");
+                return;
+            }
+            StrongRef<ASObject> closure(avm2_make<MethodClosure>(mPlayer, method, mRegisters[0].toObject()));
+            push(ASValue(closure.get()));
+            break;
+        }
+        case 0x42:
+            if (!construct()) {
+                return;
+            }
+            break;
+        case 0x45:
+        case 0x4E:
+            if (!callSuper(op == 0x45, false)) {
+                return;
+            }
+            break;
+        case 0x46:
+        case 0x4F:
+            if (!callProperty(op == 0x46)) {
+                return;
+            }
+            break;
+        case 0x47:
+            mResult.setUndefined();
+            return;
+        case 0x48:
+            if (!need(1)) {
+                return;
+            }
+            mResult = s[sp - 1];
+            drop();
+            return;
+        case 0x49:
+            if (!callSuper(false, true)) {
+                return;
+            }
+            break;
+        case 0x4A:
+            if (!constructProperty()) {
+                return;
+            }
+            break;
+        case 0x55: {  // newobject
+            if (!u30(a)) {
+                return;
+            }
+            if (a > uint32_t(sp) / 2) {
+                fault("pop from an empty stack");
+                return;
+            }
+            StrongRef<ASObject> object(avm2_make<ASObject>(mPlayer));
+            for (uint32_t i = 0; i < a; ++i) {
+                const ASValue& key = s[sp - 2];
+                object->setMember(key.isString() ? key.getStringRef() : String(""), s[sp - 1]);
+                drop();
+                drop();
+            }
+            push(ASValue(object.get()));
+            break;
+        }
+        case 0x56: {  // newarray
+            if (!u30(a) || !need(int32_t(a))) {
+                return;
+            }
+            StrongRef<ASObject> array = new_array_stand_in(mPlayer);
+            for (int32_t i = sp - int32_t(a); i < sp; ++i) {
+                array_stand_in_push(array.get(), s[i]);
+            }
+            for (uint32_t i = 0; i < a; ++i) {
+                drop();
+            }
+            push(ASValue(array.get()));
+            break;
+        }
+        case 0x57: {  // newactivation
+            StrongRef<ASObject> scope(avm2_make<ScriptScope>(mPlayer));
+            scope->setSlotCount(kActivationSlots);
+            push(ASValue(scope.get()));
+            break;
+        }
+        case 0x58: {  // newclass
+            if (!u30(a) || !need(1)) {
+                return;
+            }
+            if (a >= uint32_t(mAbc->getClassCount())) {
+                fault("class outside the block");
+                return;
+            }
+            const int32_t classMultiname = mAbc->getInstanceInfo(int32_t(a)).name;
+            ASClass* made = registry->lookupClass(mAbc->getNamespaceName(classMultiname),
+                                                  registry->getName(mAbc->getNameIds()[classMultiname]), true);
+            s[sp - 1].setObject(made);
+            break;
+        }
+        case 0x5A: {  // newcatch
+            if (!u30(a)) {
+                return;
+            }
+            ASObject* innermost = nullptr;
+            for (int32_t i = mScopes.size() - 1; i >= 0 && innermost == nullptr; --i) {
+                innermost = as_cast<ASObject::kScriptScopeId>(mScopes[i].get());
+            }
+            push(ASValue(innermost));
+            break;
+        }
+        case 0x5D:
+        case 0x5E:
+        case 0x60: {  // findpropstrict, findproperty, getlex
+            if (!multiname(a, nameId, name)) {
+                return;
+            }
+            ASObject* found = mFunction->findProperty(mScopes, int32_t(a), *name);
+            if (op == 0x60) {
+                ASValue value;
+                as_3_function::getProperty(ASValue(found), nameId, *name, value, true);
+                push(value);
+            } else {
+                push(ASValue(found));
+            }
+            break;
+        }
+        case 0x61:
+        case 0x68: {  // setproperty, initproperty
+            if (!multiname(a, nameId, name)) {
+                return;
+            }
+            const bool late = isLateName(a);
+            if (!need(late ? 3 : 2)) {
+                return;
+            }
+            const ASValue& value = s[sp - 1];
+            ASObject* object = s[sp - (late ? 3 : 2)].toObject();
+            if (object != nullptr && late) {
+                const ASValue& key = s[sp - 2];
+                if (key.toObject() != nullptr) {
+                    object->setMemberByValue(key, value);
+                } else {
+                    String scratch;
+                    const String& text = key.toString(scratch);
+                    object->setMemberAt(object->getNameId(text), text, value);
+                }
+            } else if (object != nullptr) {
+                object->setMemberAt(nameId, *name, value);
+            }
+            for (int i = late ? 3 : 2; i > 0; --i) {
+                drop();
+            }
+            break;
+        }
+        case 0x62:  // getlocal
+            if (!u30(a) || !reg(a)) {
+                return;
+            }
+            push(r[a]);
+            break;
+        case 0x63:  // setlocal
+            if (!u30(a) || !reg(a) || !need(1)) {
+                return;
+            }
+            r[a] = s[sp - 1];
+            drop();
+            break;
+        case 0x64:  // getglobalscope
+            push(ASValue(mScopes.empty() ? nullptr : mScopes[0].get()));
+            break;
+        case 0x65:  // getscopeobject: one byte, counted from the bottom
+            if (!u8(a)) {
+                return;
+            }
+            push(ASValue(a < uint32_t(mScopes.size()) ? mScopes[int32_t(a)].get() : nullptr));
+            break;
+        case 0x66:
+        case 0x6A: {  // getproperty, deleteproperty
+            if (!multiname(a, nameId, name)) {
+                return;
+            }
+            const bool late = isLateName(a);
+            if (!need(late ? 2 : 1)) {
+                return;
+            }
+            ASValue& target = s[sp - (late ? 2 : 1)];
+            ASObject* object = target.toObject();
+            ASValue result;
+            if (late) {
+                const ASValue& key = s[sp - 1];
+                String scratch;
+                if (key.isString() || (op == 0x6A && key.toObject() == nullptr)) {
+                    const String& text = key.toString(scratch);
+                    if (op == 0x6A) {
+                        result.setBool(object != nullptr && object->deleteMember(text));
+                    } else {
+                        as_3_function::getProperty(target, object != nullptr ? object->getNameId(text) : -1, text,
+                                                   result, true);
+                    }
+                } else if (object != nullptr) {
+                    if (op == 0x6A) {
+                        result.setBool(object->deleteMemberByValue(key));
+                    } else {
+                        object->getMemberByValue(key, result);
+                    }
+                } else if (op == 0x6A) {
+                    result.setBool(false);
+                }
+                drop();
+            } else if (op == 0x6A) {
+                result.setBool(object != nullptr && object->deleteMember(*name));
+            } else {
+                as_3_function::getProperty(target, nameId, *name, result, true);
+            }
+            s[sp - 1] = result;
+            break;
+        }
+        case 0x6C: {  // getslot
+            if (!u30(a) || !need(1)) {
+                return;
+            }
+            ASObject* object = s[sp - 1].toObject();
+            ASValue result;
+            if (object != nullptr && !object->getSlot(int32_t(a), result) && !object->is(ASObject::kScriptScopeId)) {
+                fault("slot outside the object");
+                return;
+            }
+            s[sp - 1] = result;
+            break;
+        }
+        case 0x6D: {  // setslot
+            if (!u30(a) || !need(2)) {
+                return;
+            }
+            ASObject* object = s[sp - 2].toObject();
+            if (object != nullptr) {
+                if (a >= uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && a < 0x10000) {
+                    object->setSlotCount(int32_t(a) + 1);
+                }
+                if (!object->setSlot(int32_t(a), s[sp - 1])) {
+                    fault("slot outside the object");
+                    return;
+                }
+            }
+            drop();
+            drop();
+            break;
+        }
+        case 0x73:
+        case 0x74:
+        case 0x75:
+        case 0x76:
+        case 0x85:
+        case 0x90:
+        case 0x91:
+        case 0x93:
+        case 0x96:
+        case 0x97:
+        case 0xC0:
+        case 0xC1: {  // one operand, replaced in place
+            if (!need(1)) {
+                return;
+            }
+            ASValue& v = s[sp - 1];
+            switch (op) {
+            case 0x73:
+                v.setNumber(v.toInt());
+                break;
+            case 0x74:
+                v.setNumber(double(uint32_t(v.toInt())));
+                break;
+            case 0x75:
+                v.setNumber(v.toNumber());
+                break;
+            case 0x76:
+                v.setBool(v.toBool());
+                break;
+            case 0x85: {
+                String scratch;
+                const String text = v.toString(scratch);
+                v.setString(text);
+                break;
+            }
+            case 0x90:
+                v.setNumber(-v.toNumber());
+                break;
+            case 0x91:
+            case 0xC0:
+                v.setNumber(v.toNumber() + 1);
+                break;
+            case 0x93:
+            case 0xC1:
+                v.setNumber(v.toNumber() - 1);
+                break;
+            case 0x96:
+                v.setBool(!v.toBool());
+                break;
+            default:
+                v.setNumber(~to_int32_pinned(v.toNumber()));
+                break;
+            }
+            break;
+        }
+        case 0x80: {  // coerce: finds the type, leaves the operand
+            if (!multiname(a, nameId, name) || !need(1)) {
+                return;
+            }
+            mFunction->findProperty(mScopes, int32_t(a), *name);
+            break;
+        }
+        case 0x87:
+        case 0xB3: {  // astypelate, istypelate
+            if (!need(2)) {
+                return;
+            }
+            ASClass* asClass = as_class_cast(s[sp - 1].toObject());
+            const bool holds = as_3_function::isInstanceOf(s[sp - 2], asClass);
+            drop();
+            if (op == 0xB3) {
+                s[sp - 1].setBool(holds);
+            } else if (!holds) {
+                s[sp - 1].setObject(nullptr);
+            }
+            break;
+        }
+        case 0xA0:
+            if (!need(2)) {
+                return;
+            }
+            add();
+            break;
+        case 0xA1:
+        case 0xA2:
+        case 0xA3:
+        case 0xA4:
+        case 0xA5:
+        case 0xA6:
+        case 0xA8:
+        case 0xA9:
+        case 0xAB:
+        case 0xAD:
+        case 0xAE:
+        case 0xAF:
+        case 0xB0: {  // two operands, the result in the lower one
+            if (!need(2)) {
+                return;
+            }
+            ASValue& x = s[sp - 2];
+            const ASValue& y = s[sp - 1];
+            switch (op) {
+            case 0xA1:
+                x.setNumber(x.toNumber() - y.toNumber());
+                break;
+            case 0xA2:
+                x.setNumber(x.toNumber() * y.toNumber());
+                break;
+            case 0xA3:
+                x.setNumber(x.toNumber() / y.toNumber());
+                break;
+            case 0xA4: {
+                const double divisor = y.toNumber();
+                x.setNumber(divisor == 0 ? 0 : std::fmod(x.toNumber(), divisor));
+                break;
+            }
+            case 0xA5:
+                x.shiftLeft(y.toInt());
+                break;
+            case 0xA6:
+                x.shiftRight(y.toInt());
+                break;
+            case 0xA8:
+                x.bitAnd(y.toInt());
+                break;
+            case 0xA9:
+                x.bitOr(y.toInt());
+                break;
+            case 0xAB:
+                x.setBool(x.equals(y));
+                break;
+            case 0xAD:
+                x.setBool(x.toNumber() < y.toNumber());
+                break;
+            case 0xAE:
+                x.setBool(x.toNumber() <= y.toNumber());
+                break;
+            case 0xAF:
+                x.setBool(x.toNumber() > y.toNumber());
+                break;
+            default:
+                x.setBool(x.toNumber() >= y.toNumber());
+                break;
+            }
+            drop();
+            break;
+        }
+        case 0xC2:  // inclocal_i
+            if (!u30(a) || !reg(a)) {
+                return;
+            }
+            r[a].setNumber(r[a].toNumber() + 1);
+            break;
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+            if (!reg(op - 0xD0)) {
+                return;
+            }
+            push(r[op - 0xD0]);
+            break;
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7:
+            if (!reg(op - 0xD4) || !need(1)) {
+                return;
+            }
+            r[op - 0xD4] = s[sp - 1];
+            drop();
+            break;
+        case 0xEF:  // debug: kind, name, register, extra (no debugger yet)
+            if (!u8(a) || !u30(a) || !u8(a) || !u30(b)) {
+                return;
+            }
+            break;
+        case 0xF0:  // debugline
+        case 0xF1:  // debugfile
+            if (!u30(a)) {
+                return;
+            }
+            break;
+        default:
+            log_message("TODO opcode 0x%02X\n", op);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void avm2_execute(as_3_function* function, Array<ASValue>& registers, Array<ASValue>& stack,
+                  Array<StrongRef<ASObject>>& scopes, ASValue& result, ASEnvironment* env)
+{
+    Avm2Run(function, registers, stack, scopes, result, env).run();
+}
+
+}  // namespace swfcore

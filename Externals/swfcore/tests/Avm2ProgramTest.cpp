@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Avm2TestSupport.h"
+#include "swfcore/script/Player.h"
+
+namespace {
+
+using swfcore::Player;
+using swftest::ScopedLibrary;
+
+// Replaces every "TRACE" line by the code that traces the value on top.
+std::string expand_traces(std::string code)
+{
+    const std::string call = "findpropstrict \"trace\"\n  swap\n  callpropvoid \"trace\" 1";
+    for (size_t at = code.find("TRACE"); at != std::string::npos; at = code.find("TRACE", at + call.size())) {
+        code.replace(at, 5, call);
+    }
+    return code;
+}
+
+// A block whose entry script pushes its this as scope and runs `code`;
+// `extra` holds further methods, bodies and classes.
+std::string script(const std::string& code, const std::string& extra = "")
+{
+    return expand_traces("method $main\nend\n" + extra + "\nbody $main\n  maxstack 8\n  locals 8\n  maxscope 4\n" +
+                         "  getlocal0\n  pushscope\n" + code + "\n  returnvoid\nend\nscript\n  init $main\nend\n");
+}
+
+// Two classes: A (constructor, method hello) and B extends A, whose
+// constructor calls A's and whose hello overrides A's and calls it.
+const char* const kFamily = R"(
+method $ainit
+end
+method $acinit
+end
+method $ahello
+end
+method $binit
+end
+method $bcinit
+end
+method $bhello
+end
+body $ainit
+  maxstack 2
+  locals 1
+  pushstring "A ctor"
+  TRACE
+  returnvoid
+end
+body $acinit
+  returnvoid
+end
+body $ahello
+  maxstack 1
+  locals 1
+  pushstring "A"
+  returnvalue
+end
+body $binit
+  maxstack 2
+  locals 1
+  getlocal0
+  constructsuper 0
+  pushstring "B ctor"
+  TRACE
+  returnvoid
+end
+body $bcinit
+  returnvoid
+end
+body $bhello
+  maxstack 2
+  locals 1
+  getlocal0
+  callsuper "hello" 0
+  pushstring "+B"
+  add
+  returnvalue
+end
+class $A
+  name "A"
+  super "Object"
+  iinit $ainit
+  cinit $acinit
+  itrait method "hello" method $ahello
+end
+class $B
+  name "B"
+  super "A"
+  iinit $binit
+  cinit $bcinit
+  itrait method "hello" method $bhello override
+end
+)";
+
+// A method that throws an object with the member m = "boom".
+const char* const kThrower = R"(method $thrower
+end
+body $thrower
+  maxstack 2
+  locals 1
+  pushstring "m"
+  pushstring "boom"
+  newobject 1
+  throw
+end)";
+
+struct ProgramCase {
+    const char* name;
+    std::string source;
+    const char* trace;
+};
+
+TEST(Avm2Program, PrintsItsTraceInBothLayouts)
+{
+    const std::string family = expand_traces(kFamily);
+    const ProgramCase cases[] = {
+        {"modulo by zero gives 0", script("pushbyte 7\n pushbyte 0\n modulo\n TRACE"), "0\n"},
+        {"a string plus a number concatenates", script("pushstring \"5\"\n pushbyte 1\n add\n TRACE"), "51\n"},
+        {"a number plus a boolean adds", script("pushbyte 1\n pushtrue\n add\n TRACE"), "2\n"},
+        {"lessthan compares strings as numbers", script("pushstring \"10\"\n pushstring \"9\"\n lessthan\n TRACE"),
+         "false\n"},
+        {"ifstricteq is loose",
+         script("pushbyte 1\n pushstring \"1\"\n ifstricteq same\n pushstring \"differ\"\n TRACE\n jump done\n"
+                "same:\n pushstring \"same\"\n TRACE\ndone:"),
+         "same\n"},
+        {"pushshort takes its operand as read", script("pushshort 65535\n TRACE"), "65535\n"},
+        {"pushbyte sign-extends", script("pushbyte 255\n TRACE"), "-1\n"},
+        {"arithmetic and bits",
+         script("pushbyte 7\n pushbyte 2\n subtract\n pushbyte 3\n multiply\n pushbyte 2\n divide\n TRACE\n"
+                "pushbyte 1\n pushbyte 4\n lshift\n pushbyte 3\n bitor\n pushbyte 6\n bitand\n TRACE\n"
+                "pushbyte -8\n pushbyte 1\n rshift\n negate\n TRACE\n pushbyte 5\n bitnot\n TRACE\n"
+                "pushstring \"2.5\"\n convert_i\n increment\n TRACE\n pushbyte -1\n convert_u\n TRACE"),
+         "7.5\n2\n4\n-6\n3\n4294967295\n"},
+        {"locals, kill and inclocal_i",
+         script("pushbyte 4\n setlocal 5\n inclocal_i 5\n getlocal 5\n TRACE\n kill 5\n getlocal 5\n TRACE"),
+         "5\nundefined\n"},
+        {"a counted loop",
+         script("pushbyte 0\n setlocal1\n pushbyte 0\n setlocal2\ntop:\n getlocal2\n getlocal1\n add\n setlocal2\n"
+                "inclocal_i 1\n getlocal1\n pushbyte 5\n iflt top\n getlocal2\n TRACE"),
+         "10\n"},
+        {"lookupswitch inside its cases",
+         script("pushbyte 1\n lookupswitch other zero one\nzero:\n pushstring \"zero\"\n TRACE\n jump done\n"
+                "one:\n pushstring \"one\"\n TRACE\n jump done\nother:\n pushstring \"other\"\n TRACE\ndone:"),
+         "one\n"},
+        {"lookupswitch outside its cases",
+         script("pushbyte 5\n lookupswitch other zero one\nzero:\n pushstring \"zero\"\n TRACE\n jump done\n"
+                "one:\n pushstring \"one\"\n TRACE\n jump done\nother:\n pushstring \"other\"\n TRACE\ndone:"),
+         "other\n"},
+        {"more arguments than parameters, missing optionals",
+         script("getlocal0\n newfunction $f\n setproperty \"f\"\n"
+                "getlocal0\n pushbyte 1\n pushbyte 2\n pushbyte 3\n callpropvoid \"f\" 3\n"
+                "getlocal0\n pushbyte 1\n callpropvoid \"f\" 1\n getlocal0\n callpropvoid \"f\" 0",
+                "method $f\n param *\n param *\n optional int 9\nend\n"
+                "body $f\n maxstack 3\n locals 3\n getlocal1\n pushstring \",\"\n add\n getlocal2\n add\n TRACE\n"
+                " returnvoid\nend"),
+         "1,2\n1,9\nundefined,9\n"},
+        {"a subclass calls its base's constructor and method",
+         script("findpropstrict \"B\"\n constructprop \"B\" 0\n callproperty \"hello\" 0\n TRACE", family),
+         "A ctor\nB ctor\nA+B\n"},
+        {"newfunction binds register 0",
+         script("getlocal0\n pushstring \"root\"\n setproperty \"tag\"\n pushstring \"g\"\n newfunction $f\n"
+                " pushstring \"tag\"\n pushstring \"other\"\n newobject 2\n callproperty \"g\" 0\n TRACE",
+                "method $f\nend\nbody $f\n maxstack 1\n locals 1\n getlocal0\n getproperty \"tag\"\n returnvalue\n"
+                "end"),
+         "root\n"},
+        {"calling a primitive class converts",
+         script("findpropstrict \"String\"\n pushbyte 5\n callproperty \"String\" 1\n pushbyte 1\n add\n TRACE\n"
+                "findpropstrict \"Boolean\"\n pushbyte 0\n callproperty \"Boolean\" 1\n TRACE"),
+         "51\nfalse\n"},
+        {"calling another class casts",
+         script("findpropstrict \"A\"\n findpropstrict \"B\"\n constructprop \"B\" 0\n callproperty \"A\" 1\n"
+                "pushnull\n equals\n TRACE\n findpropstrict \"A\"\n pushbyte 3\n callproperty \"A\" 1\n TRACE",
+                family),
+         "A ctor\nB ctor\nfalse\nnull\n"},
+        {"istypelate and astypelate",
+         script("findpropstrict \"B\"\n constructprop \"B\" 0\n getlex \"A\"\n istypelate\n TRACE\n"
+                "pushbyte 1\n getlex \"A\"\n istypelate\n TRACE\n pushbyte 1\n getlex \"A\"\n astypelate\n TRACE",
+                family),
+         "A ctor\nB ctor\ntrue\nfalse\nnull\n"},
+        {"newcatch without an activation", script("newcatch 0\n TRACE"), "null\n"},
+        {"newobject: the first of two equal names wins",
+         script("pushstring \"k\"\n pushbyte 1\n pushstring \"k\"\n pushbyte 2\n newobject 2\n getproperty \"k\"\n"
+                "TRACE"),
+         "1\n"},
+        {"an activation's slots grow when written",
+         script("newactivation\n dup\n pushbyte 7\n setslot 40\n getslot 40\n TRACE\n newactivation\n"
+                "getslot 50\n TRACE"),
+         "7\nundefined\n"},
+        {"for-in over an object without members",
+         script("newobject 0\n setlocal1\n pushbyte 0\n setlocal2\n hasnext2 1 2\n TRACE\n getlocal2\n TRACE"),
+         "false\n0\n"},
+        {"for-in visits the members, then holds the empty string",
+         script("pushstring \"a\"\n pushbyte 1\n newobject 1\n setlocal1\n pushbyte 0\n setlocal2\n"
+                "top:\n hasnext2 1 2\n iffalse done\n getlocal1\n getlocal2\n nextname\n pushstring \"=\"\n add\n"
+                "getlocal1\n getlocal2\n nextvalue\n add\n TRACE\n jump top\ndone:\n pushstring \"[\"\n getlocal2\n"
+                "add\n pushstring \"]\"\n add\n TRACE"),
+         "a=1\n[]\n"},
+        {"a method with an unimplemented instruction returns undefined",
+         script("getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n callproperty \"f\" 0\n TRACE",
+                "method $f\nend\nbody $f\n maxstack 2\n locals 1\n pushstring \"before\"\n TRACE\n pushbyte 1\n"
+                " pushbyte 2\n bitxor\n returnvalue\nend"),
+         "before\nTODO opcode 0xAA\nundefined\n"},
+        {"pushshort of a negative number as our assembler writes it", script("pushshort -2\n TRACE"), "4294967294\n"},
+        {"getter and setter",
+         script(
+             "findpropstrict \"P\"\n constructprop \"P\" 0\n dup\n pushbyte 5\n setproperty \"v\"\n getproperty \"v\"\n"
+             "TRACE",
+             "method $pinit\nend\nmethod $pcinit\nend\nmethod $get\nend\nmethod $set\n param *\nend\n"
+             "body $pinit\n returnvoid\nend\nbody $pcinit\n returnvoid\nend\n"
+             "body $get\n maxstack 2\n locals 1\n getlocal0\n getproperty \"store\"\n returnvalue\nend\n"
+             "body $set\n maxstack 3\n locals 2\n getlocal0\n getlocal1\n pushbyte 2\n multiply\n"
+             " setproperty \"store\"\n returnvoid\nend\n"
+             "class $P\n name \"P\"\n super \"Object\"\n iinit $pinit\n cinit $pcinit\n itrait slot \"store\"\n"
+             " itrait getter \"v\" method $get\n itrait setter \"v\" method $set\nend"),
+         "10\n"},
+        {"a static initialiser runs once",
+         script("findpropstrict \"C\"\n constructprop \"C\" 0\n pop\n findpropstrict \"C\"\n constructprop \"C\" 0\n"
+                "pop\n getlex \"C\"\n getproperty \"count\"\n TRACE",
+                "method $cinit\nend\nmethod $ccinit\nend\nbody $cinit\n returnvoid\nend\n"
+                "body $ccinit\n maxstack 3\n locals 1\n getlocal0\n getlocal0\n getproperty \"count\"\n increment\n"
+                " setproperty \"count\"\n pushstring \"static\"\n TRACE\n returnvoid\nend\n"
+                "class $C\n name \"C\"\n super \"Object\"\n iinit $cinit\n cinit $ccinit\n"
+                " ctrait slot \"count\" type \"int\"\nend"),
+         "static\n1\n"},
+        {"a throw caught in its function empties both stacks",
+         script(
+             "pushbyte 1\n pushbyte 2\n getlocal0\n pushscope\nfrom:\n pushstring \"m\"\n pushstring \"boom\"\n"
+             "newobject 1\n throw\nto:\n pushstring \"not here\"\n TRACE\n returnvoid\nhandler:\n getproperty \"m\"\n"
+             "TRACE\n getglobalscope\n TRACE\n catch from to handler * *"),
+         "boom\nnull\n"},
+        {"a throw in a callproperty callee is not seen",
+         script("getlocal0\n newfunction $thrower\n setproperty \"f\"\nfrom:\n getlocal0\n callproperty \"f\" 0\n pop\n"
+                "to:\n pushstring \"after\"\n TRACE\n returnvoid\nhandler:\n pushstring \"caught\"\n TRACE\n"
+                "catch from to handler * *",
+                kThrower),
+         "after\n"},
+        {"a throw in a callpropvoid callee is caught",
+         script("getlocal0\n newfunction $thrower\n setproperty \"f\"\nfrom:\n getlocal0\n callpropvoid \"f\" 0\n"
+                "to:\n pushstring \"after\"\n TRACE\n returnvoid\nhandler:\n getproperty \"m\"\n TRACE\n"
+                "catch from to handler * *",
+                kThrower),
+         "boom\n"},
+        {"a throw nothing catches ends the entry script",
+         script("pushstring \"before\"\n TRACE\n newobject 0\n throw\n pushstring \"after\"\n TRACE"), "before\n"},
+    };
+    for (const ProgramCase& c : cases) {
+        for (const bool optimized : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (optimized ? " (optimized)" : ""));
+            ScopedLibrary library;
+            Player player;
+            auto abc = swftest::read_abc(player, swftest::assemble_abc(c.source, optimized), optimized);
+            swftest::run_entry_script(player, *abc);
+            const swftest::Printed printed = swftest::take_prints(library.host);
+            EXPECT_EQ(printed.out, c.trace);
+            EXPECT_EQ(printed.errors, "");
+        }
+    }
+}
+
+// Class K with a method hi tracing `word`, and an entry script that makes
+// a K and calls hi.
+std::string k_block(const std::string& word)
+{
+    return script("findpropstrict \"K\"\n constructprop \"K\" 0\n callpropvoid \"hi\" 0",
+                  "method $kinit\nend\nmethod $kcinit\nend\nmethod $hi\nend\n"
+                  "body $kinit\n returnvoid\nend\nbody $kcinit\n returnvoid\nend\n"
+                  "body $hi\n maxstack 2\n locals 1\n pushstring \"" +
+                      word +
+                      "\"\n TRACE\n returnvoid\nend\n"
+                      "class $K\n name \"K\"\n super \"Object\"\n iinit $kinit\n cinit $kcinit\n"
+                      " itrait method \"hi\" method $hi\nend");
+}
+
+TEST(Avm2Program, ASecondBlockLeavesAClassItRedefinesAlone)
+{
+    for (const bool optimized : {false, true}) {
+        SCOPED_TRACE(optimized ? "optimized" : "standard");
+        ScopedLibrary library;
+        Player player;
+        auto first = swftest::read_abc(player, swftest::assemble_abc(k_block("first"), optimized), optimized);
+        auto second = swftest::read_abc(player, swftest::assemble_abc(k_block("second"), optimized), optimized);
+        swftest::run_entry_script(player, *second);
+        EXPECT_EQ(swftest::take_prints(library.host).out, "first\n");
+    }
+}
+
+// Every row is the whole code of the entry script (one register, an empty
+// scope stack): each must end its call with an error line.
+TEST(Avm2Program, HostileCodeEndsTheCallWithALogLine)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> code;
+    } cases[] = {
+        {"register beyond the frame", {0x62, 0xC8, 0x01}},
+        {"setlocal3 beyond the frame", {0x24, 0x01, 0xD7}},
+        {"hasnext2 registers beyond the frame", {0x32, 0x50, 0x51}},
+        {"pop from an empty stack", {0x29}},
+        {"add with one operand", {0x24, 0x01, 0xA0}},
+        {"returnvalue on an empty stack", {0x48}},
+        {"call with more arguments than values", {0xD0, 0x46, 0x01, 0x05}},
+        {"branch before the code", {0x10, 0xF0, 0xFF, 0xFF}},
+        {"branch beyond the code", {0x10, 0x10, 0x00, 0x00}},
+        {"branch operand cut", {0x26, 0x11, 0x01}},
+        {"lookupswitch table cut", {0x24, 0x00, 0x1B, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
+        {"lookupswitch target outside", {0x24, 0x00, 0x1B, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00}},
+        {"u30 cut", {0x62, 0x80}},
+        {"pushbyte cut", {0x24}},
+        {"debug operands cut", {0xEF, 0x01}},
+        {"string outside the pool", {0x2C, 0x63}},
+        {"integer outside the pool", {0x2D, 0x63}},
+        {"double outside the pool", {0x2F, 0x63}},
+        {"multiname outside the pool", {0xD0, 0x66, 0x63}},
+        {"multiname 0", {0xD0, 0x66, 0x00}},
+        {"slot outside the object", {0xD0, 0x6C, 0x05}},
+        {"popscope on an empty scope stack", {0x1D}},
+        {"method outside the block", {0x40, 0x63}},
+        {"class outside the block", {0x20, 0x58, 0x63}},
+    };
+    const std::string skeleton = script("findpropstrict \"trace\"\n pop");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        abcasm::AbcFile file;
+        std::string error;
+        ASSERT_TRUE(abcasm::AbcAssembler::assemble(skeleton, file, error)) << error;
+        file.bodies[0].code = c.code;
+        file.bodies[0].localCount = 1;
+        const std::vector<uint8_t> bytes = abcasm::AbcEncoder::encode(file, {false, 0});
+        auto abc = swftest::read_abc(player, bytes, false);
+        swftest::run_entry_script(player, *abc);
+        EXPECT_NE(swftest::take_prints(library.host).errors, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "AbcAssembler.h"
+#include "AbcEncoder.h"
+#include "SwfTestSupport.h"
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/CallMethod.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/script/abc_def.h"
+#include "swfcore/script/as_3_function.h"
+
+namespace swftest {
+
+// Assembled bytecode in either layout; a failed assembly fails the test.
+inline std::vector<uint8_t> assemble_abc(const std::string& text, bool optimized)
+{
+    abcasm::AbcFile file;
+    std::string error;
+    if (!abcasm::AbcAssembler::assemble(text, file, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    return abcasm::AbcEncoder::encode(file, {optimized, 0});
+}
+
+inline swfcore::StrongRef<swfcore::abc_def> read_abc(swfcore::Player& player, const std::vector<uint8_t>& bytes,
+                                                     bool optimized)
+{
+    swfcore::StrongRef<swfcore::abc_def> abc(new (swfcore::swf_new(sizeof(swfcore::abc_def)))
+                                                 swfcore::abc_def(&player, "test"));
+    EXPECT_TRUE(abc->readBlock(bytes.data(), int32_t(bytes.size()), optimized));
+    return abc;
+}
+
+// Runs a block's entry script the way the root movie will: through
+// call_method with room for 1000 values, a plain object as this; then the
+// script initialisers are let go.
+inline void run_entry_script(swfcore::Player& player, swfcore::abc_def& abc)
+{
+    swfcore::as_3_function* entry = abc.getEntryScript();
+    if (entry == nullptr) {
+        return;
+    }
+    swfcore::StrongRef<swfcore::ASObject> root(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                   swfcore::ASObject(&player));
+    swfcore::ASEnvironment env(&player, 1000);
+    swfcore::ASValue result;
+    swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0, env.stackSize() - 1,
+                         "<Entry Script>");
+    abc.releaseScriptInits();
+}
+
+// Everything printed at level 0 (traces and log lines) joined, and the
+// errors (level 1) apart.
+struct Printed {
+    std::string out;
+    std::string errors;
+};
+
+inline Printed take_prints(RecordingHost& host)
+{
+    Printed printed;
+    for (const auto& [level, text] : host.prints) {
+        (level == 0 ? printed.out : printed.errors) += text;
+    }
+    host.prints.clear();
+    return printed;
+}
+
+}  // namespace swftest

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace swfcore {
+class Player;
+}
+
+namespace swfrun {
+
+// Runs the scripts of a movie without a window, as the root movie will
+// once the movie reader exists: every bytecode block is read in order, the
+// last block's entry script runs once with a stand-in root object as this,
+// and each frame then runs its frame actions (movies without the
+// ActionScript 3 bit) and steps a collection cycle with a 10 ms budget.
+//
+// Inputs: a raw bytecode block, a DoABC or tag 300 body (the flags word and
+// the name before the block), or a SWF file (FWS or CWS) of which the
+// header and the script tags are read: FileAttributes, DoABC, tag 300,
+// DoAction, ShowFrame and End.
+class ScriptRunner {
+public:
+    explicit ScriptRunner(swfcore::Player& player) : mPlayer(player) {}
+
+    // False, with the reason in `error`, for an input that is refused.
+    // `optimized` says a raw block or a body has the layout of tag 300.
+    bool load(const std::vector<uint8_t>& bytes, bool optimized, std::string& error);
+    // False when the player refused one of the blocks (it logged why).
+    bool run(int32_t frames);
+
+private:
+    struct Block {
+        std::vector<uint8_t> bytes;
+        bool optimized = false;
+    };
+    bool loadMovie(std::vector<uint8_t> bytes, std::string& error);
+
+    swfcore::Player& mPlayer;
+    std::vector<Block> mBlocks;
+    // Per frame, the DoAction tags (header and body) shown with it.
+    std::vector<std::vector<std::vector<uint8_t>>> mFrameActions;
+    bool mAS3 = true;
+    int32_t mFrameCount = 1;
+};
+
+}  // namespace swfrun

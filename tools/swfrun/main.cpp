@@ -1,0 +1,92 @@
+// swfrun: runs the scripts of a movie without a window.
+//
+//   swfrun [--frames N] [--optimized] INPUT
+//
+// INPUT is a SWF file (FWS or CWS), a raw bytecode block or a DoABC body;
+// --optimized says a block or body has the layout of tag 300. What the
+// scripts trace goes to standard output, the player's errors to standard
+// error. Exit status: 0 when the input ran, 1 when it was refused, 2 for a
+// bad command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ScriptRunner.h"
+#include "swfcore/core/HostInterface.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/script/Player.h"
+
+namespace {
+
+// Messages to standard output, errors to standard error.
+class ConsoleHost : public swfcore::HostInterface {
+public:
+    int print(int level, const char* text) override
+    {
+        std::FILE* out = level == 0 ? stdout : stderr;
+        std::fputs(text, out);
+        std::fflush(out);
+        return int(std::strlen(text));
+    }
+    zkf::Stream* openFile(const char*, const char*) override { return nullptr; }
+};
+
+int usage()
+{
+    std::fprintf(stderr, "usage: swfrun [--frames N] [--optimized] INPUT\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int32_t frames = 1;
+    bool optimized = false;
+    const char* input = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != 0 || n < 0 || n > 1000000) {
+                return usage();
+            }
+            frames = int32_t(n);
+        } else if (std::strcmp(argv[i], "--optimized") == 0) {
+            optimized = true;
+        } else if (argv[i][0] == '-' || input != nullptr) {
+            return usage();
+        } else {
+            input = argv[i];
+        }
+    }
+    if (input == nullptr) {
+        return usage();
+    }
+    std::ifstream file(input, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "swfrun: cannot open %s\n", input);
+        return 1;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ConsoleHost host;
+    swfcore::init_library(&host);
+    int status = 0;
+    {
+        swfcore::Player player;
+        swfrun::ScriptRunner runner(player);
+        std::string error;
+        if (runner.load(bytes, optimized, error)) {
+            status = runner.run(frames) ? 0 : 1;
+        } else {
+            std::fprintf(stderr, "swfrun: %s: %s\n", input, error.c_str());
+            status = 1;
+        }
+    }
+    swfcore::shutdown_library();
+    return status;
+}

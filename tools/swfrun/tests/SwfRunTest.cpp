@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// Runs a tool of ours and fails the test unless it succeeds.
+void tool(const std::string& command)
+{
+    const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+    ASSERT_EQ(outcome.exitCode, 0) << command << "\n" << outcome.output;
+}
+
+// What the runner prints on standard output (errors thrown away), and its
+// exit status.
+zktest::CommandOutcome swfrun(const std::string& arguments)
+{
+    return zktest::RunCommand("{ " + quoted(SWFRUN_PROGRAM) + " " + arguments + " 2>/dev/null; }");
+}
+
+// Each assembled program runs in every input form and prints its expected
+// output.
+TEST(SwfRun, ProgramsPrintTheirExpectedOutputInEveryForm)
+{
+    for (const char* program : {"hello", "stops"}) {
+        SCOPED_TRACE(program);
+        zktest::TempFolder dir("swfrun");
+        const std::string source = std::string(SWFRUN_FIXTURES) + "/" + program + ".abcs";
+        const std::string expected = read_file(std::string(SWFRUN_FIXTURES) + "/" + program + ".out");
+        const std::string abc = dir / "block.abc";
+        const std::string opt = dir / "block.opt";
+        tool(quoted(ABCASM_PROGRAM) + " " + quoted(source) + " " + quoted(abc));
+        tool(quoted(ABCASM_PROGRAM) + " --optimized " + quoted(source) + " " + quoted(opt));
+        tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "fws.swf") + " --abc " + quoted(abc) + " main --frame");
+        tool(quoted(SWFWRITE_PROGRAM) + " --compress " + quoted(dir / "cws.swf") + " --abc " + quoted(abc) +
+             " main --frame");
+        tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "opt.swf") + " --abc-opt " + quoted(opt) + " main --frame");
+        // A DoABC body: the flags word, the name, then the block.
+        dir.Write("body.bin", std::string("\1\0\0\0main\0", 9) + read_file(abc));
+        const struct {
+            const char* name;
+            std::string arguments;
+        } forms[] = {
+            {"raw block", quoted(abc)},
+            {"raw block, optimized layout", "--optimized " + quoted(opt)},
+            {"DoABC body", quoted(dir / "body.bin")},
+            {"FWS movie", "--frames 2 " + quoted(dir / "fws.swf")},
+            {"CWS movie", quoted(dir / "cws.swf")},
+            {"movie with a tag 300", quoted(dir / "opt.swf")},
+        };
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.name);
+            const zktest::CommandOutcome outcome = swfrun(form.arguments);
+            EXPECT_EQ(outcome.exitCode, 0);
+            EXPECT_EQ(outcome.output, expected);
+        }
+    }
+}
+
+TEST(SwfRun, RunsTheFrameActionsOfAMovieWithoutBytecode)
+{
+    zktest::TempFolder dir("swfrun");
+    tool(quoted(AS2ASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/frames.as2") + " " +
+         quoted(dir / "actions.bin"));
+    tool(quoted(SWFWRITE_PROGRAM) + " --as2 " + quoted(dir / "as2.swf") + " --action " + quoted(dir / "actions.bin") +
+         " --frame --frame");
+    const zktest::CommandOutcome outcome = swfrun("--frames 3 " + quoted(dir / "as2.swf"));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/frames.out"));
+}
+
+TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/hello.abcs") + " " + quoted(abc));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "fws.swf") + " --abc " + quoted(abc) + " main --frame");
+    dir.Write("cut.swf", read_file(dir / "fws.swf").substr(0, 40));
+    dir.Write("noise.bin", "this is no movie");
+    dir.Write("bad.abc", std::string("\x10\0\x2e\0\x7f\x7f\x7f", 7));
+    dir.Write("cws.swf", std::string("CWS\x0a\x40\0\0\0garbage", 15));
+    const struct {
+        const char* name;
+        std::string arguments;
+    } cases[] = {
+        {"a missing file", quoted(dir / "missing.swf")},
+        {"a movie cut inside a tag", quoted(dir / "cut.swf")},
+        {"bytes of no known kind", quoted(dir / "noise.bin")},
+        {"a block the player refuses", quoted(dir / "bad.abc")},
+        {"a compressed movie that does not inflate", quoted(dir / "cws.swf")},
+        {"a bad command line", "--frames x " + quoted(abc)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zktest::CommandOutcome outcome =
+            zktest::RunCommand("{ " + quoted(SWFRUN_PROGRAM) + " " + c.arguments + " 2>&1 >/dev/null; }");
+        EXPECT_NE(outcome.exitCode, 0);
+        EXPECT_NE(outcome.output, "");
+    }
+}
+
+}  // namespace
