@@ -28,6 +28,8 @@ packages=(
   # (image files) ImageMagick: the reference reader and writer of imgtool's
   # checks (tools/imgtool)
   imagemagick
+  # (HTTP client library) the openssl tool: a digest oracle of the tests
+  openssl
 )
 
 export DEBIAN_FRONTEND=noninteractive
