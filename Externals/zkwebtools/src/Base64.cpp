@@ -35,24 +35,29 @@ bool EncodeWith(const void* bytes, size_t count, std::string& out, const char* a
         return false;
     }
     const auto* in = static_cast<const uint8_t*>(bytes);
-    out.reserve(out.size() + (count + 2) / 3 * 4);
+    // Written in place into the grown string: appending character by
+    // character costs more than the encoding itself.
+    const size_t start = out.size();
+    out.resize(start + (count + 2) / 3 * 4);
+    char* text = out.data() + start;
     size_t i = 0;
-    for (; i + 3 <= count; i += 3) {
+    for (; i + 3 <= count; i += 3, text += 4) {
         const uint32_t group = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
-        out.push_back(alphabet[(group >> 18) & 63]);
-        out.push_back(alphabet[(group >> 12) & 63]);
-        out.push_back(alphabet[(group >> 6) & 63]);
-        out.push_back(alphabet[group & 63]);
+        text[0] = alphabet[(group >> 18) & 63];
+        text[1] = alphabet[(group >> 12) & 63];
+        text[2] = alphabet[(group >> 6) & 63];
+        text[3] = alphabet[group & 63];
     }
     if (count - i == 1) {
-        out.push_back(alphabet[in[i] >> 2]);
-        out.push_back(alphabet[(in[i] & 3) << 4]);
-        out.append("==");
+        text[0] = alphabet[in[i] >> 2];
+        text[1] = alphabet[(in[i] & 3) << 4];
+        text[2] = '=';
+        text[3] = '=';
     } else if (count - i == 2) {
-        out.push_back(alphabet[in[i] >> 2]);
-        out.push_back(alphabet[((in[i] & 3) << 4) | (in[i + 1] >> 4)]);
-        out.push_back(alphabet[(in[i + 1] & 15) << 2]);
-        out.push_back('=');
+        text[0] = alphabet[in[i] >> 2];
+        text[1] = alphabet[((in[i] & 3) << 4) | (in[i + 1] >> 4)];
+        text[2] = alphabet[(in[i + 1] & 15) << 2];
+        text[3] = '=';
     }
     return true;
 }
@@ -148,15 +153,30 @@ size_t Base64Decode(const char* text, size_t length, void* out, size_t capacity,
     }
     length = StripPadding(text, length);
     const ReverseTable& table = StandardTable();
-    Packer packer(static_cast<uint8_t*>(out), capacity);
-    for (size_t i = 0; i < length; ++i) {
+    auto* bytes = static_cast<uint8_t*>(out);
+    size_t i = 0;
+    size_t written = 0;
+    if (!skipOthers) {
+        // Whole groups while they fit, without the packer's per-byte checks.
+        for (; i + 4 <= length && written + 3 <= capacity; i += 4, written += 3) {
+            const uint32_t group = (uint32_t{table.value[static_cast<uint8_t>(text[i])] & 63u} << 18) |
+                                   (uint32_t{table.value[static_cast<uint8_t>(text[i + 1])] & 63u} << 12) |
+                                   (uint32_t{table.value[static_cast<uint8_t>(text[i + 2])] & 63u} << 6) |
+                                   (table.value[static_cast<uint8_t>(text[i + 3])] & 63u);
+            bytes[written] = static_cast<uint8_t>(group >> 16);
+            bytes[written + 1] = static_cast<uint8_t>(group >> 8);
+            bytes[written + 2] = static_cast<uint8_t>(group);
+        }
+    }
+    Packer packer(bytes + written, capacity - written);
+    for (; i < length; ++i) {
         const uint8_t value = table.value[static_cast<uint8_t>(text[i])];
         if (value == kOutside && skipOthers) {
             continue;
         }
         packer.Add(value);
     }
-    return packer.Finish();
+    return written + packer.Finish();
 }
 
 size_t Base64Decode(const char* text, size_t length, void* out, bool skipOthers)

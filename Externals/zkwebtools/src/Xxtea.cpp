@@ -96,7 +96,7 @@ bool XxteaEncrypt(const void* input, size_t length, void* output, size_t capacit
         return false;
     }
     const size_t padded = XxteaPaddedSize(length);
-    if (capacity < padded || padded / 4 > UINT32_MAX) {
+    if (padded < length || capacity < padded || padded / 4 > UINT32_MAX) {
         return false;
     }
     Run(input, length, output, padded, key, EncryptWords);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zktest/AssertRecorder.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 #include "zkwebtools/Base64.h"
@@ -145,6 +146,15 @@ TEST(EncodingTest, EmptyInputs)
     zkwebtools::Sha256Update(&sha, "abc", 3);
     zkwebtools::Sha256Final(nullptr, &sha);
     const zkwebtools::SHA256_CTX zero{};
+    EXPECT_EQ(std::memcmp(&sha, &zero, sizeof(sha)), 0);
+
+    // Absent contexts and data are reported, and nothing happens.
+    zktest::AssertRecorder asserts;
+    zkwebtools::Sha256Update(nullptr, "abc", 3);
+    zkwebtools::Sha256Update(&sha, nullptr, 3);
+    zkwebtools::Sha256Final(shaDigest, nullptr);
+    EXPECT_EQ(asserts.Count(), 3);
+    EXPECT_TRUE(asserts.Saw("context != nullptr"));
     EXPECT_EQ(std::memcmp(&sha, &zero, sizeof(sha)), 0);
 }
 
