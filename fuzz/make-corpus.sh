@@ -458,6 +458,16 @@ JSON
 sed 's/"packed"/"stored"/' "$work/records.json" > "$work/stored.json"
 "$build_dir/tools/bdae/bdae-build" --bare "$work/stored.json" "$corpus/fuzz_bdae_loader/stored.bdae"
 
+# (HTTP client library) Base64 texts made by the base64 tool, with padding,
+# line breaks and a stray character; JSON documents written by hand.
+mkdir -p "$corpus/fuzz_base64_decode" "$corpus/fuzz_json_reader"
+printf 'Base64 seed bytes' | base64 -w0 > "$corpus/fuzz_base64_decode/plain"
+head -c 200 /dev/zero | tr '\0' 'x' | base64 -w 76 > "$corpus/fuzz_base64_decode/lines"
+printf 'YWJj\r\nZG*V=' > "$corpus/fuzz_base64_decode/stray"
+printf '{"id":1,"name":"n","extra":[1,2.5,null,true],"nested":{"a":"\\u00e9"}}' > "$corpus/fuzz_json_reader/object"
+printf '// comment\n[18446744073709551615, -9223372036854775808, 1e308, "s"]' > "$corpus/fuzz_json_reader/array"
+printf '{"a":[[[[{"b":{}}]]]], "c": /* c */ false}' > "$corpus/fuzz_json_reader/nested"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

@@ -63,6 +63,12 @@ LIBRARIES = [
     ("sociallib", "Externals/sociallib", [
         ["*"],
     ]),
+    # The HTTP client library: its system calls (threads, priorities, sleep,
+    # wall clock) below everything else.
+    ("zkwebtools", "Externals/zkwebtools", [
+        ["platform"],
+        ["*"],
+    ]),
     # The game options library (it traces through the game-state framework's
     # runtime support, src/ZKLegacy, which uses zkf only).
     ("GameOptions", "Externals/GameOptions", [

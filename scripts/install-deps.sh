@@ -31,6 +31,8 @@ packages=(
   # (game data) the sample data directory's font (a DejaVu face) and xmllint,
   # which checks the option files tools/mkdata writes
   fonts-dejavu-core libxml2-utils
+  # (HTTP client library) the openssl tool: a digest oracle of the tests
+  openssl
 )
 
 export DEBIAN_FRONTEND=noninteractive

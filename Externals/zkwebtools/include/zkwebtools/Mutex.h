@@ -1,0 +1,31 @@
+#pragma once
+
+#include "zkwebtools/NonCopyable.h"
+
+namespace zkf {
+class Mutex;
+}
+
+namespace zkwebtools {
+
+// A lock over a framework mutex of its own. When that mutex could not be
+// made, every Lock and Unlock does nothing.
+class Mutex : public NonCopyable {
+public:
+    Mutex();
+    // Takes `adopted` as its framework mutex; none behaves as a failed
+    // allocation.
+    explicit Mutex(zkf::Mutex* adopted);
+    ~Mutex() override;
+
+    void Lock();
+    void Unlock();
+
+    // The framework mutex (for conditions bound to it); null when none.
+    zkf::Mutex* GetFrameworkMutex() const { return mMutex; }
+
+private:
+    zkf::Mutex* mMutex;
+};
+
+}  // namespace zkwebtools

@@ -1,0 +1,291 @@
+#include "zkwebtools/JsonReader.h"
+
+#include <json/reader.h>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "JsonText.h"
+
+namespace zkwebtools {
+
+namespace {
+
+bool IsInteger(const Json::Value& value)
+{
+    return value.type() == Json::intValue || value.type() == Json::uintValue;
+}
+
+// The value as text of its kind (see JsonVariant).
+JsonVariant VariantOf(const Json::Value& value)
+{
+    JsonVariant variant;
+    switch (value.type()) {
+    case Json::stringValue:
+        variant.kind = JsonVariant::kString;
+        variant.text = value.asString();
+        break;
+    case Json::uintValue:
+        variant.kind = JsonVariant::kUInt;
+        variant.text = std::to_string(value.asUInt64());
+        break;
+    case Json::intValue:
+        variant.kind = JsonVariant::kInt;
+        variant.text = std::to_string(value.asInt64());
+        break;
+    case Json::realValue: {
+        // Fixed notation with 2 decimals, in the "C" form whatever the locale.
+        char text[512];
+        const auto [end, error] =
+            std::to_chars(text, text + sizeof(text), value.asDouble(), std::chars_format::fixed, 2);
+        variant.kind = JsonVariant::kReal;
+        variant.text = error == std::errc() ? std::string(text, end) : CompactJson(value);
+        break;
+    }
+    case Json::booleanValue:
+        variant.kind = JsonVariant::kBool;
+        variant.text = value.asBool() ? "true" : "false";
+        break;
+    default:
+        variant.kind = JsonVariant::kOther;
+        variant.text = CompactJson(value);
+        break;
+    }
+    return variant;
+}
+
+}  // namespace
+
+JsonReader::JsonReader(const std::string& text)
+{
+    Parse(text);
+}
+
+JsonReader::JsonReader(const char* text)
+{
+    Parse(text);
+}
+
+int32_t JsonReader::Parse(Json::Value& value, const char* text, size_t length)
+{
+    if (text == nullptr) {
+        return kResultInvalidArgument;
+    }
+    // The builder's reader allows comments and bounds the nesting depth.
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    return reader->parse(text, text + length, &value, &errors) ? kResultOk : kResultInvalidArgument;
+}
+
+int32_t JsonReader::Parse(const std::string& text)
+{
+    return Parse(mValue, text.data(), text.size());
+}
+
+int32_t JsonReader::Parse(const char* text)
+{
+    return Parse(mValue, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+uint32_t JsonReader::Size() const
+{
+    return mValue.isArray() || mValue.isObject() ? mValue.size() : 0;
+}
+
+JsonReader JsonReader::GetMember(const char* name) const
+{
+    if (name == nullptr || !mValue.isObject()) {
+        return JsonReader();
+    }
+    const Json::Value* member = mValue.find(name, name + std::strlen(name));
+    return member != nullptr ? JsonReader(*member) : JsonReader();
+}
+
+JsonReader JsonReader::GetElement(uint32_t index) const
+{
+    if (!mValue.isArray() || index >= mValue.size()) {
+        return JsonReader();
+    }
+    return JsonReader(mValue[static_cast<Json::ArrayIndex>(index)]);
+}
+
+int32_t JsonReader::GetInt(int64_t& out) const
+{
+    if (mValue.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!IsInteger(mValue) || !mValue.isInt64()) {
+        return kResultInvalidArgument;
+    }
+    out = mValue.asInt64();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetUInt(uint64_t& out) const
+{
+    if (mValue.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!IsInteger(mValue) || !mValue.isUInt64()) {
+        return kResultInvalidArgument;
+    }
+    out = mValue.asUInt64();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetInt(int32_t& out) const
+{
+    int64_t wide = 0;
+    const int32_t result = GetInt(wide);
+    if (result != kResultOk) {
+        return result;
+    }
+    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max()) {
+        return kResultInvalidArgument;
+    }
+    out = static_cast<int32_t>(wide);
+    return kResultOk;
+}
+
+int32_t JsonReader::GetUInt(uint32_t& out) const
+{
+    uint64_t wide = 0;
+    const int32_t result = GetUInt(wide);
+    if (result != kResultOk) {
+        return result;
+    }
+    if (wide > std::numeric_limits<uint32_t>::max()) {
+        return kResultInvalidArgument;
+    }
+    out = static_cast<uint32_t>(wide);
+    return kResultOk;
+}
+
+int32_t JsonReader::GetDouble(double& out) const
+{
+    if (mValue.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!IsInteger(mValue) && mValue.type() != Json::realValue) {
+        return kResultInvalidArgument;
+    }
+    out = mValue.asDouble();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetBool(bool& out) const
+{
+    if (mValue.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!mValue.isBool()) {
+        return kResultInvalidArgument;
+    }
+    out = mValue.asBool();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetString(std::string& out) const
+{
+    if (mValue.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!mValue.isString()) {
+        return kResultInvalidArgument;
+    }
+    out = mValue.asString();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetMemberString(const char* name, std::string& out) const
+{
+    if (!mValue.isObject()) {
+        return kResultInvalidState;
+    }
+    if (name == nullptr || mValue.find(name, name + std::strlen(name)) == nullptr) {
+        return kResultInvalidArgument;
+    }
+    return GetMember(name).GetString(out);
+}
+
+int32_t JsonReader::GetVariant(JsonVariant& out) const
+{
+    if (mValue.isNull()) {
+        return kResultInvalidArgument;
+    }
+    out = VariantOf(mValue);
+    return kResultOk;
+}
+
+int32_t JsonReader::Iterator::Index() const
+{
+    return mAt.key().isString() ? -1 : static_cast<int32_t>(mAt.index());
+}
+
+template <typename Store>
+int32_t JsonReader::Extract(const char* const* first, const char* const* last, bool checkNames, Store store) const
+{
+    if (!mValue.isObject()) {
+        return kResultInvalidState;
+    }
+    if (checkNames) {
+        if (first == nullptr || last < first) {
+            return kResultInvalidArgument;
+        }
+        for (const char* const* name = first; name != last; ++name) {
+            if (*name == nullptr) {
+                return kResultInvalidArgument;
+            }
+        }
+    }
+    for (auto member = mValue.begin(); member != mValue.end(); ++member) {
+        const std::string name = member.name();
+        bool excluded = false;
+        for (const char* const* skip = first; checkNames && skip != last && !excluded; ++skip) {
+            excluded = name == *skip;
+        }
+        if (excluded) {
+            continue;
+        }
+        const int32_t result = store(name, *member);
+        if (result != kResultOk) {
+            return result;
+        }
+    }
+    return kResultOk;
+}
+
+int32_t JsonReader::operator>>(const ExcludeItems<ExtendedFields>& items) const
+{
+    ExtendedFields& out = *items.out;
+    return Extract(items.first, items.last, true, [&out](const std::string& name, const Json::Value& value) {
+        out.Set(name, CompactJson(value));
+        return kResultOk;
+    });
+}
+
+int32_t JsonReader::operator>>(const ExcludeItems<std::map<std::string, JsonVariant>>& items) const
+{
+    std::map<std::string, JsonVariant>& out = *items.out;
+    return Extract(items.first, items.last, true, [&out](const std::string& name, const Json::Value& value) {
+        JsonVariant variant;
+        const int32_t result = JsonReader(value).GetVariant(variant);
+        if (result == kResultOk) {
+            out[name] = std::move(variant);
+        }
+        return result;
+    });
+}
+
+int32_t JsonReader::operator>>(ExtendedFields& fields) const
+{
+    return Extract(nullptr, nullptr, false, [&fields](const std::string& name, const Json::Value& value) {
+        fields.Set(name, CompactJson(value));
+        return kResultOk;
+    });
+}
+
+}  // namespace zkwebtools
