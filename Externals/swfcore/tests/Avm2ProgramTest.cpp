@@ -190,6 +190,15 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          script("newactivation\n dup\n pushbyte 7\n setslot 40\n getslot 40\n TRACE\n newactivation\n"
                 "getslot 50\n TRACE"),
          "7\nundefined\n"},
+        {"slots are numbered from 1, as compilers write them",
+         script("findpropstrict \"S\"\n constructprop \"S\" 0\n setlocal1\n getlocal1\n getslot 1\n TRACE\n"
+                "getlocal1\n pushbyte 5\n setslot 2\n getlocal1\n getproperty \"b\"\n TRACE\n getlex \"S\"\n"
+                "getslot 1\n TRACE",
+                "method $sinit\nend\nmethod $scinit\nend\nbody $sinit\n returnvoid\nend\n"
+                "body $scinit\n returnvoid\nend\nclass $S\n name \"S\"\n super \"Object\"\n iinit $sinit\n"
+                " cinit $scinit\n itrait slot \"a\" type \"int\" value int 7\n itrait slot \"b\"\n"
+                " ctrait slot \"c\" type \"int\" value int 9\nend"),
+         "7\n5\n9\n"},
         {"for-in over an object without members",
          script("newobject 0\n setlocal1\n pushbyte 0\n setlocal2\n hasnext2 1 2\n TRACE\n getlocal2\n TRACE"),
          "false\n0\n"},

@@ -923,8 +923,8 @@ void Avm2Run::run()
             }
             ASObject* object = s[sp - 2].toObject();
             if (object != nullptr) {
-                if (a >= uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && a < 0x10000) {
-                    object->setSlotCount(int32_t(a) + 1);
+                if (a > uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && a < 0x10000) {
+                    object->setSlotCount(int32_t(a));
                 }
                 if (!object->setSlot(int32_t(a), s[sp - 1])) {
                     fault("slot outside the object");
