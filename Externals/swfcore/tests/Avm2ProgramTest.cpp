@@ -190,6 +190,13 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          script("newactivation\n dup\n pushbyte 7\n setslot 40\n getslot 40\n TRACE\n newactivation\n"
                 "getslot 50\n TRACE"),
          "7\nundefined\n"},
+        {"int and uint wrap to 32 bits",
+         script("findpropstrict \"int\"\n pushstring \"42.7\"\n callproperty \"int\" 1\n TRACE\n"
+                "findpropstrict \"int\"\n pushstring \"3000000000\"\n callproperty \"int\" 1\n TRACE\n"
+                "findpropstrict \"int\"\n pushstring \"-2.5\"\n callproperty \"int\" 1\n TRACE\n"
+                "findpropstrict \"uint\"\n pushstring \"-1\"\n callproperty \"uint\" 1\n TRACE\n"
+                "findpropstrict \"uint\"\n pushstring \"abc\"\n callproperty \"uint\" 1\n TRACE"),
+         "42\n-1294967296\n-2\n4294967295\n0\n"},
         {"slots are numbered from 1, as compilers write them",
          script("findpropstrict \"S\"\n constructprop \"S\" 0\n setlocal1\n getlocal1\n getslot 1\n TRACE\n"
                 "getlocal1\n pushbyte 5\n setslot 2\n getlocal1\n getproperty \"b\"\n TRACE\n getlex \"S\"\n"
