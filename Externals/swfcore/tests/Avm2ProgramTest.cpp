@@ -277,6 +277,42 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
     }
 }
 
+// The Player's instruction budget ends a block that loops for ever, in the
+// entry script or in a function it calls, with one log line; a budget the
+// block stays within changes nothing.
+TEST(Avm2Program, AnInstructionBudgetEndsALoopingBlock)
+{
+    const std::string callsALoop = script(
+        "pushstring \"before\"\n TRACE\n pushstring \"f\"\n newfunction $loop\n newobject 1\n callpropvoid \"f\" 0\n "
+        "pushstring \"after\"\n"
+        "TRACE",
+        "method $loop\nend\nbody $loop\n maxstack 2\n locals 1\ntop:\n pushbyte 1\n pop\n jump top\nend\n");
+    const struct {
+        const char* name;
+        std::string source;
+        int64_t budget;
+        const char* trace;
+        const char* errors;
+    } cases[] = {
+        {"a loop in the entry script", script("pushstring \"before\"\n TRACE\ntop:\n jump top"), 1000, "before\n",
+         "error: script instruction budget spent\n"},
+        {"a loop in a called function", callsALoop, 1000, "before\n", "error: script instruction budget spent\n"},
+        {"a block within its budget", script("pushstring \"done\"\n TRACE"), 20, "done\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        auto abc = swftest::read_abc(player, swftest::assemble_abc(c.source, false), false);
+        player.setInstructionBudget(c.budget);
+        swftest::run_entry_script(player, *abc);
+        const swftest::Printed printed = swftest::take_prints(library.host);
+        EXPECT_EQ(printed.out, c.trace);
+        EXPECT_EQ(printed.errors, c.errors);
+        EXPECT_EQ(player.getInstructionBudget() == 0, *c.errors != 0);
+    }
+}
+
 // Class K with a method hi tracing `word`, and an entry script that makes
 // a K and calls hi.
 std::string k_block(const std::string& word)

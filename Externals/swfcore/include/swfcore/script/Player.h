@@ -131,7 +131,29 @@ public:
     void leaveCall() { --mCallDepth; }
     int32_t getCallDepth() const { return mCallDepth; }
 
+    // A limit on the bytecode instructions scripts run from now on, shared
+    // by every call (a negative count, the default, sets none). Once spent,
+    // each running call ends at its next instruction, so a block that loops
+    // for ever returns to its caller; the first call to find it spent logs.
+    void setInstructionBudget(int64_t count)
+    {
+        mInstructionsLeft = count;
+        mBudgetReported = false;
+    }
+    int64_t getInstructionBudget() const { return mInstructionsLeft; }
+    // True while the budget allows one more instruction, which it counts.
+    bool takeInstruction()
+    {
+        if (mInstructionsLeft != 0) {
+            mInstructionsLeft -= mInstructionsLeft > 0 ? 1 : 0;
+            return true;
+        }
+        reportSpentBudget();
+        return false;
+    }
+
 private:
+    void reportSpentBudget();
     void runDestroyPass(uint64_t deadline);
     void runClearRefsPass(uint64_t deadline);
     void endCollection();
@@ -146,6 +168,8 @@ private:
     Array<ASObject*> mMarkStack;
     bool mDraining = false;
     int32_t mCallDepth = 0;
+    int64_t mInstructionsLeft = -1;
+    bool mBudgetReported = false;
     StrongRef<ASObject> mGlobal;
     StrongRef<ASObject> mStage;
     uint64_t mStartTime = 0;

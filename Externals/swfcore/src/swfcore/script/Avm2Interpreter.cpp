@@ -413,6 +413,9 @@ void Avm2Run::run()
     int32_t nameId = 0;
     const String* name = nullptr;
     while (pc < mSize) {
+        if (mPlayer != nullptr && !mPlayer->takeInstruction()) {
+            return;
+        }
         mOpcodeAt = pc;
         const uint8_t op = mCode[pc++];
         switch (op) {

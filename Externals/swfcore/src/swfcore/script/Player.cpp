@@ -383,4 +383,12 @@ bool Player::enterCall()
     return true;
 }
 
+void Player::reportSpentBudget()
+{
+    if (!mBudgetReported) {
+        mBudgetReported = true;
+        log_error("error: script instruction budget spent\n");
+    }
+}
+
 }  // namespace swfcore
