@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Avm2TestSupport.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
 
 namespace {
@@ -311,6 +313,56 @@ TEST(Avm2Program, AnInstructionBudgetEndsALoopingBlock)
         EXPECT_EQ(printed.errors, c.errors);
         EXPECT_EQ(player.getInstructionBudget() == 0, *c.errors != 0);
     }
+}
+
+// A whole collection cycle run by a native while scripts are running, with
+// its receiver and the class registry as the roots a movie would mark.
+void collect_during_the_call(const swfcore::FunctionCall& call)
+{
+    Player* player = call.thisObject->getPlayer();
+    player->beginCollection();
+    call.thisObject->markAlive();
+    player->getClassRegistry().markAlive();
+    do {
+        player->collectGarbage(Player::kNoDeadline);
+    } while (player->getCollectionState() != Player::kIdle);
+}
+
+// Objects only a running call holds (in a register, on the operand stack,
+// on the scope stack, in the frame of a caller) and what they hold outlive
+// a collection that runs inside the call.
+TEST(Avm2Program, ACollectionDuringACallKeepsWhatTheCallsHold)
+{
+    // Each held object keeps another in its member k, which holds the text.
+    const auto nested = [](const char* text) {
+        return std::string("pushstring \"k\"\n pushstring \"k\"\n pushstring \"") + text +
+               "\"\n newobject 1\n newobject 1\n";
+    };
+    const std::string read = "getproperty \"k\"\n getproperty \"k\"\n TRACE\n";
+    const std::string source =
+        script(nested("register") + "setlocal1\n" + nested("scope") + "pushscope\n" + nested("stack") +
+                   "pushstring \"f\"\n newfunction $inner\n newobject 1\n callpropvoid \"f\" 0\n" + read +
+                   "getlocal1\n" + read + "getscopeobject 1\n" + read,
+               "method $inner\nend\nbody $inner\n maxstack 2\n locals 1\n getlocal0\n callpropvoid \"collect\" 0\n"
+               " returnvoid\nend\n");
+    ScopedLibrary library;
+    Player player;
+    auto abc = swftest::read_abc(player, swftest::assemble_abc(source, false), false);
+    swfcore::as_3_function* entry = abc->getEntryScript();
+    ASSERT_NE(entry, nullptr);
+    swfcore::StrongRef<swfcore::ASObject> root(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                   swfcore::ASObject(&player));
+    swfcore::ASValue collect;
+    collect.setNativeFunction(collect_during_the_call);
+    root->setMember(swfcore::String("collect"), collect);
+    swfcore::ASEnvironment env(&player, 1000);
+    swfcore::ASValue result;
+    swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0, env.stackSize() - 1,
+                         "<Entry Script>");
+    abc->releaseScriptInits();
+    const swftest::Printed printed = swftest::take_prints(library.host);
+    EXPECT_EQ(printed.out, "stack\nregister\nscope\n");
+    EXPECT_EQ(printed.errors, "");
 }
 
 // Class K with a method hi tracing `word`, and an entry script that makes

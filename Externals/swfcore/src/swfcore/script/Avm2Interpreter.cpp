@@ -1133,7 +1133,19 @@ void Avm2Run::run()
 void avm2_execute(as_3_function* function, Array<ASValue>& registers, Array<ASValue>& stack,
                   Array<StrongRef<ASObject>>& scopes, ASValue& result, ASEnvironment* env)
 {
+    Player* player = function->getPlayer();
+    Player::RunningFrame frame;
+    frame.function = function;
+    frame.registers = &registers;
+    frame.stack = &stack;
+    frame.scopes = &scopes;
+    if (player != nullptr) {
+        player->pushRunningFrame(frame);
+    }
     Avm2Run(function, registers, stack, scopes, result, env).run();
+    if (player != nullptr) {
+        player->popRunningFrame(frame);
+    }
 }
 
 }  // namespace swfcore
