@@ -424,6 +424,10 @@ TEST(Avm2Program, HostileCodeEndsTheCallWithALogLine)
         {"popscope on an empty scope stack", {0x1D}},
         {"method outside the block", {0x40, 0x63}},
         {"class outside the block", {0x20, 0x58, 0x63}},
+        {"construct with 2^31 arguments", {0xD0, 0x42, 0x80, 0x80, 0x80, 0x80, 0x08}},
+        {"construct with 2^32 - 1 arguments", {0xD0, 0x42, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        {"callproperty with 2^31 arguments", {0xD0, 0x46, 0x01, 0x80, 0x80, 0x80, 0x80, 0x08}},
+        {"newarray of 2^31 values", {0x56, 0x80, 0x80, 0x80, 0x80, 0x08}},
     };
     const std::string skeleton = script("findpropstrict \"trace\"\n pop");
     for (const auto& c : cases) {

@@ -110,9 +110,10 @@ private:
         value = mCode[pc++];
         return true;
     }
-    bool need(int32_t count)
+    // Counts come from operands as large as 32 bits: compared unnarrowed.
+    bool need(int64_t count)
     {
-        if (sp < count) {
+        if (int64_t(sp) < count) {
             fault("pop from an empty stack");
             return false;
         }
@@ -205,7 +206,7 @@ private:
 
 bool Avm2Run::popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv)
 {
-    if (!need(int32_t(argc) + 1)) {
+    if (!need(int64_t(argc) + 1)) {
         return false;
     }
     as_3_function::popArguments(receiver, callEnv, s, sp, int32_t(argc));
@@ -221,7 +222,7 @@ bool Avm2Run::callProperty(bool keep)
     if (!multiname(index, nameId, name) || !u30(argc)) {
         return false;
     }
-    if (!need(int32_t(argc) + 1)) {
+    if (!need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -263,7 +264,7 @@ bool Avm2Run::constructProperty()
     uint32_t argc = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    if (!multiname(index, nameId, name) || !u30(argc) || !need(int32_t(argc) + 1)) {
+    if (!multiname(index, nameId, name) || !u30(argc) || !need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -295,7 +296,7 @@ bool Avm2Run::constructProperty()
 bool Avm2Run::construct()
 {
     uint32_t argc = 0;
-    if (!u30(argc) || !need(int32_t(argc) + 1)) {
+    if (!u30(argc) || !need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -326,7 +327,7 @@ bool Avm2Run::callSuper(bool keep, bool constructor)
     if (!constructor && !multiname(index, nameId, name)) {
         return false;
     }
-    if (!u30(argc) || !need(int32_t(argc) + 1)) {
+    if (!u30(argc) || !need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -756,7 +757,7 @@ void Avm2Run::run()
             break;
         }
         case 0x56: {  // newarray
-            if (!u30(a) || !need(int32_t(a))) {
+            if (!u30(a) || !need(int64_t(a))) {
                 return;
             }
             StrongRef<ASObject> array = new_array_stand_in(mPlayer);
