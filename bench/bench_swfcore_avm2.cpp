@@ -109,7 +109,7 @@ const char* const kNewC = "findpropstrict \"C\"\n constructprop \"C\" 0\n setloc
 
 void BM_Avm2GetSlot(benchmark::State& state)
 {
-    Avm2Program program(kNewC, "getlocal1\n getslot 0\n pop");
+    Avm2Program program(kNewC, "getlocal1\n getslot 1\n pop");
     for (auto _ : state) {
         program.run();
     }

@@ -1,8 +1,8 @@
 // Bytecode blocks from the fuzzer through the reader and the interpreter:
 // the first byte chooses the layout (odd: the optimized one of tag 300), the
 // rest is the block. A block the reader takes has its entry script run the
-// way the root movie runs it; hostile code must end its calls with a log
-// line, never read or write outside the frame.
+// way the root movie runs it, under a small instruction budget; hostile code
+// must end its calls with a log line, never read or write outside the frame.
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     swfcore::Player player;
+    // Blocks that loop for ever end after this many instructions.
+    player.setInstructionBudget(100000);
     swfcore::StrongRef<swfcore::abc_def> abc(new (swfcore::swf_new(sizeof(swfcore::abc_def)))
                                                  swfcore::abc_def(&player, "fuzz"));
     if (!abc->readBlock(data + 1, int32_t(size - 1), (data[0] & 1) != 0)) {

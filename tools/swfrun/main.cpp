@@ -1,9 +1,10 @@
 // swfrun: runs the scripts of a movie without a window.
 //
-//   swfrun [--frames N] [--optimized] INPUT
+//   swfrun [--frames N] [--optimized] [--instructions N] INPUT
 //
 // INPUT is a SWF file (FWS or CWS), a raw bytecode block or a DoABC body;
-// --optimized says a block or body has the layout of tag 300. What the
+// --optimized says a block or body has the layout of tag 300;
+// --instructions ends the bytecode after N instructions in all. What the
 // scripts trace goes to standard output, the player's errors to standard
 // error. Exit status: 0 when the input ran, 1 when it was refused, 2 for a
 // bad command line.
@@ -37,7 +38,7 @@ public:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: swfrun [--frames N] [--optimized] INPUT\n");
+    std::fprintf(stderr, "usage: swfrun [--frames N] [--optimized] [--instructions N] INPUT\n");
     return 2;
 }
 
@@ -46,6 +47,7 @@ int usage()
 int main(int argc, char** argv)
 {
     int32_t frames = 1;
+    int64_t instructions = -1;
     bool optimized = false;
     const char* input = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -56,6 +58,13 @@ int main(int argc, char** argv)
                 return usage();
             }
             frames = int32_t(n);
+        } else if (std::strcmp(argv[i], "--instructions") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long long n = std::strtoll(argv[++i], &end, 10);
+            if (*end != 0 || n < 0) {
+                return usage();
+            }
+            instructions = int64_t(n);
         } else if (std::strcmp(argv[i], "--optimized") == 0) {
             optimized = true;
         } else if (argv[i][0] == '-' || input != nullptr) {
@@ -78,6 +87,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         swfcore::Player player;
+        player.setInstructionBudget(instructions);
         swfrun::ScriptRunner runner(player);
         std::string error;
         if (runner.load(bytes, optimized, error)) {

@@ -278,7 +278,7 @@ TEST(ASObject, DumpPrintsEachAddressWithOnePrefix)
 
 namespace {
 
-// Slot numbers come from bytecode (slot ids up to 32766): one outside the
+// Slot numbers come from bytecode (slot ids 1 to 32766): one outside the
 // slot array reads undefined and stores nothing, instead of reaching memory
 // beside the array.
 TEST(ASObject, SlotNumbersOutsideTheSlotArrayReadUndefinedAndStoreNothing)
@@ -289,7 +289,7 @@ TEST(ASObject, SlotNumbersOutsideTheSlotArrayReadUndefinedAndStoreNothing)
     ASValue seven;
     seven.setNumber(7);
     EXPECT_TRUE(object->setSlot(1, seven));
-    for (int32_t slot : {-1, 2, 32766, 40000}) {
+    for (int32_t slot : {-1, 0, 3, 32766, 40000}) {
         SCOPED_TRACE(slot);
         EXPECT_FALSE(object->setSlot(slot, seven));
         ASValue result;

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Avm2TestSupport.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
 
 namespace {
@@ -190,6 +192,22 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          script("newactivation\n dup\n pushbyte 7\n setslot 40\n getslot 40\n TRACE\n newactivation\n"
                 "getslot 50\n TRACE"),
          "7\nundefined\n"},
+        {"int and uint wrap to 32 bits",
+         script("findpropstrict \"int\"\n pushstring \"42.7\"\n callproperty \"int\" 1\n TRACE\n"
+                "findpropstrict \"int\"\n pushstring \"3000000000\"\n callproperty \"int\" 1\n TRACE\n"
+                "findpropstrict \"int\"\n pushstring \"-2.5\"\n callproperty \"int\" 1\n TRACE\n"
+                "findpropstrict \"uint\"\n pushstring \"-1\"\n callproperty \"uint\" 1\n TRACE\n"
+                "findpropstrict \"uint\"\n pushstring \"abc\"\n callproperty \"uint\" 1\n TRACE"),
+         "42\n-1294967296\n-2\n4294967295\n0\n"},
+        {"slots are numbered from 1, as compilers write them",
+         script("findpropstrict \"S\"\n constructprop \"S\" 0\n setlocal1\n getlocal1\n getslot 1\n TRACE\n"
+                "getlocal1\n pushbyte 5\n setslot 2\n getlocal1\n getproperty \"b\"\n TRACE\n getlex \"S\"\n"
+                "getslot 1\n TRACE",
+                "method $sinit\nend\nmethod $scinit\nend\nbody $sinit\n returnvoid\nend\n"
+                "body $scinit\n returnvoid\nend\nclass $S\n name \"S\"\n super \"Object\"\n iinit $sinit\n"
+                " cinit $scinit\n itrait slot \"a\" type \"int\" value int 7\n itrait slot \"b\"\n"
+                " ctrait slot \"c\" type \"int\" value int 9\nend"),
+         "7\n5\n9\n"},
         {"for-in over an object without members",
          script("newobject 0\n setlocal1\n pushbyte 0\n setlocal2\n hasnext2 1 2\n TRACE\n getlocal2\n TRACE"),
          "false\n0\n"},
@@ -261,6 +279,92 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
     }
 }
 
+// The Player's instruction budget ends a block that loops for ever, in the
+// entry script or in a function it calls, with one log line; a budget the
+// block stays within changes nothing.
+TEST(Avm2Program, AnInstructionBudgetEndsALoopingBlock)
+{
+    const std::string callsALoop = script(
+        "pushstring \"before\"\n TRACE\n pushstring \"f\"\n newfunction $loop\n newobject 1\n callpropvoid \"f\" 0\n "
+        "pushstring \"after\"\n"
+        "TRACE",
+        "method $loop\nend\nbody $loop\n maxstack 2\n locals 1\ntop:\n pushbyte 1\n pop\n jump top\nend\n");
+    const struct {
+        const char* name;
+        std::string source;
+        int64_t budget;
+        const char* trace;
+        const char* errors;
+    } cases[] = {
+        {"a loop in the entry script", script("pushstring \"before\"\n TRACE\ntop:\n jump top"), 1000, "before\n",
+         "error: script instruction budget spent\n"},
+        {"a loop in a called function", callsALoop, 1000, "before\n", "error: script instruction budget spent\n"},
+        {"a block within its budget", script("pushstring \"done\"\n TRACE"), 20, "done\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        auto abc = swftest::read_abc(player, swftest::assemble_abc(c.source, false), false);
+        player.setInstructionBudget(c.budget);
+        swftest::run_entry_script(player, *abc);
+        const swftest::Printed printed = swftest::take_prints(library.host);
+        EXPECT_EQ(printed.out, c.trace);
+        EXPECT_EQ(printed.errors, c.errors);
+        EXPECT_EQ(player.getInstructionBudget() == 0, *c.errors != 0);
+    }
+}
+
+// A whole collection cycle run by a native while scripts are running, with
+// its receiver and the class registry as the roots a movie would mark.
+void collect_during_the_call(const swfcore::FunctionCall& call)
+{
+    Player* player = call.thisObject->getPlayer();
+    player->beginCollection();
+    call.thisObject->markAlive();
+    player->getClassRegistry().markAlive();
+    do {
+        player->collectGarbage(Player::kNoDeadline);
+    } while (player->getCollectionState() != Player::kIdle);
+}
+
+// Objects only a running call holds (in a register, on the operand stack,
+// on the scope stack, in the frame of a caller) and what they hold outlive
+// a collection that runs inside the call.
+TEST(Avm2Program, ACollectionDuringACallKeepsWhatTheCallsHold)
+{
+    // Each held object keeps another in its member k, which holds the text.
+    const auto nested = [](const char* text) {
+        return std::string("pushstring \"k\"\n pushstring \"k\"\n pushstring \"") + text +
+               "\"\n newobject 1\n newobject 1\n";
+    };
+    const std::string read = "getproperty \"k\"\n getproperty \"k\"\n TRACE\n";
+    const std::string source =
+        script(nested("register") + "setlocal1\n" + nested("scope") + "pushscope\n" + nested("stack") +
+                   "pushstring \"f\"\n newfunction $inner\n newobject 1\n callpropvoid \"f\" 0\n" + read +
+                   "getlocal1\n" + read + "getscopeobject 1\n" + read,
+               "method $inner\nend\nbody $inner\n maxstack 2\n locals 1\n getlocal0\n callpropvoid \"collect\" 0\n"
+               " returnvoid\nend\n");
+    ScopedLibrary library;
+    Player player;
+    auto abc = swftest::read_abc(player, swftest::assemble_abc(source, false), false);
+    swfcore::as_3_function* entry = abc->getEntryScript();
+    ASSERT_NE(entry, nullptr);
+    swfcore::StrongRef<swfcore::ASObject> root(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                   swfcore::ASObject(&player));
+    swfcore::ASValue collect;
+    collect.setNativeFunction(collect_during_the_call);
+    root->setMember(swfcore::String("collect"), collect);
+    swfcore::ASEnvironment env(&player, 1000);
+    swfcore::ASValue result;
+    swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0, env.stackSize() - 1,
+                         "<Entry Script>");
+    abc->releaseScriptInits();
+    const swftest::Printed printed = swftest::take_prints(library.host);
+    EXPECT_EQ(printed.out, "stack\nregister\nscope\n");
+    EXPECT_EQ(printed.errors, "");
+}
+
 // Class K with a method hi tracing `word`, and an entry script that makes
 // a K and calls hi.
 std::string k_block(const std::string& word)
@@ -320,6 +424,10 @@ TEST(Avm2Program, HostileCodeEndsTheCallWithALogLine)
         {"popscope on an empty scope stack", {0x1D}},
         {"method outside the block", {0x40, 0x63}},
         {"class outside the block", {0x20, 0x58, 0x63}},
+        {"construct with 2^31 arguments", {0xD0, 0x42, 0x80, 0x80, 0x80, 0x80, 0x08}},
+        {"construct with 2^32 - 1 arguments", {0xD0, 0x42, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        {"callproperty with 2^31 arguments", {0xD0, 0x46, 0x01, 0x80, 0x80, 0x80, 0x80, 0x08}},
+        {"newarray of 2^31 values", {0x56, 0x80, 0x80, 0x80, 0x80, 0x08}},
     };
     const std::string skeleton = script("findpropstrict \"trace\"\n pop");
     for (const auto& c : cases) {

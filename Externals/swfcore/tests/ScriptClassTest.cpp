@@ -200,9 +200,9 @@ TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
         int32_t slotInB;
         int32_t slotInD;
     } cases[] = {
-        {"x", 0, 0},
+        {"x", 1, 1},    // slots are numbered from 1
         {"y", -1, -1},  // an explicit id gets no instance slot
-        {"z", -1, 1},
+        {"z", -1, 2},
         {"f", -1, -1},  // methods live in the method table
     };
     for (const auto& c : cases) {
@@ -222,8 +222,9 @@ TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
     ASSERT_EQ(info->methods[info->findMethodIndex(sc_name_id(player, "g"))].tag(), ASValue::kPair);
     // A number outside the slot array reads undefined and stores nothing.
     ASValue value(1.0);
-    EXPECT_FALSE(object->getSlot(2, value));
+    EXPECT_FALSE(object->getSlot(3, value));
     EXPECT_TRUE(value.isUndefined());
+    EXPECT_FALSE(object->getSlot(0, value));
     EXPECT_FALSE(object->setSlot(32766, ASValue(3.0)));
 }
 

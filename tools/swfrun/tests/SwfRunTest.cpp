@@ -86,6 +86,17 @@ TEST(SwfRun, RunsTheFrameActionsOfAMovieWithoutBytecode)
     EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/frames.out"));
 }
 
+// A program that loops for ever ends once its instructions are spent.
+TEST(SwfRun, AnInstructionBudgetEndsAProgramThatLoops)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/loops.abcs") + " " + quoted(abc));
+    const zktest::CommandOutcome outcome = swfrun("--instructions 10000 " + quoted(abc));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, "before\n");
+}
+
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 {
     zktest::TempFolder dir("swfrun");
@@ -106,6 +117,7 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
         {"a block the player refuses", quoted(dir / "bad.abc")},
         {"a compressed movie that does not inflate", quoted(dir / "cws.swf")},
         {"a bad command line", "--frames x " + quoted(abc)},
+        {"a bad instruction budget", "--instructions -1 " + quoted(abc)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,10 +100,12 @@ public:
     bool getMemberAt(int32_t nameId, const String& name, ASValue& result);
     bool setMemberAt(int32_t nameId, const String& name, const ASValue& value);
 
-    // A slot number outside the slot array reads undefined and stores
-    // nothing (both answer false): bytecode names the numbers.
+    // Slot numbers start at 1, as compilers write them; slot n is held at
+    // n - 1. A number outside the slot array (0 included) reads undefined
+    // and stores nothing (both answer false): bytecode names the numbers.
     bool getSlot(int32_t slot, ASValue& result) const;
     bool setSlot(int32_t slot, const ASValue& value);
+    // Room for slots 1 to count.
     void setSlotCount(int32_t count) { mSlots.resize(count); }
     int32_t getSlotCount() const { return mSlots.size(); }
 

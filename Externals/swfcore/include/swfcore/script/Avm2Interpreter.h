@@ -20,7 +20,8 @@ class as_3_function;
 // Bytecode is not trusted: a register, slot, scope or pool index outside its
 // array, a pop from an empty stack, a branch outside the code and an operand
 // cut by the end of the code each end the call with a log line, the result
-// as it stood. An instruction this player leaves out ends it the same way.
+// as it stood. An instruction this player leaves out ends it the same way,
+// and so does the Player's instruction budget once spent.
 void avm2_execute(as_3_function* function, Array<ASValue>& registers, Array<ASValue>& stack,
                   Array<StrongRef<ASObject>>& scopes, ASValue& result, ASEnvironment* env);
 

@@ -43,6 +43,11 @@ void as_do_nothing(const FunctionCall& call);
 // other counts give 0 or the empty text.
 void as_global_number(const FunctionCall& call);
 void as_global_string(const FunctionCall& call);
+// The AS3 int and uint classes called as functions: their one argument as a
+// number wrapped to 32 bits, signed or not (NaN and the infinities give 0);
+// other counts give 0.
+void as_class_int(const FunctionCall& call);
+void as_class_uint(const FunctionCall& call);
 // The global Object constructor: a new empty object of the caller's Player.
 void as_global_object(const FunctionCall& call);
 // parseFloat: exactly one string argument read whole, else NaN.

@@ -16,6 +16,7 @@
 namespace swfcore {
 
 class ASObject;
+class ASValue;
 class LibraryContext;
 class RenderFX;
 
@@ -131,7 +132,48 @@ public:
     void leaveCall() { --mCallDepth; }
     int32_t getCallDepth() const { return mCallDepth; }
 
+    // What a running bytecode call holds: its function, registers, operand
+    // stack and scope stack. Each call links its frame while it runs, and
+    // beginCollection marks what the linked frames hold, so a cycle that
+    // runs inside a call leaves the call's values alone.
+    struct RunningFrame {
+        ASObject* function = nullptr;
+        const Array<ASValue>* registers = nullptr;
+        const Array<ASValue>* stack = nullptr;
+        const Array<StrongRef<ASObject>>* scopes = nullptr;
+        RunningFrame* outer = nullptr;
+    };
+    void pushRunningFrame(RunningFrame& frame)
+    {
+        frame.outer = mRunningFrames;
+        mRunningFrames = &frame;
+    }
+    void popRunningFrame(const RunningFrame& frame) { mRunningFrames = frame.outer; }
+
+    // A limit on the bytecode instructions scripts run from now on, shared
+    // by every call (a negative count, the default, sets none). Once spent,
+    // each running call ends at its next instruction, so a block that loops
+    // for ever returns to its caller; the first call to find it spent logs.
+    void setInstructionBudget(int64_t count)
+    {
+        mInstructionsLeft = count;
+        mBudgetReported = false;
+    }
+    int64_t getInstructionBudget() const { return mInstructionsLeft; }
+    // True while the budget allows one more instruction, which it counts.
+    bool takeInstruction()
+    {
+        if (mInstructionsLeft != 0) {
+            mInstructionsLeft -= mInstructionsLeft > 0 ? 1 : 0;
+            return true;
+        }
+        reportSpentBudget();
+        return false;
+    }
+
 private:
+    void reportSpentBudget();
+    void markRunningFrames();
     void runDestroyPass(uint64_t deadline);
     void runClearRefsPass(uint64_t deadline);
     void endCollection();
@@ -146,6 +188,9 @@ private:
     Array<ASObject*> mMarkStack;
     bool mDraining = false;
     int32_t mCallDepth = 0;
+    RunningFrame* mRunningFrames = nullptr;
+    int64_t mInstructionsLeft = -1;
+    bool mBudgetReported = false;
     StrongRef<ASObject> mGlobal;
     StrongRef<ASObject> mStage;
     uint64_t mStartTime = 0;

@@ -53,9 +53,10 @@ public:
     Array<Trait> traits;
     SlotTable slotTable;
     int16_t kind = kNone;
-    // One more than the highest slot number given so far. The block's first
-    // pass keeps slot ids below 32767, so it never wraps.
-    int32_t nextSlot = 0;
+    // One more than the highest slot number given so far. Compilers number
+    // slots from 1 (0 asks for one to be given), so the first given is 1.
+    // The block's first pass keeps slot ids below 32767, so it never wraps.
+    int32_t nextSlot = 1;
     int32_t init = 0;
 };
 

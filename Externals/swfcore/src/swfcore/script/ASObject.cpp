@@ -271,7 +271,7 @@ bool ASObject::getMemberAt(int32_t nameId, const String& name, ASValue& result)
 {
     TraitsInfo* traits = getTraits();
     if (traits != nullptr && nameId >= 0) {
-        const int32_t slot = traits->findSlot(nameId);
+        const int32_t slot = traits->findSlot(nameId) - 1;
         if (slot >= 0 && slot < mSlots.size()) {
             const ASValue& value = mSlots[slot];
             if (value.tag() == ASValue::kPair) {
@@ -299,7 +299,7 @@ bool ASObject::setMemberAt(int32_t nameId, const String& name, const ASValue& va
 {
     TraitsInfo* traits = getTraits();
     if (traits != nullptr && nameId >= 0) {
-        const int32_t slot = traits->findSlot(nameId);
+        const int32_t slot = traits->findSlot(nameId) - 1;
         if (slot >= 0 && slot < mSlots.size()) {
             if (mSlots[slot].tag() == ASValue::kPair) {
                 mSlots[slot].callPairSetter(this, value);
@@ -327,20 +327,20 @@ bool ASObject::setMemberAt(int32_t nameId, const String& name, const ASValue& va
 bool ASObject::getSlot(int32_t slot, ASValue& result) const
 {
     // Slot numbers come from bytecode: one outside the array reads undefined.
-    if (slot < 0 || slot >= mSlots.size()) {
+    if (slot < 1 || slot > mSlots.size()) {
         result = ASValue();
         return false;
     }
-    result = mSlots[slot];
+    result = mSlots[slot - 1];
     return true;
 }
 
 bool ASObject::setSlot(int32_t slot, const ASValue& value)
 {
-    if (slot < 0 || slot >= mSlots.size()) {
+    if (slot < 1 || slot > mSlots.size()) {
         return false;
     }
-    mSlots[slot] = value;
+    mSlots[slot - 1] = value;
     return true;
 }
 

@@ -558,7 +558,7 @@ bool ASValue::instanceOf(ASObject* constructor) const
     case kBoolean:
         return callback == as_global_boolean;
     case kNumber:
-        return callback == as_global_number;
+        return callback == as_global_number || callback == as_class_int || callback == as_class_uint;
     case kSharedString:
     case kOwnedString:
         return callback == as_global_string;

@@ -177,7 +177,7 @@ void abc_def::installTraits(ASObject* object, const TraitsInfo& list)
     }
     TraitsInfo* traits = object->getTraits();
     if (traits != nullptr && object->getSlotCount() == 0) {
-        object->setSlotCount(traits->nextSlot);
+        object->setSlotCount(traits->nextSlot - 1);
     }
     InstanceInfo* methodTarget =
         traits != nullptr && traits->kind == TraitsInfo::kInstance ? static_cast<InstanceInfo*>(traits) : nullptr;

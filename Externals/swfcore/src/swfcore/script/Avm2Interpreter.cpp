@@ -110,9 +110,10 @@ private:
         value = mCode[pc++];
         return true;
     }
-    bool need(int32_t count)
+    // Counts come from operands as large as 32 bits: compared unnarrowed.
+    bool need(int64_t count)
     {
-        if (sp < count) {
+        if (int64_t(sp) < count) {
             fault("pop from an empty stack");
             return false;
         }
@@ -205,7 +206,7 @@ private:
 
 bool Avm2Run::popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv)
 {
-    if (!need(int32_t(argc) + 1)) {
+    if (!need(int64_t(argc) + 1)) {
         return false;
     }
     as_3_function::popArguments(receiver, callEnv, s, sp, int32_t(argc));
@@ -221,7 +222,7 @@ bool Avm2Run::callProperty(bool keep)
     if (!multiname(index, nameId, name) || !u30(argc)) {
         return false;
     }
-    if (!need(int32_t(argc) + 1)) {
+    if (!need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -263,7 +264,7 @@ bool Avm2Run::constructProperty()
     uint32_t argc = 0;
     int32_t nameId = 0;
     const String* name = nullptr;
-    if (!multiname(index, nameId, name) || !u30(argc) || !need(int32_t(argc) + 1)) {
+    if (!multiname(index, nameId, name) || !u30(argc) || !need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -295,7 +296,7 @@ bool Avm2Run::constructProperty()
 bool Avm2Run::construct()
 {
     uint32_t argc = 0;
-    if (!u30(argc) || !need(int32_t(argc) + 1)) {
+    if (!u30(argc) || !need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -326,7 +327,7 @@ bool Avm2Run::callSuper(bool keep, bool constructor)
     if (!constructor && !multiname(index, nameId, name)) {
         return false;
     }
-    if (!u30(argc) || !need(int32_t(argc) + 1)) {
+    if (!u30(argc) || !need(int64_t(argc) + 1)) {
         return false;
     }
     ASEnvironment callEnv(mPlayer, int32_t(argc) + 1);
@@ -413,6 +414,9 @@ void Avm2Run::run()
     int32_t nameId = 0;
     const String* name = nullptr;
     while (pc < mSize) {
+        if (mPlayer != nullptr && !mPlayer->takeInstruction()) {
+            return;
+        }
         mOpcodeAt = pc;
         const uint8_t op = mCode[pc++];
         switch (op) {
@@ -753,7 +757,7 @@ void Avm2Run::run()
             break;
         }
         case 0x56: {  // newarray
-            if (!u30(a) || !need(int32_t(a))) {
+            if (!u30(a) || !need(int64_t(a))) {
                 return;
             }
             StrongRef<ASObject> array = new_array_stand_in(mPlayer);
@@ -923,8 +927,8 @@ void Avm2Run::run()
             }
             ASObject* object = s[sp - 2].toObject();
             if (object != nullptr) {
-                if (a >= uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && a < 0x10000) {
-                    object->setSlotCount(int32_t(a) + 1);
+                if (a > uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && a < 0x10000) {
+                    object->setSlotCount(int32_t(a));
                 }
                 if (!object->setSlot(int32_t(a), s[sp - 1])) {
                     fault("slot outside the object");
@@ -1130,7 +1134,19 @@ void Avm2Run::run()
 void avm2_execute(as_3_function* function, Array<ASValue>& registers, Array<ASValue>& stack,
                   Array<StrongRef<ASObject>>& scopes, ASValue& result, ASEnvironment* env)
 {
+    Player* player = function->getPlayer();
+    Player::RunningFrame frame;
+    frame.function = function;
+    frame.registers = &registers;
+    frame.stack = &stack;
+    frame.scopes = &scopes;
+    if (player != nullptr) {
+        player->pushRunningFrame(frame);
+    }
     Avm2Run(function, registers, stack, scopes, result, env).run();
+    if (player != nullptr) {
+        player->popRunningFrame(frame);
+    }
 }
 
 }  // namespace swfcore

@@ -132,6 +132,30 @@ void as_global_number(const FunctionCall& call)
     call.result->setNumber(call.nargs == 1 ? call.arg(0).toNumber() : 0.0);
 }
 
+namespace {
+
+// The number truncated and taken modulo 2 to the 32.
+uint32_t builtinWrapTo32Bits(double number)
+{
+    if (!std::isfinite(number)) {
+        return 0;
+    }
+    const double wrapped = std::fmod(std::trunc(number), 4294967296.0);
+    return uint32_t(int64_t(wrapped < 0 ? wrapped + 4294967296.0 : wrapped));
+}
+
+}  // namespace
+
+void as_class_int(const FunctionCall& call)
+{
+    call.result->setNumber(call.nargs == 1 ? double(int32_t(builtinWrapTo32Bits(call.arg(0).toNumber()))) : 0.0);
+}
+
+void as_class_uint(const FunctionCall& call)
+{
+    call.result->setNumber(call.nargs == 1 ? double(builtinWrapTo32Bits(call.arg(0).toNumber())) : 0.0);
+}
+
 void as_global_string(const FunctionCall& call)
 {
     if (call.nargs != 1) {

@@ -12,6 +12,7 @@
 #include "swfcore/core/RandomGenerator.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASStage.h"
+#include "swfcore/script/ASValue.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/LibraryContext.h"
@@ -225,6 +226,35 @@ void Player::beginCollection()
     mCollectionState = kDestroyPass;
     mCollectionIndex = mHeapObjects.size() - 1;
     mReferencesLeft = false;
+    markRunningFrames();
+}
+
+void Player::markRunningFrames()
+{
+    const auto markValue = [this](const ASValue& value) {
+        if (ASObject* object = value.toObject()) {
+            pushMarked(object);
+        }
+        if (ASObject* target = value.getPropertyTarget()) {
+            pushMarked(target);
+        }
+    };
+    for (const RunningFrame* frame = mRunningFrames; frame != nullptr; frame = frame->outer) {
+        if (frame->function != nullptr) {
+            pushMarked(frame->function);
+        }
+        for (const ASValue& value : *frame->registers) {
+            markValue(value);
+        }
+        for (const ASValue& value : *frame->stack) {
+            markValue(value);
+        }
+        for (const StrongRef<ASObject>& scope : *frame->scopes) {
+            if (scope) {
+                pushMarked(scope.get());
+            }
+        }
+    }
 }
 
 void Player::collectGarbage(uint64_t deadline)
@@ -381,6 +411,14 @@ bool Player::enterCall()
     }
     ++mCallDepth;
     return true;
+}
+
+void Player::reportSpentBudget()
+{
+    if (!mBudgetReported) {
+        mBudgetReported = true;
+        log_error("error: script instruction budget spent\n");
+    }
 }
 
 }  // namespace swfcore
