@@ -21,6 +21,7 @@ int32_t WorkerPool::Configure(const TaskGroupSettings& settings)
     DestroyAll();
     // Stored first, so the first workers start with the new priority.
     mSettings = settings;
+    mConfigured = true;
     for (uint32_t i = 0; i < settings.minWorkers; ++i) {
         AddWorker();
     }
@@ -131,6 +132,7 @@ void WorkerPool::DestroyAll()
     mIdleMs = 0;
     mSettings.minWorkers = 0;
     mSettings.maxWorkers = 0;
+    mConfigured = false;
 }
 
 bool WorkerPool::HasStartedWorker() const

@@ -31,7 +31,9 @@ public:
     // Stops, joins and deletes every worker; the pool is then not configured.
     void DestroyAll();
 
-    bool IsConfigured() const { return mSettings.minWorkers != 0 || mSettings.maxWorkers != 0; }
+    // Only after a successful Configure (a pool keeps its construction
+    // defaults until then) and until DestroyAll.
+    bool IsConfigured() const { return mConfigured && (mSettings.minWorkers != 0 || mSettings.maxWorkers != 0); }
     bool HasStartedWorker() const;
     size_t GetWorkerCount() const { return mWorkers.size(); }
     const std::list<std::unique_ptr<Worker>>& GetWorkers() const { return mWorkers; }
@@ -40,6 +42,7 @@ private:
     std::list<std::unique_ptr<Worker>> mWorkers;
     TaskGroupSettings mSettings;
     uint64_t mIdleMs = 0;
+    bool mConfigured = false;
 };
 
 }  // namespace zkwebtools
