@@ -64,7 +64,8 @@ LIBRARIES = [
         ["*"],
     ]),
     # The HTTP client library: its system calls (threads, priorities, sleep,
-    # wall clock) below everything else.
+    # wall clock, OpenSSL, the executable's name and kernel release) below
+    # everything else.
     ("zkwebtools", "Externals/zkwebtools", [
         ["platform"],
         ["*"],

@@ -22,6 +22,11 @@ void Mutex::Lock()
     }
 }
 
+bool Mutex::TryLock()
+{
+    return mMutex == nullptr || mMutex->TryLock();
+}
+
 void Mutex::Unlock()
 {
     if (mMutex != nullptr) {

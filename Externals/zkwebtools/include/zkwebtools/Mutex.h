@@ -19,6 +19,9 @@ public:
     ~Mutex() override;
 
     void Lock();
+    // Takes the mutex unless another thread holds it (waiting at most 1 ms);
+    // true without a framework mutex, like Lock.
+    bool TryLock();
     void Unlock();
 
     // The framework mutex (for conditions bound to it); null when none.
