@@ -4,10 +4,21 @@
 
 #include "tessel/core/tessel_types.h"
 
+namespace tessel {
+class IReferenceCounted;
+}
+
+namespace tessel::video {
+class CMaterialRenderer;
+class ITexture;
+class IVideoDriver;
+}  // namespace tessel::video
+
 namespace tessel::collada {
 
 class CColladaFactory;
 class CColladaResFile;
+class CRootSceneNode;
 
 // The view through which the engine reads one loaded binary Collada resource
 // file: it finds records by index or by id and hands them to its factory,
@@ -94,6 +105,21 @@ public:
     // whose start key is not above it; the first entry answers every key
     // below the second entry's start. None when the table is empty.
     u8* findAnimationBlock(s32 key) const;
+
+    // ---- Construction through the factory ----
+    // The renderer of an effect record (none: the factory's fallback).
+    boost::intrusive_ptr<video::CMaterialRenderer> constructEffect(video::IVideoDriver* driver, const u8* effect,
+                                                                   CRootSceneNode* root) const;
+    // An unknown id is logged and still gets the factory's fallback.
+    boost::intrusive_ptr<video::CMaterialRenderer> constructEffect(video::IVideoDriver* driver, const char* id,
+                                                                   CRootSceneNode* root) const;
+    boost::intrusive_ptr<video::ITexture> constructImage(video::IVideoDriver* driver, const u8* image) const;
+    boost::intrusive_ptr<video::ITexture> constructImage(video::IVideoDriver* driver, s32 index) const;
+    // Every image in order; slot i of `textures` (one per image), when given,
+    // receives image i's texture.
+    void constructImages(video::IVideoDriver* driver, boost::intrusive_ptr<video::ITexture>* textures) const;
+    // The factory's object for the extra record with this id, or none.
+    boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
 
     // The string whose stored reference lies at `field` of a record of this
     // file, or null.

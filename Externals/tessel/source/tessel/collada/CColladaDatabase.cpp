@@ -4,10 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/ITexture.h"
 
 namespace tessel::collada {
 
@@ -339,6 +342,64 @@ u8* CColladaDatabase::findAnimationBlock(s32 key) const
         }
     }
     return entries.first + (low - 1) * BlockTableEntrySize;
+}
+
+boost::intrusive_ptr<video::CMaterialRenderer> CColladaDatabase::constructEffect(video::IVideoDriver* driver,
+                                                                                 const u8* effect,
+                                                                                 CRootSceneNode* root) const
+{
+    if (!m_File) {
+        return nullptr;
+    }
+    const char* id = effect != nullptr ? getId(effect) : nullptr;
+    return m_Factory->createMaterialRenderer(*this, driver, effect, id != nullptr ? id : "", getFileName(), root);
+}
+
+boost::intrusive_ptr<video::CMaterialRenderer> CColladaDatabase::constructEffect(video::IVideoDriver* driver,
+                                                                                 const char* id,
+                                                                                 CRootSceneNode* root) const
+{
+    if (!m_File) {
+        return nullptr;
+    }
+    const u8* effect = getEffect(id);
+    if (effect == nullptr) {
+        os::Printer::logf(ELL_ERROR, "Effect \"%s\" not found in databease \"%s\", using pink wireframe.",
+                          id != nullptr ? id : "", getFileName());
+    }
+    return constructEffect(driver, effect, root);
+}
+
+boost::intrusive_ptr<video::ITexture> CColladaDatabase::constructImage(video::IVideoDriver* driver,
+                                                                       const u8* image) const
+{
+    if (!m_File || image == nullptr) {
+        return nullptr;
+    }
+    return m_Factory->createTexture(*this, driver, image);
+}
+
+boost::intrusive_ptr<video::ITexture> CColladaDatabase::constructImage(video::IVideoDriver* driver, s32 index) const
+{
+    return constructImage(driver, getImage(index));
+}
+
+void CColladaDatabase::constructImages(video::IVideoDriver* driver,
+                                       boost::intrusive_ptr<video::ITexture>* textures) const
+{
+    const s32 count = getImageCount();
+    for (s32 i = 0; i < count; ++i) {
+        boost::intrusive_ptr<video::ITexture> texture = constructImage(driver, i);
+        if (textures != nullptr) {
+            textures[i] = std::move(texture);
+        }
+    }
+}
+
+boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructExtraObject(const char* id) const
+{
+    const u8* record = getExtraObject(id);
+    return record != nullptr ? m_Factory->createExtraObject(*this, record) : nullptr;
 }
 
 }  // namespace tessel::collada
