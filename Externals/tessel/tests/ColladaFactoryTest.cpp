@@ -90,8 +90,8 @@ TEST(ColladaDefaultFactoryTest, PoliciesOfTheDefaultFactory)
     CColladaDatabase db(boost::intrusive_ptr<tessel::collada::CColladaResFile>{});
     CColladaFactory& f = db.getFactory();
     EXPECT_EQ(&f, &CColladaFactory::getDefault());
-    using SBuffer = CColladaFactory::SBufferDescriptor;
-    using SStream = CColladaFactory::SStreamDescriptor;
+    using SBuffer = tessel::collada::SBufferDescriptor;
+    using SStream = tessel::collada::SStreamDescriptor;
     EXPECT_EQ(f.getVertexBufferDescriptor(db, nullptr), (SBuffer{4, false, 6}));
     EXPECT_EQ(f.getIndexBufferDescriptor(db, nullptr), (SBuffer{4, false, 6}));
     EXPECT_EQ(f.getNodeStreamDescriptor(db, nullptr), (SStream{2, 2, false}));

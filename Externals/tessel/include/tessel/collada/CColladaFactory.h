@@ -4,6 +4,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/collada/SBufferDescriptor.h"
+#include "tessel/collada/SStreamDescriptor.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel {
@@ -34,22 +36,6 @@ class CRootSceneNode;
 // not reference counted: whoever hands one to a database keeps it alive.
 class CColladaFactory {
 public:
-    // How a mesh's vertex or index buffer is kept: usage (E_BUFFER_USAGE),
-    // whether a client-side copy stays, and a value passed on to the mesh.
-    struct SBufferDescriptor {
-        u32 usage;
-        bool keepClientCopy;
-        u32 third;
-        bool operator==(const SBufferDescriptor&) const = default;
-    };
-    // How a stream of a node, segmented mesh or controller is kept.
-    struct SStreamDescriptor {
-        u32 usage;
-        u32 second;
-        bool flag;
-        bool operator==(const SStreamDescriptor&) const = default;
-    };
-
     CColladaFactory() = default;
     virtual ~CColladaFactory() = default;
 

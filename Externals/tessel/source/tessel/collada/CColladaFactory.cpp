@@ -94,38 +94,35 @@ boost::intrusive_ptr<video::CMaterialRenderer> CColladaFactory::createMaterialRe
     return driver->getMaterialRendererManager()->createInvalidRenderer(driver, PinkWireFrameRenderer);
 }
 
-CColladaFactory::SBufferDescriptor CColladaFactory::getVertexBufferDescriptor(const CColladaDatabase& /*db*/,
-                                                                              const u8* /*geometry*/)
+SBufferDescriptor CColladaFactory::getVertexBufferDescriptor(const CColladaDatabase& /*db*/, const u8* /*geometry*/)
 {
     return {4, false, 6};
 }
 
-CColladaFactory::SBufferDescriptor CColladaFactory::getIndexBufferDescriptor(const CColladaDatabase& /*db*/,
-                                                                             const u8* /*geometry*/)
+SBufferDescriptor CColladaFactory::getIndexBufferDescriptor(const CColladaDatabase& /*db*/, const u8* /*geometry*/)
 {
     return {4, false, 6};
 }
 
-CColladaFactory::SStreamDescriptor CColladaFactory::getNodeStreamDescriptor(const CColladaDatabase& /*db*/,
-                                                                            const u8* /*parameters*/)
+SStreamDescriptor CColladaFactory::getNodeStreamDescriptor(const CColladaDatabase& /*db*/, const u8* /*parameters*/)
 {
     return {2, 2, false};
 }
 
-CColladaFactory::SStreamDescriptor CColladaFactory::getSegmentedMeshStreamDescriptor(const CColladaDatabase& /*db*/,
-                                                                                     const u8* /*instance*/)
+SStreamDescriptor CColladaFactory::getSegmentedMeshStreamDescriptor(const CColladaDatabase& /*db*/,
+                                                                    const u8* /*instance*/)
 {
     return {2, 2, false};
 }
 
-CColladaFactory::SStreamDescriptor CColladaFactory::getControllerVertexStreamDescriptor(const CColladaDatabase& /*db*/,
-                                                                                        const u8* /*controller*/)
+SStreamDescriptor CColladaFactory::getControllerVertexStreamDescriptor(const CColladaDatabase& /*db*/,
+                                                                       const u8* /*controller*/)
 {
     return {2, 2, false};
 }
 
-CColladaFactory::SStreamDescriptor CColladaFactory::getControllerIndexStreamDescriptor(const CColladaDatabase& /*db*/,
-                                                                                       const u8* /*controller*/)
+SStreamDescriptor CColladaFactory::getControllerIndexStreamDescriptor(const CColladaDatabase& /*db*/,
+                                                                      const u8* /*controller*/)
 {
     return {4, 2, false};
 }
