@@ -127,6 +127,16 @@ public:
     // The id of a record (at its offset 0; controllers keep theirs at 4).
     const char* getId(const u8* record) const { return getString(record); }
 
+    // Whether `size` bytes at `bytes` lie inside this file's image.
+    bool contains(const u8* bytes, u32 size) const;
+    // The `size` bytes that the self-relative offset at `field` points at,
+    // or null for 0 or a target outside the image.
+    u8* getSelfRelative(const u8* field, u32 size) const;
+    // Element `index` of the counted array at `field` ({count, self-relative
+    // first element}) of `size`-byte elements, or null when the index is not
+    // below the count or the elements leave the image.
+    u8* getArrayElement(const u8* field, u32 size, u32 index) const;
+
     // The image offset of a record address of this file (for side tables).
     u32 getOffset(const u8* record) const;
 

@@ -18,6 +18,10 @@ class ITexture;
 class IVideoDriver;
 }  // namespace tessel::video
 
+namespace tessel::scene {
+class CIKSolver;
+}
+
 namespace tessel::collada {
 
 class CColladaDatabase;
@@ -87,6 +91,10 @@ public:
     virtual bool shouldConstructExternalAnimator(const CColladaDatabase& db);
     // The object of an extra record, for the animation timelines; none here.
     virtual boost::intrusive_ptr<IReferenceCounted> createExtraObject(const CColladaDatabase& db, const u8* record);
+
+    // The chain that an IK setup record describes, with the axis limits the
+    // file gives; null for a setup that is not a kind 1 chain.
+    virtual boost::intrusive_ptr<scene::CIKSolver> createIKSolver(const CColladaDatabase& db, const u8* setup);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

@@ -1,5 +1,6 @@
 #include "tessel/collada/CColladaDatabase.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -187,16 +188,37 @@ u8* CColladaDatabase::elementById(ELibrary library, const char* id) const
 
 const char* CColladaDatabase::getString(const u8* field) const
 {
-    if (!m_File || field == nullptr) {
+    if (!contains(field, 4)) {
         return nullptr;
     }
     const SResFileImage& image = m_File->getImage();
-    const u8* begin = image.Image.get();
-    if (begin == nullptr || field < begin || field + 4 > begin + image.LoadedSize) {
+    const u32 stored = image.readU32(getOffset(field));
+    return stored != 0 ? image.resolveString(stored) : nullptr;
+}
+
+bool CColladaDatabase::contains(const u8* bytes, u32 size) const
+{
+    if (!m_File || bytes == nullptr || m_File->getImage().Image == nullptr) {
+        return false;
+    }
+    const SResFileImage& image = m_File->getImage();
+    const auto begin = reinterpret_cast<uintptr_t>(image.Image.get());
+    const auto at = reinterpret_cast<uintptr_t>(bytes);
+    return at >= begin && static_cast<u64>(at - begin) + size <= image.LoadedSize;
+}
+
+u8* CColladaDatabase::getSelfRelative(const u8* field, u32 size) const
+{
+    return contains(field, 4) ? selfRelativeTarget(getOffset(field), size) : nullptr;
+}
+
+u8* CColladaDatabase::getArrayElement(const u8* field, u32 size, u32 index) const
+{
+    if (!contains(field, 8)) {
         return nullptr;
     }
-    const u32 stored = image.readU32(static_cast<u32>(field - begin));
-    return stored != 0 ? image.resolveString(stored) : nullptr;
+    const SDatabaseArray array = databaseArray(m_File->getImage(), getOffset(field), size);
+    return index < array.count ? array.first + index * size : nullptr;
 }
 
 u32 CColladaDatabase::getOffset(const u8* record) const

@@ -1,13 +1,17 @@
 #include "tessel/collada/CColladaFactory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tessel/CZkfDevice.h"
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/io/IFileSystem.h"
+#include "tessel/os/Printer.h"
+#include "tessel/scene/CIKSolver.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CTextureManager.h"
@@ -26,6 +30,33 @@ constexpr u32 ImagePathField = 8;
 
 // The name under which the renderer manager keeps the pink fallback.
 constexpr const char* PinkWireFrameRenderer = "Material PinkWireFrame";
+
+s32 readS32(const u8* bytes)
+{
+    s32 value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+f32 readF32(const u8* bytes)
+{
+    f32 value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+// IK setup records and the blocks they reach; offsets in bytes.
+constexpr u32 IkSetupZeroWord = 8;
+constexpr u32 IkSetupBlock = 12;
+constexpr u32 IkBlockSize = 20;
+constexpr u32 IkBlockRecordIndex = 4;
+constexpr u32 IkBlockConstraints = 8;
+constexpr u32 IkBlockChain = 16;
+constexpr u32 IkChainSize = 8;
+constexpr u32 IkConstraintSize = 12;
+constexpr u32 IkRecordJoints = 8;
+constexpr u32 IkJointSize = 8;
+constexpr u32 IkAxisDataSize = 24;
 
 io::IFileSystem* fileSystemOf(video::IVideoDriver* driver)
 {
@@ -177,6 +208,52 @@ boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createExtraObject(const
                                                                            const u8* /*record*/)
 {
     return nullptr;
+}
+
+boost::intrusive_ptr<scene::CIKSolver> CColladaFactory::createIKSolver(const CColladaDatabase& db, const u8* setup)
+{
+    if (!db.contains(setup, IkSetupBlock + 4)) {
+        return nullptr;
+    }
+    const u8* block =
+        readS32(setup + IkSetupZeroWord) == 0 ? db.getSelfRelative(setup + IkSetupBlock, IkBlockSize) : nullptr;
+    const u8* chain =
+        block != nullptr && readS32(block) == 1 ? db.getSelfRelative(block + IkBlockChain, IkChainSize) : nullptr;
+    if (chain == nullptr || readS32(chain) != 1) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<scene::CIKSolver> solver(new scene::CIKSolver(db.getString(chain + 4), 1));
+    const std::vector<scene::CIKSolver::SJoint> defaults = scene::CIKSolver::makeDefaultJoints(1);
+    // The index comes from the file: one outside the records is logged there
+    // and leaves every axis at its default.
+    const u8* record = db.getIKRecord(readS32(block + IkBlockRecordIndex));
+    for (u32 c = 0;; ++c) {
+        const u8* entry = db.getArrayElement(block + IkBlockConstraints, IkConstraintSize, c);
+        if (entry == nullptr) {
+            break;
+        }
+        if (entry[0] == 0) {
+            continue;
+        }
+        const u8 joint = entry[2];
+        const u8 axis = entry[3];
+        if (joint >= defaults.size() || axis >= 3) {
+            os::Printer::logf(ELL_WARNING, "IK chain %s: constraint on axis %u of joint %u skipped",
+                              solver->getName().c_str(), axis, joint);
+            continue;
+        }
+        const u8* jointData =
+            db.getArrayElement(record != nullptr ? record + IkRecordJoints : nullptr, IkJointSize, joint);
+        const u8* axisData = db.getArrayElement(jointData, IkAxisDataSize, axis);
+        const scene::CIKSolver::SAxisInfo& fallback = defaults[joint][axis];
+        if (!fallback.IsActive || axisData == nullptr || readS32(axisData) != 1) {
+            continue;
+        }
+        const core::vector3df vector(readF32(axisData + 4), readF32(axisData + 8), readF32(axisData + 12));
+        solver->setAxisLimits(joint, axis, vector, entry[1] != 0, std::max(readF32(entry + 4), fallback.LowerBound),
+                              std::min(readF32(entry + 8), fallback.UpperBound));
+    }
+    return solver;
 }
 
 void* CColladaFactory::reserved3(const CColladaDatabase& /*db*/, void* /*value*/)
