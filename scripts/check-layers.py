@@ -82,6 +82,8 @@ LIBRARIES = [
         ["platform"],                 # the game's system calls
         ["MemoryManager", "ZKLegacy"],
         ["Core"],
+        # The game's data, actors and UI helpers.
+        ["Game"],
     ]),
 ]
 

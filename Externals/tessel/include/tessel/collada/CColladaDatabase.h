@@ -1,0 +1,153 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/core/tessel_types.h"
+
+namespace tessel {
+class IReferenceCounted;
+}
+
+namespace tessel::video {
+class CMaterialRenderer;
+class ITexture;
+class IVideoDriver;
+}  // namespace tessel::video
+
+namespace tessel::collada {
+
+class CColladaFactory;
+class CColladaResFile;
+class CRootSceneNode;
+
+// The view through which the engine reads one loaded binary Collada resource
+// file: it finds records by index or by id and hands them to its factory,
+// which makes the engine objects. A small value: copying copies the file
+// reference and the factory pointer. Records are returned as addresses inside
+// the file's image, valid while the file is loaded; "none" is null.
+class CColladaDatabase {
+public:
+    // The record libraries, as the bits of `find`'s kinds.
+    enum EKind : u32 {
+        KIND_ANIMATION_CHANNEL = 1,
+        KIND_ANIMATION_CLIP = 2,
+        KIND_IMAGE = 4,
+        KIND_EFFECT = 8,
+        KIND_MATERIAL = 16,
+        KIND_GEOMETRY = 32,
+        KIND_CONTROLLER = 64,
+        KIND_NODE_LIBRARY = 128,
+    };
+
+    // The file `name` through the resource file manager (flags 0, or `flags`);
+    // a null factory means the process-wide default factory.
+    explicit CColladaDatabase(const char* name, CColladaFactory* factory = nullptr);
+    CColladaDatabase(const char* name, u32 flags, CColladaFactory* factory = nullptr);
+    // The file `name`, looked for relative to the folder of `other`'s file.
+    CColladaDatabase(const CColladaDatabase& other, const char* name, CColladaFactory* factory = nullptr);
+    explicit CColladaDatabase(boost::intrusive_ptr<CColladaResFile> file, CColladaFactory* factory = nullptr);
+
+    CColladaDatabase(const CColladaDatabase& other) = default;
+    CColladaDatabase& operator=(const CColladaDatabase& other) = default;
+    // Unloads the file from the manager's cache when only this database and
+    // the cache still hold it.
+    ~CColladaDatabase();
+
+    const boost::intrusive_ptr<CColladaResFile>& getResFile() const { return m_File; }
+    CColladaFactory& getFactory() const { return *m_Factory; }
+    // The file's absolute path ("" without a file).
+    const char* getFileName() const;
+    // The root record, or null.
+    u8* getRoot() const;
+
+    // Elements by index. An index outside its array gives none and an error
+    // log: indices come from files and are never trusted.
+    u8* getAnimationChannel(s32 index) const;
+    u8* getAnimationClip(s32 index) const;
+    u8* getIKRecord(s32 index) const;
+    u8* getGeometry(s32 index) const;
+    u8* getParticleSystem(s32 index) const;
+    u8* getMaterial(s32 index) const;
+    u8* getImage(s32 index) const;
+    u8* getNamedMeshNode(s32 index) const;
+    // The first node library (index 0) is the usual one; none without any.
+    u8* getNodeLibrary(s32 index = 0) const;
+    const char* getExternalFileName(s32 index) const;
+    // A node binding record: the UID of a node of this file at 0, the UID of a
+    // node of the including scene at 4 (strings; see `getString`).
+    u8* getBinding(s32 index) const;
+
+    // Elements by id: the first, in array order, whose whole id equals `id`
+    // (case-sensitive); none when there is no such element.
+    u8* getAnimationChannel(const char* id) const;
+    u8* getExtraObject(const char* id) const;
+    u8* getCamera(const char* id) const;
+    u8* getLight(const char* id) const;
+    u8* getImage(const char* id) const;
+    u8* getEffect(const char* id) const;
+    u8* getMaterial(const char* id) const;
+    u8* getGeometry(const char* id) const;
+    u8* getController(const char* id) const;
+    u8* getParticleSystem(const char* id) const;
+    u8* getBlendedNode(const char* id) const;
+    u8* getControllerSceneNode(const char* id) const;
+    u8* getNodeLibrary(const char* id) const;
+
+    // Searches the libraries named by the bits of `kinds` in the order of the
+    // bits; on a hit `kinds` becomes the bit of the library that matched.
+    u8* find(const char* id, u32& kinds) const;
+
+    s32 getImageCount() const;
+    s32 getMaterialCount() const;
+    s32 getGeometryCount() const;
+
+    // The entry of the animation block table that holds `key`: the last one
+    // whose start key is not above it; the first entry answers every key
+    // below the second entry's start. None when the table is empty.
+    u8* findAnimationBlock(s32 key) const;
+
+    // ---- Construction through the factory ----
+    // The renderer of an effect record (none: the factory's fallback).
+    boost::intrusive_ptr<video::CMaterialRenderer> constructEffect(video::IVideoDriver* driver, const u8* effect,
+                                                                   CRootSceneNode* root) const;
+    // An unknown id is logged and still gets the factory's fallback.
+    boost::intrusive_ptr<video::CMaterialRenderer> constructEffect(video::IVideoDriver* driver, const char* id,
+                                                                   CRootSceneNode* root) const;
+    boost::intrusive_ptr<video::ITexture> constructImage(video::IVideoDriver* driver, const u8* image) const;
+    boost::intrusive_ptr<video::ITexture> constructImage(video::IVideoDriver* driver, s32 index) const;
+    // Every image in order; slot i of `textures` (one per image), when given,
+    // receives image i's texture.
+    void constructImages(video::IVideoDriver* driver, boost::intrusive_ptr<video::ITexture>* textures) const;
+    // The factory's object for the extra record with this id, or none.
+    boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
+
+    // The string whose stored reference lies at `field` of a record of this
+    // file, or null.
+    const char* getString(const u8* field) const;
+    // The id of a record (at its offset 0; controllers keep theirs at 4).
+    const char* getId(const u8* record) const { return getString(record); }
+
+    // Whether `size` bytes at `bytes` lie inside this file's image.
+    bool contains(const u8* bytes, u32 size) const;
+    // The `size` bytes that the self-relative offset at `field` points at,
+    // or null for 0 or a target outside the image.
+    u8* getSelfRelative(const u8* field, u32 size) const;
+    // Element `index` of the counted array at `field` ({count, self-relative
+    // first element}) of `size`-byte elements, or null when the index is not
+    // below the count or the elements leave the image.
+    u8* getArrayElement(const u8* field, u32 size, u32 index) const;
+
+    // The image offset of a record address of this file (for side tables).
+    u32 getOffset(const u8* record) const;
+
+private:
+    enum class ELibrary : u8;
+    u8* element(ELibrary library, s32 index) const;
+    u8* elementById(ELibrary library, const char* id) const;
+    u8* selfRelativeTarget(u32 field, u32 size) const;
+
+    boost::intrusive_ptr<CColladaResFile> m_File;
+    CColladaFactory* m_Factory;
+};
+
+}  // namespace tessel::collada

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <span>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/collada/SBufferDescriptor.h"
+#include "tessel/collada/SStreamDescriptor.h"
+#include "tessel/core/tessel_types.h"
+
+namespace tessel {
+class IReferenceCounted;
+}
+
+namespace tessel::video {
+class CMaterialRenderer;
+class ITexture;
+class IVideoDriver;
+}  // namespace tessel::video
+
+namespace tessel::scene {
+class CIKSolver;
+}
+
+namespace tessel::collada {
+
+class CColladaDatabase;
+class CRootSceneNode;
+
+// Decides which concrete engine objects a database makes from its records,
+// and answers the small policy questions asked while they are built. The
+// database never constructs those objects itself: it always asks the factory
+// it was given, so an application changes what a file turns into by deriving
+// from the factory and overriding single operations. Records are addresses
+// inside the database's file (see CColladaDatabase). Defaults that need
+// another operation ask it through the database's factory, so overrides apply.
+//
+// The engine keeps one default instance for the whole process; every
+// database made without a factory uses it. A factory holds no state and is
+// not reference counted: whoever hands one to a database keeps it alive.
+class CColladaFactory {
+public:
+    CColladaFactory() = default;
+    virtual ~CColladaFactory() = default;
+
+    CColladaFactory(const CColladaFactory&) = delete;
+    CColladaFactory& operator=(const CColladaFactory&) = delete;
+
+    // The process-wide default factory. It is built during static
+    // initialisation, before any engine thread can ask for it.
+    static CColladaFactory& getDefault();
+
+    // ---- Textures and material renderers ----
+    // Whether a texture is registered under its image's id instead of its path.
+    virtual bool useImageIdAsTextureName(const CColladaDatabase& db, const u8* image);
+    // The image's file beside the resource file, else under its path as
+    // stored; null when neither loads.
+    virtual boost::intrusive_ptr<video::ITexture> createTexture(const CColladaDatabase& db, video::IVideoDriver* driver,
+                                                                const u8* image);
+    virtual const char* getMaterialRendererName(const CColladaDatabase& db, const char* effectId, const char* fileName);
+    // The technique an effect draws with: the first named "LowEnd", else 0.
+    virtual s32 getTechniqueIndex(const CColladaDatabase& db, const u8* effect, std::span<const char* const> names);
+    // The renderer of an effect. Until renderers are built from effects
+    // every effect, and a missing one, gets the renderer manager's pink
+    // wireframe fallback.
+    virtual boost::intrusive_ptr<video::CMaterialRenderer> createMaterialRenderer(
+        const CColladaDatabase& db, video::IVideoDriver* driver, const u8* effect, const char* effectId,
+        const char* fileName, CRootSceneNode* root);
+
+    // ---- Buffer and stream policies ----
+    virtual SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);
+    virtual SBufferDescriptor getIndexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);
+    virtual SStreamDescriptor getNodeStreamDescriptor(const CColladaDatabase& db, const u8* parameters);
+    virtual SStreamDescriptor getSegmentedMeshStreamDescriptor(const CColladaDatabase& db, const u8* instance);
+    virtual SStreamDescriptor getControllerVertexStreamDescriptor(const CColladaDatabase& db, const u8* controller);
+    virtual SStreamDescriptor getControllerIndexStreamDescriptor(const CColladaDatabase& db, const u8* controller);
+    virtual bool getMeshSharingFlag(const CColladaDatabase& db, const u8* geometry);
+    virtual bool getNodeSharingFlag(const CColladaDatabase& db, const u8* parameters);
+    virtual bool getSegmentedMeshSharingFlag(const CColladaDatabase& db, const u8* instance);
+    // A controller mesh that shares the process buffer cannot be an
+    // emitter's shape.
+    virtual bool isSharingProcessBuffer(const CColladaDatabase& db, const u8* controller);
+
+    // ---- Scenes and external files ----
+    virtual bool shouldLoadExternalFiles(const CColladaDatabase& db);
+    virtual u32 getExternalFileLoadFlags(const CColladaDatabase& db, const char* fileName, u32 flags);
+    // Adds the bit that has an external scene share the including scene's
+    // animation timeline.
+    virtual u32 getExternalSceneFlags(const CColladaDatabase& db, const CColladaDatabase& external, u32 flags);
+    virtual bool attachesInstancesToRoot(const CColladaDatabase& db, const u8* node);
+    virtual bool shouldConstructExternalAnimator(const CColladaDatabase& db);
+    // The object of an extra record, for the animation timelines; none here.
+    virtual boost::intrusive_ptr<IReferenceCounted> createExtraObject(const CColladaDatabase& db, const u8* record);
+
+    // The chain that an IK setup record describes, with the axis limits the
+    // file gives; null for a setup that is not a kind 1 chain.
+    virtual boost::intrusive_ptr<scene::CIKSolver> createIKSolver(const CColladaDatabase& db, const u8* setup);
+
+    // ---- Reserved operations, kept overridable ----
+    virtual void* reserved3(const CColladaDatabase& db, void* value);
+    virtual s32 reserved13(const CColladaDatabase& db, u32 first, u32 second, u32 third);
+    virtual void* reserved33(const CColladaDatabase& db, void* value);
+    virtual void* reserved34(const CColladaDatabase& db, void* value);
+    virtual void* reserved47(const CColladaDatabase& db, u32 first, u32 second, u32 third);
+};
+
+}  // namespace tessel::collada
