@@ -9,6 +9,7 @@
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SBufferDesc.h"
 #include "zkf/core/Thread.h"
+#include "zkf/core/ThreadManager.h"
 #include "zkf/task/Task.h"
 #include "zkf/task/TaskManager.h"
 
@@ -44,6 +45,15 @@ private:
     IVideoDriver& m_driver;
     boost::intrusive_ptr<ITexture> m_texture;
 };
+
+// Whether the application runs a main thread that pumps the graphics queue;
+// without one (tools, tests) a queued request would never run and would keep
+// its texture alive.
+bool hasMainThread()
+{
+    zkf::ThreadManager* threads = zkf::ThreadManager::GetInstance();
+    return threads != nullptr && threads->GetMainThread()->GetHandle() != nullptr;
+}
 
 // The default effect whose technique per texture type samples one texel.
 constexpr u32 kForceCommitTextureEffect = 16;
@@ -110,7 +120,9 @@ bool IVideoDriver::forceCommitTexture(ITexture* texture)
         return true;
     }
     if (!zkf::Thread::IsMainThread()) {
-        getEngineTaskManager(EETK_GRAPHICS).PushTask(new CForceCommitTextureTask(*this, texture), true);
+        if (hasMainThread()) {
+            getEngineTaskManager(EETK_GRAPHICS).PushTask(new CForceCommitTextureTask(*this, texture), true);
+        }
         return true;
     }
     boost::intrusive_ptr<CMaterial> material =
