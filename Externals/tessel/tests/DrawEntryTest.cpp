@@ -9,6 +9,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "CopyingBatcher.h"
+#include "MaterialFixtures.h"
 #include "tessel/CZkfDevice.h"
 #include "tessel/EngineTaskManagers.h"
 #include "tessel/IDevice.h"
@@ -22,10 +23,12 @@
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CNullTexture.h"
 #include "tessel/video/CScreenRenderTarget.h"
 #include "tessel/video/CVertexProcessor.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/IBuffer.h"
+#include "tessel/video/IDefaultEffectDatabase.h"
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/SBufferDesc.h"
 #include "zkf/app/App.h"
@@ -63,6 +66,8 @@ public:
     tesseltest::CCopyingShaderManager* shaders = nullptr;
     // "batch <vertices>" or "direct <vertices>" per draw.
     std::vector<std::string> draws;
+    // The draw material's technique per draw.
+    std::vector<u8> drawTechniques;
     int rebinds = 0;
 
 protected:
@@ -76,7 +81,33 @@ protected:
         }
         draws.push_back(std::string(batch ? "batch " : "direct ") +
                         std::to_string(primitives.EndVertex - primitives.FirstVertex));
+        drawTechniques.push_back(getDrawTechnique());
         return IVideoDriver::drawImpl(streams, primitives, argument);
+    }
+};
+
+// Every default effect as five techniques, one per sampled texture type,
+// each with the texture parameter of its type.
+class CTextureTypeEffects : public IDefaultEffectDatabase {
+public:
+    boost::intrusive_ptr<CMaterialRenderer> getMaterialRenderer(IVideoDriver* driver, const char* effect) override
+    {
+        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+        CMaterialRendererManager::SCreationContext context;
+        if (boost::intrusive_ptr<CMaterialRenderer> existing =
+                manager.beginMaterialRenderer(driver, effect, nullptr, true, context)) {
+            return existing;
+        }
+        const char* names[] = {"texture1d", "texture2d", "texture3d", "textureCube", "textureRect"};
+        for (u8 type = 0; type < 5; ++type) {
+            boost::intrusive_ptr<IShaderProgram> program = new tesseltest::CPlaceholderProgram(
+                static_cast<u16>(200 + type), {}, 0,
+                {tesseltest::parameter(names[type], ESPS_TEXTURE, static_cast<u8>(ESPT_SAMPLER1D + type), 1, 0, 0)});
+            context.beginTechnique(names[type], true);
+            context.beginPass(program.get(), SRenderState());
+            context.endTechnique(true, 0);
+        }
+        return manager.endMaterialRenderer(context);
     }
 };
 
@@ -508,6 +539,60 @@ TEST_F(DrawEntryTest, ForceCommitDrawsEveryVariantWhereTheDriverCan)
     EXPECT_EQ(mDriver->getCurrentMaterial(), nullptr);
     EXPECT_EQ(material->getTechniqueByte(), 0);
     EXPECT_TRUE(mDriver->getOption(EDO_DYNAMIC_BATCHING));
+    mDriver->endScene();
+    threads.Shutdown();
+}
+
+// Committing a texture draws one point with it through the force-commit
+// effect, at the technique of its type, and puts the bound material back;
+// another thread only queues the request.
+TEST_F(DrawEntryTest, ForceCommitTextureDrawsOnePointAtTheTechniqueOfItsType)
+{
+    zkf::ThreadManager& threads = *zkf::ThreadManager::GetInstance();
+    threads.Init();
+    mDriver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
+        [](const char*, IMaterialRendererFactory*) { return std::make_unique<CTextureTypeEffects>(); });
+    auto texture = [&](u32 type) {
+        STextureDesc desc;
+        desc.type = type;
+        desc.width = 4;
+        desc.height = 4;
+        return boost::intrusive_ptr<ITexture>(new CNullTexture("t", mDriver.get(), desc));
+    };
+    boost::intrusive_ptr<ITexture> flat = texture(ETT_2D);
+    ASSERT_TRUE(mDriver->beginScene());
+    mDriver->setOption(EDO_FORCE_COMMIT_TEXTURES, false);
+    EXPECT_FALSE(mDriver->forceCommitTexture(flat.get()));
+    mDriver->setOption(EDO_FORCE_COMMIT_TEXTURES, true);
+    for (u32 type : {ETT_SHADOW_2D, ETT_SHADOW_CUBE, ETT_PROJECTION}) {
+        EXPECT_TRUE(mDriver->forceCommitTexture(texture(type).get()));
+    }
+    EXPECT_TRUE(mDriver->draws.empty());
+
+    boost::intrusive_ptr<CMaterial> bound = makeMaterial("Bound", false);
+    mDriver->setMaterial(bound);
+    EXPECT_TRUE(mDriver->forceCommitTexture(flat.get()));
+    EXPECT_TRUE(mDriver->forceCommitTexture(texture(ETT_CUBE_MAP).get()));
+    EXPECT_EQ(mDriver->draws, (std::vector<std::string>{"direct 1", "direct 1"}));
+    EXPECT_EQ(mDriver->drawTechniques, (std::vector<u8>{ETT_2D, ETT_CUBE_MAP}));
+    EXPECT_EQ(mDriver->getDrawMaterial(), bound.get());
+    EXPECT_EQ(mDriver->getDrawTechnique(), 0);
+    EXPECT_TRUE(mDriver->getOption(EDO_DYNAMIC_BATCHING));
+    // The shared material keeps no texture once the point is drawn.
+    boost::intrusive_ptr<CMaterial> shared =
+        mDriver->getMaterialRendererManager()->getDefaultSharedMaterial(mDriver.get(), 16, false);
+    ASSERT_TRUE(shared);
+    boost::intrusive_ptr<ITexture> held;
+    EXPECT_TRUE(shared->getParameter(shared->getParameterID("texture2d"), 0, held));
+    EXPECT_FALSE(held);
+
+    zkf::TaskManager& queue = getEngineTaskManager(EETK_GRAPHICS);
+    const int32_t queued = queue.GetSize();
+    std::thread([&] { EXPECT_TRUE(mDriver->forceCommitTexture(flat.get())); }).join();
+    EXPECT_EQ(mDriver->draws.size(), 2u);
+    EXPECT_EQ(queue.GetSize(), queued + 1);
+    while (queue.RunOneTask()) {}
+    EXPECT_EQ(mDriver->draws.size(), 3u);
     mDriver->endScene();
     threads.Shutdown();
 }

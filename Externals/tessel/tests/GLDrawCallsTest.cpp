@@ -13,6 +13,7 @@
 #include "tessel/os/Timer.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
+#include "tessel/video/CLight.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -342,6 +343,28 @@ TEST_F(GLDrawCallsTest, ATextureOfAnotherDriverIsNotBound)
     EXPECT_TRUE(callsTo("glBindTexture(").empty());
     EXPECT_EQ(callsTo("glDrawArrays(").size(), 1u);
     driver->endScene();
+}
+
+// A bound spot light's falloff and outer cone reach the program as the
+// spot exponent and cutoff.
+TEST_F(GLDrawCallsTest, SpotValuesReachTheProgram)
+{
+    boost::intrusive_ptr<CMaterial> material =
+        makeMaterial("Spot", {{"Light0.SpotExponent", kFloat, 1, 3}, {"Light0.SpotCutoff", kFloat, 1, 4}});
+    ASSERT_TRUE(material);
+    boost::intrusive_ptr<CLight> light = CLight::create();
+    light->setType(ELT_SPOT);
+    light->setFalloff(3.5f);
+    light->setOuterConeAngle(30.0f);
+    driver->bindDynamicLight(light.get());
+    ASSERT_TRUE(driver->beginScene());
+    driver->setMaterial(material);
+    clearCalls();
+    driver->draw(makeTriangle(), triangle());
+    EXPECT_EQ(callsTo("glUniform1f(3,"), std::vector<std::string>{"glUniform1f(3,3.5)"});
+    EXPECT_EQ(callsTo("glUniform1f(4,"), std::vector<std::string>{"glUniform1f(4,30)"});
+    driver->endScene();
+    driver->unbindDynamicLights();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "GLRecordingDispatch.h"
 #include "tessel/io/CAttributes.h"
+#include "tessel/video/CVertexStreams.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
@@ -242,6 +243,80 @@ TEST(GLEngineValuesTest, TexCoordDecodeFoldsIntoScaleAndOffsetValues)
     const f32 one[2] = {1, 1};
     decode.apply(57, 2, 1, s, o, one, out);
     EXPECT_FLOAT_EQ(out[0], 1.5f);
+}
+
+// A texture matrix sent for quantised coordinates gives the stored
+// coordinates the place the decoded ones have under the original matrix.
+TEST(GLEngineValuesTest, ATextureMatrixDecodesTheCoordinatesFirst)
+{
+    struct SCase {
+        const char* name;
+        u32 size;
+        f32 s[2];
+        f32 o[2];
+    };
+    const SCase cases[] = {
+        {"3x3", 3, {2, 2}, {0.5f, 0.5f}},
+        {"4x4", 4, {2, 2}, {0.5f, 0.5f}},
+        {"4x4 uneven", 4, {0.25f, 3}, {-1, 2}},
+    };
+    for (const SCase& c : cases) {
+        // An affine 2D transform: (a, b), (c, d) and the translation, laid
+        // out by the matrix size (the translation in the third column).
+        const u32 n = c.size;
+        f32 m[16] = {};
+        m[0] = 1.5f;
+        m[1] = 0.5f;
+        m[n] = -0.25f;
+        m[n + 1] = 2;
+        m[2 * n] = 3;
+        m[2 * n + 1] = -4;
+        m[2 * n + 2] = 1;
+        if (n == 4) {
+            m[15] = 1;
+        }
+        f32 decoded[16] = {};
+        video::CGLTexCoordDecode::decodeThenTransform(n, m, c.s, c.o, decoded);
+        const auto apply = [n](const f32* matrix, f32 u, f32 v, u32 row) {
+            return matrix[row] * u + matrix[n + row] * v + matrix[2 * n + row];
+        };
+        for (const f32 u : {0.0f, 1.0f, 7.0f}) {
+            for (const f32 v : {0.0f, -3.0f}) {
+                const f32 du = u * c.s[0] + c.o[0];
+                const f32 dv = v * c.s[1] + c.o[1];
+                for (u32 row = 0; row < 2; ++row) {
+                    EXPECT_FLOAT_EQ(apply(decoded, u, v, row), apply(m, du, dv, row)) << c.name;
+                }
+            }
+        }
+        EXPECT_FLOAT_EQ(decoded[2], m[2]) << c.name;
+        EXPECT_FLOAT_EQ(decoded[2 * n + 2], 1) << c.name;
+    }
+}
+
+// Only a texture coordinate set whose decode is flagged has a record.
+TEST(GLEngineValuesTest, DecodeRecordsBelongToFlaggedTextureCoordinateSets)
+{
+    boost::intrusive_ptr<video::CVertexStreams> streams;
+    ASSERT_TRUE(video::createVertexStreams(
+        streams, 2, (1u << video::EVA_POSITION) | (1u << video::EVA_TEXCOORD0) | (1u << (video::EVA_TEXCOORD0 + 1))));
+    // Positions and set 1 decoded, set 0 not.
+    streams->setFlags(static_cast<tessel::u16>(video::CVertexStreams::EVSF_POSITION_SCALE_OFFSET | (1u << 4)));
+    struct SCase {
+        u32 attribute;
+        u32 record;
+    };
+    const u32 none = video::CGLTexCoordDecode::RECORD_COUNT;
+    const SCase cases[] = {
+        {video::EVA_POSITION, none},
+        {video::EVA_TEXCOORD0, none},
+        {video::EVA_TEXCOORD0 + 1, 2},
+        {video::EVA_TEXCOORD0 + 2, none},
+        {0xFFFF, none},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(video::CGLTexCoordDecode::findRecord(*streams, c.attribute), c.record) << c.attribute;
+    }
 }
 
 TEST(GLEngineValuesTest, ImageCoordinatesCameraPlanesAndTime)

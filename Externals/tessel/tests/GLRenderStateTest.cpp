@@ -228,6 +228,29 @@ TEST_F(GLRenderStateTest, FramebufferCommitSendsDepthRangeStencilMaskAndDither)
     EXPECT_EQ(calls(), std::vector<std::string>{"glEnable(3024)"});
 }
 
+TEST_F(GLRenderStateTest, ColourMaskAndClearStencilAreSentOnlyWhenTheyChange)
+{
+    struct SStep {
+        bool mask[4];
+        tessel::u8 stencil;
+        std::vector<std::string> expected;
+    };
+    const SStep steps[] = {
+        {{true, false, true, false}, 7, {"glColorMask(1,0,1,0)", "glClearStencil(7)"}},
+        {{true, false, true, false}, 7, {}},
+        {{true, true, true, true}, 7, {"glColorMask(1,1,1,1)"}},
+        {{true, true, true, true}, 0, {"glClearStencil(0)"}},
+    };
+    for (const SStep& step : steps) {
+        GLStub::get().calls.clear();
+        driver->setColorMask(step.mask[0], step.mask[1], step.mask[2], step.mask[3]);
+        driver->setClearStencil(step.stencil);
+        EXPECT_EQ(driver->isClearColorDirty(), !step.expected.empty());
+        driver->commitFramebufferState();
+        EXPECT_EQ(calls(), step.expected);
+    }
+}
+
 TEST_F(GLRenderStateTest, ReadBacksCountWindowRowsFromTheBottomAndFailOnGLErrors)
 {
     tessel::u8 pixels[4 * 4 * 4] = {};

@@ -23,13 +23,17 @@ namespace {
 class CheckingDriver : public tesseltest::TestTextureDriver {
 public:
     boost::intrusive_ptr<IQuery> createQuery(u32 type) override { return new IQuery(type); }
-    void forceCommitTexture(ITexture* texture, u32 bindFlags) override { commits.push_back({texture, bindFlags}); }
+    bool forceCommitTexture(ITexture* texture) override
+    {
+        commits.push_back(texture);
+        return true;
+    }
     bool resetTexture(ITexture* texture, const STextureDesc& desc) override
     {
         texture->reset(desc, desc.pixelFormat, desc.layout);
         return true;
     }
-    std::vector<std::pair<ITexture*, u32>> commits;
+    std::vector<ITexture*> commits;
 };
 
 // A texture whose bind always reaches its storage.
@@ -201,8 +205,7 @@ TEST(TextureCreationChecks, ABindCommitsTheTextureWhenTheDriverForcesIt)
     // Flag 8 skips the commit.
     texture->bind(8, 0);
     ASSERT_EQ(driver->commits.size(), 1u);
-    EXPECT_EQ(driver->commits[0].first, texture.get());
-    EXPECT_EQ(driver->commits[0].second, 2u);
+    EXPECT_EQ(driver->commits[0], texture.get());
 }
 
 TEST(TextureCreationChecks, TheNullDriverHasNoQueriesSyncsOrRenderBuffersAndResetsTexturesInPlace)

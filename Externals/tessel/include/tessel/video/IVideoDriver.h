@@ -207,6 +207,27 @@ public:
         m_ditherEnable = enable;
         m_clearColorDirty = true;
     }
+    // Which colour channels draws and clears write.
+    void setColorMask(bool red, bool green, bool blue, bool alpha)
+    {
+        const u8 mask[4] = {red, green, blue, alpha};
+        if (mask[0] == m_colorMask[0] && mask[1] == m_colorMask[1] && mask[2] == m_colorMask[2] &&
+            mask[3] == m_colorMask[3]) {
+            return;
+        }
+        for (u32 i = 0; i < 4; ++i) {
+            m_colorMask[i] = mask[i];
+        }
+        m_clearColorDirty = true;
+    }
+    void setClearStencil(u8 value)
+    {
+        if (value == m_clearStencil) {
+            return;
+        }
+        m_clearStencil = value;
+        m_clearColorDirty = true;
+    }
     // ---- end of frame-buffer state ----
 
     // Whether the driver has `feature` (an E_VIDEO_DRIVER_FEATURE). A bit
@@ -424,9 +445,6 @@ public:
             endQueryImpl(query);
         }
     }
-    // Makes `texture` current on the graphics interface right after its bind
-    // when the driver has force_commit_texture; nothing where there is none.
-    virtual void forceCommitTexture(ITexture* /*texture*/, u32 /*bindFlags*/) {}
     virtual void insertFence(ISync* /*sync*/) {}
     // ---- end of texture checks, queries, syncs and render buffers ----
 
@@ -515,6 +533,13 @@ public:
     // option, and on a driver with a graphics interface; off the main
     // thread it only queues itself for the graphics queue.
     void forceCommitShader(const boost::intrusive_ptr<CMaterial>& material);
+    // Makes `texture` resident on the graphics interface now rather than at
+    // its first real draw: one point is drawn through the "Force Commit
+    // Texture" default effect with the texture bound. Returns whether the
+    // option is on; shadow and projection textures are left alone, and off
+    // the main thread the request is queued for the graphics queue. A
+    // texture calls it right after its bind when the driver has the feature.
+    virtual bool forceCommitTexture(ITexture* texture);
     // ---- end of material binding and the draw entry ----
 
     // ---- Immediate 2D drawing (overlays and debug text) ----
@@ -733,6 +758,11 @@ private:
     // Scratch vertex buffers lent by acquireProcessedBuffer.
     std::vector<boost::intrusive_ptr<IBuffer>> m_bufferPool;
     boost::intrusive_ptr<IBuffer> createScratchBuffer();
+    // The one-point draw of forceCommitTexture, made at its first use; the
+    // texture parameter ids by texture type (1D, 2D, 3D, cube, rectangle).
+    boost::intrusive_ptr<CVertexStreams> m_forceCommitStreams;
+    boost::intrusive_ptr<CMaterialVertexAttributeMap> m_forceCommitMap;
+    u16 m_forceCommitTextureParameters[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     // ---- end of material binding and dynamic batching state ----
 };
 

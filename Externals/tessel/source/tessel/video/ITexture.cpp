@@ -634,7 +634,7 @@ void ITexture::bind(u32 bindFlags, u32 argument)
     // is about to commit its textures anyway.
     const bool inCommit = (m_driver && (m_driver->getStateFlags() & EDSF_IN_COMMIT)) && zkf::Thread::IsMainThread();
     if (queryDriverFeature(EVDF_FORCE_COMMIT_TEXTURE) && !(bindFlags & 8) && !inCommit) {
-        m_driver->forceCommitTexture(this, bindFlags);
+        m_driver->forceCommitTexture(this);
     }
 }
 

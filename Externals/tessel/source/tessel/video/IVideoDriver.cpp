@@ -187,6 +187,8 @@ void IVideoDriver::releaseResources()
         m_renderTargets.pop();
     }
     releaseMaterialBindings();
+    m_forceCommitStreams = nullptr;
+    m_forceCommitMap = nullptr;
     m_bufferPool.clear();
     m_batches.clear();
     m_currentBatch = 0;

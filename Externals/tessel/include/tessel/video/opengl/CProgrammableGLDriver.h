@@ -12,6 +12,7 @@
 #include "tessel/video/SRenderState.h"
 #include "tessel/video/opengl/CCommonGLDriver.h"
 #include "tessel/video/opengl/CGLEngineMatrices.h"
+#include "tessel/video/opengl/CGLTexCoordDecode.h"
 
 namespace tessel::video {
 
@@ -150,6 +151,13 @@ private:
     void setupAttributes(const IShaderProgram& program, const CVertexStreams& streams);
     void drawPrimitives(const SIndexStream& primitives);
     boost::intrusive_ptr<IShaderProgram> m_currentProgram;
+
+    // Values tied to quantised texture coordinates (semantics 3 and 55 to
+    // 57) are sent decoded for the streams of the pass being uploaded.
+    // Answers false, leaving `out` alone, when the rule does not apply.
+    bool decodeTexCoordValue(const SShaderParameterDef& target, u8 valueType, const f32* value, f32* out);
+    const CVertexStreams* m_uploadStreams = nullptr;
+    CGLTexCoordDecode m_texCoordDecode;
 };
 
 }  // namespace tessel::video

@@ -1,5 +1,8 @@
 #include "tessel/video/opengl/CGLTexCoordDecode.h"
 
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/EVertexAttribute.h"
+
 namespace tessel::video {
 
 namespace {
@@ -47,6 +50,38 @@ void CGLTexCoordDecode::apply(u32 semantic, u32 components, u32 record, const f3
             out[i] = value[i] + o[i] * (scaled ? m_scales[record][i] : 1.0f);
         }
     }
+}
+
+u32 CGLTexCoordDecode::findRecord(const CVertexStreams& streams, u32 attribute)
+{
+    // Record k + 1 belongs to texture coordinate set k, flagged by bit 3 + k.
+    if (attribute < EVA_TEXCOORD0 || attribute >= RECORD_COUNT) {
+        return RECORD_COUNT;
+    }
+    const u32 set = attribute - EVA_TEXCOORD0;
+    const bool decoded = set < streams.getTexCoordSetCount() && (streams.getFlags() & (1u << (3 + set))) != 0;
+    return decoded ? set + 1 : RECORD_COUNT;
+}
+
+void CGLTexCoordDecode::decodeThenTransform(u32 size, const f32* matrix, const f32* s, const f32* o, f32* out)
+{
+    const u32 count = size == 3 ? 9 : 16;
+    for (u32 i = 0; i < count; ++i) {
+        out[i] = matrix[i];
+    }
+    // Columns of the 2D affine part: (a, b), (c, d) and the translation.
+    const u32 second = size;
+    const u32 translation = size == 3 ? 6 : 8;
+    const f32 a = matrix[0];
+    const f32 b = matrix[1];
+    const f32 c = matrix[second];
+    const f32 d = matrix[second + 1];
+    out[translation] = a * o[0] + c * o[1] + matrix[translation];
+    out[translation + 1] = b * o[0] + d * o[1] + matrix[translation + 1];
+    out[0] = a * s[0];
+    out[1] = b * s[0];
+    out[second] = c * s[1];
+    out[second + 1] = d * s[1];
 }
 
 }  // namespace tessel::video

@@ -397,6 +397,32 @@ u32 CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 f
     return unit;
 }
 
+bool CProgrammableGLDriver::decodeTexCoordValue(const SShaderParameterDef& target, u8 valueType, const f32* value,
+                                                f32* out)
+{
+    if (m_uploadStreams == nullptr) {
+        return false;
+    }
+    const bool matrix = valueType == ESPT_FLOAT3X3 || valueType == ESPT_FLOAT4X4;
+    if (matrix ? target.semantic != ESPS_TEXTURE_MATRIX
+               : (target.semantic < ESPS_TEXCOORD_SCALE_OFFSET || target.semantic > ESPS_TEXCOORD_OFFSET)) {
+        return false;
+    }
+    const u32 record = CGLTexCoordDecode::findRecord(*m_uploadStreams, target.extra);
+    if (record == CGLTexCoordDecode::RECORD_COUNT) {
+        return false;
+    }
+    const CVertexStreams::SScaleOffset& decode = m_uploadStreams->getScaleOffsets()[record];
+    const f32 s[3] = {decode.Scale.X, decode.Scale.Y, decode.Scale.Z};
+    const f32 o[3] = {decode.Offset.X, decode.Offset.Y, decode.Offset.Z};
+    if (matrix) {
+        CGLTexCoordDecode::decodeThenTransform(valueType == ESPT_FLOAT3X3 ? 3 : 4, value, s, o, out);
+    } else {
+        m_texCoordDecode.apply(target.semantic, valueType - ESPT_FLOAT2 + 2, record, s, o, value, out);
+    }
+    return true;
+}
+
 u32 CProgrammableGLDriver::uploadGlobalBindings(const SRenderPass& pass, u32 unit)
 {
     const u32* entries = pass.getBoundEntries();
@@ -432,6 +458,14 @@ u32 CProgrammableGLDriver::sendParameter(const SShaderParameterDef& target, u8 v
         std::memcpy(scratch, v, std::min<size_t>(size * sizeof(s32) * n, sizeof scratch));
         return reinterpret_cast<const gl::GLint*>(scratch);
     };
+    f32 decodedValue[16];
+    bool decoded = false;
+    if (valueType == ESPT_FLOAT4X4) {
+        decoded = n == 1 && decodeTexCoordValue(target, valueType, getParameterMatrix(v, 0).pointer(), decodedValue);
+    } else if (valueType >= ESPT_FLOAT2 && valueType <= ESPT_FLOAT3X3 && valueType != ESPT_FLOAT2X2) {
+        const u32 size = valueType == ESPT_FLOAT3X3 ? 9u : valueType - ESPT_FLOAT2 + 2u;
+        decoded = decodeTexCoordValue(target, valueType, floats(size), decodedValue);
+    }
     switch (valueType) {
     case ESPT_INT:
         gl::call(m_gl.glUniform1iv, location, n, ints(1));
@@ -449,10 +483,16 @@ u32 CProgrammableGLDriver::sendParameter(const SShaderParameterDef& target, u8 v
         gl::call(m_gl.glUniform1fv, location, n, floats(1));
         break;
     case ESPT_FLOAT2:
-        gl::call(m_gl.glUniform2fv, location, n, floats(2));
+        gl::call(m_gl.glUniform2fv, location, decoded ? 1 : n, decoded ? decodedValue : floats(2));
         break;
     case ESPT_FLOAT3:
-        if (target.valueType == ESPT_FLOAT2) {
+        if (decoded) {
+            if (target.valueType == ESPT_FLOAT2) {
+                gl::call(m_gl.glUniform2fv, location, 1, decodedValue);
+            } else {
+                gl::call(m_gl.glUniform3fv, location, 1, decodedValue);
+            }
+        } else if (target.valueType == ESPT_FLOAT2) {
             gl::call(m_gl.glUniform2fv, location, 1, floats(3));
         } else {
             gl::call(m_gl.glUniform3fv, location, n, floats(3));
@@ -460,7 +500,7 @@ u32 CProgrammableGLDriver::sendParameter(const SShaderParameterDef& target, u8 v
         break;
     case ESPT_FLOAT4:
     case ESPT_COLORF:
-        gl::call(m_gl.glUniform4fv, location, n, floats(4));
+        gl::call(m_gl.glUniform4fv, location, decoded ? 1 : n, decoded ? decodedValue : floats(4));
         break;
     case ESPT_COLOR: {
         // Packed 8-bit colours reach the shader as 0..1 floats.
@@ -481,9 +521,14 @@ u32 CProgrammableGLDriver::sendParameter(const SShaderParameterDef& target, u8 v
         gl::call(m_gl.glUniformMatrix2fv, location, n, gl::GLboolean(0), floats(4));
         break;
     case ESPT_FLOAT3X3:
-        gl::call(m_gl.glUniformMatrix3fv, location, n, gl::GLboolean(0), floats(9));
+        gl::call(m_gl.glUniformMatrix3fv, location, decoded ? 1 : n, gl::GLboolean(0),
+                 decoded ? decodedValue : floats(9));
         break;
     case ESPT_FLOAT4X4:
+        if (decoded) {
+            gl::call(m_gl.glUniformMatrix4fv, location, 1, gl::GLboolean(0), decodedValue);
+            break;
+        }
         for (gl::GLsizei k = 0; k < n && k < 16; ++k) {
             std::memcpy(scratch + k * 16 * sizeof(f32), getParameterMatrix(v, k).pointer(), 16 * sizeof(f32));
         }
@@ -624,9 +669,12 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
         if (glProgramOf(pass->program) == 0) {
             continue;
         }
+        m_uploadStreams = streams.get();
+        m_texCoordDecode.reset();
         const u32 unit =
             uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
         uploadGlobalBindings(*pass, unit);
+        m_uploadStreams = nullptr;
         uploadEngineParameters(*pass, *streams);
         setupAttributes(*pass->program, *streams);
         drawPrimitives(primitives);

@@ -59,6 +59,26 @@ void CProgrammableGLDriver::uploadEngineParameter(const IShaderProgram& program,
     const s32 width = viewport.getWidth();
     const s32 height = viewport.getHeight();
     switch (semantic) {
+    case ESPS_TEXCOORD_SCALE_OFFSET:
+    case ESPS_TEXCOORD_SCALE:
+    case ESPS_TEXCOORD_OFFSET: {
+        // The decode of the coordinates the parameter is tied to, for a
+        // shader that decodes them itself; none is the identity.
+        const u32 record = CGLTexCoordDecode::findRecord(streams, target->extra);
+        CVertexStreams::SScaleOffset decode{core::vector3df(1, 1, 1), core::vector3df(0, 0, 0)};
+        if (record != CGLTexCoordDecode::RECORD_COUNT) {
+            decode = streams.getScaleOffsets()[record];
+        }
+        if (semantic == ESPS_TEXCOORD_SCALE_OFFSET) {
+            const gl::GLfloat values[4] = {decode.Scale.X, decode.Scale.Y, decode.Offset.X, decode.Offset.Y};
+            gl::call(m_gl.glUniform4fv, location, 1, values);
+            break;
+        }
+        const core::vector3df& v = semantic == ESPS_TEXCOORD_SCALE ? decode.Scale : decode.Offset;
+        const gl::GLfloat values[3] = {v.X, v.Y, v.Z};
+        gl::call(type == ESPT_FLOAT2 ? m_gl.glUniform2fv : m_gl.glUniform3fv, location, 1, values);
+        break;
+    }
     case ESPS_POINT_SIZE:
         gl::call(m_gl.glUniform1f, location, getShadowRenderState().PointSize);
         break;
