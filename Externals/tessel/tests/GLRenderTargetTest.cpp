@@ -34,7 +34,7 @@ using GLTexture = video::CCommonGLDriver::CTexture;
 
 constexpr const char* kFramebufferExtensions =
     "GL_ARB_depth_texture GL_ARB_texture_non_power_of_two GL_ARB_framebuffer_object GL_EXT_packed_depth_stencil ";
-constexpr const char* kMesaVersion = "4.5 (Compatibility Profile) Mesa 22.3.6";
+constexpr const char* kTargetTestVersion = "4.5 (Compatibility Profile) Mesa 22.3.6";
 
 // What the GL stubs beyond the recording ones answer.
 struct SFramebufferStub {
@@ -145,11 +145,11 @@ void* framebufferLookup(const char* name)
 }
 
 // A loader thread marks itself as one without a GL context.
-thread_local bool t_withoutContext = false;
+thread_local bool t_targetLoaderWithoutContext = false;
 
-bool contextUnlessMarked()
+bool targetContextUnlessMarked()
 {
-    return !t_withoutContext;
+    return !t_targetLoaderWithoutContext;
 }
 
 class GLRenderTargetTest : public ::testing::Test {
@@ -161,7 +161,7 @@ protected:
         GLStub::get().reset();
         SFramebufferStub::get() = SFramebufferStub();
     }
-    void startDriver(const std::string& extensions, const char* version = kMesaVersion, s32 maxSamples = 4)
+    void startDriver(const std::string& extensions, const char* version = kTargetTestVersion, s32 maxSamples = 4)
     {
         driver = nullptr;
         GLStub::get().reset();
@@ -182,7 +182,7 @@ protected:
         entries.glReadPixels = &stubReadPixels;
         driver = new video::CWin32GLDriver(nullptr, entries, framebufferLookup);
         ASSERT_TRUE(driver->init(video::SGLWindowHandles(), dimension2di(128, 128)));
-        driver->setContextQuery(&contextUnlessMarked);
+        driver->setContextQuery(&targetContextUnlessMarked);
         driver->commitRenderTarget();
         stub.calls.clear();
     }
@@ -372,7 +372,7 @@ TEST_F(GLRenderTargetTest, ALoaderReleasingARenderBufferLeavesTheDeletionToTheMa
     ASSERT_NE(memory(5), 0u);
     GLStub::get().calls.clear();
     std::thread loader([&] {
-        t_withoutContext = true;
+        t_targetLoaderWithoutContext = true;
         depth = nullptr;
     });
     loader.join();
@@ -432,7 +432,7 @@ TEST_F(GLRenderTargetTest, AMultisampledTargetResolvesByBlitIntoItsTexture)
 
 TEST_F(GLRenderTargetTest, TheSamplesAreCappedByTheDriversMaximum)
 {
-    startDriver(kFramebufferExtensions, kMesaVersion, 2);
+    startDriver(kFramebufferExtensions, kTargetTestVersion, 2);
     boost::intrusive_ptr<video::IRenderTarget> made = driver->createRenderTarget(video::EAAM_4XR);
     auto* target = static_cast<video::CGLMultisampleRenderTarget*>(made.get());
     EXPECT_EQ(target->getSampleCount(), 2u);

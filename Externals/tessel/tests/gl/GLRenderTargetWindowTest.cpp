@@ -26,7 +26,7 @@ using namespace tessel::video;
 
 namespace {
 
-constexpr s32 kWindowSize = 128;
+constexpr s32 kTargetWindowSize = 128;
 constexpr s32 kTargetWidth = 128;
 constexpr s32 kTargetHeight = 64;
 
@@ -54,7 +54,7 @@ const u8 kBlue[4] = {0, 0, 255, 255};
 
 class GLRenderTargetWindowTest : public gltest::GLWindowTest {
 protected:
-    GLRenderTargetWindowTest() { window.size = kWindowSize; }
+    GLRenderTargetWindowTest() { window.size = kTargetWindowSize; }
 
     // The shader manager keeps stages by file name: each program names its
     // own.
@@ -185,7 +185,7 @@ TEST_F(GLRenderTargetWindowTest, ATextureTargetHoldsTheDrawnPictureUprightAndThe
     EXPECT_EQ(frontFace, gl::CCW);
     boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
     ASSERT_TRUE(image);
-    EXPECT_EQ(countWrongQuarters(image->getData(), image->getPitch(), kWindowSize, kWindowSize), 0u);
+    EXPECT_EQ(countWrongQuarters(image->getData(), image->getPitch(), kTargetWindowSize, kTargetWindowSize), 0u);
     driver->endScene();
 }
 
