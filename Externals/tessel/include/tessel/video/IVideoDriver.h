@@ -65,6 +65,8 @@ enum E_DRIVER_OPTION : u32 {
     EDO_DYNAMIC_BATCHING = 2,
     EDO_FORCE_COMMIT_TEXTURES = 0x40,
     EDO_FORCE_COMMIT_SHADERS = 0x80,
+    // Multisampled render targets are bound without samples.
+    EDO_MULTISAMPLING_OFF = 0x100,
 };
 
 // Bits of the driver's state word.
@@ -312,8 +314,29 @@ public:
     // Graphics slots every concrete driver answers; see the null driver.
     // The window's pixel format; 0 until a concrete driver knows it.
     virtual u32 getColorFormat() const { return 0; }
-    virtual boost::intrusive_ptr<IRenderTarget> createRenderTarget() { return nullptr; }
-    virtual boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget() { return nullptr; }
+    // ---- Render-target factories ----
+    // A frame-buffer target without attachments, multisampled for a mode
+    // other than EAAM_NONE; null on a driver without render targets.
+    virtual boost::intrusive_ptr<IRenderTarget> createRenderTarget(u32 /*antialiasingMode*/ = 0) { return nullptr; }
+    // A frame-buffer target rendering into level `level` of `texture`; null
+    // when the texture's format cannot be rendered into.
+    virtual boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget(ITexture* /*texture*/ = nullptr,
+                                                                          u32 /*level*/ = 0,
+                                                                          u32 /*antialiasingMode*/ = 0)
+    {
+        return nullptr;
+    }
+    // The factories behind checkRenderTargetMultisampling.
+    boost::intrusive_ptr<IRenderTarget> createRenderTargetChecked(u32 antialiasingMode)
+    {
+        return createRenderTarget(checkRenderTargetMultisampling(antialiasingMode));
+    }
+    boost::intrusive_ptr<IRenderTarget> createTextureRenderTargetChecked(ITexture* texture, u32 level,
+                                                                         u32 antialiasingMode)
+    {
+        return createTextureRenderTarget(texture, level, checkRenderTargetMultisampling(antialiasingMode));
+    }
+    // ---- end of render-target factories ----
     virtual void restoreShadowState() {}
 
     // ---- Render targets: the stack, deferred clears and read-back ----
@@ -387,9 +410,10 @@ public:
 
     // Re-creates `texture` in place for `desc`; false when the driver cannot.
     virtual bool resetTexture(ITexture* texture, const STextureDesc& desc);
+    // `internal` buffers count as debug memory; null when the driver has
+    // no render buffers or none of `pixelFormat`.
     virtual boost::intrusive_ptr<IRenderBuffer> createRenderBuffer(u32 /*pixelFormat*/,
-                                                                   const core::dimension2di& /*size*/,
-                                                                   u32 /*antialiasing*/)
+                                                                   const core::dimension2di& /*size*/, u32 /*internal*/)
     {
         return nullptr;
     }
