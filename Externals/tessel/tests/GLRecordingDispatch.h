@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -31,6 +32,21 @@ struct GLStub {
     gl::GLenum failError = 0x0505;
     // What mapping a buffer answers: this memory, from the mapped offset.
     std::vector<unsigned char> memory = std::vector<unsigned char>(4096, 0);
+
+    // ---- Stub programs ----
+    // With `linkPrograms` every shader compiles and every program links,
+    // reporting these active variables (locations by name); without it
+    // programs fail to link, as a GL of plain recorders makes them.
+    struct Variable {
+        std::string name;
+        gl::GLenum type;
+        gl::GLint size;
+        gl::GLint location;
+    };
+    bool linkPrograms = false;
+    std::vector<Variable> attributes;
+    std::vector<Variable> uniforms;
+    // ---- end of stub programs ----
 
     static GLStub& get()
     {
@@ -168,6 +184,141 @@ inline void* stubMapBufferRange(gl::GLenum target, gl::GLintptr offset, gl::GLsi
     return stub.memory.data() + offset;
 }
 
+// ---- Stub programs ----
+// Uniform arrays are written down with their values, so tests can read
+// what reached each location.
+template <const char* Name, typename T, int Components, bool Matrix>
+struct GLUniformRecorder {
+    static void write(gl::GLint location, gl::GLsizei count, const T* values)
+    {
+        std::string text = std::string(Name) + "(" + std::to_string(location) + "," + std::to_string(count) + ",[";
+        for (gl::GLsizei i = 0; i < count * Components; ++i) {
+            text += (i == 0 ? "" : ",") + glArgumentText(values[i]);
+        }
+        GLStub::get().calls.push_back(text + "])");
+    }
+    static void vector(gl::GLint location, gl::GLsizei count, const T* values) { write(location, count, values); }
+    static void matrix(gl::GLint location, gl::GLsizei count, gl::GLboolean /*transpose*/, const T* values)
+    {
+        write(location, count, values);
+    }
+};
+
+inline gl::GLuint stubCreateName()
+{
+    GLStub& stub = GLStub::get();
+    return stub.linkPrograms ? ++stub.lastName : 0;
+}
+inline gl::GLuint stubCreateShader(gl::GLenum type)
+{
+    GLStub::get().calls.push_back("glCreateShader(" + std::to_string(type) + ")");
+    return stubCreateName();
+}
+inline gl::GLuint stubCreateProgram()
+{
+    GLStub::get().calls.push_back("glCreateProgram()");
+    return stubCreateName();
+}
+inline void stubGetShaderiv(gl::GLuint shader, gl::GLenum name, gl::GLint* value)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGetShaderiv(" + std::to_string(shader) + "," + std::to_string(name) + ")");
+    if (stub.linkPrograms && name == 0x8B81 /* COMPILE_STATUS */) {
+        *value = 1;
+    }
+}
+inline void stubGetProgramiv(gl::GLuint program, gl::GLenum name, gl::GLint* value)
+{
+    GLStub& stub = GLStub::get();
+    stub.calls.push_back("glGetProgramiv(" + std::to_string(program) + "," + std::to_string(name) + ")");
+    if (!stub.linkPrograms) {
+        return;
+    }
+    switch (name) {
+    case 0x8B82:  // LINK_STATUS
+        *value = 1;
+        break;
+    case 0x8B89:  // ACTIVE_ATTRIBUTES
+        *value = static_cast<gl::GLint>(stub.attributes.size());
+        break;
+    case 0x8B86:  // ACTIVE_UNIFORMS
+        *value = static_cast<gl::GLint>(stub.uniforms.size());
+        break;
+    case 0x8B8A:  // ACTIVE_ATTRIBUTE_MAX_LENGTH
+    case 0x8B87:  // ACTIVE_UNIFORM_MAX_LENGTH
+        *value = 64;
+        break;
+    default:
+        break;
+    }
+}
+inline void stubActiveVariable(const std::vector<GLStub::Variable>& table, gl::GLuint index, gl::GLsizei bufferSize,
+                               gl::GLsizei* length, gl::GLint* size, gl::GLenum* type, gl::GLchar* name)
+{
+    if (index >= table.size() || bufferSize <= 0) {
+        return;
+    }
+    const GLStub::Variable& variable = table[index];
+    const size_t n = std::min(variable.name.size(), static_cast<size_t>(bufferSize - 1));
+    std::memcpy(name, variable.name.data(), n);
+    name[n] = '\0';
+    *length = static_cast<gl::GLsizei>(n);
+    *size = variable.size;
+    *type = variable.type;
+}
+inline void stubGetActiveAttrib(gl::GLuint, gl::GLuint index, gl::GLsizei bufferSize, gl::GLsizei* length,
+                                gl::GLint* size, gl::GLenum* type, gl::GLchar* name)
+{
+    stubActiveVariable(GLStub::get().attributes, index, bufferSize, length, size, type, name);
+}
+inline void stubGetActiveUniform(gl::GLuint, gl::GLuint index, gl::GLsizei bufferSize, gl::GLsizei* length,
+                                 gl::GLint* size, gl::GLenum* type, gl::GLchar* name)
+{
+    stubActiveVariable(GLStub::get().uniforms, index, bufferSize, length, size, type, name);
+}
+inline gl::GLint stubLocation(const std::vector<GLStub::Variable>& table, const gl::GLchar* name)
+{
+    for (const GLStub::Variable& variable : table) {
+        if (variable.name == name) {
+            return variable.location;
+        }
+    }
+    return -1;
+}
+inline gl::GLint stubGetAttribLocation(gl::GLuint, const gl::GLchar* name)
+{
+    return stubLocation(GLStub::get().attributes, name);
+}
+inline gl::GLint stubGetUniformLocation(gl::GLuint, const gl::GLchar* name)
+{
+    return stubLocation(GLStub::get().uniforms, name);
+}
+
+inline void installStubPrograms(gl::SDispatch& d)
+{
+    d.glCreateShader = &stubCreateShader;
+    d.glCreateProgram = &stubCreateProgram;
+    d.glGetShaderiv = &stubGetShaderiv;
+    d.glGetProgramiv = &stubGetProgramiv;
+    d.glGetActiveAttrib = &stubGetActiveAttrib;
+    d.glGetActiveUniform = &stubGetActiveUniform;
+    d.glGetAttribLocation = &stubGetAttribLocation;
+    d.glGetUniformLocation = &stubGetUniformLocation;
+    using namespace glnames;
+    d.glUniform1fv = &GLUniformRecorder<glUniform1fv, gl::GLfloat, 1, false>::vector;
+    d.glUniform2fv = &GLUniformRecorder<glUniform2fv, gl::GLfloat, 2, false>::vector;
+    d.glUniform3fv = &GLUniformRecorder<glUniform3fv, gl::GLfloat, 3, false>::vector;
+    d.glUniform4fv = &GLUniformRecorder<glUniform4fv, gl::GLfloat, 4, false>::vector;
+    d.glUniform1iv = &GLUniformRecorder<glUniform1iv, gl::GLint, 1, false>::vector;
+    d.glUniform2iv = &GLUniformRecorder<glUniform2iv, gl::GLint, 2, false>::vector;
+    d.glUniform3iv = &GLUniformRecorder<glUniform3iv, gl::GLint, 3, false>::vector;
+    d.glUniform4iv = &GLUniformRecorder<glUniform4iv, gl::GLint, 4, false>::vector;
+    d.glUniformMatrix2fv = &GLUniformRecorder<glUniformMatrix2fv, gl::GLfloat, 4, true>::matrix;
+    d.glUniformMatrix3fv = &GLUniformRecorder<glUniformMatrix3fv, gl::GLfloat, 9, true>::matrix;
+    d.glUniformMatrix4fv = &GLUniformRecorder<glUniformMatrix4fv, gl::GLfloat, 16, true>::matrix;
+}
+// ---- end of stub programs ----
+
 // Every entry recording; the queries answer from GLStub.
 inline gl::SDispatch makeRecordingDispatch()
 {
@@ -184,6 +335,7 @@ inline gl::SDispatch makeRecordingDispatch()
     d.glGenBuffers = &stubGenBuffers;
     d.glGenTextures = &stubGenTextures;
     d.glMapBufferRange = &stubMapBufferRange;
+    installStubPrograms(d);
     return d;
 }
 

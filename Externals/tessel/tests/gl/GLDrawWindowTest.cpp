@@ -5,6 +5,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "../CopyingBatcher.h"
 #include "GLTestWindow.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CImage.h"
@@ -393,6 +394,54 @@ TEST_F(GLDrawWindowTest, ACheckerboardQuadComesBackPixelExact)
     const u8 black[3] = {0, 0, 0};
     expectPixel(*image, -0.9f, 0.9f, black, 0);
     driver->endScene();
+}
+
+// 2,000 small quads from client memory: batched through the stand-in
+// batching object they make the same picture in far fewer draw calls.
+TEST_F(GLDrawWindowTest, TwoThousandQuadsLookTheSameBatchedAndUnbatched)
+{
+    driver->getShaderManager()->setProgramInstanceMaker(tesseltest::makeCopyingBatcher);
+    boost::intrusive_ptr<CMaterial> material = makeUnlitMaterial(SColorf(0.0f, 1.0f, 0.5f, 1.0f));
+    ASSERT_TRUE(material);
+    // A quad of two pixels a side in the lower left corner.
+    constexpr f32 kSide = 4.0f / kDrawWindowSize;
+    boost::intrusive_ptr<CVertexStreams> quad =
+        makePositions({-1.0f, -1.0f, 0.0f, -1.0f + kSide, -1.0f, 0.0f, -1.0f, -1.0f + kSide, 0.0f, -1.0f + kSide,
+                       -1.0f + kSide, 0.0f});
+    ASSERT_TRUE(quad);
+    const u16 indices[] = {0, 1, 2, 2, 1, 3};
+    auto* data = new u8[sizeof(indices)];
+    std::memcpy(data, indices, sizeof(indices));
+    const SIndexStream primitives(driver->createBuffer(SBufferDesc(EBT_INDEX, EBU_NONE, sizeof(indices), data)), 0, 6,
+                                  0, 4, EIT_16BIT, EPT_TRIANGLES);
+    boost::intrusive_ptr<CImage> images[2];
+    u32 drawCalls[2] = {0, 0};
+    for (u32 batching = 0; batching < 2; ++batching) {
+        driver->setOption(EDO_DYNAMIC_BATCHING, batching != 0);
+        beginFrame(SColor(255, 0, 0, 0));
+        driver->setMaterial(material);
+        // Every other quad of a 50 x 40 grid, leaving gaps that show
+        // misplaced ones.
+        for (u32 i = 0; i < 2000; ++i) {
+            core::matrix4 world;
+            world.setTranslation(
+                core::vector3df(static_cast<f32>(i % 50) * 1.25f * kSide, static_cast<f32>(i / 50) * 1.25f * kSide, 0));
+            driver->setTransform(ETS_WORLD, world);
+            driver->draw(quad, primitives);
+        }
+        driver->flush(EFF_DRAW_PENDING_BATCH);
+        images[batching] = driver->captureScreen(core::recti());
+        driver->endScene();
+        drawCalls[batching] = driver->getDrawCallCount(0, 0xC);
+        ASSERT_TRUE(images[batching]);
+    }
+    EXPECT_EQ(drawCalls[0], 2000u);
+    // 16 KB of 16-bit indices hold 1,365 quads: two batches.
+    EXPECT_EQ(drawCalls[1], 2u);
+    const size_t bytes = images[0]->getPitch() * kDrawWindowSize;
+    EXPECT_EQ(std::memcmp(images[0]->getData(), images[1]->getData(), bytes), 0);
+    const u8 green[3] = {0, 255, 128};
+    expectPixel(*images[1], -1.0f + 0.5f * kSide, -1.0f + 0.5f * kSide, green);
 }
 
 }  // namespace

@@ -151,6 +151,17 @@ public:
     {
         return m_driver;
     }
+    // ---- Values for the driver's upload ----
+    // The bytes of every element of `id`, laid out as in a material's value
+    // block (float4x4, sampler and light elements are pointer slots); null
+    // when nothing is registered under the id. Valid until the next
+    // parameter is added.
+    const u8* getParameterValues(u16 id) const
+    {
+        const SShaderParameterDef* definition = getParameterDef(id);
+        return definition != nullptr && m_values != nullptr ? values(*definition) : nullptr;
+    }
+    // ---- end of values for the driver's upload ----
 
 private:
     // The entry names the characters of its definition's interned name.

@@ -40,7 +40,8 @@ public:
 protected:
     // Without a screen nothing is presented; the clear flags still clear.
     void swapBuffersImpl(u32 /*clearFlags*/) override {}
-    // The current batch when it holds geometry; drawing it only empties it.
+    // The current batch when it holds geometry: it is counted as a draw
+    // and emptied.
     bool drawPendingBatch() override;
 
 private:

@@ -44,8 +44,15 @@ public:
     virtual void createSubstitute(IShaderProgram& /*program*/, u32 /*index*/) {}
     // Lets go of the driver objects of every program; their tables stay.
     virtual void unloadAll();
-    // A new batching object for `program`, not holding it.
+    // A new batching object for `program`, not holding it: the installed
+    // maker's, else the plain one that refuses every batch.
     virtual boost::intrusive_ptr<IDynamicBatcher> createProgramInstance(const IShaderProgram& program);
+    // ---- Batching objects made above the video layer ----
+    // The batching lives with the scene graph, which installs its maker
+    // here; programs asked before keep the object they were given.
+    using ProgramInstanceMaker = boost::intrusive_ptr<IDynamicBatcher> (*)(const IShaderProgram& program);
+    void setProgramInstanceMaker(ProgramInstanceMaker maker) { m_instanceMaker = maker; }
+    // ---- end of batching objects made above the video layer ----
 
     // Adds `path` to the shader directories unless it is there already.
     void addDirectory(const char* path, bool atFront);
@@ -98,6 +105,7 @@ private:
     mutable std::mutex m_programLock;
     std::unique_ptr<CShaderProgramCollection> m_programs;
     IVideoDriver* m_driver = nullptr;
+    ProgramInstanceMaker m_instanceMaker = nullptr;
     std::vector<std::string> m_directories;
     std::string m_workingDirectory = ".";
 };

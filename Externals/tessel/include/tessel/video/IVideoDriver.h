@@ -14,8 +14,12 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/io/IAttributeExchangingObject.h"
+#include "tessel/scene/IDynamicBatcher.h"
 #include "tessel/video/CLightFwd.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
 #include "tessel/video/CRenderTargetStack.h"
+#include "tessel/video/CVertexStreams.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/IQuery.h"
 #include "tessel/video/IRenderBuffer.h"
@@ -25,6 +29,8 @@
 #include "tessel/video/SColor.h"
 #include "tessel/video/SDriverLimits.h"
 #include "tessel/video/SFrameStatistics.h"
+#include "tessel/video/SIndexStream.h"
+#include "tessel/video/SRenderState.h"
 
 namespace tessel {
 class CZkfDevice;
@@ -51,7 +57,9 @@ class CMaterial;
 class CMaterialRendererManager;
 class CMaterialVertexAttributeMap;
 class CTextureManager;
+class CVertexProcessor;
 class IBuffer;
+class IDynamicBatcher;
 class IRenderTarget;
 class IShaderManager;
 class IShaderProgram;
@@ -63,6 +71,9 @@ struct STextureDesc;
 enum E_DRIVER_OPTION : u32 {
     EDO_MIPMAPS = 1,
     EDO_DYNAMIC_BATCHING = 2,
+    // A draw that cannot join the batch is drawn on its own and the batch
+    // goes on filling around it.
+    EDO_BATCH_AROUND_UNBATCHED = 4,
     EDO_FORCE_COMMIT_TEXTURES = 0x40,
     EDO_FORCE_COMMIT_SHADERS = 0x80,
     // Multisampled render targets are bound without samples.
@@ -74,6 +85,11 @@ enum E_DRIVER_STATE_FLAG : u32 {
     EDSF_INITIALISED = 0x1,
     EDSF_IN_SCENE = 0x4,
     EDSF_IN_COMMIT = 0x8,
+    // The batch now filling is laid out unlike the one just drawn: the
+    // batching object must begin it again.
+    EDSF_BATCH_LAYOUT_CHANGED = 0x10,
+    // A material was set since the last draw that went straight through.
+    EDSF_MATERIAL_SET = 0x400,
 };
 
 // Arguments of IVideoDriver::flush.
@@ -444,15 +460,83 @@ public:
     void setTechniqueMapIndex(s32 index) { m_techniqueMapIndex = index < 0 ? -1 : index; }
     // ---- end of materials ----
 
+    // ---- Material binding and the draw entry ----
+    // Makes `material` current for the next draws with the technique it
+    // holds, reading vertices through `map`. Its first pass's render state
+    // becomes the requested one and the back end re-applies the pass only
+    // when something changed. With dynamic batching on, a batchable
+    // material is remembered and the batch material is bound in its place.
+    // No material unbinds (technique 255). Virtual so that a test driver
+    // can watch what its callers bind.
+    virtual void setMaterial(const boost::intrusive_ptr<CMaterial>& material,
+                     const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr);
+    // Binds without the batching decision.
+    void setMaterialInternal(const boost::intrusive_ptr<CMaterial>& material, u8 technique,
+                             const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map);
+    // Records what draws use; a null material unbinds everything.
+    void bindDrawMaterial(const boost::intrusive_ptr<CMaterial>& material, u8 technique,
+                          const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map);
+    // Replaces the attribute map only while a draw material is set.
+    void setDrawAttributeMap(const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map);
+    CMaterial* getCurrentMaterial() const { return m_currentMaterial.get(); }
+    u8 getCurrentTechnique() const { return m_currentTechnique; }
+    CMaterialVertexAttributeMap* getCurrentAttributeMap() const { return m_currentAttributeMap.get(); }
+    CMaterial* getDrawMaterial() const { return m_drawMaterial.get(); }
+    u8 getDrawTechnique() const { return m_drawTechnique; }
+    // A render state set directly, outside material binding: the next
+    // setMaterial puts the pass's state back even for the same material.
+    void setRequestedRenderState(const SRenderState& state);
+    const SRenderState& getRequestedRenderState() const { return m_requestedRenderState; }
+    bool isRenderStateDirty() const { return m_renderStateDirty; }
+
+    // Draws `primitives` of `streams` with the bound material: small
+    // client-memory triangle draws join the dynamic batch while batching
+    // is on, everything else goes to the back end at once. `argument` goes
+    // to the back end unread.
+    void draw(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives, u32 argument = 0);
+    // The batching half of draw; true once the draw is batched or drawn.
+    bool drawBatched(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives, u32 argument);
+    // The batching object of technique `technique`'s first pass, and the
+    // material it draws batches with; none without a material.
+    void selectBatcher(const boost::intrusive_ptr<CMaterial>& material, u8 technique);
+    IDynamicBatcher* getBatcher() const { return m_batcher.get(); }
+    CMaterial* getBatchMaterial() const { return m_batchMaterial.get(); }
+    CMaterial* getBatchMaterialInstance() const { return m_batchMaterialInstance.get(); }
+    u32 getCurrentBatchIndex() const { return m_currentBatch; }
+    // Vertices a draw may have and still join a batch.
+    static constexpr u32 BATCH_MAX_VERTICES = 16;
+
+    // Vertex processing into scratch buffers. `processor` is made on first
+    // use. Mode 1 works through the processor's own buffer; mode 0 lends a
+    // buffer of the driver's pool over process-heap scratch memory, laid
+    // out interleaved for the attributes of `attributeMask`. Results: 4
+    // done, 8 nothing to attach (mask or count 0), 16 the processor still
+    // holds a buffer; mode 1 answers what the processor answers.
+    u32 processVertices(u32 vertexCount, u32 attributeMask, CVertexStreams* streams,
+                        boost::intrusive_ptr<CVertexProcessor>& processor, u8 usage, u8 hostBufferCount,
+                        bool keepClientData);
+    virtual boost::intrusive_ptr<CVertexProcessor> createVertexProcessor();
+    u32 acquireProcessedBuffer(u32 mode, u32 first, u32 last, u32 attributeMask, CVertexStreams& streams,
+                               boost::intrusive_ptr<CVertexProcessor>& processor);
+    // Gives back what acquireProcessedBuffer lent `streams`.
+    void releaseProcessedBuffer(u32 mode, CVertexStreams& streams, u32 attributeMask, CVertexProcessor* processor);
+    u32 getProcessedBufferPoolSize() const { return static_cast<u32>(m_bufferPool.size()); }
+
+    // Dynamic lights: the scene binds the lights that reach a pass into the
+    // dynamic-light global parameters, in order, up to the driver's limit
+    // (further lights are ignored); unbinding puts the default light back.
+    void unbindDynamicLights();
+    void bindDynamicLight(CLight* light);
+    // The light bound to dynamic-light parameter `index`; null past the
+    // bound ones.
+    CLight* getDynamicLight(u32 index) const;
+    u32 getBoundDynamicLightCount() const { return m_boundDynamicLights; }
+    // ---- end of material binding and the draw entry ----
+
     // ---- Immediate 2D drawing (overlays and debug text) ----
     // Drivers that draw override these; the defaults draw nothing.
     virtual bool begin2DMode() { return true; }
     virtual bool end2DMode() { return true; }
-    // Makes `material` current (none releases the current one).
-    virtual void setMaterial(const boost::intrusive_ptr<CMaterial>& /*material*/,
-                             const boost::intrusive_ptr<CMaterialVertexAttributeMap>& /*map*/ = nullptr)
-    {
-    }
     // Fills `rectangle` with `color`, clipped to `clip` when one is given.
     virtual void draw2DRectangle(const core::recti& /*rectangle*/, SColor /*color*/,
                                  const core::recti* /*clip*/ = nullptr)
@@ -506,8 +590,33 @@ protected:
         m_detectedFeatures[1] = m_features[1];
     }
 
-    // Back-end hooks. drawPendingBatch answers whether anything was drawn.
-    virtual bool drawPendingBatch() { return false; }
+    // ---- Back-end hooks of material binding and drawing ----
+    // Re-applies pass 0 of the current material and technique: program and
+    // per-material values.
+    virtual void rebindMaterialPass() {}
+    // The material is unbound: the back end lets go of its program.
+    virtual void onMaterialUnbound() {}
+    // Draws with the bound material; false, and nothing drawn, without one.
+    // This one counts the draw and its primitives and reaches no graphics
+    // interface.
+    virtual bool drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives,
+                          u32 argument = 0);
+    // Counts one draw call of the bound material and its primitives.
+    void countDraw(const SIndexStream& primitives, bool twoD);
+    // The render state is the back end's from here on.
+    void clearRenderStateDirty() { m_renderStateDirty = false; }
+    // A later pass's state replaces the requested one for its draw.
+    void requestPassRenderState(const SRenderState& state)
+    {
+        m_requestedRenderState = state;
+        m_renderStateDirty = true;
+    }
+    // ---- end of back-end hooks of material binding and drawing ----
+
+    // Back-end hooks. drawPendingBatch answers whether anything was drawn:
+    // the current batch goes to drawImpl with the identity world transform,
+    // and the next batch becomes current.
+    virtual bool drawPendingBatch();
     // Drops the pending dynamic batch unsent, answering whether it held a
     // vertex and an index: what a driver without a draw path does with it.
     bool discardPendingBatch();
@@ -615,6 +724,32 @@ private:
     bool m_ditherEnable = true;
     // ---- end of render-target state ----
     s32 m_techniqueMapIndex = -1;
+
+    // ---- Material binding and dynamic batching state ----
+    bool isBatchableDraw(const CMaterial* material, u8 technique) const;
+    void flushBeforeStateChange();
+    void beginBatchIfLayoutChanged();
+    // Lets go of every material, batch material and batching object.
+    void releaseMaterialBindings();
+    boost::intrusive_ptr<CMaterial> m_currentMaterial;
+    boost::intrusive_ptr<CMaterialVertexAttributeMap> m_currentAttributeMap;
+    boost::intrusive_ptr<CMaterial> m_drawMaterial;
+    SRenderState m_requestedRenderState;
+    u8 m_currentTechnique = 255;
+    u8 m_drawTechnique = 255;
+    bool m_renderStateDirty = false;
+    bool m_renderStateOverridden = false;
+    boost::intrusive_ptr<IDynamicBatcher> m_batcher;
+    boost::intrusive_ptr<CMaterial> m_batchMaterial;
+    boost::intrusive_ptr<CMaterial> m_batchSourceMaterial;
+    boost::intrusive_ptr<CMaterial> m_batchMaterialInstance;
+    boost::intrusive_ptr<CMaterialVertexAttributeMap> m_batchAttributeMap;
+    u8 m_batchTechnique = 255;
+    u32 m_boundDynamicLights = 0;
+    // Scratch vertex buffers lent by acquireProcessedBuffer.
+    std::vector<boost::intrusive_ptr<IBuffer>> m_bufferPool;
+    boost::intrusive_ptr<IBuffer> createScratchBuffer();
+    // ---- end of material binding and dynamic batching state ----
 };
 
 }  // namespace tessel::video

@@ -1,5 +1,6 @@
 #include "tessel/scene/IDynamicBatcher.h"
 
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/IShaderProgram.h"
 
 namespace tessel::video {
@@ -26,6 +27,16 @@ bool IDynamicBatcher::canBatch(const CMaterial& /*material*/, u8 /*technique*/)
 u64 IDynamicBatcher::getExcludedSemantics() const
 {
     return 0;
+}
+
+bool IDynamicBatcher::append(const SBatchSource& /*source*/, SBatchTarget& /*target*/, IVideoDriver& /*driver*/)
+{
+    return false;
+}
+
+boost::intrusive_ptr<CMaterial> IDynamicBatcher::createBatchMaterial(CMaterial& /*material*/, u8 /*technique*/)
+{
+    return nullptr;
 }
 
 }  // namespace tessel::video

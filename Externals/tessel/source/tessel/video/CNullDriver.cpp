@@ -61,7 +61,7 @@ bool CNullDriver::flush(u32 flags)
 
 bool CNullDriver::drawPendingBatch()
 {
-    return discardPendingBatch();
+    return IVideoDriver::drawPendingBatch();
 }
 
 boost::intrusive_ptr<ITexture> CNullDriver::createTexture(const char* name, const STextureDesc& desc)

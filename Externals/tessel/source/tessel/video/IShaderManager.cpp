@@ -51,6 +51,9 @@ void IShaderManager::unloadAll()
 
 boost::intrusive_ptr<IDynamicBatcher> IShaderManager::createProgramInstance(const IShaderProgram& program)
 {
+    if (m_instanceMaker != nullptr) {
+        return m_instanceMaker(program);
+    }
     return new IDynamicBatcher(program);
 }
 

@@ -186,6 +186,8 @@ void IVideoDriver::releaseResources()
     while (m_renderTargets.getDepth() > 0) {
         m_renderTargets.pop();
     }
+    releaseMaterialBindings();
+    m_bufferPool.clear();
     m_batches.clear();
     m_currentBatch = 0;
     releaseGlobalParameters();
@@ -200,6 +202,9 @@ void IVideoDriver::createBatchesAndScratch()
     if (m_device != nullptr) {
         vertexBytes = m_device->getCreationParameters().dynamicVertexBytes;
         indexBytes = m_device->getCreationParameters().dynamicIndexBytes;
+    }
+    if (boost::intrusive_ptr<IBuffer> scratch = createScratchBuffer()) {
+        m_bufferPool.push_back(scratch);
     }
     for (int i = 0; i < 2; ++i) {
         m_batches.emplace_back(
@@ -246,6 +251,10 @@ bool IVideoDriver::beginScene(s32 window)
 
 bool IVideoDriver::endScene()
 {
+    // The batch still filling belongs to this frame.
+    if (m_isBatching) {
+        flush(EFF_DRAW_PENDING_BATCH);
+    }
     const u64 now = getRealTime();
     m_windowStatistics[m_currentWindow].sample(static_cast<u32>(now), static_cast<u32>(now >> 32), m_frameCounters);
     m_stateFlags &= ~EDSF_IN_SCENE;
@@ -276,6 +285,9 @@ void IVideoDriver::swapBuffersImpl(u32 clearFlags)
 
 void IVideoDriver::onEndFrame()
 {
+    // Material copies and batching objects nobody else holds go in the
+    // sweeps below; the bindings must not keep them.
+    releaseMaterialBindings();
     m_shaderManager->releaseUnusedInstances();
     m_materialRendererManager->releaseUnusedSharedMaterials();
     m_materialRendererManager->releaseMaterialCopies();

@@ -174,8 +174,6 @@ protected:
     void endQueryImpl(IQuery* query) override;
 
     bool isWindowTargetCurrent() const;
-    // Drawing is not there yet: the pending batch is only emptied.
-    bool drawPendingBatch() override;
 
     SGLWindowHandles m_window;
     SRenderState m_shadowRenderState;

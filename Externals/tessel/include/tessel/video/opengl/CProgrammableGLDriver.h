@@ -76,26 +76,16 @@ public:
     static f32 getTimeSeconds(u32 milliseconds) { return static_cast<f32>(milliseconds) / 1000.0f; }
 
     // ---- Material binding and the draw path (CProgrammableGLDriverDraw.cpp) ----
-    // Makes `material` current with the technique it holds: its first pass's
-    // render state becomes the requested one and its program is bound, but
-    // only when something changed since the last call. No material releases
-    // the bound one and its program (technique 255).
-    void setMaterial(const boost::intrusive_ptr<CMaterial>& material,
-                     const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr) override;
-    CMaterial* getCurrentMaterial() const { return m_currentMaterial.get(); }
-    u8 getCurrentTechnique() const { return m_currentTechnique; }
+    // Material binding itself is the base's; these are the GL halves.
     // The program GL runs; null before the first pass is bound.
     IShaderProgram* getCurrentProgram() const { return m_currentProgram.get(); }
-    // A render state set directly, outside material binding: the next
-    // setMaterial puts the pass's state back even for the same material.
-    void setRequestedRenderState(const SRenderState& state);
-    const SRenderState& getRequestedRenderState() const { return m_requestedRenderState; }
     // Binds pass 0's program of the bound material and sends its static
     // parameters.
-    void rebindMaterialPass();
+    void rebindMaterialPass() override;
     // Draws `primitives` from `streams` with the bound material, pass after
     // pass. False, and nothing drawn, without a bound material.
-    bool drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives);
+    bool drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives,
+                  u32 argument = 0) override;
     // The four values a light's position or direction parameter (`semantic`
     // 28 to 31) sends, from the light's type and absolute transformation
     // and the model-inverse matrix; false for another semantic. An object-
@@ -113,6 +103,7 @@ protected:
     void serializeDriverAttributes(io::IAttributes* out) const override;
     // In 2D mode a viewport of another size rebuilds the 2D projection.
     void setViewportImpl(const core::recti& viewport) override;
+    void onMaterialUnbound() override { m_currentProgram = nullptr; }
     // ---- end of engine matrices and 2D mode ----
 
     // ---- pixel transfer (CProgrammableGLDriverPixels.cpp) ----
@@ -145,19 +136,25 @@ private:
     // Sends bound entries [first, end) of `pass` from the material's values;
     // samplers take texture units from `unit` on. Answers the next free unit.
     u32 uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit);
+    // Sends the global group of the pass's bound entries from the driver's
+    // global parameters, samplers from `unit` on.
+    u32 uploadGlobalBindings(const SRenderPass& pass, u32 unit);
+    // Sends one parameter of `valueType` read at `values` to `target`.
+    u32 sendParameter(const SShaderParameterDef& target, u8 valueType, const u8* values, u32 unit);
     u32 bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit);
-    void uploadLightParameter(const CLight* light, const SShaderParameterDef& target);
-    void uploadEngineParameters(const SRenderPass& pass);
-    void uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index);
+    // Lights are read and their lookup tables refreshed on the way.
+    void uploadLightParameter(CLight* light, const SShaderParameterDef& target);
+    // A sampler parameter whose semantic asks for a property of its texture
+    // (size, alpha channel, scale...); answers the next free unit.
+    u32 sendTextureSemantic(const SShaderParameterDef& target, ITexture* texture, u32 unit);
+    void uploadEngineParameters(const SRenderPass& pass, const CVertexStreams& streams);
+    // One parameter the driver's own state supplies: a matrix, camera,
+    // viewport, time, point size or the normaliser of a stream
+    // (CProgrammableGLDriverEngineParameters.cpp).
+    void uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index, const CVertexStreams& streams);
     void setupAttributes(const IShaderProgram& program, const CVertexStreams& streams);
     void drawPrimitives(const SIndexStream& primitives);
-    boost::intrusive_ptr<CMaterial> m_currentMaterial;
-    boost::intrusive_ptr<CMaterialVertexAttributeMap> m_currentAttributeMap;
     boost::intrusive_ptr<IShaderProgram> m_currentProgram;
-    SRenderState m_requestedRenderState;
-    u8 m_currentTechnique = 255;
-    bool m_renderStateDirty = false;
-    bool m_renderStateOverridden = false;
 };
 
 }  // namespace tessel::video

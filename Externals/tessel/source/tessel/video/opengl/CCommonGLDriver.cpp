@@ -94,11 +94,6 @@ void CCommonGLDriver::forgetTextureUnits(u32 firstUnit)
     }
 }
 
-bool CCommonGLDriver::drawPendingBatch()
-{
-    return discardPendingBatch();
-}
-
 void CCommonGLDriver::loadEntryPoints(gl::ProcAddressLookup lookup)
 {
     gl::SDispatch& d = m_gl;

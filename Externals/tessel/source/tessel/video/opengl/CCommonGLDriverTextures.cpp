@@ -118,6 +118,11 @@ bool CCommonGLDriver::setTexture(u32 unit, ITexture* texture, u32 type)
     if (unit >= std::min<u32>(getLimits().MaxTextureUnits, 8) || type >= 8) {
         return false;
     }
+    // A texture of another driver (the null driver's, say) has none of the
+    // GL state read below.
+    if (texture != nullptr && texture->getDriver() != this) {
+        return false;
+    }
     CTexture* glTexture = static_cast<CTexture*>(texture);
     if (glTexture != nullptr) {
         glTexture->markUsed(m_frameStamp);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/EVertexAttribute.h"
@@ -146,7 +147,115 @@ bool CProgrammableGLDriver::getLightVector(u32 semantic, u16 lightType, const co
     }
 }
 
-void CProgrammableGLDriver::uploadLightParameter(const CLight* light, const SShaderParameterDef& target)
+u32 CProgrammableGLDriver::sendTextureSemantic(const SShaderParameterDef& target, ITexture* texture, u32 unit)
+{
+    if (texture == nullptr) {
+        return unit;
+    }
+    const gl::GLint location = target.index;
+    const s32 w = texture->getSize().Width;
+    const s32 h = texture->getSize().Height;
+    const s32 d = texture->getDepth();
+    // The depth converts as unsigned where it is a float of its own.
+    const f32 depth = static_cast<f32>(static_cast<u32>(d));
+    const bool asInt = target.valueType == ESPT_INT;
+    const auto intOrFloat = [&](s32 value) {
+        if (asInt) {
+            gl::call(m_gl.glUniform1i, location, gl::GLint(value));
+        } else {
+            gl::call(m_gl.glUniform1f, location, static_cast<gl::GLfloat>(value));
+        }
+    };
+    switch (target.semantic) {
+    case ESPS_TEXTURE_BIAS:
+        gl::call(m_gl.glUniform1f, location, texture->getLODBias());
+        break;
+    case ESPS_TEXTURE_SIZE: {
+        const gl::GLint sizes[3] = {w, h, d};
+        const gl::GLfloat sizesF[3] = {static_cast<f32>(w), static_cast<f32>(h), depth};
+        if (target.valueType == ESPT_INT2) {
+            gl::call(m_gl.glUniform2iv, location, 1, sizes);
+        } else if (target.valueType == ESPT_INT3) {
+            gl::call(m_gl.glUniform3iv, location, 1, sizes);
+        } else if (target.valueType == ESPT_FLOAT2) {
+            gl::call(m_gl.glUniform2fv, location, 1, sizesF);
+        } else if (target.valueType == ESPT_FLOAT3) {
+            gl::call(m_gl.glUniform3fv, location, 1, sizesF);
+        }
+        break;
+    }
+    case ESPS_TEXTURE_SIZE_INV: {
+        const gl::GLfloat inverse[3] = {1.0f / static_cast<f32>(w), 1.0f / static_cast<f32>(h), 1.0f / depth};
+        if (target.valueType == ESPT_FLOAT2) {
+            gl::call(m_gl.glUniform2fv, location, 1, inverse);
+        } else {
+            gl::call(m_gl.glUniform3fv, location, 1, inverse);
+        }
+        break;
+    }
+    case ESPS_TEXTURE_SIZE_PLUS_INV: {
+        const gl::GLfloat values[4] = {static_cast<f32>(w), static_cast<f32>(h), 1.0f / static_cast<f32>(w),
+                                       1.0f / static_cast<f32>(h)};
+        gl::call(m_gl.glUniform4fv, location, 1, values);
+        break;
+    }
+    case ESPS_TEXTURE_WIDTH:
+        intOrFloat(w);
+        break;
+    case ESPS_TEXTURE_WIDTH_INV:
+        gl::call(m_gl.glUniform1f, location, 1.0f / static_cast<f32>(w));
+        break;
+    case ESPS_TEXTURE_HEIGHT:
+        intOrFloat(h);
+        break;
+    case ESPS_TEXTURE_HEIGHT_INV:
+        gl::call(m_gl.glUniform1f, location, 1.0f / static_cast<f32>(h));
+        break;
+    case ESPS_TEXTURE_DEPTH:
+        intOrFloat(d);
+        break;
+    case ESPS_TEXTURE_DEPTH_INV:
+        gl::call(m_gl.glUniform1f, location, 1.0f / depth);
+        break;
+    case ESPS_TEXTURE_MIPMAP_COUNT:
+        intOrFloat(texture->getLevelCount());
+        break;
+    case ESPS_TEXTURE_ALPHA: {
+        ITexture* alpha = texture->getAlphaTexture() ? texture->getAlphaTexture().get() : texture;
+        return bindSampler(target, alpha, unit);
+    }
+    case ESPS_TEXTURE_ALPHA_CHANNEL:
+        gl::call(m_gl.glUniform1i, location, gl::GLint(texture->getAlphaChannel()));
+        break;
+    case ESPS_TEXTURE_ALPHA_CHANNEL_MASK: {
+        gl::GLfloat mask[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        mask[texture->getAlphaChannel() & 3] = 1.0f;
+        gl::call(m_gl.glUniform4fv, location, 1, mask);
+        break;
+    }
+    case ESPS_TEXTURE_OFFSET:
+    case ESPS_TEXTURE_SCALE:
+    case ESPS_TEXTURE_SCALE_OFFSET: {
+        core::vector3df scale;
+        core::vector3df offset;
+        texture->getTextureMatrixScaleOffset(scale, offset);
+        if (target.semantic == ESPS_TEXTURE_SCALE_OFFSET) {
+            const gl::GLfloat values[4] = {scale.X, scale.Y, offset.X, offset.Y};
+            gl::call(m_gl.glUniform4fv, location, 1, values);
+            break;
+        }
+        const core::vector3df& chosen = target.semantic == ESPS_TEXTURE_SCALE ? scale : offset;
+        const gl::GLfloat values[3] = {chosen.X, chosen.Y, chosen.Z};
+        gl::call(m_gl.glUniform3fv, location, 1, values);
+        break;
+    }
+    default:
+        break;
+    }
+    return unit;
+}
+
+void CProgrammableGLDriver::uploadLightParameter(CLight* light, const SShaderParameterDef& target)
 {
     if (light == nullptr) {
         return;
@@ -174,6 +283,26 @@ void CProgrammableGLDriver::uploadLightParameter(const CLight* light, const SSha
     case ESPS_LIGHT_INTENSITY:
         gl::call(m_gl.glUniform1f, target.index, light->getIntensity());
         return;
+    case ESPS_LIGHT_SPOT_EXPONENT:
+        // Reading the falloff for writing marks the spot table stale: the
+        // shader and the table then agree on it.
+        gl::call(m_gl.glUniform1f, target.index, light->getFalloff());
+        return;
+    case ESPS_LIGHT_SPOT_CUTOFF:
+        gl::call(m_gl.glUniform1f, target.index, light->getOuterConeAngle());
+        return;
+    case ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE:
+    case ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE: {
+        // Lookup tables sit on the unit the program fixed for them and
+        // leave the running unit count alone.
+        const boost::intrusive_ptr<ITexture> table = target.semantic == ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE
+                                                         ? light->getAttenuationTable(this)
+                                                         : light->getSpotTable();
+        if (table && target.subId != 255 && setTexture(target.subId, table.get(), table->getType())) {
+            gl::call(m_gl.glUniform1i, target.index, gl::GLint(target.subId));
+        }
+        return;
+    }
     case ESPS_LIGHT_AMBIENT_COLOR:
         plain(light->getAmbientColor());
         break;
@@ -207,75 +336,25 @@ void CProgrammableGLDriver::uploadLightParameter(const CLight* light, const SSha
     }
 }
 
-void CProgrammableGLDriver::setRequestedRenderState(const SRenderState& state)
-{
-    m_requestedRenderState = state;
-    m_renderStateDirty = true;
-    m_renderStateOverridden = true;
-}
-
-void CProgrammableGLDriver::setMaterial(const boost::intrusive_ptr<CMaterial>& material,
-                                        const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map)
-{
-    const boost::intrusive_ptr<CMaterialVertexAttributeMap> heldMap = map;
-    if (!material || material->getMaterialRenderer() == nullptr) {
-        m_currentMaterial = nullptr;
-        m_currentAttributeMap = nullptr;
-        m_currentProgram = nullptr;
-        m_currentTechnique = 255;
-        return;
-    }
-    const u8 technique = material->getTechniqueByte();
-    const CMaterialRenderer& renderer = *material->getMaterialRenderer();
-    const SRenderPass* pass0 = renderer.getPass(technique, 0);
-    m_currentAttributeMap = heldMap;
-    if (pass0 == nullptr) {
-        m_currentMaterial = nullptr;
-        m_currentProgram = nullptr;
-        m_currentTechnique = 255;
-        return;
-    }
-    SRenderPass& pass = renderer.getPasses()[pass0 - renderer.getPasses()];
-    const u8 passCount = renderer.getPassCount(technique);
-    const bool same = material == m_currentMaterial && technique == m_currentTechnique && passCount <= 1;
-    const bool changed = passCount > 1 || pass.renderStateChanged;
-    if (same && !changed && !m_renderStateOverridden && !material->isAppliedDirty(technique)) {
-        return;
-    }
-    if (!same || changed || m_renderStateOverridden) {
-        m_requestedRenderState = pass.renderState;
-        m_renderStateDirty = true;
-        pass.renderStateChanged = false;
-        m_renderStateOverridden = false;
-    }
-    if (same && !material->isAppliedDirty(technique)) {
-        return;
-    }
-    m_currentMaterial = material;
-    m_currentTechnique = technique;
-    rebindMaterialPass();
-    material->onApplied(technique);
-}
-
 void CProgrammableGLDriver::rebindMaterialPass()
 {
-    if (m_currentMaterial && m_currentTechnique != 255) {
+    if (getCurrentMaterial() != nullptr && getCurrentTechnique() != 255) {
         bindPassProgram(0);
     }
 }
 
 void CProgrammableGLDriver::commitRequestedRenderState()
 {
-    if (!m_renderStateDirty) {
+    if (!isRenderStateDirty()) {
         return;
     }
-    commitRenderState(m_requestedRenderState);
-    m_renderStateDirty = false;
+    commitRenderState(getRequestedRenderState());
+    clearRenderStateDirty();
 }
 
 void CProgrammableGLDriver::bindPassProgram(u8 passIndex)
 {
-    const SRenderPass* pass = m_currentMaterial->getMaterialRenderer()->getPass(m_currentTechnique, passIndex);
+    const SRenderPass* pass = getCurrentMaterial()->getMaterialRenderer()->getPass(getCurrentTechnique(), passIndex);
     if (pass == nullptr) {
         return;
     }
@@ -301,8 +380,8 @@ u32 CProgrammableGLDriver::bindSampler(const SShaderParameterDef& target, ITextu
 u32 CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit)
 {
     const u32* entries = pass.getBoundEntries();
-    const CMaterialRenderer& renderer = *m_currentMaterial->getMaterialRenderer();
-    const u8* values = m_currentMaterial->getValues();
+    const CMaterialRenderer& renderer = *getCurrentMaterial()->getMaterialRenderer();
+    const u8* values = getCurrentMaterial()->getValues();
     if (entries == nullptr || values == nullptr || pass.program == nullptr) {
         return unit;
     }
@@ -313,93 +392,128 @@ u32 CProgrammableGLDriver::uploadMaterialBindings(const SRenderPass& pass, u32 f
         if (target == nullptr || source == nullptr || target->valueType == 255 || source->index < 0) {
             continue;
         }
-        const gl::GLint location = target->index;
-        const gl::GLsizei n = target->arraySize == 65535 ? 1 : target->arraySize;
-        const u8* v = values + source->index;
-        // Value offsets need not be aligned: copy a bounded prefix first.
-        alignas(16) u8 scratch[16 * 16 * sizeof(f32)];
-        const auto floats = [&](u32 size) {
-            std::memcpy(scratch, v, std::min<size_t>(size * sizeof(f32) * n, sizeof scratch));
-            return reinterpret_cast<const gl::GLfloat*>(scratch);
-        };
-        const auto ints = [&](u32 size) {
-            std::memcpy(scratch, v, std::min<size_t>(size * sizeof(s32) * n, sizeof scratch));
-            return reinterpret_cast<const gl::GLint*>(scratch);
-        };
-        switch (source->valueType) {
-        case ESPT_INT:
-            gl::call(m_gl.glUniform1iv, location, n, ints(1));
-            break;
-        case ESPT_INT2:
-            gl::call(m_gl.glUniform2iv, location, n, ints(2));
-            break;
-        case ESPT_INT3:
-            gl::call(m_gl.glUniform3iv, location, n, ints(3));
-            break;
-        case ESPT_INT4:
-            gl::call(m_gl.glUniform4iv, location, n, ints(4));
-            break;
-        case ESPT_FLOAT:
-            gl::call(m_gl.glUniform1fv, location, n, floats(1));
-            break;
-        case ESPT_FLOAT2:
-            gl::call(m_gl.glUniform2fv, location, n, floats(2));
-            break;
-        case ESPT_FLOAT3:
-            if (target->valueType == ESPT_FLOAT2) {
-                gl::call(m_gl.glUniform2fv, location, 1, floats(3));
-            } else {
-                gl::call(m_gl.glUniform3fv, location, n, floats(3));
-            }
-            break;
-        case ESPT_FLOAT4:
-        case ESPT_COLORF:
-            gl::call(m_gl.glUniform4fv, location, n, floats(4));
-            break;
-        case ESPT_FLOAT2X2:
-            gl::call(m_gl.glUniformMatrix2fv, location, n, gl::GLboolean(0), floats(4));
-            break;
-        case ESPT_FLOAT3X3:
-            gl::call(m_gl.glUniformMatrix3fv, location, n, gl::GLboolean(0), floats(9));
-            break;
-        case ESPT_FLOAT4X4:
-            for (gl::GLsizei k = 0; k < n && k < 16; ++k) {
-                std::memcpy(scratch + k * 16 * sizeof(f32), getParameterMatrix(v, k).pointer(), 16 * sizeof(f32));
-            }
-            gl::call(m_gl.glUniformMatrix4fv, location, std::min<gl::GLsizei>(n, 16), gl::GLboolean(0),
-                     reinterpret_cast<const gl::GLfloat*>(scratch));
-            break;
-        case ESPT_SAMPLER1D:
-        case ESPT_SAMPLER2D:
-        case ESPT_SAMPLER3D:
-        case ESPT_SAMPLERCUBE:
-        case ESPT_SAMPLERRECT:
-            // Each element of a sampler array reads the parameter's texture.
-            for (gl::GLsizei k = 0; k < n; ++k) {
-                unit = bindSampler(*target, getParameterTexture(v, 0), unit);
-            }
-            break;
-        case ESPT_LIGHT:
-            uploadLightParameter(getParameterLight(v, 0), *target);
-            break;
-        default:
-            break;
-        }
+        unit = sendParameter(*target, source->valueType, values + source->index, unit);
     }
     return unit;
 }
 
-void CProgrammableGLDriver::uploadEngineParameter(const IShaderProgram& program, u32 stage, u32 index)
+u32 CProgrammableGLDriver::uploadGlobalBindings(const SRenderPass& pass, u32 unit)
 {
-    const SShaderParameterDef* target = program.getParameter(stage, index);
-    if (target == nullptr || target->valueType != ESPT_FLOAT4X4 ||
-        target->semantic < CGLEngineMatrices::FIRST_SEMANTIC || target->semantic > CGLEngineMatrices::LAST_SEMANTIC) {
-        return;
+    const u32* entries = pass.getBoundEntries();
+    const CGlobalMaterialParameterManager* globals = getGlobalMaterialParameterManager();
+    if (entries == nullptr || globals == nullptr || pass.program == nullptr) {
+        return unit;
     }
-    gl::call(m_gl.glUniformMatrix4fv, target->index, 1, gl::GLboolean(0), getEngineMatrix(target->semantic).pointer());
+    for (u32 i = pass.getStaticCount() + pass.getPerDrawCount(); i < pass.getBoundCount(); ++i) {
+        const u32 entry = entries[i];
+        const SShaderParameterDef* target = pass.program->getParameter((entry >> 14) & 3, entry & 0x3FFF);
+        const u16 id = static_cast<u16>(entry >> 16);
+        const SShaderParameterDef* source = globals->getParameterDef(id);
+        const u8* values = globals->getParameterValues(id);
+        if (target == nullptr || source == nullptr || values == nullptr || target->valueType == 255) {
+            continue;
+        }
+        unit = sendParameter(*target, source->valueType, values, unit);
+    }
+    return unit;
 }
 
-void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass)
+u32 CProgrammableGLDriver::sendParameter(const SShaderParameterDef& target, u8 valueType, const u8* v, u32 unit)
+{
+    const gl::GLint location = target.index;
+    const gl::GLsizei n = target.arraySize == 65535 ? 1 : target.arraySize;
+    // Value offsets need not be aligned: copy a bounded prefix first.
+    alignas(16) u8 scratch[16 * 16 * sizeof(f32)];
+    const auto floats = [&](u32 size) {
+        std::memcpy(scratch, v, std::min<size_t>(size * sizeof(f32) * n, sizeof scratch));
+        return reinterpret_cast<const gl::GLfloat*>(scratch);
+    };
+    const auto ints = [&](u32 size) {
+        std::memcpy(scratch, v, std::min<size_t>(size * sizeof(s32) * n, sizeof scratch));
+        return reinterpret_cast<const gl::GLint*>(scratch);
+    };
+    switch (valueType) {
+    case ESPT_INT:
+        gl::call(m_gl.glUniform1iv, location, n, ints(1));
+        break;
+    case ESPT_INT2:
+        gl::call(m_gl.glUniform2iv, location, n, ints(2));
+        break;
+    case ESPT_INT3:
+        gl::call(m_gl.glUniform3iv, location, n, ints(3));
+        break;
+    case ESPT_INT4:
+        gl::call(m_gl.glUniform4iv, location, n, ints(4));
+        break;
+    case ESPT_FLOAT:
+        gl::call(m_gl.glUniform1fv, location, n, floats(1));
+        break;
+    case ESPT_FLOAT2:
+        gl::call(m_gl.glUniform2fv, location, n, floats(2));
+        break;
+    case ESPT_FLOAT3:
+        if (target.valueType == ESPT_FLOAT2) {
+            gl::call(m_gl.glUniform2fv, location, 1, floats(3));
+        } else {
+            gl::call(m_gl.glUniform3fv, location, n, floats(3));
+        }
+        break;
+    case ESPT_FLOAT4:
+    case ESPT_COLORF:
+        gl::call(m_gl.glUniform4fv, location, n, floats(4));
+        break;
+    case ESPT_COLOR: {
+        // Packed 8-bit colours reach the shader as 0..1 floats.
+        auto* out = reinterpret_cast<gl::GLfloat*>(scratch);
+        const gl::GLsizei count = std::min<gl::GLsizei>(n, 64);
+        for (gl::GLsizei k = 0; k < count; ++k) {
+            SColor color;
+            std::memcpy(&color, v + k * sizeof(SColor), sizeof(SColor));
+            out[4 * k + 0] = color.getRed() / 255.0f;
+            out[4 * k + 1] = color.getGreen() / 255.0f;
+            out[4 * k + 2] = color.getBlue() / 255.0f;
+            out[4 * k + 3] = color.getAlpha() / 255.0f;
+        }
+        gl::call(m_gl.glUniform4fv, location, count, out);
+        break;
+    }
+    case ESPT_FLOAT2X2:
+        gl::call(m_gl.glUniformMatrix2fv, location, n, gl::GLboolean(0), floats(4));
+        break;
+    case ESPT_FLOAT3X3:
+        gl::call(m_gl.glUniformMatrix3fv, location, n, gl::GLboolean(0), floats(9));
+        break;
+    case ESPT_FLOAT4X4:
+        for (gl::GLsizei k = 0; k < n && k < 16; ++k) {
+            std::memcpy(scratch + k * 16 * sizeof(f32), getParameterMatrix(v, k).pointer(), 16 * sizeof(f32));
+        }
+        gl::call(m_gl.glUniformMatrix4fv, location, std::min<gl::GLsizei>(n, 16), gl::GLboolean(0),
+                 reinterpret_cast<const gl::GLfloat*>(scratch));
+        break;
+    case ESPT_SAMPLER1D:
+    case ESPT_SAMPLER2D:
+    case ESPT_SAMPLER3D:
+    case ESPT_SAMPLERCUBE:
+    case ESPT_SAMPLERRECT:
+        if (target.semantic >= ESPS_TEXTURE_BIAS && target.semantic <= ESPS_TEXTURE_SCALE_OFFSET) {
+            unit = sendTextureSemantic(target, getParameterTexture(v, 0), unit);
+            break;
+        }
+        // Each element of a sampler array reads the parameter's texture.
+        for (gl::GLsizei k = 0; k < n; ++k) {
+            unit = bindSampler(target, getParameterTexture(v, 0), unit);
+        }
+        break;
+    case ESPT_LIGHT:
+        uploadLightParameter(getParameterLight(v, 0), target);
+        break;
+    default:
+        break;
+    }
+    return unit;
+}
+
+void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass, const CVertexStreams& streams)
 {
     if (pass.program == nullptr) {
         return;
@@ -407,7 +521,7 @@ void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass)
     const u16* entries = pass.getEngineEntries();
     if (entries != nullptr) {
         for (u32 i = 0; i < pass.getEngineCount(); ++i) {
-            uploadEngineParameter(*pass.program, entries[i] >> 14, entries[i] & 0x3FFF);
+            uploadEngineParameter(*pass.program, entries[i] >> 14, entries[i] & 0x3FFF, streams);
         }
         return;
     }
@@ -416,7 +530,7 @@ void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass)
     if (pass.getBindingIds() == nullptr) {
         for (u32 stage = 0; stage < 2; ++stage) {
             for (u32 k = 0; k < pass.program->getStage(stage).count; ++k) {
-                uploadEngineParameter(*pass.program, stage, k);
+                uploadEngineParameter(*pass.program, stage, k, streams);
             }
         }
     }
@@ -484,29 +598,24 @@ void CProgrammableGLDriver::drawPrimitives(const SIndexStream& primitives)
 }
 
 bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams,
-                                     const SIndexStream& primitives)
+                                     const SIndexStream& primitives, u32 /*argument*/)
 {
+    CMaterial* material = getCurrentMaterial();
+    const u8 technique = getCurrentTechnique();
     // Without a bound material there is no pass to draw with: debug
     // primitives drawn before any setMaterial draw nothing.
-    if (!m_currentMaterial || m_currentTechnique == 255 || !streams) {
+    if (material == nullptr || technique == 255 || !streams) {
         return false;
     }
     commitRenderTarget();
     debugger::CScopedProfileEvent scope(debugger::EPS_DRAW_IMPL);
-    const CMaterialRenderer& renderer = *m_currentMaterial->getMaterialRenderer();
-    const u8 passCount = renderer.getPassCount(m_currentTechnique);
-    const bool transparent = renderer.getRenderState(m_currentTechnique, 0).getBlendEnable();
-    if (is2DMode()) {
-        addFrameCount(transparent ? EFC_DRAW_CALLS_2D_TRANSPARENT : EFC_DRAW_CALLS_2D_SOLID, 1);
-    } else {
-        addFrameCount(transparent ? EFC_DRAW_CALLS_3D_TRANSPARENT : EFC_DRAW_CALLS_3D_SOLID, 1);
-    }
-    addFrameCount(EFC_PRIMITIVES, getPrimitiveCount(primitives.PrimitiveType, primitives.IndexCount));
+    const CMaterialRenderer& renderer = *material->getMaterialRenderer();
+    const u8 passCount = renderer.getPassCount(technique);
+    countDraw(primitives, is2DMode());
     for (u8 p = 0; p < passCount; ++p) {
-        const SRenderPass* pass = renderer.getPass(m_currentTechnique, p);
+        const SRenderPass* pass = renderer.getPass(technique, p);
         if (p > 0) {
-            m_requestedRenderState = pass->renderState;
-            m_renderStateDirty = true;
+            requestPassRenderState(pass->renderState);
             commitRequestedRenderState();
             bindPassProgram(p);
         } else {
@@ -515,16 +624,17 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
         if (glProgramOf(pass->program) == 0) {
             continue;
         }
-        uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
-        uploadEngineParameters(*pass);
+        const u32 unit =
+            uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
+        uploadGlobalBindings(*pass, unit);
+        uploadEngineParameters(*pass, *streams);
         setupAttributes(*pass->program, *streams);
         drawPrimitives(primitives);
     }
     // Passes past the first leave their state and program in GL: the next
     // draw starts from pass 0's again.
     if (passCount > 1) {
-        m_requestedRenderState = renderer.getRenderState(m_currentTechnique, 0);
-        m_renderStateDirty = true;
+        requestPassRenderState(renderer.getRenderState(technique, 0));
         bindPassProgram(0);
     }
     return true;

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLRecordingDispatch.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/os/Timer.h"
+#include "tessel/video/BufferTypes.h"
+#include "tessel/video/CGlobalMaterialParameterManager.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CNullTexture.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SIndexStream.h"
+#include "tessel/video/STextureDesc.h"
+#include "tessel/video/opengl/CGLSLProgram.h"
+#include "tessel/video/opengl/CWin32GLDriver.h"
+#include "zkf/app/App.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/Platform.h"
+
+namespace tessel::video {
+namespace {
+
+using tesseltest::GLStub;
+
+// GL type names of the uniforms the stub programs report.
+constexpr gl::GLenum kFloat = 0x1406;
+constexpr gl::GLenum kVec2 = 0x8B50;
+constexpr gl::GLenum kVec3 = 0x8B51;
+constexpr gl::GLenum kVec4 = 0x8B52;
+constexpr gl::GLenum kInt = 0x1404;
+constexpr gl::GLenum kIVec2 = 0x8B53;
+constexpr gl::GLenum kIVec3 = 0x8B54;
+constexpr gl::GLenum kIVec4 = 0x8B55;
+constexpr gl::GLenum kMat2 = 0x8B5A;
+constexpr gl::GLenum kMat3 = 0x8B5B;
+constexpr gl::GLenum kMat4 = 0x8B5C;
+constexpr gl::GLenum kSampler2D = 0x8B5E;
+
+constexpr char kIdentity[] = "[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1]";
+
+class DrawCallsApp : public zkf::App {
+public:
+    DrawCallsApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
+    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+};
+
+// The GL driver over recording stubs whose programs always link. A device
+// without a window brings up the string heap that parameter names live in.
+class GLDrawCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        app = std::make_unique<DrawCallsApp>();
+        app->GetCreationSettings().renderer = 0;
+        device = createDevice(app.get());
+        ASSERT_TRUE(device);
+        GLStub& stub = GLStub::get();
+        stub.reset();
+        stub.strings[gl::VERSION] = "4.5 (Compatibility Profile) Mesa 22.3.6";
+        stub.strings[gl::SHADING_LANGUAGE_VERSION] = "4.50";
+        stub.strings[gl::EXTENSIONS] = "GL_ARB_framebuffer_object GL_ARB_texture_non_power_of_two";
+        stub.integers[gl::MAX_TEXTURE_IMAGE_UNITS] = 8;
+        stub.integers[gl::MAX_TEXTURE_SIZE] = 4096;
+        stub.integers[gl::MAX_VERTEX_ATTRIBS] = 16;
+        stub.linkPrograms = true;
+        stub.attributes = {{"Vertex", kVec4, 1, 0}};
+        driver = new CWin32GLDriver(nullptr, tesseltest::makeRecordingGL11Dispatch(), tesseltest::recordingLookup);
+        ASSERT_TRUE(driver->init(SGLWindowHandles(), core::dimension2di(128, 128)));
+        // The stubs stand for a context current on this thread.
+        driver->setContextQuery([] { return true; });
+    }
+    void TearDown() override
+    {
+        materials.clear();
+        driver = nullptr;
+        GLStub::get().reset();
+        device = nullptr;
+        app.reset();
+        globals.reset();
+    }
+
+    // A one-pass material whose program reports `uniforms`.
+    boost::intrusive_ptr<CMaterial> makeMaterial(const char* name, std::vector<GLStub::Variable> uniforms)
+    {
+        GLStub::get().uniforms = std::move(uniforms);
+        // No stages: the stubs link the program as it is, and no shader file
+        // is looked for.
+        boost::intrusive_ptr<IShaderProgram> program(
+            new CGLSLProgram(static_cast<u16>(100 + materials.size()), name, nullptr, nullptr, driver.get()));
+        EXPECT_TRUE(program->getFlags() & IShaderProgram::FLAG_LINKED);
+        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+        CMaterialRendererManager::SCreationContext context;
+        boost::intrusive_ptr<CMaterialRenderer> renderer =
+            manager.beginMaterialRenderer(driver.get(), name, nullptr, true, context);
+        if (!renderer) {
+            context.beginTechnique("base", true);
+            context.beginPass(program.get(), SRenderState());
+            context.endTechnique(true, 0);
+            renderer = manager.endMaterialRenderer(context);
+        }
+        EXPECT_TRUE(renderer);
+        if (!renderer) {
+            return nullptr;
+        }
+        boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+        materials.push_back(material);
+        return material;
+    }
+
+    // Three positions in client memory.
+    boost::intrusive_ptr<CVertexStreams> makeTriangle()
+    {
+        const f32 xyz[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        auto* data = new u8[sizeof(xyz)];
+        std::memcpy(data, xyz, sizeof(xyz));
+        boost::intrusive_ptr<IBuffer> buffer =
+            driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, sizeof(xyz), data));
+        boost::intrusive_ptr<CVertexStreams> streams;
+        EXPECT_TRUE(createVertexStreams(streams, 1u << EVA_POSITION));
+        streams->setVertexCount(3);
+        streams->setStream(0, SVertexStream(buffer, 0, ECT_FLOAT, 3, 12), false);
+        return streams;
+    }
+
+    static SIndexStream triangle() { return SIndexStream(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES); }
+
+    // The calls recorded since the last clear whose text starts with `prefix`.
+    static std::vector<std::string> callsTo(const std::string& prefix)
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : GLStub::get().calls) {
+            if (call.compare(0, prefix.size(), prefix) == 0) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+    static void clearCalls() { GLStub::get().calls.clear(); }
+
+    char program[8] = "program";
+    char* argv[1] = {program};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<DrawCallsApp> app;
+    boost::intrusive_ptr<IDevice> device;
+    boost::intrusive_ptr<CWin32GLDriver> driver;
+    std::vector<boost::intrusive_ptr<CMaterial>> materials;
+};
+
+// Drawing the same material again is one draw call plus the per-draw
+// uniforms: the program, textures, buffers and array switches stay.
+TEST_F(GLDrawCallsTest, ARepeatedDrawSendsOnlyItsUniformsAndTheDraw)
+{
+    boost::intrusive_ptr<CMaterial> material =
+        makeMaterial("Repeat", {{"DiffuseColor", kVec4, 1, 1}, {"WorldViewProjectionMatrix", kMat4, 1, 0}});
+    ASSERT_TRUE(material);
+    ASSERT_TRUE(driver->beginScene());
+    boost::intrusive_ptr<CVertexStreams> streams = makeTriangle();
+    driver->setMaterial(material);
+    driver->draw(streams, triangle());
+    EXPECT_EQ(callsTo("glUseProgram(").size(), 1u);
+    EXPECT_EQ(callsTo("glEnableVertexAttribArray(0)").size(), 1u);
+
+    clearCalls();
+    driver->setMaterial(material);
+    driver->draw(streams, triangle());
+    for (const char* none : {"glUseProgram(", "glBindTexture(", "glActiveTexture(", "glBindBuffer(",
+                             "glEnableVertexAttribArray(", "glDisableVertexAttribArray(", "glUniform4fv("}) {
+        EXPECT_TRUE(callsTo(none).empty()) << none;
+    }
+    EXPECT_EQ(callsTo("glUniformMatrix4fv(0,1,").size(), 1u);
+    EXPECT_EQ(callsTo("glDrawArrays(4,0,3)").size(), 1u);
+    driver->endScene();
+    EXPECT_EQ(driver->getDrawCallCount(), 2u);
+    EXPECT_EQ(driver->getPrimitiveCount(), 2u);
+}
+
+// Each value type reaches its own glUniform call; a float4x4 nobody set is
+// the identity.
+TEST_F(GLDrawCallsTest, EachValueTypeReachesItsUniformCall)
+{
+    struct SCase {
+        gl::GLenum type;
+        const char* call;
+    };
+    const SCase cases[] = {
+        {kFloat, "glUniform1fv(5,1,[0])"},
+        {kVec2, "glUniform2fv(5,1,[0,0])"},
+        {kVec3, "glUniform3fv(5,1,[0,0,0])"},
+        {kVec4, "glUniform4fv(5,1,[0,0,0,0])"},
+        {kInt, "glUniform1iv(5,1,[0])"},
+        {kIVec2, "glUniform2iv(5,1,[0,0])"},
+        {kIVec3, "glUniform3iv(5,1,[0,0,0])"},
+        {kIVec4, "glUniform4iv(5,1,[0,0,0,0])"},
+        {kMat2, "glUniformMatrix2fv(5,1,[1,0,0,1])"},
+        {kMat3, "glUniformMatrix3fv(5,1,[1,0,0,0,1,0,0,0,1])"},
+    };
+    int k = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string name = "Values" + std::to_string(k++);
+        boost::intrusive_ptr<CMaterial> material = makeMaterial(name.c_str(), {{"value", c.type, 1, 5}});
+        ASSERT_TRUE(material);
+        clearCalls();
+        driver->setMaterial(material);
+        EXPECT_EQ(callsTo(c.call).size(), 1u);
+    }
+    boost::intrusive_ptr<CMaterial> matrix = makeMaterial("Matrix", {{"value", kMat4, 1, 5}});
+    ASSERT_TRUE(matrix);
+    clearCalls();
+    driver->setMaterial(matrix);
+    EXPECT_EQ(callsTo(std::string("glUniformMatrix4fv(5,1,") + kIdentity + ")").size(), 1u);
+}
+
+// A renderer parameter named "global_..." reads the global of the rest of
+// its name, which the binding creates, at every draw.
+TEST_F(GLDrawCallsTest, AGlobalParameterIsSentFromTheGlobalValues)
+{
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Global", {{"global_Tint", kVec4, 1, 7}});
+    ASSERT_TRUE(material);
+    CGlobalMaterialParameterManager& globals = *driver->getGlobalMaterialParameterManager();
+    const u16 id = globals.getParameterID("Tint");
+    ASSERT_NE(id, CGlobalMaterialParameterManager::INVALID_ID);
+    ASSERT_TRUE(globals.setParameter(id, core::vector4df(0.25f, 0.5f, 0.75f, 1.0f)));
+    ASSERT_TRUE(driver->beginScene());
+    driver->setMaterial(material);
+    clearCalls();
+    boost::intrusive_ptr<CVertexStreams> streams = makeTriangle();
+    driver->draw(streams, triangle());
+    EXPECT_EQ(callsTo("glUniform4fv(7,1,[0.25,0.5,0.75,1])").size(), 1u);
+    ASSERT_TRUE(globals.setParameter(id, core::vector4df(1.0f, 0.0f, 0.0f, 1.0f)));
+    driver->draw(streams, triangle());
+    EXPECT_EQ(callsTo("glUniform4fv(7,1,[1,0,0,1])").size(), 1u);
+    driver->endScene();
+}
+
+// Values the driver's own state supplies, by semantic and declared type.
+TEST_F(GLDrawCallsTest, EngineParametersFollowTheirDeclaredType)
+{
+    os::Timer::setTime(0x80000000u + 500u);
+    struct SCase {
+        const char* uniform;
+        gl::GLenum type;
+        const char* call;  // null: nothing is sent
+    };
+    const SCase cases[] = {
+        {"ViewportDimension", kVec2, "glUniform2fv(3,1,[128,128])"},
+        {"ViewportDimension", kIVec2, "glUniform2iv(3,1,[128,128])"},
+        {"ViewportDimensionInv", kVec2, "glUniform2fv(3,1,[0.0078125,0.0078125])"},
+        {"ViewportDimensionInv", kIVec2, nullptr},
+        {"Viewport", kIVec4, "glUniform4iv(3,1,[0,0,128,128])"},
+        {"Time", kFloat, "glUniform1f(3,2.14748e+06)"},
+        {"PositionNormalize", kFloat, "glUniform1f(3,1)"},
+        // No colour stream: the factor of float data.
+        {"ColorNormalize", kFloat, "glUniform1f(3,1)"},
+        {"PointSize", kFloat, "glUniform1f(3,1)"},
+    };
+    int k = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.uniform) + " " + std::to_string(c.type));
+        const std::string name = "Engine" + std::to_string(k++);
+        boost::intrusive_ptr<CMaterial> material = makeMaterial(name.c_str(), {{c.uniform, c.type, 1, 3}});
+        ASSERT_TRUE(material);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        const std::vector<std::string> sent = callsTo(c.call != nullptr ? c.call : "glUniform");
+        EXPECT_EQ(sent.size(), c.call != nullptr ? 1u : 0u);
+        driver->endScene();
+    }
+}
+
+// Properties of a material's texture reach the uniforms named after it.
+TEST_F(GLDrawCallsTest, TextureSemanticsSendTheTexturesProperties)
+{
+    STextureDesc desc;
+    desc.type = ETT_2D;
+    desc.width = 64;
+    desc.height = 32;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture("t", desc);
+    ASSERT_TRUE(texture);
+    struct SCase {
+        const char* uniform;
+        gl::GLenum type;
+        const char* call;
+    };
+    const SCase cases[] = {
+        {"diffuse_size", kVec2, "glUniform2fv(4,1,[64,32])"},
+        {"diffuse_size", kIVec3, "glUniform3iv(4,1,[64,32,1])"},
+        {"diffuse_sizeinv", kVec2, "glUniform2fv(4,1,[0.015625,0.03125])"},
+        {"diffuse_alphachannelmask", kVec4, "glUniform4fv(4,1,[0,0,0,1])"},
+    };
+    int k = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.uniform) + " " + std::to_string(c.type));
+        const std::string name = "Texture" + std::to_string(k++);
+        boost::intrusive_ptr<CMaterial> material =
+            makeMaterial(name.c_str(), {{"diffuse", kSampler2D, 1, 2}, {c.uniform, c.type, 1, 4}});
+        ASSERT_TRUE(material);
+        const u16 id = material->getParameterID("diffuse");
+        ASSERT_NE(id, CMaterialRenderer::INVALID_ID);
+        ASSERT_TRUE(material->setParameterTexture(id, 0, texture.get()));
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        EXPECT_EQ(callsTo(c.call).size(), 1u);
+        driver->endScene();
+    }
+}
+
+// A texture of another driver is refused where it would be bound, rather
+// than read as one of this driver's.
+TEST_F(GLDrawCallsTest, ATextureOfAnotherDriverIsNotBound)
+{
+    STextureDesc desc;
+    desc.type = ETT_2D;
+    desc.width = 4;
+    desc.height = 4;
+    boost::intrusive_ptr<ITexture> foreign = new CNullTexture("foreign", nullptr, desc);
+    EXPECT_FALSE(driver->setTexture(0, foreign.get(), ETT_2D));
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Foreign", {{"diffuse", kSampler2D, 1, 2}});
+    ASSERT_TRUE(material);
+    ASSERT_TRUE(material->setParameterTexture(material->getParameterID("diffuse"), 0, foreign.get()));
+    ASSERT_TRUE(driver->beginScene());
+    driver->setMaterial(material);
+    clearCalls();
+    driver->draw(makeTriangle(), triangle());
+    EXPECT_TRUE(callsTo("glBindTexture(").empty());
+    EXPECT_EQ(callsTo("glDrawArrays(").size(), 1u);
+    driver->endScene();
+}
+
+}  // namespace
+}  // namespace tessel::video
