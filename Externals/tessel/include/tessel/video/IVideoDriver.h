@@ -469,7 +469,7 @@ public:
     // No material unbinds (technique 255). Virtual so that a test driver
     // can watch what its callers bind.
     virtual void setMaterial(const boost::intrusive_ptr<CMaterial>& material,
-                     const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr);
+                             const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map = nullptr);
     // Binds without the batching decision.
     void setMaterialInternal(const boost::intrusive_ptr<CMaterial>& material, u8 technique,
                              const boost::intrusive_ptr<CMaterialVertexAttributeMap>& map);
