@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    static IImageLoader* const loaders[] = {createDDSImageLoader(), createBMPImageLoader(), createJPEGImageLoader(),
-                                            createTGAImageLoader(), createPNGImageLoader()};
+    static IImageLoader* const loaders[] = {createPVRImageLoader(), createDDSImageLoader(),  createKTXImageLoader(),
+                                            createBMPImageLoader(), createJPEGImageLoader(), createTGAImageLoader(),
+                                            createPNGImageLoader()};
     for (IImageLoader* loader : loaders) {
         fuzzLoader(*loader, data, size);
     }

@@ -325,6 +325,45 @@ dds("bgra.dds", 2, 2, 2, 0x41, b"\0\0\0\0", (0xFF0000, 0xFF00, 0xFF, 0xFF000000)
 dds("dxt5.dds", 4, 4, 0, 0x4, b"DXT5", (0, 0, 0, 0), 0, bytes(range(16)))
 PY
 
+# KTX seeds (RGBA bytes with two levels, in both byte orders) and PVR seeds
+# (R8G8B8A8 with its chain, PVRTC 4 bpp).
+python3 - "$corpus/fuzz_image_loaders" <<'PY'
+import struct, sys
+def ktx(name, order, levels):
+    words = [0x04030201, 0x1401, 1, 0x1908, 0x8058, 0x1908, 2, 2, 0, 0, 1, len(levels), 4]
+    data = b"".join(struct.pack(order + "I", len(level)) + level for level in levels)
+    open(f"{sys.argv[1]}/{name}", "wb").write(
+        bytes([0xAB, 0x4B, 0x54, 0x58, 0x20, 0x31, 0x31, 0xBB, 0x0D, 0x0A, 0x1A, 0x0A])
+        + struct.pack(order + "13I", *words) + b"kv\0\0" + data)
+ktx("rgba.ktx", "<", [bytes(range(16)), bytes(range(4))])
+ktx("rgba-big.ktx", ">", [bytes(range(16)), bytes(range(4))])
+def pvr(name, width, height, mipmaps, flags, data):
+    header = struct.pack("<11I4sI", 52, height, width, mipmaps, flags, len(data), 32, 0, 0, 0, 0, b"PVR!", 1)
+    open(f"{sys.argv[1]}/{name}", "wb").write(header + data)
+pvr("rgba.pvr", 2, 2, 1, 0x8112, bytes(range(20)))
+pvr("pvrtc.pvr", 8, 8, 0, 0x8019, bytes(range(32)))
+PY
+
+# (Binary Collada resources) the loader's seeds: bare resources made by
+# tools/bdae's bdae-build, from the sample scene and from a scene with every
+# kind of record, stored and packed blocks and a dependency name.
+mkdir -p "$corpus/fuzz_bdae_loader"
+cmake --build "$build_dir" --target bdae-build
+"$build_dir/tools/bdae/bdae-build" --bare tools/bdae/samples/demo_scene.json "$corpus/fuzz_bdae_loader/demo.bdae"
+cat > "$work/records.json" <<'JSON'
+{"dependency": "shared.bdae",
+ "nodeLibraries": [{"id": "s", "nodes": [{"id": "n", "children": [{"id": "c", "instances": [
+   {"type": 15, "file": "other.bdae", "ref": "#ctl"}, {"type": 4, "ref": "#l", "layer": 2}]}]}]}],
+ "cameras": [{"id": "cam", "target": "#n"}], "lights": [{"id": "l"}], "images": [{"id": "i", "path": "a.png"}],
+ "effects": [{"id": "fx"}], "materials": [{"id": "m", "effect": "fx"}, {"id": "o", "file": "other.bdae", "effect": "#fx"}],
+ "controllers": [{"id": "ctl", "first": [1], "second": [2]}], "ikRecords": [{"id": "ik", "joints": [[{}]]}],
+ "externalFiles": ["x.bdae"], "nodeBindings": [["a", "b"]],
+ "animation": {"channels": ["c"], "storage": "packed", "blocks": [{"words": [1, 2]}, {"words": [3]}]}}
+JSON
+"$build_dir/tools/bdae/bdae-build" --bare "$work/records.json" "$corpus/fuzz_bdae_loader/records.bdae"
+sed 's/"packed"/"stored"/' "$work/records.json" > "$work/stored.json"
+"$build_dir/tools/bdae/bdae-build" --bare "$work/stored.json" "$corpus/fuzz_bdae_loader/stored.bdae"
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

@@ -12,6 +12,12 @@ scripts/build.sh
 build_dir="${BUILD_DIR:-build}"
 program="$build_dir/samples/demo/zkf_demo"
 
+# The sample content: resources come from their JSON descriptions through the
+# content pipeline's own writer.
+mkdir -p "$build_dir/data"
+"$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$build_dir/data/demo.bdae"
+"$build_dir/tools/bdae/bdae-dump" "$build_dir/data/demo.bdae" | head -n 8
+
 # The game is not built yet; until it is, this starts the framework's own
 # demo program: a window filled with a colour every frame while the engine
 # device (with its null video driver) steps, running until it is closed.

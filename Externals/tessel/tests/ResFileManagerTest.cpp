@@ -10,8 +10,11 @@
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/ColladaConverter.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/CFileSystem.h"
+#include "zkf/core/Thread.h"
+#include "zkf/debugger/Profiler.h"
 #include "zktest/ScopedEnv.h"
 
 namespace {
@@ -129,6 +132,52 @@ TEST_F(ResFileManagerTest, OutdatedPackagesGoThroughTheConverter)
     zktest::ScopedEnv converter("ZK_COLLADA_CONVERTER", script.c_str());
     EXPECT_TRUE(manager->load("old.bdae", 0));
     EXPECT_EQ(manager->checkVersion("old.bdae"), CColladaResFileManager::VERSION_CURRENT);
+}
+
+// With the temporary-folder option the package stays as it was and the load
+// reads the converted copy; the converter may also come from the settings
+// file in the home directory.
+TEST_F(ResFileManagerTest, ConverterFromSettingsWritesIntoTheTemporaryFolder)
+{
+    const std::vector<uint8_t> outdated = bdae::writeStoredZip({{lay::EntryNotQuantized, resource()}});
+    write("old.bdae", outdated);
+    write("current.bdae", bdae::writePackage(resource()));
+    folder.write("convert.sh", "#!/bin/sh\ncp \"$(dirname \"$2\")/current.bdae\" \"$4\"\n");
+    std::filesystem::permissions(folder / "convert.sh", std::filesystem::perms::owner_all);
+    folder.makeDir("home");
+    folder.write("home/settings.ini", "Other = x\n  ColladaConverter =  " + folder / "convert.sh" + "  \n");
+    folder.fs().SetHomeDir((folder / "home").c_str());
+    zktest::ScopedEnv noConverter("ZK_COLLADA_CONVERTER", nullptr);
+    tessel::collada::forgetColladaConverterPath();
+
+    manager->setConvertToTemporaryFolder(true);
+    boost::intrusive_ptr<CColladaResFile> file = manager->load("old.bdae", 0);
+    tessel::collada::forgetColladaConverterPath();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getName(), folder / "old.bdae");
+    EXPECT_EQ(folder.read("old.bdae"), asText(outdated));
+}
+
+// Loads that read a file show in profiler captures with its path; cache hits
+// open no scope.
+TEST_F(ResFileManagerTest, LoadsShowInProfilerCaptures)
+{
+    write("a.bdae", resource());
+    zkf::debugger::Profiler* profiler = zkf::debugger::Profiler::GetInstance();
+    ASSERT_TRUE(profiler->StartCapture());
+    boost::intrusive_ptr<CColladaResFile> first = manager->load("a.bdae", 0);
+    boost::intrusive_ptr<CColladaResFile> second = manager->load("a.bdae", 0);
+    ASSERT_TRUE(profiler->EndCapture(nullptr));
+    std::vector<std::string> events;
+    const uint32_t thread = zkf::Thread::GetSequentialId();
+    ASSERT_NE(thread, 0u);
+    const zkf::debugger::ProfilerEventList& list = profiler->GetThread(thread - 1)->GetEvents();
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        const zkf::debugger::ProfilerEvent* event = list.Get(i);
+        events.push_back(std::string(event->label) + " / " + (event->detail ? event->detail : ""));
+    }
+    profiler->Reset();
+    EXPECT_EQ(events, std::vector<std::string>{"[Tessel] CResFileManager::load / File: " + folder / "a.bdae"});
 }
 
 TEST_F(ResFileManagerTest, PackageEntriesAndPackagingOptions)

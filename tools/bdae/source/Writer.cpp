@@ -20,6 +20,13 @@ void storeU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
     }
 }
 
+void storeU32Raw(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
 void appendU32(std::vector<uint8_t>& bytes, uint32_t value)
 {
     bytes.resize(bytes.size() + 4);
@@ -133,26 +140,47 @@ uint32_t Writer::allocateArray(uint32_t field, uint32_t count, uint32_t size)
 void Writer::putTailBlock(uint32_t record, const std::vector<uint8_t>& data, const std::vector<uint32_t>& fixups,
                           bool packed)
 {
-    const auto tailOffset = static_cast<uint32_t>(m_Tail.size());
-    const auto count = static_cast<uint32_t>(fixups.size());
-    putU32(record + lay::BlockUnpackedSize, static_cast<uint32_t>(data.size()));
-    putU16(record + lay::BlockRelocationCount, static_cast<uint16_t>(count));
-    if (packed) {
+    putTailBlock(record, TailBlock{data, fixups, packed, {}});
+}
+
+void Writer::putTailBlock(uint32_t record, const TailBlock& block)
+{
+    if (record + lay::BlockSize > m_Body.size()) {
+        throw std::out_of_range("bdae::Writer: block record outside the body");
+    }
+    m_TailBlocks.push_back({record, block});
+}
+
+void Writer::layOutBlock(const TailBlock& block, uint32_t tailStart, std::vector<uint8_t>& tail, uint8_t* record)
+{
+    std::vector<uint8_t> data = block.data;
+    for (const auto& [offset, nested] : block.nested) {
+        if (offset + lay::BlockSize > data.size()) {
+            throw std::out_of_range("bdae::Writer: nested block record outside its parent's data");
+        }
+        layOutBlock(nested, tailStart, tail, data.data() + offset);
+    }
+    const auto position = tailStart + static_cast<uint32_t>(tail.size());
+    const auto count = static_cast<uint32_t>(block.fixups.size());
+    std::memset(record, 0, lay::BlockSize);
+    storeU32Raw(record + lay::BlockPosition, position);
+    storeU32Raw(record + lay::BlockUnpackedSize, static_cast<uint32_t>(data.size()));
+    record[lay::BlockRelocationCount] = static_cast<uint8_t>(count);
+    record[lay::BlockRelocationCount + 1] = static_cast<uint8_t>(count >> 8);
+    if (block.packed) {
         uLongf packedSize = compressBound(data.size());
         std::vector<uint8_t> bytes(packedSize);
         compress(bytes.data(), &packedSize, data.data(), data.size());
-        bytes.resize(packedSize);
-        m_Tail.insert(m_Tail.end(), bytes.begin(), bytes.end());
-        putU32(record + lay::BlockPackedSize, static_cast<uint32_t>(packedSize));
+        tail.insert(tail.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(packedSize));
+        storeU32Raw(record + lay::BlockPackedSize, static_cast<uint32_t>(packedSize));
     } else {
         // Entry i is relative to its own position; the data follows the entries.
         for (uint32_t i = 0; i < count; ++i) {
-            appendU32(m_Tail, fixups[i] + 4 * (count - i));
+            appendU32(tail, block.fixups[i] + 4 * (count - i));
         }
-        m_Tail.insert(m_Tail.end(), data.begin(), data.end());
+        tail.insert(tail.end(), data.begin(), data.end());
     }
-    m_Tail.resize((m_Tail.size() + 3) & ~size_t{3}, 0);
-    m_TailFixups.push_back({record, tailOffset});
+    tail.resize((tail.size() + 3) & ~size_t{3}, 0);
 }
 
 void Writer::putInlineBlock(uint32_t record, uint32_t data, uint32_t size)
@@ -179,12 +207,13 @@ std::vector<uint8_t> Writer::finish() const
     const uint32_t poolStart = dataStart + dependencyBytes();
     const uint32_t rootOffset = fileOffset(Root);
     const uint32_t dataEnd = rootOffset + static_cast<uint32_t>(m_Body.size());
-    const uint32_t total = dataEnd + static_cast<uint32_t>(m_Tail.size());
 
     std::vector<uint8_t> body = m_Body;
-    for (const TailFixup& fixup : m_TailFixups) {
-        storeU32(body, fixup.record + lay::BlockPosition, dataEnd + fixup.tailOffset);
+    std::vector<uint8_t> tail;
+    for (const PendingBlock& pending : m_TailBlocks) {
+        layOutBlock(pending.block, dataEnd, tail, body.data() + pending.record);
     }
+    const uint32_t total = dataEnd + static_cast<uint32_t>(tail.size());
     std::vector<uint8_t> file(lay::HeaderSize, 0);
     std::memcpy(file.data(), lay::Magic, 4);
     storeU32(file, lay::HeaderHeaderSize, lay::HeaderSize);
@@ -194,7 +223,7 @@ std::vector<uint8_t> Writer::finish() const
     storeU32(file, lay::HeaderStringsStart, poolStart);
     storeU32(file, lay::HeaderRoot, m_Base + rootOffset);
     storeU32(file, lay::HeaderDependencyName, dataStart);
-    storeU32(file, lay::HeaderTailSize, static_cast<uint32_t>(m_Tail.size()));
+    storeU32(file, lay::HeaderTailSize, static_cast<uint32_t>(tail.size()));
 
     appendU32(file, m_Base + lay::HeaderTableSlot);
     appendU32(file, m_Base + lay::HeaderRoot);
@@ -217,7 +246,7 @@ std::vector<uint8_t> Writer::finish() const
     std::memcpy(file.data() + nameAt, m_Dependency.data(), m_Dependency.size());
     file.insert(file.end(), m_Pool.begin(), m_Pool.end());
     file.insert(file.end(), body.begin(), body.end());
-    file.insert(file.end(), m_Tail.begin(), m_Tail.end());
+    file.insert(file.end(), tail.begin(), tail.end());
     return file;
 }
 

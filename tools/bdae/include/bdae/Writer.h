@@ -51,6 +51,18 @@ public:
     // self-relative offset inside the data).
     void putTailBlock(uint32_t record, const std::vector<uint8_t>& data, const std::vector<uint32_t>& fixups,
                       bool packed);
+
+    // A block stored in the tail that may itself hold block records (mesh
+    // and skin data do): each nested block's record is written into this
+    // block's data at its offset, pointing at the nested data, which the
+    // tail stores before this block's.
+    struct TailBlock {
+        std::vector<uint8_t> data;
+        std::vector<uint32_t> fixups;
+        bool packed = false;
+        std::vector<std::pair<uint32_t, TailBlock>> nested;
+    };
+    void putTailBlock(uint32_t record, const TailBlock& block);
     // Fills the record for data already in the body (an inline animation block).
     void putInlineBlock(uint32_t record, uint32_t data, uint32_t size);
 
@@ -70,12 +82,15 @@ private:
         enum { Body, Pool, Raw } kind;
         uint32_t value;
     };
-    struct TailFixup {
+    struct PendingBlock {
         uint32_t record;
-        uint32_t tailOffset;
+        TailBlock block;
     };
 
     uint32_t poolString(const std::string& text);
+    // Appends `block` (its nested blocks first) to `tail`, which starts at
+    // file offset `tailStart`, and fills the 24-byte `record` for it.
+    static void layOutBlock(const TailBlock& block, uint32_t tailStart, std::vector<uint8_t>& tail, uint8_t* record);
     uint32_t dependencyBytes() const;
 
     uint32_t m_Base;
@@ -83,8 +98,8 @@ private:
     std::vector<uint8_t> m_Pool;
     std::map<std::string, uint32_t> m_PoolIndex;
     std::vector<Stored> m_Stored;
-    std::vector<uint8_t> m_Tail;
-    std::vector<TailFixup> m_TailFixups;
+    // Laid out by `finish`, once the body's size (where the tail starts) is known.
+    std::vector<PendingBlock> m_TailBlocks;
     std::string m_Dependency;
     int64_t m_DependencyLength = -1;  // -1: from the name
 };

@@ -62,6 +62,19 @@ public:
     const u32* publishBlock(u32 record, const u32* inlineData, bool kept);
     const u32* getBlockData(u32 record) const;
     u32 getPublishedBlockCount() const;
+    // The same for a block record anywhere: in the image, or nested inside
+    // the data of a block this file holds (mesh and skin data carry further
+    // blocks). `fields` points at the record's 24 bytes.
+    const u32* publishBlockAt(u8* fields, std::unique_ptr<u32[]> data, bool kept);
+    const u32* getBlockDataAt(const u8* fields) const;
+    // The block record at image offset `record`, or null.
+    u8* blockFields(u32 record) const;
+
+    // Reference counts of blocks read for their users: `grabBlock` counts
+    // one more user; `dropBlock` one fewer, and the last user of a block the
+    // preload did not keep frees its data (a later read reads it again).
+    void grabBlock(u8* fields);
+    void dropBlock(u8* fields);
 
     // A reference from this file into another one (a material's effect, a
     // controller): the other file and the image offset of the record.
@@ -83,7 +96,7 @@ private:
         std::unique_ptr<u32[]> owned;
         const u32* data = nullptr;
     };
-    const u32* publish(u32 record, SBlockSlot slot, bool kept);
+    const u32* publish(u8* fields, SBlockSlot slot, bool kept);
     mutable std::mutex m_SideLock;
     std::deque<SBlockSlot> m_Blocks;
     std::map<u32, std::pair<CColladaResFile*, u32>> m_Links;

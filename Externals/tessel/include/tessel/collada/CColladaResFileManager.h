@@ -81,8 +81,9 @@ public:
     // and 0. No file when a package holds neither resource entry.
     std::pair<boost::intrusive_ptr<io::IReadFile>, s32> openPackagedFile(io::IReadFile* file);
 
-    // Prepares a freshly read file (called by `load` only): material effects
-    // resolved, the blocks that flags bits 1 to 4 ask for read and published,
+    // Prepares a freshly read file (called by `load` only): channels without
+    // track handlers, material effects, particle shapes and other files'
+    // level-of-detail controllers resolved, the blocks that flags bits 1 to 4 ask for read and published,
     // inline animation blocks published.
     void preload(CColladaResFile& file, u32 flags, io::IReadFile* packageFile);
 
@@ -90,6 +91,9 @@ public:
     bool isPackaged() const { return m_Packaged; }
     void setDisablePackagingOnBareFile(bool set) { m_DisablePackagingOnBareFile = set; }
     void setPreferQuantized(bool set) { m_PreferQuantized = set; }
+    // The converter writes a copy in the temporary directory, which is read
+    // in place of the package; the package itself is left as it is.
+    void setConvertToTemporaryFolder(bool set) { m_ConvertToTemporaryFolder = set; }
 
     // One line of the developer tools' list of loaded files.
     struct SLoadedFileInfo {
@@ -111,12 +115,21 @@ private:
     // package opened again, or null.
     boost::intrusive_ptr<io::IReadFile> convert(const std::string& source);
 
+    // The preload's helpers: another file that `file` names by id (as given,
+    // else beside `file`), logged when missing; and the walk of node records
+    // (the counted array at `field`) and of instance entries that links
+    // level-of-detail instances to the controllers of other files.
+    boost::intrusive_ptr<CColladaResFile> openReferencedFile(const CColladaResFile& file, const char* fileId);
+    void linkControllers(CColladaResFile& file, u32 field, u32 depth, u32& budget);
+    void linkInstanceControllers(CColladaResFile& file, u32 field, u32 depth, u32& budget);
+
     IDevice* m_Device = nullptr;
     io::IFileSystem* m_FileSystem = nullptr;
     bool m_DriverTypeFlag = false;
     bool m_Packaged = true;
     bool m_DisablePackagingOnBareFile = false;
     bool m_PreferQuantized = false;
+    bool m_ConvertToTemporaryFolder = false;
     Cache m_Cache;
     // Files whose load is under way: a file that names itself as a dependency,
     // directly or through others, is refused instead of recursing.

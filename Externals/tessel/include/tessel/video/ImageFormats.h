@@ -11,6 +11,9 @@ class CTextureManager;
 // stateless object (reference count 0).
 IImageLoader* createDDSImageLoader();
 IImageWriter* createDDSImageWriter();
+IImageLoader* createKTXImageLoader();
+IImageLoader* createPVRImageLoader();
+IImageWriter* createPVRImageWriter();
 IImageLoader* createBMPImageLoader();
 IImageLoader* createTGAImageLoader();
 IImageWriter* createTGAImageWriter();
@@ -19,9 +22,9 @@ IImageWriter* createPNGImageWriter();
 IImageLoader* createJPEGImageLoader();
 IImageWriter* createJPEGImageWriter();
 
-// Registers the built-in loaders in their selection order (DDS, BMP, JPEG,
-// TGA, PNG: content tests run in this order before the extension tests) and
-// the writers (JPEG, TGA, PNG, DDS).
+// Registers the built-in loaders in their selection order (PVR, DDS, KTX,
+// BMP, JPEG, TGA, PNG: content tests run in this order before the extension
+// tests) and the writers (JPEG, TGA, PNG, DDS, PVR).
 void addImageFormats(CTextureManager& manager);
 
 }  // namespace tessel::video

@@ -59,21 +59,30 @@ u32 CColladaResFile::getRootOffset() const
     return root != nullptr ? static_cast<u32>(root - m_Image.Image.get()) : 0;
 }
 
+u8* CColladaResFile::blockFields(u32 record) const
+{
+    return record % 4 == 0 ? m_Image.at(record, res::layout::BlockSize) : nullptr;
+}
+
 const u32* CColladaResFile::publishBlock(u32 record, std::unique_ptr<u32[]> data, bool kept)
 {
-    const u32* words = data.get();
-    return publish(record, {std::move(data), words}, kept);
+    return publishBlockAt(blockFields(record), std::move(data), kept);
 }
 
 const u32* CColladaResFile::publishBlock(u32 record, const u32* inlineData, bool kept)
 {
-    return publish(record, {nullptr, inlineData}, kept);
+    return publish(blockFields(record), {nullptr, inlineData}, kept);
 }
 
-const u32* CColladaResFile::publish(u32 record, SBlockSlot slot, bool kept)
+const u32* CColladaResFile::publishBlockAt(u8* fields, std::unique_ptr<u32[]> data, bool kept)
 {
-    u8* fields = m_Image.at(record, res::layout::BlockSize);
-    if (fields == nullptr || record % 4 != 0) {
+    const u32* words = data.get();
+    return publish(fields, {std::move(data), words}, kept);
+}
+
+const u32* CColladaResFile::publish(u8* fields, SBlockSlot slot, bool kept)
+{
+    if (fields == nullptr) {
         return nullptr;
     }
     const u32* data = slot.data;
@@ -96,14 +105,47 @@ const u32* CColladaResFile::publish(u32 record, SBlockSlot slot, bool kept)
 
 const u32* CColladaResFile::getBlockData(u32 record) const
 {
-    u8* fields = m_Image.at(record, res::layout::BlockSize);
-    if (fields == nullptr || record % 4 != 0) {
+    return getBlockDataAt(blockFields(record));
+}
+
+const u32* CColladaResFile::getBlockDataAt(const u8* fields) const
+{
+    if (fields == nullptr) {
         return nullptr;
     }
     // A handle the file itself holds (it should hold 0) names no slot.
-    const u32 handle = std::atomic_ref<u32>(*reinterpret_cast<u32*>(fields + res::layout::BlockData)).load();
+    const u32 handle =
+        std::atomic_ref<u32>(*reinterpret_cast<u32*>(const_cast<u8*>(fields) + res::layout::BlockData)).load();
     std::lock_guard<std::mutex> guard(m_SideLock);
     return handle != 0 && handle <= m_Blocks.size() ? m_Blocks[handle - 1].data : nullptr;
+}
+
+void CColladaResFile::grabBlock(u8* fields)
+{
+    if (fields == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_SideLock);
+    ++*reinterpret_cast<s32*>(fields + res::layout::BlockRefCount);
+}
+
+void CColladaResFile::dropBlock(u8* fields)
+{
+    if (fields == nullptr) {
+        return;
+    }
+    // Under the side lock, so that no user grabs the block between the last
+    // drop and the freeing of its data.
+    std::lock_guard<std::mutex> guard(m_SideLock);
+    s32& count = *reinterpret_cast<s32*>(fields + res::layout::BlockRefCount);
+    if (count <= 0 || --count > 0 || std::atomic_ref<u8>(fields[res::layout::BlockKept]).load() != 0) {
+        return;
+    }
+    std::atomic_ref<u32> field(*reinterpret_cast<u32*>(fields + res::layout::BlockData));
+    const u32 handle = field.exchange(0);
+    if (handle != 0 && handle <= m_Blocks.size()) {
+        m_Blocks[handle - 1] = SBlockSlot{};
+    }
 }
 
 u32 CColladaResFile::getPublishedBlockCount() const

@@ -14,6 +14,7 @@
 #include "tessel/os/Printer.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/LittleEndian.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace tessel::collada {
 
@@ -113,6 +114,14 @@ boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::load(const char* n
     if (hit != m_Cache.end()) {
         return hit->second;
     }
+    // A load reads and relocates a whole resource: it shows in captures with
+    // the file's path, named only while someone records.
+    static zkf::debugger::ProfilerCategory category("tessel/Collada", true);
+    std::string detail;
+    if (category.IsEnabled()) {
+        detail = "File: " + key;
+    }
+    zkf::debugger::ProfilerScope scope("[Tessel] CResFileManager::load", detail.c_str(), category);
     if ((flags & LOAD_CACHED_ONLY) != 0) {
         return nullptr;
     }
@@ -169,6 +178,11 @@ boost::intrusive_ptr<io::IReadFile> CColladaResFileManager::convert(const std::s
             getColladaConverterPath().c_str());
         std::remove(target.c_str());
         return nullptr;
+    }
+    if (m_ConvertToTemporaryFolder) {
+        // The copy stays in the temporary directory, which the program
+        // empties at its next start; the file is cached under its package's key.
+        return fileSystem->createAndOpenFile(target.c_str());
     }
     if (std::rename(target.c_str(), source.c_str()) != 0) {
         std::remove(target.c_str());

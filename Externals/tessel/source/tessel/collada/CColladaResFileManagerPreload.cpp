@@ -62,7 +62,108 @@ const char* idAt(const SResFileImage& image, u32 field)
     return stored != 0 ? image.resolveString(stored) : nullptr;
 }
 
+// A counted array inside a block's data: element offsets in the data.
+SArray dataArray(const u32* data, u32 size, u32 field, u32 elementSize)
+{
+    if (field % 4 != 0 || field + 8 > size) {
+        return {};
+    }
+    const u32 count = data[field / 4];
+    const s64 first = static_cast<s64>(field) + 4 + static_cast<s32>(data[field / 4 + 1]);
+    if (count == 0 || first < 0 || first % 4 != 0 ||
+        static_cast<u64>(first) + static_cast<u64>(count) * elementSize > size) {
+        return {};
+    }
+    return {count, static_cast<u32>(first)};
+}
+
+constexpr u32 SkinBlocks[] = {lay::SkinFirstBlock, lay::SkinSecondBlock};
+// Node trees are walked with a bound on depth and on the records visited, so
+// that offsets forming a loop end the walk instead of the process.
+constexpr u32 MaxNodeDepth = 256;
+
+// Depth-first search of a node tree for the node with id `id`: the image
+// offset of its record, or 0.
+u32 findNode(const SResFileImage& image, u32 field, const char* id, u32 depth, u32& budget)
+{
+    const SArray nodes = countedArray(image, field, lay::NodeSize);
+    for (u32 n = 0; n < nodes.count && depth < MaxNodeDepth && budget > 0; ++n, --budget) {
+        const u32 node = nodes.first + n * lay::NodeSize;
+        const char* nodeId = idAt(image, node);
+        if (nodeId != nullptr && std::strcmp(nodeId, id) == 0) {
+            return node;
+        }
+        if (const u32 found = findNode(image, node + lay::NodeChildren, id, depth + 1, budget)) {
+            return found;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
+
+boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::openReferencedFile(const CColladaResFile& file,
+                                                                                 const char* fileId)
+{
+    boost::intrusive_ptr<CColladaResFile> other = get(fileId, 0);
+    if (!other && getFileSystem() != nullptr) {
+        const std::string nearby = getFileSystem()->getFileDir(file.getName().c_str()) + "/" + fileId;
+        other = get(nearby.c_str(), 0);
+    }
+    if (!other) {
+        os::Printer::logf(ELL_ERROR, "File : [%s] not found", fileId);
+    }
+    return other;
+}
+
+void CColladaResFileManager::linkControllers(CColladaResFile& file, u32 field, u32 depth, u32& budget)
+{
+    const SResFileImage& image = file.getImage();
+    const SArray nodes = countedArray(image, field, lay::NodeSize);
+    for (u32 n = 0; n < nodes.count && depth < MaxNodeDepth && budget > 0; ++n, --budget) {
+        const u32 node = nodes.first + n * lay::NodeSize;
+        linkInstanceControllers(file, node + lay::NodeInstances, depth + 1, budget);
+        linkControllers(file, node + lay::NodeChildren, depth + 1, budget);
+    }
+}
+
+void CColladaResFileManager::linkInstanceControllers(CColladaResFile& file, u32 field, u32 depth, u32& budget)
+{
+    const SResFileImage& image = file.getImage();
+    const SArray instances = countedArray(image, field, lay::InstanceEntrySize);
+    for (u32 i = 0; i < instances.count && depth < MaxNodeDepth && budget > 0; ++i, --budget) {
+        const u32 entry = instances.first + i * lay::InstanceEntrySize;
+        const u32 data = selfRelative(image, entry + 4);
+        if (image.readU32(entry) != lay::LevelOfDetailInstance || data == 0 ||
+            image.at(data, lay::LevelOfDetailSize) == nullptr) {
+            continue;
+        }
+        const char* fileId = idAt(image, data);
+        if (fileId != nullptr && fileId[0] != 0) {
+            writeU32(image, data + lay::LevelOfDetailController, 0);
+            if (boost::intrusive_ptr<CColladaResFile> other = openReferencedFile(file, fileId)) {
+                file.addDependency(other);
+                const char* controllerId = idAt(image, data + 4);
+                const SResFileImage& otherImage = other->getImage();
+                const SArray controllers =
+                    countedArray(otherImage, other->getRootOffset() + lay::RootControllers, lay::ControllerSize);
+                for (u32 c = 0; controllerId != nullptr && controllerId[0] != 0 && c < controllers.count; ++c) {
+                    const u32 controller = controllers.first + c * lay::ControllerSize;
+                    const char* id = idAt(otherImage, controller + 4);
+                    if (id != nullptr && std::strcmp(id, controllerId + 1) == 0) {
+                        file.setLink(data + lay::LevelOfDetailController, other.get(), controller);
+                        break;
+                    }
+                }
+            }
+        }
+        // The embedded level node, then the further levels.
+        linkInstanceControllers(file, data + lay::LevelOfDetailNode + lay::NodeInstances, depth + 1, budget);
+        linkControllers(file, data + lay::LevelOfDetailNode + lay::NodeChildren, depth + 1, budget);
+        linkControllers(file, data + lay::LevelOfDetailNodes, depth + 1, budget);
+        linkInstanceControllers(file, data + lay::LevelOfDetailInstances, depth + 1, budget);
+    }
+}
 
 void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IReadFile* packageFile)
 {
@@ -76,6 +177,13 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
         ZKF_ASSERT_MSG(
             false, "Error: Collada binary version check failed\nExpected version: 0,0,0,893\n\nFile: %s\nVersion: %s\n",
             file.getName().c_str(), version != nullptr ? version : "");
+    }
+
+    // The animation code's track handlers are not built yet: every channel
+    // starts without one, whatever the file holds in that field.
+    const SArray channelRecords = countedArray(image, root + lay::RootChannels, lay::ChannelSize);
+    for (u32 c = 0; c < channelRecords.count; ++c) {
+        writeU32(image, channelRecords.first + c * lay::ChannelSize + 20, 0);
     }
 
     const SArray effects = countedArray(image, root + lay::RootEffects, lay::EffectSize);
@@ -93,13 +201,8 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
         if (fileId == nullptr) {
             continue;
         }
-        boost::intrusive_ptr<CColladaResFile> other = get(fileId, 0);
-        if (!other && getFileSystem() != nullptr) {
-            const std::string nearby = getFileSystem()->getFileDir(file.getName().c_str()) + "/" + fileId;
-            other = get(nearby.c_str(), 0);
-        }
+        boost::intrusive_ptr<CColladaResFile> other = openReferencedFile(file, fileId);
         if (!other) {
-            os::Printer::logf(ELL_ERROR, "File : [%s] not found", fileId);
             continue;
         }
         file.addDependency(other);
@@ -115,6 +218,34 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
                 break;
             }
         }
+    }
+
+    // Particle emitters shaped like a mesh node name the node; they get the
+    // geometry of its first instance.
+    const SArray libraries = countedArray(image, root + lay::RootNodeLibraries, lay::NodeLibrarySize);
+    const SArray particles = countedArray(image, root + lay::RootParticleSystems, lay::ParticleSystemSize);
+    for (u32 p = 0; p < particles.count && libraries.count > 0; ++p) {
+        const u32 system = particles.first + p * lay::ParticleSystemSize;
+        const u32 slot = selfRelative(image, system + lay::ParticleShape);
+        const char* reference =
+            image.at(system + lay::ParticleShapeKind, 1)[0] == 1 && slot != 0 ? idAt(image, slot) : nullptr;
+        if (reference == nullptr || reference[0] == 0) {
+            continue;
+        }
+        u32 budget = image.LoadedSize / 8;
+        const u32 node = findNode(image, libraries.first + 8, reference + 1, 0, budget);
+        const SArray instances =
+            node != 0 ? countedArray(image, node + lay::NodeInstances, lay::InstanceEntrySize) : SArray{};
+        const u32 data = instances.count > 0 ? selfRelative(image, instances.first + 4) : 0;
+        if (data != 0 && image.at(data + 4, 4) != nullptr) {
+            writeU32(image, slot, image.readU32(data + 4));
+        }
+    }
+
+    // Level-of-detail instances naming a controller of another file.
+    for (u32 l = 0; l < libraries.count; ++l) {
+        u32 budget = image.LoadedSize / 8;
+        linkControllers(file, libraries.first + l * lay::NodeLibrarySize + 8, 0, budget);
     }
 
     const u32 rootFlags = image.readU32(root + lay::RootFlags);
@@ -139,10 +270,19 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
                     continue;
                 }
                 const u32 block = selfRelative(image, geometry + 12);
-                if (block == 0 || !res::onDemandBlock::load(file, block, reader, false)) {
+                const u32* mesh = block != 0 ? res::onDemandBlock::load(file, block, reader, false) : nullptr;
+                if (mesh == nullptr) {
                     const char* id = idAt(image, geometry);
                     ZKF_ASSERT_MSG(false, "something is corrupt (be it code logic or data) when preloading mesh \"%s\"",
                                    id != nullptr ? id : "");
+                    continue;
+                }
+                const u32 size = res::onDemandBlock::unpackedSize(file.blockFields(block));
+                res::onDemandBlock::loadNested(file, mesh, size, lay::MeshInnerBlock, reader, true);
+                const SArray parts = dataArray(mesh, size, lay::MeshParts, lay::MeshPartSize);
+                for (u32 part = 0; part < parts.count; ++part) {
+                    res::onDemandBlock::loadNested(
+                        file, mesh, size, parts.first + part * lay::MeshPartSize + lay::MeshPartBlock, reader, true);
                 }
             }
         }
@@ -156,11 +296,20 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
                 continue;
             }
             const u32 block = selfRelative(image, controller + 8);
-            if ((block == 0 || !res::onDemandBlock::load(file, block, reader, false)) && type == 0) {
+            const u32* data = block != 0 ? res::onDemandBlock::load(file, block, reader, false) : nullptr;
+            if (type != 0) {
+                continue;
+            }
+            if (data == nullptr) {
                 const char* id = idAt(image, controller + 4);
                 ZKF_ASSERT_MSG(false,
                                "something is corrupt (be it code logic or data) when preloading skin controller \"%s\"",
                                id != nullptr ? id : "");
+                continue;
+            }
+            const u32 size = res::onDemandBlock::unpackedSize(file.blockFields(block));
+            for (u32 offset : SkinBlocks) {
+                res::onDemandBlock::loadNested(file, data, size, offset, reader, true);
             }
         }
     }

@@ -24,10 +24,9 @@ struct BlockFields {
     u32 packed;
 };
 
-bool readFields(const CColladaResFile& file, u32 record, BlockFields& fields)
+bool readFields(const u8* bytes, BlockFields& fields)
 {
-    const u8* bytes = file.getImage().at(record, lay::BlockSize);
-    if (bytes == nullptr || record % 4 != 0) {
+    if (bytes == nullptr) {
         return false;
     }
     fields.relocations =
@@ -63,13 +62,40 @@ const u32* onDemandBlock::get(const CColladaResFile& file, u32 record)
     return file.getBlockData(record);
 }
 
-const u32* onDemandBlock::load(CColladaResFile& file, u32 record, CColladaOnDemandReader& reader, bool kept)
+u32 onDemandBlock::unpackedSize(const u8* record)
 {
     BlockFields fields{};
-    if (!readFields(file, record, fields)) {
+    return readFields(record, fields) ? fields.unpacked : 0;
+}
+
+const u32* onDemandBlock::load(CColladaResFile& file, u32 record, CColladaOnDemandReader& reader, bool kept)
+{
+    return loadAt(file, file.blockFields(record), reader, kept);
+}
+
+const u32* onDemandBlock::loadNested(CColladaResFile& file, const u32* parent, u32 parentSize, u32 offset,
+                                     CColladaOnDemandReader& reader, bool kept)
+{
+    return loadAt(file, nestedFields(parent, parentSize, offset), reader, kept);
+}
+
+u8* onDemandBlock::nestedFields(const u32* parent, u32 parentSize, u32 offset)
+{
+    if (parent == nullptr || offset % 4 != 0 || offset > parentSize || parentSize - offset < lay::BlockSize) {
         return nullptr;
     }
-    if (const u32* published = file.getBlockData(record)) {
+    // The parent's data is owned by the file's side table; its nested
+    // records are written like those of the image.
+    return reinterpret_cast<u8*>(const_cast<u32*>(parent)) + offset;
+}
+
+const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDemandReader& reader, bool kept)
+{
+    BlockFields fields{};
+    if (!readFields(record, fields)) {
+        return nullptr;
+    }
+    if (const u32* published = file.getBlockDataAt(record)) {
         return published;
     }
     const u32 window = static_cast<u32>(file.getWindowSize());
@@ -106,13 +132,13 @@ const u32* onDemandBlock::load(CColladaResFile& file, u32 record, CColladaOnDema
             return nullptr;
         }
     }
-    return file.publishBlock(record, std::move(data), kept);
+    return file.publishBlockAt(record, std::move(data), kept);
 }
 
 const u32* onDemandBlock::publishInline(CColladaResFile& file, u32 record)
 {
     BlockFields fields{};
-    if (!readFields(file, record, fields)) {
+    if (!readFields(file.blockFields(record), fields)) {
         return nullptr;
     }
     const u64 start = static_cast<u64>(record) + lay::BlockPosition + static_cast<s32>(fields.position);

@@ -5,8 +5,11 @@
 #include "DDSWriter.h"
 #include "JPEGLoader.h"
 #include "JPEGWriter.h"
+#include "KTXLoader.h"
 #include "PNGLoader.h"
 #include "PNGWriter.h"
+#include "PVRLoader.h"
+#include "PVRWriter.h"
 #include "TGALoader.h"
 #include "TGAWriter.h"
 
@@ -27,6 +30,21 @@ IImageLoader* createDDSImageLoader()
 IImageWriter* createDDSImageWriter()
 {
     return new DDSWriter();
+}
+
+IImageLoader* createKTXImageLoader()
+{
+    return new KTXLoader();
+}
+
+IImageLoader* createPVRImageLoader()
+{
+    return new PVRLoader();
+}
+
+IImageWriter* createPVRImageWriter()
+{
+    return new PVRWriter();
 }
 
 IImageLoader* createTGAImageLoader()
@@ -61,7 +79,9 @@ IImageWriter* createTGAImageWriter()
 
 void addImageFormats(CTextureManager& manager)
 {
+    manager.addImageLoader(createPVRImageLoader());
     manager.addImageLoader(createDDSImageLoader());
+    manager.addImageLoader(createKTXImageLoader());
     manager.addImageLoader(createBMPImageLoader());
     manager.addImageLoader(createJPEGImageLoader());
     manager.addImageLoader(createTGAImageLoader());
@@ -70,6 +90,7 @@ void addImageFormats(CTextureManager& manager)
     manager.addImageWriter(createTGAImageWriter());
     manager.addImageWriter(createPNGImageWriter());
     manager.addImageWriter(createDDSImageWriter());
+    manager.addImageWriter(createPVRImageWriter());
 }
 
 }  // namespace tessel::video

@@ -45,6 +45,7 @@ constexpr u32 RootEffects = 124;
 constexpr u32 RootMaterials = 132;
 constexpr u32 RootGeometries = 140;
 constexpr u32 RootControllers = 148;
+constexpr u32 RootParticleSystems = 156;
 constexpr u32 RootNodeLibraries = 180;
 constexpr u32 RootExternalFiles = 188;
 constexpr u32 RootNodeBindings = 196;
@@ -64,6 +65,33 @@ constexpr u32 NodeSize = 80;
 constexpr u32 ExternalFileSize = 4;
 constexpr u32 NodeBindingSize = 8;
 constexpr u32 BlockTableEntrySize = 32;
+constexpr u32 ParticleSystemSize = 404;
+
+// Node records and their instance entries {type, self-relative data}.
+constexpr u32 NodeChildren = 56;
+constexpr u32 NodeInstances = 64;
+constexpr u32 InstanceEntrySize = 8;
+// The level-of-detail instance's data: other file's id at 0, controller
+// reference at 4, an embedded node at 8, further nodes at 88, further
+// instance entries at 96, the controller (self-relative) at 104.
+constexpr u32 LevelOfDetailInstance = 15;
+constexpr u32 LevelOfDetailSize = 108;
+constexpr u32 LevelOfDetailNode = 8;
+constexpr u32 LevelOfDetailNodes = 88;
+constexpr u32 LevelOfDetailInstances = 96;
+constexpr u32 LevelOfDetailController = 104;
+// Particle systems shaped like a mesh node: the kind byte, then the
+// self-relative offset of the slot naming the node.
+constexpr u32 ParticleShapeKind = 92;
+constexpr u32 ParticleShape = 96;
+// Blocks inside mesh data (one, then a counted array of parts that each hold
+// one) and inside skin data (two).
+constexpr u32 MeshInnerBlock = 48;
+constexpr u32 MeshParts = 76;
+constexpr u32 MeshPartSize = 76;
+constexpr u32 MeshPartBlock = 44;
+constexpr u32 SkinFirstBlock = 84;
+constexpr u32 SkinSecondBlock = 108;
 
 // On-demand data block record.
 constexpr u32 BlockSize = 24;

@@ -19,6 +19,16 @@ struct onDemandBlock {
     // and publishes it; the data, or null when the block is malformed. When
     // another thread published first, its data is returned and ours freed.
     static const u32* load(CColladaResFile& file, u32 record, CColladaOnDemandReader& reader, bool kept);
+    // The same for a record anywhere (`record` points at its 24 bytes).
+    static const u32* loadAt(CColladaResFile& file, u8* record, CColladaOnDemandReader& reader, bool kept);
+    // The same for the record at byte `offset` of a block's data of
+    // `parentSize` bytes (the blocks inside mesh and skin data); null when
+    // the record does not lie inside that data.
+    static const u32* loadNested(CColladaResFile& file, const u32* parent, u32 parentSize, u32 offset,
+                                 CColladaOnDemandReader& reader, bool kept);
+    static u8* nestedFields(const u32* parent, u32 parentSize, u32 offset);
+    // The unpacked size of a well-formed record; 0 otherwise.
+    static u32 unpackedSize(const u8* record);
     // Publishes data already inside the image (an inline block), kept.
     static const u32* publishInline(CColladaResFile& file, u32 record);
     // The published data, or null.
