@@ -354,6 +354,12 @@ public:
     }
     // ---- end of render-target factories ----
     virtual void restoreShadowState() {}
+    // ---- Stencil shadows ----
+    // Darkens the stencil-marked pixels: a quad over the whole screen with
+    // identity transforms, corners in the order top left, top right, bottom
+    // right, bottom left. Drivers without a stencil draw nothing.
+    virtual void drawStencilShadow(const SColor (&/*corners*/)[4]) {}
+    // ---- end of stencil shadows ----
 
     // ---- Render targets: the stack, deferred clears and read-back ----
     // Pushing and popping change only the stack; the top target is bound
