@@ -43,7 +43,8 @@ struct SAttributeReadWriteOptions;
 
 namespace tessel::scene {
 class CBatchMeshBuffer;
-}
+class CMeshBuffer;
+}  // namespace tessel::scene
 
 namespace tessel::gui {
 class CGUIEnvironment;
@@ -59,6 +60,7 @@ class CMaterialVertexAttributeMap;
 class CTextureManager;
 class CVertexProcessor;
 class IBuffer;
+class IDrawCache;
 class IDynamicBatcher;
 class IRenderTarget;
 class IShaderManager;
@@ -500,6 +502,15 @@ public:
     // is on, everything else goes to the back end at once. `argument` goes
     // to the back end unread.
     void draw(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives, u32 argument = 0);
+    // ---- Mesh buffers ----
+    // Draws `buffer` (nothing for null) with the bound material, keeping
+    // the draw cache that drawCached hands back in the buffer.
+    void drawMeshBuffer(const boost::intrusive_ptr<scene::CMeshBuffer>& buffer);
+    // Draws like draw and answers the cache to keep for `buffer`: by
+    // default the one it was given.
+    virtual IDrawCache* drawCached(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives,
+                                   IDrawCache* cache, scene::CMeshBuffer* buffer);
+    // ---- end of mesh buffers ----
     // The batching half of draw; true once the draw is batched or drawn.
     bool drawBatched(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives, u32 argument);
     // The batching object of technique `technique`'s first pass, and the
