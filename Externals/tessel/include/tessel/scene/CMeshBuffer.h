@@ -9,7 +9,8 @@
 
 namespace tessel::video {
 class CMaterial;
-}
+class IDrawCache;
+}  // namespace tessel::video
 
 namespace tessel::scene {
 
@@ -47,14 +48,28 @@ public:
     // None at construction. Not owned.
     IMeshBufferListener* getListener() const { return m_listener; }
     void setListener(IMeshBufferListener* listener) { m_listener = listener; }
-    // Tells the listener.
+    // Tells the listener, and the draw cache to let go of what it holds.
     void onPreDelete() override;
+
+    // A buffer over a copy of the vertex-stream set (its entries still on
+    // the same buffers), the same index stream and the same flag; without
+    // material, listener or draw cache.
+    boost::intrusive_ptr<CMeshBuffer> clone() const;
+
+    // What the driver keeps for this buffer between draws; null until the
+    // first draw.
+    video::IDrawCache* getDrawCache() const { return m_drawCache; }
+    bool ownsDrawCache() const { return m_ownsDrawCache; }
+    // Keeps `cache` (deleting the owned one it replaces) and owns it.
+    void setDrawCache(video::IDrawCache* cache);
 
 private:
     boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
     video::SIndexStream m_indexStream;
     boost::intrusive_ptr<video::CMaterial> m_material;
     IMeshBufferListener* m_listener = nullptr;
+    video::IDrawCache* m_drawCache = nullptr;
+    bool m_ownsDrawCache = true;
     u8 m_state = 1;
     u8 m_flag;
 };

@@ -10,6 +10,7 @@
 #include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/scene/ESceneNodeRenderPass.h"
 #include "tessel/scene/ISceneCullingContext.h"
+#include "tessel/scene/IShadowProjector.h"
 #include "tessel/scene/SRenderListEntry.h"
 #include "tessel/video/SColor.h"
 
@@ -27,6 +28,7 @@ class ICameraSceneNode;
 class ISceneNode;
 class ISceneNodeFactory;
 class ISceneProcessor;
+class IShadowProjector;
 
 // Something that gets one update call at the end of the next frame's
 // update, then is dropped.
@@ -113,8 +115,19 @@ public:
     // Registration without culling or processors.
     void registerSceneNodeSubtree(ISceneNode* start);
     void registerSceneNodeSubtrees(std::vector<boost::intrusive_ptr<ISceneNode>>& nodes);
+    // Draws the shadow-receiver list once per face of every shadow
+    // projector, from the projector's camera.
     void drawShadowReceivers();
+    // Sorts and draws the lists in their fixed order: first, camera, light
+    // (cut to the driver's dynamic-light limit), solid, alpha test, sky
+    // box, shadow volume (followed by the stencil shadow), shadow,
+    // transparent. Without `clearLists` the lists stay for another draw.
     void renderLists(video::IVideoDriver* driver, bool clearLists);
+    // The same without the first list and without marking particle runs,
+    // through each renderable's second draw operation; lists are emptied.
+    void renderListsAlternate(video::IVideoDriver* driver);
+    void addShadowProjector(IShadowProjector* projector);
+    u32 getShadowProjectorCount() const { return static_cast<u32>(m_shadowProjectors.size()); }
 
     // Puts one part of a node into the list of `pass`; false for a code
     // above ESNRP_FIRST and for a second entry of a node in the camera
@@ -126,6 +139,15 @@ public:
     const std::vector<SRenderListEntry>& getRenderList(u32 pass) const;
     // The pass being drawn; ESNRP_NONE outside drawing.
     u32 getCurrentPass() const { return m_currentPass; }
+    // While a list is drawn: the entry being drawn and the one after it
+    // (node null after the last).
+    struct SDrawnEntry {
+        ISceneNode* node = nullptr;
+        u32 part = 0;
+        s32 layer = 0;
+    };
+    const SDrawnEntry& getCurrentEntry() const { return m_currentEntry; }
+    const SDrawnEntry& getNextEntry() const { return m_nextEntry; }
     const core::vector3df& getCameraPosition() const { return m_cameraPosition; }
     void setTransparentAsSolid(bool on) { m_transparentAsSolid = on; }
     // Nodes removed from their parents after the next drawing.
@@ -176,7 +198,11 @@ private:
     void updateThreaded(f32 delta);
     void processRemovalQueue();
     void sizeParticleBuffers();
-    void drawList(std::vector<SRenderListEntry>& list, u32 pass, bool clearList);
+    // `alternate` draws through renderRenderable instead of render.
+    void drawList(std::vector<SRenderListEntry>& list, u32 pass, bool clearList, bool alternate = false);
+    void renderListsImpl(video::IVideoDriver* driver, bool clearLists, bool alternate);
+    void drawShadowVolumes(video::IVideoDriver* driver, bool clearLists, bool alternate);
+    void markParticleRuns();
 
     boost::intrusive_ptr<ISceneNode> m_rootSceneNode;
     CCullingContext m_cullingContext{*this};
@@ -189,7 +215,9 @@ private:
     std::vector<boost::intrusive_ptr<ISceneProcessor>> m_processors;
     // One list per pass code; pass 3 has none (its parts go to 4, 5 or 9).
     std::vector<SRenderListEntry> m_renderLists[ESNRP_NONE];
-    std::vector<boost::intrusive_ptr<ISceneNode>> m_shadowProjectors;
+    std::vector<boost::intrusive_ptr<IShadowProjector>> m_shadowProjectors;
+    SDrawnEntry m_currentEntry;
+    SDrawnEntry m_nextEntry;
     std::vector<boost::intrusive_ptr<IOneShotUpdatable>> m_oneShotUpdatables;
     std::vector<boost::intrusive_ptr<ISceneNode>> m_removalQueue;
     std::vector<boost::intrusive_ptr<ISceneNodeFactory>> m_factories;

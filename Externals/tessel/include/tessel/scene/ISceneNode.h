@@ -87,6 +87,8 @@ constexpr u32 makeSceneNodeType(char a, char b, char c, char d)
 inline constexpr u32 ESNT_UNKNOWN = makeSceneNodeType('u', 'n', 'k', 'n');
 // Matches every node in type searches; never a node's own type.
 inline constexpr u32 ESNT_ANY = makeSceneNodeType('a', 'n', 'y', '_');
+// Particle-system nodes: their transparent parts may be drawn in runs.
+inline constexpr u32 ESNT_PARTICLE_SYSTEM = makeSceneNodeType('d', 'a', 'e', 'g');
 
 // Bit of SAttributeReadWriteOptions::Flags: only the transform is exchanged.
 inline constexpr u32 kAttributeTransformOnly = 0x10;
@@ -155,6 +157,9 @@ public:
     virtual s32 getRenderSortKey(u32 /*part*/) const { return -1; }
     // Whether a transparent part ends a run of batchable parts.
     virtual void setRenderBatchEnd(u32 /*part*/, bool /*last*/) {}
+    // Whether a particle-system node's parts may join the run of the part
+    // before them (its system's batching parameter).
+    virtual bool isRenderBatchable() const { return false; }
 
     // Four characters, the first in the lowest byte.
     virtual u32 getType() const { return ESNT_UNKNOWN; }

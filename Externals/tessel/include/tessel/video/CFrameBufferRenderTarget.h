@@ -56,12 +56,23 @@ public:
     // The graphics interface's frame buffer; 0 until the driver builds it.
     u32 getFrameBufferName() const { return m_frameBufferName; }
 
+    // Record `index` in storage order: 0 depth, 1 stencil, 2 to 5 the
+    // colour attachments 0 to 3.
+    static constexpr u32 RECORD_COUNT = 2 + MAX_COLOR_ATTACHMENTS;
+    static constexpr u32 FIRST_COLOR_RECORD = 2;
+    const SRenderTargetAttachment& getRecord(u32 index) const { return m_attachments[index]; }
+
 protected:
     void setFrameBufferName(u32 name) { m_frameBufferName = name; }
+    // Drops every attachment; the size stays.
+    void clearRecords()
+    {
+        for (SRenderTargetAttachment& record : m_attachments) {
+            record.clear();
+        }
+    }
 
 private:
-    static constexpr u32 RECORD_COUNT = 2 + MAX_COLOR_ATTACHMENTS;
-
     bool checkDepthOrStencil(u32 type, u32 pixelFormat, const void* object, u32 colorSlot) const;
     // A packed depth-stencil object sits in both records.
     void shareDepthWithStencil(u32 type, u32 pixelFormat);

@@ -43,7 +43,8 @@ struct SAttributeReadWriteOptions;
 
 namespace tessel::scene {
 class CBatchMeshBuffer;
-}
+class CMeshBuffer;
+}  // namespace tessel::scene
 
 namespace tessel::gui {
 class CGUIEnvironment;
@@ -59,6 +60,7 @@ class CMaterialVertexAttributeMap;
 class CTextureManager;
 class CVertexProcessor;
 class IBuffer;
+class IDrawCache;
 class IDynamicBatcher;
 class IRenderTarget;
 class IShaderManager;
@@ -76,6 +78,8 @@ enum E_DRIVER_OPTION : u32 {
     EDO_BATCH_AROUND_UNBATCHED = 4,
     EDO_FORCE_COMMIT_TEXTURES = 0x40,
     EDO_FORCE_COMMIT_SHADERS = 0x80,
+    // Multisampled render targets are bound without samples.
+    EDO_MULTISAMPLING_OFF = 0x100,
 };
 
 // Bits of the driver's state word.
@@ -349,9 +353,36 @@ public:
     // Graphics slots every concrete driver answers; see the null driver.
     // The window's pixel format; 0 until a concrete driver knows it.
     virtual u32 getColorFormat() const { return 0; }
-    virtual boost::intrusive_ptr<IRenderTarget> createRenderTarget() { return nullptr; }
-    virtual boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget() { return nullptr; }
+    // ---- Render-target factories ----
+    // A frame-buffer target without attachments, multisampled for a mode
+    // other than EAAM_NONE; null on a driver without render targets.
+    virtual boost::intrusive_ptr<IRenderTarget> createRenderTarget(u32 /*antialiasingMode*/ = 0) { return nullptr; }
+    // A frame-buffer target rendering into level `level` of `texture`; null
+    // when the texture's format cannot be rendered into.
+    virtual boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget(ITexture* /*texture*/ = nullptr,
+                                                                          u32 /*level*/ = 0,
+                                                                          u32 /*antialiasingMode*/ = 0)
+    {
+        return nullptr;
+    }
+    // The factories behind checkRenderTargetMultisampling.
+    boost::intrusive_ptr<IRenderTarget> createRenderTargetChecked(u32 antialiasingMode)
+    {
+        return createRenderTarget(checkRenderTargetMultisampling(antialiasingMode));
+    }
+    boost::intrusive_ptr<IRenderTarget> createTextureRenderTargetChecked(ITexture* texture, u32 level,
+                                                                         u32 antialiasingMode)
+    {
+        return createTextureRenderTarget(texture, level, checkRenderTargetMultisampling(antialiasingMode));
+    }
+    // ---- end of render-target factories ----
     virtual void restoreShadowState() {}
+    // ---- Stencil shadows ----
+    // Darkens the stencil-marked pixels: a quad over the whole screen with
+    // identity transforms, corners in the order top left, top right, bottom
+    // right, bottom left. Drivers without a stencil draw nothing.
+    virtual void drawStencilShadow(const SColor (&/*corners*/)[4]) {}
+    // ---- end of stencil shadows ----
 
     // ---- Render targets: the stack, deferred clears and read-back ----
     // Pushing and popping change only the stack; the top target is bound
@@ -424,9 +455,10 @@ public:
 
     // Re-creates `texture` in place for `desc`; false when the driver cannot.
     virtual bool resetTexture(ITexture* texture, const STextureDesc& desc);
+    // `internal` buffers count as debug memory; null when the driver has
+    // no render buffers or none of `pixelFormat`.
     virtual boost::intrusive_ptr<IRenderBuffer> createRenderBuffer(u32 /*pixelFormat*/,
-                                                                   const core::dimension2di& /*size*/,
-                                                                   u32 /*antialiasing*/)
+                                                                   const core::dimension2di& /*size*/, u32 /*internal*/)
     {
         return nullptr;
     }
@@ -488,6 +520,15 @@ public:
     // is on, everything else goes to the back end at once. `argument` goes
     // to the back end unread.
     void draw(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives, u32 argument = 0);
+    // ---- Mesh buffers ----
+    // Draws `buffer` (nothing for null) with the bound material, keeping
+    // the draw cache that drawCached hands back in the buffer.
+    void drawMeshBuffer(const boost::intrusive_ptr<scene::CMeshBuffer>& buffer);
+    // Draws like draw and answers the cache to keep for `buffer`: by
+    // default the one it was given.
+    virtual IDrawCache* drawCached(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives,
+                                   IDrawCache* cache, scene::CMeshBuffer* buffer);
+    // ---- end of mesh buffers ----
     // The batching half of draw; true once the draw is batched or drawn.
     bool drawBatched(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives, u32 argument);
     // The batching object of technique `technique`'s first pass, and the

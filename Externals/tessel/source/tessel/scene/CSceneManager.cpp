@@ -38,9 +38,6 @@ constexpr f32 kMaxTimerDeltaMs = 5000.0f;
 // How long the update wait helps the texture queue before it looks at its
 // own tasks again.
 constexpr u64 kTextureHelpMicroseconds = 5;
-// The fixed order in which renderLists draws its lists.
-constexpr u32 kDrawOrder[] = {ESNRP_FIRST,      ESNRP_CAMERA,        ESNRP_LIGHT,  ESNRP_SKY_BOX,    ESNRP_SOLID,
-                              ESNRP_ALPHA_TEST, ESNRP_SHADOW_VOLUME, ESNRP_SHADOW, ESNRP_TRANSPARENT};
 
 zkf::debugger::ProfilerCategory& sceneCategory()
 {
@@ -459,7 +456,20 @@ bool CSceneManager::registerNodeForRendering(ISceneNode* node, u32 /*context*/, 
     if (pass == ESNRP_TRANSPARENT) {
         entry.layer = layer == kNodeLayer ? node->getRenderingLayer() : layer;
         const core::vector3df where = position != nullptr ? *position : node->getAbsolutePosition();
-        entry.distance = where.getDistanceFromSQ(m_cameraPosition);
+        entry.distance = node->getCameraOffset() + where.getDistanceFromSQ(m_cameraPosition);
+    } else if (pass == ESNRP_SOLID || pass == ESNRP_ALPHA_TEST) {
+        entry.layer = node->getRenderingLayer();
+    } else if (pass == ESNRP_LIGHT) {
+        const core::vector3df where = node->getAbsolutePosition();
+        const core::aabbox3df& box = node->getBoundingBox();
+        const f64 dx = static_cast<f64>(where.X) - m_cameraPosition.X;
+        const f64 dy = static_cast<f64>(where.Y) - m_cameraPosition.Y;
+        const f64 dz = static_cast<f64>(where.Z) - m_cameraPosition.Z;
+        const f64 ex = static_cast<f64>(box.MaxEdge.X) - box.MinEdge.X;
+        const f64 ey = static_cast<f64>(box.MaxEdge.Y) - box.MinEdge.Y;
+        const f64 ez = static_cast<f64>(box.MaxEdge.Z) - box.MinEdge.Z;
+        entry.key = dx * dx + dy * dy + dz * dz - 0.5 * (ex * ex + ey * ey + ez * ez);
+        entry.layer = node->getRenderingLayer();
     }
     m_renderLists[pass].push_back(entry);
     return true;
@@ -468,45 +478,6 @@ bool CSceneManager::registerNodeForRendering(ISceneNode* node, u32 /*context*/, 
 const std::vector<SRenderListEntry>& CSceneManager::getRenderList(u32 pass) const
 {
     return m_renderLists[pass < ESNRP_NONE ? pass : ESNRP_AUTOMATIC];
-}
-
-void CSceneManager::drawShadowReceivers()
-{
-    zkf::debugger::ProfilerScope scope("[Tessel] CSceneManager::drawShadowReceivers", nullptr, sceneCategory());
-    // Receivers are drawn once per shadow projector; with none there is
-    // nothing to draw.
-    if (m_shadowProjectors.empty()) {
-        return;
-    }
-    m_currentPass = ESNRP_SHADOW_RECEIVER;
-    for (const SRenderListEntry& entry : m_renderLists[ESNRP_SHADOW_RECEIVER]) {
-        entry.node->renderRenderable(entry.part);
-    }
-}
-
-void CSceneManager::drawList(std::vector<SRenderListEntry>& list, u32 pass, bool clearList)
-{
-    m_currentPass = pass;
-    for (const SRenderListEntry& entry : list) {
-        entry.node->renderRenderable(entry.part);
-    }
-    if (clearList) {
-        list.clear();
-    }
-}
-
-void CSceneManager::renderLists(video::IVideoDriver* driver, bool clearLists)
-{
-    zkf::debugger::ProfilerScope scope("[Tessel] CSceneManager::renderLists", nullptr, sceneCategory());
-    m_currentDriver = driver;
-    for (u32 pass : kDrawOrder) {
-        drawList(m_renderLists[pass], pass, clearLists);
-    }
-    if (clearLists) {
-        m_renderLists[ESNRP_SHADOW_RECEIVER].clear();
-    }
-    m_currentPass = ESNRP_NONE;
-    processRemovalQueue();
 }
 
 void CSceneManager::addToRemovalQueue(ISceneNode* node)

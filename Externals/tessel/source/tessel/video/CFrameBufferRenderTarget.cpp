@@ -28,7 +28,6 @@ bool isPackedDepthStencil(u32 format)
 
 constexpr u32 DEPTH_RECORD = EAT_DEPTH;
 constexpr u32 STENCIL_RECORD = EAT_STENCIL;
-constexpr u32 FIRST_COLOR_RECORD = 2;
 constexpr u32 CUBE_FACE_COUNT = 6;
 
 const char* cubeMapFaceName(u32 face)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tessel/video/SRenderState.h"
 #include "tessel/video/opengl/CGLDriverBase.h"
@@ -12,6 +14,7 @@ namespace tessel::video {
 class CGLQuery;
 class CGLScreenRenderTarget;
 class CGLSync;
+struct SGLRenderBufferMemory;
 
 // The GL implementation of the driver operations that need no GLSL: entry
 // point loading, clears, viewport and scissor, the window target and the
@@ -117,12 +120,51 @@ public:
     boost::intrusive_ptr<IRenderTarget> createScreenRenderTarget(const core::dimension2di& size,
                                                                  s32 frameBufferName) override;
 
+    // ---- GL render targets and render buffers (CCommonGLDriverFramebuffers.cpp) ----
+    // A GL frame-buffer target, the multisampled one for a mode other than
+    // EAAM_NONE.
+    boost::intrusive_ptr<IRenderTarget> createRenderTarget(u32 antialiasingMode) override;
+    // A single-sample GL target on `texture`; null, with the format GL would
+    // render into suggested, when that is not the texture's own.
+    boost::intrusive_ptr<IRenderTarget> createTextureRenderTarget(ITexture* texture, u32 level,
+                                                                  u32 antialiasingMode) override;
+    // A GL render buffer of the format GL renders into for `pixelFormat`;
+    // null, logged, without frame-buffer objects or such a format.
+    boost::intrusive_ptr<IRenderBuffer> createRenderBuffer(u32 pixelFormat, const core::dimension2di& size,
+                                                           u32 internal) override;
+    // GL render-buffer storage of `pixelFormat` with `samples` (0 or 1: a
+    // plain one), charged to the memory counters as `requestedPixelFormat`
+    // (EPF_NONE: debug memory); answers its name.
+    u32 createRenderBufferStorage(u32 pixelFormat, const core::dimension2di& size, u32 samples,
+                                  u32 requestedPixelFormat);
+    // Deletes up to six render-buffer names and takes `memory` off the
+    // counters; on a thread without a GL context the main thread does it.
+    void deleteRenderBuffers(u32 count, const u32* names, const SGLRenderBufferMemory& memory);
+    // Deletes a frame-buffer name the same way.
+    void deleteFramebuffer(u32 name);
+    // Sends the viewport and scissor of `target`, which is being bound.
+    void sendTargetRectangles(const IRenderTarget& target);
+    // Render-to-texture orientation: Y mirrored through the projection and
+    // the winding inverted; the window's bind leaves it.
+    void enterFlippedRendering();
+    // The live render buffers; each removes itself when it goes.
+    u32 getRenderBufferCount() const;
+    void forgetRenderBuffer(const IRenderBuffer* buffer);
+    // ---- end of GL render targets and render buffers ----
+
 protected:
     void clearImpl(u32 flags) override;
     // glReadPixels of `rect` of the bound target, converted to `pixelFormat`
     // (CCommonGLDriverPixels.cpp).
     bool readPixels(const core::recti& rect, u32 pixelFormat, u32 pitch, u32 rowOrder, u32 rotation,
                     void* destination) override;
+    // glDrawPixels of R8G8B8A8 or STENCIL8 rows at `rect` of the bound
+    // target, with every test and mask that could change them switched off
+    // meanwhile (CCommonGLDriverPixels.cpp).
+    bool writePixels(const core::recti& rect, u32 pixelFormat, u32 pitch, u32 rowOrder, const void* source) override;
+    // The GL row of `rect`'s lowest row and whether its rows run bottom up:
+    // row order 1, or 0 on the window. False without a target.
+    bool toGLRows(const core::recti& rect, u32 rowOrder, s32& y, bool& bottomUp) const;
     void setViewportImpl(const core::recti& viewport) override;
     void setScissorImpl(bool enabled, const core::recti& scissor) override;
     // Runs what was recorded for the window before presenting it.
@@ -148,6 +190,11 @@ private:
     std::thread::id m_mainThread = std::this_thread::get_id();
     // Counts the scenes ended.
     u32 m_frameStamp = 0;
+
+    // ---- GL render buffers ----
+    mutable std::mutex m_renderBufferLock;
+    std::vector<const IRenderBuffer*> m_renderBuffers;
+    // ---- end of GL render buffers ----
 };
 
 }  // namespace tessel::video

@@ -107,6 +107,11 @@ protected:
     void onMaterialUnbound() override { m_currentProgram = nullptr; }
     // ---- end of engine matrices and 2D mode ----
 
+    // ---- pixel transfer (CProgrammableGLDriverPixels.cpp) ----
+    // Writes with no program in use: the fixed pipeline draws the pixels.
+    bool writePixels(const core::recti& rect, u32 pixelFormat, u32 pitch, u32 rowOrder, const void* source) override;
+    // ---- end of pixel transfer ----
+
 private:
     void deriveFeatures(const char* renderer);
 

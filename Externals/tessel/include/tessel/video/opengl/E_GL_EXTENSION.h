@@ -42,6 +42,7 @@ namespace tessel::video {
     X(EGLE_NV_COVERAGE_SAMPLE, "GL_NV_coverage_sample")                                 \
     X(EGLE_ANGLE_FRAMEBUFFER_BLIT, "GL_ANGLE_framebuffer_blit")                         \
     X(EGLE_ANGLE_FRAMEBUFFER_MULTISAMPLE, "GL_ANGLE_framebuffer_multisample")           \
+    X(EGLE_EXT_DISCARD_FRAMEBUFFER, "GL_EXT_discard_framebuffer")                       \
     X(EGLE_NV_DRAW_BUFFERS, "GL_NV_draw_buffers")                                       \
     X(EGLE_EXT_OCCLUSION_QUERY_BOOLEAN, "GL_EXT_occlusion_query_boolean")               \
     X(EGLE_EXT_TEXTURE_STORAGE, "GL_EXT_texture_storage")                               \

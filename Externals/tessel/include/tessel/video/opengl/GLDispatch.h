@@ -160,41 +160,45 @@ inline R call(R (*fn)(P...), A&&... arguments)
 
 // X(name, result, (parameter types)). The OpenGL 1.1 functions, which every
 // GL library exports.
-#define TESSEL_GL11_ENTRIES(X)                                                     \
-    X(glGetString, const GLubyte*, (GLenum))                                       \
-    X(glGetIntegerv, void, (GLenum, GLint*))                                       \
-    X(glGetFloatv, void, (GLenum, GLfloat*))                                       \
-    X(glGetError, GLenum, ())                                                      \
-    X(glEnable, void, (GLenum))                                                    \
-    X(glDisable, void, (GLenum))                                                   \
-    X(glClear, void, (GLbitfield))                                                 \
-    X(glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat))                    \
-    X(glClearDepth, void, (GLdouble))                                              \
-    X(glClearStencil, void, (GLint))                                               \
-    X(glColorMask, void, (GLboolean, GLboolean, GLboolean, GLboolean))             \
-    X(glDepthMask, void, (GLboolean))                                              \
-    X(glDepthFunc, void, (GLenum))                                                 \
-    X(glDepthRange, void, (GLdouble, GLdouble))                                    \
-    X(glStencilMask, void, (GLuint))                                               \
-    X(glStencilFunc, void, (GLenum, GLint, GLuint))                                \
-    X(glStencilOp, void, (GLenum, GLenum, GLenum))                                 \
-    X(glBlendFunc, void, (GLenum, GLenum))                                         \
-    X(glCullFace, void, (GLenum))                                                  \
-    X(glFrontFace, void, (GLenum))                                                 \
-    X(glLineWidth, void, (GLfloat))                                                \
-    X(glPointSize, void, (GLfloat))                                                \
-    X(glPolygonMode, void, (GLenum, GLenum))                                       \
-    X(glPolygonOffset, void, (GLfloat, GLfloat))                                   \
-    X(glViewport, void, (GLint, GLint, GLsizei, GLsizei))                          \
-    X(glScissor, void, (GLint, GLint, GLsizei, GLsizei))                           \
-    X(glPixelStorei, void, (GLenum, GLint))                                        \
-    X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)) \
-    X(glFlush, void, ())                                                           \
-    X(glFinish, void, ())                                                          \
-    X(glBindTexture, void, (GLenum, GLuint))                                       \
-    X(glDeleteTextures, void, (GLsizei, const GLuint*))                            \
-    TESSEL_GL11_TEXTURE_ENTRIES(X)                                                 \
-    X(glDrawArrays, void, (GLenum, GLint, GLsizei))                                \
+#define TESSEL_GL11_ENTRIES(X)                                                                  \
+    X(glGetString, const GLubyte*, (GLenum))                                                    \
+    X(glGetIntegerv, void, (GLenum, GLint*))                                                    \
+    X(glGetFloatv, void, (GLenum, GLfloat*))                                                    \
+    X(glGetError, GLenum, ())                                                                   \
+    X(glEnable, void, (GLenum))                                                                 \
+    X(glDisable, void, (GLenum))                                                                \
+    X(glClear, void, (GLbitfield))                                                              \
+    X(glClearColor, void, (GLfloat, GLfloat, GLfloat, GLfloat))                                 \
+    X(glClearDepth, void, (GLdouble))                                                           \
+    X(glClearStencil, void, (GLint))                                                            \
+    X(glColorMask, void, (GLboolean, GLboolean, GLboolean, GLboolean))                          \
+    X(glDepthMask, void, (GLboolean))                                                           \
+    X(glDepthFunc, void, (GLenum))                                                              \
+    X(glDepthRange, void, (GLdouble, GLdouble))                                                 \
+    X(glStencilMask, void, (GLuint))                                                            \
+    X(glStencilFunc, void, (GLenum, GLint, GLuint))                                             \
+    X(glStencilOp, void, (GLenum, GLenum, GLenum))                                              \
+    X(glBlendFunc, void, (GLenum, GLenum))                                                      \
+    X(glCullFace, void, (GLenum))                                                               \
+    X(glFrontFace, void, (GLenum))                                                              \
+    X(glLineWidth, void, (GLfloat))                                                             \
+    X(glPointSize, void, (GLfloat))                                                             \
+    X(glPolygonMode, void, (GLenum, GLenum))                                                    \
+    X(glPolygonOffset, void, (GLfloat, GLfloat))                                                \
+    X(glViewport, void, (GLint, GLint, GLsizei, GLsizei))                                       \
+    X(glScissor, void, (GLint, GLint, GLsizei, GLsizei))                                        \
+    X(glPixelStorei, void, (GLenum, GLint))                                                     \
+    X(glReadPixels, void, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*))              \
+    X(glReadBuffer, void, (GLenum))                                                             \
+    X(glDrawPixels, void, (GLsizei, GLsizei, GLenum, GLenum, const void*))                      \
+    X(glGetBooleanv, void, (GLenum, GLboolean*))                                                \
+    X(glCopyTexSubImage2D, void, (GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei)) \
+    X(glFlush, void, ())                                                                        \
+    X(glFinish, void, ())                                                                       \
+    X(glBindTexture, void, (GLenum, GLuint))                                                    \
+    X(glDeleteTextures, void, (GLsizei, const GLuint*))                                         \
+    TESSEL_GL11_TEXTURE_ENTRIES(X)                                                              \
+    X(glDrawArrays, void, (GLenum, GLint, GLsizei))                                             \
     X(glDrawElements, void, (GLenum, GLsizei, GLenum, const void*))
 
 // The entry points loaded by name at start-up, in the order the loader fills
@@ -227,6 +231,7 @@ inline R call(R (*fn)(P...), A&&... arguments)
     X(glResolveMultisampleFramebuffer, void, ())                                                                      \
     X(glBlitFramebuffer, void, (GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum))          \
     X(glDiscardFramebufferEXT, void, (GLenum, GLsizei, const GLenum*))                                                \
+    X(glWindowPos2i, void, (GLint, GLint))                                                                            \
     X(glBlendEquation, void, (GLenum))                                                                                \
     X(glBlendColor, void, (GLfloat, GLfloat, GLfloat, GLfloat))                                                       \
     X(glBlendEquationSeparate, void, (GLenum, GLenum))                                                                \

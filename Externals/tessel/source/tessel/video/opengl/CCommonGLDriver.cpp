@@ -162,6 +162,8 @@ void CCommonGLDriver::loadEntryPoints(gl::ProcAddressLookup lookup)
     }
 
     load(d.glDiscardFramebufferEXT, "glDiscardFramebufferEXT");
+    // Writing pixels places them with the window position of GL 1.4.
+    load(d.glWindowPos2i, "glWindowPos2i");
     load(d.glBlendEquation, "glBlendEquation");
     load(d.glBlendColor, "glBlendColor");
     load(d.glBlendEquationSeparate, "glBlendEquationSeparate");

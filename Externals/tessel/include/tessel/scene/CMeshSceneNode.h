@@ -1,0 +1,45 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/scene/IMesh.h"
+#include "tessel/scene/ISceneNode.h"
+
+namespace tessel::scene {
+
+inline constexpr u32 ESNT_MESH = makeSceneNodeType('m', 'e', 's', 'h');
+
+// Shows a mesh: one render-list entry per mesh buffer (entry i + 1 for
+// buffer i), each drawn with the buffer's own material. The culling mode
+// is kept apart from the node's flag bits, which stay 0.
+class CMeshSceneNode : public ISceneNode {
+public:
+    explicit CMeshSceneNode(IMesh* mesh = nullptr, s32 id = -1,
+                            const core::vector3df& position = core::vector3df(0, 0, 0),
+                            const core::quaternion& rotation = core::quaternion(0, 0, 0, 1),
+                            const core::vector3df& scale = core::vector3df(1, 1, 1));
+
+    void render(u32 part) override;
+    bool onRegisterSceneNode(u32 context) override;
+    // The mesh's box; without a mesh the empty box, so that culling drops
+    // the node instead of reading a missing mesh.
+    const core::aabbox3df& getBoundingBox() const override;
+    void accept(IRenderableVisitor& visitor) override;
+    video::CMaterial* getMaterial(u32 index) const override;
+    u32 getMaterialCount() const override;
+    void setAutomaticCulling(u32 /*selector*/, E_CULLING_TYPE mode) override { m_culling = mode; }
+    E_CULLING_TYPE getAutomaticCulling(u32 /*selector*/) const override { return m_culling; }
+    u32 getType() const override { return ESNT_MESH; }
+    boost::intrusive_ptr<ISceneNode> clone() override;
+    void setIsShadowReceiver(bool on) override { setFlagBits(ESNF_SHADOW_RECEIVER, on); }
+    bool isShadowReceiver() const override { return (getFlags() & ESNF_SHADOW_RECEIVER) != 0; }
+
+    void setMesh(IMesh* mesh) { m_mesh = mesh; }
+    IMesh* getMesh() const { return m_mesh.get(); }
+
+private:
+    boost::intrusive_ptr<IMesh> m_mesh;
+    E_CULLING_TYPE m_culling = EAC_FRUSTUM_BOX;
+};
+
+}  // namespace tessel::scene

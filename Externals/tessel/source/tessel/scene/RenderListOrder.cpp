@@ -1,0 +1,159 @@
+#include "tessel/scene/RenderListOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "tessel/scene/ESceneNodeRenderPass.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/SRenderPass.h"
+
+namespace tessel::scene {
+
+namespace {
+
+// The two keys that group materials by their driver state: the renderer's
+// technique key (program, render-state hash) and the material's parameter
+// hash, both brought up to date first.
+struct SMaterialKeys {
+    video::CMaterial* material;
+    u8 technique;
+    u8 passes;
+    u32 rendererKey;
+    u32 parameterKey;
+
+    explicit SMaterialKeys(video::CMaterial& m)
+        : material(&m), technique(m.getTechnique()), passes(m.getPassCount()), rendererKey(0), parameterKey(0)
+    {
+        video::CMaterialRenderer* renderer = m.getMaterialRenderer();
+        rendererKey = renderer != nullptr ? renderer->getTechniqueSortKey(technique) : 0;
+        if (m.isSortKeyDirty(technique)) {
+            m.updateParameterHash(technique);
+        }
+        parameterKey = m.getParameterHash(technique);
+    }
+
+    // From most to least significant: program ids, texture hashes, render
+    // state hashes, value hashes.
+    u64 orderKey() const
+    {
+        return (static_cast<u64>(rendererKey >> 16) << 48) | (static_cast<u64>(parameterKey >> 16) << 32) |
+               (static_cast<u64>(rendererKey & 0xFFFFu) << 16) | (parameterKey & 0xFFFFu);
+    }
+};
+
+bool samePasses(const SMaterialKeys& a, const SMaterialKeys& b)
+{
+    const video::CMaterialRenderer* ra = a.material->getMaterialRenderer();
+    const video::CMaterialRenderer* rb = b.material->getMaterialRenderer();
+    if (ra == nullptr || rb == nullptr) {
+        return ra == rb;
+    }
+    for (u8 pass = 0; pass < a.passes; ++pass) {
+        const video::SRenderPass* pa = ra->getPass(a.technique, pass);
+        const video::SRenderPass* pb = rb->getPass(b.technique, pass);
+        if (pa == nullptr || pb == nullptr) {
+            if (pa != pb) {
+                return false;
+            }
+            continue;
+        }
+        if (pa->shader != pb->shader ||
+            std::memcmp(&pa->renderState, &pb->renderState, sizeof(video::SRenderState)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool areStateCompatible(const SMaterialKeys& a, const SMaterialKeys& b)
+{
+    return a.rendererKey == b.rendererKey && a.parameterKey == b.parameterKey && a.passes == b.passes &&
+           samePasses(a, b) &&
+           a.material->areParametersEqual(a.technique, a.passes, *b.material, b.technique,
+                                          video::CMaterial::DEFAULT_EXCLUDED_SEMANTICS);
+}
+
+bool isLayerDescending(const SRenderListEntry& a, const SRenderListEntry& b, bool& decided)
+{
+    decided = a.layer != b.layer;
+    return a.layer > b.layer;
+}
+
+}  // namespace
+
+bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b, bool transparentList)
+{
+    if (a.material == nullptr || b.material == nullptr) {
+        if (a.material == nullptr && b.material == nullptr) {
+            return std::less<const ISceneNode*>()(a.node, b.node);
+        }
+        return a.material == nullptr;
+    }
+    const SMaterialKeys ka(*a.material);
+    const SMaterialKeys kb(*b.material);
+    if (!areStateCompatible(ka, kb)) {
+        if (ka.orderKey() != kb.orderKey()) {
+            return ka.orderKey() < kb.orderKey();
+        }
+        if (ka.passes != kb.passes) {
+            return ka.passes < kb.passes;
+        }
+        return a.material->isLessThan(ka.technique, ka.passes, *b.material, kb.technique);
+    }
+    const s32 sortA = a.node->getRenderSortKey(a.part);
+    const s32 sortB = b.node->getRenderSortKey(b.part);
+    if (sortA != sortB || !transparentList) {
+        return sortA < sortB;
+    }
+    return a.part < b.part;
+}
+
+void sortRenderList(std::vector<SRenderListEntry>& list, u32 pass)
+{
+    if (list.size() < 2) {
+        return;
+    }
+    // Heap sort: in place, and safe against orders that are not strictly
+    // weak (material compatibility is not transitive).
+    auto sortBy = [&list](auto before) {
+        std::make_heap(list.begin(), list.end(), before);
+        std::sort_heap(list.begin(), list.end(), before);
+    };
+    switch (pass) {
+    case ESNRP_LIGHT:
+        sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) { return a.key < b.key; });
+        break;
+    case ESNRP_SOLID:
+    case ESNRP_ALPHA_TEST:
+        sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) {
+            bool decided = false;
+            const bool before = isLayerDescending(a, b, decided);
+            return decided ? before : isMaterialEntryBefore(a, b, false);
+        });
+        break;
+    case ESNRP_TRANSPARENT:
+        sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) {
+            bool decided = false;
+            const bool before = isLayerDescending(a, b, decided);
+            if (decided) {
+                return before;
+            }
+            if (a.distance != b.distance) {
+                return a.distance > b.distance;
+            }
+            return isMaterialEntryBefore(a, b, true);
+        });
+        break;
+    case ESNRP_SHADOW_VOLUME:
+    case ESNRP_SHADOW:
+        sortBy([](const SRenderListEntry& a, const SRenderListEntry& b) { return a.part < b.part; });
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace tessel::scene
