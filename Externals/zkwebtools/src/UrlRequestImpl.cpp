@@ -4,6 +4,7 @@
 
 #include "HandleTable.h"
 #include "HandleTypeRegistry.h"
+#include "SecretRedaction.h"
 #include "zkwebtools/LockScope.h"
 #include "zkwebtools/Log.h"
 #include "zkwebtools/Result.h"
@@ -155,7 +156,8 @@ bool UrlRequestImpl::ApplyTo(void* easy)
     }
     CURL* handle = static_cast<CURL*>(easy);
     const std::string url = GetRequestUrl();
-    Log(kLogVerbose, "Setting request url : %s", url.c_str());
+    // Online services send tokens and passwords in queries: logs never hold them.
+    Log(kLogVerbose, "Setting request url : %s", RedactSecrets(url).c_str());
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     if (mPort != 0) {
         Log(kLogVerbose, "Setting request port : %d", static_cast<int>(mPort));

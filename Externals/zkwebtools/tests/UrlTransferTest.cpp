@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "RecordingLogSink.h"
+#include "SecretRedaction.h"
+#include "TaskGroup.h"
 #include "UrlRequestImpl.h"
+#include "WebToolsCore.h"
 #include "platform/PeerProcess.h"
 #include "zktest/LoopbackListener.h"
 #include "zkwebtools/Result.h"
@@ -204,6 +208,107 @@ TEST_F(TransferTest, HttpStatusAndHeaders)
     EXPECT_STREQ(response.GetResponseHeader("X-TWICE"), "second");
     EXPECT_EQ(response.GetResponseHeader("X-Blank"), nullptr);
     EXPECT_EQ(response.GetResponseHeader("X-Missing"), nullptr);
+}
+
+TEST_F(TransferTest, RedirectsAndEncodings)
+{
+    struct Case {
+        std::string path;
+        int32_t result;
+        std::string echoPath;
+    };
+    const Case cases[] = {
+        {"/redirect/3", zkwebtools::kResultOk, "/echo"},
+        // Followed redirects are bounded: a loop fails instead of running for ever.
+        {"/loop", zkwebtools::kResultTooManyRedirects, ""},
+    };
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlRequest request = NewRequest(PeerUrl(c.path), UrlRequest::kGet);
+        ASSERT_EQ(Run(connection, request), c.result);
+        if (c.result == zkwebtools::kResultOk) {
+            EXPECT_EQ(Body(connection)["path"].asString(), c.echoPath);
+        }
+    }
+
+    // A gzip body arrives decoded.
+    UrlRequest packed = NewRequest(PeerUrl("/gzip"), UrlRequest::kGet);
+    ASSERT_EQ(Run(connection, packed), zkwebtools::kResultOk);
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    std::string text;
+    ASSERT_EQ(response.GetResponseData(&text), zkwebtools::kResultOk);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += "packed text ";
+    }
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(TransferTest, CancelWhileRunning)
+{
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request = NewRequest(PeerUrl("/slow/5000"), UrlRequest::kGet);
+    ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+    zkwebtools::TaskGroup* group = tools.GetCore()->FindTaskGroup(zkwebtools::WebToolsCore::kDefaultTaskGroupName);
+    ASSERT_NE(group, nullptr);
+    // Update until a worker took the transfer off the queue.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (group->GetQueueLength() > 0 && std::chrono::steady_clock::now() < guard) {
+        tools.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(group->GetQueueLength(), 0u);
+    EXPECT_EQ(connection.CancelRequest(), zkwebtools::kResultOk);
+    Finish(connection);
+    EXPECT_TRUE(connection.HasFailed());
+    EXPECT_EQ(connection.GetLastError(), zkwebtools::kResultCancelled);
+    EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+}
+
+TEST_F(TransferTest, LoggedUrlsHoldNoSecrets)
+{
+    zkwebtools::test::RecordingLogSink sink;
+    const uint32_t threshold = zkwebtools::GetLogThreshold();
+    zkwebtools::SetLogThreshold(zkwebtools::kLogVerbose);
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    ASSERT_EQ(request.AddData("token", "abc"), zkwebtools::kResultOk);
+    ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
+    zkwebtools::SetLogThreshold(threshold);
+    // The peer still receives the real value.
+    EXPECT_EQ(Body(connection)["query"].asString(), "token=abc");
+    int urlLines = 0;
+    for (const auto& line : sink.lines) {
+        EXPECT_EQ(line.text.find("abc"), std::string::npos) << line.text;
+        urlLines += line.text == "Setting request url : " + PeerUrl("/echo") + "?token=***" ? 1 : 0;
+    }
+    EXPECT_EQ(urlLines, 1);
+}
+
+TEST(SecretRedactionTest, ValuesOfCredentialParameters)
+{
+    struct Case {
+        const char* text;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a=1&b=2", "a=1&b=2"},
+        {"http://h/p?access_token=x&a=1", "http://h/p?access_token=***&a=1"},
+        {"password=p&refresh_token=r&secret=s&token=t", "password=***&refresh_token=***&secret=***&token=***"},
+        {"http://h/p?a=1&token=", "http://h/p?a=1&token=***"},
+        // Only whole names count, and a name without a value is left alone.
+        {"mytoken=1&token_type=2&token", "mytoken=1&token_type=2&token"},
+        {"http://h/p?a=1#token=x", "http://h/p?a=1#token=***"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zkwebtools::RedactSecrets(c.text), c.redacted) << c.text;
+    }
 }
 
 TEST_F(TransferTest, TransportFailures)

@@ -6,7 +6,12 @@ first output line, and exits when its parent goes away. Routes:
   /echo          method, path, query, header lines and body as JSON
   /status/<n>    status n with a small JSON body
   /headers       names that differ only in case, and a blank value
+  /redirect/<n>  n redirects, then /echo
+  /loop          redirects to itself for ever
+  /gzip          a gzip-encoded text body
+  /slow/<ms>     waits, then answers like /echo
 """
+import gzip
 import json
 import os
 import sys
@@ -37,6 +42,9 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0") or "0")
         body = self.rfile.read(length) if length > 0 else b""
         parts = url.path.strip("/").split("/")
+        if parts[0] == "slow" and len(parts) == 2 and parts[1].isdigit():
+            time.sleep(int(parts[1]) / 1000.0)
+            parts = ["echo"]
         if parts[0] == "echo":
             reply = {
                 "method": self.command,
@@ -49,6 +57,15 @@ class Handler(BaseHTTPRequestHandler):
         elif parts[0] == "status" and len(parts) == 2 and parts[1].isdigit():
             status = int(parts[1])
             self.send_body(status, json.dumps({"status": status}).encode())
+        elif parts[0] == "redirect" and len(parts) == 2 and parts[1].isdigit():
+            left = int(parts[1]) - 1
+            target = "/echo" if left <= 0 else "/redirect/%d" % left
+            self.send_body(302, b"", "text/plain", (("Location", target),))
+        elif parts[0] == "loop":
+            self.send_body(302, b"", "text/plain", (("Location", "/loop"),))
+        elif parts[0] == "gzip":
+            packed = gzip.compress(b"packed text " * 20)
+            self.send_body(200, packed, "text/plain", (("Content-Encoding", "gzip"),))
         elif parts[0] == "headers":
             self.send_body(200, b"{}", extra=(("X-Twice", "first"), ("x-twice", "second"), ("X-Blank", "")))
         else:
