@@ -1,10 +1,13 @@
 #include "UrlConnectionCurlCB.h"
 
 #include "zkwebtools/DataPacket.h"
+#include "zkwebtools/Time.h"
 
 namespace zkwebtools {
 
 namespace {
+
+constexpr uint64_t kStallTickMs = 1000;
 
 bool IsPrintable(char c)
 {
@@ -58,8 +61,10 @@ void UrlConnection_CurlCB::Reset()
 
 int UrlConnection_CurlCB::Progress()
 {
-    if (mStallLimit > 0) {
+    const uint64_t now = GetTimeMs();
+    if (mStallLimit > 0 && (mStallCount == 0 || now - mLastTickMs >= kStallTickMs)) {
         ++mStallCount;
+        mLastTickMs = now;
     }
     return mCancel.load() || (mStallLimit > 0 && mStallCount > mStallLimit) ? -1 : 0;
 }

@@ -24,8 +24,10 @@ public:
     virtual size_t HeaderWrite(const char* text, size_t length);
     virtual size_t DataWrite(const void* data, size_t length);
     virtual void Reset();
-    // -1 aborts the transfer: cancelled, or more notifications than the stall
-    // limit without any byte received.
+    // -1 aborts the transfer: cancelled, or more silent ticks than the stall
+    // limit. libcurl notifies many times a second, at a rate of its own; a
+    // notification counts as a tick only a second after the last counted one,
+    // so the limit is about that many seconds without any byte received.
     int Progress();
 
     void SetCancel() { mCancel.store(true); }
@@ -48,6 +50,7 @@ protected:
     DataPacket* mData = nullptr;
     uint32_t mStallLimit = kDefaultStallLimit;
     uint32_t mStallCount = 0;
+    uint64_t mLastTickMs = 0;
 };
 
 }  // namespace zkwebtools

@@ -269,6 +269,28 @@ TEST_F(TransferTest, CancelWhileRunning)
     EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
 }
 
+TEST_F(TransferTest, StallLimitMeasuresSilence)
+{
+    struct Case {
+        std::string path;
+        int32_t result;
+    };
+    // Both routes take longer than the limit; only the silent one is cut.
+    const Case cases[] = {
+        {"/stall", zkwebtools::kResultCancelled},
+        {"/drip", zkwebtools::kResultOk},
+    };
+    UrlConnection::CreationSettings settings;
+    settings.stallLimit = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        UrlRequest request = NewRequest(PeerUrl(c.path), UrlRequest::kGet);
+        EXPECT_EQ(Run(connection, request), c.result);
+    }
+}
+
 TEST_F(TransferTest, LoggedUrlsHoldNoSecrets)
 {
     zkwebtools::test::RecordingLogSink sink;

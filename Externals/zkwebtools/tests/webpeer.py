@@ -10,6 +10,8 @@ first output line, and exits when its parent goes away. Routes:
   /loop          redirects to itself for ever
   /gzip          a gzip-encoded text body
   /slow/<ms>     waits, then answers like /echo
+  /stall         headers, then silence for 30 s
+  /drip          four bytes, one every 500 ms
 """
 import gzip
 import json
@@ -66,6 +68,19 @@ class Handler(BaseHTTPRequestHandler):
         elif parts[0] == "gzip":
             packed = gzip.compress(b"packed text " * 20)
             self.send_body(200, packed, "text/plain", (("Content-Encoding", "gzip"),))
+        elif parts[0] in ("stall", "drip"):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", "4")
+            self.end_headers()
+            self.wfile.flush()
+            if parts[0] == "stall":
+                time.sleep(30)
+                return
+            for byte in b"drip":
+                time.sleep(0.5)
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
         elif parts[0] == "headers":
             self.send_body(200, b"{}", extra=(("X-Twice", "first"), ("x-twice", "second"), ("X-Blank", "")))
         else:
