@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Graveyard.h"
+#include "UrlConnectionImpl.h"
+#include "UrlRequestImpl.h"
 #include "WebToolsCore.h"
 #include "zkwebtools/Result.h"
 
@@ -102,6 +104,41 @@ int32_t WebTools::CancelAll()
 bool WebTools::IsInitialized() const
 {
     return mCore != nullptr && mCore->IsInitialized();
+}
+
+void WebTools::CreateUrlConnection(UrlConnection* connection, const UrlConnection::CreationSettings& settings)
+{
+    if (connection == nullptr) {
+        return;
+    }
+    *connection = UrlConnection();
+    if (!IsInitialized()) {
+        return;
+    }
+    UrlConnection::CreationSettings copy = settings;
+    copy.userAgent = mCore->GetUserAgent();
+    TaskGroup* group = copy.streaming ? &mCore->GetStreamingGroup() : mCore->FindTaskGroup(copy.taskGroupName);
+    auto object = std::unique_ptr<UrlConnectionImpl>(
+        new (std::nothrow) UrlConnectionImpl(copy, group, mCore->GetSettings().instanceName));
+    mCore->CreateObject(WebToolsCore::kConnection, std::move(object), connection);
+}
+
+void WebTools::CreateUrlConnectionDefault(UrlConnection* connection)
+{
+    CreateUrlConnection(connection, UrlConnection::CreationSettings());
+}
+
+void WebTools::CreateUrlRequest(UrlRequest* request)
+{
+    if (request == nullptr) {
+        return;
+    }
+    *request = UrlRequest();
+    if (!IsInitialized()) {
+        return;
+    }
+    auto object = std::unique_ptr<UrlRequestImpl>(new (std::nothrow) UrlRequestImpl(UrlRequest::CreationSettings()));
+    mCore->CreateObject(WebToolsCore::kRequest, std::move(object), request);
 }
 
 }  // namespace zkwebtools

@@ -100,7 +100,13 @@ void Worker::Loop(void* self, void* /*unused*/)
         worker->SetState(kIdle);
         worker->mCondition->Wait();
         if (worker->mTask.function != nullptr) {
-            worker->mTask.function(worker->mTask.user, worker->mTask.argument);
+            // The task runs without the worker's lock: a transfer takes its
+            // connection's lock, which is held while tasks are queued, and
+            // queueing may wait for a worker's lock.
+            const Task task = worker->mTask;
+            worker->mMutex.Unlock();
+            task.function(task.user, task.argument);
+            worker->mMutex.Lock();
             worker->mTask = Task();
         }
     }

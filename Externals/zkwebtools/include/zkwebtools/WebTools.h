@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "zkwebtools/CreationSettings.h"
+#include "zkwebtools/UrlConnection.h"
+#include "zkwebtools/UrlRequest.h"
 
 namespace zkwebtools {
 
@@ -30,6 +32,12 @@ public:
     int32_t Update();
     int32_t CancelAll();
     bool IsInitialized() const;
+
+    // Each sets the out handle to a new object of the core, or to the invalid
+    // handle without an initialised core (or when the core is closing).
+    void CreateUrlConnection(UrlConnection* connection, const UrlConnection::CreationSettings& settings);
+    void CreateUrlConnectionDefault(UrlConnection* connection);
+    void CreateUrlRequest(UrlRequest* request);
 
     // The core, for the library's own objects; null when none.
     WebToolsCore* GetCore() const { return mCore; }

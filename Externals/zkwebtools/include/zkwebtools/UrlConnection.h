@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zkwebtools/Handle.h"
+
+namespace zkwebtools {
+
+class UrlRequest;
+class UrlResponse;
+
+// A handle on a connection: runs requests one at a time on a worker thread
+// of its task group and keeps the last response. The caller polls the state
+// and never blocks on the network.
+class UrlConnection : public Handle {
+public:
+    enum State : int32_t { kReady = 1, kAttached = 2, kRunning = 3, kFailed = 4 };
+
+    struct CreationSettings {
+        int32_t maxConnects = 1;
+        bool followRedirects = true;
+        int32_t connectTimeoutSec = 120;
+        // Progress notifications tolerated without any received byte (0 = no limit).
+        uint32_t stallLimit = 600;
+        std::string taskGroupName = "ZkWebTools Default TaskGroup";
+        // How long a queued transfer may wait while its group has no started worker.
+        uint32_t queueTimeoutMs = 1000;
+        bool useAcceptEncoding = true;
+        std::string acceptEncoding = "gzip;q=1.0, deflate;q=1.0, identity;q=0.5, *;q=0";
+        // Replaced by the core's agent when the connection is made.
+        std::string userAgent;
+        bool streaming = false;
+        bool queueDataPackets = false;
+        // The CA bundle that verifies servers; empty uses the system's. Peers
+        // and their names are always verified.
+        std::string caBundlePath;
+        bool report = false;
+    };
+
+    UrlConnection() = default;
+    explicit UrlConnection(uint32_t identifier) : Handle(identifier) {}
+
+    // Attaches the request and queues its transfer; the first failure is
+    // returned (kResultInvalidArgument for an invalid request handle).
+    int32_t StartRequest(const UrlRequest& request);
+    int32_t CancelRequest();
+    bool IsReady() const;
+    bool IsRunning() const;
+    // Also true when the handle does not resolve.
+    bool HasFailed() const;
+    int32_t GetLastError() const;
+    int32_t GetSettings(CreationSettings* settings) const;
+    bool IsStreaming() const;
+    // A response handle on this connection (invalid when this one is).
+    void GetUrlResponse(UrlResponse* response) const;
+};
+
+}  // namespace zkwebtools

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zkwebtools/Handle.h"
+
+namespace zkwebtools {
+
+// A second handle on a connection, reading its last response. While a
+// transfer runs, and after one failed, there is no response to read.
+class UrlResponse : public Handle {
+public:
+    UrlResponse() = default;
+    explicit UrlResponse(uint32_t identifier) : Handle(identifier) {}
+
+    // Sets `data` and `size` to null and 0 first; the bytes stay valid until
+    // the connection's next start. kResultInvalidState while running or
+    // without response, kResultOutOfMemory when the body went elsewhere.
+    int32_t GetResponseData(const uint8_t** data, uint32_t* size) const;
+    // Appends the body to `out`; same results.
+    int32_t GetResponseData(std::string* out) const;
+    // 0 when invalid, running or without response.
+    int32_t GetResponseCode() const;
+    // Names match without regard to case; null when absent. Valid until the
+    // connection's next start.
+    const char* GetResponseHeader(const char* name) const;
+    // Status code above 399.
+    bool IsHttpError() const;
+};
+
+}  // namespace zkwebtools

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ManagedObject.h"
+#include "UrlConnectionCurlCB.h"
+#include "UrlResponseRecord.h"
+#include "zkwebtools/Mutex.h"
+#include "zkwebtools/UrlConnection.h"
+
+namespace zkwebtools {
+
+class TaskGroup;
+class UrlRequestImpl;
+
+// The object behind a connection handle (and its response handles). One
+// libcurl easy handle, made at the first start, runs every request; its
+// connection cache survives between them.
+class UrlConnectionImpl : public ManagedObject {
+public:
+    UrlConnectionImpl(const UrlConnection::CreationSettings& settings, TaskGroup* group,
+                      const std::string& instanceName);
+    ~UrlConnectionImpl() override;
+
+    bool CanBeDestroyed() override;
+    int32_t AddRef() override;
+    int32_t Release() override;
+    void Update(uint64_t elapsedMs) override;
+    bool IsRunning() override;
+    void Cancel() override { CancelTransfer(); }
+
+    // The connection whose handle is `identifier`; null when it does not resolve.
+    static UrlConnectionImpl* Resolve(uint32_t identifier);
+
+    int32_t Attach(UrlRequestImpl* request);
+    int32_t Start();
+    int32_t CancelTransfer();
+
+    int32_t GetState() const { return mState.load(); }
+    int32_t GetLastError() const { return mLastError.load(); }
+    const UrlConnection::CreationSettings& GetSettings() const { return mSettings; }
+    Mutex& GetMutex() { return mMutex; }
+    // The response while it may be read (not running); null otherwise.
+    // Called under the connection's lock.
+    UrlResponseRecord* GetReadableResponse();
+
+private:
+    static void TransferTask(void* connection, int32_t unused);
+    void RunTransfer();
+    // Ends the attached request with `requestState` and lets it go.
+    void DetachRequest(int32_t requestState);
+    // Fails a start: the request is done, the connection failed.
+    int32_t FailStart(int32_t result);
+    // Ends a queued transfer that no worker took: `result` becomes the last error.
+    bool WithdrawQueued(int32_t result);
+    void ApplyConnectionOptions();
+    void FillResponseHeaders();
+
+    int32_t mRefCount = 0;
+    std::atomic<int32_t> mState{UrlConnection::kReady};
+    UrlRequestImpl* mRequest = nullptr;
+    std::unique_ptr<UrlResponseRecord> mResponse;
+    UrlConnection::CreationSettings mSettings;
+    void* mEasy = nullptr;
+    std::unique_ptr<UrlConnection_CurlCB> mCallbacks;
+    uint32_t mTaskIdentifier = 0;
+    std::string mInstanceName;
+    Mutex mMutex;
+    std::atomic<int32_t> mLastError{0};
+    TaskGroup* mGroup;
+    uint64_t mQueueWaitMs = 0;
+    bool mQueueWaitStarted = false;
+};
+
+}  // namespace zkwebtools

@@ -1,0 +1,79 @@
+#include "zkwebtools/UrlResponse.h"
+
+#include "UrlConnectionImpl.h"
+#include "zkwebtools/LockScope.h"
+#include "zkwebtools/Result.h"
+
+namespace zkwebtools {
+
+int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
+{
+    if (data != nullptr) {
+        *data = nullptr;
+    }
+    if (size != nullptr) {
+        *size = 0;
+    }
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr) {
+        return kResultInvalidHandle;
+    }
+    if (data == nullptr || size == nullptr) {
+        return kResultInvalidArgument;
+    }
+    UrlResponseRecord* record = nullptr;
+    {
+        LockScope lock(&connection->GetMutex());
+        record = connection->GetReadableResponse();
+    }
+    if (record == nullptr) {
+        return kResultInvalidState;
+    }
+    *data = record->data.GetData();
+    *size = record->data.GetSize();
+    return kResultOk;
+}
+
+int32_t UrlResponse::GetResponseData(std::string* out) const
+{
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const int32_t result = GetResponseData(&data, &size);
+    if (result == kResultOk && out != nullptr && size > 0) {
+        out->append(reinterpret_cast<const char*>(data), size);
+    }
+    return result;
+}
+
+int32_t UrlResponse::GetResponseCode() const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr) {
+        return 0;
+    }
+    LockScope lock(&connection->GetMutex());
+    const UrlResponseRecord* record = connection->GetReadableResponse();
+    return record != nullptr ? record->status : 0;
+}
+
+const char* UrlResponse::GetResponseHeader(const char* name) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    LockScope lock(&connection->GetMutex());
+    const UrlResponseRecord* record = connection->GetReadableResponse();
+    if (record == nullptr) {
+        return nullptr;
+    }
+    auto it = record->headers.find(name);
+    return it != record->headers.end() ? it->second.c_str() : nullptr;
+}
+
+bool UrlResponse::IsHttpError() const
+{
+    return GetResponseCode() > 399;
+}
+
+}  // namespace zkwebtools

@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RecordingLogSink.h"
+#include "SecretRedaction.h"
+#include "TaskGroup.h"
+#include "UrlRequestImpl.h"
+#include "WebToolsCore.h"
+#include "platform/PeerProcess.h"
+#include "zktest/LoopbackListener.h"
+#include "zkwebtools/Result.h"
+#include "zkwebtools/UrlConnection.h"
+#include "zkwebtools/UrlRequest.h"
+#include "zkwebtools/UrlResponse.h"
+#include "zkwebtools/WebTools.h"
+
+namespace {
+
+using zkwebtools::UrlConnection;
+using zkwebtools::UrlRequest;
+using zkwebtools::UrlRequestImpl;
+using zkwebtools::UrlResponse;
+using zkwebtools::WebTools;
+
+// The loopback web peer, one per test binary; 0 when it did not start.
+int PeerPort()
+{
+    static zkwebtools::test::PeerProcess peer({"python3", ZKWEBTOOLS_TEST_DIR "/webpeer.py"});
+    static const int port = [] {
+        const std::string line = peer.ReadLine();
+        return line.rfind("port ", 0) == 0 ? std::stoi(line.substr(5)) : 0;
+    }();
+    return port;
+}
+
+std::string PeerUrl(const std::string& path)
+{
+    return "http://127.0.0.1:" + std::to_string(PeerPort()) + path;
+}
+
+// A core that moves only when the test updates it, so a started transfer
+// stays queued until then.
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(PeerPort(), 0);
+        zkwebtools::CreationSettings settings;
+        settings.useThread = false;
+        ASSERT_EQ(tools.Initialize(settings), zkwebtools::kResultOk);
+    }
+
+    UrlRequest NewRequest(const std::string& url, int32_t method)
+    {
+        UrlRequest request;
+        tools.CreateUrlRequest(&request);
+        EXPECT_EQ(request.SetUrl(url.c_str()), zkwebtools::kResultOk);
+        EXPECT_EQ(request.SetMethod(method), zkwebtools::kResultOk);
+        return request;
+    }
+
+    // Updates the core until the connection's transfer is over.
+    void Finish(const UrlConnection& connection)
+    {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (connection.IsRunning() && std::chrono::steady_clock::now() < guard) {
+            tools.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(connection.IsRunning());
+    }
+
+    // Runs `request` on `connection` to its end; the connection's last error.
+    int32_t Run(UrlConnection& connection, const UrlRequest& request)
+    {
+        const int32_t started = connection.StartRequest(request);
+        if (started != zkwebtools::kResultOk) {
+            return started;
+        }
+        Finish(connection);
+        return connection.GetLastError();
+    }
+
+    static Json::Value Body(const UrlConnection& connection)
+    {
+        UrlResponse response;
+        connection.GetUrlResponse(&response);
+        std::string text;
+        EXPECT_EQ(response.GetResponseData(&text), zkwebtools::kResultOk);
+        Json::Value value;
+        std::istringstream stream(text);
+        std::string errors;
+        EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &value, &errors)) << text;
+        return value;
+    }
+
+    static int HeaderLines(const Json::Value& echo, const std::string& name)
+    {
+        int count = 0;
+        for (const Json::Value& pair : echo["headers"]) {
+            count += pair[0].asString() == name ? 1 : 0;
+        }
+        return count;
+    }
+
+    WebTools tools;
+};
+
+TEST_F(TransferTest, MethodsCarryQueryOrBody)
+{
+    struct Case {
+        int32_t method;
+        std::string verb;
+        std::string query;
+        std::string body;
+    };
+    const Case cases[] = {
+        {UrlRequest::kGet, "GET", "a=1&b=2", ""},
+        {UrlRequest::kPost, "POST", "", "a=1&b=2"},
+        {UrlRequest::kDelete, "DELETE", "a=1&b=2", ""},
+        // An unknown method sends a GET of the plain URL.
+        {7, "GET", "", ""},
+    };
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb + " " + std::to_string(c.method));
+        UrlRequest request = NewRequest(PeerUrl("/echo"), c.method);
+        ASSERT_EQ(request.AddData("a", "1"), zkwebtools::kResultOk);
+        ASSERT_EQ(request.AddData("b", std::string("2")), zkwebtools::kResultOk);
+        ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
+        EXPECT_TRUE(connection.IsReady());
+        const Json::Value echo = Body(connection);
+        EXPECT_EQ(echo["method"].asString(), c.verb);
+        EXPECT_EQ(echo["path"].asString(), "/echo");
+        EXPECT_EQ(echo["query"].asString(), c.query);
+        EXPECT_EQ(echo["body"].asString(), c.body);
+        if (c.method == UrlRequest::kPost) {
+            EXPECT_EQ(HeaderLines(echo, "Content-Length"), 1);
+        }
+    }
+}
+
+TEST_F(TransferTest, ReusedConnectionAndRequest)
+{
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+
+    // A DELETE after a POST on the same connection sends no body.
+    UrlRequest post = NewRequest(PeerUrl("/echo"), UrlRequest::kPost);
+    ASSERT_EQ(post.SetData(std::string("x=1\0hidden", 10)), zkwebtools::kResultOk);
+    ASSERT_EQ(Run(connection, post), zkwebtools::kResultOk);
+    EXPECT_EQ(Body(connection)["body"].asString(), "x=1");
+    UrlRequest remove = NewRequest(PeerUrl("/echo"), UrlRequest::kDelete);
+    ASSERT_EQ(Run(connection, remove), zkwebtools::kResultOk);
+    EXPECT_EQ(Body(connection)["method"].asString(), "DELETE");
+    EXPECT_EQ(Body(connection)["body"].asString(), "");
+    EXPECT_EQ(HeaderLines(Body(connection), "Content-Length"), 0);
+
+    // A request sent twice carries one agent line each time.
+    UrlRequest get = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Run(connection, get), zkwebtools::kResultOk);
+        const Json::Value echo = Body(connection);
+        EXPECT_EQ(HeaderLines(echo, "User-Agent"), 1) << round;
+        EXPECT_EQ(UrlRequestImpl::Resolve(get.GetIdentifier())->GetState(), UrlRequestImpl::kConfigured);
+    }
+
+    // HEAD: the status and headers, no body.
+    UrlRequest head = NewRequest(PeerUrl("/echo"), UrlRequest::kHead);
+    ASSERT_EQ(Run(connection, head), zkwebtools::kResultOk);
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    EXPECT_EQ(response.GetResponseCode(), 200);
+    std::string text;
+    EXPECT_EQ(response.GetResponseData(&text), zkwebtools::kResultOk);
+    EXPECT_EQ(text, "");
+    EXPECT_STREQ(response.GetResponseHeader("content-type"), "application/json");
+}
+
+TEST_F(TransferTest, HttpStatusAndHeaders)
+{
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+
+    UrlRequest failing = NewRequest(PeerUrl("/status/500"), UrlRequest::kGet);
+    ASSERT_EQ(Run(connection, failing), zkwebtools::kResultOk);
+    EXPECT_TRUE(connection.IsReady());
+    EXPECT_EQ(response.GetResponseCode(), 500);
+    EXPECT_TRUE(response.IsHttpError());
+    EXPECT_EQ(Body(connection)["status"].asInt(), 500);
+    EXPECT_EQ(UrlRequestImpl::Resolve(failing.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+
+    // Names equal but for case keep one entry: the first spelling, the later value.
+    UrlRequest headers = NewRequest(PeerUrl("/headers"), UrlRequest::kGet);
+    ASSERT_EQ(Run(connection, headers), zkwebtools::kResultOk);
+    EXPECT_FALSE(response.IsHttpError());
+    EXPECT_STREQ(response.GetResponseHeader("X-TWICE"), "second");
+    EXPECT_EQ(response.GetResponseHeader("X-Blank"), nullptr);
+    EXPECT_EQ(response.GetResponseHeader("X-Missing"), nullptr);
+}
+
+TEST_F(TransferTest, RedirectsAndEncodings)
+{
+    struct Case {
+        std::string path;
+        int32_t result;
+        std::string echoPath;
+    };
+    const Case cases[] = {
+        {"/redirect/3", zkwebtools::kResultOk, "/echo"},
+        // Followed redirects are bounded: a loop fails instead of running for ever.
+        {"/loop", zkwebtools::kResultTooManyRedirects, ""},
+    };
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlRequest request = NewRequest(PeerUrl(c.path), UrlRequest::kGet);
+        ASSERT_EQ(Run(connection, request), c.result);
+        if (c.result == zkwebtools::kResultOk) {
+            EXPECT_EQ(Body(connection)["path"].asString(), c.echoPath);
+        }
+    }
+
+    // A gzip body arrives decoded.
+    UrlRequest packed = NewRequest(PeerUrl("/gzip"), UrlRequest::kGet);
+    ASSERT_EQ(Run(connection, packed), zkwebtools::kResultOk);
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    std::string text;
+    ASSERT_EQ(response.GetResponseData(&text), zkwebtools::kResultOk);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += "packed text ";
+    }
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(TransferTest, CancelWhileRunning)
+{
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request = NewRequest(PeerUrl("/slow/5000"), UrlRequest::kGet);
+    ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+    zkwebtools::TaskGroup* group = tools.GetCore()->FindTaskGroup(zkwebtools::WebToolsCore::kDefaultTaskGroupName);
+    ASSERT_NE(group, nullptr);
+    // Update until a worker took the transfer off the queue.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (group->GetQueueLength() > 0 && std::chrono::steady_clock::now() < guard) {
+        tools.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(group->GetQueueLength(), 0u);
+    EXPECT_EQ(connection.CancelRequest(), zkwebtools::kResultOk);
+    Finish(connection);
+    EXPECT_TRUE(connection.HasFailed());
+    EXPECT_EQ(connection.GetLastError(), zkwebtools::kResultCancelled);
+    EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+}
+
+TEST_F(TransferTest, StallLimitMeasuresSilence)
+{
+    struct Case {
+        std::string path;
+        int32_t result;
+    };
+    // Both routes take longer than the limit; only the silent one is cut.
+    const Case cases[] = {
+        {"/stall", zkwebtools::kResultCancelled},
+        {"/drip", zkwebtools::kResultOk},
+    };
+    UrlConnection::CreationSettings settings;
+    settings.stallLimit = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        UrlRequest request = NewRequest(PeerUrl(c.path), UrlRequest::kGet);
+        EXPECT_EQ(Run(connection, request), c.result);
+    }
+}
+
+TEST_F(TransferTest, LoggedUrlsHoldNoSecrets)
+{
+    zkwebtools::test::RecordingLogSink sink;
+    const uint32_t threshold = zkwebtools::GetLogThreshold();
+    zkwebtools::SetLogThreshold(zkwebtools::kLogVerbose);
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    ASSERT_EQ(request.AddData("token", "abc"), zkwebtools::kResultOk);
+    ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
+    zkwebtools::SetLogThreshold(threshold);
+    // The peer still receives the real value.
+    EXPECT_EQ(Body(connection)["query"].asString(), "token=abc");
+    int urlLines = 0;
+    for (const auto& line : sink.lines) {
+        EXPECT_EQ(line.text.find("abc"), std::string::npos) << line.text;
+        urlLines += line.text == "Setting request url : " + PeerUrl("/echo") + "?token=***" ? 1 : 0;
+    }
+    EXPECT_EQ(urlLines, 1);
+}
+
+TEST(SecretRedactionTest, ValuesOfCredentialParameters)
+{
+    struct Case {
+        const char* text;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a=1&b=2", "a=1&b=2"},
+        {"http://h/p?access_token=x&a=1", "http://h/p?access_token=***&a=1"},
+        {"password=p&refresh_token=r&secret=s&token=t", "password=***&refresh_token=***&secret=***&token=***"},
+        {"http://h/p?a=1&token=", "http://h/p?a=1&token=***"},
+        // Only whole names count, and a name without a value is left alone.
+        {"mytoken=1&token_type=2&token", "mytoken=1&token_type=2&token"},
+        {"http://h/p?a=1#token=x", "http://h/p?a=1#token=***"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zkwebtools::RedactSecrets(c.text), c.redacted) << c.text;
+    }
+}
+
+TEST_F(TransferTest, TransportFailures)
+{
+    int closedPort = 0;
+    {
+        zktest::LoopbackListener listener;
+        ASSERT_TRUE(listener.IsListening());
+        closedPort = listener.Port();
+    }
+    struct Case {
+        std::string url;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", zkwebtools::kResultConnectFailed},
+        {"foo://x", zkwebtools::kResultUnsupportedProtocol},
+        {"http://[::1", zkwebtools::kResultMalformedUrl},
+    };
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        UrlRequest request = NewRequest(c.url, UrlRequest::kGet);
+        EXPECT_EQ(Run(connection, request), c.result);
+        EXPECT_TRUE(connection.HasFailed());
+        EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+        std::string text;
+        EXPECT_EQ(response.GetResponseData(&text), zkwebtools::kResultInvalidState);
+        EXPECT_EQ(response.GetResponseCode(), 0);
+    }
+}
+
+TEST_F(TransferTest, StartsThatCannotRun)
+{
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+
+    // Without a URL the request is done and the connection failed at once.
+    UrlRequest bare;
+    tools.CreateUrlRequest(&bare);
+    EXPECT_EQ(connection.StartRequest(bare), zkwebtools::kResultCannotProceed);
+    EXPECT_TRUE(connection.HasFailed());
+    EXPECT_EQ(UrlRequestImpl::Resolve(bare.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+    EXPECT_EQ(connection.StartRequest(UrlRequest()), zkwebtools::kResultInvalidArgument);
+
+    // Queued (the core was not updated yet): the request is sent and frozen,
+    // a second start is refused, and a cancel ends it at once.
+    UrlRequest request = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+    EXPECT_TRUE(connection.IsRunning());
+    EXPECT_EQ(request.AddHeader("X-Late", "1"), zkwebtools::kResultAlreadySent);
+    EXPECT_EQ(request.SetUrl("http://127.0.0.1/"), zkwebtools::kResultAlreadySent);
+    EXPECT_EQ(connection.StartRequest(request), zkwebtools::kResultInvalidState);
+    EXPECT_EQ(connection.CancelRequest(), zkwebtools::kResultOk);
+    EXPECT_TRUE(connection.HasFailed());
+    EXPECT_EQ(connection.GetLastError(), zkwebtools::kResultCancelled);
+    EXPECT_EQ(connection.CancelRequest(), zkwebtools::kResultInvalidState);
+
+    // The request is usable again, and the header added now arrives.
+    ASSERT_EQ(request.AddHeader("X-Late", "1"), zkwebtools::kResultOk);
+    ASSERT_EQ(request.SetUrl(PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
+    ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
+    EXPECT_EQ(HeaderLines(Body(connection), "X-Late"), 1);
+}
+
+TEST_F(TransferTest, HandlesWithoutObjects)
+{
+    UrlConnection connection;
+    UrlRequest request;
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    EXPECT_EQ(connection.StartRequest(request), zkwebtools::kResultInvalidHandle);
+    EXPECT_TRUE(connection.HasFailed());
+    EXPECT_FALSE(connection.IsRunning());
+    EXPECT_EQ(connection.GetLastError(), zkwebtools::kResultInvalidHandle);
+    EXPECT_EQ(request.SetUrl("http://127.0.0.1/"), zkwebtools::kResultInvalidHandle);
+    EXPECT_FALSE(response.IsValid());
+    EXPECT_EQ(response.GetResponseHeader("a"), nullptr);
+
+    WebTools idle;
+    idle.CreateUrlConnectionDefault(&connection);
+    idle.CreateUrlRequest(&request);
+    EXPECT_FALSE(connection.IsValid());
+    EXPECT_FALSE(request.IsValid());
+}
+
+TEST(UrlRequestTest, HostForms)
+{
+    WebTools tools;
+    zkwebtools::CreationSettings settings;
+    settings.useThread = false;
+    ASSERT_EQ(tools.Initialize(settings), zkwebtools::kResultOk);
+    UrlRequest request;
+    tools.CreateUrlRequest(&request);
+    UrlRequestImpl* object = UrlRequestImpl::Resolve(request.GetIdentifier());
+    ASSERT_NE(object, nullptr);
+
+    EXPECT_EQ(request.SetUrl("example.test", "a/b", 0), zkwebtools::kResultOk);
+    EXPECT_EQ(object->GetRequestUrl(), "https://example.test/a/b");
+    EXPECT_EQ(request.SetUrl(std::string("example.test"), std::string(), 0), zkwebtools::kResultOk);
+    EXPECT_EQ(object->GetRequestUrl(), "https://example.test/");
+    EXPECT_EQ(request.SetUrl("example.test", nullptr, 0), zkwebtools::kResultOk);
+    EXPECT_EQ(object->GetRequestUrl(), "https://example.test");
+    EXPECT_EQ(request.SetUrl(nullptr, "a", 0), zkwebtools::kResultInvalidArgument);
+    EXPECT_EQ(object->SetUrlFromHost(0, "h", "p", 0), zkwebtools::kResultOk);
+    EXPECT_EQ(object->GetRequestUrl(), "http://h/p");
+    EXPECT_EQ(object->SetUrlFromHost(2, "h", "p", 0), zkwebtools::kResultInvalidArgument);
+    EXPECT_EQ(request.AddData(nullptr, "1"), zkwebtools::kResultInvalidArgument);
+    EXPECT_EQ(request.AddHeader("a", nullptr), zkwebtools::kResultInvalidArgument);
+}
+
+}  // namespace
