@@ -394,6 +394,11 @@ TEST_F(DefaultEffectTest, WithoutADatabaseNothingIsLoaded)
     EXPECT_FALSE(manager.getDefaultRenderer(driver.get(), 5, nullptr));
     EXPECT_EQ(lastMessage(), "could not open the default effects \"./DefaultEffects.bdae\"");
     EXPECT_FALSE(manager.createMaterialInstance(driver.get(), 17, 0));
+
+    // Asking again fails again without a second line.
+    const size_t lines = logger.messages.size();
+    EXPECT_FALSE(manager.getDefaultRenderer(driver.get(), 5, nullptr));
+    EXPECT_EQ(logger.messages.size(), lines);
 }
 
 }  // namespace

@@ -220,6 +220,8 @@ private:
     // The ids createMaterialInstance looked up, by effect.
     u16 m_instanceRendererIds[DEFAULT_EFFECT_COUNT];
     DefaultEffectDatabaseOpener m_openDatabase;
+    // The last attempt to open the default effects failed (and was logged).
+    bool m_defaultEffectsOpenFailed = false;
     boost::intrusive_ptr<IShaderProgram> m_pinkProgram;
     u32 m_techniqueMapCount = 0;
     u32 m_groupCount = 0;

@@ -285,9 +285,14 @@ boost::intrusive_ptr<CMaterialRenderer> CMaterialRendererManager::getDefaultRend
         std::unique_ptr<IDefaultEffectDatabase> database =
             m_openDatabase ? m_openDatabase("./DefaultEffects.bdae", factory) : nullptr;
         if (!database) {
-            os::Printer::logf(ELL_ERROR, "could not open the default effects \"%s\"", "./DefaultEffects.bdae");
+            // Every bind of a forced texture asks again; one line says it.
+            if (!m_defaultEffectsOpenFailed) {
+                os::Printer::logf(ELL_ERROR, "could not open the default effects \"%s\"", "./DefaultEffects.bdae");
+            }
+            m_defaultEffectsOpenFailed = true;
             return nullptr;
         }
+        m_defaultEffectsOpenFailed = false;
         for (u32 i = 0; i < DEFAULT_EFFECT_COUNT; ++i) {
             if (m_defaultEffectRenderers[i] != INVALID_ID) {
                 continue;
