@@ -51,6 +51,7 @@ class CGUIEnvironment;
 
 namespace tessel::video {
 
+class C2DDrawer;
 class CGlobalMaterialParameterManager;
 class CImage;
 class CMaterial;
@@ -537,16 +538,39 @@ public:
     // Drivers that draw override these; the defaults draw nothing.
     virtual bool begin2DMode() { return true; }
     virtual bool end2DMode() { return true; }
-    // Fills `rectangle` with `color`, clipped to `clip` when one is given.
-    virtual void draw2DRectangle(const core::recti& /*rectangle*/, SColor /*color*/,
-                                 const core::recti* /*clip*/ = nullptr)
-    {
-    }
+    // Fills `rectangle` with `color`, clipped to `clip` when one is given:
+    // through the 2D drawer when there is one.
+    virtual void draw2DRectangle(const core::recti& rectangle, SColor color, const core::recti* clip = nullptr);
     // The GUI environment 2D text takes its default font from (the skin's
     // font 3); null until the device gives one.
     gui::CGUIEnvironment* get2DGUIEnvironment() const { return m_2DGUIEnvironment; }
     void set2DGUIEnvironment(gui::CGUIEnvironment* environment) { m_2DGUIEnvironment = environment; }
     // ---- end of immediate 2D drawing ----
+
+    // ---- The 2D drawer ----
+    // The drawer of the driver's engine device; a drawer registers itself
+    // with its driver when made and leaves when destroyed.
+    C2DDrawer* get2DDrawer() const { return m_2DDrawer; }
+    void set2DDrawer(C2DDrawer* drawer) { m_2DDrawer = drawer; }
+    // These forward to the drawer unchanged; without one they draw nothing.
+    void draw2DImage(ITexture* texture, const core::recti& destination, const core::recti& source,
+                     const core::recti* clip = nullptr, const SColor* colors = nullptr, bool useAlphaChannel = false);
+    void draw2DImage(ITexture* texture, const core::vector2di& position, const core::recti& source,
+                     const core::recti* clip = nullptr, SColor color = SColor(0xFFFFFFFFu),
+                     bool useAlphaChannel = false);
+    void draw2DImage(ITexture* texture, const core::vector2di& position);
+    void draw2DRectangle(SColor color, const core::recti& rectangle, const core::recti* clip = nullptr);
+    void draw2DRectangle(const core::recti& rectangle, SColor upperLeft, SColor lowerLeft, SColor lowerRight,
+                         SColor upperRight, const core::recti* clip = nullptr);
+    // Draws `source` (texels) of the current material's texture into
+    // `destination`, clipped to `clip` when given; `colors` are the corners
+    // upper left, lower left, lower right, upper right. Only a driver with
+    // a draw path draws.
+    virtual void draw2DImageImpl(const core::recti& /*destination*/, const core::recti& /*source*/,
+                                 const SColor* /*colors*/, const core::recti* /*clip*/)
+    {
+    }
+    // ---- end of the 2D drawer ----
 
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the
@@ -665,6 +689,9 @@ private:
     // ---- Immediate 2D drawing ----
     gui::CGUIEnvironment* m_2DGUIEnvironment = nullptr;
     // ---- end of immediate 2D drawing ----
+    // ---- The 2D drawer ----
+    C2DDrawer* m_2DDrawer = nullptr;
+    // ---- end of the 2D drawer ----
     u32 m_options = 0;
     u32 m_supportedOptions;
     bool m_isBatching = false;

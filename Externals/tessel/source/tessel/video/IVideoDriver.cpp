@@ -6,6 +6,7 @@
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -285,6 +286,10 @@ void IVideoDriver::swapBuffersImpl(u32 clearFlags)
 
 void IVideoDriver::onEndFrame()
 {
+    // The 2D materials let go of their textures before the sweeps.
+    if (m_2DDrawer != nullptr) {
+        m_2DDrawer->onEndFrame();
+    }
     // Material copies and batching objects nobody else holds go in the
     // sweeps below; the bindings must not keep them.
     releaseMaterialBindings();
