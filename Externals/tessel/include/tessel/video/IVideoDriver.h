@@ -8,10 +8,12 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCounted.h"
+#include "tessel/core/aabbox3d.h"
 #include "tessel/core/dimension2d.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/core/triangle3d.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/scene/IDynamicBatcher.h"
@@ -572,6 +574,33 @@ public:
     }
     // ---- end of the 2D drawer ----
 
+    // ---- Debug primitives and the full-screen quad ----
+    // Lines, triangles and boxes drawn with whatever material is bound,
+    // through three scratch buffers that the GPU never sees: the draw path
+    // reads their data, which only has to live until draw returns.
+    virtual void draw3DLine(const core::vector3df& start, const core::vector3df& end, SColor color);
+    // `indices` hold two per line, `colors` one per vertex.
+    virtual void draw3DLines(const core::vector3df* positions, const u16* indices, const SColor* colors,
+                             u32 vertexCount, u32 lineCount);
+    // An outline is three lines over the same positions.
+    virtual void draw3DTriangle(const core::triangle3df& triangle, SColor color, bool filled);
+    // The twelve edges, also of a box whose corners coincide.
+    virtual void draw3DBox(const core::aabbox3df& box, SColor color);
+    // Screen points at depth 0.
+    virtual void draw2DLine(const core::vector2di& start, const core::vector2di& end, SColor color);
+    virtual void draw2DLines(const core::vector2di* points, const u16* indices, const SColor* colors, u32 pointCount,
+                             u32 lineCount);
+    // A quad over the whole target of a screen pass: colors[0] at (-1, -1),
+    // [1] at (-1, 1), [2] at (1, -1) and [3] at (1, 1). With
+    // `identityTransforms` it draws with identity world, view and projection
+    // and puts the three transforms back afterwards.
+    void drawFullScreenQuad(const SColor* colors, bool identityTransforms);
+    // The scratch objects; null before the concrete driver's start-up.
+    IBuffer* getDebugPositionBuffer() const { return m_debugPositionBuffer.get(); }
+    IBuffer* getDebugColorBuffer() const { return m_debugColorBuffer.get(); }
+    IBuffer* getDebugIndexBuffer() const { return m_debugIndexBuffer.get(); }
+    // ---- end of debug primitives ----
+
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the
     // concrete driver adds.
@@ -605,8 +634,16 @@ protected:
     // their own clock here.
     virtual u64 getRealTime() const;
     // Called by the concrete driver at the end of its start-up: the two
-    // dynamic batches, sized by the device's dynamic geometry bytes.
+    // dynamic batches, sized by the device's dynamic geometry bytes, and the
+    // scratch objects of the debug primitives.
     void createBatchesAndScratch();
+    // ---- Debug primitives and the full-screen quad ----
+    // The textured rectangle of draw2DImageImpl for a driver that draws:
+    // `source` in texels of the current material's texture, clipped with
+    // `clip` when given, drawn as a strip of four scratch vertices.
+    void drawScratch2DImage(const core::recti& destination, const core::recti& source, const SColor* colors,
+                            const core::recti* clip);
+    // ---- end of debug primitives ----
     // The concrete driver's final feature set becomes the detected one.
     void saveDetectedFeatures()
     {
@@ -692,6 +729,18 @@ private:
     // ---- The 2D drawer ----
     C2DDrawer* m_2DDrawer = nullptr;
     // ---- end of the 2D drawer ----
+    // ---- Debug primitives and the full-screen quad ----
+    void createDebugScratch();
+    void releaseDebugScratch();
+    // Hands `size` bytes at `data` to `buffer` without copying.
+    static void lendScratch(IBuffer* buffer, u32 size, const void* data);
+    boost::intrusive_ptr<IBuffer> m_debugPositionBuffer;
+    boost::intrusive_ptr<IBuffer> m_debugColorBuffer;
+    boost::intrusive_ptr<IBuffer> m_debugIndexBuffer;
+    boost::intrusive_ptr<CVertexStreams> m_lineStreams;
+    boost::intrusive_ptr<CVertexStreams> m_arrayStreams;
+    boost::intrusive_ptr<CVertexStreams> m_quadStreams;
+    // ---- end of debug primitives ----
     u32 m_options = 0;
     u32 m_supportedOptions;
     bool m_isBatching = false;

@@ -189,6 +189,7 @@ void IVideoDriver::releaseResources()
     }
     releaseMaterialBindings();
     m_bufferPool.clear();
+    releaseDebugScratch();
     m_batches.clear();
     m_currentBatch = 0;
     releaseGlobalParameters();
@@ -212,6 +213,7 @@ void IVideoDriver::createBatchesAndScratch()
             new scene::CBatchMeshBuffer(vertexBytes, indexBytes, this, kUsageNone, 0xFFFFFFFFu, kIndexType16));
     }
     m_currentBatch = 0;
+    createDebugScratch();
 }
 
 scene::CBatchMeshBuffer* IVideoDriver::getDynamicBatch(u32 index) const
