@@ -6,6 +6,7 @@
 #include "RendererCreationFixtures.h"
 #include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/STextureDesc.h"
 
 using namespace tesseltest;
 
@@ -21,10 +22,18 @@ public:
         SIndexStream primitives;
         std::vector<core::vector3df> positions;
         std::vector<u16> indices;
+        std::vector<core::vector2df> texCoords;
     };
 
     CPrimitiveRecordingDriver() : CNullDriver(nullptr) {}
     std::vector<SDraw> draws;
+
+    // The rectangle a drawing driver makes.
+    void draw2DImageImpl(const core::recti& destination, const core::recti& source, const SColor* colors,
+                         const core::recti* clip) override
+    {
+        drawScratch2DImage(destination, source, colors, clip);
+    }
 
 protected:
     bool drawImpl(const boost::intrusive_ptr<CVertexStreams>& streams, const SIndexStream& primitives,
@@ -39,6 +48,12 @@ protected:
             core::vector3df p;
             std::memcpy(&p, base + position->Offset + v * position->Stride, sizeof(p));
             record.positions.push_back(p);
+        }
+        const SVertexStream* texCoord = streams->getStream(EVA_TEXCOORD0);
+        for (u32 v = primitives.FirstVertex; texCoord != streams->getStreamsEnd() && v < primitives.EndVertex; ++v) {
+            core::vector2df t;
+            std::memcpy(&t, base + texCoord->Offset + v * texCoord->Stride, sizeof(t));
+            record.texCoords.push_back(t);
         }
         if (primitives.Buffer) {
             const auto* indices = static_cast<const u16*>(primitives.Buffer->getClientData());
@@ -152,6 +167,27 @@ TEST_F(DebugPrimitivesTest, TheFullScreenQuadLeavesTheTransformsAsTheyWere)
     EXPECT_EQ(driver->getTransform(ETS_WORLD), world);
     EXPECT_EQ(driver->getTransform(ETS_VIEW), view);
     EXPECT_EQ(driver->getTransform(ETS_PROJECTION), projection);
+}
+
+TEST_F(DebugPrimitivesTest, ImagesTakeTheirCoordinatesFromTheTextureAndTheClip)
+{
+    STextureDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    boost::intrusive_ptr<ITexture> image = driver->createTexture("image", desc);
+    const core::recti keepLeftHalf(0, 0, 8, 16);
+    drawer->draw2DImage(image.get(), core::recti(0, 0, 16, 16), core::recti(8, 4, 24, 12), &keepLeftHalf);
+    ASSERT_EQ(driver->draws.size(), 1u);
+    EXPECT_EQ(last().primitives.PrimitiveType, EPT_TRIANGLE_STRIP);
+    EXPECT_EQ(last().positions, (std::vector<core::vector3df>{{8, 16, 0}, {8, 0, 0}, {0, 16, 0}, {0, 0, 0}}));
+    EXPECT_EQ(last().texCoords,
+              (std::vector<core::vector2df>{{0.5f, 0.75f}, {0.5f, 0.25f}, {0.25f, 0.75f}, {0.25f, 0.25f}}));
+
+    // Clipped away entirely: nothing reaches the draw path.
+    const core::recti elsewhere(100, 100, 110, 110);
+    drawer->draw2DImage(image.get(), core::recti(0, 0, 16, 16), core::recti(8, 4, 24, 12), &elsewhere);
+    drawer->draw2DRectangle(red, core::recti(0, 0, 4, 4), &elsewhere);
+    EXPECT_EQ(driver->draws.size(), 1u);
 }
 
 TEST_F(DebugPrimitivesTest, NothingIsDrawnWithoutAMaterial)
