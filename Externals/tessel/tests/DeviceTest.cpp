@@ -8,7 +8,6 @@
 #include "RecordingLogger.h"
 #include "tessel/CDeviceResizeEvent.h"
 #include "tessel/CDeviceTaskPump.h"
-#include "tessel/CDriverCompanion.h"
 #include "tessel/CEngineObjectFactory.h"
 #include "tessel/CLogEvent.h"
 #include "tessel/COSOperator.h"
@@ -27,6 +26,7 @@
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/ITimer.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/ITexture.h"
@@ -167,8 +167,9 @@ TEST_F(DeviceTest, RendererZeroGivesTheNullDriverAndEveryService)
     EXPECT_TRUE(device->getSceneManager()->getRootSceneNode());
     ASSERT_NE(device->getGUIEnvironment(), nullptr);
     EXPECT_EQ(device->getGUIEnvironment()->getOSOperator(), device->getOSOperator());
-    ASSERT_NE(device->getDriverCompanion(), nullptr);
-    EXPECT_EQ(device->getDriverCompanion()->getVideoDriver(), driver);
+    ASSERT_NE(device->get2DDrawer(), nullptr);
+    EXPECT_EQ(device->get2DDrawer()->getVideoDriver(), driver);
+    EXPECT_EQ(driver->get2DDrawer(), device->get2DDrawer());
     EXPECT_NE(device->getFileSystem(), nullptr);
     EXPECT_NE(device->getNamedObjectCollection(), nullptr);
     EXPECT_NE(device->getTimer(), nullptr);
@@ -475,10 +476,10 @@ public:
     ~RecordingGUIEnvironment() override { sOrder->push_back("~gui" + standing()); }
 };
 
-class RecordingCompanion : public tessel::CDriverCompanion {
+class Recording2DDrawer : public tessel::video::C2DDrawer {
 public:
-    using CDriverCompanion::CDriverCompanion;
-    ~RecordingCompanion() override { sOrder->push_back("~companion" + standing()); }
+    using C2DDrawer::C2DDrawer;
+    ~Recording2DDrawer() override { sOrder->push_back("~drawer" + standing()); }
 };
 
 class RecordingFactory : public tessel::CEngineObjectFactory {
@@ -501,10 +502,10 @@ public:
         sOrder->push_back("gui");
         return new RecordingGUIEnvironment(fs, driver, os);
     }
-    boost::intrusive_ptr<tessel::CDriverCompanion> createDriverCompanion(tessel::video::IVideoDriver* driver) override
+    boost::intrusive_ptr<tessel::video::C2DDrawer> create2DDrawer(tessel::video::IVideoDriver* driver) override
     {
-        sOrder->push_back("companion");
-        return new RecordingCompanion(driver);
+        sOrder->push_back("drawer");
+        return new Recording2DDrawer(driver);
     }
 };
 
@@ -522,14 +523,14 @@ TEST_F(DeviceTest, MembersAreBuiltAndTornDownInOrder)
 
     const std::vector<std::string> expected = {
         "filesystem",
-        "companion",
+        "drawer",
         "scene",
         "gui",
         // The debugger goes first, then the scene, the resource files and the
         // streaming, then the GUI and the rest.
         "~scene resfiles streaming",
         "~gui",
-        "~companion",
+        "~drawer",
     };
     EXPECT_EQ(order, expected);
 }

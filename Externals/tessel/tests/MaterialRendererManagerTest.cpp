@@ -251,50 +251,6 @@ TEST(RenderStateDescriptionTest, DepthTestAloneEnablesNothingElse)
 
 // ---- Default effects ----
 
-// Builds each named effect with a placeholder program and counts openings
-// and effects built. Effects 7 and 10 get a second base technique, the one
-// the 2D drawer picks for textures with a split alpha texture.
-class CTestEffectDatabase : public IDefaultEffectDatabase {
-public:
-    struct SCounts {
-        int openings = 0;
-        std::vector<std::string> built;
-    };
-    explicit CTestEffectDatabase(SCounts& counts) : m_counts(counts) { ++counts.openings; }
-
-    boost::intrusive_ptr<CMaterialRenderer> getMaterialRenderer(IVideoDriver* driver, const char* effect) override
-    {
-        m_counts.built.push_back(effect);
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        CMaterialRendererManager::SCreationContext context;
-        if (boost::intrusive_ptr<CMaterialRenderer> existing =
-                manager.beginMaterialRenderer(driver, effect, nullptr, true, context)) {
-            return existing;
-        }
-        const bool splitAlpha = std::strcmp(effect, CMaterialRendererManager::getDefaultEffectName(7)) == 0 ||
-                                std::strcmp(effect, CMaterialRendererManager::getDefaultEffectName(10)) == 0;
-        boost::intrusive_ptr<IShaderProgram> textured =
-            new CPlaceholderProgram(1, {}, 0, {parameter("texture0", ESPS_TEXTURE, ESPT_SAMPLER2D, 1, 0, 0)}, 0);
-        boost::intrusive_ptr<IShaderProgram> alpha =
-            new CPlaceholderProgram(2, {}, 0,
-                                    {parameter("texture0", ESPS_TEXTURE, ESPT_SAMPLER2D, 1, 0, 0),
-                                     parameter("alphaTexture", ESPS_TEXTURE, ESPT_SAMPLER2D, 1, 1, 1)},
-                                    0);
-        context.beginTechnique("base", true);
-        context.beginPass(textured.get(), SRenderState());
-        context.endTechnique(true, 0);
-        if (splitAlpha) {
-            context.beginTechnique("splitAlpha", true);
-            context.beginPass(alpha.get(), SRenderState());
-            context.endTechnique(true, 0);
-        }
-        return manager.endMaterialRenderer(context);
-    }
-
-private:
-    SCounts& m_counts;
-};
-
 class DefaultEffectTest : public RendererCreationTest {
 protected:
     DefaultEffectTest()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "RecordingLogger.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
+#include "tessel/video/IDefaultEffectDatabase.h"
 #include "tessel/video/IMaterialRendererFactory.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
@@ -56,6 +59,50 @@ public:
     std::vector<SShaderParameterDef> variantParameters;
     std::vector<SRequest> requests;
     std::vector<boost::intrusive_ptr<IShaderProgram>> made;
+};
+
+// Builds each named effect with a placeholder program and counts openings
+// and effects built. Effects 7 and 10 get a second base technique, the one
+// the 2D drawer picks for textures with a split alpha texture.
+class CTestEffectDatabase : public IDefaultEffectDatabase {
+public:
+    struct SCounts {
+        int openings = 0;
+        std::vector<std::string> built;
+    };
+    explicit CTestEffectDatabase(SCounts& counts) : m_counts(counts) { ++counts.openings; }
+
+    boost::intrusive_ptr<CMaterialRenderer> getMaterialRenderer(IVideoDriver* driver, const char* effect) override
+    {
+        m_counts.built.push_back(effect);
+        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+        CMaterialRendererManager::SCreationContext context;
+        if (boost::intrusive_ptr<CMaterialRenderer> existing =
+                manager.beginMaterialRenderer(driver, effect, nullptr, true, context)) {
+            return existing;
+        }
+        const bool splitAlpha = std::strcmp(effect, CMaterialRendererManager::getDefaultEffectName(7)) == 0 ||
+                                std::strcmp(effect, CMaterialRendererManager::getDefaultEffectName(10)) == 0;
+        boost::intrusive_ptr<IShaderProgram> textured =
+            new CPlaceholderProgram(1, {}, 0, {parameter("texture0", ESPS_TEXTURE, ESPT_SAMPLER2D, 1, 0, 0)}, 0);
+        boost::intrusive_ptr<IShaderProgram> alpha =
+            new CPlaceholderProgram(2, {}, 0,
+                                    {parameter("texture0", ESPS_TEXTURE, ESPT_SAMPLER2D, 1, 0, 0),
+                                     parameter("alphaTexture", ESPS_TEXTURE, ESPT_SAMPLER2D, 1, 1, 1)},
+                                    0);
+        context.beginTechnique("base", true);
+        context.beginPass(textured.get(), SRenderState());
+        context.endTechnique(true, 0);
+        if (splitAlpha) {
+            context.beginTechnique("splitAlpha", true);
+            context.beginPass(alpha.get(), SRenderState());
+            context.endTechnique(true, 0);
+        }
+        return manager.endMaterialRenderer(context);
+    }
+
+private:
+    SCounts& m_counts;
 };
 
 // A null driver, its renderer manager and a logger that keeps messages.

@@ -10,7 +10,6 @@ class Fs;
 
 namespace tessel {
 
-class CDriverCompanion;
 class COSOperator;
 namespace gui {
 class CGUIEnvironment;
@@ -23,8 +22,9 @@ namespace scene {
 class CSceneManager;
 }
 namespace video {
+class C2DDrawer;
 class IVideoDriver;
-}
+}  // namespace video
 
 // Makes the engine-wide objects the device holds and a few smaller engine
 // objects. Each result holds one reference for the caller. One factory
@@ -61,7 +61,7 @@ public:
     virtual void* createSoftwareSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
     virtual void* createSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
     virtual boost::intrusive_ptr<IReferenceCounted> createAnimationClipHandler() { return nullptr; }
-    virtual boost::intrusive_ptr<CDriverCompanion> createDriverCompanion(video::IVideoDriver* driver);
+    virtual boost::intrusive_ptr<video::C2DDrawer> create2DDrawer(video::IVideoDriver* driver);
 };
 
 }  // namespace tessel

@@ -11,7 +11,6 @@
 
 namespace tessel {
 
-class CDriverCompanion;
 class COSOperator;
 class ILogger;
 class ITimer;
@@ -35,8 +34,9 @@ namespace scene {
 class CSceneManager;
 }
 namespace video {
+class C2DDrawer;
 class IVideoDriver;
-}
+}  // namespace video
 
 // The root object of the engine: owns every engine-wide service and steps
 // them once per frame through `run`. Built, stepped and destroyed on the main
@@ -73,7 +73,9 @@ public:
     scene::CSceneManager* getSceneManager() const { return m_SceneManager.get(); }
     io::IFileSystem* getFileSystem() const { return m_FileSystem.get(); }
     gui::CGUIEnvironment* getGUIEnvironment() const { return m_GUIEnvironment.get(); }
-    CDriverCompanion* getDriverCompanion() const { return m_DriverCompanion.get(); }
+    // The driver's 2D drawer, made before the scene manager and released
+    // after the GUI environment.
+    video::C2DDrawer* get2DDrawer() const { return m_2DDrawer.get(); }
     COSOperator* getOSOperator() const { return m_OSOperator.get(); }
     ITimer* getTimer() const { return m_Timer.get(); }
     ILogger* getLogger() const { return m_Logger.get(); }
@@ -105,7 +107,7 @@ protected:
     virtual bool runImpl() = 0;
 
     boost::intrusive_ptr<video::IVideoDriver> m_VideoDriver;
-    boost::intrusive_ptr<CDriverCompanion> m_DriverCompanion;
+    boost::intrusive_ptr<video::C2DDrawer> m_2DDrawer;
     boost::intrusive_ptr<gui::CGUIEnvironment> m_GUIEnvironment;
     boost::intrusive_ptr<IReferenceCounted> m_CursorControl;
     boost::intrusive_ptr<scene::CSceneManager> m_SceneManager;

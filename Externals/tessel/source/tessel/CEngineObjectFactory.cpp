@@ -1,10 +1,10 @@
 #include "tessel/CEngineObjectFactory.h"
 
-#include "tessel/CDriverCompanion.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CDefaultSceneProcessor.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/C2DDrawer.h"
 
 namespace tessel {
 
@@ -56,9 +56,9 @@ boost::intrusive_ptr<gui::CGUIEnvironment> CEngineObjectFactory::createGUIEnviro
     return new gui::CGUIEnvironment(fileSystem, driver, osOperator);
 }
 
-boost::intrusive_ptr<CDriverCompanion> CEngineObjectFactory::createDriverCompanion(video::IVideoDriver* driver)
+boost::intrusive_ptr<video::C2DDrawer> CEngineObjectFactory::create2DDrawer(video::IVideoDriver* driver)
 {
-    return new CDriverCompanion(driver);
+    return new video::C2DDrawer(driver);
 }
 
 }  // namespace tessel

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "tessel/CDeviceResizeEvent.h"
-#include "tessel/CDriverCompanion.h"
 #include "tessel/CEngineObjectFactory.h"
 #include "tessel/COSOperator.h"
 #include "tessel/CZkfDeviceCursorControl.h"
@@ -14,6 +13,7 @@
 #include "tessel/os/ITimer.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
@@ -112,7 +112,7 @@ CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& paramet
         return;
     }
     applyScreenRotation();
-    m_DriverCompanion = factory.createDriverCompanion(m_VideoDriver.get());
+    m_2DDrawer = factory.create2DDrawer(m_VideoDriver.get());
     m_SceneManager = factory.createSceneManager(m_VideoDriver.get(), m_FileSystem.get());
     m_GUIEnvironment = factory.createGUIEnvironment(m_FileSystem.get(), m_VideoDriver.get(), m_OSOperator.get());
     zkf::EventManager* events = zkf::EventManager::GetInstance();

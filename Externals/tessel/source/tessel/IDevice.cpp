@@ -1,7 +1,6 @@
 #include "tessel/IDevice.h"
 
 #include "tessel/CDeviceResizeEvent.h"
-#include "tessel/CDriverCompanion.h"
 #include "tessel/CLogEvent.h"
 #include "tessel/COSOperator.h"
 #include "tessel/EngineTaskManagers.h"
@@ -20,6 +19,7 @@
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/core/Assert.h"
@@ -125,7 +125,7 @@ IDevice::~IDevice()
         m_GUIEnvironment = nullptr;
     }
     m_CursorControl = nullptr;
-    m_DriverCompanion = nullptr;
+    m_2DDrawer = nullptr;
     m_VideoDriver = nullptr;
     m_OSOperator = nullptr;
     m_Timer = nullptr;

@@ -8,10 +8,12 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCounted.h"
+#include "tessel/core/aabbox3d.h"
 #include "tessel/core/dimension2d.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/core/rect.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/core/triangle3d.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/scene/IDynamicBatcher.h"
@@ -52,6 +54,7 @@ class CGUIEnvironment;
 
 namespace tessel::video {
 
+class C2DDrawer;
 class CGlobalMaterialParameterManager;
 class CImage;
 class CMaterial;
@@ -587,16 +590,66 @@ public:
     // Drivers that draw override these; the defaults draw nothing.
     virtual bool begin2DMode() { return true; }
     virtual bool end2DMode() { return true; }
-    // Fills `rectangle` with `color`, clipped to `clip` when one is given.
-    virtual void draw2DRectangle(const core::recti& /*rectangle*/, SColor /*color*/,
-                                 const core::recti* /*clip*/ = nullptr)
-    {
-    }
+    // Fills `rectangle` with `color`, clipped to `clip` when one is given:
+    // through the 2D drawer when there is one.
+    virtual void draw2DRectangle(const core::recti& rectangle, SColor color, const core::recti* clip = nullptr);
     // The GUI environment 2D text takes its default font from (the skin's
     // font 3); null until the device gives one.
     gui::CGUIEnvironment* get2DGUIEnvironment() const { return m_2DGUIEnvironment; }
     void set2DGUIEnvironment(gui::CGUIEnvironment* environment) { m_2DGUIEnvironment = environment; }
     // ---- end of immediate 2D drawing ----
+
+    // ---- The 2D drawer ----
+    // The drawer of the driver's engine device; a drawer registers itself
+    // with its driver when made and leaves when destroyed.
+    C2DDrawer* get2DDrawer() const { return m_2DDrawer; }
+    void set2DDrawer(C2DDrawer* drawer) { m_2DDrawer = drawer; }
+    // These forward to the drawer unchanged; without one they draw nothing.
+    void draw2DImage(ITexture* texture, const core::recti& destination, const core::recti& source,
+                     const core::recti* clip = nullptr, const SColor* colors = nullptr, bool useAlphaChannel = false);
+    void draw2DImage(ITexture* texture, const core::vector2di& position, const core::recti& source,
+                     const core::recti* clip = nullptr, SColor color = SColor(0xFFFFFFFFu),
+                     bool useAlphaChannel = false);
+    void draw2DImage(ITexture* texture, const core::vector2di& position);
+    void draw2DRectangle(SColor color, const core::recti& rectangle, const core::recti* clip = nullptr);
+    void draw2DRectangle(const core::recti& rectangle, SColor upperLeft, SColor lowerLeft, SColor lowerRight,
+                         SColor upperRight, const core::recti* clip = nullptr);
+    // Draws `source` (texels) of the current material's texture into
+    // `destination`, clipped to `clip` when given; `colors` are the corners
+    // upper left, lower left, lower right, upper right. Only a driver with
+    // a draw path draws.
+    virtual void draw2DImageImpl(const core::recti& /*destination*/, const core::recti& /*source*/,
+                                 const SColor* /*colors*/, const core::recti* /*clip*/)
+    {
+    }
+    // ---- end of the 2D drawer ----
+
+    // ---- Debug primitives and the full-screen quad ----
+    // Lines, triangles and boxes drawn with whatever material is bound,
+    // through three scratch buffers that the GPU never sees: the draw path
+    // reads their data, which only has to live until draw returns.
+    virtual void draw3DLine(const core::vector3df& start, const core::vector3df& end, SColor color);
+    // `indices` hold two per line, `colors` one per vertex.
+    virtual void draw3DLines(const core::vector3df* positions, const u16* indices, const SColor* colors,
+                             u32 vertexCount, u32 lineCount);
+    // An outline is three lines over the same positions.
+    virtual void draw3DTriangle(const core::triangle3df& triangle, SColor color, bool filled);
+    // The twelve edges, also of a box whose corners coincide.
+    virtual void draw3DBox(const core::aabbox3df& box, SColor color);
+    // Screen points at depth 0.
+    virtual void draw2DLine(const core::vector2di& start, const core::vector2di& end, SColor color);
+    virtual void draw2DLines(const core::vector2di* points, const u16* indices, const SColor* colors, u32 pointCount,
+                             u32 lineCount);
+    // A quad over the whole target of a screen pass: colors[0] at (-1, -1),
+    // [1] at (-1, 1), [2] at (1, -1) and [3] at (1, 1). With
+    // `identityTransforms` it draws with identity world, view and projection
+    // and puts the three transforms back afterwards.
+    void drawFullScreenQuad(const SColor* colors, bool identityTransforms);
+    // The scratch objects; null before the concrete driver's start-up.
+    IBuffer* getDebugPositionBuffer() const { return m_debugPositionBuffer.get(); }
+    IBuffer* getDebugColorBuffer() const { return m_debugColorBuffer.get(); }
+    IBuffer* getDebugIndexBuffer() const { return m_debugIndexBuffer.get(); }
+    // ---- end of debug primitives ----
 
     // The driver's state for the debugger: the technique map, the global
     // parameters, the frame-buffer state and the transforms, then what the
@@ -631,8 +684,16 @@ protected:
     // their own clock here.
     virtual u64 getRealTime() const;
     // Called by the concrete driver at the end of its start-up: the two
-    // dynamic batches, sized by the device's dynamic geometry bytes.
+    // dynamic batches, sized by the device's dynamic geometry bytes, and the
+    // scratch objects of the debug primitives.
     void createBatchesAndScratch();
+    // ---- Debug primitives and the full-screen quad ----
+    // The textured rectangle of draw2DImageImpl for a driver that draws:
+    // `source` in texels of the current material's texture, clipped with
+    // `clip` when given, drawn as a strip of four scratch vertices.
+    void drawScratch2DImage(const core::recti& destination, const core::recti& source, const SColor* colors,
+                            const core::recti* clip);
+    // ---- end of debug primitives ----
     // The concrete driver's final feature set becomes the detected one.
     void saveDetectedFeatures()
     {
@@ -715,6 +776,21 @@ private:
     // ---- Immediate 2D drawing ----
     gui::CGUIEnvironment* m_2DGUIEnvironment = nullptr;
     // ---- end of immediate 2D drawing ----
+    // ---- The 2D drawer ----
+    C2DDrawer* m_2DDrawer = nullptr;
+    // ---- end of the 2D drawer ----
+    // ---- Debug primitives and the full-screen quad ----
+    void createDebugScratch();
+    void releaseDebugScratch();
+    // Hands `size` bytes at `data` to `buffer` without copying.
+    static void lendScratch(IBuffer* buffer, u32 size, const void* data);
+    boost::intrusive_ptr<IBuffer> m_debugPositionBuffer;
+    boost::intrusive_ptr<IBuffer> m_debugColorBuffer;
+    boost::intrusive_ptr<IBuffer> m_debugIndexBuffer;
+    boost::intrusive_ptr<CVertexStreams> m_lineStreams;
+    boost::intrusive_ptr<CVertexStreams> m_arrayStreams;
+    boost::intrusive_ptr<CVertexStreams> m_quadStreams;
+    // ---- end of debug primitives ----
     u32 m_options = 0;
     u32 m_supportedOptions;
     bool m_isBatching = false;

@@ -6,6 +6,7 @@
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
+#include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -190,6 +191,7 @@ void IVideoDriver::releaseResources()
     m_forceCommitStreams = nullptr;
     m_forceCommitMap = nullptr;
     m_bufferPool.clear();
+    releaseDebugScratch();
     m_batches.clear();
     m_currentBatch = 0;
     releaseGlobalParameters();
@@ -213,6 +215,7 @@ void IVideoDriver::createBatchesAndScratch()
             new scene::CBatchMeshBuffer(vertexBytes, indexBytes, this, kUsageNone, 0xFFFFFFFFu, kIndexType16));
     }
     m_currentBatch = 0;
+    createDebugScratch();
 }
 
 scene::CBatchMeshBuffer* IVideoDriver::getDynamicBatch(u32 index) const
@@ -287,6 +290,10 @@ void IVideoDriver::swapBuffersImpl(u32 clearFlags)
 
 void IVideoDriver::onEndFrame()
 {
+    // The 2D materials let go of their textures before the sweeps.
+    if (m_2DDrawer != nullptr) {
+        m_2DDrawer->onEndFrame();
+    }
     // Material copies and batching objects nobody else holds go in the
     // sweeps below; the bindings must not keep them.
     releaseMaterialBindings();

@@ -61,6 +61,15 @@ public:
     // A GL buffer (CCommonGLDriverBuffer.h).
     boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
 
+    // ---- The 2D drawer's rectangle ----
+    // A strip of four scratch vertices through the draw path.
+    void draw2DImageImpl(const core::recti& destination, const core::recti& source, const SColor* colors,
+                         const core::recti* clip) override
+    {
+        drawScratch2DImage(destination, source, colors, clip);
+    }
+    // ---- end of the 2D drawer's rectangle ----
+
     // Binds the window's frame buffer and sends its viewport and scissor;
     // leaves render-to-texture orientation.
     void bindWindowTarget(CGLScreenRenderTarget& target);
