@@ -170,6 +170,7 @@ TEST_F(DeviceTest, RendererZeroGivesTheNullDriverAndEveryService)
     ASSERT_NE(device->get2DDrawer(), nullptr);
     EXPECT_EQ(device->get2DDrawer()->getVideoDriver(), driver);
     EXPECT_EQ(driver->get2DDrawer(), device->get2DDrawer());
+    EXPECT_EQ(driver->get2DGUIEnvironment(), device->getGUIEnvironment());
     EXPECT_NE(device->getFileSystem(), nullptr);
     EXPECT_NE(device->getNamedObjectCollection(), nullptr);
     EXPECT_NE(device->getTimer(), nullptr);

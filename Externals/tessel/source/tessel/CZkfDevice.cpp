@@ -115,6 +115,8 @@ CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& paramet
     m_2DDrawer = factory.create2DDrawer(m_VideoDriver.get());
     m_SceneManager = factory.createSceneManager(m_VideoDriver.get(), m_FileSystem.get());
     m_GUIEnvironment = factory.createGUIEnvironment(m_FileSystem.get(), m_VideoDriver.get(), m_OSOperator.get());
+    // Immediate 2D text takes its default font from the environment's skin.
+    m_VideoDriver->set2DGUIEnvironment(m_GUIEnvironment.get());
     zkf::EventManager* events = zkf::EventManager::GetInstance();
     if (m_GUIEnvironment && events != nullptr) {
         events->AddEventReceiver(&m_GUIEnvironment->getEventReceiver(), gui::CGUIEnvironment::kReceiverPriority,

@@ -119,6 +119,9 @@ IDevice::~IDevice()
     m_ResFileManager = nullptr;
     m_AnimationStreamingManager.reset();
     if (m_GUIEnvironment) {
+        if (m_VideoDriver && m_VideoDriver->get2DGUIEnvironment() == m_GUIEnvironment.get()) {
+            m_VideoDriver->set2DGUIEnvironment(nullptr);
+        }
         if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
             events->RemoveEventReceiver(&m_GUIEnvironment->getEventReceiver());
         }
