@@ -157,12 +157,15 @@ protected:
     void SetUp() override { startDriver(kFramebufferExtensions); }
     void TearDown() override
     {
+        // A texture never outlives the driver that made it.
+        texture = nullptr;
         driver = nullptr;
         GLStub::get().reset();
         SFramebufferStub::get() = SFramebufferStub();
     }
     void startDriver(const std::string& extensions, const char* version = kTargetTestVersion, s32 maxSamples = 4)
     {
+        texture = nullptr;
         driver = nullptr;
         GLStub::get().reset();
         SFramebufferStub::get() = SFramebufferStub();
