@@ -15,23 +15,11 @@
 #include "zktest/ConsoleCapture.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
+#include "zktest/WaitUntil.h"
 
 namespace {
 
-// Polls `done` until it holds or `seconds` of real time have passed: the
-// device's own thread paces these runs, so no clock can be injected.
-template <typename Condition>
-bool WaitFor(Condition done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using zktest::WaitUntil;
 
 class DriverMMSystemTest : public ::testing::Test {
 protected:
@@ -59,7 +47,7 @@ TEST_F(DriverMMSystemTest, TheDeviceDecidesWhetherTheDriverRuns)
         EXPECT_EQ(source != nullptr, row.runs) << row.audioDriver;
         driver->DestroyDriverSource(source);
         if (row.runs) {
-            EXPECT_TRUE(WaitFor([&] { return driver->GetRefills() > 8; }, 10.0)) << "the output thread refills";
+            EXPECT_TRUE(WaitUntil([&] { return driver->GetRefills() > 8; }, 10.0)) << "the output thread refills";
         } else {
             EXPECT_TRUE(console.Has("No available audio device")) << console.text;
             std::vector<int16_t> out(8, 7);
@@ -108,10 +96,10 @@ TEST_F(DriverMMSystemTest, TheDiskDeviceCapturesTheMixedTone)
     ASSERT_NE(source, nullptr);
     source->SetGain(0.5f);
     source->QueueBuffer(tone.data(), kFrames * 4);
-    EXPECT_TRUE(WaitFor([&] { return source->GetState() == aulo::DriverSourceInterface::kStopped; }, 20.0));
+    EXPECT_TRUE(WaitUntil([&] { return source->GetState() == aulo::DriverSourceInterface::kStopped; }, 20.0));
     // The last blocks are still in the device's ring until it has cycled.
     const uint64_t mixed = driver->GetRefills();
-    EXPECT_TRUE(WaitFor([&] { return driver->GetRefills() > mixed + 4; }, 10.0));
+    EXPECT_TRUE(WaitUntil([&] { return driver->GetRefills() > mixed + 4; }, 10.0));
     driver->DestroyDriverSource(source);
     aulo::Delete(driver);
 

@@ -19,24 +19,11 @@
 #include "aulo/engine/PriorityBankParams.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
+#include "zktest/WaitUntil.h"
 
 namespace {
 
-// Polls `done` until it holds or `seconds` of real time have passed: the
-// engine's threads and the device pace these runs, so no clock can be
-// injected.
-template <typename Condition>
-bool WaitUntil(Condition done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using zktest::WaitUntil;
 
 class EmitterThreadTest : public ::testing::Test {
 protected:
