@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,20 +32,65 @@ using zkwebtools::UrlRequestImpl;
 using zkwebtools::UrlResponse;
 using zkwebtools::WebTools;
 
-// The loopback web peer, one per test binary; 0 when it did not start.
+// The ports (and the CA file) a loopback web peer printed on its first line
+// as name-value pairs.
+struct WebPeer {
+    std::map<std::string, std::string> fields;
+
+    explicit WebPeer(const std::vector<std::string>& arguments) : process(arguments)
+    {
+        std::istringstream line(process.ReadLine());
+        std::string name;
+        std::string value;
+        while (line >> name >> value) {
+            fields[name] = value;
+        }
+    }
+    // 0 when the peer did not start or has no such listener.
+    int Port(const std::string& name) const
+    {
+        const auto found = fields.find(name);
+        return found != fields.end() ? std::atoi(found->second.c_str()) : 0;
+    }
+    std::string Field(const std::string& name) const
+    {
+        const auto found = fields.find(name);
+        return found != fields.end() ? found->second : std::string();
+    }
+
+    zkwebtools::test::PeerProcess process;
+};
+
+// The plain peer, one per test binary.
+const WebPeer& PlainPeer()
+{
+    static const WebPeer peer({"python3", ZKWEBTOOLS_TEST_DIR "/webpeer.py"});
+    return peer;
+}
+
+// The peer with its TLS listeners, started only by the tests that use them:
+// it makes the run's certificates first.
+const WebPeer& TlsPeer()
+{
+    static const WebPeer peer({"python3", ZKWEBTOOLS_TEST_DIR "/webpeer.py", "--tls"});
+    return peer;
+}
+
 int PeerPort()
 {
-    static zkwebtools::test::PeerProcess peer({"python3", ZKWEBTOOLS_TEST_DIR "/webpeer.py"});
-    static const int port = [] {
-        const std::string line = peer.ReadLine();
-        return line.rfind("port ", 0) == 0 ? std::stoi(line.substr(5)) : 0;
-    }();
-    return port;
+    return PlainPeer().Port("port");
 }
 
 std::string PeerUrl(const std::string& path)
 {
     return "http://127.0.0.1:" + std::to_string(PeerPort()) + path;
+}
+
+// `listener` is "tls" (the test CA's certificate), "other" (an unrelated
+// CA's) or "wrong" (the test CA's, for another name).
+std::string TlsUrl(const std::string& listener, const std::string& path)
+{
+    return "https://127.0.0.1:" + std::to_string(TlsPeer().Port(listener)) + path;
 }
 
 // A core that moves only when the test updates it, so a started transfer
@@ -129,22 +176,31 @@ TEST_F(TransferTest, MethodsCarryQueryOrBody)
         // An unknown method sends a GET of the plain URL.
         {7, "GET", "", ""},
     };
-    UrlConnection connection;
-    tools.CreateUrlConnectionDefault(&connection);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.verb + " " + std::to_string(c.method));
-        UrlRequest request = NewRequest(PeerUrl("/echo"), c.method);
-        ASSERT_EQ(request.AddData("a", "1"), zkwebtools::kResultOk);
-        ASSERT_EQ(request.AddData("b", std::string("2")), zkwebtools::kResultOk);
-        ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
-        EXPECT_TRUE(connection.IsReady());
-        const Json::Value echo = Body(connection);
-        EXPECT_EQ(echo["method"].asString(), c.verb);
-        EXPECT_EQ(echo["path"].asString(), "/echo");
-        EXPECT_EQ(echo["query"].asString(), c.query);
-        EXPECT_EQ(echo["body"].asString(), c.body);
-        if (c.method == UrlRequest::kPost) {
-            EXPECT_EQ(HeaderLines(echo, "Content-Length"), 1);
+    // The same exchanges in the clear and over TLS, the peer verified
+    // against the test CA.
+    UrlConnection::CreationSettings settings;
+    settings.caBundlePath = TlsPeer().Field("ca");
+    ASSERT_FALSE(settings.caBundlePath.empty());
+    const std::string urls[] = {PeerUrl("/echo"), TlsUrl("tls", "/echo")};
+    for (const std::string& url : urls) {
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(url + " " + c.verb + " " + std::to_string(c.method));
+            UrlRequest request = NewRequest(url, c.method);
+            ASSERT_EQ(request.AddData("a", "1"), zkwebtools::kResultOk);
+            ASSERT_EQ(request.AddData("b", std::string("2")), zkwebtools::kResultOk);
+            ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
+            EXPECT_TRUE(connection.IsReady());
+            const Json::Value echo = Body(connection);
+            EXPECT_EQ(echo["method"].asString(), c.verb);
+            EXPECT_EQ(echo["path"].asString(), "/echo");
+            EXPECT_EQ(echo["query"].asString(), c.query);
+            EXPECT_EQ(echo["body"].asString(), c.body);
+            if (c.method == UrlRequest::kPost) {
+                EXPECT_EQ(HeaderLines(echo, "Content-Length"), 1);
+            }
+            EXPECT_EQ(HeaderLines(echo, "User-Agent"), 1);
         }
     }
 }
@@ -363,6 +419,49 @@ TEST_F(TransferTest, TransportFailures)
         std::string text;
         EXPECT_EQ(response.GetResponseData(&text), zkwebtools::kResultInvalidState);
         EXPECT_EQ(response.GetResponseCode(), 0);
+    }
+}
+
+TEST_F(TransferTest, VerificationAndConnectFailures)
+{
+    const std::string ca = TlsPeer().Field("ca");
+    ASSERT_FALSE(ca.empty());
+    struct Case {
+        std::string name;
+        std::string url;
+        std::string caBundlePath;
+        int32_t connectTimeoutSec;
+        int32_t result;
+    };
+    // Peers are verified in every case: only the test CA's certificate for
+    // this address passes, and only when that CA is given.
+    const Case cases[] = {
+        {"trusted", TlsUrl("tls", "/echo"), ca, 120, zkwebtools::kResultOk},
+        {"TLS to a plain port", "https://127.0.0.1:" + std::to_string(PeerPort()) + "/echo", ca, 120,
+         zkwebtools::kResultTlsHandshakeFailed},
+        {"unrelated CA", TlsUrl("other", "/echo"), ca, 120, zkwebtools::kResultError},
+        {"system CAs only", TlsUrl("tls", "/echo"), "", 120, zkwebtools::kResultError},
+        {"wrong name", TlsUrl("wrong", "/echo"), ca, 120, zkwebtools::kResultError},
+        // A secure exchange is never redirected to plain HTTP.
+        {"HTTPS to HTTP redirect", TlsUrl("tls", "/to-http"), ca, 120, zkwebtools::kResultUnsupportedProtocol},
+        {"HTTP redirect followed", PeerUrl("/to-http"), ca, 120, zkwebtools::kResultOk},
+        // A listener whose backlog is full never answers the connect.
+        {"connect time-out", "http://127.0.0.1:" + std::to_string(PlainPeer().Port("full")) + "/", ca, 1,
+         zkwebtools::kResultTimedOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UrlConnection::CreationSettings settings;
+        settings.caBundlePath = c.caBundlePath;
+        settings.connectTimeoutSec = c.connectTimeoutSec;
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        UrlRequest request = NewRequest(c.url, UrlRequest::kGet);
+        EXPECT_EQ(Run(connection, request), c.result);
+        EXPECT_EQ(connection.HasFailed(), c.result != zkwebtools::kResultOk);
+        if (c.result == zkwebtools::kResultOk) {
+            EXPECT_EQ(Body(connection)["path"].asString(), "/echo");
+        }
     }
 }
 

@@ -1,8 +1,16 @@
 #!/usr/bin/env python3
 """The loopback web peer of the transfer tests.
 
-Listens on an ephemeral port of 127.0.0.1 only, prints "port <n>" on its
-first output line, and exits when its parent goes away. Routes:
+Listens on ephemeral ports of 127.0.0.1 only and prints them on its first
+output line as name-value pairs: "port <n> full <n>", and with --tls also
+"tls <n> other <n> wrong <n> ca <path>". It exits when its parent goes away.
+  port   plain HTTP
+  full   a listener that never accepts, its backlog filled: connects time out
+  tls    HTTPS with the test CA's certificate for localhost and 127.0.0.1
+  other  HTTPS with a certificate from an unrelated CA
+  wrong  HTTPS with a certificate of the test CA for another name
+  ca     the test CA's certificate (made for this run, removed at exit)
+Every listener serves the same routes:
   /echo          method, path, query, header lines and body as JSON
   /status/<n>    status n with a small JSON body
   /headers       names that differ only in case, and a blank value
@@ -12,15 +20,26 @@ first output line, and exits when its parent goes away. Routes:
   /slow/<ms>     waits, then answers like /echo
   /stall         headers, then silence for 30 s
   /drip          four bytes, one every 500 ms
+  /to-http       redirects to /echo on the plain port
+As a module: start(tls=False) starts the listeners on threads and returns a
+Peer with the same names as attributes.
 """
 import gzip
 import json
 import os
+import shutil
+import signal
+import socket
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
+from dataclasses import dataclass
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import testca  # noqa: E402
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -28,6 +47,13 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def setup(self):
+        # TLS handshakes run here, on the request's own thread, so a client
+        # that never finishes one holds up nobody else.
+        if hasattr(self.request, "do_handshake"):
+            self.request.do_handshake()
+        super().setup()
 
     def send_body(self, status, body, content_type="application/json", extra=()):
         self.send_response(status)
@@ -63,6 +89,9 @@ class Handler(BaseHTTPRequestHandler):
             left = int(parts[1]) - 1
             target = "/echo" if left <= 0 else "/redirect/%d" % left
             self.send_body(302, b"", "text/plain", (("Location", target),))
+        elif parts[0] == "to-http":
+            target = "http://127.0.0.1:%d/echo" % self.server.plain_port
+            self.send_body(302, b"", "text/plain", (("Location", target),))
         elif parts[0] == "loop":
             self.send_body(302, b"", "text/plain", (("Location", "/loop"),))
         elif parts[0] == "gzip":
@@ -89,19 +118,121 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_HEAD = do_DELETE = do_PUT = handle_any
 
 
-def watch_parent(parent):
+class Server(ThreadingHTTPServer):
+    """A threaded HTTP/1.1 server on 127.0.0.1, over TLS when given a context."""
+
+    daemon_threads = True
+
+    def __init__(self, context=None):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.context = context
+        self.plain_port = 0
+
+    @property
+    def port(self):
+        return self.server_address[1]
+
+    def get_request(self):
+        connection, address = self.socket.accept()
+        if self.context is not None:
+            connection = self.context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False)
+        return connection, address
+
+    def handle_error(self, request, client_address):
+        # Refused handshakes and clients that go away are what the tests provoke.
+        pass
+
+
+def full_listener():
+    """A listening socket that never accepts, with its accept queue full, so
+    that a further connect gets no answer at all."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    fillers = []
+    for _ in range(3):
+        filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        filler.setblocking(False)
+        filler.connect_ex(listener.getsockname())
+        fillers.append(filler)
+    return listener, fillers
+
+
+@dataclass
+class Peer:
+    port: int
+    full: int
+    tls: int = 0
+    other: int = 0
+    wrong: int = 0
+    ca: str = ""
+    servers: tuple = ()
+    kept: tuple = ()
+    folder: str = ""
+
+    def line(self):
+        text = "port %d full %d" % (self.port, self.full)
+        if self.tls:
+            text += " tls %d other %d wrong %d ca %s" % (self.tls, self.other, self.wrong, self.ca)
+        return text
+
+    def remove_files(self):
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def stop(self):
+        """Stops every listener (each takes up to half a second) and removes the certificates."""
+        for server in self.servers:
+            server.shutdown()
+            server.server_close()
+        for sock in self.kept:
+            sock.close()
+        self.remove_files()
+
+
+def start(tls=False):
+    """Starts every listener on threads of this process."""
+    plain = Server()
+    servers = [plain]
+    listener, fillers = full_listener()
+    peer = Peer(plain.port, listener.getsockname()[1], kept=tuple([listener] + fillers))
+    if tls:
+        peer.folder = tempfile.mkdtemp(prefix="webpeer-certs-")
+        certs = testca.make(peer.folder)
+        for name, cert, key in (("tls", certs.server_cert, certs.server_key),
+                                ("other", certs.other_server_cert, certs.other_server_key),
+                                ("wrong", certs.wrong_name_cert, certs.wrong_name_key)):
+            server = Server(testca.server_context(cert, key))
+            servers.append(server)
+            setattr(peer, name, server.port)
+        peer.ca = certs.ca
+    for server in servers:
+        server.plain_port = plain.port
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    peer.servers = tuple(servers)
+    return peer
+
+
+def watch_parent(parent, peer):
     while os.getppid() == parent:
         time.sleep(0.2)
+    peer.remove_files()
     os._exit(0)
 
 
-def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    threading.Thread(target=watch_parent, args=(os.getppid(),), daemon=True).start()
-    print("port %d" % server.server_address[1], flush=True)
-    server.serve_forever()
+def main(arguments):
+    peer = start(tls="--tls" in arguments)
+
+    def stop(*_):
+        peer.remove_files()
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    threading.Thread(target=watch_parent, args=(os.getppid(), peer), daemon=True).start()
+    print(peer.line(), flush=True)
+    while True:
+        signal.pause()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))
