@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "TaskGroup.h"
 #include "UrlRequestImpl.h"
 #include "WebToolsCore.h"
+#include "Worker.h"
 #include "platform/PeerProcess.h"
 #include "zktest/LoopbackListener.h"
 #include "zkwebtools/Result.h"
@@ -496,6 +498,48 @@ TEST_F(TransferTest, StartsThatCannotRun)
     ASSERT_EQ(request.SetUrl(PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
     ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
     EXPECT_EQ(HeaderLines(Body(connection), "X-Late"), 1);
+}
+
+std::atomic<uint64_t> gTransferClockMs{0};
+uint64_t TransferClock()
+{
+    return gTransferClockMs.load();
+}
+
+// Worker threads that end before their loop, as threads that never start.
+bool RefuseWorkerLoop(zkwebtools::Worker* /*worker*/)
+{
+    return false;
+}
+
+TEST_F(TransferTest, QueueTimeOutWithoutStartedWorkers)
+{
+    zkwebtools::WebToolsCore& core = *tools.GetCore();
+    core.SetClock(&TransferClock);
+    gTransferClockMs = 1000;
+    tools.Update();
+    zkwebtools::Worker::SetLoopHook(&RefuseWorkerLoop);
+    UrlConnection::CreationSettings settings;
+    settings.queueTimeoutMs = 500;
+    UrlConnection connection;
+    tools.CreateUrlConnection(&connection, settings);
+    UrlRequest request = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+    // Each update lets 100 ms pass: the transfer waits out its 500 ms.
+    for (int step = 1; step <= 5; ++step) {
+        gTransferClockMs += 100;
+        tools.Update();
+        EXPECT_TRUE(connection.IsRunning()) << step;
+    }
+    gTransferClockMs += 100;
+    tools.Update();
+    zkwebtools::Worker::SetLoopHook(nullptr);
+    EXPECT_TRUE(connection.HasFailed());
+    EXPECT_EQ(connection.GetLastError(), zkwebtools::kResultQueueTimedOut);
+    EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    EXPECT_EQ(response.GetResponseCode(), 0);
 }
 
 TEST_F(TransferTest, HandlesWithoutObjects)
