@@ -1,6 +1,10 @@
 #include "UrlConnectionCurlCB.h"
 
+#include <new>
+
 #include "zkwebtools/DataPacket.h"
+#include "zkwebtools/LockScope.h"
+#include "zkwebtools/Log.h"
 #include "zkwebtools/Time.h"
 
 namespace zkwebtools {
@@ -8,6 +12,7 @@ namespace zkwebtools {
 namespace {
 
 constexpr uint64_t kStallTickMs = 1000;
+constexpr uint32_t kPacketGranularity = 16;
 
 bool IsPrintable(char c)
 {
@@ -41,16 +46,79 @@ size_t UrlConnection_CurlCB::HeaderWrite(const char* text, size_t length)
 size_t UrlConnection_CurlCB::DataWrite(const void* data, size_t length)
 {
     mStallCount = 0;
-    if (mCancel.load() || mData == nullptr || length > UINT32_MAX ||
-        !mData->Append(data, static_cast<uint32_t>(length))) {
+    if (mCancel.load() || length > UINT32_MAX) {
         return 0;
     }
-    mBytesReceived += static_cast<uint32_t>(length);
+    const uint32_t count = static_cast<uint32_t>(length);
+    if (mOutputFile != nullptr) {
+        const int32_t written = mOutputFile->Write(data, count);
+        mBytesReceived += written > 0 ? static_cast<uint32_t>(written) : 0u;
+        return written == static_cast<int32_t>(count) ? length : 0;
+    }
+    if (mQueueDataPackets) {
+        std::unique_ptr<DataPacket> packet(new (std::nothrow) DataPacket(kPacketGranularity));
+        if (packet == nullptr) {
+            Log(kLogMinor, "Could not create data packet for %s", "zkwebtools::UrlConnection_CurlCB::DataWrite");
+            return 0;
+        }
+        if (!packet->Append(data, count)) {
+            Log(kLogMinor, "Could not allocate %u bytes for %s", count, "zkwebtools::UrlConnection_CurlCB::DataWrite");
+            return 0;
+        }
+        {
+            LockScope lock(&mPacketMutex);
+            mPackets.push_back(std::move(packet));
+        }
+        mBytesReceived += count;
+        return length;
+    }
+    if (mData == nullptr || !mData->Append(data, count)) {
+        return 0;
+    }
+    mBytesReceived += count;
     return length;
+}
+
+bool UrlConnection_CurlCB::OpenOutputFile(const std::string& path)
+{
+    CloseOutputFile();
+    std::unique_ptr<FileAdapter> file(new (std::nothrow) FileAdapter());
+    if (file == nullptr) {
+        Log(kLogMinor, "Could not allocate file %s for UrlRequest, request cancelled", path.c_str());
+        return false;
+    }
+    if (!file->Open(path.c_str(), FileAdapter::kWrite | FileAdapter::kHome)) {
+        Log(kLogMinor, "Could not open file %s for UrlRequest, request cancelled", path.c_str());
+        return false;
+    }
+    mOutputFile = std::move(file);
+    return true;
+}
+
+void UrlConnection_CurlCB::CloseOutputFile()
+{
+    if (mOutputFile != nullptr) {
+        mOutputFile->Close();
+        mOutputFile.reset();
+    }
+}
+
+void UrlConnection_CurlCB::TakeDataPackets(std::vector<std::unique_ptr<DataPacket>>* packets)
+{
+    LockScope lock(&mPacketMutex);
+    for (std::unique_ptr<DataPacket>& packet : mPackets) {
+        packets->push_back(std::move(packet));
+    }
+    mPackets.clear();
 }
 
 void UrlConnection_CurlCB::Reset()
 {
+    CloseOutputFile();
+    {
+        LockScope lock(&mPacketMutex);
+        mPackets.clear();
+    }
     mHeaderLines.clear();
     mCancel.store(false);
     mData = nullptr;

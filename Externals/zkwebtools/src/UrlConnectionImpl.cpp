@@ -108,6 +108,9 @@ void UrlConnectionImpl::DetachRequest(int32_t requestState)
 
 int32_t UrlConnectionImpl::FailStart(int32_t result)
 {
+    if (mCallbacks != nullptr) {
+        mCallbacks->CloseOutputFile();
+    }
     DetachRequest(UrlRequestImpl::kDone);
     if (mTaskIdentifier != 0 && mGroup != nullptr) {
         mGroup->Withdraw(mTaskIdentifier);
@@ -135,6 +138,10 @@ int32_t UrlConnectionImpl::Start()
     mCallbacks->Reset();
     mResponse = std::make_unique<UrlResponseRecord>();
     mCallbacks->SetQueueDataPackets(mSettings.queueDataPackets);
+    // The output file is fixed when the request is made, so it is read
+    // without the request's lock.
+    const std::string& outputFile = mRequest->GetOutputFile();
+    const bool outputReady = outputFile.empty() || mCallbacks->OpenOutputFile(outputFile);
 
     // Every option is set again from scratch: what an earlier request left on
     // the handle (a POST body above all) must not leak into this one. The
@@ -152,7 +159,11 @@ int32_t UrlConnectionImpl::Start()
     if (!applied) {
         return FailStart(kResultCannotProceed);
     }
-    if (!mSettings.queueDataPackets) {
+    if (!outputReady) {
+        return FailStart(kResultError);
+    }
+    mResponse->hasData = !mSettings.queueDataPackets && !mCallbacks->HasOutputFile();
+    if (mResponse->hasData) {
         mCallbacks->SetDataBuffer(&mResponse->data);
     }
     mCallbacks->SetStallLimit(mSettings.stallLimit);
@@ -218,6 +229,7 @@ void UrlConnectionImpl::RunTransfer()
     // Nothing else touches the easy handle, the callbacks or the response
     // while the state is running, so the transfer runs without the lock.
     const CURLcode code = mEasy != nullptr ? curl_easy_perform(static_cast<CURL*>(mEasy)) : CURLE_FAILED_INIT;
+    mCallbacks->CloseOutputFile();
     LockScope lock(&mMutex);
     mTaskIdentifier = 0;
     int32_t result = kResultOk;
@@ -307,6 +319,18 @@ void UrlConnectionImpl::Update(uint64_t elapsedMs)
     if (mQueueWaitMs > mSettings.queueTimeoutMs) {
         WithdrawQueued(kResultQueueTimedOut);
     }
+}
+
+int32_t UrlConnectionImpl::TakeDataPackets(std::vector<std::unique_ptr<DataPacket>>* packets)
+{
+    LockScope lock(&mMutex);
+    if (!mSettings.queueDataPackets) {
+        return kResultInvalidState;
+    }
+    if (mCallbacks != nullptr) {
+        mCallbacks->TakeDataPackets(packets);
+    }
+    return kResultOk;
 }
 
 UrlResponseRecord* UrlConnectionImpl::GetReadableResponse()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ManagedObject.h"
 #include "UrlConnectionCurlCB.h"
@@ -43,6 +44,9 @@ public:
     int32_t GetLastError() const { return mLastError.load(); }
     const UrlConnection::CreationSettings& GetSettings() const { return mSettings; }
     Mutex& GetMutex() { return mMutex; }
+    // Moves the body packets received so far to `packets`, oldest first;
+    // kResultInvalidState unless the connection queues packets.
+    int32_t TakeDataPackets(std::vector<std::unique_ptr<DataPacket>>* packets);
     // The response while it may be read (not running); null otherwise.
     // Called under the connection's lock.
     UrlResponseRecord* GetReadableResponse();

@@ -1,5 +1,7 @@
 #include "zkwebtools/UrlResponse.h"
 
+#include <memory>
+
 #include "UrlConnectionImpl.h"
 #include "zkwebtools/LockScope.h"
 #include "zkwebtools/Result.h"
@@ -28,6 +30,9 @@ int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
     }
     if (record == nullptr) {
         return kResultInvalidState;
+    }
+    if (!record->hasData) {
+        return kResultOutOfMemory;
     }
     *data = record->data.GetData();
     *size = record->data.GetSize();
@@ -74,6 +79,23 @@ const char* UrlResponse::GetResponseHeader(const char* name) const
 bool UrlResponse::IsHttpError() const
 {
     return GetResponseCode() > 399;
+}
+
+int32_t UrlResponse::TakeDataPackets(std::vector<std::string>* packets) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr) {
+        return kResultInvalidHandle;
+    }
+    if (packets == nullptr) {
+        return kResultInvalidArgument;
+    }
+    std::vector<std::unique_ptr<DataPacket>> taken;
+    const int32_t result = connection->TakeDataPackets(&taken);
+    for (const std::unique_ptr<DataPacket>& packet : taken) {
+        packets->emplace_back(reinterpret_cast<const char*>(packet->GetData()), packet->GetSize());
+    }
+    return result;
 }
 
 }  // namespace zkwebtools

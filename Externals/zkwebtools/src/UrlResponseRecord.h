@@ -25,6 +25,8 @@ struct UrlResponseRecord {
     int32_t status = 0;
     std::map<std::string, std::string, HeaderNameLess> headers;
     DataPacket data;
+    // False when the body went to an output file or to separate packets.
+    bool hasData = true;
 };
 
 }  // namespace zkwebtools

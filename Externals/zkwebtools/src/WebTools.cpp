@@ -130,6 +130,11 @@ void WebTools::CreateUrlConnectionDefault(UrlConnection* connection)
 
 void WebTools::CreateUrlRequest(UrlRequest* request)
 {
+    CreateUrlRequest(request, UrlRequest::CreationSettings());
+}
+
+void WebTools::CreateUrlRequest(UrlRequest* request, const UrlRequest::CreationSettings& settings)
+{
     if (request == nullptr) {
         return;
     }
@@ -137,7 +142,7 @@ void WebTools::CreateUrlRequest(UrlRequest* request)
     if (!IsInitialized()) {
         return;
     }
-    auto object = std::unique_ptr<UrlRequestImpl>(new (std::nothrow) UrlRequestImpl(UrlRequest::CreationSettings()));
+    auto object = std::unique_ptr<UrlRequestImpl>(new (std::nothrow) UrlRequestImpl(settings));
     mCore->CreateObject(WebToolsCore::kRequest, std::move(object), request);
 }
 

@@ -19,7 +19,10 @@
 #include "WebToolsCore.h"
 #include "Worker.h"
 #include "platform/PeerProcess.h"
+#include "zkf/io/FileStreamManager.h"
+#include "zkf/io/Fs.h"
 #include "zktest/LoopbackListener.h"
+#include "zktest/TempFolder.h"
 #include "zkwebtools/Result.h"
 #include "zkwebtools/UrlConnection.h"
 #include "zkwebtools/UrlRequest.h"
@@ -498,6 +501,84 @@ TEST_F(TransferTest, StartsThatCannotRun)
     ASSERT_EQ(request.SetUrl(PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
     ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
     EXPECT_EQ(HeaderLines(Body(connection), "X-Late"), 1);
+}
+
+TEST_F(TransferTest, BodiesToFilesAndPackets)
+{
+    zktest::TempFolder folder{"zkwebtools-bodies"};
+    folder.MakeDir("home");
+    zkf::Fs fs;
+    zkf::FileStreamManager streams;
+    fs.SetHomeDir((folder / "home").c_str());
+    const std::string big(100000, 'b');
+
+    struct Case {
+        std::string name;
+        std::string outputFile;
+        bool queueDataPackets;
+        std::string path;
+        int32_t result;
+        // What the file or the joined packets hold; the response's data is
+        // readable only when the body went to neither.
+        std::string body;
+    };
+    const Case cases[] = {
+        {"file", "out.bin", false, "/big/100000", zkwebtools::kResultOk, big},
+        {"file wins over packets", "both.bin", true, "/big/100000", zkwebtools::kResultOk, big},
+        {"packets", "", true, "/big/100000", zkwebtools::kResultOk, big},
+        {"file of an error status", "status.bin", false, "/status/404", zkwebtools::kResultOk, "{\"status\": 404}"},
+        {"file in a missing folder", "absent/out.bin", false, "/big/10", zkwebtools::kResultError, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UrlConnection::CreationSettings settings;
+        settings.queueDataPackets = c.queueDataPackets;
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        UrlResponse response;
+        connection.GetUrlResponse(&response);
+        UrlRequest::CreationSettings requestSettings;
+        requestSettings.outputFile = c.outputFile;
+        UrlRequest request;
+        tools.CreateUrlRequest(&request, requestSettings);
+        ASSERT_EQ(request.SetUrl(PeerUrl(c.path).c_str()), zkwebtools::kResultOk);
+        EXPECT_EQ(Run(connection, request), c.result);
+        if (c.result != zkwebtools::kResultOk) {
+            EXPECT_TRUE(connection.HasFailed());
+            EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+            continue;
+        }
+        std::string data;
+        EXPECT_EQ(response.GetResponseData(&data), zkwebtools::kResultOutOfMemory);
+        std::vector<std::string> packets;
+        EXPECT_EQ(response.TakeDataPackets(&packets),
+                  c.queueDataPackets ? zkwebtools::kResultOk : zkwebtools::kResultInvalidState);
+        if (c.outputFile.empty()) {
+            std::string joined;
+            for (const std::string& packet : packets) {
+                joined += packet;
+            }
+            EXPECT_EQ(joined, c.body);
+            EXPECT_GT(packets.size(), 1u);
+        } else {
+            EXPECT_TRUE(packets.empty());
+            EXPECT_EQ(folder.Read("home/" + c.outputFile), c.body);
+        }
+    }
+
+    // A plain connection keeps the body in the response.
+    UrlConnection plain;
+    tools.CreateUrlConnectionDefault(&plain);
+    UrlResponse response;
+    plain.GetUrlResponse(&response);
+    UrlRequest request = NewRequest(PeerUrl("/big/10"), UrlRequest::kGet);
+    ASSERT_EQ(Run(plain, request), zkwebtools::kResultOk);
+    std::string data;
+    EXPECT_EQ(response.GetResponseData(&data), zkwebtools::kResultOk);
+    EXPECT_EQ(data, std::string(10, 'b'));
+    std::vector<std::string> packets;
+    EXPECT_EQ(response.TakeDataPackets(&packets), zkwebtools::kResultInvalidState);
+    EXPECT_EQ(UrlResponse().TakeDataPackets(&packets), zkwebtools::kResultInvalidHandle);
 }
 
 std::atomic<uint64_t> gTransferClockMs{0};

@@ -21,6 +21,7 @@ Every listener serves the same routes:
   /stall         headers, then silence for 30 s
   /drip          four bytes, one every 500 ms
   /to-http       redirects to /echo on the plain port
+  /big/<n>       n bytes "b"
 As a module: start(tls=False) starts the listeners on threads and returns a
 Peer with the same names as attributes.
 """
@@ -110,6 +111,8 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(0.5)
                 self.wfile.write(bytes([byte]))
                 self.wfile.flush()
+        elif parts[0] == "big" and len(parts) == 2 and parts[1].isdigit():
+            self.send_body(200, b"b" * int(parts[1]), "application/octet-stream")
         elif parts[0] == "headers":
             self.send_body(200, b"{}", extra=(("X-Twice", "first"), ("x-twice", "second"), ("X-Blank", "")))
         else:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zkwebtools/Handle.h"
 
@@ -27,6 +28,10 @@ public:
     const char* GetResponseHeader(const char* name) const;
     // Status code above 399.
     bool IsHttpError() const;
+    // On a connection made with queueDataPackets: moves the body blocks
+    // received so far to the end of `packets`, oldest first, also while the
+    // transfer runs. kResultInvalidState on other connections.
+    int32_t TakeDataPackets(std::vector<std::string>* packets) const;
 };
 
 }  // namespace zkwebtools

@@ -38,6 +38,7 @@ public:
     void CreateUrlConnection(UrlConnection* connection, const UrlConnection::CreationSettings& settings);
     void CreateUrlConnectionDefault(UrlConnection* connection);
     void CreateUrlRequest(UrlRequest* request);
+    void CreateUrlRequest(UrlRequest* request, const UrlRequest::CreationSettings& settings);
 
     // The core, for the library's own objects; null when none.
     WebToolsCore* GetCore() const { return mCore; }
