@@ -24,6 +24,11 @@ bool IsPrintable(char c)
 size_t UrlConnection_CurlCB::HeaderWrite(const char* text, size_t length)
 {
     mStallCount = 0;
+    return StoreHeaderLine(text, length);
+}
+
+size_t UrlConnection_CurlCB::StoreHeaderLine(const char* text, size_t length)
+{
     if (text == nullptr || length == 0 || mCancel.load()) {
         return 0;
     }

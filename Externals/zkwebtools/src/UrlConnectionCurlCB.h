@@ -13,6 +13,8 @@
 
 namespace zkwebtools {
 
+class SseParser;
+
 // Receives what libcurl hands a connection's transfer: header lines, body
 // blocks and progress notifications. Runs on the transfer's worker thread;
 // only the cancel flag and the packet list (under its own lock) are touched
@@ -35,6 +37,8 @@ public:
     bool OpenOutputFile(const std::string& path);
     void CloseOutputFile();
     bool HasOutputFile() const { return mOutputFile != nullptr; }
+    // The event parser of streaming callbacks; null for plain ones.
+    virtual SseParser* GetEventParser() { return nullptr; }
     // Moves the packets received so far to the end of `packets`, oldest first.
     void TakeDataPackets(std::vector<std::unique_ptr<DataPacket>>* packets);
     // -1 aborts the transfer: cancelled, or more silent ticks than the stall
@@ -56,6 +60,9 @@ public:
     static int ProgressForwarder(void* user, int64_t, int64_t, int64_t, int64_t);
 
 protected:
+    // HeaderWrite without touching the stall count.
+    size_t StoreHeaderLine(const char* text, size_t length);
+
     std::atomic<bool> mCancel{false};
     std::vector<std::string> mHeaderLines;
     bool mQueueDataPackets = false;

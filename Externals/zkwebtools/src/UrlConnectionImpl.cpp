@@ -6,6 +6,7 @@
 
 #include "HandleTable.h"
 #include "HandleTypeRegistry.h"
+#include "ResponseHandler.h"
 #include "TaskGroup.h"
 #include "UrlRequestImpl.h"
 #include "zkwebtools/LockScope.h"
@@ -133,7 +134,11 @@ int32_t UrlConnectionImpl::Start()
         }
     }
     if (mCallbacks == nullptr) {
-        mCallbacks = std::make_unique<UrlConnection_CurlCB>();
+        if (mSettings.streaming) {
+            mCallbacks = std::make_unique<ResponseHandler>();
+        } else {
+            mCallbacks = std::make_unique<UrlConnection_CurlCB>();
+        }
     }
     mCallbacks->Reset();
     mResponse = std::make_unique<UrlResponseRecord>();
@@ -331,6 +336,13 @@ int32_t UrlConnectionImpl::TakeDataPackets(std::vector<std::unique_ptr<DataPacke
         mCallbacks->TakeDataPackets(packets);
     }
     return kResultOk;
+}
+
+bool UrlConnectionImpl::PopEvent(SseEvent* event)
+{
+    LockScope lock(&mMutex);
+    SseParser* parser = mCallbacks != nullptr ? mCallbacks->GetEventParser() : nullptr;
+    return parser != nullptr && parser->PopEvent(event);
 }
 
 UrlResponseRecord* UrlConnectionImpl::GetReadableResponse()

@@ -16,6 +16,7 @@ namespace zkwebtools {
 
 class TaskGroup;
 class UrlRequestImpl;
+struct SseEvent;
 
 // The object behind a connection handle (and its response handles). One
 // libcurl easy handle, made at the first start, runs every request; its
@@ -47,6 +48,9 @@ public:
     // Moves the body packets received so far to `packets`, oldest first;
     // kResultInvalidState unless the connection queues packets.
     int32_t TakeDataPackets(std::vector<std::unique_ptr<DataPacket>>* packets);
+    // Takes the oldest event a streaming connection received; false when
+    // there is none (or the connection does not stream).
+    bool PopEvent(SseEvent* event);
     // The response while it may be read (not running); null otherwise.
     // Called under the connection's lock.
     UrlResponseRecord* GetReadableResponse();

@@ -98,4 +98,10 @@ int32_t UrlResponse::TakeDataPackets(std::vector<std::string>* packets) const
     return result;
 }
 
+bool UrlResponse::PopEvent(SseEvent* event) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    return connection != nullptr && event != nullptr && connection->PopEvent(event);
+}
+
 }  // namespace zkwebtools

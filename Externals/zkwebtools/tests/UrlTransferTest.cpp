@@ -581,6 +581,67 @@ TEST_F(TransferTest, BodiesToFilesAndPackets)
     EXPECT_EQ(UrlResponse().TakeDataPackets(&packets), zkwebtools::kResultInvalidHandle);
 }
 
+TEST_F(TransferTest, StreamingConnections)
+{
+    // The events of the peer's stream, whatever its line ends; "event: x"
+    // alone gives none.
+    const std::vector<std::string> streamEvents = {"data:a\nb\n", "data:r\nretry:3000\n",
+                                                   "event:y\ndata:spaced\nid:7\n", "data:\n"};
+    struct Case {
+        std::string url;
+        int32_t result;
+        std::vector<std::string> events;
+        // What lands in the response's data.
+        std::string body;
+    };
+    const Case cases[] = {
+        {PeerUrl("/sse"), zkwebtools::kResultOk, streamEvents, ""},
+        {PeerUrl("/sse?ends=crlf"), zkwebtools::kResultOk, streamEvents, ""},
+        {PeerUrl("/sse?ends=cr"), zkwebtools::kResultOk, streamEvents, ""},
+        {PeerUrl("/sse-chunked?ends=crlf"), zkwebtools::kResultOk, streamEvents, ""},
+        // Lower-case header names, as over HTTP/2, still select the parser.
+        {TlsUrl("tls", "/sse-lower"), zkwebtools::kResultOk, streamEvents, ""},
+        // A plain body lands in the response; a chunked one would never end.
+        {PeerUrl("/big/10"), zkwebtools::kResultOk, {}, std::string(10, 'b')},
+        {PeerUrl("/json-chunked"), zkwebtools::kResultError, {}, ""},
+    };
+    UrlConnection::CreationSettings settings;
+    settings.streaming = true;
+    settings.caBundlePath = TlsPeer().Field("ca");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        EXPECT_TRUE(connection.IsStreaming());
+        UrlResponse response;
+        connection.GetUrlResponse(&response);
+        UrlRequest request = NewRequest(c.url, UrlRequest::kGet);
+        ASSERT_EQ(Run(connection, request), c.result);
+        std::vector<std::string> events;
+        zkwebtools::SseEvent event;
+        while (response.PopEvent(&event)) {
+            events.push_back(event.ToText());
+        }
+        EXPECT_EQ(events, c.events);
+        if (c.result == zkwebtools::kResultOk) {
+            std::string data;
+            EXPECT_EQ(response.GetResponseData(&data), zkwebtools::kResultOk);
+            EXPECT_EQ(data, c.body);
+        }
+    }
+
+    // A plain connection has no events.
+    UrlConnection plain;
+    tools.CreateUrlConnectionDefault(&plain);
+    UrlRequest request = NewRequest(PeerUrl("/sse"), UrlRequest::kGet);
+    ASSERT_EQ(Run(plain, request), zkwebtools::kResultOk);
+    UrlResponse response;
+    plain.GetUrlResponse(&response);
+    zkwebtools::SseEvent event;
+    EXPECT_FALSE(response.PopEvent(&event));
+    EXPECT_FALSE(UrlResponse().PopEvent(&event));
+}
+
 std::atomic<uint64_t> gTransferClockMs{0};
 uint64_t TransferClock()
 {

@@ -22,6 +22,10 @@ Every listener serves the same routes:
   /drip          four bytes, one every 500 ms
   /to-http       redirects to /echo on the plain port
   /big/<n>       n bytes "b"
+  /sse           an event stream (?ends=lf, crlf or cr picks the line end)
+  /sse-lower     the same with header names in lower case, as HTTP/2 has them
+  /sse-chunked   the same stream, chunked in pieces of five bytes
+  /json-chunked  a chunked JSON body
 As a module: start(tls=False) starts the listeners on threads and returns a
 Peer with the same names as attributes.
 """
@@ -41,6 +45,32 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import testca  # noqa: E402
+
+
+# The event stream of /sse, written with the line end the query names.
+SSE_LINES = [
+    ": a comment",
+    "data: a",
+    "data: b",
+    "",
+    "retry: 3000",
+    "data: r",
+    "",
+    "event: x",
+    "",
+    "id: 7",
+    "event: y",
+    "data:   spaced",
+    "",
+    "data",
+    "",
+]
+LINE_ENDS = {"lf": "\n", "crlf": "\r\n", "cr": "\r"}
+
+
+def sse_body(query):
+    end = LINE_ENDS.get(urllib.parse.parse_qs(query).get("ends", ["lf"])[0], "\n")
+    return end.join(SSE_LINES).encode() + end.encode()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -113,6 +143,28 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
         elif parts[0] == "big" and len(parts) == 2 and parts[1].isdigit():
             self.send_body(200, b"b" * int(parts[1]), "application/octet-stream")
+        elif parts[0] == "sse":
+            self.send_body(200, sse_body(url.query), "text/event-stream; charset=utf-8")
+        elif parts[0] == "sse-lower":
+            # Header names as HTTP/2 delivers them.
+            body = sse_body(url.query)
+            self.send_response(200)
+            self.send_header("content-type", "text/event-stream")
+            self.send_header("content-length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif parts[0] in ("sse-chunked", "json-chunked"):
+            body = sse_body(url.query) if parts[0] == "sse-chunked" else json.dumps({"chunked": True}).encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream" if parts[0] == "sse-chunked" else "application/json")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            # Pieces of 5 bytes, so lines and line ends are cut anywhere.
+            for start in range(0, len(body), 5):
+                piece = body[start:start + 5]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                self.wfile.flush()
+            self.wfile.write(b"0\r\n\r\n")
         elif parts[0] == "headers":
             self.send_body(200, b"{}", extra=(("X-Twice", "first"), ("x-twice", "second"), ("X-Blank", "")))
         else:

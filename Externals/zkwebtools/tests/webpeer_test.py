@@ -81,6 +81,25 @@ class WebPeerTest(unittest.TestCase):
         self.assertIn("X-Twice", names)
         self.assertIn("x-twice", names)
 
+    def test_event_streams(self):
+        cases = [
+            ("/sse", "text/event-stream; charset=utf-8", None),
+            ("/sse?ends=crlf", "text/event-stream; charset=utf-8", None),
+            ("/sse-lower", "text/event-stream", None),
+            ("/sse-chunked?ends=cr", "text/event-stream", "chunked"),
+            ("/json-chunked", "application/json", "chunked"),
+        ]
+        for path, content_type, encoding in cases:
+            with self.subTest(path=path):
+                response, data = self.fetch("GET", path)
+                self.assertEqual(response.getheader("Content-Type"), content_type)
+                self.assertEqual(response.getheader("Transfer-Encoding"), encoding)
+                if path.startswith("/sse"):
+                    ends = {"": "\n", "?ends=crlf": "\r\n", "?ends=cr": "\r"}[path[path.find("?"):] if "?" in path else ""]
+                    self.assertTrue(data.startswith((": a comment" + ends + "data: a" + ends).encode()))
+        _, data = self.fetch("GET", "/big/1000")
+        self.assertEqual(data, b"b" * 1000)
+
     def test_full_listener_never_answers(self):
         client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         client.settimeout(0.5)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zkwebtools/Handle.h"
+#include "zkwebtools/SseEvent.h"
 
 namespace zkwebtools {
 
@@ -32,6 +33,10 @@ public:
     // received so far to the end of `packets`, oldest first, also while the
     // transfer runs. kResultInvalidState on other connections.
     int32_t TakeDataPackets(std::vector<std::string>* packets) const;
+    // On a streaming connection: takes the oldest server-sent event received
+    // so far, also while the transfer runs; false when there is none. The
+    // connection keeps at most 1024 unread events, dropping the oldest.
+    bool PopEvent(SseEvent* event) const;
 };
 
 }  // namespace zkwebtools
