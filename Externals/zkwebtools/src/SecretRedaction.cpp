@@ -1,6 +1,11 @@
 #include "SecretRedaction.h"
 
+#include <json/json.h>
+
 #include <cstddef>
+#include <memory>
+
+#include "JsonText.h"
 
 namespace zkwebtools {
 
@@ -17,7 +22,44 @@ bool IsSecretName(const std::string& name)
     return false;
 }
 
+void RedactJsonValue(Json::Value* value)
+{
+    if (value->isObject()) {
+        for (const std::string& name : value->getMemberNames()) {
+            Json::Value& member = (*value)[name];
+            if (IsSecretName(name) && !member.isObject() && !member.isArray()) {
+                member = "***";
+            } else {
+                RedactJsonValue(&member);
+            }
+        }
+    } else if (value->isArray()) {
+        for (Json::Value& element : *value) {
+            RedactJsonValue(&element);
+        }
+    } else if (value->isString()) {
+        *value = RedactSecrets(value->asString());
+    }
+}
+
 }  // namespace
+
+std::string RedactBodySecrets(const std::string& body)
+{
+    Json::Value document;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    if (body.empty() || !reader->parse(body.data(), body.data() + body.size(), &document, &errors) ||
+        !(document.isObject() || document.isArray() || document.isString())) {
+        return RedactSecrets(body);
+    }
+    RedactJsonValue(&document);
+    std::string text = CompactJson(document);
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
 
 std::string RedactSecrets(const std::string& text)
 {

@@ -9,4 +9,9 @@ namespace zkwebtools {
 // by "***", for log lines and transfer reports.
 std::string RedactSecrets(const std::string& text);
 
+// A response body for a report: in a JSON document the values of members
+// with those names are masked and every string is masked as above (the
+// document is written again, compactly); any other body as above.
+std::string RedactBodySecrets(const std::string& body);
+
 }  // namespace zkwebtools

@@ -66,6 +66,19 @@ int32_t UrlConnection::GetSettings(CreationSettings* settings) const
     return kResultOk;
 }
 
+int32_t UrlConnection::GetLastReport(std::string* report) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr) {
+        return kResultInvalidHandle;
+    }
+    if (report == nullptr) {
+        return kResultInvalidArgument;
+    }
+    *report = connection->GetLastReport();
+    return kResultOk;
+}
+
 bool UrlConnection::IsStreaming() const
 {
     UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());

@@ -8,6 +8,7 @@
 #include "HandleTypeRegistry.h"
 #include "ResponseHandler.h"
 #include "TaskGroup.h"
+#include "TransferReport.h"
 #include "UrlRequestImpl.h"
 #include "zkwebtools/LockScope.h"
 #include "zkwebtools/Log.h"
@@ -160,6 +161,8 @@ int32_t UrlConnectionImpl::Start()
         if (applied) {
             mRequest->SetState(UrlRequestImpl::kSent);
         }
+        mReportMethod = mRequest->GetMethod();
+        mReportData = mSettings.report ? mRequest->GetData() : std::string();
     }
     if (!applied) {
         return FailStart(kResultCannotProceed);
@@ -235,6 +238,10 @@ void UrlConnectionImpl::RunTransfer()
     // while the state is running, so the transfer runs without the lock.
     const CURLcode code = mEasy != nullptr ? curl_easy_perform(static_cast<CURL*>(mEasy)) : CURLE_FAILED_INIT;
     mCallbacks->CloseOutputFile();
+    std::unique_ptr<TransferReport> report;
+    if (mSettings.report && mEasy != nullptr) {
+        report = std::make_unique<TransferReport>(mEasy, mInstanceName, mReportMethod, mReportData);
+    }
     LockScope lock(&mMutex);
     mTaskIdentifier = 0;
     int32_t result = kResultOk;
@@ -244,11 +251,18 @@ void UrlConnectionImpl::RunTransfer()
         DetachRequest(UrlRequestImpl::kDone);
         result = ResultFromCurl(code);
         state = UrlConnection::kFailed;
+        if (report != nullptr) {
+            mLastReport = report->ToText();
+        }
     } else {
         long status = 0;
         curl_easy_getinfo(static_cast<CURL*>(mEasy), CURLINFO_RESPONSE_CODE, &status);
         mResponse->status = static_cast<int32_t>(status);
         FillResponseHeaders();
+        if (report != nullptr) {
+            report->AddResponse(*mResponse);
+            mLastReport = report->ToText();
+        }
         DetachRequest(status < 400 ? UrlRequestImpl::kConfigured : UrlRequestImpl::kDone);
     }
     mCallbacks->SetDataBuffer(nullptr);
@@ -336,6 +350,12 @@ int32_t UrlConnectionImpl::TakeDataPackets(std::vector<std::unique_ptr<DataPacke
         mCallbacks->TakeDataPackets(packets);
     }
     return kResultOk;
+}
+
+std::string UrlConnectionImpl::GetLastReport()
+{
+    LockScope lock(&mMutex);
+    return mLastReport;
 }
 
 bool UrlConnectionImpl::PopEvent(SseEvent* event)

@@ -48,6 +48,9 @@ public:
     // Moves the body packets received so far to `packets`, oldest first;
     // kResultInvalidState unless the connection queues packets.
     int32_t TakeDataPackets(std::vector<std::unique_ptr<DataPacket>>* packets);
+    // The report of the last transfer made with the report setting; empty
+    // before the first one.
+    std::string GetLastReport();
     // Takes the oldest event a streaming connection received; false when
     // there is none (or the connection does not stream).
     bool PopEvent(SseEvent* event);
@@ -81,6 +84,10 @@ private:
     TaskGroup* mGroup;
     uint64_t mQueueWaitMs = 0;
     bool mQueueWaitStarted = false;
+    // What the report tells of the request, copied at the start.
+    int32_t mReportMethod = 0;
+    std::string mReportData;
+    std::string mLastReport;
 };
 
 }  // namespace zkwebtools

@@ -44,6 +44,7 @@ public:
     int32_t GetState() const { return mState; }
     void SetState(int32_t state) { mState = state; }
     int32_t GetMethod() const { return mMethod; }
+    const std::string& GetData() const { return mData; }
     const std::string& GetOutputFile() const { return mOutputFile; }
     int32_t GetPriority() const { return mPriority; }
     Mutex& GetMutex() { return mMutex; }

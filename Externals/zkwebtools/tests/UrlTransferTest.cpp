@@ -392,6 +392,17 @@ TEST(SecretRedactionTest, ValuesOfCredentialParameters)
     for (const Case& c : cases) {
         EXPECT_EQ(zkwebtools::RedactSecrets(c.text), c.redacted) << c.text;
     }
+    // Bodies in reports: JSON members by name, and strings as above.
+    const Case bodies[] = {
+        {"", ""},
+        {"password=p&a=1", "password=***&a=1"},
+        {R"({"access_token":"x","n":{"secret":2,"list":["token=y"]},"token":{"a":1}})",
+         R"({"access_token":"***","n":{"list":["token=***"],"secret":"***"},"token":{"a":1}})"},
+        {"\"token=z\"", "\"token=***\""},
+    };
+    for (const Case& c : bodies) {
+        EXPECT_EQ(zkwebtools::RedactBodySecrets(c.text), c.redacted) << c.text;
+    }
 }
 
 TEST_F(TransferTest, TransportFailures)
@@ -640,6 +651,116 @@ TEST_F(TransferTest, StreamingConnections)
     zkwebtools::SseEvent event;
     EXPECT_FALSE(response.PopEvent(&event));
     EXPECT_FALSE(UrlResponse().PopEvent(&event));
+}
+
+Json::Value ParseJson(const std::string& text)
+{
+    Json::Value value;
+    std::istringstream stream(text);
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &value, &errors)) << text;
+    return value;
+}
+
+TEST_F(TransferTest, TransferReports)
+{
+    int closedPort = 0;
+    {
+        zktest::LoopbackListener listener;
+        closedPort = listener.Port();
+    }
+    const std::string tlsPort = std::to_string(TlsPeer().Port("tls"));
+    struct Case {
+        std::string name;
+        std::string url;
+        int32_t method;
+        std::string data;
+        // Members of "request" and of "response" checked by value; a null
+        // value must be absent. No response part when `response` is null.
+        Json::Value request;
+        Json::Value response;
+    };
+    auto object = [](std::initializer_list<std::pair<const char*, Json::Value>> members) {
+        Json::Value value(Json::objectValue);
+        for (const auto& [name, member] : members) {
+            value[name] = member;
+        }
+        return value;
+    };
+    const Case cases[] = {
+        {"POST over HTTPS", TlsUrl("tls", "/echo"), UrlRequest::kPost, "a=1",
+         object({{"method", "POST"},
+                 {"protocol", "HTTPS"},
+                 {"path", "/echo"},
+                 {"authority_port", "127.0.0.1:" + tlsPort},
+                 {"port", std::stoi(tlsPort)},
+                 {"authority", "127.0.0.1"},
+                 {"data", "a=1"}}),
+         object({{"code", 200}, {"error_msg", Json::Value()}})},
+        {"error page", PeerUrl("/nowhere"), UrlRequest::kGet, "", object({{"method", "GET"}, {"protocol", "HTTP"}}),
+         object({{"code", 404},
+                 {"error_msg", "<html>not here</html>"},
+                 {"data", Json::Value()},
+                 {"data_size", Json::Value()}})},
+        {"binary body", PeerUrl("/big/10"), UrlRequest::kGet, "", object({}),
+         object({{"code", 200}, {"data", "Data omitted due to content-type"}, {"data_size", 10}})},
+        {"credentials masked", PeerUrl("/echo?token=t1"), UrlRequest::kPost, "password=p1&a=2",
+         object({{"path", "/echo?token=***"}, {"data", "password=***&a=2"}}), object({{"code", 200}})},
+        {"failed transfer", "http://127.0.0.1:" + std::to_string(closedPort) + "/x", UrlRequest::kDelete, "",
+         object({{"method", "DELETE"}, {"authority", "127.0.0.1"}, {"path", "/x"}}), Json::Value()},
+    };
+    UrlConnection::CreationSettings settings;
+    settings.report = true;
+    settings.caBundlePath = TlsPeer().Field("ca");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UrlConnection connection;
+        tools.CreateUrlConnection(&connection, settings);
+        UrlRequest request = NewRequest(c.url, c.method);
+        if (!c.data.empty()) {
+            ASSERT_EQ(request.SetData(c.data), zkwebtools::kResultOk);
+        }
+        Run(connection, request);
+        std::string text;
+        ASSERT_EQ(connection.GetLastReport(&text), zkwebtools::kResultOk);
+        EXPECT_EQ(text.find("t1"), std::string::npos);
+        EXPECT_EQ(text.find("p1"), std::string::npos);
+        const Json::Value report = ParseJson(text);
+        EXPECT_TRUE(report["timestamp"].isString());
+        EXPECT_EQ(report["timing"]["unit"].asString(), "s");
+        EXPECT_GT(report["timing"]["total"].asDouble(), 0.0);
+        for (const std::string& name : c.request.getMemberNames()) {
+            EXPECT_EQ(report["request"][name], c.request[name]) << name;
+        }
+        EXPECT_EQ(report.isMember("response"), !c.response.isNull());
+        for (const std::string& name : c.response.getMemberNames()) {
+            if (c.response[name].isNull()) {
+                EXPECT_FALSE(report["response"].isMember(name)) << name;
+            } else {
+                EXPECT_EQ(report["response"][name], c.response[name]) << name;
+            }
+        }
+        if (c.method == UrlRequest::kPost && c.data == "a=1") {
+            // The JSON body itself, and its size.
+            UrlResponse response;
+            connection.GetUrlResponse(&response);
+            std::string body;
+            ASSERT_EQ(response.GetResponseData(&body), zkwebtools::kResultOk);
+            EXPECT_EQ(ParseJson(report["response"]["data"].asString()), ParseJson(body));
+            EXPECT_EQ(report["response"]["data_size"].asUInt(), body.size());
+            EXPECT_EQ(report["response"]["headers"]["Content-Type"].asString(), "application/json");
+        }
+    }
+
+    // Without the setting there is no report.
+    UrlConnection quiet;
+    tools.CreateUrlConnectionDefault(&quiet);
+    UrlRequest request = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    ASSERT_EQ(Run(quiet, request), zkwebtools::kResultOk);
+    std::string text = "x";
+    EXPECT_EQ(quiet.GetLastReport(&text), zkwebtools::kResultOk);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(UrlConnection().GetLastReport(&text), zkwebtools::kResultInvalidHandle);
 }
 
 std::atomic<uint64_t> gTransferClockMs{0};

@@ -52,6 +52,9 @@ public:
     int32_t GetLastError() const;
     int32_t GetSettings(CreationSettings* settings) const;
     bool IsStreaming() const;
+    // The JSON report of the last transfer of a connection made with the
+    // report setting (empty before the first); credentials are masked.
+    int32_t GetLastReport(std::string* report) const;
     // A response handle on this connection (invalid when this one is).
     void GetUrlResponse(UrlResponse* response) const;
 };
