@@ -16,9 +16,9 @@
 #include "SecretRedaction.h"
 #include "TaskGroup.h"
 #include "UrlRequestImpl.h"
+#include "WebPeer.h"
 #include "WebToolsCore.h"
 #include "Worker.h"
-#include "platform/PeerProcess.h"
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 #include "zktest/LoopbackListener.h"
@@ -36,67 +36,11 @@ using zkwebtools::UrlRequest;
 using zkwebtools::UrlRequestImpl;
 using zkwebtools::UrlResponse;
 using zkwebtools::WebTools;
-
-// The ports (and the CA file) a loopback web peer printed on its first line
-// as name-value pairs.
-struct WebPeer {
-    std::map<std::string, std::string> fields;
-
-    explicit WebPeer(const std::vector<std::string>& arguments) : process(arguments)
-    {
-        std::istringstream line(process.ReadLine());
-        std::string name;
-        std::string value;
-        while (line >> name >> value) {
-            fields[name] = value;
-        }
-    }
-    // 0 when the peer did not start or has no such listener.
-    int Port(const std::string& name) const
-    {
-        const auto found = fields.find(name);
-        return found != fields.end() ? std::atoi(found->second.c_str()) : 0;
-    }
-    std::string Field(const std::string& name) const
-    {
-        const auto found = fields.find(name);
-        return found != fields.end() ? found->second : std::string();
-    }
-
-    zkwebtools::test::PeerProcess process;
-};
-
-// The plain peer, one per test binary.
-const WebPeer& PlainPeer()
-{
-    static const WebPeer peer({"python3", ZKWEBTOOLS_TEST_DIR "/webpeer.py"});
-    return peer;
-}
-
-// The peer with its TLS listeners, started only by the tests that use them:
-// it makes the run's certificates first.
-const WebPeer& TlsPeer()
-{
-    static const WebPeer peer({"python3", ZKWEBTOOLS_TEST_DIR "/webpeer.py", "--tls"});
-    return peer;
-}
-
-int PeerPort()
-{
-    return PlainPeer().Port("port");
-}
-
-std::string PeerUrl(const std::string& path)
-{
-    return "http://127.0.0.1:" + std::to_string(PeerPort()) + path;
-}
-
-// `listener` is "tls" (the test CA's certificate), "other" (an unrelated
-// CA's) or "wrong" (the test CA's, for another name).
-std::string TlsUrl(const std::string& listener, const std::string& path)
-{
-    return "https://127.0.0.1:" + std::to_string(TlsPeer().Port(listener)) + path;
-}
+using zkwebtools::test::PeerPort;
+using zkwebtools::test::PeerUrl;
+using zkwebtools::test::PlainPeer;
+using zkwebtools::test::TlsPeer;
+using zkwebtools::test::TlsUrl;
 
 // A core that moves only when the test updates it, so a started transfer
 // stays queued until then.

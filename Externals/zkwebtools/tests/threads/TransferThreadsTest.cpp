@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WebPeer.h"
+#include "zktest/WaitUntil.h"
+#include "zkwebtools/CreationSettings.h"
+#include "zkwebtools/Result.h"
+#include "zkwebtools/SseEvent.h"
+#include "zkwebtools/UrlConnection.h"
+#include "zkwebtools/UrlRequest.h"
+#include "zkwebtools/UrlResponse.h"
+#include "zkwebtools/WebTools.h"
+
+namespace {
+
+using zkwebtools::UrlConnection;
+using zkwebtools::UrlRequest;
+using zkwebtools::UrlResponse;
+
+// Transfers on the core's own thread while the test's threads read the
+// connections: the locks between workers, the core and readers.
+class TransferThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(zkwebtools::test::PeerPort(), 0);
+        zkwebtools::CreationSettings settings;
+        settings.threadSleepMs = 5;
+        ASSERT_EQ(tools.Initialize(settings), zkwebtools::kResultOk);
+    }
+    void TearDown() override { tools.Terminate(); }
+
+    zkwebtools::WebTools tools;
+};
+
+TEST_F(TransferThreadsTest, ConcurrentConnectionsAndReaders)
+{
+    constexpr int kConnections = 12;
+    constexpr int kRounds = 3;
+    std::vector<UrlConnection> connections(kConnections);
+    std::vector<UrlRequest> requests(kConnections);
+    for (int i = 0; i < kConnections; ++i) {
+        tools.CreateUrlConnectionDefault(&connections[i]);
+        tools.CreateUrlRequest(&requests[i]);
+        ASSERT_EQ(requests[i].SetUrl(zkwebtools::test::PeerUrl("/echo").c_str()), zkwebtools::kResultOk);
+        ASSERT_EQ(requests[i].SetMethod(i % 2 == 0 ? UrlRequest::kGet : UrlRequest::kPost), zkwebtools::kResultOk);
+        ASSERT_EQ(requests[i].AddData("n", std::to_string(i)), zkwebtools::kResultOk);
+    }
+    // A reader polls every response while the transfers run.
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            for (const UrlConnection& connection : connections) {
+                UrlResponse response;
+                connection.GetUrlResponse(&response);
+                std::string body;
+                response.GetResponseData(&body);
+                response.GetResponseHeader("Content-Type");
+                response.GetResponseCode();
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kConnections; ++i) {
+            ASSERT_EQ(connections[i].StartRequest(requests[i]), zkwebtools::kResultOk);
+        }
+        ASSERT_TRUE(zktest::WaitUntil(
+            [&] {
+                for (const UrlConnection& connection : connections) {
+                    if (connection.IsRunning()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30));
+        for (int i = 0; i < kConnections; ++i) {
+            EXPECT_TRUE(connections[i].IsReady()) << i;
+            UrlResponse response;
+            connections[i].GetUrlResponse(&response);
+            std::string body;
+            EXPECT_EQ(response.GetResponseData(&body), zkwebtools::kResultOk);
+            EXPECT_NE(body.find("n=" + std::to_string(i)), std::string::npos) << body;
+        }
+    }
+    stop = true;
+    reader.join();
+}
+
+TEST_F(TransferThreadsTest, EventsPacketsAndCancelWhileRunning)
+{
+    UrlConnection::CreationSettings streaming;
+    streaming.streaming = true;
+    UrlConnection events;
+    tools.CreateUrlConnection(&events, streaming);
+    UrlConnection::CreationSettings queued;
+    queued.queueDataPackets = true;
+    UrlConnection packets;
+    tools.CreateUrlConnection(&packets, queued);
+    UrlConnection slow;
+    tools.CreateUrlConnectionDefault(&slow);
+
+    auto request = [&](const std::string& path) {
+        UrlRequest made;
+        tools.CreateUrlRequest(&made);
+        EXPECT_EQ(made.SetUrl(zkwebtools::test::PeerUrl(path).c_str()), zkwebtools::kResultOk);
+        return made;
+    };
+    const UrlRequest eventRequest = request("/sse-chunked?ends=crlf");
+    const UrlRequest packetRequest = request("/big/200000");
+    const UrlRequest slowRequest = request("/slow/5000");
+    ASSERT_EQ(events.StartRequest(eventRequest), zkwebtools::kResultOk);
+    ASSERT_EQ(packets.StartRequest(packetRequest), zkwebtools::kResultOk);
+    ASSERT_EQ(slow.StartRequest(slowRequest), zkwebtools::kResultOk);
+
+    // Events and packets are taken while they arrive; the slow transfer is
+    // cancelled from another thread.
+    std::thread canceller([&] { EXPECT_EQ(slow.CancelRequest(), zkwebtools::kResultOk); });
+    UrlResponse eventResponse;
+    events.GetUrlResponse(&eventResponse);
+    UrlResponse packetResponse;
+    packets.GetUrlResponse(&packetResponse);
+    size_t eventCount = 0;
+    size_t bytes = 0;
+    auto drain = [&] {
+        zkwebtools::SseEvent event;
+        while (eventResponse.PopEvent(&event)) {
+            ++eventCount;
+        }
+        std::vector<std::string> taken;
+        EXPECT_EQ(packetResponse.TakeDataPackets(&taken), zkwebtools::kResultOk);
+        for (const std::string& packet : taken) {
+            bytes += packet.size();
+        }
+    };
+    EXPECT_TRUE(zktest::WaitUntil(
+        [&] {
+            drain();
+            return !events.IsRunning() && !packets.IsRunning() && !slow.IsRunning();
+        },
+        30));
+    canceller.join();
+    drain();
+    EXPECT_EQ(eventCount, 4u);
+    EXPECT_EQ(bytes, 200000u);
+    EXPECT_TRUE(events.IsReady());
+    EXPECT_TRUE(packets.IsReady());
+    EXPECT_EQ(slow.GetLastError(), zkwebtools::kResultCancelled);
+}
+
+}  // namespace
