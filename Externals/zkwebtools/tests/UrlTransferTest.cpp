@@ -274,6 +274,41 @@ TEST_F(TransferTest, CancelWhileRunning)
     EXPECT_EQ(UrlRequestImpl::Resolve(request.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
 }
 
+TEST_F(TransferTest, CancelWhileQueuedBehindABusyWorker)
+{
+    // A group of one worker, held by a slow transfer: the next one waits in
+    // the queue, and its cancel ends it at once.
+    ASSERT_EQ(tools.GetCore()->CreateTaskGroup("one worker", {0, 1, 2, 0, 1000}), zkwebtools::kResultOk);
+    zkwebtools::TaskGroup* group = tools.GetCore()->FindTaskGroup("one worker");
+    ASSERT_NE(group, nullptr);
+    UrlConnection::CreationSettings settings;
+    settings.taskGroupName = "one worker";
+    UrlConnection busy;
+    tools.CreateUrlConnection(&busy, settings);
+    UrlConnection waiting;
+    tools.CreateUrlConnection(&waiting, settings);
+    UrlRequest slow = NewRequest(PeerUrl("/slow/5000"), UrlRequest::kGet);
+    UrlRequest queued = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
+    ASSERT_EQ(busy.StartRequest(slow), zkwebtools::kResultOk);
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (group->GetQueueLength() > 0 && std::chrono::steady_clock::now() < guard) {
+        tools.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(group->GetQueueLength(), 0u);
+    ASSERT_EQ(waiting.StartRequest(queued), zkwebtools::kResultOk);
+    tools.Update();
+    EXPECT_EQ(group->GetQueueLength(), 1u);
+    EXPECT_EQ(waiting.CancelRequest(), zkwebtools::kResultOk);
+    EXPECT_TRUE(waiting.HasFailed());
+    EXPECT_EQ(waiting.GetLastError(), zkwebtools::kResultCancelled);
+    EXPECT_EQ(group->GetQueueLength(), 0u);
+    EXPECT_EQ(UrlRequestImpl::Resolve(queued.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+    EXPECT_EQ(busy.CancelRequest(), zkwebtools::kResultOk);
+    Finish(busy);
+    EXPECT_EQ(busy.GetLastError(), zkwebtools::kResultCancelled);
+}
+
 TEST_F(TransferTest, StallLimitMeasuresSilence)
 {
     struct Case {
