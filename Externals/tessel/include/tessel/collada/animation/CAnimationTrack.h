@@ -58,6 +58,8 @@ public:
 
 private:
     bool check(const u8* channel, const u8* keyData, u32 keyDataSize);
+    template <class KeyTime>
+    s32 lastKeyNotAfter(f32 time, KeyTime keyTime) const;
 
     const u8* m_Channel;
     const u8* m_KeyData;

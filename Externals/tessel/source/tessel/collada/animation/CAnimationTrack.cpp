@@ -33,6 +33,24 @@ const u8* keyBuffer(const u8* keyData, u32 keyDataSize, s32 index, u32& size)
 
 }  // namespace
 
+// Binary search with the time type's reading inlined: keys [0, low) are not
+// after the time.
+template <class KeyTime>
+s32 CAnimationTrack::lastKeyNotAfter(f32 time, KeyTime keyTime) const
+{
+    s32 low = 0;
+    s32 high = m_KeyCount;
+    while (low < high) {
+        const s32 middle = low + (high - low) / 2;
+        if (static_cast<f32>(keyTime(middle)) <= time) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low > 0 ? low - 1 : 0;
+}
+
 CAnimationTrack::CAnimationTrack(const u8* channel, const u8* keyData, u32 keyDataSize)
     : m_Channel(channel), m_KeyData(keyData)
 {
@@ -122,18 +140,17 @@ SAnimationKeySearch CAnimationTrack::findKey(f32 time, s32* hint, bool interpola
     } else if (hint != nullptr && settles(*hint + 1)) {
         key = *hint + 1;
     } else {
-        // The last key not after the time: keys [0, low) are not after it.
-        s32 low = 0;
-        s32 high = m_KeyCount;
-        while (low < high) {
-            const s32 middle = low + (high - low) / 2;
-            if (static_cast<f32>(getKeyTime(middle)) <= time) {
-                low = middle + 1;
-            } else {
-                high = middle;
-            }
+        switch (m_TimeType) {
+        case 1:
+            key = lastKeyNotAfter(time, [this](s32 k) { return frameToMilliseconds(m_Times[k]); });
+            break;
+        case 3:
+            key = lastKeyNotAfter(time, [this](s32 k) { return frameToMilliseconds(load<u16>(m_Times + 2 * k)); });
+            break;
+        default:
+            key = lastKeyNotAfter(time, [this](s32 k) { return load<s32>(m_Times + 4 * k); });
+            break;
         }
-        key = low > 0 ? low - 1 : 0;
     }
     found.Key = key;
     if (key < last && m_Interpolates && interpolate) {
