@@ -27,7 +27,7 @@ using tessel::u8;
 using tessel::collada::CColladaDatabase;
 using tessel::collada::SAnimationTargetDescription;
 namespace lay = tessel::collada::res::layout;
-constexpr u32 kRoot = bdae::Writer::Root;
+constexpr u32 kTargetRoot = bdae::Writer::Root;
 
 struct SChannelTarget {
     const char* id;
@@ -37,7 +37,7 @@ struct SChannelTarget {
 };
 
 // Channels 0..: their targets in this order.
-constexpr SChannelTarget kChannels[] = {
+constexpr SChannelTarget kTargetChannels[] = {
     {"hero", 3, 0, nullptr},   // 0: position y
     {"hero", 1, 0, nullptr},   // 1: position
     {"hero", 9, 0, nullptr},   // 2: rotation about an axis
@@ -59,7 +59,7 @@ struct STargetFile {
 
     STargetFile()
     {
-        writer.putString(kRoot + lay::RootVersion, lay::VersionText);
+        writer.putString(kTargetRoot + lay::RootVersion, lay::VersionText);
         bdae::Node hero;
         hero.id = "hero";
         hero.position = {1, 2, 3};
@@ -77,7 +77,7 @@ struct STargetFile {
         bdae::putLights(writer, {{"lamp", {10, 20, 30}, 0.75f}});
         // A material whose parameters are "tint" without a stored value and
         // "shine" with one.
-        const u32 materialRecord = writer.allocateArray(kRoot + lay::RootMaterials, 1, lay::MaterialSize);
+        const u32 materialRecord = writer.allocateArray(kTargetRoot + lay::RootMaterials, 1, lay::MaterialSize);
         writer.putString(materialRecord, "mat");
         writer.putS32(materialRecord + 24, -2);
         const u32 parameters = writer.allocateArray(materialRecord + 16, 2, 24);
@@ -88,7 +88,7 @@ struct STargetFile {
         writer.putSelfRelative(parameters + 24 + 20, shine);
 
         // A morph controller whose data holds three weights at 24.
-        const u32 controller = writer.allocateArray(kRoot + lay::RootControllers, 1, lay::ControllerSize);
+        const u32 controller = writer.allocateArray(kTargetRoot + lay::RootControllers, 1, lay::ControllerSize);
         writer.putU32(controller, 1);
         writer.putString(controller + 4, "morph");
         const u32 block = writer.allocate(lay::BlockSize);
@@ -102,16 +102,16 @@ struct STargetFile {
         std::memcpy(data.data() + 32, weights, 12);
         writer.putTailBlock(block, data, {28}, false);
 
-        channels = writer.allocateArray(kRoot + lay::RootChannels, std::size(kChannels), lay::ChannelSize);
-        for (u32 c = 0; c < std::size(kChannels); ++c) {
+        channels = writer.allocateArray(kTargetRoot + lay::RootChannels, std::size(kTargetChannels), lay::ChannelSize);
+        for (u32 c = 0; c < std::size(kTargetChannels); ++c) {
             const u32 target = writer.allocate(12);
             writer.putSelfRelative(channels + c * lay::ChannelSize + 16, target);
-            writer.putString(target, kChannels[c].id);
-            writer.putS32(target + 4, kChannels[c].type);
-            if (kChannels[c].parameter != nullptr) {
-                writer.putString(target + 8, kChannels[c].parameter);
+            writer.putString(target, kTargetChannels[c].id);
+            writer.putS32(target + 4, kTargetChannels[c].type);
+            if (kTargetChannels[c].parameter != nullptr) {
+                writer.putString(target + 8, kTargetChannels[c].parameter);
             } else {
-                writer.putU32(target + 8, kChannels[c].subIndex);
+                writer.putU32(target + 8, kTargetChannels[c].subIndex);
             }
         }
     }

@@ -36,7 +36,7 @@ using tesseltest::ChannelSpec;
 namespace lay = tessel::collada::res::layout;
 
 // A float channel whose key k holds 10 x k.
-ChannelSpec timedKeys(s32 timeType, std::vector<s32> times, s32 interpolation = 1)
+ChannelSpec timedFloatKeys(s32 timeType, std::vector<s32> times, s32 interpolation = 1)
 {
     ChannelSpec spec;
     spec.type = 14;
@@ -64,7 +64,7 @@ TEST(AnimationTrack, KeyTimes)
         {4, {-5, 0, 16, 1000000}, {-5, 0, 16, 1000000}},
     };
     for (const TimeCase& c : cases) {
-        ChannelFixture fixture(timedKeys(c.timeType, c.stored));
+        ChannelFixture fixture(timedFloatKeys(c.timeType, c.stored));
         const CAnimationTrack& track = fixture.track();
         ASSERT_TRUE(track.isValid());
         ASSERT_EQ(track.getKeyCount(), static_cast<s32>(c.stored.size()));
@@ -85,16 +85,16 @@ TEST(AnimationTrack, ValuesAtTimes)
     };
     const std::vector<s32> frames = {0, 1, 2};  // 0, 33, 67 ms
     const AtCase cases[] = {
-        {"at a key", timedKeys(1, frames), 33.0f, true, 10.0f},
-        {"between keys", timedKeys(1, frames), 50.0f, true, 10.0f + 10.0f * 17.0f / 34.0f},
-        {"before the first key", timedKeys(4, {100, 200}), 50.0f, true, 0.0f},
-        {"at the last key", timedKeys(4, {100, 200}), 200.0f, true, 10.0f},
-        {"after the last key", timedKeys(4, {100, 200}), 5000.0f, true, 10.0f},
-        {"not asked to interpolate", timedKeys(3, frames), 50.0f, false, 10.0f},
-        {"a step sampler", timedKeys(3, frames, 0), 66.0f, true, 10.0f},
-        {"within the key's millisecond", timedKeys(4, {0, 100}), 0.75f, true, 0.0f},
-        {"one key", timedKeys(4, {40}), 70.0f, true, 0.0f},
-        {"equal key times", timedKeys(4, {0, 50, 50, 100}), 50.0f, true, 20.0f},
+        {"at a key", timedFloatKeys(1, frames), 33.0f, true, 10.0f},
+        {"between keys", timedFloatKeys(1, frames), 50.0f, true, 10.0f + 10.0f * 17.0f / 34.0f},
+        {"before the first key", timedFloatKeys(4, {100, 200}), 50.0f, true, 0.0f},
+        {"at the last key", timedFloatKeys(4, {100, 200}), 200.0f, true, 10.0f},
+        {"after the last key", timedFloatKeys(4, {100, 200}), 5000.0f, true, 10.0f},
+        {"not asked to interpolate", timedFloatKeys(3, frames), 50.0f, false, 10.0f},
+        {"a step sampler", timedFloatKeys(3, frames, 0), 66.0f, true, 10.0f},
+        {"within the key's millisecond", timedFloatKeys(4, {0, 100}), 0.75f, true, 0.0f},
+        {"one key", timedFloatKeys(4, {40}), 70.0f, true, 0.0f},
+        {"equal key times", timedFloatKeys(4, {0, 50, 50, 100}), 50.0f, true, 20.0f},
     };
     for (const AtCase& c : cases) {
         ChannelFixture fixture(c.spec);
@@ -113,7 +113,7 @@ TEST(AnimationTrack, ValuesAtTimes)
 // hint give the same values.
 TEST(AnimationTrack, HintsFollowTheTime)
 {
-    ChannelFixture fixture(timedKeys(4, {0, 10, 20, 30, 40, 50, 60, 70}));
+    ChannelFixture fixture(timedFloatKeys(4, {0, 10, 20, 30, 40, 50, 60, 70}));
     const CAnimationTrack& track = fixture.track();
     ASSERT_TRUE(track.isValid());
     const f32 times[] = {0, 5, 12, 25, 26, 69, 75, 3, 44};
@@ -156,7 +156,7 @@ TEST(AnimationTrack, KeyDataBlocksAreChecked)
         {"keys running past their buffer", 0, 2, 8, "keys running past their buffer"},
     };
     for (const BlockCase& c : cases) {
-        ChannelSpec spec = timedKeys(4, {0, 10, 20});
+        ChannelSpec spec = timedFloatKeys(4, {0, 10, 20});
         spec.stride = c.stride;
         ChannelFixture fixture(spec);
         fixture.block.put<u32>(c.field, c.value);
@@ -173,17 +173,17 @@ TEST(AnimationTrack, KeyDataBlocksAreChecked)
         EXPECT_EQ(value, -1.0f) << c.name;
     }
     // A channel without a handler makes no track, without a log line.
-    ChannelFixture noHandler(timedKeys(4, {0}));
+    ChannelFixture noHandler(timedFloatKeys(4, {0}));
     tesseltest::RecordingLogger logger;
     EXPECT_FALSE(CAnimationTrack(noHandler.record(), noHandler.block.at(0), noHandler.block.size()).isValid());
     EXPECT_TRUE(logger.messages.empty());
 }
 
 // ---- a rotation channel in a file ----
-constexpr f32 Scale[4] = {1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f};
-constexpr f32 Bias[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-constexpr s16 Keys[3][4] = {{0, 0, 0, 32767}, {0, 23170, 0, 23170}, {-16384, 0, 28378, 0}};
-constexpr u16 Frames[3] = {0, 1, 2};
+constexpr f32 kRotationScale[4] = {1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f};
+constexpr f32 kRotationBias[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr s16 kRotationKeys[3][4] = {{0, 0, 0, 32767}, {0, 23170, 0, 23170}, {-16384, 0, 28378, 0}};
+constexpr u16 kRotationFrames[3] = {0, 1, 2};
 
 struct RotationFile {
     bdae::Writer writer;
@@ -213,8 +213,8 @@ struct RotationFile {
         writer.putS32(quantization, 1);
         const u32 scale = writer.allocate(16);
         const u32 bias = writer.allocate(16);
-        writer.putBytes(scale, Scale, 16);
-        writer.putBytes(bias, Bias, 16);
+        writer.putBytes(scale, kRotationScale, 16);
+        writer.putBytes(bias, kRotationBias, 16);
         writer.putSelfRelative(quantization + 4, scale);
         writer.putSelfRelative(quantization + 8, bias);
         // The second channel names a target type without a handler.
@@ -234,8 +234,8 @@ struct RotationFile {
         writer.putSelfRelative(data + 12, data + 24);
         writer.putU32(data + 16, 24);
         writer.putSelfRelative(data + 20, data + 32);
-        writer.putBytes(data + 24, Frames, 6);
-        writer.putBytes(data + 32, Keys, 24);
+        writer.putBytes(data + 24, kRotationFrames, 6);
+        writer.putBytes(data + 32, kRotationKeys, 24);
         blockRecord = entries + 8;
         writer.putInlineBlock(blockRecord, data, 56);
     }
@@ -281,10 +281,12 @@ TEST_F(AnimationTrackFileTest, QuantizedRotationMatchesAPlainReference)
 
     std::ostringstream input;
     input.precision(9);
-    input << "scale " << Scale[0] << ' ' << Scale[1] << ' ' << Scale[2] << ' ' << Scale[3] << "\n";
-    input << "bias " << Bias[0] << ' ' << Bias[1] << ' ' << Bias[2] << ' ' << Bias[3] << "\n";
-    input << "frames " << Frames[0] << ' ' << Frames[1] << ' ' << Frames[2] << "\n";
-    for (const auto& key : Keys) {
+    input << "scale " << kRotationScale[0] << ' ' << kRotationScale[1] << ' ' << kRotationScale[2] << ' '
+          << kRotationScale[3] << "\n";
+    input << "bias " << kRotationBias[0] << ' ' << kRotationBias[1] << ' ' << kRotationBias[2] << ' '
+          << kRotationBias[3] << "\n";
+    input << "frames " << kRotationFrames[0] << ' ' << kRotationFrames[1] << ' ' << kRotationFrames[2] << "\n";
+    for (const auto& key : kRotationKeys) {
         input << "key " << key[0] << ' ' << key[1] << ' ' << key[2] << ' ' << key[3] << "\n";
     }
     const f32 times[] = {0.0f, 16.0f, 33.0f, 50.0f};

@@ -20,30 +20,30 @@ using tessel::u8;
 using tessel::collada::ps::CParticleColorComponent;
 using tessel::collada::ps::IColladaParticleSystem;
 
-constexpr u32 Count = IColladaParticleSystem::ParameterCount;
+constexpr u32 kParticleIds = IColladaParticleSystem::ParameterCount;
 
 TEST(ParticleParameters, EveryIdAnswersThroughTheChainAndTheTable)
 {
     auto first = std::make_unique<IColladaParticleSystem>();
     auto second = std::make_unique<IColladaParticleSystem>();
-    std::array<std::uintptr_t, Count> chain{};
+    std::array<std::uintptr_t, kParticleIds> chain{};
     const bool fresh = IColladaParticleSystem::getParameterOffsets().empty();
-    for (u32 id = 0; id < Count; ++id) {
+    for (u32 id = 0; id < kParticleIds; ++id) {
         chain[id] = reinterpret_cast<std::uintptr_t>(second->getParameterPointer(id));
         EXPECT_NE(chain[id], 0u) << id;
     }
-    EXPECT_EQ(std::set<std::uintptr_t>(chain.begin(), chain.end()).size(), Count);
+    EXPECT_EQ(std::set<std::uintptr_t>(chain.begin(), chain.end()).size(), kParticleIds);
 
     IColladaParticleSystem::buildParameterOffsets(*first);
     const std::vector<s32>& offsets = IColladaParticleSystem::getParameterOffsets();
-    ASSERT_EQ(offsets.size(), Count);
+    ASSERT_EQ(offsets.size(), kParticleIds);
     EXPECT_EQ(std::count(offsets.begin(), offsets.end(), -1), 0);
     // A second build leaves the table as it is.
     const std::vector<s32> built = offsets;
     IColladaParticleSystem::buildParameterOffsets(*second);
     EXPECT_EQ(IColladaParticleSystem::getParameterOffsets(), built);
     if (fresh) {
-        for (u32 id = 0; id < Count; ++id) {
+        for (u32 id = 0; id < kParticleIds; ++id) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second->getParameterPointer(id)), chain[id]) << id;
         }
     }

@@ -20,11 +20,11 @@ using tesseltest::ChannelFixture;
 using tesseltest::ChannelSpec;
 using E = ETrackHandler;
 
-constexpr s32 NoQuantization = -1;
+constexpr s32 kNoQuantization = -1;
 
 struct ChoiceCase {
     s32 type;
-    s32 encoding;  // NoQuantization: no quantization record
+    s32 encoding;  // kNoQuantization: no quantization record
     s32 componentType;
     s32 components;
     s32 paramComponents;  // 0: no target parameters
@@ -38,7 +38,7 @@ ChannelSpec choiceSpec(const ChoiceCase& c)
     spec.type = c.type;
     spec.componentType = c.componentType;
     spec.components = c.components;
-    if (c.encoding != NoQuantization) {
+    if (c.encoding != kNoQuantization) {
         spec.encoding = c.encoding;
     }
     spec.params = c.paramComponents != 0;
@@ -51,13 +51,13 @@ TEST(TrackHandlerChoice, ByTargetEncodingAccessorAndParameters)
 {
     const ChoiceCase cases[] = {
         // Node channels by key encoding; a channel without quantization has float keys.
-        {1, NoQuantization, 6, 3, 0, 0, E::PositionFloat},
+        {1, kNoQuantization, 6, 3, 0, 0, E::PositionFloat},
         {1, 1, 6, 3, 0, 0, E::PositionInt16},
         {1, 0, 6, 3, 0, 0, E::PositionInt8},
         {2, 2, 6, 1, 0, 0, E::PositionXFloat},
         {3, 1, 6, 1, 0, 0, E::PositionYInt16},
         {4, 0, 6, 1, 0, 0, E::PositionZInt8},
-        {5, NoQuantization, 6, 4, 0, 0, E::RotationFloat},
+        {5, kNoQuantization, 6, 4, 0, 0, E::RotationFloat},
         {5, 1, 6, 4, 0, 0, E::RotationInt16},
         {5, 0, 6, 4, 0, 0, E::RotationInt8},
         {6, 2, 6, 1, 0, 0, E::AxisRotationFloat},
@@ -69,7 +69,7 @@ TEST(TrackHandlerChoice, ByTargetEncodingAccessorAndParameters)
         {1, -1 - 1, 6, 3, 0, 0, E::None},
         // Whatever the encoding.
         {14, 1, 6, 1, 0, 0, E::CameraFov},
-        {15, NoQuantization, 6, 1, 0, 0, E::CameraOrthoHalfHeight},
+        {15, kNoQuantization, 6, 1, 0, 0, E::CameraOrthoHalfHeight},
         {16, 7, 6, 1, 0, 0, E::CameraNear},
         {17, 2, 6, 1, 0, 0, E::CameraFar},
         {18, 2, 6, 1, 0, 0, E::MorphWeight},

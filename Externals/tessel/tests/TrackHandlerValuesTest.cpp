@@ -32,11 +32,11 @@ using tesseltest::asBytes;
 using tesseltest::ChannelFixture;
 using tesseltest::ChannelSpec;
 using E = ETrackHandler;
-using Floats = std::vector<f32>;
+using TrackFloats = std::vector<f32>;
 
-constexpr f32 Pi = 3.14159265358979f;
+constexpr f32 kTrackPi = 3.14159265358979f;
 
-void expectNear(const Floats& actual, const Floats& expected, const char* what, f32 tolerance = 1e-5f)
+void expectTrackValues(const TrackFloats& actual, const TrackFloats& expected, const char* what, f32 tolerance = 1e-5f)
 {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (size_t i = 0; i < actual.size(); ++i) {
@@ -49,10 +49,10 @@ struct KeyCase {
     const char* name;
     ChannelSpec spec;
     int key;
-    Floats expected;
+    TrackFloats expected;
 };
 
-ChannelSpec floatKeys(s32 type, s32 components, Floats keys)
+ChannelSpec floatKeys(s32 type, s32 components, TrackFloats keys)
 {
     ChannelSpec spec;
     spec.type = type;
@@ -66,7 +66,7 @@ ChannelSpec floatKeys(s32 type, s32 components, Floats keys)
     return spec;
 }
 
-ChannelSpec quantizedKeys(s32 type, s32 encoding, std::vector<u8> keys, u16 stride, Floats scale, Floats bias)
+ChannelSpec quantizedKeys(s32 type, s32 encoding, std::vector<u8> keys, u16 stride, TrackFloats scale, TrackFloats bias)
 {
     ChannelSpec spec;
     spec.type = type;
@@ -102,36 +102,41 @@ TEST(TrackHandlerValues, DecodesKeys)
          quantizedKeys(5, 1, asBytes(std::vector<s16>{0, 0, 1, 2}), 8, {1, 1, 0.5f, 0.5f}, {0, 0, 0, 0}),
          0,
          {0, 0, 0.5f, 1}},
-        {"y only", withDefaults(floatKeys(3, 1, {2.5f}), asBytes(Floats{7, 8, 9})), 0, {7, 2.5f, 9}},
+        {"y only", withDefaults(floatKeys(3, 1, {2.5f}), asBytes(TrackFloats{7, 8, 9})), 0, {7, 2.5f, 9}},
         // A quantized one-component key uses the first scale and bias: the
         // one stored component's.
         {"x only, 16-bit",
-         withDefaults(quantizedKeys(2, 1, asBytes(std::vector<s16>{100}), 2, {0.5f}, {1}), asBytes(Floats{0, 8, 9})),
+         withDefaults(quantizedKeys(2, 1, asBytes(std::vector<s16>{100}), 2, {0.5f}, {1}),
+                      asBytes(TrackFloats{0, 8, 9})),
          0,
          {51, 8, 9}},
         {"scale z only, 8-bit",
-         withDefaults(quantizedKeys(13, 0, asBytes(std::vector<s8>{-4}), 1, {0.25f}, {1}), asBytes(Floats{1, 1, 1})),
+         withDefaults(quantizedKeys(13, 0, asBytes(std::vector<s8>{-4}), 1, {0.25f}, {1}),
+                      asBytes(TrackFloats{1, 1, 1})),
          0,
          {1, 1, 0}},
         {"angle about z",
-         withDefaults(floatKeys(8, 1, {Pi}), asBytes(Floats{0, 0, 1})),
+         withDefaults(floatKeys(8, 1, {kTrackPi}), asBytes(TrackFloats{0, 0, 1})),
          0,
-         {0, 0, 1, std::cos(Pi / 2)}},
+         {0, 0, 1, std::cos(kTrackPi / 2)}},
         {"angle about x, 16-bit",
-         withDefaults(quantizedKeys(6, 1, asBytes(std::vector<s16>{1000}), 2, {Pi / 2000}, {0}),
-                      asBytes(Floats{1, 0, 0})),
+         withDefaults(quantizedKeys(6, 1, asBytes(std::vector<s16>{1000}), 2, {kTrackPi / 2000}, {0}),
+                      asBytes(TrackFloats{1, 0, 0})),
          0,
-         {std::sin(Pi / 4), 0, 0, std::cos(Pi / 4)}},
-        {"plain float4 w only", withDefaults(floatKeys(92, 1, {5, 6}), asBytes(Floats{1, 2, 3, 4})), 1, {1, 2, 3, 6}},
+         {std::sin(kTrackPi / 4), 0, 0, std::cos(kTrackPi / 4)}},
+        {"plain float4 w only",
+         withDefaults(floatKeys(92, 1, {5, 6}), asBytes(TrackFloats{1, 2, 3, 4})),
+         1,
+         {1, 2, 3, 6}},
         {"camera far", floatKeys(17, 1, {10, 20}), 1, {20}},
     };
     for (const KeyCase& c : cases) {
         ChannelFixture fixture(c.spec);
         const auto& track = fixture.track();
         ASSERT_TRUE(track.isValid()) << c.name;
-        Floats out(c.expected.size(), -99.0f);
+        TrackFloats out(c.expected.size(), -99.0f);
         fixture.handler()->getKeyValue(track, c.key, out.data());
-        expectNear(out, c.expected, c.name);
+        expectTrackValues(out, c.expected, c.name);
     }
 }
 
@@ -183,16 +188,16 @@ TEST(TrackHandlerValues, DecodesColourKeys)
 TEST(TrackHandlerValues, InterpolatesKeys)
 {
     const core::quaternion a(0, 0, 0, 1);
-    const core::quaternion b = core::quaternion().fromAngleAxis(Pi / 2, core::vector3df(0, 1, 0));
+    const core::quaternion b = core::quaternion().fromAngleAxis(kTrackPi / 2, core::vector3df(0, 1, 0));
     core::quaternion third;
     third.slerp(a, b, 1.0f / 3.0f);
     const KeyCase cases[] = {
         {"vector3", floatKeys(1, 3, {0, 0, 0, 4, 8, 12}), 0, {1, 2, 3}},
-        {"x only", withDefaults(floatKeys(11, 1, {2, 6}), asBytes(Floats{7, 8, 9})), 0, {3, 8, 9}},
+        {"x only", withDefaults(floatKeys(11, 1, {2, 6}), asBytes(TrackFloats{7, 8, 9})), 0, {3, 8, 9}},
         {"angle about y",
-         withDefaults(floatKeys(7, 1, {0, Pi}), asBytes(Floats{0, 1, 0})),
+         withDefaults(floatKeys(7, 1, {0, kTrackPi}), asBytes(TrackFloats{0, 1, 0})),
          0,
-         {0, std::sin(Pi / 8), 0, std::cos(Pi / 8)}},
+         {0, std::sin(kTrackPi / 8), 0, std::cos(kTrackPi / 8)}},
         {"quaternion",
          floatKeys(5, 4, {a.X, a.Y, a.Z, a.W, b.X, b.Y, b.Z, b.W}),
          0,
@@ -205,9 +210,9 @@ TEST(TrackHandlerValues, InterpolatesKeys)
         ChannelFixture fixture(c.spec);
         const auto& track = fixture.track();
         ASSERT_TRUE(track.isValid()) << c.name;
-        Floats out(c.expected.size(), -99.0f);
+        TrackFloats out(c.expected.size(), -99.0f);
         fixture.handler()->getInterpolatedValue(track, 0, 1, factors[i++], out.data());
-        expectNear(out, c.expected, c.name);
+        expectTrackValues(out, c.expected, c.name);
     }
 }
 
@@ -217,15 +222,15 @@ TEST(TrackHandlerValues, KeysOutsideTheTrackAreRefused)
 {
     ChannelFixture fixture(floatKeys(1, 3, {1, 2, 3, 4, 5, 6}));
     const auto& track = fixture.track();
-    const Floats untouched(3, -99.0f);
+    const TrackFloats untouched(3, -99.0f);
     for (s32 key : {-1, 2, 1000}) {
-        Floats out = untouched;
+        TrackFloats out = untouched;
         fixture.handler()->getKeyValue(track, key, out.data());
         EXPECT_EQ(out, untouched) << key;
         fixture.handler()->getInterpolatedValue(track, 0, key, 0.5f, out.data());
         EXPECT_EQ(out, untouched) << key;
     }
-    Floats out = untouched;
+    TrackFloats out = untouched;
     getTrackHandler(E::ScaleFloat)->getKeyValue(track, 0, out.data());
     EXPECT_EQ(out, untouched);
 }
@@ -235,9 +240,9 @@ TEST(TrackHandlerValues, BlendsFloatsAndColours)
 {
     struct BlendCase {
         E kind;
-        Floats values;
-        Floats weights;
-        Floats expected;
+        TrackFloats values;
+        TrackFloats weights;
+        TrackFloats expected;
     };
     const BlendCase cases[] = {
         {E::CameraFov, {5}, {0}, {5}},
@@ -249,12 +254,12 @@ TEST(TrackHandlerValues, BlendsFloatsAndColours)
     for (const BlendCase& c : cases) {
         const CAnimationTrackHandlerBase& h = *getTrackHandler(c.kind);
         const auto count = static_cast<s32>(c.weights.size());
-        Floats out(c.expected.size(), -99.0f);
+        TrackFloats out(c.expected.size(), -99.0f);
         h.blend(c.values.data(), c.weights.data(), count, out.data());
-        expectNear(out, c.expected, "blend");
+        expectTrackValues(out, c.expected, "blend");
         std::fill(out.begin(), out.end(), -99.0f);
         h.blendAdditive(c.values.data(), c.weights.data(), count, out.data());
-        expectNear(out, c.expected, "additive blend");
+        expectTrackValues(out, c.expected, "additive blend");
     }
 
     const CAnimationTrackHandlerBase& colour = *getTrackHandler(E::MaterialRGBA);
@@ -268,7 +273,7 @@ TEST(TrackHandlerValues, BlendsFloatsAndColours)
     EXPECT_EQ(std::vector<u8>(out, out + 4), (std::vector<u8>{255, 0, 10, 200}));
 }
 
-Floats quaternionFloats(const core::quaternion& q)
+TrackFloats quaternionComponents(const core::quaternion& q)
 {
     return {q.X, q.Y, q.Z, q.W};
 }
@@ -277,38 +282,39 @@ TEST(TrackHandlerValues, BlendsQuaternions)
 {
     const CAnimationTrackHandlerBase& h = *getTrackHandler(E::RotationFloat);
     const core::quaternion a(0, 0, 0, 1);
-    const core::quaternion b = core::quaternion().fromAngleAxis(Pi / 2, core::vector3df(0, 0, 1));
-    const core::quaternion c = core::quaternion().fromAngleAxis(Pi / 3, core::vector3df(1, 0, 0));
+    const core::quaternion b = core::quaternion().fromAngleAxis(kTrackPi / 2, core::vector3df(0, 0, 1));
+    const core::quaternion c = core::quaternion().fromAngleAxis(kTrackPi / 3, core::vector3df(1, 0, 0));
     core::quaternion half;
     half.slerp(a, b, 0.5f);
-    const Floats pair = {a.X, a.Y, a.Z, a.W, b.X, b.Y, b.Z, b.W};
-    for (const Floats& weights : {Floats{1, 1}, Floats{0.5f, 0.5f}}) {
-        Floats out(4);
+    const TrackFloats pair = {a.X, a.Y, a.Z, a.W, b.X, b.Y, b.Z, b.W};
+    for (const TrackFloats& weights : {TrackFloats{1, 1}, TrackFloats{0.5f, 0.5f}}) {
+        TrackFloats out(4);
         h.blend(pair.data(), weights.data(), 2, out.data());
-        expectNear(out, quaternionFloats(half), "halfway");
+        expectTrackValues(out, quaternionComponents(half), "halfway");
     }
     // Running weights: each value enters by its share of the running sum.
     core::quaternion expected;
     expected.slerp(a, b, 0.5f);
     expected.slerp(expected, c, 2.0f / 4.0f);
-    const Floats three = {a.X, a.Y, a.Z, a.W, b.X, b.Y, b.Z, b.W, c.X, c.Y, c.Z, c.W};
-    const Floats weights = {1, 1, 2};
-    Floats out(4);
+    const TrackFloats three = {a.X, a.Y, a.Z, a.W, b.X, b.Y, b.Z, b.W, c.X, c.Y, c.Z, c.W};
+    const TrackFloats weights = {1, 1, 2};
+    TrackFloats out(4);
     h.blend(three.data(), weights.data(), 3, out.data());
-    expectNear(out, quaternionFloats(expected), "three");
+    expectTrackValues(out, quaternionComponents(expected), "three");
     const f32 zero = 0.0f;
     h.blend(three.data() + 8, &zero, 1, out.data());
-    expectNear(out, quaternionFloats(c), "one value");
+    expectTrackValues(out, quaternionComponents(c), "one value");
 
     // Additive: weight 1 multiplies the value in, weight 0 the identity.
     const f32 additive[] = {1.0f, 0.0f, 1.0f};
     h.blendAdditive(three.data(), additive, 3, out.data());
-    expectNear(out, quaternionFloats(a * c), "additive");
+    expectTrackValues(out, quaternionComponents(a * c), "additive");
     const f32 halfWeight[] = {0.5f};
     h.blendAdditive(three.data() + 4, halfWeight, 1, out.data());
-    expectNear(out, quaternionFloats(core::quaternion().fromAngleAxis(Pi / 4, core::vector3df(0, 0, 1))),
-               "half a rotation");
-    const Floats identity = {0, 0, 0, 1};
+    expectTrackValues(out,
+                      quaternionComponents(core::quaternion().fromAngleAxis(kTrackPi / 4, core::vector3df(0, 0, 1))),
+                      "half a rotation");
+    const TrackFloats identity = {0, 0, 0, 1};
     h.getDefaultValue(out.data());
     EXPECT_EQ(out, identity);
 }
@@ -329,18 +335,19 @@ TEST(TrackHandlerValues, Differences)
         {"across", a, -b, core::quaternion().fromAngleAxis(0.6f, core::vector3df(0, 1, 0))},
     };
     for (const DifferenceCase& c : cases) {
-        Floats values = {c.first.X, c.first.Y, c.first.Z, c.first.W, c.second.X, c.second.Y, c.second.Z, c.second.W};
-        const Floats before = values;
-        Floats out(4);
+        TrackFloats values = {c.first.X,  c.first.Y,  c.first.Z,  c.first.W,
+                              c.second.X, c.second.Y, c.second.Z, c.second.W};
+        const TrackFloats before = values;
+        TrackFloats out(4);
         rotation.getDifference(values.data(), out.data());
-        expectNear(out, quaternionFloats(c.expected), c.name);
+        expectTrackValues(out, quaternionComponents(c.expected), c.name);
         EXPECT_GE(out[3], 0.0f) << c.name;
         EXPECT_EQ(values, before) << c.name << ": the inputs stay as they were";
     }
-    const Floats floats = {2, 3, 10, 20};
-    Floats out(2);
+    const TrackFloats floats = {2, 3, 10, 20};
+    TrackFloats out(2);
     getTrackHandler(E::MaterialFloat2)->getDifference(floats.data(), out.data());
-    EXPECT_EQ(out, (Floats{8, 17}));
+    EXPECT_EQ(out, (TrackFloats{8, 17}));
     const u8 bytes[] = {10, 200, 3, 5, 0, 4};
     u8 difference[3] = {};
     getTrackHandler(E::LightColour)->getDifference(bytes, difference);
@@ -349,11 +356,11 @@ TEST(TrackHandlerValues, Differences)
 
 TEST(TrackHandlerValues, Combines)
 {
-    const Floats values = {10, 20, 30, 1, 2, 3, 100, 200, 300, 5, 5, 5};
+    const TrackFloats values = {10, 20, 30, 1, 2, 3, 100, 200, 300, 5, 5, 5};
     struct CombineCase {
         s32 count;
         u32 mask;  // ~0u: combine
-        Floats expected;
+        TrackFloats expected;
     };
     const CombineCase cases[] = {
         {2, ~0u, {9, 18, 27}},
@@ -365,7 +372,7 @@ TEST(TrackHandlerValues, Combines)
     };
     const CAnimationTrackHandlerBase& h = *getTrackHandler(E::PlainVector3);
     for (const CombineCase& c : cases) {
-        Floats out(3, -99.0f);
+        TrackFloats out(3, -99.0f);
         if (c.mask == ~0u) {
             h.combine(values.data(), c.count, out.data());
         } else {
@@ -374,10 +381,10 @@ TEST(TrackHandlerValues, Combines)
         EXPECT_EQ(out, c.expected) << c.count << " " << c.mask;
     }
     // A fifth component always keeps a value.
-    const Floats five = {1, 2, 3, 4, 5, 1, 1, 1, 1, 1};
-    Floats out(5, -99.0f);
+    const TrackFloats five = {1, 2, 3, 4, 5, 1, 1, 1, 1, 1};
+    TrackFloats out(5, -99.0f);
     getTrackHandler(E::PlainFloat5)->combineMasked(five.data(), 2, 0x55, out.data());
-    EXPECT_EQ(out, (Floats{0, 1, 2, 3, 5}));
+    EXPECT_EQ(out, (TrackFloats{0, 1, 2, 3, 5}));
     // Bytes wrap.
     const u8 bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 250, 0, 0, 0, 0, 10, 0, 0};
     u8 combined[4] = {};
@@ -389,20 +396,20 @@ TEST(TrackHandlerValues, Combines)
                                   core::quaternion().fromAngleAxis(0.2f, core::vector3df(0, 1, 0)),
                                   core::quaternion().fromAngleAxis(0.7f, core::vector3df(0, 0, 1)),
                                   core::quaternion().fromAngleAxis(0.1f, core::vector3df(1, 1, 0).normalize())};
-    Floats qs;
+    TrackFloats qs;
     for (const core::quaternion& v : q) {
-        for (f32 f : quaternionFloats(v)) {
+        for (f32 f : quaternionComponents(v)) {
             qs.push_back(f);
         }
     }
-    Floats quaternion(4, -99.0f);
+    TrackFloats quaternion(4, -99.0f);
     rotation.combine(qs.data(), 2, quaternion.data());
-    EXPECT_EQ(quaternion, Floats(4, -99.0f));
+    EXPECT_EQ(quaternion, TrackFloats(4, -99.0f));
     auto conj = [](core::quaternion v) { return v.makeInverse(); };
     rotation.combineMasked(qs.data(), 2, 0, quaternion.data());
-    expectNear(quaternion, quaternionFloats(q[0] * conj(q[1])), "two");
+    expectTrackValues(quaternion, quaternionComponents(q[0] * conj(q[1])), "two");
     rotation.combineMasked(qs.data(), 4, 0xFF, quaternion.data());
-    expectNear(quaternion, quaternionFloats(q[0] * conj(q[1]) * q[2] * conj(q[3])), "four");
+    expectTrackValues(quaternion, quaternionComponents(q[0] * conj(q[1]) * q[2] * conj(q[3])), "four");
 }
 
 // ---- targets ----
@@ -410,16 +417,16 @@ TEST(TrackHandlerValues, NodesAndCameras)
 {
     boost::intrusive_ptr<scene::CEmptySceneNode> node(new scene::CEmptySceneNode);
     const core::quaternion r = core::quaternion().fromAngleAxis(0.5f, core::vector3df(0, 1, 0));
-    const Floats rotation = quaternionFloats(r);
+    const TrackFloats rotation = quaternionComponents(r);
     getTrackHandler(E::RotationInt8)->applyValue(rotation.data(), node.get(), nullptr);
     EXPECT_TRUE(node->getRotation().equals(r));
-    const Floats position = {1, 2, 3};
+    const TrackFloats position = {1, 2, 3};
     getTrackHandler(E::PositionZFloat)->applyValue(position.data(), node.get(), nullptr);
     EXPECT_EQ(node->getPosition(), core::vector3df(1, 2, 3));
-    const Floats scale = {4, 5, 6};
+    const TrackFloats scale = {4, 5, 6};
     getTrackHandler(E::ScaleInt16)->applyValue(scale.data(), node.get(), nullptr);
     EXPECT_EQ(node->getScale(), core::vector3df(4, 5, 6));
-    Floats out(4);
+    TrackFloats out(4);
     getTrackHandler(E::AxisRotationInt16)->getTargetValue(node.get(), out.data());
     EXPECT_EQ(out, rotation);
     out.resize(3);
@@ -495,17 +502,17 @@ TEST(TrackHandlerValues, MorphWeightsLightsAndPlainValues)
 
     for (E kind : {E::PlainVector3Y, E::PlainFloat4, E::PlainFloat5, E::AnimatedFloat, E::AnimatedFloat5}) {
         const CAnimationTrackHandlerBase& h = *getTrackHandler(kind);
-        const Floats value = {1, 2, 3, 4, 5};
-        Floats target(6, 0.0f);
+        const TrackFloats value = {1, 2, 3, 4, 5};
+        TrackFloats target(6, 0.0f);
         h.applyValue(value.data(), target.data(), nullptr);
         const auto n = static_cast<size_t>(h.getComponentCount());
-        EXPECT_EQ(Floats(target.begin(), target.begin() + static_cast<long>(n)),
-                  Floats(value.begin(), value.begin() + static_cast<long>(n)));
+        EXPECT_EQ(TrackFloats(target.begin(), target.begin() + static_cast<long>(n)),
+                  TrackFloats(value.begin(), value.begin() + static_cast<long>(n)));
         EXPECT_EQ(target[n], 0.0f);
-        Floats back(6, -1.0f);
+        TrackFloats back(6, -1.0f);
         h.getTargetValue(target.data(), back.data());
-        EXPECT_EQ(Floats(back.begin(), back.begin() + static_cast<long>(n)),
-                  Floats(value.begin(), value.begin() + static_cast<long>(n)));
+        EXPECT_EQ(TrackFloats(back.begin(), back.begin() + static_cast<long>(n)),
+                  TrackFloats(value.begin(), value.begin() + static_cast<long>(n)));
     }
 }
 
@@ -518,7 +525,7 @@ TEST(TrackHandlerValues, MaterialParameters)
          parameter("c", 0, video::ESPT_COLOR)});
     boost::intrusive_ptr<video::CMaterial> material(new video::CMaterial(single.renderer.get(), "m"));
     SAnimationTrackBinding binding;
-    const Floats value = {0.5f, 1.5f, 2.5f, 3.5f};
+    const TrackFloats value = {0.5f, 1.5f, 2.5f, 3.5f};
     binding.MaterialParameterId = 0;
     getTrackHandler(E::MaterialFloat)->applyValue(value.data(), material.get(), &binding);
     binding.MaterialParameterId = 1;
@@ -556,9 +563,9 @@ TEST(TrackHandlerValues, MaterialParameters)
 
     // Nothing is read back from a material.
     for (E kind : {E::MaterialFloat, E::MaterialVector3X, E::MaterialFloat4W, E::MaterialRGBA, E::MaterialRGB}) {
-        Floats out(4, -99.0f);
+        TrackFloats out(4, -99.0f);
         getTrackHandler(kind)->getTargetValue(material.get(), out.data());
-        EXPECT_EQ(out, Floats(4, -99.0f)) << static_cast<int>(kind);
+        EXPECT_EQ(out, TrackFloats(4, -99.0f)) << static_cast<int>(kind);
     }
 }
 

@@ -17,23 +17,23 @@ namespace lay = res::layout;
 
 namespace {
 
-constexpr s32 MaterialParameterType = 114;
-constexpr u32 ChannelTargetField = 16;
-constexpr u32 TargetSize = 12;
+constexpr s32 RestMaterialParameterType = 114;
+constexpr u32 RestChannelTargetField = 16;
+constexpr u32 RestTargetSize = 12;
 // Records read for rest values.
-constexpr u32 NodeTranslation = 12;
-constexpr u32 NodeRotation = 24;
-constexpr u32 NodeScale = 40;
-constexpr u32 NodeVisibility = 52;
-constexpr u32 MaterialParameters = 16;
-constexpr u32 MaterialParameterSize = 24;
-constexpr u32 MaterialParameterValue = 20;
-constexpr u32 MorphWeights = 24;
+constexpr u32 RestNodeTranslation = 12;
+constexpr u32 RestNodeRotation = 24;
+constexpr u32 RestNodeScale = 40;
+constexpr u32 RestNodeVisibility = 52;
+constexpr u32 RestMaterialParameters = 16;
+constexpr u32 RestMaterialParameterSize = 24;
+constexpr u32 RestMaterialParameterValue = 20;
+constexpr u32 RestMorphWeights = 24;
 // Node trees are walked with bounds on depth and on the records visited, so
 // that offsets forming a loop end the walk.
-constexpr u32 MaxNodeDepth = 256;
+constexpr u32 MaxTargetNodeDepth = 256;
 
-bool sameGroup(s32 wanted, s32 type)
+bool sameTargetGroup(s32 wanted, s32 type)
 {
     auto within = [](s32 t, s32 first, s32 last) { return t >= first && t <= last; };
     if (within(wanted, 1, 4)) {
@@ -82,21 +82,21 @@ u8* CColladaDatabase::findAnimationChannel(const SAnimationTargetDescription* ta
         if (channel == nullptr) {
             return nullptr;
         }
-        const u8* record = getSelfRelative(channel + ChannelTargetField, TargetSize);
+        const u8* record = getSelfRelative(channel + RestChannelTargetField, RestTargetSize);
         const char* id = record != nullptr ? getString(record) : nullptr;
         if (id == nullptr || std::strcmp(id, target->Id) != 0) {
             continue;
         }
         const s32 type = animation::load<s32>(record + 4);
-        if (target->Type == MaterialParameterType) {
+        if (target->Type == RestMaterialParameterType) {
             const char* name = getString(record + 8);
-            if (type == MaterialParameterType && name != nullptr && target->ParameterName != nullptr &&
+            if (type == RestMaterialParameterType && name != nullptr && target->ParameterName != nullptr &&
                 std::strcmp(name, target->ParameterName) == 0) {
                 return channel;
             }
             continue;
         }
-        if (sameGroup(target->Type, type) || (type == target->Type && record[8] == target->SubIndex)) {
+        if (sameTargetGroup(target->Type, type) || (type == target->Type && record[8] == target->SubIndex)) {
             return channel;
         }
     }
@@ -105,9 +105,9 @@ u8* CColladaDatabase::findAnimationChannel(const SAnimationTargetDescription* ta
 namespace {
 
 // Depth first, the node before its children; the first node whose id is `id`.
-const u8* findNodeIn(const CColladaDatabase& database, const u8* field, const char* id, u32 depth, u32& budget)
+const u8* findTargetNode(const CColladaDatabase& database, const u8* field, const char* id, u32 depth, u32& budget)
 {
-    for (u32 n = 0; depth < MaxNodeDepth && budget > 0; ++n, --budget) {
+    for (u32 n = 0; depth < MaxTargetNodeDepth && budget > 0; ++n, --budget) {
         const u8* node = database.getArrayElement(field, lay::NodeSize, n);
         if (node == nullptr) {
             return nullptr;
@@ -116,7 +116,7 @@ const u8* findNodeIn(const CColladaDatabase& database, const u8* field, const ch
         if (nodeId != nullptr && std::strcmp(nodeId, id) == 0) {
             return node;
         }
-        if (const u8* found = findNodeIn(database, node + lay::NodeChildren, id, depth + 1, budget)) {
+        if (const u8* found = findTargetNode(database, node + lay::NodeChildren, id, depth + 1, budget)) {
             return found;
         }
     }
@@ -135,14 +135,17 @@ bool CColladaDatabase::getTargetRestValue(const SAnimationTargetDescription* tar
     if ((type >= 1 && type <= 13) || type == 24) {
         const u8* library = getNodeLibrary(0);
         u32 budget = m_File->getImage().LoadedSize / 8;
-        const u8* node = library != nullptr ? findNodeIn(*this, library + 8, target->Id, 0, budget) : nullptr;
+        const u8* node = library != nullptr ? findTargetNode(*this, library + 8, target->Id, 0, budget) : nullptr;
         if (node == nullptr) {
             if (type != 24 && std::strcmp(target->Id, "Tessel_MotionNode-node") == 0) {
                 out = motionNodeRest(type);
             }
             return out != nullptr;
         }
-        out = node + (type == 24 ? NodeVisibility : type <= 4 ? NodeTranslation : type <= 9 ? NodeRotation : NodeScale);
+        out = node + (type == 24  ? RestNodeVisibility
+                      : type <= 4 ? RestNodeTranslation
+                      : type <= 9 ? RestNodeRotation
+                                  : RestNodeScale);
         return true;
     }
     if (type >= 14 && type <= 17) {
@@ -169,11 +172,11 @@ bool CColladaDatabase::getTargetRestValue(const SAnimationTargetDescription* tar
             data = res::onDemandBlock::load(*m_File, record, reader, true);
         }
         const u32 size = res::onDemandBlock::unpackedSize(block);
-        if (data == nullptr || size < MorphWeights + 8) {
+        if (data == nullptr || size < RestMorphWeights + 8) {
             return false;
         }
-        const u32 count = data[MorphWeights / 4];
-        const s64 first = MorphWeights + 4 + static_cast<s64>(static_cast<s32>(data[MorphWeights / 4 + 1]));
+        const u32 count = data[RestMorphWeights / 4];
+        const s64 first = RestMorphWeights + 4 + static_cast<s64>(static_cast<s32>(data[RestMorphWeights / 4 + 1]));
         const s64 weight = first + 4 * static_cast<s64>(target->SubIndex);
         if (target->SubIndex >= count || first < 0 || weight + 4 > size) {
             return false;
@@ -181,20 +184,20 @@ bool CColladaDatabase::getTargetRestValue(const SAnimationTargetDescription* tar
         out = reinterpret_cast<const u8*>(data) + weight;
         return true;
     }
-    if (type == MaterialParameterType) {
+    if (type == RestMaterialParameterType) {
         u8* material = getMaterial(target->Id);
         if (material == nullptr) {
             os::Printer::logf(ELL_WARNING, "database %s: material \"%s\" not found", getFileName(), target->Id);
             return false;
         }
         for (u32 p = 0; target->ParameterName != nullptr; ++p) {
-            u8* entry = getArrayElement(material + MaterialParameters, MaterialParameterSize, p);
+            u8* entry = getArrayElement(material + RestMaterialParameters, RestMaterialParameterSize, p);
             if (entry == nullptr) {
                 return false;
             }
             const char* name = getString(entry);
             if (name != nullptr && std::strcmp(name, target->ParameterName) == 0) {
-                out = getSelfRelative(entry + MaterialParameterValue, 4);
+                out = getSelfRelative(entry + RestMaterialParameterValue, 4);
                 return true;
             }
         }

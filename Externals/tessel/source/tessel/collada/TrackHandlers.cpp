@@ -6,10 +6,9 @@
 
 namespace tessel::collada {
 
-using namespace trackhandler;
-
 CAnimationTrackHandlerBase* getTrackHandler(ETrackHandler kind)
 {
+    using namespace trackhandler;
     // One object per kind, made on first use; the statics' initialisation is
     // thread-safe, so channels of files read at once may ask together.
     switch (kind) {
@@ -35,6 +34,7 @@ CAnimationTrackHandlerBase* getTrackHandler(u32 handle)
 
 STrackHandlerShape getTrackHandlerShape(ETrackHandler kind)
 {
+    using namespace trackhandler;
     switch (kind) {
 #define TESSEL_TRACK_HANDLER_SHAPE(name, value, layout, encoding, target) \
     case ETrackHandler::name:                                             \
@@ -51,7 +51,6 @@ STrackHandlerShape getTrackHandlerShape(ETrackHandler kind)
 namespace {
 
 using animation::load;
-using E = ETrackHandler;
 
 // The records of a channel inside its image, each null when absent or when
 // it does not lie inside.
@@ -81,24 +80,32 @@ struct SChannelRecords {
     }
 };
 
-constexpr E PositionKinds[4][3] = {{E::PositionInt8, E::PositionInt16, E::PositionFloat},
-                                   {E::PositionXInt8, E::PositionXInt16, E::PositionXFloat},
-                                   {E::PositionYInt8, E::PositionYInt16, E::PositionYFloat},
-                                   {E::PositionZInt8, E::PositionZInt16, E::PositionZFloat}};
-constexpr E ScaleKinds[4][3] = {{E::ScaleInt8, E::ScaleInt16, E::ScaleFloat},
-                                {E::ScaleXInt8, E::ScaleXInt16, E::ScaleXFloat},
-                                {E::ScaleYInt8, E::ScaleYInt16, E::ScaleYFloat},
-                                {E::ScaleZInt8, E::ScaleZInt16, E::ScaleZFloat}};
-constexpr E RotationKinds[3] = {E::RotationInt8, E::RotationInt16, E::RotationFloat};
-constexpr E AxisRotationKinds[3] = {E::AxisRotationInt8, E::AxisRotationInt16, E::AxisRotationFloat};
+constexpr ETrackHandler PositionKinds[4][3] = {
+    {ETrackHandler::PositionInt8, ETrackHandler::PositionInt16, ETrackHandler::PositionFloat},
+    {ETrackHandler::PositionXInt8, ETrackHandler::PositionXInt16, ETrackHandler::PositionXFloat},
+    {ETrackHandler::PositionYInt8, ETrackHandler::PositionYInt16, ETrackHandler::PositionYFloat},
+    {ETrackHandler::PositionZInt8, ETrackHandler::PositionZInt16, ETrackHandler::PositionZFloat}};
+constexpr ETrackHandler ScaleKinds[4][3] = {
+    {ETrackHandler::ScaleInt8, ETrackHandler::ScaleInt16, ETrackHandler::ScaleFloat},
+    {ETrackHandler::ScaleXInt8, ETrackHandler::ScaleXInt16, ETrackHandler::ScaleXFloat},
+    {ETrackHandler::ScaleYInt8, ETrackHandler::ScaleYInt16, ETrackHandler::ScaleYFloat},
+    {ETrackHandler::ScaleZInt8, ETrackHandler::ScaleZInt16, ETrackHandler::ScaleZFloat}};
+constexpr ETrackHandler RotationKinds[3] = {ETrackHandler::RotationInt8, ETrackHandler::RotationInt16,
+                                            ETrackHandler::RotationFloat};
+constexpr ETrackHandler AxisRotationKinds[3] = {ETrackHandler::AxisRotationInt8, ETrackHandler::AxisRotationInt16,
+                                                ETrackHandler::AxisRotationFloat};
 
 // Material channels with one float per key: by the parameter's component
 // count (rows 1 to 4) and the selector x, y, z, w or anything else.
-constexpr E MaterialOneFloat[4][5] = {
-    {E::MaterialFloat, E::None, E::None, E::None, E::MaterialFloat},
-    {E::MaterialFloat2X, E::MaterialFloat2Y, E::None, E::None, E::MaterialFloat2},
-    {E::MaterialVector3X, E::MaterialVector3Y, E::MaterialVector3Z, E::None, E::MaterialVector3},
-    {E::MaterialFloat4X, E::MaterialFloat4Y, E::MaterialFloat4Z, E::MaterialFloat4W, E::MaterialFloat4}};
+constexpr ETrackHandler MaterialOneFloat[4][5] = {
+    {ETrackHandler::MaterialFloat, ETrackHandler::None, ETrackHandler::None, ETrackHandler::None,
+     ETrackHandler::MaterialFloat},
+    {ETrackHandler::MaterialFloat2X, ETrackHandler::MaterialFloat2Y, ETrackHandler::None, ETrackHandler::None,
+     ETrackHandler::MaterialFloat2},
+    {ETrackHandler::MaterialVector3X, ETrackHandler::MaterialVector3Y, ETrackHandler::MaterialVector3Z,
+     ETrackHandler::None, ETrackHandler::MaterialVector3},
+    {ETrackHandler::MaterialFloat4X, ETrackHandler::MaterialFloat4Y, ETrackHandler::MaterialFloat4Z,
+     ETrackHandler::MaterialFloat4W, ETrackHandler::MaterialFloat4}};
 
 int selectorColumn(s32 selector)
 {
@@ -118,64 +125,65 @@ int selectorColumn(s32 selector)
 
 // The kinds the type alone decides, whatever the key encoding (types 14 to
 // 119 but 114).
-E kindOfType(s32 type)
+ETrackHandler kindOfType(s32 type)
 {
     switch (type) {
     case 14:
-        return E::CameraFov;
+        return ETrackHandler::CameraFov;
     case 15:
-        return E::CameraOrthoHalfHeight;
+        return ETrackHandler::CameraOrthoHalfHeight;
     case 16:
-        return E::CameraNear;
+        return ETrackHandler::CameraNear;
     case 17:
-        return E::CameraFar;
+        return ETrackHandler::CameraFar;
     case 18:
-        return E::MorphWeight;
+        return ETrackHandler::MorphWeight;
     case 19:
-        return E::LightColour;
+        return ETrackHandler::LightColour;
     case 20:
-        return E::LightScalar;
+        return ETrackHandler::LightScalar;
     case 24:
-        return E::NodeVisibility;
+        return ETrackHandler::NodeVisibility;
     case 77:
-        return E::PlainFloat5;
+        return ETrackHandler::PlainFloat5;
     case 83:
-        return E::MaterialRGBA;
+        return ETrackHandler::MaterialRGBA;
     case 88:
-        return E::PlainFloat4;
+        return ETrackHandler::PlainFloat4;
     case 89:
     case 90:
     case 91:
     case 92:
-        return static_cast<E>(static_cast<u32>(E::PlainFloat4X) + static_cast<u32>(type - 89));
+        return static_cast<ETrackHandler>(static_cast<u32>(ETrackHandler::PlainFloat4X) + static_cast<u32>(type - 89));
     case 93:
     case 98:
-        return E::AnimatedFloat;
+        return ETrackHandler::AnimatedFloat;
     default:
         break;
     }
     if ((type >= 32 && type <= 35) || (type >= 48 && type <= 50) || (type >= 59 && type <= 67) ||
         (type >= 72 && type <= 76)) {
-        return E::AnimatedFloat;
+        return ETrackHandler::AnimatedFloat;
     }
     if (type >= 115 && type <= 119) {
-        return E::AnimatedFloat5;
+        return ETrackHandler::AnimatedFloat5;
     }
     // Plain vector3 values come in groups of whole, x, y and z.
     constexpr s32 Vector3Groups[] = {36, 40, 44, 51, 55, 68, 94};
     for (s32 first : Vector3Groups) {
         if (type >= first && type < first + 4) {
-            return static_cast<E>(static_cast<u32>(E::PlainVector3) + static_cast<u32>(type - first));
+            return static_cast<ETrackHandler>(static_cast<u32>(ETrackHandler::PlainVector3) +
+                                              static_cast<u32>(type - first));
         }
     }
-    return E::None;
+    return ETrackHandler::None;
 }
 
-E materialKind(const SChannelRecords& records, const u8* channel)
+ETrackHandler materialKind(const SChannelRecords& records, const u8* channel)
 {
     const u8* sampler = records.follow(channel + 8, sizeof(SAnimationSampler));
     if (sampler == nullptr) {
-        return E::None;
+        return ETrackHandler::None;
     }
     const auto values = load<SAnimationAccessor>(sampler + 16);
     const u8* params = records.follow(channel + 24, sizeof(SAnimationTargetParams));
@@ -184,36 +192,38 @@ E materialKind(const SChannelRecords& records, const u8* channel)
     if (values.ComponentType == 6) {
         switch (values.Components) {
         case 1:
-            return count >= 1 && count <= 4 ? MaterialOneFloat[count - 1][selectorColumn(selector)] : E::None;
+            return count >= 1 && count <= 4 ? MaterialOneFloat[count - 1][selectorColumn(selector)]
+                                            : ETrackHandler::None;
         case 2:
-            return E::MaterialFloat2;
+            return ETrackHandler::MaterialFloat2;
         case 3:
-            return E::MaterialVector3;
+            return ETrackHandler::MaterialVector3;
         case 4:
-            return E::MaterialFloat4;
+            return ETrackHandler::MaterialFloat4;
         default:
-            return E::None;
+            return ETrackHandler::None;
         }
     }
     if (values.ComponentType == 1) {
         switch (values.Components) {
         case 1: {
-            constexpr E OneColour[5] = {E::MaterialRGBAX, E::MaterialRGBAY, E::MaterialRGBAZ, E::MaterialRGBAW,
-                                        E::None};
+            constexpr ETrackHandler OneColour[5] = {ETrackHandler::MaterialRGBAX, ETrackHandler::MaterialRGBAY,
+                                                    ETrackHandler::MaterialRGBAZ, ETrackHandler::MaterialRGBAW,
+                                                    ETrackHandler::None};
             if (count < 2) {
-                return E::None;
+                return ETrackHandler::None;
             }
-            return selector == 15 ? E::MaterialRGBA : OneColour[selectorColumn(selector)];
+            return selector == 15 ? ETrackHandler::MaterialRGBA : OneColour[selectorColumn(selector)];
         }
         case 3:
-            return E::MaterialRGB;
+            return ETrackHandler::MaterialRGB;
         case 4:
-            return E::MaterialRGBA;
+            return ETrackHandler::MaterialRGBA;
         default:
-            return E::None;
+            return ETrackHandler::None;
         }
     }
-    return E::None;
+    return ETrackHandler::None;
 }
 
 }  // namespace
@@ -222,11 +232,11 @@ ETrackHandler chooseTrackHandler(const u8* channel, const u8* image, u32 imageSi
 {
     const SChannelRecords records{image, imageSize};
     if (records.inside(channel, sizeof(SAnimationChannel)) == nullptr) {
-        return E::None;
+        return ETrackHandler::None;
     }
     const u8* target = records.follow(channel + 16, sizeof(SAnimationTarget));
     if (target == nullptr) {
-        return E::None;
+        return ETrackHandler::None;
     }
     const s32 type = load<s32>(target + 4);
     if (type >= 1 && type <= 13) {
@@ -234,12 +244,12 @@ ETrackHandler chooseTrackHandler(const u8* channel, const u8* image, u32 imageSi
         if (load<s32>(channel + 28) != 0) {
             const u8* quantization = records.follow(channel + 28, sizeof(SKeyQuantization));
             if (quantization == nullptr) {
-                return E::None;
+                return ETrackHandler::None;
             }
             encoding = load<s32>(quantization);
         }
         if (encoding < EKE_INT8 || encoding > EKE_FLOAT) {
-            return E::None;
+            return ETrackHandler::None;
         }
         if (type == 5) {
             return RotationKinds[encoding];
@@ -260,8 +270,8 @@ ETrackHandler chooseTrackHandler(const u8* channel, const u8* image, u32 imageSi
 
 ETrackHandler bindTrackHandler(const u8* channel, const u8* image, u32 imageSize)
 {
-    const E kind = chooseTrackHandler(channel, image, imageSize);
-    if (kind == E::None) {
+    const ETrackHandler kind = chooseTrackHandler(channel, image, imageSize);
+    if (kind == ETrackHandler::None) {
         return kind;
     }
     const SChannelRecords records{image, imageSize};
@@ -288,7 +298,7 @@ ETrackHandler bindTrackHandler(const u8* channel, const u8* image, u32 imageSize
     }
     os::Printer::logf(ELL_ERROR, "animation channel at image offset %u: %s, left without a track handler",
                       static_cast<u32>(channel - image), why);
-    return E::None;
+    return ETrackHandler::None;
 }
 
 CAnimationTrackHandlerBase* createTrackHandler(const u8* channel, const u8* image, u32 imageSize)
