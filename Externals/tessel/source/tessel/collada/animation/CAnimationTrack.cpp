@@ -137,7 +137,7 @@ SAnimationKeySearch CAnimationTrack::findKey(f32 time, s32* hint, bool interpola
     s32 key = -1;
     if (hint != nullptr && settles(*hint)) {
         key = *hint;
-    } else if (hint != nullptr && settles(*hint + 1)) {
+    } else if (hint != nullptr && *hint >= 0 && *hint < last && settles(*hint + 1)) {
         key = *hint + 1;
     } else {
         switch (m_TimeType) {
