@@ -31,7 +31,9 @@ public:
     }
     void putBytes(tessel::u32 at, const std::vector<tessel::u8>& data)
     {
-        std::memcpy(bytes.data() + at, data.data(), data.size());
+        if (!data.empty()) {
+            std::memcpy(bytes.data() + at, data.data(), data.size());
+        }
     }
     // A self-relative offset at `field` to `target`.
     void link(tessel::u32 field, tessel::u32 target)
