@@ -468,6 +468,27 @@ printf '{"id":1,"name":"n","extra":[1,2.5,null,true],"nested":{"a":"\\u00e9"}}' 
 printf '// comment\n[18446744073709551615, -9223372036854775808, 1e308, "s"]' > "$corpus/fuzz_json_reader/array"
 printf '{"a":[[[[{"b":{}}]]]], "c": /* c */ false}' > "$corpus/fuzz_json_reader/nested"
 
+# (Animation tracks) A rotation channel with 16-bit keys and its key-data
+# block, laid out by hand: image size, image (channel, sampler, target,
+# quantization with scale and bias), then the block (two buffers: frame
+# numbers and keys).
+mkdir -p "$corpus/fuzz_animation_track"
+python3 - "$corpus/fuzz_animation_track/rotation" <<'PY'
+import struct, sys
+image = bytearray(32 + 32 + 12 + 12 + 16 + 16)
+def rel(field, target):
+    struct.pack_into("<i", image, field, target - field)
+rel(8, 32); rel(16, 64); rel(28, 76)
+struct.pack_into("<iiii", image, 32, 1, 3, 0, 0)
+struct.pack_into("<iiiHH", image, 48, 6, 4, 1, 0, 8)
+struct.pack_into("<ii", image, 68, 5, 0)
+struct.pack_into("<i", image, 76, 1); rel(80, 88); rel(84, 104)
+struct.pack_into("<4f", image, 88, *([1 / 32767.0] * 4))
+keys = struct.pack("<12h", 0, 0, 0, 32767, 0, 23170, 0, 23170, -16384, 0, 28378, 0)
+block = struct.pack("<Ii", 2, 4) + struct.pack("<Ii", 6, 12) + struct.pack("<Ii", 24, 12) + struct.pack("<3H", 0, 1, 2) + b"\0\0" + keys
+open(sys.argv[1], "wb").write(struct.pack("<I", len(image)) + bytes(image) + block)
+PY
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

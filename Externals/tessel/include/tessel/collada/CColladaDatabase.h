@@ -19,6 +19,7 @@ namespace tessel::collada {
 class CColladaFactory;
 class CColladaResFile;
 class CRootSceneNode;
+struct SAnimationTargetDescription;
 
 // The view through which the engine reads one loaded binary Collada resource
 // file: it finds records by index or by id and hands them to its factory,
@@ -139,6 +140,15 @@ public:
 
     // The image offset of a record address of this file (for side tables).
     u32 getOffset(const u8* record) const;
+
+    // ---- Animation targets ----
+    // The first channel, in array order, that animates `target` (position
+    // and rotation types each match their whole group); none for null.
+    u8* findAnimationChannel(const SAnimationTargetDescription* target) const;
+    // The target's value as the file stores it: true with its address in
+    // `out` (null for a material parameter without a stored value), false
+    // with `out` null when the file has no such value.
+    bool getTargetRestValue(const SAnimationTargetDescription* target, const void*& out) const;
 
 private:
     enum class ELibrary : u8;

@@ -6,6 +6,7 @@
 #include "tessel/collada/CColladaOnDemandReader.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/TrackHandlers.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/collada/res/onDemandBlock.h"
 #include "tessel/io/IFileSystem.h"
@@ -179,11 +180,14 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
             file.getName().c_str(), version != nullptr ? version : "");
     }
 
-    // The animation code's track handlers are not built yet: every channel
-    // starts without one, whatever the file holds in that field.
+    // Every channel gets the handle of its track handler, whatever the file
+    // holds in that field; one that fits no handler keeps 0.
     const SArray channelRecords = countedArray(image, root + lay::RootChannels, lay::ChannelSize);
     for (u32 c = 0; c < channelRecords.count; ++c) {
-        writeU32(image, channelRecords.first + c * lay::ChannelSize + 20, 0);
+        const u32 channel = channelRecords.first + c * lay::ChannelSize;
+        const ETrackHandler kind =
+            bindTrackHandler(image.at(channel, lay::ChannelSize), image.Image.get(), image.LoadedSize);
+        writeU32(image, channel + 20, static_cast<u32>(kind));
     }
 
     const SArray effects = countedArray(image, root + lay::RootEffects, lay::EffectSize);

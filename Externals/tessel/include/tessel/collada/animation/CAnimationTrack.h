@@ -1,0 +1,78 @@
+#pragma once
+
+#include "tessel/collada/animation/SAnimationKeySearch.h"
+#include "tessel/core/tessel_types.h"
+
+namespace tessel::collada {
+
+class CAnimationTrackHandlerBase;
+
+// The object through which one channel of a resource file is evaluated: the
+// channel record, the key-data block that holds its buffers, and what the
+// handlers need of both resolved once. The block is checked when the track is
+// made (buffer indices against its count, every key's bytes inside their
+// buffer); a track that fails is logged and is not valid, and evaluating it
+// leaves the output untouched. The channel and the block stay owned by their
+// file and must outlive the track.
+class CAnimationTrack {
+public:
+    // `keyData` is the block's data: a counted array of 8-byte buffer entries
+    // (byte size, self-relative offset to the bytes) at offset 0, `keyDataSize`
+    // bytes in all. The handler is the one the preload stored in the channel.
+    CAnimationTrack(const u8* channel, const u8* keyData, u32 keyDataSize);
+
+    bool isValid() const { return m_Handler != nullptr; }
+    const u8* getChannel() const { return m_Channel; }
+    const u8* getKeyData() const { return m_KeyData; }
+    CAnimationTrackHandlerBase* getHandler() const { return m_Handler; }
+
+    s32 getKeyCount() const { return m_KeyCount; }
+    // Key times in whole milliseconds; frame numbers are at 30 per second.
+    s32 getKeyTime(s32 key) const;
+    bool interpolates() const { return m_Interpolates; }
+
+    // The stored value of `key` of sampler 0, and the one a stride after it.
+    const u8* getValueAddress(s32 key) const { return m_Values + static_cast<u32>(key) * m_Stride; }
+    void getKeyPair(s32 key, const u8*& first, const u8*& second) const
+    {
+        first = getValueAddress(key);
+        second = first + m_Stride;
+    }
+    // The components completing one-component keys (or the rotation axis);
+    // null when the channel has none.
+    const u8* getDefaultComponents() const { return m_Defaults; }
+    // Per stored component, for quantized keys; null for float keys.
+    const u8* getScale() const { return m_Scale; }
+    const u8* getBias() const { return m_Bias; }
+
+    // The key search of the evaluation: the last key not after `time`
+    // (milliseconds), the first for a time before all keys. With `hint`, the
+    // search starts from the key it holds and stores the key it settled on.
+    SAnimationKeySearch findKey(f32 time, s32* hint, bool interpolate) const;
+
+    // The channel's value at `time` through its handler.
+    void getValueAtTime(f32 time, void* out, s32* hint, bool interpolate) const;
+
+    // Frame f of a 30-per-second clock in whole milliseconds (half up).
+    static s32 frameToMilliseconds(u32 frame);
+
+private:
+    bool check(const u8* channel, const u8* keyData, u32 keyDataSize);
+    template <class KeyTime>
+    s32 lastKeyNotAfter(f32 time, KeyTime keyTime) const;
+
+    const u8* m_Channel;
+    const u8* m_KeyData;
+    CAnimationTrackHandlerBase* m_Handler = nullptr;
+    const u8* m_Times = nullptr;
+    const u8* m_Values = nullptr;
+    const u8* m_Defaults = nullptr;
+    const u8* m_Scale = nullptr;
+    const u8* m_Bias = nullptr;
+    s32 m_KeyCount = 0;
+    s32 m_TimeType = 4;
+    u32 m_Stride = 0;
+    bool m_Interpolates = false;
+};
+
+}  // namespace tessel::collada
