@@ -132,14 +132,16 @@ bool FlyingText::Fly(size_t index, float dt)
     label.horizontalOffset += dt * direction.X * label.horizontalSpeed / 10.0f;
     label.verticalOffset += dt * direction.Y * label.verticalSpeed / 10.0f;
 
+    // Arrived within a few pixels of the corner, or inside the corner's box
+    // (the same share of every screen). The distance is the label's own: a
+    // label that is not fixed would otherwise arrive wherever its offsets
+    // happen to pass near zero, at the very start of its flight for one.
     const vector2di size = ScreenSize();
     const float cornerX = static_cast<float>(size.X) * 100.0f / 1024.0f;
     const float cornerY = static_cast<float>(size.Y) * 100.0f / 768.0f;
-    const vector2df fixedPoint(static_cast<float>(label.fixedScreenPosition.X) + label.horizontalOffset,
-                               static_cast<float>(label.fixedScreenPosition.Y) + label.verticalOffset);
     const vector2df point(static_cast<float>(screen.X) + label.horizontalOffset,
                           static_cast<float>(screen.Y) + label.verticalOffset);
-    const bool arrived = fixedPoint.getLength() <= kArrivalDistance || (point.X < cornerX && point.Y < cornerY);
+    const bool arrived = point.getLength() <= kArrivalDistance || (point.X < cornerX && point.Y < cornerY);
     if (!arrived) {
         return false;
     }
