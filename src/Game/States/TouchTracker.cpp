@@ -332,10 +332,13 @@ void TouchTracker::Recognise(bool touchedBefore)
         FlushPending();
         Append(TouchGesture::kDragMoved);
         Append(TouchGesture::kDragEnded);
+        if ((m_flags & kRecogniseSwipes) == 0) {
+            break;
+        }
         const TouchGesture& ended = m_gestures.back();
         const float swipeThreshold =
             static_cast<float>(m_screenWidth) * GameOptions::GetFloat("TouchSwipeThr") * 0.0001f;
-        if ((m_flags & kRecogniseSwipes) != 0 && ended.speed > swipeThreshold) {
+        if (ended.speed > swipeThreshold) {
             const int ax = std::abs(ended.movement.X);
             const int ay = std::abs(ended.movement.Y);
             if (ax > ay) {
