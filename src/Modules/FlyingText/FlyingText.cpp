@@ -10,6 +10,8 @@
 #include "tessel/core/matrix4.h"
 #include "tessel/core/rect.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUITTFont.h"
+#include "tessel/gui/CGUITTFontFace.h"
 #include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUISkin.h"
 #include "tessel/scene/CCollisionManager.h"
@@ -53,9 +55,17 @@ FlyingText::FlyingText()
     }
     m_driver = game->GetVideoDriver();
     m_sceneManager = game->GetSceneManager();
-    if (m_driver != nullptr && m_driver->getMaterialRendererManager() != nullptr) {
+    if (m_driver == nullptr) {
+        return;
+    }
+    if (m_driver->getMaterialRendererManager() != nullptr) {
         m_material =
             m_driver->getMaterialRendererManager()->createMaterialInstance(m_driver, kPlain2DRenderer, kPlain2DOption);
+    }
+    if (tessel::io::IReadFile* fontFile = game->GetFontFile()) {
+        boost::intrusive_ptr<tessel::gui::CGUITTFontFace> face(new tessel::gui::CGUITTFontFace(fontFile));
+        m_font =
+            new tessel::gui::CGUITTFont(m_driver, face.get(), static_cast<tessel::u32>(LabelFontSize(ScreenSize().X)));
     }
 }
 
