@@ -83,7 +83,10 @@ LIBRARIES = [
         ["MemoryManager", "ZKLegacy"],
         ["Core"],
         # The game's data, actors and UI helpers.
-        ["Game"],
+        ["Game",
+         # The game states' reward labels and sprites (they and the game
+         # object reach each other).
+         "Modules", "Sprite"],
     ]),
 ]
 

@@ -1,0 +1,48 @@
+#include "tessel/gui/CGUITTFontFace.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "tessel/io/IReadFile.h"
+#include "tessel/os/Printer.h"
+
+namespace tessel::gui {
+
+CGUITTFontFace::CGUITTFontFace(io::IReadFile* file)
+{
+    if (file == nullptr || file->getSize() <= 0) {
+        os::Printer::log("tessel::gui::CGUITTFontFace", "no font file", ELL_ERROR);
+        return;
+    }
+    m_data.resize(static_cast<size_t>(file->getSize()));
+    file->seek(0);
+    if (file->read(m_data.data(), static_cast<u32>(m_data.size())) != file->getSize()) {
+        os::Printer::log(file->getFileName(), "font file could not be read whole", ELL_ERROR);
+        m_data.clear();
+        return;
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        os::Printer::log("tessel::gui::CGUITTFontFace", "FreeType could not start", ELL_ERROR);
+        return;
+    }
+    m_library = library;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, m_data.data(), static_cast<FT_Long>(m_data.size()), 0, &face) != 0) {
+        os::Printer::log(file->getFileName(), "not a TrueType face", ELL_ERROR);
+        return;
+    }
+    m_face = face;
+}
+
+CGUITTFontFace::~CGUITTFontFace()
+{
+    if (m_face != nullptr) {
+        FT_Done_Face(static_cast<FT_Face>(m_face));
+    }
+    if (m_library != nullptr) {
+        FT_Done_FreeType(static_cast<FT_Library>(m_library));
+    }
+}
+
+}  // namespace tessel::gui

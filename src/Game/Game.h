@@ -1,0 +1,67 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+namespace tessel::io {
+class IReadFile;
+}
+namespace tessel::scene {
+class CCollisionManager;
+class CSceneManager;
+}  // namespace tessel::scene
+namespace tessel::video {
+class IVideoDriver;
+}
+namespace ZKLegacy::System {
+class gxGameState;
+}
+
+// The game object: owns the engine device and the managers of the game and
+// drives the loading steps, the frame and the shutdown. What is here so far
+// is what the game states use of it; the start-up fills in the rest.
+class Game {
+public:
+    Game();
+    ~Game();
+
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // The living game object, or null.
+    static Game* GetInstance();
+
+    // Queues `state` on the state stack and marks the screen as changing, so
+    // that nothing is drawn until the new state has settled.
+    void PushState(ZKLegacy::System::gxGameState* state);
+
+    bool IsLoadingComplete() const { return m_loadingComplete; }
+    void SetLoadingComplete(bool complete) { m_loadingComplete = complete; }
+
+    // Set while a state change is in progress; the new state clears it once
+    // it has been updated a few times (see GS_StateBase).
+    bool IsStateChanging() const { return m_stateChanging; }
+    void SetStateChanging(bool changing) { m_stateChanging = changing; }
+
+    // The video driver and scene manager of the game's device; null before
+    // the device exists.
+    tessel::video::IVideoDriver* GetVideoDriver() const { return m_videoDriver.get(); }
+    tessel::scene::CSceneManager* GetSceneManager() const { return m_sceneManager.get(); }
+    void SetVideoDriver(tessel::video::IVideoDriver* driver);
+    void SetSceneManager(tessel::scene::CSceneManager* sceneManager);
+    // Projects world positions to the screen: the scene manager's, unless
+    // another was set (tools and tests project without a camera).
+    tessel::scene::CCollisionManager* GetCollisionManager() const;
+    void SetCollisionManager(tessel::scene::CCollisionManager* collisionManager);
+
+    // The label font's file, opened once at start-up and kept open.
+    tessel::io::IReadFile* GetFontFile() const { return m_fontFile.get(); }
+    void SetFontFile(tessel::io::IReadFile* file);
+
+private:
+    bool m_loadingComplete = false;
+    bool m_stateChanging = false;
+    boost::intrusive_ptr<tessel::video::IVideoDriver> m_videoDriver;
+    boost::intrusive_ptr<tessel::scene::CSceneManager> m_sceneManager;
+    boost::intrusive_ptr<tessel::scene::CCollisionManager> m_collisionManager;
+    boost::intrusive_ptr<tessel::io::IReadFile> m_fontFile;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Game/States/TouchTracker.h"
+#include "Modules/FlyingText/FlyingText.h"
+#include "ZKLegacy/GameStates/GameStates.h"
+
+// The state type ids the game's states answer IsType with.
+enum GameStateType : int32_t {
+    GS_WORLDMAP = 17,
+    GS_BASE = 23,
+};
+
+// The base of every game state: paused and exit-requested flags, a touch
+// tracker fed from the framework's touch events, the flying reward labels,
+// gyroscope values with a dead zone, the time spent in the state, the guard
+// that keeps a half-built state off the screen, and the per-frame push of
+// the tweakable ambient and fog colours into the shader globals.
+class GS_StateBase : public ZKLegacy::System::gxGameState {
+public:
+    GS_StateBase();
+    ~GS_StateBase() override;
+
+    // Always false: the event goes on to the receivers below.
+    bool OnEvent(const zkf::CoreEvent& event) override;
+    bool IsType(int stateType) override;
+    // Switches the motion sensor on where there is one; answers 1.
+    int Create() override;
+    void Release() override;
+    // Nothing while paused or asked to exit.
+    void Update(int64_t dt) override;
+    void Render() override {}
+    // Saves the profile at once when loading is complete.
+    void Pause() override;
+    void Resume() override;
+
+    // Asks to leave the state (not while paused); saves the profile at once
+    // when loading is complete either way.
+    virtual void RequestExit();
+    virtual bool IsPaused() const { return m_paused; }
+    virtual bool IsExitRequested() const { return m_exitRequested; }
+    virtual void OnMouseWheel(float delta);
+    virtual void OnTouchBegan(int32_t touchId, int x, int y);
+    virtual void OnTouchMoved(int32_t touchId, int x, int y);
+    virtual void OnTouchEnded(int32_t touchId, int x, int y);
+    // An experience label of this state reached the corner with `value`.
+    virtual void OnRewardArrived(int32_t value);
+
+    // The game clock, in seconds.
+    static double GetTime();
+    static double GetWallTime();
+    // Seconds since the state was made or last restarted, never negative.
+    float GetTimeInState() const;
+    void ResetStartTime();
+    void SetResumeMessage(int32_t message) { m_resumeMessage = message; }
+    // The message, which is then cleared.
+    int32_t TakeResumeMessage();
+    bool IsStateBeingReleased() const { return m_beingReleased; }
+
+    TouchTracker& GetTouchTracker() { return m_touchTracker; }
+    FlyingText& GetFlyingTexts() { return m_flyingTexts; }
+    // Each value; magnitudes below the dead zone read 0.
+    float GetGyroscope(int axis) const { return m_gyroscope[axis]; }
+    bool IsGyroscopeAvailable() const { return m_gyroscopeAvailable; }
+    // The sum of the frame times passed to Update, in milliseconds.
+    float GetElapsedTime() const { return m_elapsedTime; }
+
+    // Gyroscope readings of smaller magnitude are taken as 0.
+    static constexpr float kGyroscopeDeadZone = 0.023f;
+    // A state that becomes current keeps the screen unchanged until it has
+    // been updated more often than this in a row.
+    static constexpr int32_t kSettleUpdates = 4;
+
+protected:
+    // Whether the platform reported a motion sensor when the state was
+    // created.
+    bool m_gyroscopeAvailable = false;
+
+private:
+    TouchTracker m_touchTracker;
+    int32_t m_resumeMessage = 0;
+    bool m_paused = false;
+    bool m_exitRequested = false;
+    double m_startTime = 0.0;
+    FlyingText m_flyingTexts;
+    bool m_beingReleased = false;
+    float m_gyroscope[3] = {0.0f, 0.0f, 0.0f};
+    float m_elapsedTime = 0.0f;
+};

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Game.h"
+#include "Modules/FlyingText/FlyingText.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/io/IFileSystem.h"
+#include "tessel/io/IReadFile.h"
+#include "tessel/scene/CCollisionManager.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/App.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zkf/app/Platform.h"
+#include "zktest/XWindows.h"
+
+namespace {
+
+using tessel::core::vector2di;
+
+constexpr int kWidth = 256;
+constexpr int kHeight = 128;
+// The face the sample data ships as the game's label font.
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+
+class LabelWindowApp : public zkf::App {
+public:
+    LabelWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
+    bool Init(zkf::CreationSettings& settings) override
+    {
+        settings.createWindow = true;
+        settings.renderer = 8;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.colorBits = 24;
+        settings.depthBits = 24;
+        settings.startDebugger = false;
+        return zkf::App::Init(settings);
+    }
+    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+};
+
+// Every world position lands at the middle of the window.
+class CentreProjection : public tessel::scene::CCollisionManager {
+public:
+    explicit CentreProjection(tessel::video::IVideoDriver* driver) : CCollisionManager(nullptr, driver) {}
+    vector2di getScreenPointFromPosition(const tessel::core::vector3df&, tessel::scene::ICameraSceneNode*) override
+    {
+        return vector2di(kWidth / 2, kHeight / 2);
+    }
+};
+
+class RewardLabelWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        app = std::make_unique<LabelWindowApp>();
+        ASSERT_TRUE(app->Prepare());
+        device = tessel::createDevice(app.get());
+        ASSERT_TRUE(device);
+        driver = device->getVideoDriver();
+        game = std::make_unique<Game>();
+        game->SetVideoDriver(driver);
+        projection = new CentreProjection(driver);
+        game->SetCollisionManager(projection.get());
+        boost::intrusive_ptr<tessel::io::IReadFile> font = device->getFileSystem()->createAndOpenFile(kFontPath);
+        ASSERT_TRUE(font) << kFontPath;
+        game->SetFontFile(font.get());
+    }
+    void TearDown() override
+    {
+        game.reset();
+        projection = nullptr;
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+    }
+
+    // R, G, B, A of the window pixel (x, y), counted from the top.
+    const tessel::u8* Pixel(const std::vector<tessel::u8>& rows, int x, int y) const
+    {
+        return rows.data() + (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+    }
+
+    char name[32] = "game_gl_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<LabelWindowApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    tessel::video::IVideoDriver* driver = nullptr;
+    boost::intrusive_ptr<CentreProjection> projection;
+    std::unique_ptr<Game> game;
+};
+
+TEST_F(RewardLabelWindowTest, ALabelShowsWhiteTextOverItsShadow)
+{
+    FlyingText texts;
+    ASSERT_NE(texts.GetFont(), nullptr);
+    texts.Add(tessel::core::vector3df(0, 0, 0), L"88", 2);
+    // A grey background shows the shadow's alpha.
+    ASSERT_TRUE(driver->beginScene());
+    driver->setClearColor(tessel::video::SColor(255, 100, 100, 100));
+    driver->clearBuffers(3);
+    // A red square in the corner tells whether the driver draws 2D at all.
+    driver->begin2DMode();
+    driver->draw2DRectangle(tessel::video::SColor(255, 255, 0, 0), tessel::core::recti(0, 0, 4, 4));
+    driver->end2DMode();
+    texts.Draw();
+    driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+    std::vector<tessel::u8> rows(static_cast<size_t>(kWidth) * kHeight * 4);
+    ASSERT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, kWidth, kHeight), tessel::video::EPF_R8G8B8A8, 0,
+                                          rows.data(), 0, 0, false));
+    driver->endScene();
+    const tessel::u8* corner = Pixel(rows, 1, 1);
+    if (corner[0] != 255 || corner[1] != 0) {
+        GTEST_SKIP() << "this build's GL driver draws no 2D rectangles yet";
+    }
+
+    // The shadow is the text moved 2 pixels right and down: where the text
+    // is fully drawn and the pixel 2 up and left of it is background, the
+    // pixel shows the shadow alone: black at alpha 155 over grey 100 gives
+    // 100 x 100 / 255 = 39.
+    int white = 0;
+    int shadow = 0;
+    for (int y = 8; y < kHeight; ++y) {
+        for (int x = 8; x < kWidth; ++x) {
+            const tessel::u8* p = Pixel(rows, x, y);
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255) {
+                ++white;
+            }
+            const tessel::u8* text = Pixel(rows, x - 2, y - 2);
+            if (p[0] >= 37 && p[0] <= 41 && p[1] == p[0] && p[2] == p[0] && text[0] > 200) {
+                ++shadow;
+            }
+        }
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_GT(shadow, 10);
+}
+
+}  // namespace
