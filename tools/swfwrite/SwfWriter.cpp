@@ -20,9 +20,9 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
     put16(out, v >> 16);
 }
 
-void putTag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body)
+void putTag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body, bool forceLong = false)
 {
-    if (body.size() < 0x3F) {
+    if (body.size() < 0x3F && !forceLong) {
         put16(out, uint32_t(code << 6) | uint32_t(body.size()));
     } else {
         put16(out, uint32_t(code << 6) | 0x3F);
@@ -64,9 +64,97 @@ std::vector<uint8_t> rect(int32_t xMax, int32_t yMax)
 
 }  // namespace
 
-void SwfWriter::addTag(uint16_t code, const std::vector<uint8_t>& body)
+void SwfWriter::addTag(uint16_t code, const std::vector<uint8_t>& body, bool forceLong)
 {
-    putTag(mTags, code, body);
+    putTag(mTags, code, body, forceLong || longHeaders);
+}
+
+void SwfWriter::addRaw(const std::vector<uint8_t>& bytes)
+{
+    mTags.insert(mTags.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<uint8_t> SwfWriter::stringBody(const std::string& text)
+{
+    std::vector<uint8_t> body(text.begin(), text.end());
+    body.push_back(0);
+    return body;
+}
+
+std::vector<uint8_t> SwfWriter::tagBytes(uint16_t code, const std::vector<uint8_t>& body, bool forceLong)
+{
+    std::vector<uint8_t> out;
+    putTag(out, code, body, forceLong);
+    return out;
+}
+
+namespace {
+
+void put_named_ids(std::vector<uint8_t>& body, const std::vector<std::pair<uint16_t, std::string>>& entries)
+{
+    put16(body, uint32_t(entries.size()));
+    for (const auto& [id, name] : entries) {
+        put16(body, id);
+        body.insert(body.end(), name.begin(), name.end());
+        body.push_back(0);
+    }
+}
+
+void put_encoded(std::vector<uint8_t>& body, uint32_t value)
+{
+    do {
+        uint8_t byte = value & 0x7F;
+        value >>= 7;
+        body.push_back(value != 0 ? uint8_t(byte | 0x80) : byte);
+    } while (value != 0);
+}
+
+}  // namespace
+
+void SwfWriter::addExports(const std::vector<std::pair<uint16_t, std::string>>& exports)
+{
+    std::vector<uint8_t> body;
+    put_named_ids(body, exports);
+    addTag(kTagExportAssets, body);
+}
+
+void SwfWriter::addImports(const std::string& url, const std::vector<std::pair<uint16_t, std::string>>& imports,
+                           bool version2)
+{
+    std::vector<uint8_t> body = stringBody(url);
+    if (version2) {
+        body.push_back(1);
+        body.push_back(0);
+    }
+    put_named_ids(body, imports);
+    addTag(version2 ? kTagImportAssets2 : kTagImportAssets, body);
+}
+
+void SwfWriter::addSceneAndFrameLabels(const std::vector<std::pair<uint32_t, std::string>>& scenes,
+                                       const std::vector<std::pair<uint32_t, std::string>>& labels)
+{
+    std::vector<uint8_t> body;
+    for (const auto* list : {&scenes, &labels}) {
+        put_encoded(body, uint32_t(list->size()));
+        for (const auto& [number, name] : *list) {
+            put_encoded(body, number);
+            body.insert(body.end(), name.begin(), name.end());
+            body.push_back(0);
+        }
+    }
+    addTag(kTagSceneAndFrameLabels, body);
+}
+
+void SwfWriter::addSprite(uint16_t id, const SwfWriter& inner)
+{
+    std::vector<uint8_t> body;
+    put16(body, id);
+    put16(body, uint32_t(inner.frameCountOverride >= 0 ? inner.frameCountOverride : inner.mFrames));
+    body.insert(body.end(), inner.mTags.begin(), inner.mTags.end());
+    if (inner.endTag) {
+        putTag(body, kTagEnd, {}, inner.longHeaders);
+    }
+    addTag(kTagDefineSprite, body);
 }
 
 void SwfWriter::addAbc(const std::vector<uint8_t>& block, const std::string& name, bool optimized, uint32_t flags)
@@ -102,14 +190,18 @@ std::vector<uint8_t> SwfWriter::finish(bool compressed) const
     std::vector<uint8_t> rest = rect(width * 20, height * 20);
     const uint32_t rate = uint32_t(std::lround(frameRate * 256.0));
     put16(rest, rate & 0xFFFF);
-    put16(rest, mFrames == 0 ? 1 : mFrames);
-    // FileAttributes: the ActionScript 3 bit.
-    putTag(rest, kTagFileAttributes, {uint8_t(as3 ? 0x08 : 0x00), 0, 0, 0});
-    rest.insert(rest.end(), mTags.begin(), mTags.end());
-    if (mFrames == 0) {
-        putTag(rest, kTagShowFrame, {});
+    put16(rest, frameCountOverride >= 0 ? uint32_t(frameCountOverride) : mFrames == 0 ? 1 : mFrames);
+    if (fileAttributes) {
+        // FileAttributes: the ActionScript 3 bit.
+        putTag(rest, kTagFileAttributes, {uint8_t(as3 ? 0x08 : 0x00), 0, 0, 0}, longHeaders);
     }
-    putTag(rest, kTagEnd, {});
+    rest.insert(rest.end(), mTags.begin(), mTags.end());
+    if (endTag) {
+        if (mFrames == 0) {
+            putTag(rest, kTagShowFrame, {}, longHeaders);
+        }
+        putTag(rest, kTagEnd, {}, longHeaders);
+    }
 
     std::vector<uint8_t> out = {uint8_t(compressed ? 'C' : 'F'), 'W', 'S', version};
     put32(out, uint32_t(8 + rest.size()));

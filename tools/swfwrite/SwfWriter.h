@@ -7,8 +7,10 @@
 namespace swfwrite {
 
 // Builds a movie: FileAttributes (with the AS3 bit unless as3 is off) first,
-// then the tags in the order they are added, then End. The display tags come
-// with the movie reader.
+// then the tags in the order they are added, then End. The same class
+// collects the tags of a DefineSprite (addSprite takes another writer's tags
+// and frames). Fields left at their defaults write a well-formed file; the
+// others make the malformed variants the reader's tests need.
 class SwfWriter {
 public:
     static constexpr uint16_t kTagEnd = 0;
@@ -20,6 +22,14 @@ public:
     static constexpr uint16_t kTagDoAbc = 82;
     // The same block in the skippable layout that our assembler writes.
     static constexpr uint16_t kTagDoAbcOptimized = 300;
+    static constexpr uint16_t kTagSetBackgroundColor = 9;
+    static constexpr uint16_t kTagDefineSprite = 39;
+    static constexpr uint16_t kTagFrameLabel = 43;
+    static constexpr uint16_t kTagExportAssets = 56;
+    static constexpr uint16_t kTagImportAssets = 57;
+    static constexpr uint16_t kTagDebugId = 63;
+    static constexpr uint16_t kTagImportAssets2 = 71;
+    static constexpr uint16_t kTagSceneAndFrameLabels = 86;
 
     uint8_t version = 10;
     // Off: the FileAttributes tag leaves the ActionScript 3 bit clear, for
@@ -28,6 +38,14 @@ public:
     // Frame size in pixels, frame rate in frames a second.
     int32_t width = 550, height = 400;
     double frameRate = 24.0;
+    // Every tag header in the long form, even for short bodies.
+    bool longHeaders = false;
+    // The frame count written in the header (-1: the ShowFrames counted).
+    int32_t frameCountOverride = -1;
+    // Off: no FileAttributes tag first.
+    bool fileAttributes = true;
+    // Off: no End tag last (and no ShowFrame added to a frameless movie).
+    bool endTag = true;
 
     // DoABC and tag 300 bodies: the flags word, the name and the block.
     void addAbc(const std::vector<uint8_t>& block, const std::string& name, bool optimized, uint32_t flags = 1);
@@ -38,8 +56,29 @@ public:
     // writes them (a DoInitAction body starts with its sprite id).
     void addDoAction(const std::vector<uint8_t>& body) { addTag(kTagDoAction, body); }
     void addDoInitAction(const std::vector<uint8_t>& body) { addTag(kTagDoInitAction, body); }
-    // Any tag with its body, in the short header when it fits.
-    void addTag(uint16_t code, const std::vector<uint8_t>& body);
+    // Any tag with its body, in the short header when it fits (and
+    // longHeaders is off) or when `forceLong` is false.
+    void addTag(uint16_t code, const std::vector<uint8_t>& body, bool forceLong = false);
+    // Raw bytes appended as they are (a tag header claiming what it likes).
+    void addRaw(const std::vector<uint8_t>& bytes);
+
+    void addFrameLabel(const std::string& name) { addTag(kTagFrameLabel, stringBody(name)); }
+    void setBackgroundColor(uint8_t r, uint8_t g, uint8_t b) { addTag(kTagSetBackgroundColor, {r, g, b}); }
+    void addExports(const std::vector<std::pair<uint16_t, std::string>>& exports);
+    // ImportAssets, or ImportAssets2 with its two reserved bytes.
+    void addImports(const std::string& url, const std::vector<std::pair<uint16_t, std::string>>& imports,
+                    bool version2);
+    void addSceneAndFrameLabels(const std::vector<std::pair<uint32_t, std::string>>& scenes,
+                                const std::vector<std::pair<uint32_t, std::string>>& labels);
+    void addDebugId(const std::vector<uint8_t>& id16) { addTag(kTagDebugId, id16); }
+    // A DefineSprite holding `inner`'s tags, its frame count (or override)
+    // and, when inner.endTag is on, an End tag.
+    void addSprite(uint16_t id, const SwfWriter& inner);
+
+    static std::vector<uint8_t> stringBody(const std::string& text);
+    // One tag, header and body.
+    static std::vector<uint8_t> tagBytes(uint16_t code, const std::vector<uint8_t>& body, bool forceLong = false);
+    uint16_t frameCount() const { return mFrames; }
 
     // The whole file: "FWS", or "CWS" with everything after the first eight
     // bytes deflated by zlib. Movies without a ShowFrame get one at the end.
