@@ -1,5 +1,6 @@
 #include "SwfWriter.h"
 
+#include <png.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -143,6 +144,120 @@ void SwfWriter::addSceneAndFrameLabels(const std::vector<std::pair<uint32_t, std
         }
     }
     addTag(kTagSceneAndFrameLabels, body);
+}
+
+std::vector<uint8_t> SwfWriter::deflate(const std::vector<uint8_t>& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+        return {};
+    }
+    packed.resize(size);
+    return packed;
+}
+
+void SwfWriter::addLossless(uint16_t id, bool alpha, uint8_t format, uint16_t width, uint16_t height,
+                            const std::vector<uint8_t>& data, int paletteEntries)
+{
+    std::vector<uint8_t> body;
+    put16(body, id);
+    body.push_back(format);
+    put16(body, width);
+    put16(body, height);
+    if (format == 3) {
+        body.push_back(uint8_t(paletteEntries - 1));
+    }
+    const std::vector<uint8_t> packed = deflate(data);
+    body.insert(body.end(), packed.begin(), packed.end());
+    addTag(alpha ? 36 : 20, body);
+}
+
+void SwfWriter::addJpeg(uint16_t code, uint16_t id, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> body;
+    put16(body, id);
+    if (code == 35) {
+        put32(body, uint32_t(data.size()));
+    }
+    body.insert(body.end(), data.begin(), data.end());
+    addTag(code, body);
+}
+
+void SwfWriter::addNativeImage(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& file,
+                               bool compressed)
+{
+    std::vector<uint8_t> body;
+    put16(body, id);
+    put16(body, width);
+    put16(body, height);
+    body.push_back(compressed ? 1 : 0);
+    put32(body, uint32_t(file.size()));
+    const std::vector<uint8_t> data = compressed ? deflate(file) : file;
+    body.insert(body.end(), data.begin(), data.end());
+    addTag(200, body);
+}
+
+void SwfWriter::addDefineSound(uint16_t id, uint8_t flags, uint32_t sampleCount, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> body;
+    put16(body, id);
+    body.push_back(flags);
+    put32(body, sampleCount);
+    body.insert(body.end(), data.begin(), data.end());
+    addTag(14, body);
+}
+
+void SwfWriter::addSoundStreamHead(bool version2, uint8_t flags, uint16_t sampleCount)
+{
+    std::vector<uint8_t> body = {flags, flags};
+    put16(body, sampleCount);
+    // MP3 streams carry a latency seek.
+    if ((flags >> 4) == 2) {
+        put16(body, 0);
+    }
+    addTag(version2 ? 45 : 18, body);
+}
+
+namespace {
+
+void png_append(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void png_no_flush(png_structp) {}
+
+}  // namespace
+
+std::vector<uint8_t> SwfWriter::makePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba)
+{
+    if (rgba.size() < size_t(width) * height * 4) {
+        return {};
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    std::vector<uint8_t> out;
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows[y] = const_cast<png_bytep>(rgba.data() + size_t(y) * width * 4);
+    }
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, png_append, png_no_flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 void SwfWriter::addSprite(uint16_t id, const SwfWriter& inner)

@@ -75,6 +75,27 @@ public:
     // and, when inner.endTag is on, an End tag.
     void addSprite(uint16_t id, const SwfWriter& inner);
 
+    // DefineBitsLossless (20) or, with `alpha`, DefineBitsLossless2 (36):
+    // `data` is the palette (format 3) and the padded rows as the format
+    // stores them, deflated here. `paletteEntries` goes in format 3 only.
+    void addLossless(uint16_t id, bool alpha, uint8_t format, uint16_t width, uint16_t height,
+                     const std::vector<uint8_t>& data, int paletteEntries = 0);
+    // DefineBits (6), DefineBitsJPEG2 (21) or DefineBitsJPEG3 (35): the id
+    // and the bytes as they are (tag 35 with its alpha offset).
+    void addJpeg(uint16_t code, uint16_t id, const std::vector<uint8_t>& data);
+    // Tag 200: an encoded image file, raw or deflated.
+    void addNativeImage(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& file,
+                        bool compressed);
+    // DefineSound (14): format, rate, size and type in the flags byte.
+    void addDefineSound(uint16_t id, uint8_t flags, uint32_t sampleCount, const std::vector<uint8_t>& data);
+    void addStartSound(uint16_t id) { addTag(15, {uint8_t(id), uint8_t(id >> 8), 0}); }
+    // SoundStreamHead (18) or SoundStreamHead2 (45).
+    void addSoundStreamHead(bool version2, uint8_t flags, uint16_t sampleCount);
+    void addSoundStreamBlock(const std::vector<uint8_t>& data) { addTag(19, data); }
+
+    // A PNG file of RGBA pixels (rows from the top), made with libpng.
+    static std::vector<uint8_t> makePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+    static std::vector<uint8_t> deflate(const std::vector<uint8_t>& data);
     static std::vector<uint8_t> stringBody(const std::string& text);
     // One tag, header and body.
     static std::vector<uint8_t> tagBytes(uint16_t code, const std::vector<uint8_t>& body, bool forceLong = false);

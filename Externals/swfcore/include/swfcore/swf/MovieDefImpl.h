@@ -7,6 +7,7 @@
 #include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/render/BitmapInfo.h"
 #include "swfcore/swf/MovieDefinition.h"
 #include "swfcore/swf/Rect.h"
 
@@ -68,6 +69,9 @@ public:
     int32_t getExportCount() const { return mExports.count(); }
     int32_t getImportCount() const { return mImports.count(); }
     int32_t getCharacterCount() const { return mCharacters.count(); }
+    // The bitmaps of every bitmap character, in definition order.
+    int32_t getBitmapInfoCount() const { return mBitmapInfos.size(); }
+    BitmapInfo* getBitmapInfo(int32_t i) const { return mBitmapInfos[i].get(); }
     abc_def* getABC() const { return mAbc.get(); }
     const String& getAbcName() const { return mAbcName; }
     const String& getUrl() const { return mUrl; }
@@ -116,6 +120,7 @@ private:
     NameTable mExports;
     ExactNameTable mImports;
     Array<StrongRef<MovieDefImpl>> mImportSources;
+    Array<StrongRef<BitmapInfo>> mBitmapInfos;
     Hash<int32_t, const String*, IntegerHash, IntegerEqual> mSymbolClasses;
     Array<Scene> mScenes;
     Array<FrameLabel> mFrameLabelData;

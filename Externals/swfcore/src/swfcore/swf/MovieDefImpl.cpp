@@ -8,6 +8,7 @@
 #include "swfcore/core/Stream.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/ExecuteTag.h"
 #include "swfcore/swf/Inflater.h"
 
@@ -137,7 +138,15 @@ void MovieDefImpl::addFont(int32_t id, CharacterDef* font)
 
 void MovieDefImpl::addBitmapCharacter(int32_t id, CharacterDef* bitmap)
 {
+    if (bitmap == nullptr) {
+        return;
+    }
     mBitmaps.set(id, StrongRef<CharacterDef>(bitmap));
+    if (bitmap->is(BitmapCharacterDef::kBitmapCharacterDefId)) {
+        if (BitmapInfo* info = static_cast<BitmapCharacterDef*>(bitmap)->getBitmapInfo()) {
+            mBitmapInfos.push_back(StrongRef<BitmapInfo>(info));
+        }
+    }
 }
 
 void MovieDefImpl::addSoundSample(int32_t id, CharacterDef* sample)

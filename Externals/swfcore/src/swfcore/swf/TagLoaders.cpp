@@ -10,6 +10,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/swf/ActionExecuteTag.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
+#include "swfcore/swf/BitmapLoaders.h"
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/MovieReader.h"
 #include "swfcore/swf/SetBackgroundColorTag.h"
@@ -71,7 +73,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(2, placeholder_definition_loader)  \
     X(4, later_body_loader)              \
     X(5, later_body_loader)              \
-    X(6, later_body_loader)              \
+    X(6, define_bits_jpeg_loader)        \
     X(7, placeholder_definition_loader)  \
     X(8, skip_tag_loader)                \
     X(9, set_background_color_loader)    \
@@ -84,8 +86,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(17, later_body_loader)             \
     X(18, sound_stream_head_loader)      \
     X(19, sound_stream_block_loader)     \
-    X(20, later_body_loader)             \
-    X(21, later_body_loader)             \
+    X(20, define_bits_lossless_loader)   \
+    X(21, define_bits_jpeg_loader)       \
     X(22, placeholder_definition_loader) \
     X(24, end_loader)                    \
     X(26, later_body_loader)             \
@@ -93,8 +95,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(32, placeholder_definition_loader) \
     X(33, placeholder_definition_loader) \
     X(34, placeholder_definition_loader) \
-    X(35, later_body_loader)             \
-    X(36, later_body_loader)             \
+    X(35, define_bits_jpeg3_loader)      \
+    X(36, define_bits_lossless_loader)   \
     X(37, placeholder_definition_loader) \
     X(39, sprite_loader)                 \
     X(43, frame_label_loader)            \
@@ -124,7 +126,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(84, placeholder_definition_loader) \
     X(86, scene_and_frame_label_loader)  \
     X(88, later_body_loader)             \
-    X(200, later_body_loader)            \
+    X(200, define_native_loader)         \
     X(300, do_abc_optimized_loader)
 
 }  // namespace
@@ -170,8 +172,8 @@ void skip_tag_loader(Stream&, int32_t, MovieDefinition*)
 
 void later_body_loader(Stream&, int32_t, MovieDefinition*)
 {
-    // Place, remove, bitmap and font-detail tags: their bodies are read by
-    // the display list, bitmap and text readers.
+    // Place, remove and font-detail tags: their bodies are read by the
+    // display list and text readers.
 }
 
 void do_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
@@ -258,9 +260,11 @@ void export_loader(Stream& in, int32_t, MovieDefinition* definition)
             resource = definition->getCharacterDef(id);
         }
         if (resource == nullptr) {
-            resource = definition->getBitmapCharacter(id);
-        }
-        if (resource == nullptr) {
+            if (CharacterDef* bitmap = definition->getBitmapCharacter(id)) {
+                definition->exportResource(name.c_str(), id, bitmap);
+                attachHostTexture(name.c_str(), static_cast<BitmapCharacterDef*>(bitmap), definition);
+                continue;
+            }
             resource = definition->getSoundSample(id);
         }
         if (resource == nullptr) {
@@ -319,6 +323,9 @@ void symbol_class_loader(Stream& in, int32_t, MovieDefinition* definition)
         const int32_t id = in.readU16();
         in.readString(name);
         definition->registerSymbolClass(name.c_str(), id);
+        if (CharacterDef* bitmap = definition->getBitmapCharacter(id)) {
+            attachHostTexture(name.c_str(), static_cast<BitmapCharacterDef*>(bitmap), definition);
+        }
     }
 }
 
