@@ -88,6 +88,38 @@ public:
         }
     }
 
+    // Visits every dictionary entry: "character", "font" or "bitmap", id,
+    // definition.
+    template <class F>
+    void forEachDefinition(F&& visit) const
+    {
+        const struct {
+            const char* kind;
+            const Dictionary* table;
+        } tables[] = {{"character", &mCharacters}, {"font", &mFonts}, {"bitmap", &mBitmaps}, {"sound", &mSounds}};
+        for (const auto& t : tables) {
+            for (const auto& entry : *t.table) {
+                visit(t.kind, entry.key, entry.value.get());
+            }
+        }
+    }
+    // Visits every import: name, id, definition.
+    template <class F>
+    void forEachImport(F&& visit) const
+    {
+        for (const auto& entry : mImports) {
+            visit(entry.key, entry.value.id, entry.value.definition.get());
+        }
+    }
+    // Visits every symbol class: id, class name.
+    template <class F>
+    void forEachSymbolClass(F&& visit) const
+    {
+        for (const auto& entry : mSymbolClasses) {
+            visit(entry.key, entry.value);
+        }
+    }
+
     void addCharacter(int32_t id, CharacterDef* definition) override;
     void addFont(int32_t id, CharacterDef* font) override;
     void addBitmapCharacter(int32_t id, CharacterDef* bitmap) override;
