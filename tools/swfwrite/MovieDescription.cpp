@@ -120,6 +120,30 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         w.addSoundStreamHead(tag["v2"].asBool(), uint8_t(tag["flags"].asUInt()), uint16_t(tag["samples"].asUInt()));
     } else if (type == "streamBlock") {
         w.addSoundStreamBlock(byte_list(tag["data"]));
+    } else if (type == "place") {
+        SwfWriter::PlaceObject place;
+        place.version = tag.get("version", 2).asInt();
+        place.move = tag["move"].asBool();
+        place.depth = uint16_t(tag["depth"].asUInt());
+        place.characterId = tag.get("id", -1).asInt();
+        const Json::Value& m = tag["matrix"];
+        if (m.isArray() && m.size() == 6) {
+            place.hasMatrix = true;
+            place.a = m[0].asDouble();
+            place.b = m[1].asDouble();
+            place.c = m[2].asDouble();
+            place.d = m[3].asDouble();
+            place.tx = m[4].asInt();
+            place.ty = m[5].asInt();
+        }
+        place.name = tag["name"].asString();
+        place.className = tag["className"].asString();
+        place.ratio = tag.get("ratio", -1).asInt();
+        place.clipDepth = tag.get("clipDepth", -1).asInt();
+        place.blendMode = tag.get("blendMode", -1).asInt();
+        w.addPlaceObject(place);
+    } else if (type == "remove") {
+        w.addRemoveObject(uint16_t(tag["depth"].asUInt()), tag.get("id", -1).asInt());
     } else if (type == "raw") {
         w.addTag(uint16_t(tag["code"].asUInt()), byte_list(tag["bytes"]), tag["long"].asBool());
     } else {

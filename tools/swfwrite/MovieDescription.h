@@ -25,7 +25,9 @@ namespace swfwrite {
 // sprite {id, frameCount, tags}, lossless {id, alpha, format, width, height,
 // data, palette}, jpeg {code, id, data}, native {id, width, height, rgba,
 // compressed}, sound {id, flags, samples, data}, startSound {id},
-// streamHead {v2, flags, samples}, streamBlock {data}, raw {code, bytes, long}.
+// streamHead {v2, flags, samples}, streamBlock {data}, place {version,
+// depth, id, move, matrix: [a, b, c, d, tx, ty], name, className, ratio,
+// clipDepth, blendMode}, remove {depth, id}, raw {code, bytes, long}.
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
 
 }  // namespace swfwrite

@@ -1,5 +1,7 @@
 #include "SwfWriter.h"
 
+#include "BitWriter.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -144,6 +146,98 @@ void SwfWriter::addSceneAndFrameLabels(const std::vector<std::pair<uint32_t, std
         }
     }
     addTag(kTagSceneAndFrameLabels, body);
+}
+
+void SwfWriter::addPlaceObject(const PlaceObject& p)
+{
+    BitWriter w;
+    const bool hasColor = !p.colorMul.empty() || !p.colorAdd.empty();
+    if (p.version == 1) {
+        w.u16(uint32_t(p.characterId));
+        w.u16(p.depth);
+        w.matrix(p.a, p.b, p.c, p.d, p.tx, p.ty);
+        if (hasColor) {
+            w.cxform(p.colorMul, p.colorAdd, false);
+        }
+        addTag(4, w.data());
+        return;
+    }
+    const bool hasCharacter = p.characterId >= 0;
+    uint32_t flags = (p.clipActions.empty() ? 0 : 0x80) | (p.clipDepth >= 0 ? 0x40 : 0) | (p.name.empty() ? 0 : 0x20) |
+                     (p.ratio >= 0 ? 0x10 : 0) | (hasColor ? 0x08 : 0) | (p.hasMatrix ? 0x04 : 0) |
+                     (hasCharacter ? 0x02 : 0) | (p.move ? 0x01 : 0);
+    w.u8(flags);
+    if (p.version == 3) {
+        w.u8((p.className.empty() ? 0 : 0x08) | (p.cacheAsBitmap >= 0 ? 0x04 : 0) | (p.blendMode >= 0 ? 0x02 : 0) |
+             (p.filterList.empty() ? 0 : 0x01));
+    }
+    w.u16(p.depth);
+    if (p.version == 3 && !p.className.empty()) {
+        w.string(p.className);
+    }
+    if (hasCharacter) {
+        w.u16(uint32_t(p.characterId));
+    }
+    if (p.hasMatrix) {
+        w.matrix(p.a, p.b, p.c, p.d, p.tx, p.ty);
+    }
+    if (hasColor) {
+        w.cxform(p.colorMul, p.colorAdd, true);
+    }
+    if (p.ratio >= 0) {
+        w.u16(uint32_t(p.ratio));
+    }
+    if (!p.name.empty()) {
+        w.string(p.name);
+    }
+    if (p.clipDepth >= 0) {
+        w.u16(uint32_t(p.clipDepth));
+    }
+    if (p.version == 3) {
+        w.bytes(p.filterList);
+        if (p.blendMode >= 0) {
+            w.u8(uint32_t(p.blendMode));
+        }
+        if (p.cacheAsBitmap >= 0) {
+            w.u8(uint32_t(p.cacheAsBitmap));
+        }
+    }
+    if (!p.clipActions.empty()) {
+        auto events = [&](uint32_t value) {
+            if (p.wideEvents) {
+                w.u32(value);
+            } else {
+                w.u16(value);
+            }
+        };
+        uint32_t all = 0;
+        for (const auto& action : p.clipActions) {
+            all |= action.events;
+        }
+        w.u16(0);
+        events(all);
+        for (const auto& action : p.clipActions) {
+            events(action.events);
+            const bool key = (action.events & 0x20000) != 0;
+            w.u32(uint32_t(action.actions.size() + (key ? 1 : 0)));
+            if (key) {
+                w.u8(action.keyCode);
+            }
+            w.bytes(action.actions);
+        }
+        events(0);
+    }
+    addTag(p.version == 3 ? 70 : 26, w.data());
+}
+
+void SwfWriter::addRemoveObject(uint16_t depth, int32_t characterId)
+{
+    std::vector<uint8_t> body;
+    if (characterId >= 0) {
+        put16(body, uint32_t(characterId));
+    }
+    put16(body, depth);
+    addTag(characterId >= 0 ? 5 : 28, body);
 }
 
 std::vector<uint8_t> SwfWriter::deflate(const std::vector<uint8_t>& data)

@@ -93,6 +93,41 @@ public:
     void addSoundStreamHead(bool version2, uint8_t flags, uint16_t sampleCount);
     void addSoundStreamBlock(const std::vector<uint8_t>& data) { addTag(19, data); }
 
+    // PlaceObject (version 1), PlaceObject2 or PlaceObject3: each field
+    // is written when set (characterId and the numbers at -1, strings and
+    // lists empty are unset).
+    struct PlaceObject {
+        struct ClipAction {
+            uint32_t events = 0;
+            // Written when the events hold the key-press bit (0x20000).
+            uint8_t keyCode = 0;
+            std::vector<uint8_t> actions;
+        };
+        int version = 2;
+        bool move = false;
+        uint16_t depth = 1;
+        int32_t characterId = -1;
+        bool hasMatrix = false;
+        double a = 1, b = 0, c = 0, d = 1;
+        int32_t tx = 0, ty = 0;  // twips
+        // Multiply (8.8) and add terms; version 1 writes three channels.
+        std::vector<int32_t> colorMul, colorAdd;
+        int32_t ratio = -1;
+        std::string name;
+        int32_t clipDepth = -1;
+        std::string className;
+        // A whole FILTERLIST, its count first.
+        std::vector<uint8_t> filterList;
+        int32_t blendMode = -1;
+        int32_t cacheAsBitmap = -1;
+        std::vector<ClipAction> clipActions;
+        // Event flags in 32 bits (movies of version 6 on) or 16.
+        bool wideEvents = true;
+    };
+    void addPlaceObject(const PlaceObject& place);
+    // RemoveObject with a character id, RemoveObject2 without (-1).
+    void addRemoveObject(uint16_t depth, int32_t characterId = -1);
+
     // A PNG file of RGBA pixels (rows from the top), made with libpng.
     static std::vector<uint8_t> makePng(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
     static std::vector<uint8_t> deflate(const std::vector<uint8_t>& data);

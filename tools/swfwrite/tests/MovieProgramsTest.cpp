@@ -22,8 +22,12 @@ const char* const kDescription = R"({"version": 9, "as3": false, "tags": [
  {"type": "startSound", "id": 11},
  {"type": "streamHead", "v2": true, "flags": 34, "samples": 10},
  {"type": "streamBlock", "data": [1, 2]},
+ {"type": "place", "depth": 1, "id": 5, "matrix": [1, 0, 0, 1, 20, 40], "name": "spinner"},
+ {"type": "place", "version": 3, "depth": 2, "id": 5, "className": "game.Spinner", "blendMode": 3},
  {"type": "action", "script": "stop"},
  {"type": "frame"},
+ {"type": "remove", "depth": 1},
+ {"type": "remove", "depth": 2, "id": 5},
  {"type": "initAction", "sprite": 5, "script": "play"},
  {"type": "raw", "code": 24, "bytes": [], "long": true},
  {"type": "frame"}
@@ -42,10 +46,12 @@ TEST(SwfPrograms, BuildThenDumpGivesTheSameTextForBothSignatures)
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     EXPECT_EQ(plain.output, packed.output);
     for (const char* line :
-         {"version 9, file length ", "  24 Protect length 0 long\n", "    43 FrameLabel length 5 short\n",
-          "  5 sprite, 1 frames\n", "  9 bitmap\n", "  10 bitmap\n", "  frame 0: 9 12\n", "  frame 1: init: 59\n",
-          "  label 'intro' frame 0\n", "  export 'Spinner' 5\n", "  symbol class 5 'game.Spinner'\n",
-          "scene 'Scene 1' at 0\n", "frame label data 'second' 1\n", "2 of 2 frames read"}) {
+         {"version 9, file length ", "  24 Protect length 0 long\n", "  26 PlaceObject2 length 16 short\n",
+          "  70 PlaceObject3 length 20 short\n", "  28 RemoveObject2 length 2 short\n",
+          "  5 RemoveObject length 4 short\n", "    43 FrameLabel length 5 short\n", "  5 sprite, 1 frames\n",
+          "  9 bitmap\n", "  10 bitmap\n", "  frame 0: 9 12\n", "  frame 1: init: 59\n", "  label 'intro' frame 0\n",
+          "  export 'Spinner' 5\n", "  symbol class 5 'game.Spinner'\n", "scene 'Scene 1' at 0\n",
+          "frame label data 'second' 1\n", "2 of 2 frames read"}) {
         EXPECT_NE(plain.output.find(line), std::string::npos) << line << "\n" << plain.output;
     }
     // Nothing in the movie made the reader complain.
