@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Avm2TestSupport.h"
 #include "SwfTestSupport.h"
 #include "SwfWriter.h"
 #include "swfcore/core/String.h"
@@ -418,6 +419,42 @@ TEST(MovieReader, Imports)
         } else {
             EXPECT_NE(log.find(c.log), std::string::npos) << log;
         }
+    }
+}
+
+// DoABC and tag 300 keep the last block read, with its name; a refused
+// block keeps nothing.
+TEST(MovieReader, BytecodeTags)
+{
+    const char* const text = R"(
+ns $pub package ""
+mn $x qname $pub "x"
+)";
+    const struct {
+        const char* name;
+        bool optimized;
+        bool valid;
+        const char* kept;
+    } cases[] = {
+        {"DoABC", false, true, "second"},
+        {"tag 300", true, true, "second"},
+        {"a refused block", false, false, "first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        SwfWriter w;
+        w.addAbc(swftest::assemble_abc(text, c.optimized), "first", c.optimized);
+        std::vector<uint8_t> second = swftest::assemble_abc(text, c.optimized);
+        if (!c.valid) {
+            second.resize(5);
+        }
+        w.addAbc(second, "second", c.optimized);
+        StrongRef<MovieDefImpl> movie = read_bytes(library, player, w.finish(true));
+        ASSERT_NE(movie->getABC(), nullptr);
+        EXPECT_STREQ(movie->getAbcName().c_str(), c.kept);
+        EXPECT_EQ(library.host.printed().empty(), c.valid) << library.host.printed();
     }
 }
 
