@@ -40,8 +40,8 @@ const swfwrite::SwfWriter& movie_writer()
         for (size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = uint8_t(i * 7);
         }
-        // A frame takes about 500 bytes: 10,000 of them make 5 MB.
-        for (int frame = 0; frame < 10000; ++frame) {
+        // A frame takes about 300 bytes: 17,500 of them make 5 MB.
+        for (int frame = 0; frame < 17500; ++frame) {
             w.addFrameLabel("frame" + std::to_string(frame));
             w.addDoAction(actions);
             w.setBackgroundColor(1, 2, 3);

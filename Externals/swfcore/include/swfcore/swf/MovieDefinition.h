@@ -10,6 +10,7 @@
 namespace swfcore {
 
 class ExecuteTag;
+class FileStream;
 class MovieDefImpl;
 class Stream;
 class String;
@@ -118,6 +119,8 @@ protected:
     int32_t mStreamSoundFormat = 0;
     int32_t mStreamSoundStartFrame = -1;
     Array<Array<ExecuteTag*>> mPlaylists;
+    // The inflating stream while a compressed movie is read, else null.
+    FileStream* mInflater = nullptr;
 
 private:
     using LabelTable = Hash<const String*, int32_t, InternedNameHash, InternedEqualNocase>;

@@ -62,11 +62,17 @@ void MovieDefImpl::read(FileStream* file)
     const int64_t wanted = cws ? int64_t(mFileLength) - 8 : int64_t(start) + mFileLength;
     const int32_t end = wanted < 0 ? 0 : wanted > INT32_MAX ? INT32_MAX : int32_t(wanted);
 
-    FileStream source = cws ? make_inflater(file) : create_buffered_stream(*file);
-    if (source.error) {
+    // Both kinds are read through the 4096-byte buffer: the tag loop reads
+    // a byte at a time, which zlib would otherwise be asked for one by one.
+    FileStream inflater = cws ? make_inflater(file) : FileStream();
+    FileStream source = create_buffered_stream(cws ? inflater : *file);
+    if ((cws && inflater.error) || source.error) {
         log_error("error: can't start reading the movie data\n");
+        source.close();
+        inflater.close();
         return;
     }
+    mInflater = cws ? &inflater : nullptr;
     {
         Stream stream(&source, cws ? 1 : 0);
         stream.setDataEnd(end);
@@ -76,7 +82,9 @@ void MovieDefImpl::read(FileStream* file)
         mInitActions.resize(mFrameCount);
         readTagLoop(stream, end, true);
     }
+    mInflater = nullptr;
     source.close();
+    inflater.close();
 }
 
 const Array<ExecuteTag*>* MovieDefImpl::getInitActions(int32_t frame) const

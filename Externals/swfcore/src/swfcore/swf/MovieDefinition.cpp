@@ -147,12 +147,12 @@ void MovieDefinition::readTagLoop(Stream& stream, int32_t end, bool stopAtEnd)
         }
         stream.closeTag();
         const int32_t after = stream.getPosition();
-        if (inflater_failed(*stream.file())) {
-            log_error("error: the compressed data is corrupt at byte %d; reading stopped\n", after);
-            break;
-        }
         if (after <= before) {
-            log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
+            if (mInflater != nullptr && inflater_failed(*mInflater)) {
+                log_error("error: the compressed data is corrupt at byte %d; reading stopped\n", after);
+            } else {
+                log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
+            }
             break;
         }
         if (stopAtEnd && code == kTagEnd && after != end) {
