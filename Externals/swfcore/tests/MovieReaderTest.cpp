@@ -323,6 +323,24 @@ TEST(MovieReader, Movies)
              EXPECT_EQ(m.getStreamSoundStartFrame(), -1);
              EXPECT_EQ(playlist_size(m, 0), 0);
          }},
+        {"sprites nested past the limit are skipped, not recursed into",
+         [](SwfWriter& w) {
+             SwfWriter inner;
+             inner.showFrame();
+             for (int depth = 0; depth < 40; ++depth) {
+                 SwfWriter outer;
+                 outer.addSprite(uint16_t(depth + 1), inner);
+                 outer.showFrame();
+                 inner = outer;
+             }
+             w.addSprite(100, inner);
+             w.addFrameLabel("after");
+         },
+         1, "error: sprite 9 is nested deeper than 32 sprites; skipped\n",
+         [](MovieDefImpl& m) {
+             EXPECT_TRUE(m.getLabeledFrame("after", nullptr));
+             EXPECT_NE(m.getCharacterDef(100), nullptr);
+         }},
         {"long tag headers read as short ones",
          [](SwfWriter& w) {
              w.longHeaders = true;
