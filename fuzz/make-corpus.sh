@@ -492,3 +492,12 @@ PY
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*
+
+# (Flash player) movies written by swf-build from the sample menu
+# description, plain and compressed, with long tag headers too.
+mkdir -p "$corpus/fuzz_movie_read"
+cmake --build "$build_dir" --target swf-build
+"$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/menu.json "$corpus/fuzz_movie_read/menu.swf"
+"$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/menu.json "$corpus/fuzz_movie_read/menu-cws.swf" --cws
+sed 's/"as3": false,/"as3": false, "longHeaders": true,/' tools/swfwrite/samples/menu.json > "$work/long.json"
+"$build_dir/tools/swfwrite/swf-build" "$work/long.json" "$corpus/fuzz_movie_read/menu-long.swf"

@@ -45,6 +45,9 @@ LIBRARIES = [
         # allocator, strings, references, containers, log; script values,
         # objects and the standard tables, which the library's start fills
         ["core", "script"],
+        # SWF records, movie and sprite definitions, the tag loaders; bitmaps
+        # and the render handler's interface; filters
+        ["swf", "render", "display"],
     ]),
     # The audio engine: over zkf only (it names no tessel header).
     ("aulo", "Externals/aulo", [

@@ -131,4 +131,60 @@ TEST(SwfStream, TagHeaders)
     EXPECT_EQ(nested.stream.readU8(), 0x77);
 }
 
+// A nested tag that claims more than its parent (or the data) holds ends
+// with it, and reads past the innermost end give zero bytes, so a hostile
+// inner length never eats the next tags.
+TEST(SwfStream, NestedTagsEndInsideTheirParentAndTheData)
+{
+    ScopedLibrary library;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t dataEnd;
+        int32_t innerEnd;
+        uint32_t readPastEnd;  // a U32 read at the inner end
+    } cases[] = {
+        // Outer: code 1, 6 bytes (end 8); inner: code 2 claims 60 bytes.
+        {"inner longer than outer", {0x46, 0x00, 0xBC, 0x00, 0x01, 0x02, 0x03, 0x04, 0x77, 0x77}, INT32_MAX, 8, 0},
+        // Inner long form claiming 4 GB.
+        {"inner long form", {0x48, 0x00, 0xBF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x06, 0x77}, INT32_MAX, 10, 0},
+        // Both claim more than the data end at 7.
+        {"past the data end", {0x5F, 0x00, 0x20, 0x00, 0x00, 0x00, 0x82, 0x00, 0x09, 0x77}, 7, 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader r(c.bytes);
+        r.stream.setDataEnd(c.dataEnd);
+        r.stream.openTag();
+        EXPECT_LE(r.stream.getTagEndPosition(), c.dataEnd);
+        r.stream.openTag();
+        EXPECT_EQ(r.stream.getTagEndPosition(), c.innerEnd);
+        r.stream.seek(c.innerEnd);
+        EXPECT_EQ(r.stream.readU32(), c.readPastEnd);
+        String text("x");
+        r.stream.readString(text);
+        EXPECT_EQ(std::string(text.c_str()), "");
+        EXPECT_EQ(r.stream.getPosition(), c.innerEnd);
+        r.stream.closeTag();
+        r.stream.closeTag();
+        EXPECT_EQ(r.stream.getPosition(), c.innerEnd);
+    }
+}
+
+// A string without its terminator stops at the tag end.
+TEST(SwfStream, StringsStopAtTheTagEnd)
+{
+    ScopedLibrary library;
+    Reader r({0x03, 0x00, 'a', 'b', 'c', 'd', 'e', 0});
+    r.stream.openTag();
+    String text;
+    r.stream.readString(text);
+    EXPECT_EQ(std::string(text.c_str()), "abc");
+    uint8_t bytes[4] = {9, 9, 9, 9};
+    EXPECT_EQ(r.stream.readBytes(bytes, 4), 0);
+    r.stream.closeTag();
+    r.stream.readString(text);
+    EXPECT_EQ(std::string(text.c_str()), "de");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/UnitHeap.h"
+#include "zkf/io/MemoryStream.h"
 #include "zkf/mem/MemoryImpl.h"
 
 namespace swftest {
@@ -49,9 +50,23 @@ int RecordingHost::print(int level, const char* text)
     return result;
 }
 
-zkf::Stream* RecordingHost::openFile(const char* /*path*/, const char* /*mode*/)
+zkf::Stream* RecordingHost::openFile(const char* path, const char* /*mode*/)
 {
-    return nullptr;
+    opened.emplace_back(path);
+    auto found = files.find(path);
+    if (found == files.end()) {
+        return nullptr;
+    }
+    return new zkf::MemoryStream(found->second.data(), uint32_t(found->second.size()), false);
+}
+
+std::string RecordingHost::printed() const
+{
+    std::string all;
+    for (const auto& p : prints) {
+        all += p.second;
+    }
+    return all;
 }
 
 CountingAllocator::CountingAllocator()

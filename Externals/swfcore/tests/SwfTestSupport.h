@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,13 +11,18 @@
 
 namespace swftest {
 
-// A host that keeps every text the player prints, with its level.
+// A host that keeps every text the player prints, with its level, and opens
+// the files put in `files` (by exact path) from memory.
 class RecordingHost : public swfcore::HostInterface {
 public:
     int print(int level, const char* text) override;
     zkf::Stream* openFile(const char* path, const char* mode) override;
+    // Every print joined, in order.
+    std::string printed() const;
 
     std::vector<std::pair<int, std::string>> prints;
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::vector<std::string> opened;
     int result = 7;
 };
 

@@ -1,23 +1,50 @@
 #pragma once
 
+#include <cstdint>
+
 namespace zkf {
 class Stream;
+}
+namespace tessel::video {
+class ITexture;
 }
 
 namespace swfcore {
 
-// What the game provides to the player: printing of its log and opening of
-// files. Installed by init_library; the render host adds its own services.
+class String;
+struct FontDescription;
+
+// A texture size handed to the host and back.
+struct TextureSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// What the game provides to the player: printing of its log, opening of
+// files, the files of device fonts and the textures of named bitmaps.
+// Installed by init_library.
 class HostInterface {
 public:
     virtual ~HostInterface() = default;
 
-    // Receives one log text: level 0 for messages, 1 for errors. The result
-    // is handed back to whoever logged.
-    virtual int print(int level, const char* text) = 0;
+    // The path of the font file for a device font; false when there is none.
+    virtual bool findFontFile(const FontDescription&, String&) { return false; }
+    // A texture for a bitmap name, with one reference for the caller, or
+    // null: the player then keeps its own bitmap.
+    virtual void loadTexture(tessel::video::ITexture*& out, const char*, int32_t) { out = nullptr; }
+    // The same, given the bitmap's size; `size` comes back as the size of
+    // the texture supplied.
+    virtual void loadTexture(tessel::video::ITexture*& out, const char* name, TextureSize&)
+    {
+        loadTexture(out, name, 0);
+    }
+
     // A stream over the file at `path` opened with the C-library style
     // `mode`, or null; the caller deletes it.
     virtual zkf::Stream* openFile(const char* path, const char* mode) = 0;
+    // Receives one log text: level 0 for messages, 1 for errors. The result
+    // is handed back to whoever logged.
+    virtual int print(int level, const char* text) = 0;
 };
 
 }  // namespace swfcore

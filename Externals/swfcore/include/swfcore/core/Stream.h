@@ -13,8 +13,11 @@ class String;
 // significant bit first), little-endian numbers, the three string forms, the
 // AVM2 variable-length integer and nested tags. Every read that is not a bit
 // field drops the pending bits first, so it starts at the next whole byte.
-// The stream checks nothing of the data: callers bound their reads by the
-// tag end, and closeTag lands on the end whatever was read inside.
+// Reads never pass the innermost open tag's end, nor the data end once set:
+// past it they give zero bytes and strings stop there. A tag opened inside
+// another ends no later than its parent, so a nested tag that claims a length
+// past its sprite cannot eat the next tags. closeTag lands on the end
+// whatever was read inside.
 class Stream {
 public:
     // `file` stays the caller's; `compressed` is only recorded.
@@ -56,7 +59,15 @@ public:
     int32_t getPosition();
     int32_t seek(int32_t position);
 
-    // Reads a tag header and opens the tag; its code.
+    // Where the data ends (INT32_MAX, the default: wherever the file ends).
+    void setDataEnd(int32_t end);
+    int32_t getDataEnd() const { return mDataEnd; }
+    // Reads up to `count` bytes, no further than the innermost end; the
+    // bytes read.
+    int32_t readBytes(void* buffer, int32_t count);
+
+    // Reads a tag header and opens the tag; its code. The end is clamped to
+    // the enclosing tag's end and to the data end.
     int32_t openTag();
     int32_t getTagEndPosition() const;
     int32_t closeTag();
@@ -66,12 +77,18 @@ public:
     FileStream* file() const { return mFile; }
 
 private:
+    void updateLimit();
+    int32_t fetch(void* buffer, int32_t count);
+
     int32_t mCompressed;
     FileStream* mFile;
     uint8_t mBitBuffer = 0;
     uint8_t mBitsLeft = 0;
     Array<int32_t> mTagEnds;
     Array<char> mScratch;
+    int32_t mDataEnd = INT32_MAX;
+    // The innermost end, INT32_MAX when reads are unbounded.
+    int32_t mLimit = INT32_MAX;
 };
 
 }  // namespace swfcore

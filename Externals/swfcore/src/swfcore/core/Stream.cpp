@@ -26,7 +26,7 @@ uint32_t Stream::readUInt(int n)
     while (remaining > 0) {
         if (mBitsLeft == 0) {
             uint8_t byte = 0;
-            mFile->read(&byte, 1);
+            fetch(&byte, 1);
             mBitBuffer = byte;
             mBitsLeft = 8;
         }
@@ -61,7 +61,7 @@ uint8_t Stream::readU8()
 {
     align();
     uint8_t byte = 0;
-    mFile->read(&byte, 1);
+    fetch(&byte, 1);
     return byte;
 }
 
@@ -69,7 +69,7 @@ uint16_t Stream::readU16()
 {
     align();
     uint8_t b[2] = {};
-    mFile->readBytes(b, 2);
+    fetch(b, 2);
     return uint16_t(b[0] | (b[1] << 8));
 }
 
@@ -77,7 +77,7 @@ uint32_t Stream::readU32()
 {
     align();
     uint8_t b[4] = {};
-    mFile->readBytes(b, 4);
+    fetch(b, 4);
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
@@ -122,7 +122,7 @@ uint32_t Stream::readVarU32()
     align();
     return decode_var_u32([this] {
         uint8_t byte = 0;
-        mFile->read(&byte, 1);
+        fetch(&byte, 1);
         return uint32_t(byte);
     });
 }
@@ -133,7 +133,7 @@ void Stream::readString(String& out)
     mScratch.clear();
     for (;;) {
         uint8_t byte = 0;
-        if (mFile->read(&byte, 1) <= 0 || byte == 0) {
+        if (fetch(&byte, 1) <= 0 || byte == 0) {
             break;
         }
         mScratch.push_back(char(byte));
@@ -145,7 +145,7 @@ void Stream::readLengthString(String& out)
 {
     const int32_t length = readU8();
     mScratch.resize(length + 1);
-    const int32_t read = mFile->readBytes(mScratch.data(), length);
+    const int32_t read = fetch(mScratch.data(), length);
     mScratch[read] = '\0';
     out = String(mScratch.data(), int32_t(std::strlen(mScratch.data())));
 }
@@ -161,7 +161,7 @@ void Stream::readStringFixed(int32_t length, String& out)
         out = String();
         return;
     }
-    const int32_t read = mFile->readBytes(mScratch.data(), length);
+    const int32_t read = fetch(mScratch.data(), length);
     std::memset(mScratch.data() + read, 0, size_t(length + 1 - read));
     out.borrow(mScratch.data(), length);
 }
@@ -177,6 +177,37 @@ int32_t Stream::seek(int32_t position)
     return mFile->seek(position);
 }
 
+int32_t Stream::fetch(void* buffer, int32_t count)
+{
+    if (mLimit != INT32_MAX) {
+        const int64_t left = int64_t(mLimit) - mFile->tell();
+        if (left <= 0) {
+            return 0;
+        }
+        if (count > left) {
+            count = int32_t(left);
+        }
+    }
+    return count == 1 ? (mFile->read(buffer, 1) > 0 ? 1 : 0) : mFile->readBytes(buffer, count);
+}
+
+int32_t Stream::readBytes(void* buffer, int32_t count)
+{
+    align();
+    return count > 0 ? fetch(buffer, count) : 0;
+}
+
+void Stream::updateLimit()
+{
+    mLimit = mTagEnds.empty() ? mDataEnd : mTagEnds[mTagEnds.size() - 1];
+}
+
+void Stream::setDataEnd(int32_t end)
+{
+    mDataEnd = end;
+    updateLimit();
+}
+
 int32_t Stream::openTag()
 {
     const uint16_t header = readU16();
@@ -184,8 +215,12 @@ int32_t Stream::openTag()
     if (length == 0x3F) {
         length = readU32();
     }
-    const int64_t end = int64_t(getPosition()) + length;
-    mTagEnds.push_back(end > INT32_MAX ? INT32_MAX : int32_t(end));
+    int64_t end = int64_t(getPosition()) + length;
+    if (end > mLimit) {
+        end = mLimit;
+    }
+    mTagEnds.push_back(int32_t(end));
+    updateLimit();
     return header >> 6;
 }
 
@@ -198,6 +233,7 @@ int32_t Stream::closeTag()
 {
     const int32_t end = getTagEndPosition();
     mTagEnds.resize(mTagEnds.size() - 1);
+    updateLimit();
     const int32_t result = mFile->seek(end);
     align();
     return result;

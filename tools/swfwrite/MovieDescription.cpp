@@ -1,0 +1,199 @@
+#include "MovieDescription.h"
+
+#include <json/json.h>
+
+#include "AbcAssembler.h"
+#include "AbcEncoder.h"
+#include "As2Assembler.h"
+
+namespace swfwrite {
+
+namespace {
+
+std::vector<uint8_t> byte_list(const Json::Value& list)
+{
+    std::vector<uint8_t> out;
+    for (const Json::Value& v : list) {
+        out.push_back(uint8_t(v.asUInt()));
+    }
+    return out;
+}
+
+std::vector<std::pair<uint16_t, std::string>> id_names(const Json::Value& list)
+{
+    std::vector<std::pair<uint16_t, std::string>> out;
+    for (const Json::Value& e : list) {
+        out.emplace_back(uint16_t(e[0].asUInt()), e[1].asString());
+    }
+    return out;
+}
+
+std::vector<std::pair<uint32_t, std::string>> number_names(const Json::Value& list)
+{
+    std::vector<std::pair<uint32_t, std::string>> out;
+    for (const Json::Value& e : list) {
+        out.emplace_back(e[0].asUInt(), e[1].asString());
+    }
+    return out;
+}
+
+bool assemble_actions(const Json::Value& tag, std::vector<uint8_t>& out, std::string& error)
+{
+    as2asm::As2Assembler assembler;
+    if (!assembler.assemble(tag["script"].asString(), out)) {
+        error = assembler.error();
+        return false;
+    }
+    return true;
+}
+
+bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error);
+
+bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
+{
+    const std::string type = tag["type"].asString();
+    if (type == "frame") {
+        w.showFrame();
+    } else if (type == "label") {
+        w.addFrameLabel(tag["name"].asString());
+    } else if (type == "action" || type == "initAction") {
+        std::vector<uint8_t> actions;
+        if (!assemble_actions(tag, actions, error)) {
+            return false;
+        }
+        if (type == "action") {
+            w.addDoAction(as2asm::As2Assembler::doActionBody(actions));
+        } else {
+            w.addDoInitAction(as2asm::As2Assembler::doInitActionBody(uint16_t(tag["sprite"].asUInt()), actions));
+        }
+    } else if (type == "abc") {
+        abcasm::AbcFile file;
+        if (!abcasm::AbcAssembler::assemble(tag["script"].asString(), file, error)) {
+            return false;
+        }
+        abcasm::AbcEncoder::Options options;
+        options.optimized = tag["optimized"].asBool();
+        w.addAbc(abcasm::AbcEncoder::encode(file, options), tag.get("name", "main").asString(), options.optimized);
+    } else if (type == "symbols") {
+        w.addSymbols(id_names(tag["entries"]));
+    } else if (type == "background") {
+        const Json::Value& c = tag["color"];
+        w.setBackgroundColor(uint8_t(c[0].asUInt()), uint8_t(c[1].asUInt()), uint8_t(c[2].asUInt()));
+    } else if (type == "export") {
+        w.addExports(id_names(tag["entries"]));
+    } else if (type == "import") {
+        w.addImports(tag["url"].asString(), id_names(tag["entries"]), tag["v2"].asBool());
+    } else if (type == "scenes") {
+        w.addSceneAndFrameLabels(number_names(tag["scenes"]), number_names(tag["labels"]));
+    } else if (type == "debugId") {
+        w.addDebugId(byte_list(tag["bytes"]));
+    } else if (type == "sprite") {
+        SwfWriter inner;
+        inner.longHeaders = w.longHeaders;
+        inner.frameCountOverride = tag.get("frameCount", -1).asInt();
+        if (!add_tags(tag["tags"], inner, error)) {
+            return false;
+        }
+        w.addSprite(uint16_t(tag["id"].asUInt()), inner);
+    } else if (type == "lossless") {
+        w.addLossless(uint16_t(tag["id"].asUInt()), tag["alpha"].asBool(), uint8_t(tag["format"].asUInt()),
+                      uint16_t(tag["width"].asUInt()), uint16_t(tag["height"].asUInt()), byte_list(tag["data"]),
+                      tag.get("palette", 0).asInt());
+    } else if (type == "jpeg") {
+        w.addJpeg(uint16_t(tag.get("code", 21).asUInt()), uint16_t(tag["id"].asUInt()), byte_list(tag["data"]));
+    } else if (type == "native") {
+        const uint32_t width = tag["width"].asUInt();
+        const uint32_t height = tag["height"].asUInt();
+        const std::vector<uint8_t> png = SwfWriter::makePng(width, height, byte_list(tag["rgba"]));
+        if (png.empty()) {
+            error = "native: the rgba list must hold width x height x 4 bytes";
+            return false;
+        }
+        w.addNativeImage(uint16_t(tag["id"].asUInt()), uint16_t(width), uint16_t(height), png,
+                         tag["compressed"].asBool());
+    } else if (type == "sound") {
+        w.addDefineSound(uint16_t(tag["id"].asUInt()), uint8_t(tag["flags"].asUInt()), tag["samples"].asUInt(),
+                         byte_list(tag["data"]));
+    } else if (type == "startSound") {
+        w.addStartSound(uint16_t(tag["id"].asUInt()));
+    } else if (type == "streamHead") {
+        w.addSoundStreamHead(tag["v2"].asBool(), uint8_t(tag["flags"].asUInt()), uint16_t(tag["samples"].asUInt()));
+    } else if (type == "streamBlock") {
+        w.addSoundStreamBlock(byte_list(tag["data"]));
+    } else if (type == "place") {
+        SwfWriter::PlaceObject place;
+        place.version = tag.get("version", 2).asInt();
+        place.move = tag["move"].asBool();
+        place.depth = uint16_t(tag["depth"].asUInt());
+        place.characterId = tag.get("id", -1).asInt();
+        const Json::Value& m = tag["matrix"];
+        if (m.isArray() && m.size() == 6) {
+            place.hasMatrix = true;
+            place.a = m[0].asDouble();
+            place.b = m[1].asDouble();
+            place.c = m[2].asDouble();
+            place.d = m[3].asDouble();
+            place.tx = m[4].asInt();
+            place.ty = m[5].asInt();
+        }
+        place.name = tag["name"].asString();
+        place.className = tag["className"].asString();
+        place.ratio = tag.get("ratio", -1).asInt();
+        place.clipDepth = tag.get("clipDepth", -1).asInt();
+        place.blendMode = tag.get("blendMode", -1).asInt();
+        w.addPlaceObject(place);
+    } else if (type == "remove") {
+        w.addRemoveObject(uint16_t(tag["depth"].asUInt()), tag.get("id", -1).asInt());
+    } else if (type == "raw") {
+        w.addTag(uint16_t(tag["code"].asUInt()), byte_list(tag["bytes"]), tag["long"].asBool());
+    } else {
+        error = "unknown tag type '" + type + "'";
+        return false;
+    }
+    return true;
+}
+
+bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error)
+{
+    if (!tags.isNull() && !tags.isArray()) {
+        error = "\"tags\" must be a list";
+        return false;
+    }
+    for (Json::ArrayIndex i = 0; i < tags.size(); ++i) {
+        if (!tags[i].isObject()) {
+            error = "tag " + std::to_string(i) + " is not an object";
+            return false;
+        }
+        if (!add_tag(tags[i], w, error)) {
+            error = "tag " + std::to_string(i) + " (" + tags[i]["type"].asString() + "): " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error)
+{
+    if (!description.isObject()) {
+        error = "the description is not a JSON object";
+        return false;
+    }
+    try {
+        writer.version = uint8_t(description.get("version", writer.version).asUInt());
+        writer.width = description.get("width", writer.width).asInt();
+        writer.height = description.get("height", writer.height).asInt();
+        writer.frameRate = description.get("rate", writer.frameRate).asDouble();
+        writer.as3 = description.get("as3", writer.as3).asBool();
+        writer.frameCountOverride = description.get("frameCount", -1).asInt();
+        writer.longHeaders = description.get("longHeaders", false).asBool();
+        writer.fileAttributes = description.get("fileAttributes", true).asBool();
+        return add_tags(description["tags"], writer, error);
+    } catch (const Json::Exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+}  // namespace swfwrite

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "SwfWriter.h"
+
+namespace Json {
+class Value;
+}
+
+namespace swfwrite {
+
+// Fills a writer from a movie description (JSON): header fields, then the
+// tags in order. Scripts are assembler text (tools/as2asm for actions,
+// tools/abcasm for bytecode). False with `error` naming the tag on a fault.
+//
+//   {"version": 10, "width": 550, "height": 400, "rate": 24, "as3": false,
+//    "frameCount": 3, "longHeaders": false, "fileAttributes": true,
+//    "tags": [{"type": "frame"}, {"type": "label", "name": "intro"}, ...]}
+//
+// Tag types: frame, label, action {script}, initAction {sprite, script},
+// abc {script, name, optimized}, symbols {entries: [[id, name]]}, background
+// {color: [r, g, b]}, export {entries}, import {url, entries, v2}, scenes
+// {scenes: [[offset, name]], labels: [[frame, name]]}, debugId {bytes},
+// sprite {id, frameCount, tags}, lossless {id, alpha, format, width, height,
+// data, palette}, jpeg {code, id, data}, native {id, width, height, rgba,
+// compressed}, sound {id, flags, samples, data}, startSound {id},
+// streamHead {v2, flags, samples}, streamBlock {data}, place {version,
+// depth, id, move, matrix: [a, b, c, d, tx, ty], name, className, ratio,
+// clipDepth, blendMode}, remove {depth, id}, raw {code, bytes, long}.
+bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
+
+}  // namespace swfwrite
