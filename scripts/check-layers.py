@@ -73,6 +73,12 @@ LIBRARIES = [
         ["platform"],
         ["*"],
     ]),
+    # The online-services client: its system calls (host name, locale, home
+    # folder, the identity file) below everything else.
+    ("tolmar", "Externals/tolmar", [
+        ["platform"],
+        ["*"],
+    ]),
     # The game options library (it traces through the game-state framework's
     # runtime support, src/ZKLegacy, which uses zkf only).
     ("GameOptions", "Externals/GameOptions", [

@@ -178,8 +178,8 @@ class Server(ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self, context=None):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, context=None, handler=None, port=0):
+        super().__init__(("127.0.0.1", port), handler or Handler)
         self.context = context
         self.plain_port = 0
 

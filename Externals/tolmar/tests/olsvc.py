@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""A loopback stand-in for the online services, for the online client's tests.
+
+Listens on 127.0.0.1 only: the bootstrap on plain HTTP at port 20001 (the
+client's fixed port; --bootstrap-port chooses another), every service over
+HTTPS on one ephemeral port, with a certificate of the test CA made for this
+run. Prints "bootstrap <n> services <n> ca <path>" on its first output line
+and exits when its parent goes away. olsvc.md is its contract.
+"""
+import json
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "zkwebtools", "tests"))
+import testca  # noqa: E402
+import webpeer  # noqa: E402
+
+SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "matchmaker", "config")
+# The locator's answers carry one date, so that the server time the client takes from them is known.
+FROZEN_DATE = "Mon, 14 Dec 2026 06:00:00 GMT"
+
+
+@dataclass
+class State:
+    """What every listener shares."""
+
+    services_port: int = 0
+    bootstrap_extra: dict = field(default_factory=dict)
+    log: list = field(default_factory=list)
+    scripts: dict = field(default_factory=dict)
+    data: dict = field(default_factory=dict)      # (owner, key) -> (text, etag)
+    profiles: dict = field(default_factory=dict)  # owner -> (object, etag)
+    etag_count: int = 0
+    lock: threading.Lock = field(default_factory=threading.Lock)
+
+    def reset(self):
+        with self.lock:
+            self.bootstrap_extra.clear()
+            self.log.clear()
+            self.scripts.clear()
+            self.data.clear()
+            self.profiles.clear()
+
+    def new_etag(self):
+        self.etag_count += 1
+        return '"e%d"' % self.etag_count
+
+
+def merge(target, source):
+    for name, value in source.items():
+        if isinstance(value, dict) and isinstance(target.get(name), dict):
+            merge(target[name], value)
+        else:
+            target[name] = value
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    state = None  # set by start()
+
+    def log_message(self, *arguments):
+        pass
+
+    def answer(self, status, body=b"", content_type="application/json", headers=()):
+        if isinstance(body, str):
+            body = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def answer_json(self, status, value, headers=()):
+        self.answer(status, json.dumps(value), headers=headers)
+
+    def handle_any(self):
+        url = urllib.parse.urlsplit(self.path)
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        body = self.rfile.read(length) if length else b""
+        path = url.path
+        if path.startswith("/__"):
+            return self.control(path, body)
+        form = {}
+        if self.command == "POST":
+            form = dict(urllib.parse.parse_qsl(body.decode("utf-8", "replace"), keep_blank_values=True))
+        params = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
+        params.update(form)
+        state = self.state
+        with state.lock:
+            state.log.append({"method": self.command, "path": path, "query": url.query,
+                              "form": body.decode("utf-8", "replace"), "headers": dict(self.headers.items())})
+            script = state.scripts.get((self.command, path)) or state.scripts.get(("", path))
+        if script is not None:
+            time.sleep(script.get("delay", 0) / 1000.0)
+            return self.answer(script.get("status", 200), script.get("body", ""),
+                               headers=list(script.get("headers", {}).items()))
+        self.route(path, params)
+
+    def control(self, path, body):
+        state = self.state
+        if path == "/__log" and self.command == "GET":
+            with state.lock:
+                return self.answer_json(200, list(state.log))
+        if path == "/__reset" and self.command == "POST":
+            state.reset()
+            return self.answer_json(200, {})
+        try:
+            value = json.loads(body or b"{}")
+        except ValueError:
+            return self.answer_json(400, {"error": "the body is not JSON"})
+        if path == "/__script" and self.command == "POST" and isinstance(value, dict) and "path" in value:
+            with state.lock:
+                state.scripts[(value.get("method", ""), value["path"])] = value
+            return self.answer_json(200, {})
+        if path == "/__bootstrap" and self.command == "POST" and isinstance(value, dict):
+            with state.lock:
+                state.bootstrap_extra.update(value)
+            return self.answer_json(200, {})
+        return self.answer_json(404, {"error": "no such control route"})
+
+    def route(self, path, params):
+        state = self.state
+        parts = path.split("/")[1:]
+        if len(parts) == 2 and parts[0] == "config" and self.command == "GET" and self.server.context is None:
+            answer = {"lurrow": "https://127.0.0.1:%d" % state.services_port, "status": "ok"}
+            with state.lock:
+                answer.update(state.bootstrap_extra)
+            return self.answer_json(200, answer)
+        if self.server.context is None:
+            return self.answer_json(404, {"error": "the bootstrap serves /config/<client id> only"})
+        if path == "/locate" and self.command == "GET":
+            service = params.get("service", "")
+            if service not in SERVICES:
+                return self.answer(404, "unknown service", "text/plain", [("Date", FROZEN_DATE)])
+            return self.answer(200, "127.0.0.1:%d/%s" % (state.services_port, service), "text/plain",
+                               [("Date", FROZEN_DATE)])
+        if not parts or parts[0] not in SERVICES:
+            return self.answer_json(404, {"error": "no such service"})
+        service, rest = parts[0], parts[1:]
+        if service == "auth" and rest == ["authorize"]:
+            return self.answer_json(200, {"access_token": "token-" + params.get("client_id", "client"),
+                                          "token_type": "bearer"})
+        if service == "storage":
+            return self.storage(rest, params)
+        if service == "asset" and self.command in ("GET", "HEAD"):
+            return self.answer(200, b"asset:" + "/".join(rest).encode("utf-8"), "application/octet-stream",
+                               [("ETag", '"asset"')])
+        return self.answer_json(200, {})
+
+    def storage(self, rest, params):
+        state = self.state
+        if len(rest) >= 3 and rest[0] == "data":
+            owner, key = rest[1], rest[2]
+            with state.lock:
+                if len(rest) == 4 and rest[3] == "delete" and self.command == "POST":
+                    found = state.data.pop((owner, key), None)
+                    return self.answer_json(200 if found else 404, {})
+                stored = state.data.get((owner, key))
+                if self.command == "POST":
+                    expected = self.headers.get("If-Match")
+                    if expected and (stored is None or stored[1] != expected):
+                        return self.answer_json(412, {"error": "e-tag mismatch"})
+                    etag = state.new_etag()
+                    state.data[(owner, key)] = (params.get("data", ""), etag)
+                    return self.answer_json(200, {}, [("ETag", etag)])
+                if stored is None:
+                    return self.answer_json(404, {"error": "no such key"})
+                if self.headers.get("If-None-Match") == stored[1]:
+                    return self.answer(304, b"", headers=[("ETag", stored[1])])
+                return self.answer(200, stored[0], "text/plain", [("ETag", stored[1])])
+        if len(rest) >= 3 and rest[0] == "profiles" and rest[2] == "myprofile":
+            owner = rest[1]
+            selector = rest[3] if len(rest) > 3 else ""
+            with state.lock:
+                stored = state.profiles.get(owner)
+                if selector == "delete" and self.command == "POST":
+                    state.profiles.pop(owner, None)
+                    return self.answer_json(200 if stored else 404, {})
+                if self.command == "POST":
+                    try:
+                        value = json.loads(params.get("object", "{}"))
+                    except ValueError:
+                        return self.answer_json(400, {"error": "the object is not JSON"})
+                    if not isinstance(value, dict):
+                        return self.answer_json(400, {"error": "the object is not a JSON object"})
+                    if selector:
+                        value = {selector: value}
+                    profile = json.loads(json.dumps(stored[0])) if stored else {}
+                    if params.get("operation", "") == "merge":
+                        merge(profile, value)
+                    elif selector:
+                        profile[selector] = value[selector]
+                    else:
+                        profile = value
+                    state.profiles[owner] = (profile, state.new_etag())
+                    return self.answer_json(200, {})
+                if stored is None:
+                    return self.answer_json(404, {"error": "no profile yet"})
+                value = stored[0].get(selector) if selector else stored[0]
+                if value is None:
+                    return self.answer_json(404, {"error": "no such field"})
+                return self.answer_json(200, value, [("ETag", stored[1])])
+        return self.answer_json(200, {})
+
+    do_GET = do_POST = do_HEAD = do_DELETE = do_PUT = handle_any
+
+
+@dataclass
+class Mock:
+    bootstrap: int
+    services: int
+    ca: str
+    servers: tuple
+    folder: str
+
+    def line(self):
+        return "bootstrap %d services %d ca %s" % (self.bootstrap, self.services, self.ca)
+
+    def stop(self):
+        for server in self.servers:
+            server.shutdown()
+            server.server_close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def start(bootstrap_port=20001):
+    folder = tempfile.mkdtemp(prefix="olsvc-certs-")
+    certs = testca.make(folder)
+    state = State()
+    handler = type("OlsvcHandler", (Handler,), {"state": state})
+    bootstrap = webpeer.Server(None, handler, bootstrap_port)
+    services = webpeer.Server(testca.server_context(certs.server_cert, certs.server_key), handler)
+    state.services_port = services.port
+    for server in (bootstrap, services):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    return Mock(bootstrap.port, services.port, certs.ca, (bootstrap, services), folder)
+
+
+def main(arguments):
+    port = 20001
+    if len(arguments) == 2 and arguments[0] == "--bootstrap-port":
+        port = int(arguments[1])
+    elif arguments:
+        print("usage: olsvc.py [--bootstrap-port N]", file=sys.stderr)
+        return 2
+    mock = start(port)
+
+    def stop(*_):
+        shutil.rmtree(mock.folder, ignore_errors=True)
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    parent = os.getppid()
+
+    def watch_parent():
+        while os.getppid() == parent:
+            time.sleep(0.2)
+        stop()
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+    print(mock.line(), flush=True)
+    while True:
+        signal.pause()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Checks the loopback online-services stand-in with Python's own HTTP client,
+verifying its certificate against the test CA made for the run."""
+import http.client
+import json
+import os
+import ssl
+import subprocess
+import sys
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MOCK = os.path.join(HERE, "olsvc.py")
+FROZEN_DATE = "Mon, 14 Dec 2026 06:00:00 GMT"
+SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "matchmaker", "config")
+
+
+class OlsvcTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.mock = subprocess.Popen([sys.executable, MOCK], stdout=subprocess.PIPE, text=True)
+        words = cls.mock.stdout.readline().split()
+        fields = dict(zip(words[0::2], words[1::2]))
+        assert "services" in fields, words
+        cls.bootstrap = int(fields["bootstrap"])
+        cls.services = int(fields["services"])
+        cls.context = ssl.create_default_context(cafile=fields["ca"])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.mock.terminate()
+        cls.mock.wait()
+        cls.mock.stdout.close()
+
+    def setUp(self):
+        self.plain("POST", "/__reset")
+
+    def exchange(self, connection, method, path, body=None, headers=None):
+        connection.request(method, path, body=body, headers=headers or {})
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response.status, dict(response.getheaders()), data
+
+    def plain(self, method, path, body=None, headers=None):
+        return self.exchange(http.client.HTTPConnection("127.0.0.1", self.bootstrap, timeout=10), method, path,
+                             body, headers)
+
+    def tls(self, method, path, form=None, headers=None):
+        headers = dict(headers or {})
+        body = None
+        if form is not None:
+            body = urllib.parse.urlencode(form)
+            headers["Content-Type"] = "application/x-www-form-urlencoded"
+        connection = http.client.HTTPSConnection("127.0.0.1", self.services, context=self.context, timeout=10)
+        return self.exchange(connection, method, path, body, headers)
+
+    def script(self, **answer):
+        self.assertEqual(self.plain("POST", "/__script", json.dumps(answer))[0], 200)
+
+    def test_bootstrap_answers_on_its_fixed_port(self):
+        self.assertEqual(self.bootstrap, 20001)
+        status, _, body = self.plain("GET", "/config/client%20one")
+        self.assertEqual(status, 200)
+        self.assertEqual(json.loads(body), {"lurrow": "https://127.0.0.1:%d" % self.services, "status": "ok"})
+        self.plain("POST", "/__bootstrap", json.dumps({"storage": "127.0.0.1:1/storage"}))
+        self.assertEqual(json.loads(self.plain("GET", "/config/c")[2])["storage"], "127.0.0.1:1/storage")
+        self.assertEqual(self.plain("GET", "/locate?service=auth")[0], 404)
+
+    def test_locator_answers_addresses_with_the_frozen_date(self):
+        for service in SERVICES:
+            status, headers, body = self.tls("GET", "/locate?service=" + service)
+            self.assertEqual((status, body.decode()), (200, "127.0.0.1:%d/%s" % (self.services, service)))
+            self.assertEqual(headers["Date"], FROZEN_DATE)
+        status, headers, _ = self.tls("GET", "/locate?service=nothing")
+        self.assertEqual((status, headers["Date"]), (404, FROZEN_DATE))
+
+    def test_verification_refuses_an_untrusted_peer(self):
+        connection = http.client.HTTPSConnection("127.0.0.1", self.services, context=ssl.create_default_context(),
+                                                 timeout=10)
+        with self.assertRaises(ssl.SSLError):
+            connection.request("GET", "/locate?service=auth")
+        connection.close()
+
+    def test_one_scripted_answer_per_service(self):
+        for service in SERVICES:
+            path = "/%s/scripted" % service
+            self.script(path=path, status=202, body='{"from": "%s"}' % service, headers={"X-Scripted": service})
+            status, headers, body = self.tls("GET", path)
+            self.assertEqual((status, json.loads(body), headers["X-Scripted"]), (202, {"from": service}, service))
+        self.script(method="POST", path="/auth/authorize", status=401, body="{}")
+        self.assertEqual(self.tls("POST", "/auth/authorize", {})[0], 401)
+        self.assertEqual(self.tls("GET", "/auth/authorize")[0], 200, "scripted for POST only")
+
+    def test_routes_without_a_script(self):
+        cases = [
+            ("POST", "/auth/authorize", {"client_id": "c1"}, {}, 200,
+             {"access_token": "token-c1", "token_type": "bearer"}),
+            ("GET", "/leaderboard/leaderboards/desc/race", None, {}, 200, {}),
+            ("GET", "/nothing/here", None, {}, 404, None),
+        ]
+        for method, path, form, headers, status, value in cases:
+            got_status, _, body = self.tls(method, path, form, headers)
+            self.assertEqual(got_status, status, path)
+            if value is not None:
+                self.assertEqual(json.loads(body), value, path)
+        status, headers, body = self.tls("GET", "/asset/assets/car.bin", headers={"Range": "bytes=0-3"})
+        self.assertEqual((status, body, headers["ETag"]), (200, b"asset:assets/car.bin", '"asset"'))
+
+    def test_request_log(self):
+        self.tls("POST", "/storage/data/me/k?x=1", {"access_token": "t", "data": "v"}, {"X-Test": "yes"})
+        self.tls("GET", "/social/friends?access_token=t")
+        log = json.loads(self.plain("GET", "/__log")[2])
+        self.assertEqual([(e["method"], e["path"], e["query"]) for e in log],
+                         [("POST", "/storage/data/me/k", "x=1"), ("GET", "/social/friends", "access_token=t")])
+        self.assertEqual(log[0]["form"], "access_token=t&data=v")
+        self.assertEqual(log[0]["headers"]["X-Test"], "yes")
+        self.plain("POST", "/__reset")
+        self.assertEqual(json.loads(self.plain("GET", "/__log")[2]), [])
+
+    def test_data_etags(self):
+        self.assertEqual(self.tls("GET", "/storage/data/me/k")[0], 404)
+        status, headers, _ = self.tls("POST", "/storage/data/me/k", {"data": "one"})
+        self.assertEqual(status, 200)
+        etag = headers["ETag"]
+        cases = [
+            ("GET", {}, None, 200, b"one"),
+            ("GET", {"If-None-Match": etag}, None, 304, b""),
+            ("GET", {"If-None-Match": '"other"'}, None, 200, b"one"),
+            ("POST", {"If-Match": '"other"'}, {"data": "two"}, 412, None),
+            ("POST", {"If-Match": etag}, {"data": "two"}, 200, None),
+            ("GET", {}, None, 200, b"two"),
+            ("POST", {"If-Match": etag}, {"data": "three"}, 412, None),
+        ]
+        for method, headers, form, status, body in cases:
+            got_status, _, got_body = self.tls(method, "/storage/data/me/k", form, headers)
+            self.assertEqual(got_status, status, (method, headers))
+            if body is not None:
+                self.assertEqual(got_body, body, (method, headers))
+        self.assertEqual(self.tls("POST", "/storage/data/me/k/delete", {})[0], 200)
+        self.assertEqual(self.tls("GET", "/storage/data/me/k")[0], 404)
+
+    def test_profiles_replace_or_merge(self):
+        path = "/storage/profiles/me/myprofile"
+        self.assertEqual(self.tls("GET", path)[0], 404)
+        steps = [
+            ("", {"a": 1, "b": {"c": 2}}, {"a": 1, "b": {"c": 2}}),
+            ("merge", {"b": {"d": 3}, "e": 4}, {"a": 1, "b": {"c": 2, "d": 3}, "e": 4}),
+            ("", {"z": 0}, {"z": 0}),
+        ]
+        for operation, value, profile in steps:
+            status, _, _ = self.tls("POST", path, {"object": json.dumps(value), "operation": operation})
+            self.assertEqual(status, 200)
+            self.assertEqual(json.loads(self.tls("GET", path)[2]), profile, operation)
+        self.tls("POST", path + "/garage", {"object": json.dumps({"cars": 2}), "operation": ""})
+        self.assertEqual(json.loads(self.tls("GET", path + "/garage")[2]), {"cars": 2})
+        self.assertEqual(self.tls("POST", path, {"object": "[1]", "operation": ""})[0], 400)
+        self.assertEqual(self.tls("POST", "/storage/profiles/me/myprofile/delete", {})[0], 200)
+        self.assertEqual(self.tls("GET", path)[0], 404)
+
+
+if __name__ == "__main__":
+    unittest.main()
