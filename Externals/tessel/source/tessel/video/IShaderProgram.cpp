@@ -7,9 +7,9 @@
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/EngineEnumerationNames.h"
-#include "tessel/video/SShaderVertexAttribute.h"
 #include "tessel/video/IShaderManager.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SShaderVertexAttribute.h"
 
 namespace tessel::video {
 
