@@ -44,6 +44,7 @@
 #include "zkf/task/Task.h"
 #include "zkf/task/TaskManager.h"
 #include "zktest/AssertRecorder.h"
+#include "zktest/TempFolder.h"
 
 namespace {
 
@@ -625,6 +626,88 @@ TEST(OSOperatorTest, ProcessorSpeedComesFromTheFirstCpuMhzLine)
         EXPECT_EQ(tessel::COSOperator::parseProcessorSpeed(c.text, &speed), c.found) << c.text;
         EXPECT_EQ(speed, c.found ? c.speed : 7u) << c.text;
         EXPECT_EQ(tessel::COSOperator::parseProcessorSpeed(c.text, nullptr), c.found) << c.text;
+    }
+}
+
+TEST(OSOperatorTest, HostFallbacksReadTheFilesUnderTheSystemRoot)
+{
+    struct Case {
+        const char* name;
+        const char* cpuInfo;       // null: no file
+        const char* maxFrequency;  // null: no file
+        bool found;
+        tessel::u32 speed;
+    };
+    const Case cases[] = {
+        {"cpuinfo line wins", "cpu MHz\t\t: 1800.5\n", "2400000\n", true, 1800},
+        {"no MHz line: highest clock", "processor\t: 0\nBogoMIPS\t: 50.00\n", "2400000\n", true, 2400},
+        {"no cpuinfo: highest clock", nullptr, "1500000", true, 1500},
+        {"neither file", nullptr, nullptr, false, 0},
+        {"no MHz line, no clock file", "processor\t: 0\n", nullptr, false, 0},
+        {"clock file not a number", nullptr, "fast\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        zktest::TempFolder root("osoperator");
+        root.MakeDir("proc");
+        root.MakeDir("sys");
+        root.MakeDir("sys/devices");
+        root.MakeDir("sys/devices/system");
+        root.MakeDir("sys/devices/system/cpu");
+        root.MakeDir("sys/devices/system/cpu/cpu0");
+        root.MakeDir("sys/devices/system/cpu/cpu0/cpufreq");
+        if (c.cpuInfo != nullptr) {
+            root.Write("proc/cpuinfo", c.cpuInfo);
+        }
+        if (c.maxFrequency != nullptr) {
+            root.Write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", c.maxFrequency);
+        }
+        boost::intrusive_ptr<tessel::COSOperator> os = new tessel::COSOperator("test");
+        os->setSystemRoot(root.Path().c_str());
+        tessel::u32 speed = 7;
+        EXPECT_EQ(os->getProcessorSpeedMHz(&speed), c.found) << c.name;
+        EXPECT_EQ(speed, c.found ? c.speed : 7u) << c.name;
+        EXPECT_EQ(os->getProcessorSpeedMHz(nullptr), c.found) << c.name;
+    }
+}
+
+TEST(OSOperatorTest, AvailableMemoryCountsWhatTheKernelCanReclaim)
+{
+    zktest::TempFolder root("osoperator");
+    root.MakeDir("proc");
+    boost::intrusive_ptr<tessel::COSOperator> os = new tessel::COSOperator("test");
+    os->setSystemRoot(root.Path().c_str());
+
+    // Without the statistics file the free memory stands in.
+    tessel::u32 total = 0;
+    tessel::u32 available = 0;
+    EXPECT_TRUE(os->getSystemMemory(&total, &available));
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(available, total);
+
+    root.Write("proc/meminfo",
+               "MemTotal:       16000000 kB\nMemFree:          100000 kB\n"
+               "MemAvailable:    1234567 kB\nBuffers:           1000 kB\n");
+    EXPECT_TRUE(os->getSystemMemory(&total, &available));
+    EXPECT_EQ(available, 1234567u);
+    EXPECT_TRUE(os->getSystemMemory(nullptr, nullptr));
+
+    struct Case {
+        const char* text;
+        bool found;
+        tessel::u64 kilobytes;
+    };
+    const Case cases[] = {
+        {"MemAvailable:    42 kB\n", true, 42},
+        {"MemTotal: 5 kB\nMemFree: 3 kB\n", false, 0},
+        {"MemAvailable: lots\n", false, 0},
+        {"MemAvailable 42 kB\n", false, 0},
+        {"MemAvailable: 99999999999999999999999 kB\n", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        tessel::u64 kilobytes = 7;
+        EXPECT_EQ(tessel::COSOperator::parseAvailableMemory(c.text, &kilobytes), c.found) << c.text;
+        EXPECT_EQ(kilobytes, c.found ? c.kilobytes : 7u) << c.text;
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "../CopyingBatcher.h"
 #include "GLTestWindow.h"
+#include "tessel/io/CAttributes.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
@@ -445,3 +447,49 @@ TEST_F(GLDrawWindowTest, TwoThousandQuadsLookTheSameBatchedAndUnbatched)
 }
 
 }  // namespace
+
+// --- Program dumps ---
+
+TEST_F(GLDrawWindowTest, AnEditedFragmentSourceReadBackChangesTheDrawnColour)
+{
+    boost::intrusive_ptr<CMaterial> material = makeUnlitMaterial(SColorf(1.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(material);
+    auto* program =
+        const_cast<IShaderProgram*>(material->getMaterialRenderer()->getPass(material->getTechniqueByte(), 0)->program);
+    ASSERT_NE(program, nullptr);
+    boost::intrusive_ptr<CVertexStreams> streams = makePositions(kTriangle);
+    const SIndexStream triangle(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES);
+    const u8 red[3] = {255, 0, 0};
+    const u8 green[3] = {0, 255, 0};
+
+    beginFrame(SColor(255, 0, 0, 0));
+    driver->setMaterial(material);
+    ASSERT_TRUE(driver->drawImpl(streams, triangle));
+    boost::intrusive_ptr<CImage> before = driver->captureScreen(core::recti());
+    ASSERT_TRUE(before);
+    expectPixel(*before, 0.0f, -0.5f / 3.0f, red);
+    driver->setMaterial(nullptr);
+    driver->endScene();
+
+    // The edited source draws green.
+    boost::intrusive_ptr<io::CAttributes> dump = new io::CAttributes(nullptr);
+    program->serializeAttributes(dump.get());
+    dump->beginGroup("FragmentShader");
+    std::string code = dump->getString("Code");
+    const std::string line = "gl_FragColor = DiffuseColor;";
+    const size_t at = code.find(line);
+    ASSERT_NE(at, std::string::npos) << code;
+    code.replace(at, line.size(), "gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0) + 0.0 * DiffuseColor;");
+    dump->setString("Code", code.c_str());
+    dump->endGroup();
+    program->deserializeAttributes(dump.get());
+
+    beginFrame(SColor(255, 0, 0, 0));
+    driver->setMaterial(material);
+    ASSERT_TRUE(driver->drawImpl(streams, triangle));
+    boost::intrusive_ptr<CImage> after = driver->captureScreen(core::recti());
+    ASSERT_TRUE(after);
+    expectPixel(*after, 0.0f, -0.5f / 3.0f, green);
+    driver->setMaterial(nullptr);
+    driver->endScene();
+}

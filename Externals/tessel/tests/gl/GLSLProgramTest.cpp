@@ -232,3 +232,71 @@ TEST_F(GLSLProgramTest, EachAttributeListsTheParametersTiedToIt)
     EXPECT_EQ(std::vector<int>(links, links + count),
               (std::vector<int>{indexOf(*p, "TexCoord0_scale"), indexOf(*p, "diffuse")}));
 }
+
+// --- Program dumps ---
+
+TEST_F(GLSLProgramTest, ADumpReadBackRecompilesAndRelinksWithTheSameIndices)
+{
+    boost::intrusive_ptr<CGLSLProgram> p = program(
+        "attribute vec4 position; uniform vec4 a; uniform vec4 b;\n"
+        "void main() { gl_Position = position + a + b; }\n",
+        "uniform vec4 tint; void main() { gl_FragColor = tint; }\n");
+    ASSERT_TRUE(p->isLinked());
+    const int a = indexOf(*p, "a");
+    const int b = indexOf(*p, "b");
+    const int tint = indexOf(*p, "tint");
+
+    boost::intrusive_ptr<io::CAttributes> dump = new io::CAttributes(nullptr);
+    p->serializeAttributes(dump.get());
+    EXPECT_EQ(dump->getString("Name"), "program");
+    EXPECT_EQ(dump->getInt("VertexAttributeMask"), 1);
+    EXPECT_FALSE(dump->getBool("HasDiscard"));
+    struct Group {
+        const char* name;
+        std::vector<const char*> children;
+    };
+    const Group groups[] = {
+        {"Vertex Attributes", {"position"}},
+        {"Stage 0", {"Parameters"}},
+        {"Stage 1", {"Parameters"}},
+        {"VertexShader", {}},
+        {"FragmentShader", {}},
+    };
+    ASSERT_EQ(dump->getGroupCount(), 5);
+    for (s32 i = 0; i < 5; ++i) {
+        ASSERT_TRUE(dump->enterGroup(i));
+        EXPECT_STREQ(dump->getGroupName(), groups[i].name);
+        ASSERT_EQ(dump->getGroupCount(), s32(groups[i].children.size())) << groups[i].name;
+        for (s32 c = 0; c < dump->getGroupCount(); ++c) {
+            ASSERT_TRUE(dump->enterGroup(c));
+            EXPECT_STREQ(dump->getGroupName(), groups[i].children[size_t(c)]) << groups[i].name;
+            dump->endGroup();
+        }
+        dump->endGroup();
+    }
+    dump->beginGroup("Vertex Attributes");
+    dump->beginGroup("position");
+    EXPECT_STREQ(dump->getEnum("Type"), getVertexAttributeNames()[EVA_POSITION]);
+    EXPECT_EQ(dump->getInt("ArraySize"), 4);
+    dump->endGroup();
+    dump->endGroup();
+    dump->beginGroup("Stage 0");
+    EXPECT_EQ(dump->getInt("ParameterCount"), p->getStage(0).count);
+    dump->beginGroup("Parameters");
+    EXPECT_EQ(dump->getGroupCount(), p->getStage(0).count);
+    dump->endGroup();
+    dump->endGroup();
+    dump->beginGroup("FragmentShader");
+    EXPECT_NE(dump->getString("Code").find("gl_FragColor = tint"), std::string::npos);
+    dump->endGroup();
+
+    const gl::GLuint glProgram = p->getGLProgram();
+    p->deserializeAttributes(dump.get());
+    ASSERT_TRUE(p->isLinked());
+    EXPECT_EQ(p->getGLProgram(), glProgram);
+    EXPECT_TRUE(p->getVertexShader()->isCompiled());
+    EXPECT_TRUE(p->getFragmentShader()->isCompiled());
+    EXPECT_EQ(indexOf(*p, "a"), a);
+    EXPECT_EQ(indexOf(*p, "b"), b);
+    EXPECT_EQ(indexOf(*p, "tint"), tint);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -110,6 +111,14 @@ public:
     Cache getCacheSnapshot();
     zkf::ReadWriteMutexLock& getLock() { return m_Lock; }
 
+    // --- Effects of the loaded files, for the material dumps ---
+    // Records that loaded file `file` defines effect `effect`. The loader
+    // of effect libraries fills these; until then nothing does.
+    void addLoadedEffect(const char* file, const char* effect);
+    // The first file, in file-name order, that defines `effect`; "" when
+    // none does.
+    std::string findFileDefiningEffect(const char* effect) const;
+
 private:
     // Rebuilds an outdated package through the external converter; the
     // package opened again, or null.
@@ -135,6 +144,9 @@ private:
     // directly or through others, is refused instead of recursing.
     std::set<std::string> m_Loading;
     zkf::ReadWriteMutexLock m_Lock;
+    // File name to the effects it defines; std::map keeps file-name order.
+    std::map<std::string, std::set<std::string>> m_LoadedEffects;
+    mutable std::mutex m_LoadedEffectsMutex;
 };
 
 }  // namespace tessel::collada

@@ -20,6 +20,11 @@
 #include "tessel/video/ITextureFwd.h"
 #include "tessel/video/SColor.h"
 
+namespace tessel::io {
+class IAttributes;
+struct SAttributeReadWriteOptions;
+}  // namespace tessel::io
+
 namespace tessel::video {
 
 // The single-element setters and getters whose values are their bytes:
@@ -247,6 +252,15 @@ public:
     // render state, then the other values. Texture order follows their
     // addresses, so it holds within one run only.
     bool isLessThan(u8 technique, u8 passCount, const CMaterial& other, u8 otherTechnique) const;
+
+    // ---- Debug dumps ----
+    // "Name", "Material Renderer", "BDAE File" (the first loaded resource
+    // file defining the renderer's effect), "BaseTechnique", the modifiers,
+    // "Used Technique" (after technique maps), "Group" and group
+    // "Parameters"; only the technique choices and the values are editable.
+    void serializeAttributes(io::IAttributes* out, const io::SAttributeReadWriteOptions* options = nullptr) const;
+    // One group per parameter over the material's values.
+    void serializeParameters(io::IAttributes* out, const io::SAttributeReadWriteOptions* options = nullptr) const;
 
 private:
     CMaterial(CMaterialRenderer* renderer, const char* name, const STechniqueState& state, u8* storage);

@@ -20,6 +20,11 @@ namespace tessel::core {
 class matrix4;
 }
 
+namespace tessel::io {
+class IAttributes;
+struct SAttributeReadWriteOptions;
+}  // namespace tessel::io
+
 namespace tessel::video {
 
 class IVideoDriver;
@@ -185,6 +190,15 @@ public:
     // passes, whose key still comes from pass 0 alone).
     void updateRenderStateHash(u8 technique);
     u32 getTechniqueSortKey(u8 technique);
+
+    // ---- Debug dumps ----
+    // "Name", "Parameter Count", group "Parameters and Default Values",
+    // group "Technique Modifier" ("count" and, when there are modifiers, group
+    // "names"), "Technique Count" and group "Techniques" with each technique's
+    // "Id" and a group "Pass %u" per pass.
+    void serializeAttributes(io::IAttributes* out, const io::SAttributeReadWriteOptions* options = nullptr) const;
+    // One group per parameter over the default values.
+    void serializeParameters(io::IAttributes* out, const io::SAttributeReadWriteOptions* options = nullptr) const;
 
 private:
     struct SLayout;

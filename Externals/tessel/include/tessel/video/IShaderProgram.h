@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -78,12 +80,43 @@ public:
     // The debugging replacements the driver may draw with instead: 1 the
     // trivial one (flat colour), 2 the derived one; null while not built.
     IShaderProgram* getSubstitute(u32 index) const { return index - 1 < 2 ? m_substitutes[index - 1].get() : nullptr; }
-    void setSubstitute(u32 index, boost::intrusive_ptr<IShaderProgram> substitute)
-    {
-        if (index - 1 < 2) {
-            m_substitutes[index - 1] = std::move(substitute);
-        }
-    }
+    // Sets substitute `index` (1 or 2) and matches its parameters to this
+    // program's by name, stage by stage. A substitute parameter that no
+    // parameter of this program matches is logged: nothing will feed it.
+    void setSubstitute(u32 index, boost::intrusive_ptr<IShaderProgram> substitute);
+    // For each parameter of `stage`, the index of the parameter of the same
+    // name in substitute `index`'s stage, 0xFFFF for none; null while the
+    // substitute is not set or the stage has no parameters.
+    const u16* getSubstituteRemap(u32 index, u32 stage) const;
+
+    // What a program asks of the substitute selection.
+    enum ESubstituteRequest : u8 { ESR_NONE = 0, ESR_TRIVIAL = 1, ESR_DERIVED = 2, ESR_NEVER = 3 };
+    u8 getSubstituteRequest() const { return m_substituteRequest; }
+    void setSubstituteRequest(u8 request) { m_substituteRequest = request; }
+    // The substitute (0 none, 1 trivial, 2 derived) chosen for the code
+    // process-wide substitute mode x 4 + request; 0 for codes past the table.
+    static u32 getSubstituteIndex(u32 code);
+    // The same for this program; a chosen substitute that is not built yet
+    // is built first through the driver's shader manager. The index comes
+    // back whether or not the substitute could be built.
+    u32 selectSubstitute(u32 code);
+
+    // Where a binding list rewritten for a substitute is kept.
+    struct SSubstituteBindings {
+        std::vector<u32> entries;
+        std::vector<u16> references;
+    };
+    // Rewrites binding entries (parameter reference in the low 16 bits,
+    // source parameter in the high 16) of two groups [first, middle) and
+    // [middle, end), and engine parameter references [references,
+    // referencesEnd), for substitute `index` into `scratch`, and points the
+    // five positions at the rewritten lists. Entries whose parameter has no
+    // counterpart in the substitute are dropped; the others keep their stage
+    // bits and source. Null, changing nothing, while the substitute is not
+    // set; otherwise the substitute.
+    IShaderProgram* remapBindings(u32 index, const u32*& first, const u32*& middle, const u32*& end,
+                                  const u16*& references, const u16*& referencesEnd,
+                                  SSubstituteBindings& scratch) const;
 
     // The batching object of this program, through its driver's shader
     // manager; null for a program the manager does not hold.
@@ -96,11 +129,13 @@ public:
     // renderers index them.
     virtual void unload() = 0;
 
-    // "Name" and "Id", both read-only; concrete programs add their own.
+    // "Name" and "Id", group "Vertex Attributes" (one group per attribute
+    // record), "VertexAttributeMask", groups "Stage 0" and "Stage 1" (the
+    // parameter count and group "Parameters"), "HasDiscard"; concrete
+    // programs add their own.
     void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
-    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
-    {
-    }
+    // Reads back the name, the vertex attribute mask and a set discard flag.
+    void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
 
 protected:
     void setStage(u32 stage, const SShaderParameterDef* parameters, u16 firstBindable, u16 count);
@@ -124,6 +159,10 @@ private:
     u8 m_vertexAttributeCount = 0;
     u32 m_vertexAttributeMask = 0;
     boost::intrusive_ptr<IShaderProgram> m_substitutes[2];
+    // Per substitute: one allocation holding stage 0's remap table, then
+    // stage 1's.
+    std::unique_ptr<u16[]> m_substituteRemaps[2];
+    u8 m_substituteRequest = ESR_NONE;
     u16 m_id;
     u16 m_flags = 0;
 };

@@ -303,4 +303,27 @@ CColladaResFileManager::Cache CColladaResFileManager::getCacheSnapshot()
     return m_Cache;
 }
 
+void CColladaResFileManager::addLoadedEffect(const char* file, const char* effect)
+{
+    if (file == nullptr || effect == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_LoadedEffectsMutex);
+    m_LoadedEffects[file].insert(effect);
+}
+
+std::string CColladaResFileManager::findFileDefiningEffect(const char* effect) const
+{
+    if (effect == nullptr) {
+        return std::string();
+    }
+    std::lock_guard<std::mutex> lock(m_LoadedEffectsMutex);
+    for (const auto& [file, effects] : m_LoadedEffects) {
+        if (effects.count(effect) != 0) {
+            return file;
+        }
+    }
+    return std::string();
+}
+
 }  // namespace tessel::collada

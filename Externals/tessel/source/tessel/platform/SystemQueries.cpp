@@ -7,7 +7,25 @@
 namespace tessel::platform {
 
 namespace {
+
 constexpr const char* kCpuInfoPath = "/proc/cpuinfo";
+constexpr const char* kMaxFrequencyPath = "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq";
+constexpr const char* kMemInfoPath = "/proc/meminfo";
+
+std::string ReadSystemText(const std::string& root, const char* path, size_t limit)
+{
+    const std::string fullPath = root + path;
+    std::FILE* file = std::fopen(fullPath.c_str(), "r");
+    if (file == nullptr) {
+        return std::string();
+    }
+    std::string text(limit, '\0');
+    const size_t got = std::fread(text.data(), 1, limit, file);
+    std::fclose(file);
+    text.resize(got);
+    return text;
+}
+
 }  // namespace
 
 bool ReadSystemMemory(uint64_t& totalBytes, uint64_t& freeBytes)
@@ -22,17 +40,19 @@ bool ReadSystemMemory(uint64_t& totalBytes, uint64_t& freeBytes)
     return true;
 }
 
-std::string ReadProcessorInfo(size_t limit)
+std::string ReadProcessorInfo(const std::string& root, size_t limit)
 {
-    std::FILE* file = std::fopen(kCpuInfoPath, "r");
-    if (file == nullptr) {
-        return std::string();
-    }
-    std::string text(limit, '\0');
-    const size_t got = std::fread(text.data(), 1, limit, file);
-    std::fclose(file);
-    text.resize(got);
-    return text;
+    return ReadSystemText(root, kCpuInfoPath, limit);
+}
+
+std::string ReadProcessorMaxFrequency(const std::string& root, size_t limit)
+{
+    return ReadSystemText(root, kMaxFrequencyPath, limit);
+}
+
+std::string ReadMemoryInfo(const std::string& root, size_t limit)
+{
+    return ReadSystemText(root, kMemInfoPath, limit);
 }
 
 }  // namespace tessel::platform

@@ -37,12 +37,24 @@ public:
     CGLSLShader* getVertexShader() const { return m_vertexShader.get(); }
     CGLSLShader* getFragmentShader() const { return m_fragmentShader.get(); }
 
+    // --- Program dumps ---
+    // The base dump, then groups "VertexShader" and "FragmentShader" with
+    // each stage's source.
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    // Takes new stage sources from "VertexShader" and "FragmentShader",
+    // compiles them and links again in place: parameter positions stay those
+    // of the first link. The base dump is not read back.
+    void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
+
 private:
     const gl::SDispatch& gl() const;
     bool readAttributes(gl::GLint count, std::vector<SShaderVertexAttribute>& attributes, u32& mask);
     bool readUniforms(gl::GLint count, const std::vector<SShaderVertexAttribute>& attributes,
                       std::vector<SShaderParameterDef>& parameters);
     void publishLayout();
+    // Reads a stage's new source from `group`, making the stage when the
+    // program has none.
+    void readStage(io::IAttributes* in, const char* group, boost::intrusive_ptr<CGLSLShader>& shader);
     // The current layout goes: it becomes the reference when there is none
     // yet, else it is freed.
     void handOverLayout();

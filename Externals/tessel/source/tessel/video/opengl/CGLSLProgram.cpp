@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tessel/core/ProcessBuffer.h"
+#include "tessel/io/IAttributes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
@@ -133,6 +134,49 @@ void CGLSLProgram::reload()
     }
     link();
     updateFlags();
+}
+
+void CGLSLProgram::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options) const
+{
+    if (out == nullptr) {
+        return;
+    }
+    IShaderProgram::serializeAttributes(out, options);
+    if (m_vertexShader) {
+        out->beginGroup("VertexShader");
+        m_vertexShader->serializeAttributes(out);
+        out->endGroup();
+    }
+    if (m_fragmentShader) {
+        out->beginGroup("FragmentShader");
+        m_fragmentShader->serializeAttributes(out);
+        out->endGroup();
+    }
+}
+
+void CGLSLProgram::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* /*options*/)
+{
+    if (in == nullptr) {
+        return;
+    }
+    readStage(in, "VertexShader", m_vertexShader);
+    readStage(in, "FragmentShader", m_fragmentShader);
+    reload();
+}
+
+void CGLSLProgram::readStage(io::IAttributes* in, const char* group, boost::intrusive_ptr<CGLSLShader>& shader)
+{
+    in->beginGroup(group);
+    const bool added = !shader;
+    if (added) {
+        shader = new CGLSLShader(m_glDriver);
+    }
+    shader->deserializeAttributes(in);
+    in->endGroup();
+    // A stage the program lacked has its GL object only now.
+    if (added && m_program != 0) {
+        gl::call(gl().glAttachShader, m_program, shader->getGLShader());
+    }
 }
 
 void CGLSLProgram::publishLayout()
