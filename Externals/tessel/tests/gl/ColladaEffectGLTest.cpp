@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,7 +53,10 @@ TEST_F(ColladaEffectGLTest, PassProgramsCompileAndAMissingShaderKeepsItsPass)
     const std::string vertex = put("colour.vs", kColourVertex);
     const std::string fragment = put("colour.fs", kColourFragment);
     bdae::Effect fx("coloured");
-    fx.parameters.push_back({"colour", 0, video::ESPT_FLOAT4, 1, 1, {}});
+    const f32 colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::vector<u32> colourWords(4);
+    std::memcpy(colourWords.data(), colour, sizeof colour);
+    fx.parameters.push_back({"colour", 7, video::ESPT_FLOAT4, 1, 1, colourWords});
     bdae::EffectPass good;
     good.vertex.file = vertex;
     good.fragment.file = fragment;
@@ -83,6 +87,11 @@ TEST_F(ColladaEffectGLTest, PassProgramsCompileAndAMissingShaderKeepsItsPass)
         EXPECT_TRUE(program->isLinked());
     }
     EXPECT_EQ(renderer->getTechnique(1)->passes[0].program->getName(), vertex + fragment + ";HALF");
+    // The parameter's default is the effect's value.
+    const u16 id = renderer->getParameterID("colour");
+    ASSERT_NE(id, 0xFFFF);
+    const video::SShaderParameterDef* definition = renderer->getParameterDef(id);
+    EXPECT_EQ(std::memcmp(renderer->getDefaultValues() + definition->index, colour, sizeof colour), 0);
     EXPECT_NE(findLogged(db.getFileName() + std::string("/coloured/main/pass_1: shader creation failed")), nullptr);
 }
 

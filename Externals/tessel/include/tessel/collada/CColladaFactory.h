@@ -28,6 +28,7 @@ namespace tessel::collada {
 
 class CColladaDatabase;
 class CRootSceneNode;
+struct STextureSampler;
 
 // Decides which concrete engine objects a database makes from its records,
 // and answers the small policy questions asked while they are built. The
@@ -79,6 +80,9 @@ public:
     // build it from. Nothing here.
     virtual void onMaterialRendererCreation(const CColladaDatabase& db, const u8* effect,
                                             std::vector<SRendererSource>& sources);
+    // Called with the settings of a sampler value before they are applied
+    // to its texture; may change them. Nothing here.
+    virtual void onTextureSampler(const CColladaDatabase& db, video::ITexture* texture, STextureSampler& sampler);
     // The define texts of a pass's two stages: the stage records' own.
     virtual void getShaderDefines(const CColladaDatabase& db, const u8* effect, const u8* technique, const u8* pass,
                                   const char* defines[2]);

@@ -223,6 +223,11 @@ void CColladaFactory::onMaterialRendererCreation(const CColladaDatabase& /*db*/,
 {
 }
 
+void CColladaFactory::onTextureSampler(const CColladaDatabase& /*db*/, video::ITexture* /*texture*/,
+                                       STextureSampler& /*sampler*/)
+{
+}
+
 void CColladaFactory::getShaderDefines(const CColladaDatabase& db, const u8* /*effect*/, const u8* /*technique*/,
                                        const u8* pass, const char* defines[2])
 {

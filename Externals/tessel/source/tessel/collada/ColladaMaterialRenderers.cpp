@@ -5,6 +5,7 @@
 
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMaterialRendererFactory.h"
+#include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -14,6 +15,7 @@
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SRenderState.h"
+#include "tessel/video/SShaderParameterDef.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "zkf/core/Assert.h"
 
@@ -135,6 +137,37 @@ void declareBindings(Context& context, const CColladaDatabase& db, const u8* eff
     }
 }
 
+// The renderer's parameters take their defaults from the effects' parameters
+// of the same names, in order: each effect continues where the previous one
+// found no more of them.
+void setParameterDefaults(video::CMaterialRenderer& renderer, const std::vector<SRendererSource>& sources,
+                          CRootSceneNode* root)
+{
+    u16 running = 0;
+    for (const SRendererSource& source : sources) {
+        const CColladaDatabase& db = source.database;
+        const u32 count = effectCount(source.effect, lay::EffectParameters);
+        u32 position = 0;
+        for (; running < renderer.getParameterCount(); ++running) {
+            const video::SShaderParameterDef* definition = renderer.getParameterDef(running);
+            const char* wanted = definition != nullptr ? definition->getName() : nullptr;
+            const u8* found = nullptr;
+            for (; position < count && found == nullptr; ++position) {
+                const u8* parameter =
+                    effectElement(db, source.effect, lay::EffectParameters, lay::EffectParameterSize, position);
+                const char* parameterName = parameter != nullptr ? db.getString(parameter) : nullptr;
+                if (wanted != nullptr && parameterName != nullptr && std::strcmp(wanted, parameterName) == 0) {
+                    found = parameter;
+                }
+            }
+            if (found == nullptr) {
+                break;
+            }
+            setRendererParameterDefault(db, &renderer, running, found, root);
+        }
+    }
+}
+
 }  // namespace
 
 const char* const* getDefaultEffectNames()
@@ -202,8 +235,8 @@ boost::intrusive_ptr<video::IShaderProgram> createPassShader(video::IShaderManag
 }
 
 boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer(
-    video::IVideoDriver* driver, const char* name, const std::vector<SRendererSource>& sources,
-    CRootSceneNode* /*root*/, CColladaFactory& factory)
+    video::IVideoDriver* driver, const char* name, const std::vector<SRendererSource>& sources, CRootSceneNode* root,
+    CColladaFactory& factory)
 {
     video::CMaterialRendererManager* manager = driver != nullptr ? driver->getMaterialRendererManager() : nullptr;
     if (sources.empty() || manager == nullptr || name == nullptr) {
@@ -299,7 +332,9 @@ boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer
     }
     if (!renderer) {
         os::Printer::logf(ELL_ERROR, "failed to create material renderer %s", name);
+        return nullptr;
     }
+    setParameterDefaults(*renderer, sources, root);
     return renderer;
 }
 

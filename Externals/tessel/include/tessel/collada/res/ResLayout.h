@@ -111,6 +111,9 @@ constexpr u32 EffectParameterEngineType = 8;
 constexpr u32 EffectParameterDimensions = 12;
 constexpr u32 EffectParameterElementCount = 16;  // self-relative to a u32
 constexpr u32 EffectParameterValues = 20;        // self-relative
+// Material parameter records keep their Collada type at 8; the element
+// count and values as the effect's.
+constexpr u32 MaterialParameterColladaType = 8;
 constexpr u32 EffectPassSize = 148;
 constexpr u32 EffectPassStages[2] = {0, 28};
 constexpr u32 EffectPassRenderState = 56;
