@@ -16,6 +16,7 @@
 #include "tessel/collada/ColladaMaterialRenderers.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullDriver.h"
@@ -73,10 +74,12 @@ protected:
           driver(new CProgrammableNullDriver())
     {
     }
-    void write(const std::string& name, const std::vector<bdae::Effect>& effects)
+    void write(const std::string& name, const std::vector<bdae::Effect>& effects,
+               const std::vector<bdae::Material>& materials = {})
     {
         bdae::Scene scene;
         scene.effects = effects;
+        scene.materials = materials;
         const std::vector<u8> bytes = bdae::writePackage(bdae::buildResource(scene));
         folder.write(name, std::string(bytes.begin(), bytes.end()));
     }
@@ -324,6 +327,40 @@ TEST_F(ColladaMaterialRendererTest, BadParametersAndBindingsAreReportedAndSkippe
     EXPECT_TRUE(asserts.Saw("corrupt bdae bind symbol data"));
     // The good binding reaches the manager, which checks it against the program.
     EXPECT_TRUE(logged("params/main: binding parameter \"tint\": invalid shader parameter (uTint)"));
+}
+
+// Materials name their effect by URL, in their own file or another; a
+// technique-type value selects the technique, other unknown names are
+// ignored.
+TEST_F(ColladaMaterialRendererTest, MaterialsAreMadeFromTheirEffects)
+{
+    bdae::Material picked("picked", -1, "", "#fx");
+    picked.parameters.push_back({"unknown", 4, 1, {0}, {}});
+    picked.parameters.push_back({"choice", 22, 1, {}, {"first", "shadow"}});
+    picked.group = 3;
+    bdae::Material elsewhere("elsewhere", -1, "other.bdae", "#remote");
+    bdae::Material lost("lost", -1, "", "#nofx");
+    write("other.bdae", {effect("remote", {"far"})});
+    write("materials.bdae", {effect("fx", {"main", "shadow"})}, {picked, elsewhere, lost});
+    CColladaDatabase db("materials.bdae");
+    ASSERT_TRUE(db.getResFile());
+    collada::CColladaFactory& factory = db.getFactory();
+
+    boost::intrusive_ptr<video::CMaterial> material =
+        factory.createMaterial(db, driver.get(), db.getMaterial("picked"), nullptr);
+    ASSERT_TRUE(material);
+    EXPECT_STREQ(material->getName(), "picked");
+    EXPECT_STREQ(material->getMaterialRenderer()->getName(), "fx");
+    EXPECT_EQ(material->getTechniqueByte(), 1);
+    EXPECT_EQ(material->getGroup(), 3);
+
+    boost::intrusive_ptr<video::CMaterial> remote =
+        factory.createMaterial(db, driver.get(), db.getMaterial("elsewhere"), nullptr);
+    ASSERT_TRUE(remote);
+    EXPECT_STREQ(remote->getMaterialRenderer()->getName(), "remote");
+
+    EXPECT_FALSE(factory.createMaterial(db, driver.get(), db.getMaterial("lost"), nullptr));
+    EXPECT_TRUE(logged("material lost: effect \"#nofx\" not found"));
 }
 
 }  // namespace

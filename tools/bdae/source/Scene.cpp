@@ -194,6 +194,34 @@ void putModifiers(Writer& writer, uint32_t block, const Effect& effect)
     putRecordTable(writer, block + lay::ModifierBlockCombinations, combinations);
 }
 
+void putMaterialParameters(Writer& writer, uint32_t record, const std::vector<MaterialParameter>& parameters)
+{
+    const uint32_t first =
+        counted(writer, record + lay::MaterialParameters, parameters.size(), lay::EffectParameterSize);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const MaterialParameter& p = parameters[i];
+        const uint32_t at = first + static_cast<uint32_t>(i) * lay::EffectParameterSize;
+        putText(writer, at, p.name);
+        writer.putS32(at + lay::MaterialParameterColladaType, p.colladaType);
+        const uint32_t count = writer.allocate(4);
+        writer.putU32(count, p.elementCount);
+        writer.putSelfRelative(at + lay::EffectParameterElementCount, count);
+        const size_t words = p.strings.empty() ? p.values.size() : p.strings.size();
+        if (words == 0) {
+            continue;
+        }
+        const uint32_t values = writer.allocate(static_cast<uint32_t>(words * 4));
+        for (size_t v = 0; v < words; ++v) {
+            if (p.strings.empty()) {
+                writer.putU32(values + static_cast<uint32_t>(v) * 4, p.values[v]);
+            } else {
+                putText(writer, values + static_cast<uint32_t>(v) * 4, p.strings[v]);
+            }
+        }
+        writer.putSelfRelative(at + lay::EffectParameterValues, values);
+    }
+}
+
 void putEffectBody(Writer& writer, uint32_t record, const Effect& effect)
 {
     putEffectParameters(writer, record, effect.parameters);
@@ -322,6 +350,8 @@ void putMaterials(Writer& writer, const std::vector<Material>& materials)
         putText(writer, record + 8, materials[i].file);
         putText(writer, record + 12, materials[i].effect);
         writer.putS32(record + 24, materials[i].effectIndex);
+        putMaterialParameters(writer, record, materials[i].parameters);
+        writer.putU8(record + lay::MaterialGroup, materials[i].group);
     }
 }
 

@@ -145,11 +145,30 @@ struct Effect {
 
 // An effect of this file (`effectIndex` into the effects), or of another
 // file (`effectIndex` -1, `file` and `effect` "#id").
+// A material's value for one parameter of its renderer: raw 32-bit words,
+// or (light references, technique choices) strings.
+struct MaterialParameter {
+    std::string name;
+    int32_t colladaType = 0;
+    uint32_t elementCount = 1;
+    std::vector<uint32_t> values;
+    std::vector<std::string> strings;
+};
+
 struct Material {
+    // Descriptions that name only the effect stay short.
+    Material(std::string materialId = {}, int32_t index = -1, std::string effectFile = {}, std::string effectUrl = {})
+        : id(std::move(materialId)), effectIndex(index), file(std::move(effectFile)), effect(std::move(effectUrl))
+    {
+    }
+
     std::string id;
     int32_t effectIndex = -1;
     std::string file;
     std::string effect;
+    std::vector<MaterialParameter> parameters;
+    // The material group.
+    uint8_t group = 0;
 };
 
 // A shared controller (type 3): its data lies inline, two float arrays of

@@ -15,6 +15,7 @@ class IReferenceCounted;
 }
 
 namespace tessel::video {
+class CMaterial;
 class CMaterialRenderer;
 class ITexture;
 class IVideoDriver;
@@ -80,6 +81,20 @@ public:
     // build it from. Nothing here.
     virtual void onMaterialRendererCreation(const CColladaDatabase& db, const u8* effect,
                                             std::vector<SRendererSource>& sources);
+    // A material of `renderer` named after the material record, holding the
+    // record's parameter values (a technique-type value whose technique the
+    // renderer has selects the material's technique) and group, its shader
+    // committed at once.
+    virtual boost::intrusive_ptr<video::CMaterial> createMaterialFromRenderer(const CColladaDatabase& db,
+                                                                              video::IVideoDriver* driver,
+                                                                              video::CMaterialRenderer* renderer,
+                                                                              const u8* material, CRootSceneNode* root);
+    // The material of a material record: its effect (by URL, in this file or
+    // the file the record names) made a renderer, then a material of it.
+    // Null (reported) when the effect cannot be found or gives no renderer.
+    virtual boost::intrusive_ptr<video::CMaterial> createMaterial(const CColladaDatabase& db,
+                                                                  video::IVideoDriver* driver, const u8* material,
+                                                                  CRootSceneNode* root);
     // Called with the settings of a sampler value before they are applied
     // to its texture; may change them. Nothing here.
     virtual void onTextureSampler(const CColladaDatabase& db, video::ITexture* texture, STextureSampler& sampler);

@@ -114,6 +114,12 @@ constexpr u32 EffectParameterValues = 20;        // self-relative
 // Material parameter records keep their Collada type at 8; the element
 // count and values as the effect's.
 constexpr u32 MaterialParameterColladaType = 8;
+// Material records: the effect's file name at 8, its URL ("#id") at 12, the
+// parameter records {count, self-relative first} at 16, the group byte at 36.
+constexpr u32 MaterialEffectFile = 8;
+constexpr u32 MaterialEffectUrl = 12;
+constexpr u32 MaterialParameters = 16;
+constexpr u32 MaterialGroup = 36;
 constexpr u32 EffectPassSize = 148;
 constexpr u32 EffectPassStages[2] = {0, 28};
 constexpr u32 EffectPassRenderState = 56;
