@@ -194,14 +194,18 @@ void CColladaFactory::getTechniqueMap(const CColladaDatabase& db, const u8* effe
     std::vector<const char*> levels;
     for (u32 i = 0; i < levelCount; ++i) {
         const u8* field = db.getArrayElement(mapBlock + res::layout::TechniqueMapLevels, 4, i);
-        levels.push_back(field != nullptr ? db.getString(field) : nullptr);
+        if (field == nullptr) {
+            break;
+        }
+        levels.push_back(db.getString(field));
     }
     const u32 count = readU32(mapBlock + res::layout::TechniqueMapNames);
-    const u8* rows = count != 0 && levelCount != 0
-                         ? db.getSelfRelative(mapBlock + res::layout::TechniqueMapRows, count * levelCount)
-                         : nullptr;
+    // Both counts come from the file: their product must not wrap.
+    const bool sane =
+        count != 0 && count <= 0xFFFF && levelCount != 0 && levelCount == levels.size() && levelCount <= 0xFFFF;
+    const u8* rows = sane ? db.getSelfRelative(mapBlock + res::layout::TechniqueMapRows, count * levelCount) : nullptr;
     const char* effectId = effect != nullptr ? db.getId(effect) : nullptr;
-    if (rows == nullptr || count > 0xFFFF) {
+    if (rows == nullptr) {
         os::Printer::logf(ELL_ERROR, "%s/%s: technique map without level rows", db.getFileName(),
                           effectId != nullptr ? effectId : "");
         return;
