@@ -1,6 +1,7 @@
 #include "tessel/collada/ColladaMaterialRenderers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "tessel/collada/CColladaFactory.h"
@@ -24,25 +25,6 @@ namespace tessel::collada {
 namespace {
 
 namespace lay = res::layout;
-
-constexpr const char* DefaultEffectNames[] = {"Unlit Non Textured",
-                                              "Unlit Non Textured Blend",
-                                              "Unlit Non Textured Blend Material Color",
-                                              "Unlit Non Textured No Depth",
-                                              "Unlit Non Textured Blend No Depth",
-                                              "Unlit Textured",
-                                              "Unlit Textured Blend",
-                                              "Unlit Textured Blend No Depth",
-                                              "Unlit Textured Additive Blend No Depth No Culling",
-                                              "Unlit Textured Blend Texture Alpha No Culling",
-                                              "Unlit Textured Blend Texture Alpha No Culling No Depth",
-                                              "Unlit Textured No Depth",
-                                              "Unlit Textured On Far",
-                                              "Unlit Cube Map On Far",
-                                              "Unlit Textured Blend Color Filter",
-                                              "Unlit Multi Textured Blend",
-                                              "Force Commit Texture",
-                                              nullptr};
 
 u32 readEffectU32(const u8* bytes)
 {
@@ -172,7 +154,16 @@ void setParameterDefaults(video::CMaterialRenderer& renderer, const std::vector<
 
 const char* const* getDefaultEffectNames()
 {
-    return DefaultEffectNames;
+    // The renderer manager keeps the names; this is its table with a null
+    // at the end.
+    static const std::array<const char*, video::CMaterialRendererManager::DEFAULT_EFFECT_COUNT + 1> names = [] {
+        std::array<const char*, video::CMaterialRendererManager::DEFAULT_EFFECT_COUNT + 1> table{};
+        for (u32 i = 0; i < video::CMaterialRendererManager::DEFAULT_EFFECT_COUNT; ++i) {
+            table[i] = video::CMaterialRendererManager::getDefaultEffectName(i);
+        }
+        return table;
+    }();
+    return names.data();
 }
 
 SPassShaderSources composePassShaderSources(const CColladaDatabase& db, const u8* effect, const u8* technique,
