@@ -21,6 +21,10 @@ data_dir="$build_dir/data"
 rm -rf "$data_dir"
 "$build_dir/tools/mkdata/mkdata" minimal "$data_dir"
 "$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
+# The engine's built-in effects and their shader files, which it looks for
+# in the working directory.
+"$build_dir/tools/bdae/bdae-default-effects" "$data_dir/DefaultEffects.bdae"
+cp tools/bdae/effects/Unlit.vsh tools/bdae/effects/Unlit.fsh "$data_dir/"
 "$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8
 echo "Sample data directory: $data_dir"
 cd "$data_dir"

@@ -125,9 +125,10 @@ TEST(ColladaDefaultFactoryTest, TechniqueIndexPrefersLowEnd)
     }
 }
 
-// An unknown effect is logged and still yields the renderer manager's pink
-// fallback; a known one is handed to the factory with its record and id.
-TEST_F(ColladaFactoryTest, EffectsGetThePinkFallbackUntilRenderersAreBuilt)
+// An unknown effect is logged and still handed to the factory, which gives
+// the null driver's one renderer; a known one is handed to the factory with
+// its record and id.
+TEST_F(ColladaFactoryTest, EffectsGetTheNullRendererWithTheNullDriver)
 {
     zktest::tessel::SharedStringHeapScope heap;
     bdae::Scene scene;
@@ -142,7 +143,7 @@ TEST_F(ColladaFactoryTest, EffectsGetThePinkFallbackUntilRenderersAreBuilt)
     tesseltest::RecordingLogger logger;
     boost::intrusive_ptr<tessel::video::CMaterialRenderer> missing = db.constructEffect(driver.get(), "nofx", nullptr);
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing, driver->getMaterialRendererManager()->getRenderer("Material PinkWireFrame"));
+    EXPECT_EQ(missing, driver->getMaterialRendererManager()->getRenderer("NULL"));
     const tesseltest::RecordingLogger::Message notFound{
         "Effect \"nofx\" not found in databease \"" + path + "\", using pink wireframe.", "", tessel::ELL_ERROR};
     auto notFoundCount = [&] { return std::count(logger.messages.begin(), logger.messages.end(), notFound); };

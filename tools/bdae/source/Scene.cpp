@@ -33,6 +33,204 @@ uint32_t rootArray(Writer& writer, uint32_t rootField, size_t count, uint32_t si
     return count == 0 ? 0 : writer.allocateArray(Writer::Root + rootField, static_cast<uint32_t>(count), size);
 }
 
+uint32_t counted(Writer& writer, uint32_t field, size_t count, uint32_t size)
+{
+    return count == 0 ? 0 : writer.allocateArray(field, static_cast<uint32_t>(count), size);
+}
+
+void putEffectStage(Writer& writer, uint32_t stage, const EffectStage& source)
+{
+    putText(writer, stage + lay::EffectStageFile, source.file);
+    putText(writer, stage + lay::EffectStageDefines, source.defines);
+    const uint32_t bindings =
+        counted(writer, stage + lay::EffectStageBindings, source.bindings.size(), lay::EffectBindingSize);
+    for (size_t i = 0; i < source.bindings.size(); ++i) {
+        const uint32_t at = bindings + static_cast<uint32_t>(i) * lay::EffectBindingSize;
+        putText(writer, at, source.bindings[i].symbol);
+        writer.putU16(at + 4, source.bindings[i].parameter);
+    }
+    const uint32_t globals =
+        counted(writer, stage + lay::EffectStageGlobalBindings, source.globals.size(), lay::EffectBindingSize);
+    for (size_t i = 0; i < source.globals.size(); ++i) {
+        const uint32_t at = globals + static_cast<uint32_t>(i) * lay::EffectBindingSize;
+        putText(writer, at, source.globals[i].symbol);
+        writer.putU32(at + 4, source.globals[i].id);
+    }
+}
+
+void putEffectParameters(Writer& writer, uint32_t record, const std::vector<EffectParameter>& parameters)
+{
+    const uint32_t first = counted(writer, record + lay::EffectParameters, parameters.size(), lay::EffectParameterSize);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const EffectParameter& p = parameters[i];
+        const uint32_t at = first + static_cast<uint32_t>(i) * lay::EffectParameterSize;
+        putText(writer, at, p.name);
+        writer.putS32(at + lay::EffectParameterColladaType, p.colladaType);
+        writer.putS32(at + lay::EffectParameterEngineType, p.engineType);
+        writer.putS32(at + lay::EffectParameterDimensions, p.dimensions);
+        const uint32_t count = writer.allocate(4);
+        writer.putU32(count, p.elementCount);
+        writer.putSelfRelative(at + lay::EffectParameterElementCount, count);
+        if (!p.values.empty()) {
+            const uint32_t values = writer.allocate(static_cast<uint32_t>(p.values.size() * 4));
+            for (size_t v = 0; v < p.values.size(); ++v) {
+                writer.putU32(values + static_cast<uint32_t>(v) * 4, p.values[v]);
+            }
+            writer.putSelfRelative(at + lay::EffectParameterValues, values);
+        }
+    }
+}
+
+void putEffectTechniques(Writer& writer, uint32_t record, const std::vector<EffectTechnique>& techniques)
+{
+    const uint32_t first = counted(writer, record + lay::EffectTechniques, techniques.size(), lay::EffectTechniqueSize);
+    for (size_t t = 0; t < techniques.size(); ++t) {
+        const EffectTechnique& technique = techniques[t];
+        const uint32_t at = first + static_cast<uint32_t>(t) * lay::EffectTechniqueSize;
+        putText(writer, at, technique.name);
+        writer.putU16(at + lay::EffectTechniqueCloseValue, technique.closeValue);
+        const uint32_t passes =
+            counted(writer, at + lay::EffectTechniquePasses, technique.passes.size(), lay::EffectPassSize);
+        for (size_t p = 0; p < technique.passes.size(); ++p) {
+            const uint32_t pass = passes + static_cast<uint32_t>(p) * lay::EffectPassSize;
+            putEffectStage(writer, pass + lay::EffectPassStages[0], technique.passes[p].vertex);
+            putEffectStage(writer, pass + lay::EffectPassStages[1], technique.passes[p].fragment);
+            writer.putBytes(pass + lay::EffectPassRenderState, &technique.passes[p].renderState,
+                            sizeof(tessel::video::SRenderState));
+        }
+    }
+}
+
+void putTechniqueMap(Writer& writer, uint32_t block, const TechniqueMap& map)
+{
+    if (map.names.empty()) {
+        return;
+    }
+    const uint32_t levels = counted(writer, block + lay::TechniqueMapLevels, map.levels.size(), 4);
+    for (size_t i = 0; i < map.levels.size(); ++i) {
+        putText(writer, levels + static_cast<uint32_t>(i) * 4, map.levels[i]);
+    }
+    const uint32_t names = counted(writer, block + lay::TechniqueMapNames, map.names.size(), 4);
+    for (size_t i = 0; i < map.names.size(); ++i) {
+        putText(writer, names + static_cast<uint32_t>(i) * 4, map.names[i]);
+    }
+    writer.putU32(block + lay::TechniqueMapUsed, 1);
+    const uint32_t n = static_cast<uint32_t>(map.names.size());
+    if (!map.rows.empty()) {
+        const uint32_t rows = writer.allocate(n * static_cast<uint32_t>(map.rows.size()));
+        for (size_t r = 0; r < map.rows.size(); ++r) {
+            for (uint32_t k = 0; k < n && k < map.rows[r].size(); ++k) {
+                writer.putU8(rows + static_cast<uint32_t>(r) * n + k, map.rows[r][k]);
+            }
+        }
+        writer.putSelfRelative(block + lay::TechniqueMapRows, rows);
+    }
+}
+
+uint32_t putModifierRecord(Writer& writer, const Modifier& modifier)
+{
+    const uint32_t record = writer.allocate(lay::ModifierOverrides + static_cast<uint32_t>(modifier.overrides.size()));
+    const ModifierStage* stages[2] = {&modifier.vertex, &modifier.fragment};
+    for (uint32_t s = 0; s < 2; ++s) {
+        const uint32_t stage = record + s * lay::ModifierStageSize;
+        putText(writer, stage, stages[s]->file);
+        const uint32_t defines =
+            counted(writer, stage + lay::ModifierStageDefines, stages[s]->defines.size(), lay::ModifierDefineSize);
+        for (size_t d = 0; d < stages[s]->defines.size(); ++d) {
+            const uint32_t at = defines + static_cast<uint32_t>(d) * lay::ModifierDefineSize;
+            putText(writer, at, stages[s]->defines[d].first);
+            putText(writer, at + 4, stages[s]->defines[d].second);
+        }
+        writer.putU8(record + lay::ModifierDropDefines + s, stages[s]->dropDefines ? 1 : 0);
+    }
+    if (!modifier.overrides.empty()) {
+        writer.putBytes(record + lay::ModifierOverrides, modifier.overrides.data(),
+                        static_cast<uint32_t>(modifier.overrides.size()));
+    }
+    return record;
+}
+
+// A table of self-relative pointers, one per record.
+void putRecordTable(Writer& writer, uint32_t field, const std::vector<uint32_t>& records)
+{
+    if (records.empty()) {
+        return;
+    }
+    const uint32_t table = writer.allocate(static_cast<uint32_t>(records.size() * 4));
+    for (size_t i = 0; i < records.size(); ++i) {
+        writer.putSelfRelative(table + static_cast<uint32_t>(i) * 4, records[i]);
+    }
+    writer.putSelfRelative(field, table);
+}
+
+void putModifiers(Writer& writer, uint32_t block, const Effect& effect)
+{
+    if (effect.modifierNames.empty()) {
+        return;
+    }
+    writer.putU8(block + lay::ModifierBlockCount, static_cast<uint8_t>(effect.modifierNames.size()));
+    const uint32_t names = writer.allocate(static_cast<uint32_t>(effect.modifierNames.size() * 4));
+    for (size_t i = 0; i < effect.modifierNames.size(); ++i) {
+        putText(writer, names + static_cast<uint32_t>(i) * 4, effect.modifierNames[i]);
+    }
+    writer.putSelfRelative(block + lay::ModifierBlockNames, names);
+    writer.putU32(block + lay::ModifierBlockPresent, 1);
+    std::vector<uint32_t> records;
+    for (const Modifier& modifier : effect.modifiers) {
+        records.push_back(putModifierRecord(writer, modifier));
+    }
+    putRecordTable(writer, block + lay::ModifierBlockRecords, records);
+    if (effect.combinations.empty()) {
+        return;
+    }
+    writer.putU32(block + lay::ModifierBlockCombinationCount, static_cast<uint32_t>(effect.combinations.size()));
+    const uint32_t masks = writer.allocate(static_cast<uint32_t>(effect.combinations.size()));
+    std::vector<uint32_t> combinations;
+    for (size_t i = 0; i < effect.combinations.size(); ++i) {
+        writer.putU8(masks + static_cast<uint32_t>(i), effect.combinations[i].first);
+        combinations.push_back(putModifierRecord(writer, effect.combinations[i].second));
+    }
+    writer.putSelfRelative(block + lay::ModifierBlockCombinationMasks, masks);
+    putRecordTable(writer, block + lay::ModifierBlockCombinations, combinations);
+}
+
+void putMaterialParameters(Writer& writer, uint32_t record, const std::vector<MaterialParameter>& parameters)
+{
+    const uint32_t first =
+        counted(writer, record + lay::MaterialParameters, parameters.size(), lay::EffectParameterSize);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const MaterialParameter& p = parameters[i];
+        const uint32_t at = first + static_cast<uint32_t>(i) * lay::EffectParameterSize;
+        putText(writer, at, p.name);
+        writer.putS32(at + lay::MaterialParameterColladaType, p.colladaType);
+        const uint32_t count = writer.allocate(4);
+        writer.putU32(count, p.elementCount);
+        writer.putSelfRelative(at + lay::EffectParameterElementCount, count);
+        const size_t words = p.strings.empty() ? p.values.size() : p.strings.size();
+        if (words == 0) {
+            continue;
+        }
+        const uint32_t values = writer.allocate(static_cast<uint32_t>(words * 4));
+        for (size_t v = 0; v < words; ++v) {
+            if (p.strings.empty()) {
+                writer.putU32(values + static_cast<uint32_t>(v) * 4, p.values[v]);
+            } else {
+                putText(writer, values + static_cast<uint32_t>(v) * 4, p.strings[v]);
+            }
+        }
+        writer.putSelfRelative(at + lay::EffectParameterValues, values);
+    }
+}
+
+void putEffectBody(Writer& writer, uint32_t record, const Effect& effect)
+{
+    putEffectParameters(writer, record, effect.parameters);
+    putEffectTechniques(writer, record, effect.techniques);
+    putTechniqueMap(writer, record + lay::EffectTechniqueMap, effect.techniqueMap);
+    putModifiers(writer, record + lay::EffectModifiers, effect);
+    writer.putU8(record + lay::EffectCloseValue, effect.closeValue);
+}
+
 void putInstances(Writer& writer, uint32_t field, const std::vector<Instance>& instances)
 {
     if (instances.empty()) {
@@ -138,7 +336,8 @@ void putEffects(Writer& writer, const std::vector<Effect>& effects)
         const uint32_t record = first + static_cast<uint32_t>(i) * lay::EffectSize;
         // Lookups read the id at 0; the effect table reads the copy at 4.
         putText(writer, record, effects[i].id);
-        putText(writer, record + 4, effects[i].id);
+        putText(writer, record + lay::EffectId, effects[i].id);
+        putEffectBody(writer, record, effects[i]);
     }
 }
 
@@ -151,6 +350,8 @@ void putMaterials(Writer& writer, const std::vector<Material>& materials)
         putText(writer, record + 8, materials[i].file);
         putText(writer, record + 12, materials[i].effect);
         writer.putS32(record + 24, materials[i].effectIndex);
+        putMaterialParameters(writer, record, materials[i].parameters);
+        writer.putU8(record + lay::MaterialGroup, materials[i].group);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tessel/CEngineObjectFactory.h"
 #include "tessel/COSOperator.h"
 #include "tessel/CZkfDeviceCursorControl.h"
+#include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/debugger/CVideoDriverTweakable.h"
 #include "tessel/gui/CGUIEnvironment.h"
@@ -14,6 +15,7 @@
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/C2DDrawer.h"
+#include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
@@ -111,6 +113,9 @@ CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& paramet
     if (!m_VideoDriver) {
         return;
     }
+    // The default renderers come from the engine's own effect file.
+    m_VideoDriver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
+        &collada::CColladaDefaultEffectDatabase::open);
     applyScreenRotation();
     m_2DDrawer = factory.create2DDrawer(m_VideoDriver.get());
     m_SceneManager = factory.createSceneManager(m_VideoDriver.get(), m_FileSystem.get());

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tessel/video/SRenderState.h"
 
 namespace bdae {
 
@@ -59,17 +62,113 @@ struct Image {
     std::string path;
 };
 
+// A material-parameter binding: the shader symbol and the index of the
+// effect parameter it reads.
+struct EffectBinding {
+    std::string symbol;
+    uint16_t parameter = 0;
+};
+
+// A binding of a shader symbol to an engine-global parameter id.
+struct EffectGlobalBinding {
+    std::string symbol;
+    uint32_t id = 0;
+};
+
+struct EffectStage {
+    std::string file;
+    std::string defines;
+    std::vector<EffectBinding> bindings;
+    std::vector<EffectGlobalBinding> globals;
+};
+
+struct EffectPass {
+    EffectStage vertex;
+    EffectStage fragment;
+    tessel::video::SRenderState renderState;
+};
+
+struct EffectTechnique {
+    std::string name;
+    std::vector<EffectPass> passes;
+    uint16_t closeValue = 0;
+};
+
+// An effect parameter: its Collada value type, its engine parameter type,
+// the dimension count, the element count and the raw 32-bit values.
+struct EffectParameter {
+    std::string name;
+    int32_t colladaType = 0;
+    int32_t engineType = 0;
+    int32_t dimensions = 1;
+    uint32_t elementCount = 1;
+    std::vector<uint32_t> values;
+};
+
+// Renderer techniques by quality level: `rows[level][k]` is the effect
+// technique that renderer technique `names[k]` draws with at that level.
+struct TechniqueMap {
+    std::vector<std::string> levels;
+    std::vector<std::string> names;
+    std::vector<std::vector<uint8_t>> rows;
+};
+
+struct ModifierStage {
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> defines;
+    bool dropDefines = false;
+};
+
+// A technique modifier (or a combination of them): shader changes per stage
+// and a render-state override record (masks and payload, as stored).
+struct Modifier {
+    ModifierStage vertex;
+    ModifierStage fragment;
+    std::vector<uint8_t> overrides = std::vector<uint8_t>(8, 0);
+};
+
 struct Effect {
+    // Descriptions of an effect by its id alone stay short.
+    Effect(std::string effectId = {}) : id(std::move(effectId)) {}
+
     std::string id;
+    std::vector<EffectParameter> parameters;
+    std::vector<EffectTechnique> techniques;
+    TechniqueMap techniqueMap;
+    uint8_t closeValue = 0;
+    // One name and one record per modifier bit.
+    std::vector<std::string> modifierNames;
+    std::vector<Modifier> modifiers;
+    // Records for sets of modifier bits, taken before the single bits.
+    std::vector<std::pair<uint8_t, Modifier>> combinations;
 };
 
 // An effect of this file (`effectIndex` into the effects), or of another
 // file (`effectIndex` -1, `file` and `effect` "#id").
+// A material's value for one parameter of its renderer: raw 32-bit words,
+// or (light references, technique choices) strings.
+struct MaterialParameter {
+    std::string name;
+    int32_t colladaType = 0;
+    uint32_t elementCount = 1;
+    std::vector<uint32_t> values;
+    std::vector<std::string> strings;
+};
+
 struct Material {
+    // Descriptions that name only the effect stay short.
+    Material(std::string materialId = {}, int32_t index = -1, std::string effectFile = {}, std::string effectUrl = {})
+        : id(std::move(materialId)), effectIndex(index), file(std::move(effectFile)), effect(std::move(effectUrl))
+    {
+    }
+
     std::string id;
     int32_t effectIndex = -1;
     std::string file;
     std::string effect;
+    std::vector<MaterialParameter> parameters;
+    // The material group.
+    uint8_t group = 0;
 };
 
 // A shared controller (type 3): its data lies inline, two float arrays of

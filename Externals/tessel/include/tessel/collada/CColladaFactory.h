@@ -1,9 +1,11 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/collada/ColladaMaterialRenderers.h"
 #include "tessel/collada/SBufferDescriptor.h"
 #include "tessel/collada/SStreamDescriptor.h"
 #include "tessel/core/tessel_types.h"
@@ -13,6 +15,7 @@ class IReferenceCounted;
 }
 
 namespace tessel::video {
+class CMaterial;
 class CMaterialRenderer;
 class ITexture;
 class IVideoDriver;
@@ -26,6 +29,7 @@ namespace tessel::collada {
 
 class CColladaDatabase;
 class CRootSceneNode;
+struct STextureSampler;
 
 // Decides which concrete engine objects a database makes from its records,
 // and answers the small policy questions asked while they are built. The
@@ -60,12 +64,43 @@ public:
     virtual const char* getMaterialRendererName(const CColladaDatabase& db, const char* effectId, const char* fileName);
     // The technique an effect draws with: the first named "LowEnd", else 0.
     virtual s32 getTechniqueIndex(const CColladaDatabase& db, const u8* effect, std::span<const char* const> names);
-    // The renderer of an effect. Until renderers are built from effects
-    // every effect, and a missing one, gets the renderer manager's pink
-    // wireframe fallback.
+    // The renderer of an effect: with the null driver the renderer "NULL"
+    // whatever the effect; without an effect record the renderer manager's
+    // pink wireframe fallback; else the renderer registered under the
+    // effect's renderer name (the first definition of a name wins), built
+    // from the effect on programmable drivers, none on others.
     virtual boost::intrusive_ptr<video::CMaterialRenderer> createMaterialRenderer(
         const CColladaDatabase& db, video::IVideoDriver* driver, const u8* effect, const char* effectId,
         const char* fileName, CRootSceneNode* root);
+    // The techniques a renderer takes from an effect, by its technique map
+    // block: the level `getTechniqueIndex` picks among the map's level names.
+    // Left empty when the effect has no map.
+    virtual void getTechniqueMap(const CColladaDatabase& db, const u8* effect, const u8* mapBlock,
+                                 SPassSelection& selection);
+    // Called before a renderer is built from `effect`; may add effects to
+    // build it from. Nothing here.
+    virtual void onMaterialRendererCreation(const CColladaDatabase& db, const u8* effect,
+                                            std::vector<SRendererSource>& sources);
+    // A material of `renderer` named after the material record, holding the
+    // record's parameter values (a technique-type value whose technique the
+    // renderer has selects the material's technique) and group, its shader
+    // committed at once.
+    virtual boost::intrusive_ptr<video::CMaterial> createMaterialFromRenderer(const CColladaDatabase& db,
+                                                                              video::IVideoDriver* driver,
+                                                                              video::CMaterialRenderer* renderer,
+                                                                              const u8* material, CRootSceneNode* root);
+    // The material of a material record: its effect (by URL, in this file or
+    // the file the record names) made a renderer, then a material of it.
+    // Null (reported) when the effect cannot be found or gives no renderer.
+    virtual boost::intrusive_ptr<video::CMaterial> createMaterial(const CColladaDatabase& db,
+                                                                  video::IVideoDriver* driver, const u8* material,
+                                                                  CRootSceneNode* root);
+    // Called with the settings of a sampler value before they are applied
+    // to its texture; may change them. Nothing here.
+    virtual void onTextureSampler(const CColladaDatabase& db, video::ITexture* texture, STextureSampler& sampler);
+    // The define texts of a pass's two stages: the stage records' own.
+    virtual void getShaderDefines(const CColladaDatabase& db, const u8* effect, const u8* technique, const u8* pass,
+                                  const char* defines[2]);
 
     // ---- Buffer and stream policies ----
     virtual SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);

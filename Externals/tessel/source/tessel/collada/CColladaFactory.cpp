@@ -9,12 +9,15 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CIKSolver.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/IShaderManager.h"
+#include "tessel/video/IShaderProgram.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 
@@ -30,6 +33,37 @@ constexpr u32 ImagePathField = 8;
 
 // The name under which the renderer manager keeps the pink fallback.
 constexpr const char* PinkWireFrameRenderer = "Material PinkWireFrame";
+
+// Driver families with programmable shading.
+constexpr u32 ProgrammableFamilies = 0x18;
+
+u32 readU32(const u8* bytes)
+{
+    u32 value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+// The renderer of every effect with the null driver: one technique of one
+// pass of the null program, in the default render state.
+boost::intrusive_ptr<video::CMaterialRenderer> createNullMaterialRenderer(video::IVideoDriver* driver)
+{
+    video::CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+    video::CMaterialRendererManager::SCreationContext context;
+    if (boost::intrusive_ptr<video::CMaterialRenderer> existing =
+            manager.beginMaterialRenderer(driver, "NULL", nullptr, true, context)) {
+        return existing;
+    }
+    if (!context.isOpen() || !context.beginTechnique("NULL", true)) {
+        return nullptr;
+    }
+    video::IShaderManager* shaders = driver->getShaderManager();
+    boost::intrusive_ptr<video::IShaderProgram> program =
+        shaders != nullptr ? shaders->getOrCreatePlaceholderProgram("NULL") : nullptr;
+    context.beginPass(program.get(), video::SRenderState());
+    context.endTechnique(false, 0);
+    return manager.endMaterialRenderer(context);
+}
 
 s32 readS32(const u8* bytes)
 {
@@ -116,13 +150,97 @@ s32 CColladaFactory::getTechniqueIndex(const CColladaDatabase& /*db*/, const u8*
 }
 
 boost::intrusive_ptr<video::CMaterialRenderer> CColladaFactory::createMaterialRenderer(
-    const CColladaDatabase& /*db*/, video::IVideoDriver* driver, const u8* /*effect*/, const char* /*effectId*/,
-    const char* /*fileName*/, CRootSceneNode* /*root*/)
+    const CColladaDatabase& db, video::IVideoDriver* driver, const u8* effect, const char* effectId,
+    const char* fileName, CRootSceneNode* root)
 {
-    if (driver == nullptr || driver->getMaterialRendererManager() == nullptr) {
+    video::CMaterialRendererManager* manager = driver != nullptr ? driver->getMaterialRendererManager() : nullptr;
+    if (manager == nullptr) {
         return nullptr;
     }
-    return driver->getMaterialRendererManager()->createInvalidRenderer(driver, PinkWireFrameRenderer);
+    const u32 family = driver->getDriverType();
+    if (family == 0) {
+        return createNullMaterialRenderer(driver);
+    }
+    if (effect == nullptr) {
+        return manager->createInvalidRenderer(driver, PinkWireFrameRenderer);
+    }
+    CColladaFactory& factory = db.getFactory();
+    const char* name = factory.getMaterialRendererName(db, effectId, fileName);
+    if (name == nullptr) {
+        name = effectId != nullptr ? effectId : "";
+    }
+    // One renderer per name: the first file to define an effect wins.
+    if (manager->getRendererId(name) != video::CMaterialRendererManager::INVALID_ID) {
+        if (boost::intrusive_ptr<video::CMaterialRenderer> existing = manager->getRenderer(name)) {
+            return existing;
+        }
+    }
+    std::vector<SRendererSource> sources{{db, effect}};
+    factory.onMaterialRendererCreation(db, effect, sources);
+    if ((family & ProgrammableFamilies) == 0) {
+        return nullptr;
+    }
+    return buildProgrammableMaterialRenderer(driver, name, sources, root, factory);
+}
+
+void CColladaFactory::getTechniqueMap(const CColladaDatabase& db, const u8* effect, const u8* mapBlock,
+                                      SPassSelection& selection)
+{
+    selection = SPassSelection();
+    if (mapBlock == nullptr || readU32(mapBlock + res::layout::TechniqueMapUsed) == 0) {
+        return;
+    }
+    const u32 levelCount = readU32(mapBlock + res::layout::TechniqueMapLevels);
+    std::vector<const char*> levels;
+    for (u32 i = 0; i < levelCount; ++i) {
+        const u8* field = db.getArrayElement(mapBlock + res::layout::TechniqueMapLevels, 4, i);
+        if (field == nullptr) {
+            break;
+        }
+        levels.push_back(db.getString(field));
+    }
+    const u32 count = readU32(mapBlock + res::layout::TechniqueMapNames);
+    // Both counts come from the file: their product must not wrap.
+    const bool sane =
+        count != 0 && count <= 0xFFFF && levelCount != 0 && levelCount == levels.size() && levelCount <= 0xFFFF;
+    const u8* rows = sane ? db.getSelfRelative(mapBlock + res::layout::TechniqueMapRows, count * levelCount) : nullptr;
+    const char* effectId = effect != nullptr ? db.getId(effect) : nullptr;
+    if (rows == nullptr) {
+        os::Printer::logf(ELL_ERROR, "%s/%s: technique map without level rows", db.getFileName(),
+                          effectId != nullptr ? effectId : "");
+        return;
+    }
+    s32 level = db.getFactory().getTechniqueIndex(db, effect, levels);
+    if (level < 0 || static_cast<u32>(level) >= levelCount) {
+        level = 0;
+    }
+    for (u32 k = 0; k < count; ++k) {
+        const u8* field = db.getArrayElement(mapBlock + res::layout::TechniqueMapNames, 4, k);
+        const char* techniqueName = field != nullptr ? db.getString(field) : nullptr;
+        selection.names.push_back(techniqueName != nullptr ? techniqueName : "");
+    }
+    selection.row = rows + static_cast<u32>(level) * count;
+}
+
+void CColladaFactory::onMaterialRendererCreation(const CColladaDatabase& /*db*/, const u8* /*effect*/,
+                                                 std::vector<SRendererSource>& /*sources*/)
+{
+}
+
+void CColladaFactory::onTextureSampler(const CColladaDatabase& /*db*/, video::ITexture* /*texture*/,
+                                       STextureSampler& /*sampler*/)
+{
+}
+
+void CColladaFactory::getShaderDefines(const CColladaDatabase& db, const u8* /*effect*/, const u8* /*technique*/,
+                                       const u8* pass, const char* defines[2])
+{
+    for (u32 stage = 0; stage < 2; ++stage) {
+        defines[stage] =
+            pass != nullptr
+                ? db.getString(pass + res::layout::EffectPassStages[stage] + res::layout::EffectStageDefines)
+                : nullptr;
+    }
 }
 
 SBufferDescriptor CColladaFactory::getVertexBufferDescriptor(const CColladaDatabase& /*db*/, const u8* /*geometry*/)

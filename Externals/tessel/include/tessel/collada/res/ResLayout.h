@@ -93,6 +93,69 @@ constexpr u32 MeshPartBlock = 44;
 constexpr u32 SkinFirstBlock = 84;
 constexpr u32 SkinSecondBlock = 108;
 
+// Effect records: the id at 0 and again at 4 (the copy the effect table
+// reads), techniques, parameters, the technique map block, the technique
+// modifier block and the byte passed on when each technique is closed.
+constexpr u32 EffectId = 4;
+constexpr u32 EffectTechniques = 84;
+constexpr u32 EffectParameters = 92;
+constexpr u32 EffectTechniqueMap = 100;
+constexpr u32 EffectModifiers = 124;
+constexpr u32 EffectCloseValue = 156;
+constexpr u32 EffectTechniqueSize = 16;
+constexpr u32 EffectTechniquePasses = 4;
+constexpr u32 EffectTechniqueCloseValue = 12;  // u16
+constexpr u32 EffectParameterSize = 24;
+constexpr u32 EffectParameterColladaType = 4;
+constexpr u32 EffectParameterEngineType = 8;
+constexpr u32 EffectParameterDimensions = 12;
+constexpr u32 EffectParameterElementCount = 16;  // self-relative to a u32
+constexpr u32 EffectParameterValues = 20;        // self-relative
+// Material parameter records keep their Collada type at 8; the element
+// count and values as the effect's.
+constexpr u32 MaterialParameterColladaType = 8;
+// Material records: the effect's file name at 8, its URL ("#id") at 12, the
+// parameter records {count, self-relative first} at 16, the group byte at 36.
+constexpr u32 MaterialEffectFile = 8;
+constexpr u32 MaterialEffectUrl = 12;
+constexpr u32 MaterialParameters = 16;
+constexpr u32 MaterialGroup = 36;
+constexpr u32 EffectPassSize = 148;
+constexpr u32 EffectPassStages[2] = {0, 28};
+constexpr u32 EffectPassRenderState = 56;
+constexpr u32 EffectStageSize = 28;
+constexpr u32 EffectStageFile = 0;
+constexpr u32 EffectStageDefines = 8;
+constexpr u32 EffectStageBindings = 12;
+constexpr u32 EffectStageGlobalBindings = 20;
+constexpr u32 EffectBindingSize = 8;  // {symbol, u16 index or u32 global id}
+// Technique map block: {level count, self-relative level names}, {technique
+// count n, self-relative n names}, a used word, self-relative level rows of
+// n bytes each.
+constexpr u32 TechniqueMapLevels = 0;
+constexpr u32 TechniqueMapNames = 8;
+constexpr u32 TechniqueMapUsed = 16;
+constexpr u32 TechniqueMapRows = 20;
+// Technique modifier block: u8 count, self-relative names at 4, a word that
+// is 0 without modifiers, self-relative table of self-relative pointers to
+// the modifier records, the combination count, self-relative combination
+// masks (bytes) and the table of pointers to the combination records.
+constexpr u32 ModifierBlockCount = 0;
+constexpr u32 ModifierBlockNames = 4;
+constexpr u32 ModifierBlockPresent = 8;
+constexpr u32 ModifierBlockRecords = 12;
+constexpr u32 ModifierBlockCombinationCount = 16;
+constexpr u32 ModifierBlockCombinationMasks = 20;
+constexpr u32 ModifierBlockCombinations = 28;
+// Modifier (and combination) records: per stage {file, define count at 8,
+// self-relative defines {name, value} at 12}, the two define-drop bytes, the
+// render-state override record.
+constexpr u32 ModifierStageSize = 16;
+constexpr u32 ModifierStageDefines = 8;
+constexpr u32 ModifierDefineSize = 8;
+constexpr u32 ModifierDropDefines = 32;
+constexpr u32 ModifierOverrides = 36;
+
 // On-demand data block record.
 constexpr u32 BlockSize = 24;
 constexpr u32 BlockRefCount = 0;

@@ -1,0 +1,101 @@
+// The Collada factory's default materials.
+#include <cstring>
+#include <string>
+
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/ColladaParameterValues.h"
+#include "tessel/collada/res/ResLayout.h"
+#include "tessel/os/Printer.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/IVideoDriver.h"
+
+namespace tessel::collada {
+
+namespace {
+
+namespace lay = res::layout;
+
+u32 readMaterialU32(const u8* bytes)
+{
+    u32 value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+}  // namespace
+
+boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterialFromRenderer(const CColladaDatabase& db,
+                                                                                   video::IVideoDriver* driver,
+                                                                                   video::CMaterialRenderer* renderer,
+                                                                                   const u8* material,
+                                                                                   CRootSceneNode* root)
+{
+    if (renderer == nullptr || material == nullptr) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<video::CMaterial> result = video::CMaterial::allocate(renderer, db.getId(material), 0);
+    if (!result) {
+        return nullptr;
+    }
+    const u32 count = readMaterialU32(material + lay::MaterialParameters);
+    for (u32 i = 0; i < count; ++i) {
+        const u8* parameter = db.getArrayElement(material + lay::MaterialParameters, lay::EffectParameterSize, i);
+        if (parameter == nullptr) {
+            break;
+        }
+        const char* name = db.getString(parameter);
+        const u16 id = name != nullptr ? renderer->getParameterID(name) : video::CMaterialRenderer::INVALID_ID;
+        if (id != video::CMaterialRenderer::INVALID_ID) {
+            setMaterialParameter(db, result.get(), id, parameter, root);
+            continue;
+        }
+        if (readMaterialU32(parameter + lay::MaterialParameterColladaType) != ECVT_TECHNIQUE) {
+            continue;
+        }
+        // Two strings; the second names the technique.
+        const u8* values = db.getSelfRelative(parameter + lay::EffectParameterValues, 8);
+        const char* technique = values != nullptr ? db.getString(values + 4) : nullptr;
+        const u8 index =
+            technique != nullptr ? renderer->getTechniqueID(technique) : video::CMaterialRenderer::INVALID_TECHNIQUE;
+        if (index != video::CMaterialRenderer::INVALID_TECHNIQUE) {
+            result->setTechnique(index);
+        }
+    }
+    result->setGroup(material[lay::MaterialGroup]);
+    if (driver != nullptr) {
+        driver->forceCommitShader(result);
+    }
+    return result;
+}
+
+boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterial(const CColladaDatabase& db,
+                                                                       video::IVideoDriver* driver, const u8* material,
+                                                                       CRootSceneNode* root)
+{
+    if (material == nullptr) {
+        return nullptr;
+    }
+    const char* url = db.getString(material + lay::MaterialEffectUrl);
+    const char* effectId = url != nullptr && url[0] == '#' ? url + 1 : url;
+    const char* file = db.getString(material + lay::MaterialEffectFile);
+    const char* materialId = db.getId(material);
+    // The effect's file: this one, or the one the record names beside it.
+    const CColladaDatabase effects = file != nullptr && *file != '\0' ? CColladaDatabase(db, file) : db;
+    const u8* effect = effectId != nullptr && effects.getResFile() ? effects.getEffect(effectId) : nullptr;
+    if (effect == nullptr) {
+        os::Printer::logf(ELL_ERROR, "material %s: effect \"%s\" not found", materialId != nullptr ? materialId : "",
+                          url != nullptr ? url : "");
+        return nullptr;
+    }
+    boost::intrusive_ptr<video::CMaterialRenderer> renderer =
+        createMaterialRenderer(effects, driver, effect, effectId, effects.getFileName(), root);
+    if (!renderer) {
+        return nullptr;
+    }
+    return createMaterialFromRenderer(db, driver, renderer.get(), material, root);
+}
+
+}  // namespace tessel::collada

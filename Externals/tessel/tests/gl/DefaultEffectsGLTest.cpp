@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLTestWindow.h"
+#include "bdae/DefaultEffects.h"
+#include "bdae/Writer.h"
+#include "tessel/collada/CColladaDefaultEffectDatabase.h"
+#include "tessel/collada/ColladaMaterialRenderers.h"
+#include "tessel/video/BufferTypes.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SIndexStream.h"
+#include "tessel/video/SRenderPass.h"
+#include "tessel/video/opengl/CCommonGLDriverTexture.h"
+#include "tessel/video/opengl/CGLSLProgram.h"
+#include "zktest/TempFolder.h"
+
+using namespace tessel;
+using namespace tessel::video;
+
+namespace {
+
+constexpr int kEffectWindowSize = 64;
+
+// The engine's default effects, written by our tools with the repository's
+// shader files, opened by the device's renderer manager.
+class DefaultEffectsGLTest : public gltest::GLWindowTest {
+protected:
+    DefaultEffectsGLTest() { window.size = kEffectWindowSize; }
+    void SetUp() override
+    {
+        gltest::GLWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        const std::vector<u8> bytes = bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+        std::ofstream(effects, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::string path = effects;
+        driver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
+            [path](const char*, IMaterialRendererFactory* factory) {
+                return collada::CColladaDefaultEffectDatabase::open(path.c_str(), factory);
+            });
+    }
+
+    // Row `y` from the top, as the screen capture holds it.
+    static const u8* pixelAt(const CImage& image, u32 x, u32 y)
+    {
+        return image.getData() + y * image.getPitch() + x * 4;
+    }
+    static void expectRgb(const CImage& image, u32 x, u32 y, u8 r, u8 g, u8 b)
+    {
+        const u8* p = pixelAt(image, x, y);
+        EXPECT_NEAR(p[0], r, 1) << "at " << x << ", " << y;
+        EXPECT_NEAR(p[1], g, 1) << "at " << x << ", " << y;
+        EXPECT_NEAR(p[2], b, 1) << "at " << x << ", " << y;
+    }
+    void beginFrame()
+    {
+        ASSERT_TRUE(driver->beginScene());
+        driver->setClearColor(SColor(255, 10, 20, 30));
+        driver->clearBuffers(3);
+    }
+
+    zktest::TempFolder folder{"default_effects_gl"};
+    std::string effects = folder / "DefaultEffects.bdae";
+};
+
+TEST_F(DefaultEffectsGLTest, EveryDefaultEffectCompilesUnderItsName)
+{
+    CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+    for (u32 i = 0; i < CMaterialRendererManager::DEFAULT_EFFECT_COUNT; ++i) {
+        SCOPED_TRACE(i);
+        boost::intrusive_ptr<CMaterialRenderer> renderer = manager.getDefaultRenderer(driver, i, nullptr);
+        ASSERT_TRUE(renderer);
+        EXPECT_STREQ(renderer->getName(), collada::getDefaultEffectNames()[i]);
+        EXPECT_STREQ(renderer->getName(), CMaterialRendererManager::getDefaultEffectName(i));
+        for (u8 t = 0; t < renderer->getTechniqueCount(); ++t) {
+            auto* program = dynamic_cast<const CGLSLProgram*>(renderer->getTechnique(t)->passes[0].program);
+            ASSERT_NE(program, nullptr) << renderer->getTechnique(t)->text;
+            EXPECT_TRUE(program->isLinked());
+        }
+    }
+    EXPECT_EQ(manager.getDefaultRenderer(driver, 7, nullptr)->getBaseTechniqueCount(), 2);
+}
+
+TEST_F(DefaultEffectsGLTest, AnUnlitNonTexturedTriangleHasItsMaterialColour)
+{
+    boost::intrusive_ptr<CMaterial> material =
+        driver->getMaterialRendererManager()->createDefaultMaterial(driver, 0, nullptr, nullptr);
+    ASSERT_TRUE(material);
+    const u16 colour = material->getParameterID("materialColor");
+    ASSERT_NE(colour, CMaterialRenderer::INVALID_ID);
+    ASSERT_TRUE(material->setParameterColor(colour, 0, core::vector4df(0.2f, 0.6f, 0.8f, 1.0f)));
+
+    const std::vector<f32> triangle = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+    const u32 size = static_cast<u32>(triangle.size() * sizeof(f32));
+    auto* data = new u8[size];
+    std::memcpy(data, triangle.data(), size);
+    boost::intrusive_ptr<IBuffer> buffer = driver->createBuffer(SBufferDesc(EBT_VERTEX, EBU_NONE, size, data));
+    boost::intrusive_ptr<CVertexStreams> streams;
+    ASSERT_TRUE(createVertexStreams(streams, 1u << EVA_POSITION));
+    streams->setVertexCount(3);
+    streams->setStream(0, SVertexStream(buffer, 0, ECT_FLOAT, 3, 12), false);
+
+    ASSERT_TRUE(driver->beginScene());
+    driver->setClearColor(SColor(255, 10, 20, 30));
+    driver->clearBuffers(3);
+    for (E_TRANSFORMATION_STATE slot : {ETS_PROJECTION, ETS_VIEW, ETS_WORLD}) {
+        driver->setTransform(slot, core::matrix4());
+    }
+    driver->setMaterial(material);
+    EXPECT_TRUE(driver->drawImpl(streams, SIndexStream(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES)));
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    const u32 centre = kEffectWindowSize / 2;
+    const u8* inside = image->getData() + (centre + 4) * image->getPitch() + centre * 4;
+    EXPECT_NEAR(inside[0], 51, 1);
+    EXPECT_NEAR(inside[1], 153, 1);
+    EXPECT_NEAR(inside[2], 204, 1);
+    const u8* corner = image->getData() + 1 * image->getPitch() + 1 * 4;
+    EXPECT_EQ(corner[0], 10);
+    EXPECT_EQ(corner[1], 20);
+    EXPECT_EQ(corner[2], 30);
+    driver->endScene();
+}
+
+// The 2D drawer's rectangles and images, through the default effects.
+TEST_F(DefaultEffectsGLTest, TwoDimensionalRectanglesAndImagesPutTheirPixels)
+{
+    beginFrame();
+    driver->begin2DMode();
+    driver->draw2DRectangle(SColor(255, 200, 100, 50), core::recti(8, 8, 24, 24));
+    driver->end2DMode();
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    expectRgb(*image, 16, 16, 200, 100, 50);
+    expectRgb(*image, 8, 8, 200, 100, 50);
+    expectRgb(*image, 23, 23, 200, 100, 50);
+    expectRgb(*image, 24, 24, 10, 20, 30);
+    expectRgb(*image, 40, 16, 10, 20, 30);
+    driver->endScene();
+
+    // 2 x 2 texels drawn onto 32 x 32 pixels, read with nearest filtering.
+    STextureDesc desc;
+    desc.width = 2;
+    desc.height = 2;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture("2d pattern", desc);
+    ASSERT_TRUE(texture);
+    auto* glTexture = static_cast<CCommonGLDriver::CTexture*>(texture.get());
+    const SColor texels[4] = {SColor(255, 250, 0, 0), SColor(255, 0, 250, 0), SColor(255, 0, 0, 250),
+                              SColor(255, 250, 250, 250)};
+    auto* data = new u8[glTexture->getDataSize()];
+    for (u32 i = 0; i < 4; ++i) {
+        // A8R8G8B8 texels hold alpha, red, green, blue in memory order.
+        const u8 bytes[4] = {static_cast<u8>(texels[i].getAlpha()), static_cast<u8>(texels[i].getRed()),
+                             static_cast<u8>(texels[i].getGreen()), static_cast<u8>(texels[i].getBlue())};
+        std::memcpy(data + i * 4, bytes, 4);
+    }
+    glTexture->setData(data, true, false);
+    glTexture->markLevelDirty(0, false);
+    texture->setMinFilter(ETF_NEAREST);
+    texture->setMagFilter(ETF_NEAREST);
+
+    beginFrame();
+    driver->begin2DMode();
+    driver->draw2DImage(texture.get(), core::recti(16, 16, 48, 48), core::recti(0, 0, 2, 2));
+    driver->end2DMode();
+    image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    expectRgb(*image, 20, 20, 250, 0, 0);
+    expectRgb(*image, 44, 20, 0, 250, 0);
+    expectRgb(*image, 20, 44, 0, 0, 250);
+    expectRgb(*image, 44, 44, 250, 250, 250);
+    expectRgb(*image, 8, 8, 10, 20, 30);
+    driver->endScene();
+}
+
+}  // namespace
