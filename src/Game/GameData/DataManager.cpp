@@ -9,6 +9,7 @@
 #include "Core/PackedRecordLayout.h"
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
+#include "sociallib/CMemoryStream.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 
@@ -108,17 +109,20 @@ bool DataManager::LoadDataLists(int32_t index)
         return false;
     }
     if (const void* memory = file->getData()) {
-        ReadList(index, static_cast<const uint8_t*>(memory), size);
+        LoadList(index, static_cast<const uint8_t*>(memory), size);
         return false;
     }
     std::vector<uint8_t> content(static_cast<size_t>(size));
     const tessel::s32 read = file->read(content.data(), static_cast<tessel::u32>(content.size()));
-    ReadList(index, content.data(), read > 0 ? read : 0);
+    LoadList(index, content.data(), read > 0 ? read : 0);
     return false;
 }
 
-bool DataManager::ReadList(int32_t index, const uint8_t* data, int64_t size)
+bool DataManager::LoadList(int32_t index, const uint8_t* data, int64_t size)
 {
+    if (index < 0 || index >= kListCount || size <= 0) {
+        return false;
+    }
     const char* fileName = kListFiles[index];
     const layout::List* list = layout::FindList(fileName);
     const int64_t minimumSize = list ? list->minimumSize : layout::kNameWidth;
@@ -386,6 +390,35 @@ void DataManager::ResetChallengeProgress()
     for (auto& [name, record] : m_lists[kChallenges].records) {
         WriteInt(record, kChallengeProgressOffset1, 0);
         WriteInt(record, kChallengeProgressOffset2, 0);
+    }
+}
+
+void DataManager::WriteChallengeProgress(sociallib::CMemoryStream& stream) const
+{
+    for (const auto& [name, record] : m_lists[kChallenges].records) {
+        stream.Write(record + kChallengeProgressOffset1, 4);
+        stream.Write(record + kChallengeProgressOffset2, 4);
+    }
+}
+
+void DataManager::ReadChallengeProgress(sociallib::CMemoryStream& stream, int32_t n)
+{
+    auto next = m_lists[kChallenges].records.begin();
+    const auto end = m_lists[kChallenges].records.end();
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t pair[8] = {};
+        if (stream.Read(pair, sizeof pair) != sizeof pair && next == end) {
+            break;  // nothing left to fill and nothing left to read
+        }
+        if (next != end) {
+            std::memcpy(next->second + kChallengeProgressOffset1, pair, 4);
+            std::memcpy(next->second + kChallengeProgressOffset2, pair + 4, 4);
+            ++next;
+        }
+    }
+    for (; next != end; ++next) {
+        WriteInt(next->second, kChallengeProgressOffset1, 0);
+        WriteInt(next->second, kChallengeProgressOffset2, 0);
     }
 }
 

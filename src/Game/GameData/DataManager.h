@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+namespace sociallib {
+class CMemoryStream;
+}
 namespace tessel::io {
 class IFileSystem;
 }
@@ -55,6 +58,10 @@ public:
     // header does not fit its content is refused with a trace line and keeps
     // it too.
     bool LoadDataLists(int32_t index);
+    // Loads list `index` from a file's content already in memory; false (with
+    // a trace line) when its header does not fit the content, which keeps the
+    // list as it was. An empty content loads nothing.
+    bool LoadList(int32_t index, const uint8_t* data, int64_t size);
     // The file name of a list, null for an index out of range.
     static const char* GetListFileName(int32_t index);
     // The number of records of a list by name (a later record of an equal
@@ -122,6 +129,12 @@ public:
     int32_t GetChallengeCount() const { return GetRecordCount(kChallenges); }
     // Both progress words of every challenge back to 0.
     void ResetChallengeProgress();
+    // Both progress words of every challenge in name order.
+    void WriteChallengeProgress(sociallib::CMemoryStream& stream) const;
+    // Reads `n` stored pairs: the first challenges in name order take theirs,
+    // the others get 0 and 0, and pairs past the challenges are read and
+    // dropped. A stream that ends early leaves the words it could not give 0.
+    void ReadChallengeProgress(sociallib::CMemoryStream& stream, int32_t n);
     uint8_t* GetRace(std::string_view name) const;
     int32_t GetRaceCount() const { return GetRecordCount(kRaces); }
     uint8_t* GetRecord(int32_t index, std::string_view name) const;
@@ -150,10 +163,6 @@ private:
         std::vector<std::unique_ptr<uint8_t[]>> blocks;
         std::map<std::string, uint8_t*, std::less<>> records;
     };
-
-    // Reads one list's file content; false (with a trace line) when its
-    // header does not fit, leaving the list as it was.
-    bool ReadList(int32_t index, const uint8_t* data, int64_t size);
 
     tessel::io::IFileSystem* m_fileSystem = nullptr;
     PackedList m_lists[kListCount];

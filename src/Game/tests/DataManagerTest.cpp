@@ -12,6 +12,7 @@
 #include "Game/GameData/DataManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
 #include "ZKLegacy/Commons.h"
+#include "sociallib/CMemoryStream.h"
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
 #include "zktest/RunProgram.h"
@@ -318,6 +319,62 @@ TEST_F(DataManagerTest, ANameFillingItsFieldAndChallengeProgressReset)
         EXPECT_EQ(Record(m_manager.GetChallenge(name)).Int(144), 0) << name;
         EXPECT_EQ(Record(m_manager.GetChallenge(name)).Int(148), 0) << name;
     }
+}
+
+TEST_F(DataManagerTest, ChallengeProgressIsWrittenAndReadInNameOrder)
+{
+    WriteList("challengeList",
+              "name,progress_1,progress_2\nUS_RACE01_CHALLENGE02,3,4\nUS_RACE01_CHALLENGE01,1,2\n"
+              "US_RACE02_CHALLENGE01,5,6\n");
+    Load(DataManager::kChallenges);
+    sociallib::CMemoryStream written;
+    m_manager.WriteChallengeProgress(written);
+    ASSERT_EQ(written.GetLength(), 24u);
+
+    auto progress = [this](const char* name) {
+        const Record record(m_manager.GetChallenge(name));
+        return std::vector<int32_t>{record.Int(144), record.Int(148)};
+    };
+    struct Case {
+        int32_t n;
+        std::vector<int32_t> stored;  // pairs, then a marker word read after them
+        std::vector<int32_t> first, second, third;
+    };
+    const Case cases[] = {
+        {3, {10, 11, 12, 13, 14, 15, 99}, {10, 11}, {12, 13}, {14, 15}},
+        {1, {10, 11, 99}, {10, 11}, {0, 0}, {0, 0}},
+        {0, {99}, {0, 0}, {0, 0}, {0, 0}},
+        {4, {10, 11, 12, 13, 14, 15, 16, 17, 99}, {10, 11}, {12, 13}, {14, 15}},
+        {-1, {99}, {0, 0}, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        sociallib::CMemoryStream stream;
+        stream.WriteArray(c.stored.data(), static_cast<uint32_t>(c.stored.size()));
+        stream.Seek(0);
+        m_manager.ReadChallengeProgress(stream, c.n);
+        int32_t marker = 0;
+        EXPECT_EQ(stream.Read(&marker, 4), 4u);
+        EXPECT_EQ(marker, 99);
+        EXPECT_EQ(progress("US_RACE01_CHALLENGE01"), c.first);
+        EXPECT_EQ(progress("US_RACE01_CHALLENGE02"), c.second);
+        EXPECT_EQ(progress("US_RACE02_CHALLENGE01"), c.third);
+    }
+
+    // The written pairs read back as they were; a stream cut inside the
+    // pairs leaves the words it could not give 0.
+    written.Seek(0);
+    m_manager.ReadChallengeProgress(written, 3);
+    EXPECT_EQ(progress("US_RACE01_CHALLENGE01"), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(progress("US_RACE02_CHALLENGE01"), (std::vector<int32_t>{5, 6}));
+    sociallib::CMemoryStream cut;
+    const int32_t words[] = {7, 8, 9};
+    cut.WriteArray(words, 3);
+    cut.Seek(0);
+    m_manager.ReadChallengeProgress(cut, 1000000);
+    EXPECT_EQ(progress("US_RACE01_CHALLENGE01"), (std::vector<int32_t>{7, 8}));
+    EXPECT_EQ(progress("US_RACE01_CHALLENGE02"), (std::vector<int32_t>{9, 0}));
+    EXPECT_EQ(progress("US_RACE02_CHALLENGE01"), (std::vector<int32_t>{0, 0}));
 }
 
 TEST_F(DataManagerTest, TuningValuesAreReadOnEveryCall)
