@@ -9,6 +9,8 @@
 #include "tessel/scene/CLightSceneNode.h"
 #include "tessel/scene/CMeshSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/CSkyBoxSceneNode.h"
+#include "tessel/scene/CTerrainSceneNode.h"
 #include "tessel/scene/CTextSceneNode.h"
 #include "tessel/scene/ICameraSceneNode.h"
 #include "tessel/scene/IMesh.h"

@@ -10,6 +10,7 @@
 #include "tessel/scene/CPrimitiveMeshBuilder.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/CSkyBoxSceneNode.h"
+#include "tessel/scene/CTerrainSceneNode.h"
 #include "tessel/scene/CTextSceneNode.h"
 #include "tessel/scene/IMesh.h"
 #include "tessel/video/BufferTypes.h"
@@ -39,6 +40,9 @@ constexpr u32 kFactoryTypeCount = sizeof(kFactoryTypes) / sizeof(kFactoryTypes[0
 constexpr u32 kPrimitiveAttributes =
     (1u << video::EVA_POSITION) | (1u << video::EVA_TEXCOORD0) | (1u << video::EVA_NORMAL) | (1u << video::EVA_COLOR0);
 const video::SColor kPrimitiveColor(255, 255, 255, 255);
+// What a terrain's own clone uses too.
+constexpr u32 kTerrainMaxLOD = 4;
+constexpr u32 kTerrainPatchSize = 17;
 // White, partly transparent.
 const video::SColor kTextColor(100, 255, 255, 255);
 
@@ -92,6 +96,9 @@ boost::intrusive_ptr<ISceneNode> CDefaultSceneNodeFactory::addSceneNode(u32 type
         break;
     case makeSceneNodeType('s', 'k', 'y', '_'):
         node = new CSkyBoxSceneNode(driver, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        break;
+    case makeSceneNodeType('t', 'e', 'r', 'r'):
+        node = new CTerrainSceneNode(m_fileSystem.get(), -1, kPrimitiveAttributes, kTerrainMaxLOD, kTerrainPatchSize);
         break;
     case makeSceneNodeType('l', 'g', 'h', 't'):
         node = new CLightSceneNode;
