@@ -187,15 +187,18 @@ TEST_F(TerrainSceneNodeTest, UnusableHeightmapsAndPatchSizesAreRefused)
         const char* what;
         u32 patchSize;
         bool garbage;
+        u32 mask;
     };
     const SCase cases[] = {
-        {"patch size 1", 1, false},   {"patch size 0", 0, false}, {"patch size 6", 6, false},
-        {"patch size 16", 16, false}, {"not an image", 17, true},
+        {"patch size 1", 1, false, kPositionOnly}, {"patch size 0", 0, false, kPositionOnly},
+        {"patch size 6", 6, false, kPositionOnly}, {"patch size 16", 16, false, kPositionOnly},
+        {"not an image", 17, true, kPositionOnly}, {"no positions", 17, false, 1u << video::EVA_NORMAL},
+        {"no attributes at all", 17, false, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         m_logger.messages.clear();
-        boost::intrusive_ptr<CTerrainSceneNode> terrain = addTerrain(4, c.patchSize);
+        boost::intrusive_ptr<CTerrainSceneNode> terrain = addTerrain(4, c.patchSize, c.mask);
         boost::intrusive_ptr<io::IReadFile> file;
         if (c.garbage) {
             m_folder.Write("garbage.png", "not a picture");

@@ -39,8 +39,8 @@ public:
 
     // Reads the image through the scene manager's driver, so the node must
     // belong to a scene; false, leaving the terrain empty, for a missing
-    // or unreadable image, an image narrower than 2 pixels or a refused
-    // patch size.
+    // or unreadable image, an image narrower than 2 pixels, vertices
+    // without positions or a refused patch size.
     bool loadHeightMap(io::IReadFile* file, video::SColor vertexColor = video::SColor(255, 255, 255, 255),
                        s32 smoothFactor = 0);
     // Texture coordinate 0 repeats `scale1` times over the terrain, set 1

@@ -218,6 +218,10 @@ bool CTerrainSceneNode::loadHeightMap(io::IReadFile* file, video::SColor vertexC
         os::Printer::log("Unable to load heightmap.", ELL_INFORMATION);
         return false;
     }
+    if ((m_attributeMask & (1u << video::EVA_POSITION)) == 0) {
+        os::Printer::log("Terrain vertices need positions.", ELL_ERROR);
+        return false;
+    }
     if (!isAcceptedPatchSize(m_data.patchSize)) {
         os::Printer::logf(ELL_ERROR, "Terrain patch size %u is not 2^k + 1 of at least 3.", m_data.patchSize);
         return false;
