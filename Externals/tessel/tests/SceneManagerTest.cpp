@@ -67,8 +67,8 @@ TEST(SceneManager, StartsWithItsRootFactoryAndCollisionManager)
     EXPECT_EQ(driver.getClearValues().ClearStencil, 127);
     EXPECT_EQ(manager->getShadowColor(2), video::SColor(150, 0, 0, 0));
     EXPECT_EQ(manager->getCurrentPass(), static_cast<u32>(ESNRP_NONE));
-    // Nothing knows the type yet.
-    EXPECT_EQ(manager->addSceneNode("empty"), nullptr);
+    // No factory knows the type.
+    EXPECT_EQ(manager->addSceneNode("nothing"), nullptr);
     EXPECT_EQ(manager->addSceneNode(nullptr), nullptr);
 }
 

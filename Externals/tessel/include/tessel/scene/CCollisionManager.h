@@ -1,9 +1,12 @@
 #pragma once
 
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/line3d.h"
+#include "tessel/core/matrix4.h"
 #include "tessel/core/triangle3d.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/core/vector3d.h"
@@ -19,9 +22,12 @@ class ICameraSceneNode;
 class ISceneNode;
 class ITriangleSelector;
 
-// Geometric questions about a scene: picking, rays and sliding collision.
-// Until the queries are written it answers every question with its neutral
-// result: no hit, no node, the position unmoved, an empty ray, the origin.
+// Geometric questions about a scene: picking by bounding boxes, rays from
+// screen points and back, the nearest triangle along a segment, and an
+// ellipsoid that slides along what it meets and falls under gravity. Queries
+// without what they need answer neutral results (no hit, no node, the
+// position unmoved, a ray of zeros, (-1000, -1000)). One triangle buffer
+// serves every query, so queries of one manager never run at once.
 class CCollisionManager : public IReferenceCounted {
 public:
     // The scene manager owns the collision manager.
@@ -43,8 +49,19 @@ public:
     virtual ISceneNode* pickNodeInFrontOfCamera(ICameraSceneNode* camera, s32 idMask, bool skipDebugObjects);
 
 private:
+    struct SCollisionPacket;
+
+    // Asks the selector for the triangles that may touch `box` into the
+    // shared buffer; answers how many it wrote.
+    s32 fetchTriangles(ITriangleSelector* selector, const core::aabbox3df& box, const core::matrix4* transform);
+    core::vector3df collideWithWorld(SCollisionPacket& packet, s32 depth, const core::vector3df& position,
+                                     const core::vector3df& movement);
+    void pickAmongChildren(ISceneNode* parent, const core::line3df& ray, s32 idMask, bool skipDebugObjects,
+                           ISceneNode*& best, f32& bestDistance) const;
+
     CSceneManager* m_manager;
     boost::intrusive_ptr<video::IVideoDriver> m_driver;
+    std::vector<core::triangle3df> m_triangles;
 };
 
 }  // namespace tessel::scene
