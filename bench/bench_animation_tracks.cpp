@@ -2,9 +2,13 @@
 // loop that does the same work without the handler table:
 // - 10,000 channels per frame, half floats and half quaternions, 32 keys
 //   each at int32 milliseconds, every channel at its own time;
-// - one float channel of 100,000 keys evaluated at many times.
+// - one float channel of 100,000 keys evaluated at many times;
+// - the key search alone over 1,000 keys, from the last key found (times
+//   moving forward a frame at a time) and without a hint, each beside
+//   std::upper_bound over the same key times.
 // The plain loop runs the same binary key search over the same bytes and the
 // same interpolation (component-wise for floats, the quaternion slerp).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -233,6 +237,75 @@ void BM_LongTrack_PlainLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LongTrack_PlainLoop);
+
+SChannels& thousandKeys()
+{
+    static SChannels channels = [] {
+        SChannels made;
+        made.add(14, 1, 1000, 0);
+        made.bind();
+        return made;
+    }();
+    return channels;
+}
+
+// A time a frame later each step, wrapping past the last key (33,000 ms).
+f32 searchTime(u32 step)
+{
+    return static_cast<f32>((step * 33u + 7u) % 33100u) + 0.5f;
+}
+// A time anywhere among the keys each step.
+f32 scatteredTime(u32 step)
+{
+    return static_cast<f32>((step * 7919u) % 33100u) + 0.5f;
+}
+
+void BM_KeySearch_Hint(benchmark::State& state)
+{
+    const CAnimationTrack& track = thousandKeys().tracks[0];
+    u32 step = 0;
+    s32 hint = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(track.findKey(searchTime(step++), &hint, true));
+    }
+}
+BENCHMARK(BM_KeySearch_Hint);
+
+void BM_KeySearch_HintPeerUpperBound(benchmark::State& state)
+{
+    const SPlainTrack plain = plainTrack(thousandKeys(), 0);
+    u32 step = 0;
+    for (auto _ : state) {
+        const f32 time = searchTime(step++);
+        const s32* at = std::upper_bound(plain.times, plain.times + plain.keys, time,
+                                         [](f32 t, s32 key) { return t < static_cast<f32>(key); });
+        benchmark::DoNotOptimize(at);
+    }
+}
+BENCHMARK(BM_KeySearch_HintPeerUpperBound);
+
+void BM_KeySearch_Full(benchmark::State& state)
+{
+    const CAnimationTrack& track = thousandKeys().tracks[0];
+    u32 step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(track.findKey(scatteredTime(step++), nullptr, true));
+    }
+}
+BENCHMARK(BM_KeySearch_Full);
+
+void BM_KeySearch_FullPeerUpperBound(benchmark::State& state)
+{
+    const SPlainTrack plain = plainTrack(thousandKeys(), 0);
+    u32 step = 0;
+    for (auto _ : state) {
+        const f32 time = scatteredTime(step++);
+        const s32* at = std::upper_bound(plain.times, plain.times + plain.keys, time,
+                                         [](f32 t, s32 key) { return t < static_cast<f32>(key); });
+        benchmark::DoNotOptimize(at);
+    }
+}
+BENCHMARK(BM_KeySearch_FullPeerUpperBound);
 
 }  // namespace
 BENCHMARK_MAIN();

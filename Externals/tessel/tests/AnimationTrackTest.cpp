@@ -3,6 +3,9 @@
 // writer beside a plain reference.
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "tessel/collada/CAnimationTrackHandlerBase.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/animation/SAnimationChannel.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/collada/res/onDemandBlock.h"
 #include "tessel/core/quaternion.h"
@@ -133,6 +137,156 @@ TEST(AnimationTrack, HintsFollowTheTime)
         EXPECT_EQ(track.findKey(44.0f, &hint, true).Key, 4);
         EXPECT_EQ(hint, 4);
     }
+}
+
+// Where a time falls among the keys of each key-time encoding: the key read,
+// whether the value lies between it and the next, and at which factor.
+TEST(AnimationTrack, KeySearch)
+{
+    struct SearchCase {
+        const char* name;
+        ChannelSpec spec;
+        f32 time;
+        std::optional<s32> hint;
+        s32 key;
+        bool between;
+        f32 factor;
+    };
+    const std::vector<s32> frames = {3, 6, 9, 12};  // 100, 200, 300, 400 ms
+    const std::vector<s32> milliseconds = {100, 200, 300, 400};
+    const SearchCase cases[] = {
+        {"8-bit, before the first key", timedFloatKeys(1, frames), 20.0f, {}, 0, false, 0.0f},
+        {"16-bit, before the first key", timedFloatKeys(3, frames), -5.0f, {}, 0, false, 0.0f},
+        {"32-bit, before the first key", timedFloatKeys(4, milliseconds), 99.0f, {}, 0, false, 0.0f},
+        {"8-bit, after the last key", timedFloatKeys(1, frames), 450.0f, {}, 3, false, 0.0f},
+        {"32-bit, after the last key", timedFloatKeys(4, milliseconds), 1e9f, {}, 3, false, 0.0f},
+        {"8-bit, between", timedFloatKeys(1, frames), 250.0f, {}, 1, true, 0.5f},
+        {"32-bit, between", timedFloatKeys(4, milliseconds), 325.0f, {}, 2, true, 0.25f},
+        // Frame 1 is 33 ms: the time is still before the frame, at factor 1.
+        {"on the rounded time, before its frame", timedFloatKeys(1, {0, 1}), 33.0f, {}, 1, false, 1.0f},
+        {"within the key's millisecond", timedFloatKeys(3, {0, 1, 2}), 33.9f, {}, 1, false, 0.0f},
+        {"32-bit, on a key", timedFloatKeys(4, milliseconds), 200.0f, {}, 1, false, 0.0f},
+        {"equal key times", timedFloatKeys(4, {0, 50, 50, 100}), 50.5f, {}, 2, false, 0.0f},
+        {"before equal key times", timedFloatKeys(4, {0, 50, 50, 100}), 25.0f, {}, 0, true, 0.5f},
+        {"equal frames", timedFloatKeys(1, {0, 3, 3, 6}), 100.5f, {}, 2, false, 0.0f},
+        {"16-bit frame 30", timedFloatKeys(3, {0, 30, 60}), 1000.0f, {}, 1, false, 0.0f},
+        {"just before 16-bit frame 30", timedFloatKeys(3, {0, 30, 60}), 999.9f, {}, 0, true, 0.9999f},
+        {"encoding 2", timedFloatKeys(2, milliseconds), 250.0f, {}, 0, false, 0.0f},
+        {"encoding 5", timedFloatKeys(5, milliseconds), 250.0f, {}, 0, false, 0.0f},
+        {"a step sampler", timedFloatKeys(4, milliseconds, 0), 250.0f, {}, 1, false, 0.0f},
+        {"a hint past the keys", timedFloatKeys(4, milliseconds), 450.0f, 99, 3, false, 0.0f},
+        {"a hint past the keys, early time", timedFloatKeys(4, milliseconds), 150.0f, 99, 0, true, 0.5f},
+        {"a negative hint", timedFloatKeys(1, frames), 250.0f, -4, 1, true, 0.5f},
+    };
+    for (const SearchCase& c : cases) {
+        // The binding turns other key-time encodings away; a track made over
+        // one all the same reads key 0.
+        const bool unsearched = c.spec.timeType != 1 && c.spec.timeType != 3 && c.spec.timeType != 4;
+        ChannelSpec spec = c.spec;
+        spec.timeType = unsearched ? 4 : spec.timeType;
+        ChannelFixture fixture(spec);
+        fixture.track();
+        if (unsearched) {
+            const u8* sampler = collada::animation::selfRelative(fixture.record() + 8);
+            fixture.image.put<s32>(static_cast<u32>(sampler - fixture.image.at(0)) + 4, c.spec.timeType);
+            fixture.made =
+                std::make_unique<CAnimationTrack>(fixture.record(), fixture.block.at(0), fixture.block.size());
+        }
+        const CAnimationTrack& track = *fixture.made;
+        ASSERT_TRUE(track.isValid()) << c.name;
+        s32 hint = c.hint.value_or(0);
+        const collada::SAnimationKeySearch found = track.findKey(c.time, c.hint ? &hint : nullptr, true);
+        EXPECT_EQ(found.Key, c.key) << c.name;
+        EXPECT_EQ(found.Between, c.between) << c.name;
+        if (c.between) {
+            EXPECT_NEAR(found.Factor, c.factor, 1e-4f) << c.name;
+        }
+        if (c.hint) {
+            EXPECT_EQ(hint, c.key) << c.name;
+        }
+        // Not asked to interpolate: the same key, read alone.
+        const collada::SAnimationKeySearch alone = track.findKey(c.time, nullptr, false);
+        EXPECT_EQ(alone.Key, c.key) << c.name;
+        EXPECT_FALSE(alone.Between) << c.name;
+        f32 value = -1.0f;
+        track.getValueAtTime(c.time, &value, nullptr, true);
+        const f32 expected = c.between ? 10.0f * (static_cast<f32>(c.key) + c.factor) : 10.0f * c.key;
+        EXPECT_NEAR(value, expected, 1e-3f) << c.name;
+    }
+}
+
+// From any hint the search answers what the search without one answers,
+// equal key times included.
+TEST(AnimationTrack, HintSearchAgreesWithTheFullSearch)
+{
+    std::mt19937 random(53);
+    for (s32 timeType : {1, 3, 4}) {
+        std::vector<s32> times;
+        s32 at = 2;
+        for (int k = 0; k < 200; ++k) {
+            times.push_back(at);
+            at += static_cast<s32>(random() % 3);  // 0: two keys at one time
+        }
+        ChannelFixture fixture(timedFloatKeys(timeType, times));
+        const CAnimationTrack& track = fixture.track();
+        ASSERT_TRUE(track.isValid());
+        const s32 last = track.getKeyCount() - 1;
+        std::uniform_real_distribution<f32> spread(-50.0f, static_cast<f32>(track.getKeyTime(last)) + 50.0f);
+        for (int i = 0; i < 10000; ++i) {
+            const f32 time =
+                i % 4 == 0 ? static_cast<f32>(track.getKeyTime(static_cast<s32>(random() % 200))) : spread(random);
+            const bool interpolate = i % 3 != 0;
+            const collada::SAnimationKeySearch full = track.findKey(time, nullptr, interpolate);
+            const s32 hints[] = {full.Key,     full.Key + 1,  full.Key + 2, full.Key - 1,
+                                 full.Key - 2, full.Key + 60, -1,           last + 7};
+            for (s32 start : hints) {
+                s32 hint = start;
+                const collada::SAnimationKeySearch found = track.findKey(time, &hint, interpolate);
+                ASSERT_EQ(found.Key, full.Key) << timeType << " at " << time << " from " << start;
+                ASSERT_EQ(found.Between, full.Between) << timeType << " at " << time << " from " << start;
+                ASSERT_EQ(found.Factor, full.Factor) << timeType << " at " << time << " from " << start;
+                ASSERT_EQ(hint, full.Key);
+            }
+        }
+    }
+}
+
+// Tracks sharing one key-time array share one search per evaluation: with
+// the cache on, a second track at the same time answers the first one's key
+// without looking at its own keys (which here differ, to show it).
+TEST(AnimationTrack, SharedKeyTimesSearchOnce)
+{
+    ChannelFixture first(timedFloatKeys(4, {0, 100, 200, 300}));
+    ChannelFixture second(timedFloatKeys(4, {0, 1000, 2000, 3000}));
+    first.track();
+    second.track();
+    CAnimationTrack& a = *first.made;
+    CAnimationTrack& b = *second.made;
+    collada::SKeySearchCache cache;
+    a.setSearchCache(&cache);
+    b.setSearchCache(&cache);
+    struct CacheCase {
+        bool enabled;
+        f32 time;
+        s32 secondKey;
+        f32 secondValue;
+    };
+    const CacheCase cases[] = {
+        {true, 250.0f, 2, 25.0f},    // a's search: key 2 at 0.5
+        {true, 250.0f, 2, 25.0f},    // the same time again: nothing searched
+        {true, 1500.0f, 3, 30.0f},   // a new time: a searches again
+        {false, 1500.0f, 1, 15.0f},  // off: every track searches its own keys
+    };
+    for (const CacheCase& c : cases) {
+        cache.Enabled = c.enabled;
+        f32 value = -1.0f;
+        a.getValueAtTime(c.time, &value, nullptr, true);
+        s32 hint = 0;
+        b.getValueAtTime(c.time, &value, &hint, true);
+        EXPECT_EQ(hint, c.secondKey) << c.time;
+        EXPECT_NEAR(value, c.secondValue, 1e-4f) << c.time;
+    }
+    EXPECT_EQ(cache.LastTime, 1500.0f);
 }
 
 // A key-data block that does not hold what the channel names makes a track

@@ -270,11 +270,32 @@ public:
         return s;
     }
 
+    // A flag: visibility, whose blends let a hidden value win (plain) or a
+    // shown one (additive) rather than weighing them.
+    static constexpr bool IsFlag = std::is_same_v<C, s32>;
+    // The values the animation subsystem keeps for itself are weighed
+    // whatever their count, and their additive blend starts from the neutral
+    // value (for five floats the texture transform 0, 0, 0, 1, 1, since its
+    // inputs are differences from it).
+    static constexpr bool IsOwn = std::is_same_v<T, Animated>;
+
     static Value neutral()
     {
         Value v{};
         if constexpr (V::IsRotation) {
             v[3] = 1.0f;
+        } else if constexpr (IsFlag) {
+            v[0] = 1;
+        }
+        return v;
+    }
+
+    static Value additiveStart()
+    {
+        Value v{};
+        if constexpr (IsOwn && N == 5) {
+            v[3] = 1.0f;
+            v[4] = 1.0f;
         }
         return v;
     }
@@ -480,9 +501,39 @@ private:
         }
     }
 
+    // Whether some value of a non-zero weight is `shown` (or hidden).
+    static bool anyWeighted(const u8* bytes, const f32* weights, s32 count, bool shown)
+    {
+        for (s32 i = 0; i < count; ++i) {
+            if (weights[i] != 0.0f && (load(bytes + i * sizeof(Value))[0] != 0) == shown) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The weighted sum onto `start`, in index order; the callers' values
+    // stay as they were.
+    static Value weightedSum(const u8* bytes, const f32* weights, s32 count, const Value& start)
+    {
+        Value sum = start;
+        for (s32 i = 0; i < count; ++i) {
+            const Value x = load(bytes + i * sizeof(Value));
+            for (int c = 0; c < N; ++c) {
+                sum[c] += weights[i] * x[c];
+            }
+        }
+        return sum;
+    }
+
     static Value blendValues(const void* values, const f32* weights, s32 count)
     {
         const auto* bytes = static_cast<const u8*>(values);
+        if constexpr (IsFlag) {
+            return Value{anyWeighted(bytes, weights, count, false) ? 0 : 1};
+        } else if constexpr (IsOwn) {
+            return weightedSum(bytes, weights, count, Value{});
+        }
         if (count <= 1) {
             return count == 1 ? load(bytes) : neutral();
         }
@@ -494,13 +545,6 @@ private:
                 r.slerp(r, toQuaternion(load(bytes + i * sizeof(Value))), weights[i] / sum);
             }
             return fromQuaternion(r);
-        } else if constexpr (std::is_same_v<C, s32>) {
-            // A flag has no in-between: the value of the largest weight.
-            s32 best = 0;
-            for (s32 i = 1; i < count; ++i) {
-                best = weights[i] > weights[best] ? i : best;
-            }
-            return load(bytes + best * sizeof(Value));
         } else {
             std::array<f32, N> sum{};
             for (s32 i = 0; i < count; ++i) {
@@ -527,6 +571,10 @@ private:
                 r = r * (weights[i] == 1.0f ? x : scaledRotation(x, weights[i]));
             }
             return fromQuaternion(r);
+        } else if constexpr (IsFlag) {
+            return Value{anyWeighted(static_cast<const u8*>(values), weights, count, true) ? 1 : 0};
+        } else if constexpr (IsOwn) {
+            return weightedSum(static_cast<const u8*>(values), weights, count, additiveStart());
         } else {
             return blendValues(values, weights, count);
         }
@@ -579,7 +627,10 @@ private:
     static Value decode(const CAnimationTrack& track, s32 key)
     {
         const u8* p = track.getValueAddress(key);
-        if constexpr (L == Whole) {
+        if constexpr (IsFlag) {
+            // Keys are stored as floats; anything from 1 up shows.
+            return Value{animation::load<f32>(p) >= 1.0f ? 1 : 0};
+        } else if constexpr (L == Whole) {
             if constexpr (E == Float) {
                 return load(p);
             } else {
@@ -618,6 +669,14 @@ private:
             const Value pair[2] = {decode(track, keyA), decode(track, keyB)};
             const f32 weights[2] = {1.0f - t, t};
             return blendValues(pair, weights, 2);
+        } else if constexpr (IsOwn) {
+            const Value a = decode(track, keyA);
+            const Value b = decode(track, keyB);
+            Value v;
+            for (int i = 0; i < N; ++i) {
+                v[i] = a[i] + (b[i] - a[i]) * t;
+            }
+            return v;
         } else {
             const Value a = decode(track, keyA);
             const Value b = decode(track, keyB);

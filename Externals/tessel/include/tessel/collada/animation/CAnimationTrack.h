@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tessel/collada/animation/SAnimationKeySearch.h"
+#include "tessel/collada/animation/SKeySearchCache.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::collada {
@@ -46,9 +47,20 @@ public:
     const u8* getBias() const { return m_Bias; }
 
     // The key search of the evaluation: the last key not after `time`
-    // (milliseconds), the first for a time before all keys. With `hint`, the
-    // search starts from the key it holds and stores the key it settled on.
+    // (milliseconds; frame keys are compared as frames), the first for a time
+    // before the second key. A time on a key's whole millisecond, or past the
+    // last key, reads that key alone; otherwise the factor between the key
+    // and the next is found, and a factor of 1 moves to the next key. With
+    // `hint`, the search starts from the key it holds (clamped into the keys)
+    // and stores the key it settled on. `Between` is set only when asked to
+    // `interpolate` and the sampler interpolates. Encodings other than frames
+    // of 8 or 16 bits and 32-bit milliseconds are not searched: key 0.
     SAnimationKeySearch findKey(f32 time, s32* hint, bool interpolate) const;
+
+    // The search cache the evaluations of this track go through; null (the
+    // default) searches every time. The cache must outlive its use.
+    void setSearchCache(SKeySearchCache* cache) { m_Cache = cache; }
+    SKeySearchCache* getSearchCache() const { return m_Cache; }
 
     // The channel's value at `time` through its handler.
     void getValueAtTime(f32 time, void* out, s32* hint, bool interpolate) const;
@@ -58,8 +70,10 @@ public:
 
 private:
     bool check(const u8* channel, const u8* keyData, u32 keyDataSize);
-    template <class KeyTime>
-    s32 lastKeyNotAfter(f32 time, KeyTime keyTime) const;
+    template <class KeyValue>
+    s32 searchKeys(f32 value, const s32* hint, KeyValue keyValue) const;
+    // The search and the factor, without the cache.
+    void search(f32 time, const s32* hint, s32& key, f32& factor, bool& between) const;
 
     const u8* m_Channel;
     const u8* m_KeyData;
@@ -69,6 +83,7 @@ private:
     const u8* m_Defaults = nullptr;
     const u8* m_Scale = nullptr;
     const u8* m_Bias = nullptr;
+    SKeySearchCache* m_Cache = nullptr;
     s32 m_KeyCount = 0;
     s32 m_TimeType = 4;
     u32 m_Stride = 0;

@@ -1,5 +1,6 @@
 #include "tessel/collada/animation/CAnimationTrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tessel/collada/CAnimationTrackHandlerBase.h"
@@ -33,22 +34,41 @@ const u8* keyBuffer(const u8* keyData, u32 keyDataSize, s32 index, u32& size)
 
 }  // namespace
 
-// Binary search with the time type's reading inlined: keys [0, low) are not
-// after the time.
-template <class KeyTime>
-s32 CAnimationTrack::lastKeyNotAfter(f32 time, KeyTime keyTime) const
+// The answer is the last key whose value is not above `value` (0 when the
+// value lies before key 1). From a hint, the common steps (same key, one or
+// two forward, one back) settle with a few comparisons; anything else falls
+// back to the binary search, so both answer the same key.
+template <class KeyValue>
+s32 CAnimationTrack::searchKeys(f32 value, const s32* hint, KeyValue keyValue) const
 {
-    s32 low = 0;
-    s32 high = m_KeyCount;
-    while (low < high) {
-        const s32 middle = low + (high - low) / 2;
-        if (static_cast<f32>(keyTime(middle)) <= time) {
-            low = middle + 1;
-        } else {
-            high = middle;
+    const s32 last = m_KeyCount - 1;
+    if (hint != nullptr) {
+        s32 e = std::clamp(*hint, 0, last);
+        if (e > 0 && keyValue(e) > value) {
+            --e;
+        } else if (e < last && !(keyValue(e + 1) > value)) {
+            ++e;
+            if (e < last && !(keyValue(e + 1) > value)) {
+                ++e;
+            }
+        }
+        // With equal key times the next key may equal the value too; only
+        // the last of them is the binary search's answer.
+        if ((e == 0 || !(keyValue(e) > value)) && (e == last || keyValue(e + 1) > value)) {
+            return e;
         }
     }
-    return low > 0 ? low - 1 : 0;
+    s32 low = 1;
+    s32 high = last;
+    while (high >= low) {
+        const s32 middle = (low + high) >> 1;
+        if (value < keyValue(middle)) {
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return high;
 }
 
 CAnimationTrack::CAnimationTrack(const u8* channel, const u8* keyData, u32 keyDataSize)
@@ -78,7 +98,9 @@ bool CAnimationTrack::check(const u8* channel, const u8* keyData, u32 keyDataSiz
     const u8* values = keyData != nullptr && keyDataSize >= 8
                            ? keyBuffer(keyData, keyDataSize, header.Values.Buffer, valueSize)
                            : nullptr;
-    const u32 keyCount = timeSize / animation::valueTypeSize(header.TimeType);
+    // Keys of other encodings are not searched: only key 0 is ever read.
+    const bool searched = header.TimeType == 1 || header.TimeType == 3 || header.TimeType == 4;
+    const u32 keyCount = !searched ? 1u : timeSize / animation::valueTypeSize(header.TimeType);
     const u64 keyBytes = static_cast<u64>(shape.KeyComponents) * shape.KeyComponentSize;
     if (times == nullptr || values == nullptr) {
         why = "a key buffer outside its block";
@@ -121,50 +143,69 @@ s32 CAnimationTrack::getKeyTime(s32 key) const
         return frameToMilliseconds(m_Times[key]);
     case 3:
         return frameToMilliseconds(load<u16>(m_Times + 2 * key));
-    default:
+    case 4:
         return load<s32>(m_Times + 4 * key);
+    default:
+        return 0;
+    }
+}
+
+void CAnimationTrack::search(f32 time, const s32* hint, s32& key, f32& factor, bool& between) const
+{
+    // The frame of a time is kept unrounded, so a time just before a frame
+    // key lies before it.
+    const f32 frame = static_cast<f32>(static_cast<f64>(time) / 33.333332);
+    switch (m_TimeType) {
+    case 1:
+        key = searchKeys(frame, hint, [this](s32 k) { return static_cast<f32>(m_Times[k]); });
+        break;
+    case 3:
+        key = searchKeys(frame, hint, [this](s32 k) { return static_cast<f32>(load<u16>(m_Times + 2 * k)); });
+        break;
+    case 4:
+        key = searchKeys(time, hint, [this](s32 k) { return static_cast<f32>(load<s32>(m_Times + 4 * k)); });
+        break;
+    default:
+        key = 0;
+        between = false;
+        return;
+    }
+    const s32 last = m_KeyCount - 1;
+    const f32 whole = std::trunc(time);
+    between = key != last && static_cast<f32>(getKeyTime(key)) != whole && m_Interpolates;
+    if (!between) {
+        return;
+    }
+    const s32 t0 = getKeyTime(key);
+    const s32 t1 = getKeyTime(key + 1);
+    if (t0 == t1) {
+        between = false;
+        return;
+    }
+    factor = std::clamp((time - static_cast<f32>(t0)) / static_cast<f32>(t1 - t0), 0.0f, 1.0f);
+    if (factor == 1.0f) {
+        ++key;
+        between = false;
+    } else if (factor == 0.0f) {
+        between = false;
     }
 }
 
 SAnimationKeySearch CAnimationTrack::findKey(f32 time, s32* hint, bool interpolate) const
 {
     SAnimationKeySearch found;
-    const s32 last = m_KeyCount - 1;
-    auto settles = [&](s32 k) {
-        return k >= 0 && k <= last && static_cast<f32>(getKeyTime(k)) <= time &&
-               (k == last || static_cast<f32>(getKeyTime(k + 1)) > time);
-    };
-    s32 key = -1;
-    if (hint != nullptr && settles(*hint)) {
-        key = *hint;
-    } else if (hint != nullptr && *hint >= 0 && *hint < last && settles(*hint + 1)) {
-        key = *hint + 1;
+    if (m_Cache != nullptr && m_Cache->Enabled) {
+        if (time != m_Cache->LastTime) {
+            m_Cache->LastTime = time;
+            search(time, hint, m_Cache->KeyIndex, m_Cache->Factor, m_Cache->Result);
+        }
+        found.Key = m_Cache->KeyIndex;
+        found.Factor = m_Cache->Factor;
+        found.Between = m_Cache->Result;
     } else {
-        switch (m_TimeType) {
-        case 1:
-            key = lastKeyNotAfter(time, [this](s32 k) { return frameToMilliseconds(m_Times[k]); });
-            break;
-        case 3:
-            key = lastKeyNotAfter(time, [this](s32 k) { return frameToMilliseconds(load<u16>(m_Times + 2 * k)); });
-            break;
-        default:
-            key = lastKeyNotAfter(time, [this](s32 k) { return load<s32>(m_Times + 4 * k); });
-            break;
-        }
+        search(time, hint, found.Key, found.Factor, found.Between);
     }
-    found.Key = key;
-    if (key < last && m_Interpolates && interpolate) {
-        const s32 a = getKeyTime(key);
-        const s32 b = getKeyTime(key + 1);
-        f32 t = b != a ? (time - static_cast<f32>(a)) / static_cast<f32>(b - a) : 0.0f;
-        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        if (t == 1.0f) {
-            found.Key = key + 1;
-        } else if (b != a && t != 0.0f && static_cast<f32>(a) != std::trunc(time)) {
-            found.Between = true;
-            found.Factor = t;
-        }
-    }
+    found.Between = found.Between && interpolate;
     if (hint != nullptr) {
         *hint = found.Key;
     }
