@@ -172,6 +172,8 @@ TEST_F(CollisionManagerTest, NearestRayHitTakesTheFirstOfTheNearest)
     const triangle3df nearB(vector3df(-2, -2, -5), vector3df(2, -2, -5), vector3df(0, 2, -5));
     const triangle3df farT(vector3df(-1, -1, -8), vector3df(1, -1, -8), vector3df(0, 1, -8));
     const triangle3df aside(vector3df(5, -1, -3), vector3df(7, -1, -3), vector3df(6, 1, -3));
+    // Crossed at z -3, but every corner lies farther from the start than farT's crossing.
+    const triangle3df wide(vector3df(-100, -100, -3), vector3df(100, -100, -3), vector3df(0, 100, -3));
     struct SCase {
         const char* what;
         std::vector<triangle3df> triangles;
@@ -189,6 +191,12 @@ TEST_F(CollisionManagerTest, NearestRayHitTakesTheFirstOfTheNearest)
         {"stops short", {nearA}, {0, 0, 0, 0, 0, -4}, false, {}, {}},
         {"passes beside", {aside}, {0, 0, 0, 0, 0, -10}, false, {}, {}},
         {"parallel to it", {nearA}, {-3, 0, -5, 3, 0, -5}, false, {}, {}},
+        {"wide one crossed near its middle, delivered second",
+         {farT, wide},
+         {0, 0, 0, 0, 0, -10},
+         true,
+         {0, 0, -3},
+         wide},
         {"backwards through it", {nearA}, {0, 0, -10, 0, 0, 0}, true, {0, 0, -5}, nearA},
     };
     for (const SCase& c : cases) {

@@ -222,6 +222,7 @@ bool CCollisionManager::getNearestRayHit(const core::line3df& ray, ITriangleSele
     const core::vector3df direction = normalized(ray.end - ray.start);
     const f32 segmentSQ = ray.start.getDistanceFromSQ(ray.end);
     f32 nearest = kFarthest;
+    f32 nearestAlong = kFarthest;
     bool found = false;
     for (s32 i = 0; i < count; ++i) {
         const core::triangle3df& candidate = m_triangles[static_cast<size_t>(i)];
@@ -237,9 +238,14 @@ bool CCollisionManager::getNearestRayHit(const core::line3df& ray, ITriangleSele
         if (outside) {
             continue;
         }
-        if (candidate.pointA.getDistanceFromSQ(ray.start) >= nearest &&
-            candidate.pointB.getDistanceFromSQ(ray.start) >= nearest &&
-            candidate.pointC.getDistanceFromSQ(ray.start) >= nearest) {
+        // A crossing lies on the ray, at its projection onto the direction;
+        // the projection of any point of the triangle is at least the least
+        // of its corners', so a triangle whose corners all project beyond
+        // the nearest hit cannot hold a nearer one. (Distances of the corners
+        // alone would skip a large triangle crossed near its middle.)
+        if (found && (candidate.pointA - ray.start).dotProduct(direction) >= nearestAlong &&
+            (candidate.pointB - ray.start).dotProduct(direction) >= nearestAlong &&
+            (candidate.pointC - ray.start).dotProduct(direction) >= nearestAlong) {
             continue;
         }
         core::vector3df crossing;
@@ -250,6 +256,7 @@ bool CCollisionManager::getNearestRayHit(const core::line3df& ray, ITriangleSele
         const f32 fromEnd = crossing.getDistanceFromSQ(ray.end);
         if (fromStart < segmentSQ && fromEnd < segmentSQ && fromStart < nearest) {
             nearest = fromStart;
+            nearestAlong = std::sqrt(fromStart);
             point = crossing;
             triangle = candidate;
             found = true;
