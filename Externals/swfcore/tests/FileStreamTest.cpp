@@ -137,6 +137,24 @@ TEST(FileStream, BufferedStreamFillsOnlyWhenItMust)
     inner.memory.close();
 }
 
+// A movie's reader counts positions from the buffer's first answer, given
+// after the header was read from the inner stream.
+TEST(FileStream, BufferedStreamStartsWhereItsInnerStands)
+{
+    ScopedLibrary library;
+    std::vector<uint8_t> bytes = counting(100);
+    FileStream inner = swfcore::create_memory_stream(100, bytes.data());
+    inner.seek(8);
+    FileStream s = swfcore::create_buffered_stream(inner);
+    EXPECT_EQ(s.tell(), 8);
+    uint8_t byte = 0;
+    EXPECT_EQ(s.read(&byte, 1), 1);
+    EXPECT_EQ(byte, bytes[8]);
+    EXPECT_EQ(s.tell(), 9);
+    s.close();
+    inner.close();
+}
+
 TEST(FileStream, WholeBufferReadsAndWrites)
 {
     ScopedLibrary library;

@@ -511,8 +511,8 @@ TEST(MovieReader, BrokenFiles)
     } cases[] = {
         {"bad signature", badSignature, "MovieDefImpl::read() -- file does not start with a SWF header!\n"},
         {"corrupt zlib", corrupt, "error: "},
-        // The End tag comes before the end the header claims.
-        {"a length past the data", hugeLength, "warning: hit stream-end tag"},
+        // The End tag is the last byte, before the end the header claims.
+        {"a length past the data", hugeLength, "error: the data stops at byte"},
         {"shorter than a header", {'F', 'W', 'S'}, "does not start with a SWF header"},
     };
     for (const auto& c : cases) {

@@ -18,6 +18,10 @@ class String;
 // another ends no later than its parent, so a nested tag that claims a length
 // past its sprite cannot eat the next tags. closeTag lands on the end
 // whatever was read inside.
+//
+// The stream keeps its own count of the file position, so a read costs one
+// call to the file instead of two; it asks the file again after a seek and
+// after file() hands the file out (whoever reads it directly moves it).
 class Stream {
 public:
     // `file` stays the caller's; `compressed` is only recorded.
@@ -74,11 +78,18 @@ public:
     int32_t openTagCount() const { return mTagEnds.size(); }
 
     int32_t isCompressed() const { return mCompressed; }
-    FileStream* file() const { return mFile; }
+    // The file itself, for readers that take a block at once; the stream
+    // asks it for its position at the next read.
+    FileStream* file() const
+    {
+        mPositionKnown = false;
+        return mFile;
+    }
 
 private:
     void updateLimit();
     int32_t fetch(void* buffer, int32_t count);
+    int32_t position();
 
     int32_t mCompressed;
     FileStream* mFile;
@@ -89,6 +100,9 @@ private:
     int32_t mDataEnd = INT32_MAX;
     // The innermost end, INT32_MAX when reads are unbounded.
     int32_t mLimit = INT32_MAX;
+    // The file position as counted by the reads since it was last asked.
+    int32_t mPosition = 0;
+    mutable bool mPositionKnown = false;
 };
 
 }  // namespace swfcore

@@ -319,6 +319,9 @@ FileStream create_buffered_stream(const FileStream& inner)
         return FileStream();
     }
     record->inner = inner;
+    // The buffer starts where the inner stream stands, so tell is right
+    // before the first read too.
+    record->base = record->inner.tell();
     return FileStream(record, bufferedRead, writeNothing, bufferedSeek, bufferedSeekToEnd, bufferedTell,
                       bufferedEndOfFile, bufferedClose);
 }

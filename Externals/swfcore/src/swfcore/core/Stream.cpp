@@ -166,21 +166,31 @@ void Stream::readStringFixed(int32_t length, String& out)
     out.borrow(mScratch.data(), length);
 }
 
+int32_t Stream::position()
+{
+    if (!mPositionKnown) {
+        mPosition = mFile->tell();
+        mPositionKnown = true;
+    }
+    return mPosition;
+}
+
 int32_t Stream::getPosition()
 {
-    return mFile->tell();
+    return position();
 }
 
 int32_t Stream::seek(int32_t position)
 {
     align();
+    mPositionKnown = false;
     return mFile->seek(position);
 }
 
 int32_t Stream::fetch(void* buffer, int32_t count)
 {
     if (mLimit != INT32_MAX) {
-        const int64_t left = int64_t(mLimit) - mFile->tell();
+        const int64_t left = int64_t(mLimit) - position();
         if (left <= 0) {
             return 0;
         }
@@ -188,7 +198,11 @@ int32_t Stream::fetch(void* buffer, int32_t count)
             count = int32_t(left);
         }
     }
-    return count == 1 ? (mFile->read(buffer, 1) > 0 ? 1 : 0) : mFile->readBytes(buffer, count);
+    const int32_t read = count == 1 ? (mFile->read(buffer, 1) > 0 ? 1 : 0) : mFile->readBytes(buffer, count);
+    if (mPositionKnown) {
+        mPosition += read;
+    }
+    return read;
 }
 
 int32_t Stream::readBytes(void* buffer, int32_t count)
@@ -234,6 +248,7 @@ int32_t Stream::closeTag()
     const int32_t end = getTagEndPosition();
     mTagEnds.resize(mTagEnds.size() - 1);
     updateLimit();
+    mPositionKnown = false;
     const int32_t result = mFile->seek(end);
     align();
     return result;

@@ -155,6 +155,11 @@ void MovieDefinition::readTagLoop(Stream& stream, int32_t end, bool stopAtEnd)
             }
             break;
         }
+        if (stopAtEnd && code == kTagEnd && after != end && stream.file()->endOfFile()) {
+            // The header claims more bytes than the file holds.
+            log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
+            break;
+        }
         if (stopAtEnd && code == kTagEnd && after != end) {
             log_message("warning: hit stream-end tag, but not at the end of the file yet; stopping for safety\n");
             break;
