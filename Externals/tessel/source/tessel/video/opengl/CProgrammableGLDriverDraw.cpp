@@ -293,13 +293,15 @@ void CProgrammableGLDriver::uploadLightParameter(CLight* light, const SShaderPar
         return;
     case ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE:
     case ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE: {
-        // Lookup tables sit on the unit the program fixed for them and
-        // leave the running unit count alone.
+        // Lookup tables sit on the unit the program fixed for them (its
+        // Extra field: the SubID is the light number) and leave the running
+        // unit count alone.
         const boost::intrusive_ptr<ITexture> table = target.semantic == ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE
                                                          ? light->getAttenuationTable(this)
                                                          : light->getSpotTable();
-        if (table && target.subId != 255 && setTexture(target.subId, table.get(), table->getType())) {
-            gl::call(m_gl.glUniform1i, target.index, gl::GLint(target.subId));
+        const u16 unit = target.extra;
+        if (table && unit < 0xFFFF && setTexture(unit, table.get(), table->getType())) {
+            gl::call(m_gl.glUniform1i, target.index, gl::GLint(unit));
         }
         return;
     }
