@@ -10,6 +10,7 @@
 #include "GLRecordingDispatch.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/debugger/SDrawOverrides.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
@@ -28,6 +29,8 @@
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/Platform.h"
+#include "zkf/core/Thread.h"
+#include "zkf/debugger/Profiler.h"
 
 namespace tessel::video {
 namespace {
@@ -365,6 +368,101 @@ TEST_F(GLDrawCallsTest, SpotValuesReachTheProgram)
     EXPECT_EQ(callsTo("glUniform1f(4,"), std::vector<std::string>{"glUniform1f(4,30)"});
     driver->endScene();
     driver->unbindDynamicLights();
+}
+
+// Draws that feed GL from client memory show in profiler captures under a
+// warning that names the case; buffer objects alone show nothing.
+TEST_F(GLDrawCallsTest, ClientMemoryDrawsShowTheirPerformanceWarning)
+{
+    const f32 xyz[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const u16 indices[3] = {0, 1, 2};
+    const auto buffer = [&](u32 type, u32 usage, const void* bytes, u32 size) {
+        auto* data = new u8[size];
+        std::memcpy(data, bytes, size);
+        return driver->createBuffer(SBufferDesc(type, usage, size, data));
+    };
+    enum EIndex { NO_INDEX, CLIENT_INDEX, BUFFER_INDEX };
+    const struct {
+        bool clientVertices;
+        bool bufferVertices;
+        EIndex index;
+        const char* warning;  // null: none
+    } cases[] = {
+        {false, true, NO_INDEX, nullptr},
+        {false, true, BUFFER_INDEX, nullptr},
+        {false, true, CLIENT_INDEX, "[Tessel] perf warning: client index"},
+        {true, false, NO_INDEX, "[Tessel] perf warning: vertex client only"},
+        {true, false, CLIENT_INDEX, "[Tessel] perf warning: all client only"},
+        {true, true, BUFFER_INDEX, "[Tessel] perf warning: mix client/buffer vertex"},
+        {true, true, CLIENT_INDEX, "[Tessel] perf warning: mix client/buffer vertex | client index"},
+    };
+    GLStub::get().attributes = {{"Vertex", kVec4, 1, 0}, {"Normal", kVec4, 1, 1}};
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Warnings", {});
+    GLStub::get().attributes = {{"Vertex", kVec4, 1, 0}};
+    ASSERT_TRUE(material);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clientVertices << c.bufferVertices << c.index);
+        // Positions from one kind of memory and normals from the other when
+        // both are asked for.
+        const u32 positionUsage = c.clientVertices ? EBU_NONE : EBU_STATIC;
+        const u32 normalUsage = c.bufferVertices ? EBU_STATIC : EBU_NONE;
+        boost::intrusive_ptr<CVertexStreams> streams;
+        ASSERT_TRUE(createVertexStreams(streams, (1u << EVA_POSITION) | (1u << EVA_NORMAL)));
+        streams->setVertexCount(3);
+        streams->setStream(0, SVertexStream(buffer(EBT_VERTEX, positionUsage, xyz, sizeof xyz), 0, ECT_FLOAT, 3, 12),
+                           false);
+        streams->setStream(1, SVertexStream(buffer(EBT_VERTEX, normalUsage, xyz, sizeof xyz), 0, ECT_FLOAT, 3, 12),
+                           false);
+        SIndexStream primitives = triangle();
+        if (c.index != NO_INDEX) {
+            primitives = SIndexStream(
+                buffer(EBT_INDEX, c.index == CLIENT_INDEX ? EBU_NONE : EBU_STATIC, indices, sizeof indices), 0, 3, 0, 3,
+                EIT_16BIT, EPT_TRIANGLES);
+        }
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        zkf::debugger::Profiler* profiler = zkf::debugger::Profiler::GetInstance();
+        ASSERT_TRUE(profiler->StartCapture());
+        driver->draw(streams, primitives);
+        ASSERT_TRUE(profiler->EndCapture(nullptr));
+        std::vector<std::string> warnings;
+        const u32 thread = zkf::Thread::GetSequentialId();
+        ASSERT_NE(thread, 0u);
+        const zkf::debugger::ProfilerEventList& events = profiler->GetThread(thread - 1)->GetEvents();
+        for (u32 i = 0; i < events.GetCount(); ++i) {
+            if (std::string(events.Get(i)->label).find("perf warning") != std::string::npos) {
+                warnings.push_back(events.Get(i)->label);
+            }
+        }
+        profiler->Reset();
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        driver->endScene();
+    }
+}
+
+// With the tools' skip switch on, a draw is prepared and counted but no draw
+// call reaches GL.
+TEST_F(GLDrawCallsTest, SkippedDrawCallsAreStillCounted)
+{
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Skipped", {});
+    ASSERT_TRUE(material);
+    debugger::SDrawOverrides skip;
+    skip.skipDrawCalls = true;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        debugger::setDrawOverrides(skipped ? &skip : nullptr);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        driver->draw(makeTriangle(), triangle());
+        driver->flush(1);
+        EXPECT_EQ(callsTo("glDrawArrays(").size(), skipped ? 0u : 2u);
+        EXPECT_EQ(callsTo("glVertexAttribPointer(").size(), 2u);
+        driver->endScene();
+        EXPECT_EQ(driver->getDrawCallCount(), 2u);
+    }
+    debugger::setDrawOverrides(nullptr);
 }
 
 }  // namespace

@@ -163,6 +163,12 @@ private:
     bool decodeTexCoordValue(const SShaderParameterDef& target, u8 valueType, const f32* value, f32* out);
     const CVertexStreams* m_uploadStreams = nullptr;
     CGLTexCoordDecode m_texCoordDecode;
+
+    // Where the last draw's vertex attributes came from, one bit per GL
+    // location: client memory or buffer objects. Draws that feed GL from
+    // client memory show as performance warnings in profiler captures.
+    u32 m_clientAttributeMask = 0;
+    u32 m_bufferAttributeMask = 0;
 };
 
 }  // namespace tessel::video
