@@ -465,5 +465,72 @@ TEST_F(GLDrawCallsTest, SkippedDrawCallsAreStillCounted)
     debugger::setDrawOverrides(nullptr);
 }
 
+// A probe evaluator that answers numbered values and counts its calls.
+class CountingIrradiance : public IIrradianceProvider {
+public:
+    void evaluate(const core::vector3df& point, SIrradianceValues& out) override
+    {
+        ++calls;
+        at = point;
+        f32 next = 1;
+        for (auto* row : {&out.cA[0][0], &out.cA[1][0], &out.cA[2][0], &out.cB[0][0], &out.cB[1][0], &out.cB[2][0]}) {
+            for (u32 i = 0; i < 4; ++i) {
+                row[i] = next++;
+            }
+        }
+        for (f32* row : {out.cC, out.specularDirection, out.specularIntensity}) {
+            for (u32 i = 0; i < 3; ++i) {
+                row[i] = next++;
+            }
+        }
+    }
+    int calls = 0;
+    core::vector3df at;
+};
+
+// The scene's lighting reaches the irradiance uniforms, asked once per draw
+// at the centre of the world; without a source the values are zero, and the
+// global-illumination values stay zero.
+TEST_F(GLDrawCallsTest, IrradianceAndGlobalIlluminationReachTheirUniforms)
+{
+    boost::intrusive_ptr<CountingIrradiance> probes(new CountingIrradiance);
+    const std::vector<GLStub::Variable> uniforms = {
+        {"irradiance_car", kVec4, 1, 3},           {"irradiance_cbb", kVec4, 1, 4},    {"irradiance_cc", kVec3, 1, 5},
+        {"irradiance_specintensity", kVec3, 1, 6}, {"camera_irradiance", kVec3, 1, 7}, {"GIBasisColors", kVec3, 4, 8},
+        {"GIHotspotPosition", kVec3, 1, 9},
+    };
+    const struct {
+        bool provider;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {true,
+         {"glUniform4fv(3,1,[1,2,3,4])", "glUniform4fv(4,1,[21,22,23,24])", "glUniform3fv(5,1,[25,26,27])",
+          "glUniform3fv(6,1,[31,32,33])", "glUniform3fv(8,4,[0,0,0,0,0,0,0,0,0,0,0,0])", "glUniform3fv(9,1,[0,0,0])"}},
+        {false,
+         {"glUniform4fv(3,1,[0,0,0,0])", "glUniform4fv(4,1,[0,0,0,0])", "glUniform3fv(5,1,[0,0,0])",
+          "glUniform3fv(6,1,[0,0,0])", "glUniform3fv(8,4,[0,0,0,0,0,0,0,0,0,0,0,0])", "glUniform3fv(9,1,[0,0,0])"}},
+    };
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Irradiance", uniforms);
+    ASSERT_TRUE(material);
+    driver->setWorldBoundingBox(core::aabbox3df(0, 2, 4, 10, 12, 14));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.provider);
+        driver->setIrradianceProvider(c.provider ? probes : nullptr);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        std::vector<std::string> sent = callsTo("glUniform4fv(");
+        for (const std::string& call : callsTo("glUniform3fv(")) {
+            sent.push_back(call);
+        }
+        EXPECT_EQ(sent, c.calls);
+        driver->endScene();
+    }
+    EXPECT_EQ(probes->calls, 1);
+    EXPECT_EQ(probes->at, core::vector3df(5, 7, 9));
+    driver->setIrradianceProvider(nullptr);
+}
+
 }  // namespace
 }  // namespace tessel::video

@@ -169,6 +169,15 @@ private:
     // client memory show as performance warnings in profiler captures.
     u32 m_clientAttributeMask = 0;
     u32 m_bufferAttributeMask = 0;
+
+    // The lighting values of the engine parameters, asked of the driver at
+    // most once per upload of a pass's engine parameters.
+    const SIrradianceValues& uploadIrradiance();
+    const SGlobalIlluminationValues& uploadGlobalIllumination();
+    SIrradianceValues m_uploadIrradiance;
+    SGlobalIlluminationValues m_uploadGlobalIllumination;
+    bool m_uploadIrradianceValid = false;
+    bool m_uploadGlobalIlluminationValid = false;
 };
 
 }  // namespace tessel::video

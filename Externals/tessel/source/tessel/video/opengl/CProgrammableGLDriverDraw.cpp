@@ -599,6 +599,8 @@ void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass, cons
     if (pass.program == nullptr) {
         return;
     }
+    m_uploadIrradianceValid = false;
+    m_uploadGlobalIlluminationValid = false;
     const u16* entries = pass.getEngineEntries();
     if (entries != nullptr) {
         for (u32 i = 0; i < pass.getEngineCount(); ++i) {
