@@ -532,5 +532,36 @@ TEST_F(GLDrawCallsTest, IrradianceAndGlobalIlluminationReachTheirUniforms)
     driver->setIrradianceProvider(nullptr);
 }
 
+// A technique of three passes draws three times; drawing it again through
+// redrawImpl is one GL draw call and nothing else, counted as a draw.
+TEST_F(GLDrawCallsTest, ThreePassesDrawThreeTimesAndARedrawOnce)
+{
+    GLStub::get().uniforms = {{"DiffuseColor", kVec4, 1, 3}};
+    boost::intrusive_ptr<IShaderProgram> program(new CGLSLProgram(200, "Three Passes", nullptr, nullptr, driver.get()));
+    CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+    CMaterialRendererManager::SCreationContext context;
+    ASSERT_FALSE(manager.beginMaterialRenderer(driver.get(), "Three Passes", nullptr, true, context));
+    context.beginTechnique("base", true);
+    for (int pass = 0; pass < 3; ++pass) {
+        context.beginPass(program.get(), SRenderState());
+    }
+    context.endTechnique(true, 0);
+    boost::intrusive_ptr<CMaterialRenderer> renderer = manager.endMaterialRenderer(context);
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->getPassCount(0), 3);
+    boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+
+    ASSERT_TRUE(driver->beginScene());
+    driver->setMaterial(material);
+    clearCalls();
+    ASSERT_TRUE(driver->drawImpl(makeTriangle(), triangle()));
+    EXPECT_EQ(callsTo("glDrawArrays(").size(), 3u);
+    clearCalls();
+    EXPECT_TRUE(driver->redrawImpl(triangle()));
+    EXPECT_EQ(GLStub::get().calls, std::vector<std::string>{"glDrawArrays(4,0,3)"});
+    driver->endScene();
+    EXPECT_EQ(driver->getDrawCallCount(), 2u);
+}
+
 }  // namespace
 }  // namespace tessel::video

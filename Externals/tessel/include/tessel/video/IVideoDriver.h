@@ -902,6 +902,14 @@ private:
     core::aabbox3df m_worldBoundingBox{3.4028235e38f,  3.4028235e38f,  3.4028235e38f,
                                        -3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     // ---- end of irradiance and global illumination ----
+
+    // ---- Repeated draws ----
+public:
+    // Draws `primitives` again with the state the previous draw left, for a
+    // caller that repeats a draw without any material or parameter work.
+    // Drivers without that path draw nothing and answer false.
+    virtual bool redrawImpl(const SIndexStream& /*primitives*/, u32 /*argument*/ = 0) { return false; }
+    // ---- end of repeated draws ----
 };
 
 }  // namespace tessel::video

@@ -96,6 +96,13 @@ public:
                                const core::matrix4& inverseModel, f32 out[4]);
     // ---- end of material binding and the draw path ----
 
+    // ---- Repeated draws ----
+    // Draws `primitives` once more with exactly the GL state the last draw
+    // left: no material, program, parameter or attribute work. Counted as a
+    // draw; always true.
+    bool redrawImpl(const SIndexStream& primitives, u32 argument = 0) override;
+    // ---- end of repeated draws ----
+
 protected:
     // Keeps the engine matrices: the projection flipped for render-to-texture
     // and turned with the target, and its compensation alike.

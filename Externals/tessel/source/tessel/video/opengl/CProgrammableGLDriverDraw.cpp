@@ -732,4 +732,14 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
     return true;
 }
 
+bool CProgrammableGLDriver::redrawImpl(const SIndexStream& primitives, u32 /*argument*/)
+{
+    zkf::debugger::ProfilerScope scope("[Tessel] CCommonGLDriver : redrawImpl", nullptr,
+                                       debugger::getProfilerCategory(debugger::EPC_DRIVER_RENDER));
+    // A repeat keeps the driver's 2D or 3D mode as it is.
+    countDraw(primitives, is2DMode());
+    drawPrimitives(primitives);
+    return true;
+}
+
 }  // namespace tessel::video
