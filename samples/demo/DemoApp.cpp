@@ -5,6 +5,7 @@
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/CImage.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/Main.h"
 #include "zkf/core/StringUtils.h"
@@ -27,6 +28,8 @@ DemoApp::DemoApp(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i) {
         if (Stricmp(argv[i], "-frames") == 0)
             mFrameLimit = std::strtoll(argv[i + 1], nullptr, 10);
+        else if (Stricmp(argv[i], "-capture") == 0)
+            mCapturePath = argv[i + 1];
     }
 }
 
@@ -65,6 +68,7 @@ bool DemoApp::Init(CreationSettings& settings)
         pivot->setName("pivot");
         root->addChild(pivot.get());
     }
+    mSceneReady = mScene.Create(m_DevicePtr->getVideoDriver());
     int32_t width = 0;
     int32_t height = 0;
     GetRawWindowSize(width, height);
@@ -93,14 +97,42 @@ void DemoApp::DrawFrame()
     auto byte = [](float channel) { return static_cast<uint32_t>(channel * 255.0f + 0.5f); };
     driver->setClearColor(
         tessel::video::SColor(255, byte(CLEAR_COLOUR[0]), byte(CLEAR_COLOUR[1]), byte(CLEAR_COLOUR[2])));
-    driver->clearBuffers(1);
+    driver->clearBuffers(3);
     if (tessel::scene::CSceneManager* scene = m_DevicePtr->getSceneManager()) {
         scene->update(tessel::scene::CSceneManager::kReadTimer);
         scene->drawAll();
     }
+    if (mSceneReady)
+        mScene.Draw(driver, mFramesDrawn);
+    const bool lastFrame = mFrameLimit >= 0 && static_cast<int64_t>(mFramesDrawn) + 1 >= mFrameLimit;
+    if (lastFrame && !mCapturePath.empty())
+        WriteCapture();
     driver->endScene();
     driver->swapBuffers();
     driver->onEndFrame();
+}
+
+void DemoApp::WriteCapture() const
+{
+    tessel::video::IVideoDriver* driver = m_DevicePtr->getVideoDriver();
+    boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
+    FILE* file = image ? std::fopen(mCapturePath.c_str(), "wb") : nullptr;
+    if (file == nullptr) {
+        std::printf("DemoApp: cannot capture to %s\n", mCapturePath.c_str());
+        return;
+    }
+    // R8G8B8A8 rows, top row first, written as the PPM's RGB rows.
+    const uint32_t width = image->getWidth();
+    const uint32_t height = image->getHeight();
+    std::fprintf(file, "P6\n%u %u\n255\n", width, height);
+    bool written = true;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image->getData() + y * image->getPitch();
+        for (uint32_t x = 0; x < width && written; ++x)
+            written = std::fwrite(row + 4 * x, 1, 3, file) == 3;
+    }
+    written = std::fclose(file) == 0 && written;
+    std::printf("DemoApp: %s %s\n", written ? "captured" : "cannot capture to", mCapturePath.c_str());
 }
 
 bool DemoApp::OnEvent(const CoreEvent& event)

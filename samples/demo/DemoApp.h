@@ -1,10 +1,12 @@
 #pragma once
 
+#include "DemoScene.h"
 #include "zkf/app/App.h"
 
 #include <boost/intrusive_ptr.hpp>
 
 #include <cstdint>
+#include <string>
 
 namespace tessel {
 class IDevice;
@@ -15,8 +17,9 @@ namespace zkf::demo {
 // Runs the engine on its window: creates the engine device (with the OpenGL
 // video driver) and steps it every frame, clears the window to one colour
 // through the driver, updates and draws its scene (a camera and an empty
-// node) and counts the frames. With -frames N it
-// quits by itself after N frames.
+// node), draws a shaded cube and a textured quad (DemoScene) and counts the
+// frames. With -frames N it quits by itself after N frames; with -capture
+// FILE it writes the last frame drawn to FILE as a binary PPM image.
 class DemoApp : public App {
 public:
     DemoApp(int argc, char** argv);
@@ -35,7 +38,12 @@ public:
 private:
     void DrawFrame();
 
+    void WriteCapture() const;
+
     boost::intrusive_ptr<tessel::IDevice> m_DevicePtr;
+    DemoScene mScene;
+    bool mSceneReady = false;
+    std::string mCapturePath;
     int64_t mFrameLimit = -1;
     uint64_t mFramesDrawn = 0;
 };

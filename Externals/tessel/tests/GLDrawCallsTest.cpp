@@ -10,6 +10,7 @@
 #include "GLRecordingDispatch.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/debugger/SDrawOverrides.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
@@ -28,6 +29,8 @@
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/Platform.h"
+#include "zkf/core/Thread.h"
+#include "zkf/debugger/Profiler.h"
 
 namespace tessel::video {
 namespace {
@@ -365,6 +368,199 @@ TEST_F(GLDrawCallsTest, SpotValuesReachTheProgram)
     EXPECT_EQ(callsTo("glUniform1f(4,"), std::vector<std::string>{"glUniform1f(4,30)"});
     driver->endScene();
     driver->unbindDynamicLights();
+}
+
+// Draws that feed GL from client memory show in profiler captures under a
+// warning that names the case; buffer objects alone show nothing.
+TEST_F(GLDrawCallsTest, ClientMemoryDrawsShowTheirPerformanceWarning)
+{
+    const f32 xyz[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const u16 indices[3] = {0, 1, 2};
+    const auto buffer = [&](u32 type, u32 usage, const void* bytes, u32 size) {
+        auto* data = new u8[size];
+        std::memcpy(data, bytes, size);
+        return driver->createBuffer(SBufferDesc(type, usage, size, data));
+    };
+    enum EIndex { NO_INDEX, CLIENT_INDEX, BUFFER_INDEX };
+    const struct {
+        bool clientVertices;
+        bool bufferVertices;
+        EIndex index;
+        const char* warning;  // null: none
+    } cases[] = {
+        {false, true, NO_INDEX, nullptr},
+        {false, true, BUFFER_INDEX, nullptr},
+        {false, true, CLIENT_INDEX, "[Tessel] perf warning: client index"},
+        {true, false, NO_INDEX, "[Tessel] perf warning: vertex client only"},
+        {true, false, CLIENT_INDEX, "[Tessel] perf warning: all client only"},
+        {true, true, BUFFER_INDEX, "[Tessel] perf warning: mix client/buffer vertex"},
+        {true, true, CLIENT_INDEX, "[Tessel] perf warning: mix client/buffer vertex | client index"},
+    };
+    GLStub::get().attributes = {{"Vertex", kVec4, 1, 0}, {"Normal", kVec4, 1, 1}};
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Warnings", {});
+    GLStub::get().attributes = {{"Vertex", kVec4, 1, 0}};
+    ASSERT_TRUE(material);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clientVertices << c.bufferVertices << c.index);
+        // Positions from one kind of memory and normals from the other when
+        // both are asked for.
+        const u32 positionUsage = c.clientVertices ? EBU_NONE : EBU_STATIC;
+        const u32 normalUsage = c.bufferVertices ? EBU_STATIC : EBU_NONE;
+        boost::intrusive_ptr<CVertexStreams> streams;
+        ASSERT_TRUE(createVertexStreams(streams, (1u << EVA_POSITION) | (1u << EVA_NORMAL)));
+        streams->setVertexCount(3);
+        streams->setStream(0, SVertexStream(buffer(EBT_VERTEX, positionUsage, xyz, sizeof xyz), 0, ECT_FLOAT, 3, 12),
+                           false);
+        streams->setStream(1, SVertexStream(buffer(EBT_VERTEX, normalUsage, xyz, sizeof xyz), 0, ECT_FLOAT, 3, 12),
+                           false);
+        SIndexStream primitives = triangle();
+        if (c.index != NO_INDEX) {
+            primitives = SIndexStream(
+                buffer(EBT_INDEX, c.index == CLIENT_INDEX ? EBU_NONE : EBU_STATIC, indices, sizeof indices), 0, 3, 0, 3,
+                EIT_16BIT, EPT_TRIANGLES);
+        }
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        zkf::debugger::Profiler* profiler = zkf::debugger::Profiler::GetInstance();
+        ASSERT_TRUE(profiler->StartCapture());
+        driver->draw(streams, primitives);
+        ASSERT_TRUE(profiler->EndCapture(nullptr));
+        std::vector<std::string> warnings;
+        const u32 thread = zkf::Thread::GetSequentialId();
+        ASSERT_NE(thread, 0u);
+        const zkf::debugger::ProfilerEventList& events = profiler->GetThread(thread - 1)->GetEvents();
+        for (u32 i = 0; i < events.GetCount(); ++i) {
+            if (std::string(events.Get(i)->label).find("perf warning") != std::string::npos) {
+                warnings.push_back(events.Get(i)->label);
+            }
+        }
+        profiler->Reset();
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        driver->endScene();
+    }
+}
+
+// With the tools' skip switch on, a draw is prepared and counted but no draw
+// call reaches GL.
+TEST_F(GLDrawCallsTest, SkippedDrawCallsAreStillCounted)
+{
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Skipped", {});
+    ASSERT_TRUE(material);
+    debugger::SDrawOverrides skip;
+    skip.skipDrawCalls = true;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        debugger::setDrawOverrides(skipped ? &skip : nullptr);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        driver->draw(makeTriangle(), triangle());
+        driver->flush(1);
+        EXPECT_EQ(callsTo("glDrawArrays(").size(), skipped ? 0u : 2u);
+        EXPECT_EQ(callsTo("glVertexAttribPointer(").size(), 2u);
+        driver->endScene();
+        EXPECT_EQ(driver->getDrawCallCount(), 2u);
+    }
+    debugger::setDrawOverrides(nullptr);
+}
+
+// A probe evaluator that answers numbered values and counts its calls.
+class CountingIrradiance : public IIrradianceProvider {
+public:
+    void evaluate(const core::vector3df& point, SIrradianceValues& out) override
+    {
+        ++calls;
+        at = point;
+        f32 next = 1;
+        for (auto* row : {&out.cA[0][0], &out.cA[1][0], &out.cA[2][0], &out.cB[0][0], &out.cB[1][0], &out.cB[2][0]}) {
+            for (u32 i = 0; i < 4; ++i) {
+                row[i] = next++;
+            }
+        }
+        for (f32* row : {out.cC, out.specularDirection, out.specularIntensity}) {
+            for (u32 i = 0; i < 3; ++i) {
+                row[i] = next++;
+            }
+        }
+    }
+    int calls = 0;
+    core::vector3df at;
+};
+
+// The scene's lighting reaches the irradiance uniforms, asked once per draw
+// at the centre of the world; without a source the values are zero, and the
+// global-illumination values stay zero.
+TEST_F(GLDrawCallsTest, IrradianceAndGlobalIlluminationReachTheirUniforms)
+{
+    boost::intrusive_ptr<CountingIrradiance> probes(new CountingIrradiance);
+    const std::vector<GLStub::Variable> uniforms = {
+        {"irradiance_car", kVec4, 1, 3},           {"irradiance_cbb", kVec4, 1, 4},    {"irradiance_cc", kVec3, 1, 5},
+        {"irradiance_specintensity", kVec3, 1, 6}, {"camera_irradiance", kVec3, 1, 7}, {"GIBasisColors", kVec3, 4, 8},
+        {"GIHotspotPosition", kVec3, 1, 9},
+    };
+    const struct {
+        bool provider;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {true,
+         {"glUniform4fv(3,1,[1,2,3,4])", "glUniform4fv(4,1,[21,22,23,24])", "glUniform3fv(5,1,[25,26,27])",
+          "glUniform3fv(6,1,[31,32,33])", "glUniform3fv(8,4,[0,0,0,0,0,0,0,0,0,0,0,0])", "glUniform3fv(9,1,[0,0,0])"}},
+        {false,
+         {"glUniform4fv(3,1,[0,0,0,0])", "glUniform4fv(4,1,[0,0,0,0])", "glUniform3fv(5,1,[0,0,0])",
+          "glUniform3fv(6,1,[0,0,0])", "glUniform3fv(8,4,[0,0,0,0,0,0,0,0,0,0,0,0])", "glUniform3fv(9,1,[0,0,0])"}},
+    };
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Irradiance", uniforms);
+    ASSERT_TRUE(material);
+    driver->setWorldBoundingBox(core::aabbox3df(0, 2, 4, 10, 12, 14));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.provider);
+        driver->setIrradianceProvider(c.provider ? probes : nullptr);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        std::vector<std::string> sent = callsTo("glUniform4fv(");
+        for (const std::string& call : callsTo("glUniform3fv(")) {
+            sent.push_back(call);
+        }
+        EXPECT_EQ(sent, c.calls);
+        driver->endScene();
+    }
+    EXPECT_EQ(probes->calls, 1);
+    EXPECT_EQ(probes->at, core::vector3df(5, 7, 9));
+    driver->setIrradianceProvider(nullptr);
+}
+
+// A technique of three passes draws three times; drawing it again through
+// redrawImpl is one GL draw call and nothing else, counted as a draw.
+TEST_F(GLDrawCallsTest, ThreePassesDrawThreeTimesAndARedrawOnce)
+{
+    GLStub::get().uniforms = {{"DiffuseColor", kVec4, 1, 3}};
+    boost::intrusive_ptr<IShaderProgram> program(new CGLSLProgram(200, "Three Passes", nullptr, nullptr, driver.get()));
+    CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+    CMaterialRendererManager::SCreationContext context;
+    ASSERT_FALSE(manager.beginMaterialRenderer(driver.get(), "Three Passes", nullptr, true, context));
+    context.beginTechnique("base", true);
+    for (int pass = 0; pass < 3; ++pass) {
+        context.beginPass(program.get(), SRenderState());
+    }
+    context.endTechnique(true, 0);
+    boost::intrusive_ptr<CMaterialRenderer> renderer = manager.endMaterialRenderer(context);
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->getPassCount(0), 3);
+    boost::intrusive_ptr<CMaterial> material(new CMaterial(renderer.get()));
+
+    ASSERT_TRUE(driver->beginScene());
+    driver->setMaterial(material);
+    clearCalls();
+    ASSERT_TRUE(driver->drawImpl(makeTriangle(), triangle()));
+    EXPECT_EQ(callsTo("glDrawArrays(").size(), 3u);
+    clearCalls();
+    EXPECT_TRUE(driver->redrawImpl(triangle()));
+    EXPECT_EQ(GLStub::get().calls, std::vector<std::string>{"glDrawArrays(4,0,3)"});
+    driver->endScene();
+    EXPECT_EQ(driver->getDrawCallCount(), 2u);
 }
 
 }  // namespace

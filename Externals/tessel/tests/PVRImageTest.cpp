@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,113 @@ TEST(PVRImage, SmallerTexturesTakeTheFilesLowerLevels)
         const std::string expected(texture->getLevelSize(level), static_cast<char>(level + 2));
         EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data), expected.size()) == expected) << int(level);
     }
+}
+
+// Volumes are kept slice by slice: surface s holds its own chain, whose level
+// l is the level-l slice covering s. The file is built here by hand in that
+// order; our writer makes the same surfaces, and the loader gathers each level
+// of the volume back, whole or from a lower level on.
+TEST(PVRImage, VolumesWithMipmapsAreStoredSliceBySlice)
+{
+    struct SVolume {
+        u32 width, height, depth;
+    };
+    const SVolume volumes[] = {{4, 4, 4}, {4, 2, 8}, {8, 2, 2}};
+    // One byte value per (level, slice) of the volume; every pixel of the
+    // slice carries it.
+    const auto value = [](u8 level, u32 slice) { return static_cast<char>(0x10 * (level + 1) + slice); };
+    boost::intrusive_ptr<IImageWriter> writer(createPVRImageWriter());
+    boost::intrusive_ptr<IImageLoader> loader(createPVRImageLoader());
+    for (const SVolume& v : volumes) {
+        SCOPED_TRACE(testing::Message() << v.width << "x" << v.height << "x" << v.depth);
+        const u8 levelCount = static_cast<u8>(getMipmapLevelCount(v.width, v.height, v.depth));
+        const auto sliceSize = [&](u8 level) {
+            return computeMipLevelSize(EPF_R8G8B8A8, v.width, v.height, level, false);
+        };
+        const auto slices = [&](u8 level) { return std::max(1u, v.depth >> level); };
+        std::vector<std::string> levels;
+        std::vector<const void*> pointers;
+        for (u8 level = 0; level < levelCount; ++level) {
+            std::string bytes;
+            for (u32 slice = 0; slice < slices(level); ++slice) {
+                bytes += std::string(sliceSize(level), value(level, slice));
+            }
+            levels.push_back(bytes);
+        }
+        for (const std::string& level : levels) {
+            pointers.push_back(level.data());
+        }
+        SPvrFields fields;
+        fields.width = v.width;
+        fields.height = v.height;
+        fields.mipmaps = levelCount - 1u;
+        fields.flags = 0xC112;  // R8G8B8A8, mipmaps, volume, alpha
+        fields.dataSize = computeMipChainSize(EPF_R8G8B8A8, v.width, v.height, levelCount, false);
+        fields.surfaces = v.depth;
+        std::string data;
+        for (u32 surface = 0; surface < v.depth; ++surface) {
+            for (u8 level = 0; level < levelCount; ++level) {
+                data += std::string(sliceSize(level), value(level, std::min(surface >> level, slices(level) - 1)));
+            }
+        }
+        const std::string file = pvrFile(fields, &data);
+
+        STextureDesc desc;
+        desc.type = ETT_3D;
+        desc.pixelFormat = EPF_R8G8B8A8;
+        desc.width = static_cast<s32>(v.width);
+        desc.height = static_cast<s32>(v.height);
+        desc.depth = static_cast<s32>(v.depth);
+        desc.hasMipmaps = true;
+        tesseltest::VectorWriteFile out;
+        ASSERT_TRUE(writer->writeData(&out, desc, pointers.data(), levelCount, 0));
+        const std::string written(out.data.begin(), out.data.end());
+        ASSERT_EQ(written.size(), file.size());
+        EXPECT_EQ(written.substr(16, 8), file.substr(16, 8));  // flags, data size
+        EXPECT_EQ(written.substr(48), file.substr(48));        // surface count, surfaces
+
+        STextureDesc read;
+        ASSERT_TRUE(loader->loadHeader(memoryFile(file, "v.pvr").get(), read));
+        EXPECT_EQ(read.type, u32(ETT_3D));
+        EXPECT_EQ(read.depth, static_cast<s32>(v.depth));
+        // The whole volume, then from level 1 on (a texture half the size).
+        for (u8 first : {0, 1}) {
+            SCOPED_TRACE(int(first));
+            STextureDesc wanted = read;
+            wanted.width = std::max(1, read.width >> first);
+            wanted.height = std::max(1, read.height >> first);
+            wanted.depth = std::max(1, read.depth >> first);
+            const auto texture = createNullTexture("t", nullptr, wanted);
+            ASSERT_TRUE(loader->loadData(memoryFile(file, "v.pvr").get(), wanted, texture));
+            ASSERT_EQ(texture->getLevelCount(), levelCount - first);
+            for (u8 level = 0; level < texture->getLevelCount(); ++level) {
+                const char* bytes = static_cast<const char*>(texture->getData(0, level));
+                ASSERT_TRUE(bytes);
+                EXPECT_TRUE(std::string(bytes, levels[level + first].size()) == levels[level + first]) << int(level);
+            }
+        }
+    }
+}
+
+// A volume whose surfaces are smaller than their chain, or whose file ends
+// early, loads nothing and says so.
+TEST(PVRImage, BrokenVolumesAreRefused)
+{
+    SPvrFields fields;
+    fields.width = fields.height = 2;
+    fields.mipmaps = 1;
+    fields.flags = 0xC112;
+    fields.surfaces = 2;
+    fields.dataSize = 16;  // level 0 alone; the chain needs 20
+    boost::intrusive_ptr<IImageLoader> loader(createPVRImageLoader());
+    RecordingLogger logger;
+    const std::string file = pvrFile(fields);
+    STextureDesc read;
+    ASSERT_TRUE(loader->loadHeader(memoryFile(file, "v.pvr").get(), read));
+    const auto texture = createNullTexture("t", nullptr, read);
+    EXPECT_FALSE(loader->loadData(memoryFile(file, "v.pvr").get(), read, texture));
+    ASSERT_FALSE(logger.messages.empty());
+    EXPECT_EQ(logger.messages.back().text, "loading v.pvr: read error");
 }
 
 }  // namespace pvr_image_test

@@ -139,6 +139,51 @@ TEST_F(ShaderParameterPropertiesTest, SamplersGetFreeUnitsAndDerivedParametersFo
     EXPECT_EQ(table[4].semantic, ESPS_CONSTANT);
 }
 
+// Light lookup tables keep their light number and get units of their own,
+// past every unit the samplers can take at a draw (one per array element).
+TEST_F(ShaderParameterPropertiesTest, LightLookupTablesGetUnitsPastTheSamplers)
+{
+    const auto array = [](SShaderParameterDef p, u16 size) {
+        p.arraySize = size;
+        return p;
+    };
+    const struct {
+        const char* what;
+        std::vector<SShaderParameterDef> table;
+        std::vector<u16> units;  // Extra of the lookup tables, in table order
+    } cases[] = {
+        {"alone",
+         {parameter("Light0_attenuation_lookuptable", ESPT_SAMPLER1D, ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE, 0)},
+         {0}},
+        {"after a sampler",
+         {parameter("Light1_attenuation_lookuptable", ESPT_SAMPLER1D, ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE, 1),
+          parameter("diffuse", ESPT_SAMPLER2D),
+          parameter("Light1_spot_lookuptable", ESPT_SAMPLER1D, ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE, 1)},
+         {1, 2}},
+        {"after a sampler with a high id",
+         {parameter("shadow", ESPT_SAMPLER2D, ESPS_TEXTURE, 5),
+          parameter("Light0_spot_lookuptable", ESPT_SAMPLER1D, ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE, 0)},
+         {6}},
+        {"after an array of samplers",
+         {array(parameter("layers", ESPT_SAMPLER2D), 4),
+          parameter("Light0_attenuation_lookuptable", ESPT_SAMPLER1D, ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE, 0)},
+         {4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SShaderParameterDef> table = c.table;
+        assignTextureUnits(table.data(), static_cast<u32>(table.size()));
+        std::vector<u16> units;
+        for (const SShaderParameterDef& p : table) {
+            if (p.semantic == ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE || p.semantic == ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE) {
+                units.push_back(p.extra);
+                EXPECT_EQ(p.subId, c.table[&p - table.data()].subId);
+            }
+        }
+        EXPECT_EQ(units, c.units);
+    }
+}
+
 TEST_F(ShaderParameterPropertiesTest, AutomaticParametersComeFirstSortedBySemantic)
 {
     std::vector<SShaderParameterDef> table = {

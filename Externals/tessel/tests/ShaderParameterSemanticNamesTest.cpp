@@ -83,8 +83,13 @@ constexpr SSemanticKeys SEMANTIC_KEYS[] = {
     {43, "light spot exponent|light.spot_exponent|light.spotexponent|light_spot_exponent|lightspotexponent"},
     {44, "light spot cutoff|light.spot_cutoff|light.spotcutoff|light_spot_cutoff|lightspotcutoff"},
     {45, "light cone angles"},
-    {46, "light atenuation lookuptable"},
-    {47, "light spotlight lookuptable"},
+    {46,
+     "light atenuation "
+     "lookuptable|light.attenuation_lookuptable|light.attenuationlookuptable|light_attenuation_lookuptable|"
+     "lightattenuationlookuptable"},
+    {47,
+     "light spotlight "
+     "lookuptable|light.spot_lookuptable|light.spotlookuptable|light_spot_lookuptable|lightspotlookuptable"},
     {48,
      "ambient_light|ambient_light_model|ambientlight|ambientlightmodel|scene ambient "
      "light|scene_ambient|scene_ambient_light|sceneambient|sceneambientlight"},
@@ -252,7 +257,7 @@ TEST(ShaderParameterSemanticNamesTest, EveryTableKeyGivesItsSemantic)
             EXPECT_EQ(getParameterSemanticFromName(("tessel_" + key + "7").c_str(), true), entry.semantic) << key;
         }
     }
-    EXPECT_EQ(count, 499);
+    EXPECT_EQ(count, 507);
 }
 
 TEST(ShaderParameterSemanticNamesTest, IndicesComeFromTheNumberAfterTheSemanticWord)

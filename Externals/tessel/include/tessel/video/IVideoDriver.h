@@ -23,6 +23,7 @@
 #include "tessel/video/CRenderTargetStack.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IIrradianceProvider.h"
 #include "tessel/video/IQuery.h"
 #include "tessel/video/IRenderBuffer.h"
 #include "tessel/video/IRenderTarget.h"
@@ -881,6 +882,34 @@ private:
     boost::intrusive_ptr<CMaterialVertexAttributeMap> m_forceCommitMap;
     u16 m_forceCommitTextureParameters[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     // ---- end of material binding and dynamic batching state ----
+
+    // ---- Irradiance and global illumination for shaders ----
+public:
+    // The scene's lighting at the centre of the world bounding box; `out`
+    // is left as it is while no provider is set.
+    void computeIrradiance(SIrradianceValues& out);
+    // The driver has no global-illumination source: `out` is left as it is.
+    void computeGlobalIllumination(SGlobalIlluminationValues& out) const;
+    // The scene sets its probe evaluator here; null removes it.
+    void setIrradianceProvider(boost::intrusive_ptr<IIrradianceProvider> provider);
+    IIrradianceProvider* getIrradianceProvider() const { return m_irradianceProvider.get(); }
+    // Empty (minimum edge at +max, maximum edge at -max) until set.
+    const core::aabbox3df& getWorldBoundingBox() const { return m_worldBoundingBox; }
+    void setWorldBoundingBox(const core::aabbox3df& box) { m_worldBoundingBox = box; }
+
+private:
+    boost::intrusive_ptr<IIrradianceProvider> m_irradianceProvider;
+    core::aabbox3df m_worldBoundingBox{3.4028235e38f,  3.4028235e38f,  3.4028235e38f,
+                                       -3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    // ---- end of irradiance and global illumination ----
+
+    // ---- Repeated draws ----
+public:
+    // Draws `primitives` again with the state the previous draw left, for a
+    // caller that repeats a draw without any material or parameter work.
+    // Drivers without that path draw nothing and answer false.
+    virtual bool redrawImpl(const SIndexStream& /*primitives*/, u32 /*argument*/ = 0) { return false; }
+    // ---- end of repeated draws ----
 };
 
 }  // namespace tessel::video

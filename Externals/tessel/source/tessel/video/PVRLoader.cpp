@@ -4,6 +4,7 @@
 
 #include "ImageFileIO.h"
 #include "PVRFormat.h"
+#include "PVRVolumeReader.h"
 
 #include "tessel/os/Printer.h"
 #include "tessel/video/CImage.h"
@@ -141,6 +142,19 @@ bool PVRLoader::loadData(io::IReadFile* file, const STextureDesc& /*desc*/,
     STextureDesc fileDesc;
     if (!loadHeader(file, fileDesc) || !file->seek(static_cast<s32>(pvr::HEADER_SIZE))) {
         return false;
+    }
+    if (fileDesc.type == ETT_3D && fileDesc.hasMipmaps) {
+        u32 words[pvr::EHW_COUNT];
+        if (!readWords(file, words)) {
+            return false;
+        }
+        const u32 depth = static_cast<u32>(fileDesc.depth);
+        const u32 width = static_cast<u32>(fileDesc.width);
+        const u32 height = static_cast<u32>(fileDesc.height);
+        PVRVolumeReader reader(file, fileDesc.pixelFormat, width, height, depth,
+                               static_cast<u8>(getMipmapLevelCount(width, height, depth)), pvr::HEADER_SIZE,
+                               words[pvr::EHW_DATA_SIZE]);
+        return loadTextureData(reader, fileDesc, texture.get());
     }
     CImageDataReader reader(file, fileDesc, false, true);
     return loadTextureData(reader, fileDesc, texture.get());

@@ -48,6 +48,11 @@ bool isSamplerType(u8 valueType)
     return valueType >= ESPT_SAMPLER1D && valueType <= ESPT_SAMPLERRECT;
 }
 
+bool isLightLookupTable(u8 semantic)
+{
+    return semantic == ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE || semantic == ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE;
+}
+
 bool isAutomaticSemantic(u8 semantic)
 {
     return semantic >= ESPS_POINT_SIZE && semantic <= ESPS_GI_HOTSPOT_COLOR;
@@ -84,6 +89,30 @@ SShaderVertexAttribute* findAttributeOfType(SShaderVertexAttribute* attributes, 
     return nullptr;
 }
 
+// Light lookup tables are bound at each draw beside the material's and the
+// global samplers, which take units from 0 up, one per array element: each
+// table gets its own unit past all of those, kept in its Extra field (its
+// SubID is the light number).
+void assignLookupTableUnits(SShaderParameterDef* parameters, u32 count, const std::vector<u32>& used, u32 counter)
+{
+    u32 next = counter;
+    if (!used.empty()) {
+        next = std::max(next, used.back() + 1);
+    }
+    u32 elements = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const SShaderParameterDef& parameter = parameters[i];
+        if (isSamplerType(parameter.valueType) && !isLightLookupTable(parameter.semantic)) {
+            elements += parameter.arraySize == 0xFFFF ? 1u : parameter.arraySize;
+        }
+    }
+    next = std::max(next, elements);
+    for (u32 i = 0; i < count; ++i) {
+        if (isLightLookupTable(parameters[i].semantic) && isSamplerType(parameters[i].valueType)) {
+            parameters[i].extra = static_cast<u16>(std::min<u32>(next++, 0xFFFE));
+        }
+    }
+}
 }  // namespace
 
 bool applyParameterProperties(SShaderParameterDef& parameter, const char* properties,
@@ -237,6 +266,7 @@ void assignTextureUnits(SShaderParameterDef* parameters, u32 count)
             parameter->semantic = ESPS_CONSTANT;
         }
     }
+    assignLookupTableUnits(parameters, count, used, counter);
 }
 
 u16 orderAutomaticParameters(SShaderParameterDef* parameters, u32 count)

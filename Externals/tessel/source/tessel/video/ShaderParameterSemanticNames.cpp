@@ -31,6 +31,10 @@ constexpr SSemanticKey SEMANTIC_SUFFIXES[] = {
     {"transform", 3},  {"width", 63},        {"widthinv", 64},
 };
 
+// The light lookup tables have, besides their display names, keys a GLSL
+// identifier can spell ("Light0_attenuation_lookuptable", or a member of a
+// "Light0" struct): a display name holds spaces, so no uniform could take
+// those semantics by name or by a "sem" property.
 constexpr SSemanticKey SEMANTIC_NAMES[] = {
     {"alpha ref", 12},
     {"alpha_ref", 12},
@@ -192,6 +196,8 @@ constexpr SSemanticKey SEMANTIC_NAMES[] = {
     {"light.ambientcolor", 34},
     {"light.ambientcolormultiplied", 38},
     {"light.attenuation", 32},
+    {"light.attenuation_lookuptable", 46},
+    {"light.attenuationlookuptable", 46},
     {"light.castshadow", 42},
     {"light.diffuse_color", 35},
     {"light.diffuse_color_multiplied", 39},
@@ -213,11 +219,14 @@ constexpr SSemanticKey SEMANTIC_NAMES[] = {
     {"light.specularcolormultiplied", 40},
     {"light.spot_cutoff", 44},
     {"light.spot_exponent", 43},
+    {"light.spot_lookuptable", 47},
     {"light.spotcutoff", 44},
     {"light.spotexponent", 43},
+    {"light.spotlookuptable", 47},
     {"light_ambient_color", 34},
     {"light_ambient_color_multiplied", 38},
     {"light_attenuation", 32},
+    {"light_attenuation_lookuptable", 46},
     {"light_cast_shadow", 42},
     {"light_diffuse_color", 35},
     {"light_diffuse_color_multiplied", 39},
@@ -233,9 +242,11 @@ constexpr SSemanticKey SEMANTIC_NAMES[] = {
     {"light_specular_color_multiplied", 40},
     {"light_spot_cutoff", 44},
     {"light_spot_exponent", 43},
+    {"light_spot_lookuptable", 47},
     {"lightambientcolor", 34},
     {"lightambientcolormultiplied", 38},
     {"lightattenuation", 32},
+    {"lightattenuationlookuptable", 46},
     {"lightcolor", 35},
     {"lightcolormultiplied", 39},
     {"lightdiffusecolor", 35},
@@ -256,6 +267,7 @@ constexpr SSemanticKey SEMANTIC_NAMES[] = {
     {"lightspecularcolormultiplied", 40},
     {"lightspotcutoff", 44},
     {"lightspotexponent", 43},
+    {"lightspotlookuptable", 47},
     {"material fresnel lookuptable", 24},
     {"material reflection b lookuptable", 23},
     {"material reflection g lookuptable", 22},

@@ -96,6 +96,13 @@ public:
                                const core::matrix4& inverseModel, f32 out[4]);
     // ---- end of material binding and the draw path ----
 
+    // ---- Repeated draws ----
+    // Draws `primitives` once more with exactly the GL state the last draw
+    // left: no material, program, parameter or attribute work. Counted as a
+    // draw; always true.
+    bool redrawImpl(const SIndexStream& primitives, u32 argument = 0) override;
+    // ---- end of repeated draws ----
+
 protected:
     // Keeps the engine matrices: the projection flipped for render-to-texture
     // and turned with the target, and its compensation alike.
@@ -163,6 +170,21 @@ private:
     bool decodeTexCoordValue(const SShaderParameterDef& target, u8 valueType, const f32* value, f32* out);
     const CVertexStreams* m_uploadStreams = nullptr;
     CGLTexCoordDecode m_texCoordDecode;
+
+    // Where the last draw's vertex attributes came from, one bit per GL
+    // location: client memory or buffer objects. Draws that feed GL from
+    // client memory show as performance warnings in profiler captures.
+    u32 m_clientAttributeMask = 0;
+    u32 m_bufferAttributeMask = 0;
+
+    // The lighting values of the engine parameters, asked of the driver at
+    // most once per upload of a pass's engine parameters.
+    const SIrradianceValues& uploadIrradiance();
+    const SGlobalIlluminationValues& uploadGlobalIllumination();
+    SIrradianceValues m_uploadIrradiance;
+    SGlobalIlluminationValues m_uploadGlobalIllumination;
+    bool m_uploadIrradianceValid = false;
+    bool m_uploadGlobalIlluminationValid = false;
 };
 
 }  // namespace tessel::video

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/debugger/EngineProfilerCategories.h"
+#include "tessel/debugger/SDrawOverrides.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -17,6 +20,7 @@
 #include "tessel/video/opengl/CGLSLProgram.h"
 #include "tessel/video/opengl/CProgrammableGLDriver.h"
 #include "tessel/video/opengl/GLRenderStateValues.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace tessel::video {
 
@@ -89,6 +93,36 @@ const u8* bufferBase(IBuffer& buffer, u32& glName)
     }
     return static_cast<const u8*>(buffer.getClientData());
 }
+
+// The warning a draw that feeds GL from client memory shows under in
+// profiler captures; null when every source is a buffer object.
+const char* clientDataWarningLabel(u32 clientMask, u32 bufferMask, bool clientIndex)
+{
+    if (clientMask == 0) {
+        return clientIndex ? "[Tessel] perf warning: client index" : nullptr;
+    }
+    if (bufferMask == 0) {
+        return clientIndex ? "[Tessel] perf warning: all client only" : "[Tessel] perf warning: vertex client only";
+    }
+    return clientIndex ? "[Tessel] perf warning: mix client/buffer vertex | client index"
+                       : "[Tessel] perf warning: mix client/buffer vertex";
+}
+
+// Brackets one GL draw call with its client-data warning, while the render
+// category records.
+class CClientDataWarning {
+public:
+    CClientDataWarning(u32 clientMask, u32 bufferMask, bool clientIndex)
+    {
+        const char* label = clientDataWarningLabel(clientMask, bufferMask, clientIndex);
+        if (label != nullptr) {
+            m_scope.emplace(label, nullptr, debugger::getProfilerCategory(debugger::EPC_DRIVER_RENDER));
+        }
+    }
+
+private:
+    std::optional<zkf::debugger::ProfilerScope> m_scope;
+};
 
 // Model-inverse matrix among the engine matrices.
 constexpr u32 kModelInverseSemantic = 84;
@@ -293,13 +327,15 @@ void CProgrammableGLDriver::uploadLightParameter(CLight* light, const SShaderPar
         return;
     case ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE:
     case ESPS_LIGHT_SPOTLIGHT_LOOKUP_TABLE: {
-        // Lookup tables sit on the unit the program fixed for them and
-        // leave the running unit count alone.
+        // Lookup tables sit on the unit the program fixed for them (its
+        // Extra field: the SubID is the light number) and leave the running
+        // unit count alone.
         const boost::intrusive_ptr<ITexture> table = target.semantic == ESPS_LIGHT_ATTENUATION_LOOKUP_TABLE
                                                          ? light->getAttenuationTable(this)
                                                          : light->getSpotTable();
-        if (table && target.subId != 255 && setTexture(target.subId, table.get(), table->getType())) {
-            gl::call(m_gl.glUniform1i, target.index, gl::GLint(target.subId));
+        const u16 unit = target.extra;
+        if (table && unit < 0xFFFF && setTexture(unit, table.get(), table->getType())) {
+            gl::call(m_gl.glUniform1i, target.index, gl::GLint(unit));
         }
         return;
     }
@@ -563,6 +599,8 @@ void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass, cons
     if (pass.program == nullptr) {
         return;
     }
+    m_uploadIrradianceValid = false;
+    m_uploadGlobalIlluminationValid = false;
     const u16* entries = pass.getEngineEntries();
     if (entries != nullptr) {
         for (u32 i = 0; i < pass.getEngineCount(); ++i) {
@@ -584,6 +622,8 @@ void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass, cons
 void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const CVertexStreams& streams)
 {
     u32 enabled = 0;
+    m_clientAttributeMask = 0;
+    m_bufferAttributeMask = 0;
     for (u32 i = 0; i < program.getVertexAttributeCount(); ++i) {
         const SShaderVertexAttribute& attribute = program.getVertexAttributes()[i];
         const SVertexStream* stream = streams.getStream(attribute.type);
@@ -603,6 +643,7 @@ void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const
             stream->ComponentType != ECT_FLOAT && (kNormalisedAttributes & (1u << attribute.type)) != 0;
         // A stream wider than the program's input passes only what it reads.
         const u16 size = std::min(stream->ComponentCount, std::max<u16>(attribute.componentCount, 1));
+        (glName == 0 ? m_clientAttributeMask : m_bufferAttributeMask) |= 1u << attribute.location;
         gl::call(m_gl.glVertexAttribPointer, gl::GLuint(attribute.location), gl::GLint(size),
                  kComponentTypes[stream->ComponentType], gl::GLboolean(normalise ? 1 : 0), gl::GLsizei(stream->Stride),
                  static_cast<const void*>(base + stream->Offset));
@@ -624,11 +665,13 @@ void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const
 
 void CProgrammableGLDriver::drawPrimitives(const SIndexStream& primitives)
 {
-    if (primitives.PrimitiveType > EPT_QUADS) {
+    // Skipped draws were prepared and counted all the same.
+    if (primitives.PrimitiveType > EPT_QUADS || debugger::getDrawOverrides().skipDrawCalls) {
         return;
     }
     const gl::GLenum mode = kPrimitiveModes[primitives.PrimitiveType];
     if (!primitives.Buffer || primitives.IndexType > EIT_32BIT) {
+        CClientDataWarning warning(m_clientAttributeMask, m_bufferAttributeMask, false);
         gl::call(m_gl.glDrawArrays, mode, gl::GLint(primitives.FirstVertex), gl::GLsizei(primitives.IndexCount));
         return;
     }
@@ -638,6 +681,7 @@ void CProgrammableGLDriver::drawPrimitives(const SIndexStream& primitives)
         return;
     }
     bindBuffer(1, glName, 0);
+    CClientDataWarning warning(m_clientAttributeMask, m_bufferAttributeMask, glName == 0);
     gl::call(m_gl.glDrawElements, mode, gl::GLsizei(primitives.IndexCount), kIndexTypes[primitives.IndexType],
              static_cast<const void*>(base + primitives.Offset));
 }
@@ -685,6 +729,16 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
         requestPassRenderState(renderer.getRenderState(technique, 0));
         bindPassProgram(0);
     }
+    return true;
+}
+
+bool CProgrammableGLDriver::redrawImpl(const SIndexStream& primitives, u32 /*argument*/)
+{
+    zkf::debugger::ProfilerScope scope("[Tessel] CCommonGLDriver : redrawImpl", nullptr,
+                                       debugger::getProfilerCategory(debugger::EPC_DRIVER_RENDER));
+    // A repeat keeps the driver's 2D or 3D mode as it is.
+    countDraw(primitives, is2DMode());
+    drawPrimitives(primitives);
     return true;
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "tessel/os/Timer.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/EVertexAttribute.h"
@@ -82,6 +84,39 @@ void CProgrammableGLDriver::uploadEngineParameter(const IShaderProgram& program,
     case ESPS_POINT_SIZE:
         gl::call(m_gl.glUniform1f, location, getShadowRenderState().PointSize);
         break;
+    case ESPS_IRRADIANCE_CAR:
+    case ESPS_IRRADIANCE_CAG:
+    case ESPS_IRRADIANCE_CAB:
+    case ESPS_IRRADIANCE_CBR:
+    case ESPS_IRRADIANCE_CBG:
+    case ESPS_IRRADIANCE_CBB: {
+        const SIrradianceValues& values = uploadIrradiance();
+        const u32 k = semantic - ESPS_IRRADIANCE_CAR;
+        gl::call(m_gl.glUniform4fv, location, 1, k < 3 ? values.cA[k] : values.cB[k - 3]);
+        break;
+    }
+    case ESPS_IRRADIANCE_CC:
+    case ESPS_IRRADIANCE_SPECULAR_DIRECTION:
+    case ESPS_IRRADIANCE_SPECULAR_INTENSITY: {
+        const SIrradianceValues& values = uploadIrradiance();
+        const f32* value = semantic == ESPS_IRRADIANCE_CC                   ? values.cC
+                           : semantic == ESPS_IRRADIANCE_SPECULAR_DIRECTION ? values.specularDirection
+                                                                            : values.specularIntensity;
+        gl::call(m_gl.glUniform3fv, location, 1, value);
+        break;
+    }
+    case ESPS_GI_BASIS_COLORS: {
+        // An array reads as many basis colours as it holds, four at most.
+        const gl::GLsizei count = std::clamp<gl::GLsizei>(target->arraySize == 0xFFFF ? 1 : target->arraySize, 1, 4);
+        gl::call(m_gl.glUniform3fv, location, count, &uploadGlobalIllumination().basisColors[0][0]);
+        break;
+    }
+    case ESPS_GI_HOTSPOT_POSITION:
+        gl::call(m_gl.glUniform3fv, location, 1, uploadGlobalIllumination().hotspotPosition);
+        break;
+    case ESPS_GI_HOTSPOT_COLOR:
+        gl::call(m_gl.glUniform3fv, location, 1, uploadGlobalIllumination().hotspotColor);
+        break;
     case ESPS_CAMERA_NEAR_AND_FAR: {
         f32 nearFar[2];
         getCameraNearFar(getTransform(ETS_PROJECTION), nearFar);
@@ -146,6 +181,26 @@ void CProgrammableGLDriver::uploadEngineParameter(const IShaderProgram& program,
     default:
         break;
     }
+}
+
+const SIrradianceValues& CProgrammableGLDriver::uploadIrradiance()
+{
+    if (!m_uploadIrradianceValid) {
+        m_uploadIrradiance = SIrradianceValues();
+        computeIrradiance(m_uploadIrradiance);
+        m_uploadIrradianceValid = true;
+    }
+    return m_uploadIrradiance;
+}
+
+const SGlobalIlluminationValues& CProgrammableGLDriver::uploadGlobalIllumination()
+{
+    if (!m_uploadGlobalIlluminationValid) {
+        m_uploadGlobalIllumination = SGlobalIlluminationValues();
+        computeGlobalIllumination(m_uploadGlobalIllumination);
+        m_uploadGlobalIlluminationValid = true;
+    }
+    return m_uploadGlobalIllumination;
 }
 
 }  // namespace tessel::video
