@@ -10,6 +10,7 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CIKSolver.h"
@@ -37,13 +38,6 @@ constexpr const char* PinkWireFrameRenderer = "Material PinkWireFrame";
 // Driver families with programmable shading.
 constexpr u32 ProgrammableFamilies = 0x18;
 
-u32 readU32(const u8* bytes)
-{
-    u32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
 // The renderer of every effect with the null driver: one technique of one
 // pass of the null program, in the default render state.
 boost::intrusive_ptr<video::CMaterialRenderer> createNullMaterialRenderer(video::IVideoDriver* driver)
@@ -63,20 +57,6 @@ boost::intrusive_ptr<video::CMaterialRenderer> createNullMaterialRenderer(video:
     context.beginPass(program.get(), video::SRenderState());
     context.endTechnique(false, 0);
     return manager.endMaterialRenderer(context);
-}
-
-s32 readS32(const u8* bytes)
-{
-    s32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
-f32 readF32(const u8* bytes)
-{
-    f32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
 }
 
 // IK setup records and the blocks they reach; offsets in bytes.
@@ -187,10 +167,10 @@ void CColladaFactory::getTechniqueMap(const CColladaDatabase& db, const u8* effe
                                       SPassSelection& selection)
 {
     selection = SPassSelection();
-    if (mapBlock == nullptr || readU32(mapBlock + res::layout::TechniqueMapUsed) == 0) {
+    if (mapBlock == nullptr || core::loadBytes<u32>(mapBlock + res::layout::TechniqueMapUsed) == 0) {
         return;
     }
-    const u32 levelCount = readU32(mapBlock + res::layout::TechniqueMapLevels);
+    const u32 levelCount = core::loadBytes<u32>(mapBlock + res::layout::TechniqueMapLevels);
     std::vector<const char*> levels;
     for (u32 i = 0; i < levelCount; ++i) {
         const u8* field = db.getArrayElement(mapBlock + res::layout::TechniqueMapLevels, 4, i);
@@ -199,7 +179,7 @@ void CColladaFactory::getTechniqueMap(const CColladaDatabase& db, const u8* effe
         }
         levels.push_back(db.getString(field));
     }
-    const u32 count = readU32(mapBlock + res::layout::TechniqueMapNames);
+    const u32 count = core::loadBytes<u32>(mapBlock + res::layout::TechniqueMapNames);
     // Both counts come from the file: their product must not wrap.
     const bool sane =
         count != 0 && count <= 0xFFFF && levelCount != 0 && levelCount == levels.size() && levelCount <= 0xFFFF;
@@ -333,18 +313,20 @@ boost::intrusive_ptr<scene::CIKSolver> CColladaFactory::createIKSolver(const CCo
     if (!db.contains(setup, IkSetupBlock + 4)) {
         return nullptr;
     }
-    const u8* block =
-        readS32(setup + IkSetupZeroWord) == 0 ? db.getSelfRelative(setup + IkSetupBlock, IkBlockSize) : nullptr;
-    const u8* chain =
-        block != nullptr && readS32(block) == 1 ? db.getSelfRelative(block + IkBlockChain, IkChainSize) : nullptr;
-    if (chain == nullptr || readS32(chain) != 1) {
+    const u8* block = core::loadBytes<s32>(setup + IkSetupZeroWord) == 0
+                          ? db.getSelfRelative(setup + IkSetupBlock, IkBlockSize)
+                          : nullptr;
+    const u8* chain = block != nullptr && core::loadBytes<s32>(block) == 1
+                          ? db.getSelfRelative(block + IkBlockChain, IkChainSize)
+                          : nullptr;
+    if (chain == nullptr || core::loadBytes<s32>(chain) != 1) {
         return nullptr;
     }
     boost::intrusive_ptr<scene::CIKSolver> solver(new scene::CIKSolver(db.getString(chain + 4), 1));
     const std::vector<scene::CIKSolver::SJoint> defaults = scene::CIKSolver::makeDefaultJoints(1);
     // The index comes from the file: one outside the records is logged there
     // and leaves every axis at its default.
-    const u8* record = db.getIKRecord(readS32(block + IkBlockRecordIndex));
+    const u8* record = db.getIKRecord(core::loadBytes<s32>(block + IkBlockRecordIndex));
     for (u32 c = 0;; ++c) {
         const u8* entry = db.getArrayElement(block + IkBlockConstraints, IkConstraintSize, c);
         if (entry == nullptr) {
@@ -364,12 +346,14 @@ boost::intrusive_ptr<scene::CIKSolver> CColladaFactory::createIKSolver(const CCo
             db.getArrayElement(record != nullptr ? record + IkRecordJoints : nullptr, IkJointSize, joint);
         const u8* axisData = db.getArrayElement(jointData, IkAxisDataSize, axis);
         const scene::CIKSolver::SAxisInfo& fallback = defaults[joint][axis];
-        if (!fallback.IsActive || axisData == nullptr || readS32(axisData) != 1) {
+        if (!fallback.IsActive || axisData == nullptr || core::loadBytes<s32>(axisData) != 1) {
             continue;
         }
-        const core::vector3df vector(readF32(axisData + 4), readF32(axisData + 8), readF32(axisData + 12));
-        solver->setAxisLimits(joint, axis, vector, entry[1] != 0, std::max(readF32(entry + 4), fallback.LowerBound),
-                              std::min(readF32(entry + 8), fallback.UpperBound));
+        const core::vector3df vector(core::loadBytes<f32>(axisData + 4), core::loadBytes<f32>(axisData + 8),
+                                     core::loadBytes<f32>(axisData + 12));
+        solver->setAxisLimits(joint, axis, vector, entry[1] != 0,
+                              std::max(core::loadBytes<f32>(entry + 4), fallback.LowerBound),
+                              std::min(core::loadBytes<f32>(entry + 8), fallback.UpperBound));
     }
     return solver;
 }

@@ -7,6 +7,7 @@
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -17,13 +18,6 @@ namespace tessel::collada {
 namespace {
 
 namespace lay = res::layout;
-
-u32 readMaterialU32(const u8* bytes)
-{
-    u32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
 
 }  // namespace
 
@@ -40,7 +34,7 @@ boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterialFromRender
     if (!result) {
         return nullptr;
     }
-    const u32 count = readMaterialU32(material + lay::MaterialParameters);
+    const u32 count = core::loadBytes<u32>(material + lay::MaterialParameters);
     for (u32 i = 0; i < count; ++i) {
         const u8* parameter = db.getArrayElement(material + lay::MaterialParameters, lay::EffectParameterSize, i);
         if (parameter == nullptr) {
@@ -52,7 +46,7 @@ boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterialFromRender
             setMaterialParameter(db, result.get(), id, parameter, root);
             continue;
         }
-        if (readMaterialU32(parameter + lay::MaterialParameterColladaType) != ECVT_TECHNIQUE) {
+        if (core::loadBytes<u32>(parameter + lay::MaterialParameterColladaType) != ECVT_TECHNIQUE) {
             continue;
         }
         // Two strings; the second names the technique.

@@ -4,6 +4,7 @@
 
 #include "tessel/collada/ColladaMaterialRenderers.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/IShaderProgram.h"
@@ -15,13 +16,6 @@ namespace tessel::collada {
 namespace {
 
 namespace lay = res::layout;
-
-u32 readModifierU32(const u8* bytes)
-{
-    u32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
 
 }  // namespace
 
@@ -67,7 +61,7 @@ const char* CColladaMaterialRendererFactory::getTechniqueModifierName(u8 index) 
 
 bool CColladaMaterialRendererFactory::hasNoTechniqueModifiers() const
 {
-    return m_modifiers == nullptr || readModifierU32(m_modifiers + lay::ModifierBlockPresent) == 0;
+    return m_modifiers == nullptr || core::loadBytes<u32>(m_modifiers + lay::ModifierBlockPresent) == 0;
 }
 
 const u8* CColladaMaterialRendererFactory::recordAt(u32 table, u32 index) const
@@ -88,7 +82,7 @@ std::optional<boost::intrusive_ptr<video::IShaderProgram>> CColladaMaterialRende
         return std::nullopt;
     }
     std::vector<const u8*> records;
-    const u32 combinations = readModifierU32(m_modifiers + lay::ModifierBlockCombinationCount);
+    const u32 combinations = core::loadBytes<u32>(m_modifiers + lay::ModifierBlockCombinationCount);
     const u8* masks = combinations != 0 && combinations < 256
                           ? m_database.getSelfRelative(m_modifiers + lay::ModifierBlockCombinationMasks, combinations)
                           : nullptr;
@@ -126,7 +120,7 @@ std::optional<boost::intrusive_ptr<video::IShaderProgram>> CColladaMaterialRende
                 overrides.defines[stage].clear();
                 overrides.dropDefines[stage] = true;
             }
-            const u32 count = readModifierU32(entry + lay::ModifierStageDefines);
+            const u32 count = core::loadBytes<u32>(entry + lay::ModifierStageDefines);
             for (u32 d = 0; d < count; ++d) {
                 const u8* define =
                     m_database.getArrayElement(entry + lay::ModifierStageDefines, lay::ModifierDefineSize, d);
@@ -149,7 +143,7 @@ std::optional<boost::intrusive_ptr<video::IShaderProgram>> CColladaMaterialRende
             }
         }
     }
-    const u32 passCount = readModifierU32(m_currentTechnique + lay::EffectTechniquePasses);
+    const u32 passCount = core::loadBytes<u32>(m_currentTechnique + lay::EffectTechniquePasses);
     const u8* passRecord = pass < passCount
                                ? m_currentDatabase->getArrayElement(m_currentTechnique + lay::EffectTechniquePasses,
                                                                     lay::EffectPassSize, pass)

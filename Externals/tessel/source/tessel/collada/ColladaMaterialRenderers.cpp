@@ -8,6 +8,7 @@
 #include "tessel/collada/CColladaMaterialRendererFactory.h"
 #include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -26,20 +27,6 @@ namespace {
 
 namespace lay = res::layout;
 
-u32 readEffectU32(const u8* bytes)
-{
-    u32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
-u16 readEffectU16(const u8* bytes)
-{
-    u16 value;
-    std::memcpy(&value, bytes, 2);
-    return value;
-}
-
 const char* orEmpty(const char* text)
 {
     return text != nullptr ? text : "";
@@ -53,7 +40,7 @@ const u8* effectElement(const CColladaDatabase& db, const u8* record, u32 field,
 
 u32 effectCount(const u8* record, u32 field)
 {
-    return readEffectU32(record + field);
+    return core::loadBytes<u32>(record + field);
 }
 
 // The pass's render state, as the material system stores it at the start of
@@ -98,7 +85,7 @@ void declareBindings(Context& context, const CColladaDatabase& db, const u8* eff
                     break;
                 }
                 const char* symbol = db.getString(binding);
-                const u16 index = readEffectU16(binding + 4);
+                const u16 index = core::loadBytes<u16>(binding + 4);
                 if (index >= parameterCount) {
                     ZKF_ASSERT_MSG(false, "corrupt bdae bind symbol data");
                     continue;
@@ -112,8 +99,8 @@ void declareBindings(Context& context, const CColladaDatabase& db, const u8* eff
                 if (binding == nullptr) {
                     break;
                 }
-                context.bindGlobalParameter(static_cast<u16>(readEffectU32(binding + 4)), video::ESPS_NONE, definition,
-                                            p, db.getString(binding), 0);
+                context.bindGlobalParameter(static_cast<u16>(core::loadBytes<u32>(binding + 4)), video::ESPS_NONE,
+                                            definition, p, db.getString(binding), 0);
             }
         }
     }
@@ -258,18 +245,18 @@ boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer
                     break;
                 }
                 const char* parameterName = db.getString(parameter);
-                if (static_cast<s32>(readEffectU32(parameter + lay::EffectParameterDimensions)) > 1) {
+                if (static_cast<s32>(core::loadBytes<u32>(parameter + lay::EffectParameterDimensions)) > 1) {
                     os::Printer::logf(ELL_WARNING, "%s/%s: multidimensional parameters not supported yet", name,
                                       orEmpty(parameterName));
                 }
                 handles[i] = e > 0 ? context.findParameter(parameterName) : nullptr;
                 if (handles[i] == nullptr) {
                     const u8* count = db.getSelfRelative(parameter + lay::EffectParameterElementCount, 4);
-                    const u32 elements = count != nullptr ? readEffectU32(count) : 1;
-                    handles[i] =
-                        context.addParameter(parameterName, video::ESPS_NONE,
-                                             static_cast<u8>(readEffectU32(parameter + lay::EffectParameterEngineType)),
-                                             static_cast<u16>(std::min<u32>(elements, 0xFFFE)));
+                    const u32 elements = count != nullptr ? core::loadBytes<u32>(count) : 1;
+                    handles[i] = context.addParameter(
+                        parameterName, video::ESPS_NONE,
+                        static_cast<u8>(core::loadBytes<u32>(parameter + lay::EffectParameterEngineType)),
+                        static_cast<u16>(std::min<u32>(elements, 0xFFFE)));
                 }
             }
 
@@ -311,8 +298,9 @@ boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer
                     context.beginPass(shader.get(), readPassRenderState(pass), pass);
                     anyBinding = anyBinding || passHasBindings(pass);
                 }
-                const Technique* definition = context.endTechnique(
-                    effect[lay::EffectCloseValue] != 0, readEffectU16(technique + lay::EffectTechniqueCloseValue));
+                const Technique* definition =
+                    context.endTechnique(effect[lay::EffectCloseValue] != 0,
+                                         core::loadBytes<u16>(technique + lay::EffectTechniqueCloseValue));
                 if (anyBinding && definition != nullptr) {
                     declareBindings(context, db, effect, technique, handles, definition);
                 }

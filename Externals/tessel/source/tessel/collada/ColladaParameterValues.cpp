@@ -9,6 +9,7 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -89,13 +90,6 @@ constexpr u32 AcceptedColladaTypes[video::ESPT_COUNT] = {
 // Degrees to radians as the content pipeline's tools convert them.
 constexpr f32 DegreesToRadians = 3.1415960788726807f / 180.0f;
 
-u32 readValueU32(const u8* bytes)
-{
-    u32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
 // A parameter value as the record gives it.
 struct SRecordValue {
     const char* name = nullptr;
@@ -108,9 +102,9 @@ SRecordValue readRecordValue(const CColladaDatabase& db, const u8* record, u32 t
 {
     SRecordValue value;
     value.name = db.getString(record);
-    value.type = readValueU32(record + typeField);
+    value.type = core::loadBytes<u32>(record + typeField);
     const u8* count = db.getSelfRelative(record + res::layout::EffectParameterElementCount, 4);
-    value.count = count != nullptr ? readValueU32(count) : 0;
+    value.count = count != nullptr ? core::loadBytes<u32>(count) : 0;
     const u32 words = value.type < ECVT_COUNT ? ColladaValueTypes[value.type].words : 0;
     // Values that do not lie in the file count as none.
     value.values = words != 0 && value.count != 0 && value.count <= 0xFFFF
@@ -207,7 +201,7 @@ void writeSamplers(const CColladaDatabase& db, CValueTarget& target, const SReco
     const u32 wraps = words - 3;  // the image reference and two filters
     for (u32 i = 0; i < elements; ++i) {
         const u8* element = value.values + i * words * 4;
-        if (readValueU32(element) == 0) {
+        if (core::loadBytes<u32>(element) == 0) {
             continue;
         }
         const u8* image = db.getSelfRelative(element, res::layout::ImageSize);
@@ -219,10 +213,10 @@ void writeSamplers(const CColladaDatabase& db, CValueTarget& target, const SReco
         }
         STextureSampler sampler;
         for (u32 w = 0; w < wraps; ++w) {
-            sampler.wrap[w] = readValueU32(element + 4 + w * 4);
+            sampler.wrap[w] = core::loadBytes<u32>(element + 4 + w * 4);
         }
-        sampler.minFilter = readValueU32(element + 4 + wraps * 4);
-        sampler.magFilter = readValueU32(element + 8 + wraps * 4);
+        sampler.minFilter = core::loadBytes<u32>(element + 4 + wraps * 4);
+        sampler.magFilter = core::loadBytes<u32>(element + 8 + wraps * 4);
         db.getFactory().onTextureSampler(db, texture.get(), sampler);
         applyTextureSampler(texture.get(), sampler);
     }
@@ -239,7 +233,7 @@ void writeNumbers(CValueTarget& target, const SRecordValue& value, u8 engineType
     std::vector<u32> converted(static_cast<size_t>(elements) * targetWords);
     for (u32 i = 0; i < elements; ++i) {
         for (u32 c = 0; c < targetWords && c < sourceWords; ++c) {
-            const u32 word = readValueU32(value.values + (i * sourceWords + c) * 4);
+            const u32 word = core::loadBytes<u32>(value.values + (i * sourceWords + c) * 4);
             u32& out = converted[static_cast<size_t>(i) * targetWords + c];
             if (sourceFloat == targetFloat) {
                 out = word;

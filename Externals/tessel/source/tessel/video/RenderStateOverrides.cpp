@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "tessel/core/loadBytes.h"
 #include "tessel/video/SRenderState.h"
 
 namespace tessel::video {
@@ -40,20 +41,6 @@ u32 overrideBytesOf(u32 bit)
     return bit == 2 || bit == 3 ? 2 : 1;
 }
 
-u32 readOverrideU32(const u8* bytes)
-{
-    u32 value;
-    std::memcpy(&value, bytes, 4);
-    return value;
-}
-
-u16 readOverrideU16(const u8* bytes)
-{
-    u16 value;
-    std::memcpy(&value, bytes, 2);
-    return value;
-}
-
 void placeOverrideBits(u32& word, u32 shift, u32 bits, u32 value)
 {
     const u32 mask = ((1u << bits) - 1u) << shift;
@@ -67,9 +54,9 @@ size_t getRenderStateOverrideSize(const u8* record, size_t available)
     if (record == nullptr || available < 8) {
         return 0;
     }
-    const u16 flagMask = readOverrideU16(record);
-    const u16 valueMask = readOverrideU16(record + 2);
-    const u32 byteMask = readOverrideU32(record + 4);
+    const u16 flagMask = core::loadBytes<u16>(record);
+    const u16 valueMask = core::loadBytes<u16>(record + 2);
+    const u32 byteMask = core::loadBytes<u32>(record + 4);
     size_t size = 8 + (flagMask != 0 ? 4 : 0);
     for (u32 bit = 0; bit < 16; ++bit) {
         if ((valueMask >> bit) & 1u) {
@@ -94,12 +81,12 @@ const u8* applyRenderStateOverrides(const u8* record, SRenderState& state, size_
     static_assert(sizeof(words) == sizeof(SRenderState));
     std::memcpy(words, &state, sizeof(words));
 
-    const u16 flagMask = readOverrideU16(record);
-    const u16 valueMask = readOverrideU16(record + 2);
-    const u32 byteMask = readOverrideU32(record + 4);
+    const u16 flagMask = core::loadBytes<u16>(record);
+    const u16 valueMask = core::loadBytes<u16>(record + 2);
+    const u32 byteMask = core::loadBytes<u32>(record + 4);
     const u8* at = record + 8;
     if (flagMask != 0) {
-        const u32 flags = readOverrideU32(at);
+        const u32 flags = core::loadBytes<u32>(at);
         at += 4;
         for (u32 bit = 0; bit < 16; ++bit) {
             const u32 target = OverrideFlagBits[bit];
@@ -115,7 +102,7 @@ const u8* applyRenderStateOverrides(const u8* record, SRenderState& state, size_
         }
         for (u32 k = 0; k < OverrideValueCounts[bit]; ++k, at += 4) {
             if (OverrideValueWords[bit] != 0) {
-                words[OverrideValueWords[bit] + k] = readOverrideU32(at);
+                words[OverrideValueWords[bit] + k] = core::loadBytes<u32>(at);
             }
         }
     }

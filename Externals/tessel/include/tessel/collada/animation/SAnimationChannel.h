@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstring>
-
+#include "tessel/core/loadBytes.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::collada {
@@ -71,9 +70,7 @@ namespace animation {
 template <class T>
 inline T load(const u8* bytes)
 {
-    T value;
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
+    return core::loadBytes<T>(bytes);
 }
 
 // The target of the self-relative offset stored at `field`, or null for 0.
