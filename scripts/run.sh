@@ -14,17 +14,13 @@ case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
 program="$build_dir/samples/demo/zkf_demo"
 
 # The sample data directory, made afresh by the content tools (the same bytes
-# on every run): the game data from mkdata, the sample scene from its JSON
-# description through the resource writer. The framework's data directory is
+# on every run): the game data and the engine's default effects from mkdata,
+# the sample scene from its JSON description through the resource writer. The framework's data directory is
 # the working directory, so the program starts inside it.
 data_dir="$build_dir/data"
 rm -rf "$data_dir"
 "$build_dir/tools/mkdata/mkdata" minimal "$data_dir"
 "$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
-# The engine's built-in effects and their shader files, which it looks for
-# in the working directory.
-"$build_dir/tools/bdae/bdae-default-effects" "$data_dir/DefaultEffects.bdae"
-cp tools/bdae/effects/Unlit.vsh tools/bdae/effects/Unlit.fsh "$data_dir/"
 "$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8
 echo "Sample data directory: $data_dir"
 cd "$data_dir"

@@ -1,7 +1,8 @@
 // mkdata minimal DIR [--data INPUTS]
 // The sample data directory the game starts on, from the inputs kept beside
 // the tool (tools/mkdata/data): the option files, every packed list, the map
-// of the town without objects, the font, and small images drawn here.
+// of the town without objects, the font, small images drawn here, and the
+// engine's own built-in effects ("DefaultEffects.bdae") with their shaders.
 #include <json/json.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "Core/PackedRecordLayout.h"
 #include "Mkdata.h"
+#include "bdae/DefaultEffects.h"
+#include "bdae/Writer.h"
 #include "tessel/io/CWriteFile.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
@@ -139,6 +142,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
     WriteWholeFile(directory + "/" + kFontName, ReadWholeFile(kFontSource));
     for (const Picture& picture : kPictures) {
         DrawPicture(picture, directory + "/" + picture.name);
+    }
+    // The engine opens "./DefaultEffects.bdae" and the shader files it names
+    // from its working folder, which is this directory.
+    WriteWholeFile(directory + "/DefaultEffects.bdae", bdae::writePackage(bdae::buildResource(bdae::defaultEffects())));
+    for (const char* shader : {"Unlit.vsh", "Unlit.fsh"}) {
+        WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
     return 0;
 }

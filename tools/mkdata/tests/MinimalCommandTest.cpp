@@ -142,4 +142,20 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
     EXPECT_EQ(font.substr(0, 4), std::string("\0\1\0\0", 4));  // a TrueType face
 }
 
+TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
+{
+    const zktest::CommandOutcome made =
+        zktest::RunCommand(std::string(DEFAULT_EFFECTS_PROGRAM) + " " + Quoted(*sFolder / "DefaultEffects.bdae"));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string effects = sFolder->Read("a/DefaultEffects.bdae");
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects, sFolder->Read("DefaultEffects.bdae"));
+    for (const char* shader : {"Unlit.vsh", "Unlit.fsh"}) {
+        SCOPED_TRACE(shader);
+        const zktest::CommandOutcome same = zktest::RunCommand("cmp " + Quoted(Path(shader)) + " " +
+                                                               Quoted(std::string(MKDATA_EFFECTS) + "/" + shader));
+        EXPECT_EQ(same.exitCode, 0) << same.output;
+    }
+}
+
 }  // namespace
