@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/collada/ColladaMaterialRenderers.h"
+#include "tessel/gui/CGUITTFont.h"
+#include "tessel/gui/CGUITTFontFace.h"
+#include "tessel/io/CMemoryReadFile.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
@@ -185,6 +189,41 @@ TEST_F(DefaultEffectsGLTest, TwoDimensionalRectanglesAndImagesPutTheirPixels)
     expectRgb(*image, 20, 44, 0, 0, 250);
     expectRgb(*image, 44, 44, 250, 250, 250);
     expectRgb(*image, 8, 8, 10, 20, 30);
+    driver->endScene();
+}
+
+// A TrueType glyph drawn white: its coverage is the texture's alpha, so the
+// glyph's square texture shows nothing where the glyph is not.
+TEST_F(DefaultEffectsGLTest, TrueTypeGlyphsBlendTheirCoverageOnly)
+{
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    boost::intrusive_ptr<io::IReadFile> file(
+        new io::CMemoryReadFile(bytes.data(), static_cast<s32>(bytes.size()), "face.ttf", false));
+    boost::intrusive_ptr<gui::CGUITTFontFace> face(new gui::CGUITTFontFace(file.get()));
+    boost::intrusive_ptr<gui::CGUITTFont> font(new gui::CGUITTFont(driver, face.get(), 40));
+    ASSERT_TRUE(font->isValid());
+
+    beginFrame();
+    driver->begin2DMode();
+    font->draw(L"l", core::recti(4, 4, 60, 60), SColor(255, 255, 255, 255));
+    driver->end2DMode();
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    ASSERT_TRUE(image);
+    // Every pixel is white blended over (10, 20, 30) by one coverage.
+    u32 white = 0;
+    u32 notABlend = 0;
+    for (u32 y = 0; y < kEffectWindowSize; ++y) {
+        for (u32 x = 0; x < kEffectWindowSize; ++x) {
+            const u8* p = pixelAt(*image, x, y);
+            const double coverage = (p[0] - 10) / 245.0;
+            white += p[0] >= 250 && p[1] >= 250 && p[2] >= 250 ? 1 : 0;
+            notABlend += std::abs(p[1] - (20 + coverage * 235)) > 3 || std::abs(p[2] - (30 + coverage * 225)) > 3;
+        }
+    }
+    EXPECT_GT(white, 20u);
+    EXPECT_EQ(notABlend, 0u);
     driver->endScene();
 }
 

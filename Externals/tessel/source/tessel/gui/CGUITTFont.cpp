@@ -81,12 +81,15 @@ const CGUITTFont::Glyph& CGUITTFont::glyph(wchar_t character) const
     const u32 side = PowerOfTwo(static_cast<u32>(std::max(made.width, made.height)));
     const u32 textureWidth = side;
     const u32 textureHeight = side;
-    std::vector<u32> pixels(static_cast<size_t>(textureWidth) * textureHeight, 0x00FFFFFFu);
+    // A8R8G8B8 names its bytes in memory order: alpha first.
+    std::vector<u8> pixels(static_cast<size_t>(textureWidth) * textureHeight * 4, 0xFF);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 0;
+    }
     for (s32 y = 0; y < made.height; ++y) {
         const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         for (s32 x = 0; x < made.width; ++x) {
-            pixels[static_cast<size_t>(y) * textureWidth + static_cast<size_t>(x)] =
-                (static_cast<u32>(row[x]) << 24) | 0x00FFFFFFu;
+            pixels[(static_cast<size_t>(y) * textureWidth + static_cast<size_t>(x)) * 4] = row[x];
         }
     }
     boost::intrusive_ptr<video::CImage> image(new video::CImage(
