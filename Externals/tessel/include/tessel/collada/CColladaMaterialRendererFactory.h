@@ -54,7 +54,9 @@ private:
 
     video::IShaderManager* m_shaders;
     CColladaDatabase m_database;
-    CColladaFactory& m_factory;
+    // Kept for the factory's own pass definitions, which variants do not ask
+    // for yet: they take the stored define texts.
+    [[maybe_unused]] CColladaFactory& m_factory;
     const u8* m_modifiers;
     const CColladaDatabase* m_currentDatabase = nullptr;
     const u8* m_currentEffect = nullptr;
