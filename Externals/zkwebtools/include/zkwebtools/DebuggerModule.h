@@ -22,7 +22,7 @@ private:
 
     // What the tool's plug-in will keep here: three switches, a list of
     // entries and a text, under the lock.
-    bool m_flags[3] = {false, false, false};
+    [[maybe_unused]] bool m_flags[3] = {false, false, false};
     std::vector<std::string> m_entries;
     std::string m_text;
     Mutex m_mutex;
