@@ -35,7 +35,10 @@ DemoApp::DemoApp(int argc, char** argv)
 
 DemoApp::~DemoApp()
 {
-    // The engine goes before the framework application it stands on.
+    // The scene's objects go before the engine that made them, and the
+    // engine before the framework application it stands on.
+    mScene.Release();
+    mSceneReady = false;
     m_DevicePtr = nullptr;
     std::printf("DemoApp: %llu frames\n", static_cast<unsigned long long>(mFramesDrawn));
 }

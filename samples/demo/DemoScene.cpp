@@ -221,4 +221,14 @@ void DemoScene::Draw(IVideoDriver* driver, uint64_t frame) const
     driver->draw(m_Quad, SIndexStream(nullptr, 0, 4, 0, 4, EIT_NONE, EPT_TRIANGLE_FAN));
 }
 
+void DemoScene::Release()
+{
+    // Materials first: they hold the texture.
+    m_ShadedMaterial = nullptr;
+    m_TexturedMaterial = nullptr;
+    m_Checker = nullptr;
+    m_Cube = nullptr;
+    m_Quad = nullptr;
+}
+
 }  // namespace zkf::demo

@@ -25,6 +25,9 @@ public:
     bool Create(tessel::video::IVideoDriver* driver);
     // Draws both objects of frame `frame` into the current scene.
     void Draw(tessel::video::IVideoDriver* driver, uint64_t frame) const;
+    // Lets go of everything Create made; called before the driver goes,
+    // since a material's texture unbinds itself through its driver.
+    void Release();
 
     // The checkerboard: kCheckerSize x kCheckerSize texels, red, green, blue.
     static constexpr uint32_t kCheckerSize = 8;
