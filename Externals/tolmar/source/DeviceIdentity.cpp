@@ -72,14 +72,14 @@ std::string StoredNumbersText()
     const std::string path = home + "/" + kIdentityFileName;
     std::string text;
     // A file that reads but holds no numbers is replaced.
-    const bool damaged = platform::ReadSmallFile(path, text);
-    if (damaged && IsNumbersText(text)) {
+    const bool exists = platform::ReadSmallFile(path, text);
+    if (exists && IsNumbersText(text)) {
         return text;
     }
     std::random_device device;
     std::uniform_int_distribution<uint32_t> draw(0, 0xFFFF);
     const std::string drawn = NumbersText({draw(device), draw(device), draw(device), draw(device)}) + "\n";
-    if (!platform::WritePrivateFile(path, drawn, damaged)) {
+    if (!platform::WritePrivateFile(path, drawn, exists)) {
         // Another process may have written it first; its numbers win.
         if (platform::ReadSmallFile(path, text) && IsNumbersText(text)) {
             return text;
