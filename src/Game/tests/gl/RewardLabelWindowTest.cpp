@@ -1,31 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
 #include "Modules/FlyingText/FlyingText.h"
+#include "bdae/DefaultEffects.h"
+#include "bdae/Writer.h"
 #include "tessel/IDevice.h"
+#include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/createDevice.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/scene/CCollisionManager.h"
+#include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/DeviceSpec.h"
 #include "zkf/app/Platform.h"
+#include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 
 namespace {
 
 using tessel::core::vector2di;
 
-constexpr int kWidth = 256;
-constexpr int kHeight = 128;
+// The label font grows with the screen width (a 512-pixel window gives
+// 26-pixel digits): a narrower window draws strokes too thin to hold a
+// fully covered pixel.
+constexpr int kWidth = 512;
+constexpr int kHeight = 256;
 // The face the sample data ships as the game's label font.
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
 
@@ -69,6 +79,17 @@ protected:
         device = tessel::createDevice(app.get());
         ASSERT_TRUE(device);
         driver = device->getVideoDriver();
+        // The labels draw through the engine's default 2D effects, written
+        // here by our content tools from the repository's shader files.
+        const std::vector<tessel::u8> bytes =
+            bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
+        std::ofstream(effects, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const std::string path = effects;
+        driver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
+            [path](const char*, tessel::video::IMaterialRendererFactory* factory) {
+                return tessel::collada::CColladaDefaultEffectDatabase::open(path.c_str(), factory);
+            });
         game = std::make_unique<Game>();
         game->SetVideoDriver(driver);
         projection = new CentreProjection(driver);
@@ -93,6 +114,8 @@ protected:
         return rows.data() + (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
     }
 
+    zktest::TempFolder folder{"reward_label_window"};
+    std::string effects = folder / "DefaultEffects.bdae";
     char name[32] = "game_gl_tests";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<zkf::AppGlobals> globals;
@@ -112,7 +135,7 @@ TEST_F(RewardLabelWindowTest, ALabelShowsWhiteTextOverItsShadow)
     ASSERT_TRUE(driver->beginScene());
     driver->setClearColor(tessel::video::SColor(255, 100, 100, 100));
     driver->clearBuffers(3);
-    // A red square in the corner tells whether the driver draws 2D at all.
+    // A red square in the corner tells a missing 2D path from a missing label.
     driver->begin2DMode();
     driver->draw2DRectangle(tessel::video::SColor(255, 255, 0, 0), tessel::core::recti(0, 0, 4, 4));
     driver->end2DMode();
@@ -123,9 +146,8 @@ TEST_F(RewardLabelWindowTest, ALabelShowsWhiteTextOverItsShadow)
                                           rows.data(), 0, 0, false));
     driver->endScene();
     const tessel::u8* corner = Pixel(rows, 1, 1);
-    if (corner[0] != 255 || corner[1] != 0) {
-        GTEST_SKIP() << "this build's GL driver draws no 2D rectangles yet";
-    }
+    ASSERT_EQ(corner[0], 255) << "no 2D rectangle was drawn";
+    ASSERT_EQ(corner[1], 0) << "no 2D rectangle was drawn";
 
     // The shadow is the text moved 2 pixels right and down: where the text
     // is fully drawn and the pixel 2 up and left of it is background, the
