@@ -262,6 +262,13 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
                 "catch from to handler * *",
                 kThrower),
          "boom\n"},
+        {"getsuper and setsuper without a super function reach standard members",
+         script("newfunction $f\n setlocal1\n getlocal1\n pushstring \"k\"\n pushbyte 3\n newobject 1\n"
+                "setsuper \"prototype\"\n getlocal1\n getsuper \"prototype\"\n getproperty \"k\"\n TRACE\n"
+                "getlocal1\n getsuper \"k\"\n TRACE\n getlocal1\n pushbyte 1\n setsuper \"k\"\n getlocal1\n"
+                "getproperty \"k\"\n TRACE",
+                "method $f\nend\nbody $f\n returnvoid\nend"),
+         "3\nundefined\nundefined\n"},
         {"a throw nothing catches ends the entry script",
          script("pushstring \"before\"\n TRACE\n newobject 0\n throw\n pushstring \"after\"\n TRACE"), "before\n"},
     };

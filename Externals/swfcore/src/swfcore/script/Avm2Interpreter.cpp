@@ -20,6 +20,7 @@
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/ScriptScope.h"
+#include "swfcore/script/StandardMembers.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/script/as_3_function.h"
 
@@ -445,6 +446,13 @@ void Avm2Run::run()
             if (ASFunction* base = mFunction->getSuperFunction()) {
                 ASEnvironment callEnv(mPlayer, 1);
                 call_method(result, ASValue(base), &callEnv, receiver, 0, callEnv.stackSize() - 1, name->c_str());
+            } else if (ASObject* object = receiver.toObject(); object != nullptr) {
+                // A property the player implements natively (a display
+                // object's x, say) is the base's own.
+                const int32_t standard = get_standard_member_index(*name);
+                if (standard < 0 || !object->getStandardMember(standard, result)) {
+                    result.setUndefined();
+                }
             }
             s[sp - 1] = result;
             break;
@@ -458,6 +466,11 @@ void Avm2Run::run()
                 callEnv.push(s[sp - 1]);
                 ASValue ignored;
                 call_method(ignored, ASValue(base), &callEnv, s[sp - 2], 1, callEnv.stackSize() - 1, name->c_str());
+            } else if (ASObject* object = s[sp - 2].toObject(); object != nullptr) {
+                const int32_t standard = get_standard_member_index(*name);
+                if (standard >= 0) {
+                    object->setStandardMember(standard, s[sp - 1]);
+                }
             }
             drop();
             drop();

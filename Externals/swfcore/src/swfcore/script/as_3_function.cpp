@@ -64,7 +64,12 @@ void as_3_function::call(FunctionCall& call)
     if (!hasBody) {
         return;
     }
-    Array<ASValue> registers;
+    // A small frame lives on the native stack; a larger one, or a stack that
+    // grows past its room, moves to the heap.
+    alignas(ASValue) unsigned char registerRoom[kFrameRegisters * sizeof(ASValue)];
+    alignas(ASValue) unsigned char stackRoom[kFrameStack * sizeof(ASValue)];
+    alignas(StrongRef<ASObject>) unsigned char scopeRoom[kFrameScopes * sizeof(StrongRef<ASObject>)];
+    Array<ASValue> registers(registerRoom, kFrameRegisters, Array<ASValue>::kSpillToHeap);
     registers.resize(localCount + 1);
     if (call.thisValue != nullptr) {
         registers[0] = *call.thisValue;
@@ -95,8 +100,8 @@ void as_3_function::call(FunctionCall& call)
                       call.name != nullptr ? call.name : "");
     }
     const zkf::debugger::ProfilerScope event(label, nullptr, category);
-    Array<ASValue> stack;
-    Array<StrongRef<ASObject>> scopes;
+    Array<ASValue> stack(stackRoom, kFrameStack, Array<ASValue>::kSpillToHeap);
+    Array<StrongRef<ASObject>> scopes(scopeRoom, kFrameScopes, Array<StrongRef<ASObject>>::kSpillToHeap);
     ASValue local;
     avm2_execute(this, registers, stack, scopes, call.result != nullptr ? *call.result : local, call.env);
 }
