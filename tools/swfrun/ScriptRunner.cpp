@@ -188,6 +188,7 @@ bool ScriptRunner::run(int32_t frames)
             swfcore::ASValue result;
             swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0,
                                  env.stackSize() - 1, "<Entry Script>");
+            swfcore::report_uncaught_exception(&env, "<Entry Script>");
             last.releaseScriptInits();
         }
     }

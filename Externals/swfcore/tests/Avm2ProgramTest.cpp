@@ -192,6 +192,13 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          script("newactivation\n dup\n pushbyte 7\n setslot 40\n getslot 40\n TRACE\n newactivation\n"
                 "getslot 50\n TRACE"),
          "7\nundefined\n"},
+        {"an activation takes its body's traits",
+         script("getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n callpropvoid \"f\" 0",
+                "method $f\nend\nbody $f\n maxstack 3\n locals 2\n maxscope 2\n newactivation\n dup\n setlocal1\n"
+                " pushscope\n getlocal1\n getslot 1\n TRACE\n findpropstrict \"x\"\n pushbyte 5\n"
+                " setproperty \"x\"\n getlocal1\n getslot 1\n TRACE\n getlex \"x\"\n TRACE\n getlocal1\n"
+                " getslot 2\n TRACE\n returnvoid\n trait slot \"x\" id 1 type \"int\"\n trait slot \"s\" id 2\nend"),
+         "0\n5\n5\nundefined\n"},
         {"int and uint wrap to 32 bits",
          script("findpropstrict \"int\"\n pushstring \"42.7\"\n callproperty \"int\" 1\n TRACE\n"
                 "findpropstrict \"int\"\n pushstring \"3000000000\"\n callproperty \"int\" 1\n TRACE\n"
@@ -269,6 +276,10 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
                 "getproperty \"k\"\n TRACE",
                 "method $f\nend\nbody $f\n returnvoid\nend"),
          "3\nundefined\nundefined\n"},
+        {"debug instructions run past without a debugger",
+         script("debug 1 \"x\" 0 0\n debug 1 \"y\" 200 0\n debugfile \"a.as\"\n debugline 12\n pushstring \"ok\"\n"
+                "TRACE"),
+         "ok\n"},
         {"a throw nothing catches ends the entry script",
          script("pushstring \"before\"\n TRACE\n newobject 0\n throw\n pushstring \"after\"\n TRACE"), "before\n"},
     };
@@ -283,6 +294,35 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
             EXPECT_EQ(printed.out, c.trace);
             EXPECT_EQ(printed.errors, "");
         }
+    }
+}
+
+// An exception that leaves the entry script is reported once, by its
+// message when it has one; a script that throws nothing reports nothing.
+TEST(Avm2Program, AnUncaughtExceptionIsReportedWithItsText)
+{
+    const struct {
+        const char* name;
+        const char* code;
+        const char* report;
+    } cases[] = {
+        {"a string", "pushstring \"boom\"\n throw", "uncaught exception in <Entry Script>: boom\n"},
+        {"an object with a message", "pushstring \"message\"\n pushstring \"bad\"\n newobject 1\n throw",
+         "uncaught exception in <Entry Script>: bad\n"},
+        {"nothing thrown", "pushnull\n pop", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        auto abc = swftest::read_abc(player, swftest::assemble_abc(script(c.code), false), false);
+        swfcore::ASEnvironment env(&player, 1000);
+        swfcore::ASValue result;
+        swfcore::call_method(result, swfcore::ASValue(abc->getEntryScript()), &env, swfcore::ASValue(), 0,
+                             env.stackSize() - 1, "<Entry Script>");
+        EXPECT_EQ(swfcore::report_uncaught_exception(&env, "<Entry Script>"), c.report[0] != '\0');
+        EXPECT_FALSE(swfcore::report_uncaught_exception(&env, "<Entry Script>"));
+        EXPECT_EQ(swftest::take_prints(library.host).errors, c.report);
     }
 }
 

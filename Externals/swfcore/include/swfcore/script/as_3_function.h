@@ -104,6 +104,9 @@ public:
     uint16_t maxScopeDepth = 0;
     Array<uint8_t> code;
     Array<ExceptionInfo> exceptions;
+    // The body's traits, which newactivation gives its activation: an index
+    // into the block's activation lists, -1 when the body declares none.
+    int32_t activationTraits = -1;
     bool hasBody = false;
 
 protected:

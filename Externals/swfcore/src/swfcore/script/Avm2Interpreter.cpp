@@ -17,6 +17,7 @@
 #include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/ScriptScope.h"
@@ -785,7 +786,15 @@ void Avm2Run::run()
         }
         case 0x57: {  // newactivation
             StrongRef<ASObject> scope(avm2_make<ScriptScope>(mPlayer));
-            scope->setSlotCount(kActivationSlots);
+            TraitsInfo* traits = mAbc->getActivationTraits(mFunction->activationTraits);
+            const int32_t declared = traits != nullptr ? traits->nextSlot - 1 : 0;
+            scope->setSlotCount(declared > kActivationSlots ? declared : kActivationSlots);
+            if (traits != nullptr) {
+                // The body's variables: slots by their ids, with their
+                // defaults, and found by name through the trait list.
+                scope->setTraits(traits);
+                mAbc->installTraits(scope.get(), *traits);
+            }
             push(ASValue(scope.get()));
             break;
         }
@@ -1124,16 +1133,30 @@ void Avm2Run::run()
             r[op - 0xD4] = s[sp - 1];
             drop();
             break;
-        case 0xEF:  // debug: kind, name, register, extra (no debugger yet)
-            if (!u8(a) || !u30(a) || !u8(a) || !u30(b)) {
+        case 0xEF: {  // debug: kind, name (string index), register, extra
+            uint32_t registerNumber = 0;
+            if (!u8(a) || !u30(a) || !u8(registerNumber) || !u30(b)) {
                 return;
             }
+            if (registerNumber + 1 < uint32_t(DebuggerModule::kNamedRegisters)) {
+                DebuggerModule::setRegisterName(int32_t(registerNumber) + 1, mAbc->getString(int32_t(a)));
+            }
             break;
+        }
         case 0xF0:  // debugline
+            if (!u30(a)) {
+                return;
+            }
+            DebuggerModule::setFrameLine(int32_t(a));
+            if (mPlayer != nullptr) {
+                DebuggerModule::onLine(mPlayer->getDebugger());
+            }
+            break;
         case 0xF1:  // debugfile
             if (!u30(a)) {
                 return;
             }
+            DebuggerModule::setFrameFile(mAbc->getString(int32_t(a)));
             break;
         default:
             log_message("TODO opcode 0x%02X\n", op);

@@ -14,6 +14,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
@@ -58,7 +59,9 @@ void as_3_function::clearRefs(int32_t mark)
 void as_3_function::call(FunctionCall& call)
 {
     if (mNativeOverride) {
+        DebuggerModule::pushFrame(call.name, this, nullptr);
         mNativeOverride->call(call);
+        DebuggerModule::popFrame();
         return;
     }
     if (!hasBody) {
@@ -103,7 +106,9 @@ void as_3_function::call(FunctionCall& call)
     Array<ASValue> stack(stackRoom, kFrameStack, Array<ASValue>::kSpillToHeap);
     Array<StrongRef<ASObject>> scopes(scopeRoom, kFrameScopes, Array<StrongRef<ASObject>>::kSpillToHeap);
     ASValue local;
+    DebuggerModule::pushFrame(call.name, this, &registers);
     avm2_execute(this, registers, stack, scopes, call.result != nullptr ? *call.result : local, call.env);
+    DebuggerModule::popFrame();
 }
 
 void as_3_function::popArguments(ASValue& receiver, ASEnvironment& callEnv, ASValue* stack, int32_t& depth,
