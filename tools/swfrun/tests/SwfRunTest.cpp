@@ -97,6 +97,50 @@ TEST(SwfRun, AnInstructionBudgetEndsAProgramThatLoops)
     EXPECT_EQ(outcome.output, "before\n");
 }
 
+// Standard output and standard error of one run, apart.
+struct Streams {
+    int exitCode;
+    std::string out;
+    std::string errors;
+};
+
+Streams swfrun_streams(const std::string& arguments, zktest::TempFolder& dir)
+{
+    const zktest::CommandOutcome outcome = zktest::RunCommand("{ " + quoted(SWFRUN_PROGRAM) + " " + arguments + " 2>" +
+                                                              quoted(dir / "errors.txt") + "; }");
+    return {outcome.exitCode, outcome.output, read_file(dir / "errors.txt")};
+}
+
+// The class SymbolClass links to the movie is constructed on the root after
+// the entry script; an exception nothing catches is reported on standard
+// error and the movie still counts as run.
+TEST(SwfRun, ConstructsTheMoviesClassAndReportsWhatItLeavesUncaught)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/document.abcs") + " " + quoted(abc));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "doc.swf") + " --abc " + quoted(abc) +
+         " main --symbol 0 Doc --frame");
+    const Streams run = swfrun_streams(quoted(dir / "doc.swf"), dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, read_file(std::string(SWFRUN_FIXTURES) + "/document.out"));
+    EXPECT_NE(run.errors.find("uncaught exception in constructor: no stage"), std::string::npos) << run.errors;
+}
+
+// Movies a real compiler made (tools/swfrun/haxe): the reader takes them,
+// and they run until they reach what this player leaves out, which is
+// logged, without a crash.
+TEST(SwfRun, CompilerMadeMoviesRunUntilWhatThePlayerLeavesOut)
+{
+    for (const char* movie : {"hello/hello.swf", "classes/classes.swf"}) {
+        SCOPED_TRACE(movie);
+        zktest::TempFolder dir("swfrun");
+        const Streams run = swfrun_streams(quoted(std::string(SWFRUN_HAXE_MOVIES) + "/" + movie), dir);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.errors, "");
+    }
+}
+
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 {
     zktest::TempFolder dir("swfrun");
