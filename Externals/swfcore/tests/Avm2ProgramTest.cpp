@@ -297,30 +297,37 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
     }
 }
 
-// An exception that leaves the entry script is reported once, by its
-// message when it has one; a script that throws nothing reports nothing.
+// An exception that leaves the entry script or a static initialiser is
+// reported once, by its message when it has one; a script that throws
+// nothing reports nothing.
 TEST(Avm2Program, AnUncaughtExceptionIsReportedWithItsText)
 {
     const struct {
         const char* name;
         const char* code;
         const char* report;
+        bool leftByTheEntryScript;
     } cases[] = {
-        {"a string", "pushstring \"boom\"\n throw", "uncaught exception in <Entry Script>: boom\n"},
+        {"a string", "pushstring \"boom\"\n throw", "uncaught exception in <Entry Script>: boom\n", true},
         {"an object with a message", "pushstring \"message\"\n pushstring \"bad\"\n newobject 1\n throw",
-         "uncaught exception in <Entry Script>: bad\n"},
-        {"nothing thrown", "pushnull\n pop", ""},
+         "uncaught exception in <Entry Script>: bad\n", true},
+        {"nothing thrown", "pushnull\n pop", "", false},
+        {"a static initialiser", "getlex \"T\"\n pop", "uncaught exception in StaticInit: static\n", false},
     };
+    const std::string thrower =
+        "method $tinit\nend\nmethod $tcinit\nend\nbody $tinit\n returnvoid\nend\n"
+        "body $tcinit\n maxstack 1\n locals 1\n pushstring \"static\"\n throw\nend\n"
+        "class $T\n name \"T\"\n super \"Object\"\n iinit $tinit\n cinit $tcinit\nend";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedLibrary library;
         Player player;
-        auto abc = swftest::read_abc(player, swftest::assemble_abc(script(c.code), false), false);
+        auto abc = swftest::read_abc(player, swftest::assemble_abc(script(c.code, thrower), false), false);
         swfcore::ASEnvironment env(&player, 1000);
         swfcore::ASValue result;
         swfcore::call_method(result, swfcore::ASValue(abc->getEntryScript()), &env, swfcore::ASValue(), 0,
                              env.stackSize() - 1, "<Entry Script>");
-        EXPECT_EQ(swfcore::report_uncaught_exception(&env, "<Entry Script>"), c.report[0] != '\0');
+        EXPECT_EQ(swfcore::report_uncaught_exception(&env, "<Entry Script>"), c.leftByTheEntryScript);
         EXPECT_FALSE(swfcore::report_uncaught_exception(&env, "<Entry Script>"));
         EXPECT_EQ(swftest::take_prints(library.host).errors, c.report);
     }
