@@ -151,6 +151,8 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
     dir.Write("noise.bin", "this is no movie");
     dir.Write("bad.abc", std::string("\x10\0\x2e\0\x7f\x7f\x7f", 7));
     dir.Write("cws.swf", std::string("CWS\x0a\x40\0\0\0garbage", 15));
+    // A SymbolClass tag (76, 3 bytes) that promises a link and holds half an id.
+    dir.Write("symbols.swf", std::string("FWS\x0a\x14\0\0\0\0\0\x18\x01\0\x03\x13\x01\0\0\0\0", 20));
     const struct {
         const char* name;
         std::string arguments;
@@ -160,6 +162,7 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
         {"bytes of no known kind", quoted(dir / "noise.bin")},
         {"a block the player refuses", quoted(dir / "bad.abc")},
         {"a compressed movie that does not inflate", quoted(dir / "cws.swf")},
+        {"a SymbolClass tag cut", quoted(dir / "symbols.swf")},
         {"a bad command line", "--frames x " + quoted(abc)},
         {"a bad instruction budget", "--instructions -1 " + quoted(abc)},
     };
