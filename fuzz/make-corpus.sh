@@ -501,3 +501,28 @@ cmake --build "$build_dir" --target swf-build
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/menu.json "$corpus/fuzz_movie_read/menu-cws.swf" --cws
 sed 's/"as3": false,/"as3": false, "longHeaders": true,/' tools/swfwrite/samples/menu.json > "$work/long.json"
 "$build_dir/tools/swfwrite/swf-build" "$work/long.json" "$corpus/fuzz_movie_read/menu-long.swf"
+
+# (AS3 program model) the bytecode blocks of the movies the Haxe compiler
+# made (tools/swfrun/haxe), real compiler output, as standard-layout seeds
+# of the reader and the interpreter.
+python3 - "$corpus" tools/swfrun/haxe/hello/hello.swf tools/swfrun/haxe/classes/classes.swf <<'PY'
+import os, struct, sys, zlib
+corpus = sys.argv[1]
+for path in sys.argv[2:]:
+    data = open(path, "rb").read()
+    body = zlib.decompress(data[8:]) if data[:3] == b"CWS" else data[8:]
+    at = (5 + 4 * (body[0] >> 3) + 7) // 8 + 4
+    while at + 2 <= len(body):
+        word = struct.unpack_from("<H", body, at)[0]; at += 2
+        code, size = word >> 6, word & 0x3F
+        if size == 0x3F:
+            size = struct.unpack_from("<I", body, at)[0]; at += 4
+        if code == 82:
+            block = body[at + 4:at + size]
+            block = block[block.index(b"\0") + 1:]
+            name = "haxe-" + os.path.basename(path)[:-4]
+            for target in ("fuzz_abc_read", "fuzz_avm2_run"):
+                os.makedirs(os.path.join(corpus, target), exist_ok=True)
+                open(os.path.join(corpus, target, name), "wb").write(b"\0" + block)
+        at += size
+PY

@@ -2,16 +2,22 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/FileStream.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/Stream.h"
+#include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASFunction.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/CallMethod.h"
+#include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/DoActionTag.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/SpriteStandIn.h"
@@ -26,6 +32,7 @@ constexpr uint16_t kTagEnd = 0;
 constexpr uint16_t kTagShowFrame = 1;
 constexpr uint16_t kTagDoAction = 12;
 constexpr uint16_t kTagFileAttributes = 69;
+constexpr uint16_t kTagSymbolClass = 76;
 constexpr uint16_t kTagDoAbc = 82;
 constexpr uint16_t kTagDoAbcOptimized = 300;
 constexpr uint32_t kAS3Flag = 0x08;
@@ -153,6 +160,11 @@ bool ScriptRunner::loadMovie(std::vector<uint8_t> bytes, std::string& error)
             mBlocks.push_back(std::move(block));
             break;
         }
+        case kTagSymbolClass:
+            if (!readSymbolClass(body, error)) {
+                return false;
+            }
+            break;
         case kTagDoAction:
             mFrameActions.back().emplace_back(bytes.begin() + std::ptrdiff_t(start),
                                               bytes.begin() + std::ptrdiff_t(at));
@@ -162,6 +174,54 @@ bool ScriptRunner::loadMovie(std::vector<uint8_t> bytes, std::string& error)
         }
     }
     return true;
+}
+
+bool ScriptRunner::readSymbolClass(const std::vector<uint8_t>& body, std::string& error)
+{
+    // A count, then for each link a character id and a class name; id 0
+    // is the movie itself.
+    if (body.size() < 2) {
+        error = "SymbolClass tag cut";
+        return false;
+    }
+    const size_t count = size_t(body[0] | (body[1] << 8));
+    size_t at = 2;
+    for (size_t i = 0; i < count; ++i) {
+        const auto name = body.begin() + std::ptrdiff_t(at + 2);
+        const auto nameEnd = at + 2 <= body.size() ? std::find(name, body.end(), 0) : body.end();
+        if (nameEnd == body.end()) {
+            error = "SymbolClass tag cut";
+            return false;
+        }
+        if ((body[at] | (body[at + 1] << 8)) == 0) {
+            mDocumentClass.assign(name, nameEnd);
+        }
+        at = size_t(nameEnd - body.begin()) + 1;
+    }
+    return true;
+}
+
+void ScriptRunner::constructDocumentClass(swfcore::ASObject* root)
+{
+    const size_t dot = mDocumentClass.rfind('.');
+    const std::string packageName = dot == std::string::npos ? "" : mDocumentClass.substr(0, dot);
+    const std::string className = dot == std::string::npos ? mDocumentClass : mDocumentClass.substr(dot + 1);
+    swfcore::ASClass* documentClass = mPlayer.getClassRegistry().lookupClass(swfcore::String(packageName.c_str()),
+                                                                             swfcore::String(className.c_str()), true);
+    if (documentClass == nullptr) {
+        swfcore::log_error("swfrun: the movie's class %s is not defined\n", mDocumentClass.c_str());
+        return;
+    }
+    // The root becomes an instance of the class, then its constructor runs
+    // on it, as the player makes the movie's own class.
+    documentClass->initInstance(root);
+    if (swfcore::ASFunction* constructor = documentClass->getConstructor()) {
+        swfcore::ASEnvironment env(&mPlayer, kEntryStackSize);
+        swfcore::ASValue result;
+        swfcore::call_method(result, swfcore::ASValue(constructor), &env, swfcore::ASValue(root), 0,
+                             env.stackSize() - 1, "constructor");
+        swfcore::report_uncaught_exception(&env, "constructor");
+    }
 }
 
 bool ScriptRunner::run(int32_t frames)
@@ -188,7 +248,11 @@ bool ScriptRunner::run(int32_t frames)
             swfcore::ASValue result;
             swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0,
                                  env.stackSize() - 1, "<Entry Script>");
+            swfcore::report_uncaught_exception(&env, "<Entry Script>");
             last.releaseScriptInits();
+        }
+        if (!mDocumentClass.empty()) {
+            constructDocumentClass(root.get());
         }
     }
     for (int32_t frame = 0; frame < frames; ++frame) {

@@ -5,21 +5,23 @@
 #include <vector>
 
 namespace swfcore {
+class ASObject;
 class Player;
-}
+}  // namespace swfcore
 
 namespace swfrun {
 
 // Runs the scripts of a movie without a window, as the root movie will
 // once the movie reader exists: every bytecode block is read in order, the
 // last block's entry script runs once with a stand-in root object as this,
-// and each frame then runs its frame actions (movies without the
+// the root is made an instance of the movie's class (SymbolClass, character
+// 0) whose constructor then runs on it, and each frame then runs its frame actions (movies without the
 // ActionScript 3 bit) and steps a collection cycle with a 10 ms budget.
 //
 // Inputs: a raw bytecode block, a DoABC or tag 300 body (the flags word and
 // the name before the block), or a SWF file (FWS or CWS) of which the
 // header and the script tags are read: FileAttributes, DoABC, tag 300,
-// DoAction, ShowFrame and End.
+// SymbolClass, DoAction, ShowFrame and End.
 class ScriptRunner {
 public:
     explicit ScriptRunner(swfcore::Player& player) : mPlayer(player) {}
@@ -36,12 +38,16 @@ private:
         bool optimized = false;
     };
     bool loadMovie(std::vector<uint8_t> bytes, std::string& error);
+    bool readSymbolClass(const std::vector<uint8_t>& body, std::string& error);
+    void constructDocumentClass(swfcore::ASObject* root);
 
     swfcore::Player& mPlayer;
     std::vector<Block> mBlocks;
     // Per frame, the DoAction tags (header and body) shown with it.
     std::vector<std::vector<std::vector<uint8_t>>> mFrameActions;
     bool mAS3 = true;
+    // The class SymbolClass links to the movie itself (character 0).
+    std::string mDocumentClass;
     int32_t mFrameCount = 1;
 };
 

@@ -278,6 +278,53 @@ end
     EXPECT_STREQ(abc->getString(abc->getMethod(1)->paramNames[0]).c_str(), "a");
 }
 
+// Scripts and method bodies keep their trait lists, slots laid out with
+// explicit ids first; a body without traits has no activation list.
+TEST(AbcReader, ScriptAndActivationTraitListsAreKept)
+{
+    const char* const text = R"(
+method $main
+end
+method $plain
+end
+body $main
+  returnvoid
+  trait slot "local" id 2 type "int"
+  trait slot "other"
+end
+body $plain
+  returnvoid
+end
+script
+  init $main
+  trait slot "g" id 3
+  trait const "h"
+end
+)";
+    for (const bool optimized : {false, true}) {
+        SCOPED_TRACE(optimized ? "optimized" : "standard");
+        ScopedLibrary library;
+        Player player;
+        StrongRef<abc_def> abc = readInto(player, assembleBlock(text, optimized), optimized);
+        const auto slotOf = [&](const swfcore::TraitsInfo& list, const char* name) {
+            return list.findSlot(abc->findPublicName(*player.internString(String(name))));
+        };
+        ASSERT_EQ(abc->getScriptCount(), 1);
+        const swfcore::TraitsInfo& script = abc->getScriptTraits(0);
+        EXPECT_EQ(script.kind, swfcore::TraitsInfo::kScript);
+        EXPECT_EQ(script.traits.size(), 2);
+        EXPECT_EQ(slotOf(script, "g"), 3);
+        EXPECT_EQ(slotOf(script, "h"), 4);
+        const swfcore::TraitsInfo* activation = abc->getActivationTraits(abc->getMethod(0)->activationTraits);
+        ASSERT_NE(activation, nullptr);
+        EXPECT_EQ(activation->kind, swfcore::TraitsInfo::kActivation);
+        EXPECT_EQ(slotOf(*activation, "local"), 2);
+        EXPECT_EQ(slotOf(*activation, "other"), 3);
+        EXPECT_EQ(abc->getMethod(1)->activationTraits, -1);
+        EXPECT_EQ(abc->getActivationTraits(-1), nullptr);
+    }
+}
+
 TEST(AbcReader, BothLayoutsGiveTheSameRegistry)
 {
     std::vector<std::string> seen[2];

@@ -192,6 +192,13 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          script("newactivation\n dup\n pushbyte 7\n setslot 40\n getslot 40\n TRACE\n newactivation\n"
                 "getslot 50\n TRACE"),
          "7\nundefined\n"},
+        {"an activation takes its body's traits",
+         script("getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n callpropvoid \"f\" 0",
+                "method $f\nend\nbody $f\n maxstack 3\n locals 2\n maxscope 2\n newactivation\n dup\n setlocal1\n"
+                " pushscope\n getlocal1\n getslot 1\n TRACE\n findpropstrict \"x\"\n pushbyte 5\n"
+                " setproperty \"x\"\n getlocal1\n getslot 1\n TRACE\n getlex \"x\"\n TRACE\n getlocal1\n"
+                " getslot 2\n TRACE\n returnvoid\n trait slot \"x\" id 1 type \"int\"\n trait slot \"s\" id 2\nend"),
+         "0\n5\n5\nundefined\n"},
         {"int and uint wrap to 32 bits",
          script("findpropstrict \"int\"\n pushstring \"42.7\"\n callproperty \"int\" 1\n TRACE\n"
                 "findpropstrict \"int\"\n pushstring \"3000000000\"\n callproperty \"int\" 1\n TRACE\n"
@@ -262,6 +269,17 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
                 "catch from to handler * *",
                 kThrower),
          "boom\n"},
+        {"getsuper and setsuper without a super function reach standard members",
+         script("newfunction $f\n setlocal1\n getlocal1\n pushstring \"k\"\n pushbyte 3\n newobject 1\n"
+                "setsuper \"prototype\"\n getlocal1\n getsuper \"prototype\"\n getproperty \"k\"\n TRACE\n"
+                "getlocal1\n getsuper \"k\"\n TRACE\n getlocal1\n pushbyte 1\n setsuper \"k\"\n getlocal1\n"
+                "getproperty \"k\"\n TRACE",
+                "method $f\nend\nbody $f\n returnvoid\nend"),
+         "3\nundefined\nundefined\n"},
+        {"debug instructions run past without a debugger",
+         script("debug 1 \"x\" 0 0\n debug 1 \"y\" 200 0\n debugfile \"a.as\"\n debugline 12\n pushstring \"ok\"\n"
+                "TRACE"),
+         "ok\n"},
         {"a throw nothing catches ends the entry script",
          script("pushstring \"before\"\n TRACE\n newobject 0\n throw\n pushstring \"after\"\n TRACE"), "before\n"},
     };
@@ -276,6 +294,42 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
             EXPECT_EQ(printed.out, c.trace);
             EXPECT_EQ(printed.errors, "");
         }
+    }
+}
+
+// An exception that leaves the entry script or a static initialiser is
+// reported once, by its message when it has one; a script that throws
+// nothing reports nothing.
+TEST(Avm2Program, AnUncaughtExceptionIsReportedWithItsText)
+{
+    const struct {
+        const char* name;
+        const char* code;
+        const char* report;
+        bool leftByTheEntryScript;
+    } cases[] = {
+        {"a string", "pushstring \"boom\"\n throw", "uncaught exception in <Entry Script>: boom\n", true},
+        {"an object with a message", "pushstring \"message\"\n pushstring \"bad\"\n newobject 1\n throw",
+         "uncaught exception in <Entry Script>: bad\n", true},
+        {"nothing thrown", "pushnull\n pop", "", false},
+        {"a static initialiser", "getlex \"T\"\n pop", "uncaught exception in StaticInit: static\n", false},
+    };
+    const std::string thrower =
+        "method $tinit\nend\nmethod $tcinit\nend\nbody $tinit\n returnvoid\nend\n"
+        "body $tcinit\n maxstack 1\n locals 1\n pushstring \"static\"\n throw\nend\n"
+        "class $T\n name \"T\"\n super \"Object\"\n iinit $tinit\n cinit $tcinit\nend";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedLibrary library;
+        Player player;
+        auto abc = swftest::read_abc(player, swftest::assemble_abc(script(c.code, thrower), false), false);
+        swfcore::ASEnvironment env(&player, 1000);
+        swfcore::ASValue result;
+        swfcore::call_method(result, swfcore::ASValue(abc->getEntryScript()), &env, swfcore::ASValue(), 0,
+                             env.stackSize() - 1, "<Entry Script>");
+        EXPECT_EQ(swfcore::report_uncaught_exception(&env, "<Entry Script>"), c.leftByTheEntryScript);
+        EXPECT_FALSE(swfcore::report_uncaught_exception(&env, "<Entry Script>"));
+        EXPECT_EQ(swftest::take_prints(library.host).errors, c.report);
     }
 }
 

@@ -246,6 +246,36 @@ TEST(Array, GrowthAndRemoval)
     EXPECT_EQ(copy.size(), 2);
 }
 
+// Storage that spills: elements stay in it up to its capacity, then move to
+// the heap with their values, and the storage is never written again.
+TEST(Array, SpillingStorageMovesToTheHeapWhenOutgrown)
+{
+    ScopedLibrary library;
+    zktest::AssertRecorder recorder;
+    alignas(String) unsigned char room[2 * sizeof(String)];
+    {
+        Array<String> names(room, 2, Array<String>::kSpillToHeap);
+        names.push_back("one");
+        names.push_back("a second name longer than inline");
+        EXPECT_EQ(static_cast<void*>(names.data()), static_cast<void*>(room));
+        names.push_back("three");
+        EXPECT_NE(static_cast<void*>(names.data()), static_cast<void*>(room));
+        EXPECT_FALSE(names.isExternal());
+        ASSERT_EQ(names.size(), 3);
+        EXPECT_STREQ(names[0].c_str(), "one");
+        EXPECT_STREQ(names[1].c_str(), "a second name longer than inline");
+        EXPECT_STREQ(names[2].c_str(), "three");
+    }
+    int32_t numbers[4];
+    Array<int32_t> small(numbers, 4, Array<int32_t>::kSpillToHeap);
+    small.resize(3);
+    small.reserve(0);  // giving back storage it does not own does nothing
+    EXPECT_EQ(small.data(), numbers);
+    small.resize(9);
+    EXPECT_EQ(small.capacity(), 13);
+    EXPECT_EQ(recorder.Count(), 0);
+}
+
 TEST(Array, ExternalStorageNeverReallocatesAndIndexesStayInside)
 {
     ScopedLibrary library;

@@ -4,8 +4,8 @@
 # neither installs nor runs haxe; the movies are committed as they come out.
 #
 # They start through display classes and use instructions the player leaves
-# out, so `swfrun` is expected to read them, run each entry script up to its
-# first unimplemented instruction, log it and stop without a crash:
+# out, so `swfrun` is expected to read them, run each movie up to the first
+# thing the player leaves out, log it and stop without a crash:
 #   build/tools/swfrun/swfrun tools/swfrun/haxe/hello/hello.swf
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -97,6 +97,50 @@ TEST(SwfRun, AnInstructionBudgetEndsAProgramThatLoops)
     EXPECT_EQ(outcome.output, "before\n");
 }
 
+// Standard output and standard error of one run, apart.
+struct Streams {
+    int exitCode;
+    std::string out;
+    std::string errors;
+};
+
+Streams swfrun_streams(const std::string& arguments, zktest::TempFolder& dir)
+{
+    const zktest::CommandOutcome outcome = zktest::RunCommand("{ " + quoted(SWFRUN_PROGRAM) + " " + arguments + " 2>" +
+                                                              quoted(dir / "errors.txt") + "; }");
+    return {outcome.exitCode, outcome.output, read_file(dir / "errors.txt")};
+}
+
+// The class SymbolClass links to the movie is constructed on the root after
+// the entry script; an exception nothing catches is reported on standard
+// error and the movie still counts as run.
+TEST(SwfRun, ConstructsTheMoviesClassAndReportsWhatItLeavesUncaught)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/document.abcs") + " " + quoted(abc));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "doc.swf") + " --abc " + quoted(abc) +
+         " main --symbol 0 Doc --frame");
+    const Streams run = swfrun_streams(quoted(dir / "doc.swf"), dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, read_file(std::string(SWFRUN_FIXTURES) + "/document.out"));
+    EXPECT_NE(run.errors.find("uncaught exception in constructor: no stage"), std::string::npos) << run.errors;
+}
+
+// Movies a real compiler made (tools/swfrun/haxe): the reader takes them,
+// and they run until they reach what this player leaves out, which is
+// logged, without a crash.
+TEST(SwfRun, CompilerMadeMoviesRunUntilWhatThePlayerLeavesOut)
+{
+    for (const char* movie : {"hello/hello.swf", "classes/classes.swf"}) {
+        SCOPED_TRACE(movie);
+        zktest::TempFolder dir("swfrun");
+        const Streams run = swfrun_streams(quoted(std::string(SWFRUN_HAXE_MOVIES) + "/" + movie), dir);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_NE(run.errors, "");
+    }
+}
+
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 {
     zktest::TempFolder dir("swfrun");
@@ -107,6 +151,8 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
     dir.Write("noise.bin", "this is no movie");
     dir.Write("bad.abc", std::string("\x10\0\x2e\0\x7f\x7f\x7f", 7));
     dir.Write("cws.swf", std::string("CWS\x0a\x40\0\0\0garbage", 15));
+    // A SymbolClass tag (76, 3 bytes) that promises a link and holds half an id.
+    dir.Write("symbols.swf", std::string("FWS\x0a\x14\0\0\0\0\0\x18\x01\0\x03\x13\x01\0\0\0\0", 20));
     const struct {
         const char* name;
         std::string arguments;
@@ -116,6 +162,7 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
         {"bytes of no known kind", quoted(dir / "noise.bin")},
         {"a block the player refuses", quoted(dir / "bad.abc")},
         {"a compressed movie that does not inflate", quoted(dir / "cws.swf")},
+        {"a SymbolClass tag cut", quoted(dir / "symbols.swf")},
         {"a bad command line", "--frames x " + quoted(abc)},
         {"a bad instruction budget", "--instructions -1 " + quoted(abc)},
     };

@@ -18,13 +18,24 @@ void report_array_fault(const char* what, int32_t value, int32_t limit);
 // The player's growable array. Its buffer comes from the player allocator
 // with the exact byte size (capacity times element size), so small arrays
 // live in the unit heaps. An array over external storage never reallocates:
-// its capacity must already suffice, and growing past it is refused.
+// its capacity must already suffice, and growing past it is refused, unless
+// it was made to spill: then growing past it moves the elements to the heap
+// (so a small frame on the native stack costs no allocation, a large one
+// still works).
 template <class T>
 class Array {
 public:
+    enum SpillToHeap { kSpillToHeap };
+
     Array() = default;
     // Over `capacity` elements of storage that someone else owns.
     Array(T* storage, int32_t capacity) : mData(storage), mCapacity(capacity), mExternal(true) {}
+    // Over raw storage for `capacity` elements (none constructed yet) that
+    // outlives the array; past it the elements move to the heap.
+    Array(void* storage, int32_t capacity, SpillToHeap)
+        : mData(static_cast<T*>(storage)), mCapacity(capacity), mExternal(true), mSpills(true)
+    {
+    }
     Array(const Array& other) { *this = other; }
     ~Array()
     {
@@ -61,6 +72,10 @@ public:
     // (elements from n on are released). Nothing happens over external storage.
     void reserve(int32_t n)
     {
+        if (mExternal && mSpills && n > mCapacity) {
+            spill(n);
+            return;
+        }
         if (mExternal || n == mCapacity) {
             return;
         }
@@ -198,6 +213,24 @@ public:
 private:
     static size_t bytesFor(int32_t count) { return size_t(count) * sizeof(T); }
 
+    // Leaves the external storage for a heap buffer of n elements.
+    void spill(int32_t n)
+    {
+        T* data = static_cast<T*>(swf_malloc(bytesFor(n)));
+        if (data == nullptr) {
+            detail::report_array_fault("out of memory for elements", n, mCapacity);
+            return;
+        }
+        for (int32_t i = 0; i < mSize; ++i) {
+            new (data + i) T(std::move(mData[i]));
+            mData[i].~T();
+        }
+        mData = data;
+        mCapacity = n;
+        mExternal = false;
+        mSpills = false;
+    }
+
     void destroyRange(int32_t from, int32_t to)
     {
         if constexpr (!std::is_trivially_destructible_v<T>) {
@@ -219,6 +252,7 @@ private:
     int32_t mSize = 0;
     int32_t mCapacity = 0;
     bool mExternal = false;
+    bool mSpills = false;
 };
 
 }  // namespace swfcore

@@ -26,6 +26,12 @@ ASValue& call_method(ASValue& result, const ASValue& method, ASEnvironment* env,
 ASValue& call_method_by_name(ASValue& result, ASEnvironment* env, ASObject* object, const char* name,
                              const ASValue* arguments, int32_t count);
 
+// After a call from outside the scripts (an entry script, a static
+// initialiser, the game): an exception no handler caught is logged as an
+// error with the call's name and the exception's text (its "message" member
+// when it has one) and taken off the environment. False when none was left.
+bool report_uncaught_exception(ASEnvironment* env, const char* name);
+
 // The "call" member of native functions: called with the function as this,
 // argument 0 the this object of the call (null unless an object) and the
 // rest its arguments. Without arguments nothing is called.

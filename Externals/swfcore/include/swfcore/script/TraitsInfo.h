@@ -29,12 +29,12 @@ struct Trait {
     bool isMethodLike() const { return kind() == kMethod || kind() == kGetter || kind() == kSetter; }
 };
 
-// A trait list and what the runtime builds on it: an instance's, a class's
-// or a script's. `init` is the class index of an instance info, the cinit
+// A trait list and what the runtime builds on it: an instance's, a class's,
+// a script's or a method body's (the activation's). `init` is the class index of an instance info, the cinit
 // of a class info and the init method of a script.
 class TraitsInfo {
 public:
-    enum Kind : int16_t { kNone = -1, kInstance = 0, kClassInfo = 1, kScript = 2 };
+    enum Kind : int16_t { kNone = -1, kInstance = 0, kClassInfo = 1, kScript = 2, kActivation = 3 };
     // Name id to slot number, filled when the slots are laid out.
     using SlotTable = Hash<int32_t, int32_t, IntegerHash, IntegerEqual>;
 

@@ -149,6 +149,16 @@ public:
     // one of its name.
     ASClass* getClass(int32_t index) const;
     const Array<int32_t>& getScriptInits() const { return mScriptInits; }
+    // The trait lists of the scripts, in block order, their slots laid out.
+    int32_t getScriptCount() const { return mScripts.size(); }
+    const TraitsInfo& getScriptTraits(int32_t index) const { return mScripts[index]; }
+    // The traits of a method body with an activation (see
+    // as_3_function::activationTraits), slots laid out; null for -1 or
+    // another number outside the list.
+    TraitsInfo* getActivationTraits(int32_t index)
+    {
+        return index >= 0 && index < mActivations.size() ? &mActivations[index] : nullptr;
+    }
 
 protected:
     ~abc_def() override;
@@ -178,6 +188,10 @@ private:
     Array<TraitsInfo> mClassInfos;
     Array<StrongRef<ASClass>> mClasses;
     Array<int32_t> mScriptInits;
+    // Kept for as long as the block: objects made on them (activations)
+    // name their slots through them.
+    Array<TraitsInfo> mScripts;
+    Array<TraitsInfo> mActivations;
 };
 
 }  // namespace swfcore

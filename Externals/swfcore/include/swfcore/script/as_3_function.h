@@ -34,6 +34,11 @@ class as_3_function : public ASFunction {
 public:
     // Method flag: the method info lists default values.
     static constexpr uint8_t kHasOptional = 0x08;
+    // Room a call keeps on the native stack: registers (this and up to 7
+    // locals), operand stack and scope stack. Larger frames use the heap.
+    static constexpr int32_t kFrameRegisters = 8;
+    static constexpr int32_t kFrameStack = 8;
+    static constexpr int32_t kFrameScopes = 16;
 
     as_3_function(abc_def* abc, int32_t methodIndex, Player* player);
 
@@ -99,6 +104,9 @@ public:
     uint16_t maxScopeDepth = 0;
     Array<uint8_t> code;
     Array<ExceptionInfo> exceptions;
+    // The body's traits, which newactivation gives its activation: an index
+    // into the block's activation lists, -1 when the body declares none.
+    int32_t activationTraits = -1;
     bool hasBody = false;
 
 protected:

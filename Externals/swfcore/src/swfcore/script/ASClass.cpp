@@ -181,6 +181,8 @@ void ASClass::staticInit()
         ASValue result;
         call_method(result, ASValue(static_cast<ASObject*>(cinit)), &env, ASValue(static_cast<ASObject*>(this)), 0, -1,
                     "StaticInit");
+        // Nothing above a static initialiser can catch what it throws.
+        report_uncaught_exception(&env, "StaticInit");
         abc->dropMethod(classInfo->init);
     }
     if (player != nullptr && player->getRenderFX() != nullptr) {

@@ -17,9 +17,11 @@
 #include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/ScriptScope.h"
+#include "swfcore/script/StandardMembers.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/script/as_3_function.h"
 
@@ -445,6 +447,13 @@ void Avm2Run::run()
             if (ASFunction* base = mFunction->getSuperFunction()) {
                 ASEnvironment callEnv(mPlayer, 1);
                 call_method(result, ASValue(base), &callEnv, receiver, 0, callEnv.stackSize() - 1, name->c_str());
+            } else if (ASObject* object = receiver.toObject(); object != nullptr) {
+                // A property the player implements natively (a display
+                // object's x, say) is the base's own.
+                const int32_t standard = get_standard_member_index(*name);
+                if (standard < 0 || !object->getStandardMember(standard, result)) {
+                    result.setUndefined();
+                }
             }
             s[sp - 1] = result;
             break;
@@ -458,6 +467,11 @@ void Avm2Run::run()
                 callEnv.push(s[sp - 1]);
                 ASValue ignored;
                 call_method(ignored, ASValue(base), &callEnv, s[sp - 2], 1, callEnv.stackSize() - 1, name->c_str());
+            } else if (ASObject* object = s[sp - 2].toObject(); object != nullptr) {
+                const int32_t standard = get_standard_member_index(*name);
+                if (standard >= 0) {
+                    object->setStandardMember(standard, s[sp - 1]);
+                }
             }
             drop();
             drop();
@@ -772,7 +786,15 @@ void Avm2Run::run()
         }
         case 0x57: {  // newactivation
             StrongRef<ASObject> scope(avm2_make<ScriptScope>(mPlayer));
-            scope->setSlotCount(kActivationSlots);
+            TraitsInfo* traits = mAbc->getActivationTraits(mFunction->activationTraits);
+            const int32_t declared = traits != nullptr ? traits->nextSlot - 1 : 0;
+            scope->setSlotCount(declared > kActivationSlots ? declared : kActivationSlots);
+            if (traits != nullptr) {
+                // The body's variables: slots by their ids, with their
+                // defaults, and found by name through the trait list.
+                scope->setTraits(traits);
+                mAbc->installTraits(scope.get(), *traits);
+            }
             push(ASValue(scope.get()));
             break;
         }
@@ -1111,16 +1133,30 @@ void Avm2Run::run()
             r[op - 0xD4] = s[sp - 1];
             drop();
             break;
-        case 0xEF:  // debug: kind, name, register, extra (no debugger yet)
-            if (!u8(a) || !u30(a) || !u8(a) || !u30(b)) {
+        case 0xEF: {  // debug: kind, name (string index), register, extra
+            uint32_t registerNumber = 0;
+            if (!u8(a) || !u30(a) || !u8(registerNumber) || !u30(b)) {
                 return;
             }
+            if (registerNumber + 1 < uint32_t(DebuggerModule::kNamedRegisters)) {
+                DebuggerModule::setRegisterName(int32_t(registerNumber) + 1, mAbc->getString(int32_t(a)));
+            }
             break;
+        }
         case 0xF0:  // debugline
+            if (!u30(a)) {
+                return;
+            }
+            DebuggerModule::setFrameLine(int32_t(a));
+            if (mPlayer != nullptr) {
+                DebuggerModule::onLine(mPlayer->getDebugger());
+            }
+            break;
         case 0xF1:  // debugfile
             if (!u30(a)) {
                 return;
             }
+            DebuggerModule::setFrameFile(mAbc->getString(int32_t(a)));
             break;
         default:
             log_message("TODO opcode 0x%02X\n", op);

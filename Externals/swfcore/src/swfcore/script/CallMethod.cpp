@@ -89,4 +89,20 @@ void native_function_call(const FunctionCall& call)
     native->call(inner);
 }
 
+bool report_uncaught_exception(ASEnvironment* env, const char* name)
+{
+    ASValue exception;
+    if (env == nullptr || !env->takePendingException(exception)) {
+        return false;
+    }
+    ASValue message;
+    if (ASObject* object = exception.toObject();
+        object != nullptr && object->getMemberByName(String("message"), message) && !message.isUndefined()) {
+        exception = message;
+    }
+    String text;
+    log_error("uncaught exception in %s: %s\n", name != nullptr ? name : "", exception.toString(text).c_str());
+    return true;
+}
+
 }  // namespace swfcore

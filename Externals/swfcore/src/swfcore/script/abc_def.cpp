@@ -72,8 +72,9 @@ public:
             readClassInfo(i);
         }
         const int32_t scriptCount = int32_t(c.u30());
+        d.mScripts.resize(scriptCount);
         for (int32_t i = 0; i < scriptCount; ++i) {
-            TraitsInfo script;
+            TraitsInfo& script = d.mScripts[i];
             script.init = int32_t(c.u30());
             readTraits(script, TraitsInfo::kScript);
             d.mScriptInits.push_back(script.init);
@@ -109,6 +110,13 @@ public:
             if (mStates[i] == kSkipped) {
                 dropMethod(i);
             }
+        }
+        // Every name has its id by now; the lists are complete.
+        for (TraitsInfo& script : d.mScripts) {
+            d.layoutStaticSlots(script);
+        }
+        for (TraitsInfo& activation : d.mActivations) {
+            d.layoutStaticSlots(activation);
         }
     }
 
@@ -454,8 +462,8 @@ private:
             table[k].type = int32_t(c.u30());
             table[k].name = int32_t(c.u30());
         }
-        TraitsInfo activation;
-        readTraits(activation, TraitsInfo::kNone);
+        mActivation.traits.clear();
+        readTraits(mActivation, TraitsInfo::kActivation);
         if (f == nullptr) {
             return;
         }
@@ -471,6 +479,14 @@ private:
             std::memcpy(f->code.data(), code, size_t(length));
         }
         f->exceptions = table;
+        if (!mActivation.traits.empty()) {
+            f->activationTraits = d.mActivations.size();
+            d.mActivations.resize(f->activationTraits + 1);
+            TraitsInfo& kept = d.mActivations[f->activationTraits];
+            kept.abc = &d;
+            kept.kind = TraitsInfo::kActivation;
+            kept.traits = mActivation.traits;
+        }
         f->hasBody = true;
     }
 
@@ -478,6 +494,8 @@ private:
     AbcCursor c;
     Array<uint8_t> mStates;
     Array<uint8_t> mDefined;
+    // The traits of the body being read.
+    TraitsInfo mActivation;
 };
 
 abc_def::abc_def(Player* player, const char* name)

@@ -14,6 +14,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
@@ -58,13 +59,20 @@ void as_3_function::clearRefs(int32_t mark)
 void as_3_function::call(FunctionCall& call)
 {
     if (mNativeOverride) {
+        DebuggerModule::pushFrame(call.name, this, nullptr);
         mNativeOverride->call(call);
+        DebuggerModule::popFrame();
         return;
     }
     if (!hasBody) {
         return;
     }
-    Array<ASValue> registers;
+    // A small frame lives on the native stack; a larger one, or a stack that
+    // grows past its room, moves to the heap.
+    alignas(ASValue) unsigned char registerRoom[kFrameRegisters * sizeof(ASValue)];
+    alignas(ASValue) unsigned char stackRoom[kFrameStack * sizeof(ASValue)];
+    alignas(StrongRef<ASObject>) unsigned char scopeRoom[kFrameScopes * sizeof(StrongRef<ASObject>)];
+    Array<ASValue> registers(registerRoom, kFrameRegisters, Array<ASValue>::kSpillToHeap);
     registers.resize(localCount + 1);
     if (call.thisValue != nullptr) {
         registers[0] = *call.thisValue;
@@ -95,10 +103,12 @@ void as_3_function::call(FunctionCall& call)
                       call.name != nullptr ? call.name : "");
     }
     const zkf::debugger::ProfilerScope event(label, nullptr, category);
-    Array<ASValue> stack;
-    Array<StrongRef<ASObject>> scopes;
+    Array<ASValue> stack(stackRoom, kFrameStack, Array<ASValue>::kSpillToHeap);
+    Array<StrongRef<ASObject>> scopes(scopeRoom, kFrameScopes, Array<StrongRef<ASObject>>::kSpillToHeap);
     ASValue local;
+    DebuggerModule::pushFrame(call.name, this, &registers);
     avm2_execute(this, registers, stack, scopes, call.result != nullptr ? *call.result : local, call.env);
+    DebuggerModule::popFrame();
 }
 
 void as_3_function::popArguments(ASValue& receiver, ASEnvironment& callEnv, ASValue* stack, int32_t& depth,
