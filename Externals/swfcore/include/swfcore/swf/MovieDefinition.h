@@ -92,6 +92,9 @@ public:
     void setStreamSoundStartFrame(int32_t frame) { mStreamSoundStartFrame = frame; }
 
     bool isLoadAborted() const { return mAbortLoading; }
+    // True when reading stopped because the data ended before its announced
+    // end or could not be inflated; what was read before stays.
+    bool isReadCut() const { return mReadCut; }
     // Destroys a tag made by make_execute_tag.
     static void destroyTag(ExecuteTag* tag);
 
@@ -114,6 +117,7 @@ protected:
     int32_t mLoadedFrames = 0;
     bool mAbortLoading = false;
     bool mReportedExtraFrames = false;
+    bool mReadCut = false;
     int32_t mBytesLoaded = 0;
     int32_t mStreamSoundId = -1;
     int32_t mStreamSoundFormat = 0;

@@ -153,11 +153,13 @@ void MovieDefinition::readTagLoop(Stream& stream, int32_t end, bool stopAtEnd)
             } else {
                 log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
             }
+            mReadCut = true;
             break;
         }
         if (stopAtEnd && code == kTagEnd && after != end && stream.file()->endOfFile()) {
             // The header claims more bytes than the file holds.
             log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
+            mReadCut = true;
             break;
         }
         if (stopAtEnd && code == kTagEnd && after != end) {
