@@ -83,6 +83,10 @@ bool ScriptRunner::loadMovie(const char* path, std::string& error)
     }
     mFrameCount = mMovie->getFrameCount();
     mAS3 = (mMovie->getFileAttributes() & kAS3Flag) != 0;
+    if (mAS3 && mMovie->getABC() == nullptr) {
+        error = "the movie has no bytecode the player accepts";
+        return false;
+    }
     return true;
 }
 

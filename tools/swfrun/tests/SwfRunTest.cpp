@@ -107,6 +107,8 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
     dir.Write("noise.bin", "this is no movie");
     dir.Write("bad.abc", std::string("\x10\0\x2e\0\x7f\x7f\x7f", 7));
     dir.Write("cws.swf", std::string("CWS\x0a\x40\0\0\0garbage", 15));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "refused.swf") + " --abc " + quoted(dir / "bad.abc") +
+         " main --frame");
     const struct {
         const char* name;
         std::string arguments;
@@ -115,6 +117,7 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
         {"a movie cut inside a tag", quoted(dir / "cut.swf")},
         {"bytes of no known kind", quoted(dir / "noise.bin")},
         {"a block the player refuses", quoted(dir / "bad.abc")},
+        {"a movie whose block the player refuses", quoted(dir / "refused.swf")},
         {"a compressed movie that does not inflate", quoted(dir / "cws.swf")},
         {"a bad command line", "--frames x " + quoted(abc)},
         {"a bad instruction budget", "--instructions -1 " + quoted(abc)},
