@@ -35,7 +35,10 @@ void symbol_class_loader(Stream& in, int32_t tagCode, MovieDefinition* definitio
 void do_abc_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void do_abc_optimized_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sprite_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
-void sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+// Sounds: without a sound back end (get_sound_handler) a sound defines
+// nothing, starting one does nothing and a stream sound is never made.
+void define_sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void start_sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sound_stream_head_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sound_stream_block_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 

@@ -8,6 +8,7 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/ExecuteTag.h"
 #include "swfcore/swf/Inflater.h"
+#include "swfcore/swf/SoundHandler.h"
 #include "swfcore/swf/TagLoaders.h"
 
 namespace swfcore {
@@ -23,6 +24,10 @@ MovieDefinition::~MovieDefinition()
 {
     mAbortLoading = true;
     destroyTags(mPlaylists);
+    if (SoundHandler* sound = get_sound_handler(); sound != nullptr && mStreamSoundId >= 0) {
+        sound->stop(mStreamSoundId);
+        sound->release(mStreamSoundId);
+    }
 }
 
 void MovieDefinition::destroyTag(ExecuteTag* tag)

@@ -81,8 +81,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(11, placeholder_definition_loader) \
     X(12, do_action_loader)              \
     X(13, later_body_loader)             \
-    X(14, sound_loader)                  \
-    X(15, sound_loader)                  \
+    X(14, define_sound_loader)           \
+    X(15, start_sound_loader)            \
     X(17, later_body_loader)             \
     X(18, sound_stream_head_loader)      \
     X(19, sound_stream_block_loader)     \
@@ -369,28 +369,6 @@ void sprite_loader(Stream& in, int32_t, MovieDefinition* definition)
     sprite->read(in);
     --sSpriteNesting;
     definition->addCharacter(id, sprite.get());
-}
-
-void sound_loader(Stream&, int32_t, MovieDefinition*)
-{
-    // DefineSound and StartSound: the player has no sound back end, so a
-    // sound defines nothing and starting one does nothing.
-}
-
-void sound_stream_head_loader(Stream&, int32_t, MovieDefinition*)
-{
-    // Without a sound back end no stream sound is made, and the blocks that
-    // follow find none.
-}
-
-void sound_stream_block_loader(Stream&, int32_t, MovieDefinition* definition)
-{
-    if (definition->getStreamSoundId() < 0) {
-        return;
-    }
-    if (definition->getStreamSoundStartFrame() < 0) {
-        definition->setStreamSoundStartFrame(definition->getLoadedFrames());
-    }
 }
 
 }  // namespace swfcore
