@@ -7,6 +7,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/ExecuteTag.h"
+#include "swfcore/swf/FrameLabelArray.h"
 #include "swfcore/swf/Inflater.h"
 #include "swfcore/swf/SoundHandler.h"
 #include "swfcore/swf/TagLoaders.h"
@@ -113,6 +114,14 @@ void MovieDefinition::addFrameName(const char* label)
         return;
     }
     setLabel(player->internString(String(label)), mLoadedFrames);
+}
+
+ASObject* MovieDefinition::getFrameLabels()
+{
+    if (mFrameLabelArray.get() == nullptr) {
+        mFrameLabelArray = buildFrameLabelArray(*this);
+    }
+    return mFrameLabelArray.get();
 }
 
 bool MovieDefinition::getLabeledFrame(const char* label, int32_t* frame) const
