@@ -22,6 +22,13 @@ void clear_tag_loaders();
 void end_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void skip_tag_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void later_body_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+// The frames of the font and text detail tags: an id that names no font
+// (no text, for CSMTextSettings) is logged; the bodies are the font and text
+// readers'.
+void define_font_info_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void define_font_align_zones_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void csm_text_settings_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void define_font_name_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void do_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void do_init_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void set_background_color_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
