@@ -501,3 +501,8 @@ cmake --build "$build_dir" --target swf-build
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/menu.json "$corpus/fuzz_movie_read/menu-cws.swf" --cws
 sed 's/"as3": false,/"as3": false, "longHeaders": true,/' tools/swfwrite/samples/menu.json > "$work/long.json"
 "$build_dir/tools/swfwrite/swf-build" "$work/long.json" "$corpus/fuzz_movie_read/menu-long.swf"
+
+# (Flash player) an ActionScript 3 movie whose SymbolClass tags bind a class
+# to a sprite and a bitmap, with labels and sound tags, plain and compressed.
+"$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes.swf"
+"$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes-cws.swf" --cws
