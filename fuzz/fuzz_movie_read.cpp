@@ -1,6 +1,6 @@
 // Movie files from the fuzzer through the movie reader: header, the tag loop
 // (plain or through the inflating stream), every tag loader with nested
-// sprites, bitmaps and imports (which find no file here). Any input gives a
+// sprites, bitmaps, imports (which find no file here) and symbol classes. Any input gives a
 // definition of what could be read, with its messages, and never reads
 // outside the bytes or runs without end.
 #include <cstddef>
@@ -12,7 +12,9 @@
 #include "swfcore/core/FileStream.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASObject.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/TagLoaders.h"
@@ -65,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             }
         }
+        // What scripts ask of a read movie: its labels, and the classes its
+        // SymbolClass tags bound, given to a display object of each id.
+        movie->getFrameLabels();
+        movie->forEachSymbolClass([&](int32_t id, const swfcore::String* name) {
+            int32_t found = -1;
+            movie->findSpriteDefinitionByClassName(name->c_str(), &found);
+            swfcore::StrongRef<swfcore::ASObject> instance(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
+                                                               swfcore::ASObject(player.get()));
+            movie->attachSymbolClass(instance.get(), id);
+        });
     }
     file.close();
     return 0;

@@ -526,3 +526,8 @@ for path in sys.argv[2:]:
                 open(os.path.join(corpus, target, name), "wb").write(b"\0" + block)
         at += size
 PY
+
+# (Flash player) an ActionScript 3 movie whose SymbolClass tags bind a class
+# to a sprite and a bitmap, with labels and sound tags, plain and compressed.
+"$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes.swf"
+"$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes-cws.swf" --cws

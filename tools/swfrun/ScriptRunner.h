@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/swf/MovieDefImpl.h"
+
 namespace swfcore {
 class ASObject;
 class Player;
@@ -19,16 +22,19 @@ namespace swfrun {
 // ActionScript 3 bit) and steps a collection cycle with a 10 ms budget.
 //
 // Inputs: a raw bytecode block, a DoABC or tag 300 body (the flags word and
-// the name before the block), or a SWF file (FWS or CWS) of which the
-// header and the script tags are read: FileAttributes, DoABC, tag 300,
-// SymbolClass, DoAction, ShowFrame and End.
+// the name before the block), or a SWF file (FWS or CWS), which the
+// player's movie reader reads through the host's file opener: the movie's
+// bytecode block (the last DoABC or tag 300 of the file), its ActionScript 3
+// attribute, the class SymbolClass binds to the movie itself and the DoAction
+// tags of each frame are what runs.
 class ScriptRunner {
 public:
     explicit ScriptRunner(swfcore::Player& player) : mPlayer(player) {}
 
     // False, with the reason in `error`, for an input that is refused.
-    // `optimized` says a raw block or a body has the layout of tag 300.
-    bool load(const std::vector<uint8_t>& bytes, bool optimized, std::string& error);
+    // `bytes` are the contents of the file at `path`; `optimized` says a
+    // raw block or a body has the layout of tag 300.
+    bool load(const char* path, const std::vector<uint8_t>& bytes, bool optimized, std::string& error);
     // False when the player refused one of the blocks (it logged why).
     bool run(int32_t frames);
 
@@ -37,14 +43,14 @@ private:
         std::vector<uint8_t> bytes;
         bool optimized = false;
     };
-    bool loadMovie(std::vector<uint8_t> bytes, std::string& error);
-    bool readSymbolClass(const std::vector<uint8_t>& body, std::string& error);
+    bool loadMovie(const char* path, std::string& error);
     void constructDocumentClass(swfcore::ASObject* root);
 
     swfcore::Player& mPlayer;
     std::vector<Block> mBlocks;
-    // Per frame, the DoAction tags (header and body) shown with it.
-    std::vector<std::vector<std::vector<uint8_t>>> mFrameActions;
+    // A movie input, as the reader made it; its playlists hold the frame
+    // actions.
+    swfcore::StrongRef<swfcore::MovieDefImpl> mMovie;
     bool mAS3 = true;
     // The class SymbolClass links to the movie itself (character 0).
     std::string mDocumentClass;

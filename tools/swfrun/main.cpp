@@ -8,6 +8,7 @@
 // scripts trace goes to standard output, the player's errors to standard
 // error. Exit status: 0 when the input ran, 1 when it was refused, 2 for a
 // bad command line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +21,12 @@
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/script/Player.h"
+#include "zkf/io/MemoryStream.h"
 
 namespace {
 
-// Messages to standard output, errors to standard error.
+// Messages to standard output, errors to standard error. Files (the movie
+// and what it imports) are read whole into memory streams.
 class ConsoleHost : public swfcore::HostInterface {
 public:
     int print(int level, const char* text) override
@@ -33,7 +36,17 @@ public:
         std::fflush(out);
         return int(std::strlen(text));
     }
-    zkf::Stream* openFile(const char*, const char*) override { return nullptr; }
+    zkf::Stream* openFile(const char* path, const char*) override
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            return nullptr;
+        }
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        auto* buffer = new uint8_t[bytes.size() + 1];
+        std::copy(bytes.begin(), bytes.end(), buffer);
+        return new zkf::MemoryStream(buffer, uint32_t(bytes.size()), true);
+    }
 };
 
 int usage()
@@ -90,7 +103,7 @@ int main(int argc, char** argv)
         player.setInstructionBudget(instructions);
         swfrun::ScriptRunner runner(player);
         std::string error;
-        if (runner.load(bytes, optimized, error)) {
+        if (runner.load(input, bytes, optimized, error)) {
             status = runner.run(frames) ? 0 : 1;
         } else {
             std::fprintf(stderr, "swfrun: %s: %s\n", input, error.c_str());

@@ -347,6 +347,31 @@ TEST(MovieReader, Movies)
              w.addFrameLabel("long");
          },
          1, "", [](MovieDefImpl& m) { EXPECT_TRUE(m.getLabeledFrame("long", nullptr)); }},
+        {"font details for a known font read quietly",
+         [](SwfWriter& w) {
+             w.addTag(10, {3, 0});
+             w.addTag(13, {3, 0, 1, 'A', 0});
+             w.addTag(62, {3, 0, 1, 'A', 0, 0});
+             w.addTag(73, {3, 0, 0});
+             w.addTag(88, {3, 0, 'A', 0, 0});
+             w.addFrameLabel("after");
+         },
+         1, "", [](MovieDefImpl& m) { EXPECT_TRUE(m.getLabeledFrame("after", nullptr)); }},
+        {"font information for an unknown font is logged",
+         [](SwfWriter& w) {
+             w.addTag(62, {9, 0, 1, 'A', 0, 0});
+         },
+         1, "define_font_info_loader: can't find font w/ id 9\n", [](MovieDefImpl&) {}},
+        {"alignment zones for an unknown font are logged",
+         [](SwfWriter& w) {
+             w.addTag(73, {9, 0, 0});
+         },
+         1, "define_font_alignzones: can't find font w/ id 9\n", [](MovieDefImpl&) {}},
+        {"text settings for an unknown text are logged as the zones are",
+         [](SwfWriter& w) {
+             w.addTag(74, {8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+         },
+         1, "define_font_alignzones: can't find font w/ id 8\n", [](MovieDefImpl&) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -151,8 +151,8 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
     dir.Write("noise.bin", "this is no movie");
     dir.Write("bad.abc", std::string("\x10\0\x2e\0\x7f\x7f\x7f", 7));
     dir.Write("cws.swf", std::string("CWS\x0a\x40\0\0\0garbage", 15));
-    // A SymbolClass tag (76, 3 bytes) that promises a link and holds half an id.
-    dir.Write("symbols.swf", std::string("FWS\x0a\x14\0\0\0\0\0\x18\x01\0\x03\x13\x01\0\0\0\0", 20));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "refused.swf") + " --abc " + quoted(dir / "bad.abc") +
+         " main --frame");
     const struct {
         const char* name;
         std::string arguments;
@@ -161,8 +161,8 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
         {"a movie cut inside a tag", quoted(dir / "cut.swf")},
         {"bytes of no known kind", quoted(dir / "noise.bin")},
         {"a block the player refuses", quoted(dir / "bad.abc")},
+        {"a movie whose block the player refuses", quoted(dir / "refused.swf")},
         {"a compressed movie that does not inflate", quoted(dir / "cws.swf")},
-        {"a SymbolClass tag cut", quoted(dir / "symbols.swf")},
         {"a bad command line", "--frames x " + quoted(abc)},
         {"a bad instruction budget", "--instructions -1 " + quoted(abc)},
     };

@@ -115,6 +115,11 @@ public:
     int32_t getPoolSize() const { return mPool.size(); }
     void setCharacterId(int32_t id) { mCharacterId = id; }
     int32_t getCharacterId() const { return mCharacterId; }
+    // The character definition a movie's SymbolClass tag bound to the class
+    // (observed, not kept alive), or null. Definitions belong to the movie
+    // reader above this layer, so the class knows them as objects.
+    void setLinkedDefinition(ASObject* definition) { mLinkedDefinition = definition; }
+    ASObject* getLinkedDefinition() const { return mLinkedDefinition.get(); }
 
 protected:
     ~ASClass() override;
@@ -140,6 +145,7 @@ private:
     bool mPrimitive = false;
     bool mReuseInstances = false;
     int32_t mCharacterId = -1;
+    mutable WeakRef<ASObject> mLinkedDefinition;
     int32_t mDepth = 1;
     Array<StrongRef<ASObject>> mPool;
 };

@@ -7,6 +7,7 @@
 
 namespace swfcore {
 
+class Character;
 class Player;
 class Stream;
 struct Rect;
@@ -26,11 +27,23 @@ public:
     CharacterDef(Player* player, int32_t id);
 
     bool is(int32_t classId) const override { return classId == kCharacterDefId; }
+    // Shapes, static texts, bitmaps and morph shapes draw their instance here.
+    virtual void display(Character*) {}
     // The definition's own pixels; nothing is hit by default.
     virtual bool pointTest(float, float) { return false; }
     virtual void getBounds(Rect&) {}
+    // A new display object of this definition. Sprites, buttons, edit texts
+    // and videos make their own kinds; the generic display object of the
+    // others comes with the display objects, so until then there is none.
+    virtual Character* createCharacterInstance(Character*, int32_t) { return nullptr; }
     // Static and edit texts read a CSMTextSettings body here.
     virtual void readCSMTextSettings(Stream&) {}
+    // Gives a display object of character `characterId` (-1 for a root) the
+    // ActionScript 3 class its movie bound to that id; only a movie binds.
+    virtual void attachSymbolClass(ASObject*, int32_t) {}
+    // The definition with a timeline whose bound class is named `className`
+    // exactly, or null; `id` receives the character id of a bound name.
+    virtual CharacterDef* findSpriteDefinitionByClassName(const char*, int32_t*) { return nullptr; }
 
     Player* getPlayer() { return mPlayerRef.get(); }
     int32_t getId() const { return mId; }

@@ -128,7 +128,18 @@ public:
     // Records `name` when the source exports it as a definition other than a
     // font; the source is kept alive with this movie.
     void addImport(MovieDefImpl* source, const char* name, int32_t id) override;
+    // Records the class name for the id. In an ActionScript 3 player a class
+    // of that name that exists already is bound to the id's definition (a
+    // bitmap character when the id names no other definition), which is
+    // exported under the class name; a class bound before keeps its binding.
     void registerSymbolClass(const char* className, int32_t id) override;
+    // The class bound to the id is looked up (its static initialisation run
+    // when due) and given to the instance with its instance traits; the
+    // constructor is the caller's to run. A root's id -1 counts as 0, and
+    // id 0 gets nothing.
+    void attachSymbolClass(ASObject* instance, int32_t characterId) override;
+    // Names compare exactly.
+    CharacterDef* findSpriteDefinitionByClassName(const char* className, int32_t* id) override;
     void addScene(int32_t frameOffset, const char* name) override;
     void addFrameLabelData(int32_t frame, const char* label) override;
     void setABC(const char* name, abc_def* abc) override;

@@ -5,6 +5,7 @@
 #include "swfcore/core/Array.h"
 #include "swfcore/core/Hash.h"
 #include "swfcore/core/HashFunctions.h"
+#include "swfcore/core/StrongRef.h"
 #include "swfcore/swf/CharacterDef.h"
 
 namespace swfcore {
@@ -48,6 +49,9 @@ public:
     bool getLabeledFrame(const char* label, int32_t* frame) const;
     // Every label with its frame, by ascending frame.
     void getFrameLabels(Array<FrameLabel>& out) const;
+    // The same as a script array of frame labels, built on the first request
+    // and the same array afterwards (buildFrameLabelArray).
+    ASObject* getFrameLabels();
     int32_t getFrameLabelCount() const { return mLabels.count(); }
 
     // Dictionary access; a sprite asks its movie.
@@ -92,6 +96,9 @@ public:
     void setStreamSoundStartFrame(int32_t frame) { mStreamSoundStartFrame = frame; }
 
     bool isLoadAborted() const { return mAbortLoading; }
+    // True when reading stopped because the data ended before its announced
+    // end or could not be inflated; what was read before stays.
+    bool isReadCut() const { return mReadCut; }
     // Destroys a tag made by make_execute_tag.
     static void destroyTag(ExecuteTag* tag);
 
@@ -114,6 +121,7 @@ protected:
     int32_t mLoadedFrames = 0;
     bool mAbortLoading = false;
     bool mReportedExtraFrames = false;
+    bool mReadCut = false;
     int32_t mBytesLoaded = 0;
     int32_t mStreamSoundId = -1;
     int32_t mStreamSoundFormat = 0;
@@ -123,6 +131,7 @@ protected:
     FileStream* mInflater = nullptr;
 
 private:
+    StrongRef<ASObject> mFrameLabelArray;
     using LabelTable = Hash<const String*, int32_t, InternedNameHash, InternedEqualNocase>;
     LabelTable mLabels;
 };

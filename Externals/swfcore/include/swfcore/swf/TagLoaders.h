@@ -22,6 +22,13 @@ void clear_tag_loaders();
 void end_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void skip_tag_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void later_body_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+// The frames of the font and text detail tags: an id that names no font
+// (no text, for CSMTextSettings) is logged; the bodies are the font and text
+// readers'.
+void define_font_info_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void define_font_align_zones_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void csm_text_settings_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void define_font_name_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void do_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void do_init_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void set_background_color_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
@@ -35,7 +42,10 @@ void symbol_class_loader(Stream& in, int32_t tagCode, MovieDefinition* definitio
 void do_abc_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void do_abc_optimized_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sprite_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
-void sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+// Sounds: without a sound back end (get_sound_handler) a sound defines
+// nothing, starting one does nothing and a stream sound is never made.
+void define_sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void start_sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sound_stream_head_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sound_stream_block_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 

@@ -6,6 +6,8 @@
 #include "swfcore/core/FileStream.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Stream.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
@@ -13,6 +15,24 @@
 #include "swfcore/swf/Inflater.h"
 
 namespace swfcore {
+
+namespace {
+
+// "a.b.C" is class "C" of package "a.b"; a name without a point is in the
+// top-level package.
+void split_class_name(const char* qualified, String& packageName, String& className)
+{
+    const char* dot = std::strrchr(qualified, '.');
+    if (dot == nullptr) {
+        packageName = String("");
+        className = String(qualified);
+        return;
+    }
+    packageName = String(qualified, int32_t(dot - qualified));
+    className = String(dot + 1);
+}
+
+}  // namespace
 
 MovieDefImpl::MovieDefImpl(Player* player, int32_t skipBitmaps, int32_t skipFontShapes, const char* url)
     : MovieDefinition(player, 0),
@@ -213,9 +233,72 @@ void MovieDefImpl::addImport(MovieDefImpl* source, const char* name, int32_t id)
 void MovieDefImpl::registerSymbolClass(const char* className, int32_t id)
 {
     const String* name = intern(className);
-    if (name != nullptr) {
-        mSymbolClasses.set(id, name);
+    if (name == nullptr) {
+        return;
     }
+    mSymbolClasses.set(id, name);
+    Player* player = getPlayer();
+    if (player == nullptr || !player->isAS3()) {
+        return;
+    }
+    String packageName;
+    String shortName;
+    split_class_name(className, packageName, shortName);
+    ClassRegistry& registry = player->getClassRegistry();
+    registry.findPackage(packageName, true);
+    ASClass* bound = registry.lookupClass(packageName, shortName, false);
+    if (bound == nullptr) {
+        return;
+    }
+    if (bound->getLinkedDefinition() != nullptr) {
+        log_message("symbol class already registered: %s\n", className);
+        return;
+    }
+    CharacterDef* definition = getCharacterDef(id);
+    if (definition == nullptr) {
+        // A bitmap's class makes BitmapData over the bitmap character.
+        definition = getBitmapCharacter(id);
+    }
+    if (definition == nullptr) {
+        return;
+    }
+    bound->setCharacterId(id);
+    bound->setLinkedDefinition(definition);
+    exportResource(className, id, definition);
+}
+
+void MovieDefImpl::attachSymbolClass(ASObject* instance, int32_t characterId)
+{
+    const int32_t id = characterId == -1 ? 0 : characterId;
+    Player* player = getPlayer();
+    if (instance == nullptr || id == 0 || player == nullptr) {
+        return;
+    }
+    const String* className = getSymbolClass(id);
+    if (className == nullptr) {
+        return;
+    }
+    String packageName;
+    String shortName;
+    split_class_name(className->c_str(), packageName, shortName);
+    if (ASClass* bound = player->getClassRegistry().lookupClass(packageName, shortName, true)) {
+        bound->initInstance(instance);
+    }
+}
+
+CharacterDef* MovieDefImpl::findSpriteDefinitionByClassName(const char* className, int32_t* id)
+{
+    for (const auto& entry : mSymbolClasses) {
+        if (std::strcmp(entry.value->c_str(), className) != 0) {
+            continue;
+        }
+        if (id != nullptr) {
+            *id = entry.key;
+        }
+        CharacterDef* definition = getCharacterDef(entry.key);
+        return definition != nullptr && definition->is(kTimelineDefinitionId) ? definition : nullptr;
+    }
+    return nullptr;
 }
 
 void MovieDefImpl::addScene(int32_t frameOffset, const char* name)

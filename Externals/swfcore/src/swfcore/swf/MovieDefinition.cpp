@@ -7,7 +7,9 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/ExecuteTag.h"
+#include "swfcore/swf/FrameLabelArray.h"
 #include "swfcore/swf/Inflater.h"
+#include "swfcore/swf/SoundHandler.h"
 #include "swfcore/swf/TagLoaders.h"
 
 namespace swfcore {
@@ -23,6 +25,10 @@ MovieDefinition::~MovieDefinition()
 {
     mAbortLoading = true;
     destroyTags(mPlaylists);
+    if (SoundHandler* sound = get_sound_handler(); sound != nullptr && mStreamSoundId >= 0) {
+        sound->stop(mStreamSoundId);
+        sound->release(mStreamSoundId);
+    }
 }
 
 void MovieDefinition::destroyTag(ExecuteTag* tag)
@@ -110,6 +116,14 @@ void MovieDefinition::addFrameName(const char* label)
     setLabel(player->internString(String(label)), mLoadedFrames);
 }
 
+ASObject* MovieDefinition::getFrameLabels()
+{
+    if (mFrameLabelArray.get() == nullptr) {
+        mFrameLabelArray = buildFrameLabelArray(*this);
+    }
+    return mFrameLabelArray.get();
+}
+
 bool MovieDefinition::getLabeledFrame(const char* label, int32_t* frame) const
 {
     const String key(label);
@@ -153,11 +167,13 @@ void MovieDefinition::readTagLoop(Stream& stream, int32_t end, bool stopAtEnd)
             } else {
                 log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
             }
+            mReadCut = true;
             break;
         }
         if (stopAtEnd && code == kTagEnd && after != end && stream.file()->endOfFile()) {
             // The header claims more bytes than the file holds.
             log_error("error: the data stops at byte %d before its end %d; reading stopped\n", after, end);
+            mReadCut = true;
             break;
         }
         if (stopAtEnd && code == kTagEnd && after != end) {

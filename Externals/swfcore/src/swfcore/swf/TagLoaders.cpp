@@ -68,65 +68,65 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
 }
 
 // Every registered code, with its loader: generated from this one table.
-#define SWFCORE_TAG_LOADERS(X)           \
-    X(0, end_loader)                     \
-    X(2, placeholder_definition_loader)  \
-    X(4, later_body_loader)              \
-    X(5, later_body_loader)              \
-    X(6, define_bits_jpeg_loader)        \
-    X(7, placeholder_definition_loader)  \
-    X(8, skip_tag_loader)                \
-    X(9, set_background_color_loader)    \
-    X(10, placeholder_definition_loader) \
-    X(11, placeholder_definition_loader) \
-    X(12, do_action_loader)              \
-    X(13, later_body_loader)             \
-    X(14, sound_loader)                  \
-    X(15, sound_loader)                  \
-    X(17, later_body_loader)             \
-    X(18, sound_stream_head_loader)      \
-    X(19, sound_stream_block_loader)     \
-    X(20, define_bits_lossless_loader)   \
-    X(21, define_bits_jpeg_loader)       \
-    X(22, placeholder_definition_loader) \
-    X(24, end_loader)                    \
-    X(26, later_body_loader)             \
-    X(28, later_body_loader)             \
-    X(32, placeholder_definition_loader) \
-    X(33, placeholder_definition_loader) \
-    X(34, placeholder_definition_loader) \
-    X(35, define_bits_jpeg3_loader)      \
-    X(36, define_bits_lossless_loader)   \
-    X(37, placeholder_definition_loader) \
-    X(39, sprite_loader)                 \
-    X(43, frame_label_loader)            \
-    X(45, sound_stream_head_loader)      \
-    X(46, placeholder_definition_loader) \
-    X(48, placeholder_definition_loader) \
-    X(56, export_loader)                 \
-    X(57, import_loader)                 \
-    X(58, skip_tag_loader)               \
-    X(59, do_init_action_loader)         \
-    X(60, placeholder_definition_loader) \
-    X(61, later_body_loader)             \
-    X(62, later_body_loader)             \
-    X(63, debug_id_loader)               \
-    X(64, skip_tag_loader)               \
-    X(66, skip_tag_loader)               \
-    X(69, file_attributes_loader)        \
-    X(70, later_body_loader)             \
-    X(71, import_loader)                 \
-    X(73, later_body_loader)             \
-    X(74, later_body_loader)             \
-    X(75, placeholder_definition_loader) \
-    X(76, symbol_class_loader)           \
-    X(77, skip_tag_loader)               \
-    X(82, do_abc_loader)                 \
-    X(83, placeholder_definition_loader) \
-    X(84, placeholder_definition_loader) \
-    X(86, scene_and_frame_label_loader)  \
-    X(88, later_body_loader)             \
-    X(200, define_native_loader)         \
+#define SWFCORE_TAG_LOADERS(X)            \
+    X(0, end_loader)                      \
+    X(2, placeholder_definition_loader)   \
+    X(4, later_body_loader)               \
+    X(5, later_body_loader)               \
+    X(6, define_bits_jpeg_loader)         \
+    X(7, placeholder_definition_loader)   \
+    X(8, skip_tag_loader)                 \
+    X(9, set_background_color_loader)     \
+    X(10, placeholder_definition_loader)  \
+    X(11, placeholder_definition_loader)  \
+    X(12, do_action_loader)               \
+    X(13, define_font_info_loader)        \
+    X(14, define_sound_loader)            \
+    X(15, start_sound_loader)             \
+    X(17, later_body_loader)              \
+    X(18, sound_stream_head_loader)       \
+    X(19, sound_stream_block_loader)      \
+    X(20, define_bits_lossless_loader)    \
+    X(21, define_bits_jpeg_loader)        \
+    X(22, placeholder_definition_loader)  \
+    X(24, end_loader)                     \
+    X(26, later_body_loader)              \
+    X(28, later_body_loader)              \
+    X(32, placeholder_definition_loader)  \
+    X(33, placeholder_definition_loader)  \
+    X(34, placeholder_definition_loader)  \
+    X(35, define_bits_jpeg3_loader)       \
+    X(36, define_bits_lossless_loader)    \
+    X(37, placeholder_definition_loader)  \
+    X(39, sprite_loader)                  \
+    X(43, frame_label_loader)             \
+    X(45, sound_stream_head_loader)       \
+    X(46, placeholder_definition_loader)  \
+    X(48, placeholder_definition_loader)  \
+    X(56, export_loader)                  \
+    X(57, import_loader)                  \
+    X(58, skip_tag_loader)                \
+    X(59, do_init_action_loader)          \
+    X(60, placeholder_definition_loader)  \
+    X(61, later_body_loader)              \
+    X(62, define_font_info_loader)        \
+    X(63, debug_id_loader)                \
+    X(64, skip_tag_loader)                \
+    X(66, skip_tag_loader)                \
+    X(69, file_attributes_loader)         \
+    X(70, later_body_loader)              \
+    X(71, import_loader)                  \
+    X(73, define_font_align_zones_loader) \
+    X(74, csm_text_settings_loader)       \
+    X(75, placeholder_definition_loader)  \
+    X(76, symbol_class_loader)            \
+    X(77, skip_tag_loader)                \
+    X(82, do_abc_loader)                  \
+    X(83, placeholder_definition_loader)  \
+    X(84, placeholder_definition_loader)  \
+    X(86, scene_and_frame_label_loader)   \
+    X(88, define_font_name_loader)        \
+    X(200, define_native_loader)          \
     X(300, do_abc_optimized_loader)
 
 }  // namespace
@@ -174,6 +174,43 @@ void later_body_loader(Stream&, int32_t, MovieDefinition*)
 {
     // Place, remove and font-detail tags: their bodies are read by the
     // display list and text readers.
+}
+
+void define_font_info_loader(Stream& in, int32_t, MovieDefinition* definition)
+{
+    const int32_t id = in.readU16();
+    if (definition->getFont(id) == nullptr) {
+        log_message("define_font_info_loader: can't find font w/ id %d\n", id);
+    }
+    // The names and code points are the font reader's.
+}
+
+void define_font_align_zones_loader(Stream& in, int32_t, MovieDefinition* definition)
+{
+    const int32_t id = in.readU16();
+    if (definition->getFont(id) == nullptr) {
+        log_message("define_font_alignzones: can't find font w/ id %d\n", id);
+    }
+    // The zones are the font reader's.
+}
+
+void csm_text_settings_loader(Stream& in, int32_t, MovieDefinition* definition)
+{
+    const int32_t id = in.readU16();
+    CharacterDef* text = definition->getCharacterDef(id);
+    if (text == nullptr) {
+        // The same words as the align-zones loader: texts and fonts share them.
+        log_message("define_font_alignzones: can't find font w/ id %d\n", id);
+        return;
+    }
+    text->readCSMTextSettings(in);
+}
+
+void define_font_name_loader(Stream& in, int32_t, MovieDefinition*)
+{
+    in.readU16();
+    // The font's name and style are the font reader's; an unknown font
+    // leaves nothing to name.
 }
 
 void do_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
@@ -369,28 +406,6 @@ void sprite_loader(Stream& in, int32_t, MovieDefinition* definition)
     sprite->read(in);
     --sSpriteNesting;
     definition->addCharacter(id, sprite.get());
-}
-
-void sound_loader(Stream&, int32_t, MovieDefinition*)
-{
-    // DefineSound and StartSound: the player has no sound back end, so a
-    // sound defines nothing and starting one does nothing.
-}
-
-void sound_stream_head_loader(Stream&, int32_t, MovieDefinition*)
-{
-    // Without a sound back end no stream sound is made, and the blocks that
-    // follow find none.
-}
-
-void sound_stream_block_loader(Stream&, int32_t, MovieDefinition* definition)
-{
-    if (definition->getStreamSoundId() < 0) {
-        return;
-    }
-    if (definition->getStreamSoundStartFrame() < 0) {
-        definition->setStreamSoundStartFrame(definition->getLoadedFrames());
-    }
 }
 
 }  // namespace swfcore

@@ -1,0 +1,39 @@
+#include "swfcore/swf/FrameLabelArray.h"
+
+#include <new>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/script/ASFrameLabel.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/ArrayStandIn.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/swf/MovieDefinition.h"
+
+namespace swfcore {
+
+StrongRef<ASObject> buildFrameLabelArray(MovieDefinition& definition)
+{
+    Player* player = definition.getPlayer();
+    if (player == nullptr) {
+        return nullptr;
+    }
+    StrongRef<ASObject> array = new_array_stand_in(player);
+    if (array.get() == nullptr) {
+        return nullptr;
+    }
+    player->removeHeapObject(array.get());
+    Array<FrameLabel> labels;
+    definition.getFrameLabels(labels);
+    for (const FrameLabel& label : labels) {
+        void* block = swf_new(sizeof(ASFrameLabel));
+        if (block == nullptr) {
+            break;
+        }
+        StrongRef<ASObject> entry(new (block) ASFrameLabel(player, label.frame, label.label));
+        player->removeHeapObject(entry.get());
+        array_stand_in_push(array.get(), ASValue(entry.get()));
+    }
+    return array;
+}
+
+}  // namespace swfcore
