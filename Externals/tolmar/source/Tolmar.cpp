@@ -7,6 +7,9 @@
 
 #include "tolmar/DeviceIdentity.h"
 #include "tolmar/Log.h"
+#include "tolmar/RequestDispatch.h"
+#include "tolmar/ThreadManager.h"
+#include "tolmar/TypedRequest.h"
 #include "zkwebtools/Base64.h"
 #include "zkwebtools/Hex.h"
 #include "zkwebtools/LockScope.h"
@@ -34,6 +37,13 @@ constexpr std::array<int, Tolmar::kServiceCount> kSlotFacade = {-1, 2, 3, -2, 4,
 // The bootstrap endpoint's host (its port and the "/config/" path are fixed).
 const char* const kBootstrapHost = "127.0.0.1";
 
+// Queued initialisation: the synchronous form with the given client id.
+int32_t InitializeOperation(TypedRequest& request)
+{
+    const std::string clientId = request.parameters["clientID"].asString();
+    return Tolmar::GetInstance()->Initialize(clientId.c_str(), false, nullptr, nullptr);
+}
+
 // The name of an account type in credential texts.
 std::string AccountTypeName(int32_t accountType)
 {
@@ -58,6 +68,8 @@ bool Tolmar::IsInitialized()
 Tolmar::Tolmar()
 {
     SetLogThreshold(0);
+    mThreadManager = ThreadManager::GetInstance();
+    SetTypedOperation(kInitializeCode, &InitializeOperation);
     mServiceNames = kServiceNames;
 }
 
@@ -68,6 +80,7 @@ Tolmar::~Tolmar()
         Teardown();
     }
     StopUpdateThread();
+    mThreadManager->Release();
     if (mWebTools != nullptr) {
         mWebTools->Terminate();
     }
@@ -89,12 +102,14 @@ int32_t Tolmar::Initialize(const char* clientId, bool async, RequestCallback cal
     }
     const std::string id = clientId != nullptr ? clientId : "";
     if (async) {
-        // Queued work arrives with the request plumbing; until then the
-        // asynchronous form reports through its callback on this thread.
-        const int32_t result = InitializeNow(id);
-        if (callback != nullptr) {
-            callback(501, std::string(), result, userData);
-        }
+        const zkwebtools::LockScope lock(&mCoreLock);
+        auto* request = new TypedRequest();
+        request->requestCode = kInitializeCode;
+        request->callback = callback;
+        request->userData = userData;
+        request->parameters["clientID"] = id;
+        mThreadManager->AddTypedRequest(request);
+        mThreadManager->Update();
         return 0;
     }
     return InitializeNow(id);
@@ -236,10 +251,18 @@ bool Tolmar::Shutdown()
         return false;
     }
     gInstance->StopUpdateThread();
+    ShutdownServices();
+    gInstance->mThreadManager->Shutdown();
     gInstance->Teardown();
     delete gInstance;
     gInstance = nullptr;
     return true;
+}
+
+void Tolmar::ShutdownServices()
+{
+    // Each service's cancel-all and its client's last update join here as
+    // the services land; until then no service has outstanding work.
 }
 
 void Tolmar::Teardown()

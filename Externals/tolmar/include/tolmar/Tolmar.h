@@ -18,6 +18,8 @@
 
 namespace tolmar {
 
+class ThreadManager;
+
 // A login the client can use: its account type and the name and password.
 struct Credential {
     int32_t accountType = 0;
@@ -35,6 +37,8 @@ public:
     static constexpr int32_t kAnonymousAccount = 16;
     // The fixed port of the bootstrap configuration endpoint.
     static constexpr int32_t kBootstrapPort = 20001;
+    // The request code of queued initialisation.
+    static constexpr int32_t kInitializeCode = 501;
 
     // Results of the core.
     static constexpr int32_t kResultThreadNotMade = -14;
@@ -64,6 +68,9 @@ public:
 
     // Makes the process's identity on first use and copies it into the core.
     static void RefreshClientRecord(Tolmar* core);
+    // Ends every service's outstanding work and lets each client finish what
+    // that aborted; nothing without a core.
+    static void ShutdownServices();
     static void UpdateThread(void* core, void* unused);
 
     // The slot's facade lock; slots without a facade of their own (and any
@@ -101,6 +108,7 @@ private:
     // The bootstrap request: fills the locator's address and the answer.
     int32_t LocateLocator();
 
+    ThreadManager* mThreadManager = nullptr;
     std::array<const char*, kServiceCount> mServiceNames{};
     std::array<std::string, kServiceCount> mLocatedAddresses;
     zkwebtools::Mutex mGeneralLock;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "AdapterStandIn.h"
 #include "OnlineServices.h"
 #include "tolmar/DeviceIdentity.h"
 #include "tolmar/Tolmar.h"
+#include "zkf/core/SyncEvent.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 #include "zkwebtools/Base64.h"
@@ -133,6 +135,49 @@ TEST_F(TolmarOnlineTest, UpdateThreadRunsWhileInitialisedAndAUserKeepsTheClient)
     // The user count never drops: this case ends the core itself.
     core->Teardown();
     EXPECT_FALSE(Tolmar::IsInitialized());
+}
+
+struct Completion {
+    int32_t code = 0;
+    int32_t result = 1;
+    std::thread::id thread;
+    zkf::SyncEvent done;
+};
+
+void OnInitialized(int32_t code, const std::string& /*text*/, int32_t result, void* user)
+{
+    Completion& completion = *static_cast<Completion*>(user);
+    completion.code = code;
+    completion.result = result;
+    completion.thread = std::this_thread::get_id();
+    completion.done.Set();
+}
+
+TEST_F(TolmarOnlineTest, AsynchronousInitialisationAnswersAtOnceAndReportsLater)
+{
+    struct Case {
+        int status;  // of the bootstrap answer
+        int32_t result;
+        bool initialized;
+    };
+    const Case cases[] = {{503, 503, false}, {200, 0, true}};
+    for (const Case& c : cases) {
+        services.Reset();
+        if (c.status != 200) {
+            Json::Value script;
+            script["path"] = "/config/game";
+            script["status"] = c.status;
+            services.Script(script);
+        }
+        Completion completion;
+        EXPECT_EQ(core->Initialize("game", true, &OnInitialized, &completion), 0) << c.status;
+        ASSERT_TRUE(completion.done.Wait(0));
+        EXPECT_EQ(completion.code, Tolmar::kInitializeCode);
+        EXPECT_EQ(completion.result, c.result);
+        EXPECT_NE(completion.thread, std::this_thread::get_id()) << "queued work runs on a worker";
+        EXPECT_EQ(Tolmar::IsInitialized(), c.initialized);
+        core->Update();  // reaps the finished worker
+    }
 }
 
 }  // namespace
