@@ -71,12 +71,19 @@ void ThreadManagerService::Update()
 
 void ThreadManagerService::ScheduleRequests()
 {
+    // Cancelled entries met at the front are ended with the mutex released
+    // (their callbacks may queue more work), before the next entry starts.
     std::vector<QueueEntry*> dropped;
-    {
-        const zkwebtools::LockScope lock(&mMutex);
-        ScheduleLocked(dropped);
+    for (;;) {
+        {
+            const zkwebtools::LockScope lock(&mMutex);
+            ScheduleLocked(dropped);
+        }
+        if (dropped.empty()) {
+            return;
+        }
+        EndAll(dropped);
     }
-    EndAll(dropped);
 }
 
 void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
@@ -85,20 +92,19 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
         return;
     }
     std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
-    QueueEntry* entry = nullptr;
     while (!mQueue.empty()) {
-        entry = mQueue.front();
-        mQueue.erase(mQueue.begin());
-        if (entry->kind == QueueEntry::kHandle && entry->handle != nullptr && entry->handle->IsCancelled()) {
-            dropped.push_back(entry);
-            entry = nullptr;
-            continue;
+        QueueEntry* front = mQueue.front();
+        if (front->kind != QueueEntry::kHandle || front->handle == nullptr || !front->handle->IsCancelled()) {
+            break;
         }
-        break;
+        mQueue.erase(mQueue.begin());
+        dropped.push_back(front);
     }
-    if (entry == nullptr) {
+    if (!dropped.empty() || mQueue.empty()) {
         return;
     }
+    QueueEntry* entry = mQueue.front();
+    mQueue.erase(mQueue.begin());
     const auto slot = std::find(mWorkers.begin(), mWorkers.end(), nullptr);
     const size_t index = static_cast<size_t>(slot - mWorkers.begin());
     auto* thread = new zkwebtools::Thread();

@@ -48,8 +48,9 @@ public:
     zkwebtools::Mutex& GetMutex() { return mMutex; }
 
 private:
-    // Under the mutex; the cancelled entries it takes out are handed back to
-    // be ended once the mutex is released (their callbacks may queue work).
+    // Under the mutex: takes the cancelled entries off the front into
+    // `dropped` (to be ended once the mutex is released), or else starts the
+    // first entry.
     void ScheduleLocked(std::vector<QueueEntry*>& dropped);
     static void EndAll(std::vector<QueueEntry*>& entries);
 
