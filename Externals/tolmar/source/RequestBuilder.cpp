@@ -5,17 +5,6 @@
 
 namespace tolmar {
 
-namespace {
-
-std::string Encoded(const std::string& value)
-{
-    std::string out;
-    zkwebtools::UrlEncode(value, out);
-    return out;
-}
-
-}  // namespace
-
 RequestBuilder::RequestBuilder(const std::string& host) : mUrl("https://" + host) {}
 
 RequestBuilder& RequestBuilder::Path(const char* literal)
@@ -28,7 +17,7 @@ RequestBuilder& RequestBuilder::PathPart(const char* separator, const std::strin
 {
     if (!value.empty()) {
         mUrl += separator;
-        mUrl += Encoded(value);
+        zkwebtools::UrlEncode(value, mUrl);
     }
     return *this;
 }
@@ -42,7 +31,7 @@ RequestBuilder& RequestBuilder::Text(const char* key, const std::string& value)
 {
     if (!value.empty()) {
         mData += key;
-        mData += Encoded(value);
+        zkwebtools::UrlEncode(value, mData);
     }
     return *this;
 }
@@ -80,7 +69,7 @@ RequestBuilder& RequestBuilder::Extras(const std::map<std::string, std::string>&
         if (!value.empty()) {
             mData += key;
             mData += "=";
-            mData += Encoded(value);
+            zkwebtools::UrlEncode(value, mData);
         }
     }
     return *this;

@@ -91,7 +91,11 @@ void ThreadManagerService::ScheduleLocked(std::vector<QueueEntry*>& dropped)
     if (mQueue.empty() || mRunning >= mLimit) {
         return;
     }
-    std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+    // A stable sort leaves a sorted array as it is, so only an array that
+    // is out of order (new arrivals, changed priorities) is sorted again.
+    if (!std::is_sorted(mQueue.begin(), mQueue.end(), CompareRequestPriority)) {
+        std::stable_sort(mQueue.begin(), mQueue.end(), CompareRequestPriority);
+    }
     while (!mQueue.empty()) {
         QueueEntry* front = mQueue.front();
         if (front->kind != QueueEntry::kHandle || front->handle == nullptr || !front->handle->IsCancelled()) {

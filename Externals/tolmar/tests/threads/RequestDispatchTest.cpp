@@ -30,8 +30,8 @@ struct Seen {
 
 std::thread::id gOperationThread;
 bool gAsyncWhileRunning = true;
-std::atomic<bool> gHold{false};
-zkf::SyncEvent gRelease;
+std::atomic<bool> gHoldHandle{false};
+zkf::SyncEvent gReleaseHandle;
 
 int32_t StorageOperation(TypedRequest& request)
 {
@@ -42,13 +42,13 @@ int32_t StorageOperation(TypedRequest& request)
 int32_t StorageHandleOperation(TolmarRequest& request)
 {
     gAsyncWhileRunning = request.IsAsync();
-    if (gHold.load()) {
-        gRelease.Wait();
+    if (gHoldHandle.load()) {
+        gReleaseHandle.Wait();
     }
     return 404;
 }
 
-void OnDone(int32_t code, const std::string& text, int32_t result, void* user)
+void OnDispatched(int32_t code, const std::string& text, int32_t result, void* user)
 {
     Seen& seen = *static_cast<Seen*>(user);
     seen.code = code;
@@ -91,7 +91,7 @@ TEST_F(RequestDispatchTest, TypedRequestsRunOnAWorkerAndCallBack)
         Seen seen;
         auto* request = new TypedRequest();
         request->requestCode = c.code;
-        request->callback = &OnDone;
+        request->callback = &OnDispatched;
         request->userData = &seen;
         request->parameters["answer"] = 304;
         EXPECT_EQ(manager->AddTypedRequest(request), 0);
@@ -115,7 +115,7 @@ TEST_F(RequestDispatchTest, AQueuedHandleCopyRunsSynchronouslyAndIsReleased)
     TolmarRequest request;
     request.SetRequestCode(kStorageCode);
     request.SetAsync(true);
-    request.SetResultCallback(&OnDone, &seen);
+    request.SetResultCallback(&OnDispatched, &seen);
     EXPECT_EQ(manager->AddRequest(request), 0);
     manager->Update();
     ASSERT_TRUE(seen.done.Wait(0));
@@ -132,8 +132,8 @@ void CountServiceShutdown()
 {
     // The shutdown is what unblocks the worker.
     if (gServiceShutdowns++ == 0) {
-        gHold = false;
-        gRelease.Set();
+        gHoldHandle = false;
+        gReleaseHandle.Set();
     }
 }
 
@@ -144,11 +144,11 @@ TEST_F(RequestDispatchTest, ShutdownShutsTheServicesDownOnlyWhileAWorkerRuns)
     manager->Shutdown();
     EXPECT_EQ(gServiceShutdowns, 0) << "idle queues end in one pass";
 
-    gHold = true;
+    gHoldHandle = true;
     Seen seen;
     TolmarRequest request;
     request.SetRequestCode(kStorageCode);
-    request.SetResultCallback(&OnDone, &seen);
+    request.SetResultCallback(&OnDispatched, &seen);
     manager->AddRequest(request);
     manager->Update();
     manager->Shutdown();

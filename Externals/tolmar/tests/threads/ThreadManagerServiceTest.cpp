@@ -202,6 +202,21 @@ TEST_F(ThreadManagerServiceTest, OneWorkerAtATimeAndCancelAllLeavesIt)
     EXPECT_EQ(Events(), (std::vector<std::string>{"a", "urgent:606", "b:606"}));
 }
 
+TEST_F(ThreadManagerServiceTest, APriorityRaisedWhileQueuedCounts)
+{
+    Add({"a", 50});
+    Add({"b", 50});
+    Drain();
+    TolmarRequest late;
+    late.SetRequestCode(kHandleCode);
+    late.SetParameter("label", "late");
+    Add({"c", 50});
+    queue.AddRequest(new TolmarRequest(late));
+    late.SetPriority(90);
+    Drain();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"a", "b", "late", "c"}));
+}
+
 int gRefusals = 0;
 int RefuseOnce()
 {
