@@ -7,6 +7,7 @@
 
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
@@ -30,7 +31,15 @@ double SaveGameClock()
 struct SaveTraceCatcher {
     SaveTraceCatcher() { ZKLegacy::Api::SetTraceSink(&Catch, this); }
     ~SaveTraceCatcher() { ZKLegacy::Api::SetTraceSink(nullptr, nullptr); }
-    static void Catch(const char* line, void* user) { static_cast<SaveTraceCatcher*>(user)->lines.push_back(line); }
+    // Each line without its line break.
+    static void Catch(const char* line, void* user)
+    {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        static_cast<SaveTraceCatcher*>(user)->lines.push_back(text);
+    }
     bool Saw(const std::string& part) const
     {
         for (const std::string& line : lines) {
@@ -100,6 +109,8 @@ protected:
         UserData::SetSaveClock(nullptr);
         UserData::SetPeriodicSaveEnabled(true);
         DataManager::DestroyInstance();
+        DataManager::GetUserData()->SetChanged(false);
+        UserData::DestroyInstance();
         std::filesystem::current_path(m_previous);
     }
 
@@ -393,6 +404,99 @@ TEST_F(UserDataSaveTest, AFailedWriteKeepsTheChangesForTheNextSave)
     EXPECT_TRUE(m_profile.SaveIfDue(true));
     EXPECT_FALSE(m_profile.IsChanged());
     EXPECT_EQ(m_profile.GetLastSaveTime(), 0.5);
+}
+
+TEST_F(UserDataSaveTest, ASaveMadeInsideTheTutorialIsDiscardedUnlessTheTutorialIsSkipped)
+{
+    struct Case {
+        const char* what;
+        int32_t step;  // 0: an empty file
+        bool skipped;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"empty", 0, false, false},   {"step 1", 1, false, false},          {"step 58", 58, false, false},
+        {"step 59", 59, false, true}, {"step 10, skipped", 10, true, true}, {"step 60", 60, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string image =
+            c.step == 0 ? std::string() : Image("profile", "{\"tutorial_step\": " + std::to_string(c.step) + "}");
+        m_folder.Write(UserData::kSaveFileName, image);
+        m_folder.Write(DataManager::kQuestSaveFileName, "quests");
+        TutorialManager::SetSkipped(c.skipped);
+        SaveTraceCatcher trace;
+        DataManager::GetUserData()->SetChanged(true);
+        DataManager::GetInstance()->ValidateSave();
+        EXPECT_EQ(m_folder.Read(UserData::kSaveFileName), c.kept ? image : std::string());
+        EXPECT_EQ(m_folder.Read(DataManager::kQuestSaveFileName), c.kept ? "quests" : "");
+        EXPECT_EQ(trace.Saw("TycoonMapManager::DeleteMapFiles"), !c.kept);
+        EXPECT_EQ(DataManager::GetUserData()->IsChanged(), c.kept);
+    }
+    TutorialManager::SetSkipped(true);
+    DataManager::GetUserData()->SetChanged(false);
+    // A missing save is not made by discarding it.
+    std::filesystem::remove(UserData::kSaveFileName);
+    std::filesystem::remove(DataManager::kQuestSaveFileName);
+    DataManager::GetInstance()->ValidateSave();
+    EXPECT_FALSE(m_folder.Has(UserData::kSaveFileName));
+    EXPECT_FALSE(m_folder.Has(DataManager::kQuestSaveFileName));
+}
+
+TEST_F(UserDataSaveTest, MapFilesAreWrittenAndLoadedAnObjectAFrame)
+{
+    DataManager* data = DataManager::GetInstance();
+    UserData* profile = DataManager::GetUserData();
+    profile->SetExpansionLevel(6);
+    profile->SetExpansionSlot(0, 2, 1.0, 1.0);
+    for (int32_t type = 0; type < UserData::kTypeCounterCount; ++type) {
+        profile->SetTypeCounter(type < 3 ? 5 + type : 0, type);
+    }
+    const std::string json = R"({"expansion": {"level": 6, "slots": [[2, 1, 1]]}, "counters": [5, 6, 7]})";
+    SaveTraceCatcher trace;
+    ASSERT_TRUE(data->SaveMap("town.map", true));
+    EXPECT_TRUE(trace.Saw("PickUpManager::Write 1"));
+    EXPECT_EQ(m_folder.Read("town.map"), Image("map", json));
+    ASSERT_TRUE(data->SaveMapLayout());
+    EXPECT_EQ(m_folder.Read(DataManager::kMapLayoutFileName), Image("layout", json));
+
+    EXPECT_TRUE(data->LoadNextTrackChunk()) << "nothing is loading";
+    // Two objects in the header: one a frame, then done.
+    std::string map = Image("map", R"({"expansion": {"level": 3}})");
+    map[map.size() - 4] = 2;
+    m_folder.Write("track.map", map);
+    ASSERT_TRUE(data->LoadMapFile("track.map", 1));
+    EXPECT_EQ(profile->GetExpansionLevel(), 3);
+    trace.lines.clear();
+    EXPECT_FALSE(data->LoadNextTrackChunk());
+    EXPECT_FALSE(data->LoadNextTrackChunk());
+    EXPECT_TRUE(data->LoadNextTrackChunk());
+    data->FinishTrackLoading();
+    EXPECT_EQ(trace.lines, (std::vector<std::string>{
+                               "TycoonObjectManager::deserializeObject", "TycoonObjectManager::deserializeObject",
+                               "PickUpManager::Serialize", "TycoonObjectManager::CompleteLoadedMap"}));
+    EXPECT_TRUE(data->LoadNextTrackChunk());
+
+    data->DeleteMapFile("track.map");
+    EXPECT_FALSE(data->LoadMapFile("track.map", 1));
+    EXPECT_FALSE(data->LoadMapFile("missing.map", 1));
+    EXPECT_TRUE(data->LoadNextTrackChunk());
+}
+
+TEST_F(UserDataSaveTest, TheDeveloperResetStartsANewPlayer)
+{
+    UserData* profile = DataManager::GetUserData();
+    m_folder.Write(UserData::kSaveFileName, Image("profile", kPlayedJson));
+    m_folder.Write(DataManager::kQuestSaveFileName, "quests");
+    profile->LoadFromDisk();
+    ASSERT_EQ(profile->GetCoins(), 12345);
+    DataManager::GetInstance()->ResetGame();
+    EXPECT_EQ(profile->GetCoins(), 4000);
+    EXPECT_EQ(profile->GetOwnedVehicles().size(), 1u);
+    EXPECT_EQ(profile->GetStickers().size(), 9u);
+    EXPECT_EQ(m_folder.Read(UserData::kSaveFileName), Image("profile", kNewPlayerJson));
+    EXPECT_EQ(m_folder.Read(DataManager::kQuestSaveFileName), "");
+    profile->SetChanged(false);
 }
 
 }  // namespace
