@@ -1,8 +1,8 @@
-// Hostile bytes for the player's save images: an even first byte reads the
-// rest as a profile save, an odd one as the profile piece at the head of a
-// map file. A profile that was read is written, read into a second profile
-// and written again: both images must be equal, so a field the reader and
-// the writer disagree on is caught at once.
+// Hostile bytes for the player's save images: the first byte chooses the
+// reader of the rest (0 the profile save, 1 the profile piece at the head of
+// a map file, 2 the quest save's entries). What was read is written, read
+// again and written again: both images must be equal, so a field the reader
+// and the writer disagree on is caught at once.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Quests/QuestEntry.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
 
@@ -27,6 +28,15 @@ void LoadVehicles()
     std::memcpy(list + PackedRecordLayout::kHeaderSize, "HASK", 4);
     std::memcpy(list + PackedRecordLayout::kHeaderSize + kRecordSize, "KORVALE", 7);
     DataManager::GetInstance()->LoadList(DataManager::kVehicles, list, sizeof list);
+}
+
+// Reads whole quest entries until the stream ends and writes them back.
+void CopyQuestEntries(sociallib::CMemoryStream& from, sociallib::CMemoryStream& to)
+{
+    QuestEntry entry;
+    while (from.GetPosition() < from.GetLength() && entry.Read(from)) {
+        entry.Write(to);
+    }
 }
 
 bool SameImage(const sociallib::CMemoryStream& a, const sociallib::CMemoryStream& b)
@@ -51,7 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sociallib::CMemoryStream input(data + 1, static_cast<uint32_t>(size - 1));
     UserData profile;
     sociallib::CMemoryStream first;
-    if (data[0] % 2 == 0) {
+    const int reader = data[0] % 3;
+    if (reader == 2) {
+        CopyQuestEntries(input, first);
+        first.Seek(0);
+        sociallib::CMemoryStream second;
+        CopyQuestEntries(first, second);
+        if (!SameImage(first, second)) {
+            __builtin_trap();
+        }
+    } else if (reader == 0) {
         if (!profile.Deserialize(input)) {
             return 0;
         }

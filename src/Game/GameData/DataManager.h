@@ -185,6 +185,10 @@ public:
     static float GetRedFleshTimer();
     static bool GetComboShowNegativeFeedback();
 
+    // Town expansions completed so far (the town builder counts them).
+    int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }
+    void SetCompletedExpansionCount(int32_t count) { m_completedExpansions = count; }
+
     // The factor production periods are scaled by (1 unless a developer
     // changes it).
     void SetDeveloperTimeFactor(int32_t factor) { m_developerTimeFactor = factor; }
@@ -205,6 +209,7 @@ private:
     int32_t m_mapObjectIndex = -1;
     int32_t m_mapObjectCount = 0;
     std::string m_defaultMapFile;
+    int32_t m_completedExpansions = 0;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
     float m_coinTextLifetime = 1000.0f;

@@ -8,6 +8,7 @@
 #include "Core/GameClock.h"
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/Quests/QuestManager.h"
 #include "ZKLegacy/Commons.h"
 
 namespace {
@@ -145,8 +146,10 @@ void UserData::SetCoins(int64_t value)
 
 void UserData::AddCoins(int64_t delta)
 {
-    // Quest events of the coin total and the amount come with the quests.
     SetCoins(int64_t{m_coins} + delta);
+    QuestManager* quests = QuestManager::GetInstance();
+    quests->ReportProgress({QuestManager::kCoinTotal, m_coins, std::string(), -1});
+    quests->ReportProgress({QuestManager::kCoinsEarned, Saturated(delta), std::string(), -1});
 }
 
 void UserData::SetCash(int64_t value)
@@ -328,7 +331,7 @@ void UserData::FinishUpgrade(std::string_view id, int32_t type)
     car->upgradeLevels[type] = Saturated(int64_t{car->upgradeLevels[type]} + 1);
     car->upgradeTimers[type] = -1.0;
     m_changed = true;
-    // The quest event of a finished upgrade comes with the quests.
+    QuestManager::GetInstance()->ReportProgress({QuestManager::kVehicleUpgrade, 1, std::string(), -1});
 }
 
 void UserData::CheckCarUpgradeTimers(CarRecord& car)

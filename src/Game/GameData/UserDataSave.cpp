@@ -121,7 +121,9 @@ public:
         if (!Bytes(field, width)) {
             return false;
         }
-        text.assign(field, strnlen(field, width));
+        // A text holds at most width - 1 bytes: a field without its zero byte
+        // is read as the writer would store it.
+        text.assign(field, strnlen(field, width - 1));
         return true;
     }
     // Whether `count` records of `size` bytes can still be read; reports the

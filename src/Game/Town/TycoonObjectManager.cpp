@@ -55,3 +55,16 @@ void TycoonObjectManager::CompleteLoadedMap()
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::CompleteLoadedMap");
 }
+
+int32_t TycoonObjectManager::getNumObjects(std::string_view templateName)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::getNumObjects %.*s", static_cast<int>(templateName.size()),
+                             templateName.data());
+    return 0;
+}
+
+int32_t TycoonObjectManager::getNumObjects(int32_t elementType)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::getNumObjects %" PRId32, elementType);
+    return 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace sociallib {
 class CMemoryStream;
@@ -25,6 +26,9 @@ public:
     int32_t readTracksHeader(sociallib::CMemoryStream& stream);
     // Reads one object record and makes the object.
     void deserializeObject(sociallib::CMemoryStream& stream);
+    // Objects of the current map by template name, and by element type.
+    int32_t getNumObjects(std::string_view templateName);
+    int32_t getNumObjects(int32_t elementType);
     // Runs after the last object of a map file was made.
     void CompleteLoadedMap();
 };

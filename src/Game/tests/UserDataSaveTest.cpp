@@ -219,6 +219,14 @@ TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
     loaded.PushNotification({"Great Job!", "m", 1, "ZEPH", 2, 5});
     loaded.Serialize(written);
     EXPECT_EQ(Bytes(written), image);
+    // A text field without its zero byte reads as the 63 bytes the writer
+    // can store.
+    std::string unterminated = image;
+    unterminated.replace(1820 + 15, 64 - 15, 64 - 15, 'x');
+    UserData longSticker;
+    ASSERT_TRUE(Read(longSticker, unterminated));
+    EXPECT_TRUE(longSticker.HasSticker("stck_car_hask02" + std::string(48, 'x')));
+
     // The content tool's decoder reads the game's image.
     m_folder.Write("game.bin", Bytes(written));
     const std::string dump = Mkdata("dump '" + (m_folder / "game.bin") + "' --as profile");
