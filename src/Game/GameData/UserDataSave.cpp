@@ -8,6 +8,7 @@
 #include "Core/GameClock.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 #include "MemoryManager/MemoryImpl.h"
 #include "ZKLegacy/Commons.h"
@@ -220,9 +221,10 @@ void UserData::LoadFromDisk()
         TrackedFree(bytes);
         if (!Deserialize(stream)) {
             ResetSave();
+            return;
         }
-        // The tutorial step and the volumes reach their managers when those
-        // exist.
+        TutorialManager::GetInstance()->SetStep(m_tutorialStep);
+        // The loaded volumes reach the sound manager once it is there.
         return;
     }
     TrackedFree(bytes);

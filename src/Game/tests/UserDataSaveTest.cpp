@@ -100,7 +100,7 @@ protected:
                  "HASK,1,2,3,4\nKORVALE,10,20,30,40\nZEPH,5,5,5,5\n");
         LoadList(DataManager::kVehicleUpgrades, "car_upgrades",
                  "name,increment_1,increment_2_4,increment_3,duration_minutes\n"
-                 "KORVALE_ENGINE_00,1,2,3,10\nKORVALE_ENGINE_09,2,0.5,4,10\n");
+                 "KORVALE_ENGINE_00,1,2,3,10\nKORVALE_ENGINE_01,0,0,0,10\nKORVALE_ENGINE_09,2,0.5,4,10\n");
     }
     void TearDown() override
     {
@@ -111,6 +111,7 @@ protected:
         DataManager::DestroyInstance();
         DataManager::GetUserData()->SetChanged(false);
         UserData::DestroyInstance();
+        TutorialManager::DestroyInstance();
         std::filesystem::current_path(m_previous);
     }
 
@@ -174,6 +175,58 @@ TEST_F(UserDataSaveTest, AMissingOrEmptySaveGivesANewPlayerWrittenAtOnce)
         EXPECT_EQ(profile.GetStickers().size(), 9u);
         EXPECT_EQ(m_folder.Read(UserData::kSaveFileName), expected);
     }
+    // Each challenge adds its two progress words.
+    LoadList(DataManager::kChallenges, "challengeList", "name,laps\nC1,1\nC2,2\n");
+    std::filesystem::remove(UserData::kSaveFileName);
+    UserData profile;
+    profile.LoadFromDisk();
+    std::string withChallenges = kNewPlayerJson;
+    withChallenges.replace(withChallenges.find('{'), 1, R"({"challenges": [[0, 0], [0, 0]],)");
+    EXPECT_EQ(m_folder.Read(UserData::kSaveFileName).size(), 2150u + 8 * 2);
+    EXPECT_EQ(m_folder.Read(UserData::kSaveFileName), Image("profile", withChallenges));
+}
+
+TEST_F(UserDataSaveTest, UpgradeTimersNotifyAndTheHaskReplacesTheDefaultVehicle)
+{
+    m_profile.GiveDefaultCar();
+    EXPECT_EQ(m_profile.GetCharacterModelFile(), "char_KORVALE_low.bdae");
+    UserData::CarRecord* korvale = m_profile.GetCurrentCar();
+    ASSERT_NE(korvale, nullptr);
+    EXPECT_EQ(korvale->displayName, "ELEMENTS.KORVALE.text");
+    struct Case {
+        int64_t startedAgo;  // seconds; the engine upgrade to level 2 takes 10 minutes
+        double timer;        // afterwards
+        int32_t notifications;
+    };
+    // The third check finds the upgrade waiting (0) and tells nothing again.
+    const Case cases[] = {{599, static_cast<double>(sSaveWallNow - 599), 0}, {600, 0.0, 1}, {0, 0.0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startedAgo);
+        if (c.startedAgo > 0) {
+            korvale->upgradeTimers[0] = static_cast<double>(sSaveWallNow - c.startedAgo);
+        }
+        m_profile.CheckCurrentCarUpgradeTimers();
+        m_profile.CheckUpgradeTimers();
+        EXPECT_EQ(korvale->upgradeTimers[0], c.timer);
+        EXPECT_EQ(m_profile.GetNotificationCount(), c.notifications);
+        EXPECT_EQ(korvale->upgradeLevels[0], 1) << "the level rises when the upgrade is finished";
+    }
+    const UserData::Notification notification = m_profile.PeekNotification();
+    EXPECT_EQ(notification.title, "Great Job!");
+    EXPECT_EQ(notification.message, "ELEMENTS.KORVALE.text upgraded speed to level 2");
+    EXPECT_EQ(notification.vehicleId, "KORVALE");
+    EXPECT_EQ(notification.upgradeType, 0);
+    EXPECT_EQ(notification.newLevel, 2);
+    m_profile.FinishUpgrade("KORVALE", 0);
+    EXPECT_EQ(korvale->upgradeLevels[0], 2);
+    EXPECT_EQ(korvale->upgradeTimers[0], -1.0);
+
+    m_profile.SwitchToHaskCar();
+    EXPECT_EQ(m_profile.GetCurrentCar()->id, "HASK");
+    EXPECT_EQ(m_profile.GetOwnedCar("KORVALE"), nullptr);
+    EXPECT_EQ(m_profile.GetNotificationCount(), 0);
+    EXPECT_EQ(m_profile.GetCharacterModelFile(), "char_HASK_low.bdae");
+    EXPECT_EQ(m_profile.GetCurrentCar()->GetPerformance(1), 1.0f) << "HASK has no upgrade records";
 }
 
 TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
@@ -498,6 +551,8 @@ TEST_F(UserDataSaveTest, TheDeveloperResetStartsANewPlayer)
     m_folder.Write(DataManager::kQuestSaveFileName, "quests");
     profile->LoadFromDisk();
     ASSERT_EQ(profile->GetCoins(), 12345);
+    EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), 60);
+    EXPECT_FALSE(profile->IsChanged());
     DataManager::GetInstance()->ResetGame();
     EXPECT_EQ(profile->GetCoins(), 4000);
     EXPECT_EQ(profile->GetOwnedVehicles().size(), 1u);
