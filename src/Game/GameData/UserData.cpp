@@ -52,7 +52,7 @@ int32_t Saturated(int64_t value)
 }
 
 // Toward zero, held inside 32 bits (a NaN gives 0).
-int32_t TruncatedMilliseconds(double value)
+int32_t TruncatedToInt32(double value)
 {
     if (!(value > std::numeric_limits<int32_t>::min())) {
         return value != value ? 0 : std::numeric_limits<int32_t>::min();
@@ -305,10 +305,10 @@ void UserData::ApplyVehicleStats(CarRecord& record)
         const uint8_t* upgrade = VehicleUpgradeRecord(record.id, type, "09");
         if (upgrade != nullptr) {
             const PackedRecordLayout::Record fields(upgrade);
-            record.bonus1 = TruncatedMilliseconds(static_cast<double>(record.bonus1) *
-                                                  static_cast<double>(fields.Float(kUpgradeIncrement24Offset)));
-            record.bonus3 = TruncatedMilliseconds(static_cast<double>(record.bonus3) *
-                                                  static_cast<double>(fields.Float(kUpgradeIncrement3Offset)));
+            record.bonus1 = TruncatedToInt32(static_cast<double>(record.bonus1) *
+                                             static_cast<double>(fields.Float(kUpgradeIncrement24Offset)));
+            record.bonus3 = TruncatedToInt32(static_cast<double>(record.bonus3) *
+                                             static_cast<double>(fields.Float(kUpgradeIncrement3Offset)));
             record.bonus2 *= fields.Float(kUpgradeIncrement1Offset);
         }
     }
@@ -503,9 +503,9 @@ UserData::Notification UserData::PopNotification()
 void UserData::SetRaceTargetTimes(float milliseconds)
 {
     const double time = milliseconds;
-    m_raceTargetTimes[0] = TruncatedMilliseconds(time);
-    m_raceTargetTimes[1] = TruncatedMilliseconds(time * 0.95);
-    m_raceTargetTimes[2] = TruncatedMilliseconds(time * 0.89);
+    m_raceTargetTimes[0] = TruncatedToInt32(time);
+    m_raceTargetTimes[1] = TruncatedToInt32(time * 0.95);
+    m_raceTargetTimes[2] = TruncatedToInt32(time * 0.89);
 }
 
 int32_t UserData::GetRaceTargetTime(int32_t index) const
