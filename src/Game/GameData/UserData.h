@@ -179,7 +179,8 @@ public:
     // Owns and selects the listed "HASK" in place of "KORVALE" and drops the
     // front notification.
     void SwitchToHaskCar();
-    // "char_<selected id>_low.bdae", updated whenever the selection changes.
+    // "char_<selected id>_low.bdae", updated whenever the selection changes
+    // or a profile is loaded ("korvale_real_low.bdae" before either).
     const std::string& GetCharacterModelFile() const { return m_characterModelFile; }
 
     // XP and level of the selected vehicle (0 and 1 without one).
@@ -284,6 +285,6 @@ private:
     ExpansionSlot m_expansionSlots[kExpansionSlotCount];
     int32_t m_selectedTrack = 0;
     uint8_t m_qteHintFlag = 0;
-    std::string m_characterModelFile;
+    std::string m_characterModelFile = "korvale_real_low.bdae";
     double m_lastSaveTime = 0.0;
 };
