@@ -11,6 +11,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 #include "MemoryManager/MemoryImpl.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
 
@@ -224,7 +225,9 @@ void UserData::LoadFromDisk()
             return;
         }
         TutorialManager::GetInstance()->SetStep(m_tutorialStep);
-        // The loaded volumes reach the sound manager once it is there.
+        AuloSoundManager* sound = AuloSoundManager::GetInstance();
+        sound->SetMusicVolume(static_cast<float>(m_musicVolume) / 100.0f, 0);
+        sound->SetSfxVolume(static_cast<float>(m_effectsVolume) / 100.0f, 0);
         return;
     }
     TrackedFree(bytes);

@@ -549,8 +549,11 @@ TEST_F(UserDataSaveTest, TheDeveloperResetStartsANewPlayer)
     UserData* profile = DataManager::GetUserData();
     m_folder.Write(UserData::kSaveFileName, Image("profile", kPlayedJson));
     m_folder.Write(DataManager::kQuestSaveFileName, "quests");
+    SaveTraceCatcher trace;
     profile->LoadFromDisk();
     ASSERT_EQ(profile->GetCoins(), 12345);
+    EXPECT_TRUE(trace.Saw("AuloSoundManager::SetMusicVolume 0.55 0"));
+    EXPECT_TRUE(trace.Saw("AuloSoundManager::SetSfxVolume 0.40 0"));
     EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), 60);
     EXPECT_FALSE(profile->IsChanged());
     DataManager::GetInstance()->ResetGame();
