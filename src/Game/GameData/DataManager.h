@@ -185,6 +185,14 @@ public:
     static float GetRedFleshTimer();
     static bool GetComboShowNegativeFeedback();
 
+    // Set by the grand-prix states while a grand prix is driven.
+    bool IsGrandPrix() const { return m_grandPrix; }
+    void SetGrandPrix(bool grandPrix) { m_grandPrix = grandPrix; }
+
+    // The game's calendar clock: seconds since 2000, and in milliseconds.
+    static int64_t GetWallClock();
+    static int64_t GetWallClockMs() { return GetWallClock() * 1000; }
+
     // Town expansions completed so far (the town builder counts them).
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }
     void SetCompletedExpansionCount(int32_t count) { m_completedExpansions = count; }
@@ -210,6 +218,7 @@ private:
     int32_t m_mapObjectCount = 0;
     std::string m_defaultMapFile;
     int32_t m_completedExpansions = 0;
+    bool m_grandPrix = false;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
     float m_coinTextLifetime = 1000.0f;

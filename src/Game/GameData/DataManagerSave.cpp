@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Core/DiskUtils.h"
+#include "Core/GameClock.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/PickUpManager.h"
@@ -38,6 +39,11 @@ int32_t LittleEndianInt(const char* bytes)
 }
 
 }  // namespace
+
+int64_t DataManager::GetWallClock()
+{
+    return static_cast<int64_t>(GameClock::GetWallTime());
+}
 
 UserData* DataManager::GetUserData()
 {

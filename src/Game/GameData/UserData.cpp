@@ -26,6 +26,7 @@ constexpr uint32_t kUpgradeIncrement1Offset = 72;
 constexpr uint32_t kUpgradeIncrement24Offset = 76;
 constexpr uint32_t kUpgradeDurationOffset = 96;
 constexpr int32_t kFirstPerformanceSlot = 20;
+constexpr uint32_t kChallengeProgress2Offset = 148;
 
 constexpr const char* kUpgradeTypeWords[UserData::kUpgradeTypeCount] = {"ENGINE_", "GEARSHIFT_", "WHEELS_", "NITRO_"};
 constexpr const char* kUpgradeStatWords[UserData::kUpgradeTypeCount] = {"speed", "acceleration", "handling", "boost"};
@@ -615,6 +616,14 @@ void UserData::SetQTEHintFlag(uint8_t flag)
 {
     m_qteHintFlag = flag;
     m_changed = true;
+}
+
+int32_t UserData::GetSelectedTrack() const
+{
+    if (DataManager::GetInstance()->IsGrandPrix() && m_grandPrixRecord != nullptr) {
+        return PackedRecordLayout::Record(m_grandPrixRecord).Int(kChallengeProgress2Offset);
+    }
+    return m_selectedTrack;
 }
 
 void UserData::SetSelectedTrack(int32_t index)

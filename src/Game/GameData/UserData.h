@@ -242,8 +242,14 @@ public:
     void AddTypeCounter(int32_t delta, int32_t type);
     uint8_t GetQTEHintFlag() const { return m_qteHintFlag; }
     void SetQTEHintFlag(uint8_t flag);
-    int32_t GetSelectedTrack() const { return m_selectedTrack; }
+    // During a grand prix, the second progress word of its challenge record;
+    // otherwise the stored index.
+    int32_t GetSelectedTrack() const;
     void SetSelectedTrack(int32_t index);
+    // The challenge record of the grand prix being driven (set by the
+    // grand-prix states; null at start).
+    uint8_t* GetGrandPrixRecord() const { return m_grandPrixRecord; }
+    void SetGrandPrixRecord(uint8_t* record) { m_grandPrixRecord = record; }
     // The two further words the save file keeps.
     int32_t GetProfileWord(int32_t index) const
     {
@@ -285,6 +291,7 @@ private:
     ExpansionSlot m_expansionSlots[kExpansionSlotCount];
     int32_t m_selectedTrack = 0;
     uint8_t m_qteHintFlag = 0;
+    uint8_t* m_grandPrixRecord = nullptr;
     std::string m_characterModelFile = "korvale_real_low.bdae";
     double m_lastSaveTime = 0.0;
 };

@@ -243,6 +243,14 @@ TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
     EXPECT_EQ(loaded.GetFuel(), 2);
     EXPECT_EQ(loaded.GetFuelRefillStamp(), 999000);
     EXPECT_EQ(loaded.GetSelectedTrack(), 5);
+    // During a grand prix the track comes from its challenge record.
+    uint8_t challenge[152] = {};
+    challenge[148] = 3;
+    loaded.SetGrandPrixRecord(challenge);
+    EXPECT_EQ(loaded.GetSelectedTrack(), 5);
+    DataManager::GetInstance()->SetGrandPrix(true);
+    EXPECT_EQ(loaded.GetSelectedTrack(), 3);
+    DataManager::GetInstance()->SetGrandPrix(false);
     EXPECT_EQ(loaded.GetQTEHintFlag(), 1);
     EXPECT_EQ(loaded.GetEffectsVolume(), 40);
     EXPECT_EQ(loaded.GetMusicVolume(), 55);
