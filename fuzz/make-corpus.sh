@@ -531,3 +531,25 @@ PY
 # to a sprite and a bitmap, with labels and sound tags, plain and compressed.
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes.swf"
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes-cws.swf" --cws
+
+# (player's data) a profile save, map pieces of both layouts and a quest save
+# written by mkdata; the first byte picks the reader (0 profile, 1 map piece,
+# 2 quest entries).
+mkdir -p "$corpus/fuzz_profile_saves"
+cmake --build "$build_dir" --target mkdata
+mkdata="$build_dir/tools/mkdata/mkdata"
+printf '%s' '{"tutorial_step": 60, "coins": 5, "expansion": {"level": 2, "slots": [[1, 0.5, 2]]},
+  "vehicles": [{"id": "HASK", "level": 2, "upgrades": [[2, 0], [1, -1]]}, {"id": "GHOST"}],
+  "selected": "HASK", "stickers": ["stck_car_hask01"], "notifications": [{"title": "t", "message": "m"}]}' \
+  > "$work/profile.json"
+"$mkdata" save profile "$work/profile.json" "$work/profile.bin"
+{ printf '\000'; cat "$work/profile.bin"; } > "$corpus/fuzz_profile_saves/profile"
+printf '%s' '{"expansion": {"level": 3}, "counters": [1, 2]}' > "$work/map.json"
+"$mkdata" save map "$work/map.json" "$work/map.bin"
+{ printf '\001'; cat "$work/map.bin"; } > "$corpus/fuzz_profile_saves/map"
+"$mkdata" save map "$work/map.json" "$work/old.bin" --old-layout
+{ printf '\001'; cat "$work/old.bin"; } > "$corpus/fuzz_profile_saves/map-old"
+printf '%s' '{"quests": [{"name": "Q_A", "new": 1, "progress": [5]}, {"name": "Q_B", "completed": 1,
+  "progress": [1, 2, 3]}]}' > "$work/quests.json"
+"$mkdata" save quests "$work/quests.json" "$work/quests.bin"
+{ printf '\002'; tail -c +5 "$work/quests.bin"; } > "$corpus/fuzz_profile_saves/quests"

@@ -59,4 +59,11 @@ inline void CloseFile(int fd)
     close(fd);
 }
 
+// The player's data: a save peer flushes its bytes to the disk as the save
+// does.
+inline int SyncFile(int fd)
+{
+    return fsync(fd);
+}
+
 }  // namespace zkbench

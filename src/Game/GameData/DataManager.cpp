@@ -77,6 +77,7 @@ DataManager* DataManager::GetInstance()
 {
     if (sDataManager == nullptr) {
         sDataManager = new DataManager();
+        sDataManager->ValidateSave();
     }
     return sDataManager;
 }
@@ -156,7 +157,9 @@ bool DataManager::LoadList(int32_t index, const uint8_t* data, int64_t size)
     packed.records.clear();
     for (int64_t i = 0; i < count; ++i) {
         uint8_t* record = block.get() + i * recordSize;
-        packed.records.insert_or_assign(std::string(layout::Record(record).Name()), record);
+        // Lists come sorted by name as a rule: the end is then the right
+        // place and the insert costs no search.
+        packed.records.insert_or_assign(packed.records.end(), std::string(layout::Record(record).Name()), record);
     }
     packed.blocks.push_back(std::move(block));
     return true;

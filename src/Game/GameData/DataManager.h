@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace sociallib {
-class CMemoryStream;
-}
+#include "sociallib/CMemoryStream.h"
+
+class UserData;
 namespace tessel::io {
 class IFileSystem;
 }
@@ -44,9 +44,45 @@ public:
         kListCount
     };
 
-    // The manager, made on first use.
+    // Where the quests are saved, in the saves location.
+    static constexpr const char* kQuestSaveFileName = "qsf.csv";
+    // The map layout the track editor saves.
+    static constexpr const char* kMapLayoutFileName = "mlsf.csv";
+
+    // The manager, made on first use; making it validates the player's save
+    // (ValidateSave).
     static DataManager* GetInstance();
     static void DestroyInstance();
+
+    // The player profile.
+    static UserData* GetUserData();
+
+    // Discards a save made inside the tutorial while the tutorial is not
+    // skipped (and a missing or empty one): the profile and quest saves are
+    // emptied where they exist and the map files deleted.
+    void ValidateSave();
+    // The developer reset: a new player with empty challenge progress,
+    // quests and maps.
+    void ResetGame();
+
+    // Map files: the profile piece, the town objects and (for `SaveMap`) the
+    // pick-ups, written to the saves location. Answer whether the file was
+    // written.
+    bool SaveMap(const char* fileName, bool pickUpFlag);
+    bool SaveMapLayout();
+    void DeleteMapFile(const char* fileName);
+    // Reads a map file whole and its profile piece and object header; the
+    // objects follow one a frame through LoadNextTrackChunk. False (nothing
+    // loading) for a missing or empty file.
+    bool LoadMapFile(const char* fileName, int32_t location);
+    bool LoadDefaultMapFile();
+    void SetDefaultMapFile(const std::string& fileName) { m_defaultMapFile = fileName; }
+    // Makes the next object of the loading map; true once there is none
+    // (at once when nothing is loading).
+    bool LoadNextTrackChunk();
+    // The pick-ups read the rest of the map file, which is then let go, and
+    // the town builder completes the map.
+    void FinishTrackLoading();
 
     // Where the lists are opened (archives included); not owned. Without one
     // no list loads.
@@ -149,6 +185,18 @@ public:
     static float GetRedFleshTimer();
     static bool GetComboShowNegativeFeedback();
 
+    // Set by the grand-prix states while a grand prix is driven.
+    bool IsGrandPrix() const { return m_grandPrix; }
+    void SetGrandPrix(bool grandPrix) { m_grandPrix = grandPrix; }
+
+    // The game's calendar clock: seconds since 2000, and in milliseconds.
+    static int64_t GetWallClock();
+    static int64_t GetWallClockMs() { return GetWallClock() * 1000; }
+
+    // Town expansions completed so far (the town builder counts them).
+    int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }
+    void SetCompletedExpansionCount(int32_t count) { m_completedExpansions = count; }
+
     // The factor production periods are scaled by (1 unless a developer
     // changes it).
     void SetDeveloperTimeFactor(int32_t factor) { m_developerTimeFactor = factor; }
@@ -165,6 +213,12 @@ private:
     };
 
     tessel::io::IFileSystem* m_fileSystem = nullptr;
+    sociallib::CMemoryStream m_mapStream;
+    int32_t m_mapObjectIndex = -1;
+    int32_t m_mapObjectCount = 0;
+    std::string m_defaultMapFile;
+    int32_t m_completedExpansions = 0;
+    bool m_grandPrix = false;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
     float m_coinTextLifetime = 1000.0f;

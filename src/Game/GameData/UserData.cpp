@@ -2,10 +2,13 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "Core/GameClock.h"
+#include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/Quests/QuestManager.h"
 #include "ZKLegacy/Commons.h"
 
 namespace {
@@ -16,6 +19,32 @@ UserData::WallClock sWallClock = nullptr;
 constexpr const char* kReportFile = "src/Game/GameData/UserData";
 constexpr int32_t kLastTutorialStep = 31;
 
+// The vehicle-list and upgrade-record fields the vehicle values come from.
+constexpr uint32_t kVehiclePerformanceOffset = 80;
+constexpr uint32_t kUpgradeIncrement3Offset = 64;
+constexpr uint32_t kUpgradeIncrement1Offset = 72;
+constexpr uint32_t kUpgradeIncrement24Offset = 76;
+constexpr uint32_t kUpgradeDurationOffset = 96;
+constexpr int32_t kFirstPerformanceSlot = 20;
+constexpr uint32_t kChallengeProgress2Offset = 148;
+
+constexpr const char* kUpgradeTypeWords[UserData::kUpgradeTypeCount] = {"ENGINE_", "GEARSHIFT_", "WHEELS_", "NITRO_"};
+constexpr const char* kUpgradeStatWords[UserData::kUpgradeTypeCount] = {"speed", "acceleration", "handling", "boost"};
+
+// The upgrade record of `type` at the given level digits ("00" to "09" for
+// levels 1 to 10).
+const uint8_t* VehicleUpgradeRecord(const std::string& id, int32_t type, const std::string& digits)
+{
+    return DataManager::GetInstance()->GetCarUpgradeByKey(id + "_" + kUpgradeTypeWords[type] + digits);
+}
+
+// The name players see for a vehicle: its menu-string key until the menu
+// strings can answer it.
+std::string VehicleDisplayName(std::string_view id)
+{
+    return "ELEMENTS." + std::string(id) + ".text";
+}
+
 int32_t Saturated(int64_t value)
 {
     constexpr int64_t kHighest = std::numeric_limits<int32_t>::max();
@@ -24,7 +53,7 @@ int32_t Saturated(int64_t value)
 }
 
 // Toward zero, held inside 32 bits (a NaN gives 0).
-int32_t TruncatedMilliseconds(double value)
+int32_t TruncatedToInt32(double value)
 {
     if (!(value > std::numeric_limits<int32_t>::min())) {
         return value != value ? 0 : std::numeric_limits<int32_t>::min();
@@ -49,16 +78,55 @@ void UserData::DestroyInstance()
     sUserData = nullptr;
 }
 
+float UserData::CarRecord::GetPerformance(int32_t number) const
+{
+    float value;
+    std::memcpy(&value, &values[kFirstPerformanceSlot + number - 1], sizeof value);
+    return value;
+}
+
+void UserData::CarRecord::SetPerformance(int32_t number, float value)
+{
+    std::memcpy(&values[kFirstPerformanceSlot + number - 1], &value, sizeof value);
+}
+
 UserData::UserData() : m_fuelRefillStamp(GetWallClock()) {}
 
-bool UserData::SaveIfDue(bool force)
+UserData::~UserData()
 {
-    if (!force) {
-        return false;
+    SaveIfDue(true);
+}
+
+void UserData::ResetToDefaults()
+{
+    m_changed = false;
+    m_coins = 4000;
+    m_cash = 20;
+    m_fuel = 5;
+    m_fuelRefillStamp = GetWallClock();
+    ClearOwnedVehicles();
+    m_stickers.clear();
+    m_notifications.clear();
+    for (int32_t& time : m_raceTargetTimes) {
+        time = 0;
     }
-    // The save image and its file come with the profile's save rules.
-    ++m_saveRequests;
-    return true;
+    m_tutorialStep = 1;
+    m_profileWord1 = 0;
+    m_profileWord2 = 1;
+    m_effectsVolume = 70;
+    m_musicVolume = 70;
+    for (int32_t& value : m_notificationSwitches) {
+        value = 1;
+    }
+    for (int32_t& value : m_connectionToggles) {
+        value = 1;
+    }
+    for (int32_t& value : m_typeCounters) {
+        value = 1;
+    }
+    ClearExpansions();
+    m_selectedTrack = 0;
+    m_qteHintFlag = 0;
 }
 
 void UserData::SetWallClock(WallClock clock)
@@ -79,8 +147,10 @@ void UserData::SetCoins(int64_t value)
 
 void UserData::AddCoins(int64_t delta)
 {
-    // Quest events of the coin total and the amount come with the quests.
     SetCoins(int64_t{m_coins} + delta);
+    QuestManager* quests = QuestManager::GetInstance();
+    quests->ReportProgress({QuestManager::kCoinTotal, m_coins, std::string(), -1});
+    quests->ReportProgress({QuestManager::kCoinsEarned, Saturated(delta), std::string(), -1});
 }
 
 void UserData::SetCash(int64_t value)
@@ -157,6 +227,11 @@ void UserData::ClearOwnedVehicles()
     m_selectedVehicle.clear();
 }
 
+void UserData::UpdateCharacterModelFile()
+{
+    m_characterModelFile = "char_" + m_selectedVehicle + "_low.bdae";
+}
+
 UserData::CarRecord* UserData::GetCurrentCar()
 {
     return GetOwnedCar(m_selectedVehicle);
@@ -178,12 +253,143 @@ void UserData::SelectCar(std::string_view id)
 {
     if (m_ownedVehicles.find(id) != m_ownedVehicles.end()) {
         m_selectedVehicle = std::string(id);
+        UpdateCharacterModelFile();
     }
 }
 
 void UserData::UpdateOwnedCar(const CarRecord& record)
 {
     m_ownedVehicles.insert_or_assign(record.id, record);
+    m_changed = true;
+}
+
+UserData::CarRecord UserData::GetCarRecordFromList(std::string_view id)
+{
+    CarRecord record;
+    record.id = std::string(id);
+    record.displayName = VehicleDisplayName(id);
+    if (DataManager::GetInstance()->GetCarTemplate(id) == nullptr) {
+        ZKLegacy::Api::debug_out("vehicle %.*s is not in the vehicle list: it has no values",
+                                 static_cast<int>(id.size()), id.data());
+        return record;
+    }
+    ApplyVehicleStats(record);
+    return record;
+}
+
+void UserData::ApplyVehicleStats(CarRecord& record)
+{
+    const uint8_t* vehicle = DataManager::GetInstance()->GetCarTemplate(record.id);
+    if (vehicle == nullptr) {
+        return;
+    }
+    const PackedRecordLayout::Record listed(vehicle);
+    float performance[4];
+    for (int32_t i = 0; i < 4; ++i) {
+        performance[i] = listed.Float(kVehiclePerformanceOffset + 4 * static_cast<uint32_t>(i));
+    }
+    for (int32_t type = 0; type < kUpgradeTypeCount; ++type) {
+        const uint8_t* upgrade =
+            VehicleUpgradeRecord(record.id, type, "0" + std::to_string(int64_t{record.upgradeLevels[type]} - 1));
+        if (upgrade != nullptr) {
+            const PackedRecordLayout::Record fields(upgrade);
+            performance[1] += fields.Float(kUpgradeIncrement24Offset);
+            performance[3] += fields.Float(kUpgradeIncrement24Offset);
+            performance[2] += fields.Float(kUpgradeIncrement3Offset);
+            performance[0] += fields.Float(kUpgradeIncrement1Offset);
+        }
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        record.SetPerformance(i + 1, performance[i]);
+    }
+    for (int32_t type = 0; type < kUpgradeTypeCount; ++type) {
+        const uint8_t* upgrade = VehicleUpgradeRecord(record.id, type, "09");
+        if (upgrade != nullptr) {
+            const PackedRecordLayout::Record fields(upgrade);
+            record.bonus1 = TruncatedToInt32(static_cast<double>(record.bonus1) *
+                                             static_cast<double>(fields.Float(kUpgradeIncrement24Offset)));
+            record.bonus3 = TruncatedToInt32(static_cast<double>(record.bonus3) *
+                                             static_cast<double>(fields.Float(kUpgradeIncrement3Offset)));
+            record.bonus2 *= fields.Float(kUpgradeIncrement1Offset);
+        }
+    }
+}
+
+uint8_t* UserData::GetCarUpgradeForLevel(const CarRecord& record, int32_t type)
+{
+    if (type < 0 || type >= kUpgradeTypeCount) {
+        return nullptr;
+    }
+    return DataManager::GetInstance()->GetCarUpgrade(record.id, type, record.upgradeLevels[type]);
+}
+
+void UserData::FinishUpgrade(std::string_view id, int32_t type)
+{
+    CarRecord* car = GetOwnedCar(id);
+    if (car == nullptr || type < 0 || type >= kUpgradeTypeCount) {
+        return;
+    }
+    car->upgradeLevels[type] = Saturated(int64_t{car->upgradeLevels[type]} + 1);
+    car->upgradeTimers[type] = -1.0;
+    m_changed = true;
+    QuestManager::GetInstance()->ReportProgress({QuestManager::kVehicleUpgrade, 1, std::string(), -1});
+}
+
+void UserData::CheckCarUpgradeTimers(CarRecord& car)
+{
+    const int64_t now = GetWallClock();
+    for (int32_t type = 0; type < kUpgradeTypeCount; ++type) {
+        if (!(car.upgradeTimers[type] > 0.0)) {
+            continue;
+        }
+        const uint8_t* upgrade = GetCarUpgradeForLevel(car, type);
+        const double duration =
+            upgrade ? static_cast<double>(PackedRecordLayout::Record(upgrade).Int(kUpgradeDurationOffset)) * 60.0 : 0.0;
+        if (static_cast<double>(now) - car.upgradeTimers[type] < duration) {
+            continue;
+        }
+        car.upgradeTimers[type] = 0.0;
+        const int32_t newLevel = Saturated(int64_t{car.upgradeLevels[type]} + 1);
+        char message[512];
+        std::snprintf(message, sizeof message, "%s upgraded %s to level %d", car.displayName.c_str(),
+                      kUpgradeStatWords[type], newLevel);
+        Notification notification;
+        notification.title = "Great Job!";
+        notification.message = message;
+        notification.flag = 1;
+        notification.vehicleId = car.id;
+        notification.upgradeType = type;
+        notification.newLevel = newLevel;
+        PushNotification(notification);
+    }
+}
+
+void UserData::CheckUpgradeTimers()
+{
+    for (auto& [id, car] : m_ownedVehicles) {
+        CheckCarUpgradeTimers(car);
+    }
+}
+
+void UserData::CheckCurrentCarUpgradeTimers()
+{
+    if (CarRecord* car = GetCurrentCar()) {
+        CheckCarUpgradeTimers(*car);
+    }
+}
+
+void UserData::GiveDefaultCar()
+{
+    UpdateOwnedCar(GetCarRecordFromList("KORVALE"));
+    SelectCar("KORVALE");
+}
+
+void UserData::SwitchToHaskCar()
+{
+    UpdateOwnedCar(GetCarRecordFromList("HASK"));
+    SelectCar("HASK");
+    m_ownedVehicles.erase("KORVALE");
+    PopNotification();
     m_changed = true;
 }
 
@@ -298,9 +504,9 @@ UserData::Notification UserData::PopNotification()
 void UserData::SetRaceTargetTimes(float milliseconds)
 {
     const double time = milliseconds;
-    m_raceTargetTimes[0] = TruncatedMilliseconds(time);
-    m_raceTargetTimes[1] = TruncatedMilliseconds(time * 0.95);
-    m_raceTargetTimes[2] = TruncatedMilliseconds(time * 0.89);
+    m_raceTargetTimes[0] = TruncatedToInt32(time);
+    m_raceTargetTimes[1] = TruncatedToInt32(time * 0.95);
+    m_raceTargetTimes[2] = TruncatedToInt32(time * 0.89);
 }
 
 int32_t UserData::GetRaceTargetTime(int32_t index) const
@@ -314,4 +520,114 @@ void UserData::SetTutorialStep(int32_t step)
         m_tutorialStep = step;
         m_changed = true;
     }
+}
+
+void UserData::SetExpansionLevel(int32_t level)
+{
+    m_expansionLevel = level;
+    m_changed = true;
+}
+
+void UserData::AddExpansionLevel(int32_t delta)
+{
+    SetExpansionLevel(Saturated(int64_t{m_expansionLevel} + delta));
+}
+
+void UserData::SetExpansionSlot(int32_t index, int32_t state, double value1, double value2)
+{
+    if (index >= 0 && index < kExpansionSlotCount) {
+        m_expansionSlots[index] = {state, value1, value2};
+    }
+}
+
+void UserData::GetExpansionSlot(int32_t index, int32_t* state, double* value1, double* value2) const
+{
+    const ExpansionSlot slot = index >= 0 && index < kExpansionSlotCount ? m_expansionSlots[index] : ExpansionSlot();
+    *state = slot.state;
+    *value1 = slot.value1;
+    *value2 = slot.value2;
+}
+
+void UserData::ClearExpansions()
+{
+    m_expansionLevel = 1;
+    for (ExpansionSlot& slot : m_expansionSlots) {
+        slot = ExpansionSlot();
+    }
+}
+
+void UserData::SetEffectsVolume(int32_t percent)
+{
+    m_effectsVolume = percent;
+    m_changed = true;
+}
+
+void UserData::SetMusicVolume(int32_t percent)
+{
+    m_musicVolume = percent;
+    m_changed = true;
+}
+
+int32_t UserData::GetNotificationSwitch(int32_t index) const
+{
+    return index >= 0 && index < kNotificationSwitchCount ? m_notificationSwitches[index] : 0;
+}
+
+void UserData::SetNotificationSwitch(int32_t index, int32_t value)
+{
+    if (index >= 0 && index < kNotificationSwitchCount) {
+        m_notificationSwitches[index] = value;
+        m_changed = true;
+    }
+}
+
+int32_t UserData::GetConnectionToggle(int32_t index) const
+{
+    return index >= 0 && index < kConnectionToggleCount ? m_connectionToggles[index] : 0;
+}
+
+void UserData::SetConnectionToggle(int32_t index, int32_t value)
+{
+    if (index >= 0 && index < kConnectionToggleCount) {
+        m_connectionToggles[index] = value;
+        m_changed = true;
+    }
+}
+
+int32_t UserData::GetTypeCounter(int32_t type) const
+{
+    return type >= 0 && type < kTypeCounterCount ? m_typeCounters[type] : 0;
+}
+
+void UserData::SetTypeCounter(int32_t value, int32_t type)
+{
+    if (type >= 0 && type < kTypeCounterCount) {
+        m_typeCounters[type] = value;
+        m_changed = true;
+    }
+}
+
+void UserData::AddTypeCounter(int32_t delta, int32_t type)
+{
+    SetTypeCounter(Saturated(int64_t{GetTypeCounter(type)} + delta), type);
+}
+
+void UserData::SetQTEHintFlag(uint8_t flag)
+{
+    m_qteHintFlag = flag;
+    m_changed = true;
+}
+
+int32_t UserData::GetSelectedTrack() const
+{
+    if (DataManager::GetInstance()->IsGrandPrix() && m_grandPrixRecord != nullptr) {
+        return PackedRecordLayout::Record(m_grandPrixRecord).Int(kChallengeProgress2Offset);
+    }
+    return m_selectedTrack;
+}
+
+void UserData::SetSelectedTrack(int32_t index)
+{
+    m_selectedTrack = index;
+    m_changed = true;
 }

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace sociallib {
+class CMemoryStream;
+}
+
 // The player's profile: currencies, fuel and its refill over time, the owned
 // vehicles with their XP and level, stickers and pending upgrade
 // notifications, race target times and the tutorial step. Every setter marks
@@ -31,6 +35,10 @@ public:
         int32_t level = 1;
         float bonus2 = 0.0f;
         int32_t bonus3 = 0;
+
+        // Performance value 1 to 4, kept as float bits at positions 20 to 23.
+        float GetPerformance(int32_t number) const;
+        void SetPerformance(int32_t number, float value);
     };
 
     struct Notification {
@@ -46,16 +54,67 @@ public:
 
     // The wall clock the fuel refill reads: whole seconds since 2000.
     using WallClock = int64_t (*)();
+    // The game clock the save interval is measured on, in seconds.
+    using SaveClock = double (*)();
+
+    static constexpr int32_t kFormatVersion = 2;
+    static constexpr int32_t kExpansionSlotCount = 64;
+    static constexpr int32_t kTypeCounterCount = 11;
+    static constexpr int32_t kNotificationSwitchCount = 4;
+    static constexpr int32_t kConnectionToggleCount = 3;
+    // Where the profile is saved, in the saves location.
+    static constexpr const char* kSaveFileName = "udsf.csv";
 
     // The profile, made on first use.
     static UserData* GetInstance();
     static void DestroyInstance();
 
+    // A new profile with the defaults of a new player (no vehicles yet).
     UserData();
+    // Saves pending changes.
+    ~UserData();
+    UserData(const UserData&) = delete;
+    UserData& operator=(const UserData&) = delete;
 
-    // Writes the profile when a save is due or `force` is set. Answers
-    // whether a save was made.
+    // Back to the defaults of a new player: no vehicles, stickers or
+    // notifications, expansions cleared, the refill clock at this second.
+    void ResetToDefaults();
+
+    // Nothing without changes. With `force` the profile is written at once;
+    // otherwise only while periodic saves are on and more than
+    // "MinTimeBetweenSaves" seconds passed since the last save. Answers
+    // whether a save was written.
     bool SaveIfDue(bool force);
+    // Without `force` it only marks the profile changed. With it the profile
+    // is written to the save file; a failed write keeps the changes marked
+    // and the last save time, so the next due save tries again. Answers
+    // whether the file was written.
+    bool SaveToDisk(bool force);
+    // Writes pending changes, then reads the save file. A missing or empty
+    // file gives a new player with the default vehicle and stickers, saved at
+    // once; a file of another format version is reset the same way.
+    void LoadFromDisk();
+    // Empties the save file and loads, which makes and saves a new player.
+    void ResetSave();
+
+    // The whole save image. Deserialize answers false (reading nothing past
+    // the tutorial step) for another format version; a stream that ends
+    // early keeps the fields past its end as they were, is reported, and
+    // still answers true.
+    void Serialize(sociallib::CMemoryStream& stream) const;
+    bool Deserialize(sociallib::CMemoryStream& stream, int32_t* version = nullptr);
+    // The profile piece at the head of every map file: the expansion section
+    // and the per-type counters.
+    void WriteMapProfilePart(sociallib::CMemoryStream& stream) const;
+    void ReadMapProfilePart(sociallib::CMemoryStream& stream);
+
+    // The switch the loading screen turns off while it is shown: periodic
+    // (not forced) saves happen only while it is on. On at start.
+    static void SetPeriodicSaveEnabled(bool enabled);
+    static bool IsPeriodicSaveEnabled();
+    // Tests put a clock of their own here; null restores the game's.
+    static void SetSaveClock(SaveClock clock);
+    double GetLastSaveTime() const { return m_lastSaveTime; }
 
     // How many saves were asked for (forced or due) since the profile was
     // made.
@@ -100,6 +159,29 @@ public:
     int32_t GetOwnedCarLevel(std::string_view id) const;
     void SelectCar(std::string_view id);
     void UpdateOwnedCar(const CarRecord& record);
+    // The named vehicle of the vehicle list with its values computed; an id
+    // that is not listed gives a record of that id with level 1 upgrades and
+    // no values (and a trace line).
+    static CarRecord GetCarRecordFromList(std::string_view id);
+    // The performance and bonus values from the vehicle's record and its
+    // upgrade records.
+    static void ApplyVehicleStats(CarRecord& record);
+    // The upgrade record of the vehicle's current level of upgrade `type`.
+    static uint8_t* GetCarUpgradeForLevel(const CarRecord& record, int32_t type);
+    // Upgrade `type` of an owned vehicle rises one level and its timer stops.
+    void FinishUpgrade(std::string_view id, int32_t type);
+    // Running upgrades whose time is up wait to be applied (timer 0) and
+    // tell the player with a notification.
+    void CheckUpgradeTimers();
+    void CheckCurrentCarUpgradeTimers();
+    // Owns and selects the listed "KORVALE".
+    void GiveDefaultCar();
+    // Owns and selects the listed "HASK" in place of "KORVALE" and drops the
+    // front notification.
+    void SwitchToHaskCar();
+    // "char_<selected id>_low.bdae", updated whenever the selection changes
+    // or a profile is loaded ("korvale_real_low.bdae" before either).
+    const std::string& GetCharacterModelFile() const { return m_characterModelFile; }
 
     // XP and level of the selected vehicle (0 and 1 without one).
     int32_t GetCurrentCarXP() const;
@@ -134,7 +216,58 @@ public:
     void SetTutorialStep(int32_t step);
     int32_t GetTutorialStep() const { return m_tutorialStep; }
 
+    // Town expansion. Slot indexes run from 0 to 63; the slot calls do not
+    // mark the profile changed.
+    int32_t GetExpansionLevel() const { return m_expansionLevel; }
+    void SetExpansionLevel(int32_t level);
+    void AddExpansionLevel(int32_t delta);
+    void SetExpansionSlot(int32_t index, int32_t state, double value1, double value2);
+    // State and both values; 0, 0, 0 out of range.
+    void GetExpansionSlot(int32_t index, int32_t* state, double* value1, double* value2) const;
+    // Level 1, every slot 0.
+    void ClearExpansions();
+
+    // Settings, each marking the profile changed. Indexes out of range are
+    // ignored by the setters and read 0.
+    int32_t GetEffectsVolume() const { return m_effectsVolume; }
+    int32_t GetMusicVolume() const { return m_musicVolume; }
+    void SetEffectsVolume(int32_t percent);
+    void SetMusicVolume(int32_t percent);
+    int32_t GetNotificationSwitch(int32_t index) const;
+    void SetNotificationSwitch(int32_t index, int32_t value);
+    int32_t GetConnectionToggle(int32_t index) const;
+    void SetConnectionToggle(int32_t index, int32_t value);
+    int32_t GetTypeCounter(int32_t type) const;
+    void SetTypeCounter(int32_t value, int32_t type);
+    void AddTypeCounter(int32_t delta, int32_t type);
+    uint8_t GetQTEHintFlag() const { return m_qteHintFlag; }
+    void SetQTEHintFlag(uint8_t flag);
+    // During a grand prix, the second progress word of its challenge record;
+    // otherwise the stored index.
+    int32_t GetSelectedTrack() const;
+    void SetSelectedTrack(int32_t index);
+    // The challenge record of the grand prix being driven (set by the
+    // grand-prix states; null at start).
+    uint8_t* GetGrandPrixRecord() const { return m_grandPrixRecord; }
+    void SetGrandPrixRecord(uint8_t* record) { m_grandPrixRecord = record; }
+    // The two further words the save file keeps.
+    int32_t GetProfileWord(int32_t index) const
+    {
+        return index == 0 ? m_profileWord1 : index == 1 ? m_profileWord2 : 0;
+    }
+
 private:
+    struct ExpansionSlot {
+        int32_t state = 0;
+        double value1 = 0.0;
+        double value2 = 0.0;
+    };
+
+    void UpdateCharacterModelFile();
+    void CheckCarUpgradeTimers(CarRecord& car);
+    void ReadExpansion(sociallib::CMemoryStream& stream, bool* cut);
+    void WriteExpansion(sociallib::CMemoryStream& stream) const;
+
     int32_t m_saveRequests = 0;
     bool m_changed = false;
     int32_t m_coins = 4000;
@@ -147,4 +280,18 @@ private:
     std::deque<Notification> m_notifications;
     int32_t m_raceTargetTimes[3] = {};
     int32_t m_tutorialStep = 1;
+    int32_t m_profileWord1 = 0;
+    int32_t m_profileWord2 = 1;
+    int32_t m_effectsVolume = 70;
+    int32_t m_musicVolume = 70;
+    int32_t m_notificationSwitches[kNotificationSwitchCount] = {1, 1, 1, 1};
+    int32_t m_connectionToggles[kConnectionToggleCount] = {1, 1, 1};
+    int32_t m_typeCounters[kTypeCounterCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t m_expansionLevel = 1;
+    ExpansionSlot m_expansionSlots[kExpansionSlotCount];
+    int32_t m_selectedTrack = 0;
+    uint8_t m_qteHintFlag = 0;
+    uint8_t* m_grandPrixRecord = nullptr;
+    std::string m_characterModelFile = "korvale_real_low.bdae";
+    double m_lastSaveTime = 0.0;
 };

@@ -37,6 +37,9 @@ protected:
     }
     void TearDown() override
     {
+        // The profile saves pending changes when it goes: not outside the
+        // test's folder.
+        m_profile.SetChanged(false);
         UserData::SetWallClock(nullptr);
         DataManager::DestroyInstance();
         std::filesystem::current_path(m_previous);

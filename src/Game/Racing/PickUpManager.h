@@ -1,0 +1,20 @@
+#pragma once
+
+namespace sociallib {
+class CMemoryStream;
+}
+
+// The race's pick-up manager, as far as the map files need it: the pick-up
+// records behind the objects. Until the race code lands it keeps none; each
+// call leaves a trace line.
+class PickUpManager {
+public:
+    // The manager, made on first use.
+    static PickUpManager* GetInstance();
+    static void DestroyInstance();
+
+    // Reads the pick-up records that follow the objects of a loaded map.
+    void Serialize(sociallib::CMemoryStream& stream);
+    // Appends the pick-up records to a map file being saved.
+    void Write(sociallib::CMemoryStream& stream, bool flag);
+};

@@ -1,0 +1,40 @@
+#include "Game/Tutorial/TutorialManager.h"
+
+#include "Game/GameData/UserData.h"
+
+namespace {
+
+TutorialManager* sTutorialManager = nullptr;
+bool sTutorialSkipped = true;
+
+}  // namespace
+
+TutorialManager* TutorialManager::GetInstance()
+{
+    if (sTutorialManager == nullptr) {
+        sTutorialManager = new TutorialManager();
+    }
+    return sTutorialManager;
+}
+
+void TutorialManager::DestroyInstance()
+{
+    delete sTutorialManager;
+    sTutorialManager = nullptr;
+}
+
+void TutorialManager::SetStep(int32_t step)
+{
+    m_step = step;
+    UserData::GetInstance()->SetTutorialStep(step);
+}
+
+bool TutorialManager::IsSkipped()
+{
+    return sTutorialSkipped;
+}
+
+void TutorialManager::SetSkipped(bool skipped)
+{
+    sTutorialSkipped = skipped;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// The tutorial, as far as the player's data needs it: its step (kept in the
+// profile too) and the game-wide switch that skips it. Until the menus land
+// it holds just these.
+class TutorialManager {
+public:
+    // The manager, made on first use.
+    static TutorialManager* GetInstance();
+    static void DestroyInstance();
+
+    int32_t GetStep() const { return m_step; }
+    // Also stores the step in the player profile.
+    void SetStep(int32_t step);
+
+    // While the tutorial is skipped (the start), the loading screen moves it
+    // past its end and saves made inside it are kept.
+    static bool IsSkipped();
+    static void SetSkipped(bool skipped);
+
+private:
+    int32_t m_step = 1;
+};

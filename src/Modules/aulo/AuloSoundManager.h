@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// The game's sound manager, as far as the player's profile needs it: the
+// music and effect volumes. Until the game's sound glue lands it plays
+// nothing; each call leaves a trace line.
+class AuloSoundManager {
+public:
+    // The manager, made on first use.
+    static AuloSoundManager* GetInstance();
+    static void DestroyInstance();
+    virtual ~AuloSoundManager() = default;
+
+    // Gains from 0 to 1.
+    void SetMusicVolume(float gain, int32_t flag);
+    void SetSfxVolume(float gain, int32_t flag);
+};
