@@ -703,40 +703,51 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
     const CMaterialRenderer& renderer = *material->getMaterialRenderer();
     const u8 passCount = renderer.getPassCount(technique);
     countDraw(primitives, is2DMode());
-    for (u8 p = 0; p < passCount; ++p) {
-        const SRenderPass* ownPass = renderer.getPass(technique, p);
-        u32 globalEnd = 0;
-        const SRenderPass* pass = &resolveDrawnPass(*ownPass, globalEnd);
-        if (p > 0) {
-            requestPassRenderState(pass->renderState);
-            commitRequestedRenderState();
-            bindPassProgram(p);
-        } else {
-            commitRequestedRenderState();
-            // The substitute mode may have changed since the material was
-            // bound.
-            if (pass->program != m_currentProgram.get()) {
-                bindPassProgram(0);
-            }
-        }
-        if (glProgramOf(pass->program) == 0) {
-            continue;
-        }
-        m_uploadStreams = streams.get();
-        m_texCoordDecode.reset();
-        const u32 unit =
-            uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
-        uploadGlobalBindings(*pass, globalEnd, unit);
-        m_uploadStreams = nullptr;
-        uploadEngineParameters(*pass, *streams);
-        setupAttributes(*pass->program, *streams);
-        drawPrimitives(primitives);
+    // While the GPU analyzer captures a frame, the body runs as often as
+    // its capture passes ask; otherwise once.
+    const bool captured = isFrameCaptureActive();
+    if (captured) {
+        beginCapturedDraw(primitives.PrimitiveType);
     }
-    // Passes past the first leave their state and program in GL: the next
-    // draw starts from pass 0's again.
-    if (passCount > 1) {
-        requestPassRenderState(renderer.getRenderState(technique, 0));
-        bindPassProgram(0);
+    for (u32 capturePass = 0; beginCapturePass(capturePass); ++capturePass) {
+        for (u8 p = 0; p < passCount; ++p) {
+            const SRenderPass* ownPass = renderer.getPass(technique, p);
+            u32 globalEnd = 0;
+            const SRenderPass* pass = &resolveDrawnPass(*ownPass, globalEnd);
+            if (p > 0) {
+                requestPassRenderState(pass->renderState);
+                commitRequestedRenderState();
+                bindPassProgram(p);
+            } else {
+                commitRequestedRenderState();
+                // The substitute mode may have changed since the material was
+                // bound.
+                if (pass->program != m_currentProgram.get()) {
+                    bindPassProgram(0);
+                }
+            }
+            if (glProgramOf(pass->program) == 0) {
+                continue;
+            }
+            m_uploadStreams = streams.get();
+            m_texCoordDecode.reset();
+            const u32 unit = uploadMaterialBindings(*pass, pass->getStaticCount(),
+                                                    pass->getStaticCount() + pass->getPerDrawCount(), 0);
+            uploadGlobalBindings(*pass, globalEnd, unit);
+            m_uploadStreams = nullptr;
+            uploadEngineParameters(*pass, *streams);
+            setupAttributes(*pass->program, *streams);
+            drawPrimitives(primitives);
+        }
+        // Passes past the first leave their state and program in GL: the next
+        // draw starts from pass 0's again.
+        if (passCount > 1) {
+            requestPassRenderState(renderer.getRenderState(technique, 0));
+            bindPassProgram(0);
+        }
+    }
+    if (captured) {
+        endCapturedDraw();
     }
     return true;
 }
