@@ -242,6 +242,11 @@ TEST_F(GLCaptureWindowTest, CoverageFindsGeneratedTestedAndWrittenPixelsAndLeave
         if (driver->queryFeature(EVDF_QUERY_PRIMITIVES_GENERATED)) {
             EXPECT_EQ(analyzer.getDrawValue(record, "gpu_primitive_generated", -1), 2);
         }
+        // Mesa's GL 4.5 has transform feedback: the analyzer's object and
+        // the draw's buffer were made for the measured draw.
+        EXPECT_TRUE(driver->queryFeature(EVDF_TRANSFORM_FEEDBACK));
+        EXPECT_GT(analyzer.transformFeedbackObject, 0);
+        EXPECT_TRUE(record.transformFeedbackBuffer);
         // The draw map holds the draw where it was written.
         const SGPUCapture& capture = analyzer.getLastCapture();
         ASSERT_EQ(capture.drawMap.size(), size_t(kCaptureWindowSize * kCaptureWindowSize));
