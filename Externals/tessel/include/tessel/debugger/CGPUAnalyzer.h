@@ -120,8 +120,9 @@ private:
 
 // The GPU analyzer the OpenGL driver measures captured draws with: value
 // names, capture and draw records, the coverage mask and what is derived
-// from it. The developer tools' full analyzer (queries, the state stack,
-// its link to the desktop tool) builds on these records.
+// from it, the draws' queries, the state stack and the transform-feedback
+// objects of the capture passes. The developer tools' full analyzer (its
+// link to the desktop tool) builds on these records.
 class CGPUAnalyzer {
 public:
     // The index of a named value; a new name takes the next free index.
