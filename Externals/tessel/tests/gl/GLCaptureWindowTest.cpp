@@ -219,6 +219,7 @@ TEST_F(GLCaptureWindowTest, CoverageFindsGeneratedTestedAndWrittenPixelsAndLeave
         draw(material, quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f));
         analyzer.endCapture();
         EXPECT_EQ(asserts.Count(), 0) << asserts.Last();
+        EXPECT_EQ(gl::call(driver->gl().glGetError), gl::NO_ERROR);
         EXPECT_EQ(analyzer.getStateStackDepth(), 0u);
         ASSERT_EQ(analyzer.getDraws().size(), 1u);
         const SCaptureDrawRecord& record = analyzer.getDraws()[0];
