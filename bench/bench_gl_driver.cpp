@@ -21,9 +21,17 @@
 
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
+#include "tessel/debugger/SDrawOverrides.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CVertexStreams.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SIndexStream.h"
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
+#include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
@@ -246,6 +254,95 @@ void MemcpyTextureBytes(benchmark::State& state)
 }
 BENCHMARK(MemcpyTextureBytes)->Unit(benchmark::kMicrosecond);
 // ---- end of GL textures ----
+
+// ---- Draws beside an idle GPU analyzer ----
+// GLDrawIdleAnalyzer draws one triangle through drawImpl on Mesa with a GPU
+// analyzer attached but no capture running; its peer GLDrawNoAnalyzer does
+// the same draw without one. The GL draw call itself is skipped (the tools'
+// switch), so the ratio shows the driver's own per-draw work, where the
+// capture-pass hook sits.
+struct SDrawBench {
+    boost::intrusive_ptr<video::CMaterial> material;
+    boost::intrusive_ptr<video::CVertexStreams> streams;
+};
+
+SDrawBench* drawBench(SGLBench& bench)
+{
+    static SDrawBench* made = [&bench] {
+        static constexpr char vertex[] =
+            "attribute highp vec4 Vertex;\nuniform mediump mat4 WorldViewProjectionMatrix;\n"
+            "void main(void) { gl_Position = WorldViewProjectionMatrix * Vertex; }\n";
+        static constexpr char fragment[] =
+            "uniform mediump vec4 DiffuseColor;\nvoid main(void) { gl_FragColor = DiffuseColor; }\n";
+        video::CWin32GLDriver& driver = *bench.driver;
+        boost::intrusive_ptr<video::IShaderProgram> program = driver.getGLSLShaderManager()->getProgramFromSources(
+            "Bench Draw", "BenchDrawVS.glsl", vertex, "BenchDrawFS.glsl", fragment);
+        video::CMaterialRendererManager::SCreationContext context;
+        video::CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
+        boost::intrusive_ptr<video::CMaterialRenderer> renderer =
+            manager.beginMaterialRenderer(&driver, "Bench Draw", nullptr, true, context);
+        if (!renderer && program) {
+            context.beginTechnique("base", true);
+            context.beginPass(program.get(), video::SRenderState());
+            context.endTechnique(true, 0);
+            renderer = manager.endMaterialRenderer(context);
+        }
+        if (!renderer) {
+            return static_cast<SDrawBench*>(nullptr);
+        }
+        auto* result = new SDrawBench;
+        result->material = new video::CMaterial(renderer.get());
+        const float xyz[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+        auto* data = new u8[sizeof(xyz)];
+        std::memcpy(data, xyz, sizeof(xyz));
+        boost::intrusive_ptr<video::IBuffer> buffer =
+            driver.createBuffer(video::SBufferDesc(video::EBT_VERTEX, video::EBU_NONE, sizeof(xyz), data));
+        video::createVertexStreams(result->streams, 1u << video::EVA_POSITION);
+        result->streams->setVertexCount(3);
+        result->streams->setStream(0, video::SVertexStream(buffer, 0, video::ECT_FLOAT, 3, 12), false);
+        return result;
+    }();
+    return made;
+}
+
+void runDraws(benchmark::State& state, bool withAnalyzer)
+{
+    SGLBench* bench = glBench();
+    SDrawBench* draw = bench != nullptr ? drawBench(*bench) : nullptr;
+    if (draw == nullptr) {
+        state.SkipWithError("no GL display");
+        return;
+    }
+    tessel::debugger::CGPUAnalyzer analyzer;
+    tessel::debugger::SDrawOverrides skip;
+    skip.skipDrawCalls = true;
+    tessel::debugger::setDrawOverrides(&skip);
+    video::CWin32GLDriver& driver = *bench->driver;
+    driver.setGPUAnalyzer(withAnalyzer ? &analyzer : nullptr);
+    driver.beginScene();
+    driver.setMaterial(draw->material);
+    const video::SIndexStream triangle(nullptr, 0, 3, 0, 3, video::EIT_NONE, video::EPT_TRIANGLES);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(driver.drawImpl(draw->streams, triangle));
+    }
+    driver.setMaterial(nullptr);
+    driver.endScene();
+    driver.setGPUAnalyzer(nullptr);
+    tessel::debugger::setDrawOverrides(nullptr);
+}
+
+void GLDrawIdleAnalyzer(benchmark::State& state)
+{
+    runDraws(state, true);
+}
+BENCHMARK(GLDrawIdleAnalyzer);
+
+void GLDrawNoAnalyzer(benchmark::State& state)
+{
+    runDraws(state, false);
+}
+BENCHMARK(GLDrawNoAnalyzer);
+// ---- end of draws beside an idle GPU analyzer ----
 
 }  // namespace
 BENCHMARK_MAIN();

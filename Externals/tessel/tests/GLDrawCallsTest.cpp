@@ -10,6 +10,7 @@
 #include "GLRecordingDispatch.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
+#include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/SDrawOverrides.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/BufferTypes.h"
@@ -20,6 +21,7 @@
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullTexture.h"
 #include "tessel/video/CVertexStreams.h"
+#include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SIndexStream.h"
@@ -562,6 +564,62 @@ TEST_F(GLDrawCallsTest, ThreePassesDrawThreeTimesAndARedrawOnce)
     driver->endScene();
     EXPECT_EQ(driver->getDrawCallCount(), 2u);
 }
+
+// ---- GPU analyzer capture passes ----
+
+// Each capture mode runs the draw body its number of times; transform
+// feedback runs around the measured draw only while the driver has the
+// feature, and no transform-feedback call is made without it.
+TEST_F(GLDrawCallsTest, CaptureModesRunTheBodyTheirNumberOfTimesAndFeedbackOnlyWithTheFeature)
+{
+    using debugger::SGPUCapture;
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Captured", {});
+    ASSERT_TRUE(material);
+    const struct {
+        s32 mode;
+        bool feedback;
+        size_t draws;
+        size_t feedbackBegins;
+    } cases[] = {
+        {0, true, 0, 0},
+        {SGPUCapture::EM_QUERIES, true, 1, 0},
+        {SGPUCapture::EM_COLOR_COVERAGE, true, 4, 1},
+        {SGPUCapture::EM_STENCIL_COVERAGE, true, 4, 1},
+        {SGPUCapture::EM_COLOR_COVERAGE, false, 4, 0},
+        {SGPUCapture::EM_STENCIL_COVERAGE, false, 4, 0},
+        {4, true, 0, 0},
+    };
+    const bool hadFeedback = driver->queryFeature(EVDF_TRANSFORM_FEEDBACK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.feedback ? " with" : " without") << " feedback");
+        debugger::CGPUAnalyzer analyzer;
+        driver->setGPUAnalyzer(&analyzer);
+        driver->setFeature(EVDF_TRANSFORM_FEEDBACK, c.feedback);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setMaterial(material);
+        analyzer.beginCapture(c.mode, 128, 128);
+        clearCalls();
+        driver->draw(makeTriangle(), triangle());
+        driver->flush(1);
+        EXPECT_EQ(callsTo("glDrawArrays(").size(), c.draws);
+        EXPECT_EQ(callsTo("glBeginTransformFeedback(").size(), c.feedbackBegins);
+        EXPECT_EQ(callsTo("glEndTransformFeedback(").size(), c.feedbackBegins);
+        if (!c.feedback) {
+            EXPECT_EQ(callsTo("glBindTransformFeedback(").size(), 0u);
+            EXPECT_EQ(callsTo("glGenTransformFeedbacks(").size(), 0u);
+            EXPECT_EQ(callsTo("glBindBufferBase(").size(), 0u);
+        }
+        EXPECT_EQ(analyzer.getStateStackDepth(), 0u);
+        analyzer.endCapture();
+        EXPECT_EQ(analyzer.getDraws().size(), 1u);
+        driver->setMaterial(nullptr);
+        driver->endScene();
+        driver->setGPUAnalyzer(nullptr);
+    }
+    driver->setFeature(EVDF_TRANSFORM_FEEDBACK, hadFeedback);
+}
+
+// ---- end of GPU analyzer capture passes ----
 
 }  // namespace
 }  // namespace tessel::video

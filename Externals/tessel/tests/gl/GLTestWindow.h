@@ -20,6 +20,8 @@ struct SWindowSettings {
     int size = 64;
     int extraContexts = 0;
     bool presentFrames = false;
+    // Whether the window has a stencil buffer.
+    bool stencil = false;
 };
 
 // A small square window with an OpenGL context over Mesa, as the engine's
@@ -38,6 +40,7 @@ public:
         settings.presentFrames = m_window.presentFrames;
         settings.startDebugger = false;
         settings.extraContexts = m_window.extraContexts;
+        settings.stencil = m_window.stencil;
         return zkf::App::Init(settings);
     }
     bool OnEvent(const zkf::CoreEvent&) override { return false; }

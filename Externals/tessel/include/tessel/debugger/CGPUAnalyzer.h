@@ -3,7 +3,17 @@
 #include <string>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/core/tessel_types.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/IQuery.h"
+#include "tessel/video/SColor.h"
+#include "tessel/video/SRenderState.h"
+
+namespace tessel::video {
+class IVideoDriver;
+}
 
 namespace tessel::debugger {
 
@@ -29,6 +39,25 @@ struct SPixelRegion {
 
 struct SGPUCapture;
 
+// A GPU query measuring a captured draw, stored under a value name when the
+// draw ends.
+struct SCaptureQuery {
+    u32 valueIndex = 0;
+    boost::intrusive_ptr<video::IQuery> query;
+    // Begun and not ended yet.
+    bool running = false;
+};
+
+// What the driver had requested when a capture pass set its own states:
+// the render state and the frame-buffer values the passes change.
+struct SPendingDriverStates {
+    video::SRenderState renderState;
+    video::SColor clearColor;
+    u8 stencilMask = 0;
+    bool colorMask[4] = {true, true, true, true};
+    u8 clearStencil = 0;
+};
+
 // What a capture keeps of one draw.
 struct SCaptureDrawRecord {
     // The capture the draw belongs to; a mask is only ever built from the
@@ -39,6 +68,11 @@ struct SCaptureDrawRecord {
     s32 viewport[4] = {0, 0, 0, 0};
     // Named 32-bit values, indexed by the analyzer's value names.
     std::vector<s32> values;
+    // The draw's E_PRIMITIVE_TYPE.
+    u32 primitiveType = 0;
+    std::vector<SCaptureQuery> queries;
+    // Where transform feedback writes the draw's vertices; made on first use.
+    boost::intrusive_ptr<video::IBuffer> transformFeedbackBuffer;
 };
 
 // A frame capture: its mode, the frame-buffer copies of the draw being
@@ -86,8 +120,9 @@ private:
 
 // The GPU analyzer the OpenGL driver measures captured draws with: value
 // names, capture and draw records, the coverage mask and what is derived
-// from it. The developer tools' full analyzer (queries, the state stack,
-// its link to the desktop tool) builds on these records.
+// from it, the draws' queries, the state stack and the transform-feedback
+// objects of the capture passes. The developer tools' full analyzer (its
+// link to the desktop tool) builds on these records.
 class CGPUAnalyzer {
 public:
     // The index of a named value; a new name takes the next free index.
@@ -104,6 +139,9 @@ public:
     void endCapture();
     bool isFrameCaptureActive() const { return m_captureActive; }
     SGPUCapture* getCurrentCapture() { return m_captureActive ? &m_capture : nullptr; }
+    // The last capture, running or ended: what the tools read its draws'
+    // regions from.
+    const SGPUCapture& getLastCapture() const { return m_capture; }
     // Opens the record of the next draw of the running capture.
     SCaptureDrawRecord* beginDrawCall(s32 x0, s32 y0, s32 x1, s32 y1);
     SCaptureDrawRecord* getCurrentDrawCall() { return m_drawOpen ? &m_draw : nullptr; }
@@ -119,7 +157,40 @@ public:
     // Writes the draw's id into the draw map at every mask entry with `bit`.
     static void markDrawPixels(SGPUCapture& capture, u8 bit, const SCaptureDrawRecord& draw);
 
+    // ---- What the driver's capture passes keep here ----
+    // A query of `kind` (E_QUERY_TYPE) stored under `name` when the draw
+    // ends; made only when `driver` has the kind's feature, the value
+    // staying 0 otherwise.
+    void registerQuery(video::IVideoDriver& driver, SCaptureDrawRecord& draw, const char* name, u32 kind);
+    // Begins the draw's queries not begun yet; ends the running ones.
+    static void beginPendingQueries(video::IVideoDriver& driver, SCaptureDrawRecord& draw);
+    static void endPendingQueries(video::IVideoDriver& driver, SCaptureDrawRecord& draw);
+    // Ends the current draw: running queries end, every query's result is
+    // stored under its name, and the draw joins the capture's list.
+    void endDraw(video::IVideoDriver& driver);
+
+    void pushStates(const SPendingDriverStates& states) { m_stateStack.push_back(states); }
+    // False, leaving `states` alone, when the stack is empty.
+    bool popStates(SPendingDriverStates& states);
+    size_t getStateStackDepth() const { return m_stateStack.size(); }
+
+    // The substitute mode and depth test the passes replace for a while.
+    s32 keptSubstituteMode = 0;
+    bool keptDepthTest = true;
+
+    // 1 points, 2 lines, 3 triangles; 0 for the primitive types without
+    // a transform-feedback class (quads and quad strips).
+    static u32 getPrimitiveClass(u32 primitiveType);
+    // The GL transform-feedback object: 0 until made, -1 when the GL could
+    // not make one.
+    s32 transformFeedbackObject = 0;
+    // The draw's transform-feedback buffer, made through `driver` on first
+    // use; null when the driver makes no buffers.
+    video::IBuffer* getTransformFeedbackBuffer(video::IVideoDriver& driver, SCaptureDrawRecord& draw);
+    // ---- end of what the capture passes keep ----
+
 private:
+    std::vector<SPendingDriverStates> m_stateStack;
     std::vector<std::string> m_valueNames;
     SGPUCapture m_capture;
     bool m_captureActive = false;

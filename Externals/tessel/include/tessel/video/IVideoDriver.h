@@ -236,6 +236,9 @@ public:
         m_clearStencil = value;
         m_clearColorDirty = true;
     }
+    // ---- Frame-buffer state read back (GPU capture passes keep it) ----
+    bool getColorMask(u32 channel) const { return channel < 4 && m_colorMask[channel] != 0; }
+    u8 getClearStencil() const { return m_clearStencil; }
     // ---- end of frame-buffer state ----
 
     // Whether the driver has `feature` (an E_VIDEO_DRIVER_FEATURE). A bit

@@ -4,6 +4,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "tessel/video/E_PRIMITIVE_TYPE.h"
+#include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SBufferDesc.h"
 #include "zkf/core/Assert.h"
 
 namespace tessel::debugger {
@@ -266,5 +270,104 @@ void CGPUAnalyzer::markDrawPixels(SGPUCapture& capture, u8 bit, const SCaptureDr
         }
     }
 }
+
+// ---- What the driver's capture passes keep here ----
+
+void CGPUAnalyzer::registerQuery(video::IVideoDriver& driver, SCaptureDrawRecord& draw, const char* name, u32 kind)
+{
+    // The feature each query kind needs, in E_QUERY_TYPE order.
+    static constexpr u32 kQueryFeatures[video::EQT_COUNT] = {
+        video::EVDF_QUERY_SAMPLE_COUNT,
+        video::EVDF_QUERY_PREDICATE,
+        video::EVDF_QUERY_PREDICATE_CONSERVATIVE,
+        video::EVDF_QUERY_PRIMITIVES_GENERATED,
+        video::EVDF_QUERY_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN,
+        video::EVDF_QUERY_TIME_ELAPSED,
+    };
+    const u32 index = registerValueName(name);
+    setDrawValue(draw.values, index, 0);
+    if (kind >= video::EQT_COUNT || !driver.queryFeature(kQueryFeatures[kind])) {
+        return;
+    }
+    SCaptureQuery query;
+    query.valueIndex = index;
+    query.query = driver.createQuery(kind);
+    if (query.query) {
+        draw.queries.push_back(std::move(query));
+    }
+}
+
+void CGPUAnalyzer::beginPendingQueries(video::IVideoDriver& driver, SCaptureDrawRecord& draw)
+{
+    for (SCaptureQuery& query : draw.queries) {
+        if (!query.running) {
+            driver.beginQuery(query.query.get());
+            query.running = true;
+        }
+    }
+}
+
+void CGPUAnalyzer::endPendingQueries(video::IVideoDriver& driver, SCaptureDrawRecord& draw)
+{
+    for (SCaptureQuery& query : draw.queries) {
+        if (query.running) {
+            driver.endQuery(query.query.get());
+            query.running = false;
+        }
+    }
+}
+
+void CGPUAnalyzer::endDraw(video::IVideoDriver& driver)
+{
+    if (!m_drawOpen) {
+        return;
+    }
+    endPendingQueries(driver, m_draw);
+    for (const SCaptureQuery& query : m_draw.queries) {
+        setDrawValue(m_draw.values, query.valueIndex, s32(query.query->getResult()));
+    }
+    endDrawCall();
+}
+
+bool CGPUAnalyzer::popStates(SPendingDriverStates& states)
+{
+    if (m_stateStack.empty()) {
+        return false;
+    }
+    states = m_stateStack.back();
+    m_stateStack.pop_back();
+    return true;
+}
+
+u32 CGPUAnalyzer::getPrimitiveClass(u32 primitiveType)
+{
+    switch (primitiveType) {
+    case video::EPT_POINTS:
+        return 1;
+    case video::EPT_LINE_STRIP:
+    case video::EPT_LINE_LOOP:
+    case video::EPT_LINES:
+        return 2;
+    case video::EPT_TRIANGLE_STRIP:
+    case video::EPT_TRIANGLE_FAN:
+    case video::EPT_TRIANGLES:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+video::IBuffer* CGPUAnalyzer::getTransformFeedbackBuffer(video::IVideoDriver& driver, SCaptureDrawRecord& draw)
+{
+    // Room for the vertices of a large draw; what does not fit is not kept.
+    constexpr u32 kFeedbackBytes = 64 * 1024;
+    if (!draw.transformFeedbackBuffer) {
+        draw.transformFeedbackBuffer = driver.createBuffer(
+            video::SBufferDesc(video::EBT_VERTEX, video::EBU_STREAM | video::EBU_READ, kFeedbackBytes));
+    }
+    return draw.transformFeedbackBuffer.get();
+}
+
+// ---- end of what the capture passes keep ----
 
 }  // namespace tessel::debugger

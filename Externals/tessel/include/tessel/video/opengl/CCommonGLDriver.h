@@ -9,6 +9,12 @@
 #include "tessel/video/opengl/SGLFramebufferShadow.h"
 #include "tessel/video/opengl/SGLWindowHandles.h"
 
+namespace tessel::debugger {
+class CGPUAnalyzer;
+struct SCaptureDrawRecord;
+struct SGPUCapture;
+}  // namespace tessel::debugger
+
 namespace tessel::video {
 
 class CGLQuery;
@@ -161,6 +167,26 @@ public:
     void forgetRenderBuffer(const IRenderBuffer* buffer);
     // ---- end of GL render targets and render buffers ----
 
+    // ---- GPU analyzer capture passes (CCommonGLDriverCapture.cpp) ----
+    // The analyzer whose captures measure this driver's draws; null for
+    // none. The driver does not own it.
+    void setGPUAnalyzer(debugger::CGPUAnalyzer* analyzer) { m_gpuAnalyzer = analyzer; }
+    debugger::CGPUAnalyzer* getGPUAnalyzer() const { return m_gpuAnalyzer; }
+    bool isFrameCaptureActive() const;
+    // Called by the draw path before run `pass` of its body (every material
+    // pass); true lets the body run once more. Outside a capture only pass
+    // 0 runs. In a capture the passes measure the draw as its capture mode
+    // says: 1 runs it once inside the queries, 2 and 3 run it four times to
+    // find the pixels it generates, that pass the depth test and that its
+    // program writes (from colour or stencil read-backs), then for real
+    // inside the queries; any other mode draws nothing.
+    bool beginCapturePass(u32 pass) { return m_gpuAnalyzer == nullptr ? pass == 0 : runCapturePass(pass); }
+    // Opens the analyzer's record of a draw of `primitiveType` over the
+    // current viewport, and closes it; nothing outside a capture.
+    void beginCapturedDraw(u32 primitiveType);
+    void endCapturedDraw();
+    // ---- end of GPU analyzer capture passes ----
+
 protected:
     void clearImpl(u32 flags) override;
     // glReadPixels of `rect` of the bound target, converted to `pixelFormat`
@@ -204,6 +230,23 @@ private:
     mutable std::mutex m_renderBufferLock;
     std::vector<const IRenderBuffer*> m_renderBuffers;
     // ---- end of GL render buffers ----
+
+    // ---- GPU analyzer capture passes ----
+    bool runCapturePass(u32 pass);
+    bool runColorCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
+    bool runStencilCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
+    void pushPendingStates();
+    void popPendingStates();
+    // Replaces the process-wide substitute mode, binding the material's
+    // first pass again when it changes.
+    void switchSubstituteMode(s32 mode);
+    void readCaptureCopy(u32 copy, bool stencil);
+    void writeCaptureCopy(u32 copy, bool stencil);
+    void beginQueries(debugger::SCaptureDrawRecord& draw);
+    void beginCaptureTransformFeedback(debugger::SCaptureDrawRecord& draw);
+    void endCaptureTransformFeedback();
+    debugger::CGPUAnalyzer* m_gpuAnalyzer = nullptr;
+    // ---- end of GPU analyzer capture passes ----
 };
 
 }  // namespace tessel::video

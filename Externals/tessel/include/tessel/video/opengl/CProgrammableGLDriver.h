@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/rect.h"
@@ -144,9 +146,9 @@ private:
     // Sends bound entries [first, end) of `pass` from the material's values;
     // samplers take texture units from `unit` on. Answers the next free unit.
     u32 uploadMaterialBindings(const SRenderPass& pass, u32 first, u32 end, u32 unit);
-    // Sends the global group of the pass's bound entries from the driver's
-    // global parameters, samplers from `unit` on.
-    u32 uploadGlobalBindings(const SRenderPass& pass, u32 unit);
+    // Sends the global group of the pass's bound entries (ending at entry
+    // `end`) from the driver's global parameters, samplers from `unit` on.
+    u32 uploadGlobalBindings(const SRenderPass& pass, u32 end, u32 unit);
     // Sends one parameter of `valueType` read at `values` to `target`.
     u32 sendParameter(const SShaderParameterDef& target, u8 valueType, const u8* values, u32 unit);
     u32 bindSampler(const SShaderParameterDef& target, ITexture* texture, u32 unit);
@@ -185,6 +187,19 @@ private:
     SGlobalIlluminationValues m_uploadGlobalIllumination;
     bool m_uploadIrradianceValid = false;
     bool m_uploadGlobalIlluminationValid = false;
+
+    // ---- Program substitutes while drawing (CProgrammableGLDriverSubstitutes.cpp) ----
+    // The pass as it is drawn: `pass` itself, or, when the process-wide
+    // substitute mode and the program's request choose a substitute that
+    // exists (built here on first use), a copy running the substitute with
+    // binding lists rewritten for it. `globalEnd` receives where the global
+    // group of its bound entries ends.
+    const SRenderPass& resolveDrawnPass(const SRenderPass& pass, u32& globalEnd);
+    SRenderPass m_substitutePass;
+    IShaderProgram::SSubstituteBindings m_substituteBindings[2];
+    std::vector<u32> m_substituteEntries;
+    std::vector<u16> m_substituteReferences;
+    // ---- end of program substitutes while drawing ----
 };
 
 }  // namespace tessel::video

@@ -390,10 +390,12 @@ void CProgrammableGLDriver::commitRequestedRenderState()
 
 void CProgrammableGLDriver::bindPassProgram(u8 passIndex)
 {
-    const SRenderPass* pass = getCurrentMaterial()->getMaterialRenderer()->getPass(getCurrentTechnique(), passIndex);
-    if (pass == nullptr) {
+    const SRenderPass* ownPass = getCurrentMaterial()->getMaterialRenderer()->getPass(getCurrentTechnique(), passIndex);
+    if (ownPass == nullptr) {
         return;
     }
+    u32 globalEnd = 0;
+    const SRenderPass* pass = &resolveDrawnPass(*ownPass, globalEnd);
     IShaderProgram* program = const_cast<IShaderProgram*>(pass->program);
     if (program != m_currentProgram.get()) {
         gl::call(m_gl.glUseProgram, glProgramOf(program));
@@ -459,14 +461,14 @@ bool CProgrammableGLDriver::decodeTexCoordValue(const SShaderParameterDef& targe
     return true;
 }
 
-u32 CProgrammableGLDriver::uploadGlobalBindings(const SRenderPass& pass, u32 unit)
+u32 CProgrammableGLDriver::uploadGlobalBindings(const SRenderPass& pass, u32 end, u32 unit)
 {
     const u32* entries = pass.getBoundEntries();
     const CGlobalMaterialParameterManager* globals = getGlobalMaterialParameterManager();
     if (entries == nullptr || globals == nullptr || pass.program == nullptr) {
         return unit;
     }
-    for (u32 i = pass.getStaticCount() + pass.getPerDrawCount(); i < pass.getBoundCount(); ++i) {
+    for (u32 i = pass.getStaticCount() + pass.getPerDrawCount(); i < end; ++i) {
         const u32 entry = entries[i];
         const SShaderParameterDef* target = pass.program->getParameter((entry >> 14) & 3, entry & 0x3FFF);
         const u16 id = static_cast<u16>(entry >> 16);
@@ -701,33 +703,51 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
     const CMaterialRenderer& renderer = *material->getMaterialRenderer();
     const u8 passCount = renderer.getPassCount(technique);
     countDraw(primitives, is2DMode());
-    for (u8 p = 0; p < passCount; ++p) {
-        const SRenderPass* pass = renderer.getPass(technique, p);
-        if (p > 0) {
-            requestPassRenderState(pass->renderState);
-            commitRequestedRenderState();
-            bindPassProgram(p);
-        } else {
-            commitRequestedRenderState();
-        }
-        if (glProgramOf(pass->program) == 0) {
-            continue;
-        }
-        m_uploadStreams = streams.get();
-        m_texCoordDecode.reset();
-        const u32 unit =
-            uploadMaterialBindings(*pass, pass->getStaticCount(), pass->getStaticCount() + pass->getPerDrawCount(), 0);
-        uploadGlobalBindings(*pass, unit);
-        m_uploadStreams = nullptr;
-        uploadEngineParameters(*pass, *streams);
-        setupAttributes(*pass->program, *streams);
-        drawPrimitives(primitives);
+    // While the GPU analyzer captures a frame, the body runs as often as
+    // its capture passes ask; otherwise once.
+    const bool captured = isFrameCaptureActive();
+    if (captured) {
+        beginCapturedDraw(primitives.PrimitiveType);
     }
-    // Passes past the first leave their state and program in GL: the next
-    // draw starts from pass 0's again.
-    if (passCount > 1) {
-        requestPassRenderState(renderer.getRenderState(technique, 0));
-        bindPassProgram(0);
+    for (u32 capturePass = 0; beginCapturePass(capturePass); ++capturePass) {
+        for (u8 p = 0; p < passCount; ++p) {
+            const SRenderPass* ownPass = renderer.getPass(technique, p);
+            u32 globalEnd = 0;
+            const SRenderPass* pass = &resolveDrawnPass(*ownPass, globalEnd);
+            if (p > 0) {
+                requestPassRenderState(pass->renderState);
+                commitRequestedRenderState();
+                bindPassProgram(p);
+            } else {
+                commitRequestedRenderState();
+                // The substitute mode may have changed since the material was
+                // bound.
+                if (pass->program != m_currentProgram.get()) {
+                    bindPassProgram(0);
+                }
+            }
+            if (glProgramOf(pass->program) == 0) {
+                continue;
+            }
+            m_uploadStreams = streams.get();
+            m_texCoordDecode.reset();
+            const u32 unit = uploadMaterialBindings(*pass, pass->getStaticCount(),
+                                                    pass->getStaticCount() + pass->getPerDrawCount(), 0);
+            uploadGlobalBindings(*pass, globalEnd, unit);
+            m_uploadStreams = nullptr;
+            uploadEngineParameters(*pass, *streams);
+            setupAttributes(*pass->program, *streams);
+            drawPrimitives(primitives);
+        }
+        // Passes past the first leave their state and program in GL: the next
+        // draw starts from pass 0's again.
+        if (passCount > 1) {
+            requestPassRenderState(renderer.getRenderState(technique, 0));
+            bindPassProgram(0);
+        }
+    }
+    if (captured) {
+        endCapturedDraw();
     }
     return true;
 }

@@ -1,0 +1,338 @@
+#include "tessel/debugger/CGPUAnalyzer.h"
+#include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
+#include "tessel/video/IRenderTarget.h"
+#include "tessel/video/IShaderManager.h"
+#include "tessel/video/SPixelFormatDesc.h"
+#include "tessel/video/opengl/CBuffer.h"
+#include "tessel/video/opengl/CCommonGLDriver.h"
+
+namespace tessel::video {
+
+namespace {
+
+using debugger::CGPUAnalyzer;
+using debugger::SCaptureDrawRecord;
+using debugger::SGPUCapture;
+
+constexpr gl::GLenum kTransformFeedback = 0x8E22;
+constexpr gl::GLenum kTransformFeedbackBuffer = 0x8C8E;
+// GL_POINTS, GL_LINES, GL_TRIANGLES by the analyzer's primitive class;
+// class 0 records points.
+constexpr gl::GLenum kFeedbackModes[] = {0x0000, 0x0000, 0x0001, 0x0004};
+
+// Colour clears of the coverage passes, and the markers the masks compare
+// the read-backs with.
+constexpr u32 kMarkerWhite = SGPUCapture::kColorMarkerWhite;
+constexpr u32 kMarkerFill = SGPUCapture::kColorMarkerFill;
+// Substitute mode of the passes that look for every generated fragment:
+// each program draws its flat colour.
+constexpr s32 kForceTrivialSubstitutes = 4;
+
+constexpr const char* kGeneratedNames[] = {"fb_sample_generated"};
+constexpr const char* kProcessedNames[] = {"fb_sample_processed"};
+constexpr const char* kPassedNames[] = {"fb_sample_passed"};
+constexpr const char* kStencilNames[] = {"fb_sample_generated", "fb_sample_processed", "fb_sample_passed"};
+
+}  // namespace
+
+bool CCommonGLDriver::isFrameCaptureActive() const
+{
+    return m_gpuAnalyzer != nullptr && m_gpuAnalyzer->isFrameCaptureActive();
+}
+
+void CCommonGLDriver::beginCapturedDraw(u32 primitiveType)
+{
+    const IRenderTarget* target = getCurrentRenderTarget();
+    if (!isFrameCaptureActive() || target == nullptr) {
+        return;
+    }
+    const core::recti& viewport = target->getViewport();
+    SCaptureDrawRecord* draw = m_gpuAnalyzer->beginDrawCall(viewport.UpperLeftCorner.X, viewport.UpperLeftCorner.Y,
+                                                            viewport.LowerRightCorner.X, viewport.LowerRightCorner.Y);
+    if (draw != nullptr) {
+        draw->primitiveType = primitiveType;
+    }
+}
+
+void CCommonGLDriver::endCapturedDraw()
+{
+    if (isFrameCaptureActive()) {
+        m_gpuAnalyzer->endDraw(*this);
+    }
+}
+
+bool CCommonGLDriver::runCapturePass(u32 pass)
+{
+    if (!m_gpuAnalyzer->isFrameCaptureActive()) {
+        return pass == 0;
+    }
+    SGPUCapture* capture = m_gpuAnalyzer->getCurrentCapture();
+    SCaptureDrawRecord* draw = m_gpuAnalyzer->getCurrentDrawCall();
+    if (capture == nullptr || draw == nullptr) {
+        return false;
+    }
+    const u32 fbEnable = m_gpuAnalyzer->registerValueName("fb_enable");
+    switch (capture->mode) {
+    case SGPUCapture::EM_QUERIES:
+        CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 0);
+        if (pass == 0) {
+            beginQueries(*draw);
+            return true;
+        }
+        if (pass == 1) {
+            CGPUAnalyzer::endPendingQueries(*this, *draw);
+        }
+        return false;
+    case SGPUCapture::EM_COLOR_COVERAGE:
+        CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 1);
+        return runColorCoveragePass(pass, *capture, *draw);
+    case SGPUCapture::EM_STENCIL_COVERAGE:
+        CGPUAnalyzer::setDrawValue(draw->values, fbEnable, 1);
+        return runStencilCoveragePass(pass, *capture, *draw);
+    default:
+        return false;
+    }
+}
+
+bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCaptureDrawRecord& draw)
+{
+    SRenderState state = getRequestedRenderState();
+    switch (pass) {
+    case 0:
+        // The frame as it was before this draw.
+        readCaptureCopy(2, false);
+        pushPendingStates();
+        switchSubstituteMode(kForceTrivialSubstitutes);
+        m_gpuAnalyzer->keptDepthTest = state.getDepthTestEnable();
+        state.setDepthMask(false);
+        state.setBlendEnable(false);
+        state.setDepthTestEnable(false);
+        setRequestedRenderState(state);
+        setStencilMask(0);
+        CGPUAnalyzer::clearMask(capture);
+        setClearColor(SColor(kMarkerWhite));
+        clearImpl(1);
+        break;
+    case 1:
+        readCaptureCopy(1, false);
+        capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
+        m_gpuAnalyzer->storeMaskRegions(kGeneratedNames, 1, draw);
+        state.setDepthTestEnable(m_gpuAnalyzer->keptDepthTest);
+        setRequestedRenderState(state);
+        CGPUAnalyzer::clearMask(capture);
+        setClearColor(SColor(kMarkerWhite));
+        clearImpl(1);
+        break;
+    case 2:
+        readCaptureCopy(1, false);
+        capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
+        m_gpuAnalyzer->storeMaskRegions(kProcessedNames, 1, draw);
+        pushPendingStates();
+        switchSubstituteMode(m_gpuAnalyzer->keptSubstituteMode);
+        popPendingStates();
+        CGPUAnalyzer::clearMask(capture);
+        setClearColor(SColor(kMarkerFill));
+        clearImpl(1);
+        break;
+    case 3:
+        readCaptureCopy(1, false);
+        capture.buildColorCoverageMask(1, &kMarkerFill, draw);
+        m_gpuAnalyzer->storeMaskRegions(kPassedNames, 1, draw);
+        CGPUAnalyzer::markDrawPixels(capture, 0x1, draw);
+        writeCaptureCopy(2, false);
+        popPendingStates();
+        beginQueries(draw);
+        beginCaptureTransformFeedback(draw);
+        break;
+    case 4:
+        endCaptureTransformFeedback();
+        CGPUAnalyzer::endPendingQueries(*this, draw);
+        return false;
+    default:
+        return false;
+    }
+    commitFramebufferState();
+    return true;
+}
+
+bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCaptureDrawRecord& draw)
+{
+    SRenderState state = getRequestedRenderState();
+    switch (pass) {
+    case 0:
+        readCaptureCopy(2, true);
+        pushPendingStates();
+        switchSubstituteMode(kForceTrivialSubstitutes);
+        state = getRequestedRenderState();
+        setColorMask(false, false, false, false);
+        m_gpuAnalyzer->keptDepthTest = state.getDepthTestEnable();
+        state.setDepthMask(false);
+        state.setDepthTestEnable(false);
+        state.setBlendEnable(false);
+        CGPUAnalyzer::clearMask(capture);
+        setClearStencil(0);
+        clearImpl(4);
+        // Every fragment that reaches the stencil stage writes the bits of
+        // the write mask: 1 now, 2 with the depth test, 4 for the real
+        // program.
+        state.setStencilFunc(ECFN_ALWAYS);
+        state.setStencilFuncRef(255);
+        state.setStencilOpFail(ESO_KEEP);
+        state.setStencilOpZFail(ESO_KEEP);
+        state.setStencilOpZPass(ESO_REPLACE);
+        state.setStencilTestEnable(true);
+        setRequestedRenderState(state);
+        setStencilMask(1);
+        break;
+    case 1:
+        state.setDepthTestEnable(m_gpuAnalyzer->keptDepthTest);
+        setRequestedRenderState(state);
+        setStencilMask(2);
+        break;
+    case 2:
+        pushPendingStates();
+        switchSubstituteMode(m_gpuAnalyzer->keptSubstituteMode);
+        popPendingStates();
+        setStencilMask(4);
+        break;
+    case 3:
+        readCaptureCopy(1, true);
+        capture.buildStencilCoverageMask(1, nullptr, draw);
+        m_gpuAnalyzer->storeMaskRegions(kStencilNames, 3, draw);
+        CGPUAnalyzer::markDrawPixels(capture, 0x4, draw);
+        writeCaptureCopy(2, true);
+        popPendingStates();
+        beginQueries(draw);
+        beginCaptureTransformFeedback(draw);
+        break;
+    case 4:
+        endCaptureTransformFeedback();
+        CGPUAnalyzer::endPendingQueries(*this, draw);
+        return false;
+    default:
+        return false;
+    }
+    commitFramebufferState();
+    return true;
+}
+
+void CCommonGLDriver::pushPendingStates()
+{
+    debugger::SPendingDriverStates states;
+    states.renderState = getRequestedRenderState();
+    states.clearColor = getClearColor();
+    states.stencilMask = getStencilMask();
+    for (u32 channel = 0; channel < 4; ++channel) {
+        states.colorMask[channel] = getColorMask(channel);
+    }
+    states.clearStencil = getClearStencil();
+    m_gpuAnalyzer->pushStates(states);
+}
+
+void CCommonGLDriver::popPendingStates()
+{
+    debugger::SPendingDriverStates states;
+    if (!m_gpuAnalyzer->popStates(states)) {
+        return;
+    }
+    setRequestedRenderState(states.renderState);
+    setClearColor(states.clearColor);
+    setStencilMask(states.stencilMask);
+    setColorMask(states.colorMask[0], states.colorMask[1], states.colorMask[2], states.colorMask[3]);
+    setClearStencil(states.clearStencil);
+}
+
+void CCommonGLDriver::switchSubstituteMode(s32 mode)
+{
+    const s32 previous = getGlobalShaderSubstituteType();
+    if (mode == kForceTrivialSubstitutes) {
+        m_gpuAnalyzer->keptSubstituteMode = previous;
+    }
+    if (previous == mode) {
+        return;
+    }
+    setGlobalShaderSubstituteType(mode);
+    if (getCurrentMaterial() != nullptr && getCurrentTechnique() != 255) {
+        setMaterialInternal(getCurrentMaterial(), getCurrentTechnique(), getCurrentAttributeMap());
+        rebindMaterialPass();
+    }
+}
+
+void CCommonGLDriver::readCaptureCopy(u32 copy, bool stencil)
+{
+    SGPUCapture* capture = m_gpuAnalyzer->getCurrentCapture();
+    const IRenderTarget* target = getCurrentRenderTarget();
+    if (capture == nullptr || target == nullptr || copy >= SGPUCapture::kCopyCount) {
+        return;
+    }
+    debugger::SFrameBufferCopy& frame = capture->copies[copy];
+    const core::dimension2di size = target->getSize();
+    frame.format = stencil ? EPF_STENCIL8 : EPF_R8G8B8A8;
+    frame.bytesPerPixel = stencil ? 1 : 4;
+    frame.width = u32(std::max(size.Width, 0));
+    frame.height = u32(std::max(size.Height, 0));
+    frame.data.assign(size_t(frame.width) * frame.height * frame.bytesPerPixel, 0);
+    if (frame.data.empty() || !readPixels(core::recti(0, 0, size.Width, size.Height), frame.format,
+                                          frame.width * frame.bytesPerPixel, 0, 0, frame.data.data())) {
+        frame.data.clear();
+    }
+}
+
+void CCommonGLDriver::writeCaptureCopy(u32 copy, bool stencil)
+{
+    SGPUCapture* capture = m_gpuAnalyzer->getCurrentCapture();
+    if (capture == nullptr || copy >= SGPUCapture::kCopyCount) {
+        return;
+    }
+    const debugger::SFrameBufferCopy& frame = capture->copies[copy];
+    if (frame.data.empty() || frame.bytesPerPixel != (stencil ? 1u : 4u)) {
+        return;
+    }
+    writePixels(core::recti(0, 0, s32(frame.width), s32(frame.height)), frame.format, frame.width * frame.bytesPerPixel,
+                0, frame.data.data());
+}
+
+void CCommonGLDriver::beginQueries(SCaptureDrawRecord& draw)
+{
+    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_sample_passed", EQT_SAMPLES_PASSED);
+    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_primitive_generated", EQT_EMITTED_VERTEX);
+    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_primitive_written", EQT_PRIMITIVES_WRITTEN);
+    m_gpuAnalyzer->registerQuery(*this, draw, "gpu_time_elapsed", EQT_ELAPSED_SERVER_TIME);
+    CGPUAnalyzer::beginPendingQueries(*this, draw);
+}
+
+void CCommonGLDriver::beginCaptureTransformFeedback(SCaptureDrawRecord& draw)
+{
+    if (!queryFeature(EVDF_TRANSFORM_FEEDBACK)) {
+        return;
+    }
+    if (m_gpuAnalyzer->transformFeedbackObject == 0) {
+        s32 object = -1;
+        if (m_gl.glGenTransformFeedbacks != nullptr) {
+            gl::GLuint name = 0;
+            gl::call(m_gl.glGenTransformFeedbacks, 1, &name);
+            object = s32(name);
+        }
+        m_gpuAnalyzer->transformFeedbackObject = object;
+    }
+    IBuffer* buffer = m_gpuAnalyzer->getTransformFeedbackBuffer(*this, draw);
+    if (m_gpuAnalyzer->transformFeedbackObject >= 0) {
+        gl::call(m_gl.glBindTransformFeedback, kTransformFeedback, gl::GLuint(m_gpuAnalyzer->transformFeedbackObject));
+    }
+    if (auto* glBuffer = dynamic_cast<video::CBuffer*>(buffer)) {
+        glBuffer->bind(0, 0);
+        gl::call(m_gl.glBindBufferBase, kTransformFeedbackBuffer, 0u, gl::GLuint(glBuffer->rotate()));
+    }
+    gl::call(m_gl.glBeginTransformFeedback, kFeedbackModes[CGPUAnalyzer::getPrimitiveClass(draw.primitiveType)]);
+}
+
+void CCommonGLDriver::endCaptureTransformFeedback()
+{
+    if (!queryFeature(EVDF_TRANSFORM_FEEDBACK)) {
+        return;
+    }
+    gl::call(m_gl.glEndTransformFeedback);
+    gl::call(m_gl.glBindTransformFeedback, kTransformFeedback, 0u);
+}
+
+}  // namespace tessel::video
