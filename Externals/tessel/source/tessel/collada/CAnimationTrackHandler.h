@@ -9,6 +9,7 @@
 
 #include "tessel/collada/CAnimationTrackHandlerBase.h"
 #include "tessel/collada/CMorphingMesh.h"
+#include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/TrackHandlers.h"
 #include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/SAnimationChannel.h"
@@ -219,6 +220,29 @@ struct Plain {
 // handler objects of their own.
 struct Animated : Plain {};
 
+// A texture transform (translation u and v, rotation in degrees, scale u and
+// v) as the texture matrix of element 0 of the binding's material
+// parameter, rotating about the texture's centre. Nothing is read back.
+struct TextureMatrix : Animated {
+    template <class A>
+    static void apply(const A& v, void* target, const SAnimationTrackBinding* binding)
+    {
+        static_assert(std::tuple_size_v<A> == 5);
+        // Degrees to radians as the content pipeline's tools convert them.
+        constexpr f32 degreesToRadians = 3.1415960788726807f / 180.0f;
+        auto* material = static_cast<video::CMaterial*>(target);
+        const u16 id = binding != nullptr ? binding->MaterialParameterId : 0;
+        material->setParameterMatrix(id, 0,
+                                     buildTextureMatrix(v[2] * degreesToRadians, core::vector2df(0.5f, 0.5f),
+                                                        core::vector2df(v[0], v[1]), core::vector2df(v[3], v[4])));
+    }
+    template <class A>
+    static bool read(const void*, A&)
+    {
+        return false;
+    }
+};
+
 // Element 0 of the binding's material parameter; a refused value leaves the
 // material as it was. Nothing is read back.
 struct Material {
@@ -277,7 +301,7 @@ public:
     // whatever their count, and their additive blend starts from the neutral
     // value (for five floats the texture transform 0, 0, 0, 1, 1, since its
     // inputs are differences from it).
-    static constexpr bool IsOwn = std::is_same_v<T, Animated>;
+    static constexpr bool IsOwn = std::is_base_of_v<Animated, T>;
 
     static Value neutral()
     {
