@@ -221,6 +221,21 @@ TEST(AnimationEvents, TracksAreCheckedAgainstTheirBlock)
     const u32 lists = target(names.res.data, names.track + 20);
     names.res.data.put<u32>(lists + 8, 100000);
     EXPECT_FALSE(names.dispatcher()->hasTrack());
+    // Two lists naming the same 400 bytes of names ask for more names than
+    // the block holds.
+    EventTrackImage shared(4, {{0, {"x"}}, {100, {"y"}}});
+    const u32 sharedLists = target(shared.res.data, shared.track + 20);
+    const u32 zeros = shared.res.data.allocate(400);
+    for (u32 k = 0; k < 2; ++k) {
+        shared.res.data.put<u32>(sharedLists + 8 * k, 100);
+        shared.res.data.link(sharedLists + 8 * k + 4, zeros);
+    }
+    {
+        tesseltest::RecordingLogger sharedLog;
+        EXPECT_FALSE(shared.dispatcher()->hasTrack());
+        ASSERT_FALSE(sharedLog.messages.empty());
+        EXPECT_EQ(sharedLog.messages[0].text, "animation events: more event names than the block holds, none reported");
+    }
     EventTrackImage unresolved(4, {{0, {"x"}}});
     const u32 array = target(unresolved.res.data, target(unresolved.res.data, unresolved.track + 20) + 4);
     unresolved.res.data.put<u32>(array, 0xfffff000u);

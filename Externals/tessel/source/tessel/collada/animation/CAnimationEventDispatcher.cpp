@@ -88,6 +88,12 @@ void CAnimationEventDispatcher::setTrack(const u8* track, const u8* block, u32 b
             why = "event names outside the block";
             break;
         }
+        // Lists may share their names, but not so often that a small file
+        // asks for more names than its block has room for.
+        if (m_Names.size() + count > blockSize / 4) {
+            why = "more event names than the block holds";
+            break;
+        }
         m_KeyNames.push_back({static_cast<u32>(m_Names.size()), count});
         for (u32 n = 0; n < count; ++n) {
             const char* name = strings != nullptr ? strings->resolveString(load<u32>(names + 4 * n)) : nullptr;
