@@ -1,6 +1,7 @@
 // Animation records made by our writer and read back by the engine: key
 // encodings with packed values, the clip table and the event track, whose
 // names stay 32-bit stored references however wide a pointer is.
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "bdae/AnimationRecords.h"
 #include "bdae/Writer.h"
+#include "tessel/collada/CAnimationTrackHandlerBase.h"
 #include "tessel/collada/SResFileImage.h"
 #include "tessel/collada/TrackHandlers.h"
 #include "tessel/collada/animation/CAnimationEventDispatcher.h"
@@ -139,6 +141,80 @@ TEST(AnimationRecords, ClipsEventsAndSharedKeyTimes)
     timeline->update(600);
     EXPECT_EQ(names, (std::vector<std::string>{"step", "dust"}));
     EXPECT_EQ(events->findEventTime("step"), 1500);
+}
+
+// A texture transform whose rotation and scale u have samplers of their own,
+// with their own key times; the other components keep the channel's
+// defaults. A component interpolates only while every sampler before it was
+// found between two keys.
+TEST(AnimationRecords, TextureTransformOverComponentSamplers)
+{
+    struct SamplerCase {
+        const char* name;
+        std::vector<s32> tags;
+        bool bound;
+    };
+    const SamplerCase binds[] = {
+        {"rotation and scale u", {117, 118}, true},
+        {"one component twice", {117, 117}, false},
+        {"not a texture transform component", {117, 120}, false},
+    };
+    for (const SamplerCase& c : binds) {
+        bdae::Writer writer;
+        writer.putString(bdae::Writer::Root + lay::RootVersion, lay::VersionText);
+        const u32 channel = writer.allocateArray(bdae::Writer::Root + lay::RootChannels, 1, lay::ChannelSize);
+        std::vector<bdae::AnimationSampler> samplers(2);
+        for (size_t i = 0; i < 2; ++i) {
+            samplers[i].targetType = c.tags[i];
+            samplers[i].timeBuffer = static_cast<s32>(2 * i);
+            samplers[i].valueBuffer = static_cast<s32>(2 * i + 1);
+        }
+        bdae::putSamplers(writer, channel, samplers);
+        const u32 target = writer.allocate(12);
+        writer.putSelfRelative(channel + 16, target);
+        writer.putS32(target + 4, 117);
+        const u32 params = writer.allocate(12);
+        writer.putSelfRelative(channel + 24, params);
+        const u32 defaults = writer.allocate(20);
+        const f32 five[5] = {0.25f, 0.5f, 0, 1, 1};
+        writer.putBytes(defaults, five, 20);
+        writer.putSelfRelative(params + 8, defaults);
+        const WrittenImage written(writer);
+        ASSERT_TRUE(written.loaded) << c.name;
+        u8* record = written.at(writer, channel);
+        const auto kind = collada::bindTrackHandler(record, written.image.Image.get(), written.image.LoadedSize);
+        if (!c.bound) {
+            EXPECT_EQ(kind, collada::ETrackHandler::None) << c.name;
+            continue;
+        }
+        ASSERT_EQ(kind, collada::ETrackHandler::AnimatedFloat5);
+        std::memcpy(record + 20, &kind, 4);
+        const std::vector<u8> block =
+            bdae::keyDataBlock({bdae::encodeKeyTimes(4, {0, 100}), bdae::packKeyValues({0, 90}, 1, 0, 4),
+                                bdae::encodeKeyTimes(4, {0, 200}), bdae::packKeyValues({1, 3}, 1, 0, 4)});
+        const collada::CAnimationTrack track(record, block.data(), static_cast<u32>(block.size()));
+        ASSERT_TRUE(track.isValid());
+        ASSERT_EQ(track.getComponentSamplerCount(), 2);
+        struct ValueCase {
+            f32 time;
+            bool interpolate;
+            std::array<f32, 5> value;
+        };
+        const ValueCase values[] = {
+            {50, true, {0.25f, 0.5f, 45, 1.5f, 1}},
+            {50, false, {0.25f, 0.5f, 0, 1, 1}},
+            {150, true, {0.25f, 0.5f, 90, 1, 1}},
+            {250, true, {0.25f, 0.5f, 90, 3, 1}},
+        };
+        for (const ValueCase& v : values) {
+            std::array<f32, 5> out{};
+            track.getValueAtTime(v.time, out.data(), nullptr, v.interpolate);
+            EXPECT_EQ(out, v.value) << v.time << (v.interpolate ? "" : " alone");
+        }
+        std::array<f32, 5> key{};
+        track.getHandler()->getKeyValue(track, 1, key.data());
+        EXPECT_EQ(key, (std::array<f32, 5>{0.25f, 0.5f, 90, 3, 1}));
+    }
 }
 
 }  // namespace

@@ -8,10 +8,9 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "AnimationFixtures.h"
-#include "MaterialFixtures.h"
 #include "tessel/collada/CAnimationTrackHandlerBase.h"
+#include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/animation/CAnimationTrack.h"
-#include "tessel/collada/animation/SAnimationTrackBinding.h"
 #include "tessel/scene/CEmptySceneNode.h"
 
 namespace {
@@ -158,31 +157,16 @@ TEST(OwnTrackHandlers, FloatKeys)
     }
 }
 
-// A texture transform reaches its material parameter as the texture matrix:
-// rotation about the centre (0.5, 0.5), then translation, scaled. The
-// translation sits in elements 8 and 9, where the 2D texture transform of
-// texture coordinates reads it and where an effect's default transform puts
-// it.
+// A texture transform's value becomes its texture matrix: rotation about the
+// centre (0.5, 0.5), then translation, scaled. The translation sits in
+// elements 8 and 9, where the 2D texture transform of texture coordinates
+// reads it.
 TEST(OwnTrackHandlers, TextureTransformMatrix)
 {
-    struct MatrixCase {
-        std::array<f32, 5> value;  // tu, tv, degrees, su, sv
-    };
-    const MatrixCase cases[] = {
-        {{0, 0, 0, 1, 1}},
-        {{0.25f, -0.5f, 0, 2, 3}},
-        {{0, 0, 90, 1, 1}},
-        {{0.1f, 0.2f, 30, 0.5f, 4}},
-    };
-    tesseltest::SSinglePassRenderer single({tesseltest::parameter("a", video::ESPS_NONE, video::ESPT_FLOAT),
-                                            tesseltest::parameter("t", video::ESPS_NONE, video::ESPT_FLOAT4X4)});
-    boost::intrusive_ptr<video::CMaterial> material = video::CMaterial::allocate(single.renderer.get());
-    ASSERT_TRUE(material);
-    const auto* handler = getTrackHandler(ETrackHandler::AnimatedFloat5);
-    collada::SAnimationTrackBinding binding;
-    binding.MaterialParameterId = 1;
-    for (const MatrixCase& c : cases) {
-        const auto [tu, tv, degrees, su, sv] = c.value;
+    const std::array<f32, 5> cases[] = {
+        {0, 0, 0, 1, 1}, {0.25f, -0.5f, 0, 2, 3}, {0, 0, 90, 1, 1}, {0.1f, 0.2f, 30, 0.5f, 4}};
+    for (const std::array<f32, 5>& value : cases) {
+        const auto [tu, tv, degrees, su, sv] = value;
         const f32 r = degrees / 180.0f * 3.141596f;
         f32 expected[16] = {};
         expected[0] = std::cos(r) * su;
@@ -193,9 +177,7 @@ TEST(OwnTrackHandlers, TextureTransformMatrix)
         expected[8] = (std::cos(r) * (tu - 0.5f) - std::sin(r) * (tv - 0.5f)) * su + 0.5f;
         expected[9] = (std::sin(r) * (tu - 0.5f) + std::cos(r) * (tv - 0.5f)) * sv + 0.5f;
         expected[15] = 1;
-        handler->applyValue(c.value.data(), material.get(), &binding);
-        core::matrix4 got;
-        ASSERT_TRUE(material->getParameter(1, 0, got));
+        const core::matrix4 got = collada::buildTextureTransform(value.data());
         for (int i = 0; i < 16; ++i) {
             EXPECT_NEAR(got[i], expected[i], 1e-5f) << degrees << " element " << i;
         }

@@ -79,7 +79,7 @@ class CAnimationTrackHandlerBase;
     HANDLER(MaterialRGB, Colours3, Whole, Float, Material)             \
     HANDLER(NodeVisibility, Visibility, Whole, Float, NodeVisibility)  \
     HANDLER(AnimatedFloat, Floats1, Whole, Float, Animated)            \
-    HANDLER(AnimatedFloat5, Floats5, Whole, Float, TextureMatrix)
+    HANDLER(AnimatedFloat5, Floats5, Whole, Float, Animated)
 
 enum class ETrackHandler : u32 {
     None = 0,

@@ -9,7 +9,6 @@
 
 #include "tessel/collada/CAnimationTrackHandlerBase.h"
 #include "tessel/collada/CMorphingMesh.h"
-#include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/TrackHandlers.h"
 #include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/SAnimationChannel.h"
@@ -220,29 +219,6 @@ struct Plain {
 // handler objects of their own.
 struct Animated : Plain {};
 
-// A texture transform (translation u and v, rotation in degrees, scale u and
-// v) as the texture matrix of element 0 of the binding's material
-// parameter, rotating about the texture's centre. Nothing is read back.
-struct TextureMatrix : Animated {
-    template <class A>
-    static void apply(const A& v, void* target, const SAnimationTrackBinding* binding)
-    {
-        static_assert(std::tuple_size_v<A> == 5);
-        // Degrees to radians as the content pipeline's tools convert them.
-        constexpr f32 degreesToRadians = 3.1415960788726807f / 180.0f;
-        auto* material = static_cast<video::CMaterial*>(target);
-        const u16 id = binding != nullptr ? binding->MaterialParameterId : 0;
-        material->setParameterMatrix(id, 0,
-                                     buildTextureMatrix(v[2] * degreesToRadians, core::vector2df(0.5f, 0.5f),
-                                                        core::vector2df(v[0], v[1]), core::vector2df(v[3], v[4])));
-    }
-    template <class A>
-    static bool read(const void*, A&)
-    {
-        return false;
-    }
-};
-
 // Element 0 of the binding's material parameter; a refused value leaves the
 // material as it was. Nothing is read back.
 struct Material {
@@ -301,7 +277,7 @@ public:
     // whatever their count, and their additive blend starts from the neutral
     // value (for five floats the texture transform 0, 0, 0, 1, 1, since its
     // inputs are differences from it).
-    static constexpr bool IsOwn = std::is_base_of_v<Animated, T>;
+    static constexpr bool IsOwn = std::is_same_v<T, Animated>;
 
     static Value neutral()
     {
@@ -648,8 +624,29 @@ private:
                 std::cos(angle / 2.0f)};
     }
 
+    // A texture transform over component samplers: the channel's defaults
+    // (0, 0, 0, 1, 1 without them), each sampled component replaced.
+    static Value decodeComponents(const CAnimationTrack& track, s32 key)
+    {
+        Value v = additiveStart();
+        if (track.getDefaultComponents() != nullptr) {
+            v = defaults(track);
+        }
+        for (s32 s = 0; s < track.getComponentSamplerCount(); ++s) {
+            if (key < track.getComponentKeyCount(s)) {
+                v[track.getComponent(s)] = track.getComponentValue(s, key);
+            }
+        }
+        return v;
+    }
+
     static Value decode(const CAnimationTrack& track, s32 key)
     {
+        if constexpr (IsOwn && N == 5) {
+            if (track.getComponentSamplerCount() > 0) {
+                return decodeComponents(track, key);
+            }
+        }
         const u8* p = track.getValueAddress(key);
         if constexpr (IsFlag) {
             // Keys are stored as floats; anything from 1 up shows.
@@ -671,6 +668,22 @@ private:
             v[L] = static_cast<C>(component(track, p, 0));
             return v;
         }
+    }
+
+    // Each component sampler searched at the time; a component interpolates
+    // only while every sampler so far was found between two keys. The hint
+    // is neither read nor written: the samplers' keys differ.
+    static Value componentsAt(const CAnimationTrack& track, f32 time, bool interpolateKeys)
+    {
+        Value v = decodeComponents(track, 0);
+        bool between = interpolateKeys;
+        for (s32 s = 0; s < track.getComponentSamplerCount(); ++s) {
+            const SAnimationKeySearch found = track.findComponentKey(s, time, between);
+            between = found.Between;
+            const f32 a = track.getComponentValue(s, found.Key);
+            v[track.getComponent(s)] = between ? a + (track.getComponentValue(s, found.Key + 1) - a) * found.Factor : a;
+        }
+        return v;
     }
 
     static Value interpolate(const CAnimationTrack& track, s32 keyA, s32 keyB, f32 t)
@@ -714,6 +727,11 @@ private:
 
     static Value valueAt(const CAnimationTrack& track, f32 time, s32* hint, bool interpolateKeys)
     {
+        if constexpr (IsOwn && N == 5) {
+            if (track.getComponentSamplerCount() > 0) {
+                return componentsAt(track, time, interpolateKeys);
+            }
+        }
         const SAnimationKeySearch found = track.findKey(time, hint, interpolateKeys);
         return found.Between ? interpolate(track, found.Key, found.Key + 1, found.Factor) : decode(track, found.Key);
     }
