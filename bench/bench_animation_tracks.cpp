@@ -5,7 +5,8 @@
 // - one float channel of 100,000 keys evaluated at many times;
 // - the key search alone over 1,000 keys, from the last key found (times
 //   moving forward a frame at a time) and without a hint, each beside
-//   std::upper_bound over the same key times.
+//   std::upper_bound over the same key times; the search from the last key
+//   also beside a plain linear scan forward from that key.
 // The plain loop runs the same binary key search over the same bytes and the
 // same interpolation (component-wise for floats, the quaternion slerp).
 #include <algorithm>
@@ -306,6 +307,26 @@ void BM_KeySearch_FullPeerUpperBound(benchmark::State& state)
     }
 }
 BENCHMARK(BM_KeySearch_FullPeerUpperBound);
+
+// The plain way of following a moving time: walk forward from the key found
+// last, back to key 0 when the time went back.
+void BM_KeySearch_HintPeerLinearScan(benchmark::State& state)
+{
+    const SPlainTrack plain = plainTrack(thousandKeys(), 0);
+    u32 step = 0;
+    s32 key = 0;
+    for (auto _ : state) {
+        const f32 time = searchTime(step++);
+        if (time < static_cast<f32>(plain.times[key])) {
+            key = 0;
+        }
+        while (key + 1 < plain.keys && !(time < static_cast<f32>(plain.times[key + 1]))) {
+            ++key;
+        }
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_KeySearch_HintPeerLinearScan);
 
 }  // namespace
 BENCHMARK_MAIN();

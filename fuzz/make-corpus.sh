@@ -553,3 +553,27 @@ printf '%s' '{"quests": [{"name": "Q_A", "new": 1, "progress": [5]}, {"name": "Q
   "progress": [1, 2, 3]}]}' > "$work/quests.json"
 "$mkdata" save quests "$work/quests.json" "$work/quests.bin"
 { printf '\002'; tail -c +5 "$work/quests.bin"; } > "$corpus/fuzz_profile_saves/quests"
+
+# An event track and a clip table in one image, names as stored references
+# (image offsets: the fuzz target puts a 44-byte header before the input).
+mkdir -p "$corpus/fuzz_animation_events"
+python3 - "$corpus/fuzz_animation_events/events-and-clips" <<'PY'
+import struct, sys
+data = bytearray(136)
+def rel(field, target):
+    struct.pack_into("<i", data, field, target - field)
+ref = lambda offset: offset + 44
+struct.pack_into("<iiii", data, 0, 4, 0, 2, 0); rel(12, 40)
+struct.pack_into("<i", data, 16, 2); rel(20, 48)
+struct.pack_into("<i", data, 24, 2); rel(28, 76)
+struct.pack_into("<i", data, 32, 2); rel(36, 108)
+struct.pack_into("<ii", data, 40, 100, 500)
+struct.pack_into("<I", data, 48, 1); rel(52, 64)
+struct.pack_into("<I", data, 56, 2); rel(60, 68)
+struct.pack_into("<III", data, 64, ref(112), ref(112), ref(117))
+struct.pack_into("<Iiii", data, 76, ref(122), 0, 1000, 0)
+struct.pack_into("<Iiii", data, 92, ref(127), 1000, 1500, 1100)
+struct.pack_into("<HH", data, 108, 0, 1)
+data[112:131] = b"step\0dust\0idle\0run\0"
+open(sys.argv[1], "wb").write(bytes(data))
+PY

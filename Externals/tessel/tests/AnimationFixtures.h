@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "tessel/collada/SResFileImage.h"
 #include "tessel/collada/TrackHandlers.h"
 #include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/core/tessel_types.h"
@@ -172,6 +173,39 @@ struct ChannelFixture {
     tessel::u32 channel = 0;
     tessel::collada::ETrackHandler kind = tessel::collada::ETrackHandler::None;
     std::unique_ptr<tessel::collada::CAnimationTrack> made;
+};
+
+// A loaded resource image built in memory: a header with no relocations at
+// base 0, so a stored reference is the byte offset in the image. Records are
+// written while building; `load` copies them into the image, after which
+// `bytesAt` gives their addresses.
+class ResImageBuilder {
+public:
+    ResImageBuilder()
+    {
+        data.allocate(44);
+        data.put<tessel::u32>(8, 44);
+    }
+    // A zero-terminated string; its stored reference.
+    tessel::u32 string(const char* text)
+    {
+        const auto length = static_cast<tessel::u32>(std::strlen(text) + 1);
+        const tessel::u32 at = data.allocate(length);
+        std::memcpy(data.at(at), text, length);
+        return at;
+    }
+    tessel::collada::SResFileImage& load()
+    {
+        image.Image = std::make_unique<tessel::u8[]>(data.size());
+        std::memcpy(image.Image.get(), data.bytes.data(), data.size());
+        image.LoadedSize = image.TotalSize = data.size();
+        image.Valid = true;
+        return image;
+    }
+    const tessel::u8* bytesAt(tessel::u32 offset) const { return image.Image.get() + offset; }
+
+    ByteImage data;
+    tessel::collada::SResFileImage image;
 };
 
 }  // namespace tesseltest

@@ -1,5 +1,7 @@
 // The handlers of the values the animation subsystem keeps for itself: a
 // float, a node's visibility and the five floats of a texture transform.
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 
 #include "AnimationFixtures.h"
 #include "tessel/collada/CAnimationTrackHandlerBase.h"
+#include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/scene/CEmptySceneNode.h"
 
@@ -151,6 +154,33 @@ TEST(OwnTrackHandlers, FloatKeys)
         f32 value = 99.0f;
         track.getValueAtTime(c.time, &value, nullptr, c.interpolate);
         EXPECT_FLOAT_EQ(value, c.value) << c.time;
+    }
+}
+
+// A texture transform's value becomes its texture matrix: rotation about the
+// centre (0.5, 0.5), then translation, scaled. The translation sits in
+// elements 8 and 9, where the 2D texture transform of texture coordinates
+// reads it.
+TEST(OwnTrackHandlers, TextureTransformMatrix)
+{
+    const std::array<f32, 5> cases[] = {
+        {0, 0, 0, 1, 1}, {0.25f, -0.5f, 0, 2, 3}, {0, 0, 90, 1, 1}, {0.1f, 0.2f, 30, 0.5f, 4}};
+    for (const std::array<f32, 5>& value : cases) {
+        const auto [tu, tv, degrees, su, sv] = value;
+        const f32 r = degrees / 180.0f * 3.141596f;
+        f32 expected[16] = {};
+        expected[0] = std::cos(r) * su;
+        expected[1] = std::sin(r) * sv;
+        expected[4] = -std::sin(r) * su;
+        expected[5] = std::cos(r) * sv;
+        expected[10] = 1;
+        expected[8] = (std::cos(r) * (tu - 0.5f) - std::sin(r) * (tv - 0.5f)) * su + 0.5f;
+        expected[9] = (std::sin(r) * (tu - 0.5f) + std::cos(r) * (tv - 0.5f)) * sv + 0.5f;
+        expected[15] = 1;
+        const core::matrix4 got = collada::buildTextureTransform(value.data());
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(got[i], expected[i], 1e-5f) << degrees << " element " << i;
+        }
     }
 }
 

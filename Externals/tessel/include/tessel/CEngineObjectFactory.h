@@ -11,6 +11,9 @@ class Fs;
 namespace tessel {
 
 class COSOperator;
+namespace collada {
+class ITimeline;
+}
 namespace gui {
 class CGUIEnvironment;
 }
@@ -62,6 +65,8 @@ public:
     virtual void* createSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
     virtual boost::intrusive_ptr<IReferenceCounted> createAnimationClipHandler() { return nullptr; }
     virtual boost::intrusive_ptr<video::C2DDrawer> create2DDrawer(video::IVideoDriver* driver);
+    // An animator's clock: a collada::CTimeline at time 0 over [0, 0].
+    virtual boost::intrusive_ptr<collada::ITimeline> createTimeline();
 };
 
 }  // namespace tessel

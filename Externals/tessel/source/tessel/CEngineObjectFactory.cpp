@@ -1,5 +1,6 @@
 #include "tessel/CEngineObjectFactory.h"
 
+#include "tessel/collada/animation/CTimeline.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CDefaultSceneProcessor.h"
@@ -59,6 +60,11 @@ boost::intrusive_ptr<gui::CGUIEnvironment> CEngineObjectFactory::createGUIEnviro
 boost::intrusive_ptr<video::C2DDrawer> CEngineObjectFactory::create2DDrawer(video::IVideoDriver* driver)
 {
     return new video::C2DDrawer(driver);
+}
+
+boost::intrusive_ptr<collada::ITimeline> CEngineObjectFactory::createTimeline()
+{
+    return new collada::CTimeline;
 }
 
 }  // namespace tessel

@@ -62,6 +62,10 @@ void applyTextureSampler(video::ITexture* texture, const STextureSampler& sample
 // then the offset, scaled by `repeat`.
 core::matrix4 buildTextureMatrix(f32 angle, const core::vector2df& centre, const core::vector2df& offset,
                                  const core::vector2df& repeat);
+// The texture matrix of a texture transform's five floats (translation u
+// and v, rotation in degrees, scale u and v), rotating about the texture's
+// centre: what an effect's default transform and an animated one set.
+core::matrix4 buildTextureTransform(const f32* value);
 
 // Writes the value of an effect parameter record as the default of the
 // renderer's parameter `index`. Too few elements are reported and what

@@ -624,8 +624,29 @@ private:
                 std::cos(angle / 2.0f)};
     }
 
+    // A texture transform over component samplers: the channel's defaults
+    // (0, 0, 0, 1, 1 without them), each sampled component replaced.
+    static Value decodeComponents(const CAnimationTrack& track, s32 key)
+    {
+        Value v = additiveStart();
+        if (track.getDefaultComponents() != nullptr) {
+            v = defaults(track);
+        }
+        for (s32 s = 0; s < track.getComponentSamplerCount(); ++s) {
+            if (key < track.getComponentKeyCount(s)) {
+                v[track.getComponent(s)] = track.getComponentValue(s, key);
+            }
+        }
+        return v;
+    }
+
     static Value decode(const CAnimationTrack& track, s32 key)
     {
+        if constexpr (IsOwn && N == 5) {
+            if (track.getComponentSamplerCount() > 0) {
+                return decodeComponents(track, key);
+            }
+        }
         const u8* p = track.getValueAddress(key);
         if constexpr (IsFlag) {
             // Keys are stored as floats; anything from 1 up shows.
@@ -647,6 +668,22 @@ private:
             v[L] = static_cast<C>(component(track, p, 0));
             return v;
         }
+    }
+
+    // Each component sampler searched at the time; a component interpolates
+    // only while every sampler so far was found between two keys. The hint
+    // is neither read nor written: the samplers' keys differ.
+    static Value componentsAt(const CAnimationTrack& track, f32 time, bool interpolateKeys)
+    {
+        Value v = decodeComponents(track, 0);
+        bool between = interpolateKeys;
+        for (s32 s = 0; s < track.getComponentSamplerCount(); ++s) {
+            const SAnimationKeySearch found = track.findComponentKey(s, time, between);
+            between = found.Between;
+            const f32 a = track.getComponentValue(s, found.Key);
+            v[track.getComponent(s)] = between ? a + (track.getComponentValue(s, found.Key + 1) - a) * found.Factor : a;
+        }
+        return v;
     }
 
     static Value interpolate(const CAnimationTrack& track, s32 keyA, s32 keyB, f32 t)
@@ -690,6 +727,11 @@ private:
 
     static Value valueAt(const CAnimationTrack& track, f32 time, s32* hint, bool interpolateKeys)
     {
+        if constexpr (IsOwn && N == 5) {
+            if (track.getComponentSamplerCount() > 0) {
+                return componentsAt(track, time, interpolateKeys);
+            }
+        }
         const SAnimationKeySearch found = track.findKey(time, hint, interpolateKeys);
         return found.Between ? interpolate(track, found.Key, found.Key + 1, found.Factor) : decode(track, found.Key);
     }

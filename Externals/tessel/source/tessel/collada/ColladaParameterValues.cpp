@@ -279,8 +279,7 @@ bool writeValue(const CColladaDatabase& db, CValueTarget& target, const SRecordV
     if (engineType == video::ESPT_FLOAT4X4 && value.type == ECVT_MATRIX_TEXTURE) {
         f32 t[5];
         std::memcpy(t, value.values, sizeof t);
-        target.setMatrix(0, buildTextureMatrix(t[2] * DegreesToRadians, core::vector2df(0.5f, 0.5f),
-                                               core::vector2df(t[0], t[1]), core::vector2df(t[3], t[4])));
+        target.setMatrix(0, buildTextureTransform(t));
     } else if (engineType == video::ESPT_FLOAT4X4) {
         for (u32 i = 0; i < elements; ++i) {
             core::matrix4 m;
@@ -334,6 +333,12 @@ void applyTextureSampler(video::ITexture* texture, const STextureSampler& sample
     if (sampler.magFilter != 255) {
         texture->setMagFilter(static_cast<video::E_TEXTURE_FILTER>(sampler.magFilter));
     }
+}
+
+core::matrix4 buildTextureTransform(const f32* value)
+{
+    return buildTextureMatrix(value[2] * DegreesToRadians, core::vector2df(0.5f, 0.5f),
+                              core::vector2df(value[0], value[1]), core::vector2df(value[3], value[4]));
 }
 
 core::matrix4 buildTextureMatrix(f32 angle, const core::vector2df& centre, const core::vector2df& offset,

@@ -268,6 +268,41 @@ ETrackHandler chooseTrackHandler(const u8* channel, const u8* image, u32 imageSi
     return kindOfType(type);
 }
 
+namespace {
+
+// A texture transform whose samplers each animate one component: at most
+// one sampler per component, each a float a key searched by its times, and
+// the five defaults for the others when the channel names them.
+const char* componentSamplersProblem(const SChannelRecords& records, const u8* channel, const u8* params)
+{
+    const s32 count = load<s32>(channel + 4);
+    const u8* samplers = count <= 5 ? records.follow(channel + 8, 32 * static_cast<u32>(count)) : nullptr;
+    if (samplers == nullptr) {
+        return "more component samplers than the image holds";
+    }
+    if (params != nullptr && records.follow(params + 8, 5 * sizeof(f32)) == nullptr) {
+        return "no default components";
+    }
+    u32 seen = 0;
+    for (s32 i = 0; i < count; ++i) {
+        const auto sampler = load<SAnimationSampler>(samplers + 32 * i);
+        const s32 component = sampler.TargetType - 115;
+        if (component < 0 || component > 4 || (seen & (1u << component)) != 0) {
+            return "component samplers without one component each";
+        }
+        seen |= 1u << component;
+        if (sampler.TimeType != 1 && sampler.TimeType != 3 && sampler.TimeType != 4) {
+            return "key times of an unknown type";
+        }
+        if (sampler.Values.ComponentType != 6 || sampler.Values.Components != 1) {
+            return "component samplers of other than one float";
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ETrackHandler bindTrackHandler(const u8* channel, const u8* image, u32 imageSize)
 {
     const ETrackHandler kind = chooseTrackHandler(channel, image, imageSize);
@@ -292,6 +327,8 @@ ETrackHandler bindTrackHandler(const u8* channel, const u8* image, u32 imageSize
     } else if (shape.DefaultBytes != 0 &&
                (params == nullptr || records.follow(params + 8, shape.DefaultBytes) == nullptr)) {
         why = "no default components";
+    } else if (kind == ETrackHandler::AnimatedFloat5 && load<s32>(channel + 4) > 1) {
+        why = componentSamplersProblem(records, channel, params);
     }
     if (why == nullptr) {
         return kind;

@@ -68,12 +68,42 @@ public:
     // Frame f of a 30-per-second clock in whole milliseconds (half up).
     static s32 frameToMilliseconds(u32 frame);
 
+    // A texture transform may keep each animated component in a sampler of
+    // its own (one float a key, the sampler tagged with the component's
+    // target type); the others keep the channel's five default values. The
+    // number of such samplers, 0 when the first sampler carries the whole
+    // value.
+    s32 getComponentSamplerCount() const { return m_ComponentCount; }
+    // Which of the five components sampler `sampler` animates, its key count
+    // and the float of its key `key` (inside its keys).
+    s32 getComponent(s32 sampler) const { return m_Components[sampler].Component; }
+    s32 getComponentKeyCount(s32 sampler) const { return m_Components[sampler].KeyCount; }
+    f32 getComponentValue(s32 sampler, s32 key) const;
+    // The search of `findKey` over one component sampler's keys, without hint.
+    SAnimationKeySearch findComponentKey(s32 sampler, f32 time, bool interpolate) const;
+
 private:
+    // What a search reads of one sampler.
+    struct SSamplerKeys {
+        const u8* Times = nullptr;
+        const u8* Values = nullptr;
+        u32 Stride = 0;
+        s32 KeyCount = 0;
+        s32 TimeType = 4;
+        s32 Component = 0;
+        bool Interpolates = false;
+    };
+    static constexpr s32 MaxComponentSamplers = 5;
+
     bool check(const u8* channel, const u8* keyData, u32 keyDataSize);
+    bool checkComponentSamplers(const u8* channel, const u8* keyData, u32 keyDataSize, s32 count);
+    SSamplerKeys mainKeys() const { return {m_Times, m_Values, m_Stride, m_KeyCount, m_TimeType, 0, m_Interpolates}; }
+    static s32 keyTime(const SSamplerKeys& keys, s32 key);
     template <class KeyValue>
-    s32 searchKeys(f32 value, const s32* hint, KeyValue keyValue) const;
+    static s32 searchKeys(const SSamplerKeys& keys, f32 value, const s32* hint, KeyValue keyValue);
     // The search and the factor, without the cache.
-    void search(f32 time, const s32* hint, s32& key, f32& factor, bool& between) const;
+    static void search(const SSamplerKeys& keys, f32 time, const s32* hint, s32& key, f32& factor, bool& between);
+    SAnimationKeySearch findKeyIn(const SSamplerKeys& keys, f32 time, s32* hint, bool interpolate) const;
 
     const u8* m_Channel;
     const u8* m_KeyData;
@@ -88,6 +118,8 @@ private:
     s32 m_TimeType = 4;
     u32 m_Stride = 0;
     bool m_Interpolates = false;
+    SSamplerKeys m_Components[MaxComponentSamplers];
+    s32 m_ComponentCount = 0;
 };
 
 }  // namespace tessel::collada

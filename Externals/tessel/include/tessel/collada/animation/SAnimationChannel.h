@@ -11,8 +11,8 @@ namespace tessel::collada {
 // through a cast of the image bytes.
 struct SAnimationChannel {
     u32 Id;
-    u32 Unused4;
-    s32 Samplers;  // 32-byte sampler entries; sampler 0 drives the handler
+    u32 SamplerCount;  // 0 is read as 1
+    s32 Samplers;      // 32-byte sampler entries; sampler 0 drives the handler
     u32 Unused12;
     s32 Target;        // SAnimationTarget
     u32 Handler;       // handle of the track handler, 0 for none (set by the preload)
@@ -34,7 +34,7 @@ static_assert(sizeof(SAnimationAccessor) == 16);
 struct SAnimationSampler {
     s32 Interpolation;  // 0 = step
     s32 TimeType;       // 1 (u8 frames), 3 (u16 frames) or 4 (s32 milliseconds)
-    s32 Unused8;
+    s32 TargetType;     // the component of a texture transform that this one of several animates
     s32 TimeBuffer;
     SAnimationAccessor Values;
 };

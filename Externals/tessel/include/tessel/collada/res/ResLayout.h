@@ -172,4 +172,27 @@ constexpr const char* EntryQuantized = "little_endian_quantized.bdae";
 constexpr const char* EntryNotQuantized = "little_endian_not_quantized.bdae";
 constexpr u32 ZipSignature = 0x04034b50u;
 
+// The root's animation fields: a flag set when every channel reads one
+// key-time array (one key search then serves every track), a self-relative
+// offset to the event track (0 = none), and the clip table: clip count and
+// self-relative offset to the 16-byte clip records (name as a stored
+// reference, start, end and auxiliary time in whole milliseconds), then the
+// count and offset of the clips' 16-bit indices sorted by start.
+constexpr u32 RootSharedKeyTimes = 20;
+constexpr u32 RootEventTrack = 48;
+constexpr u32 RootClips = 60;
+constexpr u32 ClipSize = 16;
+constexpr u32 ClipTableSize = 16;
+// A channel's samplers: count, then a self-relative offset to the 32-byte
+// sampler records; each sampler keeps the target type of the component it
+// animates at offset 8.
+constexpr u32 ChannelSamplerCount = 4;
+constexpr u32 ChannelSamplers = 8;
+constexpr u32 SamplerSize = 32;
+constexpr u32 SamplerTargetType = 8;
+// Event track: key-time encoding, unused, key count, self-relative offset to
+// the key times, list count, self-relative offset to the 8-byte lists (name
+// count, self-relative offset to that many name references).
+constexpr u32 EventTrackSize = 24;
+
 }  // namespace tessel::collada::res::layout
