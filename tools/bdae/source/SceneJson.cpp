@@ -303,12 +303,63 @@ EffectStage readEffectStage(const Json::Value& json, const std::string& path)
     return stage;
 }
 
+// One stage of a technique modifier: another shader file, its definitions
+// as [name, value] pairs in order, and whether the pass's own define text
+// is dropped.
+ModifierStage readModifierStage(const Json::Value& json, const std::string& path)
+{
+    onlyKeys(json, path, {"file", "defines", "dropDefines"});
+    ModifierStage stage;
+    stage.file = text(json, "file", path);
+    const Json::Value& defines = arrayAt(json, "defines", path);
+    for (Json::ArrayIndex i = 0; i < defines.size(); ++i) {
+        const Json::Value& define = defines[i];
+        if (!define.isArray() || define.size() != 2 || !define[0].isString() || !define[1].isString()) {
+            refuse(item(path, "defines", i), "expected [name, value]");
+        }
+        stage.defines.emplace_back(define[0].asString(), define[1].asString());
+    }
+    if (json.isMember("dropDefines")) {
+        if (!json["dropDefines"].isBool()) {
+            refuse(path + ".dropDefines", "expected true or false");
+        }
+        stage.dropDefines = json["dropDefines"].asBool();
+    }
+    return stage;
+}
+
+// A modifier record (the keys besides `extraKey`, which the caller reads):
+// its two stages and the render-state override record as stored bytes.
+Modifier readModifier(const Json::Value& json, const std::string& path, const char* extraKey)
+{
+    onlyKeys(json, path, {extraKey, "vertex", "fragment", "overrides"});
+    Modifier modifier;
+    if (json.isMember("vertex")) {
+        modifier.vertex = readModifierStage(json["vertex"], path + ".vertex");
+    }
+    if (json.isMember("fragment")) {
+        modifier.fragment = readModifierStage(json["fragment"], path + ".fragment");
+    }
+    if (json.isMember("overrides")) {
+        const Json::Value& bytes = arrayAt(json, "overrides", path);
+        modifier.overrides.clear();
+        for (Json::ArrayIndex i = 0; i < bytes.size(); ++i) {
+            if (!bytes[i].isUInt() || bytes[i].asUInt() > 0xFF) {
+                refuse(item(path, "overrides", i), "expected a byte");
+            }
+            modifier.overrides.push_back(static_cast<uint8_t>(bytes[i].asUInt()));
+        }
+    }
+    return modifier;
+}
+
 // An effect: its parameters (values as "floats" or as raw "words"), its
-// techniques of passes with their two stages and render state, and its
-// technique map.
+// techniques of passes with their two stages and render state, its
+// technique map, and its technique modifiers (one per bit, named) with the
+// records of their combinations (by mask).
 Effect readEffect(const Json::Value& json, const std::string& path)
 {
-    onlyKeys(json, path, {"id", "closeValue", "parameters", "techniques", "techniqueMap"});
+    onlyKeys(json, path, {"id", "closeValue", "parameters", "techniques", "techniqueMap", "modifiers", "combinations"});
     Effect effect(text(json, "id", path));
     const auto closeValue = number<uint32_t>(json, "closeValue", path, 0);
     if (closeValue > 0xFF) {
@@ -396,6 +447,25 @@ Effect readEffect(const Json::Value& json, const std::string& path)
         if (effect.techniqueMap.rows.size() != effect.techniqueMap.levels.size()) {
             refuse(at + ".rows", "expected one row per level");
         }
+    }
+    const Json::Value& modifiers = arrayAt(json, "modifiers", path);
+    if (modifiers.size() > 8) {
+        refuse(path + ".modifiers", "at most 8 modifiers (one per bit of a mask)");
+    }
+    for (Json::ArrayIndex i = 0; i < modifiers.size(); ++i) {
+        const std::string at = item(path, "modifiers", i);
+        effect.modifiers.push_back(readModifier(modifiers[i], at, "name"));
+        effect.modifierNames.push_back(text(modifiers[i], "name", at));
+    }
+    const Json::Value& combinations = arrayAt(json, "combinations", path);
+    for (Json::ArrayIndex i = 0; i < combinations.size(); ++i) {
+        const std::string at = item(path, "combinations", i);
+        Modifier modifier = readModifier(combinations[i], at, "mask");
+        const auto mask = number<uint32_t>(combinations[i], "mask", at, 0);
+        if (mask > 0xFF) {
+            refuse(at + ".mask", "expected a byte");
+        }
+        effect.combinations.emplace_back(static_cast<uint8_t>(mask), std::move(modifier));
     }
     return effect;
 }

@@ -26,7 +26,12 @@ constexpr const char* kEffectScene = R"({"effects": [{
             {"vertex": {"file": "b.vsh"}, "fragment": {"file": "b.fsh"},
              "renderState": {"BlendEnable": true, "BlendFactorSrc": 4, "DepthFunc": 2, "LineWidth": 2.5}},
             {"vertex": {"file": "c.vsh"}, "fragment": {"file": "c.fsh"}}]}],
-    "techniqueMap": {"levels": ["LowEnd", "HighEnd"], "names": ["main"], "rows": [[0], [1]]}
+    "techniqueMap": {"levels": ["LowEnd", "HighEnd"], "names": ["main"], "rows": [[0], [1]]},
+    "modifiers": [
+        {"name": "FOG", "vertex": {"defines": [["FOG", "1"]]}, "overrides": [1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0]},
+        {"name": "SKIN", "vertex": {"file": "skin.vsh", "defines": [["SKIN", "4"], ["BONES", "32"]],
+                                    "dropDefines": true}}],
+    "combinations": [{"mask": 3, "fragment": {"defines": [["BOTH", ""]]}}]
 }]})";
 
 // The same effect written with the scene's types.
@@ -53,6 +58,16 @@ bdae::Effect expectedEffect()
     plain.fragment.file = "c.fsh";
     effect.techniques = {{"low", {low}, 0}, {"high", {high, plain}, 300}};
     effect.techniqueMap = {{"LowEnd", "HighEnd"}, {"main"}, {{0}, {1}}};
+    effect.modifierNames = {"FOG", "SKIN"};
+    bdae::Modifier fog;
+    fog.vertex.defines = {{"FOG", "1"}};
+    fog.overrides = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    bdae::Modifier skin;
+    skin.vertex = {"skin.vsh", {{"SKIN", "4"}, {"BONES", "32"}}, true};
+    bdae::Modifier both;
+    both.fragment.defines = {{"BOTH", ""}};
+    effect.modifiers = {fog, skin};
+    effect.combinations = {{3, both}};
     return effect;
 }
 
@@ -86,6 +101,12 @@ TEST(SceneJsonEffects, BadEffectsAreRefusedWithThePath)
          "scene.effects[0].techniqueMap.rows[0]: expected one technique index per name"},
         {R"({"techniqueMap": {"levels": ["a", "b"], "names": ["x"], "rows": [[0]]}})",
          "techniqueMap.rows: expected one row per level"},
+        {R"({"modifiers": [{"name": "A", "vertex": {"defines": [["A"]]}}]})",
+         "scene.effects[0].modifiers[0].vertex.defines[0]: expected [name, value]"},
+        {R"({"modifiers": [{"overrides": [256]}]})", "scene.effects[0].modifiers[0].overrides[0]: expected a byte"},
+        {R"({"modifiers": [{}, {}, {}, {}, {}, {}, {}, {}, {}]})", "at most 8 modifiers"},
+        {R"({"combinations": [{"mask": 256}]})", "scene.effects[0].combinations[0].mask: expected a byte"},
+        {R"({"combinations": [{"name": "A"}]})", "scene.effects[0].combinations[0]: unknown key \"name\""},
     };
     for (const Case& c : cases) {
         const std::string scene = std::string(R"({"effects": [)") + c.effect + "]}";
