@@ -15,6 +15,7 @@
 #include "Core/PackedRecordLayout.h"
 #include "Mkdata.h"
 #include "bdae/DefaultEffects.h"
+#include "bdae/ShadowProjection.h"
 #include "bdae/Writer.h"
 #include "tessel/io/CWriteFile.h"
 #include "tessel/video/CImage.h"
@@ -146,7 +147,10 @@ int RunMinimal(const std::vector<std::string>& arguments)
     // The engine opens "./DefaultEffects.bdae" and the shader files it names
     // from its working folder, which is this directory.
     WriteWholeFile(directory + "/DefaultEffects.bdae", bdae::writePackage(bdae::buildResource(bdae::defaultEffects())));
-    for (const char* shader : {"Unlit.vsh", "Unlit.fsh"}) {
+    // The planar-shadow effect, which shadow nodes open from the same folder.
+    WriteWholeFile(directory + "/ShadowProjection.bdae",
+                   bdae::writePackage(bdae::buildResource(bdae::shadowProjection())));
+    for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
     return 0;

@@ -15,11 +15,14 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/ColladaMaterialRenderers.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/EngineThreadState.h"
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/SRenderPass.h"
 #include "zktest/AssertRecorder.h"
@@ -361,6 +364,31 @@ TEST_F(ColladaMaterialRendererTest, MaterialsAreMadeFromTheirEffects)
 
     EXPECT_FALSE(factory.createMaterial(db, driver.get(), db.getMaterial("lost"), nullptr));
     EXPECT_TRUE(logged("material lost: effect \"#nofx\" not found"));
+}
+
+// The handle arrays come from the thread's scratch heap with its fallback
+// on: a thread whose heap has no area and no fallback still builds
+// renderers, and keeps its fallback setting.
+TEST_F(ColladaMaterialRendererTest, ScratchArraysNeverFailForWantOfAHeapArea)
+{
+    bdae::Effect fx = effect("fx", {"main"});
+    fx.parameters = {{"scale", 0, video::ESPT_FLOAT, 1, 1, {0}}, {"alpha", 0, video::ESPT_FLOAT, 1, 1, {0}}};
+    write("scratch.bdae", {fx});
+    CColladaDatabase db("scratch.bdae");
+    ASSERT_TRUE(db.getResFile());
+    core::startEngineThreadState();
+    core::setProcessBufferHeapFallbackEnabled(false);
+    ASSERT_EQ(core::allocProcessBuffer(16), nullptr);
+    boost::intrusive_ptr<video::CMaterialRenderer> renderer = db.constructEffect(driver.get(), "fx", nullptr);
+    EXPECT_FALSE(core::isProcessBufferHeapFallbackEnabled());
+    core::setProcessBufferHeapFallbackEnabled(true);
+    core::exitEngineThreadState();
+    ASSERT_TRUE(renderer);
+    EXPECT_STREQ(renderer->getName(), "fx");
+    // Both parameters went through the handle array (unbound, the renderer
+    // lets them go).
+    EXPECT_TRUE(logged("finalizing renderer fx: unused parameter: scale"));
+    EXPECT_TRUE(logged("finalizing renderer fx: unused parameter: alpha"));
 }
 
 }  // namespace

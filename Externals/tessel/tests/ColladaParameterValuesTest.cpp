@@ -237,4 +237,16 @@ TEST_F(ColladaParameterValuesTest, MatricesSkipIdentityElementsAndTextureTransfo
     }
 }
 
+// The type names of the mismatch message: a type past either table (255,
+// which no renderer parameter can hold) is written as "unknown".
+TEST(ColladaParameterTypeNames, TypesPastTheTablesAreUnknown)
+{
+    EXPECT_STREQ(video::getParameterTypeName(video::ESPT_FLOAT4), "float4");
+    EXPECT_STREQ(video::getParameterTypeName(255), "unknown");
+    EXPECT_STREQ(video::getParameterTypeName(video::ESPT_COUNT), "unknown");
+    EXPECT_STREQ(getColladaValueTypeName(ECVT_COLORF), "colorf");
+    EXPECT_STREQ(getColladaValueTypeName(255), "unknown");
+    EXPECT_STREQ(getColladaValueTypeName(ECVT_COUNT), "unknown");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bdae/SceneJson.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -216,6 +217,259 @@ Animation readAnimation(const Json::Value& json)
     return animation;
 }
 
+// One packed render-state field: true or false for flags, else an unsigned
+// integer that fits the field's bits.
+template <typename T>
+T renderStateValue(const Json::Value& value, const std::string& at, unsigned bits)
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!value.isBool()) {
+            refuse(at, "expected true or false");
+        }
+        return value.asBool();
+    } else {
+        if (!value.isUInt() || value.asUInt() >= (1u << bits)) {
+            refuse(at, "expected an unsigned integer of " + std::to_string(bits) + " bits");
+        }
+        return static_cast<T>(value.asUInt());
+    }
+}
+
+// Render-state fields by their own names: booleans as true or false, the
+// other packed fields as unsigned integers that fit their bits, the five
+// floats as numbers. Fields not given keep the state's defaults.
+tessel::video::SRenderState readRenderState(const Json::Value& json, const std::string& path)
+{
+    using namespace tessel::video;
+    using tessel::u8;
+    SRenderState state;
+    if (!json.isObject()) {
+        refuse(path, "expected an object");
+    }
+    for (const std::string& key : json.getMemberNames()) {
+        const std::string at = path + "." + key;
+        const Json::Value& value = json[key];
+        bool known = false;
+#define BDAE_JSON_RENDER_STATE_FIELD(name, type, word, shift, bits) \
+    if (key == #name) {                                             \
+        known = true;                                               \
+        state.set##name(renderStateValue<type>(value, at, bits));   \
+    }
+        TESSEL_RENDER_STATE_FIELDS(BDAE_JSON_RENDER_STATE_FIELD)
+#undef BDAE_JSON_RENDER_STATE_FIELD
+        const std::pair<const char*, float*> floatFields[] = {{"LineWidth", &state.LineWidth},
+                                                              {"PointSize", &state.PointSize},
+                                                              {"PolygonOffsetFactor", &state.PolygonOffsetFactor},
+                                                              {"PolygonOffsetUnits", &state.PolygonOffsetUnits},
+                                                              {"SampleCoverageValue", &state.SampleCoverageValue}};
+        for (const auto& [name, field] : floatFields) {
+            if (key == name) {
+                known = true;
+                if (!value.isNumeric()) {
+                    refuse(at, "expected a number");
+                }
+                *field = static_cast<float>(value.asDouble());
+            }
+        }
+        if (!known) {
+            refuse(path, "unknown key \"" + key + "\"");
+        }
+    }
+    return state;
+}
+
+EffectStage readEffectStage(const Json::Value& json, const std::string& path)
+{
+    onlyKeys(json, path, {"file", "defines", "bindings", "globals"});
+    EffectStage stage;
+    stage.file = text(json, "file", path);
+    stage.defines = text(json, "defines", path);
+    const Json::Value& bindings = arrayAt(json, "bindings", path);
+    for (Json::ArrayIndex i = 0; i < bindings.size(); ++i) {
+        const std::string at = item(path, "bindings", i);
+        onlyKeys(bindings[i], at, {"symbol", "parameter"});
+        const auto parameter = number<uint32_t>(bindings[i], "parameter", at, 0);
+        if (parameter > 0xFFFF) {
+            refuse(at + ".parameter", "expected a parameter index below 65536");
+        }
+        stage.bindings.push_back({text(bindings[i], "symbol", at), static_cast<uint16_t>(parameter)});
+    }
+    const Json::Value& globals = arrayAt(json, "globals", path);
+    for (Json::ArrayIndex i = 0; i < globals.size(); ++i) {
+        const std::string at = item(path, "globals", i);
+        onlyKeys(globals[i], at, {"symbol", "id"});
+        stage.globals.push_back({text(globals[i], "symbol", at), number<uint32_t>(globals[i], "id", at, 0)});
+    }
+    return stage;
+}
+
+// One stage of a technique modifier: another shader file, its definitions
+// as [name, value] pairs in order, and whether the pass's own define text
+// is dropped.
+ModifierStage readModifierStage(const Json::Value& json, const std::string& path)
+{
+    onlyKeys(json, path, {"file", "defines", "dropDefines"});
+    ModifierStage stage;
+    stage.file = text(json, "file", path);
+    const Json::Value& defines = arrayAt(json, "defines", path);
+    for (Json::ArrayIndex i = 0; i < defines.size(); ++i) {
+        const Json::Value& define = defines[i];
+        if (!define.isArray() || define.size() != 2 || !define[0].isString() || !define[1].isString()) {
+            refuse(item(path, "defines", i), "expected [name, value]");
+        }
+        stage.defines.emplace_back(define[0].asString(), define[1].asString());
+    }
+    if (json.isMember("dropDefines")) {
+        if (!json["dropDefines"].isBool()) {
+            refuse(path + ".dropDefines", "expected true or false");
+        }
+        stage.dropDefines = json["dropDefines"].asBool();
+    }
+    return stage;
+}
+
+// A modifier record (the keys besides `extraKey`, which the caller reads):
+// its two stages and the render-state override record as stored bytes.
+Modifier readModifier(const Json::Value& json, const std::string& path, const char* extraKey)
+{
+    onlyKeys(json, path, {extraKey, "vertex", "fragment", "overrides"});
+    Modifier modifier;
+    if (json.isMember("vertex")) {
+        modifier.vertex = readModifierStage(json["vertex"], path + ".vertex");
+    }
+    if (json.isMember("fragment")) {
+        modifier.fragment = readModifierStage(json["fragment"], path + ".fragment");
+    }
+    if (json.isMember("overrides")) {
+        const Json::Value& bytes = arrayAt(json, "overrides", path);
+        modifier.overrides.clear();
+        for (Json::ArrayIndex i = 0; i < bytes.size(); ++i) {
+            if (!bytes[i].isUInt() || bytes[i].asUInt() > 0xFF) {
+                refuse(item(path, "overrides", i), "expected a byte");
+            }
+            modifier.overrides.push_back(static_cast<uint8_t>(bytes[i].asUInt()));
+        }
+    }
+    return modifier;
+}
+
+// An effect: its parameters (values as "floats" or as raw "words"), its
+// techniques of passes with their two stages and render state, its
+// technique map, and its technique modifiers (one per bit, named) with the
+// records of their combinations (by mask).
+Effect readEffect(const Json::Value& json, const std::string& path)
+{
+    onlyKeys(json, path, {"id", "closeValue", "parameters", "techniques", "techniqueMap", "modifiers", "combinations"});
+    Effect effect(text(json, "id", path));
+    const auto closeValue = number<uint32_t>(json, "closeValue", path, 0);
+    if (closeValue > 0xFF) {
+        refuse(path + ".closeValue", "expected a byte");
+    }
+    effect.closeValue = static_cast<uint8_t>(closeValue);
+    const Json::Value& parameters = arrayAt(json, "parameters", path);
+    for (Json::ArrayIndex i = 0; i < parameters.size(); ++i) {
+        const std::string at = item(path, "parameters", i);
+        const Json::Value& p = parameters[i];
+        onlyKeys(p, at, {"name", "colladaType", "engineType", "dimensions", "elementCount", "floats", "words"});
+        if (p.isMember("floats") && p.isMember("words")) {
+            refuse(at, "give \"floats\" or \"words\", not both");
+        }
+        EffectParameter parameter;
+        parameter.name = text(p, "name", at);
+        parameter.colladaType = number<int32_t>(p, "colladaType", at, 0);
+        parameter.engineType = number<int32_t>(p, "engineType", at, 0);
+        parameter.dimensions = number<int32_t>(p, "dimensions", at, 1);
+        parameter.elementCount = number<uint32_t>(p, "elementCount", at, 1);
+        for (float value : floats(p, "floats", at)) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            parameter.values.push_back(bits);
+        }
+        const Json::Value& words = arrayAt(p, "words", at);
+        for (Json::ArrayIndex w = 0; w < words.size(); ++w) {
+            if (!words[w].isUInt()) {
+                refuse(item(at, "words", w), "expected an unsigned 32-bit integer");
+            }
+            parameter.values.push_back(words[w].asUInt());
+        }
+        effect.parameters.push_back(parameter);
+    }
+    const Json::Value& techniques = arrayAt(json, "techniques", path);
+    for (Json::ArrayIndex t = 0; t < techniques.size(); ++t) {
+        const std::string at = item(path, "techniques", t);
+        onlyKeys(techniques[t], at, {"name", "closeValue", "passes"});
+        EffectTechnique technique;
+        technique.name = text(techniques[t], "name", at);
+        const auto value = number<uint32_t>(techniques[t], "closeValue", at, 0);
+        if (value > 0xFFFF) {
+            refuse(at + ".closeValue", "expected a 16-bit value");
+        }
+        technique.closeValue = static_cast<uint16_t>(value);
+        const Json::Value& passes = arrayAt(techniques[t], "passes", at);
+        for (Json::ArrayIndex i = 0; i < passes.size(); ++i) {
+            const std::string passPath = item(at, "passes", i);
+            onlyKeys(passes[i], passPath, {"vertex", "fragment", "renderState"});
+            EffectPass pass;
+            if (passes[i].isMember("vertex")) {
+                pass.vertex = readEffectStage(passes[i]["vertex"], passPath + ".vertex");
+            }
+            if (passes[i].isMember("fragment")) {
+                pass.fragment = readEffectStage(passes[i]["fragment"], passPath + ".fragment");
+            }
+            if (passes[i].isMember("renderState")) {
+                pass.renderState = readRenderState(passes[i]["renderState"], passPath + ".renderState");
+            }
+            technique.passes.push_back(pass);
+        }
+        effect.techniques.push_back(technique);
+    }
+    if (json.isMember("techniqueMap")) {
+        const std::string at = path + ".techniqueMap";
+        const Json::Value& map = json["techniqueMap"];
+        onlyKeys(map, at, {"levels", "names", "rows"});
+        effect.techniqueMap.levels = strings(arrayAt(map, "levels", at), at + ".levels");
+        effect.techniqueMap.names = strings(arrayAt(map, "names", at), at + ".names");
+        const Json::Value& rows = arrayAt(map, "rows", at);
+        for (Json::ArrayIndex r = 0; r < rows.size(); ++r) {
+            const std::string rowPath = item(at, "rows", r);
+            if (!rows[r].isArray() || rows[r].size() != effect.techniqueMap.names.size()) {
+                refuse(rowPath, "expected one technique index per name");
+            }
+            std::vector<uint8_t> row;
+            for (Json::ArrayIndex k = 0; k < rows[r].size(); ++k) {
+                if (!rows[r][k].isUInt() || rows[r][k].asUInt() > 0xFF) {
+                    refuse(rowPath + "[" + std::to_string(k) + "]", "expected a technique index below 256");
+                }
+                row.push_back(static_cast<uint8_t>(rows[r][k].asUInt()));
+            }
+            effect.techniqueMap.rows.push_back(row);
+        }
+        if (effect.techniqueMap.rows.size() != effect.techniqueMap.levels.size()) {
+            refuse(at + ".rows", "expected one row per level");
+        }
+    }
+    const Json::Value& modifiers = arrayAt(json, "modifiers", path);
+    if (modifiers.size() > 8) {
+        refuse(path + ".modifiers", "at most 8 modifiers (one per bit of a mask)");
+    }
+    for (Json::ArrayIndex i = 0; i < modifiers.size(); ++i) {
+        const std::string at = item(path, "modifiers", i);
+        effect.modifiers.push_back(readModifier(modifiers[i], at, "name"));
+        effect.modifierNames.push_back(text(modifiers[i], "name", at));
+    }
+    const Json::Value& combinations = arrayAt(json, "combinations", path);
+    for (Json::ArrayIndex i = 0; i < combinations.size(); ++i) {
+        const std::string at = item(path, "combinations", i);
+        Modifier modifier = readModifier(combinations[i], at, "mask");
+        const auto mask = number<uint32_t>(combinations[i], "mask", at, 0);
+        if (mask > 0xFF) {
+            refuse(at + ".mask", "expected a byte");
+        }
+        effect.combinations.emplace_back(static_cast<uint8_t>(mask), std::move(modifier));
+    }
+    return effect;
+}
+
 }  // namespace
 
 Scene sceneFromJson(const Json::Value& json)
@@ -260,10 +514,7 @@ Scene sceneFromJson(const Json::Value& json)
         onlyKeys(v, p, {"id", "name", "path"});
         return Image{text(v, "id", p), text(v, "name", p), text(v, "path", p)};
     });
-    scene.effects = readAll<Effect>(json, "effects", [](const Json::Value& v, const std::string& p) {
-        onlyKeys(v, p, {"id"});
-        return Effect{text(v, "id", p)};
-    });
+    scene.effects = readAll<Effect>(json, "effects", readEffect);
     scene.materials = readAll<Material>(json, "materials", [&scene](const Json::Value& v, const std::string& p) {
         onlyKeys(v, p, {"id", "effect", "file", "effectIndex"});
         Material material;

@@ -150,7 +150,8 @@ TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
     const std::string effects = sFolder->Read("a/DefaultEffects.bdae");
     ASSERT_FALSE(effects.empty());
     EXPECT_EQ(effects, sFolder->Read("DefaultEffects.bdae"));
-    for (const char* shader : {"Unlit.vsh", "Unlit.fsh"}) {
+    EXPECT_EQ(sFolder->Read("a/ShadowProjection.bdae").substr(0, 2), "PK");
+    for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh"}) {
         SCOPED_TRACE(shader);
         const zktest::CommandOutcome same = zktest::RunCommand("cmp " + Quoted(Path(shader)) + " " +
                                                                Quoted(std::string(MKDATA_EFFECTS) + "/" + shader));

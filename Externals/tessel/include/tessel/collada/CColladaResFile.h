@@ -18,6 +18,10 @@ namespace tessel::io {
 class IReadFile;
 }
 
+namespace tessel::video {
+class IBuffer;
+}
+
 namespace tessel::collada {
 
 class CColladaResFileManager;
@@ -84,6 +88,15 @@ public:
     // The manager went first: the file no longer unloads its dependencies.
     void detachManager() { m_Manager = nullptr; }
 
+    // The side table behind the buffer fields of mesh data (the vertex
+    // buffer of a geometry, the index buffer of each primitive group): a
+    // field holds the handle `addBuffer` answered, 0 for none. The file
+    // holds one reference to each buffer until `releaseBuffer` or its end.
+    u32 addBuffer(const boost::intrusive_ptr<video::IBuffer>& buffer);
+    // Null for 0, an unknown or a released handle.
+    video::IBuffer* getBuffer(u32 handle) const;
+    void releaseBuffer(u32 handle);
+
 private:
     std::string m_Name;
     s32 m_WindowPosition = 0;
@@ -100,6 +113,9 @@ private:
     mutable std::mutex m_SideLock;
     std::deque<SBlockSlot> m_Blocks;
     std::map<u32, std::pair<CColladaResFile*, u32>> m_Links;
+
+    mutable std::mutex m_BufferLock;
+    std::vector<boost::intrusive_ptr<video::IBuffer>> m_Buffers;
 };
 
 }  // namespace tessel::collada

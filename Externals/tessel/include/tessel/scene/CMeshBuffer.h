@@ -7,6 +7,10 @@
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/SIndexStream.h"
 
+namespace tessel::collada {
+class CColladaResFile;
+}
+
 namespace tessel::video {
 class CMaterial;
 class IDrawCache;
@@ -27,6 +31,17 @@ public:
     // With a new vertex-stream set for `attributeMask`, laid out as
     // createVertexStreams(out, attributeMask) lays it.
     CMeshBuffer(u32 attributeMask, const video::SIndexStream& indexStream, u8 flag);
+    // Primitive group `group` of a geometry's mesh data (`geometry`, of
+    // `geometrySize` bytes, from `file`, whose buffer side table holds the
+    // buffers the data's handles name), flag 0. The streams reach the
+    // geometry's vertex buffer from the group's smallest vertex on, so index
+    // values count from there; attributes of `extraAttributeMask` that the
+    // group does not give get empty entries. A missing buffer is reported
+    // and left null. A group that the data cannot hold (no such group, an
+    // unknown kind or input, a vertex range or index count past the buffers)
+    // is reported and gets no index buffer and a vertex count of 0.
+    CMeshBuffer(const collada::CColladaResFile& file, const u8* geometry, u32 geometrySize, u32 group,
+                u32 extraAttributeMask);
     ~CMeshBuffer() override;
 
     CMeshBuffer(const CMeshBuffer&) = delete;

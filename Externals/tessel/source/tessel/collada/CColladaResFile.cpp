@@ -6,6 +6,7 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/video/IBuffer.h"
 
 namespace tessel::collada {
 
@@ -166,6 +167,33 @@ void CColladaResFile::addDependency(const boost::intrusive_ptr<CColladaResFile>&
     if (other && other.get() != this &&
         std::find(m_Dependencies.begin(), m_Dependencies.end(), other) == m_Dependencies.end()) {
         m_Dependencies.push_back(other);
+    }
+}
+
+u32 CColladaResFile::addBuffer(const boost::intrusive_ptr<video::IBuffer>& buffer)
+{
+    if (!buffer) {
+        return 0;
+    }
+    const std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_Buffers.push_back(buffer);
+    return static_cast<u32>(m_Buffers.size());
+}
+
+video::IBuffer* CColladaResFile::getBuffer(u32 handle) const
+{
+    const std::lock_guard<std::mutex> lock(m_BufferLock);
+    return handle != 0 && handle <= m_Buffers.size() ? m_Buffers[handle - 1].get() : nullptr;
+}
+
+void CColladaResFile::releaseBuffer(u32 handle)
+{
+    boost::intrusive_ptr<video::IBuffer> released;
+    {
+        const std::lock_guard<std::mutex> lock(m_BufferLock);
+        if (handle != 0 && handle <= m_Buffers.size()) {
+            released.swap(m_Buffers[handle - 1]);
+        }
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMaterialRendererFactory.h"
+#include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/res/ResLayout.h"
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -67,11 +69,21 @@ using Context = video::CMaterialRendererManager::SCreationContext;
 using Parameter = video::CMaterialRendererManager::SParameter;
 using Technique = video::CMaterialRendererManager::STechniqueDefinition;
 
-void declareBindings(Context& context, const CColladaDatabase& db, const u8* effect, const u8* technique,
-                     const std::vector<Parameter*>& handles, const Technique* definition)
+// The effect's parameter count as far as its records can lie inside the
+// file's image: a count from the file sizes the handle array.
+u32 parameterCountOf(const CColladaDatabase& db, const u8* effect)
+{
+    const CColladaResFile* file = db.getResFile().get();
+    const u32 most = file != nullptr ? file->getImage().LoadedSize / lay::EffectParameterSize : 0;
+    return std::min(effectCount(effect, lay::EffectParameters), most);
+}
+
+// `handles` holds one entry for each of the effect's `parameterCount`
+// parameters.
+void declareBindings(Context& context, const CColladaDatabase& db, const u8* technique, Parameter* const* handles,
+                     u32 parameterCount, const Technique* definition)
 {
     const u32 passCount = effectCount(technique, lay::EffectTechniquePasses);
-    const u32 parameterCount = effectCount(effect, lay::EffectParameters);
     for (u32 p = 0; p < passCount; ++p) {
         const u8* pass = effectElement(db, technique, lay::EffectTechniquePasses, lay::EffectPassSize, p);
         if (pass == nullptr) {
@@ -226,6 +238,20 @@ boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer
         db.getFactory().getTechniqueMap(db, sources[e].effect, sources[e].effect + lay::EffectTechniqueMap,
                                         selections[e]);
     }
+    // The parameter handles of each effect in turn live in one scratch array
+    // of the thread's process buffer heap, sized for the effect with the
+    // most parameters; building a renderer must not fail for want of it.
+    const core::ScopedThreadFlagRestore restoreFallback;
+    core::setProcessBufferHeapFallbackEnabled(true);
+    u32 largestParameterCount = 1;
+    for (const SRendererSource& source : sources) {
+        largestParameterCount = std::max(largestParameterCount, parameterCountOf(source.database, source.effect));
+    }
+    core::SScopedProcessArray<Parameter*> handles(largestParameterCount);
+    if (!handles) {
+        os::Printer::logf(ELL_ERROR, "failed to create material renderer %s", name);
+        return nullptr;
+    }
     const CColladaDatabase& first = sources.front().database;
     CColladaMaterialRendererFactory callbacks(driver->getShaderManager(), first, factory,
                                               sources.front().effect + lay::EffectModifiers);
@@ -237,8 +263,8 @@ boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer
             const CColladaDatabase& db = sources[e].database;
             const u8* effect = sources[e].effect;
             const char* effectId = orEmpty(db.getString(effect + lay::EffectId));
-            const u32 parameterCount = effectCount(effect, lay::EffectParameters);
-            std::vector<Parameter*> handles(parameterCount, nullptr);
+            const u32 parameterCount = parameterCountOf(db, effect);
+            std::fill(handles.get(), handles.get() + parameterCount, nullptr);
             for (u32 i = 0; i < parameterCount; ++i) {
                 const u8* parameter = effectElement(db, effect, lay::EffectParameters, lay::EffectParameterSize, i);
                 if (parameter == nullptr) {
@@ -302,7 +328,7 @@ boost::intrusive_ptr<video::CMaterialRenderer> buildProgrammableMaterialRenderer
                     context.endTechnique(effect[lay::EffectCloseValue] != 0,
                                          core::loadBytes<u16>(technique + lay::EffectTechniqueCloseValue));
                 if (anyBinding && definition != nullptr) {
-                    declareBindings(context, db, effect, technique, handles, definition);
+                    declareBindings(context, db, technique, handles.get(), parameterCount, definition);
                 }
             }
         }

@@ -266,8 +266,7 @@ bool writeValue(const CColladaDatabase& db, CValueTarget& target, const SRecordV
     const u8 engineType = definition->valueType;
     if (value.type >= ECVT_COUNT || !isColladaValueAccepted(engineType, value.type)) {
         os::Printer::logf(ELL_ERROR, "parameter type mismatch when setting \"%s/%s\": want %s, got %s",
-                          target.getName(), parameterName,
-                          engineType < video::ESPT_COUNT ? video::getParameterTypeName(engineType) : "unknown",
+                          target.getName(), parameterName, video::getParameterTypeName(engineType),
                           getColladaValueTypeName(value.type));
         return false;
     }

@@ -194,5 +194,38 @@ constexpr u32 SamplerTargetType = 8;
 // the key times, list count, self-relative offset to the 8-byte lists (name
 // count, self-relative offset to that many name references).
 constexpr u32 EventTrackSize = 24;
+// Mesh data (the block of a geometry record): five per-input arrays, each a
+// {count, self-relative first} pair whose self-relative half sits at the
+// offset named, of one 32-bit word per input number; the vertex data block;
+// the vertex buffer's side-table handle (0: none yet); the primitive groups;
+// the bounding box (six floats, minimum then maximum).
+constexpr u32 MeshStrides = 12;
+constexpr u32 MeshInputOffsets = 20;
+constexpr u32 MeshValueTypes = 28;
+constexpr u32 MeshComponentCounts = 36;
+constexpr u32 MeshDecodes = 44;  // elements: self-relative, 0 = none
+constexpr u32 MeshVertexBuffer = 72;
+constexpr u32 MeshBox = 84;
+constexpr u32 MeshHeaderSize = 108;
+constexpr u32 MeshDecodeSize = 24;  // scale, then offset: three floats each
+// Primitive group records (MeshPartSize bytes): kind, signed input numbers
+// (position, normal, two colours, four texture coordinates, four binormals,
+// four tangents, skin weights, skin indices), the smallest and largest
+// vertex index, the index count, the index data block (MeshPartBlock), the
+// kept mesh buffer and the index buffer's side-table handle.
+constexpr u32 MeshPartKind = 0;
+constexpr u32 MeshPartPosition = 12;
+constexpr u32 MeshPartNormal = 13;
+constexpr u32 MeshPartColors = 14;
+constexpr u32 MeshPartTexCoords = 16;
+constexpr u32 MeshPartBinormals = 20;
+constexpr u32 MeshPartTangents = 24;
+constexpr u32 MeshPartSkinWeights = 28;
+constexpr u32 MeshPartSkinIndices = 29;
+constexpr u32 MeshPartSmallest = 32;
+constexpr u32 MeshPartLargest = 36;
+constexpr u32 MeshPartIndexCount = 40;
+constexpr u32 MeshPartKeptBuffer = 68;
+constexpr u32 MeshPartIndexBuffer = 72;
 
 }  // namespace tessel::collada::res::layout
