@@ -9,6 +9,7 @@ class IReferenceCounted;
 }
 
 namespace tessel::video {
+class CMaterial;
 class CMaterialRenderer;
 class ITexture;
 class IVideoDriver;
@@ -119,6 +120,11 @@ public:
     // Every image in order; slot i of `textures` (one per image), when given,
     // receives image i's texture.
     void constructImages(video::IVideoDriver* driver, boost::intrusive_ptr<video::ITexture>* textures) const;
+    // The material of a material record, made by the factory while the
+    // file's folder is searched for relative texture paths; none without a
+    // record.
+    boost::intrusive_ptr<video::CMaterial> constructMaterial(video::IVideoDriver* driver, const u8* material,
+                                                             CRootSceneNode* root) const;
     // The factory's object for the extra record with this id, or none.
     boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
 

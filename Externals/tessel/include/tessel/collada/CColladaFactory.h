@@ -23,7 +23,8 @@ class IVideoDriver;
 
 namespace tessel::scene {
 class CIKSolver;
-}
+class ISceneNode;
+}  // namespace tessel::scene
 
 namespace tessel::collada {
 
@@ -89,8 +90,10 @@ public:
                                                                               video::IVideoDriver* driver,
                                                                               video::CMaterialRenderer* renderer,
                                                                               const u8* material, CRootSceneNode* root);
-    // The material of a material record: its effect (by URL, in this file or
-    // the file the record names) made a renderer, then a material of it.
+    // The material of a material record: with a scene root, the material the
+    // root already made for this material id; else its effect (by URL, in
+    // this file or the file the record names) made a renderer, then a
+    // material of it, owned by the root.
     // Null (reported) when the effect cannot be found or gives no renderer.
     virtual boost::intrusive_ptr<video::CMaterial> createMaterial(const CColladaDatabase& db,
                                                                   video::IVideoDriver* driver, const u8* material,
@@ -130,6 +133,20 @@ public:
     // The chain that an IK setup record describes, with the axis limits the
     // file gives; null for a setup that is not a kind 1 chain.
     virtual boost::intrusive_ptr<scene::CIKSolver> createIKSolver(const CColladaDatabase& db, const u8* setup);
+
+    // ---- Lights of material parameters ----
+    // The light node a light reference names when the scene's own lights do
+    // not have it: the node of that UID (the reference after its first '#',
+    // else the whole reference) in the scene of the engine device whose
+    // resource files these are, when it is a light; else null.
+    virtual boost::intrusive_ptr<scene::ISceneNode> getLightSceneNodeForRenderer(const CColladaDatabase& db,
+                                                                                 video::CMaterialRenderer* renderer,
+                                                                                 u16 parameter, u32 element,
+                                                                                 const char* reference);
+    virtual boost::intrusive_ptr<scene::ISceneNode> getLightSceneNodeForMaterial(const CColladaDatabase& db,
+                                                                                 video::CMaterial* material,
+                                                                                 u16 parameter, u32 element,
+                                                                                 const char* reference);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

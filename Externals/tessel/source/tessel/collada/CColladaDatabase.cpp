@@ -5,13 +5,17 @@
 #include <string>
 #include <utility>
 
+#include "tessel/CZkfDevice.h"
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 
 namespace tessel::collada {
 
@@ -422,6 +426,28 @@ boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructExtraObject(c
 {
     const u8* record = getExtraObject(id);
     return record != nullptr ? m_Factory->createExtraObject(*this, record) : nullptr;
+}
+
+boost::intrusive_ptr<video::CMaterial> CColladaDatabase::constructMaterial(video::IVideoDriver* driver,
+                                                                           const u8* material,
+                                                                           CRootSceneNode* root) const
+{
+    if (!m_File || material == nullptr) {
+        return nullptr;
+    }
+    // Relative texture paths of the material resolve beside this file.
+    io::IFileSystem* fileSystem =
+        driver != nullptr && driver->getDevice() != nullptr ? driver->getDevice()->getFileSystem() : nullptr;
+    std::string folder = fileSystem != nullptr ? fileSystem->getFileDir(getFileName()) : std::string();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+        folder += '/';
+    }
+    const bool added = !folder.empty() && fileSystem->addFolderFileArchive(folder.c_str(), true, true);
+    boost::intrusive_ptr<video::CMaterial> result = m_Factory->createMaterial(*this, driver, material, root);
+    if (added) {
+        fileSystem->removeFileArchive(folder.c_str());
+    }
+    return result;
 }
 
 }  // namespace tessel::collada
