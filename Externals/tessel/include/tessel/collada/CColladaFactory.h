@@ -17,12 +17,14 @@ class IReferenceCounted;
 namespace tessel::video {
 class CMaterial;
 class CMaterialRenderer;
+class CMaterialVertexAttributeMap;
 class ITexture;
 class IVideoDriver;
 }  // namespace tessel::video
 
 namespace tessel::scene {
 class CIKSolver;
+class IMesh;
 class ISceneNode;
 }  // namespace tessel::scene
 
@@ -104,6 +106,19 @@ public:
     // The define texts of a pass's two stages: the stage records' own.
     virtual void getShaderDefines(const CColladaDatabase& db, const u8* effect, const u8* technique, const u8* pass,
                                   const char* defines[2]);
+
+    // ---- Geometry bindings ----
+    // The vertex inputs of `material`'s renderer for mesh buffer
+    // `bufferIndex`, as the material binding record lists them for the
+    // renderer's driver family: per named technique and pass, which stream
+    // of the buffer feeds each attribute; passes the record leaves out share
+    // one map that feeds nothing. The first map made for a binding stays
+    // with the file and is the answer until `rebuild` asks for a new one.
+    // Null without a renderer or for a driver family the record has no
+    // inputs for. Runs under one process-wide lock.
+    virtual boost::intrusive_ptr<video::CMaterialVertexAttributeMap> createVertexAttributeMap(
+        const CColladaDatabase& db, const u8* binding, scene::IMesh* mesh, video::CMaterial* material, u32 bufferIndex,
+        bool rebuild);
 
     // ---- Buffer and stream policies ----
     virtual SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);

@@ -18,6 +18,10 @@ namespace tessel::io {
 class IReadFile;
 }
 
+namespace tessel::video {
+class CMaterialVertexAttributeMap;
+}
+
 namespace tessel::collada {
 
 class CColladaResFileManager;
@@ -81,6 +85,12 @@ public:
     void setLink(u32 field, CColladaResFile* other, u32 offset) { m_Links[field] = {other, offset}; }
     std::pair<CColladaResFile*, u32> getLink(u32 field) const;
 
+    // The vertex-attribute map made for the material binding record at image
+    // offset `record`, kept until the file goes; null when none was made.
+    // The caller serialises access (the factory's process-wide lock).
+    boost::intrusive_ptr<video::CMaterialVertexAttributeMap> getBindingMap(u32 record) const;
+    void setBindingMap(u32 record, const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map);
+
     // The manager went first: the file no longer unloads its dependencies.
     void detachManager() { m_Manager = nullptr; }
 
@@ -100,6 +110,7 @@ private:
     mutable std::mutex m_SideLock;
     std::deque<SBlockSlot> m_Blocks;
     std::map<u32, std::pair<CColladaResFile*, u32>> m_Links;
+    std::map<u32, boost::intrusive_ptr<video::CMaterialVertexAttributeMap>> m_BindingMaps;
 };
 
 }  // namespace tessel::collada

@@ -6,6 +6,7 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
 
 namespace tessel::collada {
 
@@ -167,6 +168,17 @@ void CColladaResFile::addDependency(const boost::intrusive_ptr<CColladaResFile>&
         std::find(m_Dependencies.begin(), m_Dependencies.end(), other) == m_Dependencies.end()) {
         m_Dependencies.push_back(other);
     }
+}
+
+boost::intrusive_ptr<video::CMaterialVertexAttributeMap> CColladaResFile::getBindingMap(u32 record) const
+{
+    const auto found = m_BindingMaps.find(record);
+    return found != m_BindingMaps.end() ? found->second : nullptr;
+}
+
+void CColladaResFile::setBindingMap(u32 record, const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map)
+{
+    m_BindingMaps[record] = map;
 }
 
 }  // namespace tessel::collada
