@@ -1,8 +1,12 @@
 #include "bdae/SceneRecords.h"
 
+#include "tessel/collada/res/ResLayout.h"
+
 namespace bdae {
 
 namespace {
+
+namespace lay = tessel::collada::res::layout;
 
 constexpr uint32_t BindingSize = 60;
 
@@ -57,6 +61,20 @@ uint32_t putMaterialBindings(Writer& writer, uint32_t field, const std::vector<M
         putBindingInputs(writer, record + 44, binding.family100Inputs);
     }
     return records;
+}
+
+void putBareGeometries(Writer& writer, const std::vector<BareGeometry>& geometries)
+{
+    if (geometries.empty()) {
+        return;
+    }
+    const uint32_t records = writer.allocateArray(Writer::Root + lay::RootGeometries,
+                                                  static_cast<uint32_t>(geometries.size()), lay::GeometrySize);
+    for (size_t i = 0; i < geometries.size(); ++i) {
+        const uint32_t record = records + static_cast<uint32_t>(i) * lay::GeometrySize;
+        writer.putString(record, geometries[i].id);
+        writer.putU32(record + 8, geometries[i].kind);
+    }
 }
 
 uint32_t putGeometryInstance(Writer& writer, const GeometryInstance& instance)

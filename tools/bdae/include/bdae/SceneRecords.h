@@ -20,6 +20,12 @@ struct BindingTechnique {
 // instance: the material (in another file, or this file's at `index`) and
 // the vertex inputs for each driver family.
 struct MaterialBinding {
+    // Bindings that name only their material stay short.
+    MaterialBinding(std::string materialFile = {}, std::string materialRef = {}, int32_t materialIndex = 0)
+        : file(std::move(materialFile)), material(std::move(materialRef)), index(materialIndex)
+    {
+    }
+
     std::string file;
     std::string material;
     int32_t index = 0;
@@ -36,6 +42,16 @@ struct GeometryInstance {
     std::string geometry;
     std::vector<MaterialBinding> bindings;
 };
+
+// A geometry record (16 bytes) without mesh data: its id and kind (0: a
+// mesh stored in the file).
+struct BareGeometry {
+    std::string id;
+    uint32_t kind = 0;
+};
+
+// Writes the file's geometry library (root offset 140).
+void putBareGeometries(Writer& writer, const std::vector<BareGeometry>& geometries);
 
 // Writes `bindings` as the counted array at `field`; the first record's
 // position.

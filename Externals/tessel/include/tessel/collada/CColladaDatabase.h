@@ -8,6 +8,10 @@ namespace tessel {
 class IReferenceCounted;
 }
 
+namespace tessel::scene {
+class IMesh;
+}
+
 namespace tessel::video {
 class CMaterial;
 class CMaterialRenderer;
@@ -125,6 +129,15 @@ public:
     // record.
     boost::intrusive_ptr<video::CMaterial> constructMaterial(video::IVideoDriver* driver, const u8* material,
                                                              CRootSceneNode* root) const;
+    // The mesh of a geometry record of this file that stores its mesh here
+    // (kind 0); none for others.
+    boost::intrusive_ptr<scene::IMesh> constructMesh(video::IVideoDriver* driver, const u8* geometry) const;
+    // The mesh of a geometry instance record (the geometry of this file, or
+    // of the file the instance names beside this one, missing files and
+    // geometries reported) with each material binding's material, through
+    // the root's cache when a root is given, and its vertex-attribute map.
+    boost::intrusive_ptr<scene::IMesh> constructGeometry(video::IVideoDriver* driver, const u8* instance,
+                                                         CRootSceneNode* root) const;
     // The factory's object for the extra record with this id, or none.
     boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
 

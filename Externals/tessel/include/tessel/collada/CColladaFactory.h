@@ -120,6 +120,13 @@ public:
         const CColladaDatabase& db, const u8* binding, scene::IMesh* mesh, video::CMaterial* material, u32 bufferIndex,
         bool rebuild);
 
+    // ---- Meshes ----
+    // The mesh of a geometry record of this file, with the sharing flag and
+    // the index and vertex buffer policies asked of the database's factory,
+    // in that order.
+    virtual boost::intrusive_ptr<scene::IMesh> createMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
+                                                          const u8* geometry);
+
     // ---- Buffer and stream policies ----
     virtual SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);
     virtual SBufferDescriptor getIndexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);

@@ -94,10 +94,21 @@ public:
     {
         return findMaterial(materialId);
     }
-    // The material of the record through the database, cached when one results.
-    boost::intrusive_ptr<video::CMaterial> constructCachedMaterial(const u8* material, video::IVideoDriver* driver);
+    // The material of a record of `db` (by default the root's own file)
+    // made through that database, cached when one results.
+    boost::intrusive_ptr<video::CMaterial> constructCachedMaterial(const CColladaDatabase& db, const u8* material,
+                                                                   video::IVideoDriver* driver);
+    boost::intrusive_ptr<video::CMaterial> constructCachedMaterial(const u8* material, video::IVideoDriver* driver)
+    {
+        return constructCachedMaterial(getDatabase(), material, driver);
+    }
     // The cached material of the record's id, else a new cached one.
-    boost::intrusive_ptr<video::CMaterial> getMaterialForRecord(const u8* material, video::IVideoDriver* driver);
+    boost::intrusive_ptr<video::CMaterial> getMaterialForRecord(const CColladaDatabase& db, const u8* material,
+                                                                video::IVideoDriver* driver);
+    boost::intrusive_ptr<video::CMaterial> getMaterialForRecord(const u8* material, video::IVideoDriver* driver)
+    {
+        return getMaterialForRecord(getDatabase(), material, driver);
+    }
     // The cached material of this id, else one made from the database's
     // material record of that id; null when the file has none.
     boost::intrusive_ptr<video::CMaterial> getMaterialById(const char* materialId, video::IVideoDriver* driver);
@@ -139,6 +150,8 @@ public:
 private:
     struct SMaterialEntry {
         const u8* record;
+        // The record's id; the record may belong to another file.
+        std::string id;
         boost::intrusive_ptr<video::CMaterial> material;
     };
     struct SPendingLight {

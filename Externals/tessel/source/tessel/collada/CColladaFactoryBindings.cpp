@@ -1,8 +1,10 @@
-// The Collada factory's vertex-attribute maps of material bindings.
+// The Collada factory's meshes and the vertex-attribute maps of their
+// material bindings.
 #include <vector>
 
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
@@ -146,6 +148,16 @@ boost::intrusive_ptr<video::CMaterialVertexAttributeMap> CColladaFactory::create
         }
     }
     return result;
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaFactory::createMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
+                                                               const u8* geometry)
+{
+    CColladaFactory& factory = db.getFactory();
+    const bool sharing = factory.getMeshSharingFlag(db, geometry);
+    const SBufferDescriptor indexBuffer = factory.getIndexBufferDescriptor(db, geometry);
+    const SBufferDescriptor vertexBuffer = factory.getVertexBufferDescriptor(db, geometry);
+    return new CColladaMesh(db, driver, geometry, vertexBuffer, indexBuffer, sharing, 0);
 }
 
 }  // namespace tessel::collada

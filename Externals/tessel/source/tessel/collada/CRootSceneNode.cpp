@@ -144,34 +144,36 @@ boost::intrusive_ptr<video::CMaterial> CRootSceneNode::findMaterial(const char* 
         return nullptr;
     }
     for (const SMaterialEntry& entry : m_Materials) {
-        const char* id = getDatabase().getId(entry.record);
-        if (id != nullptr && std::strcmp(id, materialId) == 0) {
+        if (entry.id == materialId) {
             return entry.material;
         }
     }
     return nullptr;
 }
 
-boost::intrusive_ptr<video::CMaterial> CRootSceneNode::constructCachedMaterial(const u8* material,
+boost::intrusive_ptr<video::CMaterial> CRootSceneNode::constructCachedMaterial(const CColladaDatabase& db,
+                                                                               const u8* material,
                                                                                video::IVideoDriver* driver)
 {
-    boost::intrusive_ptr<video::CMaterial> result = getDatabase().constructMaterial(driver, material, this);
+    boost::intrusive_ptr<video::CMaterial> result = db.constructMaterial(driver, material, this);
+    const char* id = material != nullptr ? db.getId(material) : nullptr;
     if (result) {
-        m_Materials.push_back({material, result});
+        m_Materials.push_back({material, id != nullptr ? id : "", result});
     }
     return result;
 }
 
-boost::intrusive_ptr<video::CMaterial> CRootSceneNode::getMaterialForRecord(const u8* material,
+boost::intrusive_ptr<video::CMaterial> CRootSceneNode::getMaterialForRecord(const CColladaDatabase& db,
+                                                                            const u8* material,
                                                                             video::IVideoDriver* driver)
 {
     if (material == nullptr) {
         return nullptr;
     }
-    if (boost::intrusive_ptr<video::CMaterial> cached = findMaterial(getDatabase().getId(material))) {
+    if (boost::intrusive_ptr<video::CMaterial> cached = findMaterial(db.getId(material))) {
         return cached;
     }
-    return constructCachedMaterial(material, driver);
+    return constructCachedMaterial(db, material, driver);
 }
 
 boost::intrusive_ptr<video::CMaterial> CRootSceneNode::getMaterialById(const char* materialId,
