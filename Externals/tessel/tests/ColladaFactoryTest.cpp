@@ -19,7 +19,9 @@
 #include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CControllerData.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/core/SSharedString.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/video/CMaterial.h"
@@ -113,6 +115,14 @@ public:
     {
         calls.push_back("createVertexAttributeMap " + std::to_string(bufferIndex) + (rebuild ? " rebuild" : ""));
         return CColladaFactory::createVertexAttributeMap(db, binding, mesh, material, bufferIndex, rebuild);
+    }
+
+    boost::intrusive_ptr<tessel::IReferenceCounted> createControllerData(const CColladaDatabase& db,
+                                                                         const u8* controller,
+                                                                         CRootSceneNode* root) override
+    {
+        calls.push_back(std::string("createControllerData ") + db.getString(controller + 4));
+        return CColladaFactory::createControllerData(db, controller, root);
     }
 
     bool imageIdAsName = false;
@@ -400,6 +410,48 @@ TEST_F(ColladaFactoryTest, GeometryInstancesAskTheFactoryInOrder)
             EXPECT_TRUE(collada->isSharing());
         }
     }
+}
+
+// A shared controller's data is made once per scene and kept by the root
+// under the controller's id; kinds other than 0 and 1 give nothing.
+TEST_F(ColladaFactoryTest, SharedControllerDataIsMadeOncePerScene)
+{
+    zktest::tessel::SharedStringHeapScope heap;
+    bdae::Scene scene;
+    scene.controllers = {{"lod", 1, {10, 20, 30}, {1, 2, 3}}, {"odd", 5, {1}, {1}}};
+    write("controllers.bdae", scene);
+    CRecordingFactory factory;
+    CColladaDatabase db("controllers.bdae", &factory);
+    ASSERT_TRUE(db.getResFile());
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
+
+    const struct {
+        const char* id;
+        CRootSceneNode* root;
+        std::vector<std::string> calls;
+        bool kept;
+    } cases[] = {
+        {"lod", nullptr, {}, false},
+        {"lod", root.get(), {"createControllerData lod"}, true},
+        {"lod", root.get(), {}, true},
+        {"odd", root.get(), {"createControllerData odd"}, false},
+        {"odd", root.get(), {"createControllerData odd"}, false},
+        {"none", root.get(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        factory.calls.clear();
+        EXPECT_FALSE(db.constructController(nullptr, c.id, c.root));
+        EXPECT_EQ(factory.calls, c.calls);
+        EXPECT_EQ(root->findControllerData(tessel::core::SSharedString(c.id)) != nullptr, c.kept);
+    }
+    auto* data =
+        dynamic_cast<tessel::collada::CControllerData*>(root->findControllerData(tessel::core::SSharedString("lod")));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getKind(), 1);
+    EXPECT_EQ(data->getLastIndex(), 2);
+    EXPECT_EQ(data->getFirst()[2], 30.0f);
+    EXPECT_EQ(data->getSecond()[0], 1.0f);
 }
 
 }  // namespace

@@ -127,6 +127,16 @@ public:
     virtual boost::intrusive_ptr<scene::IMesh> createMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
                                                           const u8* geometry);
 
+    // The data of a shared controller (type 3) record: the two arrays of
+    // its inline data block, of kind 0 or 1; null for other kinds or data
+    // that does not lie in the file.
+    virtual boost::intrusive_ptr<IReferenceCounted> createControllerData(const CColladaDatabase& db,
+                                                                         const u8* controller, CRootSceneNode* root);
+
+    // ---- Scenes ----
+    // The root node of a scene of this database.
+    virtual boost::intrusive_ptr<CRootSceneNode> createRootSceneNode(const CColladaDatabase& db);
+
     // ---- Buffer and stream policies ----
     virtual SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);
     virtual SBufferDescriptor getIndexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);

@@ -86,6 +86,10 @@ constexpr u32 BindingRecordSize = 60;
 constexpr u32 BindingFile = 0;
 constexpr u32 BindingMaterial = 4;
 constexpr u32 BindingMaterialIndex = 8;
+// Controller records: the type (3: shared data) at 0, the id at 4.
+constexpr u32 ControllerRecordSize = 12;
+constexpr u32 ControllerShared = 3;
+constexpr u32 ControllerId = 4;
 
 // `find`'s kinds in search order.
 struct SKindLibrary {
@@ -539,6 +543,32 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructGeometry(video::IV
         mesh->setMaterial(i, material, map);
     }
     return mesh;
+}
+
+boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* /*driver*/,
+                                                                              const u8* controller,
+                                                                              CRootSceneNode* root) const
+{
+    if (!m_File || controller == nullptr || !contains(controller, ControllerRecordSize)) {
+        return nullptr;
+    }
+    if (core::loadBytes<u32>(controller) == ControllerShared && root != nullptr) {
+        const core::SSharedString key(getString(controller + ControllerId));
+        if (!key.isNull() && root->findControllerData(key) == nullptr) {
+            boost::intrusive_ptr<IReferenceCounted> data = m_Factory->createControllerData(*this, controller, root);
+            if (data) {
+                root->addControllerData(key, data.get());
+            }
+        }
+    }
+    return nullptr;
+}
+
+boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* driver,
+                                                                              const char* id,
+                                                                              CRootSceneNode* root) const
+{
+    return m_File ? constructController(driver, getController(id), root) : nullptr;
 }
 
 }  // namespace tessel::collada

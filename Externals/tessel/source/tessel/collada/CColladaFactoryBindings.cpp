@@ -1,11 +1,13 @@
-// The Collada factory's meshes and the vertex-attribute maps of their
-// material bindings.
+// The Collada factory's meshes, the vertex-attribute maps of their material
+// bindings, shared controller data and scene roots.
 #include <vector>
 
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/CControllerData.h"
+#include "tessel/collada/CRootSceneNode.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CMeshBuffer.h"
@@ -36,6 +38,16 @@ constexpr u32 BindingTechniqueSize = 12;
 constexpr u32 BindingPassSize = 12;
 constexpr u32 BindingCountedField = 4;
 constexpr u32 BindingPairSize = 2;
+
+// Shared controller records: the data block at 8 {kind, count, arrays};
+// the arrays record holds the two arrays' self-relative offsets at 4 and 12.
+constexpr u32 ControllerData = 8;
+constexpr u32 ControllerDataSize = 12;
+constexpr u32 ControllerDataCount = 4;
+constexpr u32 ControllerDataArrays = 8;
+constexpr u32 ControllerArraysSize = 16;
+constexpr u32 ControllerFirstArray = 4;
+constexpr u32 ControllerSecondArray = 12;
 
 // The record field of the input block for the renderer's driver family, or
 // 0 when the record has none for it.
@@ -158,6 +170,40 @@ boost::intrusive_ptr<scene::IMesh> CColladaFactory::createMesh(const CColladaDat
     const SBufferDescriptor indexBuffer = factory.getIndexBufferDescriptor(db, geometry);
     const SBufferDescriptor vertexBuffer = factory.getVertexBufferDescriptor(db, geometry);
     return new CColladaMesh(db, driver, geometry, vertexBuffer, indexBuffer, sharing, 0);
+}
+
+boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createControllerData(const CColladaDatabase& db,
+                                                                              const u8* controller,
+                                                                              CRootSceneNode* /*root*/)
+{
+    const u8* data =
+        controller != nullptr ? db.getSelfRelative(controller + ControllerData, ControllerDataSize) : nullptr;
+    if (data == nullptr) {
+        return nullptr;
+    }
+    const s32 kind = core::loadBytes<s32>(data);
+    const u32 count = core::loadBytes<u32>(data + ControllerDataCount);
+    if (kind != 0 && kind != 1) {
+        return nullptr;
+    }
+    const u8* arrays = db.getSelfRelative(data + ControllerDataArrays, ControllerArraysSize);
+    const u32 bytes = count <= 0x3FFFFFFF ? count * 4 : 0;
+    const u8* first =
+        arrays != nullptr && bytes != 0 ? db.getSelfRelative(arrays + ControllerFirstArray, bytes) : nullptr;
+    const u8* second =
+        arrays != nullptr && bytes != 0 ? db.getSelfRelative(arrays + ControllerSecondArray, bytes) : nullptr;
+    if (first == nullptr || second == nullptr) {
+        os::Printer::logf(ELL_ERROR, "database %s: controller %s: data outside the file", db.getFileName(),
+                          db.getString(controller + 4) != nullptr ? db.getString(controller + 4) : "");
+        return nullptr;
+    }
+    return new CControllerData(kind, reinterpret_cast<const f32*>(first), reinterpret_cast<const f32*>(second),
+                               static_cast<s32>(count) - 1);
+}
+
+boost::intrusive_ptr<CRootSceneNode> CColladaFactory::createRootSceneNode(const CColladaDatabase& db)
+{
+    return new CRootSceneNode(db);
 }
 
 }  // namespace tessel::collada
