@@ -22,7 +22,9 @@
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CLightSceneNode.h"
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/IRenderableVisitor.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
 #include "tessel/video/CLight.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -59,6 +61,18 @@ class CRootTestVisitor : public scene::IRenderableVisitor {
 public:
     void visit(scene::ISceneNode& node, u32 index) override { visits.push_back({&node, index}); }
     std::vector<std::pair<scene::ISceneNode*, u32>> visits;
+};
+
+class CRootCountingAnimator : public scene::ISceneNodeAnimator {
+public:
+    void animateNode(scene::ISceneNode* /*node*/, f32 /*timeMs*/) override { ++count; }
+    int count = 0;
+};
+
+class CRootCountingUpdatable : public scene::IOneShotUpdatable {
+public:
+    void update(u32 /*flags*/, f32 /*deltaMs*/) override { ++count; }
+    int count = 0;
 };
 
 // Notes the material and light questions, answering lights from its own list.
@@ -362,6 +376,50 @@ TEST_F(ColladaRootSceneNodeTest, LightReferencesResolveThroughTheRoot)
     factory.calls.clear();
     root->resolveLightParameters();
     EXPECT_TRUE(factory.calls.empty());
+}
+
+// In mode 1 the root runs its animators in the scene manager's update; in
+// mode 0 the nodes under it animate again while it registers for drawing,
+// and its own animators wait. Its frame updater is handed over once per
+// update either way.
+TEST_F(ColladaRootSceneNodeTest, AnimationModesChooseWhenTheSceneAnimates)
+{
+    boost::intrusive_ptr<scene::CSceneManager> manager(new scene::CSceneManager(driver.get(), nullptr));
+    boost::intrusive_ptr<CRootSceneNode> root(
+        new CRootSceneNode(CColladaDatabase(boost::intrusive_ptr<collada::CColladaResFile>{})));
+    boost::intrusive_ptr<scene::ISceneNode> child(new CRootTestNode("child"));
+    manager->getRootSceneNode()->addChild(root.get());
+    root->addChild(child.get());
+    boost::intrusive_ptr<CRootCountingAnimator> rootAnimator(new CRootCountingAnimator);
+    boost::intrusive_ptr<CRootCountingAnimator> childAnimator(new CRootCountingAnimator);
+    root->addAnimator(rootAnimator.get());
+    child->addAnimator(childAnimator.get());
+    boost::intrusive_ptr<CRootCountingUpdatable> updater(new CRootCountingUpdatable);
+    root->setFrameUpdater(updater.get());
+
+    manager->update(10.0f);
+    EXPECT_EQ(rootAnimator->count, 1);
+    EXPECT_EQ(childAnimator->count, 1);
+    EXPECT_EQ(updater->count, 1);
+    EXPECT_EQ(root->getLastTime(), 10.0f);
+    root->onRegisterSceneNode(0);
+    EXPECT_EQ(childAnimator->count, 1);
+
+    root->setAnimationMode(0);
+    manager->update(20.0f);
+    EXPECT_EQ(rootAnimator->count, 1);
+    EXPECT_EQ(childAnimator->count, 2);
+    EXPECT_EQ(root->getLastTime(), 20.0f);
+    EXPECT_EQ(updater->count, 2);
+    root->onRegisterSceneNode(0);
+    EXPECT_EQ(rootAnimator->count, 1);
+    EXPECT_EQ(childAnimator->count, 3);
+
+    // The root lets go of its children and its updater when it goes.
+    root->remove();
+    root = nullptr;
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(updater->getReferenceCount(), 1);
 }
 
 }  // namespace

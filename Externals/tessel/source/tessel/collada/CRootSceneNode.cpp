@@ -13,6 +13,7 @@
 #include "tessel/scene/CLightSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/IRenderableVisitor.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/scene/SceneWalkVisitors.h"
 #include "tessel/scene/walkSubtree.h"
 #include "zkf/core/ProfilerScope.h"
@@ -268,8 +269,14 @@ bool CRootSceneNode::onRegisterSceneNode(u32 /*context*/)
 {
     zkf::debugger::ProfilerScope scope("[Tessel] CRootSceneNode::onRegisterSceneNode", nullptr, rootSceneCategory());
     if (m_AnimationMode == 0) {
+        // The children's subtrees: the root itself was animated in the
+        // update pass, and a second run would hand its frame updater over
+        // twice in one frame.
+        scene::SSceneGraphReadLock lock;
         scene::SAnimateVisitor visitor{m_LastTime, false};
-        scene::walkSubtree(this, visitor);
+        for (scene::ISceneNode* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+            scene::walkSubtree(child, visitor);
+        }
     }
     return true;
 }
