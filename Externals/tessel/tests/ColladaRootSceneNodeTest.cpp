@@ -14,6 +14,7 @@
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaLightSceneNode.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
@@ -420,6 +421,33 @@ TEST_F(ColladaRootSceneNodeTest, AnimationModesChooseWhenTheSceneAnimates)
     root = nullptr;
     EXPECT_EQ(child->getParent(), nullptr);
     EXPECT_EQ(updater->getReferenceCount(), 1);
+}
+
+// The factory's light nodes and roots: a light of the file is found by its
+// record's id, exactly.
+TEST_F(ColladaRootSceneNodeTest, TheFactorysLightsAreFoundByTheirIds)
+{
+    bdae::Scene scene;
+    scene.lights = {{"Sun"}, {"lamp"}};
+    write("lights.bdae", scene);
+    CColladaDatabase db("lights.bdae");
+    ASSERT_TRUE(db.getResFile());
+    CColladaFactory& factory = db.getFactory();
+    boost::intrusive_ptr<CRootSceneNode> root = factory.createRootSceneNode(db);
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(root->getUID(), db.getFileName());
+    std::vector<boost::intrusive_ptr<scene::ISceneNode>> lights;
+    for (const char* id : {"Sun", "lamp"}) {
+        lights.push_back(factory.createLightSceneNode(db, db.getLight(id)));
+        ASSERT_TRUE(lights.back());
+        EXPECT_EQ(lights.back()->getType(), scene::ESNT_LIGHT);
+        root->addChild(lights.back().get());
+        root->addLight(lights.back().get());
+    }
+    EXPECT_FALSE(factory.createLightSceneNode(db, nullptr));
+    EXPECT_EQ(root->findLight("lamp"), lights[1].get());
+    EXPECT_EQ(root->findLight("sun"), nullptr);
+    EXPECT_EQ(root->getSceneNodeFromUID("sun"), lights[0]);
 }
 
 }  // namespace

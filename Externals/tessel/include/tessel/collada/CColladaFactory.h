@@ -134,6 +134,8 @@ public:
                                                                          const u8* controller, CRootSceneNode* root);
 
     // ---- Scenes ----
+    // The light node of a light record (none without a record).
+    virtual boost::intrusive_ptr<scene::ISceneNode> createLightSceneNode(const CColladaDatabase& db, const u8* light);
     // The root node of a scene of this database.
     virtual boost::intrusive_ptr<CRootSceneNode> createRootSceneNode(const CColladaDatabase& db);
 

@@ -1,9 +1,10 @@
 // The Collada factory's meshes, the vertex-attribute maps of their material
-// bindings, shared controller data and scene roots.
+// bindings, shared controller data, light nodes and scene roots.
 #include <vector>
 
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaLightSceneNode.h"
 #include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CControllerData.h"
@@ -199,6 +200,12 @@ boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createControllerData(co
     }
     return new CControllerData(kind, reinterpret_cast<const f32*>(first), reinterpret_cast<const f32*>(second),
                                static_cast<s32>(count) - 1);
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createLightSceneNode(const CColladaDatabase& db,
+                                                                              const u8* light)
+{
+    return light != nullptr ? new CColladaLightSceneNode(db, light) : nullptr;
 }
 
 boost::intrusive_ptr<CRootSceneNode> CColladaFactory::createRootSceneNode(const CColladaDatabase& db)
