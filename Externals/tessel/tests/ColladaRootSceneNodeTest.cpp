@@ -450,4 +450,25 @@ TEST_F(ColladaRootSceneNodeTest, TheFactorysLightsAreFoundByTheirIds)
     EXPECT_EQ(root->getSceneNodeFromUID("sun"), lights[0]);
 }
 
+// Light references the scene's own lights do not answer are looked up in
+// the engine's scene by UID, with or without the '#'; only lights count.
+TEST_F(ColladaRootSceneNodeTest, TheEnginesLightsAreFoundByUID)
+{
+    boost::intrusive_ptr<scene::CSceneManager> manager(new scene::CSceneManager(driver.get(), nullptr));
+    boost::intrusive_ptr<scene::ISceneNode> sun(new CRootTestLight("sun"));
+    boost::intrusive_ptr<scene::ISceneNode> rock(new CRootTestNode("rock"));
+    manager->getRootSceneNode()->addChild(sun.get());
+    manager->getRootSceneNode()->addChild(rock.get());
+    const struct {
+        const char* reference;
+        scene::ISceneNode* found;
+    } cases[] = {
+        {"sun", sun.get()}, {"#sun", sun.get()}, {"file#sun", sun.get()}, {"#rock", nullptr}, {"#moon", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CColladaFactory::findLightNode(manager.get(), c.reference).get(), c.found) << c.reference;
+    }
+    EXPECT_FALSE(CColladaFactory::findLightNode(nullptr, "sun"));
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ class IVideoDriver;
 
 namespace tessel::scene {
 class CIKSolver;
+class CSceneManager;
 class IMesh;
 class ISceneNode;
 }  // namespace tessel::scene
@@ -181,6 +182,9 @@ public:
                                                                                  video::CMaterial* material,
                                                                                  u16 parameter, u32 element,
                                                                                  const char* reference);
+    // The lookup of both: the light node of `scenes` whose UID is the
+    // reference after its first '#' (the whole reference without one).
+    static boost::intrusive_ptr<scene::ISceneNode> findLightNode(scene::CSceneManager* scenes, const char* reference);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

@@ -24,20 +24,12 @@ namespace {
 
 namespace lay = res::layout;
 
-// The light node of this UID (after a '#', when the reference has one) in
-// the scene of the device whose resource files these are.
-boost::intrusive_ptr<scene::ISceneNode> findEngineLight(const char* reference)
+// The scene of the device whose resource files these are.
+scene::CSceneManager* engineScenes()
 {
-    if (reference == nullptr) {
-        return nullptr;
-    }
-    const char* hash = std::strchr(reference, '#');
-    const char* uid = hash != nullptr ? hash + 1 : reference;
     CColladaResFileManager* files = CColladaResFileManager::getInstance();
     IDevice* device = files != nullptr ? files->getDevice() : nullptr;
-    scene::CSceneManager* scenes = device != nullptr ? device->getSceneManager() : nullptr;
-    boost::intrusive_ptr<scene::ISceneNode> node = scenes != nullptr ? scenes->getSceneNodeFromUID(uid) : nullptr;
-    return node && node->getType() == scene::ESNT_LIGHT ? node : nullptr;
+    return device != nullptr ? device->getSceneManager() : nullptr;
 }
 
 }  // namespace
@@ -121,11 +113,22 @@ boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterial(const CCo
     return createMaterialFromRenderer(db, driver, renderer.get(), material, root);
 }
 
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::findLightNode(scene::CSceneManager* scenes,
+                                                                       const char* reference)
+{
+    if (scenes == nullptr || reference == nullptr) {
+        return nullptr;
+    }
+    const char* hash = std::strchr(reference, '#');
+    boost::intrusive_ptr<scene::ISceneNode> node = scenes->getSceneNodeFromUID(hash != nullptr ? hash + 1 : reference);
+    return node && node->getType() == scene::ESNT_LIGHT ? node : nullptr;
+}
+
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::getLightSceneNodeForRenderer(
     const CColladaDatabase& /*db*/, video::CMaterialRenderer* /*renderer*/, u16 /*parameter*/, u32 /*element*/,
     const char* reference)
 {
-    return findEngineLight(reference);
+    return findLightNode(engineScenes(), reference);
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::getLightSceneNodeForMaterial(const CColladaDatabase& /*db*/,
@@ -134,7 +137,7 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::getLightSceneNodeForMat
                                                                                       u32 /*element*/,
                                                                                       const char* reference)
 {
-    return findEngineLight(reference);
+    return findLightNode(engineScenes(), reference);
 }
 
 }  // namespace tessel::collada
