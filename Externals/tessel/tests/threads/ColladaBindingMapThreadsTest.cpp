@@ -38,6 +38,11 @@ public:
 TEST(ColladaBindingMapThreads, ConcurrentRequestsShareTheKeptMap)
 {
     const zktest::tessel::SharedStringHeapScope heap;
+    // The driver outlives the file, whose kept maps hold its renderer.
+    boost::intrusive_ptr<video::IVideoDriver> driver(new CBindingThreadsDriver);
+    const video::CMaterialRenderer::STechnique techniques[] = {{"main", 1}};
+    boost::intrusive_ptr<video::CMaterialRenderer> renderer = video::CMaterialRenderer::create(
+        driver.get(), 0xFFFF, "bound", 0, nullptr, 1, techniques, 0, nullptr, 0, 0, nullptr);
     tesseltest::FileTestFolder folder;
     boost::intrusive_ptr<io::CFileSystem> fileSystem(new io::CFileSystem(&folder.fs()));
     boost::intrusive_ptr<collada::CColladaResFileManager> manager(
@@ -55,10 +60,6 @@ TEST(ColladaBindingMapThreads, ConcurrentRequestsShareTheKeptMap)
         db.getResFile()->getImage().at(writer.fileOffset(instance) - 4 * writer.relocationCount(), 20) + 12, 60, 0);
     ASSERT_NE(record, nullptr);
 
-    boost::intrusive_ptr<video::IVideoDriver> driver(new CBindingThreadsDriver);
-    const video::CMaterialRenderer::STechnique techniques[] = {{"main", 1}};
-    boost::intrusive_ptr<video::CMaterialRenderer> renderer = video::CMaterialRenderer::create(
-        driver.get(), 0xFFFF, "bound", 0, nullptr, 1, techniques, 0, nullptr, 0, 0, nullptr);
     boost::intrusive_ptr<video::CMaterial> material = video::CMaterial::allocate(renderer.get(), "m");
     boost::intrusive_ptr<scene::CMesh> mesh(new scene::CMesh);
     mesh->addMeshBuffer(new scene::CMeshBuffer(1, video::SIndexStream(), 0));
