@@ -12,17 +12,26 @@
 #include "TestImageLoaders.h"
 #include "TestTextureDriver.h"
 #include "bdae/Scene.h"
+#include "bdae/SceneRecords.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CControllerData.h"
+#include "tessel/collada/CRootSceneNode.h"
+#include "tessel/core/SSharedString.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CMeshBuffer.h"
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/ITexture.h"
+#include "tessel/video/SIndexStream.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {
@@ -63,6 +72,59 @@ public:
         return extra;
     }
 
+    boost::intrusive_ptr<tessel::scene::IMesh> createMesh(const CColladaDatabase& db,
+                                                          tessel::video::IVideoDriver* driver,
+                                                          const u8* geometry) override
+    {
+        calls.push_back(std::string("createMesh ") + db.getId(geometry));
+        boost::intrusive_ptr<tessel::scene::IMesh> mesh = CColladaFactory::createMesh(db, driver, geometry);
+        // Room for three materials, as the geometry's groups would give.
+        if (auto* collada = dynamic_cast<tessel::collada::CColladaMesh*>(mesh.get())) {
+            for (int i = 0; i < 3; ++i) {
+                collada->addMeshBuffer(new tessel::scene::CMeshBuffer(1, tessel::video::SIndexStream(), 0));
+            }
+        }
+        return mesh;
+    }
+    bool getMeshSharingFlag(const CColladaDatabase& db, const u8* geometry) override
+    {
+        calls.push_back(std::string("getMeshSharingFlag ") + db.getId(geometry));
+        return CColladaFactory::getMeshSharingFlag(db, geometry);
+    }
+    tessel::collada::SBufferDescriptor getIndexBufferDescriptor(const CColladaDatabase& db, const u8* geometry) override
+    {
+        calls.push_back(std::string("getIndexBufferDescriptor ") + db.getId(geometry));
+        return CColladaFactory::getIndexBufferDescriptor(db, geometry);
+    }
+    tessel::collada::SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db,
+                                                                 const u8* geometry) override
+    {
+        calls.push_back(std::string("getVertexBufferDescriptor ") + db.getId(geometry));
+        return CColladaFactory::getVertexBufferDescriptor(db, geometry);
+    }
+    boost::intrusive_ptr<tessel::video::CMaterial> createMaterial(const CColladaDatabase& db,
+                                                                  tessel::video::IVideoDriver* driver,
+                                                                  const u8* material, CRootSceneNode* root) override
+    {
+        calls.push_back(std::string("createMaterial ") + db.getId(material));
+        return CColladaFactory::createMaterial(db, driver, material, root);
+    }
+    boost::intrusive_ptr<tessel::video::CMaterialVertexAttributeMap> createVertexAttributeMap(
+        const CColladaDatabase& db, const u8* binding, tessel::scene::IMesh* mesh, tessel::video::CMaterial* material,
+        tessel::u32 bufferIndex, bool rebuild) override
+    {
+        calls.push_back("createVertexAttributeMap " + std::to_string(bufferIndex) + (rebuild ? " rebuild" : ""));
+        return CColladaFactory::createVertexAttributeMap(db, binding, mesh, material, bufferIndex, rebuild);
+    }
+
+    boost::intrusive_ptr<tessel::IReferenceCounted> createControllerData(const CColladaDatabase& db,
+                                                                         const u8* controller,
+                                                                         CRootSceneNode* root) override
+    {
+        calls.push_back(std::string("createControllerData ") + db.getString(controller + 4));
+        return CColladaFactory::createControllerData(db, controller, root);
+    }
+
     bool imageIdAsName = false;
     boost::intrusive_ptr<tessel::IReferenceCounted> extra;
     std::vector<std::string> calls;
@@ -77,6 +139,12 @@ protected:
     void write(const std::string& name, const bdae::Scene& scene)
     {
         const std::vector<uint8_t> bytes = bdae::buildResource(scene);
+        folder.write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    void write(const std::string& name, const bdae::Writer& writer)
+    {
+        const std::vector<uint8_t> bytes = writer.finish();
         folder.write(name, std::string(bytes.begin(), bytes.end()));
     }
 
@@ -213,6 +281,177 @@ TEST_F(ColladaFactoryTest, ExtraObjectsComeFromTheFactory)
     EXPECT_FALSE(db.constructExtraObject("other"));
     EXPECT_EQ(factory.calls, std::vector<std::string>{"createExtraObject extra"});
     EXPECT_FALSE(CColladaDatabase("extra.bdae").constructExtraObject("extra"));
+}
+
+// A geometry instance asks for the mesh (which asks for the sharing flag and
+// the index and vertex buffer policies), then per material binding for the
+// material, through the root's cache when there is a root, and for the
+// binding's vertex-attribute map. A geometry or material of another file is
+// found beside this one; missing files and geometries are reported.
+TEST_F(ColladaFactoryTest, GeometryInstancesAskTheFactoryInOrder)
+{
+    zktest::tessel::SharedStringHeapScope heap;
+    folder.makeDir("models");
+    bdae::Writer beside;
+    beside.putString(bdae::Writer::Root, "0,0,0,893");
+    bdae::putEffects(beside, {{"fx"}});
+    bdae::putMaterials(beside, {{"rim", -1, "", "#fx"}});
+    bdae::putBareGeometries(beside, {{"wheel", 0}});
+    write("models/parts.bdae", beside);
+
+    bdae::Writer car;
+    car.putString(bdae::Writer::Root, "0,0,0,893");
+    bdae::putEffects(car, {{"fx"}});
+    bdae::putMaterials(car, {{"paint", -1, "", "#fx"}, {"chrome", -1, "", "#fx"}});
+    bdae::putBareGeometries(car, {{"body", 0}, {"strip", 1}});
+    const std::vector<bdae::GeometryInstance> instances = {
+        {"", "#body", {{"", "#paint", 0}, {"", "#chrome", 1}, {"", "#paint", 0}}},
+        {"parts.bdae", "#wheel", {{"parts.bdae", "#rim", 0}}},
+        {"nothere.bdae", "#wheel", {}},
+        {"parts.bdae", "#nogeo", {}},
+        {"", "#strip", {}},
+        {"", "#body", {{"", "#paint", 7}}},
+    };
+    std::vector<uint32_t> positions;
+    for (const bdae::GeometryInstance& instance : instances) {
+        positions.push_back(bdae::putGeometryInstance(car, instance));
+    }
+    write("models/car.bdae", car);
+
+    CRecordingFactory factory;
+    CColladaDatabase db("models/car.bdae", &factory);
+    ASSERT_TRUE(db.getResFile());
+    auto instanceAt = [&](size_t i) {
+        return db.getResFile()->getImage().at(car.fileOffset(positions[i]) - 4 * car.relocationCount(), 20);
+    };
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
+    const std::string path = folder / "models/car.bdae";
+    const std::string parts = folder / "models/parts.bdae";
+    const std::vector<std::string> askBody = {"createMesh body", "getMeshSharingFlag body",
+                                              "getIndexBufferDescriptor body", "getVertexBufferDescriptor body"};
+    auto with = [](std::vector<std::string> first, const std::vector<std::string>& rest) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+
+    const struct {
+        const char* what;
+        size_t instance;
+        bool root;
+        std::vector<std::string> calls;
+        std::vector<std::string> materials;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"this file's geometry and materials",
+         0,
+         true,
+         with(askBody,
+              {"createMaterial paint", "createMaterialRenderer record fx " + path, "createVertexAttributeMap 0",
+               "createMaterial chrome", "createMaterialRenderer record fx " + path, "createVertexAttributeMap 1",
+               "createVertexAttributeMap 2"}),
+         {"paint", "chrome", "paint"},
+         {}},
+        {"the root's cache answers the second time",
+         0,
+         true,
+         with(askBody, {"createVertexAttributeMap 0", "createVertexAttributeMap 1", "createVertexAttributeMap 2"}),
+         {"paint", "chrome", "paint"},
+         {}},
+        {"geometry and material beside this file",
+         1,
+         true,
+         {"createMesh wheel", "getMeshSharingFlag wheel", "getIndexBufferDescriptor wheel",
+          "getVertexBufferDescriptor wheel", "createMaterial rim", "createMaterialRenderer record fx " + parts,
+          "createVertexAttributeMap 0"},
+         {"rim", "", ""},
+         {}},
+        {"missing file", 2, true, {}, {}, {"database " + path + ": geometry file not found: nothere.bdae"}},
+        {"missing geometry", 3, true, {}, {}, {"Geometry not found", "parts.bdae", "nogeo"}},
+        {"geometry stored elsewhere", 4, true, {}, {}, {}},
+        {"material index past the materials without a root",
+         5,
+         false,
+         with(askBody, {"createVertexAttributeMap 0"}),
+         {"", "", ""},
+         {"database " + path + ": material index 7 out of range (2 elements)"}},
+    };
+    // The meshes keep their materials, and so the root's cache, alive.
+    std::vector<boost::intrusive_ptr<tessel::scene::IMesh>> meshes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        factory.calls.clear();
+        tesseltest::RecordingLogger logger;
+        boost::intrusive_ptr<tessel::scene::IMesh> mesh =
+            db.constructGeometry(driver.get(), instanceAt(c.instance), c.root ? root.get() : nullptr);
+        EXPECT_EQ(factory.calls, c.calls);
+        // The database's own reports, without those of the file system.
+        std::vector<std::string> messages;
+        for (const tesseltest::RecordingLogger::Message& m : logger.messages) {
+            if (m.level == tessel::ELL_ERROR &&
+                (m.text.rfind("database ", 0) == 0 || m.text.find('/') == std::string::npos) &&
+                m.text.find("renderer") == std::string::npos) {
+                messages.push_back(m.text);
+            }
+        }
+        EXPECT_EQ(messages, c.messages);
+        ASSERT_EQ(mesh != nullptr, !c.materials.empty());
+        meshes.push_back(mesh);
+        for (size_t i = 0; i < c.materials.size(); ++i) {
+            boost::intrusive_ptr<tessel::video::CMaterial> material = mesh->getMaterial(static_cast<tessel::u32>(i));
+            EXPECT_EQ(material ? material->getName() : "", c.materials[i]) << i;
+        }
+        if (c.instance == 0) {
+            EXPECT_EQ(mesh->getMaterial(0), mesh->getMaterial(2));
+            EXPECT_EQ(mesh->getMaterial(0), root->findMaterial("paint"));
+            auto* collada = dynamic_cast<tessel::collada::CColladaMesh*>(mesh.get());
+            ASSERT_NE(collada, nullptr);
+            EXPECT_EQ(collada->getVertexBufferDescriptor(), (tessel::collada::SBufferDescriptor{4, false, 6}));
+            EXPECT_TRUE(collada->isSharing());
+        }
+    }
+}
+
+// A shared controller's data is made once per scene and kept by the root
+// under the controller's id; kinds other than 0 and 1 give nothing.
+TEST_F(ColladaFactoryTest, SharedControllerDataIsMadeOncePerScene)
+{
+    zktest::tessel::SharedStringHeapScope heap;
+    bdae::Scene scene;
+    scene.controllers = {{"lod", 1, {10, 20, 30}, {1, 2, 3}}, {"odd", 5, {1}, {1}}};
+    write("controllers.bdae", scene);
+    CRecordingFactory factory;
+    CColladaDatabase db("controllers.bdae", &factory);
+    ASSERT_TRUE(db.getResFile());
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
+
+    const struct {
+        const char* id;
+        CRootSceneNode* root;
+        std::vector<std::string> calls;
+        bool kept;
+    } cases[] = {
+        {"lod", nullptr, {}, false},
+        {"lod", root.get(), {"createControllerData lod"}, true},
+        {"lod", root.get(), {}, true},
+        {"odd", root.get(), {"createControllerData odd"}, false},
+        {"odd", root.get(), {"createControllerData odd"}, false},
+        {"none", root.get(), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        factory.calls.clear();
+        EXPECT_FALSE(db.constructController(nullptr, c.id, c.root));
+        EXPECT_EQ(factory.calls, c.calls);
+        EXPECT_EQ(root->findControllerData(tessel::core::SSharedString(c.id)) != nullptr, c.kept);
+    }
+    auto* data =
+        dynamic_cast<tessel::collada::CControllerData*>(root->findControllerData(tessel::core::SSharedString("lod")));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getKind(), 1);
+    EXPECT_EQ(data->getLastIndex(), 2);
+    EXPECT_EQ(data->getFirst()[2], 30.0f);
+    EXPECT_EQ(data->getSecond()[0], 1.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Core/StaticColladaFactory.h"
 #include "Game/Actors/HiResCarFactory.h"
 #include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaResFile.h"
 
 namespace {
@@ -39,6 +40,12 @@ TEST(GameColladaFactoriesTest, EachFactoryChangesOnlyItsOwnAnswers)
         EXPECT_EQ(factory.getControllerIndexStreamDescriptor(db, nullptr),
                   (tessel::collada::SStreamDescriptor{4, 2, false}));
         EXPECT_TRUE(factory.getMeshSharingFlag(db, nullptr));
+        // Meshes take the buffer policies of the database's factory.
+        boost::intrusive_ptr<tessel::scene::IMesh> mesh = factory.createMesh(db, nullptr, nullptr);
+        auto* collada = dynamic_cast<tessel::collada::CColladaMesh*>(mesh.get());
+        ASSERT_NE(collada, nullptr);
+        EXPECT_EQ(collada->getVertexBufferDescriptor(), c.buffers);
+        EXPECT_EQ(collada->getIndexBufferDescriptor(), c.buffers);
     }
 }
 

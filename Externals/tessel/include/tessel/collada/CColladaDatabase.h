@@ -8,7 +8,12 @@ namespace tessel {
 class IReferenceCounted;
 }
 
+namespace tessel::scene {
+class IMesh;
+}
+
 namespace tessel::video {
+class CMaterial;
 class CMaterialRenderer;
 class ITexture;
 class IVideoDriver;
@@ -119,6 +124,29 @@ public:
     // Every image in order; slot i of `textures` (one per image), when given,
     // receives image i's texture.
     void constructImages(video::IVideoDriver* driver, boost::intrusive_ptr<video::ITexture>* textures) const;
+    // The material of a material record, made by the factory while the
+    // file's folder is searched for relative texture paths; none without a
+    // record.
+    boost::intrusive_ptr<video::CMaterial> constructMaterial(video::IVideoDriver* driver, const u8* material,
+                                                             CRootSceneNode* root) const;
+    // The mesh of a geometry record of this file that stores its mesh here
+    // (kind 0); none for others.
+    boost::intrusive_ptr<scene::IMesh> constructMesh(video::IVideoDriver* driver, const u8* geometry) const;
+    // The mesh of a geometry instance record (the geometry of this file, or
+    // of the file the instance names beside this one, missing files and
+    // geometries reported) with each material binding's material, through
+    // the root's cache when a root is given, and its vertex-attribute map.
+    boost::intrusive_ptr<scene::IMesh> constructGeometry(video::IVideoDriver* driver, const u8* instance,
+                                                         CRootSceneNode* root) const;
+    // The object of a controller record. A shared controller (type 3) is
+    // made once per scene: the factory is asked only when the root holds
+    // nothing under the controller's id, and the object stays in the root,
+    // so nothing is returned for it. Skins and morphs are not built here
+    // yet; other types give nothing.
+    boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const u8* controller,
+                                                                CRootSceneNode* root) const;
+    boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const char* id,
+                                                                CRootSceneNode* root) const;
     // The factory's object for the extra record with this id, or none.
     boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
 

@@ -17,13 +17,17 @@ class IReferenceCounted;
 namespace tessel::video {
 class CMaterial;
 class CMaterialRenderer;
+class CMaterialVertexAttributeMap;
 class ITexture;
 class IVideoDriver;
 }  // namespace tessel::video
 
 namespace tessel::scene {
 class CIKSolver;
-}
+class CSceneManager;
+class IMesh;
+class ISceneNode;
+}  // namespace tessel::scene
 
 namespace tessel::collada {
 
@@ -89,8 +93,10 @@ public:
                                                                               video::IVideoDriver* driver,
                                                                               video::CMaterialRenderer* renderer,
                                                                               const u8* material, CRootSceneNode* root);
-    // The material of a material record: its effect (by URL, in this file or
-    // the file the record names) made a renderer, then a material of it.
+    // The material of a material record: with a scene root, the material the
+    // root already made for this material id; else its effect (by URL, in
+    // this file or the file the record names) made a renderer, then a
+    // material of it, owned by the root.
     // Null (reported) when the effect cannot be found or gives no renderer.
     virtual boost::intrusive_ptr<video::CMaterial> createMaterial(const CColladaDatabase& db,
                                                                   video::IVideoDriver* driver, const u8* material,
@@ -101,6 +107,38 @@ public:
     // The define texts of a pass's two stages: the stage records' own.
     virtual void getShaderDefines(const CColladaDatabase& db, const u8* effect, const u8* technique, const u8* pass,
                                   const char* defines[2]);
+
+    // ---- Geometry bindings ----
+    // The vertex inputs of `material`'s renderer for mesh buffer
+    // `bufferIndex`, as the material binding record lists them for the
+    // renderer's driver family: per named technique and pass, which stream
+    // of the buffer feeds each attribute; passes the record leaves out share
+    // one map that feeds nothing. The first map made for a binding stays
+    // with the file and is the answer until `rebuild` asks for a new one.
+    // Null without a renderer or for a driver family the record has no
+    // inputs for. Runs under one process-wide lock.
+    virtual boost::intrusive_ptr<video::CMaterialVertexAttributeMap> createVertexAttributeMap(
+        const CColladaDatabase& db, const u8* binding, scene::IMesh* mesh, video::CMaterial* material, u32 bufferIndex,
+        bool rebuild);
+
+    // ---- Meshes ----
+    // The mesh of a geometry record of this file, with the sharing flag and
+    // the index and vertex buffer policies asked of the database's factory,
+    // in that order.
+    virtual boost::intrusive_ptr<scene::IMesh> createMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
+                                                          const u8* geometry);
+
+    // The data of a shared controller (type 3) record: the two arrays of
+    // its inline data block, of kind 0 or 1; null for other kinds or data
+    // that does not lie in the file.
+    virtual boost::intrusive_ptr<IReferenceCounted> createControllerData(const CColladaDatabase& db,
+                                                                         const u8* controller, CRootSceneNode* root);
+
+    // ---- Scenes ----
+    // The light node of a light record (none without a record).
+    virtual boost::intrusive_ptr<scene::ISceneNode> createLightSceneNode(const CColladaDatabase& db, const u8* light);
+    // The root node of a scene of this database.
+    virtual boost::intrusive_ptr<CRootSceneNode> createRootSceneNode(const CColladaDatabase& db);
 
     // ---- Buffer and stream policies ----
     virtual SBufferDescriptor getVertexBufferDescriptor(const CColladaDatabase& db, const u8* geometry);
@@ -130,6 +168,23 @@ public:
     // The chain that an IK setup record describes, with the axis limits the
     // file gives; null for a setup that is not a kind 1 chain.
     virtual boost::intrusive_ptr<scene::CIKSolver> createIKSolver(const CColladaDatabase& db, const u8* setup);
+
+    // ---- Lights of material parameters ----
+    // The light node a light reference names when the scene's own lights do
+    // not have it: the node of that UID (the reference after its first '#',
+    // else the whole reference) in the scene of the engine device whose
+    // resource files these are, when it is a light; else null.
+    virtual boost::intrusive_ptr<scene::ISceneNode> getLightSceneNodeForRenderer(const CColladaDatabase& db,
+                                                                                 video::CMaterialRenderer* renderer,
+                                                                                 u16 parameter, u32 element,
+                                                                                 const char* reference);
+    virtual boost::intrusive_ptr<scene::ISceneNode> getLightSceneNodeForMaterial(const CColladaDatabase& db,
+                                                                                 video::CMaterial* material,
+                                                                                 u16 parameter, u32 element,
+                                                                                 const char* reference);
+    // The lookup of both: the light node of `scenes` whose UID is the
+    // reference after its first '#' (the whole reference without one).
+    static boost::intrusive_ptr<scene::ISceneNode> findLightNode(scene::CSceneManager* scenes, const char* reference);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

@@ -20,6 +20,7 @@ class IReadFile;
 
 namespace tessel::video {
 class IBuffer;
+class CMaterialVertexAttributeMap;
 }
 
 namespace tessel::collada {
@@ -85,6 +86,12 @@ public:
     void setLink(u32 field, CColladaResFile* other, u32 offset) { m_Links[field] = {other, offset}; }
     std::pair<CColladaResFile*, u32> getLink(u32 field) const;
 
+    // The vertex-attribute map made for the material binding record at image
+    // offset `record`, kept until the file goes; null when none was made.
+    // The caller serialises access (the factory's process-wide lock).
+    boost::intrusive_ptr<video::CMaterialVertexAttributeMap> getBindingMap(u32 record) const;
+    void setBindingMap(u32 record, const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map);
+
     // The manager went first: the file no longer unloads its dependencies.
     void detachManager() { m_Manager = nullptr; }
 
@@ -116,6 +123,7 @@ private:
 
     mutable std::mutex m_BufferLock;
     std::vector<boost::intrusive_ptr<video::IBuffer>> m_Buffers;
+    std::map<u32, boost::intrusive_ptr<video::CMaterialVertexAttributeMap>> m_BindingMaps;
 };
 
 }  // namespace tessel::collada

@@ -14,6 +14,9 @@ class CMorphingMesh {
 public:
     explicit CMorphingMesh(std::vector<f32> weights, std::string objectId = {}, std::string fileName = {});
 
+    // The name the scene's root finds the mesh by.
+    const std::string& getObjectId() const { return m_ObjectId; }
+
     s32 getWeightCount() const { return static_cast<s32>(m_Weights.size()); }
     // 0 for an index outside the weights (reported).
     f32 getWeight(s32 index) const;

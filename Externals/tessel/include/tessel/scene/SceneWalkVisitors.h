@@ -96,7 +96,12 @@ struct SMatchName {
 };
 struct SMatchUID {
     const char* uid;
-    bool operator()(const ISceneNode& node) const { return zkf::Stricmp(node.getUID(), uid) == 0; }
+    // A node without a UID (a scene root without a file) never matches.
+    bool operator()(const ISceneNode& node) const
+    {
+        const char* own = node.getUID();
+        return own != nullptr && zkf::Stricmp(own, uid) == 0;
+    }
 };
 struct SMatchScopeID {
     const char* scopeId;

@@ -5,13 +5,21 @@
 #include <string>
 #include <utility>
 
+#include "tessel/CZkfDevice.h"
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CRootSceneNode.h"
+#include "tessel/core/loadBytes.h"
+#include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
+#include "tessel/scene/IMesh.h"
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
 #include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 
 namespace tessel::collada {
 
@@ -62,6 +70,26 @@ constexpr SLibraryLayout LibraryLayouts[] = {
 // table ({count, self-relative first entry}); entries begin with their start key.
 constexpr u32 RootBlockTableField = 52;
 constexpr u32 BlockTableEntrySize = 32;
+
+// Geometry records: the kind (0: a mesh stored in this file) at 8.
+constexpr u32 GeometryRecordSize = 16;
+constexpr u32 GeometryKind = 8;
+// Geometry instance records: the other file holding the geometry (a string,
+// none for this file), the geometry's reference, the material bindings.
+constexpr u32 InstanceRecordSize = 20;
+constexpr u32 InstanceFile = 0;
+constexpr u32 InstanceReference = 4;
+constexpr u32 InstanceBindings = 12;
+// Material binding records: the other file holding the material, the
+// material's reference, the index into this file's materials.
+constexpr u32 BindingRecordSize = 60;
+constexpr u32 BindingFile = 0;
+constexpr u32 BindingMaterial = 4;
+constexpr u32 BindingMaterialIndex = 8;
+// Controller records: the type (3: shared data) at 0, the id at 4.
+constexpr u32 ControllerRecordSize = 12;
+constexpr u32 ControllerShared = 3;
+constexpr u32 ControllerId = 4;
 
 // `find`'s kinds in search order.
 struct SKindLibrary {
@@ -422,6 +450,125 @@ boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructExtraObject(c
 {
     const u8* record = getExtraObject(id);
     return record != nullptr ? m_Factory->createExtraObject(*this, record) : nullptr;
+}
+
+boost::intrusive_ptr<video::CMaterial> CColladaDatabase::constructMaterial(video::IVideoDriver* driver,
+                                                                           const u8* material,
+                                                                           CRootSceneNode* root) const
+{
+    if (!m_File || material == nullptr) {
+        return nullptr;
+    }
+    // Relative texture paths of the material resolve beside this file.
+    io::IFileSystem* fileSystem =
+        driver != nullptr && driver->getDevice() != nullptr ? driver->getDevice()->getFileSystem() : nullptr;
+    std::string folder = fileSystem != nullptr ? fileSystem->getFileDir(getFileName()) : std::string();
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+        folder += '/';
+    }
+    const bool added = !folder.empty() && fileSystem->addFolderFileArchive(folder.c_str(), true, true);
+    boost::intrusive_ptr<video::CMaterial> result = m_Factory->createMaterial(*this, driver, material, root);
+    if (added) {
+        fileSystem->removeFileArchive(folder.c_str());
+    }
+    return result;
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructMesh(video::IVideoDriver* driver,
+                                                                   const u8* geometry) const
+{
+    if (!m_File || geometry == nullptr || !contains(geometry, GeometryRecordSize) ||
+        core::loadBytes<u32>(geometry + GeometryKind) != 0) {
+        return nullptr;
+    }
+    return m_Factory->createMesh(*this, driver, geometry);
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructGeometry(video::IVideoDriver* driver, const u8* instance,
+                                                                       CRootSceneNode* root) const
+{
+    if (!m_File || instance == nullptr || !contains(instance, InstanceRecordSize)) {
+        return nullptr;
+    }
+    const char* fileId = getString(instance + InstanceFile);
+    const char* reference = getString(instance + InstanceReference);
+    const char* id = reference != nullptr && reference[0] == '#' ? reference + 1 : reference;
+    boost::intrusive_ptr<scene::IMesh> mesh;
+    if (fileId != nullptr && fileId[0] != '\0') {
+        const CColladaDatabase other(*this, fileId, m_Factory);
+        if (!other.m_File) {
+            os::Printer::logf(ELL_ERROR, "database %s: geometry file not found: %s", getFileName(), fileId);
+            return nullptr;
+        }
+        mesh = other.constructMesh(driver, id != nullptr ? other.getGeometry(id) : nullptr);
+        if (!mesh) {
+            os::Printer::logf(ELL_ERROR, "Geometry not found");
+            os::Printer::logf(ELL_ERROR, "%s", fileId);
+            os::Printer::logf(ELL_ERROR, "%s", id != nullptr ? id : "");
+            return nullptr;
+        }
+    } else {
+        mesh = constructMesh(driver, id != nullptr ? getGeometry(id) : nullptr);
+    }
+    if (!mesh) {
+        return nullptr;
+    }
+    const u32 count = core::loadBytes<u32>(instance + InstanceBindings);
+    for (u32 i = 0; i < count; ++i) {
+        const u8* binding = getArrayElement(instance + InstanceBindings, BindingRecordSize, i);
+        if (binding == nullptr) {
+            os::Printer::logf(ELL_ERROR, "database %s: material binding %u lies outside the file", getFileName(), i);
+            break;
+        }
+        // The material of another file (which stays loaded until the material
+        // is made) by its reference, else this file's at the binding's index.
+        const char* materialFile = getString(binding + BindingFile);
+        const bool foreign = materialFile != nullptr && materialFile[0] != '\0';
+        const CColladaDatabase source = foreign ? CColladaDatabase(*this, materialFile, m_Factory) : *this;
+        const u8* record = nullptr;
+        if (!foreign) {
+            record = getMaterial(core::loadBytes<s32>(binding + BindingMaterialIndex));
+        } else if (source.m_File) {
+            const char* materialRef = getString(binding + BindingMaterial);
+            record = materialRef != nullptr ? source.getMaterial(materialRef[0] == '#' ? materialRef + 1 : materialRef)
+                                            : nullptr;
+        } else {
+            os::Printer::logf(ELL_ERROR, "database %s: material file not found: %s", getFileName(), materialFile);
+        }
+        boost::intrusive_ptr<video::CMaterial> material = root != nullptr
+                                                              ? root->getMaterialForRecord(source, record, driver)
+                                                              : source.constructMaterial(driver, record, nullptr);
+        boost::intrusive_ptr<video::CMaterialVertexAttributeMap> map =
+            m_Factory->createVertexAttributeMap(*this, binding, mesh.get(), material.get(), i, false);
+        mesh->setMaterial(i, material, map);
+    }
+    return mesh;
+}
+
+boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* /*driver*/,
+                                                                              const u8* controller,
+                                                                              CRootSceneNode* root) const
+{
+    if (!m_File || controller == nullptr || !contains(controller, ControllerRecordSize)) {
+        return nullptr;
+    }
+    if (core::loadBytes<u32>(controller) == ControllerShared && root != nullptr) {
+        const core::SSharedString key(getString(controller + ControllerId));
+        if (!key.isNull() && root->findControllerData(key) == nullptr) {
+            boost::intrusive_ptr<IReferenceCounted> data = m_Factory->createControllerData(*this, controller, root);
+            if (data) {
+                root->addControllerData(key, data.get());
+            }
+        }
+    }
+    return nullptr;
+}
+
+boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* driver,
+                                                                              const char* id,
+                                                                              CRootSceneNode* root) const
+{
+    return m_File ? constructController(driver, getController(id), root) : nullptr;
 }
 
 }  // namespace tessel::collada

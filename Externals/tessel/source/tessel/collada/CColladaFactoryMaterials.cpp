@@ -2,13 +2,18 @@
 #include <cstring>
 #include <string>
 
+#include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/ColladaParameterValues.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
+#include "tessel/scene/CLightSceneNode.h"
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/IVideoDriver.h"
@@ -18,6 +23,14 @@ namespace tessel::collada {
 namespace {
 
 namespace lay = res::layout;
+
+// The scene of the device whose resource files these are.
+scene::CSceneManager* engineScenes()
+{
+    CColladaResFileManager* files = CColladaResFileManager::getInstance();
+    IDevice* device = files != nullptr ? files->getDevice() : nullptr;
+    return device != nullptr ? device->getSceneManager() : nullptr;
+}
 
 }  // namespace
 
@@ -62,6 +75,8 @@ boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterialFromRender
     if (driver != nullptr) {
         driver->forceCommitShader(result);
     }
+    // The scene's cache learns when it holds the last reference.
+    result->setOwner(root);
     return result;
 }
 
@@ -71,6 +86,12 @@ boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterial(const CCo
 {
     if (material == nullptr) {
         return nullptr;
+    }
+    // One material per material id in a scene.
+    if (root != nullptr) {
+        if (boost::intrusive_ptr<video::CMaterial> made = root->findMaterial(db.getId(material))) {
+            return made;
+        }
     }
     const char* url = db.getString(material + lay::MaterialEffectUrl);
     const char* effectId = url != nullptr && url[0] == '#' ? url + 1 : url;
@@ -90,6 +111,33 @@ boost::intrusive_ptr<video::CMaterial> CColladaFactory::createMaterial(const CCo
         return nullptr;
     }
     return createMaterialFromRenderer(db, driver, renderer.get(), material, root);
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::findLightNode(scene::CSceneManager* scenes,
+                                                                       const char* reference)
+{
+    if (scenes == nullptr || reference == nullptr) {
+        return nullptr;
+    }
+    const char* hash = std::strchr(reference, '#');
+    boost::intrusive_ptr<scene::ISceneNode> node = scenes->getSceneNodeFromUID(hash != nullptr ? hash + 1 : reference);
+    return node && node->getType() == scene::ESNT_LIGHT ? node : nullptr;
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::getLightSceneNodeForRenderer(
+    const CColladaDatabase& /*db*/, video::CMaterialRenderer* /*renderer*/, u16 /*parameter*/, u32 /*element*/,
+    const char* reference)
+{
+    return findLightNode(engineScenes(), reference);
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::getLightSceneNodeForMaterial(const CColladaDatabase& /*db*/,
+                                                                                      video::CMaterial* /*material*/,
+                                                                                      u16 /*parameter*/,
+                                                                                      u32 /*element*/,
+                                                                                      const char* reference)
+{
+    return findLightNode(engineScenes(), reference);
 }
 
 }  // namespace tessel::collada

@@ -7,6 +7,7 @@
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/video/IBuffer.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
 
 namespace tessel::collada {
 
@@ -195,6 +196,17 @@ void CColladaResFile::releaseBuffer(u32 handle)
             released.swap(m_Buffers[handle - 1]);
         }
     }
+}
+
+boost::intrusive_ptr<video::CMaterialVertexAttributeMap> CColladaResFile::getBindingMap(u32 record) const
+{
+    const auto found = m_BindingMaps.find(record);
+    return found != m_BindingMaps.end() ? found->second : nullptr;
+}
+
+void CColladaResFile::setBindingMap(u32 record, const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& map)
+{
+    m_BindingMaps[record] = map;
 }
 
 }  // namespace tessel::collada

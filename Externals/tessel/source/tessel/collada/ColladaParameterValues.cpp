@@ -8,6 +8,7 @@
 
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
@@ -126,6 +127,8 @@ public:
     virtual bool setArray(u8 sourceType, const void* source, u32 count, u32 stride) = 0;
     virtual bool setMatrix(u16 element, const core::matrix4& matrix) = 0;
     virtual bool setTexture(u16 element, video::ITexture* texture) = 0;
+    // Queues a light reference with the scene's root for element `element`.
+    virtual void addPendingLight(CRootSceneNode& root, u32 element, const char* reference) = 0;
 };
 
 class CRendererValueTarget : public CValueTarget {
@@ -145,6 +148,10 @@ public:
     bool setTexture(u16 element, video::ITexture* texture) override
     {
         return m_renderer.setParameter(m_id, element, texture);
+    }
+    void addPendingLight(CRootSceneNode& root, u32 element, const char* reference) override
+    {
+        root.addPendingLightParameter(&m_renderer, m_id, element, reference);
     }
 
 private:
@@ -177,6 +184,10 @@ public:
     bool setTexture(u16 element, video::ITexture* texture) override
     {
         return m_material.setParameterTexture(m_id, element, texture);
+    }
+    void addPendingLight(CRootSceneNode& root, u32 element, const char* reference) override
+    {
+        root.addPendingLightParameter(&m_material, m_id, element, reference);
     }
 
 private:
@@ -251,7 +262,7 @@ void writeNumbers(CValueTarget& target, const SRecordValue& value, u8 engineType
     target.setArray(engineType, converted.data(), elements, targetWords * 4u);
 }
 
-bool writeValue(const CColladaDatabase& db, CValueTarget& target, const SRecordValue& value)
+bool writeValue(const CColladaDatabase& db, CValueTarget& target, const SRecordValue& value, CRootSceneNode* root)
 {
     const video::SShaderParameterDef* definition = target.getDefinition();
     if (definition == nullptr) {
@@ -291,7 +302,15 @@ bool writeValue(const CColladaDatabase& db, CValueTarget& target, const SRecordV
         writeSamplers(db, target, value, elements);
     } else if (engineType == video::ESPT_LIGHT) {
         // Light references are resolved once the scene is complete, which
-        // needs the scene's root; without one they are ignored.
+        // needs the scene's root; without one they are ignored. An empty
+        // reference or "#" alone ends the list.
+        for (u32 i = 0; root != nullptr && i < elements; ++i) {
+            const char* reference = db.getString(value.values + i * 4u);
+            if (reference == nullptr || reference[0] == '\0' || std::strcmp(reference, "#") == 0) {
+                break;
+            }
+            target.addPendingLight(*root, i, reference);
+        }
     } else if (engineType >= video::ESPT_INT && engineType <= video::ESPT_FLOAT4 && value.type <= ECVT_FLOAT4) {
         writeNumbers(target, value, engineType, elements);
     } else {
@@ -360,23 +379,23 @@ core::matrix4 buildTextureMatrix(f32 angle, const core::vector2df& centre, const
 }
 
 bool setRendererParameterDefault(const CColladaDatabase& db, video::CMaterialRenderer* renderer, u16 index,
-                                 const u8* parameter, CRootSceneNode* /*root*/)
+                                 const u8* parameter, CRootSceneNode* root)
 {
     if (renderer == nullptr || parameter == nullptr) {
         return false;
     }
     CRendererValueTarget target(*renderer, index);
-    return writeValue(db, target, readRecordValue(db, parameter, res::layout::EffectParameterColladaType));
+    return writeValue(db, target, readRecordValue(db, parameter, res::layout::EffectParameterColladaType), root);
 }
 
 bool setMaterialParameter(const CColladaDatabase& db, video::CMaterial* material, u16 index, const u8* parameter,
-                          CRootSceneNode* /*root*/)
+                          CRootSceneNode* root)
 {
     if (material == nullptr || parameter == nullptr) {
         return false;
     }
     CMaterialValueTarget target(*material, index);
-    return writeValue(db, target, readRecordValue(db, parameter, res::layout::MaterialParameterColladaType));
+    return writeValue(db, target, readRecordValue(db, parameter, res::layout::MaterialParameterColladaType), root);
 }
 
 }  // namespace tessel::collada

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaResFile.h"
+#include "tessel/scene/ISceneNode.h"
+
+namespace tessel::collada {
+
+inline constexpr u32 ESNT_COLLADA_NODE = scene::makeSceneNodeType('d', 'a', 'e', 'n');
+
+// A node of a scene built from a Collada resource file. It keeps its own
+// copy of the database it was made from (so the file stays loaded while the
+// node lives) and the address of its node record in that file, or null for
+// a node that no record describes (the scene's root).
+class CColladaSceneNode : public scene::ISceneNode {
+public:
+    CColladaSceneNode(const CColladaDatabase& database, const u8* record);
+
+    const CColladaDatabase& getDatabase() const { return m_Database; }
+    const u8* getRecord() const { return m_Record; }
+
+    const core::aabbox3df& getBoundingBox() const override { return m_Box; }
+    u32 getType() const override { return ESNT_COLLADA_NODE; }
+
+    // Called once the tree this node heads is complete; nothing here.
+    virtual void onSceneConstructed() {}
+
+protected:
+    core::aabbox3df m_Box{0, 0, 0, 0, 0, 0};
+
+private:
+    CColladaDatabase m_Database;
+    const u8* m_Record;
+};
+
+}  // namespace tessel::collada
