@@ -21,7 +21,7 @@ class IReadFile;
 namespace tessel::video {
 class IBuffer;
 class CMaterialVertexAttributeMap;
-}
+}  // namespace tessel::video
 
 namespace tessel::collada {
 

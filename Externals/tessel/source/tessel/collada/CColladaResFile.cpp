@@ -6,8 +6,8 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/IReadFile.h"
-#include "tessel/video/IBuffer.h"
 #include "tessel/video/CMaterialVertexAttributeMap.h"
+#include "tessel/video/IBuffer.h"
 
 namespace tessel::collada {
 
