@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "Core/PackedRecordLayout.h"
@@ -34,6 +35,10 @@ constexpr uint32_t kShopPeriodMinutesOffset = 84;
 constexpr uint32_t kShopPeriodAmountOffset = 88;
 constexpr uint32_t kShopFinishPriceOffset = 96;
 
+constexpr char kShopLevelZeroSuffix[] = "_00";
+constexpr char kShopDisplayPrefix[] = "ELEMENTS.";
+constexpr char kShopDisplaySuffix[] = ".text";
+
 // The large buildings (3x3 and 4x4): one of each per map.
 constexpr int32_t kShopLargeBuildingTypes[] = {6, 7};
 
@@ -56,15 +61,16 @@ int32_t ShopClampedSum(int32_t a, int32_t b)
         std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-bool ShopIsLocked(std::string_view name, int32_t requiredLevel)
+// The tutorial lock of the current step, or null outside those steps.
+const ShopTutorialLock* ShopTutorialLockNow()
 {
     const int32_t step = TutorialManager::GetInstance()->GetStep();
     for (const ShopTutorialLock& lock : kShopTutorialLocks) {
         if (step == lock.step) {
-            return name != lock.onlyElement;
+            return &lock;
         }
     }
-    return UserData::GetInstance()->GetCurrentCarLevel() < requiredLevel;
+    return nullptr;
 }
 
 bool ShopIsLargeBuilding(int32_t type)
@@ -92,12 +98,33 @@ const std::vector<DataManager::ShopEntry>& DataManager::GetShopList(int32_t elem
     }
     m_shopListType = elementType;
     m_shopList.clear();
+    m_shopList.reserve(m_lists[kMarketPrices].records.size());
+    // The level-0 upgrade names are made in one buffer: the list's names fit
+    // its 64-byte field.
+    char upgradeName[shoplayout::kNameWidth + 8];
+    const ShopTutorialLock* tutorialLock = ShopTutorialLockNow();
+    const int32_t carLevel = UserData::GetInstance()->GetCurrentCarLevel();
+    // Both lists are in name order: the templates are met walking along.
+    const auto& templates = m_lists[kElementTemplates].records;
+    auto templateAt = templates.begin();
     for (const auto& [name, market] : m_lists[kMarketPrices].records) {
-        const uint8_t* elementTemplate = GetElementTemplate(name);
-        const uint8_t* upgrade = GetElementUpgrade(name, 0);
-        if (elementTemplate == nullptr || upgrade == nullptr ||
+        while (templateAt != templates.end() && templateAt->first < name) {
+            ++templateAt;
+        }
+        if (templateAt == templates.end() || templateAt->first != name) {
+            continue;
+        }
+        const uint8_t* elementTemplate = templateAt->second;
+        if (name.size() > shoplayout::kNameWidth ||
             shoplayout::Record(elementTemplate).Int(kShopTemplateTypeOffset) != elementType ||
             name.find("SLOT_") != std::string::npos) {
+            continue;
+        }
+        std::memcpy(upgradeName, name.data(), name.size());
+        std::memcpy(upgradeName + name.size(), kShopLevelZeroSuffix, sizeof kShopLevelZeroSuffix - 1);
+        const uint8_t* upgrade =
+            GetRecord(kElementUpgrades, std::string_view(upgradeName, name.size() + sizeof kShopLevelZeroSuffix - 1));
+        if (upgrade == nullptr) {
             continue;
         }
         const shoplayout::Record record(upgrade);
@@ -111,8 +138,11 @@ const std::vector<DataManager::ShopEntry>& DataManager::GetShopList(int32_t elem
         entry.value76 = record.Int(kShopValue76Offset);
         entry.currency = record.Int(kShopCurrencyOffset);
         entry.requiredLevel = record.Int(kShopRequiredLevelOffset);
-        entry.displayName = "ELEMENTS." + name + ".text";
-        entry.locked = ShopIsLocked(name, entry.requiredLevel) ? 1 : 0;
+        entry.displayName.reserve(sizeof kShopDisplayPrefix + name.size() + sizeof kShopDisplaySuffix);
+        entry.displayName.append(kShopDisplayPrefix).append(name).append(kShopDisplaySuffix);
+        const bool locked =
+            tutorialLock != nullptr ? name != tutorialLock->onlyElement : carLevel < entry.requiredLevel;
+        entry.locked = locked ? 1 : 0;
         if (entry.locked == 0 && ShopIsLargeBuilding(elementType) &&
             TycoonObjectManager::GetInstance()->getNumObjects(name) > 0) {
             continue;

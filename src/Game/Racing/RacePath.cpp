@@ -45,13 +45,13 @@ void RacePath::AddPiece(TycoonObject* piece)
         AddFirstPiece(piece);
         return;
     }
+    if (piece == m_firstPiece) {
+        return;  // the lap closes where it began, or the path stays open
+    }
     if (RacePathDistanceSQ(piece->GetPieceStart(), m_points.back()) >= kRacePathJoinDistanceSQ) {
         ZKLegacy::Api::debug_out("RacePath::AddPiece: %s does not start where the path ends",
                                  piece->GetTemplateName().c_str());
         return;
-    }
-    if (piece == m_firstPiece) {
-        return;  // the lap closes
     }
     m_points.push_back(piece->GetPieceEnd());
 }

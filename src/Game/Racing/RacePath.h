@@ -17,8 +17,8 @@ struct RacePathSettings {
 // line from its start to its end: a path's points are its first piece's
 // start and every piece's end, its length the sum of the lines between
 // them. A piece that does not start where the path ends is left out with a
-// trace line; appending the first piece again where the path ends closes the
-// lap without adding a point.
+// trace line; appending the first piece again adds no point: a path whose
+// last piece ends where the first starts is a closed lap.
 class RacePath {
 public:
     RacePath(const tessel::core::vector3df& start, const tessel::core::vector3df& end, const RacePathSettings* settings,

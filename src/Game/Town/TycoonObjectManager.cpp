@@ -87,6 +87,7 @@ TycoonObject* TycoonObjectManager::AddObject(std::unique_ptr<TycoonObject> objec
 void TycoonObjectManager::ClearObjects()
 {
     m_objects.clear();
+    m_trackChains.clear();  // they held the objects
 }
 
 TycoonObject* TycoonObjectManager::getBuilding(std::string_view templateName)

@@ -44,7 +44,7 @@ public:
 
     // Places an object on the current map; the manager owns it.
     TycoonObject* AddObject(std::unique_ptr<TycoonObject> object);
-    // Removes every object of the current map.
+    // Removes every object of the current map, and the chains with them.
     void ClearObjects();
     // The first object of that template on the map, or null.
     TycoonObject* getBuilding(std::string_view templateName);
