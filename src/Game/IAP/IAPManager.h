@@ -70,7 +70,8 @@ public:
     const std::string& GetSavePath() const { return m_savePath; }
 
     // The store's configuration for this device: a JSON object with its
-    // members in the back end's order.
+    // members in the back end's order. Without an adapter address the
+    // device id is empty too.
     static std::string MakeConfiguration(const std::string& macAddress, const std::string& savePath);
 
 private:

@@ -94,6 +94,13 @@ TEST_F(IAPManagerTest, StartingConfiguresTheStoreOnceWithTheDevicesIdentityInOrd
     EXPECT_EQ(parsed.size(), 12u);
 }
 
+TEST_F(IAPManagerTest, WithoutAnAdapterTheDeviceTextsAreEmptyAndTextsAreQuoted)
+{
+    const std::string configuration = IAPManager::MakeConfiguration("", "/a \"b\"\\/");
+    EXPECT_NE(configuration.find(R"("save_path":"/a \"b\"\\/")"), std::string::npos) << configuration;
+    EXPECT_NE(configuration.find(R"("device_uuid":"","mac_address":"")"), std::string::npos) << configuration;
+}
+
 TEST_F(IAPManagerTest, EachFrameIsThirtyThreeMillisecondsSoTheStorePollsAfter909Frames)
 {
     for (int frame = 0; frame < 909; ++frame) {
