@@ -577,3 +577,29 @@ struct.pack_into("<HH", data, 108, 0, 1)
 data[112:131] = b"step\0dust\0idle\0run\0"
 open(sys.argv[1], "wb").write(bytes(data))
 PY
+
+# (town shop) the sample lists of elements, upgrades, market prices and
+# vehicles written by mkdata, each but the last behind its 16-bit length.
+mkdir -p "$corpus/fuzz_shop_lists"
+cmake --build "$build_dir" --target mkdata
+for list in element_templates element_upgrades market_prices zephList; do
+  "$build_dir/tools/mkdata/mkdata" list "$list" "tools/mkdata/data/lists/$list.csv" "$work/$list.data"
+done
+python3 - "$work" "$corpus/fuzz_shop_lists/sample" <<'PY'
+import sys
+work, out = sys.argv[1], sys.argv[2]
+seed = b""
+for name in ("element_templates", "element_upgrades", "market_prices"):
+    data = open(f"{work}/{name}.data", "rb").read()
+    seed += len(data).to_bytes(2, "little") + data
+seed += open(f"{work}/zephList.data", "rb").read()
+open(out, "wb").write(seed)
+PY
+
+# (purchase client) transaction texts: bought with further members, failed,
+# and one the manager reprocesses.
+mkdir -p "$corpus/fuzz_iap_transaction"
+printf '{"transaction_id":"T1","status":1,"item":"cash_20","receipt":{"a":[1,2]}}' \
+  > "$corpus/fuzz_iap_transaction/bought"
+printf '{"status":-3,"transaction_id":"T2"}' > "$corpus/fuzz_iap_transaction/failed"
+printf '{"transaction_id":"T3","status":-1}' > "$corpus/fuzz_iap_transaction/reprocess"

@@ -79,6 +79,10 @@ LIBRARIES = [
         ["platform"],
         ["*"],
     ]),
+    # The in-app purchase client (over the HTTP client library).
+    ("iap", "Externals/iap", [
+        ["*"],
+    ]),
     # The game options library (it traces through the game-state framework's
     # runtime support, src/ZKLegacy, which uses zkf only).
     ("GameOptions", "Externals/GameOptions", [

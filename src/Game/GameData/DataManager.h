@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Game/GameData/UserData.h"
 #include "sociallib/CMemoryStream.h"
 
-class UserData;
+class RacePath;
+class TrafficVehicle;
+class TycoonObject;
 namespace tessel::io {
 class IFileSystem;
 }
@@ -44,6 +47,35 @@ public:
         kListCount
     };
 
+    // One element the town shop offers.
+    struct ShopEntry {
+        // The market value plus the level-0 price.
+        int32_t sortKey = 0;
+        int32_t elementType = 0;
+        std::string templateName;
+        // From the level-0 upgrade record.
+        int32_t price = 0;
+        int32_t productionAmount = 0;
+        int32_t productionMinutes = 0;
+        int32_t value76 = 0;
+        int32_t unused = 0;
+        // 1 cash, anything else coins.
+        int32_t currency = 0;
+        int32_t requiredLevel = 0;
+        std::string displayName;
+        uint8_t locked = 0;
+        uint8_t padding[2] = {};
+    };
+
+    // The buildings town vehicles visit, in id order; the template of an id
+    // is "BDG_US_" and the id in upper case.
+    static constexpr int32_t kBadgeBuildingCount = 7;
+    static constexpr const char* kBadgeBuildings[kBadgeBuildingCount] = {"bodyart", "court",     "curios",   "garage",
+                                                                         "motel",   "s_haskpit", "s_stadium"};
+
+    // The wall clock the badge timer reads: whole seconds since 2000.
+    using WallClock = int64_t (*)();
+
     // Where the quests are saved, in the saves location.
     static constexpr const char* kQuestSaveFileName = "qsf.csv";
     // The map layout the track editor saves.
@@ -53,6 +85,11 @@ public:
     // (ValidateSave).
     static DataManager* GetInstance();
     static void DestroyInstance();
+
+    DataManager();
+    ~DataManager();
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
 
     // The player profile.
     static UserData* GetUserData();
@@ -192,6 +229,56 @@ public:
     // The game's calendar clock: seconds since 2000, and in milliseconds.
     static int64_t GetWallClock();
     static int64_t GetWallClockMs() { return GetWallClock() * 1000; }
+    // Tests put a clock of their own here; null restores the game's.
+    static void SetWallClock(WallClock clock);
+
+    // The town shop's elements of one type: market-price records with a
+    // template of that type and a level-0 upgrade, slots left out, sorted by
+    // their key (equal keys keep name order). Locked elements stay listed,
+    // except that a large building already on the map leaves the list while
+    // it is unlocked. With `rebuild` false the last list is answered as it
+    // was.
+    const std::vector<ShopEntry>& GetShopList(int32_t elementType, bool rebuild);
+    // The list of the template's element type.
+    const std::vector<ShopEntry>& GetShopListForElement(std::string_view templateName, bool rebuild);
+    int32_t GetShopListSize() const { return static_cast<int32_t>(m_shopList.size()); }
+    int32_t GetShopListType() const { return m_shopListType; }
+
+    // The garage's vehicles: those not owned, the selected one, the owned
+    // ones listed first, the other owned ones (each group in id order). With
+    // `rebuild` false the last list is answered as it was.
+    const std::vector<UserData::CarRecord>& GetCarLists(bool rebuild);
+    int32_t GetCarListSize() const { return static_cast<int32_t>(m_carList.size()); }
+
+    // Pays for the next level of a placed object, or for finishing its
+    // construction now (always in cash, at the finish price), then starts
+    // the upgrade or finishes the construction, reports it to the quests and
+    // saves the map. Short money shows the help popup and changes nothing;
+    // false then, and when there is no next level.
+    bool Buy(TycoonObject* object);
+
+    // Building badges: after a random delay of 30 to 150 seconds a town
+    // vehicle is sent to the next building of the table not visited yet
+    // that stands on the map (its id is answered), or to collect coins
+    // ("coin") when none does; the timer then restarts. Before the delay the
+    // answer is empty. Each building is visited once per run.
+    void ResetBadgeTimer();
+    std::string GetBuildingBadge(TrafficVehicle* visitor);
+    int32_t GetBadgeDelay() const { return m_badgeDelay; }
+
+    // Race paths: one per chain of track pieces on the track map, linked
+    // where a path ends at another's start and merged where a path has just
+    // one way on. The path of chain 0 is the main path.
+    void BuildRacePaths();
+    void DeleteRacePaths();
+    // Null for a chain id without a path.
+    RacePath* GetRacePath(uint16_t chainId) const;
+    int32_t GetRacePathCount() const { return static_cast<int32_t>(m_racePaths.size()); }
+    // 0 for a chain id without a path.
+    int32_t GetRacePathWaypointCount(uint16_t chainId) const;
+    // The target times of a race of `laps` laps over the main path at 80 %
+    // of the selected vehicle's top speed (1600 without one).
+    void SetRaceTargetTime(int32_t laps);
 
     // Town expansions completed so far (the town builder counts them).
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }
@@ -221,5 +308,20 @@ private:
     bool m_grandPrix = false;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
+
+    std::vector<ShopEntry> m_shopList;
+    int32_t m_shopListType = -1;
+    std::vector<UserData::CarRecord> m_carList;
+    std::vector<UserData::CarRecord> m_carsNotOwned;
+    std::vector<UserData::CarRecord> m_carsOwnedListedFirst;
+    std::vector<UserData::CarRecord> m_carsOwnedOthers;
+
+    uint8_t m_badgeVisited[kBadgeBuildingCount] = {};
+    int64_t m_badgeTimerStart = 0;
+    int32_t m_badgeDelay = 0;
+
+    std::map<uint16_t, std::unique_ptr<RacePath>> m_racePaths;
+    std::vector<std::vector<TycoonObject*>> m_pieceChains;
+    std::vector<std::vector<TycoonObject*>> m_pieceChainsSecond;
     float m_coinTextLifetime = 1000.0f;
 };

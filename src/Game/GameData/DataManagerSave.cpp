@@ -15,6 +15,8 @@
 
 namespace {
 
+DataManager::WallClock sDataWallClock = nullptr;
+
 constexpr int32_t kFirstTutorialStep = 1;
 constexpr int32_t kLastTutorialSaveStep = 58;
 
@@ -42,7 +44,12 @@ int32_t LittleEndianInt(const char* bytes)
 
 int64_t DataManager::GetWallClock()
 {
-    return static_cast<int64_t>(GameClock::GetWallTime());
+    return sDataWallClock != nullptr ? sDataWallClock() : static_cast<int64_t>(GameClock::GetWallTime());
+}
+
+void DataManager::SetWallClock(WallClock clock)
+{
+    sDataWallClock = clock;
 }
 
 UserData* DataManager::GetUserData()

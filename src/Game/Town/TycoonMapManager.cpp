@@ -26,3 +26,8 @@ void TycoonMapManager::DeleteMapFiles()
 {
     ZKLegacy::Api::debug_out("TycoonMapManager::DeleteMapFiles");
 }
+
+void TycoonMapManager::SaveCurrentMap(bool flag)
+{
+    ZKLegacy::Api::debug_out("TycoonMapManager::SaveCurrentMap %d", flag ? 1 : 0);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-// The town and track map manager, as far as the save rules need it. Until
+// The town and track map manager, as far as the game's data needs it. Until
 // the town builder lands each call leaves a trace line.
 class TycoonMapManager {
 public:
@@ -10,4 +10,6 @@ public:
 
     // Empties the town map file and the track map files (a save reset).
     void DeleteMapFiles();
+    // Writes the current map file.
+    void SaveCurrentMap(bool flag);
 };

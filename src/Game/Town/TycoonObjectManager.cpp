@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "Game/GameData/DataManager.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
 
@@ -60,11 +61,58 @@ int32_t TycoonObjectManager::getNumObjects(std::string_view templateName)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::getNumObjects %.*s", static_cast<int>(templateName.size()),
                              templateName.data());
-    return 0;
+    int32_t count = 0;
+    for (const std::unique_ptr<TycoonObject>& object : m_objects) {
+        count += object->GetTemplateName() == templateName ? 1 : 0;
+    }
+    return count;
 }
 
 int32_t TycoonObjectManager::getNumObjects(int32_t elementType)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::getNumObjects %" PRId32, elementType);
-    return 0;
+    int32_t count = 0;
+    for (const std::unique_ptr<TycoonObject>& object : m_objects) {
+        count += DataManager::GetInstance()->GetElementType(object->GetTemplateName()) == elementType ? 1 : 0;
+    }
+    return count;
+}
+
+TycoonObject* TycoonObjectManager::AddObject(std::unique_ptr<TycoonObject> object)
+{
+    m_objects.push_back(std::move(object));
+    return m_objects.back().get();
+}
+
+void TycoonObjectManager::ClearObjects()
+{
+    m_objects.clear();
+    m_trackChains.clear();  // they held the objects
+}
+
+TycoonObject* TycoonObjectManager::getBuilding(std::string_view templateName)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::getBuilding %.*s", static_cast<int>(templateName.size()),
+                             templateName.data());
+    for (const std::unique_ptr<TycoonObject>& object : m_objects) {
+        if (object->GetTemplateName() == templateName) {
+            return object.get();
+        }
+    }
+    return nullptr;
+}
+
+TycoonObject* TycoonObjectManager::getFirstFlaggedObject()
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::getFirstFlaggedObject");
+    return m_trackChains.empty() || m_trackChains.front().empty() ? nullptr : m_trackChains.front().front();
+}
+
+void TycoonObjectManager::CollectTrackChains(TycoonObject* start, std::vector<PieceChain>& chains)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::CollectTrackChains");
+    if (start == nullptr) {
+        return;
+    }
+    chains.insert(chains.end(), m_trackChains.begin(), m_trackChains.end());
 }

@@ -1,18 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Game/Town/TycoonObject.h"
 
 namespace sociallib {
 class CMemoryStream;
 }
 
-// The town builder's object manager, as far as the map files need it: the
-// object records that follow the profile piece. Until the town builder
-// lands it keeps no objects; each call leaves a trace line.
+// The town builder's object manager, as far as the game's data needs it: the
+// object records that follow the profile piece, the objects standing on the
+// map and the chains of track pieces. Until the town builder lands, its
+// objects and chains are those handed to it, and each call leaves a trace
+// line.
 class TycoonObjectManager {
 public:
     static constexpr uint16_t kObjectsVersion = 1;
+
+    // Connected track pieces in driving order; the pieces are not owned.
+    using PieceChain = std::vector<TycoonObject*>;
 
     // The manager, made on first use.
     static TycoonObjectManager* GetInstance();
@@ -31,4 +41,21 @@ public:
     int32_t getNumObjects(int32_t elementType);
     // Runs after the last object of a map file was made.
     void CompleteLoadedMap();
+
+    // Places an object on the current map; the manager owns it.
+    TycoonObject* AddObject(std::unique_ptr<TycoonObject> object);
+    // Removes every object of the current map, and the chains with them.
+    void ClearObjects();
+    // The first object of that template on the map, or null.
+    TycoonObject* getBuilding(std::string_view templateName);
+    // The object the track chains start from: the first piece of the first
+    // chain, or null without chains.
+    TycoonObject* getFirstFlaggedObject();
+    // Appends the chains of track pieces that start at `start` to `chains`.
+    void CollectTrackChains(TycoonObject* start, std::vector<PieceChain>& chains);
+    void SetTrackChains(std::vector<PieceChain> chains) { m_trackChains = std::move(chains); }
+
+private:
+    std::vector<std::unique_ptr<TycoonObject>> m_objects;
+    std::vector<PieceChain> m_trackChains;
 };

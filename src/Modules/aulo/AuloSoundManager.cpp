@@ -33,3 +33,9 @@ void AuloSoundManager::SetSfxVolume(float gain, int32_t flag)
 {
     ZKLegacy::Api::debug_out("AuloSoundManager::SetSfxVolume %.2f %" PRId32, static_cast<double>(gain), flag);
 }
+
+int32_t AuloSoundManager::Play(const char* eventLabel)
+{
+    ZKLegacy::Api::debug_out("AuloSoundManager::Play %s", eventLabel ? eventLabel : "");
+    return 0;
+}

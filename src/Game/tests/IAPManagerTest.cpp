@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/IAP/IAPManager.h"
+#include "ZKLegacy/Commons.h"
+#include "iap/Store.h"
+#include "iap/StoreItemLegacyArray.h"
+#include "iap/TransactionInfoLegacy.h"
+#include "zkf/io/Fs.h"
+#include "zkwebtools/NetworkAdapters.h"
+
+namespace {
+
+// The lines of the game's trace, without their line breaks.
+struct PurchaseTrace {
+    PurchaseTrace() { ZKLegacy::Api::SetTraceSink(&Catch, this); }
+    ~PurchaseTrace() { ZKLegacy::Api::SetTraceSink(nullptr, nullptr); }
+    PurchaseTrace(const PurchaseTrace&) = delete;
+    PurchaseTrace& operator=(const PurchaseTrace&) = delete;
+    static void Catch(const char* line, void* user)
+    {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        static_cast<PurchaseTrace*>(user)->lines.push_back(text);
+    }
+    std::vector<std::string> lines;
+};
+
+// A loopback device first, then one Ethernet adapter.
+bool PurchaseAdapters(std::vector<zkwebtools::SystemAdapter>& adapters)
+{
+    adapters.push_back({"lo", zkwebtools::AdapterKind::kLoopback, {0, 0, 0, 0, 0, 0}});
+    adapters.push_back({"eth0", zkwebtools::AdapterKind::kEthernet, {0x02, 0x42, 0xac, 0x11, 0x00, 0x0b}});
+    return true;
+}
+
+class IAPManagerTest : public ::testing::Test {
+protected:
+    IAPManagerTest() { zkwebtools::SetAdapterSource(&PurchaseAdapters); }
+    ~IAPManagerTest() override { zkwebtools::SetAdapterSource(nullptr); }
+
+    // The store's calls past its frame updates.
+    std::vector<std::string> StoreCalls() const
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : m_manager.GetStore()->GetCallLog()) {
+            if (call.rfind("Update ", 0) != 0) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }
+
+    IAPManager m_manager;
+};
+
+TEST_F(IAPManagerTest, StartingConfiguresTheStoreOnceWithTheDevicesIdentityInOrder)
+{
+    zkf::Fs fs;
+    fs.SetHomeDir("/home/player");
+    m_manager.GetStore()->SetInitializeResult(-1);  // a failure still runs
+    int32_t stateCalls = 0;
+    m_manager.SetStateCallback([&stateCalls](int32_t) { ++stateCalls; });
+    m_manager.Start();
+    EXPECT_EQ(m_manager.GetState(), IAPManager::kStateConfigure);
+    m_manager.Update();
+    m_manager.Update();
+    EXPECT_EQ(m_manager.GetState(), IAPManager::kStateRunning);
+    EXPECT_EQ(stateCalls, 0);
+    EXPECT_EQ(m_manager.GetSavePath(), "/home/player/");
+
+    const std::string& configuration = m_manager.GetStore()->GetConfiguration();
+    EXPECT_EQ(StoreCalls(), std::vector<std::string>{"Initialize " + configuration});
+    EXPECT_EQ(m_manager.GetStore()->GetCallLog().front(), "Update 33");  // the store advances first
+    // "02:42:AC:11:00:0B" digested by md5sum, in upper case.
+    EXPECT_EQ(configuration,
+              "{\"promo_code\":\"ZKTR\",\"app_version\":\"0.0.1\",\"client_id\":\"4096:80417:0.0.1:ios\","
+              "\"save_path\":\"/home/player/\",\"bundle_name\":\"org.zk.tycoonracing\",\"device_type\":\"7604\","
+              "\"ggi\":\"80417\",\"federation_credential\":\"linux:player\","
+              "\"device_uuid\":\"1570599BC3812946215469983DDD8621\",\"mac_address\":\"02:42:AC:11:00:0B\","
+              "\"language\":\"en\",\"default_ruleset\":\"ios_ios_v2\"}");
+    Json::Value parsed;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    EXPECT_TRUE(reader->parse(configuration.data(), configuration.data() + configuration.size(), &parsed, &errors));
+    EXPECT_EQ(parsed.size(), 12u);
+}
+
+TEST_F(IAPManagerTest, WithoutAnAdapterTheDeviceTextsAreEmptyAndTextsAreQuoted)
+{
+    const std::string configuration = IAPManager::MakeConfiguration("", "/a \"b\"\\/");
+    EXPECT_NE(configuration.find(R"("save_path":"/a \"b\"\\/")"), std::string::npos) << configuration;
+    EXPECT_NE(configuration.find(R"("device_uuid":"","mac_address":"")"), std::string::npos) << configuration;
+}
+
+TEST_F(IAPManagerTest, EachFrameIsThirtyThreeMillisecondsSoTheStorePollsAfter909Frames)
+{
+    for (int frame = 0; frame < 909; ++frame) {
+        m_manager.Update();
+    }
+    EXPECT_EQ(m_manager.GetStore()->GetPollCount(), 0);
+    m_manager.Update();
+    EXPECT_EQ(m_manager.GetStore()->GetPollCount(), 1);
+
+    m_manager.SetState(IAPManager::kStateStopped);
+    m_manager.Update();
+    EXPECT_EQ(m_manager.GetStore()->GetCallLog().size(), 911u);  // 910 updates and the poll
+}
+
+TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
+{
+    struct Case {
+        const char* what;
+        const char* transaction;
+        bool callbacks;
+        bool accept;
+        std::vector<std::string> calls;       // result and transaction callbacks, in order
+        std::vector<std::string> storeCalls;  // past the pop
+    };
+    const Case cases[] = {
+        {"bought",
+         R"({"transaction_id":"A","status":1})",
+         true,
+         true,
+         {"result 1 A", "transaction A"},
+         {"CompleteTransaction A"}},
+        {"bought, refused by the game",
+         R"({"transaction_id":"A","status":2})",
+         true,
+         false,
+         {"result 1 A", "transaction A"},
+         {}},
+        {"failed",
+         R"({"transaction_id":"B","status":-3})",
+         true,
+         true,
+         {"result 0 B", "transaction B"},
+         {"CompleteTransaction B"}},
+        {"to be processed again", R"({"transaction_id":"C","status":-1})", true, true, {}, {"ReprocessTransaction C"}},
+        {"another status",
+         R"({"transaction_id":"D","status":0})",
+         true,
+         true,
+         {"transaction D"},
+         {"CompleteTransaction D"}},
+        {"another status, refused", R"({"transaction_id":"D","status":-2})", true, false, {"transaction D"}, {}},
+        {"bought without callbacks",
+         R"({"transaction_id":"E","status":1})",
+         false,
+         true,
+         {},
+         {"CompleteTransaction E"}},
+        {"unparsable", R"({"transaction_id":"F")", true, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IAPManager manager;
+        std::vector<std::string> calls;
+        if (c.callbacks) {
+            manager.SetResultCallback([&calls](bool success, const std::string& id) {
+                calls.push_back("result " + std::to_string(success ? 1 : 0) + " " + id);
+            });
+            manager.SetTransactionCallback([&calls, &c](iap::TransactionInfoLegacy transaction) {
+                calls.push_back("transaction " + transaction.GetTransactionId());
+                return c.accept;
+            });
+        }
+        manager.GetStore()->PushTransaction(c.transaction);
+        manager.GetStore()->PushTransaction(R"({"transaction_id":"NEXT","status":1})");
+        PurchaseTrace trace;
+        manager.Update();
+        EXPECT_EQ(calls, c.calls);
+        std::vector<std::string> storeCalls;
+        for (const std::string& call : manager.GetStore()->GetCallLog()) {
+            if (call.rfind("Update ", 0) != 0 && call.rfind("PopTransaction ", 0) != 0) {
+                storeCalls.push_back(call);
+            }
+        }
+        EXPECT_EQ(storeCalls, c.storeCalls);
+        ASSERT_FALSE(trace.lines.empty());
+        EXPECT_EQ(trace.lines.front(), std::string("Processing transaction : ") + c.transaction);
+        if (c.storeCalls.empty() && c.calls.empty()) {
+            EXPECT_EQ(trace.lines.back(), std::string("Error while parsing transaction : ") + c.transaction);
+        }
+        EXPECT_TRUE(manager.GetStore()->HasTransaction());  // the next one waits for the next frame
+    }
+}
+
+TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListArrivesInStateThree)
+{
+    m_manager.Start();
+    m_manager.Update();
+    m_manager.GetStore()->PushTransaction(R"({"transaction_id":"G","status":1})");
+    m_manager.Update();
+    EXPECT_EQ(m_manager.GetStore()->GetCallLog().back(), "CompleteTransaction G");
+
+    struct Case {
+        const char* what;
+        int32_t refresh;
+        bool initialized;
+        int32_t dataResult;
+        int32_t state;
+        const char* products;
+        int32_t stateCalls;
+    };
+    const Case cases[] = {
+        {"refresh fails", -1, false, 0, IAPManager::kStateStopped, "", 0},
+        {"waits while the store says so", 0, true, 0, IAPManager::kStateWaitProducts, "", 0},
+        {"the product data", 0, false, 0, IAPManager::kStateRunning, "data", 1},
+        {"the refresh result when the data fails", 0, false, 5, IAPManager::kStateRunning, "refresh", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IAPManager manager;
+        int32_t stateCalls = 0;
+        manager.SetStateCallback([&stateCalls](int32_t state) {
+            EXPECT_EQ(state, IAPManager::kStateRunning);
+            ++stateCalls;
+        });
+        manager.GetStore()->SetRefreshResult(c.refresh, "refresh");
+        manager.GetStore()->SetData(c.dataResult, "data");
+        manager.GetStore()->SetInitialized(c.initialized);
+        manager.SetState(IAPManager::kStateRefresh);
+        manager.Update();
+        manager.Update();
+        EXPECT_EQ(manager.GetState(), c.state);
+        EXPECT_EQ(manager.GetProductListText(), c.products);
+        EXPECT_EQ(manager.GetProducts()->GetText(), c.products);
+        EXPECT_EQ(stateCalls, c.stateCalls);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Quests/QuestManager.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "Modules/aulo/AuloSoundManager.h"
+#include "ZKLegacy/Commons.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+// The trace lines of the game's stand-ins, without their line breaks.
+struct TownTraceCatcher {
+    TownTraceCatcher() { ZKLegacy::Api::SetTraceSink(&Catch, this); }
+    ~TownTraceCatcher() { ZKLegacy::Api::SetTraceSink(nullptr, nullptr); }
+    TownTraceCatcher(const TownTraceCatcher&) = delete;
+    TownTraceCatcher& operator=(const TownTraceCatcher&) = delete;
+    static void Catch(const char* line, void* user)
+    {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        static_cast<TownTraceCatcher*>(user)->lines.push_back(text);
+    }
+    int Count(const std::string& line) const
+    {
+        int count = 0;
+        for (const std::string& seen : lines) {
+            count += seen == line ? 1 : 0;
+        }
+        return count;
+    }
+    bool Saw(const std::string& line) const { return Count(line) > 0; }
+    std::vector<std::string> lines;
+};
+
+// The game's singletons over lists written by the content tool, in a working
+// folder of their own, and a game to push popups onto.
+class TownDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.Path());
+        TutorialManager::GetInstance()->SetStep(61);
+    }
+    void TearDown() override
+    {
+        TycoonObjectManager::DestroyInstance();
+        TycoonMapManager::DestroyInstance();
+        QuestManager::DestroyInstance();
+        ZKLegacy::System::gxStateStack::DestroyInstance();
+        TutorialManager::DestroyInstance();
+        AuloSoundManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        DataManager::SetWallClock(nullptr);
+        DataManager::GetUserData()->SetChanged(false);
+        UserData::DestroyInstance();
+        std::filesystem::current_path(m_previous);
+    }
+
+    // Writes list `list` from CSV text with the tool and loads it as `index`.
+    void LoadList(int32_t index, const std::string& list, const std::string& csv)
+    {
+        m_folder.Write(list + ".csv", csv);
+        const zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' list " + list + " '" + (m_folder / list) +
+                               ".csv' '" + (m_folder / list) + ".data' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        const std::string bytes = m_folder.Read(list + ".data");
+        ASSERT_TRUE(DataManager::GetInstance()->LoadList(index, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                         static_cast<int64_t>(bytes.size())));
+    }
+
+    static DataManager* Data() { return DataManager::GetInstance(); }
+    static UserData* Profile() { return UserData::GetInstance(); }
+    static TycoonObject* Place(const std::string& templateName, int32_t level = 0)
+    {
+        return TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TycoonObject>(templateName, level));
+    }
+
+    zktest::TempFolder m_folder{"town-data"};
+    std::filesystem::path m_previous;
+    Game m_game;
+};
