@@ -40,6 +40,22 @@ constexpr std::array<LocateCode, 14> kLocateCodes = {{
     {"schedule", 3018},
 }};
 
+struct LocatedSlot {
+    int32_t code;
+    int32_t slot;
+};
+
+constexpr std::array<LocatedSlot, 8> kLocatedSlots = {{
+    {3006, 10},
+    {3007, 1},
+    {3008, 2},
+    {3010, 4},
+    {3011, 5},
+    {3012, 6},
+    {3013, 7},
+    {3016, 12},
+}};
+
 constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -227,6 +243,26 @@ void Lurrow::OnResponse(const std::string& /*body*/, ServiceRequest* request)
     const zkwebtools::LockScope lock(&mLock);
     SetServiceAddress(answer["lurrow"].isString() ? answer["lurrow"].asString() : std::string());
     mAnswerCache = answer;
+}
+
+void OnServiceLocated(int32_t requestCode, const std::string& /*message*/, int32_t result, void* core)
+{
+    if (result != 0 || core == nullptr) {
+        return;
+    }
+    for (const LocatedSlot& entry : kLocatedSlots) {
+        if (entry.code != requestCode) {
+            continue;
+        }
+        auto* self = static_cast<Tolmar*>(core);
+        const zkwebtools::LockScope facade(self->GetServiceMutex(entry.slot));
+        BaseServiceManager* client = self->GetClient(entry.slot);
+        const std::string& address = self->GetLocatedAddress(entry.slot);
+        if (client != nullptr && !address.empty()) {
+            client->MarkLocated(address);
+        }
+        return;
+    }
 }
 
 int32_t ParseHttpDate(const std::string& text)

@@ -67,6 +67,12 @@ private:
     Json::Value mAnswerCache;
 };
 
+// The re-location callback of the core's update pass (on the locator
+// queue's worker; `core` is the Tolmar): after a successful locate, the
+// client of the located service takes the address the core stored for its
+// slot and starts counting towards the next re-location afresh.
+void OnServiceLocated(int32_t requestCode, const std::string& message, int32_t result, void* core);
+
 // The seconds since 1970 of an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"),
 // taken as UTC whatever the local zone; -1 for an empty text or one longer
 // than Lurrow::kLongestDate.
