@@ -14,6 +14,7 @@
 #include "tolmar/RequestDispatch.h"
 #include "tolmar/ThreadManager.h"
 #include "tolmar/ThreadManagerService.h"
+#include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
 #include "zkwebtools/Base64.h"
 #include "zkwebtools/LockScope.h"
@@ -69,6 +70,16 @@ int32_t ServerTimeOperation(TypedRequest& request)
                                                      nullptr);
 }
 
+int32_t ServiceUrlHandleOperation(TolmarRequest& request)
+{
+    return Tolmar::GetInstance()->GetServiceUrl(request);
+}
+
+int32_t ServerTimeHandleOperation(TolmarRequest& request)
+{
+    return Tolmar::GetInstance()->GetServerTimestamp(request);
+}
+
 }  // namespace
 
 std::string GetAccountTypeName(int32_t accountType)
@@ -97,6 +108,8 @@ Tolmar::Tolmar()
     SetTypedOperation(kServerTimeCode, &ServerTimeOperation);
     SetTypedOperation(kServiceUrlCode, &ServiceUrlOperation);
     SetTypedOperation(kServiceUrlForAccountCode, &ServiceUrlForAccountOperation);
+    SetHandleOperation(kServerTimeCode, &ServerTimeHandleOperation);
+    SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -411,6 +424,60 @@ int32_t Tolmar::GetServiceUrlForAccount(int32_t accountType, const char* service
     if (address != nullptr && result == 0) {
         *address = located;
     }
+    return result;
+}
+
+int32_t Tolmar::GetServiceUrl(TolmarRequest& request)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    // Every parameter is checked before the valid flag is looked at.
+    request.ValidateParameter("serviceName", Json::stringValue);
+    const Json::Value& parameters = request.Parameters();
+    const bool forAccount = parameters.isMember("accountType") && !parameters["accountType"].isNull();
+    if (forAccount) {
+        request.ValidateParameter("accountType", Json::intValue);
+    }
+    if (!request.IsValid()) {
+        return kResultMissingParameter;
+    }
+    request.SetRequestCode(kServiceUrlCode);
+    if (request.IsAsync()) {
+        return mThreadManager->AddRequest(request);
+    }
+    Lurrow* locator = GetLocator();
+    if (locator == nullptr) {
+        request.SetResult(Lurrow::kResultNoLocator);
+        return Lurrow::kResultNoLocator;
+    }
+    const std::string name = parameters["serviceName"].asString();
+    std::string address;
+    const int32_t result =
+        forAccount ? locator->LocateServiceForAccount(&request, name, parameters["accountType"].asInt(), address)
+                   : locator->LocateService(&request, nullptr, name, address, false, nullptr);
+    request.SetResult(result);
+    request.SetResponseString(address);
+    return result;
+}
+
+int32_t Tolmar::GetServerTimestamp(TolmarRequest& request)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    request.SetRequestCode(kServerTimeCode);
+    if (request.IsAsync()) {
+        return mThreadManager->AddRequest(request);
+    }
+    Lurrow* locator = GetLocator();
+    int32_t time = 0;
+    const int32_t result = locator != nullptr ? locator->GetServerTimestamp(time, &request)
+                                              : static_cast<int32_t>(Lurrow::kResultNoLocator);
+    request.SetResult(result);
+    request.SetResponseInteger(time);
     return result;
 }
 

@@ -21,6 +21,7 @@ namespace tolmar {
 class BaseServiceManager;
 class Lurrow;
 class ThreadManager;
+class TolmarRequest;
 
 // The name of an account type in credential texts ("anonymous" for 16);
 // empty for a type without a name.
@@ -113,6 +114,13 @@ public:
     // with 606; the running worker goes on. -21 when neither initialised
     // nor initialising.
     int32_t CancelServiceUrlRequests();
+    // Request forms: "serviceName" (text) and an optional "accountType"
+    // (signed integer; -22 otherwise); the address becomes the handle's
+    // text response, the time its integer response (-1 when the request
+    // failed, 0 without the locator's address). An asynchronous handle
+    // queues a copy on the locator's queue and answers 0.
+    int32_t GetServiceUrl(TolmarRequest& request);
+    int32_t GetServerTimestamp(TolmarRequest& request);
 
     // The slot's REST client (null when none) and the address that the last
     // re-location found for it. Read under the slot's facade lock.

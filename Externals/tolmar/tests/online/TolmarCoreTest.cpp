@@ -10,6 +10,7 @@
 #include "tolmar/Lurrow.h"
 #include "tolmar/ServiceRequest.h"
 #include "tolmar/Tolmar.h"
+#include "tolmar/TolmarRequest.h"
 #include "zkf/core/SyncEvent.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
@@ -146,6 +147,58 @@ TEST_F(TolmarCoreTest, ServiceAddressesAndServerTime)
     EXPECT_EQ(time, -1);
 }
 
+TEST_F(TolmarCoreTest, RequestFormsCheckTheirParametersAndAnswerInTheHandle)
+{
+    {
+        tolmar::TolmarRequest early;
+        early.SetParameter("serviceName", "social");
+        EXPECT_EQ(core->GetServiceUrl(early), Tolmar::kResultNotInitialized);
+        EXPECT_EQ(early.GetResult(), Tolmar::kResultNotInitialized);
+    }
+    ASSERT_EQ(core->Initialize("game", false, nullptr, nullptr), 0);
+    struct Case {
+        Json::Value serviceName;
+        Json::Value accountType;
+        int32_t result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"social", Json::Value(), 0, services.ServiceHost("social")},
+        {"social", Tolmar::kAnonymousAccount, 0, services.ServiceHost("social")},
+        {"social", "16", Tolmar::kResultMissingParameter, ""},
+        {7, Json::Value(), Tolmar::kResultMissingParameter, ""},
+        {"nowhere", Json::Value(), 404, ""},
+    };
+    for (const Case& c : cases) {
+        tolmar::TolmarRequest request;
+        request.SetParameter("serviceName", c.serviceName);
+        if (!c.accountType.isNull()) {
+            request.SetParameter("accountType", c.accountType);
+        }
+        EXPECT_EQ(core->GetServiceUrl(request), c.result) << c.serviceName << " " << c.accountType;
+        EXPECT_EQ(request.GetResult(), c.result);
+        EXPECT_EQ(request.GetResponseText(), c.text);
+    }
+
+    tolmar::TolmarRequest time;
+    int32_t bound = 0;
+    time.BindInteger(&bound);
+    EXPECT_EQ(core->GetServerTimestamp(time), 0);
+    EXPECT_EQ(bound, 1797228000);
+    EXPECT_EQ(time.GetResponseInteger(), 1797228000);
+
+    // Queued: a copy runs on the locator's worker and reports there.
+    Heard heard;
+    tolmar::TolmarRequest queued;
+    queued.SetParameter("serviceName", "asset");
+    queued.SetAsync(true);
+    queued.SetResultCallback(&OnHeard, &heard);
+    EXPECT_EQ(core->GetServiceUrl(queued), 0);
+    ASSERT_TRUE(heard.done.Wait(0));
+    EXPECT_EQ(heard.result.load(), 0);
+    EXPECT_EQ(heard.code.load(), Tolmar::kServiceUrlCode);
+}
+
 TEST_F(TolmarCoreTest, LocatorWithoutAnAddressAnswersMinusFour)
 {
     Json::Value members;
@@ -158,7 +211,7 @@ TEST_F(TolmarCoreTest, LocatorWithoutAnAddressAnswersMinusFour)
     EXPECT_EQ(core->GetServiceUrl(nullptr, nullptr, "social", &address, false), tolmar::Lurrow::kResultNoLocator);
 }
 
-TEST_F(TolmarCoreTest, CancellingServiceUrlRequestsEndsTheQueuedOnesAndShutdownTheRest)
+TEST_F(TolmarCoreTest, CancellingServiceUrlRequestsEndsTheQueuedAndTheRunningLocate)
 {
     EXPECT_EQ(core->CancelServiceUrlRequests(), Tolmar::kResultNotInitialized);
     ASSERT_EQ(core->Initialize("game", false, nullptr, nullptr), 0);
@@ -178,7 +231,7 @@ TEST_F(TolmarCoreTest, CancellingServiceUrlRequestsEndsTheQueuedOnesAndShutdownT
     EXPECT_EQ(LocatesOf("asset"), 0);
 }
 
-TEST_F(TolmarCoreTest, ShutdownWaitsForUsersThenEndsQueuedWorkWithCancelled)
+TEST_F(TolmarCoreTest, ShutdownIsRefusedWhileAUserKeepsTheClient)
 {
     ASSERT_EQ(core->Initialize("game", false, nullptr, nullptr), 0);
     core->AddUser();
@@ -227,6 +280,24 @@ TEST_F(TolmarCoreTest, FifteenSendsLocateTheServiceAgainAndTheClientTakesTheNewA
     std::string text;
     EXPECT_EQ(client->Get("/item", text), 0);
     EXPECT_EQ(services.Log()[services.Log().size() - 1]["path"].asString(), "/social/item");
+
+    // Only a successful locate of a service with a slot moves a client.
+    struct Case {
+        int32_t code;
+        int32_t result;
+        std::string address;
+    };
+    const Case cases[] = {
+        {3009, 0, "kept:1"},
+        {3007, 500, "kept:1"},
+        {3008, 0, "kept:1"},
+        {3007, 0, services.ServiceHost("social")},
+    };
+    for (const Case& c : cases) {
+        client->SetServiceAddress("kept:1");
+        tolmar::OnServiceLocated(c.code, std::string(), c.result, core);
+        EXPECT_EQ(client->GetServiceAddress(), c.address) << c.code << " " << c.result;
+    }
 }
 
 }  // namespace
