@@ -109,6 +109,28 @@ TEST_F(BaseServiceManagerTest, AnswersBecomeResultsTextsAndWantedHeaders)
     EXPECT_EQ(log[0]["query"].asString(), "access_token=t&key=a%20b");
 }
 
+// A client whose connections vanish as their transfers end, as when the
+// HTTP library drops them.
+class VanishingConnections : public TestRestClient {
+public:
+    void ReceiveResponse(zkwebtools::UrlConnection& connection, ServiceRequest* request) override
+    {
+        connection.Release();
+        TestRestClient::ReceiveResponse(connection, request);
+    }
+};
+
+TEST_F(BaseServiceManagerTest, TransferWhoseConnectionVanishedIsNoSuccess)
+{
+    Script("/storage/digits", 200, "42 and more");
+    VanishingConnections vanishing;
+    vanishing.SetServiceAddress(services.ServiceHost("storage"));
+    const UpdatePump pump(vanishing);
+    std::string text;
+    EXPECT_EQ(vanishing.Get("/digits", text), ServiceRequest::kResultNoStatus);
+    EXPECT_EQ(text, "");
+}
+
 TEST_F(BaseServiceManagerTest, RelocationIsDueAfterFifteenSendsOrFifteenSecondsWithASend)
 {
     struct Case {
