@@ -4,18 +4,22 @@
 
 #include <mutex>
 #include <sstream>
+#include <thread>
 
+#include "tolmar/BaseServiceManager.h"
+#include "tolmar/ClientSettings.h"
 #include "tolmar/DeviceIdentity.h"
 #include "tolmar/Log.h"
+#include "tolmar/Lurrow.h"
 #include "tolmar/RequestDispatch.h"
 #include "tolmar/ThreadManager.h"
+#include "tolmar/ThreadManagerService.h"
+#include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
 #include "zkwebtools/Base64.h"
-#include "zkwebtools/Hex.h"
 #include "zkwebtools/LockScope.h"
 #include "zkwebtools/Result.h"
 #include "zkwebtools/Time.h"
-#include "zkwebtools/UrlResponse.h"
 
 namespace tolmar {
 
@@ -31,11 +35,9 @@ constexpr std::array<const char*, Tolmar::kServiceCount> kServiceNames = {
 };
 
 // Which of the facade locks a slot takes: an index into the core's facade
-// locks, -1 for the general lock and -2 for the shared one.
-constexpr std::array<int, Tolmar::kServiceCount> kSlotFacade = {-1, 2, 3, -2, 4, 5, 6, 7, -2, -2, 1, 0, 8, -2, -2};
-
-// The bootstrap endpoint's host (its port and the "/config/" path are fixed).
-const char* const kBootstrapHost = "127.0.0.1";
+// locks, -1 for the general lock, -2 for the shared one and -3 for the
+// configuration facade's.
+constexpr std::array<int, Tolmar::kServiceCount> kSlotFacade = {-1, 2, 3, -2, 4, 5, 6, 7, -2, -2, 1, 0, -3, -2, -2};
 
 // Queued initialisation: the synchronous form with the given client id.
 int32_t InitializeOperation(TypedRequest& request)
@@ -44,13 +46,46 @@ int32_t InitializeOperation(TypedRequest& request)
     return Tolmar::GetInstance()->Initialize(clientId.c_str(), false, nullptr, nullptr);
 }
 
-// The name of an account type in credential texts.
-std::string AccountTypeName(int32_t accountType)
+// Queued locator work: the synchronous forms with the stored inputs.
+int32_t ServiceUrlOperation(TypedRequest& request)
 {
-    return accountType == Tolmar::kAnonymousAccount ? "anonymous" : "";
+    const std::string name = request.parameters["serviceName"].asString();
+    // The callback hears which service was located.
+    request.requestCode = GetLocateRequestCode(name);
+    return Tolmar::GetInstance()->GetServiceUrl(nullptr, nullptr, name.c_str(),
+                                                static_cast<std::string*>(request.dataOutput), false);
+}
+
+int32_t ServiceUrlForAccountOperation(TypedRequest& request)
+{
+    const std::string name = request.parameters["serviceName"].asString();
+    request.requestCode = GetLocateRequestCode(name);
+    return Tolmar::GetInstance()->GetServiceUrlForAccount(request.parameters["accountType"].asInt(), name.c_str(),
+                                                          static_cast<std::string*>(request.dataOutput));
+}
+
+int32_t ServerTimeOperation(TypedRequest& request)
+{
+    return Tolmar::GetInstance()->GetServerTimestamp(static_cast<int32_t*>(request.dataOutput), false, nullptr,
+                                                     nullptr);
+}
+
+int32_t ServiceUrlHandleOperation(TolmarRequest& request)
+{
+    return Tolmar::GetInstance()->GetServiceUrl(request);
+}
+
+int32_t ServerTimeHandleOperation(TolmarRequest& request)
+{
+    return Tolmar::GetInstance()->GetServerTimestamp(request);
 }
 
 }  // namespace
+
+std::string GetAccountTypeName(int32_t accountType)
+{
+    return accountType == Tolmar::kAnonymousAccount ? "anonymous" : "";
+}
 
 Tolmar* Tolmar::GetInstance()
 {
@@ -70,7 +105,13 @@ Tolmar::Tolmar()
     SetLogThreshold(0);
     mThreadManager = ThreadManager::GetInstance();
     SetTypedOperation(kInitializeCode, &InitializeOperation);
+    SetTypedOperation(kServerTimeCode, &ServerTimeOperation);
+    SetTypedOperation(kServiceUrlCode, &ServiceUrlOperation);
+    SetTypedOperation(kServiceUrlForAccountCode, &ServiceUrlForAccountOperation);
+    SetHandleOperation(kServerTimeCode, &ServerTimeHandleOperation);
+    SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
     mServiceNames = kServiceNames;
+    mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
 
 Tolmar::~Tolmar()
@@ -80,10 +121,9 @@ Tolmar::~Tolmar()
         Teardown();
     }
     StopUpdateThread();
+    DeleteClients();
     mThreadManager->Release();
-    if (mWebTools != nullptr) {
-        mWebTools->Terminate();
-    }
+    ReleaseWebTools();
 }
 
 void Tolmar::RefreshClientRecord(Tolmar* core)
@@ -153,6 +193,10 @@ int32_t Tolmar::InitializeNow(const std::string& clientId)
     {
         const zkwebtools::LockScope lock(&mCoreLock);
         mClientId = clientId;
+        const zkwebtools::LockScope facade(GetServiceMutex(kLocatorSlot));
+        if (mClients[kLocatorSlot] == nullptr) {
+            mClients[kLocatorSlot] = new Lurrow(clientId);
+        }
     }
     const int32_t located = LocateLocator();
     if (located != 0) {
@@ -171,72 +215,57 @@ int32_t Tolmar::InitializeNow(const std::string& clientId)
 
 int32_t Tolmar::LocateLocator()
 {
-    if (mWebTools == nullptr) {
-        auto tools = std::make_unique<zkwebtools::WebTools>();
-        zkwebtools::CreationSettings settings;
-        // This wait drives the transfer itself.
-        settings.useThread = false;
-        const int32_t made = tools->Initialize(settings);
-        if (made != zkwebtools::kResultOk) {
-            return made;
-        }
-        mWebTools = std::move(tools);
+    Lurrow* locator = GetLocator();
+    std::string answer;
+    if (mThread != nullptr) {
+        return locator->LocateService(nullptr, nullptr, "lurrow", answer, false, nullptr);
     }
-    std::string encodedId;
-    zkwebtools::UrlEncode(mClientId, encodedId);
-    const std::string url =
-        "http://" + std::string(kBootstrapHost) + ":" + std::to_string(mBootstrapPort) + "/config/" + encodedId;
-    zkwebtools::UrlRequest request;
-    mWebTools->CreateUrlRequest(&request);
-    request.SetUrl(url.c_str());
-    request.SetMethod(zkwebtools::UrlRequest::kGet);
-    zkwebtools::UrlConnection connection;
-    mWebTools->CreateUrlConnectionDefault(&connection);
-    const int32_t started = connection.StartRequest(request);
-    if (started != zkwebtools::kResultOk) {
-        return started;
-    }
-    while (connection.IsRunning()) {
-        mWebTools->Update();
+    // Without the update thread nobody else drives the locator: this caller
+    // runs its updates while a helper waits for the answer.
+    std::atomic<bool> answered{false};
+    int32_t result = 0;
+    std::thread waiter([&] {
+        result = locator->LocateService(nullptr, nullptr, "lurrow", answer, false, nullptr);
+        answered.store(true, std::memory_order_release);
+    });
+    while (!answered.load(std::memory_order_acquire)) {
+        UpdateClients();
         zkwebtools::Sleep(1);
     }
-    if (connection.HasFailed()) {
-        const int32_t error = connection.GetLastError();
-        return error != 0 ? error : kResultNoStatus;
-    }
-    zkwebtools::UrlResponse response;
-    connection.GetUrlResponse(&response);
-    const int32_t status = response.GetResponseCode();
-    if (status == 0) {
-        return kResultNoStatus;
-    }
-    if (status != 200 && status != 202) {
-        return status;
-    }
-    std::string text;
-    response.GetResponseData(&text);
-    Json::Value answer;
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::istringstream stream(text);
-    std::string errors;
-    // An answer that does not parse leaves the locator without an address.
-    if (Json::parseFromStream(builder, stream, &answer, &errors) && answer.isObject()) {
-        const zkwebtools::LockScope lock(&mLocatorLock);
-        mLocatorAddress = answer["lurrow"].isString() ? answer["lurrow"].asString() : std::string();
-        mBootstrapAnswer = answer;
-    }
-    return 0;
+    waiter.join();
+    return result;
 }
 
-void Tolmar::Update() {}
+void Tolmar::Update()
+{
+    mThreadManager->Update();
+    UpdateClients();
+}
+
+void Tolmar::UpdateClients()
+{
+    for (int32_t slot = 0; slot < kServiceCount; ++slot) {
+        const zkwebtools::LockScope facade(GetServiceMutex(slot));
+        BaseServiceManager* client = mClients[static_cast<size_t>(slot)];
+        if (client == nullptr) {
+            continue;
+        }
+        if (client->NeedsRelocation()) {
+            GetServiceUrl(this, &OnServiceLocated, mServiceNames[static_cast<size_t>(slot)],
+                          &mLocatedAddresses[static_cast<size_t>(slot)], true);
+            client->MarkLocated(std::string());
+        }
+        client->Update();
+    }
+}
 
 void Tolmar::UpdateThread(void* core, void* /*unused*/)
 {
     Tolmar* self = static_cast<Tolmar*>(core);
+    const uint32_t period = GetClientSettings().updatePeriodMs;
     while (self->mRunning.load()) {
         self->Update();
-        zkwebtools::Sleep(self->mUpdateSleepMs);
+        zkwebtools::Sleep(period);
     }
 }
 
@@ -261,8 +290,220 @@ bool Tolmar::Shutdown()
 
 void Tolmar::ShutdownServices()
 {
-    // Each service's cancel-all and its client's last update join here as
-    // the services land; until then no service has outstanding work.
+    if (gInstance == nullptr) {
+        return;
+    }
+    Tolmar* core = gInstance;
+    // The other services' cancel-alls join here, in the order auth,
+    // locator, storage, message, leaderboard, social, asset, matchmaker,
+    // configuration, as they land.
+    core->CancelServiceUrlRequests();
+    {
+        const zkwebtools::LockScope facade(core->GetServiceMutex(12));
+        core->mConfiguration->CancelAllRequests();
+    }
+    // A last update completes what the cancel-alls aborted.
+    for (int32_t slot = 0; slot < kServiceCount; ++slot) {
+        const zkwebtools::LockScope facade(core->GetServiceMutex(slot));
+        if (core->mClients[static_cast<size_t>(slot)] != nullptr) {
+            core->mClients[static_cast<size_t>(slot)]->Update();
+        }
+    }
+}
+
+int32_t Tolmar::CancelServiceUrlRequests()
+{
+    {
+        const zkwebtools::LockScope lock(&mCoreLock);
+        if (!IsInitialized() && !mInitializing) {
+            return kResultNotInitialized;
+        }
+    }
+    const zkwebtools::LockScope facade(GetServiceMutex(kLocatorSlot));
+    BaseServiceManager* locator = mClients[kLocatorSlot];
+    if (locator == nullptr) {
+        return 0;
+    }
+    {
+        const zkwebtools::LockScope queues(&mThreadManager->GetMutex());
+        mThreadManager->GetQueue(kLocatorSlot).CancelAll();
+    }
+    return locator->CancelAllRequests();
+}
+
+void Tolmar::DeleteClients()
+{
+    for (int32_t slot = 0; slot < kServiceCount; ++slot) {
+        const zkwebtools::LockScope facade(GetServiceMutex(slot));
+        // The client's destructor ends its waiting senders with 606 and
+        // returns only once each of them has left it.
+        delete mClients[static_cast<size_t>(slot)];
+        mClients[static_cast<size_t>(slot)] = nullptr;
+    }
+}
+
+BaseServiceManager* Tolmar::GetClient(int32_t slot)
+{
+    if (slot < 0 || slot >= kServiceCount) {
+        return nullptr;
+    }
+    const zkwebtools::LockScope facade(GetServiceMutex(slot));
+    return mClients[static_cast<size_t>(slot)];
+}
+
+void Tolmar::SetServiceClient(int32_t slot, BaseServiceManager* client)
+{
+    if (slot < 0 || slot >= kServiceCount) {
+        delete client;
+        return;
+    }
+    const zkwebtools::LockScope facade(GetServiceMutex(slot));
+    BaseServiceManager* previous = mClients[static_cast<size_t>(slot)];
+    mClients[static_cast<size_t>(slot)] = client;
+    delete previous;
+}
+
+bool Tolmar::HasUpdateThread()
+{
+    const zkwebtools::LockScope lock(&mCoreLock);
+    return mThread != nullptr;
+}
+
+Lurrow* Tolmar::GetLocator()
+{
+    return static_cast<Lurrow*>(GetClient(kLocatorSlot));
+}
+
+void Tolmar::SetBootstrapPort(int32_t port)
+{
+    ClientSettings settings = GetClientSettings();
+    settings.bootstrapPort = port;
+    SetClientSettings(settings);
+}
+
+int32_t Tolmar::GetServiceUrl(void* userData, RequestCallback callback, const char* serviceName, std::string* address,
+                              bool async)
+{
+    if (!IsInitialized()) {
+        return kResultNotInitialized;
+    }
+    const std::string name = serviceName != nullptr ? serviceName : "";
+    if (async) {
+        auto* request = new TypedRequest();
+        request->requestCode = kServiceUrlCode;
+        request->callback = callback;
+        request->userData = userData;
+        request->parameters["serviceName"] = name;
+        request->dataOutput = address;
+        return mThreadManager->AddTypedRequest(request);
+    }
+    Lurrow* locator = GetLocator();
+    if (locator == nullptr) {
+        return Lurrow::kResultNoLocator;
+    }
+    std::string located;
+    const int32_t result = locator->LocateService(nullptr, callback, name, located, false, userData);
+    if (address != nullptr && result == 0) {
+        *address = located;
+    }
+    return result;
+}
+
+int32_t Tolmar::GetServiceUrlForAccount(int32_t accountType, const char* serviceName, std::string* address)
+{
+    if (!IsInitialized()) {
+        return kResultNotInitialized;
+    }
+    Lurrow* locator = GetLocator();
+    if (locator == nullptr) {
+        return Lurrow::kResultNoLocator;
+    }
+    std::string located;
+    const int32_t result =
+        locator->LocateServiceForAccount(nullptr, serviceName != nullptr ? serviceName : "", accountType, located);
+    if (address != nullptr && result == 0) {
+        *address = located;
+    }
+    return result;
+}
+
+int32_t Tolmar::GetServiceUrl(TolmarRequest& request)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    // Every parameter is checked before the valid flag is looked at.
+    request.ValidateParameter("serviceName", Json::stringValue);
+    const Json::Value& parameters = request.Parameters();
+    const bool forAccount = parameters.isMember("accountType") && !parameters["accountType"].isNull();
+    if (forAccount) {
+        request.ValidateParameter("accountType", Json::intValue);
+    }
+    if (!request.IsValid()) {
+        return kResultMissingParameter;
+    }
+    request.SetRequestCode(kServiceUrlCode);
+    if (request.IsAsync()) {
+        return mThreadManager->AddRequest(request);
+    }
+    Lurrow* locator = GetLocator();
+    if (locator == nullptr) {
+        request.SetResult(Lurrow::kResultNoLocator);
+        return Lurrow::kResultNoLocator;
+    }
+    const std::string name = parameters["serviceName"].asString();
+    std::string address;
+    const int32_t result =
+        forAccount ? locator->LocateServiceForAccount(&request, name, parameters["accountType"].asInt(), address)
+                   : locator->LocateService(&request, nullptr, name, address, false, nullptr);
+    request.SetResult(result);
+    request.SetResponseString(address);
+    return result;
+}
+
+int32_t Tolmar::GetServerTimestamp(TolmarRequest& request)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    request.SetRequestCode(kServerTimeCode);
+    if (request.IsAsync()) {
+        return mThreadManager->AddRequest(request);
+    }
+    Lurrow* locator = GetLocator();
+    int32_t time = 0;
+    const int32_t result = locator != nullptr ? locator->GetServerTimestamp(time, &request)
+                                              : static_cast<int32_t>(Lurrow::kResultNoLocator);
+    request.SetResult(result);
+    request.SetResponseInteger(time);
+    return result;
+}
+
+int32_t Tolmar::GetServerTimestamp(int32_t* time, bool async, RequestCallback callback, void* userData)
+{
+    if (!IsInitialized()) {
+        return kResultNotInitialized;
+    }
+    if (async) {
+        auto* request = new TypedRequest();
+        request->requestCode = kServerTimeCode;
+        request->callback = callback;
+        request->userData = userData;
+        request->dataOutput = time;
+        return mThreadManager->AddTypedRequest(request);
+    }
+    Lurrow* locator = GetLocator();
+    if (locator == nullptr) {
+        return Lurrow::kResultNoLocator;
+    }
+    int32_t seconds = -1;
+    const int32_t result = locator->GetServerTimestamp(seconds, nullptr);
+    if (time != nullptr) {
+        *time = seconds;
+    }
+    return result;
 }
 
 void Tolmar::Teardown()
@@ -270,9 +511,7 @@ void Tolmar::Teardown()
     const zkwebtools::LockScope lock(&mCoreLock);
     StopUpdateThread();
     gInitialized.store(false, std::memory_order_release);
-    const zkwebtools::LockScope locator(&mLocatorLock);
-    mLocatorAddress.clear();
-    mBootstrapAnswer = Json::Value();
+    DeleteClients();
 }
 
 void Tolmar::StopUpdateThread()
@@ -297,6 +536,9 @@ zkwebtools::Mutex* Tolmar::GetServiceMutex(int32_t slot)
     }
     if (facade == -2) {
         return &mSharedLock;
+    }
+    if (facade == -3) {
+        return mConfiguration->GetMutex();
     }
     return &mFacadeLocks[static_cast<size_t>(facade)];
 }
@@ -349,10 +591,10 @@ int32_t Tolmar::GetCredentialString(int32_t accountType, int32_t form, std::stri
         out = credential.password;
         break;
     case 2:
-        out = AccountTypeName(accountType) + ":" + credential.userName;
+        out = GetAccountTypeName(accountType) + ":" + credential.userName;
         break;
     case 3:
-        out = AccountTypeName(accountType);
+        out = GetAccountTypeName(accountType);
         break;
     default:
         out = "ERROR";
@@ -363,14 +605,16 @@ int32_t Tolmar::GetCredentialString(int32_t accountType, int32_t form, std::stri
 
 std::string Tolmar::GetLocatorAddress()
 {
-    const zkwebtools::LockScope lock(&mLocatorLock);
-    return mLocatorAddress;
+    const zkwebtools::LockScope facade(GetServiceMutex(kLocatorSlot));
+    Lurrow* locator = static_cast<Lurrow*>(mClients[kLocatorSlot]);
+    return locator != nullptr ? locator->GetServiceAddress() : std::string();
 }
 
 Json::Value Tolmar::GetBootstrapAnswer()
 {
-    const zkwebtools::LockScope lock(&mLocatorLock);
-    return mBootstrapAnswer;
+    const zkwebtools::LockScope facade(GetServiceMutex(kLocatorSlot));
+    Lurrow* locator = static_cast<Lurrow*>(mClients[kLocatorSlot]);
+    return locator != nullptr ? locator->GetAnswerCache() : Json::Value();
 }
 
 }  // namespace tolmar

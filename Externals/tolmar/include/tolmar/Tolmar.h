@@ -12,13 +12,20 @@
 #include "tolmar/ClientRecord.h"
 #include "tolmar/DeviceInfo.h"
 #include "tolmar/RequestCallback.h"
+#include "tolmar/Tolmar_Oberl.h"
 #include "zkwebtools/Mutex.h"
 #include "zkwebtools/Thread.h"
-#include "zkwebtools/WebTools.h"
 
 namespace tolmar {
 
+class BaseServiceManager;
+class Lurrow;
 class ThreadManager;
+class TolmarRequest;
+
+// The name of an account type in credential texts ("anonymous" for 16);
+// empty for a type without a name.
+std::string GetAccountTypeName(int32_t accountType);
 
 // A login the client can use: its account type and the name and password.
 struct Credential {
@@ -39,6 +46,9 @@ public:
     static constexpr int32_t kBootstrapPort = 20001;
     // The request code of queued initialisation.
     static constexpr int32_t kInitializeCode = 501;
+    static constexpr int32_t kLocatorSlot = 11;
+    static constexpr int32_t kServiceUrlCode = 3002;
+    static constexpr int32_t kServiceUrlForAccountCode = 3003;
 
     // Results of the core.
     static constexpr int32_t kResultThreadNotMade = -14;
@@ -71,6 +81,8 @@ public:
     // Ends every service's outstanding work and lets each client finish what
     // that aborted; nothing without a core.
     static void ShutdownServices();
+    // The same, under the name the services' own cancel-alls go by.
+    static void CancelAllRequests() { ShutdownServices(); }
     static void UpdateThread(void* core, void* unused);
 
     // The slot's facade lock; slots without a facade of their own (and any
@@ -83,9 +95,43 @@ public:
     // Forms: 0 user name, 1 password, 2 type name ":" user name, 3 type name;
     // any other form gives "ERROR".
     int32_t GetCredentialString(int32_t accountType, int32_t form, std::string& out);
-    // The locator's own address from the bootstrap answer, and that whole answer.
+    // The locator's own address from the bootstrap answer, and that whole
+    // answer; empty without a locator.
     std::string GetLocatorAddress();
     Json::Value GetBootstrapAnswer();
+
+    // A service's address from the locator: at once, or queued on the
+    // locator's queue (code 3002; the callback then hears the service's
+    // locate code). -21 when not initialised.
+    int32_t GetServiceUrl(void* userData, RequestCallback callback, const char* serviceName, std::string* address,
+                          bool async);
+    // The same for an account: the locator also hears its credential.
+    int32_t GetServiceUrlForAccount(int32_t accountType, const char* serviceName, std::string* address);
+    // The server's time in seconds since 1970 (-1 when the request failed):
+    // at once, or queued (code 3001).
+    int32_t GetServerTimestamp(int32_t* time, bool async, RequestCallback callback, void* userData);
+    // Ends the locator queue's waiting entries and the locator's requests
+    // with 606; the running worker goes on. -21 when neither initialised
+    // nor initialising.
+    int32_t CancelServiceUrlRequests();
+    // Request forms: "serviceName" (text) and an optional "accountType"
+    // (signed integer; -22 otherwise); the address becomes the handle's
+    // text response, the time its integer response (-1 when the request
+    // failed, 0 without the locator's address). An asynchronous handle
+    // queues a copy on the locator's queue and answers 0.
+    int32_t GetServiceUrl(TolmarRequest& request);
+    int32_t GetServerTimestamp(TolmarRequest& request);
+
+    // The slot's REST client (null when none) and the address that the last
+    // re-location found for it. Read under the slot's facade lock.
+    BaseServiceManager* GetClient(int32_t slot);
+    const std::string& GetLocatedAddress(int32_t slot) const { return mLocatedAddresses[static_cast<size_t>(slot)]; }
+    Lurrow* GetLocator();
+    // A service's create-client step: the core owns the client from here
+    // on and deletes it at teardown (any client the slot had first).
+    void SetServiceClient(int32_t slot, BaseServiceManager* client);
+    Tolmar_Oberl* GetConfiguration() { return mConfiguration.get(); }
+    bool HasUpdateThread();
     const std::string& GetClientId() const { return mClientId; }
 
     void Teardown();
@@ -94,8 +140,8 @@ public:
     void AddUser() { ++mUserCount; }
     // Tests and tools: whether initialisation starts the update thread.
     void SetStartThread(bool start) { mStartThread = start; }
-    // Tests: the bootstrap endpoint's port (always 127.0.0.1).
-    void SetBootstrapPort(int32_t port) { mBootstrapPort = port; }
+    // Tests: the bootstrap endpoint's port (see ClientSettings).
+    void SetBootstrapPort(int32_t port);
 
 protected:
     Tolmar();
@@ -105,10 +151,14 @@ protected:
 
 private:
     int32_t InitializeNow(const std::string& clientId);
-    // The bootstrap request: fills the locator's address and the answer.
+    // The bootstrap request through the locator in its slot.
     int32_t LocateLocator();
+    // Step 2 of the update pass: re-location and the clients' updates.
+    void UpdateClients();
+    void DeleteClients();
 
     ThreadManager* mThreadManager = nullptr;
+    std::array<BaseServiceManager*, kServiceCount> mClients{};
     std::array<const char*, kServiceCount> mServiceNames{};
     std::array<std::string, kServiceCount> mLocatedAddresses;
     zkwebtools::Mutex mGeneralLock;
@@ -126,15 +176,10 @@ private:
     std::atomic<bool> mRunning{false};
     bool mStartThread = true;
     // Facade locks of locator, auth, storage, message, leaderboard, social,
-    // asset and matchmaker, then the configuration facade's.
-    std::array<zkwebtools::Mutex, 9> mFacadeLocks;
-    std::unique_ptr<zkwebtools::WebTools> mWebTools;
-    uint32_t mUpdateSleepMs = 100;
-    int32_t mBootstrapPort = kBootstrapPort;
+    // asset and matchmaker.
+    std::array<zkwebtools::Mutex, 8> mFacadeLocks;
+    std::unique_ptr<Tolmar_Oberl> mConfiguration;
     bool mInitializing = false;
-    zkwebtools::Mutex mLocatorLock;
-    std::string mLocatorAddress;
-    Json::Value mBootstrapAnswer;
 };
 
 }  // namespace tolmar

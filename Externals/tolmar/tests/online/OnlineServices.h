@@ -30,12 +30,24 @@ public:
 
     int BootstrapPort() const { return mPeer.Port("bootstrap"); }
     int ServicesPort() const { return mPeer.Port("services"); }
+    // The test CA that verifies the services' certificate.
+    std::string CaPath() const { return mPeer.Field("ca"); }
+    // How a service client addresses a service of the loopback services.
+    std::string ServiceHost(const std::string& service) const
+    {
+        return "127.0.0.1:" + std::to_string(ServicesPort()) + "/" + service;
+    }
 
     // The bootstrap listener's requests so far.
     Json::Value Log() { return Parse(Send(zkwebtools::UrlRequest::kGet, "/__log", "")); }
     // That route of the bootstrap answers so until the next reset.
     void Script(const Json::Value& script) { Send(zkwebtools::UrlRequest::kPost, "/__script", Text(script)); }
     void Reset() { Send(zkwebtools::UrlRequest::kPost, "/__reset", ""); }
+    // Members that join the bootstrap answer until the next reset.
+    void AddBootstrapMembers(const Json::Value& members)
+    {
+        Send(zkwebtools::UrlRequest::kPost, "/__bootstrap", Text(members));
+    }
 
 private:
     static std::string Text(const Json::Value& value)

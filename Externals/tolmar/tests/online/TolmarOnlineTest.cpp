@@ -5,6 +5,7 @@
 
 #include "AdapterStandIn.h"
 #include "OnlineServices.h"
+#include "ServiceTestKit.h"
 #include "tolmar/DeviceIdentity.h"
 #include "tolmar/Tolmar.h"
 #include "zkf/core/SyncEvent.h"
@@ -45,6 +46,7 @@ protected:
     zktest::ScopedEnv homeVariable{"HOME", home.Path().c_str()};
     AdapterStandIn adapters;
     tolmar::test::OnlineServices services;
+    tolmar::test::ServiceClientScope scope{services};
     Tolmar* core = nullptr;
 };
 
