@@ -126,6 +126,8 @@ protected:
     // Recomputes the scale fractions of the sides aligned EGUIA_SCALE.
     void updateScaleFractions(const core::recti& rectangle);
     IGUIElement* findRoot();
+    // findElementAt without reference counting.
+    IGUIElement* elementAt(const core::vector2di& point);
 
     Children m_Children;
     std::string m_Name;

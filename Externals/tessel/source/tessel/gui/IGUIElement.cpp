@@ -340,16 +340,23 @@ void IGUIElement::updateScaleFractions(const core::recti& rectangle)
 
 boost::intrusive_ptr<IGUIElement> IGUIElement::findElementAt(const core::vector2di& point)
 {
+    return elementAt(point);
+}
+
+IGUIElement* IGUIElement::elementAt(const core::vector2di& point)
+{
+    // Raw pointers below the top: the tree holds every element meanwhile,
+    // and the walk visits each one per query.
     if (!isVisible()) {
         return nullptr;
     }
     for (size_t i = m_Children.size(); i-- > 0;) {
-        boost::intrusive_ptr<IGUIElement> found = m_Children[i]->findElementAt(point);
-        if (found) {
+        IGUIElement* found = m_Children[i]->elementAt(point);
+        if (found != nullptr) {
             return found;
         }
     }
-    return containsPoint(point) ? boost::intrusive_ptr<IGUIElement>(this) : nullptr;
+    return containsPoint(point) ? this : nullptr;
 }
 
 void IGUIElement::setTabOrder(s32 index)
