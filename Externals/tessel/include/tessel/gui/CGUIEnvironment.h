@@ -1,12 +1,18 @@
 #pragma once
 
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/gui/CGUITTFace.h"
+#include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/IGUIElement.h"
 #include "tessel/gui/IGUIEnvironment.h"
 #include "tessel/gui/IGUISkin.h"
+#include "tessel/gui/IGUISpriteBank.h"
 #include "zkf/event/EventReceiver.h"
 
 namespace zkf {
@@ -60,6 +66,14 @@ public:
     void setSkin(IGUISkin* skin) override { m_Skin = skin; }
     boost::intrusive_ptr<IGUIElement> findElementById(s32 id, IGUIElement* start = nullptr) override;
     boost::intrusive_ptr<IGUIElement> findElementByName(const char* name, IGUIElement* start = nullptr) override;
+    boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(io::IReadFile* file, u32 pixelSize) override;
+    boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(const char* fileName, u32 pixelSize) override;
+    bool removeTrueTypeFont(io::IReadFile* file, u32 pixelSize) override;
+    bool removeTrueTypeFont(const char* fileName, u32 pixelSize) override;
+    bool removeTrueTypeFace(io::IReadFile* file) override;
+    bool removeTrueTypeFace(const char* fileName) override;
+    boost::intrusive_ptr<IGUISpriteBank> getSpriteBank(const char* name) override;
+    boost::intrusive_ptr<IGUISpriteBank> addEmptySpriteBank(const char* name) override;
     boost::intrusive_ptr<IGUIElement> getRootElement() override { return this; }
     boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,
                                                        bool border = false, bool wordWrap = true,
@@ -97,6 +111,12 @@ private:
     // Sends a GUI event of `kind` to `target`; true when it was consumed.
     static bool notify(IGUIElement* target, int kind, IGUIElement* caller, IGUIElement* other);
     void setHovered(IGUIElement* element);
+    // The face of `key`, read from `file` (or the file of that name) when it
+    // is not listed yet; null when it cannot be read.
+    CGUITTFace* trueTypeFace(const std::string& key, io::IReadFile* file, const char* fileName);
+    boost::intrusive_ptr<CGUITTFont> trueTypeFont(const std::string& key, CGUITTFace* face, u32 pixelSize);
+    bool removeTrueTypeFont(const std::string& key, u32 pixelSize);
+    bool removeTrueTypeFace(const std::string& key);
     void showToolTip();
 
     CReceiver m_Receiver;
@@ -113,6 +133,10 @@ private:
     boost::intrusive_ptr<IGUIElement> m_Focus;
     core::vector2di m_LastHoverPosition{0, 0};
     boost::intrusive_ptr<IGUISkin> m_Skin;
+    // Keyed by lower-cased names (and pixel sizes).
+    std::map<std::string, boost::intrusive_ptr<CGUITTFace>> m_TrueTypeFaces;
+    std::map<std::pair<std::string, u32>, boost::intrusive_ptr<CGUITTFont>> m_TrueTypeFonts;
+    std::map<std::string, boost::intrusive_ptr<IGUISpriteBank>> m_SpriteBanks;
     // The events being dispatched, innermost last: an event an element passes
     // back up to the root is not dispatched again.
     std::vector<const zkf::CoreEvent*> m_EventStack;

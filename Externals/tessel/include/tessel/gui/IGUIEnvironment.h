@@ -10,15 +10,18 @@ class COSOperator;
 }
 namespace tessel::io {
 class IFileSystem;
-}
+class IReadFile;
+}  // namespace tessel::io
 namespace tessel::video {
 class IVideoDriver;
 }
 
 namespace tessel::gui {
 
+class CGUITTFont;
 class IGUIElement;
 class IGUISkin;
+class IGUISpriteBank;
 class IGUIStaticText;
 
 // The engine GUI of one device: an element tree under a root, the focused
@@ -46,6 +49,24 @@ public:
     // Depth first from `start` (null: the root), the start included.
     virtual boost::intrusive_ptr<IGUIElement> findElementById(s32 id, IGUIElement* start = nullptr) = 0;
     virtual boost::intrusive_ptr<IGUIElement> findElementByName(const char* name, IGUIElement* start = nullptr) = 0;
+    // ---- TrueType fonts and sprite banks ----
+    // One face per lower-cased file name, one font per face and pixel size;
+    // null when the face cannot be read or the font not made.
+    virtual boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(io::IReadFile* file, u32 pixelSize) = 0;
+    virtual boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(const char* fileName, u32 pixelSize) = 0;
+    // Forgets the font of that file and size, then its face when no other
+    // size is left; false when there is no such font.
+    virtual bool removeTrueTypeFont(io::IReadFile* file, u32 pixelSize) = 0;
+    virtual bool removeTrueTypeFont(const char* fileName, u32 pixelSize) = 0;
+    // False while a font of the face is still listed.
+    virtual bool removeTrueTypeFace(io::IReadFile* file) = 0;
+    virtual bool removeTrueTypeFace(const char* fileName) = 0;
+    // Sprite-bank names are lower-cased when added and when looked up. Banks
+    // are never read from files: a missing name answers null.
+    virtual boost::intrusive_ptr<IGUISpriteBank> getSpriteBank(const char* name) = 0;
+    // Null when the name is taken.
+    virtual boost::intrusive_ptr<IGUISpriteBank> addEmptySpriteBank(const char* name) = 0;
+    // ---- end of TrueType fonts and sprite banks ----
     virtual boost::intrusive_ptr<IGUIElement> getRootElement() = 0;
     // Null `parent`: the root. A null text is not set.
     virtual boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,

@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "tessel/GUIEvent.h"
+#include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIFont.h"
+#include "tessel/io/IFileSystem.h"
+#include "tessel/io/IReadFile.h"
+#include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/IVideoDriver.h"
@@ -51,6 +55,23 @@ void constrainInside(core::recti& r, const core::recti& bounds)
     }
 }
 
+// GUI names are keys with the ASCII letters lower-cased; null is empty.
+std::string guiNameKey(const char* name)
+{
+    std::string key = name != nullptr ? name : "";
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
+const char* readFileName(const io::IReadFile* file)
+{
+    return file != nullptr ? file->getFileName() : "";
+}
+
 }  // namespace
 
 CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDriver* driver, COSOperator* osOperator)
@@ -70,6 +91,9 @@ CGUIEnvironment::~CGUIEnvironment()
     m_Focus = nullptr;
     m_ToolTip = nullptr;
     m_Skin = nullptr;
+    m_SpriteBanks.clear();
+    m_TrueTypeFonts.clear();
+    m_TrueTypeFaces.clear();
 }
 
 bool CGUIEnvironment::CReceiver::OnEvent(const zkf::CoreEvent& event)
@@ -189,6 +213,121 @@ boost::intrusive_ptr<IGUIStaticText> CGUIEnvironment::addStaticText(const wchar_
         new CGUIStaticText(text, border, this, parent != nullptr ? parent : this, id, rectangle, fillBackground));
     staticText->setWordWrap(wordWrap);
     return staticText;
+}
+
+CGUITTFace* CGUIEnvironment::trueTypeFace(const std::string& key, io::IReadFile* file, const char* fileName)
+{
+    const auto found = m_TrueTypeFaces.find(key);
+    if (found != m_TrueTypeFaces.end()) {
+        return found->second.get();
+    }
+    boost::intrusive_ptr<CGUITTFace> face(new CGUITTFace());
+    bool loaded = false;
+    if (file != nullptr) {
+        loaded = face->load(file);
+    } else if (m_FileSystem != nullptr) {
+        loaded = face->load(m_FileSystem->createAndOpenFile(fileName).get());
+    } else {
+        loaded = face->load(fileName);
+    }
+    if (!loaded) {
+        return nullptr;
+    }
+    m_TrueTypeFaces.emplace(key, face);
+    return face.get();
+}
+
+boost::intrusive_ptr<CGUITTFont> CGUIEnvironment::trueTypeFont(const std::string& key, CGUITTFace* face, u32 pixelSize)
+{
+    if (face == nullptr) {
+        return nullptr;
+    }
+    const auto found = m_TrueTypeFonts.find(std::make_pair(key, pixelSize));
+    if (found != m_TrueTypeFonts.end()) {
+        return found->second;
+    }
+    boost::intrusive_ptr<CGUITTFont> font(new CGUITTFont(m_Driver));
+    if (!font->attach(face, pixelSize, false, 0)) {
+        return nullptr;
+    }
+    m_TrueTypeFonts.emplace(std::make_pair(key, pixelSize), font);
+    return font;
+}
+
+boost::intrusive_ptr<CGUITTFont> CGUIEnvironment::getTrueTypeFont(io::IReadFile* file, u32 pixelSize)
+{
+    const std::string key = guiNameKey(readFileName(file));
+    return trueTypeFont(key, trueTypeFace(key, file, nullptr), pixelSize);
+}
+
+boost::intrusive_ptr<CGUITTFont> CGUIEnvironment::getTrueTypeFont(const char* fileName, u32 pixelSize)
+{
+    const std::string key = guiNameKey(fileName);
+    return trueTypeFont(key, trueTypeFace(key, nullptr, fileName != nullptr ? fileName : ""), pixelSize);
+}
+
+bool CGUIEnvironment::removeTrueTypeFont(const std::string& key, u32 pixelSize)
+{
+    if (m_TrueTypeFaces.count(key) == 0 || m_TrueTypeFonts.erase(std::make_pair(key, pixelSize)) == 0) {
+        return false;
+    }
+    removeTrueTypeFace(key);
+    return true;
+}
+
+bool CGUIEnvironment::removeTrueTypeFont(io::IReadFile* file, u32 pixelSize)
+{
+    return removeTrueTypeFont(guiNameKey(readFileName(file)), pixelSize);
+}
+
+bool CGUIEnvironment::removeTrueTypeFont(const char* fileName, u32 pixelSize)
+{
+    return removeTrueTypeFont(guiNameKey(fileName), pixelSize);
+}
+
+bool CGUIEnvironment::removeTrueTypeFace(const std::string& key)
+{
+    // Fonts of the face are listed next to each other, from size 0 up.
+    const auto font = m_TrueTypeFonts.lower_bound(std::make_pair(key, 0u));
+    if (font != m_TrueTypeFonts.end() && font->first.first == key) {
+        return false;
+    }
+    return m_TrueTypeFaces.erase(key) != 0;
+}
+
+bool CGUIEnvironment::removeTrueTypeFace(io::IReadFile* file)
+{
+    return removeTrueTypeFace(guiNameKey(readFileName(file)));
+}
+
+bool CGUIEnvironment::removeTrueTypeFace(const char* fileName)
+{
+    return removeTrueTypeFace(guiNameKey(fileName));
+}
+
+boost::intrusive_ptr<IGUISpriteBank> CGUIEnvironment::getSpriteBank(const char* name)
+{
+    const std::string key = guiNameKey(name);
+    const auto found = m_SpriteBanks.find(key);
+    if (found != m_SpriteBanks.end()) {
+        return found->second;
+    }
+    if (m_FileSystem == nullptr || !m_FileSystem->existFile(key)) {
+        os::Printer::log("Could not load sprite bank because the file does not exist", name != nullptr ? name : "",
+                         ELL_ERROR);
+    }
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUISpriteBank> CGUIEnvironment::addEmptySpriteBank(const char* name)
+{
+    const std::string key = guiNameKey(name);
+    if (m_SpriteBanks.count(key) != 0) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<IGUISpriteBank> bank(new CGUISpriteBank(this));
+    m_SpriteBanks.emplace(key, bank);
+    return bank;
 }
 
 void CGUIEnvironment::setHovered(IGUIElement* element)
