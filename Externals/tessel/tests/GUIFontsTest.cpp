@@ -127,3 +127,45 @@ TEST(GUITTFaceTest, AFaceLoadsOnceFromAFileOrAName)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GUISkinTest, TheEnvironmentStartsWithAMetallicSkinWhoseFontsFallBackToTheDefault)
+{
+    boost::intrusive_ptr<tessel::gui::CGUIEnvironment> environment(
+        new tessel::gui::CGUIEnvironment(nullptr, nullptr, nullptr));
+    tessel::gui::IGUISkin* skin = environment->getSkin();
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getType(), tessel::gui::EGST_WINDOWS_METALLIC);
+    EXPECT_STREQ(tessel::gui::GUISkinTypeNames[skin->getType()], "windowsMetallic");
+    EXPECT_EQ(skin->getFont(tessel::gui::IGUISkin::kDefaultTextFont), nullptr);  // no built-in font yet
+
+    struct {
+        int which;
+        bool ownFont;
+    } const fonts[] = {{0, true}, {3, false}, {4, true}, {5, false}, {6, false}, {-1, false}};
+    boost::intrusive_ptr<tessel::gui::CGUITTFont> defaultFont(new tessel::gui::CGUITTFont(nullptr));
+    boost::intrusive_ptr<tessel::gui::CGUITTFont> toolTipFont(new tessel::gui::CGUITTFont(nullptr));
+    skin->setFont(defaultFont.get(), 0);
+    skin->setFont(toolTipFont.get(), 4);
+    for (const auto& f : fonts) {
+        tessel::gui::IGUIFont* expected = f.which == 4 ? toolTipFont.get() : defaultFont.get();
+        EXPECT_EQ(skin->getFont(f.which), expected) << f.which;
+        EXPECT_EQ(f.ownFont, f.which == 0 || f.which == 4);
+    }
+
+    // Each kind has its own colours; unknown kinds keep their number.
+    const boost::intrusive_ptr<tessel::gui::IGUISkin> classic =
+        environment->createSkin(tessel::gui::EGST_WINDOWS_CLASSIC);
+    const boost::intrusive_ptr<tessel::gui::IGUISkin> burning = environment->createSkin(tessel::gui::EGST_BURNING_SKIN);
+    const boost::intrusive_ptr<tessel::gui::IGUISkin> unknown = environment->createSkin(-1);
+    EXPECT_NE(classic->getColor(14).color, burning->getColor(14).color);
+    EXPECT_EQ(unknown->getType(), -1);
+    EXPECT_EQ(unknown->getColor(3).color, classic->getColor(3).color);
+    EXPECT_EQ(skin->getSize(2), 15);  // the window buttons
+    EXPECT_EQ(skin->getSize(10), 0);
+    EXPECT_EQ(skin->getColor(21).color, 0xFF000000u);
+    EXPECT_EQ(environment->getSkin(), skin);  // created skins are not made current
+}
+
+}  // namespace

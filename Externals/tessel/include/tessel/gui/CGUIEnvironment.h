@@ -60,10 +60,11 @@ public:
     io::IFileSystem* getFileSystem() const override { return m_FileSystem; }
     COSOperator* getOSOperator() const override { return m_OSOperator; }
     void clear() override;
-    // The skin the elements and 2D text take their fonts from; null until one
-    // is set.
+    // The skin the elements and 2D text take their fonts from; a windows
+    // metallic skin from the start.
     IGUISkin* getSkin() const override { return m_Skin.get(); }
     void setSkin(IGUISkin* skin) override { m_Skin = skin; }
+    boost::intrusive_ptr<IGUISkin> createSkin(int type) override;
     boost::intrusive_ptr<IGUIElement> findElementById(s32 id, IGUIElement* start = nullptr) override;
     boost::intrusive_ptr<IGUIElement> findElementByName(const char* name, IGUIElement* start = nullptr) override;
     boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(io::IReadFile* file, u32 pixelSize) override;

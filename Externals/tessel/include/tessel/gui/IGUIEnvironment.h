@@ -46,6 +46,9 @@ public:
     virtual void clear() = 0;
     virtual IGUISkin* getSkin() const = 0;
     virtual void setSkin(IGUISkin* skin) = 0;
+    // A new skin of `type` (ESkinType) over the environment's driver, not
+    // made current.
+    virtual boost::intrusive_ptr<IGUISkin> createSkin(int type) = 0;
     // Depth first from `start` (null: the root), the start included.
     virtual boost::intrusive_ptr<IGUIElement> findElementById(s32 id, IGUIElement* start = nullptr) = 0;
     virtual boost::intrusive_ptr<IGUIElement> findElementByName(const char* name, IGUIElement* start = nullptr) = 0;

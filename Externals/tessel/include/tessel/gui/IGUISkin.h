@@ -6,6 +6,18 @@
 namespace tessel::gui {
 
 class IGUIFont;
+class IGUISpriteBank;
+
+// The skin kinds.
+enum ESkinType : int {
+    EGST_WINDOWS_CLASSIC = 0,
+    EGST_WINDOWS_METALLIC = 1,
+    EGST_BURNING_SKIN = 2,
+    EGST_UNKNOWN = 255,
+};
+
+// The skin-kind names of GUI files, null-terminated.
+inline constexpr const char* GUISkinTypeNames[] = {"windowsClassic", "windowsMetallic", "burning", nullptr};
 
 // The look of the engine GUI: its fonts, colours and sizes by number.
 class IGUISkin : public virtual IReferenceCounted {
@@ -21,8 +33,18 @@ public:
     static constexpr int kTextDistanceX = 8;
     static constexpr int kTextDistanceY = 9;
 
+    // The number of colours and sizes a skin answers.
+    static constexpr int kColorCount = 21;
+    static constexpr int kSizeCount = 10;
+
     // The font of number `which`, or null.
     virtual IGUIFont* getFont(int which) const = 0;
+    // A skin without fonts of its own ignores this.
+    virtual void setFont(IGUIFont* /*font*/, int /*which*/) {}
+    virtual IGUISpriteBank* getSpriteBank() const { return nullptr; }
+    virtual void setSpriteBank(IGUISpriteBank* /*bank*/) {}
+    // EGST_UNKNOWN for a skin that is none of the kinds.
+    virtual int getType() const { return EGST_UNKNOWN; }
     // Colour `which` (0 to 20); a skin without colours answers opaque white.
     virtual video::SColor getColor(int /*which*/) const { return video::SColor(0xFFFFFFFF); }
     // Size `which` (0 to 9) in pixels; 0 for a skin without sizes.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tessel/GUIEvent.h"
+#include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/EGUIEventType.h"
@@ -81,6 +82,7 @@ CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDrive
       m_Driver(driver),
       m_OSOperator(osOperator)
 {
+    m_Skin = createSkin(EGST_WINDOWS_METALLIC);
     m_Environment = this;
     m_TabGroup = true;
 }
@@ -170,6 +172,12 @@ void CGUIEnvironment::clear()
         const boost::intrusive_ptr<IGUIElement> last = m_Children.back();
         removeChild(last);
     }
+}
+
+boost::intrusive_ptr<IGUISkin> CGUIEnvironment::createSkin(int type)
+{
+    // Without a built-in font yet, the default font stays unset.
+    return new CGUISkin(type, m_Driver);
 }
 
 boost::intrusive_ptr<IGUIElement> CGUIEnvironment::findElementById(s32 id, IGUIElement* start)
