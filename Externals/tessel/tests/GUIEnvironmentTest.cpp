@@ -89,7 +89,10 @@ public:
 class FixedSkin : public gui::IGUISkin {
 public:
     explicit FixedSkin(gui::IGUIFont* font) : m_Font(font) {}
-    gui::IGUIFont* getFont(int which) const override { return which == kToolTipFont ? m_Font : nullptr; }
+    gui::IGUIFont* getFont(int which) const override
+    {
+        return which == kToolTipFont || which == kDefaultFont ? m_Font : nullptr;
+    }
     video::SColor getColor(int which) const override { return video::SColor(static_cast<u32>(which)); }
     int getSize(int which) const override { return which == kTextDistanceX ? 2 : which == kTextDistanceY ? 1 : 0; }
 
@@ -384,6 +387,25 @@ TEST_F(GUIEnvironmentTest, MovingOnFromAShownTooltipBringsTheNextOneSooner)
     ASSERT_NE(environment->getToolTip(), nullptr);
     EXPECT_EQ(std::wstring(environment->getToolTip()->getText()), L"right");
     EXPECT_EQ(left->log, (std::vector<std::string>{"hovered", "mouse 202 b-1 50,50", "left"}));
+}
+
+TEST_F(GUIEnvironmentTest, StaticTextsDrawTheirLinesWithTheSkinsFont)
+{
+    boost::intrusive_ptr<FixedFont> font(new FixedFont());
+    environment->setSkin(new FixedSkin(font.get()));
+    const auto shown = environment->addStaticText(L"FPS: \nRAM: ", recti(10, 20, 110, 60), false, false);
+    const auto hidden = environment->addStaticText(L"LOAD STEP: ", recti(10, 70, 110, 90), false, false);
+    hidden->setVisible(false);
+    shown->setOverrideColor(video::SColor(0xFF00FF00));
+    EXPECT_FALSE(shown->isWordWrapEnabled());
+    EXPECT_EQ(shown->getTextHeight(), 24);
+    EXPECT_EQ(hidden->getTextHeight(), 12);
+    environment->drawAll();
+    const std::vector<std::string> expected = {
+        "5 chars at 10,20 colour " + std::to_string(0xFF00FF00u),
+        "5 chars at 10,32 colour " + std::to_string(0xFF00FF00u),
+    };
+    EXPECT_EQ(font->draws, expected);
 }
 
 TEST_F(GUIEnvironmentTest, ClearEmptiesTheTreeAndFindersSearchIt)

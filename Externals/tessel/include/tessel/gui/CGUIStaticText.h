@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/gui/IGUIStaticText.h"
@@ -17,12 +20,16 @@ public:
     ~CGUIStaticText() override;
 
     void draw() override;
+    void setText(const char* text) override;
+    void setText(const wchar_t* text) override;
 
     void setWordWrap(bool wordWrap) override { m_WordWrap = wordWrap; }
     bool isWordWrapEnabled() const override { return m_WordWrap; }
     void setOverrideColor(video::SColor color) override;
     video::SColor getOverrideColor() const { return m_OverrideColor; }
+    // The colour only: whether the background is filled stays as made or set.
     void setBackgroundColor(video::SColor color) override;
+    void setDrawBackground(bool draw) { m_FillBackground = draw; }
     video::SColor getBackgroundColor() const { return m_BackgroundColor; }
     bool isDrawingBackground() const { return m_FillBackground; }
     bool hasBorder() const { return m_Border; }
@@ -34,6 +41,10 @@ public:
     IGUIFont* getActiveFont() const;
 
 private:
+    // Splits the caption at each '\n' once, so that drawing allocates nothing.
+    void splitLines();
+
+    std::vector<std::wstring> m_Lines;
     bool m_Border;
     bool m_FillBackground;
     bool m_WordWrap = false;

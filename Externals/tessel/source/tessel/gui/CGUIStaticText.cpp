@@ -18,6 +18,32 @@ CGUIStaticText::CGUIStaticText(const wchar_t* text, bool border, IGUIEnvironment
 
 CGUIStaticText::~CGUIStaticText() = default;
 
+void CGUIStaticText::setText(const char* text)
+{
+    IGUIStaticText::setText(text);
+    splitLines();
+}
+
+void CGUIStaticText::setText(const wchar_t* text)
+{
+    IGUIStaticText::setText(text);
+    splitLines();
+}
+
+void CGUIStaticText::splitLines()
+{
+    m_Lines.clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t end = m_Text.find(L'\n', start);
+        m_Lines.push_back(m_Text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos) {
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 void CGUIStaticText::setOverrideColor(video::SColor color)
 {
     m_OverrideColor = color;
@@ -27,7 +53,6 @@ void CGUIStaticText::setOverrideColor(video::SColor color)
 void CGUIStaticText::setBackgroundColor(video::SColor color)
 {
     m_BackgroundColor = color;
-    m_FillBackground = true;
 }
 
 void CGUIStaticText::setOverrideFont(IGUIFont* font)
@@ -50,10 +75,7 @@ s32 CGUIStaticText::getTextHeight() const
     if (font == nullptr) {
         return 0;
     }
-    s32 lines = 1;
-    for (const wchar_t c : m_Text) {
-        lines += c == L'\n' ? 1 : 0;
-    }
+    const s32 lines = static_cast<s32>(m_Lines.size());
     return font->getDimension(L"A").Height * lines;
 }
 
@@ -73,18 +95,11 @@ void CGUIStaticText::draw()
             m_OverrideColorEnabled || skin == nullptr ? m_OverrideColor : skin->getColor(IGUISkin::kButtonTextColor);
         const s32 lineHeight = font->getDimension(L"A").Height;
         core::recti line = m_AbsoluteRect;
-        size_t start = 0;
-        while (start <= m_Text.size()) {
-            size_t end = m_Text.find(L'\n', start);
-            if (end == std::wstring::npos) {
-                end = m_Text.size();
-            }
-            const std::wstring part = m_Text.substr(start, end - start);
+        for (const std::wstring& part : m_Lines) {
             if (!part.empty()) {
                 font->draw(part.c_str(), line, color, false, false, &m_ClipRect);
             }
             line.UpperLeftCorner.Y += lineHeight;
-            start = end + 1;
         }
     }
     IGUIElement::draw();
