@@ -22,7 +22,15 @@ public:
     // Keeps `driver` and `face`; an invalid face or a size below 1 gives a
     // font that measures (0, 0) and draws nothing.
     CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize);
+    // A font without a face until attach.
+    explicit CGUITTFont(video::IVideoDriver* driver);
     ~CGUITTFont() override;
+
+    // Takes `face` at `pixelSize`; false for a missing or invalid face, a
+    // size below 1 or a size the face refuses. The two last arguments are
+    // kept for callers that pass them and must be false and 0. A font
+    // attaches once.
+    bool attach(CGUITTFontFace* face, u32 pixelSize, bool antialias = false, u32 transparentColor = 0);
 
     void draw(const wchar_t* text, const core::recti& position, video::SColor color, bool hcenter = false,
               bool vcenter = false, const core::recti* clip = nullptr) override;
@@ -46,7 +54,7 @@ private:
 
     boost::intrusive_ptr<video::IVideoDriver> m_driver;
     boost::intrusive_ptr<CGUITTFontFace> m_face;
-    u32 m_pixelSize;
+    u32 m_pixelSize = 0;
     bool m_valid = false;
     s32 m_ascender = 0;
     s32 m_lineHeight = 0;

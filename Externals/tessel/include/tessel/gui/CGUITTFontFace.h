@@ -16,10 +16,18 @@ namespace tessel::gui {
 // are made over it (CGUITTFont). Main thread only.
 class CGUITTFontFace : public IReferenceCounted {
 public:
+    // An empty face; load gives it its data.
+    CGUITTFontFace();
     // Reads `file` from its start; a file that is missing, short or no
     // TrueType face leaves the face invalid (reported through the log).
     explicit CGUITTFontFace(io::IReadFile* file);
     ~CGUITTFontFace() override;
+
+    // Reads the whole face from `file` (from its start) or from the file of
+    // that path; false, reported through the log, when it is missing, short
+    // or no TrueType face. An already loaded face stays as it is: false.
+    bool load(io::IReadFile* file);
+    bool load(const char* fileName);
 
     CGUITTFontFace(const CGUITTFontFace&) = delete;
     CGUITTFontFace& operator=(const CGUITTFontFace&) = delete;
@@ -29,6 +37,9 @@ public:
     void* getFace() const { return m_face; }
 
 private:
+    // Starts FreeType over m_data.
+    bool open(const char* name);
+
     void* m_library = nullptr;
     void* m_face = nullptr;
     // FreeType reads the face from this memory for the face's whole life.

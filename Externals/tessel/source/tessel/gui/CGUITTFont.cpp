@@ -34,19 +34,30 @@ u32 PowerOfTwo(u32 value)
 
 }  // namespace
 
-CGUITTFont::CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize)
-    : m_driver(driver), m_face(face), m_pixelSize(pixelSize)
+CGUITTFont::CGUITTFont(video::IVideoDriver* driver, CGUITTFontFace* face, u32 pixelSize) : m_driver(driver)
 {
-    if (driver == nullptr || face == nullptr || !face->isValid() || pixelSize == 0) {
-        return;
+    m_face = face;
+    m_pixelSize = pixelSize;
+    attach(face, pixelSize);
+}
+
+CGUITTFont::CGUITTFont(video::IVideoDriver* driver) : m_driver(driver) {}
+
+bool CGUITTFont::attach(CGUITTFontFace* face, u32 pixelSize, bool /*antialias*/, u32 /*transparentColor*/)
+{
+    if (m_valid || !m_driver || face == nullptr || !face->isValid() || pixelSize == 0) {
+        return false;
     }
     FT_Face ftFace = static_cast<FT_Face>(face->getFace());
     if (FT_Set_Pixel_Sizes(ftFace, 0, pixelSize) != 0) {
-        return;
+        return false;
     }
+    m_face = face;
+    m_pixelSize = pixelSize;
     m_ascender = FromFixed(ftFace->size->metrics.ascender);
     m_lineHeight = FromFixed(ftFace->size->metrics.height);
     m_valid = true;
+    return true;
 }
 
 CGUITTFont::~CGUITTFont() = default;

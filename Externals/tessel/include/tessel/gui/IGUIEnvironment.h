@@ -1,0 +1,81 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/IReferenceCounted.h"
+#include "tessel/core/rect.h"
+
+namespace tessel {
+class COSOperator;
+}
+namespace tessel::io {
+class IFileSystem;
+class IReadFile;
+}  // namespace tessel::io
+namespace tessel::video {
+class IVideoDriver;
+}
+
+namespace tessel::gui {
+
+class CGUITTFont;
+class IGUIElement;
+class IGUISkin;
+class IGUISpriteBank;
+class IGUIStaticText;
+
+// The engine GUI of one device: an element tree under a root, the focused
+// and hovered elements, the skin, and the creation of elements.
+class IGUIEnvironment : public virtual IReferenceCounted {
+public:
+    // Lays the tree out again when the render target changed size, then
+    // draws it and shows a due tooltip.
+    virtual void drawAll() = 0;
+    // Null (or the root) for no focus. False when the element already has
+    // it or the old or new focus refuses the change.
+    virtual bool setFocus(const boost::intrusive_ptr<IGUIElement>& element) = 0;
+    virtual boost::intrusive_ptr<IGUIElement> getFocus() const = 0;
+    // False, and the focus stays, when `element` is not the focus or
+    // refuses to lose it.
+    virtual bool removeFocus(const boost::intrusive_ptr<IGUIElement>& element) = 0;
+    virtual bool hasFocus(const IGUIElement* element) const = 0;
+    virtual video::IVideoDriver* getVideoDriver() const = 0;
+    virtual io::IFileSystem* getFileSystem() const = 0;
+    virtual COSOperator* getOSOperator() const = 0;
+    // Empties the tree; fonts and the skin stay.
+    virtual void clear() = 0;
+    virtual IGUISkin* getSkin() const = 0;
+    virtual void setSkin(IGUISkin* skin) = 0;
+    // A new skin of `type` (ESkinType) over the environment's driver, not
+    // made current.
+    virtual boost::intrusive_ptr<IGUISkin> createSkin(int type) = 0;
+    // Depth first from `start` (null: the root), the start included.
+    virtual boost::intrusive_ptr<IGUIElement> findElementById(s32 id, IGUIElement* start = nullptr) = 0;
+    virtual boost::intrusive_ptr<IGUIElement> findElementByName(const char* name, IGUIElement* start = nullptr) = 0;
+    // ---- TrueType fonts and sprite banks ----
+    // One face per lower-cased file name, one font per face and pixel size;
+    // null when the face cannot be read or the font not made.
+    virtual boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(io::IReadFile* file, u32 pixelSize) = 0;
+    virtual boost::intrusive_ptr<CGUITTFont> getTrueTypeFont(const char* fileName, u32 pixelSize) = 0;
+    // Forgets the font of that file and size, then its face when no other
+    // size is left; false when there is no such font.
+    virtual bool removeTrueTypeFont(io::IReadFile* file, u32 pixelSize) = 0;
+    virtual bool removeTrueTypeFont(const char* fileName, u32 pixelSize) = 0;
+    // False while a font of the face is still listed.
+    virtual bool removeTrueTypeFace(io::IReadFile* file) = 0;
+    virtual bool removeTrueTypeFace(const char* fileName) = 0;
+    // Sprite-bank names are lower-cased when added and when looked up. Banks
+    // are never read from files: a missing name answers null.
+    virtual boost::intrusive_ptr<IGUISpriteBank> getSpriteBank(const char* name) = 0;
+    // Null when the name is taken.
+    virtual boost::intrusive_ptr<IGUISpriteBank> addEmptySpriteBank(const char* name) = 0;
+    // ---- end of TrueType fonts and sprite banks ----
+    virtual boost::intrusive_ptr<IGUIElement> getRootElement() = 0;
+    // Null `parent`: the root. A null text is not set.
+    virtual boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,
+                                                               bool border = false, bool wordWrap = true,
+                                                               IGUIElement* parent = nullptr, s32 id = -1,
+                                                               bool fillBackground = false) = 0;
+};
+
+}  // namespace tessel::gui

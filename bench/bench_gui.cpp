@@ -1,0 +1,169 @@
+// The engine GUI over a tree of 500 elements (50 panels of 9 children each)
+// on the null driver. drawAll walks the tree twice (draw, then postDraw)
+// beside a recursive walk calling one empty virtual per node of a mirror
+// tree; findElementAt answers the element under a point beside a linear
+// scan, last to first, of the same absolute rectangles in a std::vector.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/IGUIElement.h"
+#include "tessel/video/CNullDriver.h"
+#include "tessel/video/CScreenRenderTarget.h"
+
+namespace {
+
+using tessel::core::recti;
+using tessel::core::vector2di;
+using tessel::gui::IGUIElement;
+
+constexpr int kPanels = 50;
+constexpr int kChildrenPerPanel = 9;
+constexpr int kWidth = 1000;
+constexpr int kHeight = 500;
+
+// 10 x 5 panels of 100 x 100, each with a 3 x 3 grid of 30 x 30 children.
+recti panelRect(int panel)
+{
+    const int x = (panel % 10) * 100;
+    const int y = (panel / 10) * 100;
+    return recti(x, y, x + 100, y + 100);
+}
+
+recti childRect(int child)
+{
+    const int x = 5 + (child % 3) * 32;
+    const int y = 5 + (child / 3) * 32;
+    return recti(x, y, x + 30, y + 30);
+}
+
+struct GUIScene {
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver{new tessel::video::CNullDriver(nullptr)};
+    boost::intrusive_ptr<tessel::gui::CGUIEnvironment> environment;
+
+    GUIScene()
+    {
+        driver->pushRenderTarget(new tessel::video::CScreenRenderTarget(driver.get(), {kWidth, kHeight}));
+        environment = new tessel::gui::CGUIEnvironment(nullptr, driver.get(), nullptr);
+        for (int p = 0; p < kPanels; ++p) {
+            IGUIElement* panel =
+                new IGUIElement(tessel::gui::EGUIET_UNKNOWN, environment.get(), environment.get(), p, panelRect(p));
+            for (int c = 0; c < kChildrenPerPanel; ++c) {
+                new IGUIElement(tessel::gui::EGUIET_UNKNOWN, environment.get(), panel, c, childRect(c));
+            }
+        }
+    }
+};
+
+// The peer's tree: the same shape, one empty virtual per node.
+class PlainNode {
+public:
+    virtual ~PlainNode()
+    {
+        for (PlainNode* child : children) {
+            delete child;
+        }
+    }
+    virtual void visit() {}
+    void walk()
+    {
+        visit();
+        for (PlainNode* child : children) {
+            child->walk();
+        }
+    }
+    std::vector<PlainNode*> children;
+};
+
+// Points on a 37-pixel lattice: children, panel margins and panel corners.
+std::vector<vector2di> probePoints()
+{
+    std::vector<vector2di> points;
+    for (int y = 1; y < kHeight; y += 37) {
+        for (int x = 1; x < kWidth; x += 37) {
+            points.emplace_back(x, y);
+        }
+    }
+    return points;
+}
+
+void BM_GUIDrawAll(benchmark::State& state)
+{
+    GUIScene scene;
+    for (auto _ : state) {
+        scene.environment->drawAll();
+    }
+    state.SetItemsProcessed(state.iterations() * (kPanels * (kChildrenPerPanel + 1)));
+}
+BENCHMARK(BM_GUIDrawAll);
+
+void BM_PlainTreeWalk(benchmark::State& state)
+{
+    PlainNode root;
+    for (int p = 0; p < kPanels; ++p) {
+        PlainNode* panel = new PlainNode();
+        root.children.push_back(panel);
+        for (int c = 0; c < kChildrenPerPanel; ++c) {
+            panel->children.push_back(new PlainNode());
+        }
+    }
+    PlainNode* volatile entry = &root;
+    for (auto _ : state) {
+        // draw and postDraw: two walks.
+        entry->walk();
+        entry->walk();
+    }
+    state.SetItemsProcessed(state.iterations() * (kPanels * (kChildrenPerPanel + 1)));
+}
+BENCHMARK(BM_PlainTreeWalk);
+
+void BM_GUIFindElementAt(benchmark::State& state)
+{
+    GUIScene scene;
+    const std::vector<vector2di> points = probePoints();
+    for (auto _ : state) {
+        for (const vector2di& point : points) {
+            benchmark::DoNotOptimize(scene.environment->findElementAt(point).get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_GUIFindElementAt);
+
+void BM_LinearRectangleScan(benchmark::State& state)
+{
+    // In drawing order, so the last containing rectangle is the one on top.
+    std::vector<recti> rectangles;
+    rectangles.emplace_back(0, 0, kWidth, kHeight);
+    for (int p = 0; p < kPanels; ++p) {
+        const recti panel = panelRect(p);
+        rectangles.push_back(panel);
+        for (int c = 0; c < kChildrenPerPanel; ++c) {
+            recti child = childRect(c);
+            child += panel.UpperLeftCorner;
+            rectangles.push_back(child);
+        }
+    }
+    const std::vector<vector2di> points = probePoints();
+    for (auto _ : state) {
+        for (const vector2di& point : points) {
+            int found = -1;
+            for (int i = static_cast<int>(rectangles.size()); i-- > 0;) {
+                if (rectangles[i].isPointInside(point)) {
+                    found = i;
+                    break;
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_LinearRectangleScan);
+
+}  // namespace
+
+BENCHMARK_MAIN();
