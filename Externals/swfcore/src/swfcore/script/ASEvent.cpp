@@ -7,7 +7,9 @@ void ASEvent::reset(const char* type)
     mType = type;
     bubbles = false;
     stoppedImmediately = false;
-    phase = 1;
+    phase = kTarget;
+    target = nullptr;
+    currentTarget = nullptr;
 }
 
 }  // namespace swfcore

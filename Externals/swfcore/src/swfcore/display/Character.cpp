@@ -1,0 +1,349 @@
+#include "swfcore/display/Character.h"
+
+#include <new>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/display/DisplayCallbackInfo.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/ASEvent.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/swf/CharacterDef.h"
+#include "zkf/core/ProfilerScope.h"
+
+namespace swfcore {
+
+const Matrix& Character::identityMatrix()
+{
+    static const Matrix identity;
+    return identity;
+}
+
+const ColorTransform& Character::identityColorTransform()
+{
+    static const ColorTransform identity;
+    return identity;
+}
+
+Character::Character(Player* player, Character* parent, int32_t id, int32_t classTag)
+    : ASEventDispatcher(player),
+      mParent(parent),
+      mColorTransform(&identityColorTransform()),
+      mMatrix(&identityMatrix()),
+      mId(id),
+      mClassTag(uint8_t(classTag))
+{
+}
+
+Character::~Character() = default;
+
+void Character::pushReferents(Player& player)
+{
+    ASEventDispatcher::pushReferents(player);
+    if (Character* mask = getMask()) {
+        player.pushMarked(mask);
+    }
+}
+
+void Character::clearRefs(int32_t mark)
+{
+    ASEventDispatcher::clearRefs(mark);
+    if (mExtra && mExtra->mask && mExtra->mask->getMark() < mark) {
+        mExtra->mask = nullptr;
+    }
+}
+
+StrongRef<ASEvent> Character::fetchEvent(Player* player, const char* type, bool bubbles)
+{
+    ASEvent* event = nullptr;
+    if (player != nullptr) {
+        event = player->getClassRegistry().getReusableEvent(ClassRegistry::kEvent, type);
+    }
+    if (event == nullptr) {
+        event = new (swf_new(sizeof(ASEvent))) ASEvent(player, type);
+    }
+    event->bubbles = bubbles;
+    return StrongRef<ASEvent>(event);
+}
+
+void Character::dispatchEvent(ASEvent* event)
+{
+    if (event == nullptr) {
+        return;
+    }
+    const StrongRef<ASEvent> keep(event);
+    ASEventDispatcher::dispatchEvent(event);
+    if (event->phase == ASEvent::kCapture || !event->bubbles) {
+        return;
+    }
+    Character* parent = getParent();
+    if (parent == nullptr) {
+        return;
+    }
+    event->phase = ASEvent::kBubbling;
+    parent->dispatchEvent(event);
+}
+
+void Character::advance(float)
+{
+    mNeedsAdvance = false;
+}
+
+bool Character::setOnStage(bool onStage)
+{
+    if (onStage == mOnStage) {
+        return false;
+    }
+    mOnStage = onStage;
+    if (hasListeners()) {
+        const StrongRef<ASEvent> event = fetchEvent(getPlayer(), onStage ? "addedToStage" : "removedFromStage", false);
+        dispatchEvent(event.get());
+    }
+    return true;
+}
+
+void Character::updateWorldMatrix()
+{
+    Character* parent = getParent();
+    mWorldMatrix = parent != nullptr ? parent->mWorldMatrix : Matrix();
+    mWorldMatrix.concatenate(*mMatrix);
+    mWorldMatrixDirty = false;
+}
+
+void Character::updateWorldColorTransform()
+{
+    Character* parent = getParent();
+    mWorldColorTransform = parent != nullptr ? parent->mWorldColorTransform : ColorTransform();
+    mWorldColorTransform.concatenate(*mColorTransform);
+    mWorldColorTransformDirty = false;
+}
+
+const Matrix& Character::getWorldMatrix()
+{
+    // The outermost dirty ancestor refreshes its whole subtree, this object
+    // included.
+    Character* outermost = nullptr;
+    for (Character* c = this; c != nullptr; c = c->getParent()) {
+        if (c->mWorldMatrixDirty) {
+            outermost = c;
+        }
+    }
+    if (outermost != nullptr) {
+        outermost->updateWorldMatrix();
+    }
+    return mWorldMatrix;
+}
+
+const ColorTransform& Character::getWorldColorTransform()
+{
+    Character* outermost = nullptr;
+    for (Character* c = this; c != nullptr; c = c->getParent()) {
+        if (c->mWorldColorTransformDirty) {
+            outermost = c;
+        }
+    }
+    if (outermost != nullptr) {
+        outermost->updateWorldColorTransform();
+    }
+    return mWorldColorTransform;
+}
+
+void Character::refreshWorldTransforms()
+{
+    Character* parent = getParent();
+    if (mWorldMatrixDirty) {
+        mWorldMatrix = parent != nullptr ? parent->mWorldMatrix : Matrix();
+        mWorldMatrix.concatenate(*mMatrix);
+        mWorldMatrixDirty = false;
+    }
+    if (mWorldColorTransformDirty) {
+        mWorldColorTransform = parent != nullptr ? parent->mWorldColorTransform : ColorTransform();
+        mWorldColorTransform.concatenate(*mColorTransform);
+        mWorldColorTransformDirty = false;
+    }
+}
+
+String Character::getTargetPath()
+{
+    Character* parent = getParent();
+    if (parent == nullptr) {
+        return String("/");
+    }
+    String path = parent->getTargetPath();
+    if (!path.equals("/")) {
+        path.append("/");
+    }
+    path.append(mName.length() == 0 ? "noname" : mName.c_str());
+    return path;
+}
+
+void Character::getBoundsInParent(Rect& rect)
+{
+    rect = Rect();
+    if (CharacterDef* definition = getCharacterDef()) {
+        definition->getBounds(rect);
+    }
+    mMatrix->transformRect(rect);
+}
+
+float Character::getWidth()
+{
+    Rect r;
+    getBounds(r);
+    return r.xMin > r.xMax ? 0.0f : r.xMax - r.xMin;
+}
+
+float Character::getHeight()
+{
+    Rect r;
+    getBounds(r);
+    return r.yMin > r.yMax ? 0.0f : r.yMax - r.yMin;
+}
+
+bool Character::hitTestObject(Character* other)
+{
+    if (other == nullptr) {
+        return false;
+    }
+    Rect mine;
+    getBounds(mine);
+    Rect theirs;
+    other->getBounds(theirs);
+    if (Character* parent = getParent()) {
+        parent->getWorldMatrix().transformRect(mine);
+    }
+    if (Character* parent = other->getParent()) {
+        parent->getWorldMatrix().transformRect(theirs);
+    }
+    return mine.intersects(theirs);
+}
+
+void Character::globalToLocal(float& x, float& y)
+{
+    Matrix inverse;
+    inverse.setInverse(getWorldMatrix());
+    inverse.transformPoint(x, y, x, y);
+}
+
+TransformExtra& Character::getTransformExtra()
+{
+    if (!mExtra) {
+        mExtra = std::make_unique<TransformExtra>();
+    }
+    return *mExtra;
+}
+
+void Character::setMatrix(const Matrix& matrix)
+{
+    TransformExtra& extra = getTransformExtra();
+    extra.matrix = matrix;
+    mMatrix = &extra.matrix;
+    mWorldMatrixDirty = true;
+    mBoundsDirty = true;
+    invalidate();
+}
+
+void Character::setColorTransform(const ColorTransform& colorTransform)
+{
+    TransformExtra& extra = getTransformExtra();
+    extra.colorTransform = colorTransform;
+    mColorTransform = &extra.colorTransform;
+    mWorldColorTransformDirty = true;
+    invalidate();
+}
+
+void Character::setMatrixPointer(const Matrix* matrix)
+{
+    if (matrix == nullptr) {
+        matrix = &identityMatrix();
+    }
+    if (matrix == mMatrix) {
+        return;
+    }
+    mMatrix = matrix;
+    mWorldMatrixDirty = true;
+    mBoundsDirty = true;
+    invalidate();
+}
+
+void Character::setColorTransformPointer(const ColorTransform* colorTransform)
+{
+    if (colorTransform == nullptr) {
+        colorTransform = &identityColorTransform();
+    }
+    if (colorTransform == mColorTransform) {
+        return;
+    }
+    mColorTransform = colorTransform;
+    mWorldColorTransformDirty = true;
+    invalidate();
+}
+
+void Character::setName(const String& name)
+{
+    mName = name;
+}
+
+void Character::setVisible(bool visible)
+{
+    if (visible == mVisible) {
+        return;
+    }
+    mVisible = visible;
+    if (getParent() != nullptr) {
+        invalidate();
+    }
+}
+
+void Character::invalidate()
+{
+    if (Character* parent = getParent()) {
+        parent->invalidateBitmapCache();
+    }
+}
+
+void Character::invalidateBitmapCache()
+{
+    for (Character* c = this; c != nullptr; c = c->getParent()) {
+        c->mBitmapCacheDirty = true;
+        c->mBoundsDirty = true;
+    }
+}
+
+void Character::setDisplayCallback(DisplayCallback callback, void* userData)
+{
+    TransformExtra& extra = getTransformExtra();
+    extra.displayCallback = callback;
+    extra.displayCallbackData = userData;
+}
+
+void Character::runDisplayCallback()
+{
+    if (!mExtra || mExtra->displayCallback == nullptr) {
+        return;
+    }
+    const zkf::debugger::ProfilerScope scope("[SwfCore] DisplayCallback", nullptr, get_profiler_category(SPC_RENDER));
+    RenderHandler* handler = get_render_handler();
+    if (handler != nullptr) {
+        handler->flushPending();
+    }
+    DisplayCallbackInfo info;
+    info.character = this;
+    info.worldMatrix = &getWorldMatrix();
+    info.worldColorTransform = &getWorldColorTransform();
+    mExtra->displayCallback(info, mExtra->displayCallbackData);
+    if (handler != nullptr) {
+        handler->restoreEngineTransforms();
+    }
+}
+
+void Character::setMask(Character* mask)
+{
+    if (mask == nullptr && !mExtra) {
+        return;
+    }
+    getTransformExtra().mask = mask;
+}
+
+}  // namespace swfcore

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DisplayTestSupport.h"
+#include "SwfTestSupport.h"
+#include "swfcore/display/DisplayCallbackInfo.h"
+#include "swfcore/script/ASEvent.h"
+#include "swfcore/script/ASEventDispatcher.h"
+#include "swfcore/script/FunctionCall.h"
+#include "swfcore/script/Player.h"
+
+namespace {
+
+using swfcore::Character;
+using swfcore::Rect;
+using swftest::add_child;
+using swftest::make_container;
+using swftest::make_matrix;
+using swftest::make_rect;
+using swftest::make_shape;
+using swftest::ScopedLibrary;
+
+TEST(DisplayObject, TargetPathsFollowNamesAndLiveParents)
+{
+    ScopedLibrary library;
+    auto root = make_container(nullptr, "root");
+    auto menu = make_container(nullptr, "menu");
+    auto item = make_shape(nullptr, "", make_rect(0, 0, 1, 1));
+    add_child(root.get(), menu.get(), 1);
+    add_child(menu.get(), item.get(), 1);
+
+    EXPECT_STREQ(root->getTargetPath().c_str(), "/");
+    EXPECT_STREQ(menu->getTargetPath().c_str(), "/menu");
+    EXPECT_STREQ(item->getTargetPath().c_str(), "/menu/noname");
+
+    // Once the root is gone its child has no parent.
+    root->getDisplayList().clear();
+    menu->setParent(root.get());
+    root = nullptr;
+    EXPECT_EQ(menu->getParent(), nullptr);
+    EXPECT_STREQ(menu->getTargetPath().c_str(), "/");
+}
+
+TEST(DisplayObject, WorldTransformsFollowAncestors)
+{
+    ScopedLibrary library;
+    auto top = make_container(nullptr, "top");
+    auto middle = make_container(nullptr, "middle");
+    auto leaf = make_shape(nullptr, "leaf", make_rect(0, 0, 10, 10));
+    add_child(top.get(), middle.get(), 1);
+    add_child(middle.get(), leaf.get(), 1);
+    middle->setMatrix(make_matrix(0, 0, 2));
+    leaf->setMatrix(make_matrix(1, 1));
+    EXPECT_FLOAT_EQ(leaf->getWorldMatrix().tx, 2);
+
+    // Moving the grandparent reaches the grandchild's cache without any
+    // call on the grandchild in between.
+    top->setMatrix(make_matrix(100, 50));
+    const swfcore::Matrix& world = leaf->getWorldMatrix();
+    EXPECT_FLOAT_EQ(world.a, 2);
+    EXPECT_FLOAT_EQ(world.tx, 102);
+    EXPECT_FLOAT_EQ(world.ty, 52);
+
+    swfcore::ColorTransform half;
+    half.channels[3].mul = 0.5f;
+    swfcore::ColorTransform faded = half;
+    faded.channels[3].add = 10;
+    middle->setColorTransform(half);
+    leaf->setColorTransform(faded);
+    const swfcore::ColorTransform& color = leaf->getWorldColorTransform();
+    EXPECT_FLOAT_EQ(color.channels[3].mul, 0.25f);
+    EXPECT_FLOAT_EQ(color.channels[3].add, 5);
+    EXPECT_FLOAT_EQ(color.channels[0].mul, 1);
+
+    float x = 104;
+    float y = 54;
+    leaf->globalToLocal(x, y);
+    EXPECT_FLOAT_EQ(x, 1);
+    EXPECT_FLOAT_EQ(y, 1);
+}
+
+TEST(DisplayObject, ContainerBoundsUniteChildrenAndStayCachedUntilInvalidated)
+{
+    ScopedLibrary library;
+    auto box = make_container(nullptr, "box");
+    Rect r;
+    box->getBounds(r);
+    EXPECT_GT(r.xMin, r.xMax);
+    EXPECT_EQ(box->getWidth(), 0);
+    EXPECT_EQ(box->getHeight(), 0);
+
+    auto a = make_shape(nullptr, "a", make_rect(0, 0, 10, 10));
+    auto b = make_shape(nullptr, "b", make_rect(0, 0, 10, 10));
+    auto flat = make_shape(nullptr, "flat", make_rect(0, 0, 100, 0));
+    add_child(box.get(), a.get(), 1);
+    add_child(box.get(), b.get(), 2);
+    add_child(box.get(), flat.get(), 3);
+    b->setMatrix(make_matrix(20, 5));
+    box->setMatrix(make_matrix(0, 0, 2));
+    EXPECT_FLOAT_EQ(box->getWidth(), 60);
+    EXPECT_FLOAT_EQ(box->getHeight(), 30);
+    EXPECT_FALSE(box->isBoundsDirty());
+
+    // Setting a flag to the value it has changes nothing.
+    a->setVisible(true);
+    EXPECT_FALSE(box->isBoundsDirty());
+    a->setVisible(false);
+    EXPECT_TRUE(box->isBoundsDirty());
+}
+
+TEST(DisplayObject, HitTestObjectCountsTouchingEdges)
+{
+    ScopedLibrary library;
+    struct Case {
+        const char* name;
+        float otherX;
+        bool hit;
+    } const cases[] = {
+        {"overlapping", 5, true},
+        {"touching", 10, true},
+        {"apart", 10.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = make_container(nullptr, "p");
+        parent->setMatrix(make_matrix(0, 0, 2));
+        auto a = make_shape(nullptr, "a", make_rect(0, 0, 10, 10));
+        auto b = make_shape(nullptr, "b", make_rect(0, 0, 10, 10));
+        add_child(parent.get(), a.get(), 1);
+        add_child(parent.get(), b.get(), 2);
+        b->setMatrix(make_matrix(c.otherX, 0));
+        EXPECT_EQ(a->hitTestObject(b.get()), c.hit);
+        EXPECT_EQ(a->findTopmostAt(c.otherX, 5) != nullptr, c.otherX <= 10);
+    }
+}
+
+int sStageEvents = 0;
+std::string sStageEventType;
+
+void count_stage_event(const swfcore::FunctionCall& call)
+{
+    auto* event = swfcore::as_cast<swfcore::ASObject::kEventId, swfcore::ASEvent>(call.arg(0).toObject());
+    ASSERT_NE(event, nullptr);
+    ++sStageEvents;
+    sStageEventType = event->getType().c_str();
+}
+
+TEST(DisplayObject, StageMembershipIsAnnouncedOnChangesOnly)
+{
+    ScopedLibrary library;
+    auto box = make_container(nullptr, "box");
+    auto child = make_shape(nullptr, "child", make_rect(0, 0, 1, 1));
+    add_child(box.get(), child.get(), 1);
+    auto listener = swftest::make_native(count_stage_event);
+    child->addEventListener("addedToStage", listener.get(), false, 0, false);
+    child->addEventListener("removedFromStage", listener.get(), false, 0, false);
+    sStageEvents = 0;
+
+    EXPECT_TRUE(box->setOnStage(true));
+    EXPECT_FALSE(box->setOnStage(true));
+    EXPECT_TRUE(child->isOnStage());
+    EXPECT_EQ(sStageEvents, 1);
+    EXPECT_EQ(sStageEventType, "addedToStage");
+    box->setOnStage(false);
+    EXPECT_EQ(sStageEvents, 2);
+    EXPECT_EQ(sStageEventType, "removedFromStage");
+}
+
+struct CallbackSeen {
+    size_t callsBefore = 0;
+    float tx = 0;
+    float alphaMul = 0;
+    Character* character = nullptr;
+} sCallbackSeen;
+
+swftest::RecordingRenderHandler* sCallbackHandler = nullptr;
+
+void note_display(const swfcore::DisplayCallbackInfo& info, void*)
+{
+    sCallbackSeen.callsBefore = sCallbackHandler->calls.size();
+    sCallbackSeen.tx = info.worldMatrix->tx;
+    sCallbackSeen.alphaMul = info.worldColorTransform->channels[3].mul;
+    sCallbackSeen.character = info.character;
+}
+
+TEST(DisplayObject, DisplayCallbackRunsBetweenFlushAndRestore)
+{
+    ScopedLibrary library;
+    swftest::ScopedRecordingHandler scoped;
+    sCallbackHandler = &scoped.handler;
+    auto box = make_container(nullptr, "box");
+    auto shape = make_shape(nullptr, "shape", make_rect(0, 0, 1, 1));
+    add_child(box.get(), shape.get(), 1);
+    box->setMatrix(make_matrix(7, 0));
+    swfcore::ColorTransform faded;
+    faded.channels[3].mul = 0.5f;
+    shape->setColorTransform(faded);
+    shape->setDisplayCallback(note_display, nullptr);
+
+    box->display();
+    EXPECT_EQ(scoped.handler.names(), "draw:box draw:shape flushPending restoreEngineTransforms");
+    EXPECT_EQ(sCallbackSeen.callsBefore, 3u);
+    EXPECT_FLOAT_EQ(sCallbackSeen.tx, 7);
+    EXPECT_FLOAT_EQ(sCallbackSeen.alphaMul, 0.5f);
+    EXPECT_EQ(sCallbackSeen.character, shape.get());
+}
+
+}  // namespace
