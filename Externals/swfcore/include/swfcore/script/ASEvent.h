@@ -16,6 +16,10 @@ public:
     ASEvent(Player* player, const char* type) : ASObject(player), mType(type) {}
 
     bool is(int32_t classId) const override { return classId == kEventId || ASObject::is(classId); }
+    // type, target, currentTarget and eventPhase (the phase index plus one);
+    // all read-only.
+    bool getStandardMember(int32_t index, ASValue& result) override;
+    bool setStandardMember(int32_t index, const ASValue& value) override;
 
     // Type given, flags cleared, target phase, no target and no current one.
     void reset(const char* type);
