@@ -1,5 +1,8 @@
 #include "swfcore/display/DisplayList.h"
 
+#include <cstring>
+#include <new>
+
 #include "swfcore/core/Log.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/DisplayObjectContainer.h"
@@ -35,6 +38,17 @@ void walk_children(const Array<StrongRef<Character>>& children, Visit visit)
     for (StrongRef<Character>& child : snapshot) {
         visit(child.get());
         child = nullptr;
+    }
+}
+
+// Moves `count` references from `from` to `to` (the ranges may overlap) as
+// the bytes they are: a reference holds nothing but its pointer, so the
+// counts move with them and none changes.
+void shift_entries(StrongRef<Character>* to, StrongRef<Character>* from, int32_t count)
+{
+    static_assert(sizeof(StrongRef<Character>) == sizeof(Character*));
+    if (count > 0) {
+        std::memmove(static_cast<void*>(to), static_cast<const void*>(from), size_t(count) * sizeof(*to));
     }
 }
 
@@ -88,12 +102,10 @@ int32_t DisplayList::getNextHighestDepth() const
 
 void DisplayList::insertAt(int32_t index, Character* character)
 {
-    const StrongRef<Character> entry(character);
-    mChildren.push_back(entry);
-    for (int32_t i = mChildren.size() - 1; i > index; --i) {
-        mChildren[i] = mChildren[i - 1];
-    }
-    mChildren[index] = entry;
+    mChildren.push_back(StrongRef<Character>());
+    shift_entries(&mChildren[index + 1], &mChildren[index], mChildren.size() - 1 - index);
+    // The slot now holds a stale copy of its old pointer; its count moved on.
+    new (&mChildren[index]) StrongRef<Character>(character);
 }
 
 void DisplayList::addDisplayObject(Character* character, int32_t depth, bool replace,
@@ -227,9 +239,14 @@ void DisplayList::removeCharacterAt(int32_t index)
     child->setDepth(0);
 
     // The handlers may have moved the child within the list.
-    const int32_t now = indexOf(child.get());
+    const int32_t now = at(index) == child.get() ? index : indexOf(child.get());
     if (now >= 0) {
-        mChildren.removeAt(now);
+        mChildren[now] = nullptr;
+        shift_entries(&mChildren[now], &mChildren[now + 1], mChildren.size() - 1 - now);
+        // The last slot holds a stale copy whose count moved down: forget it
+        // without dropping.
+        new (&mChildren[mChildren.size() - 1]) StrongRef<Character>();
+        mChildren.resize(mChildren.size() - 1);
     }
     child->setParent(nullptr);
     mNameIndex.clear();
