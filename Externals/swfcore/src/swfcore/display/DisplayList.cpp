@@ -103,7 +103,7 @@ int32_t DisplayList::getNextHighestDepth() const
 void DisplayList::insertAt(int32_t index, Character* character)
 {
     mChildren.push_back(StrongRef<Character>());
-    shift_entries(&mChildren[index + 1], &mChildren[index], mChildren.size() - 1 - index);
+    shift_entries(mChildren.begin() + index + 1, mChildren.begin() + index, mChildren.size() - 1 - index);
     // The slot now holds a stale copy of its old pointer; its count moved on.
     new (&mChildren[index]) StrongRef<Character>(character);
 }
@@ -242,7 +242,7 @@ void DisplayList::removeCharacterAt(int32_t index)
     const int32_t now = at(index) == child.get() ? index : indexOf(child.get());
     if (now >= 0) {
         mChildren[now] = nullptr;
-        shift_entries(&mChildren[now], &mChildren[now + 1], mChildren.size() - 1 - now);
+        shift_entries(mChildren.begin() + now, mChildren.begin() + now + 1, mChildren.size() - 1 - now);
         // The last slot holds a stale copy whose count moved down: forget it
         // without dropping.
         new (&mChildren[mChildren.size() - 1]) StrongRef<Character>();
