@@ -208,3 +208,97 @@ TEST(DisplayObject, DisplayCallbackRunsBetweenFlushAndRestore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayObject, Local3DMatrixTakesZScaleAndRotations)
+{
+    ScopedLibrary library;
+    auto shape = make_shape(nullptr, "s", make_rect(0, 0, 1, 1));
+    shape->setMatrix(make_matrix(10, 20, 2));
+    swfcore::Matrix4x4 m;
+    shape->getLocal3DMatrix(m);
+    EXPECT_FLOAT_EQ(m.m[0], 2);
+    EXPECT_FLOAT_EQ(m.m[3], 10);
+    EXPECT_FLOAT_EQ(m.m[7], 20);
+    EXPECT_FLOAT_EQ(m.m[11], 0);
+
+    swfcore::TransformExtra& extra = shape->getTransformExtra();
+    extra.z = 5;
+    extra.zScale = 3;
+    extra.yRotation = 90;
+    shape->getLocal3DMatrix(m);
+    // A point on the x axis turns onto the z axis (before the x scale can
+    // reach it) and z stretches by 3.
+    float x = 1;
+    float y = 0;
+    float z = 0;
+    m.transformPoint(x, y, z);
+    EXPECT_NEAR(x, 10, 1e-4);
+    EXPECT_NEAR(y, 20, 1e-4);
+    EXPECT_NEAR(z, 5 - 3, 1e-4);
+
+    extra.yRotation = 0;
+    extra.xRotation = 90;
+    shape->getLocal3DMatrix(m);
+    x = 0;
+    y = 1;
+    z = 0;
+    m.transformPoint(x, y, z);
+    EXPECT_NEAR(y, 20, 1e-4);
+    EXPECT_NEAR(z, 5 + 3, 1e-4);
+}
+
+// The texture of a cached object: the power of two that holds it, within
+// the driver's largest texture; the quad covers the cache bounds whatever
+// the texture's size.
+TEST(DisplayObject, BitmapCacheTexturesFitTheBoundsAndTheDriver)
+{
+    ScopedLibrary library;
+    struct Case {
+        const char* name;
+        float width;
+        const char* made;
+        float quadScaleX;
+    } const cases[] = {
+        {"100 x 30", 100, "6 128 32", 100.0f / 128},
+        {"130 x 30", 130, "6 256 32", 130.0f / 256},
+        {"beyond the driver", 5000, "6 2048 32", 5000.0f / 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        swftest::ScopedRecordingHandler scoped;
+        auto box = make_container(nullptr, "box");
+        auto shape = make_shape(nullptr, "s", make_rect(0, 0, c.width, 30));
+        add_child(box.get(), shape.get(), 1);
+        shape->setCacheAsBitmap(true);
+        box->getDisplayList().display(false, false);
+
+        const auto& calls = scoped.handler.calls;
+        auto find = [&](const char* name) {
+            for (const auto& call : calls) {
+                if (call.name == name) {
+                    return call;
+                }
+            }
+            return swftest::RecordingRenderHandler::Call{};
+        };
+        EXPECT_EQ(find("createBitmapInfo").args, c.made);
+        // Drawn once into the texture, then as a quad over the bounds.
+        EXPECT_EQ(find("draw:s").name, "draw:s");
+        const auto mesh = find("drawMesh");
+        EXPECT_EQ(mesh.args, "0 4 6 0 " + swftest::RecordingRenderHandler::format(c.width) + " 0 30");
+        EXPECT_NEAR(find("setMatrix").state.matrix.a, c.quadScaleX, 1e-5);
+        EXPECT_FALSE(shape->isBitmapCacheDirty());
+        EXPECT_FALSE(scoped.handler.ignore3D());
+        EXPECT_EQ(scoped.handler.getLayerBitmap(), nullptr);
+
+        // Clean, it is not drawn again.
+        scoped.handler.calls.clear();
+        box->getDisplayList().display(false, false);
+        EXPECT_EQ(find("draw:s").name, "");
+        EXPECT_EQ(find("drawMesh").name, "drawMesh");
+    }
+}
+
+}  // namespace

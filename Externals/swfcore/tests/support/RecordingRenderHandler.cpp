@@ -39,6 +39,11 @@ std::string format_rgba(const swfcore::RGBA& c)
 
 }  // namespace
 
+std::string RecordingRenderHandler::format(double value)
+{
+    return format_floats({value});
+}
+
 void RecordingRenderHandler::record(const char* name, const std::string& args)
 {
     calls.push_back(Call{name, args, mState});
@@ -287,6 +292,12 @@ void RecordingRenderHandler::flushPending()
 void RecordingRenderHandler::restoreEngineTransforms()
 {
     record("restoreEngineTransforms");
+}
+
+int32_t RecordingRenderHandler::getMaxTextureSize()
+{
+    record("getMaxTextureSize");
+    return kMaxTextureSize;
 }
 
 }  // namespace swftest

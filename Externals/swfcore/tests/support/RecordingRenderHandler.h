@@ -70,10 +70,12 @@ public:
     int32_t getScreenOrientation() override;
     void flushPending() override;
     void restoreEngineTransforms() override;
+    int32_t getMaxTextureSize() override;
 
-    int32_t getMaxTextureSize() const { return kMaxTextureSize; }
     // Lets test display code put its own line into the log.
     void note(const std::string& text) { record(text.c_str()); }
+    // A number as the log writes it.
+    static std::string format(double value);
     // The names of the calls so far, joined by spaces.
     std::string names() const;
 

@@ -5,10 +5,12 @@
 
 #include "swfcore/core/String.h"
 #include "swfcore/core/WeakRef.h"
+#include "swfcore/display/BitmapCache.h"
 #include "swfcore/display/TransformExtra.h"
 #include "swfcore/script/ASEventDispatcher.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
+#include "swfcore/swf/Matrix4x4.h"
 #include "swfcore/swf/Rect.h"
 
 namespace swfcore {
@@ -72,6 +74,9 @@ public:
     // Both bounds in the parents' world space overlap; touching edges count.
     bool hitTestObject(Character* other);
     void globalToLocal(float& x, float& y);
+    // The local matrix in 4x4 form with the z placement, z scale and the
+    // rotations about y, then x, of the object's overrides.
+    void getLocal3DMatrix(Matrix4x4& result);
 
     // Created on first use.
     TransformExtra& getTransformExtra();
@@ -129,6 +134,14 @@ public:
     bool isBoundsDirty() const { return mBoundsDirty; }
     bool isBitmapCacheDirty() const { return mBitmapCacheDirty; }
     Character* getMask() { return mExtra ? mExtra->mask.get() : nullptr; }
+    bool isCacheAsBitmap() const { return mCacheAsBitmap; }
+    void setCacheAsBitmap(bool on);
+    void clearBitmapCacheDirty() { mBitmapCacheDirty = false; }
+    BitmapCache& getBitmapCache() { return mBitmapCache; }
+    void updateBitmapCache() { mBitmapCache.update(*this); }
+    // Detaches or reattaches the parent without the display list's steps,
+    // for drawing the object in its own space.
+    void swapParent(WeakRef<Character>& parent);
     void setMask(Character* mask);
 
     // The player's reusable event of the class Event reset to `type`, or a
@@ -163,6 +176,8 @@ private:
     bool mOnStage = false;
     bool mPlacedByTimeline = false;
     bool mBitmapCacheDirty = true;
+    bool mCacheAsBitmap = false;
+    BitmapCache mBitmapCache;
 };
 
 }  // namespace swfcore

@@ -93,6 +93,9 @@ public:
     virtual int32_t getScreenOrientation() { return 0; }
     virtual void flushPending() {}
     virtual void restoreEngineTransforms() {}
+    // The largest side of a texture the driver makes; cached bitmaps stay
+    // within it however large the object or the display scale.
+    virtual int32_t getMaxTextureSize() = 0;
 
     // Moves the quad rigidly so that its first or last corner (the one
     // needing the smaller move) lands on a whole pixel; y too with `snapY`.

@@ -318,6 +318,34 @@ void Character::setDisplayCallback(DisplayCallback callback, void* userData)
     extra.displayCallbackData = userData;
 }
 
+void Character::getLocal3DMatrix(Matrix4x4& result)
+{
+    result = Matrix4x4::fromMatrix(*mMatrix);
+    if (!mExtra) {
+        return;
+    }
+    result.m[10] = mExtra->zScale;
+    result.m[11] = mExtra->z;
+    result.rotateY(mExtra->yRotation);
+    result.rotateX(mExtra->xRotation);
+}
+
+void Character::setCacheAsBitmap(bool on)
+{
+    if (on == mCacheAsBitmap) {
+        return;
+    }
+    mCacheAsBitmap = on;
+    invalidateBitmapCache();
+}
+
+void Character::swapParent(WeakRef<Character>& parent)
+{
+    WeakRef<Character> held = mParent;
+    mParent = parent;
+    parent = held;
+}
+
 void Character::runDisplayCallback()
 {
     if (!mExtra || mExtra->displayCallback == nullptr) {

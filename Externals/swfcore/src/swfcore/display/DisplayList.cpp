@@ -391,7 +391,15 @@ void DisplayList::display(bool markMatrixDirty, bool markColorDirty)
         if (child->getClipDepth() != 0 && handler != nullptr) {
             handler->beginMaskPending();
         }
-        if (Character* mask = child->getMask()) {
+        // Cached drawing needs the screen: inside a layer the object draws
+        // itself.
+        const bool canCache = handler != nullptr && handler->getLayerBitmap() == nullptr;
+        Character* mask = child->getMask();
+        if (mask != nullptr && canCache && child->isCacheAsBitmap() && mask->isCacheAsBitmap()) {
+            child->updateBitmapCache();
+            mask->updateBitmapCache();
+            child->getBitmapCache().draw(*child, true);
+        } else if (mask != nullptr) {
             if (handler != nullptr) {
                 handler->beginMaskPending();
             }
@@ -403,6 +411,9 @@ void DisplayList::display(bool markMatrixDirty, bool markColorDirty)
             if (handler != nullptr) {
                 handler->disableMaskPending();
             }
+        } else if (canCache && child->isCacheAsBitmap()) {
+            child->updateBitmapCache();
+            child->getBitmapCache().draw(*child, false);
         } else {
             child->display();
         }
