@@ -6,6 +6,7 @@
 #include "DisplayTestSupport.h"
 #include "SwfTestSupport.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
+#include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASEventDispatcher.h"
 #include "swfcore/script/FunctionCall.h"
@@ -299,6 +300,54 @@ TEST(DisplayObject, BitmapCacheTexturesFitTheBoundsAndTheDriver)
         EXPECT_EQ(find("draw:s").name, "");
         EXPECT_EQ(find("drawMesh").name, "drawMesh");
     }
+}
+
+}  // namespace
+
+namespace {
+
+int sMethodCalls = 0;
+swfcore::ASObject* sMethodThis = nullptr;
+
+void note_method(const swfcore::FunctionCall& call)
+{
+    ++sMethodCalls;
+    sMethodThis = call.thisObject;
+    call.result->setNumber(call.arg(0).toNumber() + 1);
+}
+
+// A container with an environment of its own, as sprites have.
+class ScriptedContainer : public swftest::TestContainer {
+public:
+    ScriptedContainer() : TestContainer(nullptr, nullptr), mEnvironment(nullptr, 4) {}
+    swfcore::ASEnvironment* getEnvironment() override { return &mEnvironment; }
+
+private:
+    swfcore::ASEnvironment mEnvironment;
+};
+
+TEST(DisplayObject, CallMethodRunsInTheNearestScriptEnvironment)
+{
+    ScopedLibrary library;
+    auto sprite = swftest::make_object<ScriptedContainer>();
+    auto child = make_shape(nullptr, "child", make_rect(0, 0, 1, 1));
+    auto method = swftest::make_native(note_method);
+    child->setMemberByName("bump", swfcore::ASValue(method.get()));
+    const swfcore::ASValue argument(41);
+
+    // Without a script environment near it, the answer is false.
+    sMethodCalls = 0;
+    swfcore::ASValue result = child->callMethod("bump", &argument, 1);
+    EXPECT_EQ(result.tag(), swfcore::ASValue::kBoolean);
+    EXPECT_FALSE(result.toBool());
+    EXPECT_EQ(sMethodCalls, 0);
+
+    add_child(sprite.get(), child.get(), 1);
+    result = child->callMethod("bump", &argument, 1);
+    EXPECT_EQ(sMethodCalls, 1);
+    EXPECT_EQ(sMethodThis, child.get());
+    EXPECT_EQ(result.toNumber(), 42);
+    EXPECT_EQ(child->cloneDisplayObject("copy", 2), nullptr);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ public:
     // The topmost object at the point (in the parent's space), or null.
     virtual Character* findTopmostAt(float /*x*/, float /*y*/) { return nullptr; }
     virtual CharacterDef* getCharacterDef() { return nullptr; }
+    // A copy under the new name at the new depth; only sprites copy.
+    virtual Character* clone(const String& /*name*/, int32_t /*depth*/) { return nullptr; }
+    Character* cloneDisplayObject(const String& name, int32_t depth) { return clone(name, depth); }
 
     // "/" without a parent; an unnamed object is "noname".
     String getTargetPath();
@@ -106,6 +109,10 @@ public:
     // The game's hook, after the object drew: what is pending is drawn
     // first, and the engine's transforms are restored after it.
     void runDisplayCallback();
+    // Calls the object's method `name` with the arguments (element 0 first)
+    // in the environment of the object, or of its parent, whichever has
+    // one first (a fresh one in bytecode movies); false without either.
+    ASValue callMethod(const char* name, const ASValue* arguments, int32_t count);
 
     // Null once the parent died (the link is then dropped).
     Character* getParent() { return mParent.get(); }

@@ -6,7 +6,9 @@
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
 #include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
+#include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/CharacterDef.h"
@@ -364,6 +366,28 @@ void Character::runDisplayCallback()
     if (handler != nullptr) {
         handler->restoreEngineTransforms();
     }
+}
+
+ASValue Character::callMethod(const char* name, const ASValue* arguments, int32_t count)
+{
+    const StrongRef<Character> keep(this);
+    ASEnvironment* env = getEnvironment();
+    if (env == nullptr) {
+        Character* parent = getParent();
+        env = parent != nullptr ? parent->getEnvironment() : nullptr;
+    }
+    if (env == nullptr) {
+        return ASValue(false);
+    }
+    ASValue result;
+    Player* player = getPlayer();
+    if (player != nullptr && player->isAS3()) {
+        ASEnvironment fresh(player, count + 1);
+        call_method_by_name(result, &fresh, this, name, arguments, count);
+        return result;
+    }
+    call_method_by_name(result, env, this, name, arguments, count);
+    return result;
 }
 
 void Character::setMask(Character* mask)
