@@ -351,3 +351,64 @@ TEST(DisplayObject, CallMethodRunsInTheNearestScriptEnvironment)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayObject, GlobalToLocalThroughA3DObject)
+{
+    ScopedLibrary library;
+    struct Case {
+        const char* name;
+        float z;
+        float yRotation;
+        float x, y;
+        float localX, localY;
+    } const cases[] = {
+        // On the stage plane the ray meets it where the point is.
+        {"flat", 0, 0, 130, 70, 30, 20},
+        // Pushed back by the camera distance, offsets from the centre double.
+        {"pushed back", 400, 0, 410, 310, 520, 420},
+        // Turned edge-on, the ray through the centre runs along the plane.
+        {"parallel", 0, 90, 200, 150, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parent = make_container(nullptr, "p");
+        auto shape = make_shape(nullptr, "s", make_rect(0, 0, 10, 10));
+        add_child(parent.get(), shape.get(), 1);
+        shape->setMatrix(make_matrix(100, 50));
+        swfcore::TransformExtra& extra = shape->getTransformExtra();
+        extra.is3D = true;
+        extra.z = c.z;
+        extra.yRotation = c.yRotation;
+        float x = c.x;
+        float y = c.y;
+        shape->globalToLocal3D(x, y, 400, 300, 400);
+        EXPECT_NEAR(x, c.localX, 1e-3);
+        EXPECT_NEAR(y, c.localY, 1e-3);
+    }
+}
+
+TEST(DisplayObject, GlobalToLocalReadsTheStageFromTheRenderHandler)
+{
+    ScopedLibrary library;
+    auto shape = make_shape(nullptr, "s", make_rect(0, 0, 10, 10));
+    shape->setMatrix(make_matrix(100, 50));
+    shape->getTransformExtra().is3D = true;
+    shape->getTransformExtra().z = 800;
+    float x = 500;
+    float y = 300;
+    // Without a handler the 2D inverse applies.
+    shape->globalToLocal(x, y);
+    EXPECT_FLOAT_EQ(x, 400);
+    swftest::ScopedRecordingHandler scoped;
+    scoped.handler.setPerspective(90, 800, 600);
+    x = 500;
+    y = 300;
+    shape->globalToLocal(x, y);
+    // Twice the offset from the stage centre (400, 300).
+    EXPECT_NEAR(x, 400 + 2 * 100 - 100, 1e-3);
+    EXPECT_NEAR(y, 300 - 50, 1e-3);
+}
+
+}  // namespace

@@ -76,7 +76,14 @@ public:
     float getHeight();
     // Both bounds in the parents' world space overlap; touching edges count.
     bool hitTestObject(Character* other);
+    // The stage point in this object's space. Through a 3D object (or
+    // ancestor) the point is where the camera's ray through it meets the
+    // object's plane, the stage and camera distance being those the root
+    // gave the render handler; a ray parallel to the plane, or no handler,
+    // maps through the inverse 2D world matrix.
     void globalToLocal(float& x, float& y);
+    // The 3D case with the stage size and camera distance given.
+    void globalToLocal3D(float& x, float& y, float stageWidth, float stageHeight, float cameraDistance);
     // The local matrix in 4x4 form with the z placement, z scale and the
     // rotations about y, then x, of the object's overrides.
     void getLocal3DMatrix(Matrix4x4& result);

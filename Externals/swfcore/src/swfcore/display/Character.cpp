@@ -1,5 +1,6 @@
 #include "swfcore/display/Character.h"
 
+#include <cmath>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
@@ -15,6 +16,13 @@
 #include "zkf/core/ProfilerScope.h"
 
 namespace swfcore {
+
+namespace {
+
+// Display trees are far shallower than this; deeper ancestors are ignored.
+constexpr int32_t kMaxProjectedAncestors = 256;
+
+}  // namespace
 
 const Matrix& Character::identityMatrix()
 {
@@ -223,9 +231,68 @@ bool Character::hitTestObject(Character* other)
 
 void Character::globalToLocal(float& x, float& y)
 {
+    bool through3D = false;
+    for (Character* c = this; c != nullptr && !through3D; c = c->getParent()) {
+        through3D = c->mExtra && c->mExtra->is3D;
+    }
+    RenderHandler* handler = get_render_handler();
+    if (through3D && handler != nullptr) {
+        globalToLocal3D(x, y, float(handler->getStageWidth()), float(handler->getStageHeight()),
+                        handler->getEyeDistance());
+        return;
+    }
     Matrix inverse;
     inverse.setInverse(getWorldMatrix());
     inverse.transformPoint(x, y, x, y);
+}
+
+void Character::globalToLocal3D(float& x, float& y, float stageWidth, float stageHeight, float cameraDistance)
+{
+    // The object's space seen from the stage centre: the local matrices
+    // from the outermost ancestor down to this object.
+    Matrix4x4 c;
+    c.m[3] = -stageWidth / 2;
+    c.m[7] = -stageHeight / 2;
+    Character* chain[kMaxProjectedAncestors];
+    int32_t count = 0;
+    for (Character* o = this; o != nullptr && count < kMaxProjectedAncestors; o = o->getParent()) {
+        chain[count++] = o;
+    }
+    for (int32_t i = count - 1; i >= 0; --i) {
+        Matrix4x4 local;
+        chain[i]->getLocal3DMatrix(local);
+        c.concatenate(local);
+    }
+    const double ox = c.m[3];
+    const double oy = c.m[7];
+    const double oz = c.m[11];
+    double nx = c.m[2];
+    double ny = c.m[6];
+    double nz = c.m[10];
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    const double dx = x - stageWidth / 2;
+    const double dy = y - stageHeight / 2;
+    const double dz = cameraDistance;
+    const double facing = length > 0 ? (dx * nx + dy * ny + dz * nz) / length : 0.0;
+    Matrix4x4 inverse = c;
+    if (std::fabs(facing) < 1e-9 || !inverse.invert()) {
+        // The ray never meets the plane: the 2D answer.
+        Matrix flat;
+        flat.setInverse(getWorldMatrix());
+        flat.transformPoint(x, y, x, y);
+        return;
+    }
+    nx /= length;
+    ny /= length;
+    nz /= length;
+    // The camera sits at (0, 0, -d).
+    const double t = (ox * nx + oy * ny + (oz + cameraDistance) * nz) / facing;
+    float px = float(t * dx);
+    float py = float(t * dy);
+    float pz = float(-cameraDistance + t * dz);
+    inverse.transformPoint(px, py, pz);
+    x = px;
+    y = py;
 }
 
 TransformExtra& Character::getTransformExtra()
