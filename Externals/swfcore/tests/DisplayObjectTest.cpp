@@ -412,3 +412,33 @@ TEST(DisplayObject, GlobalToLocalReadsTheStageFromTheRenderHandler)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayObject, BoundsOf3DContainersAreProjectedBoxes)
+{
+    ScopedLibrary library;
+    swftest::ScopedRecordingHandler scoped;
+    scoped.handler.setPerspective(90, 800, 600);
+    auto box = make_container(nullptr, "box");
+    box->getTransformExtra().is3D = true;
+    Rect r;
+    box->getBounds(r);
+    EXPECT_EQ(box->getWidth(), 0);
+
+    auto shape = make_shape(nullptr, "s", make_rect(0, 0, 100, 50));
+    auto hidden = make_shape(nullptr, "h", make_rect(0, 0, 1000, 1000));
+    add_child(box.get(), shape.get(), 1);
+    add_child(box.get(), hidden.get(), 2);
+    hidden->setVisible(false);
+    // At the camera distance behind the stage, offsets from the centre
+    // (400, 300) halve.
+    box->getTransformExtra().z = 800;
+    box->getBounds(r);
+    EXPECT_FLOAT_EQ(r.xMin, 200);
+    EXPECT_FLOAT_EQ(r.xMax, 250);
+    EXPECT_FLOAT_EQ(r.yMin, 150);
+    EXPECT_FLOAT_EQ(r.yMax, 175);
+}
+
+}  // namespace

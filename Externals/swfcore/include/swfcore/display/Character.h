@@ -6,6 +6,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/display/BitmapCache.h"
+#include "swfcore/display/Box3.h"
 #include "swfcore/display/TransformExtra.h"
 #include "swfcore/script/ASEventDispatcher.h"
 #include "swfcore/swf/ColorTransform.h"
@@ -70,7 +71,14 @@ public:
     // Recomputes the dirty caches from the parent's caches as they are,
     // without refreshing the parent (the display list refreshes top down).
     void refreshWorldTransforms();
-    void getBounds(Rect& rect) { getBoundsInParent(rect); }
+    // In the parent's space; a 3D object's bounds are its box projected
+    // onto the stage.
+    void getBounds(Rect& rect);
+    // Grows the box by this object's bounds mapped through `matrix`;
+    // invisible by its alpha, it adds nothing.
+    virtual void expandBounds3D(const Matrix4x4& matrix, Box3& box);
+    // A point of the 3D space on the stage, as the root's camera sees it.
+    static void projectToScreen(float x, float y, float z, float& outX, float& outY);
     // 0 for empty bounds.
     float getWidth();
     float getHeight();

@@ -30,6 +30,8 @@ public:
     // The union of the children's non-empty bounds, in the parent's space;
     // the empty rectangle without any.
     void getBoundsInParent(Rect& rect) override;
+    // Through this container's own 3D placement into every visible child.
+    void expandBounds3D(const Matrix4x4& matrix, Box3& box) override;
 
     DisplayList& getDisplayList() { return mDisplayList; }
     bool getMouseChildren() const { return mMouseChildren; }

@@ -1,5 +1,6 @@
 #include "swfcore/display/Character.h"
 
+#include <cfloat>
 #include <cmath>
 #include <new>
 
@@ -195,6 +196,70 @@ void Character::getBoundsInParent(Rect& rect)
         definition->getBounds(rect);
     }
     mMatrix->transformRect(rect);
+}
+
+void Character::getBounds(Rect& rect)
+{
+    if (!mExtra || !mExtra->is3D) {
+        getBoundsInParent(rect);
+        return;
+    }
+    Box3 box;
+    expandBounds3D(Matrix4x4(), box);
+    if (box.isEmpty()) {
+        rect = Rect();
+        rect.xMin = rect.yMin = FLT_MAX;
+        rect.xMax = rect.yMax = -FLT_MAX;
+        return;
+    }
+    bool first = true;
+    for (int i = 0; i < 8; ++i) {
+        float x = 0.0f;
+        float y = 0.0f;
+        projectToScreen((i & 1) ? box.maxX : box.minX, (i & 2) ? box.maxY : box.minY, (i & 4) ? box.maxZ : box.minZ, x,
+                        y);
+        if (first) {
+            rect.xMin = rect.xMax = x;
+            rect.yMin = rect.yMax = y;
+            first = false;
+        }
+        rect.expandToPoint(x, y);
+    }
+}
+
+void Character::expandBounds3D(const Matrix4x4& matrix, Box3& box)
+{
+    const ColorTransform::Channel& alpha = mColorTransform->channels[3];
+    if (alpha.mul == 0.0f && alpha.add == 0.0f) {
+        return;
+    }
+    // The 2D bounds: only containers are 3D, and they override this.
+    Rect r;
+    getBoundsInParent(r);
+    const float xs[4] = {r.xMin, r.xMax, r.xMin, r.xMax};
+    const float ys[4] = {r.yMin, r.yMin, r.yMax, r.yMax};
+    for (int i = 0; i < 4; ++i) {
+        float x = xs[i];
+        float y = ys[i];
+        float z = 0.0f;
+        matrix.transformPoint(x, y, z);
+        box.addPoint(x, y, z);
+    }
+}
+
+void Character::projectToScreen(float x, float y, float z, float& outX, float& outY)
+{
+    RenderHandler* handler = get_render_handler();
+    const float d = handler != nullptr ? handler->getEyeDistance() : 0.0f;
+    if (handler == nullptr || z + d == 0.0f) {
+        outX = x;
+        outY = y;
+        return;
+    }
+    const float cx = float(handler->getStageWidth()) / 2;
+    const float cy = float(handler->getStageHeight()) / 2;
+    outX = cx + d * (x - cx) / (z + d);
+    outY = cy + d * (y - cy) / (z + d);
 }
 
 float Character::getWidth()

@@ -71,6 +71,20 @@ void DisplayObjectContainer::display()
     mDisplayList.display(matrixDirty, colorDirty);
 }
 
+void DisplayObjectContainer::expandBounds3D(const Matrix4x4& matrix, Box3& box)
+{
+    Matrix4x4 local;
+    getLocal3DMatrix(local);
+    Matrix4x4 m = matrix;
+    m.concatenate(local);
+    for (int32_t i = 0; i < mDisplayList.size(); ++i) {
+        Character* child = mDisplayList.at(i);
+        if (child->isVisible()) {
+            child->expandBounds3D(m, box);
+        }
+    }
+}
+
 void DisplayObjectContainer::getBoundsInParent(Rect& rect)
 {
     if (!isBoundsDirty()) {
