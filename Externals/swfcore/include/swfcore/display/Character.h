@@ -159,8 +159,9 @@ public:
     bool isCacheAsBitmap() const { return mCacheAsBitmap; }
     void setCacheAsBitmap(bool on);
     void clearBitmapCacheDirty() { mBitmapCacheDirty = false; }
-    BitmapCache& getBitmapCache() { return mBitmapCache; }
-    void updateBitmapCache() { mBitmapCache.update(*this); }
+    // Created on first use: most objects are never cached.
+    BitmapCache& getBitmapCache();
+    void updateBitmapCache() { getBitmapCache().update(*this); }
     // Detaches or reattaches the parent without the display list's steps,
     // for drawing the object in its own space.
     void swapParent(WeakRef<Character>& parent);
@@ -199,7 +200,7 @@ private:
     bool mPlacedByTimeline = false;
     bool mBitmapCacheDirty = true;
     bool mCacheAsBitmap = false;
-    BitmapCache mBitmapCache;
+    std::unique_ptr<BitmapCache> mBitmapCache;
 };
 
 }  // namespace swfcore

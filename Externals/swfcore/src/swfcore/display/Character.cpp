@@ -464,6 +464,14 @@ void Character::getLocal3DMatrix(Matrix4x4& result)
     result.rotateX(mExtra->xRotation);
 }
 
+BitmapCache& Character::getBitmapCache()
+{
+    if (!mBitmapCache) {
+        mBitmapCache = std::make_unique<BitmapCache>();
+    }
+    return *mBitmapCache;
+}
+
 void Character::setCacheAsBitmap(bool on)
 {
     if (on == mCacheAsBitmap) {
