@@ -42,7 +42,8 @@ TEST(ClassRegistry, ClassLookupsAreCaseSensitive)
         {"", "Int", false},
         {"", "Math", true},
         {"", "Array", true},
-        {"flash.events", "Event", false},
+        {"flash.events", "Event", true},
+        {"flash.events", "event", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/CallMethod.h"
@@ -646,7 +647,7 @@ TEST(ScriptClass, AClassNestedTooDeepIsLeftOutWithALogLine)
     EXPECT_EQ(object->getSlotCount(), 63);
 }
 
-TEST(ScriptClass, TheClassLibraryPackagesExistAndTheirEventsAreNotYetMade)
+TEST(ScriptClass, TheClassLibraryPackagesExistWithTheReusableEventsOfTheirClasses)
 {
     ScopedLibrary library;
     Player player;
@@ -658,7 +659,11 @@ TEST(ScriptClass, TheClassLibraryPackagesExistAndTheirEventsAreNotYetMade)
         ASSERT_NE(package, nullptr);
         EXPECT_STREQ(package->getName().c_str(), name);
     }
-    EXPECT_EQ(registry.getReusableEvent(swfcore::ClassRegistry::kMouseEvent, "click"), nullptr);
+    swfcore::ASEvent* click = registry.getReusableEvent(swfcore::ClassRegistry::kMouseEvent, "click");
+    ASSERT_NE(click, nullptr);
+    EXPECT_TRUE(click->bubbles);
+    // Model3DEvent's class is not there yet.
+    EXPECT_EQ(registry.getReusableEvent(swfcore::ClassRegistry::kModel3DEvent, "x"), nullptr);
     const ASClass* top = registry.lookupClass(String(""), String("Number"), false);
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->isPrimitive());

@@ -14,6 +14,9 @@ public:
         }
     }
     StrongRef(const StrongRef& other) : StrongRef(other.mPointer) {}
+    // A move hands the count over and leaves the source empty, so arrays
+    // that shift their elements count nothing.
+    StrongRef(StrongRef&& other) noexcept : mPointer(other.mPointer) { other.mPointer = nullptr; }
     ~StrongRef()
     {
         if (mPointer != nullptr) {
@@ -21,6 +24,18 @@ public:
         }
     }
     StrongRef& operator=(const StrongRef& other) { return *this = other.mPointer; }
+    StrongRef& operator=(StrongRef&& other) noexcept
+    {
+        if (this != &other) {
+            T* old = mPointer;
+            mPointer = other.mPointer;
+            other.mPointer = nullptr;
+            if (old != nullptr) {
+                old->dropRef();
+            }
+        }
+        return *this;
+    }
     StrongRef& operator=(T* object)
     {
         if (object == mPointer) {

@@ -54,6 +54,9 @@ public:
     // is copied out.
     bool findStatic(const String& name, ASValue& result);
     void addStatic(const String& name, const ASValue& value);
+    // A native method of the built-in class, not enumerable; instances find
+    // it through their class.
+    void addMethod(const char* name, NativeFunction native);
     // True when `other` is this class, one of its bases, or an interface
     // any of them implements (or a base of one).
     bool isSubclassOf(ASClass* other);

@@ -26,8 +26,8 @@ class abc_def;
 // int, uint, Boolean, Array, Math; trace, int and isNaN) and the class
 // library's packages are built on the first package lookup rather than with
 // the Player, so that a Player that never runs bytecode keeps an empty heap.
-// The class library's packages are empty until it exists, so the reusable
-// events are still null.
+// Packages of the class library that are not built yet are empty, and the
+// reusable events of their classes are null.
 class ClassRegistry {
 public:
     // Out of line: the tables hold classes this header only declares.

@@ -40,6 +40,8 @@ public:
 
     bool is(int32_t classId) const override { return classId == kListenerId || ASCppFunction::is(classId); }
     void call(FunctionCall& call) override;
+    // Removal compares listeners by this pointer alone.
+    NativeEventCallback getEventCallback() const { return mEventCallback; }
 
 protected:
     ~NativeListenerFunction() override = default;

@@ -26,6 +26,8 @@ struct Matrix {
     // translation.
     void setInverse(const Matrix& m);
     void concatenateTranslation(float x, float y);
+    // The result applies `inner` first, then this.
+    void concatenate(const Matrix& inner);
     float getDeterminant() const { return a * d - b * c; }
     // Negative for a mirrored matrix.
     float getXScale() const;

@@ -365,6 +365,17 @@ void ASClass::call(FunctionCall& call)
     *call.result = result;
 }
 
+void ASClass::addMethod(const char* name, NativeFunction native)
+{
+    void* block = swf_new(sizeof(ASCppFunction));
+    if (block == nullptr) {
+        return;
+    }
+    ASValue method(static_cast<ASObject*>(new (block) ASCppFunction(getPlayer(), native, 0)));
+    method.setFlags(ASValue::kDontEnumerate);
+    addStatic(String(name), method);
+}
+
 bool ASClass::findStatic(const String& name, ASValue& result)
 {
     // The base is given at construction, so the chain ends.

@@ -1,12 +1,13 @@
 #include "swfcore/script/ClassLibraryPackages.h"
 
 #include "swfcore/script/ASPackage.h"
+#include "swfcore/script/EventsPackage.h"
 
 namespace swfcore {
 
 ASPackage* register_flash_events_package(Player* player)
 {
-    return ASPackage::create(player, "flash.events");
+    return registerEventsPackage(player);
 }
 
 ASPackage* register_flash_display_package(Player* player)

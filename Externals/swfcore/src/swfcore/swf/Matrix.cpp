@@ -82,6 +82,17 @@ void Matrix::concatenateTranslation(float x, float y)
     ty = set_finite_float(ty + double(c) * x + double(d) * y);
 }
 
+void Matrix::concatenate(const Matrix& inner)
+{
+    const Matrix outer = *this;
+    a = set_finite_float(double(outer.a) * inner.a + double(outer.b) * inner.c);
+    b = set_finite_float(double(outer.a) * inner.b + double(outer.b) * inner.d);
+    c = set_finite_float(double(outer.c) * inner.a + double(outer.d) * inner.c);
+    d = set_finite_float(double(outer.c) * inner.b + double(outer.d) * inner.d);
+    tx = set_finite_float(double(outer.a) * inner.tx + double(outer.b) * inner.ty + outer.tx);
+    ty = set_finite_float(double(outer.c) * inner.tx + double(outer.d) * inner.ty + outer.ty);
+}
+
 float Matrix::getXScale() const
 {
     const float scale = std::sqrt(a * a + b * b);

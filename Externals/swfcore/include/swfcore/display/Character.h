@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "swfcore/core/String.h"
+#include "swfcore/core/WeakRef.h"
+#include "swfcore/display/BitmapCache.h"
+#include "swfcore/display/Box3.h"
+#include "swfcore/display/TransformExtra.h"
+#include "swfcore/script/ASEventDispatcher.h"
+#include "swfcore/swf/ColorTransform.h"
+#include "swfcore/swf/Matrix.h"
+#include "swfcore/swf/Matrix4x4.h"
+#include "swfcore/swf/Rect.h"
+
+namespace swfcore {
+
+class CharacterDef;
+
+// The base of every display object: its place in the parent (depth, id,
+// name, clip depth, morph ratio), its local transforms and their cached
+// world forms, the visibility and stage flags, and the operations through
+// which display lists, timelines, scripts and the renderer drive it.
+//
+// The local transforms point at a shared identity, at a record of the
+// movie definition (which outlives every instance) or at the object's own
+// copy in its TransformExtra; only script changes copy.
+class Character : public ASEventDispatcher {
+public:
+    enum : int32_t { kCharacterClassId = 1, kContainerId = 4, kGenericId = 3, kBitmapId = 64 };
+
+    // `classTag` is the class id of the concrete class.
+    Character(Player* player, Character* parent, int32_t id, int32_t classTag);
+
+    bool is(int32_t classId) const override { return classId == kCharacterId || ASEventDispatcher::is(classId); }
+    void pushReferents(Player& player) override;
+    void clearRefs(int32_t mark) override;
+    ASEventDispatcher* getEventParent() override { return getParent(); }
+
+    // Delivers at this object, then bubbles to the parent unless the event
+    // is in its capture phase or no longer propagates.
+    void dispatchEvent(ASEvent* event) override;
+
+    // Timeline and display-list operations; the base does nothing.
+    virtual void advance(float deltaSeconds);
+    virtual void clearDisplayList() {}
+    virtual void executeFrameTags(int32_t /*frame*/, bool /*stateOnly*/) {}
+    virtual bool acceptsTimelineMove() const { return true; }
+
+    // Stage membership; "addedToStage" or "removedFromStage" goes to the
+    // object's listeners on a change. False when the flag already held.
+    virtual bool setOnStage(bool onStage);
+
+    virtual void updateWorldMatrix();
+    virtual void updateWorldColorTransform();
+    virtual void display() {}
+    // Bounds in the parent's space.
+    virtual void getBoundsInParent(Rect& rect);
+    // The topmost object at the point (in the parent's space), or null.
+    virtual Character* findTopmostAt(float /*x*/, float /*y*/) { return nullptr; }
+    virtual CharacterDef* getCharacterDef() { return nullptr; }
+    // A copy under the new name at the new depth; only sprites copy.
+    virtual Character* clone(const String& /*name*/, int32_t /*depth*/) { return nullptr; }
+    Character* cloneDisplayObject(const String& name, int32_t depth) { return clone(name, depth); }
+
+    // "/" without a parent; an unnamed object is "noname".
+    String getTargetPath();
+    const Matrix& getWorldMatrix();
+    const ColorTransform& getWorldColorTransform();
+    // Recomputes the dirty caches from the parent's caches as they are,
+    // without refreshing the parent (the display list refreshes top down).
+    void refreshWorldTransforms();
+    // In the parent's space; a 3D object's bounds are its box projected
+    // onto the stage.
+    void getBounds(Rect& rect);
+    // Grows the box by this object's bounds mapped through `matrix`;
+    // invisible by its alpha, it adds nothing.
+    virtual void expandBounds3D(const Matrix4x4& matrix, Box3& box);
+    // A point of the 3D space on the stage, as the root's camera sees it.
+    static void projectToScreen(float x, float y, float z, float& outX, float& outY);
+    // 0 for empty bounds.
+    float getWidth();
+    float getHeight();
+    // Both bounds in the parents' world space overlap; touching edges count.
+    bool hitTestObject(Character* other);
+    // The stage point in this object's space. Through a 3D object (or
+    // ancestor) the point is where the camera's ray through it meets the
+    // object's plane, the stage and camera distance being those the root
+    // gave the render handler; a ray parallel to the plane, or no handler,
+    // maps through the inverse 2D world matrix.
+    void globalToLocal(float& x, float& y);
+    // The 3D case with the stage size and camera distance given.
+    void globalToLocal3D(float& x, float& y, float stageWidth, float stageHeight, float cameraDistance);
+    // The local matrix in 4x4 form with the z placement, z scale and the
+    // rotations about y, then x, of the object's overrides.
+    void getLocal3DMatrix(Matrix4x4& result);
+
+    // Created on first use.
+    TransformExtra& getTransformExtra();
+    TransformExtra* findTransformExtra() { return mExtra.get(); }
+    // Copies into the object's own record.
+    void setMatrix(const Matrix& matrix);
+    void setColorTransform(const ColorTransform& colorTransform);
+    // Repoints without copying; null points at the shared identity.
+    void setMatrixPointer(const Matrix* matrix);
+    void setColorTransformPointer(const ColorTransform* colorTransform);
+    const Matrix& getMatrix() const { return *mMatrix; }
+    const ColorTransform& getColorTransform() const { return *mColorTransform; }
+    static const Matrix& identityMatrix();
+    static const ColorTransform& identityColorTransform();
+
+    void setName(const String& name);
+    const String& getName() const { return mName; }
+    // Invalidates only on a change and with a parent.
+    void setVisible(bool visible);
+    bool isVisible() const { return mVisible; }
+    // Marks the parent's chain: the bounds and bitmap caches above this
+    // object no longer hold.
+    void invalidate();
+    void invalidateBitmapCache();
+
+    void setDisplayCallback(DisplayCallback callback, void* userData);
+    // The game's hook, after the object drew: what is pending is drawn
+    // first, and the engine's transforms are restored after it.
+    void runDisplayCallback();
+    // Calls the object's method `name` with the arguments (element 0 first)
+    // in the environment of the object, or of its parent, whichever has
+    // one first (a fresh one in bytecode movies); false without either.
+    ASValue callMethod(const char* name, const ASValue* arguments, int32_t count);
+
+    // Null once the parent died (the link is then dropped).
+    Character* getParent() { return mParent.get(); }
+    void setParent(Character* parent) { mParent = parent; }
+    int32_t getId() const { return mId; }
+    int32_t getClassTag() const { return mClassTag; }
+    uint16_t getDepth() const { return mDepth; }
+    void setDepth(uint16_t depth) { mDepth = depth; }
+    uint16_t getClipDepth() const { return mClipDepth; }
+    void setClipDepth(uint16_t clipDepth) { mClipDepth = clipDepth; }
+    float getRatio() const { return mRatio; }
+    void setRatio(float ratio) { mRatio = ratio; }
+    bool isOnStage() const { return mOnStage; }
+    bool needsAdvance() const { return mNeedsAdvance; }
+    void setNeedsAdvance(bool needs) { mNeedsAdvance = needs; }
+    bool isMask() const { return mIsMask; }
+    void setIsMask(bool isMask) { mIsMask = isMask; }
+    bool isPlacedByTimeline() const { return mPlacedByTimeline; }
+    void setPlacedByTimeline(bool placed) { mPlacedByTimeline = placed; }
+    bool isMouseEnabled() const { return mMouseEnabled; }
+    void setMouseEnabled(bool enabled) { mMouseEnabled = enabled; }
+    bool isWorldMatrixDirty() const { return mWorldMatrixDirty; }
+    bool isWorldColorTransformDirty() const { return mWorldColorTransformDirty; }
+    void setWorldMatrixDirty() { mWorldMatrixDirty = true; }
+    void setWorldColorTransformDirty() { mWorldColorTransformDirty = true; }
+    bool isBoundsDirty() const { return mBoundsDirty; }
+    bool isBitmapCacheDirty() const { return mBitmapCacheDirty; }
+    Character* getMask() { return mExtra ? mExtra->mask.get() : nullptr; }
+    bool isCacheAsBitmap() const { return mCacheAsBitmap; }
+    void setCacheAsBitmap(bool on);
+    void clearBitmapCacheDirty() { mBitmapCacheDirty = false; }
+    // Created on first use: most objects are never cached.
+    BitmapCache& getBitmapCache();
+    void updateBitmapCache() { getBitmapCache().update(*this); }
+    // Detaches or reattaches the parent without the display list's steps,
+    // for drawing the object in its own space.
+    void swapParent(WeakRef<Character>& parent);
+    void setMask(Character* mask);
+
+    // The player's reusable event of the class Event reset to `type`, or a
+    // new one while the class library has none.
+    static StrongRef<ASEvent> fetchEvent(Player* player, const char* type, bool bubbles);
+
+protected:
+    ~Character() override;
+
+    void clearBoundsDirty() { mBoundsDirty = false; }
+
+private:
+    WeakRef<Character> mParent;
+    String mName;
+    const ColorTransform* mColorTransform;
+    const Matrix* mMatrix;
+    std::unique_ptr<TransformExtra> mExtra;
+    ColorTransform mWorldColorTransform;
+    Matrix mWorldMatrix;
+    float mRatio = 0.0f;
+    int32_t mId;
+    uint16_t mDepth = 0;
+    uint16_t mClipDepth = 0;
+    uint8_t mClassTag;
+    bool mWorldMatrixDirty = true;
+    bool mWorldColorTransformDirty = true;
+    bool mBoundsDirty = true;
+    bool mVisible = true;
+    bool mMouseEnabled = false;
+    bool mNeedsAdvance = true;
+    bool mIsMask = false;
+    bool mOnStage = false;
+    bool mPlacedByTimeline = false;
+    bool mBitmapCacheDirty = true;
+    bool mCacheAsBitmap = false;
+    std::unique_ptr<BitmapCache> mBitmapCache;
+};
+
+}  // namespace swfcore

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/display/Character.h"
+#include "swfcore/display/DisplayList.h"
+#include "swfcore/swf/Rect.h"
+
+namespace swfcore {
+
+// A display object with children (class id 4): its depth-ordered display
+// list, the flag that lets the mouse reach the children, and the cached
+// union of the children's bounds.
+class DisplayObjectContainer : public Character {
+public:
+    DisplayObjectContainer(Player* player, Character* parent, int32_t id, int32_t classTag);
+
+    bool is(int32_t classId) const override { return classId == kContainerId || Character::is(classId); }
+    void pushReferents(Player& player) override;
+
+    // Advances the children; the flag stays set while any of them wants
+    // advances.
+    void advance(float deltaSeconds) override;
+    void clearDisplayList() override { mDisplayList.clear(); }
+    bool setOnStage(bool onStage) override;
+    void updateWorldMatrix() override;
+    void updateWorldColorTransform() override;
+    // Refreshes the world transforms, then draws the children.
+    void display() override;
+    // The union of the children's non-empty bounds, in the parent's space;
+    // the empty rectangle without any.
+    void getBoundsInParent(Rect& rect) override;
+    // Through this container's own 3D placement into every visible child.
+    void expandBounds3D(const Matrix4x4& matrix, Box3& box) override;
+
+    DisplayList& getDisplayList() { return mDisplayList; }
+    bool getMouseChildren() const { return mMouseChildren; }
+    void setMouseChildren(bool on) { mMouseChildren = on; }
+    bool hasThreeDDescendants() const { return mHasThreeDDescendants; }
+    void setHasThreeDDescendants(bool on) { mHasThreeDDescendants = on; }
+
+    // xMin and yMin at the largest float, xMax and yMax at its negation.
+    static Rect emptyRect();
+
+protected:
+    ~DisplayObjectContainer() override = default;
+
+private:
+    DisplayList mDisplayList;
+    Rect mBounds;
+    bool mMouseChildren = true;
+    bool mHasThreeDDescendants = false;
+};
+
+}  // namespace swfcore

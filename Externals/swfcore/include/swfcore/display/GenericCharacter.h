@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/swf/CharacterDef.h"
+#include "swfcore/swf/Rect.h"
+
+namespace swfcore {
+
+// The instance of a definition without a class of its own (a shape, a
+// static text, a morph shape): the definition draws and hit-tests it. It
+// never wants advances.
+class GenericCharacter : public Character {
+public:
+    GenericCharacter(Player* player, CharacterDef* definition, Character* parent, int32_t id);
+
+    bool is(int32_t classId) const override { return classId == kGenericId || Character::is(classId); }
+    void display() override;
+    // The point, mapped into the definition's space, hits its pixels.
+    Character* findTopmostAt(float x, float y) override;
+    CharacterDef* getCharacterDef() override { return mDefinition.get(); }
+    const Rect& getDefinitionBounds() const { return mDefinitionBounds; }
+
+protected:
+    ~GenericCharacter() override = default;
+
+private:
+    StrongRef<CharacterDef> mDefinition;
+    Rect mDefinitionBounds;
+};
+
+}  // namespace swfcore
