@@ -12,7 +12,6 @@
 #include "GLTestWindow.h"
 #include "bdae/DefaultEffects.h"
 #include "bdae/Writer.h"
-#include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/collada/ColladaMaterialRenderers.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/CGUITTFontFace.h"
@@ -30,6 +29,7 @@
 #include "tessel/video/opengl/CCommonGLDriverTexture.h"
 #include "tessel/video/opengl/CGLSLProgram.h"
 #include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
 
 using namespace tessel;
 using namespace tessel::video;
@@ -49,14 +49,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        const std::vector<u8> bytes = bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
-        std::ofstream(effects, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        const std::string path = effects;
-        driver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
-            [path](const char*, IMaterialRendererFactory* factory) {
-                return collada::CColladaDefaultEffectDatabase::open(path.c_str(), factory);
-            });
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
     }
 
     // Row `y` from the top, as the screen capture holds it.

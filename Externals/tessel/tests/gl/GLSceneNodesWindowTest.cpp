@@ -22,11 +22,11 @@
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
-#include "tessel/video/IDefaultEffectDatabase.h"
 #include "tessel/video/opengl/CCommonGLDriverTexture.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -41,19 +41,6 @@ constexpr char kSceneUnlitVertex[] =
 constexpr char kSceneUnlitFragment[] =
     "uniform mediump vec4 DiffuseColor;\n"
     "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
-constexpr char kSceneTexturedVertex[] =
-    "attribute highp vec4 Vertex;\n"
-    "attribute mediump vec2 TexCoord0;\n"
-    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
-    "varying mediump vec2 uv;\n"
-    "void main(void)\n{\n    uv = TexCoord0;\n"
-    "    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
-constexpr char kSceneTexturedFragment[] =
-    "uniform sampler2D texture0;\n"
-    "varying mediump vec2 uv;\n"
-    "void main(void)\n{\n    gl_FragColor = texture2D(texture0, uv);\n}\n";
-
-// One technique of one pass running `program`, registered under `name`.
 boost::intrusive_ptr<video::CMaterialRenderer> makeSceneRenderer(video::IVideoDriver* driver, const char* name,
                                                                  video::IShaderProgram* program)
 {
@@ -68,21 +55,6 @@ boost::intrusive_ptr<video::CMaterialRenderer> makeSceneRenderer(video::IVideoDr
     context.endTechnique(true, 0);
     return manager.endMaterialRenderer(context);
 }
-
-// Stands in for the default effects' file: every effect is a plain
-// textured one.
-class CTexturedEffectDatabase final : public video::IDefaultEffectDatabase {
-public:
-    boost::intrusive_ptr<video::CMaterialRenderer> getMaterialRenderer(video::IVideoDriver* driver,
-                                                                       const char* effect) override
-    {
-        auto* gl = static_cast<video::CWin32GLDriver*>(driver);
-        boost::intrusive_ptr<video::IShaderProgram> program = gl->getGLSLShaderManager()->getProgramFromSources(
-            "Scene Textured", "SceneTexturedVS.glsl", kSceneTexturedVertex, "SceneTexturedFS.glsl",
-            kSceneTexturedFragment);
-        return program ? makeSceneRenderer(driver, effect, program.get()) : nullptr;
-    }
-};
 
 class GLSceneNodesWindowTest : public gltest::GLWindowTest {
 protected:
@@ -211,8 +183,8 @@ TEST_F(GLSceneNodesWindowTest, ALitCubeShowsItsMaterialBetweenClearCorners)
 
 TEST_F(GLSceneNodesWindowTest, ASkyBoxSeenAlongMinusZFillsTheViewWithItsFrontFace)
 {
-    driver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
-        [](const char*, video::IMaterialRendererFactory*) { return std::make_unique<CTexturedEffectDatabase>(); });
+    zktest::TempFolder folder("gl-sky-box");
+    ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
     const video::SColor colours[6] = {video::SColor(255, 255, 0, 0),    video::SColor(255, 0, 255, 0),
                                       video::SColor(255, 0, 0, 255),    video::SColor(255, 255, 255, 0),
                                       video::SColor(255, 200, 100, 50), video::SColor(255, 0, 255, 255)};

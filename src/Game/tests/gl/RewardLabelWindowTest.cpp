@@ -1,23 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
 #include "Modules/FlyingText/FlyingText.h"
-#include "bdae/DefaultEffects.h"
-#include "bdae/Writer.h"
 #include "tessel/IDevice.h"
-#include "tessel/collada/CColladaDefaultEffectDatabase.h"
 #include "tessel/createDevice.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/scene/CCollisionManager.h"
-#include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/App.h"
@@ -26,6 +20,7 @@
 #include "zkf/app/Platform.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
+#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -79,17 +74,8 @@ protected:
         device = tessel::createDevice(app.get());
         ASSERT_TRUE(device);
         driver = device->getVideoDriver();
-        // The labels draw through the engine's default 2D effects, written
-        // here by our content tools from the repository's shader files.
-        const std::vector<tessel::u8> bytes =
-            bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR)));
-        std::ofstream(effects, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        const std::string path = effects;
-        driver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
-            [path](const char*, tessel::video::IMaterialRendererFactory* factory) {
-                return tessel::collada::CColladaDefaultEffectDatabase::open(path.c_str(), factory);
-            });
+        // The labels draw through the engine's default 2D effects.
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
         game = std::make_unique<Game>();
         game->SetVideoDriver(driver);
         projection = new CentreProjection(driver);
@@ -115,7 +101,6 @@ protected:
     }
 
     zktest::TempFolder folder{"reward_label_window"};
-    std::string effects = folder / "DefaultEffects.bdae";
     char name[32] = "game_gl_tests";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<zkf::AppGlobals> globals;
