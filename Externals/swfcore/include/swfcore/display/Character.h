@@ -18,6 +18,7 @@
 namespace swfcore {
 
 class CharacterDef;
+class CharacterHandle;
 
 // The base of every display object: its place in the parent (depth, id,
 // name, clip depth, morph ratio), its local transforms and their cached
@@ -138,6 +139,9 @@ public:
     // in the environment of the object, or of its parent, whichever has
     // one first (a fresh one in bytecode movies); false without either.
     ASValue callMethod(const char* name, const ASValue* arguments, int32_t count);
+
+    // Points the game's handle at this object.
+    void getHandle(CharacterHandle& handle);
 
     // Null once the parent died (the link is then dropped).
     Character* getParent() { return mParent.get(); }
