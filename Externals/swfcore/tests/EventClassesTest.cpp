@@ -100,6 +100,11 @@ TEST(EventClasses, ClassesBasesAndConstants)
             EXPECT_EQ(read(asClass, c.constant), c.value);
         }
     }
+    // Type constants share the Player's interned text.
+    ASValue click;
+    event_class(player, "MouseEvent")->getMemberByName(String("CLICK"), click);
+    EXPECT_EQ(click.tag(), ASValue::kSharedString);
+    EXPECT_EQ(&click.getStringRef(), player.internString(String("click")));
     // The constants are not enumerable.
     swfcore::Array<ASValue> names;
     event_class(player, "Event")->enumerate(names);
@@ -229,6 +234,9 @@ TEST(EventClasses, Model3DEventsReportTheirAnimator)
     ASSERT_NE(asClass->getBase(), nullptr);
     EXPECT_EQ(asClass->getBase(), event_class(player, "Event"));
     EXPECT_EQ(read(asClass, "TIMELINE_END"), "timeline_end");
+    ASValue timelineEnd;
+    asClass->getMemberByName(String("TIMELINE_END"), timelineEnd);
+    EXPECT_EQ(timelineEnd.tag(), ASValue::kSharedString);
 
     CountedAnimator first;
     CountedAnimator second;

@@ -41,7 +41,8 @@ void add_model3d_event_class(Player* player, ASPackage* package)
         return;
     }
     auto* asClass = new (block) ASClass(player, base, "Model3DEvent", make_model3d_event, constructor);
-    ASValue timelineEnd("timeline_end");
+    ASValue timelineEnd;
+    timelineEnd.setString(*player->internString(String("timeline_end")));
     asClass->setBuiltinMember(String("TIMELINE_END"), timelineEnd);
     package->addClass(asClass);
 }
