@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Avm2TestSupport.h"
 #include "DisplayTestSupport.h"
 #include "SwfTestSupport.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
@@ -234,6 +236,103 @@ TEST(DisplayList, ClipLayersAndMasksDrawInOrder)
         box->getDisplayList().display(false, false);
         EXPECT_EQ(scoped.handler.names(), c.expected);
     }
+}
+
+TEST(DisplayList, AClipLayerGivesBackTheBlendModeItsContainerDrawsWith)
+{
+    ScopedLibrary library;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> modes;
+        const char* expected;
+    } const cases[] = {
+        {"no blend mode in force", {}, "beginSubmitMask draw:clip endSubmitMask draw:a disableMask"},
+        {"the innermost mode comes back",
+         {5, 3},
+         "beginSubmitMask draw:clip endSubmitMask setBlendMode(3) draw:a disableMask"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        swftest::ScopedRecordingHandler scoped;
+        swfcore::Player player;
+        auto box = make_container(&player, "box");
+        auto clip = make_shape(&player, "clip", make_rect(0, 0, 1, 1));
+        auto a = make_shape(&player, "a", make_rect(0, 0, 1, 1));
+        add_child(box.get(), clip.get(), 1, 2);
+        add_child(box.get(), a.get(), 2);
+        for (int32_t mode : c.modes) {
+            player.pushBlendMode(mode);
+        }
+        box->getDisplayList().display(false, false);
+        std::string seen;
+        for (const auto& call : scoped.handler.calls) {
+            seen += (seen.empty() ? "" : " ") + call.name + (call.name == "setBlendMode" ? "(" + call.args + ")" : "");
+        }
+        EXPECT_EQ(seen, c.expected);
+        for (size_t i = 0; i < c.modes.size(); ++i) {
+            player.popBlendMode();
+        }
+        int32_t top = -1;
+        EXPECT_FALSE(player.getTopBlendMode(top));
+        box->getDisplayList().clear();
+        box = nullptr;
+        player.collectAll();
+    }
+}
+
+TEST(DisplayList, AnAS3ContainersDeclaredPropertyHoldsTheChildOfThatName)
+{
+    ScopedLibrary library;
+    swfcore::Player player;
+    player.setAS3(true);
+    auto abc = swftest::read_abc(player,
+                                 swftest::assemble_abc(R"(
+ns $pub package "p"
+mn $Menu qname $pub "Menu"
+method $init
+end
+method $cinit
+end
+class $Menu
+  name $Menu
+  super "Object"
+  iinit $init
+  cinit $cinit
+  itrait slot "item" type "Object"
+end
+)",
+                                                       false),
+                                 false);
+    swfcore::ASClass* menuClass =
+        player.getClassRegistry().lookupClass(swfcore::String("p"), swfcore::String("Menu"), true);
+    ASSERT_NE(menuClass, nullptr);
+    auto box = make_container(&player, "box");
+    menuClass->initInstance(box.get());
+    const int32_t slot = box->getTraits()->findSlot(box->getNameId(swfcore::String("item")));
+    ASSERT_GE(slot, 1);
+
+    struct Case {
+        const char* childName;
+        bool held;
+    } const cases[] = {
+        {"item", true},
+        {"other", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.childName);
+        auto child = make_shape(&player, c.childName, make_rect(0, 0, 1, 1));
+        add_child(box.get(), child.get(), 1);
+        swfcore::ASValue value;
+        ASSERT_TRUE(box->getSlot(slot, value));
+        EXPECT_EQ(value.toObject() == child.get(), c.held);
+        box->getDisplayList().removeCharacter(child.get());
+        ASSERT_TRUE(box->getSlot(slot, value));
+        EXPECT_TRUE(value.isUndefined());
+    }
+    box = nullptr;
+    abc = nullptr;
+    player.collectAll();
 }
 
 }  // namespace

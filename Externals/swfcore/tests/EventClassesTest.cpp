@@ -10,10 +10,12 @@
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASEventDispatcher.h"
 #include "swfcore/script/ASKeyboardEvent.h"
+#include "swfcore/script/ASModel3DEvent.h"
 #include "swfcore/script/ASMouseEvent.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/FunctionCall.h"
+#include "swfcore/script/Model3DAnimator.h"
 #include "swfcore/script/Player.h"
 
 namespace {
@@ -98,6 +100,11 @@ TEST(EventClasses, ClassesBasesAndConstants)
             EXPECT_EQ(read(asClass, c.constant), c.value);
         }
     }
+    // Type constants share the Player's interned text.
+    ASValue click;
+    event_class(player, "MouseEvent")->getMemberByName(String("CLICK"), click);
+    EXPECT_EQ(click.tag(), ASValue::kSharedString);
+    EXPECT_EQ(&click.getStringRef(), player.internString(String("click")));
     // The constants are not enumerable.
     swfcore::Array<ASValue> names;
     event_class(player, "Event")->enumerate(names);
@@ -205,6 +212,66 @@ TEST(EventClasses, DispatcherMethodsFromScripts)
         EXPECT_FALSE(call(player, dispatcher.get(), "hasEventListener", {ASValue("go")}).toBool());
     }
     player.collectAll();
+}
+
+// An engine animator as far as events see it: a count and a clip.
+class CountedAnimator : public swfcore::Model3DAnimator {
+public:
+    void grab() override { ++count; }
+    void drop() override { --count; }
+    int32_t getCurrentClipIndex() const override { return clip; }
+
+    int32_t count = 1;
+    int32_t clip = 0;
+};
+
+TEST(EventClasses, Model3DEventsReportTheirAnimator)
+{
+    ScopedLibrary library;
+    Player player;
+    ASClass* asClass = player.getClassRegistry().lookupClass(String("zkuic.extensions"), String("Model3DEvent"), true);
+    ASSERT_NE(asClass, nullptr);
+    ASSERT_NE(asClass->getBase(), nullptr);
+    EXPECT_EQ(asClass->getBase(), event_class(player, "Event"));
+    EXPECT_EQ(read(asClass, "TIMELINE_END"), "timeline_end");
+    ASValue timelineEnd;
+    asClass->getMemberByName(String("TIMELINE_END"), timelineEnd);
+    EXPECT_EQ(timelineEnd.tag(), ASValue::kSharedString);
+
+    CountedAnimator first;
+    CountedAnimator second;
+    second.clip = 4;
+    StrongRef<ASObject> object(
+        player.getClassRegistry().createInstance(String("zkuic.extensions"), String("Model3DEvent")));
+    auto* event = swfcore::as_cast<swfcore::ASModel3DEvent::kModel3DEventId, swfcore::ASModel3DEvent>(object.get());
+    ASSERT_NE(event, nullptr);
+    event->reset("timeline_end");
+    event->animatorID = 2;
+    event->animationID = 7;
+    struct Case {
+        const char* what;
+        CountedAnimator* animator;
+        const char* member;
+        const char* value;
+    } const cases[] = {
+        {"no animator yet", nullptr, "currentClipIndex", "-1"},
+        {"the model's id for the animator", &first, "animatorID", "2"},
+        {"the animation it played", &first, "animationID", "7"},
+        {"the first animator's clip", &first, "currentClipIndex", "0"},
+        {"a new animator replaces it", &second, "currentClipIndex", "4"},
+        {"other names as any event", &second, "type", "timeline_end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        event->setAnimator(c.animator);
+        EXPECT_EQ(read(event, c.member), c.value);
+    }
+    // The event holds only the animator it has.
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(second.count, 2);
+    object = nullptr;
+    player.collectAll();
+    EXPECT_EQ(second.count, 1);
 }
 
 }  // namespace

@@ -662,8 +662,11 @@ TEST(ScriptClass, TheClassLibraryPackagesExistWithTheReusableEventsOfTheirClasse
     swfcore::ASEvent* click = registry.getReusableEvent(swfcore::ClassRegistry::kMouseEvent, "click");
     ASSERT_NE(click, nullptr);
     EXPECT_TRUE(click->bubbles);
-    // Model3DEvent's class is not there yet.
-    EXPECT_EQ(registry.getReusableEvent(swfcore::ClassRegistry::kModel3DEvent, "x"), nullptr);
+    // The extensions' event is an Event that does not bubble.
+    swfcore::ASEvent* timelineEnd = registry.getReusableEvent(swfcore::ClassRegistry::kModel3DEvent, "timeline_end");
+    ASSERT_NE(timelineEnd, nullptr);
+    EXPECT_TRUE(timelineEnd->is(69));
+    EXPECT_FALSE(timelineEnd->bubbles);
     const ASClass* top = registry.lookupClass(String(""), String("Number"), false);
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->isPrimitive());

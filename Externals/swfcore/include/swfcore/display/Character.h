@@ -7,6 +7,7 @@
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/display/BitmapCache.h"
 #include "swfcore/display/Box3.h"
+#include "swfcore/display/PickRay.h"
 #include "swfcore/display/TransformExtra.h"
 #include "swfcore/script/ASEventDispatcher.h"
 #include "swfcore/swf/ColorTransform.h"
@@ -17,6 +18,7 @@
 namespace swfcore {
 
 class CharacterDef;
+class CharacterHandle;
 
 // The base of every display object: its place in the parent (depth, id,
 // name, clip depth, morph ratio), its local transforms and their cached
@@ -59,6 +61,15 @@ public:
     virtual void getBoundsInParent(Rect& rect);
     // The topmost object at the point (in the parent's space), or null.
     virtual Character* findTopmostAt(float /*x*/, float /*y*/) { return nullptr; }
+    // What the mouse at the point (in the parent's space) reaches; `ray` is
+    // the cursor's line through the 3D scene, for objects placed in 3D.
+    virtual Character* findMouseTarget(float x, float y, const PickRay& /*ray*/) { return findTopmostAt(x, y); }
+    // Whether the point (in the parent's space) touches the object: its
+    // drawn pixels with `shapeFlag`, else its bounds. The base has neither.
+    virtual bool hitTestPoint(float /*x*/, float /*y*/, bool /*shapeFlag*/) { return false; }
+    // Whether the object takes mouse events itself, rather than passing
+    // them to what lies below.
+    virtual bool isMouseTarget() { return false; }
     virtual CharacterDef* getCharacterDef() { return nullptr; }
     // A copy under the new name at the new depth; only sprites copy.
     virtual Character* clone(const String& /*name*/, int32_t /*depth*/) { return nullptr; }
@@ -128,6 +139,9 @@ public:
     // in the environment of the object, or of its parent, whichever has
     // one first (a fresh one in bytecode movies); false without either.
     ASValue callMethod(const char* name, const ASValue* arguments, int32_t count);
+
+    // Points the game's handle at this object.
+    void getHandle(CharacterHandle& handle);
 
     // Null once the parent died (the link is then dropped).
     Character* getParent() { return mParent.get(); }

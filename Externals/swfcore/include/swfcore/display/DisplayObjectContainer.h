@@ -33,6 +33,13 @@ public:
     // Through this container's own 3D placement into every visible child.
     void expandBounds3D(const Matrix4x4& matrix, Box3& box) override;
 
+    // The topmost child under the point that takes the mouse, through
+    // clip layers and "hitzone" children; see the .cpp for the rules.
+    Character* findMouseTarget(float x, float y, const PickRay& ray) override;
+    // With `shapeFlag`, whether a visible child's pixels are at the point;
+    // without, whether the point lies in the bounds on the parent's world.
+    bool hitTestPoint(float x, float y, bool shapeFlag) override;
+
     DisplayList& getDisplayList() { return mDisplayList; }
     bool getMouseChildren() const { return mMouseChildren; }
     void setMouseChildren(bool on) { mMouseChildren = on; }

@@ -20,6 +20,8 @@ public:
     void display() override;
     // The point, mapped into the definition's space, hits its pixels.
     Character* findTopmostAt(float x, float y) override;
+    // The definition's pixels decide, whatever the flag says.
+    bool hitTestPoint(float x, float y, bool /*shapeFlag*/) override { return findTopmostAt(x, y) != nullptr; }
     CharacterDef* getCharacterDef() override { return mDefinition.get(); }
     const Rect& getDefinitionBounds() const { return mDefinitionBounds; }
 

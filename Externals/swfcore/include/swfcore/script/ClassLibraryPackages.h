@@ -9,7 +9,9 @@ class Player;
 // name ("flash.events", ..., "zkuic.extensions"). The class registry calls
 // them in this order when it builds the top-level package. Until the class
 // library fills them they hold no class, so the registry's reusable events
-// stay null.
+// of the missing classes stay null. flash.events holds its event classes,
+// and zkuic.extensions Model3DEvent (an Event, so it comes after
+// flash.events); the game's host adds its own classes to the latter.
 ASPackage* register_flash_events_package(Player* player);
 ASPackage* register_flash_display_package(Player* player);
 ASPackage* register_flash_text_package(Player* player);

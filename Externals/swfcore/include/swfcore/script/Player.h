@@ -171,6 +171,26 @@ public:
         return false;
     }
 
+    // The blend modes of the containers being drawn, innermost last. A clip
+    // layer may change the renderer's mode while it draws its mask; the
+    // display list puts back the top mode when the layer closes.
+    void pushBlendMode(int32_t mode) { mBlendModes.push_back(mode); }
+    void popBlendMode()
+    {
+        if (mBlendModes.size() > 0) {
+            mBlendModes.resize(mBlendModes.size() - 1);
+        }
+    }
+    // False while no container draws with a blend mode.
+    bool getTopBlendMode(int32_t& mode) const
+    {
+        if (mBlendModes.size() == 0) {
+            return false;
+        }
+        mode = mBlendModes[mBlendModes.size() - 1];
+        return true;
+    }
+
 private:
     void reportSpentBudget();
     void markRunningFrames();
@@ -204,6 +224,7 @@ private:
     bool mScriptProfiling = false;
     ClassRegistry mClassRegistry;
     PlayerDebugger mDebugger;
+    Array<int32_t> mBlendModes;
 };
 
 }  // namespace swfcore

@@ -6,6 +6,7 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASEnvironment.h"
@@ -536,6 +537,11 @@ void Character::setMask(Character* mask)
         return;
     }
     getTransformExtra().mask = mask;
+}
+
+void Character::getHandle(CharacterHandle& handle)
+{
+    handle = CharacterHandle(this);
 }
 
 }  // namespace swfcore

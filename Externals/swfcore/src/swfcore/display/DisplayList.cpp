@@ -10,6 +10,7 @@
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/TraitsInfo.h"
 
 namespace swfcore {
 
@@ -23,6 +24,25 @@ bool is_as3(DisplayObjectContainer* owner)
 {
     Player* player = owner->getPlayer();
     return player != nullptr && player->isAS3();
+}
+
+// The owner's class may declare a property named after a child: it then
+// holds the child while the child is on the list. Nothing happens for
+// unnamed children or names the class does not declare.
+void set_named_child_property(DisplayObjectContainer* owner, const String& name, const ASValue& value)
+{
+    if (name.length() == 0) {
+        return;
+    }
+    TraitsInfo* traits = owner->getTraits();
+    if (traits == nullptr) {
+        return;
+    }
+    const int32_t nameId = owner->getNameId(name);
+    const int32_t slot = nameId >= 0 ? traits->findSlot(nameId) : -1;
+    if (slot >= 1) {
+        owner->setSlot(slot, value);
+    }
 }
 
 // A snapshot of the children, strongly held, that calls `visit` on each in
@@ -116,6 +136,9 @@ void DisplayList::addDisplayObject(Character* character, int32_t depth, bool rep
         return;
     }
     const StrongRef<Character> keep(character);
+    if (Player* player = mOwner->getPlayer()) {
+        player->getDebugger().onDisplayObjectAdded(character);
+    }
     int32_t index = getIndexOfDepth(depth);
     if (replace && at(index) != nullptr && at(index)->getDepth() == depth) {
         removeCharacterAt(index);
@@ -130,6 +153,7 @@ void DisplayList::addDisplayObject(Character* character, int32_t depth, bool rep
     mOwner->invalidateBitmapCache();
 
     if (is_as3(mOwner)) {
+        set_named_child_property(mOwner, character->getName(), ASValue(static_cast<ASObject*>(character)));
         const StrongRef<ASEvent> added = Character::fetchEvent(mOwner->getPlayer(), "added", true);
         character->dispatchEvent(added.get());
         character->setOnStage(mOwner->isOnStage());
@@ -237,6 +261,7 @@ void DisplayList::removeCharacterAt(int32_t index)
     child->onEvent(EventId(EventId::kKillFocus));
     child->onEvent(EventId(EventId::kUnload));
     child->setDepth(0);
+    set_named_child_property(mOwner, child->getName(), ASValue());
 
     // The handlers may have moved the child within the list.
     const int32_t now = at(index) == child.get() ? index : indexOf(child.get());
@@ -249,6 +274,9 @@ void DisplayList::removeCharacterAt(int32_t index)
         mChildren.resize(mChildren.size() - 1);
     }
     child->setParent(nullptr);
+    if (Player* player = mOwner->getPlayer()) {
+        player->getDebugger().onDisplayObjectRemoved(child.get());
+    }
     mNameIndex.clear();
     mNameIndexSize = -1;
     mOwner->invalidateBitmapCache();
@@ -368,6 +396,7 @@ bool DisplayList::advanceChildren(float deltaSeconds)
 void DisplayList::display(bool markMatrixDirty, bool markColorDirty)
 {
     RenderHandler* handler = get_render_handler();
+    Player* player = mOwner->getPlayer();
     Character* clipLayer = nullptr;
     int32_t layerClipDepth = 0;
     for (int32_t i = 0; i < mChildren.size(); ++i) {
@@ -388,6 +417,10 @@ void DisplayList::display(bool markMatrixDirty, bool markColorDirty)
             }
             clipLayer = nullptr;
         }
+        // Drawing the layer's mask may change the blend mode; the mode the
+        // container draws with comes back once the mask is done.
+        int32_t blendMode = 0;
+        const bool restoreBlend = child->getClipDepth() != 0 && player != nullptr && player->getTopBlendMode(blendMode);
         if (child->getClipDepth() != 0 && handler != nullptr) {
             handler->beginMaskPending();
         }
@@ -423,6 +456,9 @@ void DisplayList::display(bool markMatrixDirty, bool markColorDirty)
             }
             clipLayer = child;
             layerClipDepth = child->getClipDepth();
+            if (restoreBlend && handler != nullptr) {
+                handler->setBlendMode(blendMode);
+            }
         }
     }
     if (clipLayer != nullptr && handler != nullptr) {

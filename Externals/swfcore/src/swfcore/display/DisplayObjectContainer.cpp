@@ -1,10 +1,62 @@
 #include "swfcore/display/DisplayObjectContainer.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 
+#include "swfcore/core/Array.h"
+#include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/Player.h"
 
 namespace swfcore {
+
+namespace {
+
+// Candidates of one mouse search kept without allocating; more spill to
+// the heap.
+constexpr int32_t kInlineCandidates = 32;
+
+// Where the ray meets the plane of `space` (through its origin, facing its
+// z axis), in the space's own coordinates. False when the ray runs along
+// the plane or the space is singular.
+bool pick_on_plane(const Matrix4x4& space, const PickRay& ray, float& x, float& y)
+{
+    double nx = space.m[2];
+    double ny = space.m[6];
+    double nz = space.m[10];
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length <= 0.0) {
+        return false;
+    }
+    nx /= length;
+    ny /= length;
+    nz /= length;
+    const double dx = double(ray.endX) - ray.startX;
+    const double dy = double(ray.endY) - ray.startY;
+    const double dz = double(ray.endZ) - ray.startZ;
+    const double facing = dx * nx + dy * ny + dz * nz;
+    Matrix4x4 inverse = space;
+    if (std::fabs(facing) < 1e-9 || !inverse.invert()) {
+        return false;
+    }
+    const double t =
+        ((space.m[3] - ray.startX) * nx + (space.m[7] - ray.startY) * ny + (space.m[11] - ray.startZ) * nz) / facing;
+    float px = float(ray.startX + t * dx);
+    float py = float(ray.startY + t * dy);
+    float pz = float(ray.startZ + t * dz);
+    inverse.transformPoint(px, py, pz);
+    x = px;
+    y = py;
+    return true;
+}
+
+// Exactly "hitzone", case included.
+bool is_hitzone(const String& name)
+{
+    return name.length() == 7 && std::memcmp(name.c_str(), "hitzone", 7) == 0;
+}
+
+}  // namespace
 
 DisplayObjectContainer::DisplayObjectContainer(Player* player, Character* parent, int32_t id, int32_t classTag)
     : Character(player, parent, id, classTag), mDisplayList(this), mBounds(emptyRect())
@@ -108,6 +160,134 @@ void DisplayObjectContainer::getBoundsInParent(Rect& rect)
     mBounds = united;
     clearBoundsDirty();
     rect = mBounds;
+}
+
+}  // namespace swfcore
+
+namespace swfcore {
+
+Character* DisplayObjectContainer::findMouseTarget(float x, float y, const PickRay& ray)
+{
+    if (!isVisible()) {
+        return nullptr;
+    }
+    // The point in this container's own space: where the ray meets its
+    // plane when it is placed in 3D, else through the inverse local matrix.
+    RenderHandler* handler = get_render_handler();
+    bool pushed = false;
+    float localX = x;
+    float localY = y;
+    bool mapped = false;
+    TransformExtra* extra = findTransformExtra();
+    if (extra != nullptr && extra->is3D) {
+        const Matrix4x4* top = handler != nullptr ? handler->getTopTransform() : nullptr;
+        Matrix4x4 space;
+        if (top != nullptr) {
+            space = *top;
+        } else if (Character* parent = getParent()) {
+            space = Matrix4x4::fromMatrix(parent->getWorldMatrix());
+        }
+        Matrix4x4 local;
+        getLocal3DMatrix(local);
+        space.concatenate(local);
+        if (handler != nullptr) {
+            handler->pushTransform(space, this);
+            pushed = true;
+        }
+        mapped = pick_on_plane(space, ray, localX, localY);
+    }
+    if (!mapped) {
+        // A ray along the plane falls back on the flat placement.
+        Matrix inverse;
+        inverse.setInverse(getMatrix());
+        inverse.transformPoint(localX, localY, x, y);
+    }
+
+    // Children in depth order; a clip layer lets through only what lies
+    // under its own hit, and is never a candidate itself.
+    alignas(Character*) unsigned char storage[kInlineCandidates * sizeof(Character*)];
+    Array<Character*> candidates(storage, kInlineCandidates, Array<Character*>::kSpillToHeap);
+    bool insideLayer = false;
+    bool allowed = true;
+    int32_t layerDepth = 0;
+    const DisplayList& list = mDisplayList;
+    for (int32_t i = 0; i < list.size(); ++i) {
+        Character* child = list.at(i);
+        if (child == nullptr || !child->isVisible()) {
+            continue;
+        }
+        if (insideLayer && child->getDepth() > layerDepth) {
+            insideLayer = false;
+            allowed = true;
+        }
+        Character* hit = child->findMouseTarget(localX, localY, ray);
+        if (child->getClipDepth() > 0) {
+            layerDepth = child->getClipDepth();
+            insideLayer = true;
+            allowed = hit != nullptr;
+        } else if (hit != nullptr && allowed) {
+            candidates.push_back(hit);
+        }
+    }
+
+    // From the top: the first that takes the mouse wins; a "hitzone" that
+    // does not stops the search and stands for what lies below it.
+    Character* target = nullptr;
+    Character* examined = nullptr;
+    for (int32_t i = candidates.size() - 1; i >= 0; --i) {
+        examined = candidates[i];
+        if (examined->isMouseTarget()) {
+            target = examined;
+            break;
+        }
+        if (is_hitzone(examined->getName())) {
+            break;
+        }
+    }
+    if (pushed) {
+        handler->popTransform();
+    }
+
+    Player* player = getPlayer();
+    if (player != nullptr && player->isAS3()) {
+        if (examined != nullptr && !mMouseChildren) {
+            return this;
+        }
+        if (target != nullptr) {
+            return target;
+        }
+    }
+    if (examined != nullptr && isMouseTarget()) {
+        return this;
+    }
+    return target != nullptr ? target : examined;
+}
+
+bool DisplayObjectContainer::hitTestPoint(float x, float y, bool shapeFlag)
+{
+    if (!shapeFlag) {
+        Rect bounds;
+        getBounds(bounds);
+        if (Character* parent = getParent()) {
+            parent->getWorldMatrix().transformRect(bounds);
+        }
+        return x >= bounds.xMin && x <= bounds.xMax && y >= bounds.yMin && y <= bounds.yMax;
+    }
+    if (!isVisible()) {
+        return false;
+    }
+    Matrix inverse;
+    inverse.setInverse(getMatrix());
+    float localX = x;
+    float localY = y;
+    inverse.transformPoint(localX, localY, x, y);
+    for (int32_t i = 0; i < mDisplayList.size(); ++i) {
+        Character* child = mDisplayList.at(i);
+        if (child != nullptr && child->isVisible() && child->hitTestPoint(localX, localY, true)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace swfcore

@@ -15,6 +15,7 @@
 #include "swfcore/script/ASTimerEvent.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/FunctionCall.h"
+#include "swfcore/script/Player.h"
 
 namespace swfcore {
 
@@ -246,7 +247,14 @@ ASPackage* registerEventsPackage(Player* player)
         ASClass* asClass = new (block) ASClass(player, base, c.name, c.factory, constructor);
         for (int32_t k = 0; k < c.constantCount; ++k) {
             const Constant& constant = c.constants[k];
-            ASValue value = constant.text != nullptr ? ASValue(constant.text) : ASValue(constant.number);
+            // Type names are compared and copied often: they share the
+            // Player's interned text.
+            ASValue value(constant.number);
+            if (constant.text != nullptr && player != nullptr) {
+                value.setString(*player->internString(String(constant.text)));
+            } else if (constant.text != nullptr) {
+                value.setString(constant.text);
+            }
             asClass->setBuiltinMember(String(constant.name), value);
         }
         for (int32_t k = 0; k < c.methodCount; ++k) {
