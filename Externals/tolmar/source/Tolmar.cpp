@@ -84,7 +84,16 @@ int32_t ServerTimeHandleOperation(TolmarRequest& request)
 
 std::string GetAccountTypeName(int32_t accountType)
 {
-    return accountType == Tolmar::kAnonymousAccount ? "anonymous" : "";
+    // Two kinds of the same back end (7 and 18) share their name.
+    static constexpr std::array<const char*, Tolmar::kAccountTypeCount> kNames = {
+        "facebook", "google",    "msnlive",   "xboxlive", "kakao",  "tango", "zaderi",
+        "vandor",   "gree",      "twitter",   "game",     "ldap",   "weibo", "gamecenter",
+        "renren",   "vkontakte", "anonymous", "android",  "vandor", "dev",
+    };
+    if (accountType < 0 || accountType >= Tolmar::kAccountTypeCount) {
+        return "";
+    }
+    return kNames[static_cast<size_t>(accountType)];
 }
 
 Tolmar* Tolmar::GetInstance()

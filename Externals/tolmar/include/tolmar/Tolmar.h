@@ -23,8 +23,8 @@ class Lurrow;
 class ThreadManager;
 class TolmarRequest;
 
-// The name of an account type in credential texts ("anonymous" for 16);
-// empty for a type without a name.
+// The name of an account type in credential texts and request parameters
+// ("anonymous" for 16); empty outside 0 to 19.
 std::string GetAccountTypeName(int32_t accountType);
 
 // A login the client can use: its account type and the name and password.
@@ -42,6 +42,8 @@ class Tolmar {
 public:
     static constexpr int kServiceCount = 15;
     static constexpr int32_t kAnonymousAccount = 16;
+    // Account types run from 0 to one below this.
+    static constexpr int32_t kAccountTypeCount = 20;
     // The fixed port of the bootstrap configuration endpoint.
     static constexpr int32_t kBootstrapPort = 20001;
     // The request code of queued initialisation.
