@@ -190,6 +190,152 @@ int32_t Vandor::RefreshAccessToken(TolmarRequest* handle, const std::string& ref
     return SendCompleteRequestWithText(request, text);
 }
 
+std::string Vandor::CredentialPath(const char* prefix, int32_t accountType, const std::string& userName)
+{
+    std::string path;
+    AppendQueryParameter(prefix, path, GetAccountTypeName(accountType));
+    AppendQueryParameter(":", path, userName);
+    return path;
+}
+
+int32_t Vandor::GetMyUser(TolmarRequest* handle, const std::string& accessToken, uint8_t** data, int32_t* length)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kGet, kGetMyUserCode, "/users/me");
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    return SendCompleteRequestWithData(request, data, length);
+}
+
+int32_t Vandor::Authenticate(TolmarRequest* handle, const std::string& userName, const std::string& password,
+                             int32_t credentialType)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kGet, kAuthenticateCode,
+                                          CredentialPath("/", credentialType, userName) + "/authenticate");
+    AppendQueryParameter("password=", request->data, password);
+    AppendQueryParameter("&client_id=", request->data, GetClientId());
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::SetDeviceInfo(TolmarRequest* handle, const std::string& accessToken, const std::string& model,
+                              const std::string& carrier, const std::string& country, const std::string& language)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kSetDeviceInfoCode, "/devices/mydevice");
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    AppendQueryParameter("&model=", request->data, model);
+    AppendQueryParameter("&carrier=", request->data, carrier);
+    AppendQueryParameter("&country=", request->data, country);
+    AppendQueryParameter("&language=", request->data, language);
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::CreateAccount(TolmarRequest* handle, const std::string& userName, const std::string& password,
+                              int32_t credentialType, const std::string& contactAddress, const std::string& language)
+{
+    ServiceRequest* request =
+        MakeRequest(handle, ServiceRequest::kPost, kCreateAccountCode, CredentialPath("/", credentialType, userName));
+    AppendQueryParameter("password=", request->data, password);
+    AppendQueryParameter("&contact_address=", request->data, contactAddress);
+    AppendQueryParameter("&language=", request->data, language);
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::ChangeCredential(TolmarRequest* handle, const std::string& userName, const std::string& accessToken,
+                                 int32_t accountType, const std::string& password, const std::string& contactAddress)
+{
+    const int32_t code = password.empty() ? kChangeContactAddressCode : kChangeCredentialCode;
+    ServiceRequest* request =
+        MakeRequest(handle, ServiceRequest::kPost, code, CredentialPath("/me/credentials/", accountType, userName));
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    AppendQueryParameter("&password=", request->data, password);
+    AppendQueryParameter("&contact_address=", request->data, contactAddress);
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::ResetPassword(TolmarRequest* handle, const std::string& userName, int32_t accountType)
+{
+    return SendCompleteRequest(MakeRequest(handle, ServiceRequest::kPost, kResetPasswordCode,
+                                           CredentialPath("/", accountType, userName) + "/password"));
+}
+
+int32_t Vandor::LinkCredential(TolmarRequest* handle, const std::string& password, const std::string& accessToken,
+                               const std::string& userName, int32_t credentialType, const std::string& ifExists)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kLinkCredentialCode, "/users/me/credentials");
+    AppendQueryParameter("credential=", request->data, CredentialText(credentialType, userName));
+    AppendQueryParameter("&password=", request->data, password);
+    AppendQueryParameter("&access_token=", request->data, accessToken);
+    AppendQueryParameter("&if_exists=", request->data, ifExists);
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::UnlinkCredential(TolmarRequest* handle, const std::string& accessToken, const std::string& userName,
+                                 int32_t credentialType)
+{
+    const std::string credential = CredentialText(credentialType, userName);
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kUnlinkCredentialCode,
+                                          "/users/me/credentials/" + credential + "/unlink");
+    AppendQueryParameter("credential=", request->data, credential);
+    AppendQueryParameter("&access_token=", request->data, accessToken);
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::SetPermissions(TolmarRequest* handle, const std::string& accessToken, const std::string& scope,
+                               const std::string& userName, int32_t credentialType)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kSetPermissionsCode, "/me/permissions");
+    AppendQueryParameter("username=", request->data, userName);
+    AppendQueryParameter("&access_token=", request->data, accessToken);
+    AppendQueryParameter("&credential_type=", request->data, GetAccountTypeName(credentialType));
+    AppendQueryParameter("&scope=", request->data, scope);
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::EncryptToken(TolmarRequest* handle, const std::string& accessToken, const std::string& nonce,
+                             uint8_t** data, int32_t* length)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kEncryptTokenCode, "/encrypt_token");
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    AppendQueryParameter("&nonce=", request->data, nonce);
+    return SendCompleteRequestWithData(request, data, length);
+}
+
+int32_t Vandor::CreateAlias(TolmarRequest* handle, const std::string& accessToken, std::string& text)
+{
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kCreateAliasCode, "/games/mygame/alias");
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    return SendCompleteRequestWithText(request, text);
+}
+
+int32_t Vandor::GetAlias(TolmarRequest* handle, const std::string& accessToken, const std::string& alias,
+                         std::string& text)
+{
+    std::string path = "/games/mygame/alias";
+    AppendQueryParameter("/", path, alias);
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kGet, kGetAliasCode, path);
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    return SendCompleteRequestWithText(request, text);
+}
+
+int32_t Vandor::SetApproval(TolmarRequest* handle, const std::string& accessToken, const std::string& approvalType)
+{
+    std::string path;
+    AppendQueryParameter("/users/me/approvals/", path, approvalType);
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kGet, kSetApprovalCode, path + "/set");
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    AppendQueryParameter("&granted=", request->data, "False");
+    return SendCompleteRequest(request);
+}
+
+int32_t Vandor::RequestApproval(TolmarRequest* handle, const std::string& accessToken, const std::string& recipient,
+                                const std::string& approvalType)
+{
+    std::string path;
+    AppendQueryParameter("/users/me/approvals/", path, approvalType);
+    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kRequestApprovalCode, path + "/request");
+    AppendQueryParameter("access_token=", request->data, accessToken);
+    AppendQueryParameter("&recipient=", request->data, recipient);
+    return SendCompleteRequest(request);
+}
+
 std::string Vandor::GetAccessToken(int32_t accountType)
 {
     const zkwebtools::LockScope cache(&mCacheLock);

@@ -22,7 +22,22 @@ class Vandor : public BaseServiceManager {
 public:
     static constexpr int32_t kAuthorizeCode = 2502;
     static constexpr int32_t kRetrieveAccessTokenCode = 2503;
+    static constexpr int32_t kGetMyUserCode = 2507;
+    static constexpr int32_t kAuthenticateCode = 2508;
+    static constexpr int32_t kSetDeviceInfoCode = 2509;
+    static constexpr int32_t kCreateAccountCode = 2511;
+    static constexpr int32_t kChangeCredentialCode = 2512;
+    static constexpr int32_t kChangeContactAddressCode = 2513;
+    static constexpr int32_t kResetPasswordCode = 2514;
+    static constexpr int32_t kLinkCredentialCode = 2515;
+    static constexpr int32_t kUnlinkCredentialCode = 2516;
+    static constexpr int32_t kSetPermissionsCode = 2517;
+    static constexpr int32_t kEncryptTokenCode = 2518;
     static constexpr int32_t kRefreshAccessTokenCode = 2520;
+    static constexpr int32_t kCreateAliasCode = 2521;
+    static constexpr int32_t kGetAliasCode = 2522;
+    static constexpr int32_t kSetApprovalCode = 2523;
+    static constexpr int32_t kRequestApprovalCode = 2524;
     // An authorisation answer that is not JSON or carries no access token.
     static constexpr int32_t kResultBadAnswer = -12;
     // The answer of a token read for a type without a cached token.
@@ -72,6 +87,38 @@ public:
     int32_t RefreshAccessToken(TolmarRequest* handle, const std::string& refreshToken, const std::string& grantType,
                                const std::string& scope, std::string& text);
 
+    // The service's account operations, one exchange each: the result, and
+    // the answer's text or a copy of its bytes (C allocator) whatever the
+    // result. Type names come from GetAccountTypeName.
+    int32_t GetMyUser(TolmarRequest* handle, const std::string& accessToken, uint8_t** data, int32_t* length);
+    // The back end checks a password only through a GET, so it travels in
+    // the query.
+    int32_t Authenticate(TolmarRequest* handle, const std::string& userName, const std::string& password,
+                         int32_t credentialType);
+    int32_t SetDeviceInfo(TolmarRequest* handle, const std::string& accessToken, const std::string& model,
+                          const std::string& carrier, const std::string& country, const std::string& language);
+    int32_t CreateAccount(TolmarRequest* handle, const std::string& userName, const std::string& password,
+                          int32_t credentialType, const std::string& contactAddress, const std::string& language);
+    // Request code 2513 instead of 2512 when only the contact address changes.
+    int32_t ChangeCredential(TolmarRequest* handle, const std::string& userName, const std::string& accessToken,
+                             int32_t accountType, const std::string& password, const std::string& contactAddress);
+    int32_t ResetPassword(TolmarRequest* handle, const std::string& userName, int32_t accountType);
+    int32_t LinkCredential(TolmarRequest* handle, const std::string& password, const std::string& accessToken,
+                           const std::string& userName, int32_t credentialType, const std::string& ifExists);
+    // The credential text goes into the path as it is.
+    int32_t UnlinkCredential(TolmarRequest* handle, const std::string& accessToken, const std::string& userName,
+                             int32_t credentialType);
+    int32_t SetPermissions(TolmarRequest* handle, const std::string& accessToken, const std::string& scope,
+                           const std::string& userName, int32_t credentialType);
+    int32_t EncryptToken(TolmarRequest* handle, const std::string& accessToken, const std::string& nonce,
+                         uint8_t** data, int32_t* length);
+    int32_t CreateAlias(TolmarRequest* handle, const std::string& accessToken, std::string& text);
+    int32_t GetAlias(TolmarRequest* handle, const std::string& accessToken, const std::string& alias,
+                     std::string& text);
+    int32_t SetApproval(TolmarRequest* handle, const std::string& accessToken, const std::string& approvalType);
+    int32_t RequestApproval(TolmarRequest* handle, const std::string& accessToken, const std::string& recipient,
+                            const std::string& approvalType);
+
     // The type's cached token, or kNoToken.
     std::string GetAccessToken(int32_t accountType);
     // 0 and the token, or 404 leaving the text alone.
@@ -91,6 +138,8 @@ private:
                                     const std::string& userName, int32_t accountType, const std::string& scope,
                                     const std::string& forUserName, int32_t forCredentialType);
     ServiceRequest* MakeRequest(TolmarRequest* handle, int32_t method, int32_t code, const std::string& path);
+    // "/<type name>:<user name>" with both parts encoded.
+    static std::string CredentialPath(const char* prefix, int32_t accountType, const std::string& userName);
     void ExpireScopesLocked();
 
     std::map<int32_t, TokenEntry> mTokens;

@@ -4,10 +4,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OnlineServices.h"
 #include "ServiceTestKit.h"
+#include "tolmar/ServiceRequest.h"
 #include "tolmar/Vandor.h"
 
 namespace {
@@ -217,6 +219,93 @@ TEST_F(VandorTest, TokenRequestsOnTheWire)
     // Neither retrieving nor refreshing touches the cache.
     EXPECT_EQ(ValidScopes(kGame), std::vector<std::string>{"auth"});
     EXPECT_EQ(client->GetAccessToken(kGame), "token-game");
+}
+
+TEST_F(VandorTest, AccountOperationsOnTheWire)
+{
+    StartPump();
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    std::string text;
+    Vandor& auth = *client;
+    struct Case {
+        const char* name;
+        std::function<int32_t()> call;
+        const char* method;
+        const char* path;
+        const char* parameters;  // the query of a GET, the form of a POST
+    };
+    const Case cases[] = {
+        {"my user", [&] { return auth.GetMyUser(nullptr, "t", &data, &length); }, "GET", "/auth/users/me",
+         "access_token=t"},
+        {"authenticate", [&] { return auth.Authenticate(nullptr, "me", "p&w", kGame); }, "GET",
+         "/auth/game:me/authenticate", "password=p%26w&client_id=game"},
+        {"device", [&] { return auth.SetDeviceInfo(nullptr, "t", "m", "", "de", "fr"); }, "POST",
+         "/auth/devices/mydevice", "access_token=t&model=m&country=de&language=fr"},
+        {"create account", [&] { return auth.CreateAccount(nullptr, "me", "pw", 7, "a@b", ""); }, "POST",
+         "/auth/vandor:me", "password=pw&contact_address=a%40b"},
+        {"change password", [&] { return auth.ChangeCredential(nullptr, "me", "t", 18, "pw", ""); }, "POST",
+         "/auth/me/credentials/vandor:me", "access_token=t&password=pw"},
+        {"reset password", [&] { return auth.ResetPassword(nullptr, "me", kGame); }, "POST", "/auth/game:me/password",
+         ""},
+        {"link", [&] { return auth.LinkCredential(nullptr, "", "t", "me", kGoogle, "merge"); }, "POST",
+         "/auth/users/me/credentials", "credential=google%3Ame&access_token=t&if_exists=merge"},
+        {"unlink", [&] { return auth.UnlinkCredential(nullptr, "t", "me@x.org", kGoogle); }, "POST",
+         "/auth/users/me/credentials/google:me@x.org/unlink", "credential=google%3Ame%40x.org&access_token=t"},
+        {"permissions", [&] { return auth.SetPermissions(nullptr, "t", "a b", "me", kLdap); }, "POST",
+         "/auth/me/permissions", "username=me&access_token=t&credential_type=ldap&scope=a%20b"},
+        {"encrypt", [&] { return auth.EncryptToken(nullptr, "t", "n1", &data, &length); }, "POST",
+         "/auth/encrypt_token", "access_token=t&nonce=n1"},
+        {"create alias", [&] { return auth.CreateAlias(nullptr, "t", text); }, "POST", "/auth/games/mygame/alias",
+         "access_token=t"},
+        {"alias", [&] { return auth.GetAlias(nullptr, "t", "bob", text); }, "GET", "/auth/games/mygame/alias/bob",
+         "access_token=t"},
+        {"empty alias", [&] { return auth.GetAlias(nullptr, "t", "", text); }, "GET", "/auth/games/mygame/alias",
+         "access_token=t"},
+        {"approval", [&] { return auth.SetApproval(nullptr, "t", "gift"); }, "GET", "/auth/users/me/approvals/gift/set",
+         "access_token=t&granted=False"},
+        {"empty approval", [&] { return auth.SetApproval(nullptr, "t", ""); }, "GET", "/auth/set",
+         "access_token=t&granted=False"},
+        {"request approval", [&] { return auth.RequestApproval(nullptr, "t", "ann", "gift"); }, "POST",
+         "/auth/users/me/approvals/gift/request", "access_token=t&recipient=ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.Reset();
+        EXPECT_EQ(c.call(), 0);
+        std::free(data);
+        data = nullptr;
+        const Json::Value log = services.Log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0]["method"].asString(), c.method);
+        EXPECT_EQ(log[0]["path"].asString(), c.path);
+        EXPECT_EQ(log[0][std::string(c.method) == "GET" ? "query" : "form"].asString(), c.parameters);
+    }
+}
+
+TEST_F(VandorTest, ChangingOnlyTheContactAddressIsItsOwnRequestCode)
+{
+    StartPump();
+    struct Case {
+        const char* password;
+        int32_t code;
+    };
+    const Case cases[] = {{"pw", Vandor::kChangeCredentialCode}, {"", Vandor::kChangeContactAddressCode}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        services.Reset();
+        Json::Value slow;
+        slow["path"] = "/auth/me/credentials/game:me";
+        slow["status"] = 200;
+        slow["delay"] = 5000;
+        services.Script(slow);
+        int32_t result = -1;
+        std::thread changing([&] { result = client->ChangeCredential(nullptr, "me", "t", kGame, c.password, "a@b"); });
+        tolmar::test::WaitUntil([&] { return services.Log().size() == 1u; });
+        client->CancelRequestsWithCode(c.code);
+        changing.join();
+        EXPECT_EQ(result, tolmar::ServiceRequest::kResultCancelled);
+    }
 }
 
 }  // namespace
