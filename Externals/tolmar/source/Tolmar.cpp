@@ -70,6 +70,14 @@ int32_t ServerTimeOperation(TypedRequest& request)
                                                      nullptr);
 }
 
+// Queued login: the synchronous form with the stored scope and type.
+int32_t AuthLoginOperation(TypedRequest& request)
+{
+    const std::string scope = request.parameters["serviceName"].asString();
+    return Tolmar::GetInstance()->AuthLoginWithScope(scope.c_str(), request.parameters["accountType"].asInt(), false,
+                                                     nullptr, nullptr);
+}
+
 int32_t ServiceUrlHandleOperation(TolmarRequest& request)
 {
     return Tolmar::GetInstance()->GetServiceUrl(request);
@@ -119,6 +127,7 @@ Tolmar::Tolmar()
     SetTypedOperation(kServiceUrlForAccountCode, &ServiceUrlForAccountOperation);
     SetHandleOperation(kServerTimeCode, &ServerTimeHandleOperation);
     SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
+    SetTypedOperation(kAuthLoginCode, &AuthLoginOperation);
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -306,6 +315,7 @@ void Tolmar::ShutdownServices()
     // The other services' cancel-alls join here, in the order auth,
     // locator, storage, message, leaderboard, social, asset, matchmaker,
     // configuration, as they land.
+    core->AuthCancelAllRequests();
     core->CancelServiceUrlRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));

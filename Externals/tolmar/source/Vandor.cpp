@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <thread>
 
 #include "tolmar/ClientSettings.h"
 #include "tolmar/ServiceRequest.h"
@@ -58,7 +59,17 @@ Vandor::Vandor(const std::string& clientId, const std::string& serviceAddress) :
     SetServiceAddress(serviceAddress);
 }
 
-Vandor::~Vandor() = default;
+Vandor::~Vandor()
+{
+    // The owner has stopped the update pass, so this thread drives the
+    // cancelled transfers to their end; a sender that queued after a pass
+    // is caught by the next one.
+    while (mAuthorizing.load() > 0) {
+        CancelAllRequests();
+        Update();
+        std::this_thread::yield();
+    }
+}
 
 std::vector<std::string> Vandor::SplitScopes(const std::string& scope)
 {
@@ -112,6 +123,7 @@ int32_t Vandor::Authorize(TolmarRequest* handle, const std::string& password, co
                           const std::string& userName, int32_t accountType, const std::string& scope,
                           const std::string& forUserName, int32_t forCredentialType)
 {
+    const CallerScope inside(mAuthorizing);
     const zkwebtools::LockScope authorizing(&mAuthorizeLock);
     std::vector<std::string> scopes = SplitScopes(scope);
     {

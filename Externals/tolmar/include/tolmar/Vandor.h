@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -67,6 +68,8 @@ public:
 
     // The service's address without its scheme.
     Vandor(const std::string& clientId, const std::string& serviceAddress);
+    // Ends every request with 606 and waits until each authorisation inside
+    // has left, since those still hold this client's locks when woken.
     ~Vandor() override;
 
     // Makes sure the type's token covers the scopes of the space-separated
@@ -142,6 +145,19 @@ private:
     static std::string CredentialPath(const char* prefix, int32_t accountType, const std::string& userName);
     void ExpireScopesLocked();
 
+    // Counts a caller into Authorize until it has released every lock.
+    class CallerScope {
+    public:
+        explicit CallerScope(std::atomic<int32_t>& count) : mCount(count) { ++mCount; }
+        ~CallerScope() { --mCount; }
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        std::atomic<int32_t>& mCount;
+    };
+
+    std::atomic<int32_t> mAuthorizing{0};
     std::map<int32_t, TokenEntry> mTokens;
     // Guards mTokens.
     zkwebtools::Mutex mCacheLock;
