@@ -54,14 +54,14 @@ protected:
     Tolmar* core = nullptr;
 };
 
-struct Heard {
+struct LoginHeard {
     std::atomic<int32_t> result{1};
     zkf::SyncEvent done;
 };
 
-void OnHeard(int32_t /*code*/, const std::string& /*message*/, int32_t result, void* user)
+void OnLoginHeard(int32_t /*code*/, const std::string& /*message*/, int32_t result, void* user)
 {
-    auto* heard = static_cast<Heard*>(user);
+    auto* heard = static_cast<LoginHeard*>(user);
     heard->result = result;
     heard->done.Set();
 }
@@ -98,8 +98,8 @@ TEST_F(TolmarAuthTest, LoginsWithAScopeAndTheTokenReads)
     core->SetCredential({10, "me", "pw"});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scope) + " " + std::to_string(c.accountType));
-        Heard heard;
-        const int32_t result = core->AuthLoginWithScope(c.scope, c.accountType, c.async, &OnHeard, &heard);
+        LoginHeard heard;
+        const int32_t result = core->AuthLoginWithScope(c.scope, c.accountType, c.async, &OnLoginHeard, &heard);
         if (c.async && result == 0) {
             ASSERT_TRUE(heard.done.Wait(0));
             EXPECT_EQ(heard.result.load(), c.result);
