@@ -74,12 +74,16 @@ Vandor::~Vandor()
 std::vector<std::string> Vandor::SplitScopes(const std::string& scope)
 {
     std::vector<std::string> scopes;
-    std::istringstream pieces(scope);
-    std::string piece;
-    while (std::getline(pieces, piece, ' ')) {
-        if (!piece.empty()) {
-            scopes.push_back(piece);
+    size_t start = 0;
+    while (start < scope.size()) {
+        size_t end = scope.find(' ', start);
+        if (end == std::string::npos) {
+            end = scope.size();
         }
+        if (end > start) {
+            scopes.emplace_back(scope, start, end - start);
+        }
+        start = end + 1;
     }
     return scopes;
 }
@@ -387,6 +391,12 @@ bool Vandor::GetTokenEntry(int32_t accountType, TokenEntry& entry)
     }
     entry = found->second;
     return true;
+}
+
+void Vandor::StoreTokenEntry(const TokenEntry& entry)
+{
+    const zkwebtools::LockScope cache(&mCacheLock);
+    mTokens[entry.accountType] = entry;
 }
 
 }  // namespace tolmar

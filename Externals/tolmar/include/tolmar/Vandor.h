@@ -130,6 +130,8 @@ public:
     void ExpireScopes();
     // Tests and the facade: a copy of the type's entry; false without one.
     bool GetTokenEntry(int32_t accountType, TokenEntry& entry);
+    // Tools and benchmarks: puts an entry (a saved copy, say) in the cache.
+    void StoreTokenEntry(const TokenEntry& entry);
 
     // The scope text split at spaces, empty pieces dropped, in order.
     static std::vector<std::string> SplitScopes(const std::string& scope);
