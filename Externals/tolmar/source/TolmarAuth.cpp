@@ -1,6 +1,8 @@
 // The core's auth operations: the auth client in slot 10, logins with a
 // scope and the token reads every other service's operations start from.
 
+#include <optional>
+
 #include "tolmar/Lurrow.h"
 #include "tolmar/ThreadManager.h"
 #include "tolmar/ThreadManagerService.h"
@@ -76,9 +78,17 @@ int32_t Tolmar::AuthLoginWithScope(const char* scope, int32_t accountType, bool 
         }
         deviceId = mDeviceInfo.networkAddress;
     }
-    auto* auth = static_cast<Vandor*>(GetClient(kAuthSlot));
-    if (auth == nullptr) {
-        return kResultServiceNotStarted;
+    // Counted in under the facade lock that teardown deletes the client
+    // under, so the client outlives this call.
+    std::optional<Vandor::CallerScope> inside;
+    Vandor* auth = nullptr;
+    {
+        const zkwebtools::LockScope facade(GetServiceMutex(kAuthSlot));
+        auth = static_cast<Vandor*>(mClients[kAuthSlot]);
+        if (auth == nullptr) {
+            return kResultServiceNotStarted;
+        }
+        inside.emplace(*auth);
     }
     return auth->Authorize(nullptr, credential.password, deviceId, credential.userName, accountType, scopes, "",
                            kAnonymousAccount);

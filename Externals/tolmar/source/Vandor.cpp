@@ -127,7 +127,7 @@ int32_t Vandor::Authorize(TolmarRequest* handle, const std::string& password, co
                           const std::string& userName, int32_t accountType, const std::string& scope,
                           const std::string& forUserName, int32_t forCredentialType)
 {
-    const CallerScope inside(mAuthorizing);
+    const CallerScope inside(*this);
     const zkwebtools::LockScope authorizing(&mAuthorizeLock);
     std::vector<std::string> scopes = SplitScopes(scope);
     {

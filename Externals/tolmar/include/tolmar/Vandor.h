@@ -66,6 +66,21 @@ public:
         void ExpireScopes(int64_t now);
     };
 
+    // Counts a caller into the client until it has released every lock the
+    // client owns; the destructor waits for the count to drop to 0. An owner
+    // that hands the client out under its own lock counts the caller in
+    // there, so a teardown after that lock waits for it.
+    class CallerScope {
+    public:
+        explicit CallerScope(Vandor& client) : mCount(client.mAuthorizing) { ++mCount; }
+        ~CallerScope() { --mCount; }
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        std::atomic<int32_t>& mCount;
+    };
+
     // The service's address without its scheme.
     Vandor(const std::string& clientId, const std::string& serviceAddress);
     // Ends every request with 606 and waits until each authorisation inside
@@ -146,18 +161,6 @@ private:
     // "/<type name>:<user name>" with both parts encoded.
     static std::string CredentialPath(const char* prefix, int32_t accountType, const std::string& userName);
     void ExpireScopesLocked();
-
-    // Counts a caller into Authorize until it has released every lock.
-    class CallerScope {
-    public:
-        explicit CallerScope(std::atomic<int32_t>& count) : mCount(count) { ++mCount; }
-        ~CallerScope() { --mCount; }
-        CallerScope(const CallerScope&) = delete;
-        CallerScope& operator=(const CallerScope&) = delete;
-
-    private:
-        std::atomic<int32_t>& mCount;
-    };
 
     std::atomic<int32_t> mAuthorizing{0};
     std::map<int32_t, TokenEntry> mTokens;
