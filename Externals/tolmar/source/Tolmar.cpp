@@ -70,6 +70,14 @@ int32_t ServerTimeOperation(TypedRequest& request)
                                                      nullptr);
 }
 
+// Queued login: the synchronous form with the stored scope and type.
+int32_t AuthLoginOperation(TypedRequest& request)
+{
+    const std::string scope = request.parameters["serviceName"].asString();
+    return Tolmar::GetInstance()->AuthLoginWithScope(scope.c_str(), request.parameters["accountType"].asInt(), false,
+                                                     nullptr, nullptr);
+}
+
 int32_t ServiceUrlHandleOperation(TolmarRequest& request)
 {
     return Tolmar::GetInstance()->GetServiceUrl(request);
@@ -84,7 +92,16 @@ int32_t ServerTimeHandleOperation(TolmarRequest& request)
 
 std::string GetAccountTypeName(int32_t accountType)
 {
-    return accountType == Tolmar::kAnonymousAccount ? "anonymous" : "";
+    // Two kinds of the same back end (7 and 18) share their name.
+    static constexpr std::array<const char*, Tolmar::kAccountTypeCount> kNames = {
+        "facebook", "google",    "msnlive",   "xboxlive", "kakao",  "tango", "zaderi",
+        "vandor",   "gree",      "twitter",   "game",     "ldap",   "weibo", "gamecenter",
+        "renren",   "vkontakte", "anonymous", "android",  "vandor", "dev",
+    };
+    if (accountType < 0 || accountType >= Tolmar::kAccountTypeCount) {
+        return "";
+    }
+    return kNames[static_cast<size_t>(accountType)];
 }
 
 Tolmar* Tolmar::GetInstance()
@@ -110,6 +127,7 @@ Tolmar::Tolmar()
     SetTypedOperation(kServiceUrlForAccountCode, &ServiceUrlForAccountOperation);
     SetHandleOperation(kServerTimeCode, &ServerTimeHandleOperation);
     SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
+    SetTypedOperation(kAuthLoginCode, &AuthLoginOperation);
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -297,6 +315,7 @@ void Tolmar::ShutdownServices()
     // The other services' cancel-alls join here, in the order auth,
     // locator, storage, message, leaderboard, social, asset, matchmaker,
     // configuration, as they land.
+    core->AuthCancelAllRequests();
     core->CancelServiceUrlRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));

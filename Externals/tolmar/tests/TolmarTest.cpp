@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "tolmar/Tolmar.h"
 
@@ -24,6 +25,23 @@ TEST(TolmarTest, ServiceLocksFollowTheSlots)
     EXPECT_EQ(own.size(), 11u);
     EXPECT_TRUE(Tolmar::Shutdown());
     EXPECT_FALSE(Tolmar::Shutdown());
+}
+
+TEST(TolmarTest, AccountTypeNamesCoverZeroToNineteen)
+{
+    struct Case {
+        int32_t accountType;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "facebook"}, {1, "google"},      {2, "msnlive"}, {3, "xboxlive"},   {4, "kakao"},      {5, "tango"},
+        {6, "zaderi"},   {7, "vandor"},      {8, "gree"},    {9, "twitter"},    {10, "game"},      {11, "ldap"},
+        {12, "weibo"},   {13, "gamecenter"}, {14, "renren"}, {15, "vkontakte"}, {16, "anonymous"}, {17, "android"},
+        {18, "vandor"},  {19, "dev"},        {-1, ""},       {20, ""},          {INT32_MIN, ""},   {INT32_MAX, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tolmar::GetAccountTypeName(c.accountType), c.name) << c.accountType;
+    }
 }
 
 }  // namespace

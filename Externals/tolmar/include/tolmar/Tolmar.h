@@ -23,8 +23,8 @@ class Lurrow;
 class ThreadManager;
 class TolmarRequest;
 
-// The name of an account type in credential texts ("anonymous" for 16);
-// empty for a type without a name.
+// The name of an account type in credential texts and request parameters
+// ("anonymous" for 16); empty outside 0 to 19.
 std::string GetAccountTypeName(int32_t accountType);
 
 // A login the client can use: its account type and the name and password.
@@ -42,6 +42,8 @@ class Tolmar {
 public:
     static constexpr int kServiceCount = 15;
     static constexpr int32_t kAnonymousAccount = 16;
+    // Account types run from 0 to one below this.
+    static constexpr int32_t kAccountTypeCount = 20;
     // The fixed port of the bootstrap configuration endpoint.
     static constexpr int32_t kBootstrapPort = 20001;
     // The request code of queued initialisation.
@@ -114,6 +116,41 @@ public:
     // with 606; the running worker goes on. -21 when neither initialised
     // nor initialising.
     int32_t CancelServiceUrlRequests();
+    // The auth service, slot 10. Its client is made on first use; token
+    // reads and copies take the auth facade lock, the exchanges run without it.
+    static constexpr int32_t kAuthSlot = 10;
+    static constexpr int32_t kAuthLoginCode = 2502;
+    static constexpr int32_t kAuthLocateCode = 3006;
+    static constexpr int32_t kResultServiceNotStarted = -1;
+    static constexpr int32_t kResultNoAuthClient = -303;
+    // -21 when not initialised; 0 when the client exists or was made; -1
+    // when "auth" could not be located.
+    int32_t AuthCreateClient();
+    // Makes sure the type's cached token covers the space-separated scopes:
+    // -21, -22 for a type outside 0 to 19, -19 for a type neither anonymous
+    // nor logged in (before anything is queued), -1 without the service,
+    // else the authorisation's result. The asynchronous form queues code 2502.
+    int32_t AuthLoginWithScope(const char* scope, int32_t accountType, bool async, RequestCallback callback,
+                               void* userData);
+    int32_t Login(const char* scope, int32_t accountType, bool async, RequestCallback callback, void* userData)
+    {
+        return AuthLoginWithScope(scope, accountType, async, callback, userData);
+    }
+    // The type's cached token; "Tolmar not Initialized" before
+    // initialisation, "Token NOT Available" without a client or a token.
+    void GetAccessToken(std::string& token, int32_t accountType);
+    // 0 and the token; -303 without the auth client, 404 without a token.
+    int32_t AuthCopyAccessToken(int32_t accountType, std::string& token);
+    bool IsLoggedIn(int32_t accountType);
+    // Forgets the type's credential and its cached token.
+    void AuthLogout(int32_t accountType);
+    // Shutdown's step for auth: ends the auth queue's entries and the
+    // client's requests with 606, or without a client the locator's
+    // pending locate of "auth". -21 when not initialised.
+    int32_t AuthCancelAllRequests();
+    // Tests and the login operations: the type's stored credential.
+    void SetCredential(const Credential& credential);
+
     // Request forms: "serviceName" (text) and an optional "accountType"
     // (signed integer; -22 otherwise); the address becomes the handle's
     // text response, the time its integer response (-1 when the request
@@ -170,6 +207,7 @@ private:
     Credential mAnonymous;
     std::map<int32_t, Credential> mCredentials;
     zkwebtools::Mutex mCoreLock;
+    // Taken before a slot's facade lock when its client is made.
     std::array<zkwebtools::Mutex, kServiceCount> mSlotLocks;
     uint32_t mThreadPriority = zkwebtools::Thread::kAboveNormal;
     std::unique_ptr<zkwebtools::Thread> mThread;

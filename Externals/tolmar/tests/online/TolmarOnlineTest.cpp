@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 #include "zkwebtools/Base64.h"
+#include "zkwebtools/Result.h"
 
 namespace {
 
@@ -142,6 +145,7 @@ TEST_F(TolmarOnlineTest, UpdateThreadRunsWhileInitialisedAndAUserKeepsTheClient)
 struct Completion {
     int32_t code = 0;
     int32_t result = 1;
+    std::atomic<int> calls{0};
     std::thread::id thread;
     zkf::SyncEvent done;
 };
@@ -152,6 +156,7 @@ void OnInitialized(int32_t code, const std::string& /*text*/, int32_t result, vo
     completion.code = code;
     completion.result = result;
     completion.thread = std::this_thread::get_id();
+    ++completion.calls;
     completion.done.Set();
 }
 
@@ -180,6 +185,45 @@ TEST_F(TolmarOnlineTest, AsynchronousInitialisationAnswersAtOnceAndReportsLater)
         EXPECT_EQ(Tolmar::IsInitialized(), c.initialized);
         core->Update();  // reaps the finished worker
     }
+}
+
+// The services are started for their CA and ports and then stopped, so
+// nothing answers on the bootstrap port.
+class TolmarStoppedServicesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AdapterStandIn::interfaces = {{"eth0", AdapterKind::kEthernet, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}};
+        services.reset();
+        core = Tolmar::GetInstance();
+        core->SetStartThread(false);
+    }
+    void TearDown() override { Tolmar::Shutdown(); }
+
+    zktest::TempFolder home{"tolmar_stopped"};
+    zktest::ScopedEnv homeVariable{"HOME", home.Path().c_str()};
+    AdapterStandIn adapters;
+    std::optional<tolmar::test::OnlineServices> services{std::in_place};
+    tolmar::test::ServiceClientScope scope{*services};
+    Tolmar* core = nullptr;
+};
+
+TEST_F(TolmarStoppedServicesTest, AsynchronousInitialisationReportsTheFailureOnlyToItsCallback)
+{
+    Completion completion;
+    EXPECT_EQ(core->Initialize("game", true, &OnInitialized, &completion), 0);
+    ASSERT_TRUE(completion.done.Wait(0));
+    EXPECT_EQ(completion.code, Tolmar::kInitializeCode);
+    // Nobody listens: the HTTP library's own result.
+    EXPECT_EQ(completion.result, zkwebtools::kResultConnectFailed);
+    EXPECT_NE(completion.thread, std::this_thread::get_id());
+    EXPECT_FALSE(Tolmar::IsInitialized());
+    EXPECT_FALSE(core->HasUpdateThread());
+    EXPECT_EQ(core->GetClient(Tolmar::kLocatorSlot), nullptr);
+    core->Update();
+    EXPECT_EQ(completion.calls.load(), 1);
+    // The same failure, asked at once, is the caller's own result.
+    EXPECT_EQ(core->Initialize("game", false, nullptr, nullptr), completion.result);
 }
 
 }  // namespace
