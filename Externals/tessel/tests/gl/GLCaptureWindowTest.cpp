@@ -75,6 +75,8 @@ protected:
         if (driver != nullptr) {
             driver->setGPUAnalyzer(nullptr);
         }
+        // The draws' queries are GL objects of the driver: they go first.
+        analyzer = CGPUAnalyzer();
         gltest::GLWindowTest::TearDown();
     }
 
