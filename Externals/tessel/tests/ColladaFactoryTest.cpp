@@ -17,12 +17,16 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMesh.h"
+#include "tessel/collada/CColladaMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CControllerData.h"
+#include "tessel/collada/CRecordInstance.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/res/ResLayout.h"
 #include "tessel/core/SSharedString.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -455,3 +459,55 @@ TEST_F(ColladaFactoryTest, SharedControllerDataIsMadeOncePerScene)
 }
 
 }  // namespace
+
+// The default nodes of a scene's records: a node record's node answers to
+// the record's id; mesh nodes hold their mesh at the origin with no id and
+// tell plain from skinned meshes by type; a record instance keeps the file
+// loaded after every database of it is gone.
+TEST_F(ColladaFactoryTest, SceneNodesOfTheDefaultFactory)
+{
+    bdae::Scene scene;
+    bdae::Node wheel;
+    wheel.id = "Wheel";
+    scene.nodeLibraries.push_back({"lib", "", {wheel}});
+    write("nodes.bdae", scene);
+    boost::intrusive_ptr<tessel::IReferenceCounted> instance;
+    const u8* node = nullptr;
+    {
+        CColladaDatabase db("nodes.bdae");
+        CColladaFactory& f = db.getFactory();
+        node = db.getArrayElement(db.getNodeLibrary() + 8, tessel::collada::res::layout::NodeSize, 0);
+        ASSERT_NE(node, nullptr);
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> plain = f.createNodeSceneNode(db, node);
+        EXPECT_EQ(plain->getType(), tessel::collada::ESNT_COLLADA_NODE);
+        EXPECT_STREQ(plain->getUID(), "Wheel");
+
+        boost::intrusive_ptr<tessel::scene::IMesh> mesh(new tessel::scene::CMesh);
+        const struct {
+            const char* what;
+            boost::intrusive_ptr<tessel::scene::ISceneNode> node;
+            tessel::u32 type;
+        } meshNodes[] = {
+            {"mesh", f.createMeshSceneNode(db, mesh.get(), nullptr),
+             tessel::scene::makeSceneNodeType('d', 'a', 'e', 'm')},
+            {"skinned", f.createSkinnedMeshSceneNode(db, mesh.get(), nullptr),
+             tessel::scene::makeSceneNodeType('d', 'a', 'e', 's')},
+        };
+        for (const auto& c : meshNodes) {
+            auto* meshNode = dynamic_cast<tessel::collada::CColladaMeshSceneNode*>(c.node.get());
+            ASSERT_NE(meshNode, nullptr) << c.what;
+            EXPECT_EQ(meshNode->getType(), c.type) << c.what;
+            EXPECT_EQ(meshNode->getMesh(), mesh.get()) << c.what;
+            EXPECT_EQ(meshNode->getID(), 0) << c.what;
+            EXPECT_EQ(meshNode->getParent(), nullptr) << c.what;
+            EXPECT_STREQ(meshNode->getUID(), "") << c.what;
+            meshNode->setUID("Wheel_mesh");
+            EXPECT_STREQ(meshNode->getUID(), "Wheel_mesh") << c.what;
+        }
+        instance = f.createRecordInstance(db, node);
+    }
+    auto* record = dynamic_cast<tessel::collada::CRecordInstance*>(instance.get());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->getRecord(), node);
+    EXPECT_STREQ(record->getDatabase().getId(record->getRecord()), "Wheel");
+}

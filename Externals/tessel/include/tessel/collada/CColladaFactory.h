@@ -186,6 +186,23 @@ public:
     // reference after its first '#' (the whole reference without one).
     static boost::intrusive_ptr<scene::ISceneNode> findLightNode(scene::CSceneManager* scenes, const char* reference);
 
+    // ---- Nodes of a scene's records ----
+    // The plain node of a node record.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createNodeSceneNode(const CColladaDatabase& db, const u8* node);
+    // The nodes that show a geometry instance's mesh and a controller
+    // instance's mesh, at the origin with no id. `extra` is the node record's
+    // extra data (none: null), for overrides; the defaults do not read it.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createMeshSceneNode(const CColladaDatabase& db, scene::IMesh* mesh,
+                                                                        const u8* extra);
+    virtual boost::intrusive_ptr<scene::ISceneNode> createSkinnedMeshSceneNode(const CColladaDatabase& db,
+                                                                               scene::IMesh* mesh, const u8* extra);
+    // The camera of a camera record (none without a record); the caller
+    // registers it with the scene's root.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createCameraSceneNode(const CColladaDatabase& db, const u8* camera);
+    // A record handed out as an object that keeps the file loaded. The
+    // database never asks for one; the operation serves the game.
+    virtual boost::intrusive_ptr<IReferenceCounted> createRecordInstance(const CColladaDatabase& db, const u8* record);
+
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);
     virtual s32 reserved13(const CColladaDatabase& db, u32 first, u32 second, u32 third);

@@ -23,6 +23,7 @@ class IOneShotUpdatable;
 
 namespace tessel::collada {
 
+class CColladaMeshSceneNode;
 class CMorphingMesh;
 
 inline constexpr u32 ESNT_COLLADA_ROOT = scene::makeSceneNodeType('d', 'a', 'e', 'r');
@@ -86,6 +87,12 @@ public:
     scene::ISceneNode* findLightByUID(const char* uid) const;
     scene::ISceneNode* findLight(const char* uid) const { return findLightByUID(uid); }
     CMorphingMesh* findMorphByName(const char* name) const;
+    // The mesh node an emitter names by `uid`: the node of the tree with
+    // that UID when it shows a plain or skinned mesh; else the first plain,
+    // then skinned, mesh node whose UID is its parent's UID, '_' and `uid`
+    // (instances of a node are named after it). Nodes of other types are
+    // not taken; null when nothing matches.
+    CColladaMeshSceneNode* findEmitterMeshNode(const char* uid);
 
     // ---- The material cache ----
     // The cached material made for a material record with this id.
@@ -118,8 +125,9 @@ public:
     void onMaterialReferenceDropToOne(video::CMaterial* material) override;
 
     // ---- Completing the scene ----
-    // Brings the tree's absolute transformations up to date and marks the
-    // scene complete.
+    // Aims every camera whose record names a target at the node of the
+    // tree with that UID (none when no node has it), brings the tree's
+    // absolute transformations up to date and marks the scene complete.
     void finishConstruction();
     bool isConstructed() const { return m_Constructed; }
     // Writes every pending light parameter: a '#' reference is looked for

@@ -67,6 +67,9 @@ constexpr u32 NodeBindingSize = 8;
 constexpr u32 BlockTableEntrySize = 32;
 constexpr u32 ParticleSystemSize = 404;
 
+// Camera records: the reference of the node the camera aims at.
+constexpr u32 CameraTarget = 48;
+
 // Node records and their instance entries {type, self-relative data}.
 constexpr u32 NodeChildren = 56;
 constexpr u32 NodeInstances = 64;
