@@ -18,6 +18,7 @@
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMesh.h"
 #include "tessel/collada/CColladaMeshSceneNode.h"
+#include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CControllerData.h"
@@ -510,4 +511,62 @@ TEST_F(ColladaFactoryTest, SceneNodesOfTheDefaultFactory)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->getRecord(), node);
     EXPECT_STREQ(record->getDatabase().getId(record->getRecord()), "Wheel");
+}
+
+// A named mesh node shows the geometry its record names, made a mesh by the
+// factory asked for the node (the database's own factory answers the
+// mesh's policy questions), and keeps the record's two names. A geometry
+// the file lacks is reported.
+TEST_F(ColladaFactoryTest, NamedMeshNodesShowTheirGeometry)
+{
+    zktest::tessel::SharedStringHeapScope heap;
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root, "0,0,0,893");
+    bdae::putBareGeometries(writer, {{"Hull", 0}});
+    bdae::putNamedMeshNodes(writer, {{"n0", "#Hull", "Hull", "Body"}, {"n1", "#Missing", "a", "b"}});
+    write("named.bdae", writer);
+    const std::string path = folder / "named.bdae";
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+    CColladaDatabase db("named.bdae");
+
+    const struct {
+        const char* what;
+        const u8* record;
+        const char* firstName;
+        const char* secondName;
+        std::vector<std::string> calls;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"geometry of this file", db.getNamedMeshNode(0), "Hull", "Body", {"createMesh Hull"}, {}},
+        {"missing geometry",
+         db.getNamedMeshNode(1),
+         nullptr,
+         nullptr,
+         {},
+         {"database " + path + ": named mesh node: geometry not found: #Missing"}},
+        {"no record", nullptr, nullptr, nullptr, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecordingFactory factory;
+        tesseltest::RecordingLogger logger;
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> node =
+            factory.createNamedMeshSceneNode(db, driver.get(), c.record);
+        EXPECT_EQ(factory.calls, c.calls);
+        std::vector<std::string> messages;
+        for (const tesseltest::RecordingLogger::Message& m : logger.messages) {
+            messages.push_back(m.text);
+        }
+        EXPECT_EQ(messages, c.messages);
+        if (c.firstName == nullptr) {
+            EXPECT_FALSE(node);
+            continue;
+        }
+        auto* named = dynamic_cast<tessel::collada::CColladaNamedMeshSceneNode*>(node.get());
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->getType(), tessel::scene::makeSceneNodeType('d', 'a', 'c', 'd'));
+        EXPECT_TRUE(dynamic_cast<tessel::collada::CColladaMesh*>(named->getMesh()));
+        EXPECT_STREQ(named->getFirstName().c_str(), c.firstName);
+        EXPECT_STREQ(named->getSecondName().c_str(), c.secondName);
+    }
 }

@@ -199,6 +199,13 @@ public:
     // The camera of a camera record (none without a record); the caller
     // registers it with the scene's root.
     virtual boost::intrusive_ptr<scene::ISceneNode> createCameraSceneNode(const CColladaDatabase& db, const u8* camera);
+    // The node of a named mesh node record: the record's geometry (by its
+    // reference, in this file) made a mesh by this factory's own
+    // `createMesh`, shown by a mesh node that keeps the record's two names.
+    // Null (reported) when the geometry is not in the file.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createNamedMeshSceneNode(const CColladaDatabase& db,
+                                                                             video::IVideoDriver* driver,
+                                                                             const u8* record);
     // A record handed out as an object that keeps the file loaded. The
     // database never asks for one; the operation serves the game.
     virtual boost::intrusive_ptr<IReferenceCounted> createRecordInstance(const CColladaDatabase& db, const u8* record);
