@@ -21,6 +21,7 @@
 #include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CControllerData.h"
 #include "tessel/collada/CRecordInstance.h"
 #include "tessel/collada/CRootSceneNode.h"
@@ -128,6 +129,14 @@ public:
     {
         calls.push_back(std::string("createControllerData ") + db.getString(controller + 4));
         return CColladaFactory::createControllerData(db, controller, root);
+    }
+
+    boost::intrusive_ptr<tessel::scene::IMesh> createSkinnedMesh(const CColladaDatabase& db,
+                                                                 tessel::video::IVideoDriver* driver,
+                                                                 const u8* controller, CRootSceneNode* root) override
+    {
+        calls.push_back(std::string("createSkinnedMesh ") + db.getString(controller + 4));
+        return CColladaFactory::createSkinnedMesh(db, driver, controller, root);
     }
 
     bool imageIdAsName = false;
@@ -459,8 +468,6 @@ TEST_F(ColladaFactoryTest, SharedControllerDataIsMadeOncePerScene)
     EXPECT_EQ(data->getSecond()[0], 1.0f);
 }
 
-}  // namespace
-
 // The default nodes of a scene's records: a node record's node answers to
 // the record's id; mesh nodes hold their mesh at the origin with no id and
 // tell plain from skinned meshes by type; a record instance keeps the file
@@ -570,3 +577,51 @@ TEST_F(ColladaFactoryTest, NamedMeshNodesShowTheirGeometry)
         EXPECT_STREQ(named->getSecondName().c_str(), c.secondName);
     }
 }
+
+// A skin is made by the factory and waits in the scene's root until the
+// scene is finished, when its skeleton is bound to the root; a skin made
+// afterwards is bound at once. Without a root no skin is made.
+TEST_F(ColladaFactoryTest, SkinsAreBoundWhenTheSceneIsFinished)
+{
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root, "0,0,0,893");
+    const uint32_t records =
+        writer.allocateArray(bdae::Writer::Root + tessel::collada::res::layout::RootControllers, 3, 12);
+    const char* const ids[] = {"early", "late", "orphan"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        writer.putU32(records + i * 12, 0);
+        writer.putString(records + i * 12 + 4, ids[i]);
+    }
+    write("skins.bdae", writer);
+    const std::string path = folder / "skins.bdae";
+    CRecordingFactory factory;
+    CColladaDatabase db("skins.bdae", &factory);
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
+    tesseltest::RecordingLogger logger;
+
+    const auto skin = [&](const char* id, CRootSceneNode* to) {
+        factory.calls.clear();
+        return boost::intrusive_ptr<tessel::collada::CColladaSkinnedMesh>(
+            dynamic_cast<tessel::collada::CColladaSkinnedMesh*>(db.constructController(nullptr, id, to).get()));
+    };
+    const auto early = skin("early", root.get());
+    ASSERT_TRUE(early);
+    EXPECT_EQ(factory.calls, std::vector<std::string>{"createSkinnedMesh early"});
+    EXPECT_EQ(early->getBoundRoot(), nullptr);
+    EXPECT_EQ(early->getCachedJointIndex(), -1);
+
+    root->finishConstruction();
+    EXPECT_EQ(early->getBoundRoot(), root.get());
+    const auto late = skin("late", root.get());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->getBoundRoot(), root.get());
+    const boost::intrusive_ptr<tessel::scene::IMesh> copy = late->clone();
+    EXPECT_EQ(dynamic_cast<tessel::collada::CColladaSkinnedMesh&>(*copy).getBoundRoot(), root.get());
+
+    EXPECT_FALSE(skin("orphan", nullptr));
+    EXPECT_TRUE(factory.calls.empty());
+    ASSERT_EQ(logger.messages.size(), 1u);
+    EXPECT_EQ(logger.messages[0].text, "database " + path + ": skin orphan: no scene root to bind it to");
+}
+
+}  // namespace

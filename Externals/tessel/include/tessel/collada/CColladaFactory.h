@@ -128,6 +128,11 @@ public:
     virtual boost::intrusive_ptr<scene::IMesh> createMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
                                                           const u8* geometry);
 
+    // The mesh of a skin controller record, for the scene under `root`.
+    virtual boost::intrusive_ptr<scene::IMesh> createSkinnedMesh(const CColladaDatabase& db,
+                                                                 video::IVideoDriver* driver, const u8* controller,
+                                                                 CRootSceneNode* root);
+
     // The data of a shared controller (type 3) record: the two arrays of
     // its inline data block, of kind 0 or 1; null for other kinds or data
     // that does not lie in the file.

@@ -6,6 +6,7 @@
 #include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaSceneNode.h"
+#include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CRecordInstance.h"
 #include "tessel/collada/res/ResLayout.h"
@@ -58,6 +59,13 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createNamedMeshSceneNod
     const boost::intrusive_ptr<scene::IMesh> mesh = createMesh(db, driver, geometry);
     return new CColladaNamedMeshSceneNode(mesh.get(), db.getString(record + lay::NamedMeshNodeFirstName),
                                           db.getString(record + lay::NamedMeshNodeSecondName));
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaFactory::createSkinnedMesh(const CColladaDatabase& db,
+                                                                      video::IVideoDriver* driver, const u8* controller,
+                                                                      CRootSceneNode* root)
+{
+    return new CColladaSkinnedMesh(db, driver, controller, root);
 }
 
 boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createRecordInstance(const CColladaDatabase& db,

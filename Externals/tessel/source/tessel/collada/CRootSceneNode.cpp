@@ -8,6 +8,7 @@
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
@@ -244,8 +245,25 @@ void CRootSceneNode::onMaterialReferenceDropToOne(video::CMaterial* material)
     released->setOwner(nullptr);
 }
 
+void CRootSceneNode::addPendingSkin(CColladaSkinnedMesh* skin)
+{
+    if (skin == nullptr) {
+        return;
+    }
+    if (m_Constructed) {
+        skin->bindToRoot(this);
+    } else {
+        m_PendingSkins.push_back(skin);
+    }
+}
+
 void CRootSceneNode::finishConstruction()
 {
+    std::vector<boost::intrusive_ptr<CColladaSkinnedMesh>> skins;
+    skins.swap(m_PendingSkins);
+    for (const boost::intrusive_ptr<CColladaSkinnedMesh>& skin : skins) {
+        skin->bindToRoot(this);
+    }
     for (scene::ISceneNode* node : m_Cameras) {
         auto* camera = dynamic_cast<CColladaCameraSceneNode*>(node);
         const char* target = camera != nullptr ? camera->getTargetReference() : "";
