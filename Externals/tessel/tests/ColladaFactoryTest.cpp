@@ -21,6 +21,7 @@
 #include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CControllerData.h"
 #include "tessel/collada/CRecordInstance.h"
@@ -470,8 +471,8 @@ TEST_F(ColladaFactoryTest, SharedControllerDataIsMadeOncePerScene)
 
 // The default nodes of a scene's records: a node record's node answers to
 // the record's id; mesh nodes hold their mesh at the origin with no id and
-// tell plain from skinned meshes by type; a record instance keeps the file
-// loaded after every database of it is gone.
+// tell plain, skinned and segmented meshes apart by type; a record instance
+// keeps the file loaded after every database of it is gone.
 TEST_F(ColladaFactoryTest, SceneNodesOfTheDefaultFactory)
 {
     bdae::Scene scene;
@@ -500,6 +501,8 @@ TEST_F(ColladaFactoryTest, SceneNodesOfTheDefaultFactory)
              tessel::scene::makeSceneNodeType('d', 'a', 'e', 'm')},
             {"skinned", f.createSkinnedMeshSceneNode(db, mesh.get(), nullptr),
              tessel::scene::makeSceneNodeType('d', 'a', 'e', 's')},
+            {"segmented", f.createSegmentedMeshSceneNode(db, mesh.get(), nullptr),
+             tessel::scene::makeSceneNodeType('d', 'a', 'e', 'M')},
         };
         for (const auto& c : meshNodes) {
             auto* meshNode = dynamic_cast<tessel::collada::CColladaMeshSceneNode*>(c.node.get());
@@ -512,6 +515,20 @@ TEST_F(ColladaFactoryTest, SceneNodesOfTheDefaultFactory)
             meshNode->setUID("Wheel_mesh");
             EXPECT_STREQ(meshNode->getUID(), "Wheel_mesh") << c.what;
         }
+        // A segmented node keeps its segments' meshes; a negative segment
+        // from a file is reported, not used as an index.
+        boost::intrusive_ptr<tessel::collada::CColladaSegmentedMeshSceneNode> segmented(
+            new tessel::collada::CColladaSegmentedMeshSceneNode(mesh.get()));
+        tesseltest::RecordingLogger logger;
+        segmented->addSegmentMesh(2, mesh.get());
+        segmented->addSegmentMesh(2, mesh.get());
+        segmented->addSegmentMesh(-1, mesh.get());
+        EXPECT_EQ(segmented->getSegmentCount(), 3u);
+        EXPECT_TRUE(segmented->getSegmentMeshes(0).empty());
+        EXPECT_EQ(segmented->getSegmentMeshes(2).size(), 2u);
+        EXPECT_TRUE(segmented->getSegmentMeshes(7).empty());
+        ASSERT_EQ(logger.messages.size(), 1u);
+        EXPECT_EQ(logger.messages[0].text, "segmented mesh node : segment -1 out of range, ignored");
         instance = f.createRecordInstance(db, node);
     }
     auto* record = dynamic_cast<tessel::collada::CRecordInstance*>(instance.get());

@@ -201,6 +201,9 @@ public:
                                                                         const u8* extra);
     virtual boost::intrusive_ptr<scene::ISceneNode> createSkinnedMeshSceneNode(const CColladaDatabase& db,
                                                                                scene::IMesh* mesh, const u8* extra);
+    // The node of a segmented mesh instance's mesh, made as the mesh nodes.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createSegmentedMeshSceneNode(const CColladaDatabase& db,
+                                                                                 scene::IMesh* mesh, const u8* extra);
     // The camera of a camera record (none without a record); the caller
     // registers it with the scene's root.
     virtual boost::intrusive_ptr<scene::ISceneNode> createCameraSceneNode(const CColladaDatabase& db, const u8* camera);

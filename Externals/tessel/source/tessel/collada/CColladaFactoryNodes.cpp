@@ -6,6 +6,7 @@
 #include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaSceneNode.h"
+#include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CRecordInstance.h"
@@ -31,6 +32,13 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createSkinnedMeshSceneN
                                                                                     const u8* /*extra*/)
 {
     return new CColladaSkinnedMeshSceneNode(mesh);
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createSegmentedMeshSceneNode(const CColladaDatabase& /*db*/,
+                                                                                      scene::IMesh* mesh,
+                                                                                      const u8* /*extra*/)
+{
+    return new CColladaSegmentedMeshSceneNode(mesh);
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createCameraSceneNode(const CColladaDatabase& db,
