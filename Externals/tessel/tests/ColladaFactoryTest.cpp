@@ -17,12 +17,19 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMesh.h"
+#include "tessel/collada/CColladaMeshSceneNode.h"
+#include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
+#include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CControllerData.h"
+#include "tessel/collada/CRecordInstance.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/res/ResLayout.h"
 #include "tessel/core/SSharedString.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
@@ -123,6 +130,14 @@ public:
     {
         calls.push_back(std::string("createControllerData ") + db.getString(controller + 4));
         return CColladaFactory::createControllerData(db, controller, root);
+    }
+
+    boost::intrusive_ptr<tessel::scene::IMesh> createSkinnedMesh(const CColladaDatabase& db,
+                                                                 tessel::video::IVideoDriver* driver,
+                                                                 const u8* controller, CRootSceneNode* root) override
+    {
+        calls.push_back(std::string("createSkinnedMesh ") + db.getString(controller + 4));
+        return CColladaFactory::createSkinnedMesh(db, driver, controller, root);
     }
 
     bool imageIdAsName = false;
@@ -452,6 +467,178 @@ TEST_F(ColladaFactoryTest, SharedControllerDataIsMadeOncePerScene)
     EXPECT_EQ(data->getLastIndex(), 2);
     EXPECT_EQ(data->getFirst()[2], 30.0f);
     EXPECT_EQ(data->getSecond()[0], 1.0f);
+}
+
+// The default nodes of a scene's records: a node record's node answers to
+// the record's id; mesh nodes hold their mesh at the origin with no id and
+// tell plain, skinned and segmented meshes apart by type; a record instance
+// keeps the file loaded after every database of it is gone.
+TEST_F(ColladaFactoryTest, SceneNodesOfTheDefaultFactory)
+{
+    bdae::Scene scene;
+    bdae::Node wheel;
+    wheel.id = "Wheel";
+    scene.nodeLibraries.push_back({"lib", "", {wheel}});
+    write("nodes.bdae", scene);
+    boost::intrusive_ptr<tessel::IReferenceCounted> instance;
+    const u8* node = nullptr;
+    {
+        CColladaDatabase db("nodes.bdae");
+        CColladaFactory& f = db.getFactory();
+        node = db.getArrayElement(db.getNodeLibrary() + 8, tessel::collada::res::layout::NodeSize, 0);
+        ASSERT_NE(node, nullptr);
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> plain = f.createNodeSceneNode(db, node);
+        EXPECT_EQ(plain->getType(), tessel::collada::ESNT_COLLADA_NODE);
+        EXPECT_STREQ(plain->getUID(), "Wheel");
+
+        boost::intrusive_ptr<tessel::scene::IMesh> mesh(new tessel::scene::CMesh);
+        const struct {
+            const char* what;
+            boost::intrusive_ptr<tessel::scene::ISceneNode> node;
+            tessel::u32 type;
+        } meshNodes[] = {
+            {"mesh", f.createMeshSceneNode(db, mesh.get(), nullptr),
+             tessel::scene::makeSceneNodeType('d', 'a', 'e', 'm')},
+            {"skinned", f.createSkinnedMeshSceneNode(db, mesh.get(), nullptr),
+             tessel::scene::makeSceneNodeType('d', 'a', 'e', 's')},
+            {"segmented", f.createSegmentedMeshSceneNode(db, mesh.get(), nullptr),
+             tessel::scene::makeSceneNodeType('d', 'a', 'e', 'M')},
+        };
+        for (const auto& c : meshNodes) {
+            auto* meshNode = dynamic_cast<tessel::collada::CColladaMeshSceneNode*>(c.node.get());
+            ASSERT_NE(meshNode, nullptr) << c.what;
+            EXPECT_EQ(meshNode->getType(), c.type) << c.what;
+            EXPECT_EQ(meshNode->getMesh(), mesh.get()) << c.what;
+            EXPECT_EQ(meshNode->getID(), 0) << c.what;
+            EXPECT_EQ(meshNode->getParent(), nullptr) << c.what;
+            EXPECT_STREQ(meshNode->getUID(), "") << c.what;
+            meshNode->setUID("Wheel_mesh");
+            EXPECT_STREQ(meshNode->getUID(), "Wheel_mesh") << c.what;
+        }
+        // A segmented node keeps its segments' meshes; a negative segment
+        // from a file is reported, not used as an index.
+        boost::intrusive_ptr<tessel::collada::CColladaSegmentedMeshSceneNode> segmented(
+            new tessel::collada::CColladaSegmentedMeshSceneNode(mesh.get()));
+        tesseltest::RecordingLogger logger;
+        segmented->addSegmentMesh(2, mesh.get());
+        segmented->addSegmentMesh(2, mesh.get());
+        segmented->addSegmentMesh(-1, mesh.get());
+        EXPECT_EQ(segmented->getSegmentCount(), 3u);
+        EXPECT_TRUE(segmented->getSegmentMeshes(0).empty());
+        EXPECT_EQ(segmented->getSegmentMeshes(2).size(), 2u);
+        EXPECT_TRUE(segmented->getSegmentMeshes(7).empty());
+        ASSERT_EQ(logger.messages.size(), 1u);
+        EXPECT_EQ(logger.messages[0].text, "segmented mesh node : segment -1 out of range, ignored");
+        instance = f.createRecordInstance(db, node);
+    }
+    auto* record = dynamic_cast<tessel::collada::CRecordInstance*>(instance.get());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->getRecord(), node);
+    EXPECT_STREQ(record->getDatabase().getId(record->getRecord()), "Wheel");
+}
+
+// A named mesh node shows the geometry its record names, made a mesh by the
+// factory asked for the node (the database's own factory answers the
+// mesh's policy questions), and keeps the record's two names. A geometry
+// the file lacks is reported.
+TEST_F(ColladaFactoryTest, NamedMeshNodesShowTheirGeometry)
+{
+    zktest::tessel::SharedStringHeapScope heap;
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root, "0,0,0,893");
+    bdae::putBareGeometries(writer, {{"Hull", 0}});
+    bdae::putNamedMeshNodes(writer, {{"n0", "#Hull", "Hull", "Body"}, {"n1", "#Missing", "a", "b"}});
+    write("named.bdae", writer);
+    const std::string path = folder / "named.bdae";
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+    CColladaDatabase db("named.bdae");
+
+    const struct {
+        const char* what;
+        const u8* record;
+        const char* firstName;
+        const char* secondName;
+        std::vector<std::string> calls;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"geometry of this file", db.getNamedMeshNode(0), "Hull", "Body", {"createMesh Hull"}, {}},
+        {"missing geometry",
+         db.getNamedMeshNode(1),
+         nullptr,
+         nullptr,
+         {},
+         {"database " + path + ": named mesh node: geometry not found: #Missing"}},
+        {"no record", nullptr, nullptr, nullptr, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecordingFactory factory;
+        tesseltest::RecordingLogger logger;
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> node =
+            factory.createNamedMeshSceneNode(db, driver.get(), c.record);
+        EXPECT_EQ(factory.calls, c.calls);
+        std::vector<std::string> messages;
+        for (const tesseltest::RecordingLogger::Message& m : logger.messages) {
+            messages.push_back(m.text);
+        }
+        EXPECT_EQ(messages, c.messages);
+        if (c.firstName == nullptr) {
+            EXPECT_FALSE(node);
+            continue;
+        }
+        auto* named = dynamic_cast<tessel::collada::CColladaNamedMeshSceneNode*>(node.get());
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->getType(), tessel::scene::makeSceneNodeType('d', 'a', 'c', 'd'));
+        EXPECT_TRUE(dynamic_cast<tessel::collada::CColladaMesh*>(named->getMesh()));
+        EXPECT_STREQ(named->getFirstName().c_str(), c.firstName);
+        EXPECT_STREQ(named->getSecondName().c_str(), c.secondName);
+    }
+}
+
+// A skin is made by the factory and waits in the scene's root until the
+// scene is finished, when its skeleton is bound to the root; a skin made
+// afterwards is bound at once. Without a root no skin is made.
+TEST_F(ColladaFactoryTest, SkinsAreBoundWhenTheSceneIsFinished)
+{
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root, "0,0,0,893");
+    const uint32_t records =
+        writer.allocateArray(bdae::Writer::Root + tessel::collada::res::layout::RootControllers, 3, 12);
+    const char* const ids[] = {"early", "late", "orphan"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        writer.putU32(records + i * 12, 0);
+        writer.putString(records + i * 12 + 4, ids[i]);
+    }
+    write("skins.bdae", writer);
+    const std::string path = folder / "skins.bdae";
+    CRecordingFactory factory;
+    CColladaDatabase db("skins.bdae", &factory);
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
+    tesseltest::RecordingLogger logger;
+
+    const auto skin = [&](const char* id, CRootSceneNode* to) {
+        factory.calls.clear();
+        return boost::intrusive_ptr<tessel::collada::CColladaSkinnedMesh>(
+            dynamic_cast<tessel::collada::CColladaSkinnedMesh*>(db.constructController(nullptr, id, to).get()));
+    };
+    const auto early = skin("early", root.get());
+    ASSERT_TRUE(early);
+    EXPECT_EQ(factory.calls, std::vector<std::string>{"createSkinnedMesh early"});
+    EXPECT_EQ(early->getBoundRoot(), nullptr);
+    EXPECT_EQ(early->getCachedJointIndex(), -1);
+
+    root->finishConstruction();
+    EXPECT_EQ(early->getBoundRoot(), root.get());
+    const auto late = skin("late", root.get());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->getBoundRoot(), root.get());
+    const boost::intrusive_ptr<tessel::scene::IMesh> copy = late->clone();
+    EXPECT_EQ(dynamic_cast<tessel::collada::CColladaSkinnedMesh&>(*copy).getBoundRoot(), root.get());
+
+    EXPECT_FALSE(skin("orphan", nullptr));
+    EXPECT_TRUE(factory.calls.empty());
+    ASSERT_EQ(logger.messages.size(), 1u);
+    EXPECT_EQ(logger.messages[0].text, "database " + path + ": skin orphan: no scene root to bind it to");
 }
 
 }  // namespace

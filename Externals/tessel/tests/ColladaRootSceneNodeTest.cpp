@@ -12,10 +12,13 @@
 #include "RecordingLogger.h"
 #include "bdae/Scene.h"
 #include "bdae/Writer.h"
+#include "tessel/collada/CColladaCameraSceneNode.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaLightSceneNode.h"
+#include "tessel/collada/CColladaMeshSceneNode.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/ColladaParameterValues.h"
@@ -472,3 +475,88 @@ TEST_F(ColladaRootSceneNodeTest, TheEnginesLightsAreFoundByUID)
 }
 
 }  // namespace
+
+// An emitter names its mesh by UID; instances of a node are named after the
+// node, so a mesh node whose UID is its parent's, '_' and the name counts
+// too. Only plain and skinned mesh nodes are taken.
+TEST_F(ColladaRootSceneNodeTest, EmitterMeshesAreFoundByUIDOrAfterTheirParent)
+{
+    boost::intrusive_ptr<CRootSceneNode> root(
+        new CRootSceneNode(CColladaDatabase(boost::intrusive_ptr<collada::CColladaResFile>{})));
+    const auto meshNode = [](const char* uid, bool skinned) {
+        boost::intrusive_ptr<collada::CColladaMeshSceneNode> node(
+            skinned ? new collada::CColladaSkinnedMeshSceneNode(nullptr) : new collada::CColladaMeshSceneNode(nullptr));
+        node->setUID(uid);
+        return node;
+    };
+    boost::intrusive_ptr<scene::ISceneNode> car(new CRootTestNode("Car"));
+    boost::intrusive_ptr<scene::ISceneNode> smoke(new CRootTestNode("Smoke"));
+    boost::intrusive_ptr<scene::ISceneNode> carDoor(new CRootTestNode("Car_Door"));
+    const auto exhaust = meshNode("Exhaust", false);
+    const auto wheel = meshNode("Car_Wheel", false);
+    const auto body = meshNode("Car_Body", true);
+    const auto carSmoke = meshNode("Car_Smoke", false);
+    const auto loose = meshNode("_Hood", false);
+    root->addChild(car.get());
+    root->addChild(smoke.get());
+    root->addChild(exhaust.get());
+    root->addChild(loose.get());
+    car->addChild(wheel.get());
+    car->addChild(body.get());
+    car->addChild(carSmoke.get());
+    car->addChild(carDoor.get());
+
+    const struct {
+        const char* uid;
+        scene::ISceneNode* expected;
+    } cases[] = {
+        {"Exhaust", exhaust.get()}, {"Car_Wheel", wheel.get()}, {"Wheel", wheel.get()}, {"Body", body.get()},
+        {"Smoke", carSmoke.get()},  {"Door", nullptr},          {"Car", nullptr},       {"Hood", nullptr},
+        {"wheel", nullptr},         {nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(root->findEmitterMeshNode(c.uid), c.expected) << (c.uid != nullptr ? c.uid : "null");
+    }
+}
+
+// Cameras find the node their record aims at once the tree is complete, by
+// the reference after its '#'; a camera without a reference keeps its own.
+TEST_F(ColladaRootSceneNodeTest, CamerasAimAtTheirTargetsWhenTheSceneIsFinished)
+{
+    bdae::Scene scene;
+    scene.cameras = {{"Chase", 45, 1, 1000, "#Car"}, {"Lost", 45, 1, 1000, "#Nobody"}, {"Free", 45, 1, 1000, ""}};
+    write("cameras.bdae", scene);
+    const CColladaDatabase db("cameras.bdae");
+    boost::intrusive_ptr<CRootSceneNode> root(db.getFactory().createRootSceneNode(db));
+    boost::intrusive_ptr<scene::ISceneNode> car(new CRootTestNode("Car"));
+    root->addChild(car.get());
+    const struct {
+        const char* id;
+        const char* reference;
+        scene::ISceneNode* before;
+        scene::ISceneNode* after;
+    } cases[] = {
+        {"Chase", "#Car", nullptr, car.get()},
+        {"Lost", "#Nobody", car.get(), nullptr},
+        {"Free", "", root.get(), root.get()},
+    };
+    std::vector<boost::intrusive_ptr<collada::CColladaCameraSceneNode>> cameras;
+    for (const auto& c : cases) {
+        const boost::intrusive_ptr<scene::ISceneNode> node =
+            db.getFactory().createCameraSceneNode(db, db.getCamera(c.id));
+        cameras.push_back(dynamic_cast<collada::CColladaCameraSceneNode*>(node.get()));
+        ASSERT_TRUE(cameras.back()) << c.id;
+        EXPECT_EQ(cameras.back()->getType(), scene::makeSceneNodeType('d', 'a', 'e', 'C')) << c.id;
+        EXPECT_STREQ(cameras.back()->getTargetReference(), c.reference) << c.id;
+        cameras.back()->setTargetNode(c.before);
+        root->addChild(node.get());
+        root->addCamera(node.get());
+    }
+    EXPECT_EQ(root->findCameraByUID("chase"), cameras[0].get());
+    EXPECT_FALSE(db.getFactory().createCameraSceneNode(db, nullptr));
+
+    root->finishConstruction();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cameras[i]->getTargetNode(), cases[i].after) << cases[i].id;
+    }
+}

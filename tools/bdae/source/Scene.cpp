@@ -303,7 +303,7 @@ void putCameras(Writer& writer, const std::vector<Camera>& cameras)
         writer.putF32(record + 8, cameras[i].fov);
         writer.putF32(record + 16, cameras[i].nearPlane);
         writer.putF32(record + 20, cameras[i].farPlane);
-        putText(writer, record + 48, cameras[i].target);
+        putText(writer, record + lay::CameraTarget, cameras[i].target);
     }
 }
 

@@ -77,6 +77,22 @@ void putBareGeometries(Writer& writer, const std::vector<BareGeometry>& geometri
     }
 }
 
+void putNamedMeshNodes(Writer& writer, const std::vector<NamedMeshNode>& nodes)
+{
+    if (nodes.empty()) {
+        return;
+    }
+    const uint32_t records = writer.allocateArray(Writer::Root + lay::RootNamedMeshNodes,
+                                                  static_cast<uint32_t>(nodes.size()), lay::NamedMeshNodeSize);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const uint32_t record = records + static_cast<uint32_t>(i) * lay::NamedMeshNodeSize;
+        writer.putString(record, nodes[i].id);
+        writer.putString(record + lay::NamedMeshNodeGeometry, nodes[i].geometry);
+        writer.putString(record + lay::NamedMeshNodeFirstName, nodes[i].firstName);
+        writer.putString(record + lay::NamedMeshNodeSecondName, nodes[i].secondName);
+    }
+}
+
 uint32_t putGeometryInstance(Writer& writer, const GeometryInstance& instance)
 {
     const uint32_t record = writer.allocate(20);

@@ -50,6 +50,18 @@ struct BareGeometry {
     uint32_t kind = 0;
 };
 
+// A named mesh node record (32 bytes): its id, the geometry it shows ("#"
+// and the geometry's id) and the two names its node keeps.
+struct NamedMeshNode {
+    std::string id;
+    std::string geometry;
+    std::string firstName;
+    std::string secondName;
+};
+
+// Writes the file's named mesh nodes (root offset 204).
+void putNamedMeshNodes(Writer& writer, const std::vector<NamedMeshNode>& nodes);
+
 // Writes the file's geometry library (root offset 140).
 void putBareGeometries(Writer& writer, const std::vector<BareGeometry>& geometries);
 

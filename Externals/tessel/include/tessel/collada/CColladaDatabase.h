@@ -138,15 +138,21 @@ public:
     // the root's cache when a root is given, and its vertex-attribute map.
     boost::intrusive_ptr<scene::IMesh> constructGeometry(video::IVideoDriver* driver, const u8* instance,
                                                          CRootSceneNode* root) const;
-    // The object of a controller record. A shared controller (type 3) is
-    // made once per scene: the factory is asked only when the root holds
-    // nothing under the controller's id, and the object stays in the root,
-    // so nothing is returned for it. Skins and morphs are not built here
-    // yet; other types give nothing.
+    // The object of a controller record. A skin (type 0) is its mesh, see
+    // `constructSkin`. A shared controller (type 3) is made once per scene:
+    // the factory is asked only when the root holds nothing under the
+    // controller's id, and the object stays in the root, so nothing is
+    // returned for it. Morphs are not built here yet; other types give
+    // nothing.
     boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const u8* controller,
                                                                 CRootSceneNode* root) const;
     boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const char* id,
                                                                 CRootSceneNode* root) const;
+    // The factory's mesh of a skin controller record, handed to `root` to
+    // bind its skeleton once the scene is complete. Without a root nothing
+    // is made (reported): the skin could never find its joints.
+    boost::intrusive_ptr<scene::IMesh> constructSkin(video::IVideoDriver* driver, const u8* controller,
+                                                     CRootSceneNode* root) const;
     // The factory's object for the extra record with this id, or none.
     boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
 

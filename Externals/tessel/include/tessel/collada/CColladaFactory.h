@@ -128,6 +128,11 @@ public:
     virtual boost::intrusive_ptr<scene::IMesh> createMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
                                                           const u8* geometry);
 
+    // The mesh of a skin controller record, for the scene under `root`.
+    virtual boost::intrusive_ptr<scene::IMesh> createSkinnedMesh(const CColladaDatabase& db,
+                                                                 video::IVideoDriver* driver, const u8* controller,
+                                                                 CRootSceneNode* root);
+
     // The data of a shared controller (type 3) record: the two arrays of
     // its inline data block, of kind 0 or 1; null for other kinds or data
     // that does not lie in the file.
@@ -185,6 +190,33 @@ public:
     // The lookup of both: the light node of `scenes` whose UID is the
     // reference after its first '#' (the whole reference without one).
     static boost::intrusive_ptr<scene::ISceneNode> findLightNode(scene::CSceneManager* scenes, const char* reference);
+
+    // ---- Nodes of a scene's records ----
+    // The plain node of a node record.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createNodeSceneNode(const CColladaDatabase& db, const u8* node);
+    // The nodes that show a geometry instance's mesh and a controller
+    // instance's mesh, at the origin with no id. `extra` is the node record's
+    // extra data (none: null), for overrides; the defaults do not read it.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createMeshSceneNode(const CColladaDatabase& db, scene::IMesh* mesh,
+                                                                        const u8* extra);
+    virtual boost::intrusive_ptr<scene::ISceneNode> createSkinnedMeshSceneNode(const CColladaDatabase& db,
+                                                                               scene::IMesh* mesh, const u8* extra);
+    // The node of a segmented mesh instance's mesh, made as the mesh nodes.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createSegmentedMeshSceneNode(const CColladaDatabase& db,
+                                                                                 scene::IMesh* mesh, const u8* extra);
+    // The camera of a camera record (none without a record); the caller
+    // registers it with the scene's root.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createCameraSceneNode(const CColladaDatabase& db, const u8* camera);
+    // The node of a named mesh node record: the record's geometry (by its
+    // reference, in this file) made a mesh by this factory's own
+    // `createMesh`, shown by a mesh node that keeps the record's two names.
+    // Null (reported) when the geometry is not in the file.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createNamedMeshSceneNode(const CColladaDatabase& db,
+                                                                             video::IVideoDriver* driver,
+                                                                             const u8* record);
+    // A record handed out as an object that keeps the file loaded. The
+    // database never asks for one; the operation serves the game.
+    virtual boost::intrusive_ptr<IReferenceCounted> createRecordInstance(const CColladaDatabase& db, const u8* record);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

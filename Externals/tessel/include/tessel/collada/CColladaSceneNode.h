@@ -21,6 +21,9 @@ public:
 
     const core::aabbox3df& getBoundingBox() const override { return m_Box; }
     u32 getType() const override { return ESNT_COLLADA_NODE; }
+    // The record's id, by which the scene's searches find the node; "" for a
+    // node without a record.
+    const char* getUID() const override;
 
     // Called once the tree this node heads is complete; nothing here.
     virtual void onSceneConstructed() {}

@@ -23,6 +23,8 @@ class IOneShotUpdatable;
 
 namespace tessel::collada {
 
+class CColladaMeshSceneNode;
+class CColladaSkinnedMesh;
 class CMorphingMesh;
 
 inline constexpr u32 ESNT_COLLADA_ROOT = scene::makeSceneNodeType('d', 'a', 'e', 'r');
@@ -58,6 +60,10 @@ public:
     // ---- Registration while the scene is built ----
     void addParticleSystem(scene::ISceneNode* node) { m_Nodes.push_back(node); }
     void addMorph(CMorphingMesh* morph) { m_Morphs.push_back(morph); }
+    // A skin waits for `finishConstruction` to bind its skeleton, since its
+    // joints may not be in the tree yet; once the scene is complete it is
+    // bound at once. The root keeps a waiting skin alive until then.
+    void addPendingSkin(CColladaSkinnedMesh* skin);
     void removeMorph(CMorphingMesh* morph);
     void addCamera(scene::ISceneNode* camera) { m_Cameras.push_back(camera); }
     void addLight(scene::ISceneNode* light) { m_Lights.push_back(light); }
@@ -86,6 +92,12 @@ public:
     scene::ISceneNode* findLightByUID(const char* uid) const;
     scene::ISceneNode* findLight(const char* uid) const { return findLightByUID(uid); }
     CMorphingMesh* findMorphByName(const char* name) const;
+    // The mesh node an emitter names by `uid`: the node of the tree with
+    // that UID when it shows a plain or skinned mesh; else the first plain,
+    // then skinned, mesh node whose UID is its parent's UID, '_' and `uid`
+    // (instances of a node are named after it). Nodes of other types are
+    // not taken; null when nothing matches.
+    CColladaMeshSceneNode* findEmitterMeshNode(const char* uid);
 
     // ---- The material cache ----
     // The cached material made for a material record with this id.
@@ -118,8 +130,10 @@ public:
     void onMaterialReferenceDropToOne(video::CMaterial* material) override;
 
     // ---- Completing the scene ----
-    // Brings the tree's absolute transformations up to date and marks the
-    // scene complete.
+    // Binds the waiting skins' skeletons to this root, aims every camera
+    // whose record names a target at the node of the tree with that UID
+    // (none when no node has it), brings the tree's absolute
+    // transformations up to date and marks the scene complete.
     void finishConstruction();
     bool isConstructed() const { return m_Constructed; }
     // Writes every pending light parameter: a '#' reference is looked for
@@ -168,6 +182,7 @@ private:
     };
 
     std::vector<scene::ISceneNode*> m_Nodes;
+    std::vector<boost::intrusive_ptr<CColladaSkinnedMesh>> m_PendingSkins;
     std::vector<CMorphingMesh*> m_Morphs;
     std::vector<scene::ISceneNode*> m_Cameras;
     std::vector<SMaterialEntry> m_Materials;

@@ -10,6 +10,7 @@
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/io/IFileSystem.h"
@@ -88,6 +89,7 @@ constexpr u32 BindingMaterial = 4;
 constexpr u32 BindingMaterialIndex = 8;
 // Controller records: the type (3: shared data) at 0, the id at 4.
 constexpr u32 ControllerRecordSize = 12;
+constexpr u32 ControllerSkin = 0;
 constexpr u32 ControllerShared = 3;
 constexpr u32 ControllerId = 4;
 
@@ -545,14 +547,18 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructGeometry(video::IV
     return mesh;
 }
 
-boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* /*driver*/,
+boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* driver,
                                                                               const u8* controller,
                                                                               CRootSceneNode* root) const
 {
     if (!m_File || controller == nullptr || !contains(controller, ControllerRecordSize)) {
         return nullptr;
     }
-    if (core::loadBytes<u32>(controller) == ControllerShared && root != nullptr) {
+    const u32 type = core::loadBytes<u32>(controller);
+    if (type == ControllerSkin) {
+        return constructSkin(driver, controller, root);
+    }
+    if (type == ControllerShared && root != nullptr) {
         const core::SSharedString key(getString(controller + ControllerId));
         if (!key.isNull() && root->findControllerData(key) == nullptr) {
             boost::intrusive_ptr<IReferenceCounted> data = m_Factory->createControllerData(*this, controller, root);
@@ -562,6 +568,23 @@ boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(vi
         }
     }
     return nullptr;
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructSkin(video::IVideoDriver* driver, const u8* controller,
+                                                                   CRootSceneNode* root) const
+{
+    if (!m_File || controller == nullptr || !contains(controller, ControllerRecordSize)) {
+        return nullptr;
+    }
+    if (root == nullptr) {
+        const char* id = getString(controller + ControllerId);
+        os::Printer::logf(ELL_ERROR, "database %s: skin %s: no scene root to bind it to", getFileName(),
+                          id != nullptr ? id : "");
+        return nullptr;
+    }
+    boost::intrusive_ptr<scene::IMesh> mesh = m_Factory->createSkinnedMesh(*this, driver, controller, root);
+    root->addPendingSkin(dynamic_cast<CColladaSkinnedMesh*>(mesh.get()));
+    return mesh;
 }
 
 boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* driver,

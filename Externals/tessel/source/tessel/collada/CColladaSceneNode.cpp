@@ -7,4 +7,10 @@ CColladaSceneNode::CColladaSceneNode(const CColladaDatabase& database, const u8*
 {
 }
 
+const char* CColladaSceneNode::getUID() const
+{
+    const char* id = m_Record != nullptr ? m_Database.getId(m_Record) : nullptr;
+    return id != nullptr ? id : "";
+}
+
 }  // namespace tessel::collada

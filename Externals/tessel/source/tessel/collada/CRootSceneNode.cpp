@@ -4,8 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "tessel/collada/CColladaCameraSceneNode.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/CColladaSkinnedMesh.h"
+#include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/io/IAttributes.h"
@@ -126,6 +130,41 @@ scene::ISceneNode* CRootSceneNode::findLightByUID(const char* uid) const
     return findByUID(m_Lights, uid, std::strcmp);
 }
 
+CColladaMeshSceneNode* CRootSceneNode::findEmitterMeshNode(const char* uid)
+{
+    if (uid == nullptr) {
+        return nullptr;
+    }
+    const auto showsMesh = [](scene::ISceneNode* node) -> CColladaMeshSceneNode* {
+        const u32 type = node != nullptr ? node->getType() : 0;
+        return type == ESNT_COLLADA_MESH || type == ESNT_COLLADA_SKINNED_MESH
+                   ? dynamic_cast<CColladaMeshSceneNode*>(node)
+                   : nullptr;
+    };
+    if (CColladaMeshSceneNode* node = showsMesh(getSceneNodeFromUID(uid).get())) {
+        return node;
+    }
+    std::vector<boost::intrusive_ptr<scene::ISceneNode>> candidates;
+    getSceneNodesFromType(ESNT_COLLADA_MESH, candidates);
+    getSceneNodesFromType(ESNT_COLLADA_SKINNED_MESH, candidates);
+    for (const boost::intrusive_ptr<scene::ISceneNode>& candidate : candidates) {
+        const scene::ISceneNode* parent = candidate->getParent();
+        const char* parentUID = parent != nullptr ? parent->getUID() : nullptr;
+        const char* own = candidate->getUID();
+        if (parentUID == nullptr || own == nullptr) {
+            continue;
+        }
+        const size_t length = std::strlen(parentUID);
+        if (std::strncmp(own, parentUID, length) == 0 && own[length] == '_' &&
+            std::strcmp(own + length + 1, uid) == 0) {
+            if (CColladaMeshSceneNode* node = showsMesh(candidate.get())) {
+                return node;
+            }
+        }
+    }
+    return nullptr;
+}
+
 CMorphingMesh* CRootSceneNode::findMorphByName(const char* name) const
 {
     if (name == nullptr) {
@@ -206,8 +245,32 @@ void CRootSceneNode::onMaterialReferenceDropToOne(video::CMaterial* material)
     released->setOwner(nullptr);
 }
 
+void CRootSceneNode::addPendingSkin(CColladaSkinnedMesh* skin)
+{
+    if (skin == nullptr) {
+        return;
+    }
+    if (m_Constructed) {
+        skin->bindToRoot(this);
+    } else {
+        m_PendingSkins.push_back(skin);
+    }
+}
+
 void CRootSceneNode::finishConstruction()
 {
+    std::vector<boost::intrusive_ptr<CColladaSkinnedMesh>> skins;
+    skins.swap(m_PendingSkins);
+    for (const boost::intrusive_ptr<CColladaSkinnedMesh>& skin : skins) {
+        skin->bindToRoot(this);
+    }
+    for (scene::ISceneNode* node : m_Cameras) {
+        auto* camera = dynamic_cast<CColladaCameraSceneNode*>(node);
+        const char* target = camera != nullptr ? camera->getTargetReference() : "";
+        if (target[0] != '\0') {
+            camera->setTargetNode(getSceneNodeFromUID(target + 1).get());
+        }
+    }
     updateAbsolutePositionRecursive(true, true);
     onSceneConstructed();
     setFlagBits(scene::ESNF_BOX_DIRTY, true);

@@ -67,6 +67,17 @@ constexpr u32 NodeBindingSize = 8;
 constexpr u32 BlockTableEntrySize = 32;
 constexpr u32 ParticleSystemSize = 404;
 
+// Named mesh node records (root array at 204): the geometry's reference
+// ('#' and its id) and the two names the node keeps.
+constexpr u32 RootNamedMeshNodes = 204;
+constexpr u32 NamedMeshNodeSize = 32;
+constexpr u32 NamedMeshNodeGeometry = 8;
+constexpr u32 NamedMeshNodeFirstName = 24;
+constexpr u32 NamedMeshNodeSecondName = 28;
+
+// Camera records: the reference of the node the camera aims at.
+constexpr u32 CameraTarget = 48;
+
 // Node records and their instance entries {type, self-relative data}.
 constexpr u32 NodeChildren = 56;
 constexpr u32 NodeInstances = 64;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaResFile.h"
+#include "tessel/scene/CMeshBase.h"
+
+namespace tessel::video {
+class IVideoDriver;
+}
+
+namespace tessel::collada {
+
+class CRootSceneNode;
+
+// The mesh of a skin controller record, deformed by the joints of its
+// skeleton. The joints are nodes of the scene the mesh belongs to, so the
+// mesh finds them only once that scene is complete: the scene's root binds
+// the skeleton then (see CRootSceneNode::addPendingSkin). It keeps a copy of
+// its database, so its file stays loaded.
+class CColladaSkinnedMesh : public scene::CMeshBase {
+public:
+    CColladaSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* driver, const u8* controller,
+                        CRootSceneNode* root);
+
+    const CColladaDatabase& getDatabase() const { return m_Database; }
+    const u8* getController() const { return m_Controller; }
+
+    // Binds the skeleton to the scene under `root`: the joints are looked up
+    // there from now on, and the joint found last is forgotten.
+    void bindToRoot(CRootSceneNode* root);
+    // The root the skeleton is bound to; null before `bindToRoot`.
+    CRootSceneNode* getBoundRoot() const { return m_BoundRoot; }
+    // The joint found last, -1 for none.
+    s32 getCachedJointIndex() const { return m_CachedJointIndex; }
+
+    // A mesh of the same controller and buffers, bound to the same root.
+    boost::intrusive_ptr<scene::IMesh> clone() const override;
+
+private:
+    CColladaDatabase m_Database;
+    const u8* m_Controller;
+    // The scene owns its root and, through its nodes, this mesh.
+    CRootSceneNode* m_BoundRoot = nullptr;
+    s32 m_CachedJointIndex = -1;
+};
+
+}  // namespace tessel::collada
