@@ -156,6 +156,9 @@ bool CGUIFont::loadImage(video::CImage* loaded)
     if (!m_Texture) {
         return false;
     }
+    // Glyphs are drawn texel for pixel: filtering would only blur them.
+    m_Texture->setMinFilter(video::ETF_NEAREST);
+    m_Texture->setMagFilter(video::ETF_NEAREST);
     m_Glyphs = std::move(glyphs);
     m_LineHeight = 0;
     for (const core::recti& box : m_Glyphs) {
