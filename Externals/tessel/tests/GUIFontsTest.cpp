@@ -326,12 +326,17 @@ TEST_F(GUIFontsTest, ADescriptionLoadsFromItsOwnFolder)
         "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture index=\"0\" filename=\"glyphs.bmp\"/></font>";
     folder.write("fonts/good.xml", description);
     folder.write("fonts/bad.xml", "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture filename=\"x.bmp\"/></font>");
+    folder.write("glyphs.bmp", twoGlyphBitmap());
+    folder.write("top.xml", description);
+    // Whatever it was before, the working directory is the description's
+    // folder while it loads, and comes back afterwards.
+    ASSERT_TRUE(fileSystem->changeWorkingDirectoryTo("elsewhere"));
     const std::string before = fileSystem->getWorkingDirectory();
 
     const struct {
         const char* name;
         bool loads;
-    } cases[] = {{"fonts/good.xml", true}, {"fonts/bad.xml", false}};
+    } cases[] = {{"fonts/good.xml", true}, {"fonts/bad.xml", false}, {"top.xml", true}};
     for (const auto& c : cases) {
         const boost::intrusive_ptr<gui::IGUIFont> font = environment->getFont(c.name);
         EXPECT_EQ(static_cast<bool>(font), c.loads) << c.name;
@@ -341,6 +346,7 @@ TEST_F(GUIFontsTest, ADescriptionLoadsFromItsOwnFolder)
             EXPECT_EQ(dynamic_cast<gui::CGUIFont&>(*font).getName(), c.name);
         }
     }
+    fileSystem->changeWorkingDirectoryTo("");
 }
 
 }  // namespace

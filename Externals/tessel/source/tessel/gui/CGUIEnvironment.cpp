@@ -407,10 +407,11 @@ boost::intrusive_ptr<IGUIFont> CGUIEnvironment::getFont(const char* fileName)
             // Names in the description are relative to its folder.
             font = new CGUIFont(this, name.c_str());
             const std::string saved = m_FileSystem->getWorkingDirectory();
+            // A name without a folder is relative to where names start: the
+            // empty working directory.
             const size_t slash = name.find_last_of('/');
-            if (slash != std::string::npos) {
-                m_FileSystem->changeWorkingDirectoryTo(slash == 0 ? "/" : name.substr(0, slash).c_str());
-            }
+            const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : name.substr(0, slash);
+            m_FileSystem->changeWorkingDirectoryTo(folder.c_str());
             const bool loaded = font->load(xml.get());
             m_FileSystem->changeWorkingDirectoryTo(saved.c_str());
             if (!loaded) {
