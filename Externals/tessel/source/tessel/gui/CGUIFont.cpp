@@ -1,7 +1,9 @@
 #include "tessel/gui/CGUIFont.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "tessel/gui/IGUIEnvironment.h"
 #include "tessel/io/EXMLNodeType.h"
@@ -98,24 +100,40 @@ bool CGUIFont::loadImage(video::CImage* loaded)
     if (image->getData() == nullptr || width == 0 || height == 0) {
         return false;
     }
-    std::vector<core::recti> glyphs;
+    // A red mark is closed by the nearest row below it that has a yellow
+    // mark to its right, by the leftmost such mark. One pass over the rows
+    // keeps the marks still open ordered by column, so that each is looked
+    // at once when it closes, whatever the image holds.
+    std::vector<std::pair<core::vector2di, core::vector2di>> marks;  // upper-left, lower-right
+    std::multimap<u32, size_t> open;                                 // column -> mark
+    std::vector<u32> yellows;
     for (u32 y = 0; y < height; ++y) {
+        yellows.clear();
         for (u32 x = 0; x < width; ++x) {
-            if (!isGlyphMark(image->getPixel(x, y), false)) {
-                continue;
+            if (isGlyphMark(image->getPixel(x, y), true)) {
+                yellows.push_back(x);
             }
-            // The nearest row below with a yellow mark right of this one
-            // closes the box; its leftmost such mark is this box's.
-            bool closed = false;
-            for (u32 bottom = y + 1; bottom < height && !closed; ++bottom) {
-                for (u32 right = x + 1; right < width && !closed; ++right) {
-                    if (isGlyphMark(image->getPixel(right, bottom), true)) {
-                        glyphs.emplace_back(static_cast<s32>(x) + 1, static_cast<s32>(y) + 1, static_cast<s32>(right),
-                                            static_cast<s32>(bottom));
-                        closed = true;
-                    }
-                }
+        }
+        if (!yellows.empty()) {
+            const auto last = open.lower_bound(yellows.back());
+            for (auto it = open.begin(); it != last; ++it) {
+                const u32 right = *std::upper_bound(yellows.begin(), yellows.end(), it->first);
+                marks[it->second].second = core::vector2di(static_cast<s32>(right), static_cast<s32>(y));
             }
+            open.erase(open.begin(), last);
+        }
+        for (u32 x = 0; x < width; ++x) {
+            if (isGlyphMark(image->getPixel(x, y), false)) {
+                open.emplace(x, marks.size());
+                const core::vector2di corner(static_cast<s32>(x), static_cast<s32>(y));
+                marks.emplace_back(corner, corner);
+            }
+        }
+    }
+    std::vector<core::recti> glyphs;
+    for (const auto& [upperLeft, lowerRight] : marks) {
+        if (lowerRight != upperLeft) {
+            glyphs.emplace_back(upperLeft + core::vector2di(1, 1), lowerRight);
         }
     }
     if (glyphs.empty()) {
