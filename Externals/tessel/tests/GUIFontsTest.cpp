@@ -10,11 +10,15 @@
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUITTFace.h"
 #include "tessel/gui/CGUITTFont.h"
+#include "tessel/gui/IGUISkin.h"
 #include "tessel/gui/IGUISpriteBank.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/io/IReadFile.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CTextureManager.h"
 
 namespace {
 
@@ -166,6 +170,183 @@ TEST(GUISkinTest, TheEnvironmentStartsWithAMetallicSkinWhoseFontsFallBackToTheDe
     EXPECT_EQ(skin->getSize(10), 0);
     EXPECT_EQ(skin->getColor(21).color, 0xFF000000u);
     EXPECT_EQ(environment->getSkin(), skin);  // created skins are not made current
+}
+
+// ---- bitmap fonts ----
+
+// A 24-bit bitmap file of two glyph boxes, 5 x 6 and 6 x 6 pixels, marked red
+// on their upper-left and yellow on their lower-right corners, each with one
+// white pixel inside.
+std::string twoGlyphBitmap()
+{
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 8;
+    constexpr int kRowBytes = kWidth * 3;  // already a multiple of 4
+    std::vector<uint32_t> rgb(kWidth * kHeight, 0);
+    auto put = [&rgb](int x, int y, uint32_t colour) { rgb[y * kWidth + x] = colour; };
+    put(0, 0, 0xFF0000);
+    put(6, 7, 0xFFFF00);
+    put(2, 3, 0xFFFFFF);
+    put(8, 0, 0xFF0000);
+    put(15, 7, 0xFFFF00);
+    put(10, 3, 0xFFFFFF);
+    std::string out = "BM";
+    tesseltest::putLittleEndian(out, 54 + kRowBytes * kHeight, 4);
+    tesseltest::putLittleEndian(out, 0, 4);
+    tesseltest::putLittleEndian(out, 54, 4);
+    tesseltest::putLittleEndian(out, 40, 4);
+    tesseltest::putLittleEndian(out, kWidth, 4);
+    tesseltest::putLittleEndian(out, kHeight, 4);
+    tesseltest::putLittleEndian(out, 1, 2);
+    tesseltest::putLittleEndian(out, 24, 2);
+    tesseltest::putLittleEndian(out, 0, 4);
+    tesseltest::putLittleEndian(out, kRowBytes * kHeight, 4);
+    for (int i = 0; i < 4; ++i) {
+        tesseltest::putLittleEndian(out, 0, 4);
+    }
+    for (int y = kHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kWidth; ++x) {
+            tesseltest::putLittleEndian(out, rgb[y * kWidth + x], 3);  // blue, green, red
+        }
+    }
+    return out;
+}
+
+TEST_F(GUIFontsTest, TheBuiltInFontIsListedFirstAndIsTheSkinsDefault)
+{
+    const boost::intrusive_ptr<gui::IGUIFont> builtIn = environment->getBuiltInFont();
+    ASSERT_TRUE(builtIn);
+    const auto* font = dynamic_cast<const gui::CGUIFont*>(builtIn.get());
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getType(), gui::CGUIFont::kBitmapFont);
+    EXPECT_EQ(font->getName(), "#DefaultFont");
+    // The printable ASCII characters, each in a box of 6 x 10.
+    ASSERT_EQ(font->getGlyphs().size(), 95u);
+    EXPECT_EQ(font->getGlyphs()['A' - ' '], core::recti(9, 65, 15, 75));
+    EXPECT_EQ(environment->getSkin()->getFont(gui::IGUISkin::kDefaultFont), builtIn.get());
+    EXPECT_EQ(environment->getSkin()->getFont(gui::IGUISkin::kDefaultTextFont), builtIn.get());
+
+    const struct {
+        const wchar_t* text;
+        core::dimension2di size;
+    } sizes[] = {
+        {L"", {0, 10}}, {L"RAM: ", {30, 10}}, {L"FPS: \nRAM: ", {30, 20}}, {L"\u00e9", {6, 10}},  // drawn as '?'
+    };
+    for (const auto& c : sizes) {
+        EXPECT_EQ(builtIn->getDimension(c.text), c.size) << static_cast<int>(c.text[0]);
+    }
+    EXPECT_EQ(messagesWith("Error: Could not load built-in Font. Did you compile without the BMP loader?"), 0u);
+    // Files of lower-cased names sort after it.
+    folder.write("glyphs.bmp", twoGlyphBitmap());
+    ASSERT_TRUE(environment->getFont("glyphs.bmp"));
+    EXPECT_EQ(environment->getBuiltInFont(), builtIn);
+}
+
+TEST_F(GUIFontsTest, WithoutTheBMPLoaderThereIsNoBuiltInFont)
+{
+    // A driver whose texture manager reads no image at all.
+    struct BareDriver : video::CNullDriver {
+        BareDriver() : CNullDriver(nullptr) { setTextureManager(&bare); }
+        ~BareDriver() override { setTextureManager(nullptr); }
+        video::CTextureManager bare{this};
+    };
+    boost::intrusive_ptr<BareDriver> bareDriver(new BareDriver);
+    log.messages.clear();
+    boost::intrusive_ptr<gui::CGUIEnvironment> bareEnvironment(
+        new gui::CGUIEnvironment(fileSystem.get(), bareDriver.get(), nullptr));
+    EXPECT_EQ(messagesWith("Error: Could not load built-in Font. Did you compile without the BMP loader?"), 1u);
+    EXPECT_EQ(bareEnvironment->getBuiltInFont(), nullptr);
+    ASSERT_NE(bareEnvironment->getSkin(), nullptr);
+    EXPECT_EQ(bareEnvironment->getSkin()->getFont(gui::IGUISkin::kDefaultFont), nullptr);
+}
+
+TEST_F(GUIFontsTest, FontsAreLoadedOncePerLowerCasedName)
+{
+    folder.write("Glyphs.bmp", twoGlyphBitmap());
+    const boost::intrusive_ptr<gui::IGUIFont> font = environment->getFont("Glyphs.bmp");
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->getDimension(L" !"), core::dimension2di(11, 6));
+    EXPECT_EQ(dynamic_cast<gui::CGUIFont&>(*font).getName(), "glyphs.bmp");
+    // Listed under the key: another case mix reads nothing, not even a file
+    // that is gone.
+    std::remove((folder / "Glyphs.bmp").c_str());
+    EXPECT_EQ(environment->getFont("GLYPHS.BMP"), font);
+    EXPECT_EQ(environment->getFont("glyphs.bmp"), font);
+
+    const std::string missing = "Could not load font because the file does not exist";
+    EXPECT_EQ(environment->getFont("Absent.bmp"), nullptr);
+    ASSERT_EQ(messagesWith(missing), 1u);
+    EXPECT_EQ(log.messages.back().hint, "absent.bmp");
+    EXPECT_EQ(log.messages.back().level, ELL_ERROR);
+
+    // From a read file: keyed by its name as it is.
+    folder.write("Read.bmp", twoGlyphBitmap());
+    const boost::intrusive_ptr<io::IReadFile> file = fileSystem->createAndOpenFile("Read.bmp");
+    ASSERT_TRUE(file);
+    const boost::intrusive_ptr<gui::IGUIFont> fromFile = environment->getFont(file.get());
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(environment->getFont(file.get()), fromFile);
+    EXPECT_EQ(environment->getFont(static_cast<io::IReadFile*>(nullptr)), nullptr);
+}
+
+TEST_F(GUIFontsTest, FilesThatAreNoFontGiveNullAndAreNotListed)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        const char* bytes;
+    } files[] = {
+        {"a description of another type", "vector.xml", "<?xml version=\"1.0\"?><font type=\"vector\"/>"},
+        {"a description without a font element", "empty.xml", "<?xml version=\"1.0\"?><fonts/>"},
+        {"a bitmap description naming no image", "noimage.xml",
+         "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture filename=\"absent.bmp\"/></font>"},
+        {"an image without glyph marks", "plain.bmp", nullptr},
+    };
+    for (const auto& f : files) {
+        std::string bytes = f.bytes != nullptr ? f.bytes : twoGlyphBitmap();
+        if (f.bytes == nullptr) {
+            // The red of both marks of the top row, which is stored last.
+            bytes[54 + 7 * 48 + 2] = 0;
+            bytes[54 + 7 * 48 + 8 * 3 + 2] = 0;
+        }
+        folder.write(f.name, bytes);
+        EXPECT_EQ(environment->getFont(f.name), nullptr) << f.what;
+    }
+    EXPECT_EQ(messagesWith("Could not load font because the file does not exist"), 0u);
+    // Nothing was listed: the same name is read again once it holds glyphs.
+    folder.write("vector.xml", twoGlyphBitmap());
+    EXPECT_TRUE(environment->getFont("vector.xml"));
+}
+
+TEST_F(GUIFontsTest, ADescriptionLoadsFromItsOwnFolder)
+{
+    folder.makeDir("fonts");
+    folder.write("fonts/glyphs.bmp", twoGlyphBitmap());
+    const char* description =
+        "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture index=\"0\" filename=\"glyphs.bmp\"/></font>";
+    folder.write("fonts/good.xml", description);
+    folder.write("fonts/bad.xml", "<?xml version=\"1.0\"?><font type=\"bitmap\"><Texture filename=\"x.bmp\"/></font>");
+    folder.write("glyphs.bmp", twoGlyphBitmap());
+    folder.write("top.xml", description);
+    // Whatever it was before, the working directory is the description's
+    // folder while it loads, and comes back afterwards.
+    ASSERT_TRUE(fileSystem->changeWorkingDirectoryTo("elsewhere"));
+    const std::string before = fileSystem->getWorkingDirectory();
+
+    const struct {
+        const char* name;
+        bool loads;
+    } cases[] = {{"fonts/good.xml", true}, {"fonts/bad.xml", false}, {"top.xml", true}};
+    for (const auto& c : cases) {
+        const boost::intrusive_ptr<gui::IGUIFont> font = environment->getFont(c.name);
+        EXPECT_EQ(static_cast<bool>(font), c.loads) << c.name;
+        EXPECT_EQ(fileSystem->getWorkingDirectory(), before) << c.name;
+        if (font) {
+            EXPECT_EQ(font->getDimension(L"!"), core::dimension2di(6, 6));
+            EXPECT_EQ(dynamic_cast<gui::CGUIFont&>(*font).getName(), c.name);
+        }
+    }
+    fileSystem->changeWorkingDirectoryTo("");
 }
 
 }  // namespace

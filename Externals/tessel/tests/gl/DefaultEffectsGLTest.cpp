@@ -13,8 +13,10 @@
 #include "bdae/DefaultEffects.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/ColladaMaterialRenderers.h"
+#include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/CGUITTFontFace.h"
+#include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CImage.h"
@@ -221,3 +223,53 @@ TEST_F(DefaultEffectsGLTest, TrueTypeGlyphsBlendTheirCoverageOnly)
 }
 
 }  // namespace
+
+// The game's debug overlay as the device's GUI draws it with the built-in
+// font: its text colour lights pixels inside its rectangle only, and a hidden
+// text draws nothing.
+TEST_F(DefaultEffectsGLTest, StaticTextsDrawTheBuiltInFontInsideTheirRectangles)
+{
+    gui::CGUIEnvironment* environment = device->getGUIEnvironment();
+    ASSERT_NE(environment, nullptr);
+    ASSERT_TRUE(environment->getBuiltInFont());
+    const SColor textColour(255, 255, 255, 0);
+    const core::recti shownRect(4, 6, 60, 30);
+    const core::recti hiddenRect(4, 40, 60, 60);
+    const auto shown = environment->addStaticText(L"FPS: \nRAM: ", shownRect, false, false);
+    const auto hidden = environment->addStaticText(L"LOAD STEP: ", hiddenRect, false, false);
+    shown->setOverrideColor(textColour);
+    hidden->setOverrideColor(textColour);
+    hidden->setVisible(false);
+
+    beginFrame();
+    driver->begin2DMode();
+    environment->drawAll();
+    driver->end2DMode();
+    boost::intrusive_ptr<CImage> image = driver->captureScreen(core::recti());
+    driver->endScene();
+    ASSERT_TRUE(image);
+    int inside = 0;
+    int outside = 0;
+    int other = 0;
+    for (u32 y = 0; y < kEffectWindowSize; ++y) {
+        for (u32 x = 0; x < kEffectWindowSize; ++x) {
+            const u8* p = pixelAt(*image, x, y);
+            if (p[0] == 10 && p[1] == 20 && p[2] == 30) {
+                continue;  // the clear colour
+            }
+            const bool text = p[0] == textColour.getRed() && p[1] == textColour.getGreen() && p[2] == 0;
+            if (!text) {
+                ++other;
+            } else if (shownRect.isPointInside(core::vector2di(static_cast<s32>(x), static_cast<s32>(y)))) {
+                ++inside;
+            } else {
+                ++outside;
+            }
+        }
+    }
+    // "FPS:" and "RAM:" light a few dozen pixels each.
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(other, 0);
+    environment->clear();
+}

@@ -11,6 +11,7 @@
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/IGUIElement.h"
 #include "tessel/gui/IGUIEnvironment.h"
+#include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUISkin.h"
 #include "tessel/gui/IGUISpriteBank.h"
 #include "zkf/event/EventReceiver.h"
@@ -75,6 +76,11 @@ public:
     bool removeTrueTypeFace(const char* fileName) override;
     boost::intrusive_ptr<IGUISpriteBank> getSpriteBank(const char* name) override;
     boost::intrusive_ptr<IGUISpriteBank> addEmptySpriteBank(const char* name) override;
+    boost::intrusive_ptr<IGUIFont> getFont(io::IReadFile* file) override;
+    boost::intrusive_ptr<IGUIFont> getFont(const char* fileName) override;
+    boost::intrusive_ptr<IGUIFont> getBuiltInFont() override;
+    // The name the built-in font is listed under.
+    static constexpr const char* kBuiltInFontName = "#DefaultFont";
     boost::intrusive_ptr<IGUIElement> getRootElement() override { return this; }
     boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,
                                                        bool border = false, bool wordWrap = true,
@@ -119,6 +125,10 @@ private:
     bool removeTrueTypeFont(const std::string& key, u32 pixelSize);
     bool removeTrueTypeFace(const std::string& key);
     void showToolTip();
+    // Lists the font made from the compiled-in image; logs when it cannot.
+    void loadBuiltInFont();
+    boost::intrusive_ptr<IGUIFont> findFont(const std::string& key) const;
+    void addFont(const std::string& key, const boost::intrusive_ptr<IGUIFont>& font);
 
     CReceiver m_Receiver;
     u32 m_ToolTipEnterTime = 0;
@@ -138,6 +148,9 @@ private:
     std::map<std::string, boost::intrusive_ptr<CGUITTFace>> m_TrueTypeFaces;
     std::map<std::pair<std::string, u32>, boost::intrusive_ptr<CGUITTFont>> m_TrueTypeFonts;
     std::map<std::string, boost::intrusive_ptr<IGUISpriteBank>> m_SpriteBanks;
+    // Sorted by key: "#DefaultFont" comes before every file name that starts
+    // with a letter, a digit, a dot or a slash.
+    std::vector<std::pair<std::string, boost::intrusive_ptr<IGUIFont>>> m_Fonts;
     // The events being dispatched, innermost last: an event an element passes
     // back up to the root is not dispatched again.
     std::vector<const zkf::CoreEvent*> m_EventStack;

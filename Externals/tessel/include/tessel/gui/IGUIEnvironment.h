@@ -19,6 +19,7 @@ class IVideoDriver;
 namespace tessel::gui {
 
 class CGUITTFont;
+class IGUIFont;
 class IGUIElement;
 class IGUISkin;
 class IGUISpriteBank;
@@ -70,6 +71,17 @@ public:
     // Null when the name is taken.
     virtual boost::intrusive_ptr<IGUISpriteBank> addEmptySpriteBank(const char* name) = 0;
     // ---- end of TrueType fonts and sprite banks ----
+    // ---- bitmap fonts ----
+    // One font per key: the read file's name as it is, or the lower-cased
+    // file name. A file name is read as a bitmap font description when its
+    // first "font" element has the type "bitmap", else as an image. Null,
+    // and nothing listed, when the font cannot be loaded.
+    virtual boost::intrusive_ptr<IGUIFont> getFont(io::IReadFile* file) = 0;
+    virtual boost::intrusive_ptr<IGUIFont> getFont(const char* fileName) = 0;
+    // The first listed font: "#DefaultFont", made from the compiled-in image
+    // when the BMP loader is there; null while no font is listed.
+    virtual boost::intrusive_ptr<IGUIFont> getBuiltInFont() = 0;
+    // ---- end of bitmap fonts ----
     virtual boost::intrusive_ptr<IGUIElement> getRootElement() = 0;
     // Null `parent`: the root. A null text is not set.
     virtual boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,

@@ -1,19 +1,28 @@
 #include "tessel/gui/CGUIEnvironment.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "tessel/GUIEvent.h"
+#include "tessel/gui/BuiltInFontImage.h"
+#include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIFont.h"
+#include "tessel/io/CMemoryReadFile.h"
+#include "tessel/io/EXMLNodeType.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/io/IXMLReader.h"
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SScopedDriverOption.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
@@ -82,7 +91,11 @@ CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDrive
       m_Driver(driver),
       m_OSOperator(osOperator)
 {
+    loadBuiltInFont();
     m_Skin = createSkin(EGST_WINDOWS_METALLIC);
+    if (m_Skin) {
+        m_Skin->setFont(getBuiltInFont().get(), IGUISkin::kDefaultFont);
+    }
     m_Environment = this;
     m_TabGroup = true;
 }
@@ -94,6 +107,7 @@ CGUIEnvironment::~CGUIEnvironment()
     m_ToolTip = nullptr;
     m_Skin = nullptr;
     m_SpriteBanks.clear();
+    m_Fonts.clear();
     m_TrueTypeFonts.clear();
     m_TrueTypeFaces.clear();
 }
@@ -336,6 +350,105 @@ boost::intrusive_ptr<IGUISpriteBank> CGUIEnvironment::addEmptySpriteBank(const c
     boost::intrusive_ptr<IGUISpriteBank> bank(new CGUISpriteBank(this));
     m_SpriteBanks.emplace(key, bank);
     return bank;
+}
+
+boost::intrusive_ptr<IGUIFont> CGUIEnvironment::findFont(const std::string& key) const
+{
+    const auto found = std::lower_bound(m_Fonts.begin(), m_Fonts.end(), key,
+                                        [](const auto& record, const std::string& k) { return record.first < k; });
+    return found != m_Fonts.end() && found->first == key ? found->second : nullptr;
+}
+
+void CGUIEnvironment::addFont(const std::string& key, const boost::intrusive_ptr<IGUIFont>& font)
+{
+    const auto at = std::lower_bound(m_Fonts.begin(), m_Fonts.end(), key,
+                                     [](const auto& record, const std::string& k) { return record.first < k; });
+    m_Fonts.emplace(at, key, font);
+}
+
+boost::intrusive_ptr<IGUIFont> CGUIEnvironment::getFont(io::IReadFile* file)
+{
+    const std::string key = readFileName(file);
+    if (boost::intrusive_ptr<IGUIFont> listed = findFont(key)) {
+        return listed;
+    }
+    boost::intrusive_ptr<CGUIFont> font(new CGUIFont(this, key.c_str()));
+    if (!font->load(file)) {
+        return nullptr;
+    }
+    addFont(key, font);
+    return font;
+}
+
+boost::intrusive_ptr<IGUIFont> CGUIEnvironment::getFont(const char* fileName)
+{
+    const std::string key = guiNameKey(fileName);
+    if (boost::intrusive_ptr<IGUIFont> listed = findFont(key)) {
+        return listed;
+    }
+    // Keys are lower-cased, but this file system tells cases apart: the file
+    // is read by the name as given.
+    const std::string name = fileName != nullptr ? fileName : "";
+    if (m_FileSystem == nullptr || !m_FileSystem->existFile(name)) {
+        os::Printer::log("Could not load font because the file does not exist", key.c_str(), ELL_ERROR);
+        return nullptr;
+    }
+    boost::intrusive_ptr<CGUIFont> font;
+    if (const boost::intrusive_ptr<io::IXMLReader> xml = m_FileSystem->createXMLReader(name.c_str())) {
+        bool description = false;
+        while (xml->read()) {
+            if (xml->getNodeType() == io::EXN_ELEMENT && std::u16string_view(xml->getNodeName()) == u"font") {
+                const char16_t* type = xml->getAttributeValue(u"type");
+                description = type != nullptr && std::u16string_view(type) == u"bitmap";
+                break;
+            }
+        }
+        if (description) {
+            // Names in the description are relative to its folder.
+            font = new CGUIFont(this, name.c_str());
+            const std::string saved = m_FileSystem->getWorkingDirectory();
+            // A name without a folder is relative to where names start: the
+            // empty working directory.
+            const size_t slash = name.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "" : slash == 0 ? "/" : name.substr(0, slash);
+            m_FileSystem->changeWorkingDirectoryTo(folder.c_str());
+            const bool loaded = font->load(xml.get());
+            m_FileSystem->changeWorkingDirectoryTo(saved.c_str());
+            if (!loaded) {
+                font = nullptr;
+            }
+        }
+    }
+    if (!font) {
+        font = new CGUIFont(this, key.c_str());
+        if (!font->load(name.c_str())) {
+            return nullptr;
+        }
+    }
+    addFont(key, font);
+    return font;
+}
+
+boost::intrusive_ptr<IGUIFont> CGUIEnvironment::getBuiltInFont()
+{
+    return m_Fonts.empty() ? nullptr : m_Fonts.front().second;
+}
+
+void CGUIEnvironment::loadBuiltInFont()
+{
+    // The font's texture is made now, whatever the driver's commit option.
+    std::optional<video::SScopedDriverOption> noForcedCommit;
+    if (m_Driver != nullptr) {
+        noForcedCommit.emplace(m_Driver, video::EDO_FORCE_COMMIT_TEXTURES, false);
+    }
+    boost::intrusive_ptr<io::IReadFile> file(
+        new io::CMemoryReadFile(kBuiltInFontImage, static_cast<s32>(kBuiltInFontImageSize), kBuiltInFontName, false));
+    boost::intrusive_ptr<CGUIFont> font(new CGUIFont(this, kBuiltInFontName));
+    if (!font->load(file.get())) {
+        os::Printer::log("Error: Could not load built-in Font. Did you compile without the BMP loader?", ELL_ERROR);
+        return;
+    }
+    addFont(kBuiltInFontName, font);
 }
 
 void CGUIEnvironment::setHovered(IGUIElement* element)
