@@ -33,6 +33,7 @@
 #include "zkf/app/Platform.h"
 #include "zkf/core/Thread.h"
 #include "zkf/debugger/Profiler.h"
+#include "zktest/tessel/OnePassRenderer.h"
 
 namespace tessel::video {
 namespace {
@@ -107,16 +108,8 @@ protected:
         boost::intrusive_ptr<IShaderProgram> program(
             new CGLSLProgram(static_cast<u16>(100 + materials.size()), name, nullptr, nullptr, driver.get()));
         EXPECT_TRUE(program->getFlags() & IShaderProgram::FLAG_LINKED);
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        CMaterialRendererManager::SCreationContext context;
         boost::intrusive_ptr<CMaterialRenderer> renderer =
-            manager.beginMaterialRenderer(driver.get(), name, nullptr, true, context);
-        if (!renderer) {
-            context.beginTechnique("base", true);
-            context.beginPass(program.get(), SRenderState());
-            context.endTechnique(true, 0);
-            renderer = manager.endMaterialRenderer(context);
-        }
+            zktest::tessel::OnePassRenderer(driver.get(), name, program.get());
         EXPECT_TRUE(renderer);
         if (!renderer) {
             return nullptr;

@@ -15,6 +15,7 @@
 #include "sociallib/CMemoryStream.h"
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
+#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -42,11 +43,7 @@ protected:
     // Writes `list` from CSV text with the tool; `options` go to its command.
     void WriteList(const std::string& list, const std::string& csv, const std::string& options = "")
     {
-        m_folder.Write(list + ".csv", csv);
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' list " + list + " '" + (m_folder / list) +
-                               ".csv' '" + (m_folder / list) + ".data' " + options + " 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        WriteMkdataList(m_folder, list, csv, options);
     }
 
     // Overwrites a header word of a written list.

@@ -13,6 +13,7 @@
 #include "Game/Quests/QuestManager.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -84,21 +85,11 @@ protected:
         std::filesystem::current_path(m_previous);
     }
 
-    std::string Mkdata(const std::string& arguments)
-    {
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' " + arguments + " 2>&1");
-        EXPECT_EQ(outcome.exitCode, 0) << arguments << "\n" << outcome.output;
-        return outcome.output;
-    }
+    static std::string Mkdata(const std::string& arguments) { return RunMkdata(arguments); }
 
     void LoadList(int32_t index, const std::string& list, const std::string& csv)
     {
-        m_folder.Write(list + ".csv", csv);
-        Mkdata("list " + list + " '" + (m_folder / list) + ".csv' '" + (m_folder / list) + ".data'");
-        const std::string bytes = m_folder.Read(list + ".data");
-        ASSERT_TRUE(DataManager::GetInstance()->LoadList(index, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                         static_cast<int64_t>(bytes.size())));
+        LoadMkdataList(m_folder, index, list, csv);
     }
 
     std::string QuestImage(const std::string& json, const std::string& options = "")

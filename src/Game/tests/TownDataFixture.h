@@ -16,6 +16,7 @@
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -73,14 +74,7 @@ protected:
     // Writes list `list` from CSV text with the tool and loads it as `index`.
     void LoadList(int32_t index, const std::string& list, const std::string& csv)
     {
-        m_folder.Write(list + ".csv", csv);
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' list " + list + " '" + (m_folder / list) +
-                               ".csv' '" + (m_folder / list) + ".data' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        const std::string bytes = m_folder.Read(list + ".data");
-        ASSERT_TRUE(DataManager::GetInstance()->LoadList(index, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                         static_cast<int64_t>(bytes.size())));
+        LoadMkdataList(m_folder, index, list, csv);
     }
 
     static DataManager* Data() { return DataManager::GetInstance(); }

@@ -20,6 +20,7 @@
 #include "tessel/video/SIndexStream.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "zktest/AssertRecorder.h"
+#include "zktest/tessel/OnePassRenderer.h"
 
 namespace {
 
@@ -85,16 +86,8 @@ protected:
         boost::intrusive_ptr<IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
             "Capture Test", "CaptureTestVS.glsl", kCaptureVertex, "CaptureTestFS.glsl", kCaptureFragment);
         EXPECT_TRUE(program);
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        CMaterialRendererManager::SCreationContext context;
         boost::intrusive_ptr<CMaterialRenderer> renderer =
-            manager.beginMaterialRenderer(driver, "Capture Test", nullptr, true, context);
-        if (!renderer) {
-            context.beginTechnique("base", true);
-            context.beginPass(program.get(), SRenderState());
-            context.endTechnique(true, 0);
-            renderer = manager.endMaterialRenderer(context);
-        }
+            zktest::tessel::OnePassRenderer(driver, "Capture Test", program.get());
         EXPECT_TRUE(renderer);
         if (!renderer) {
             return nullptr;

@@ -21,6 +21,7 @@
 #include "tessel/video/SRenderState.h"
 #include "tessel/video/opengl/CCommonGLDriverTexture.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
+#include "zktest/tessel/OnePassRenderer.h"
 
 using namespace tessel;
 using namespace tessel::video;
@@ -66,16 +67,7 @@ protected:
     boost::intrusive_ptr<CMaterialRenderer> makeRenderer(const char* name, IShaderProgram* program,
                                                          const SRenderState& state = SRenderState())
     {
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        CMaterialRendererManager::SCreationContext context;
-        if (boost::intrusive_ptr<CMaterialRenderer> existing =
-                manager.beginMaterialRenderer(driver, name, nullptr, true, context)) {
-            return existing;
-        }
-        context.beginTechnique("base", true);
-        context.beginPass(program, state);
-        context.endTechnique(true, 0);
-        return manager.endMaterialRenderer(context);
+        return zktest::tessel::OnePassRenderer(driver, name, program, state);
     }
 
     boost::intrusive_ptr<CMaterial> makeUnlitMaterial(const SColorf& diffuse)

@@ -20,6 +20,7 @@
 #include "tessel/video/SIndexStream.h"
 #include "tessel/video/opengl/CCommonGLDriverTexture.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
+#include "zktest/tessel/OnePassRenderer.h"
 
 using namespace tessel;
 using namespace tessel::video;
@@ -59,16 +60,8 @@ protected:
         if (!program) {
             return nullptr;
         }
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        CMaterialRendererManager::SCreationContext context;
         boost::intrusive_ptr<CMaterialRenderer> renderer =
-            manager.beginMaterialRenderer(driver, "Light Table Test", nullptr, true, context);
-        if (!renderer) {
-            context.beginTechnique("base", true);
-            context.beginPass(program.get(), SRenderState());
-            context.endTechnique(true, 0);
-            renderer = manager.endMaterialRenderer(context);
-        }
+            zktest::tessel::OnePassRenderer(driver, "Light Table Test", program.get());
         EXPECT_TRUE(renderer);
         return renderer ? new CMaterial(renderer.get()) : nullptr;
     }

@@ -20,6 +20,7 @@
 #include "tessel/video/SIndexStream.h"
 #include "tessel/video/opengl/CGLFrameBufferRenderTarget.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
+#include "zktest/tessel/OnePassRenderer.h"
 
 using namespace tessel;
 using namespace tessel::video;
@@ -64,16 +65,8 @@ protected:
         boost::intrusive_ptr<IShaderProgram> program =
             driver->getGLSLShaderManager()->getProgramFromSources(name, vertexFile, vertex, fragmentFile, fragment);
         EXPECT_TRUE(program);
-        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-        CMaterialRendererManager::SCreationContext context;
         boost::intrusive_ptr<CMaterialRenderer> renderer =
-            manager.beginMaterialRenderer(driver, name, nullptr, true, context);
-        if (!renderer) {
-            context.beginTechnique("base", true);
-            context.beginPass(program.get(), SRenderState());
-            context.endTechnique(true, 0);
-            renderer = manager.endMaterialRenderer(context);
-        }
+            zktest::tessel::OnePassRenderer(driver, name, program.get());
         EXPECT_TRUE(renderer);
         return renderer ? new CMaterial(renderer.get()) : nullptr;
     }

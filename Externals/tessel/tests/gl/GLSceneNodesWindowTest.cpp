@@ -27,6 +27,7 @@
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/DefaultEffects.h"
+#include "zktest/tessel/OnePassRenderer.h"
 
 namespace {
 
@@ -44,16 +45,7 @@ constexpr char kSceneUnlitFragment[] =
 boost::intrusive_ptr<video::CMaterialRenderer> makeSceneRenderer(video::IVideoDriver* driver, const char* name,
                                                                  video::IShaderProgram* program)
 {
-    video::CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
-    video::CMaterialRendererManager::SCreationContext context;
-    if (boost::intrusive_ptr<video::CMaterialRenderer> existing =
-            manager.beginMaterialRenderer(driver, name, nullptr, true, context)) {
-        return existing;
-    }
-    context.beginTechnique("base", true);
-    context.beginPass(program, video::SRenderState());
-    context.endTechnique(true, 0);
-    return manager.endMaterialRenderer(context);
+    return zktest::tessel::OnePassRenderer(driver, name, program);
 }
 
 class GLSceneNodesWindowTest : public gltest::GLWindowTest {

@@ -235,6 +235,9 @@ private:
     bool runCapturePass(u32 pass);
     bool runColorCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
     bool runStencilCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
+    void restoreKeptSubstituteMode();
+    void beginMeasuredDraw(bool stencil, u32 drawBit, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
+    void endMeasuredDraw(debugger::SCaptureDrawRecord& draw);
     void pushPendingStates();
     void popPendingStates();
     // Replaces the process-wide substitute mode, binding the material's

@@ -127,9 +127,7 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
         readCaptureCopy(1, false);
         capture.buildColorCoverageMask(1, &kMarkerWhite, draw);
         m_gpuAnalyzer->storeMaskRegions(kProcessedNames, 1, draw);
-        pushPendingStates();
-        switchSubstituteMode(m_gpuAnalyzer->keptSubstituteMode);
-        popPendingStates();
+        restoreKeptSubstituteMode();
         CGPUAnalyzer::clearMask(capture);
         setClearColor(SColor(kMarkerFill));
         clearImpl(1);
@@ -138,15 +136,10 @@ bool CCommonGLDriver::runColorCoveragePass(u32 pass, SGPUCapture& capture, SCapt
         readCaptureCopy(1, false);
         capture.buildColorCoverageMask(1, &kMarkerFill, draw);
         m_gpuAnalyzer->storeMaskRegions(kPassedNames, 1, draw);
-        CGPUAnalyzer::markDrawPixels(capture, 0x1, draw);
-        writeCaptureCopy(2, false);
-        popPendingStates();
-        beginQueries(draw);
-        beginCaptureTransformFeedback(draw);
+        beginMeasuredDraw(false, 0x1, capture, draw);
         break;
     case 4:
-        endCaptureTransformFeedback();
-        CGPUAnalyzer::endPendingQueries(*this, draw);
+        endMeasuredDraw(draw);
         return false;
     default:
         return false;
@@ -190,30 +183,51 @@ bool CCommonGLDriver::runStencilCoveragePass(u32 pass, SGPUCapture& capture, SCa
         setStencilMask(2);
         break;
     case 2:
-        pushPendingStates();
-        switchSubstituteMode(m_gpuAnalyzer->keptSubstituteMode);
-        popPendingStates();
+        restoreKeptSubstituteMode();
         setStencilMask(4);
         break;
     case 3:
         readCaptureCopy(1, true);
         capture.buildStencilCoverageMask(1, nullptr, draw);
         m_gpuAnalyzer->storeMaskRegions(kStencilNames, 3, draw);
-        CGPUAnalyzer::markDrawPixels(capture, 0x4, draw);
-        writeCaptureCopy(2, true);
-        popPendingStates();
-        beginQueries(draw);
-        beginCaptureTransformFeedback(draw);
+        beginMeasuredDraw(true, 0x4, capture, draw);
         break;
     case 4:
-        endCaptureTransformFeedback();
-        CGPUAnalyzer::endPendingQueries(*this, draw);
+        endMeasuredDraw(draw);
         return false;
     default:
         return false;
     }
     commitFramebufferState();
     return true;
+}
+
+// The coverage passes switched to trivial programs; the draws that follow
+// run with the substitute mode the capture found, and keep the states the
+// pass set up.
+void CCommonGLDriver::restoreKeptSubstituteMode()
+{
+    pushPendingStates();
+    switchSubstituteMode(m_gpuAnalyzer->keptSubstituteMode);
+    popPendingStates();
+}
+
+// After the last coverage pass the draw runs for real: onto the frame as it
+// was before it, with its pixels marked in the copy, under the states the
+// passes changed, measured by the queries and the transform feedback.
+void CCommonGLDriver::beginMeasuredDraw(bool stencil, u32 drawBit, SGPUCapture& capture, SCaptureDrawRecord& draw)
+{
+    CGPUAnalyzer::markDrawPixels(capture, drawBit, draw);
+    writeCaptureCopy(2, stencil);
+    popPendingStates();
+    beginQueries(draw);
+    beginCaptureTransformFeedback(draw);
+}
+
+void CCommonGLDriver::endMeasuredDraw(SCaptureDrawRecord& draw)
+{
+    endCaptureTransformFeedback();
+    CGPUAnalyzer::endPendingQueries(*this, draw);
 }
 
 void CCommonGLDriver::pushPendingStates()
