@@ -90,7 +90,8 @@ inline boost::intrusive_ptr<CMaterialRenderer> makeBatchRenderer(IVideoDriver* d
     CMaterialRenderer::SPassDefinition pass;
     pass.renderState = state;
     pass.program = program;
-    pass.hasBindingIds = true;
+    // A program without parameters has no binding ids to give.
+    pass.hasBindingIds = !parameters.empty();
     const CMaterialRenderer::STechnique technique{"main", 1, &pass};
     return CMaterialRenderer::create(driver, CMaterialRenderer::INVALID_ID, name, 0, nullptr, 1, &technique,
                                      static_cast<u16>(parameters.size()), parameters.data(), size,

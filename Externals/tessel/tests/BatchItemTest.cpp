@@ -12,6 +12,7 @@
 #include "tessel/video/BatchItem.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
 #include "tessel/video/SIndexStream.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace tessel::video {
 namespace {
@@ -224,6 +225,8 @@ protected:
         return value;
     }
 
+    // Parameter names are interned; first in, last out.
+    zktest::tessel::SharedStringHeapScope m_heap;
     boost::intrusive_ptr<IShaderProgram> m_program;
     boost::intrusive_ptr<CMaterialRenderer> m_renderer;
     boost::intrusive_ptr<CMaterial> m_material;

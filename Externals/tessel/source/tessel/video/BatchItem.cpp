@@ -686,8 +686,13 @@ bool batchVertices(const SBatchSource& source, const SBatchTarget& target, const
 {
     const CMaterialRenderer* renderer = source.material != nullptr ? source.material->getMaterialRenderer() : nullptr;
     const SRenderPass* pass = renderer != nullptr ? renderer->getPass(source.technique, 0) : nullptr;
-    if (pass == nullptr || source.streams == nullptr || target.streams == nullptr) {
-        return pass != nullptr || source.material == nullptr;
+    if (source.streams == nullptr || target.streams == nullptr) {
+        return true;
+    }
+    if (pass == nullptr) {
+        os::Printer::logf(ELL_WARNING, "Cannot batch an item whose material has no technique %u",
+                          static_cast<unsigned>(source.technique));
+        return false;
     }
     u8 attributes[256];
     const u32 attributeCount = getPassVertexAttributes(pass->program, attributes);
