@@ -326,35 +326,6 @@ u32 elementBytes(const SVertexStream& stream)
     return getComponentTypeSize(stream.ComponentType) * stream.ComponentCount;
 }
 
-// Up to `n` components of a vertex as floats; missing ones are 0.
-template <u32 N>
-void readComponents(const u8* p, const SVertexStream& stream, f32 scale, f32 (&out)[N])
-{
-    const u32 count = std::min<u32>(stream.ComponentCount, N);
-    for (u32 c = 0; c < N; ++c) {
-        out[c] = 0.0f;
-    }
-    for (u32 c = 0; c < count; ++c) {
-        switch (stream.ComponentType) {
-        case ECT_BYTE:
-            out[c] = static_cast<f32>(static_cast<s8>(p[c])) * scale;
-            break;
-        case ECT_SHORT: {
-            s16 v;
-            std::memcpy(&v, p + 2 * c, 2);
-            out[c] = static_cast<f32>(v) * scale;
-            break;
-        }
-        default: {
-            f32 v;
-            std::memcpy(&v, p + 4 * c, 4);
-            out[c] = v;
-            break;
-        }
-        }
-    }
-}
-
 struct SVertexJob {
     const SBatchSource& source;
     const SBatchTarget& target;
@@ -365,18 +336,90 @@ struct SVertexJob {
     const SVertexStream* toStream = nullptr;
 };
 
+// Reads vertex components of one source type as floats: the type, and
+// whether the source has every component, are chosen once per stream, not
+// per vertex.
+template <class T, bool Full>
+struct SComponentReader {
+    u32 count;
+    f32 scale;
+    void operator()(const u8* p, f32 (&out)[3]) const
+    {
+        T v[3];
+        if constexpr (Full) {
+            std::memcpy(v, p, sizeof(v));
+        } else {
+            v[0] = v[1] = v[2] = T(0);
+            std::memcpy(v, p, std::min<u32>(count, 3) * sizeof(T));
+        }
+        for (u32 c = 0; c < 3; ++c) {
+            out[c] = static_cast<f32>(v[c]) * scale;
+        }
+    }
+};
+
+template <class T, class Body>
+void withReaderOf(const SVertexStream& stream, f32 scale, Body&& body)
+{
+    if (stream.ComponentCount >= 3) {
+        body(SComponentReader<T, true>{stream.ComponentCount, scale});
+    } else {
+        body(SComponentReader<T, false>{stream.ComponentCount, scale});
+    }
+}
+
+// Calls `body` with the reader of the source stream's component type.
+template <class Body>
+void withReader(const SVertexStream& stream, f32 scale, Body&& body)
+{
+    switch (stream.ComponentType) {
+    case ECT_BYTE:
+        withReaderOf<s8>(stream, scale, body);
+        break;
+    case ECT_SHORT:
+        withReaderOf<s16>(stream, scale, body);
+        break;
+    default:
+        withReaderOf<f32>(stream, 1.0f, body);
+        break;
+    }
+}
+
+// Writes `written` floats per vertex: the 3x4 affine part of `matrix`
+// applied to up to three source components (translation only with
+// `affine`).
+void writeTransformed(const SVertexJob& job, const core::matrix4& matrix, f32 scale, bool affine, u32 written)
+{
+    // Locals, so that the stores through byte pointers cannot make the
+    // compiler read the matrix again for every vertex.
+    const f32 m0 = matrix[0], m1 = matrix[1], m2 = matrix[2], m4 = matrix[4], m5 = matrix[5], m6 = matrix[6];
+    const f32 m8 = matrix[8], m9 = matrix[9], m10 = matrix[10];
+    const f32 t0 = affine ? matrix[12] : 0.0f, t1 = affine ? matrix[13] : 0.0f, t2 = affine ? matrix[14] : 0.0f;
+    const u32 fromStride = job.fromStream->Stride;
+    const u32 toStride = job.toStream->Stride;
+    const u8* from = job.from + static_cast<size_t>(job.source.firstVertex) * fromStride;
+    u8* to = job.to + static_cast<size_t>(job.target.firstVertex) * toStride;
+    const u32 count = job.count;
+    withReader(*job.fromStream, scale, [=](const auto& read) {
+        const u8* in = from;
+        u8* out8 = to;
+        for (u32 v = 0; v < count; ++v, in += fromStride, out8 += toStride) {
+            f32 p[3];
+            read(in, p);
+            const f32 out[3] = {p[0] * m0 + p[1] * m4 + p[2] * m8 + t0, p[0] * m1 + p[1] * m5 + p[2] * m9 + t1,
+                                p[0] * m2 + p[1] * m6 + p[2] * m10 + t2};
+            if (written == 3) {
+                std::memcpy(out8, out, 3 * sizeof(f32));
+            } else {
+                std::memcpy(out8, out, 2 * sizeof(f32));
+            }
+        }
+    });
+}
+
 void writePositions(const SVertexJob& job, const core::matrix4& m)
 {
-    const u8* from = job.from + static_cast<size_t>(job.source.firstVertex) * job.fromStream->Stride;
-    u8* to = job.to + static_cast<size_t>(job.target.firstVertex) * job.toStream->Stride;
-    for (u32 v = 0; v < job.count; ++v, from += job.fromStream->Stride, to += job.toStream->Stride) {
-        f32 p[3];
-        readComponents(from, *job.fromStream, 1.0f, p);
-        const f32 out[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
-                            p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
-                            p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
-        std::memcpy(to, out, sizeof(out));
-    }
+    writeTransformed(job, m, 1.0f, true, 3);
 }
 
 void writeDirections(const SVertexJob& job, const core::matrix4& m)
@@ -384,35 +427,29 @@ void writeDirections(const SVertexJob& job, const core::matrix4& m)
     const f32 scale = job.fromStream->ComponentType == ECT_BYTE    ? 1.0f / 127.0f
                       : job.fromStream->ComponentType == ECT_SHORT ? 1.0f / 32767.0f
                                                                    : 1.0f;
-    const u8* from = job.from + static_cast<size_t>(job.source.firstVertex) * job.fromStream->Stride;
-    u8* to = job.to + static_cast<size_t>(job.target.firstVertex) * job.toStream->Stride;
-    for (u32 v = 0; v < job.count; ++v, from += job.fromStream->Stride, to += job.toStream->Stride) {
-        f32 n[3];
-        readComponents(from, *job.fromStream, scale, n);
-        const f32 out[3] = {n[0] * m[0] + n[1] * m[4] + n[2] * m[8], n[0] * m[1] + n[1] * m[5] + n[2] * m[9],
-                            n[0] * m[2] + n[1] * m[6] + n[2] * m[10]};
-        std::memcpy(to, out, sizeof(out));
-    }
+    writeTransformed(job, m, scale, false, 3);
 }
 
 void writeTexCoords(const SVertexJob& job, const core::matrix4& m)
 {
-    const bool three = job.toStream->ComponentCount == 3;
-    const u8* from = job.from + static_cast<size_t>(job.source.firstVertex) * job.fromStream->Stride;
-    u8* to = job.to + static_cast<size_t>(job.target.firstVertex) * job.toStream->Stride;
-    for (u32 v = 0; v < job.count; ++v, from += job.fromStream->Stride, to += job.toStream->Stride) {
-        f32 t[3];
-        readComponents(from, *job.fromStream, 1.0f, t);
-        if (three) {
-            const f32 out[3] = {t[0] * m[0] + t[1] * m[4] + t[2] * m[8] + m[12],
-                                t[0] * m[1] + t[1] * m[5] + t[2] * m[9] + m[13],
-                                t[0] * m[2] + t[1] * m[6] + t[2] * m[10] + m[14]};
-            std::memcpy(to, out, sizeof(out));
-            continue;
-        }
-        const f32 out[2] = {t[0] * m[0] + t[1] * m[4] + m[8], t[0] * m[1] + t[1] * m[5] + m[9]};
-        std::memcpy(to, out, sizeof(out));
+    if (job.toStream->ComponentCount == 3) {
+        writeTransformed(job, m, 1.0f, true, 3);
+        return;
     }
+    // (u, v) -> (M0 u + M4 v + M8, M1 u + M5 v + M9): the 2D matrix keeps
+    // its translation in the third row.
+    core::matrix4 planar;
+    planar[0] = m[0];
+    planar[1] = m[1];
+    planar[4] = m[4];
+    planar[5] = m[5];
+    planar[8] = 0.0f;
+    planar[9] = 0.0f;
+    planar[10] = 0.0f;
+    planar[12] = m[8];
+    planar[13] = m[9];
+    planar[14] = 0.0f;
+    writeTransformed(job, planar, 1.0f, true, 2);
 }
 
 void copyBytes(const SVertexJob& job, u32 bytes)
