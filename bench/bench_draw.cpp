@@ -23,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-#include "../Externals/tessel/tests/CopyingBatcher.h"
 #include "tessel/IDevice.h"
 #include "tessel/SCreationParameters.h"
 #include "tessel/createDevice.h"
@@ -150,15 +149,10 @@ public:
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
 };
 
-// A null driver whose programs batch through the tests' stand-in batcher.
+// A null driver whose programs batch through their own batchers.
 class CBatchingNullDriver final : public CNullDriver {
 public:
-    explicit CBatchingNullDriver(tessel::CZkfDevice* device) : CNullDriver(device)
-    {
-        auto manager = std::make_unique<tesseltest::CCopyingShaderManager>();
-        manager->init(this, false);
-        setShaderManager(std::move(manager));
-    }
+    explicit CBatchingNullDriver(tessel::CZkfDevice* device) : CNullDriver(device) {}
     ~CBatchingNullDriver() override { releaseResources(); }
 };
 
@@ -304,8 +298,6 @@ SGLDrawBench* glDrawBench()
         }
         made->material = new CMaterial(renderer.get());
         made->streams = makePositions(driver, 3);
-        // Batches are filled by the tests' stand-in batching object.
-        driver.getShaderManager()->setProgramInstanceMaker(tesseltest::makeCopyingBatcher);
         made->quad = makePositions(driver, 4);
         made->quadIndices = quadIndices(driver);
         // The bench reaches into the driver's table only to count.

@@ -8,7 +8,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "CopyingBatcher.h"
 #include "MaterialFixtures.h"
 #include "tessel/CZkfDevice.h"
 #include "tessel/EngineTaskManagers.h"
@@ -29,6 +28,7 @@
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/IDefaultEffectDatabase.h"
+#include "tessel/video/IShaderManager.h"
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/SBufferDesc.h"
 #include "zkf/app/App.h"
@@ -46,24 +46,16 @@ public:
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
 };
 
-// A null driver whose programs batch through the copying batcher and which
-// writes down every draw that reaches its back end.
+// A null driver that writes down every draw that reaches its back end.
 class CDrawRecordingDriver final : public CNullDriver {
 public:
-    explicit CDrawRecordingDriver(CZkfDevice* device) : CNullDriver(device)
-    {
-        auto manager = std::make_unique<tesseltest::CCopyingShaderManager>();
-        shaders = manager.get();
-        manager->init(this, false);
-        setShaderManager(std::move(manager));
-    }
+    explicit CDrawRecordingDriver(CZkfDevice* device) : CNullDriver(device) {}
     ~CDrawRecordingDriver() override { releaseResources(); }
 
     u32 getDriverType() const override { return driverType; }
     // 0 like the null driver; tests set a graphics driver's type.
     u32 driverType = 0;
 
-    tesseltest::CCopyingShaderManager* shaders = nullptr;
     // "batch <vertices>" or "direct <vertices>" per draw.
     std::vector<std::string> draws;
     // The draw material's technique per draw.
@@ -239,13 +231,13 @@ TEST_F(DrawEntryTest, OnlySmallClientMemoryTriangleDrawsJoinTheBatch)
         boost::intrusive_ptr<CMaterial> material = makeMaterial("Batch");
         ASSERT_TRUE(mDriver->beginScene());
         mDriver->setMaterial(material);
-        ASSERT_NE(mDriver->shaders->last, nullptr);
+        ASSERT_NE(mDriver->getBatcher(), nullptr);
         const u32 indexCount = c.primitiveType == EPT_TRIANGLES ? 3 : c.vertices;
         const SIndexStream primitives(
             c.indices != 0 ? makeIndices(indexCount, c.indices == 32) : nullptr, 0, indexCount, 0, c.vertices,
             c.indices == 0 ? EIT_NONE : (c.indices == 32 ? EIT_32BIT : EIT_16BIT), c.primitiveType);
         mDriver->draw(makePositions(c.vertices, c.usage), primitives);
-        EXPECT_EQ(mDriver->shaders->last->appends, c.joins ? 1 : 0);
+        EXPECT_EQ(currentBatch().VertexBytesUsed, c.joins ? 12u * c.vertices : 0u);
         EXPECT_EQ(mDriver->isBatching(), c.joins);
         const std::vector<std::string> expected =
             c.joins ? std::vector<std::string>{} : std::vector<std::string>{"direct " + std::to_string(c.vertices)};

@@ -5,7 +5,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/CBatcher.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/IShaderManager.h"
 #include "tessel/video/IShaderProgram.h"
@@ -60,7 +60,7 @@ TEST_F(ShaderManagerTest, TheNullDriversManagerHandsOutPlaceholdersByName)
     // A program reaches its batching object through its driver.
     ASSERT_TRUE(first->getProgramInstance());
     EXPECT_EQ(first->getProgramInstance(), driverManager->getProgramInstance(0));
-    EXPECT_EQ(first->getProgramInstance()->getProgram(), first.get());
+    EXPECT_EQ(static_cast<CBatcher*>(first->getProgramInstance().get())->getProgram(), first.get());
     EXPECT_FALSE(driverManager->getOrCreatePlaceholderProgram(nullptr));
 
     // No shading language: no substitutes.
@@ -101,7 +101,7 @@ TEST_F(ShaderManagerTest, BatchingObjectsAreMadeOnFirstRequestAndDroppedWhenOnly
 
     boost::intrusive_ptr<IDynamicBatcher> batcher = manager.getProgramInstance(0);
     ASSERT_TRUE(batcher);
-    EXPECT_EQ(batcher->getProgram(), program.get());
+    EXPECT_EQ(static_cast<CBatcher*>(batcher.get())->getProgram(), program.get());
     EXPECT_EQ(manager.getProgramInstance(0), batcher);
     // The batching object does not hold its program.
     EXPECT_EQ(program->getReferenceCount(), programReferences);
@@ -137,8 +137,9 @@ TEST_F(ShaderManagerTest, BatchingObjectsKnowWhetherAParameterChangesPerInstance
         CTableProgram program(0, "p", c.flags);
         boost::intrusive_ptr<IDynamicBatcher> batcher = manager.createProgramInstance(program);
         ASSERT_TRUE(batcher);
-        EXPECT_EQ(batcher->hasInstanceParameters(), c.instanced) << int(c.flags);
-        EXPECT_EQ(batcher->getExcludedSemantics(), 0u);
+        EXPECT_EQ(static_cast<CBatcher*>(batcher.get())->hasInstanceParameters(), c.instanced) << int(c.flags);
+        // Bone matrices and weight masks change per draw.
+        EXPECT_EQ(batcher->getIgnoreMask(), 0x22000u);
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "../CopyingBatcher.h"
 #include "GLTestWindow.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/video/BufferTypes.h"
@@ -390,11 +389,10 @@ TEST_F(GLDrawWindowTest, ACheckerboardQuadComesBackPixelExact)
     driver->endScene();
 }
 
-// 2,000 small quads from client memory: batched through the stand-in
-// batching object they make the same picture in far fewer draw calls.
+// 2,000 small quads from client memory: batched through their program's
+// batcher they make the same picture in far fewer draw calls.
 TEST_F(GLDrawWindowTest, TwoThousandQuadsLookTheSameBatchedAndUnbatched)
 {
-    driver->getShaderManager()->setProgramInstanceMaker(tesseltest::makeCopyingBatcher);
     boost::intrusive_ptr<CMaterial> material = makeUnlitMaterial(SColorf(0.0f, 1.0f, 0.5f, 1.0f));
     ASSERT_TRUE(material);
     // A quad of two pixels a side in the lower left corner.

@@ -34,6 +34,15 @@ public:
     // Empties the batch: no bytes used, and the entries addStream set lose
     // their buffer (keeping offset, type, count and stride).
     void clear();
+    // Every entry addStream set, in order, reads with `stride`, which also
+    // becomes VertexStride (also when there is none).
+    void setVertexStride(u16 stride);
+    // No bytes used; the layout stays for the next batch.
+    void resetUsage()
+    {
+        VertexBytesUsed = 0;
+        IndexBytesUsed = 0;
+    }
 
     u32 getVertexCapacity() const { return m_vertexCapacity; }
     u32 getIndexCapacity() const { return m_indexCapacity; }
@@ -83,3 +92,8 @@ private:
 };
 
 }  // namespace tessel::scene
+
+namespace tessel::video {
+// The name the video driver's dynamic batching knows its ring buffers by.
+using CDynamicBatchMeshBuffer = scene::CBatchMeshBuffer;
+}  // namespace tessel::video

@@ -66,15 +66,28 @@ public:
         const SPassDefinition* passes = nullptr;
     };
 
-    // A technique of a built renderer.
+    // The record of a technique of a built renderer (video::STechnique).
     struct STechniqueEntry {
+        // Holds a reference to the name. Only a technique of one pass whose
+        // construction allowed it may join the driver's dynamic batch.
+        STechniqueEntry(const core::SSharedString& techniqueName, u8 count, SRenderPass* firstPass,
+                        bool batchingAllowed, const char* nameText = nullptr)
+            : name(techniqueName),
+              text(nameText != nullptr ? nameText : techniqueName.c_str()),
+              passes(firstPass),
+              passCount(count),
+              constructed(1),
+              batchable(count == 1 && batchingAllowed ? 1 : 0)
+        {
+        }
+
         core::SSharedString name;
         // The same text, kept in the renderer's block: without the shared
         // string heap (tools, tests) names are still found by their text.
         const char* text;
         SRenderPass* passes;
         u8 passCount;
-        // One pass whose program is plain: its draws can be batched.
+        u8 constructed;
         u8 batchable;
     };
 
@@ -184,6 +197,9 @@ public:
     bool setRenderState(u8 technique, u8 pass, const SRenderState& state);
 
     const SRenderPass* getPass(u8 technique, u8 pass) const;
+    // Writes the stencil reference of a pass, keeping the rest of its
+    // state; only a new value marks the state changed.
+    void setStencilFuncRef(u8 technique, u8 pass, u8 value);
 
     // Sort keys: (pass-0 program id << 16) | a 16-bit hash of pass 0's
     // render state, recomputed when that state changed (always for several
@@ -233,6 +249,9 @@ private:
     void* m_separateStorage = nullptr;
     bool m_built = false;
 };
+
+// The technique record of a renderer.
+using STechnique = CMaterialRenderer::STechniqueEntry;
 
 inline void intrusive_ptr_release(const CMaterialRenderer* renderer)
 {

@@ -13,7 +13,7 @@
 namespace tessel::video {
 
 class CShaderProgramCollection;
-class IDynamicBatcher;
+class IBatcher;
 class IShaderProgram;
 class IVideoDriver;
 
@@ -44,15 +44,8 @@ public:
     virtual void createSubstitute(IShaderProgram& /*program*/, u32 /*index*/) {}
     // Lets go of the driver objects of every program; their tables stay.
     virtual void unloadAll();
-    // A new batching object for `program`, not holding it: the installed
-    // maker's, else the plain one that refuses every batch.
-    virtual boost::intrusive_ptr<IDynamicBatcher> createProgramInstance(const IShaderProgram& program);
-    // ---- Batching objects made above the video layer ----
-    // The batching lives with the scene graph, which installs its maker
-    // here; programs asked before keep the object they were given.
-    using ProgramInstanceMaker = boost::intrusive_ptr<IDynamicBatcher> (*)(const IShaderProgram& program);
-    void setProgramInstanceMaker(ProgramInstanceMaker maker) { m_instanceMaker = maker; }
-    // ---- end of batching objects made above the video layer ----
+    // A new batcher of `program`'s pass, not holding the program.
+    virtual boost::intrusive_ptr<IBatcher> createProgramInstance(const IShaderProgram& program);
 
     // Adds `path` to the shader directories unless it is there already.
     void addDirectory(const char* path, bool atFront);
@@ -64,7 +57,7 @@ public:
     // The batching object of the program registered with `id`, made on
     // first request; null for an id nothing is registered with (substitutes
     // among them).
-    boost::intrusive_ptr<IDynamicBatcher> getProgramInstance(u16 id);
+    boost::intrusive_ptr<IBatcher> getProgramInstance(u16 id);
     // End of frame: drops the batching objects only the cache holds; the
     // number dropped.
     u32 releaseUnusedInstances();
@@ -105,7 +98,6 @@ private:
     mutable std::mutex m_programLock;
     std::unique_ptr<CShaderProgramCollection> m_programs;
     IVideoDriver* m_driver = nullptr;
-    ProgramInstanceMaker m_instanceMaker = nullptr;
     std::vector<std::string> m_directories;
     std::string m_workingDirectory = ".";
 };

@@ -12,7 +12,7 @@
 
 namespace tessel::video {
 
-class IDynamicBatcher;
+class IBatcher;
 class IVideoDriver;
 struct SShaderVertexAttribute;
 
@@ -120,7 +120,7 @@ public:
 
     // The batching object of this program, through its driver's shader
     // manager; null for a program the manager does not hold.
-    boost::intrusive_ptr<IDynamicBatcher> getProgramInstance() const;
+    boost::intrusive_ptr<IBatcher> getProgramInstance() const;
 
     // Recomputes the skinned and plain flags from the attribute mask and
     // the stage-0 parameters.

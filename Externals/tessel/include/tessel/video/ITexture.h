@@ -277,6 +277,8 @@ protected:
     // The driver consumed the level's changes.
     void clearFaceLevelDirty(u8 face, u8 level);
     void setFlags(u8 bits, bool on) { m_s->flags = static_cast<u8>(on ? (m_s->flags | bits) : (m_s->flags & ~bits)); }
+    // A texture that is a part of an atlas names the atlas.
+    void setParent(const boost::intrusive_ptr<ITexture>& parent) { m_parent = parent; }
 
 public:
     // Everything of a texture beyond its name, size and id: where its data

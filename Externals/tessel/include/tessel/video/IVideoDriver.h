@@ -16,7 +16,7 @@
 #include "tessel/core/triangle3d.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/io/IAttributeExchangingObject.h"
-#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/IBatcher.h"
 #include "tessel/video/CLightFwd.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialVertexAttributeMap.h"
@@ -65,7 +65,7 @@ class CTextureManager;
 class CVertexProcessor;
 class IBuffer;
 class IDrawCache;
-class IDynamicBatcher;
+class IBatcher;
 class IRenderTarget;
 class IShaderManager;
 class IShaderProgram;
@@ -541,7 +541,7 @@ public:
     // The batching object of technique `technique`'s first pass, and the
     // material it draws batches with; none without a material.
     void selectBatcher(const boost::intrusive_ptr<CMaterial>& material, u8 technique);
-    IDynamicBatcher* getBatcher() const { return m_batcher.get(); }
+    IBatcher* getBatcher() const { return m_batcher.get(); }
     CMaterial* getBatchMaterial() const { return m_batchMaterial.get(); }
     CMaterial* getBatchMaterialInstance() const { return m_batchMaterialInstance.get(); }
     u32 getCurrentBatchIndex() const { return m_currentBatch; }
@@ -869,7 +869,7 @@ private:
     u8 m_drawTechnique = 255;
     bool m_renderStateDirty = false;
     bool m_renderStateOverridden = false;
-    boost::intrusive_ptr<IDynamicBatcher> m_batcher;
+    boost::intrusive_ptr<IBatcher> m_batcher;
     boost::intrusive_ptr<CMaterial> m_batchMaterial;
     boost::intrusive_ptr<CMaterial> m_batchSourceMaterial;
     boost::intrusive_ptr<CMaterial> m_batchMaterialInstance;

@@ -101,4 +101,15 @@ void CBatchMeshBuffer::clear()
     m_streamsInUse.clear();
 }
 
+void CBatchMeshBuffer::setVertexStride(u16 stride)
+{
+    video::CVertexStreams* streams = getVertexStreams();
+    if (streams != nullptr) {
+        for (u8 index : m_streamsInUse) {
+            streams->getStreams()[index].Stride = stride;
+        }
+    }
+    VertexStride = stride;
+}
+
 }  // namespace tessel::scene

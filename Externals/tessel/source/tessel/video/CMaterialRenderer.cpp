@@ -281,10 +281,11 @@ bool CMaterialRenderer::build(const SLayout& layout, u8* storage, const char* na
                 ids += SProgramShape(pass->program).bindable();
             }
         }
-        const bool batchable = passCount == 1 && first->program != nullptr && first->program->isPlain();
+        // A plain program is neither skinned nor lit per draw: its draws may
+        // be merged.
+        const bool batchingAllowed = first->program != nullptr && first->program->isPlain();
         std::memcpy(text, definition.name.c_str(), definition.name.size() + 1);
-        new (&m_techniques[t])
-            STechniqueEntry{core::SSharedString(text), text, first, passCount, static_cast<u8>(batchable ? 1 : 0)};
+        new (&m_techniques[t]) STechniqueEntry(core::SSharedString(text), passCount, first, batchingAllowed, text);
         text += definition.name.size() + 1;
         m_sortKeys[t] = 0;
     }
@@ -639,6 +640,23 @@ bool CMaterialRenderer::setRenderState(u8 technique, u8 pass, const SRenderState
         m_passes[index].setRenderState(state);
     }
     return true;
+}
+
+void CMaterialRenderer::setStencilFuncRef(u8 technique, u8 pass, u8 value)
+{
+    const u32 index = passIndex(technique, pass);
+    ZKF_ASSERT_MSG(index != kNoPass, "renderer \"%s\" has no pass %u in technique %u", m_name,
+                   static_cast<unsigned>(pass), static_cast<unsigned>(technique));
+    if (index == kNoPass) {
+        return;
+    }
+    SRenderPass& target = m_passes[index];
+    if (target.renderState.getStencilFuncRef() == value) {
+        return;
+    }
+    target.renderState.setStencilFuncRef(value);
+    target.renderStateChanged = true;
+    target.bindingsChanged = true;
 }
 
 void CMaterialRenderer::updateRenderStateHash(u8 technique)

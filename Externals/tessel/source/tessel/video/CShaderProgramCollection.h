@@ -3,7 +3,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/core/CNamedObjectCollection.h"
-#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/IBatcher.h"
 #include "tessel/video/IShaderProgram.h"
 
 namespace tessel::video {

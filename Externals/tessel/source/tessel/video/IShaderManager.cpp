@@ -4,7 +4,7 @@
 
 #include "tessel/CZkfDevice.h"
 #include "tessel/io/IFileSystem.h"
-#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/CBatcher.h"
 #include "tessel/video/CPlaceholderShaderProgram.h"
 #include "tessel/video/CShaderProgramCollection.h"
 #include "tessel/video/IVideoDriver.h"
@@ -51,10 +51,7 @@ void IShaderManager::unloadAll()
 
 boost::intrusive_ptr<IDynamicBatcher> IShaderManager::createProgramInstance(const IShaderProgram& program)
 {
-    if (m_instanceMaker != nullptr) {
-        return m_instanceMaker(program);
-    }
-    return new IDynamicBatcher(program);
+    return new CBatcher(program);
 }
 
 void IShaderManager::addDirectory(const char* path, bool atFront)

@@ -3,7 +3,7 @@
 #include "tessel/core/SSharedString.h"
 #include "tessel/io/IAttributes.h"
 #include "tessel/os/Printer.h"
-#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/IBatcher.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/EngineEnumerationNames.h"

@@ -442,10 +442,11 @@ bool IVideoDriver::discardPendingBatch()
         return false;
     }
     batch->resetPending();
-    if (batch->VertexBytesUsed / batch->VertexStride == 0 || batch->IndexBytesUsed / batch->getIndexSize() == 0) {
+    if (batch->VertexStride == 0 || batch->VertexBytesUsed / batch->VertexStride == 0 ||
+        batch->IndexBytesUsed / batch->getIndexSize() == 0) {
         return false;
     }
-    batch->clear();
+    batch->resetUsage();
     return true;
 }
 

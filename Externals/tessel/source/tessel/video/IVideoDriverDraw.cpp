@@ -2,9 +2,10 @@
 
 #include "tessel/debugger/CScopedProfileEvent.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
-#include "tessel/scene/IDynamicBatcher.h"
+#include "tessel/video/BatchItem.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
+#include "tessel/video/IBatcher.h"
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/IVideoDriver.h"
 
@@ -30,6 +31,34 @@ bool keepsClientCopy(const CVertexStreams& streams)
 {
     const SVertexStream& first = streams.getStreams()[0];
     return first.Buffer && first.Buffer->getClientData() != nullptr;
+}
+
+// Triangles a draw of `primitives` primitives becomes in a batch.
+u32 batchTriangles(u16 primitiveType, u32 primitives)
+{
+    return primitiveType == EPT_QUADS || primitiveType == EPT_QUAD_STRIP ? 2 * primitives : primitives;
+}
+
+// Whether two batch buffers read their vertices the same way.
+bool sameLayout(const scene::CBatchMeshBuffer& a, const scene::CBatchMeshBuffer& b)
+{
+    if (a.VertexStride != b.VertexStride || a.getStreamsInUse() != b.getStreamsInUse()) {
+        return false;
+    }
+    const CVertexStreams* sa = a.getVertexStreams();
+    const CVertexStreams* sb = b.getVertexStreams();
+    if (sa == nullptr || sb == nullptr) {
+        return sa == sb;
+    }
+    for (u8 index : a.getStreamsInUse()) {
+        const SVertexStream& x = sa->getStreams()[index];
+        const SVertexStream& y = sb->getStreams()[index];
+        if (x.Offset != y.Offset || x.ComponentType != y.ComponentType || x.ComponentCount != y.ComponentCount ||
+            x.Stride != y.Stride || x.hasStream() != y.hasStream()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -64,7 +93,7 @@ void IVideoDriver::beginBatchIfLayoutChanged()
     m_stateFlags &= ~EDSF_BATCH_LAYOUT_CHANGED;
     scene::CBatchMeshBuffer* batch = getDynamicBatch(m_currentBatch);
     if (m_batcher && batch != nullptr) {
-        m_batcher->begin(*batch);
+        m_batcher->setUpBatchLayout(*batch);
     }
 }
 
@@ -80,7 +109,7 @@ void IVideoDriver::setMaterial(const boost::intrusive_ptr<CMaterial>& material,
         if (!m_batcher) {
             selectBatcher(material, technique);
         } else if (!same) {
-            if (!material || !m_batcher->canBatch(*material, technique)) {
+            if (!material || !m_batcher->isCompatibleWithBatch(*material, technique)) {
                 flushBeforeStateChange();
                 selectBatcher(material, technique);
             } else {
@@ -205,14 +234,14 @@ void IVideoDriver::selectBatcher(const boost::intrusive_ptr<CMaterial>& material
     }
     m_batcher = pass->program->getProgramInstance();
     boost::intrusive_ptr<CMaterial> batchMaterial =
-        m_batcher ? m_batcher->createBatchMaterial(*material, technique) : nullptr;
+        m_batcher ? m_batcher->getBatchMaterial(*material, technique) : nullptr;
     if (m_batchMaterial && m_batchMaterial != batchMaterial) {
         m_batchMaterial->clearValues();
     }
     m_batchMaterial = batchMaterial;
     scene::CBatchMeshBuffer* batch = getDynamicBatch(m_currentBatch);
     if (m_batcher && batch != nullptr) {
-        m_batcher->begin(*batch);
+        m_batcher->setUpBatchLayout(*batch);
     }
 }
 
@@ -237,8 +266,10 @@ bool IVideoDriver::drawBatched(const boost::intrusive_ptr<CVertexStreams>& strea
     scene::CBatchMeshBuffer* batch = getDynamicBatch(m_currentBatch);
     const u32 vertices =
         primitives.EndVertex > primitives.FirstVertex ? primitives.EndVertex - primitives.FirstVertex : 0;
-    const u32 triangles = video::getPrimitiveCount(primitives.PrimitiveType, primitives.IndexCount);
-    const bool fits = batch != nullptr && streams && m_batcher &&
+    const u32 primitiveCount = video::getPrimitiveCount(primitives.PrimitiveType, primitives.IndexCount);
+    const u32 triangles = batchTriangles(primitives.PrimitiveType, primitiveCount);
+    // A pass that lays nothing out has no batch vertices to count.
+    const bool fits = batch != nullptr && streams && m_batcher && batch->VertexStride != 0 &&
                       batch->getVertexCapacity() / batch->VertexStride >= vertices &&
                       batch->getIndexCapacity() / batch->getIndexSize() >= 3 * triangles &&
                       vertices <= BATCH_MAX_VERTICES && primitives.PrimitiveType > EPT_LINES &&
@@ -256,24 +287,28 @@ bool IVideoDriver::drawBatched(const boost::intrusive_ptr<CVertexStreams>& strea
         }
         SBatchSource source;
         source.streams = streams.get();
-        source.primitives = &primitives;
-        source.attributeMap = m_batchAttributeMap.get();
-        source.materialInstance = m_batchMaterialInstance.get();
+        mapStreamsOfAttributes(streams.get(), source.streamOfAttribute);
+        source.firstVertex = primitives.FirstVertex;
+        source.endVertex = primitives.EndVertex;
+        source.material = m_batchMaterialInstance.get();
         source.technique = m_batchTechnique;
+        source.indexStream = &primitives;
+        source.firstPrimitive = 0;
+        source.endPrimitive = primitiveCount;
         SBatchTarget target;
-        target.batch = batch;
         target.streams = batch->getVertexStreams();
-        target.primitives = &batch->getIndexStream();
-        target.attributeMap = m_batcher->getAttributeMap();
+        mapStreamsOfAttributes(target.streams, target.streamOfAttribute);
+        target.attributeMask = 0xFFFFFFFFu;
         target.firstVertex = batch->VertexBytesUsed / batch->VertexStride;
-        target.endVertex = target.firstVertex + vertices;
+        target.indexBuffer = batch->getIndexBuffer();
+        target.indexType = batch->getIndexStream().IndexType;
         target.firstTriangle = batch->IndexBytesUsed / batch->getIndexSize() / 3;
-        target.endTriangle = target.firstTriangle + triangles;
-        if (m_batcher->append(source, target, *this)) {
-            // The batcher may have laid the batch out anew (its stride).
+        const u32 endVertex = target.firstVertex + vertices;
+        const u32 endTriangle = target.firstTriangle + triangles;
+        if (m_batcher->batchItem(source, target, m_transforms[ETS_WORLD])) {
             const u32 stride = batch->VertexStride;
-            batch->VertexBytesUsed = std::max(batch->VertexBytesUsed, target.endVertex * stride);
-            batch->IndexBytesUsed = std::max(batch->IndexBytesUsed, target.endTriangle * 3 * batch->getIndexSize());
+            batch->VertexBytesUsed = std::max(batch->VertexBytesUsed, endVertex * stride);
+            batch->IndexBytesUsed = std::max(batch->IndexBytesUsed, endTriangle * 3 * batch->getIndexSize());
             if (CVertexStreams* batchStreams = batch->getVertexStreams()) {
                 batchStreams->setVertexCount(batch->VertexBytesUsed / stride);
             }
@@ -301,7 +336,7 @@ bool IVideoDriver::drawPendingBatch()
     }
     batch->resetPending();
     m_isBatching = false;
-    const u32 vertices = batch->VertexBytesUsed / batch->VertexStride;
+    const u32 vertices = batch->VertexStride != 0 ? batch->VertexBytesUsed / batch->VertexStride : 0;
     const u32 indices = batch->IndexBytesUsed / batch->getIndexSize();
     if (vertices == 0 || indices == 0) {
         return false;
@@ -315,16 +350,16 @@ bool IVideoDriver::drawPendingBatch()
         const core::matrix4 world = m_transforms[ETS_WORLD];
         setTransform(ETS_WORLD, core::matrix4());
         const boost::intrusive_ptr<CMaterialVertexAttributeMap> savedMap = m_currentAttributeMap;
-        setDrawAttributeMap(m_batcher ? m_batcher->getAttributeMap() : nullptr);
+        setDrawAttributeMap(m_batcher ? m_batcher->getBatchAttributeMap(nullptr) : nullptr);
         const boost::intrusive_ptr<CVertexStreams> streams = batch->getVertexStreams();
         drawImpl(streams, primitives, 0);
         setDrawAttributeMap(savedMap);
         setTransform(ETS_WORLD, world);
     }
-    const u32 strideDrawn = batch->VertexStride;
-    batch->clear();
+    // The layout stays: the next batch of the same pass is laid out alike.
+    batch->resetUsage();
     m_currentBatch = (m_currentBatch + 1) % static_cast<u32>(m_batches.size());
-    if (getDynamicBatch(m_currentBatch)->VertexStride != strideDrawn) {
+    if (!sameLayout(*getDynamicBatch(m_currentBatch), *batch)) {
         m_stateFlags |= EDSF_BATCH_LAYOUT_CHANGED;
     }
     return true;
