@@ -1,7 +1,13 @@
 #pragma once
 
+#include <cstdint>
+
 #include <boost/intrusive_ptr.hpp>
 
+namespace tessel::gui {
+class IGUIEnvironment;
+class IGUIStaticText;
+}  // namespace tessel::gui
 namespace tessel::io {
 class IReadFile;
 }
@@ -57,6 +63,33 @@ public:
     tessel::io::IReadFile* GetFontFile() const { return m_fontFile.get(); }
     void SetFontFile(tessel::io::IReadFile* file);
 
+    // The device's GUI environment, which draws the overlay texts; null
+    // before the device exists.
+    tessel::gui::IGUIEnvironment* GetGUIEnvironment() const { return m_guiEnvironment.get(); }
+    void SetGUIEnvironment(tessel::gui::IGUIEnvironment* environment);
+
+    // The two developer overlays: the frame rate and memory text, shown, and
+    // the loading-step text, hidden, both under the GUI environment's root
+    // and placed for a window of `width` x `height`. Nothing without a GUI
+    // environment.
+    void CreateOverlayTexts(int width, int height);
+    tessel::gui::IGUIStaticText* GetFPSText() const { return m_fpsText.get(); }
+    tessel::gui::IGUIStaticText* GetLoadStepText() const { return m_loadStepText.get(); }
+    // Writes the frame rate and the peak memory into the FPS text once per
+    // second of the engine's real time, the first time a second after the
+    // first call.
+    void UpdateFPSOverlay();
+    float GetPeakMemory() const { return m_peakMemory; }
+    void SetPeakMemory(float peak) { m_peakMemory = peak; }
+    // The GUI environment draws all its elements, the overlays among them,
+    // in the driver's 2D mode.
+    void RenderGUI();
+
+    // The text colour of both overlays and their backgrounds (A, R, G, B).
+    static constexpr std::uint32_t kOverlayTextColor = 0xFFFFFFFF;
+    static constexpr std::uint32_t kFPSBackgroundColor = 0xFF656565;
+    static constexpr std::uint32_t kLoadStepBackgroundColor = 0xFF659765;
+
 private:
     bool m_loadingComplete = false;
     bool m_stateChanging = false;
@@ -64,4 +97,11 @@ private:
     boost::intrusive_ptr<tessel::scene::CSceneManager> m_sceneManager;
     boost::intrusive_ptr<tessel::scene::CCollisionManager> m_collisionManager;
     boost::intrusive_ptr<tessel::io::IReadFile> m_fontFile;
+    boost::intrusive_ptr<tessel::gui::IGUIEnvironment> m_guiEnvironment;
+    boost::intrusive_ptr<tessel::gui::IGUIStaticText> m_fpsText;
+    boost::intrusive_ptr<tessel::gui::IGUIStaticText> m_loadStepText;
+    float m_peakMemory = 0.0f;
+    // Real time in milliseconds of the next FPS text refresh; 0 before the
+    // first update.
+    std::uint64_t m_nextFPSRefresh = 0;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cwchar>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,7 +14,25 @@
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/EGUIEventType.h"
+#include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUICheckBox.h"
+#include "tessel/gui/IGUIColorSelectDialog.h"
+#include "tessel/gui/IGUIComboBox.h"
+#include "tessel/gui/IGUIContextMenu.h"
+#include "tessel/gui/IGUIEditBox.h"
+#include "tessel/gui/IGUIFileOpenDialog.h"
 #include "tessel/gui/IGUIFont.h"
+#include "tessel/gui/IGUIImage.h"
+#include "tessel/gui/IGUIInOutFader.h"
+#include "tessel/gui/IGUIListBox.h"
+#include "tessel/gui/IGUIMeshViewer.h"
+#include "tessel/gui/IGUIScrollBar.h"
+#include "tessel/gui/IGUISpinBox.h"
+#include "tessel/gui/IGUITab.h"
+#include "tessel/gui/IGUITabControl.h"
+#include "tessel/gui/IGUITable.h"
+#include "tessel/gui/IGUIToolBar.h"
+#include "tessel/gui/IGUIWindow.h"
 #include "tessel/os/Timer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
@@ -424,6 +443,57 @@ TEST_F(GUIEnvironmentTest, ClearEmptiesTheTreeAndFindersSearchIt)
     EXPECT_EQ(environment->getFocus(), nullptr);
     EXPECT_EQ(a->getParent(), nullptr);
     EXPECT_EQ(environment->findElementById(12), nullptr);
+}
+
+TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
+{
+    auto parent = probe(recti(0, 0, 50, 50));
+    IGUIElement* p = parent.get();
+    const recti r(1, 2, 30, 40);
+    using Make = std::function<bool(gui::CGUIEnvironment&)>;
+    const struct {
+        const char* name;
+        Make make;
+    } kinds[] = {
+        {"button", [&](auto& e) { return !e.addButton(r, p, 3, L"text", L"tip"); }},
+        {"window", [&](auto& e) { return !e.addWindow(r, true, L"title", p, 3); }},
+        {"modal screen", [&](auto& e) { return !e.addModalScreen(p); }},
+        {"message box", [&](auto& e) { return !e.addMessageBox(L"caption", L"text", true, 1, p, 3); }},
+        {"scroll bar", [&](auto& e) { return !e.addScrollBar(true, r, p, 3); }},
+        {"image", [&](auto& e) { return !e.addImage(r, p, 3, L"text"); }},
+        {"texture image", [&](auto& e) { return !e.addImage(nullptr, vector2di(4, 5), true, p, 3, L"text"); }},
+        {"check box", [&](auto& e) { return !e.addCheckBox(true, r, p, 3, L"text"); }},
+        {"list box", [&](auto& e) { return !e.addListBox(r, p, 3, true); }},
+        {"mesh viewer", [&](auto& e) { return !e.addMeshViewer(r, p, 3, L"text"); }},
+        {"file open dialog", [&](auto& e) { return !e.addFileOpenDialog(L"title", true, p, 3); }},
+        {"colour dialog", [&](auto& e) { return !e.addColorSelectDialog(L"title", true, p, 3); }},
+        {"edit box", [&](auto& e) { return !e.addEditBox(L"text", r, true, p, 3); }},
+        {"spin box", [&](auto& e) { return !e.addSpinBox(L"text", r, p, 3); }},
+        {"fader", [&](auto& e) { return !e.addInOutFader(nullptr, p, 3); }},
+        {"tab control", [&](auto& e) { return !e.addTabControl(r, p, true, true, 3); }},
+        {"tab", [&](auto& e) { return !e.addTab(r, p, 3); }},
+        {"context menu", [&](auto& e) { return !e.addContextMenu(r, p, 3); }},
+        {"menu", [&](auto& e) { return !e.addMenu(p, 3); }},
+        {"tool bar", [&](auto& e) { return !e.addToolBar(p, 3); }},
+        {"combo box", [&](auto& e) { return !e.addComboBox(r, p, 3); }},
+        {"table", [&](auto& e) { return !e.addTable(r, p, 3, true); }},
+    };
+    for (const auto& kind : kinds) {
+        EXPECT_TRUE(kind.make(*environment)) << kind.name;
+    }
+    EXPECT_TRUE(parent->getChildren().empty());
+    EXPECT_EQ(environment->getChildren().size(), 1u);
+
+    // The static text is made under its parent, with its switches.
+    const auto text = environment->addStaticText(L"caption", r, false, false, p, 3, true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->getParent(), p);
+    EXPECT_EQ(text->getID(), 3);
+    EXPECT_EQ(text->getRelativePosition(), r);
+    EXPECT_FALSE(text->isWordWrapEnabled());
+    EXPECT_EQ(std::wstring(text->getText()), L"caption");
+    EXPECT_EQ(std::wstring(environment->addStaticText(nullptr, r)->getText()), L"");
+    EXPECT_TRUE(environment->addStaticText(nullptr, r)->isWordWrapEnabled());
 }
 
 }  // namespace

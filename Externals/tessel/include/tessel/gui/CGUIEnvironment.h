@@ -82,10 +82,58 @@ public:
     // The name the built-in font is listed under.
     static constexpr const char* kBuiltInFontName = "#DefaultFont";
     boost::intrusive_ptr<IGUIElement> getRootElement() override { return this; }
+    boost::intrusive_ptr<IGUIButton> addButton(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                               const wchar_t* text = nullptr,
+                                               const wchar_t* toolTipText = nullptr) override;
+    boost::intrusive_ptr<IGUIWindow> addWindow(const core::recti& rectangle, bool modal = false,
+                                               const wchar_t* text = nullptr, IGUIElement* parent = nullptr,
+                                               s32 id = -1) override;
+    boost::intrusive_ptr<IGUIElement> addModalScreen(IGUIElement* parent) override;
+    boost::intrusive_ptr<IGUIWindow> addMessageBox(const wchar_t* caption, const wchar_t* text = nullptr,
+                                                   bool modal = true, s32 flags = 1, IGUIElement* parent = nullptr,
+                                                   s32 id = -1) override;
+    boost::intrusive_ptr<IGUIScrollBar> addScrollBar(bool horizontal, const core::recti& rectangle,
+                                                     IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUIImage> addImage(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                             const wchar_t* text = nullptr) override;
+    boost::intrusive_ptr<IGUIImage> addImage(video::ITexture* texture, const core::vector2di& position,
+                                             bool useAlphaChannel = true, IGUIElement* parent = nullptr, s32 id = -1,
+                                             const wchar_t* text = nullptr) override;
+    boost::intrusive_ptr<IGUICheckBox> addCheckBox(bool checked, const core::recti& rectangle,
+                                                   IGUIElement* parent = nullptr, s32 id = -1,
+                                                   const wchar_t* text = nullptr) override;
+    boost::intrusive_ptr<IGUIListBox> addListBox(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                 s32 id = -1, bool drawBackground = false) override;
+    boost::intrusive_ptr<IGUIMeshViewer> addMeshViewer(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                       s32 id = -1, const wchar_t* text = nullptr) override;
+    boost::intrusive_ptr<IGUIFileOpenDialog> addFileOpenDialog(const wchar_t* title = nullptr, bool modal = true,
+                                                               IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUIColorSelectDialog> addColorSelectDialog(const wchar_t* title = nullptr, bool modal = true,
+                                                                     IGUIElement* parent = nullptr,
+                                                                     s32 id = -1) override;
     boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,
                                                        bool border = false, bool wordWrap = true,
                                                        IGUIElement* parent = nullptr, s32 id = -1,
                                                        bool fillBackground = false) override;
+    boost::intrusive_ptr<IGUIEditBox> addEditBox(const wchar_t* text, const core::recti& rectangle, bool border = true,
+                                                 IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUISpinBox> addSpinBox(const wchar_t* text, const core::recti& rectangle,
+                                                 IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUIInOutFader> addInOutFader(const core::recti* rectangle = nullptr,
+                                                       IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUITabControl> addTabControl(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                       bool fillBackground = false, bool border = true,
+                                                       s32 id = -1) override;
+    boost::intrusive_ptr<IGUITab> addTab(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                         s32 id = -1) override;
+    boost::intrusive_ptr<IGUIContextMenu> addContextMenu(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                         s32 id = -1) override;
+    boost::intrusive_ptr<IGUIContextMenu> addMenu(IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUIToolBar> addToolBar(IGUIElement* parent = nullptr, s32 id = -1) override;
+    boost::intrusive_ptr<IGUIComboBox> addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                   s32 id = -1) override;
+    boost::intrusive_ptr<IGUITable> addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
+                                             bool drawBackground = false) override;
 
     // The root's handler, where every event an element passes up ends.
     bool OnEvent(const zkf::CoreEvent& event) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/gui/IGUIFont.h"
@@ -14,7 +16,9 @@ namespace tessel::gui {
 
 // The skin of the environment, kept small: each kind has fixed colours and
 // sizes, and fonts are set by number. A number without a font of its own
-// (such as the text box's 3) answers the default font, number 0.
+// (such as the text box's 3) answers the default font, number 0. Panes are
+// filled rectangles in the skin's colours, with one-pixel edges where a
+// sunken pane needs them; icons come from the skin's sprite bank.
 class CGUISkin : public IGUISkin {
 public:
     static constexpr int kFontCount = 6;
@@ -35,6 +39,33 @@ public:
     IGUISpriteBank* getSpriteBank() const override { return m_SpriteBank.get(); }
     void setSpriteBank(IGUISpriteBank* bank) override { m_SpriteBank = bank; }
     int getType() const override { return m_Type; }
+    // Empty out of range.
+    const wchar_t* getDefaultText(int which) const override;
+    void setDefaultText(int which, const wchar_t* text);
+    // 0 out of range.
+    u32 getIcon(int which) const override;
+    void setIcon(int which, u32 sprite);
+
+    // The face colour.
+    void draw3DButtonPaneStandard(IGUIElement* element, const core::recti& rectangle,
+                                  const core::recti* clip = nullptr) override;
+    // The shadow colour: a pressed button looks sunk.
+    void draw3DButtonPanePressed(IGUIElement* element, const core::recti& rectangle,
+                                 const core::recti* clip = nullptr) override;
+    // The face colour, and the title bar in `titleBarColor` across the top,
+    // two pixels inside the edges and as high as a window button plus four.
+    core::recti draw3DWindowBackground(IGUIElement* element, bool drawTitleBar, video::SColor titleBarColor,
+                                       const core::recti& rectangle, const core::recti* clip = nullptr) override;
+    // Shadow above and left, highlight below and right; a flat pane has
+    // shadow edges all round.
+    void draw3DSunkenPane(IGUIElement* element, video::SColor backgroundColor, bool flat, bool fillBackground,
+                          const core::recti& rectangle, const core::recti* clip = nullptr) override;
+    void draw2DRectangle(IGUIElement* element, video::SColor color, const core::recti& rectangle,
+                         const core::recti* clip = nullptr) override;
+    // In the window symbol colour, or the disabled text colour for a
+    // disabled element; nothing without a sprite bank.
+    void drawIcon(IGUIElement* element, int icon, const core::vector2di& position, u32 startTime = 0,
+                  u32 currentTime = 0, bool loop = false, const core::recti* clip = nullptr) override;
     video::IVideoDriver* getVideoDriver() const { return m_Driver; }
 
 private:
@@ -43,6 +74,8 @@ private:
     video::IVideoDriver* m_Driver;
     video::SColor m_Colors[kColorCount];
     int m_Sizes[kSizeCount];
+    std::wstring m_Texts[kDefaultTextCount];
+    u32 m_Icons[kIconCount];
     boost::intrusive_ptr<IGUIFont> m_Fonts[kFontCount];
     boost::intrusive_ptr<IGUISpriteBank> m_SpriteBank;
 };

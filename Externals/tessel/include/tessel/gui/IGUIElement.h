@@ -79,6 +79,8 @@ public:
     void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
 
     void setDesiredRect(const core::recti& rectangle);
+    // The game's name for setDesiredRect.
+    void setRelativePosition(const core::recti& rectangle) { setDesiredRect(rectangle); }
     // Keeps the current rectangle; the next layout update applies the rules.
     void setAlignment(EElementAlignment left, EElementAlignment right, EElementAlignment top, EElementAlignment bottom);
     // The last visible child containing `point` (its own descendants first),

@@ -4,6 +4,7 @@
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/rect.h"
+#include "tessel/core/vector2d.h"
 
 namespace tessel {
 class COSOperator;
@@ -13,8 +14,9 @@ class IFileSystem;
 class IReadFile;
 }  // namespace tessel::io
 namespace tessel::video {
+class ITexture;
 class IVideoDriver;
-}
+}  // namespace tessel::video
 
 namespace tessel::gui {
 
@@ -24,6 +26,24 @@ class IGUIElement;
 class IGUISkin;
 class IGUISpriteBank;
 class IGUIStaticText;
+class IGUIButton;
+class IGUICheckBox;
+class IGUIColorSelectDialog;
+class IGUIComboBox;
+class IGUIContextMenu;
+class IGUIEditBox;
+class IGUIFileOpenDialog;
+class IGUIImage;
+class IGUIInOutFader;
+class IGUIListBox;
+class IGUIMeshViewer;
+class IGUIScrollBar;
+class IGUISpinBox;
+class IGUITab;
+class IGUITabControl;
+class IGUITable;
+class IGUIToolBar;
+class IGUIWindow;
 
 // The engine GUI of one device: an element tree under a root, the focused
 // and hovered elements, the skin, and the creation of elements.
@@ -83,11 +103,68 @@ public:
     virtual boost::intrusive_ptr<IGUIFont> getBuiltInFont() = 0;
     // ---- end of bitmap fonts ----
     virtual boost::intrusive_ptr<IGUIElement> getRootElement() = 0;
-    // Null `parent`: the root. A null text is not set.
+    // ---- element creation ----
+    // Null `parent`: the root; a null text is not set. Each element links
+    // itself under its parent. Kinds whose element class does not exist yet
+    // answer null and add nothing.
+    virtual boost::intrusive_ptr<IGUIButton> addButton(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                       s32 id = -1, const wchar_t* text = nullptr,
+                                                       const wchar_t* toolTipText = nullptr) = 0;
+    virtual boost::intrusive_ptr<IGUIWindow> addWindow(const core::recti& rectangle, bool modal = false,
+                                                       const wchar_t* text = nullptr, IGUIElement* parent = nullptr,
+                                                       s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIElement> addModalScreen(IGUIElement* parent) = 0;
+    virtual boost::intrusive_ptr<IGUIWindow> addMessageBox(const wchar_t* caption, const wchar_t* text = nullptr,
+                                                           bool modal = true, s32 flags = 1,
+                                                           IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIScrollBar> addScrollBar(bool horizontal, const core::recti& rectangle,
+                                                             IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIImage> addImage(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                     s32 id = -1, const wchar_t* text = nullptr) = 0;
+    virtual boost::intrusive_ptr<IGUIImage> addImage(video::ITexture* texture, const core::vector2di& position,
+                                                     bool useAlphaChannel = true, IGUIElement* parent = nullptr,
+                                                     s32 id = -1, const wchar_t* text = nullptr) = 0;
+    virtual boost::intrusive_ptr<IGUICheckBox> addCheckBox(bool checked, const core::recti& rectangle,
+                                                           IGUIElement* parent = nullptr, s32 id = -1,
+                                                           const wchar_t* text = nullptr) = 0;
+    virtual boost::intrusive_ptr<IGUIListBox> addListBox(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                         s32 id = -1, bool drawBackground = false) = 0;
+    virtual boost::intrusive_ptr<IGUIMeshViewer> addMeshViewer(const core::recti& rectangle,
+                                                               IGUIElement* parent = nullptr, s32 id = -1,
+                                                               const wchar_t* text = nullptr) = 0;
+    virtual boost::intrusive_ptr<IGUIFileOpenDialog> addFileOpenDialog(const wchar_t* title = nullptr,
+                                                                       bool modal = true, IGUIElement* parent = nullptr,
+                                                                       s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIColorSelectDialog> addColorSelectDialog(const wchar_t* title = nullptr,
+                                                                             bool modal = true,
+                                                                             IGUIElement* parent = nullptr,
+                                                                             s32 id = -1) = 0;
     virtual boost::intrusive_ptr<IGUIStaticText> addStaticText(const wchar_t* text, const core::recti& rectangle,
                                                                bool border = false, bool wordWrap = true,
                                                                IGUIElement* parent = nullptr, s32 id = -1,
                                                                bool fillBackground = false) = 0;
+    virtual boost::intrusive_ptr<IGUIEditBox> addEditBox(const wchar_t* text, const core::recti& rectangle,
+                                                         bool border = true, IGUIElement* parent = nullptr,
+                                                         s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUISpinBox> addSpinBox(const wchar_t* text, const core::recti& rectangle,
+                                                         IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIInOutFader> addInOutFader(const core::recti* rectangle = nullptr,
+                                                               IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUITabControl> addTabControl(const core::recti& rectangle,
+                                                               IGUIElement* parent = nullptr,
+                                                               bool fillBackground = false, bool border = true,
+                                                               s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUITab> addTab(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                 s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIContextMenu> addContextMenu(const core::recti& rectangle,
+                                                                 IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIContextMenu> addMenu(IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIToolBar> addToolBar(IGUIElement* parent = nullptr, s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUIComboBox> addComboBox(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                           s32 id = -1) = 0;
+    virtual boost::intrusive_ptr<IGUITable> addTable(const core::recti& rectangle, IGUIElement* parent = nullptr,
+                                                     s32 id = -1, bool drawBackground = false) = 0;
+    // ---- end of element creation ----
 };
 
 }  // namespace tessel::gui

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "tessel/IReferenceCounted.h"
+#include "tessel/core/rect.h"
+#include "tessel/core/vector2d.h"
 #include "tessel/video/SColor.h"
 
 namespace tessel::gui {
 
+class IGUIElement;
 class IGUIFont;
 class IGUISpriteBank;
 
@@ -32,10 +35,20 @@ public:
     static constexpr int kToolTipBackgroundColor = 15;
     static constexpr int kTextDistanceX = 8;
     static constexpr int kTextDistanceY = 9;
+    static constexpr int kWindowButtonWidth = 2;
+    // Colours the panes are filled with.
+    static constexpr int kShadowColor = 1;
+    static constexpr int kFaceColor = 2;
+    static constexpr int kHighlightColor = 3;
+    static constexpr int kDisabledTextColor = 9;
+    static constexpr int kWindowSymbolColor = 18;
 
     // The number of colours and sizes a skin answers.
     static constexpr int kColorCount = 21;
     static constexpr int kSizeCount = 10;
+    // The number of default texts and icons a skin answers.
+    static constexpr int kDefaultTextCount = 8;
+    static constexpr int kIconCount = 22;
 
     // The font of number `which`, or null.
     virtual IGUIFont* getFont(int which) const = 0;
@@ -49,6 +62,45 @@ public:
     virtual video::SColor getColor(int /*which*/) const { return video::SColor(0xFFFFFFFF); }
     // Size `which` (0 to 9) in pixels; 0 for a skin without sizes.
     virtual int getSize(int /*which*/) const { return 0; }
+    // Default text `which` (0 to 7: "OK", "Cancel", "Yes", "No", "Close",
+    // "Maximize", "Minimize", "Restore"); empty for a skin without texts.
+    virtual const wchar_t* getDefaultText(int /*which*/) const { return L""; }
+    // The sprite of the skin's sprite bank that draws icon `which`.
+    virtual u32 getIcon(int which) const { return which >= 0 ? static_cast<u32>(which) : 0; }
+
+    // ---- drawing; `element` is the element drawn for and may be null ----
+    // A skin without panes draws nothing.
+    virtual void draw3DButtonPaneStandard(IGUIElement* /*element*/, const core::recti& /*rectangle*/,
+                                          const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    virtual void draw3DButtonPanePressed(IGUIElement* /*element*/, const core::recti& /*rectangle*/,
+                                         const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    // Answers the title bar's rectangle, also when it is not drawn.
+    virtual core::recti draw3DWindowBackground(IGUIElement* /*element*/, bool /*drawTitleBar*/,
+                                               video::SColor /*titleBarColor*/, const core::recti& rectangle,
+                                               const core::recti* /*clip*/ = nullptr)
+    {
+        return rectangle;
+    }
+    virtual void draw3DSunkenPane(IGUIElement* /*element*/, video::SColor /*backgroundColor*/, bool /*flat*/,
+                                  bool /*fillBackground*/, const core::recti& /*rectangle*/,
+                                  const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    virtual void draw2DRectangle(IGUIElement* /*element*/, video::SColor /*color*/, const core::recti& /*rectangle*/,
+                                 const core::recti* /*clip*/ = nullptr)
+    {
+    }
+    // Draws icon `icon` from the sprite bank, centred on `position`, at the
+    // frame of the time elapsed since `startTime`.
+    virtual void drawIcon(IGUIElement* /*element*/, int /*icon*/, const core::vector2di& /*position*/,
+                          u32 /*startTime*/ = 0, u32 /*currentTime*/ = 0, bool /*loop*/ = false,
+                          const core::recti* /*clip*/ = nullptr)
+    {
+    }
 };
 
 }  // namespace tessel::gui

@@ -12,7 +12,25 @@
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
 #include "tessel/gui/EGUIEventType.h"
+#include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUICheckBox.h"
+#include "tessel/gui/IGUIColorSelectDialog.h"
+#include "tessel/gui/IGUIComboBox.h"
+#include "tessel/gui/IGUIContextMenu.h"
+#include "tessel/gui/IGUIEditBox.h"
+#include "tessel/gui/IGUIFileOpenDialog.h"
 #include "tessel/gui/IGUIFont.h"
+#include "tessel/gui/IGUIImage.h"
+#include "tessel/gui/IGUIInOutFader.h"
+#include "tessel/gui/IGUIListBox.h"
+#include "tessel/gui/IGUIMeshViewer.h"
+#include "tessel/gui/IGUIScrollBar.h"
+#include "tessel/gui/IGUISpinBox.h"
+#include "tessel/gui/IGUITab.h"
+#include "tessel/gui/IGUITabControl.h"
+#include "tessel/gui/IGUITable.h"
+#include "tessel/gui/IGUIToolBar.h"
+#include "tessel/gui/IGUIWindow.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/EXMLNodeType.h"
 #include "tessel/io/IFileSystem.h"
@@ -235,6 +253,145 @@ boost::intrusive_ptr<IGUIStaticText> CGUIEnvironment::addStaticText(const wchar_
         new CGUIStaticText(text, border, this, parent != nullptr ? parent : this, id, rectangle, fillBackground));
     staticText->setWordWrap(wordWrap);
     return staticText;
+}
+
+// Kinds whose element class does not exist yet answer null and add nothing.
+
+boost::intrusive_ptr<IGUIButton> CGUIEnvironment::addButton(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
+                                                            s32 /*id*/, const wchar_t* /*text*/,
+                                                            const wchar_t* /*toolTipText*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addWindow(const core::recti& /*rectangle*/, bool /*modal*/,
+                                                            const wchar_t* /*text*/, IGUIElement* /*parent*/,
+                                                            s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIElement> CGUIEnvironment::addModalScreen(IGUIElement* /*parent*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addMessageBox(const wchar_t* /*caption*/, const wchar_t* /*text*/,
+                                                                bool /*modal*/, s32 /*flags*/, IGUIElement* /*parent*/,
+                                                                s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIScrollBar> CGUIEnvironment::addScrollBar(bool /*horizontal*/, const core::recti& /*rectangle*/,
+                                                                  IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
+                                                          s32 /*id*/, const wchar_t* /*text*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(video::ITexture* /*texture*/,
+                                                          const core::vector2di& /*position*/, bool /*useAlphaChannel*/,
+                                                          IGUIElement* /*parent*/, s32 /*id*/, const wchar_t* /*text*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUICheckBox> CGUIEnvironment::addCheckBox(bool /*checked*/, const core::recti& /*rectangle*/,
+                                                                IGUIElement* /*parent*/, s32 /*id*/,
+                                                                const wchar_t* /*text*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIListBox> CGUIEnvironment::addListBox(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
+                                                              s32 /*id*/, bool /*drawBackground*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIMeshViewer> CGUIEnvironment::addMeshViewer(const core::recti& /*rectangle*/,
+                                                                    IGUIElement* /*parent*/, s32 /*id*/,
+                                                                    const wchar_t* /*text*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIFileOpenDialog> CGUIEnvironment::addFileOpenDialog(const wchar_t* /*title*/, bool /*modal*/,
+                                                                            IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIColorSelectDialog> CGUIEnvironment::addColorSelectDialog(const wchar_t* /*title*/,
+                                                                                  bool /*modal*/,
+                                                                                  IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIEditBox> CGUIEnvironment::addEditBox(const wchar_t* /*text*/, const core::recti& /*rectangle*/,
+                                                              bool /*border*/, IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUISpinBox> CGUIEnvironment::addSpinBox(const wchar_t* /*text*/, const core::recti& /*rectangle*/,
+                                                              IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIInOutFader> CGUIEnvironment::addInOutFader(const core::recti* /*rectangle*/,
+                                                                    IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUITabControl> CGUIEnvironment::addTabControl(const core::recti& /*rectangle*/,
+                                                                    IGUIElement* /*parent*/, bool /*fillBackground*/,
+                                                                    bool /*border*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUITab> CGUIEnvironment::addTab(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
+                                                      s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIContextMenu> CGUIEnvironment::addContextMenu(const core::recti& /*rectangle*/,
+                                                                      IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIContextMenu> CGUIEnvironment::addMenu(IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIToolBar> CGUIEnvironment::addToolBar(IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUIComboBox> CGUIEnvironment::addComboBox(const core::recti& /*rectangle*/,
+                                                                IGUIElement* /*parent*/, s32 /*id*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<IGUITable> CGUIEnvironment::addTable(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
+                                                          s32 /*id*/, bool /*drawBackground*/)
+{
+    return nullptr;
 }
 
 CGUITTFace* CGUIEnvironment::trueTypeFace(const std::string& key, io::IReadFile* file, const char* fileName)

@@ -1,5 +1,8 @@
 #include "tessel/gui/CGUISkin.h"
 
+#include "tessel/gui/IGUIElement.h"
+#include "tessel/video/IVideoDriver.h"
+
 namespace tessel::gui {
 
 namespace {
@@ -30,6 +33,10 @@ constexpr int kSkinSizes[3][IGUISkin::kSizeCount] = {
     {16, 20, 15, 16, 520, 220, 84, 32, 3, 1},
 };
 
+constexpr const wchar_t* kDefaultTexts[IGUISkin::kDefaultTextCount] = {
+    L"OK", L"Cancel", L"Yes", L"No", L"Close", L"Maximize", L"Minimize", L"Restore",
+};
+
 int tableOf(int type)
 {
     return type >= EGST_WINDOWS_CLASSIC && type <= EGST_BURNING_SKIN ? type : EGST_WINDOWS_CLASSIC;
@@ -45,6 +52,13 @@ CGUISkin::CGUISkin(int type, video::IVideoDriver* driver) : m_Type(type), m_Driv
     }
     for (int i = 0; i < kSizeCount; ++i) {
         m_Sizes[i] = kSkinSizes[table][i];
+    }
+    for (int i = 0; i < kDefaultTextCount; ++i) {
+        m_Texts[i] = kDefaultTexts[i];
+    }
+    // Icon n is sprite n until the sprite bank says otherwise.
+    for (int i = 0; i < kIconCount; ++i) {
+        m_Icons[i] = static_cast<u32>(i);
     }
 }
 
@@ -87,6 +101,95 @@ void CGUISkin::setSize(int which, int size)
     if (which >= 0 && which < kSizeCount) {
         m_Sizes[which] = size;
     }
+}
+
+const wchar_t* CGUISkin::getDefaultText(int which) const
+{
+    return which >= 0 && which < kDefaultTextCount ? m_Texts[which].c_str() : L"";
+}
+
+void CGUISkin::setDefaultText(int which, const wchar_t* text)
+{
+    if (which >= 0 && which < kDefaultTextCount) {
+        m_Texts[which] = text != nullptr ? text : L"";
+    }
+}
+
+u32 CGUISkin::getIcon(int which) const
+{
+    return which >= 0 && which < kIconCount ? m_Icons[which] : 0;
+}
+
+void CGUISkin::setIcon(int which, u32 sprite)
+{
+    if (which >= 0 && which < kIconCount) {
+        m_Icons[which] = sprite;
+    }
+}
+
+void CGUISkin::draw3DButtonPaneStandard(IGUIElement* element, const core::recti& rectangle, const core::recti* clip)
+{
+    draw2DRectangle(element, getColor(kFaceColor), rectangle, clip);
+}
+
+void CGUISkin::draw3DButtonPanePressed(IGUIElement* element, const core::recti& rectangle, const core::recti* clip)
+{
+    draw2DRectangle(element, getColor(kShadowColor), rectangle, clip);
+}
+
+core::recti CGUISkin::draw3DWindowBackground(IGUIElement* element, bool drawTitleBar, video::SColor titleBarColor,
+                                             const core::recti& rectangle, const core::recti* clip)
+{
+    // The title bar holds the window's buttons, which sit three pixels
+    // below the top and are a window button wide and high.
+    const core::vector2di& upper = rectangle.UpperLeftCorner;
+    const core::recti titleBar(upper.X + 2, upper.Y + 2, rectangle.LowerRightCorner.X - 2,
+                               upper.Y + 2 + getSize(kWindowButtonWidth) + 4);
+    draw2DRectangle(element, getColor(kFaceColor), rectangle, clip);
+    if (drawTitleBar) {
+        draw2DRectangle(element, titleBarColor, titleBar, clip);
+    }
+    return titleBar;
+}
+
+void CGUISkin::draw3DSunkenPane(IGUIElement* element, video::SColor backgroundColor, bool flat, bool fillBackground,
+                                const core::recti& rectangle, const core::recti* clip)
+{
+    if (fillBackground) {
+        draw2DRectangle(element, backgroundColor, rectangle, clip);
+    }
+    const s32 left = rectangle.UpperLeftCorner.X;
+    const s32 top = rectangle.UpperLeftCorner.Y;
+    const s32 right = rectangle.LowerRightCorner.X;
+    const s32 bottom = rectangle.LowerRightCorner.Y;
+    if (right - left < 1 || bottom - top < 1) {
+        return;
+    }
+    const video::SColor shadow = getColor(kShadowColor);
+    const video::SColor light = flat ? shadow : getColor(kHighlightColor);
+    draw2DRectangle(element, shadow, core::recti(left, top, right, top + 1), clip);
+    draw2DRectangle(element, shadow, core::recti(left, top + 1, left + 1, bottom), clip);
+    draw2DRectangle(element, light, core::recti(left + 1, bottom - 1, right, bottom), clip);
+    draw2DRectangle(element, light, core::recti(right - 1, top + 1, right, bottom - 1), clip);
+}
+
+void CGUISkin::draw2DRectangle(IGUIElement* /*element*/, video::SColor color, const core::recti& rectangle,
+                               const core::recti* clip)
+{
+    if (m_Driver != nullptr) {
+        m_Driver->draw2DRectangle(rectangle, color, clip);
+    }
+}
+
+void CGUISkin::drawIcon(IGUIElement* element, int icon, const core::vector2di& position, u32 startTime, u32 currentTime,
+                        bool loop, const core::recti* clip)
+{
+    if (!m_SpriteBank) {
+        return;
+    }
+    const bool enabled = element == nullptr || element->isEnabled();
+    const video::SColor color = getColor(enabled ? kWindowSymbolColor : kDisabledTextColor);
+    m_SpriteBank->draw2DSprite(getIcon(icon), position, clip, color, startTime, currentTime, loop, true);
 }
 
 }  // namespace tessel::gui

@@ -21,27 +21,94 @@ CGUIStaticText::~CGUIStaticText() = default;
 void CGUIStaticText::setText(const char* text)
 {
     IGUIStaticText::setText(text);
-    splitLines();
+    m_LinesDirty = true;
 }
 
 void CGUIStaticText::setText(const wchar_t* text)
 {
     IGUIStaticText::setText(text);
-    splitLines();
+    m_LinesDirty = true;
 }
 
-void CGUIStaticText::splitLines()
+void CGUIStaticText::setWordWrap(bool wordWrap)
+{
+    m_WordWrap = wordWrap;
+    m_LinesDirty = true;
+}
+
+core::recti CGUIStaticText::textArea() const
+{
+    core::recti area = m_AbsoluteRect;
+    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
+    if (m_Border && skin != nullptr) {
+        const s32 distance = skin->getSize(IGUISkin::kTextDistanceX);
+        area.UpperLeftCorner.X += distance;
+        area.LowerRightCorner.X -= distance;
+    }
+    return area;
+}
+
+void CGUIStaticText::refreshLines() const
+{
+    // Without word wrap neither the font nor the width changes the lines.
+    IGUIFont* font = m_WordWrap ? getActiveFont() : nullptr;
+    const s32 width = font != nullptr ? textArea().getWidth() : 0;
+    if (!m_LinesDirty && font == m_BrokenFont && width == m_BrokenWidth) {
+        return;
+    }
+    m_LinesDirty = false;
+    m_BrokenFont = font;
+    m_BrokenWidth = width;
+    breakLines(font, width);
+}
+
+void CGUIStaticText::breakLines(IGUIFont* font, s32 width) const
 {
     m_Lines.clear();
     size_t start = 0;
     for (;;) {
         const size_t end = m_Text.find(L'\n', start);
-        m_Lines.push_back(m_Text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        const std::wstring paragraph =
+            m_Text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (font == nullptr) {
+            m_Lines.push_back(paragraph);
+        } else {
+            // Words are taken with the spaces before them; the spaces where
+            // a line breaks, and those after the last word, are dropped.
+            std::wstring line;
+            size_t at = 0;
+            for (;;) {
+                const size_t wordStart = paragraph.find_first_not_of(L' ', at);
+                if (wordStart == std::wstring::npos) {
+                    break;
+                }
+                size_t wordEnd = paragraph.find(L' ', wordStart);
+                if (wordEnd == std::wstring::npos) {
+                    wordEnd = paragraph.size();
+                }
+                // A paragraph's first word keeps the spaces before it.
+                std::wstring longer = line + paragraph.substr(at, wordEnd - at);
+                if (!line.empty() && font->getDimension(longer.c_str()).Width > width) {
+                    m_Lines.push_back(line);
+                    line = paragraph.substr(wordStart, wordEnd - wordStart);
+                } else {
+                    line.swap(longer);
+                }
+                at = wordEnd;
+            }
+            m_Lines.push_back(line);
+        }
         if (end == std::wstring::npos) {
             return;
         }
         start = end + 1;
     }
+}
+
+const std::vector<std::wstring>& CGUIStaticText::getLines() const
+{
+    refreshLines();
+    return m_Lines;
 }
 
 void CGUIStaticText::setOverrideColor(video::SColor color)
@@ -75,7 +142,7 @@ s32 CGUIStaticText::getTextHeight() const
     if (font == nullptr) {
         return 0;
     }
-    const s32 lines = static_cast<s32>(m_Lines.size());
+    const s32 lines = static_cast<s32>(getLines().size());
     return font->getDimension(L"A").Height * lines;
 }
 
@@ -84,18 +151,26 @@ void CGUIStaticText::draw()
     if (!isVisible()) {
         return;
     }
-    video::IVideoDriver* driver = m_Environment != nullptr ? m_Environment->getVideoDriver() : nullptr;
-    if (driver != nullptr && m_FillBackground) {
-        driver->draw2DRectangle(m_AbsoluteRect, m_BackgroundColor, &m_ClipRect);
+    IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
+    if (m_FillBackground) {
+        if (skin != nullptr) {
+            skin->draw2DRectangle(this, m_BackgroundColor, m_AbsoluteRect, &m_ClipRect);
+        } else if (video::IVideoDriver* driver = m_Environment != nullptr ? m_Environment->getVideoDriver() : nullptr) {
+            driver->draw2DRectangle(m_AbsoluteRect, m_BackgroundColor, &m_ClipRect);
+        }
+    }
+    if (m_Border && skin != nullptr) {
+        skin->draw3DSunkenPane(this, video::SColor(0), true, false, m_AbsoluteRect, &m_ClipRect);
     }
     IGUIFont* font = getActiveFont();
     if (font != nullptr && !m_Text.empty()) {
-        IGUISkin* skin = m_Environment != nullptr ? m_Environment->getSkin() : nullptr;
-        const video::SColor color =
-            m_OverrideColorEnabled || skin == nullptr ? m_OverrideColor : skin->getColor(IGUISkin::kButtonTextColor);
+        video::SColor color = m_OverrideColor;
+        if (!m_OverrideColorEnabled && skin != nullptr) {
+            color = skin->getColor(isEnabled() ? IGUISkin::kButtonTextColor : IGUISkin::kDisabledTextColor);
+        }
         const s32 lineHeight = font->getDimension(L"A").Height;
-        core::recti line = m_AbsoluteRect;
-        for (const std::wstring& part : m_Lines) {
+        core::recti line = textArea();
+        for (const std::wstring& part : getLines()) {
             if (!part.empty()) {
                 font->draw(part.c_str(), line, color, false, false, &m_ClipRect);
             }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tessel/gui/IGUIElement.h"
+
+namespace tessel::gui {
+
+// An image element showing a texture. Only the element base so far: the environment declares its
+// creation with this type, and the element brings its own operations.
+class IGUIImage : public IGUIElement {
+public:
+    using IGUIElement::IGUIElement;
+};
+
+}  // namespace tessel::gui

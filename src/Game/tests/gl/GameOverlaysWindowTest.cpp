@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Game.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/IGUIStaticText.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/App.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zkf/app/Platform.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+namespace {
+
+constexpr int kOverlayWidth = 512;
+constexpr int kOverlayHeight = 256;
+
+class OverlayWindowApp : public zkf::App {
+public:
+    OverlayWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
+    bool Init(zkf::CreationSettings& settings) override
+    {
+        settings.createWindow = true;
+        settings.renderer = 8;
+        settings.width = kOverlayWidth;
+        settings.height = kOverlayHeight;
+        settings.colorBits = 24;
+        settings.depthBits = 24;
+        settings.startDebugger = false;
+        return zkf::App::Init(settings);
+    }
+    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+};
+
+class GameOverlaysWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        app = std::make_unique<OverlayWindowApp>();
+        ASSERT_TRUE(app->Prepare());
+        device = tessel::createDevice(app.get());
+        ASSERT_TRUE(device);
+        driver = device->getVideoDriver();
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        game = std::make_unique<Game>();
+        game->SetVideoDriver(driver);
+        game->SetGUIEnvironment(device->getGUIEnvironment());
+    }
+    void TearDown() override
+    {
+        game.reset();
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+    }
+
+    zktest::TempFolder folder{"game_overlays_window"};
+    char name[32] = "game_gl_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<OverlayWindowApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    tessel::video::IVideoDriver* driver = nullptr;
+    std::unique_ptr<Game> game;
+};
+
+// The frame-rate overlay, drawn by the device's GUI with its built-in font,
+// lights white pixels inside its rectangle only; the hidden loading-step text
+// draws nothing, so nothing else changes on the clear colour.
+TEST_F(GameOverlaysWindowTest, TheFPSTextLightsItsRectangleOnly)
+{
+    ASSERT_TRUE(device->getGUIEnvironment()->getBuiltInFont());
+    game->CreateOverlayTexts(kOverlayWidth, kOverlayHeight);
+    const tessel::core::recti shown = game->GetFPSText()->getAbsolutePosition();
+    ASSERT_EQ(shown, tessel::core::recti(392, 98, 442, 128));
+
+    ASSERT_TRUE(driver->beginScene());
+    driver->setClearColor(tessel::video::SColor(255, 10, 20, 30));
+    driver->clearBuffers(3);
+    game->RenderGUI();
+    driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+    std::vector<tessel::u8> rows(static_cast<size_t>(kOverlayWidth) * kOverlayHeight * 4);
+    ASSERT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, kOverlayWidth, kOverlayHeight),
+                                          tessel::video::EPF_R8G8B8A8, 0, rows.data(), 0, 0, false));
+    driver->endScene();
+
+    int inside = 0;
+    int outside = 0;
+    int other = 0;
+    for (int y = 0; y < kOverlayHeight; ++y) {
+        for (int x = 0; x < kOverlayWidth; ++x) {
+            const tessel::u8* p = rows.data() + (static_cast<size_t>(y) * kOverlayWidth + x) * 4;
+            if (p[0] == 10 && p[1] == 20 && p[2] == 30) {
+                continue;
+            }
+            if (p[0] != 255 || p[1] != 255 || p[2] != 255) {
+                ++other;
+            } else if (shown.isPointInside(tessel::core::vector2di(x, y))) {
+                ++inside;
+            } else {
+                ++outside;
+            }
+        }
+    }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(other, 0);
+}
+
+}  // namespace
