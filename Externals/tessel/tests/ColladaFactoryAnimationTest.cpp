@@ -210,8 +210,8 @@ TEST_F(ColladaFactoryAnimationTest, DatabaseAnimatorsOnlyForAnimatedFiles)
         CColladaDatabase db(c.file, &factory);
         ASSERT_TRUE(db.getResFile());
         const boost::intrusive_ptr<IColladaSceneNodeAnimator> animator = db.constructAnimator();
-        EXPECT_EQ(factory.calls, c.animated ? std::vector<std::string>{"createDatabaseAnimator"}
-                                            : std::vector<std::string>{});
+        EXPECT_EQ(factory.calls,
+                  c.animated ? std::vector<std::string>{"createDatabaseAnimator"} : std::vector<std::string>{});
         if (!c.animated) {
             EXPECT_FALSE(animator);
             continue;
@@ -287,7 +287,8 @@ TEST_F(ColladaFactoryAnimationTest, MorphsCarryTheirWeightsAndAreListedWithTheRo
             SCOPED_TRACE(c.id);
             factory.calls.clear();
             logger.messages.clear();
-            const boost::intrusive_ptr<tessel::IReferenceCounted> made = db.constructController(nullptr, c.id, root.get());
+            const boost::intrusive_ptr<tessel::IReferenceCounted> made =
+                db.constructController(nullptr, c.id, root.get());
             EXPECT_EQ(factory.calls, std::vector<std::string>{std::string("createMorphingMesh ") + c.id});
             EXPECT_EQ(messages(), c.messages);
             auto* morph = dynamic_cast<CMorphingMesh*>(made.get());
@@ -323,7 +324,8 @@ TEST_F(ColladaFactoryAnimationTest, MorphsCarryTheirWeightsAndAreListedWithTheRo
         logger.messages.clear();
         EXPECT_FALSE(db.constructController(nullptr, "face", nullptr));
         EXPECT_TRUE(factory.calls.empty());
-        EXPECT_EQ(messages(), std::vector<std::string>{"database " + path + ": morph face: no scene root to list it with"});
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"database " + path + ": morph face: no scene root to list it with"});
 
         // A root that goes first is forgotten by the morphs it listed.
         root = nullptr;
@@ -377,12 +379,7 @@ TEST_F(ColladaFactoryAnimationTest, ParticleSystemNodesTakeTheirEmitterShape)
         {"smoke", true, 0x10003, false, {}, {}},
         {"lit", true, 0x18003, false, {}, {}},
         {"bare", true, 0x10003, false, {}, {}},
-        {"sparks",
-         true,
-         0,
-         true,
-         {"createMesh Spark"},
-         {}},
+        {"sparks", true, 0, true, {"createMesh Spark"}, {}},
         {"lost",
          true,
          0,
@@ -397,8 +394,8 @@ TEST_F(ColladaFactoryAnimationTest, ParticleSystemNodesTakeTheirEmitterShape)
         SCOPED_TRACE(c.id);
         factory.calls.clear();
         logger.messages.clear();
-        const boost::intrusive_ptr<tessel::scene::ISceneNode> node = factory.createParticleSystemSceneNode(
-            db, driver.get(), db.getParticleSystem(c.id), extra, root.get());
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> node =
+            factory.createParticleSystemSceneNode(db, driver.get(), db.getParticleSystem(c.id), extra, root.get());
         auto* system = dynamic_cast<CParticleSystemSceneNode*>(node.get());
         ASSERT_NE(system, nullptr);
         EXPECT_EQ(system->getType(), tessel::scene::makeSceneNodeType('d', 'a', 'e', 'g'));

@@ -12,8 +12,8 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CMorphingMesh.h"
-#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
@@ -597,8 +597,8 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructSkin(video::IVideo
     return mesh;
 }
 
-boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructMorph(video::IVideoDriver* driver,
-                                                                    const u8* controller, CRootSceneNode* root) const
+boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructMorph(video::IVideoDriver* driver, const u8* controller,
+                                                                    CRootSceneNode* root) const
 {
     if (!m_File || controller == nullptr || !contains(controller, ControllerRecordSize)) {
         return nullptr;

@@ -59,11 +59,8 @@ boost::intrusive_ptr<IColladaSceneNodeAnimator> CColladaFactory::createDatabaseA
     return new CSceneNodeAnimator(db);
 }
 
-boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSceneNode(const CColladaDatabase& db,
-                                                                                       video::IVideoDriver* driver,
-                                                                                       const u8* record,
-                                                                                       const u8* extra,
-                                                                                       CRootSceneNode* root)
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSceneNode(
+    const CColladaDatabase& db, video::IVideoDriver* driver, const u8* record, const u8* extra, CRootSceneNode* root)
 {
     if (record == nullptr || !db.contains(record, lay::ParticleSystemSize)) {
         return nullptr;

@@ -32,8 +32,8 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createControllerSceneNo
 }
 
 boost::intrusive_ptr<scene::IMesh> CColladaFactory::createSegmentedMesh(const CColladaDatabase& db,
-                                                                        video::IVideoDriver* driver,
-                                                                        const u8* instance, CRootSceneNode* root)
+                                                                        video::IVideoDriver* driver, const u8* instance,
+                                                                        CRootSceneNode* root)
 {
     CColladaFactory& factory = db.getFactory();
     const bool sharing = factory.getSegmentedMeshSharingFlag(db, instance);

@@ -67,8 +67,8 @@ CMorphingMesh::CMorphingMesh(const CColladaDatabase& database, video::IVideoDriv
     m_ObjectId = id != nullptr ? id : "";
     m_FileName = database.getFileName();
     if (controller != nullptr && !readWeights(database, controller, m_Weights)) {
-        os::Printer::logf(ELL_ERROR, "database %s: morph %s: its data holds no valid weights",
-                          m_FileName.c_str(), m_ObjectId.c_str());
+        os::Printer::logf(ELL_ERROR, "database %s: morph %s: its data holds no valid weights", m_FileName.c_str(),
+                          m_ObjectId.c_str());
     }
 }
 

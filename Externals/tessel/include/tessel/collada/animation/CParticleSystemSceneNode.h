@@ -44,8 +44,7 @@ public:
         std::string MeshUID;
     };
 
-    CParticleSystemSceneNode(const CColladaDatabase& database, const u8* record, const u8* extra,
-                             CRootSceneNode* root);
+    CParticleSystemSceneNode(const CColladaDatabase& database, const u8* record, const u8* extra, CRootSceneNode* root);
     ~CParticleSystemSceneNode() override;
 
     u32 getType() const override { return ESNT_COLLADA_PARTICLE_SYSTEM; }

@@ -7,8 +7,8 @@
 
 namespace tessel::collada {
 
-CParticleSystemSceneNode::CParticleSystemSceneNode(const CColladaDatabase& database, const u8* record,
-                                                   const u8* extra, CRootSceneNode* root)
+CParticleSystemSceneNode::CParticleSystemSceneNode(const CColladaDatabase& database, const u8* record, const u8* extra,
+                                                   CRootSceneNode* root)
     : CColladaSceneNode(database, record), m_Extra(extra), m_Root(root)
 {
     if (m_Root != nullptr) {
