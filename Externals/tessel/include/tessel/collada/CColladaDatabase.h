@@ -23,6 +23,7 @@ namespace tessel::collada {
 
 class CColladaFactory;
 class CColladaResFile;
+class IColladaSceneNodeAnimator;
 class CRootSceneNode;
 struct SAnimationTargetDescription;
 
@@ -142,8 +143,8 @@ public:
     // `constructSkin`. A shared controller (type 3) is made once per scene:
     // the factory is asked only when the root holds nothing under the
     // controller's id, and the object stays in the root, so nothing is
-    // returned for it. Morphs are not built here yet; other types give
-    // nothing.
+    // returned for it. A morph (type 1) is its mesh, see `constructMorph`.
+    // Other types give nothing.
     boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const u8* controller,
                                                                 CRootSceneNode* root) const;
     boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const char* id,
@@ -153,6 +154,19 @@ public:
     // is made (reported): the skin could never find its joints.
     boost::intrusive_ptr<scene::IMesh> constructSkin(video::IVideoDriver* driver, const u8* controller,
                                                      CRootSceneNode* root) const;
+    // The factory's mesh of a morph controller record, listed with `root`,
+    // where the scene's animations find it. Without a root nothing is made
+    // (reported).
+    boost::intrusive_ptr<scene::IMesh> constructMorph(video::IVideoDriver* driver, const u8* controller,
+                                                      CRootSceneNode* root) const;
+    // The factory's animator of this file's animations; none for a file
+    // without animation channels or a further animation record.
+    boost::intrusive_ptr<IColladaSceneNodeAnimator> constructAnimator() const;
+    // The same for the file `name` (loaded with flags 0) through a database
+    // of `factory` (null: the default) that lives for the call; none when
+    // the file cannot be loaded.
+    static boost::intrusive_ptr<IColladaSceneNodeAnimator> constructAnimator(const char* name,
+                                                                             CColladaFactory* factory);
     // The factory's object for the extra record with this id, or none.
     boost::intrusive_ptr<IReferenceCounted> constructExtraObject(const char* id) const;
 

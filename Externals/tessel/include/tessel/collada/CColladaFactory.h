@@ -31,9 +31,17 @@ class ISceneNode;
 
 namespace tessel::collada {
 
+class CAnimationSet;
 class CColladaDatabase;
 class CRootSceneNode;
+class IColladaSceneNodeAnimator;
 struct STextureSampler;
+
+// What `createAnimator` is asked to make: the kind is the second field.
+struct SAnimatorKind {
+    u32 Header = 0;
+    s32 Kind = 0;
+};
 
 // Decides which concrete engine objects a database makes from its records,
 // and answers the small policy questions asked while they are built. The
@@ -217,6 +225,62 @@ public:
     // A record handed out as an object that keeps the file loaded. The
     // database never asks for one; the operation serves the game.
     virtual boost::intrusive_ptr<IReferenceCounted> createRecordInstance(const CColladaDatabase& db, const u8* record);
+
+    // ---- Animators ----
+    // The animator of `kind.Kind`, made with `set` where it plays one: 0
+    // plays the set, 1 a subset of its tracks, 2 runs a group of animators,
+    // 3, 5 and 6 blend clips of the set, 4 blends tracks. Null for any other
+    // kind. The database never asks for one; the operation serves the game.
+    virtual boost::intrusive_ptr<IColladaSceneNodeAnimator> createAnimator(const CColladaDatabase& db,
+                                                                           CAnimationSet* set,
+                                                                           const SAnimatorKind& kind);
+    // The animator of the database's own animations: it plays a new set
+    // that holds the database.
+    virtual boost::intrusive_ptr<IColladaSceneNodeAnimator> createDatabaseAnimator(const CColladaDatabase& db);
+
+    // ---- Morphs, billboards, controller nodes and segmented meshes ----
+    // The mesh of a morph controller record, for the scene under `root`.
+    virtual boost::intrusive_ptr<scene::IMesh> createMorphingMesh(const CColladaDatabase& db,
+                                                                  video::IVideoDriver* driver, const u8* controller,
+                                                                  CRootSceneNode* root);
+    // The camera-facing node of a node record with billboard data.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBillboardSceneNode(const CColladaDatabase& db,
+                                                                             const u8* node);
+    // The node of a controller scene node record (none without a record).
+    virtual boost::intrusive_ptr<scene::ISceneNode> createControllerSceneNode(const CColladaDatabase& db,
+                                                                              video::IVideoDriver* driver,
+                                                                              const u8* record, CRootSceneNode* root);
+    // The mesh of a segmented mesh instance, with the sharing flag and the
+    // stream policy asked of the database's factory, in that order.
+    virtual boost::intrusive_ptr<scene::IMesh> createSegmentedMesh(const CColladaDatabase& db,
+                                                                   video::IVideoDriver* driver, const u8* instance,
+                                                                   CRootSceneNode* root);
+
+    // ---- Particle systems and their force fields ----
+    // The node of a particle-system record; `extra` is the instance's data
+    // after the record's reference. Its emitter shape follows the record's
+    // shape kind: 0 billboards (vertex flags 0x10003, 0x18003 with normals),
+    // 1 mesh particles (the mesh of the geometry the shape block names,
+    // built by the database; a missing one is reported), 2 strips
+    // (0x10003); other kinds leave the shape as the node made it. None
+    // without a record.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createParticleSystemSceneNode(const CColladaDatabase& db,
+                                                                                  video::IVideoDriver* driver,
+                                                                                  const u8* record, const u8* extra,
+                                                                                  CRootSceneNode* root);
+    // The force field of a blended node record, one operation per kind
+    // (gravity, wind, deflector, vortex); none without a record.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode0(const CColladaDatabase& db,
+                                                                            const u8* record);
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode1(const CColladaDatabase& db,
+                                                                            const u8* record);
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode2(const CColladaDatabase& db,
+                                                                            const u8* record);
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode3(const CColladaDatabase& db,
+                                                                            const u8* record);
+    // The operation of the kind the record's byte at 8 names; none for
+    // other kinds or no record.
+    boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode(const CColladaDatabase& db, const u8* record);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

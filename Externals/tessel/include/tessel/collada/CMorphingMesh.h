@@ -3,16 +3,38 @@
 #include <string>
 #include <vector>
 
-#include "tessel/core/tessel_types.h"
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaResFile.h"
+#include "tessel/scene/CMeshBase.h"
+
+namespace tessel::video {
+class IVideoDriver;
+}
 
 namespace tessel::collada {
 
-// A mesh blended from morph targets by weights. This holds the weights the
-// animation writes and the out-of-date mark of the blended result; building
-// and drawing the blended geometry come with the Collada meshes.
-class CMorphingMesh {
+class CRootSceneNode;
+
+// The mesh of a morph controller record: geometry blended from morph
+// targets by weights. This holds the weights the animation writes, starting
+// from the ones the record's data stores, and the out-of-date mark of the
+// blended result; building and drawing the blended geometry come with the
+// Collada meshes. It keeps a copy of its database, so its file stays loaded.
+//
+// The scene's root finds morphs by their object id (the controller's id);
+// the root and the morph forget each other when either goes.
+class CMorphingMesh : public scene::CMeshBase {
 public:
+    // The weights stored in the controller's data (none, reported, when the
+    // data was not read with the file or holds no valid weight array).
+    CMorphingMesh(const CColladaDatabase& database, video::IVideoDriver* driver, const u8* controller,
+                  CRootSceneNode* root);
+    // A morph of given weights that no record describes.
     explicit CMorphingMesh(std::vector<f32> weights, std::string objectId = {}, std::string fileName = {});
+    ~CMorphingMesh() override;
+
+    const CColladaDatabase* getDatabase() const { return m_Database.getResFile() ? &m_Database : nullptr; }
+    const u8* getController() const { return m_Controller; }
 
     // The name the scene's root finds the mesh by.
     const std::string& getObjectId() const { return m_ObjectId; }
@@ -28,10 +50,23 @@ public:
     bool isBlendOutOfDate() const { return m_BlendOutOfDate; }
     void setBlendUpToDate() { m_BlendOutOfDate = false; }
 
+    // The root that lists this morph (see CRootSceneNode::addMorph); the
+    // morph leaves its list when it goes, and the root clears this when it
+    // goes first.
+    CRootSceneNode* getRoot() const { return m_Root; }
+    void setRoot(CRootSceneNode* root) { m_Root = root; }
+
+    // A morph of the same controller, buffers and current weights, listed
+    // by no root.
+    boost::intrusive_ptr<scene::IMesh> clone() const override;
+
 private:
+    CColladaDatabase m_Database;
+    const u8* m_Controller = nullptr;
     std::vector<f32> m_Weights;
     std::string m_ObjectId;
     std::string m_FileName;
+    CRootSceneNode* m_Root = nullptr;
     bool m_BlendOutOfDate = false;
 };
 

@@ -26,6 +26,7 @@ namespace tessel::collada {
 class CColladaMeshSceneNode;
 class CColladaSkinnedMesh;
 class CMorphingMesh;
+class CParticleSystemSceneNode;
 
 inline constexpr u32 ESNT_COLLADA_ROOT = scene::makeSceneNodeType('d', 'a', 'e', 'r');
 
@@ -58,8 +59,11 @@ public:
     const char* getUID() const override;
 
     // ---- Registration while the scene is built ----
-    void addParticleSystem(scene::ISceneNode* node) { m_Nodes.push_back(node); }
-    void addMorph(CMorphingMesh* morph) { m_Morphs.push_back(morph); }
+    // The particle-system nodes and morphs listed here leave the lists when
+    // they go; the root tells them when it goes first.
+    void addParticleSystem(scene::ISceneNode* node);
+    void removeParticleSystem(scene::ISceneNode* node);
+    void addMorph(CMorphingMesh* morph);
     // A skin waits for `finishConstruction` to bind its skeleton, since its
     // joints may not be in the tree yet; once the scene is complete it is
     // bound at once. The root keeps a waiting skin alive until then.
@@ -132,8 +136,10 @@ public:
     // ---- Completing the scene ----
     // Binds the waiting skins' skeletons to this root, aims every camera
     // whose record names a target at the node of the tree with that UID
-    // (none when no node has it), brings the tree's absolute
-    // transformations up to date and marks the scene complete.
+    // (none when no node has it), binds the particle systems to this root
+    // and gives each emitter of mesh shape the mesh it names (see
+    // `findEmitterMeshNode`; none when nothing matches), brings the tree's
+    // absolute transformations up to date and marks the scene complete.
     void finishConstruction();
     bool isConstructed() const { return m_Constructed; }
     // Writes every pending light parameter: a '#' reference is looked for
@@ -182,6 +188,8 @@ private:
     };
 
     std::vector<scene::ISceneNode*> m_Nodes;
+    // The particle-system nodes among them, in the same order.
+    std::vector<CParticleSystemSceneNode*> m_ParticleSystems;
     std::vector<boost::intrusive_ptr<CColladaSkinnedMesh>> m_PendingSkins;
     std::vector<CMorphingMesh*> m_Morphs;
     std::vector<scene::ISceneNode*> m_Cameras;

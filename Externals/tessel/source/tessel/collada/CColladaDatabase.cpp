@@ -11,7 +11,9 @@
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
+#include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
@@ -90,6 +92,11 @@ constexpr u32 BindingMaterialIndex = 8;
 // Controller records: the type (3: shared data) at 0, the id at 4.
 constexpr u32 ControllerRecordSize = 12;
 constexpr u32 ControllerSkin = 0;
+constexpr u32 ControllerMorph = 1;
+// Root fields the animator asks: the channels' count and the self-relative
+// offset of a further animation record.
+constexpr u32 RootChannelCount = 40;
+constexpr u32 RootFurtherAnimation = 48;
 constexpr u32 ControllerShared = 3;
 constexpr u32 ControllerId = 4;
 
@@ -558,6 +565,9 @@ boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(vi
     if (type == ControllerSkin) {
         return constructSkin(driver, controller, root);
     }
+    if (type == ControllerMorph) {
+        return constructMorph(driver, controller, root);
+    }
     if (type == ControllerShared && root != nullptr) {
         const core::SSharedString key(getString(controller + ControllerId));
         if (!key.isNull() && root->findControllerData(key) == nullptr) {
@@ -585,6 +595,42 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructSkin(video::IVideo
     boost::intrusive_ptr<scene::IMesh> mesh = m_Factory->createSkinnedMesh(*this, driver, controller, root);
     root->addPendingSkin(dynamic_cast<CColladaSkinnedMesh*>(mesh.get()));
     return mesh;
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructMorph(video::IVideoDriver* driver, const u8* controller,
+                                                                    CRootSceneNode* root) const
+{
+    if (!m_File || controller == nullptr || !contains(controller, ControllerRecordSize)) {
+        return nullptr;
+    }
+    if (root == nullptr) {
+        const char* id = getString(controller + ControllerId);
+        os::Printer::logf(ELL_ERROR, "database %s: morph %s: no scene root to list it with", getFileName(),
+                          id != nullptr ? id : "");
+        return nullptr;
+    }
+    boost::intrusive_ptr<scene::IMesh> mesh = m_Factory->createMorphingMesh(*this, driver, controller, root);
+    root->addMorph(dynamic_cast<CMorphingMesh*>(mesh.get()));
+    return mesh;
+}
+
+boost::intrusive_ptr<IColladaSceneNodeAnimator> CColladaDatabase::constructAnimator() const
+{
+    const u8* root = getRoot();
+    if (root == nullptr || !contains(root, RootFurtherAnimation + 4)) {
+        return nullptr;
+    }
+    if (core::loadBytes<u32>(root + RootChannelCount) == 0 && core::loadBytes<u32>(root + RootFurtherAnimation) == 0) {
+        return nullptr;
+    }
+    return m_Factory->createDatabaseAnimator(*this);
+}
+
+boost::intrusive_ptr<IColladaSceneNodeAnimator> CColladaDatabase::constructAnimator(const char* name,
+                                                                                    CColladaFactory* factory)
+{
+    const CColladaDatabase db(name, factory);
+    return db.m_File ? db.constructAnimator() : nullptr;
 }
 
 boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* driver,

@@ -11,6 +11,7 @@
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CMorphingMesh.h"
+#include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/io/IAttributes.h"
 #include "tessel/os/Printer.h"
@@ -55,6 +56,18 @@ CRootSceneNode::CRootSceneNode(const CColladaDatabase& database) : CColladaScene
 
 CRootSceneNode::~CRootSceneNode()
 {
+    // Before the tree goes: every listed node and morph is still alive (they
+    // leave the lists when they go), and they must not reach this root from
+    // their own destructors once it is gone.
+    for (CParticleSystemSceneNode* system : m_ParticleSystems) {
+        system->forgetRoot(this);
+    }
+    for (CMorphingMesh* morph : m_Morphs) {
+        morph->setRoot(nullptr);
+    }
+    m_Nodes.clear();
+    m_ParticleSystems.clear();
+    m_Morphs.clear();
     removeAll();
     m_FrameUpdater = nullptr;
     // The materials outlive the cache in whoever still holds them; they no
@@ -73,11 +86,40 @@ const char* CRootSceneNode::getUID() const
     return getDatabase().getResFile() ? getDatabase().getFileName() : nullptr;
 }
 
+void CRootSceneNode::addParticleSystem(scene::ISceneNode* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    m_Nodes.push_back(node);
+    if (auto* system = dynamic_cast<CParticleSystemSceneNode*>(node)) {
+        m_ParticleSystems.push_back(system);
+        system->onListedBy(this);
+    }
+}
+
+void CRootSceneNode::removeParticleSystem(scene::ISceneNode* node)
+{
+    m_Nodes.erase(std::remove(m_Nodes.begin(), m_Nodes.end(), node), m_Nodes.end());
+    m_ParticleSystems.erase(std::remove(m_ParticleSystems.begin(), m_ParticleSystems.end(), node),
+                            m_ParticleSystems.end());
+}
+
+void CRootSceneNode::addMorph(CMorphingMesh* morph)
+{
+    if (morph == nullptr) {
+        return;
+    }
+    m_Morphs.push_back(morph);
+    morph->setRoot(this);
+}
+
 void CRootSceneNode::removeMorph(CMorphingMesh* morph)
 {
     const auto found = std::find(m_Morphs.begin(), m_Morphs.end(), morph);
     if (found != m_Morphs.end()) {
         m_Morphs.erase(found);
+        morph->setRoot(nullptr);
     }
 }
 
@@ -269,6 +311,16 @@ void CRootSceneNode::finishConstruction()
         const char* target = camera != nullptr ? camera->getTargetReference() : "";
         if (target[0] != '\0') {
             camera->setTargetNode(getSceneNodeFromUID(target + 1).get());
+        }
+    }
+    for (CParticleSystemSceneNode* system : m_ParticleSystems) {
+        system->bindToRoot(this);
+        const CParticleSystemSceneNode::SEmitterDescription& emitter = system->getEmitterDescription();
+        if (emitter.ShapeType != CParticleSystemSceneNode::SEmitterDescription::MeshShape) {
+            continue;
+        }
+        if (CColladaMeshSceneNode* meshNode = findEmitterMeshNode(emitter.MeshUID.c_str())) {
+            system->setEmitterMesh(meshNode->getMesh(), meshNode->getUID());
         }
     }
     updateAbsolutePositionRecursive(true, true);

@@ -1,0 +1,95 @@
+#include "bdae/ParticleRecords.h"
+
+#include <cstring>
+
+#include "tessel/collada/res/ResLayout.h"
+
+namespace bdae {
+
+namespace {
+
+namespace lay = tessel::collada::res::layout;
+
+constexpr uint32_t ParticleName = 4;
+// Shape blocks of billboards and strips, and the billboards' normals byte.
+constexpr uint32_t BillboardShapeSize = 28;
+constexpr uint32_t StripShapeSize = 20;
+constexpr uint32_t BillboardNormals = 2;
+
+constexpr uint32_t MorphWeights = 24;
+constexpr uint32_t BlockRecordSize = 24;
+
+void storeU32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value)
+{
+    std::memcpy(bytes.data() + at, &value, 4);
+}
+
+}  // namespace
+
+void putParticleSystems(Writer& writer, const std::vector<ParticleSystem>& systems)
+{
+    if (systems.empty()) {
+        return;
+    }
+    const uint32_t records = writer.allocateArray(Writer::Root + lay::RootParticleSystems,
+                                                  static_cast<uint32_t>(systems.size()), lay::ParticleSystemSize);
+    for (size_t i = 0; i < systems.size(); ++i) {
+        const ParticleSystem& system = systems[i];
+        const uint32_t record = records + static_cast<uint32_t>(i) * lay::ParticleSystemSize;
+        writer.putString(record, system.id);
+        if (!system.name.empty()) {
+            writer.putString(record + ParticleName, system.name);
+        }
+        writer.putU8(record + lay::ParticleShapeKind, system.shapeKind);
+        if (!system.shapeBlock) {
+            continue;
+        }
+        if (system.shapeKind == 1) {
+            const uint32_t slot = writer.allocate(4);
+            writer.putString(slot, system.shapeNode);
+            writer.putSelfRelative(record + lay::ParticleShape, slot);
+        } else if (system.shapeKind == 0 || system.shapeKind == 2) {
+            const uint32_t shape = writer.allocate(system.shapeKind == 0 ? BillboardShapeSize : StripShapeSize);
+            if (system.shapeKind == 0 && system.normals) {
+                writer.putU8(shape + BillboardNormals, 1);
+            }
+            writer.putSelfRelative(record + lay::ParticleShape, shape);
+        }
+    }
+}
+
+void putMorphController(Writer& writer, uint32_t record, const MorphController& controller)
+{
+    writer.putU32(record, 1);
+    writer.putString(record + 4, controller.id);
+    // The data: the weights' count and self-relative offset at 24, the
+    // floats right after.
+    const auto count = static_cast<uint32_t>(controller.weights.size());
+    std::vector<uint8_t> data(MorphWeights + 8 + 4 * count, 0);
+    storeU32(data, MorphWeights, count);
+    storeU32(data, MorphWeights + 4, count != 0 ? 4 : 0);
+    if (count != 0) {
+        std::memcpy(data.data() + MorphWeights + 8, controller.weights.data(), 4 * count);
+    }
+    std::vector<uint32_t> fixups;
+    if (count != 0 && !controller.packed) {
+        fixups.push_back(MorphWeights + 4);
+    }
+    const uint32_t block = writer.allocate(BlockRecordSize);
+    writer.putSelfRelative(record + 8, block);
+    writer.putTailBlock(block, data, fixups, controller.packed);
+}
+
+void putMorphControllers(Writer& writer, const std::vector<MorphController>& controllers)
+{
+    if (controllers.empty()) {
+        return;
+    }
+    const uint32_t records = writer.allocateArray(Writer::Root + lay::RootControllers,
+                                                  static_cast<uint32_t>(controllers.size()), lay::ControllerSize);
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        putMorphController(writer, records + static_cast<uint32_t>(i) * lay::ControllerSize, controllers[i]);
+    }
+}
+
+}  // namespace bdae
