@@ -148,8 +148,8 @@ TEST(GIBakerTest, RelightingSumsSkyDirectAndBounce)
     // Sky: c3 x A + (c0, c1, c2) x S = 2 x (1, 2, 3) + (4, 5, 6).
     // Light 0: direct = (1, 0, 0) x 1 x 51/255, bounce = (1, 0, 0) x 0.5 x (255/255, 0, 0).
     // Light 1: direct = (2, 0, 2) x 255/255.
-    expectNear(relit.Coefficients[0], vector3df(6, 9, 12) + vector3df(0.2f, 0, 0) + vector3df(0.5f, 0, 0) +
-                                          vector3df(2, 0, 2));
+    expectNear(relit.Coefficients[0],
+               vector3df(6, 9, 12) + vector3df(0.2f, 0, 0) + vector3df(0.5f, 0, 0) + vector3df(2, 0, 2));
     expectNear(relit.Coefficients[1], vector3df());
     expectNear(relit.DominantDirection, vector3df(0, -1, 0));
     expectNear(relit.DominantColor, vector3df(2, 0, 2));

@@ -72,8 +72,8 @@ public:
             lists.insert(lists.end(), probe.lights.begin(), probe.lights.end());
             for (u32 k = 0; k < 4; ++k) {
                 for (u32 i = 0; i < block.cellsPerProbe; ++i) {
-                    const std::array<f32, 4> c = i < probe.transfer[k].size() ? probe.transfer[k][i]
-                                                                             : std::array<f32, 4>{0, 0, 0, 0};
+                    const std::array<f32, 4> c =
+                        i < probe.transfer[k].size() ? probe.transfer[k][i] : std::array<f32, 4>{0, 0, 0, 0};
                     std::vector<u8> bytes(kGITransferRecordSize, 0);
                     for (u32 j = 0; j < 4; ++j) {
                         put(bytes, j * 4, c[j]);
@@ -174,7 +174,8 @@ private:
         words[1] = std::bit_cast<u32>(tree.Positions[probe][axis]);
         words[2] = probe;
         build(tree, pair, std::vector<u32>(subset.begin(), subset.begin() + static_cast<long>(middle)), depth + 1);
-        build(tree, pair + 1, std::vector<u32>(subset.begin() + static_cast<long>(middle) + 1, subset.end()), depth + 1);
+        build(tree, pair + 1, std::vector<u32>(subset.begin() + static_cast<long>(middle) + 1, subset.end()),
+              depth + 1);
     }
 };
 

@@ -67,9 +67,14 @@ TEST(LightVolumeTest, FacesAreInsideAndDistanceIsTheExcess)
         bool inside;
         f32 distance;
     } cases[] = {
-        {{1, 1, 1}, true, 0},          {{0, 1, 1}, true, 0},     {{2, 2, 2}, true, 0},
-        {{0, 0, 0}, true, 0},          {{2.5f, 1, 1}, false, 0.5f}, {{-1, 1, 1}, false, 1},
-        {{3, 3, 2}, false, std::sqrt(2.0f)}, {{1, -3, 6}, false, 5},
+        {{1, 1, 1}, true, 0},
+        {{0, 1, 1}, true, 0},
+        {{2, 2, 2}, true, 0},
+        {{0, 0, 0}, true, 0},
+        {{2.5f, 1, 1}, false, 0.5f},
+        {{-1, 1, 1}, false, 1},
+        {{3, 3, 2}, false, std::sqrt(2.0f)},
+        {{1, -3, 6}, false, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.position.X << "," << c.position.Y << "," << c.position.Z);
@@ -96,10 +101,9 @@ TEST(LightVolumeTest, SamplingInterpolatesTheCellsAndClampsToTheBox)
         u32 layer;
         f32 expected;
     } cases[] = {
-        {{0, 0, 0}, 0, 0},         {{2, 1, 1}, 0, 112},  // the maximum corner is the last cell
-        {{1, 0, 0}, 0, 1},         {{1, 0.5f, 0.5f}, 0, 56},
-        {{0.5f, 0, 0}, 0, 0.5f},   {{1.5f, 1, 0.25f}, 0, 36.5f},
-        {{5, -1, 3}, 0, 102},      {{-5, 9, -9}, 0, 10},  // clamped into the box
+        {{0, 0, 0}, 0, 0},    {{2, 1, 1}, 0, 112},  // the maximum corner is the last cell
+        {{1, 0, 0}, 0, 1},    {{1, 0.5f, 0.5f}, 0, 56}, {{0.5f, 0, 0}, 0, 0.5f}, {{1.5f, 1, 0.25f}, 0, 36.5f},
+        {{5, -1, 3}, 0, 102}, {{-5, 9, -9}, 0, 10},  // clamped into the box
         {{2, 1, 1}, 1, 1112},
     };
     for (const auto& c : cases) {
@@ -159,7 +163,8 @@ TEST(LightVolumeTest, SampleOperations)
 boost::intrusive_ptr<CLightVolumeManager> twoVolumes(u8 flags)
 {
     boost::intrusive_ptr<CLightVolumeManager> manager = makeManager(flags);
-    manager->getVolumes().push_back(tesseltest::writeUniformVolume({0, 0, 0}, {2, 2, 2}, tesseltest::ambientSample(1, 2, 3), 4));
+    manager->getVolumes().push_back(
+        tesseltest::writeUniformVolume({0, 0, 0}, {2, 2, 2}, tesseltest::ambientSample(1, 2, 3), 4));
     manager->getVolumes().push_back(
         tesseltest::writeUniformVolume({10, 0, 0}, {12, 2, 2}, tesseltest::ambientSample(5, 5, 5), 2));
     return manager;
@@ -289,9 +294,15 @@ TEST(LightVolumeTest, ShaderConstantsOfEachCoefficient)
         f32 cC;
     };
     const Expected expected[9] = {
-        {{0, 0, 0, b}, {}, 0},           {{0, -a, 0, 0}, {}, 0},         {{0, 0, a, 0}, {}, 0},
-        {{-a, 0, 0, 0}, {}, 0},          {{}, {d, 0, 0, 0}, 0},          {{}, {0, -d, 0, 0}, 0},
-        {{0, 0, 0, -c}, {0, 0, 3 * c, 0}, 0}, {{}, {0, 0, 0, -d}, 0}, {{}, {}, d / 2},
+        {{0, 0, 0, b}, {}, 0},
+        {{0, -a, 0, 0}, {}, 0},
+        {{0, 0, a, 0}, {}, 0},
+        {{-a, 0, 0, 0}, {}, 0},
+        {{}, {d, 0, 0, 0}, 0},
+        {{}, {0, -d, 0, 0}, 0},
+        {{0, 0, 0, -c}, {0, 0, 3 * c, 0}, 0},
+        {{}, {0, 0, 0, -d}, 0},
+        {{}, {}, d / 2},
     };
     for (u32 i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);

@@ -32,15 +32,16 @@ struct LightVolumeDescription {
 // Cell sizes span the box with the first and last samples on its faces.
 inline std::unique_ptr<tessel::scene::CLightVolume> writeLightVolume(
     const LightVolumeDescription& d,
-    const std::function<tessel::scene::SLightVolumeSample(tessel::u32 x, tessel::u32 y, tessel::u32 z, tessel::u32 layer)>&
-        cell)
+    const std::function<tessel::scene::SLightVolumeSample(tessel::u32 x, tessel::u32 y, tessel::u32 z,
+                                                          tessel::u32 layer)>& cell)
 {
     auto volume = std::make_unique<tessel::scene::CLightVolume>();
     volume->Minimum = d.minimum;
     volume->Maximum = d.maximum;
     auto span = [](tessel::f32 size, tessel::u32 n) { return n > 1 ? size / static_cast<tessel::f32>(n - 1) : size; };
-    volume->CellSize = tessel::core::vector3df(span(d.maximum.X - d.minimum.X, d.nx), span(d.maximum.Y - d.minimum.Y, d.ny),
-                                               span(d.maximum.Z - d.minimum.Z, d.nz));
+    volume->CellSize =
+        tessel::core::vector3df(span(d.maximum.X - d.minimum.X, d.nx), span(d.maximum.Y - d.minimum.Y, d.ny),
+                                span(d.maximum.Z - d.minimum.Z, d.nz));
     volume->NX = d.nx;
     volume->NY = d.ny;
     volume->NZ = d.nz;

@@ -35,13 +35,13 @@ public:
     // The entry: evaluates data of the one supported kind, else reports
     // "Not supported" and leaves the outputs as they are. Without data it
     // does nothing.
-    void computeLighting(const core::vector3df& position, core::vector3df coefficients[4],
-                         core::vector3df& direction, core::vector3df& color);
+    void computeLighting(const core::vector3df& position, core::vector3df coefficients[4], core::vector3df& direction,
+                         core::vector3df& color);
 
     // Adds the blended probe values at `position` to the outputs, which the
     // caller sets to zero first.
-    void evaluateLighting(const core::vector3df& position, core::vector3df coefficients[4],
-                          core::vector3df& direction, core::vector3df& color);
+    void evaluateLighting(const core::vector3df& position, core::vector3df coefficients[4], core::vector3df& direction,
+                          core::vector3df& color);
 
     // Relights probe `probe` for `lightSet` into `entry`.
     void relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& lightSet, const core::vector3df* direct,

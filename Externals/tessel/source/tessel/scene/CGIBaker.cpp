@@ -136,8 +136,8 @@ void CGIBaker::buildColorTables(const SGILightSet& lightSet, u32 lightCount)
     }
 }
 
-void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& lightSet,
-                            const core::vector3df* direct, const core::vector3df* bounce) const
+void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& lightSet, const core::vector3df* direct,
+                            const core::vector3df* bounce) const
 {
     zkf::debugger::ProfilerScope scope("[Tessel] CGIBaker::relightProbe", nullptr, sceneCategory());
     ++m_relightCount;
@@ -162,8 +162,8 @@ void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& 
 
     for (u32 k = 0; k < 4; ++k) {
         core::vector3df sum;
-        const s64 transfer = description.TransferOffset +
-                             ((static_cast<s64>(probe) * 4 + k) * cellsPerProbe) * kGITransferRecordSize;
+        const s64 transfer =
+            description.TransferOffset + ((static_cast<s64>(probe) * 4 + k) * cellsPerProbe) * kGITransferRecordSize;
         for (u32 i = 0; i < usedCells; ++i) {
             const s64 at = transfer + static_cast<s64>(i) * kGITransferRecordSize;
             const f32 c0 = readValue<f32>(m_chunk, at);
@@ -179,8 +179,8 @@ void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& 
             if (light >= description.LightCount) {
                 continue;
             }
-            const s64 weight =
-                description.LightWeightsOffset + (firstWeight + static_cast<s64>(k) * lightCount + j) * kGILightWeightSize;
+            const s64 weight = description.LightWeightsOffset +
+                               (firstWeight + static_cast<s64>(k) * lightCount + j) * kGILightWeightSize;
             const f32 q0 = readValue<u8>(m_chunk, weight);
             const f32 q1 = readValue<u8>(m_chunk, weight + 1);
             const f32 q2 = readValue<u8>(m_chunk, weight + 2);
@@ -190,8 +190,9 @@ void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& 
             sum += directPart + bouncePart;
             const f32 intensity = directPart.getLengthSQ();
             if (intensity > entry.DominantIntensity) {
-                entry.DominantDirection = readVector(
-                    m_chunk, description.LightsOffset + static_cast<s64>(light) * kGILightRecordSize + kGILightDirectionOffset);
+                entry.DominantDirection =
+                    readVector(m_chunk, description.LightsOffset + static_cast<s64>(light) * kGILightRecordSize +
+                                            kGILightDirectionOffset);
                 entry.DominantColor = directPart;
                 entry.DominantIntensity = intensity;
             }

@@ -88,7 +88,8 @@ void CLightVolume::sample(SLightVolumeSample& out, const core::vector3df& positi
     SLightVolumeSample alongZ[2][2];
     for (s64 dx = 0; dx < 2; ++dx) {
         for (s64 dy = 0; dy < 2; ++dy) {
-            alongZ[dx][dy] = SLightVolumeSample::lerp(cell(grid, i + dx, j + dy, k), cell(grid, i + dx, j + dy, k + 1), fz);
+            alongZ[dx][dy] =
+                SLightVolumeSample::lerp(cell(grid, i + dx, j + dy, k), cell(grid, i + dx, j + dy, k + 1), fz);
         }
     }
     const SLightVolumeSample lowX = SLightVolumeSample::lerp(alongZ[0][0], alongZ[0][1], fy);
