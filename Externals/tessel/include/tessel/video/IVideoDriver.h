@@ -16,7 +16,6 @@
 #include "tessel/core/triangle3d.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/io/IAttributeExchangingObject.h"
-#include "tessel/scene/CLightVolumeManager.h"
 #include "tessel/scene/IDynamicBatcher.h"
 #include "tessel/video/CLightFwd.h"
 #include "tessel/video/CMaterial.h"
@@ -47,6 +46,7 @@ struct SAttributeReadWriteOptions;
 
 namespace tessel::scene {
 class CBatchMeshBuffer;
+class CLightVolumeManager;
 class CMeshBuffer;
 }  // namespace tessel::scene
 

@@ -1,5 +1,7 @@
 #include "tessel/video/IVideoDriver.h"
 
+#include "tessel/scene/CLightVolumeManager.h"
+
 // The lighting values the engine parameters of shaders read.
 
 namespace tessel::video {
