@@ -295,7 +295,11 @@ TEST(GIBakerTest, DamagedTablesAreReportedAndReadAsZero)
              block.probes[0].lights = {249};
          },
          nullptr},
-        {"truncated block", true, nullptr, [](Bytes& bytes, u32) { bytes.resize(bytes.size() - 2); }},
+        {"truncated block", true, nullptr,
+         [](Bytes& bytes, u32) {
+             bytes.pop_back();
+             bytes.pop_back();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
