@@ -32,4 +32,12 @@ public:
     virtual void evaluate(const core::vector3df& point, SIrradianceValues& out) = 0;
 };
 
+// What evaluates the scene's baked global illumination for the video driver
+// (the scene's global-illumination baker); asked at the same point. `out`
+// arrives zeroed.
+class IGlobalIlluminationProvider : public IReferenceCounted {
+public:
+    virtual void evaluate(const core::vector3df& point, SGlobalIlluminationValues& out) = 0;
+};
+
 }  // namespace tessel::video

@@ -46,6 +46,7 @@ struct SAttributeReadWriteOptions;
 
 namespace tessel::scene {
 class CBatchMeshBuffer;
+class CLightVolumeManager;
 class CMeshBuffer;
 }  // namespace tessel::scene
 
@@ -888,20 +889,33 @@ private:
 
     // ---- Irradiance and global illumination for shaders ----
 public:
-    // The scene's lighting at the centre of the world bounding box; `out`
-    // is left as it is while no provider is set.
+    // The scene's lighting at the centre of the world bounding box: from
+    // the light volumes while there are any, else from the provider; `out`
+    // is left as it is while there is neither.
     void computeIrradiance(SIrradianceValues& out);
-    // The driver has no global-illumination source: `out` is left as it is.
+    // The baked global illumination at the same point, zeroed first, while
+    // a provider is set; `out` is left as it is otherwise.
     void computeGlobalIllumination(SGlobalIlluminationValues& out) const;
     // The scene sets its probe evaluator here; null removes it.
     void setIrradianceProvider(boost::intrusive_ptr<IIrradianceProvider> provider);
     IIrradianceProvider* getIrradianceProvider() const { return m_irradianceProvider.get(); }
+    // The scene attaches its global-illumination baker here; null removes it.
+    void setGlobalIlluminationProvider(boost::intrusive_ptr<IGlobalIlluminationProvider> provider);
+    IGlobalIlluminationProvider* getGlobalIlluminationProvider() const { return m_globalIlluminationProvider.get(); }
+    // The world's light volumes: drivers of the programmable pipeline make
+    // the manager; null for the others.
+    scene::CLightVolumeManager* getLightVolumeManager() const { return m_lightVolumeManager.get(); }
     // Empty (minimum edge at +max, maximum edge at -max) until set.
     const core::aabbox3df& getWorldBoundingBox() const { return m_worldBoundingBox; }
     void setWorldBoundingBox(const core::aabbox3df& box) { m_worldBoundingBox = box; }
 
+protected:
+    void createLightVolumeManager();
+
 private:
     boost::intrusive_ptr<IIrradianceProvider> m_irradianceProvider;
+    boost::intrusive_ptr<IGlobalIlluminationProvider> m_globalIlluminationProvider;
+    boost::intrusive_ptr<scene::CLightVolumeManager> m_lightVolumeManager;
     core::aabbox3df m_worldBoundingBox{3.4028235e38f,  3.4028235e38f,  3.4028235e38f,
                                        -3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
     // ---- end of irradiance and global illumination ----

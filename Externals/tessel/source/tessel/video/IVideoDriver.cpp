@@ -6,6 +6,7 @@
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
+#include "tessel/scene/CLightVolumeManager.h"
 #include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/CLight.h"

@@ -24,6 +24,7 @@ CProgrammableGLDriver::CProgrammableGLDriver(CZkfDevice* device, const gl::SDisp
     m_glslShaderManager = manager.get();
     setShaderManager(std::move(manager));
     m_glslShaderManager->init(this, true);
+    createLightVolumeManager();
 }
 
 // Programs and stages delete their GL objects through this driver's entry
