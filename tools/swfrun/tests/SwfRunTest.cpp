@@ -74,6 +74,8 @@ TEST(SwfRun, ProgramsPrintTheirExpectedOutputInEveryForm)
     }
 }
 
+// The two-frame timeline loops: its first frame's action runs on the first
+// and the third frame.
 TEST(SwfRun, RunsTheFrameActionsOfAMovieWithoutBytecode)
 {
     zktest::TempFolder dir("swfrun");

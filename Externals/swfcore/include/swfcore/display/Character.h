@@ -45,7 +45,7 @@ public:
     void dispatchEvent(ASEvent* event) override;
 
     // Timeline and display-list operations; the base does nothing.
-    virtual void advance(float deltaSeconds);
+    void advance(float deltaSeconds) override;
     virtual void clearDisplayList() {}
     virtual void executeFrameTags(int32_t /*frame*/, bool /*stateOnly*/) {}
     virtual bool acceptsTimelineMove() const { return true; }

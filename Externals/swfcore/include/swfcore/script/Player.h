@@ -93,6 +93,11 @@ public:
     // last "/" or "\"; a bare file name leaves it as it is.
     void setWorkingDirectoryFromPath(const char* moviePath);
 
+    // The "name=value,name=value" text whose pairs the root movie gives its
+    // root sprite as members before the first frame.
+    const String& getVariableString() const { return mVariableString; }
+    void setVariableString(const char* text) { mVariableString = text; }
+
     MovieCache& getMovieCache() { return mMovieCache; }
     void addMovieDefinition(const String& path, ASObject* definition);
     ASObject* findMovieDefinition(const String& path) const;
@@ -218,6 +223,7 @@ private:
     int32_t mRootFrameHeight = 0;
     WeakRef<ASObject> mRoot;
     String mWorkingDirectory;
+    String mVariableString;
     MovieCache mMovieCache;
     RenderFX* mRenderFX = nullptr;
     bool mAS3 = false;
