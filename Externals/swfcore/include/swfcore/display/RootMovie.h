@@ -94,9 +94,6 @@ public:
     void deliverLocalConnectionMessages(Player* player);
     void markLocalConnections();
     int32_t getQueuedMessageCount() const { return mMessages.size(); }
-    // Counts a new script object toward the next mark.
-    void countNewObject() { ++mNewObjects; }
-    int32_t getNewObjectCount() const { return mNewObjects; }
 
     // The height of the text-entry band shown now (shared by every root).
     static int32_t getTextEntryBandHeight();
@@ -145,7 +142,6 @@ private:
     int32_t mCollectionBudget = kCollectionBudgetMs;
     int32_t mMarkInterval = kMarkIntervalMs;
     int32_t mObjectThreshold = kNewObjectThreshold;
-    int32_t mNewObjects = 0;
     WeakListenerList mAdvanceList;
     Array<Connection> mConnections;
     Array<LocalConnectionMessage> mMessages;

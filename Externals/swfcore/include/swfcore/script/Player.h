@@ -105,6 +105,10 @@ public:
     // The heap list. Adding keeps one count on the object and gives it the
     // current mark, so an object born during a cycle survives it.
     void addHeapObject(ASObject* object);
+    // Objects added since the root movie last marked: it marks only once
+    // enough are new.
+    int32_t getNewObjectCount() const { return mNewObjectCount; }
+    void resetNewObjectCount() { mNewObjectCount = 0; }
     void removeHeapObject(ASObject* object);
     bool isHeapObject(const ASObject* object) const;
     int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
@@ -207,6 +211,7 @@ private:
     Array<ASObject*> mHeapObjects;
     StringPool mStrings;
     int32_t mCollectionMark = 1;
+    int32_t mNewObjectCount = 0;
     CollectionState mCollectionState = kIdle;
     int32_t mCollectionIndex = -1;
     bool mReferencesLeft = false;

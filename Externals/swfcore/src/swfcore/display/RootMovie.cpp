@@ -420,7 +420,8 @@ void RootMovie::runFrames(float seconds, bool catchUp)
 void RootMovie::markForCollection()
 {
     Player* player = mPlayer.get();
-    if (player == nullptr || mCollectionCountdown > 0.0f || mMarkInterval <= 0 || mNewObjects < mObjectThreshold) {
+    if (player == nullptr || mCollectionCountdown > 0.0f || mMarkInterval <= 0 ||
+        player->getNewObjectCount() < mObjectThreshold) {
         return;
     }
     const zkf::debugger::ProfilerScope scope("[SwfCore] GC_MARK", nullptr, get_profiler_category(SPC_UPDATE));
@@ -436,7 +437,7 @@ void RootMovie::markForCollection()
     if (player->isAS3()) {
         player->getClassRegistry().markAlive();
     }
-    mNewObjects = 0;
+    player->resetNewObjectCount();
     mCollectionCountdown = float(mMarkInterval) / 1000.0f;
 }
 

@@ -94,11 +94,16 @@ void SpriteInstance::pushReferents(Player& player)
     }
     if (mFrameScripts != nullptr) {
         for (const FrameScript& script : *mFrameScripts) {
-            player.pushMarked(script.function.get());
+            if (script.function.get() != nullptr) {
+                player.pushMarked(script.function.get());
+            }
         }
     }
-    player.pushMarked(mFrameScript.get());
-    player.pushMarked(mGotoFrameScript.get());
+    for (ASFunction* script : {mFrameScript.get(), mGotoFrameScript.get()}) {
+        if (script != nullptr) {
+            player.pushMarked(script);
+        }
+    }
 }
 
 void SpriteInstance::clearRefs(int32_t mark)
