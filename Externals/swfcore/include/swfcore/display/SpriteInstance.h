@@ -56,6 +56,8 @@ public:
     SpriteControl* getSpriteControl() override { return this; }
     ASEnvironment* getEnvironment() override;
     bool getMember(const String& name, ASValue& result) override;
+    bool getStandardMember(int32_t index, ASValue& result) override;
+    bool setStandardMember(int32_t index, const ASValue& value) override;
     void pushReferents(Player& player) override;
     void clearRefs(int32_t mark) override;
 

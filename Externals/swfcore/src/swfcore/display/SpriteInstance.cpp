@@ -86,6 +86,68 @@ bool SpriteInstance::getMember(const String& name, ASValue& result)
     return false;
 }
 
+bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
+{
+    switch (index) {
+    case 4:  // _currentframe: scripts count frames from 1
+        result.setNumber(mCurrentFrame + 1);
+        return true;
+    case 5:  // _totalframes
+        result.setNumber(getFrameCount());
+        return true;
+    case 12:  // _framesloaded
+        result.setNumber(getLoadedFrameCount());
+        return true;
+    case 41:  // enabled
+        result.setBool(mEnabled);
+        return true;
+    case 53: {  // currentLabel: the latest label at or before the frame
+        result.setObject(nullptr);
+        if (mDefinition.get() == nullptr) {
+            return true;
+        }
+        Array<FrameLabel> labels;
+        mDefinition->getFrameLabels(labels);
+        for (const FrameLabel& label : labels) {
+            if (label.frame <= mCurrentFrame) {
+                result.setString(*label.label);
+            }
+        }
+        return true;
+    }
+    case 54:  // currentLabels
+        result.setObject(mDefinition.get() != nullptr ? mDefinition->getFrameLabels() : nullptr);
+        return true;
+    default:
+        return DisplayObjectContainer::getStandardMember(index, result);
+    }
+}
+
+bool SpriteInstance::setStandardMember(int32_t index, const ASValue& value)
+{
+    switch (index) {
+    case 41:
+        mEnabled = value.toBool();
+        return true;
+    // The 3D and reflection settings take effect and then also land as
+    // ordinary members, which is what scripts read back.
+    case 104:
+        set3D();
+        getTransformExtra().sortByCameraDistance = value.toBool();
+        return false;
+    case 105:
+        getTransformExtra().reflectionDistance = float(value.toNumber());
+        getTransformExtra().reflection = true;
+        return false;
+    case 106:
+        getTransformExtra().reflectionAlpha = float(value.toNumber());
+        getTransformExtra().reflection = true;
+        return false;
+    default:
+        return DisplayObjectContainer::setStandardMember(index, value);
+    }
+}
+
 void SpriteInstance::pushReferents(Player& player)
 {
     DisplayObjectContainer::pushReferents(player);
