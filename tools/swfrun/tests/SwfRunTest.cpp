@@ -88,6 +88,19 @@ TEST(SwfRun, RunsTheFrameActionsOfAMovieWithoutBytecode)
     EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/frames.out"));
 }
 
+// A movie made by swf-build: a child sprite whose own timeline moves its
+// shape, a second shape placed on frame 1 as a clip layer, and the loop
+// back to frame 0 that removes it; the display list after every frame.
+TEST(SwfRun, DumpsTheDisplayListAfterEveryFrame)
+{
+    zktest::TempFolder dir("swfrun");
+    tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/timeline.json") + " " +
+         quoted(dir / "timeline.swf"));
+    const zktest::CommandOutcome outcome = swfrun("--frames 3 --dump-display-list " + quoted(dir / "timeline.swf"));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/timeline.out"));
+}
+
 // A program that loops for ever ends once its instructions are spent.
 TEST(SwfRun, AnInstructionBudgetEndsAProgramThatLoops)
 {
