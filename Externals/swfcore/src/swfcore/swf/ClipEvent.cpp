@@ -36,6 +36,9 @@ ClipEvent* make_clip_event(uint8_t code, uint8_t keyCode)
 
 void read(Stream& in, MovieDefinition* definition, Array<ClipEvent*>& out)
 {
+    // A handler may be called (onConstruct at placement) before any frame
+    // action has run: its body must already go through the interpreter.
+    install_action_body_runner();
     const bool wide = definition->getVersion() >= 6;
     auto readFlags = [&in, wide]() -> uint32_t { return wide ? in.readU32() : in.readU16(); };
     in.readU16();
