@@ -216,8 +216,8 @@ void SpriteInstance::advance(float deltaSeconds)
     // between scripts that keep going to each other's frames.
     int32_t passes = 0;
     while (mGotoActionList.size() > 0) {
-        Array<ActionBuffer> local;
-        local.reserve(kInlineActions);
+        alignas(ActionBuffer) unsigned char storage[kInlineActions * sizeof(ActionBuffer)];
+        Array<ActionBuffer> local(storage, kInlineActions, Array<ActionBuffer>::kSpillToHeap);
         for (const ActionBuffer& buffer : mGotoActionList) {
             local.push_back(buffer);
         }
@@ -467,8 +467,8 @@ void SpriteInstance::runFrameActions()
 {
     if (mActionList.size() > 0) {
         setNeedsAdvance(true);
-        Array<ActionBuffer> local;
-        local.reserve(kInlineActions);
+        alignas(ActionBuffer) unsigned char storage[kInlineActions * sizeof(ActionBuffer)];
+        Array<ActionBuffer> local(storage, kInlineActions, Array<ActionBuffer>::kSpillToHeap);
         for (const ActionBuffer& buffer : mActionList) {
             local.push_back(buffer);
         }
