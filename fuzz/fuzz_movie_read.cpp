@@ -2,7 +2,10 @@
 // (plain or through the inflating stream), every tag loader with nested
 // sprites, bitmaps, imports (which find no file here) and symbol classes. Any input gives a
 // definition of what could be read, with its messages, and never reads
-// outside the bytes or runs without end.
+// outside the bytes or runs without end. The movie then plays a few frames
+// through its root movie (place, move, replace and remove tags, clip
+// actions, frame actions under an instruction budget) and goes back to its
+// first frame, undoing what the frames did.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include "swfcore/core/Library.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/MovieDefImpl.h"
@@ -77,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                                swfcore::ASObject(player.get()));
             movie->attachSymbolClass(instance.get(), id);
         });
+        if (movie->hasHeader()) {
+            player->setInstructionBudget(20000);
+            swfcore::StrongRef<swfcore::RootMovie> root = movie->createInstance();
+            if (swfcore::SpriteInstance* sprite = root.get() != nullptr ? root->getRootSpriteInstance() : nullptr) {
+                sprite->executeFrameTags(0, false);
+                for (int frame = 0; frame < 4; ++frame) {
+                    root->advance(frame == 0 ? 0.0f : root->getFramePeriod(), false);
+                }
+                sprite->gotoFrame(0);
+            }
+            player->setRoot(nullptr);
+        }
     }
     file.close();
     return 0;

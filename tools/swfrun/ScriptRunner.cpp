@@ -1,5 +1,6 @@
 #include "ScriptRunner.h"
 
+#include <cstdio>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
@@ -7,6 +8,8 @@
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASFunction.h"
@@ -17,7 +20,9 @@
 #include "swfcore/script/SpriteStandIn.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/script/as_3_function.h"
+#include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/ExecuteTag.h"
+#include "swfcore/swf/Matrix.h"
 #include "swfcore/swf/MovieReader.h"
 
 namespace swfrun {
@@ -48,6 +53,39 @@ bool body_block(const std::vector<uint8_t>& body, std::vector<uint8_t>& block)
     }
     block.assign(body.begin() + std::ptrdiff_t(at + 1), body.end());
     return true;
+}
+
+// The runner's clock: it moves only as the frames do, so that every run of
+// a movie schedules its collections alike.
+uint64_t sClockMs = 0;
+
+uint64_t runner_clock()
+{
+    return sClockMs;
+}
+
+// One line per child, depth first, children indented under their parent:
+// depth, character id, instance name, matrix (a b c d tx ty), colour
+// transform (multiply and add of red, green, blue, alpha), ratio and clip
+// depth.
+void dump_children(swfcore::DisplayObjectContainer& container, int indent)
+{
+    swfcore::DisplayList& list = container.getDisplayList();
+    for (int32_t i = 0; i < list.size(); ++i) {
+        swfcore::Character* child = list.at(i);
+        const swfcore::Matrix& m = child->getMatrix();
+        const swfcore::ColorTransform& c = child->getColorTransform();
+        std::printf("%*sdepth %d id %d name \"%s\" matrix %g %g %g %g %g %g cxform %g %g %g %g %g %g %g %g ratio %g "
+                    "clip %d\n",
+                    indent, "", int(child->getDepth()), int(child->getId()), child->getName().c_str(), double(m.a),
+                    double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty), double(c.channels[0].mul),
+                    double(c.channels[0].add), double(c.channels[1].mul), double(c.channels[1].add),
+                    double(c.channels[2].mul), double(c.channels[2].add), double(c.channels[3].mul),
+                    double(c.channels[3].add), double(child->getRatio()), int(child->getClipDepth()));
+        if (child->is(swfcore::Character::kContainerId)) {
+            dump_children(*static_cast<swfcore::DisplayObjectContainer*>(child), indent + 2);
+        }
+    }
 }
 
 template <class T, class... Args>
@@ -127,13 +165,53 @@ bool ScriptRunner::run(int32_t frames)
     if (!mAS3) {
         mPlayer.initGlobals();
     }
+    return mMovie.get() != nullptr ? runMovie(frames) : runBlocks(frames);
+}
+
+bool ScriptRunner::runMovie(int32_t frames)
+{
+    const swfcore::MillisecondClock previousClock = swfcore::set_time_ms_clock(runner_clock);
+    sClockMs = 0;
+    swfcore::StrongRef<swfcore::RootMovie> movie = mMovie->createInstance();
+    swfcore::SpriteInstance* root = movie.get() != nullptr ? movie->getRootSpriteInstance() : nullptr;
+    if (root == nullptr) {
+        swfcore::set_time_ms_clock(previousClock);
+        return false;
+    }
+    const swfcore::StrongRef<swfcore::SpriteInstance> keepRoot(root);
+    root->executeFrameTags(0, false);
+    if (mAS3) {
+        // The entry script runs on the root sprite; the root movie's own
+        // first frame then finds it done.
+        root->doInitActions();
+        mMovie->getABC()->releaseScriptInits();
+        if (!mDocumentClass.empty()) {
+            constructDocumentClass(root);
+        }
+    }
+    const float period = movie->getFramePeriod();
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        sClockMs += uint64_t(period * 1000.0f);
+        // The first advance runs a frame from the full accumulator; later
+        // ones get exactly one period.
+        movie->advance(frame == 0 ? 0.0f : period, false);
+        if (mDumpDisplayList) {
+            std::printf("frame %d (timeline frame %d)\n", int(frame), int(root->getCurrentFrame()));
+            dump_children(*root, 2);
+            std::fflush(stdout);
+        }
+    }
+    mPlayer.setRoot(nullptr);
+    swfcore::set_time_ms_clock(previousClock);
+    return true;
+}
+
+bool ScriptRunner::runBlocks(int32_t frames)
+{
     auto root = runner_make<swfcore::SpriteStandIn>(&mPlayer, mFrameCount > 0 ? mFrameCount : 1);
     mPlayer.setRoot(root.get());
     std::vector<swfcore::StrongRef<swfcore::abc_def>> definitions;
     bool refused = false;
-    if (mMovie.get() != nullptr && mMovie->getABC() != nullptr) {
-        definitions.emplace_back(mMovie->getABC());
-    }
     for (const Block& block : mBlocks) {
         auto abc = runner_make<swfcore::abc_def>(&mPlayer, "block");
         if (abc->readBlock(block.bytes.data(), int32_t(block.bytes.size()), block.optimized)) {
@@ -157,15 +235,6 @@ bool ScriptRunner::run(int32_t frames)
         }
     }
     for (int32_t frame = 0; frame < frames; ++frame) {
-        if (const swfcore::Array<swfcore::ExecuteTag*>* tags =
-                mMovie.get() != nullptr ? mMovie->getPlaylist(frame) : nullptr) {
-            for (swfcore::ExecuteTag* tag : *tags) {
-                if (tag->isActionTag()) {
-                    tag->execute(root.get());
-                }
-            }
-            root->runQueuedActions();
-        }
         mPlayer.beginCollection();
         root->markAlive();
         mPlayer.getClassRegistry().markAlive();

@@ -14,12 +14,14 @@ class Player;
 
 namespace swfrun {
 
-// Runs the scripts of a movie without a window, as the root movie will
-// once the movie reader exists: every bytecode block is read in order, the
-// last block's entry script runs once with a stand-in root object as this,
-// the root is made an instance of the movie's class (SymbolClass, character
-// 0) whose constructor then runs on it, and each frame then runs its frame actions (movies without the
-// ActionScript 3 bit) and steps a collection cycle with a 10 ms budget.
+// Runs the scripts of a movie without a window. A movie runs through its
+// root movie: the root sprite is made (createInstance) and its first frame
+// built, the bytecode's entry script runs once on it, the root is made an
+// instance of the movie's class (SymbolClass, character 0) whose
+// constructor then runs on it, and then each frame is one advance of the
+// root movie by the frame period, on a clock of the runner's that moves by
+// the same period. A bytecode block or body runs with a stand-in root
+// object as this and steps a collection cycle with a 10 ms budget a frame.
 //
 // Inputs: a raw bytecode block, a DoABC or tag 300 body (the flags word and
 // the name before the block), or a SWF file (FWS or CWS), which the
@@ -37,6 +39,8 @@ public:
     bool load(const char* path, const std::vector<uint8_t>& bytes, bool optimized, std::string& error);
     // False when the player refused one of the blocks (it logged why).
     bool run(int32_t frames);
+    // After each frame of a movie, prints its display list (see the .cpp).
+    void setDumpDisplayList(bool on) { mDumpDisplayList = on; }
 
 private:
     struct Block {
@@ -45,6 +49,8 @@ private:
     };
     bool loadMovie(const char* path, std::string& error);
     void constructDocumentClass(swfcore::ASObject* root);
+    bool runMovie(int32_t frames);
+    bool runBlocks(int32_t frames);
 
     swfcore::Player& mPlayer;
     std::vector<Block> mBlocks;
@@ -55,6 +61,7 @@ private:
     // The class SymbolClass links to the movie itself (character 0).
     std::string mDocumentClass;
     int32_t mFrameCount = 1;
+    bool mDumpDisplayList = false;
 };
 
 }  // namespace swfrun

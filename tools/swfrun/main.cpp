@@ -1,10 +1,11 @@
 // swfrun: runs the scripts of a movie without a window.
 //
-//   swfrun [--frames N] [--optimized] [--instructions N] INPUT
+//   swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list] INPUT
 //
 // INPUT is a SWF file (FWS or CWS), a raw bytecode block or a DoABC body;
 // --optimized says a block or body has the layout of tag 300;
-// --instructions ends the bytecode after N instructions in all. What the
+// --instructions ends the bytecode after N instructions in all;
+// --dump-display-list prints a movie's display list after every frame. What the
 // scripts trace goes to standard output, the player's errors to standard
 // error. Exit status: 0 when the input ran, 1 when it was refused, 2 for a
 // bad command line.
@@ -51,7 +52,7 @@ public:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: swfrun [--frames N] [--optimized] [--instructions N] INPUT\n");
+    std::fprintf(stderr, "usage: swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list] INPUT\n");
     return 2;
 }
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     int32_t frames = 1;
     int64_t instructions = -1;
     bool optimized = false;
+    bool dumpDisplayList = false;
     const char* input = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -80,6 +82,8 @@ int main(int argc, char** argv)
             instructions = int64_t(n);
         } else if (std::strcmp(argv[i], "--optimized") == 0) {
             optimized = true;
+        } else if (std::strcmp(argv[i], "--dump-display-list") == 0) {
+            dumpDisplayList = true;
         } else if (argv[i][0] == '-' || input != nullptr) {
             return usage();
         } else {
@@ -102,6 +106,7 @@ int main(int argc, char** argv)
         swfcore::Player player;
         player.setInstructionBudget(instructions);
         swfrun::ScriptRunner runner(player);
+        runner.setDumpDisplayList(dumpDisplayList);
         std::string error;
         if (runner.load(input, bytes, optimized, error)) {
             status = runner.run(frames) ? 0 : 1;

@@ -141,6 +141,22 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         place.ratio = tag.get("ratio", -1).asInt();
         place.clipDepth = tag.get("clipDepth", -1).asInt();
         place.blendMode = tag.get("blendMode", -1).asInt();
+        for (const Json::Value& v : tag["colorMul"]) {
+            place.colorMul.push_back(v.asInt());
+        }
+        for (const Json::Value& v : tag["colorAdd"]) {
+            place.colorAdd.push_back(v.asInt());
+        }
+        place.wideEvents = tag.get("wideEvents", w.version >= 6).asBool();
+        for (const Json::Value& clip : tag["clipActions"]) {
+            SwfWriter::PlaceObject::ClipAction action;
+            action.events = clip["events"].asUInt();
+            action.keyCode = uint8_t(clip["keyCode"].asUInt());
+            if (!assemble_actions(clip, action.actions, error)) {
+                return false;
+            }
+            place.clipActions.push_back(std::move(action));
+        }
         w.addPlaceObject(place);
     } else if (type == "remove") {
         w.addRemoveObject(uint16_t(tag["depth"].asUInt()), tag.get("id", -1).asInt());

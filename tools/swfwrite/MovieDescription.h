@@ -27,7 +27,10 @@ namespace swfwrite {
 // compressed}, sound {id, flags, samples, data}, startSound {id},
 // streamHead {v2, flags, samples}, streamBlock {data}, place {version,
 // depth, id, move, matrix: [a, b, c, d, tx, ty], name, className, ratio,
-// clipDepth, blendMode}, remove {depth, id}, raw {code, bytes, long}.
+// clipDepth, blendMode, colorMul: [r, g, b(, a)] and colorAdd (8.8 and
+// units), clipActions: [{events, keyCode, script}], wideEvents (32-bit event
+// flags; by default from version 6 on)}, remove {depth, id}, raw {code,
+// bytes, long}.
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
 
 }  // namespace swfwrite

@@ -74,6 +74,8 @@ TEST(SwfRun, ProgramsPrintTheirExpectedOutputInEveryForm)
     }
 }
 
+// The two-frame timeline loops: its first frame's action runs on the first
+// and the third frame.
 TEST(SwfRun, RunsTheFrameActionsOfAMovieWithoutBytecode)
 {
     zktest::TempFolder dir("swfrun");
@@ -84,6 +86,19 @@ TEST(SwfRun, RunsTheFrameActionsOfAMovieWithoutBytecode)
     const zktest::CommandOutcome outcome = swfrun("--frames 3 " + quoted(dir / "as2.swf"));
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/frames.out"));
+}
+
+// A movie made by swf-build: a child sprite whose own timeline moves its
+// shape, a second shape placed on frame 1 as a clip layer, and the loop
+// back to frame 0 that removes it; the display list after every frame.
+TEST(SwfRun, DumpsTheDisplayListAfterEveryFrame)
+{
+    zktest::TempFolder dir("swfrun");
+    tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/timeline.json") + " " +
+         quoted(dir / "timeline.swf"));
+    const zktest::CommandOutcome outcome = swfrun("--frames 3 --dump-display-list " + quoted(dir / "timeline.swf"));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/timeline.out"));
 }
 
 // A program that loops for ever ends once its instructions are spent.

@@ -39,13 +39,24 @@ public:
     void pushReferents(Player& player) override;
     void clearRefs(int32_t mark) override;
     ASEventDispatcher* getEventParent() override { return getParent(); }
+    // The display-object properties ("_x", "alpha", "_parent", ...) by
+    // their standard indices; scales and alpha read in percent in
+    // ActionScript 2 movies and as factors in ActionScript 3 ones.
+    bool getStandardMember(int32_t index, ASValue& result) override;
+    bool setStandardMember(int32_t index, const ASValue& value) override;
+    // 100 in ActionScript 2 movies, 1 in ActionScript 3 ones.
+    float getPercentFactor() const;
+    // Marks the object as placed in 3D and its ancestors as holding 3D.
+    void set3D();
+    // Whether this object or an ancestor is placed in 3D.
+    bool has_3d_in_chain();
 
     // Delivers at this object, then bubbles to the parent unless the event
     // is in its capture phase or no longer propagates.
     void dispatchEvent(ASEvent* event) override;
 
     // Timeline and display-list operations; the base does nothing.
-    virtual void advance(float deltaSeconds);
+    void advance(float deltaSeconds) override;
     virtual void clearDisplayList() {}
     virtual void executeFrameTags(int32_t /*frame*/, bool /*stateOnly*/) {}
     virtual bool acceptsTimelineMove() const { return true; }

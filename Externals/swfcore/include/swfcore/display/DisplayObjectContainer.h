@@ -17,6 +17,8 @@ public:
 
     bool is(int32_t classId) const override { return classId == kContainerId || Character::is(classId); }
     void pushReferents(Player& player) override;
+    bool getStandardMember(int32_t index, ASValue& result) override;
+    bool setStandardMember(int32_t index, const ASValue& value) override;
 
     // Advances the children; the flag stays set while any of them wants
     // advances.

@@ -17,6 +17,7 @@ class ASEnvironment;
 class ASFunction;
 class EventId;
 class Player;
+class SpriteControl;
 class String;
 class TraitsInfo;
 class abc_def;
@@ -88,6 +89,11 @@ public:
     // Called by setMember before a value is stored.
     virtual void onMemberSet(const String& name, const ASValue& value);
     virtual ASObject* getProto() { return mPrototype.get(); }
+    // A sprite's timeline as scripts drive it; null for other objects.
+    virtual SpriteControl* getSpriteControl() { return nullptr; }
+    // The per-frame step of objects that the root movie advances (timers,
+    // loaders, display objects); nothing by default.
+    virtual void advance(float /*deltaSeconds*/) {}
 
     bool getMemberByName(const String& name, ASValue& result);
     bool setMemberByName(const String& name, const ASValue& value);

@@ -6,7 +6,7 @@
 
 namespace swfcore {
 
-class SpriteStandIn;
+class SpriteControl;
 class Stream;
 
 // The frame action a DoAction tag (12) becomes: its buffer, queued on the
@@ -20,7 +20,7 @@ public:
     void read(Stream& stream) { mBuffer.read(stream); }
     // A DoInitAction body (59): the 16-bit id of its sprite, then actions.
     int32_t readInit(Stream& stream);
-    void execute(SpriteStandIn* sprite);
+    void execute(SpriteControl* sprite);
     bool isActionTag() const { return true; }
     int32_t getFilePosition() const { return mBuffer.getFilePosition(); }
     ActionBuffer& getBuffer() { return mBuffer; }

@@ -93,6 +93,11 @@ public:
     // last "/" or "\"; a bare file name leaves it as it is.
     void setWorkingDirectoryFromPath(const char* moviePath);
 
+    // The "name=value,name=value" text whose pairs the root movie gives its
+    // root sprite as members before the first frame.
+    const String& getVariableString() const { return mVariableString; }
+    void setVariableString(const char* text) { mVariableString = text; }
+
     MovieCache& getMovieCache() { return mMovieCache; }
     void addMovieDefinition(const String& path, ASObject* definition);
     ASObject* findMovieDefinition(const String& path) const;
@@ -100,6 +105,10 @@ public:
     // The heap list. Adding keeps one count on the object and gives it the
     // current mark, so an object born during a cycle survives it.
     void addHeapObject(ASObject* object);
+    // Objects added since the root movie last marked: it marks only once
+    // enough are new.
+    int32_t getNewObjectCount() const { return mNewObjectCount; }
+    void resetNewObjectCount() { mNewObjectCount = 0; }
     void removeHeapObject(ASObject* object);
     bool isHeapObject(const ASObject* object) const;
     int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
@@ -202,6 +211,7 @@ private:
     Array<ASObject*> mHeapObjects;
     StringPool mStrings;
     int32_t mCollectionMark = 1;
+    int32_t mNewObjectCount = 0;
     CollectionState mCollectionState = kIdle;
     int32_t mCollectionIndex = -1;
     bool mReferencesLeft = false;
@@ -218,6 +228,7 @@ private:
     int32_t mRootFrameHeight = 0;
     WeakRef<ASObject> mRoot;
     String mWorkingDirectory;
+    String mVariableString;
     MovieCache mMovieCache;
     RenderFX* mRenderFX = nullptr;
     bool mAS3 = false;

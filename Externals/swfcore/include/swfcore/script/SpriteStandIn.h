@@ -8,6 +8,7 @@
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ActionBuffer.h"
+#include "swfcore/script/SpriteControl.h"
 
 namespace swfcore {
 
@@ -18,7 +19,7 @@ namespace swfcore {
 // each frame, a queue of action buffers and an environment of its own whose
 // target is the sprite. Frame actions do not run on a goto; they run when
 // the owner calls runFrame, as a player advancing the movie would.
-class SpriteStandIn : public ASObject {
+class SpriteStandIn : public ASObject, public SpriteControl {
 public:
     enum : int32_t { kDisplayObjectId = 4, kMovieClipId = 57 };
 
@@ -33,21 +34,23 @@ public:
     ASEnvironment* getEnvironment() override;
     void pushReferents(Player& player) override;
     void clearRefs(int32_t mark) override;
+    SpriteControl* getSpriteControl() override { return this; }
 
-    int32_t getFrameCount() const { return mFrameCount; }
-    int32_t getCurrentFrame() const { return mCurrentFrame; }
+    int32_t getFrameCount() const override { return mFrameCount; }
+    int32_t getCurrentFrame() const override { return mCurrentFrame; }
     // A frame outside the sprite is refused.
-    void gotoFrame(int32_t frame);
+    bool gotoFrame(int32_t frame) override;
     // False when no frame has the label (names match ignoring ASCII case).
-    bool gotoLabeledFrame(const String& label);
+    bool gotoLabeledFrame(const String& label) override;
     void addFrameLabel(const String& label, int32_t frame);
-    int32_t getPlayState() const { return mPlayState; }
-    void setPlayState(int32_t state) { mPlayState = state; }
+    int32_t getPlayState() const override { return mPlayState; }
+    void setPlayState(int32_t state) override { mPlayState = state; }
+    bool removeFromParent() override;
 
     // A child under its instance name; it becomes the child's parent.
     void addChild(const String& name, SpriteStandIn* child);
     void removeChild(SpriteStandIn* child);
-    void clearDisplayList();
+    void clearDisplayList() override;
     int32_t getChildCount() const { return mChildren.size(); }
     SpriteStandIn* getParent() { return mParent.get(); }
     const String& getName() const { return mName; }
@@ -55,13 +58,13 @@ public:
     // Actions of a frame: run by runFrame and by the Call action.
     void addFrameActions(int32_t frame, const ActionBuffer& buffer);
     // Queues a buffer (a DoAction tag of the frame being shown).
-    void queueActions(const ActionBuffer& buffer) { mQueue.push_back(buffer); }
+    void queueActions(const ActionBuffer& buffer) override { mQueue.push_back(buffer); }
     // Runs the queued buffers in order, then empties the queue.
     void runQueuedActions();
     // Queues the actions of the frame and runs the queue.
     void runFrame(int32_t frame);
     // Runs the actions of the frame named by a number (from 1) or a label.
-    void callFrame(const ASValue& frame);
+    void callFrame(const ASValue& frame) override;
 
 protected:
     ~SpriteStandIn() override;

@@ -5,12 +5,13 @@
 
 namespace swfcore {
 
-// A DoAction (12) or DoInitAction (59) tag in a playlist.
+// A DoAction (12) or DoInitAction (59) tag in a playlist: it queues its
+// buffer on the sprite whose frame is shown (never on a state-only pass).
 class ActionExecuteTag : public ExecuteTag {
 public:
     explicit ActionExecuteTag(int code) : mCode(code) {}
 
-    void execute(SpriteStandIn* sprite) override { mTag.execute(sprite); }
+    void execute(SpriteInstance* sprite) override;
     bool isActionTag() const override { return true; }
     int getCode() const override { return mCode; }
     DoActionTag& getTag() { return mTag; }

@@ -32,10 +32,11 @@ public:
     // The definition's own pixels; nothing is hit by default.
     virtual bool pointTest(float, float) { return false; }
     virtual void getBounds(Rect&) {}
-    // A new display object of this definition. Sprites, buttons, edit texts
-    // and videos make their own kinds; the generic display object of the
-    // others comes with the display objects, so until then there is none.
-    virtual Character* createCharacterInstance(Character*, int32_t) { return nullptr; }
+    // A new display object of this definition, with a count the caller
+    // takes over. Sprites, buttons, edit texts and videos make their own
+    // kinds; every other definition makes a generic display object that
+    // the definition draws.
+    virtual Character* createCharacterInstance(Character* parent, int32_t id);
     // Static and edit texts read a CSMTextSettings body here.
     virtual void readCSMTextSettings(Stream&) {}
     // Gives a display object of character `characterId` (-1 for a root) the

@@ -14,6 +14,7 @@
 namespace swfcore {
 
 class FileStream;
+class RootMovie;
 class abc_def;
 
 // The definition of a whole movie, read at once from a SWF file (FWS, or
@@ -73,6 +74,17 @@ public:
     int32_t getBitmapInfoCount() const { return mBitmapInfos.size(); }
     BitmapInfo* getBitmapInfo(int32_t i) const { return mBitmapInfos[i].get(); }
     abc_def* getABC() const { return mAbc.get(); }
+    // The entry script of the bytecode runs once per definition: true on
+    // the first call only, while there is bytecode.
+    bool takeEntryScript()
+    {
+        const bool due = mAbc.get() != nullptr && !mEntryScriptTaken;
+        mEntryScriptTaken = true;
+        return due;
+    }
+    // The running instance: a root movie whose root sprite is a new sprite
+    // of this definition (its own root, id -1), "$version" set to "WIN".
+    StrongRef<RootMovie> createInstance();
     const String& getAbcName() const { return mAbcName; }
     const String& getUrl() const { return mUrl; }
     const uint8_t* getDebugId() const { return mDebugId; }
@@ -179,6 +191,7 @@ private:
     int32_t mSkipFontShapes;
     bool mCompressed = false;
     bool mHasInitActions = false;
+    bool mEntryScriptTaken = false;
     uint8_t mDebugId[16] = {};
 };
 

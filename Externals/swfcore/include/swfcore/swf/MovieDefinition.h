@@ -16,6 +16,8 @@ class MovieDefImpl;
 class Stream;
 class String;
 class abc_def;
+struct ColorTransform;
+struct Matrix;
 
 // A frame label and the 0-based frame it names.
 struct FrameLabel {
@@ -95,6 +97,15 @@ public:
     }
     void setStreamSoundStartFrame(int32_t frame) { mStreamSoundStartFrame = frame; }
 
+    // While reading: the matrix and colour transform that the latest place
+    // tag gave each depth (pointers into those tags), for the next place
+    // tag's undo. Emptied when the tag loop ends.
+    struct DepthTransforms {
+        const Matrix* matrix = nullptr;
+        const ColorTransform* colorTransform = nullptr;
+    };
+    DepthTransforms& getDepthTransforms(int32_t depth);
+
     bool isLoadAborted() const { return mAbortLoading; }
     // True when reading stopped because the data ended before its announced
     // end or could not be inflated; what was read before stays.
@@ -131,6 +142,7 @@ protected:
     FileStream* mInflater = nullptr;
 
 private:
+    Hash<int32_t, DepthTransforms, IntegerHash, IntegerEqual> mDepthTransforms;
     StrongRef<ASObject> mFrameLabelArray;
     using LabelTable = Hash<const String*, int32_t, InternedNameHash, InternedEqualNocase>;
     LabelTable mLabels;

@@ -12,7 +12,7 @@ public:
     static constexpr int kCode = 9;
     explicit SetBackgroundColorTag(const RGBA& color) : mColor(color) {}
 
-    void execute(SpriteStandIn*) override {}
+    void execute(SpriteInstance*) override {}
     int getCode() const override { return kCode; }
     const RGBA& getColor() const { return mColor; }
 

@@ -26,6 +26,9 @@ public:
     float getWidthPixels() const override { return 1.0f; }
     float getHeightPixels() const override { return 1.0f; }
 
+    // A sprite whose root is the parent's root.
+    Character* createCharacterInstance(Character* parent, int32_t id) override;
+
     CharacterDef* getCharacterDef(int32_t id) override;
     CharacterDef* getFont(int32_t id) override;
     CharacterDef* getBitmapCharacter(int32_t id) override;

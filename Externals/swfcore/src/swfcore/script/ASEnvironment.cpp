@@ -7,7 +7,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/Player.h"
-#include "swfcore/script/SpriteStandIn.h"
+#include "swfcore/script/SpriteControl.h"
 #include "swfcore/script/VariablePath.h"
 
 namespace swfcore {
@@ -274,20 +274,20 @@ bool ASEnvironment::setTargetMember(const String& name, const ASValue& value)
 
 ASObject* ASEnvironment::loadMovie(const String& url, const ASValue& targetValue)
 {
-    SpriteStandIn* target = as_cast<ASObject::kSpriteId, SpriteStandIn>(findTargetByValue(targetValue));
+    ASObject* targetObject = findTargetByValue(targetValue);
+    SpriteControl* target = targetObject != nullptr ? targetObject->getSpriteControl() : nullptr;
     if (target == nullptr) {
         return nullptr;
     }
-    StrongRef<ASObject> keep(target);
-    SpriteStandIn* parent = target->getParent();
+    StrongRef<ASObject> keep(targetObject);
     if (url.length() == 0) {
-        if (parent != nullptr) {
-            parent->removeChild(target);
-        } else {
+        if (!target->removeFromParent()) {
             target->clearDisplayList();
         }
         return nullptr;
     }
+    ASValue parent;
+    const bool hasParent = targetObject->getMemberByName(String("_parent"), parent) && parent.toObject() != nullptr;
     Player* player = getPlayer();
     const String path = makeFilePath(player != nullptr ? player->getWorkingDirectory() : String(), url);
     switch (getFileKind(path)) {
@@ -298,7 +298,7 @@ ASObject* ASEnvironment::loadMovie(const String& url, const ASValue& targetValue
         log_error("swfcore is not linked to jpeglib -- can't load jpeg image data!\n");
         return nullptr;
     default:
-        if (parent == nullptr) {
+        if (!hasParent) {
             log_error("character can't replace _root\n");
         }
         // Pictures load once the render host exists.

@@ -28,7 +28,7 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/Player.h"
-#include "swfcore/script/SpriteStandIn.h"
+#include "swfcore/script/SpriteControl.h"
 #include "swfcore/script/StandardMembers.h"
 
 namespace swfcore {
@@ -99,7 +99,11 @@ private:
     // The zero-terminated text at `at`, within the record ending at `end`;
     // `at` moves past the terminator (to `end` without one).
     String text(int32_t& at, int32_t end) const;
-    SpriteStandIn* targetSprite() { return as_cast<ASObject::kSpriteId, SpriteStandIn>(mEnv.getTarget()); }
+    SpriteControl* targetSprite()
+    {
+        ASObject* target = mEnv.getTarget();
+        return target != nullptr ? target->getSpriteControl() : nullptr;
+    }
     ASValue* registerSlot(int32_t n);
     bool jumpTo(int32_t offset, int32_t next, int32_t& pc);
 
@@ -202,7 +206,7 @@ void ActionRun::run()
         int32_t next = at + u16(pc + 1);
         switch (code) {
         case 0x81:  // GotoFrame
-            if (SpriteStandIn* sprite = targetSprite(); sprite != nullptr && next - at >= 2) {
+            if (SpriteControl* sprite = targetSprite(); sprite != nullptr && next - at >= 2) {
                 sprite->gotoFrame(u16(at));
             }
             break;
@@ -236,7 +240,7 @@ void ActionRun::run()
             break;
         }
         case 0x8C:  // GotoLabel
-            if (SpriteStandIn* sprite = targetSprite()) {
+            if (SpriteControl* sprite = targetSprite()) {
                 int32_t cursor = at;
                 sprite->gotoLabeledFrame(text(cursor, next));
             }
@@ -283,7 +287,7 @@ void ActionRun::run()
         }
         case 0x9E:  // Call
             need(1);
-            if (SpriteStandIn* sprite = targetSprite()) {
+            if (SpriteControl* sprite = targetSprite()) {
                 const ASValue frame = operand(0);
                 sprite->callFrame(frame);
             }
@@ -310,13 +314,13 @@ void ActionRun::doSimple(uint8_t code)
         return;
     case 0x04:  // NextFrame
     case 0x05:  // PreviousFrame
-        if (SpriteStandIn* sprite = targetSprite()) {
+        if (SpriteControl* sprite = targetSprite()) {
             sprite->gotoFrame(sprite->getCurrentFrame() + (code == 0x04 ? 1 : -1));
         }
         return;
     case 0x06:  // Play
     case 0x07:  // Stop
-        if (SpriteStandIn* sprite = targetSprite()) {
+        if (SpriteControl* sprite = targetSprite()) {
             sprite->setPlayState(code == 0x06 ? 0 : 1);
         }
         return;
@@ -464,9 +468,10 @@ void ActionRun::doSimple(uint8_t code)
         return;
     case 0x25: {  // RemoveSprite
         need(1);
-        SpriteStandIn* sprite = as_cast<ASObject::kSpriteId, SpriteStandIn>(mEnv.findTargetByValue(operand(0)));
-        if (sprite != nullptr && sprite->getParent() != nullptr) {
-            sprite->getParent()->removeChild(sprite);
+        ASObject* target = mEnv.findTargetByValue(operand(0));
+        if (SpriteControl* sprite = target != nullptr ? target->getSpriteControl() : nullptr) {
+            const StrongRef<ASObject> keep(target);
+            sprite->removeFromParent();
         }
         pop(1);
         return;
@@ -924,7 +929,7 @@ void ActionRun::doGotoFrame2(uint8_t flags)
     const bool play = flags != 0;
     const ASValue frame = operand(0);
     pop(1);
-    SpriteStandIn* sprite = targetSprite();
+    SpriteControl* sprite = targetSprite();
     if (sprite == nullptr || frame.isUndefined()) {
         return;
     }

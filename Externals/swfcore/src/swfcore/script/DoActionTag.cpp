@@ -1,7 +1,7 @@
 #include "swfcore/script/DoActionTag.h"
 
 #include "swfcore/core/Stream.h"
-#include "swfcore/script/SpriteStandIn.h"
+#include "swfcore/script/SpriteControl.h"
 
 namespace swfcore {
 
@@ -12,7 +12,7 @@ int32_t DoActionTag::readInit(Stream& stream)
     return spriteId;
 }
 
-void DoActionTag::execute(SpriteStandIn* sprite)
+void DoActionTag::execute(SpriteControl* sprite)
 {
     if (sprite != nullptr) {
         sprite->queueActions(mBuffer);

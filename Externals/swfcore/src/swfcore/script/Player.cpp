@@ -193,6 +193,7 @@ void Player::addHeapObject(ASObject* object)
     object->setMark(mCollectionMark);
     object->addRef();
     mHeapObjects.push_back(object);
+    ++mNewObjectCount;
 }
 
 void Player::removeHeapObject(ASObject* object)

@@ -78,11 +78,23 @@ void SpriteStandIn::clearRefs(int32_t mark)
     }
 }
 
-void SpriteStandIn::gotoFrame(int32_t frame)
+bool SpriteStandIn::gotoFrame(int32_t frame)
 {
-    if (frame >= 0 && frame < mFrameCount) {
-        mCurrentFrame = frame;
+    if (frame < 0 || frame >= mFrameCount) {
+        return false;
     }
+    mCurrentFrame = frame;
+    return true;
+}
+
+bool SpriteStandIn::removeFromParent()
+{
+    SpriteStandIn* parent = getParent();
+    if (parent == nullptr) {
+        return false;
+    }
+    parent->removeChild(this);
+    return true;
 }
 
 bool SpriteStandIn::gotoLabeledFrame(const String& label)

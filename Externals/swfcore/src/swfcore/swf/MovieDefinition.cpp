@@ -182,6 +182,12 @@ void MovieDefinition::readTagLoop(Stream& stream, int32_t end, bool stopAtEnd)
         }
         mBytesLoaded = after;
     }
+    mDepthTransforms.clear();
+}
+
+MovieDefinition::DepthTransforms& MovieDefinition::getDepthTransforms(int32_t depth)
+{
+    return *mDepthTransforms.findOrInsert(depth);
 }
 
 }  // namespace swfcore

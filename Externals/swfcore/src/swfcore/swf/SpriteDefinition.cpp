@@ -1,9 +1,13 @@
 #include "swfcore/swf/SpriteDefinition.h"
 
+#include <new>
+
+#include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Stream.h"
 #include "swfcore/core/String.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/swf/ExecuteTag.h"
 
 namespace swfcore {
@@ -13,7 +17,7 @@ namespace {
 // The one tag of an empty sprite's frame.
 class NothingTag : public ExecuteTag {
 public:
-    void execute(SpriteStandIn*) override {}
+    void execute(SpriteInstance*) override {}
     int getCode() const override { return -1; }
 };
 
@@ -35,6 +39,16 @@ void SpriteDefinition::read(Stream& in)
     const int32_t end = in.getTagEndPosition();
     setFrameCount(in.readU16());
     readTagLoop(in, end, false);
+}
+
+Character* SpriteDefinition::createCharacterInstance(Character* parent, int32_t id)
+{
+    SpriteInstance* root = nullptr;
+    if (parent != nullptr && parent->is(SpriteInstance::kSpriteClassId)) {
+        root = static_cast<SpriteInstance*>(parent)->getRootSprite();
+    }
+    void* block = swf_new(sizeof(SpriteInstance));
+    return block != nullptr ? new (block) SpriteInstance(getPlayer(), this, root, parent, id) : nullptr;
 }
 
 CharacterDef* SpriteDefinition::getCharacterDef(int32_t id)

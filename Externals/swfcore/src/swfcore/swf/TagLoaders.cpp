@@ -10,6 +10,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/swf/ActionExecuteTag.h"
+#include "swfcore/swf/PlaceObjectTag.h"
+#include "swfcore/swf/RemoveObjectTag.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/BitmapLoaders.h"
 #include "swfcore/swf/MovieDefImpl.h"
@@ -71,8 +73,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
 #define SWFCORE_TAG_LOADERS(X)            \
     X(0, end_loader)                      \
     X(2, placeholder_definition_loader)   \
-    X(4, later_body_loader)               \
-    X(5, later_body_loader)               \
+    X(4, place_object_loader)             \
+    X(5, remove_object_loader)            \
     X(6, define_bits_jpeg_loader)         \
     X(7, placeholder_definition_loader)   \
     X(8, skip_tag_loader)                 \
@@ -90,8 +92,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(21, define_bits_jpeg_loader)        \
     X(22, placeholder_definition_loader)  \
     X(24, end_loader)                     \
-    X(26, later_body_loader)              \
-    X(28, later_body_loader)              \
+    X(26, place_object_loader)            \
+    X(28, remove_object_loader)           \
     X(32, placeholder_definition_loader)  \
     X(33, placeholder_definition_loader)  \
     X(34, placeholder_definition_loader)  \
@@ -114,7 +116,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(64, skip_tag_loader)                \
     X(66, skip_tag_loader)                \
     X(69, file_attributes_loader)         \
-    X(70, later_body_loader)              \
+    X(70, place_object_loader)            \
     X(71, import_loader)                  \
     X(73, define_font_align_zones_loader) \
     X(74, csm_text_settings_loader)       \

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+
+#include "swfcore/core/Array.h"
+#include "swfcore/core/RefCounted.h"
+#include "swfcore/core/String.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/WeakListenerList.h"
+#include "swfcore/swf/Matrix.h"
+#include "swfcore/swf/RGBA.h"
+#include "swfcore/swf/Rect.h"
+
+namespace swfcore {
+
+class ASObject;
+class Character;
+class MovieDefImpl;
+class Player;
+class SpriteInstance;
+
+// A message sent to the local connections of one name: delivered once per
+// frame by the root movie, each part owned by the queue.
+struct LocalConnectionMessage {
+    String connectionName;
+    String methodName;
+    Array<ASValue> arguments;
+};
+
+// The running instance of a loaded movie: it owns the root sprite, maps the
+// game's viewport onto the stage, turns the game's elapsed time into whole
+// movie frames, runs the first frame's initialisation, schedules the
+// incremental collector and brackets each display with the render
+// handler's begin and end. It also keeps the stage-level state display
+// objects ask for (mouse, drag, background, perspective) and the per-player
+// lists: objects advanced every frame and local connections.
+class RootMovie : public RefCounted {
+public:
+    // The collector's schedule.
+    static constexpr int32_t kCollectionBudgetMs = 10;
+    static constexpr int32_t kMarkIntervalMs = 2000;
+    static constexpr int32_t kNewObjectThreshold = 256;
+
+    RootMovie(Player* player, MovieDefImpl* definition);
+
+    void setRootSprite(SpriteInstance* sprite);
+    // An ActionScript 3 player's document object (when it is a display
+    // object), else the root sprite.
+    Character* getRootSprite();
+    SpriteInstance* getRootSpriteInstance() { return mRootSprite.get(); }
+    MovieDefImpl* getDefinition() { return mDefinition.get(); }
+
+    // Turns `seconds` of game time into movie frames: at most one without
+    // `catchUp`, every whole frame period with it.
+    void advance(float seconds, bool catchUp);
+    void display();
+
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t scaleMode);
+    void setAlignment(int32_t flags);
+    // 1 to 120 frames per second; anything else is ignored.
+    void setFrameRate(float fps);
+    void setFieldOfView(float degrees);
+    float getFieldOfView() const { return mFieldOfView; }
+    float getCameraDistance() const { return mCameraDistance; }
+    void screenToStage(float& x, float& y) const;
+    void projectToScreen(float x, float y, float z, float& outX, float& outY) const;
+
+    void setMouseState(int32_t x, int32_t y, int32_t buttons);
+    void getMouseState(int32_t& x, int32_t& y, int32_t& buttons) const;
+    float getDisplayScale() const { return mDisplayScale; }
+    void setBackgroundColor(const RGBA& color) { mBackground = color; }
+    const RGBA& getBackgroundColor() const { return mBackground; }
+    int32_t getMovieVersion() const;
+
+    void startDrag(Character* character, bool lockCenter, bool hasConstraint, const Rect& constraint);
+    void stopDrag();
+    Character* getDragCharacter() { return mDragCharacter.get(); }
+
+    // The requested and the adjusted viewport: x, y, width, height.
+    void getViewport(int32_t out[4]) const;
+    void getAdjustedViewport(int32_t out[4]) const;
+    int32_t getScaleMode() const { return mScaleMode; }
+    float getFramePeriod() const { return mFramePeriod; }
+    float getAccumulator() const { return mAccumulator; }
+    bool isFirstFrameDone() const { return mFirstFrameDone; }
+
+    // Objects advanced every frame (timers, loaders).
+    WeakListenerList& getAdvanceList() { return mAdvanceList; }
+    // Local connections: a connected object under its name, and messages.
+    void addLocalConnection(ASObject* connection, const String& name);
+    void queueLocalConnectionMessage(const LocalConnectionMessage& message);
+    void deliverLocalConnectionMessages(Player* player);
+    void markLocalConnections();
+    int32_t getQueuedMessageCount() const { return mMessages.size(); }
+
+    // The height of the text-entry band shown now (shared by every root).
+    static int32_t getTextEntryBandHeight();
+
+protected:
+    ~RootMovie() override;
+
+private:
+    struct Connection {
+        String name;
+        StrongRef<ASObject> object;
+    };
+
+    void adjustViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void frameExtents(float& width, float& height) const;
+    void updateStageMatrices();
+    void publishViewport();
+    void applyVariables();
+    void runFrames(float seconds, bool catchUp);
+    void markForCollection();
+    void drawTextEntryBand();
+
+    StrongRef<MovieDefImpl> mDefinition;
+    StrongRef<SpriteInstance> mRootSprite;
+    int32_t mViewport[4] = {0, 0, 1, 1};
+    int32_t mAdjusted[4] = {0, 0, 1, 1};
+    float mDisplayScale = 1.0f;
+    float mFieldOfView = 55.0f;
+    float mCameraDistance = 0.0f;
+    Matrix mScreenToStage;
+    Matrix mStageToScreen;
+    int32_t mScaleMode = 0;
+    int32_t mAlignment = 0;
+    RGBA mBackground;
+    int32_t mMouseX = 0;
+    int32_t mMouseY = 0;
+    int32_t mMouseButtons = 0;
+    WeakRef<Character> mDragCharacter;
+    bool mDragLockCenter = false;
+    bool mDragConstrained = false;
+    Rect mDragConstraint;
+    bool mFirstFrameDone = false;
+    float mAccumulator = 1.0f;
+    float mFramePeriod = 1.0f / 30.0f;
+    float mCollectionCountdown = 0.0f;
+    int32_t mCollectionBudget = kCollectionBudgetMs;
+    int32_t mMarkInterval = kMarkIntervalMs;
+    int32_t mObjectThreshold = kNewObjectThreshold;
+    WeakListenerList mAdvanceList;
+    Array<Connection> mConnections;
+    Array<LocalConnectionMessage> mMessages;
+    WeakRef<Player> mPlayer;
+};
+
+}  // namespace swfcore

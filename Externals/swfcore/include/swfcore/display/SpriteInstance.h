@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "swfcore/core/Array.h"
+#include "swfcore/core/String.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
+#include "swfcore/display/DisplayObjectContainer.h"
+#include "swfcore/script/ActionBuffer.h"
+#include "swfcore/script/SpriteControl.h"
+
+namespace swfcore {
+
+class ASEnvironment;
+class ASFunction;
+class ExecuteTag;
+class MovieDefinition;
+struct ClipEvent;
+struct EffectRecord;
+
+// The live instance of a movie or of a DefineSprite definition (class id
+// 2): a container whose children its timeline places. It plays the
+// definition's frames (each frame's place, remove and action tags), runs
+// ActionScript 2 frame actions and ActionScript 3 frame scripts, and goes
+// to frames forwards and backwards.
+class SpriteInstance : public DisplayObjectContainer, public SpriteControl {
+public:
+    enum : int32_t { kSpriteClassId = 2, kMaxGotoPasses = 12 };
+    enum PlayState : uint8_t { kPlaying = 0, kStopped = 1 };
+
+    // What a place tag (or a script) puts at a depth.
+    struct Placement {
+        uint16_t characterId = 0;
+        const String* className = nullptr;
+        const String* name = nullptr;
+        const Array<ClipEvent*>* clipEvents = nullptr;
+        uint16_t depth = 0;
+        bool replace = false;
+        const ColorTransform* colorTransform = nullptr;
+        const Matrix* matrix = nullptr;
+        const EffectRecord* effect = nullptr;
+        float ratio = 0.0f;
+        uint16_t clipDepth = 0;
+        bool cacheAsBitmap = false;
+    };
+
+    // A null `root` makes the sprite its own root.
+    SpriteInstance(Player* player, MovieDefinition* definition, SpriteInstance* root, Character* parent, int32_t id);
+
+    bool is(int32_t classId) const override
+    {
+        return classId == kSpriteClassId || DisplayObjectContainer::is(classId);
+    }
+    SpriteControl* getSpriteControl() override { return this; }
+    ASEnvironment* getEnvironment() override;
+    bool getMember(const String& name, ASValue& result) override;
+    bool getStandardMember(int32_t index, ASValue& result) override;
+    bool setStandardMember(int32_t index, const ASValue& value) override;
+    void pushReferents(Player& player) override;
+    void clearRefs(int32_t mark) override;
+
+    void advance(float deltaSeconds) override;
+    void construct(const ASValue& argument) override;
+    void callConstructor() override;
+    bool onEvent(const EventId& event) override;
+    void onMemberSet(const String& name, const ASValue& value) override;
+    void display() override;
+    bool isMouseTarget() override;
+    bool isEnabled();
+    bool hasKeyPressHandler();
+
+    // The timeline, as scripts drive it.
+    void setPlayState(int32_t state) override;
+    int32_t getPlayState() const override { return mPlayState; }
+    int32_t getCurrentFrame() const override { return mCurrentFrame; }
+    int32_t getFrameCount() const override;
+    int32_t getLoadedFrameCount() const;
+    // Leaves the sprite stopped, even when the frame is refused.
+    bool gotoFrame(int32_t frame) override;
+    bool gotoLabeledFrame(const String& label) override;
+    // A number (from 1) or a label.
+    bool gotoFrameByValue(const ASValue& value);
+    void call_frame(const ASValue& frame);
+    void callFrame(const ASValue& frame) override { call_frame(frame); }
+    void queueActions(const ActionBuffer& buffer) override { addActionBuffer(buffer); }
+    bool removeFromParent() override;
+
+    void executeFrameTags(int32_t frame, bool stateOnly) override;
+    void executeFrameTagsReverse(int32_t frame);
+    // The latest place tag before `frame` that put `id` (65535: any) at
+    // `depth`, searching back to frame 0.
+    ExecuteTag* findPreviousPlaceTag(int32_t frame, int32_t depth, int32_t id);
+    void addActionBuffer(const ActionBuffer& buffer) { mActionList.push_back(buffer); }
+    // Runs the buffers in the sprite's environment, in order.
+    void executeActions(Array<ActionBuffer>& list);
+    void runFrameActions();
+    // The root's init actions (and the entry script of a bytecode movie).
+    void doInitActions() override;
+    void runEntryScript();
+    void addFrameScript(int32_t frame, ASFunction* function);
+    // Sets needsAdvance here and on every ancestor.
+    void markNeedsAdvance();
+
+    // The timeline's display-list operations.
+    Character* addDisplayObject(const Placement& placement);
+    void moveDisplayObject(int32_t depth, const ColorTransform* colorTransform, const Matrix* matrix,
+                           const EffectRecord* effect, float ratio, int32_t clipDepth);
+    void replaceDisplayObject(int32_t characterId, const String& name, int32_t depth,
+                              const ColorTransform* colorTransform, const Matrix* matrix, const EffectRecord* effect,
+                              float ratio, int32_t clipDepth);
+    void replaceDisplayObjectWith(Character* character, const String& name, int32_t depth,
+                                  const ColorTransform* colorTransform, const Matrix* matrix,
+                                  const EffectRecord* effect, float ratio, int32_t clipDepth);
+    void removeDisplayObject(int32_t depth, int32_t id);
+    void removeDisplayObjectByName(const String& name);
+    void removeChild(Character* character);
+    void clearDisplayList() override;
+
+    MovieDefinition* getDefinition() { return mDefinition.get(); }
+    SpriteInstance* getRootSprite() { return mRoot.get(); }
+    bool isConstructed() const { return mConstructed; }
+    bool getEnabled() const { return mEnabled; }
+    void setEnabled(bool enabled) { mEnabled = enabled; }
+    bool hasEnterFrameHandler() const { return mHasEnterFrameHandler; }
+    int32_t getQueuedActionCount() const { return mActionList.size(); }
+    int32_t getGotoActionCount() const { return mGotoActionList.size(); }
+
+protected:
+    ~SpriteInstance() override;
+
+private:
+    struct InitActionState {
+        Array<ActionBuffer> queued;
+        Array<uint8_t> done;
+    };
+    struct FrameScript {
+        int32_t frame;
+        StrongRef<ASFunction> function;
+    };
+
+    CharacterDef* findDefinition(int32_t characterId, const String* className, int32_t* foundId);
+    void callFrameScript(StrongRef<ASFunction>& script);
+    void removeChildrenNotPlacedAtFirstFrame();
+
+    StrongRef<MovieDefinition> mDefinition;
+    WeakRef<SpriteInstance> mRoot;
+    Array<ActionBuffer> mActionList;
+    Array<ActionBuffer> mGotoActionList;
+    std::unique_ptr<InitActionState> mInitActionState;
+    std::unique_ptr<ASEnvironment> mEnvironment;
+    std::unique_ptr<Array<FrameScript>> mFrameScripts;
+    StrongRef<ASFunction> mFrameScript;
+    StrongRef<ASFunction> mGotoFrameScript;
+    int16_t mCurrentFrame = 0;
+    uint8_t mPlayState = kPlaying;
+    bool mHasEnterFrameHandler = false;
+    bool mEnabled = true;
+    bool mConstructDone = false;
+    bool mConstructed = false;
+};
+
+}  // namespace swfcore
