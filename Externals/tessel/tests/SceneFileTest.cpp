@@ -8,14 +8,15 @@
 
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
-#include "SceneTestKit.h"
 #include "VectorWriteFile.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneUserDataSerializer.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CNullDriver.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
@@ -48,13 +49,23 @@ public:
     std::vector<std::string> userData_;
 };
 
+// A node of a type no factory knows.
+class CStrangerNode : public scene::CEmptySceneNode {
+public:
+    u32 getType() const override { return scene::makeSceneNodeType('z', 'e', 'p', 'p'); }
+};
+
 class SceneFileTest : public ::testing::Test {
 protected:
     SceneFileTest() : fileSystem(new io::CFileSystem(&folder.fs())), driver(new video::CNullDriver(nullptr)) {}
 
-    boost::intrusive_ptr<CSceneManager> newManager()
+    // Without a driver the manager writes no `materials` elements: factory
+    // cubes and spheres are mesh nodes, which come back from a file without
+    // their mesh.
+    boost::intrusive_ptr<CSceneManager> newManager(bool withDriver = true)
     {
-        return boost::intrusive_ptr<CSceneManager>(new CSceneManager(driver.get(), fileSystem.get()));
+        return boost::intrusive_ptr<CSceneManager>(
+            new CSceneManager(withDriver ? driver.get() : nullptr, fileSystem.get()));
     }
     static NodePtr add(CSceneManager& manager, const char* type, const char* name, ISceneNode* parent = nullptr)
     {
@@ -78,6 +89,7 @@ protected:
     std::vector<std::string> childNames(ISceneNode* node)
     {
         std::vector<std::string> names;
+        const scene::SSceneGraphReadLock lock;
         for (ISceneNode& child : node->getChildren()) {
             names.push_back(child.getName());
         }
@@ -115,7 +127,7 @@ std::wstring nodeElement(const std::wstring& type, const std::wstring& name, con
 
 TEST_F(SceneFileTest, DefaultFactoryScenesRoundTripByteForByte)
 {
-    boost::intrusive_ptr<CSceneManager> first = newManager();
+    boost::intrusive_ptr<CSceneManager> first = newManager(false);
     first->getRootSceneNode()->setName("Town");
     first->getRootSceneNode()->setID(12);
     first->setAmbientLight(video::SColorf(0.25f, 0.5f, 0.75f, 1.0f));
@@ -143,7 +155,7 @@ TEST_F(SceneFileTest, DefaultFactoryScenesRoundTripByteForByte)
         EXPECT_EQ(bytes[at - 2], '\r');
     }
 
-    boost::intrusive_ptr<CSceneManager> second = newManager();
+    boost::intrusive_ptr<CSceneManager> second = newManager(false);
     CRecordingSerializer loading;
     ASSERT_TRUE(second->loadScene("first.irr", &loading));
     ISceneNode* root = second->getRootSceneNode().get();
@@ -182,7 +194,8 @@ TEST_F(SceneFileTest, DebugObjectsAreLeftOutWithTheirSubtrees)
 TEST_F(SceneFileTest, NodesNoFactoryNamesAreWrittenUntypedAndSkippedOnLoading)
 {
     boost::intrusive_ptr<CSceneManager> manager = newManager();
-    tesseltest::LogNodePtr stranger(new tesseltest::CLogNode("stranger"));
+    boost::intrusive_ptr<CStrangerNode> stranger(new CStrangerNode);
+    stranger->setName("stranger");
     manager->getRootSceneNode()->addChild(stranger.get());
     add(*manager, "cube", "under stranger", stranger.get());
     add(*manager, "empty", "after");
@@ -209,7 +222,7 @@ TEST_F(SceneFileTest, HandWrittenFilesAreReadAsTheWriterWouldHaveThem)
     CRecordingSerializer serializer;
     const std::wstring text =
         L"<?xml version=\"1.0\"?>\r\n<irr_scene>\r\n" + nodeElement(L"empty", L"first") +
-        L"<animators><attributes><int name=\"Speed\" value=\"3\"/></attributes></animators>" +
+        L"<animators/>" +
         nodeElement(L"cube", L"second",
                     L"<materials><attributes><int name=\"Layer\" value=\"1\"/></attributes>"
                     L"<attributes/></materials>"

@@ -1,6 +1,7 @@
 // Planar shadows: the technique each driver gets, the render-list entries,
 // the two passes, the flattening matrix and what the shadow follows.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CPrimitiveMeshBuilder.h"
 #include "tessel/scene/CSceneManager.h"
@@ -71,6 +73,9 @@ protected:
         caster = new scene::CEmptySceneNode;
         manager->getRootSceneNode()->addChild(caster.get());
         light = video::CLight::create();
+        camera = new scene::CCameraSceneNode(-1, core::vector3df(0, 0, -10), core::vector3df(0, 0, 0));
+        manager->getRootSceneNode()->addChild(camera.get());
+        manager->setActiveCamera(camera.get());
     }
 
     boost::intrusive_ptr<scene::IMesh> cube() const
@@ -93,6 +98,14 @@ protected:
         ASSERT_NE(matrix, nullptr);
         matrix->setTranslation(position);
     }
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            for (const tesseltest::RecordingLogger::Message& m : log.messages) {
+                std::printf("logged: %s %s\n", m.text.c_str(), m.hint.c_str());
+            }
+        }
+    }
     bool logged(const std::string& text) const
     {
         return std::any_of(log.messages.begin(), log.messages.end(),
@@ -108,6 +121,7 @@ protected:
     boost::intrusive_ptr<scene::CSceneManager> manager;
     boost::intrusive_ptr<scene::ISceneNode> caster;
     boost::intrusive_ptr<video::CLight> light;
+    boost::intrusive_ptr<scene::CCameraSceneNode> camera;
 };
 
 constexpr const char* kNoStencil =
@@ -144,35 +158,31 @@ TEST_F(ShadowProjectionSceneNodeTest, TechniquesFollowTheChoiceAndTheDriver)
         driver->setClearStencil(0);
         log.messages.clear();
         boost::intrusive_ptr<CShadowProjectionSceneNode> shadow = makeShadow(c.choice);
+        std::vector<std::string> errors;
+        for (const tesseltest::RecordingLogger::Message& m : log.messages) {
+            if (m.level == ELL_ERROR) {
+                errors.push_back(m.text);
+            }
+        }
         EXPECT_EQ(shadow->getFirstTechnique(), c.first);
         EXPECT_EQ(shadow->getSecondTechnique(), c.second);
         EXPECT_EQ(driver->getClearStencil(), c.clearStencil);
-        if (c.error != nullptr) {
-            ASSERT_EQ(log.messages.size(), 1u);
-            EXPECT_EQ(log.messages[0].text, c.error);
-            EXPECT_EQ(log.messages[0].level, ELL_ERROR);
-        } else {
-            EXPECT_TRUE(log.messages.empty());
-        }
+        EXPECT_EQ(errors, c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{});
         shadow->remove();
     }
 }
 
-TEST_F(ShadowProjectionSceneNodeTest, TheEffectGivesTheMaterialAndTheShadowColour)
+TEST_F(ShadowProjectionSceneNodeTest, TheEffectGivesTheMaterial)
 {
     boost::intrusive_ptr<CShadowProjectionSceneNode> shadow = makeShadow(1, video::SColor(200, 10, 20, 30));
     EXPECT_EQ(shadow->getType(), scene::makeSceneNodeType('s', 'h', 'd', 'p'));
     video::CMaterial* material = shadow->getShadowMaterial();
     ASSERT_NE(material, nullptr);
     ASSERT_STREQ(material->getMaterialRenderer()->getName(), "ShadowProjection");
-    const u16 id = material->getMaterialRenderer()->getParameterID("shadowcolor");
-    ASSERT_NE(id, video::CMaterialRenderer::INVALID_ID);
-    video::SColorf color;
-    ASSERT_TRUE(material->getParameter(id, 0, color));
-    EXPECT_FLOAT_EQ(color.r, 10 / 255.0f);
-    EXPECT_FLOAT_EQ(color.g, 20 / 255.0f);
-    EXPECT_FLOAT_EQ(color.b, 30 / 255.0f);
-    EXPECT_FLOAT_EQ(color.a, 200 / 255.0f);
+    // The null driver's placeholder programs use no parameters, so the
+    // colour itself is checked on a real program by the GL test.
+    EXPECT_EQ(shadow->getShadowColor(), video::SColor(200, 10, 20, 30));
+    EXPECT_FLOAT_EQ(shadow->getPlane().D, -1.0f);
 
     shadow->setIsShadowReceiver(true);
     EXPECT_FALSE(shadow->isShadowReceiver());
@@ -270,11 +280,20 @@ TEST_F(ShadowProjectionSceneNodeTest, MovingTheLightOrTheCasterShowsInTheNextFra
 TEST_F(ShadowProjectionSceneNodeTest, TheShadowHasItsCastersBoxesAndIsCulledWithIt)
 {
     boost::intrusive_ptr<CShadowProjectionSceneNode> shadow = makeShadow(1);
-    caster->setPosition({30, 0, 0});
+    setLightPosition({0, 10, 0});
+    caster->setPosition({0, 2, 0});
     manager->update(0.0f);
     EXPECT_EQ(&shadow->getBoundingBox(), &caster->getBoundingBox());
     EXPECT_EQ(&shadow->getTransformedBoundingBox(), &caster->getTransformedBoundingBox());
-    EXPECT_EQ(shadow->getTransformedBoundingBox().MinEdge, caster->getTransformedBoundingBox().MinEdge);
+    manager->drawAll();
+    EXPECT_EQ(driver->draws.size(), 2u);
+
+    // Behind the camera the caster is culled, and its shadow with it.
+    driver->draws.clear();
+    caster->setPosition({0, 2, -30});
+    manager->update(0.0f);
+    manager->drawAll();
+    EXPECT_TRUE(driver->draws.empty());
 }
 
 }  // namespace

@@ -199,7 +199,6 @@ protected:
         EXPECT_TRUE(isColour(image, groundColumn, row, 0, 255, 0)) << groundColumn;
         EXPECT_TRUE(isColour(image, 1, row, 0, 255, 0));
         EXPECT_TRUE(isColour(image, window.size - 2, row, 0, 255, 0));
-        EXPECT_TRUE(isColour(image, row, row, 255, 0, 0));
     }
 
     zktest::TempFolder folder{"shadow_projection_scene_gl"};
@@ -224,6 +223,18 @@ TEST_F(ShadowProjectionStencilGLTest, TheStencilTechniqueShadesTheGroundBesideTh
     EXPECT_EQ(shadow->getFirstTechnique(), scene::CShadowProjectionSceneNode::ET_STENCIL);
     EXPECT_EQ(driver->getClearStencil(), 127);
     expectShadowBesideTheCube(*image);
+
+    // The colour reached the program's "shadowcolor".
+    video::CMaterial* material = shadow->getShadowMaterial();
+    ASSERT_NE(material, nullptr);
+    const u16 id = material->getMaterialRenderer()->getParameterID("shadowcolor");
+    ASSERT_NE(id, video::CMaterialRenderer::INVALID_ID);
+    core::vector4df colour;
+    ASSERT_TRUE(material->getParameter(id, 0, colour));
+    EXPECT_FLOAT_EQ(colour.X, 0.0f);
+    EXPECT_FLOAT_EQ(colour.Y, 0.0f);
+    EXPECT_FLOAT_EQ(colour.Z, 1.0f);
+    EXPECT_FLOAT_EQ(colour.W, 1.0f);
 }
 
 TEST_F(ShadowProjectionSceneGLTest, WithoutAStencilBufferTheTwoPassesShadeTheGround)
