@@ -6,6 +6,7 @@
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CXMLAttributesReader.h"
 #include "tessel/io/CXMLAttributesWriter.h"
+#include "tessel/io/CXMLWriter.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/io/IWriteFile.h"
@@ -95,11 +96,12 @@ bool CSceneManager::saveScene(const char* fileName, ISceneUserDataSerializer* se
 
 bool CSceneManager::saveScene(io::IWriteFile* file, ISceneUserDataSerializer* serializer)
 {
-    if (file == nullptr || !m_fileSystem) {
+    if (file == nullptr) {
         return false;
     }
     const boost::intrusive_ptr<io::IXMLWriter> writer =
-        m_fileSystem->createXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file));
+        m_fileSystem ? m_fileSystem->createXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file))
+                     : boost::intrusive_ptr<io::IXMLWriter>(new io::CXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file)));
     if (!writer) {
         return false;
     }
