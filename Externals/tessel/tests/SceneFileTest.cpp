@@ -221,8 +221,7 @@ TEST_F(SceneFileTest, HandWrittenFilesAreReadAsTheWriterWouldHaveThem)
     boost::intrusive_ptr<CSceneManager> manager = newManager();
     CRecordingSerializer serializer;
     const std::wstring text =
-        L"<?xml version=\"1.0\"?>\r\n<irr_scene>\r\n" + nodeElement(L"empty", L"first") +
-        L"<animators/>" +
+        L"<?xml version=\"1.0\"?>\r\n<irr_scene>\r\n" + nodeElement(L"empty", L"first") + L"<animators/>" +
         nodeElement(L"cube", L"second",
                     L"<materials><attributes><int name=\"Layer\" value=\"1\"/></attributes>"
                     L"<attributes/></materials>"
@@ -231,7 +230,9 @@ TEST_F(SceneFileTest, HandWrittenFilesAreReadAsTheWriterWouldHaveThem)
         L"<node type=\"empty\"><attributes><string name=\"Name\" value=\"turned\"/>"
         L"<vector3d name=\"Rotation\" value=\"0, 90, 0\"/><vector3d name=\"Scale\" value=\"1, 1, 1\"/>"
         L"</attributes></node>"
-        L"<node type=\"zeppelin\">" + nodeElement(L"cube", L"lost") + L"</node>"
+        L"<node type=\"zeppelin\">" +
+        nodeElement(L"cube", L"lost") +
+        L"</node>"
         L"</irr_scene>\r\n";
     ASSERT_TRUE(loadText(*manager, text, &serializer));
 
@@ -280,6 +281,17 @@ TEST_F(SceneFileTest, NestingStopsAtAFixedDepth)
     const tesseltest::RecordingLogger::Message* message = logged("Scene file nests its nodes deeper than 256 levels");
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->level, ELL_ERROR);
+}
+
+TEST_F(SceneFileTest, AManagerWithoutAFileSystemStillReadsAndWritesFiles)
+{
+    boost::intrusive_ptr<CSceneManager> bare(new CSceneManager(nullptr, nullptr));
+    EXPECT_FALSE(bare->saveScene("scene.irr"));
+    EXPECT_FALSE(bare->loadScene("scene.irr"));
+    ASSERT_TRUE(loadText(*bare, L"<irr_scene>" + nodeElement(L"empty", L"alone") + L"</irr_scene>"));
+    boost::intrusive_ptr<tesseltest::VectorWriteFile> file(new tesseltest::VectorWriteFile);
+    ASSERT_TRUE(bare->saveScene(file.get()));
+    EXPECT_NE(file->units().find(L"\"alone\""), std::wstring::npos);
 }
 
 TEST_F(SceneFileTest, FilesThatCannotBeOpenedMadeOrReadFail)

@@ -85,7 +85,7 @@ protected:
                                                            video::SColor(255, 255, 255, 255));
     }
     boost::intrusive_ptr<CShadowProjectionSceneNode> makeShadow(u32 choice,
-                                                                 video::SColor color = video::SColor(128, 0, 0, 0))
+                                                                video::SColor color = video::SColor(128, 0, 0, 0))
     {
         boost::intrusive_ptr<CShadowProjectionSceneNode> shadow(new CShadowProjectionSceneNode(
             driver.get(), cube().get(), caster.get(), light.get(), choice, 0, 1, 0, -1, color));
@@ -242,8 +242,7 @@ TEST(PlanarShadowMatrix, PointsMoveAlongTheLightRayOntoThePlane)
         EXPECT_NEAR(out.Y, c.expected.Y, 1e-5f);
         EXPECT_NEAR(out.Z, c.expected.Z, 1e-5f);
     }
-    const core::matrix4 m =
-        CShadowProjectionSceneNode::makePlanarShadowMatrix({0, 10, 0}, core::plane3df(0, 1, 0, -1));
+    const core::matrix4 m = CShadowProjectionSceneNode::makePlanarShadowMatrix({0, 10, 0}, core::plane3df(0, 1, 0, -1));
     // d = 9: the diagonal, then the light's row times the plane.
     const f32 expected[16] = {9, 0, 0, 0, 0, -1, 0, -1, 0, 0, 9, 0, 0, 10, 0, 10};
     for (u32 i = 0; i < 16; ++i) {
@@ -260,9 +259,9 @@ TEST_F(ShadowProjectionSceneNodeTest, MovingTheLightOrTheCasterShowsInTheNextFra
     manager->update(0.0f);
     manager->drawAll();
     ASSERT_FALSE(driver->draws.empty());
-    EXPECT_EQ(shadow->getAbsoluteTransformation(),
-              CShadowProjectionSceneNode::makePlanarShadowMatrix({0, 10, 0}, plane) *
-                  caster->getAbsoluteTransformation());
+    EXPECT_EQ(
+        shadow->getAbsoluteTransformation(),
+        CShadowProjectionSceneNode::makePlanarShadowMatrix({0, 10, 0}, plane) * caster->getAbsoluteTransformation());
     EXPECT_EQ(driver->draws.back().world, shadow->getAbsoluteTransformation());
 
     // Nothing is said to the shadow node: it reads both at draw time.
@@ -270,8 +269,8 @@ TEST_F(ShadowProjectionSceneNodeTest, MovingTheLightOrTheCasterShowsInTheNextFra
     caster->setPosition({2, 6, 1});
     manager->update(0.0f);
     manager->drawAll();
-    const core::matrix4 moved = CShadowProjectionSceneNode::makePlanarShadowMatrix({5, 20, 0}, plane) *
-                                caster->getAbsoluteTransformation();
+    const core::matrix4 moved =
+        CShadowProjectionSceneNode::makePlanarShadowMatrix({5, 20, 0}, plane) * caster->getAbsoluteTransformation();
     EXPECT_EQ(shadow->getAbsoluteTransformation(), moved);
     const core::vector3df corner = project(driver->draws.back().world, {0.5f, 0.5f, 0.5f});
     EXPECT_NEAR(corner.Y, 1.0f, 1e-5f);

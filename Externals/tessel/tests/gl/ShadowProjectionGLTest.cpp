@@ -23,13 +23,13 @@
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
-#include "tessel/video/opengl/CGLSLShaderManager.h"
-#include "zkf/io/Fs.h"
-#include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/SRenderPass.h"
 #include "tessel/video/opengl/CGLSLProgram.h"
+#include "tessel/video/opengl/CGLSLShaderManager.h"
+#include "zkf/io/Fs.h"
 #include "zktest/TempFolder.h"
 
 namespace {
@@ -84,8 +84,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        const std::vector<u8> bytes =
-            bdae::writePackage(bdae::buildResource(bdae::shadowProjection(BDAE_EFFECTS_DIR)));
+        const std::vector<u8> bytes = bdae::writePackage(bdae::buildResource(bdae::shadowProjection(BDAE_EFFECTS_DIR)));
         folder.Write(scene::CShadowProjectionSceneNode::kEffectFile, std::string(bytes.begin(), bytes.end()));
         // The node opens its effect file through the application's data folder.
         zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());

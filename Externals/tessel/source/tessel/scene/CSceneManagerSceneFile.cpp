@@ -66,8 +66,7 @@ boost::intrusive_ptr<io::IAttributes> readAttributeBlock(io::IXMLReader* reader,
 // Reads up to the end of the element `name` the reader stands on, handing
 // every `attributes` block inside it to `onBlock`.
 template <class OnBlock>
-void readAttributeBlocks(io::IXMLReader* reader, std::u16string_view name, video::IVideoDriver* driver,
-                         OnBlock onBlock)
+void readAttributeBlocks(io::IXMLReader* reader, std::u16string_view name, video::IVideoDriver* driver, OnBlock onBlock)
 {
     while (reader->read()) {
         const io::EXMLNodeType type = reader->getNodeType();
@@ -100,8 +99,9 @@ bool CSceneManager::saveScene(io::IWriteFile* file, ISceneUserDataSerializer* se
         return false;
     }
     const boost::intrusive_ptr<io::IXMLWriter> writer =
-        m_fileSystem ? m_fileSystem->createXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file))
-                     : boost::intrusive_ptr<io::IXMLWriter>(new io::CXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file)));
+        m_fileSystem
+            ? m_fileSystem->createXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file))
+            : boost::intrusive_ptr<io::IXMLWriter>(new io::CXMLWriter(boost::intrusive_ptr<io::IWriteFile>(file)));
     if (!writer) {
         return false;
     }

@@ -54,9 +54,10 @@ void CShadowProjectionSceneNode::chooseTechniques(video::IVideoDriver* driver)
             driver->setClearStencil(kShadowStencilClear);
             return;
         }
-        os::Printer::log("Can't use stencil technique in CShadowProjectionSceneNode as the driver does not support "
-                         "stencil buffer",
-                         ELL_ERROR);
+        os::Printer::log(
+            "Can't use stencil technique in CShadowProjectionSceneNode as the driver does not support "
+            "stencil buffer",
+            ELL_ERROR);
         return;
     case ETC_FRAMEBUFFER_ALPHA:
         if (driver != nullptr && driver->queryFeature(video::EVDF_BLENDING_SEPARATE)) {
@@ -64,9 +65,10 @@ void CShadowProjectionSceneNode::chooseTechniques(video::IVideoDriver* driver)
             m_secondTechnique = ET_NONE;
             return;
         }
-        os::Printer::log("Can't use FramebufferAlpha technique in CShadowProjectionSceneNode as the driver does not "
-                         "support separate blending",
-                         ELL_ERROR);
+        os::Printer::log(
+            "Can't use FramebufferAlpha technique in CShadowProjectionSceneNode as the driver does not "
+            "support separate blending",
+            ELL_ERROR);
         return;
     case ETC_TWO_PASS:
         return;
