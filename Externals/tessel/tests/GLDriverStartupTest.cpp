@@ -349,6 +349,17 @@ TEST_F(GLDriverStartupTest, StartUpEdgeCases)
     }
 }
 
+TEST_F(GLDriverStartupTest, StencilFeatureFollowsTheWindowsStencilBits)
+{
+    for (const int bits : {8, 1, 0}) {
+        GLStub::get().integers[video::gl::STENCIL_BITS] = bits;
+        boost::intrusive_ptr<CWin32GLDriver> driver = startDriver();
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(driver->getLimits().StencilBits, static_cast<u32>(bits));
+        EXPECT_EQ(driver->queryFeature(video::EVDF_STENCIL_BUFFER), bits > 0) << bits;
+    }
+}
+
 TEST_F(GLDriverStartupTest, FormatTableRows)
 {
     struct Case {

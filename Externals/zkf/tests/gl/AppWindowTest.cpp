@@ -130,6 +130,33 @@ TEST_F(AppWindowTest, ExplicitSizeOverridesProfileAndMultisampleFallsBack)
     EXPECT_EQ(height, 200);
 }
 
+TEST_F(AppWindowTest, StencilRequestGetsEightBitsAndReportsWhatTheContextHas)
+{
+    zkf::CreationSettings settings = GlSettings();
+    settings.width = 32;
+    settings.height = 32;
+    settings.stencil = true;
+    WindowApp& app = Open(settings);
+    ASSERT_TRUE(app.IsContextCurrent());
+    GLint bits = -1;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    // The shadow passes clear the stencil to 127.
+    EXPECT_GE(bits, 8);
+    EXPECT_EQ(app.GetCreationSettings().stencilBits, bits);
+}
+
+TEST_F(AppWindowTest, WithoutAStencilRequestTheContextsBitsAreStillReported)
+{
+    zkf::CreationSettings settings = GlSettings();
+    settings.width = 32;
+    settings.height = 32;
+    WindowApp& app = Open(settings);
+    ASSERT_TRUE(app.IsContextCurrent());
+    GLint bits = -1;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    EXPECT_EQ(app.GetCreationSettings().stencilBits, bits);
+}
+
 TEST_F(AppWindowTest, CommandLinePositionPlacesTheWindow)
 {
     zkf::SetWindowPosition(40, 30);

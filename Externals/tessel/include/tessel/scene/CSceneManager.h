@@ -16,7 +16,11 @@
 
 namespace tessel::io {
 class IFileSystem;
-}
+class IReadFile;
+class IWriteFile;
+class IXMLReader;
+class IXMLWriter;
+}  // namespace tessel::io
 namespace tessel::video {
 class IVideoDriver;
 }
@@ -28,6 +32,7 @@ class ICameraSceneNode;
 class ISceneNode;
 class ISceneNodeFactory;
 class ISceneProcessor;
+class ISceneUserDataSerializer;
 class IShadowProjector;
 
 // Something that gets one update call at the end of the next frame's
@@ -179,6 +184,20 @@ public:
     // The culling pass's view of this manager.
     ISceneCullingContext& getCullingContext() { return m_cullingContext; }
 
+    // --- Scene files (UTF-16 XML) ---
+    // The tree under the root, debug objects left out; false when the file
+    // cannot be made or no XML writer can be had for it.
+    bool saveScene(const char* fileName, ISceneUserDataSerializer* serializer = nullptr);
+    bool saveScene(io::IWriteFile* file, ISceneUserDataSerializer* serializer = nullptr);
+    // Adds the file's nodes to the tree (it is not cleared first); false
+    // when the file cannot be opened or parsed, or nests its nodes deeper
+    // than kMaxSceneFileDepth (the nodes read before the fault stay).
+    bool loadScene(const char* fileName, ISceneUserDataSerializer* serializer = nullptr);
+    bool loadScene(io::IReadFile* file, ISceneUserDataSerializer* serializer = nullptr);
+    // Each level of nesting is one call deep on the stack: a hostile file
+    // must not be able to overflow it.
+    static constexpr u32 kMaxSceneFileDepth = 256;
+
     // "Name" and "Id" of the root, and "AmbientLight".
     void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
     void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
@@ -203,6 +222,9 @@ private:
     void renderListsImpl(video::IVideoDriver* driver, bool clearLists, bool alternate);
     void drawShadowVolumes(video::IVideoDriver* driver, bool clearLists, bool alternate);
     void markParticleRuns();
+    void writeSceneNode(io::IXMLWriter* writer, ISceneNode* node, ISceneUserDataSerializer* serializer);
+    // False once the nesting limit was passed.
+    bool readSceneNode(io::IXMLReader* reader, ISceneNode* parent, ISceneUserDataSerializer* serializer, u32 depth);
 
     boost::intrusive_ptr<ISceneNode> m_rootSceneNode;
     CCullingContext m_cullingContext{*this};

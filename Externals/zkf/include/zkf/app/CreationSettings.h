@@ -25,7 +25,7 @@ struct CreationSettings {
     bool createWindow = false;
     bool vsync = false;  // false sets the swap interval to 0
     bool reservedFlag1 = false;
-    bool stencil = false;  // a 1-bit stencil buffer
+    bool stencil = false;  // an 8-bit stencil buffer (the shadow passes clear it to 127)
     bool fullscreen = false;
     bool noFrame = false;
     bool extraModeFlag = false;  // adds 0x40 to the video-mode flags
@@ -46,6 +46,9 @@ struct CreationSettings {
     int32_t orientation = 0;                      // 1, 2, 4 or 8; applied when supportedOrientations != 0
     uint32_t supportedOrientations = 0;           // 0 keeps the application's mask
     char appName[APP_NAME_CAPACITY] = "appname";  // window caption
+    // Filled in by the window: the stencil bits the OpenGL context really
+    // has, which may differ from what was asked for.
+    uint8_t stencilBits = 0;
 
     bool HasPosition() const { return x != CREATION_UNSET && y != CREATION_UNSET; }
     bool WantsOpenGL() const { return (renderer & RENDERER_OPENGL_MASK) != 0; }

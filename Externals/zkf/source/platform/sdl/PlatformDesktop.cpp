@@ -80,7 +80,9 @@ void SetGlAttributes(const CreationSettings& settings, int samples)
         SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, settings.depthBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, settings.stencil ? 1 : 0);
+    // Eight bits: the shadow passes clear the stencil to 127 and count up
+    // from there, which a 1-bit buffer cannot hold.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, settings.stencil ? 8 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
 }
@@ -170,6 +172,10 @@ bool PlatformDesktop::OpenVideoMode(CreationSettings& settings, int32_t width, i
     }
     mWidth = mSurface->w;
     mHeight = mSurface->h;
+    settings.stencilBits = 0;
+    int stencilBits = 0;
+    if (opengl && SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits) == 0 && stencilBits > 0)
+        settings.stencilBits = static_cast<uint8_t>(stencilBits > 255 ? 255 : stencilBits);
     return true;
 }
 

@@ -147,12 +147,15 @@ void CProgrammableGLDriver::deriveFeatures(const char* renderer)
     auto has = [this](E_GL_EXTENSION extension) { return hasExtension(extension); };
 
     for (u32 feature :
-         {EVDF_RENDER_TO_TARGET, EVDF_STENCIL_BUFFER, EVDF_TEXTURE_1D, EVDF_TEXTURE_CUBE_MAP, EVDF_TEXTURE_NSQUARE,
+         {EVDF_RENDER_TO_TARGET, EVDF_TEXTURE_1D, EVDF_TEXTURE_CUBE_MAP, EVDF_TEXTURE_NSQUARE,
           EVDF_TEXTURE_LINEAR_UNIFORM_PITCH, EVDF_TEXTURE_MIRROR, EVDF_MAP_TEXTURE_WHOLE, EVDF_VERTEX_BUFFER_OBJECT,
           EVDF_BLEND_EQUATION, EVDF_BLENDING_SEPARATE, EVDF_STENCIL_SEPARATE, EVDF_FORCE_COMMIT_TEXTURE,
           EVDF_FORCE_COMMIT_SHADER, EVDF_HW_MAP_BUFFER, EVDF_HW_MAP_BUFFER_READ}) {
         setFeature(feature, true);
     }
+    // A window made without a stencil buffer has none, whatever the version:
+    // the stencil techniques must then fall back to theirs without it.
+    setFeature(EVDF_STENCIL_BUFFER, m_startLimits.StencilBits > 0);
     // Claimed only where the entry points exist: buffers rely on mapping
     // ranges once these say so.
     const bool mapRange = version >= 300 || has(EGLE_ARB_MAP_BUFFER_RANGE) || has(EGLE_EXT_MAP_BUFFER_RANGE);
