@@ -24,6 +24,7 @@ class IVideoDriver;
 
 namespace tessel::scene {
 class CIKSolver;
+class ISceneNodeAnimator;
 class CSceneManager;
 class IMesh;
 class ISceneNode;
@@ -217,6 +218,40 @@ public:
     // A record handed out as an object that keeps the file loaded. The
     // database never asks for one; the operation serves the game.
     virtual boost::intrusive_ptr<IReferenceCounted> createRecordInstance(const CColladaDatabase& db, const u8* record);
+
+    // ---- Scene construction ----
+    // The node of a node record that carries billboard data: a plain node
+    // here, until a camera-facing node exists.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBillboardSceneNode(const CColladaDatabase& db,
+                                                                             const u8* node);
+    // The node of a particle system record (`data`: the instance's data from
+    // its offset 24); none here.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createParticleSystemSceneNode(const CColladaDatabase& db,
+                                                                                  video::IVideoDriver* driver,
+                                                                                  const u8* record, const u8* data,
+                                                                                  CRootSceneNode* root);
+    // The node of a controller scene node record; none here.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createControllerSceneNode(const CColladaDatabase& db,
+                                                                              video::IVideoDriver* driver,
+                                                                              const u8* record, CRootSceneNode* root);
+    // The node of a blended node record of kind 0 to 3; none here.
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode(const CColladaDatabase& db,
+                                                                           const u8* record, s32 kind);
+    // The mesh of a segmented mesh instance (type 13); none here.
+    virtual boost::intrusive_ptr<scene::IMesh> createSegmentedMesh(const CColladaDatabase& db,
+                                                                   video::IVideoDriver* driver, const u8* data,
+                                                                   CRootSceneNode* root);
+    // The segments a segmented instance (and, with `levelOfDetail`, a
+    // level-of-detail instance) of a node shows: every segment, variant 0.
+    struct SSegmentSelection {
+        u32 mask;
+        s32 parameter;
+    };
+    virtual SSegmentSelection getInstanceBinding(const CColladaDatabase& db, const u8* node, const u8* data);
+    virtual SSegmentSelection getInstanceBinding(const CColladaDatabase& db, const u8* node, const u8* data,
+                                                 bool levelOfDetail);
+    // The animator of a whole file; none until the animation sets make one.
+    virtual boost::intrusive_ptr<scene::ISceneNodeAnimator> createDatabaseAnimator(const CColladaDatabase& db);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

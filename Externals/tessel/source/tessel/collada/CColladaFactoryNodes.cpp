@@ -13,6 +13,7 @@
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/IMesh.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
 
 namespace tessel::collada {
 
@@ -80,6 +81,58 @@ boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createRecordInstance(co
                                                                               const u8* record)
 {
     return new CRecordInstance(db, record);
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createBillboardSceneNode(const CColladaDatabase& db,
+                                                                                  const u8* node)
+{
+    return new CColladaSceneNode(db, node);
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSceneNode(
+    const CColladaDatabase& /*db*/, video::IVideoDriver* /*driver*/, const u8* /*record*/, const u8* /*data*/,
+    CRootSceneNode* /*root*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createControllerSceneNode(const CColladaDatabase& /*db*/,
+                                                                                   video::IVideoDriver* /*driver*/,
+                                                                                   const u8* /*record*/,
+                                                                                   CRootSceneNode* /*root*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createBlendedSceneNode(const CColladaDatabase& /*db*/,
+                                                                                const u8* /*record*/, s32 /*kind*/)
+{
+    return nullptr;
+}
+
+boost::intrusive_ptr<scene::IMesh> CColladaFactory::createSegmentedMesh(const CColladaDatabase& /*db*/,
+                                                                        video::IVideoDriver* /*driver*/,
+                                                                        const u8* /*data*/, CRootSceneNode* /*root*/)
+{
+    return nullptr;
+}
+
+CColladaFactory::SSegmentSelection CColladaFactory::getInstanceBinding(const CColladaDatabase& /*db*/,
+                                                                       const u8* /*node*/, const u8* /*data*/)
+{
+    return {0xFFFFFFFFu, 0};
+}
+
+CColladaFactory::SSegmentSelection CColladaFactory::getInstanceBinding(const CColladaDatabase& /*db*/,
+                                                                       const u8* /*node*/, const u8* /*data*/,
+                                                                       bool /*levelOfDetail*/)
+{
+    return {0xFFFFFFFFu, 0};
+}
+
+boost::intrusive_ptr<scene::ISceneNodeAnimator> CColladaFactory::createDatabaseAnimator(const CColladaDatabase& /*db*/)
+{
+    return nullptr;
 }
 
 }  // namespace tessel::collada
