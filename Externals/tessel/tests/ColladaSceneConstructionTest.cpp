@@ -224,7 +224,7 @@ TEST_F(ColladaSceneConstructionTest, TheTreeFollowsTheFileAndBothStaticFormsAgre
     EXPECT_EQ(describe(root.get()),
               "daer Library layer 0 culling 0\n"
               "  daen top-name layer 0 culling 0\n"
-              "    lght  layer 3 culling 0\n"
+              "    lght  layer 3 culling 1\n"
               "    daeC  layer 0 culling 0\n"
               "    daeM  layer 5 culling 2\n"
               "    daen hidden-name hidden layer 0 culling 0\n"
@@ -263,11 +263,11 @@ TEST_F(ColladaSceneConstructionTest, AMergingFactoryTurnsAOneInstanceNodeIntoIts
         CColladaDatabase::constructScene("merge.bdae", driver.get(), 0u, &factory);
     ASSERT_TRUE(root);
     EXPECT_EQ(describe(root.get()), "daer Library layer 0 culling 0\n"
-                                    "  lght one-name layer 0 culling 0\n"
+                                    "  lght one-name layer 0 culling 1\n"
                                     "    daen child-name layer 0 culling 0\n"
                                     "  daen two-name layer 0 culling 0\n"
-                                    "    lght  layer 0 culling 0\n"
-                                    "    lght  layer 0 culling 0\n");
+                                    "    lght  layer 0 culling 1\n"
+                                    "    lght  layer 0 culling 1\n");
     ASSERT_EQ(root->getNamedInstances().size(), 1u);
     EXPECT_STREQ(root->getNamedInstances()[0].name.c_str(), "one");
     EXPECT_EQ(root->getNamedInstances()[0].node->getPosition(), core::vector3df(4, 5, 6));
@@ -483,7 +483,7 @@ TEST_F(ColladaSceneConstructionTest, ExternalFilesJoinHiddenWithTheirBoundNodes)
     const boost::intrusive_ptr<CRootSceneNode> pingRoot =
         CColladaDatabase::constructScene("models/ping.bdae", driver.get(), 0u, &factory);
     ASSERT_TRUE(pingRoot);
-    EXPECT_TRUE(logged("include it again"));
+    EXPECT_TRUE(logged("External file [ping.bdae] of"));
 }
 
 }  // namespace

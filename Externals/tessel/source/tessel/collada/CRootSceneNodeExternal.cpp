@@ -75,6 +75,13 @@ void CRootSceneNode::loadExternalFiles(video::IVideoDriver* driver, u32 flags)
             os::Printer::logf(ELL_ERROR, "External file [%s] not found", name);
             break;
         }
+        // A file whose external files are being loaded further up would load
+        // this one again, and the two files would hold each other for good.
+        if (t_FilesLoadingExternals.count(external.getFileName()) != 0) {
+            os::Printer::logf(ELL_ERROR, "External file [%s] of [%s] includes it again; not loaded twice", name,
+                              fileName.c_str());
+            continue;
+        }
         database.getResFile()->addDependency(external.getResFile());
         const u32 sceneFlags = factory.getExternalSceneFlags(database, external, flags);
         const boost::intrusive_ptr<CRootSceneNode> externalRoot = external.constructScene(driver, sceneFlags);
