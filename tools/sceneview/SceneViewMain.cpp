@@ -1,7 +1,7 @@
 // sceneview: loads a ".bdae" scene into a scene manager, looks at it from a
 // camera on the -Z axis and writes the last frame as a PNG.
 //
-//   sceneview file.bdae [--frames N] [--shot out.png] [--size S] [--distance D]
+//   sceneview file.bdae [--frames N] [--shot out.png] [--size S] [--distance D] [--describe]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,11 @@
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IWriteFile.h"
 #include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CMeshSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/IMesh.h"
+#include "tessel/scene/SceneGraphLock.h"
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/IImageWriter.h"
 #include "tessel/video/IVideoDriver.h"
@@ -39,6 +43,8 @@ public:
                 m_Shot = argv[++i];
             } else if (std::strcmp(argv[i], "--size") == 0 && hasValue) {
                 m_Size = static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10));
+            } else if (std::strcmp(argv[i], "--describe") == 0) {
+                m_Describe = true;
             } else if (std::strcmp(argv[i], "--distance") == 0 && hasValue) {
                 m_Distance = std::strtof(argv[++i], nullptr);
             } else if (argv[i][0] != '-' && m_File.empty()) {
@@ -83,6 +89,9 @@ public:
             return false;
         }
         scenes->getRootSceneNode()->addChild(m_Scene.get());
+        if (m_Describe) {
+            describe(*m_Scene, 0);
+        }
         boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(new tessel::scene::CCameraSceneNode(
             -1, tessel::core::vector3df(0, 0, -m_Distance), tessel::core::vector3df(0, 0, 0)));
         camera->setAspectRatio(1.0f);
@@ -119,6 +128,28 @@ public:
     bool OnEvent(const zkf::CoreEvent& /*event*/) override { return false; }
 
 private:
+    // The tree on standard output: type code, name, visibility and, for mesh
+    // nodes, the buffers and materials they draw.
+    static void describe(tessel::scene::ISceneNode& node, int depth)
+    {
+        const tessel::u32 type = node.getType();
+        std::printf("%*s%.4s %s%s", depth * 2, "", reinterpret_cast<const char*>(&type), node.getName().c_str(),
+                    node.isVisible() ? "" : " (hidden)");
+        if (auto* meshNode = dynamic_cast<tessel::scene::CMeshSceneNode*>(&node);
+            meshNode != nullptr && meshNode->getMesh() != nullptr) {
+            tessel::scene::IMesh* mesh = meshNode->getMesh();
+            std::printf(" buffers %u", mesh->getMeshBufferCount());
+            for (tessel::u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
+                std::printf(" material%u %s", i, mesh->getMaterial(i) ? "yes" : "none");
+            }
+        }
+        std::printf("\n");
+        tessel::scene::SSceneGraphReadLock lock;
+        for (tessel::scene::ISceneNode& child : node.getChildren()) {
+            describe(child, depth + 1);
+        }
+    }
+
     void writeShot(tessel::video::IVideoDriver* driver)
     {
         boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
@@ -137,6 +168,7 @@ private:
     long m_Drawn = 0;
     int32_t m_Size = 64;
     float m_Distance = 3.0f;
+    bool m_Describe = false;
     boost::intrusive_ptr<tessel::IDevice> m_Device;
     boost::intrusive_ptr<tessel::collada::CRootSceneNode> m_Scene;
 };

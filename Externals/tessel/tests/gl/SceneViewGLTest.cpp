@@ -90,7 +90,7 @@ TEST(SceneViewGLTest, ACubeCoversItsProjectionInItsMaterialColour)
 
     const zktest::CommandOutcome outcome =
         zktest::RunCommand("cd " + folder.Path() + " && env -u DEVICE " ZK_SCENEVIEW_PROGRAM
-                           " cube.bdae --frames 2 --size 64 --shot " + (folder / "shot.png") + " 2>&1");
+                           " " + (folder / "cube.bdae") + " --describe --frames 2 --size 64 --shot " + (folder / "shot.png") + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     const std::string png = folder.Read("shot.png");
     ASSERT_FALSE(png.empty()) << outcome.output;
