@@ -249,6 +249,18 @@ TEST_F(ColladaSceneConstructionTest, TheTreeFollowsTheFileAndBothStaticFormsAgre
     EXPECT_FALSE(CColladaDatabase::constructNode("tree.bdae", driver.get(), "nowhere"));
 }
 
+TEST_F(ColladaSceneConstructionTest, ANamedMeshNodeIndexOutsideItsArrayMakesNothing)
+{
+    bdae::Instance named = instance(16, "");
+    named.index = 5;
+    write("named.bdae", sceneOf({node("holder", {named})}));
+    const boost::intrusive_ptr<CRootSceneNode> root = CColladaDatabase::constructScene("named.bdae", driver.get());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(describe(root.get()), "daer Library layer 0 culling 0\n"
+                                    "  daen holder-name layer 0 culling 0\n");
+    EXPECT_TRUE(logged("named mesh node index 5 out of range"));
+}
+
 TEST_F(ColladaSceneConstructionTest, AMergingFactoryTurnsAOneInstanceNodeIntoItsObject)
 {
     bdae::Node one = node("one", {instance(4, "#sun")}, {node("child")});
