@@ -19,6 +19,9 @@
 #include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/ISegmentedControllerData.h"
+#include "tessel/collada/animation/CForwardingTimeline.h"
+#include "tessel/collada/animation/CTimeline.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CLODSceneNode.h"
 #include "tessel/scene/CMesh.h"
@@ -59,8 +62,10 @@ private:
     u32 m_Mask;
 };
 
-class CTestAnimator : public scene::ISceneNodeAnimator {
+// An animator with a timeline of its own.
+class CTestAnimator : public collada::IColladaSceneNodeAnimator {
 public:
+    CTestAnimator() { setTimelineController(new collada::CTimeline()); }
     void animateNode(scene::ISceneNode* /*node*/, f32 /*timeMs*/) override {}
 };
 
@@ -496,6 +501,40 @@ TEST_F(ColladaSceneConstructionTest, ExternalFilesJoinHiddenWithTheirBoundNodes)
         CColladaDatabase::constructScene("models/ping.bdae", driver.get(), 0u, &factory);
     ASSERT_TRUE(pingRoot);
     EXPECT_TRUE(logged("External file [ping.bdae] of"));
+}
+
+TEST_F(ColladaSceneConstructionTest, ExternalScenesFollowTheIncludingTimelineOnlyWhenBothFlagSetsAskForIt)
+{
+    bdae::Scene part = sceneOf({node("part")});
+    part.animation.channels = {"part"};
+    write("part.bdae", part);
+    bdae::Scene main = sceneOf({node("main")});
+    main.animation.channels = {"main"};
+    main.externalFiles = {"part.bdae"};
+    write("main.bdae", main);
+
+    // The default factory adds 0x40 to the external scene's flags.
+    for (const u32 flags : {0x40u, 0u}) {
+        SCOPED_TRACE(flags);
+        const boost::intrusive_ptr<CRootSceneNode> root =
+            CColladaDatabase::constructScene("main.bdae", driver.get(), flags, &factory);
+        ASSERT_TRUE(root);
+        std::vector<boost::intrusive_ptr<scene::ISceneNode>> roots;
+        root->getSceneNodesFromType(collada::ESNT_COLLADA_ROOT, roots);
+        ASSERT_EQ(roots.size(), 2u);
+        ASSERT_EQ(roots[1]->getAnimators().size(), 1u);
+        auto* theirs = dynamic_cast<collada::IColladaSceneNodeAnimator*>(roots[1]->getAnimators()[0].get());
+        ASSERT_NE(theirs, nullptr);
+        auto* following = dynamic_cast<collada::CForwardingTimeline*>(theirs->getTimelineController());
+        if (flags == 0) {
+            EXPECT_EQ(following, nullptr);
+            EXPECT_TRUE(root->getAnimators().empty());
+            continue;
+        }
+        ASSERT_NE(following, nullptr);
+        auto* own = dynamic_cast<collada::IColladaSceneNodeAnimator*>(root->getAnimators()[0].get());
+        EXPECT_EQ(following->getSource().get(), own->getTimelineController());
+    }
 }
 
 }  // namespace
