@@ -148,8 +148,8 @@ void describe(scene::ISceneNode& n, int depth, std::ostringstream& out)
 {
     const u32 type = n.getType();
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << std::string(reinterpret_cast<const char*>(&type), 4)
-        << ' ' << n.getName() << (n.isVisible() ? "" : " hidden") << " layer " << n.getRenderingLayer()
-        << " culling " << n.getAutomaticCulling(0) << '\n';
+        << ' ' << n.getName() << (n.isVisible() ? "" : " hidden") << " layer " << n.getRenderingLayer() << " culling "
+        << n.getAutomaticCulling(0) << '\n';
     scene::SSceneGraphReadLock lock;
     for (scene::ISceneNode& child : n.getChildren()) {
         describe(child, depth + 1, out);
@@ -206,9 +206,9 @@ protected:
 
 TEST_F(ColladaSceneConstructionTest, TheTreeFollowsTheFileAndBothStaticFormsAgree)
 {
-    bdae::Node top = node("top", {instance(4, "#sun", 3), instance(1, "#cam"), instance(5, "#sun"),
-                                  instance(6, "#sun"), instance(7, "#sun"), instance(8, "#sun"),
-                                  instance(13, "#segmented", 5)},
+    bdae::Node top = node("top",
+                          {instance(4, "#sun", 3), instance(1, "#cam"), instance(5, "#sun"), instance(6, "#sun"),
+                           instance(7, "#sun"), instance(8, "#sun"), instance(13, "#segmented", 5)},
                           {node("hidden", {}, {node("leaf")})});
     top.position = {1, 2, 3};
     top.rotation = {0, 0, 0.70710678f, 0.70710678f};
@@ -248,9 +248,10 @@ TEST_F(ColladaSceneConstructionTest, TheTreeFollowsTheFileAndBothStaticFormsAgre
     EXPECT_FALSE(CColladaDatabase::constructScene("missing.bdae", driver.get()));
     const boost::intrusive_ptr<CRootSceneNode> alone =
         CColladaDatabase::constructNode("tree.bdae", driver.get(), "hidden");
-    EXPECT_EQ(describe(alone.get()), "daer  layer 0 culling 0\n"
-                                     "  daen hidden-name hidden layer 0 culling 0\n"
-                                     "    daen leaf-name layer 0 culling 0\n");
+    EXPECT_EQ(describe(alone.get()),
+              "daer  layer 0 culling 0\n"
+              "  daen hidden-name hidden layer 0 culling 0\n"
+              "    daen leaf-name layer 0 culling 0\n");
     EXPECT_FALSE(CColladaDatabase::constructNode("tree.bdae", driver.get(), "nowhere"));
 }
 
@@ -261,8 +262,9 @@ TEST_F(ColladaSceneConstructionTest, ANamedMeshNodeIndexOutsideItsArrayMakesNoth
     write("named.bdae", sceneOf({node("holder", {named})}));
     const boost::intrusive_ptr<CRootSceneNode> root = CColladaDatabase::constructScene("named.bdae", driver.get());
     ASSERT_TRUE(root);
-    EXPECT_EQ(describe(root.get()), "daer Library layer 0 culling 0\n"
-                                    "  daen holder-name layer 0 culling 0\n");
+    EXPECT_EQ(describe(root.get()),
+              "daer Library layer 0 culling 0\n"
+              "  daen holder-name layer 0 culling 0\n");
     EXPECT_TRUE(logged("named mesh node index 5 out of range"));
 }
 
@@ -279,12 +281,13 @@ TEST_F(ColladaSceneConstructionTest, AMergingFactoryTurnsAOneInstanceNodeIntoIts
     const boost::intrusive_ptr<CRootSceneNode> root =
         CColladaDatabase::constructScene("merge.bdae", driver.get(), 0u, &factory);
     ASSERT_TRUE(root);
-    EXPECT_EQ(describe(root.get()), "daer Library layer 0 culling 0\n"
-                                    "  lght one-name layer 0 culling 1\n"
-                                    "    daen child-name layer 0 culling 0\n"
-                                    "  daen two-name layer 0 culling 0\n"
-                                    "    lght  layer 0 culling 1\n"
-                                    "    lght  layer 0 culling 1\n");
+    EXPECT_EQ(describe(root.get()),
+              "daer Library layer 0 culling 0\n"
+              "  lght one-name layer 0 culling 1\n"
+              "    daen child-name layer 0 culling 0\n"
+              "  daen two-name layer 0 culling 0\n"
+              "    lght  layer 0 culling 1\n"
+              "    lght  layer 0 culling 1\n");
     ASSERT_EQ(root->getNamedInstances().size(), 1u);
     EXPECT_STREQ(root->getNamedInstances()[0].name.c_str(), "one");
     EXPECT_EQ(root->getNamedInstances()[0].node->getPosition(), core::vector3df(4, 5, 6));
@@ -476,13 +479,14 @@ TEST_F(ColladaSceneConstructionTest, ExternalFilesJoinHiddenWithTheirBoundNodes)
     const boost::intrusive_ptr<CRootSceneNode> root =
         CColladaDatabase::constructScene("models/main.bdae", driver.get(), 0u, &factory);
     ASSERT_TRUE(root);
-    EXPECT_EQ(describe(root.get()), "daer Library layer 0 culling 0\n"
-                                    "  daen body-name layer 0 culling 0\n"
-                                    "    daen hand-name layer 0 culling 0\n"
-                                    "      daen arm-name layer 0 culling 0\n"
-                                    "  daer Library hidden layer 0 culling 0\n"
-                                    "    daen part-root-name layer 0 culling 0\n"
-                                    "      daen leg-name layer 0 culling 0\n");
+    EXPECT_EQ(describe(root.get()),
+              "daer Library layer 0 culling 0\n"
+              "  daen body-name layer 0 culling 0\n"
+              "    daen hand-name layer 0 culling 0\n"
+              "      daen arm-name layer 0 culling 0\n"
+              "  daer Library hidden layer 0 culling 0\n"
+              "    daen part-root-name layer 0 culling 0\n"
+              "      daen leg-name layer 0 culling 0\n");
     EXPECT_TRUE(logged("Binding [leg] to [nowhere] failed, one of those 2 nodes was not found."));
     std::vector<boost::intrusive_ptr<scene::ISceneNode>> roots;
     root->getSceneNodesFromType(collada::ESNT_COLLADA_ROOT, roots);

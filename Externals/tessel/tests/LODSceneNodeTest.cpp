@@ -23,8 +23,7 @@ using namespace tessel::scene;
 class CScriptedSelector : public ILODSelector {
 public:
     explicit CScriptedSelector(s32 levels) : m_Levels(levels) {}
-    s32 selectLevel(ICameraSceneNode* /*camera*/, const core::aabbox3df& /*bounds*/, s32 current,
-                    f32 fixed) override
+    s32 selectLevel(ICameraSceneNode* /*camera*/, const core::aabbox3df& /*bounds*/, s32 current, f32 fixed) override
     {
         ++asked;
         lastCurrent = current;

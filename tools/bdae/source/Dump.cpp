@@ -228,8 +228,8 @@ Json::Value instanceJson(const View& view, int32_t type, uint32_t at, uint32_t d
             }
             for (uint32_t i = 0; i < count; ++i) {
                 const uint32_t entry = entries + 8 * i;
-                instance["segments"].append(instanceJson(view, static_cast<int32_t>(view.u32(entry)),
-                                                         instanceData(view, entry), depth + 1));
+                instance["segments"].append(
+                    instanceJson(view, static_cast<int32_t>(view.u32(entry)), instanceData(view, entry), depth + 1));
             }
         }
         return instance;
@@ -279,8 +279,7 @@ Json::Value instancesJson(const View& view, uint32_t field, uint32_t depth)
     const auto [count, first] = view.array(field, 8);
     for (uint32_t k = 0; k < count; ++k) {
         const uint32_t entry = first + 8 * k;
-        instances.append(
-            instanceJson(view, static_cast<int32_t>(view.u32(entry)), instanceData(view, entry), depth));
+        instances.append(instanceJson(view, static_cast<int32_t>(view.u32(entry)), instanceData(view, entry), depth));
     }
     return instances;
 }

@@ -592,8 +592,7 @@ void putBlendedNodes(Writer& writer, const std::vector<BlendedNode>& nodes)
 
 void putControllerSceneNodes(Writer& writer, const std::vector<std::string>& ids)
 {
-    const uint32_t first =
-        rootArray(writer, lay::RootControllerSceneNodes, ids.size(), lay::ControllerSceneNodeSize);
+    const uint32_t first = rootArray(writer, lay::RootControllerSceneNodes, ids.size(), lay::ControllerSceneNodeSize);
     for (size_t i = 0; i < ids.size(); ++i) {
         putText(writer, first + static_cast<uint32_t>(i) * lay::ControllerSceneNodeSize, ids[i]);
     }

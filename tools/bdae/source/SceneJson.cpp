@@ -628,11 +628,12 @@ Scene sceneFromJson(const Json::Value& json)
         return BlendedNode{text(v, "id", p), number<uint8_t>(v, "kind", p, 0)};
     });
     scene.controllerSceneNodes = strings(arrayAt(json, "controllerSceneNodes", "scene"), "scene.controllerSceneNodes");
-    scene.namedMeshNodes = readAll<NamedMeshNode>(json, "namedMeshNodes", [](const Json::Value& v, const std::string& p) {
-        onlyKeys(v, p, {"id", "geometry", "firstName", "secondName"});
-        return NamedMeshNode{text(v, "id", p), text(v, "geometry", p), text(v, "firstName", p),
-                             text(v, "secondName", p)};
-    });
+    scene.namedMeshNodes =
+        readAll<NamedMeshNode>(json, "namedMeshNodes", [](const Json::Value& v, const std::string& p) {
+            onlyKeys(v, p, {"id", "geometry", "firstName", "secondName"});
+            return NamedMeshNode{text(v, "id", p), text(v, "geometry", p), text(v, "firstName", p),
+                                 text(v, "secondName", p)};
+        });
     return scene;
 }
 

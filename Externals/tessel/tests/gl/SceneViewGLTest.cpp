@@ -35,8 +35,8 @@ constexpr float kDistance = 3.0f;
 
 void writeFile(const std::string& path, const std::vector<u8>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A cube of half size kHalf around the origin: positions only, twelve
@@ -88,14 +88,14 @@ TEST(SceneViewGLTest, ACubeCoversItsProjectionInItsMaterialColour)
     const float colour[4] = {0.2f, 0.6f, 0.8f, 1.0f};
     writeFile(folder / "cube.bdae", bdae::writePackage(bdae::buildResource(cubeScene(colour))));
 
-    const zktest::CommandOutcome outcome =
-        zktest::RunCommand("cd " + folder.Path() + " && env -u DEVICE " ZK_SCENEVIEW_PROGRAM
-                           " " + (folder / "cube.bdae") + " --describe --frames 2 --size 64 --shot " + (folder / "shot.png") + " 2>&1");
+    const zktest::CommandOutcome outcome = zktest::RunCommand(
+        "cd " + folder.Path() + " && env -u DEVICE " ZK_SCENEVIEW_PROGRAM " " + (folder / "cube.bdae") +
+        " --describe --frames 2 --size 64 --shot " + (folder / "shot.png") + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     const std::string png = folder.Read("shot.png");
     ASSERT_FALSE(png.empty()) << outcome.output;
-    boost::intrusive_ptr<io::IReadFile> file(new io::CMemoryReadFile(png.data(), static_cast<s32>(png.size()),
-                                                                     "shot.png", false));
+    boost::intrusive_ptr<io::IReadFile> file(
+        new io::CMemoryReadFile(png.data(), static_cast<s32>(png.size()), "shot.png", false));
     const boost::intrusive_ptr<video::IImageLoader> loader(video::createPNGImageLoader());
     const boost::intrusive_ptr<video::CImage> image = loader->loadImage(file.get());
     ASSERT_TRUE(image);

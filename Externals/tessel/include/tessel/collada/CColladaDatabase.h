@@ -265,9 +265,8 @@ private:
                                                               const u8* node, CRootSceneNode* root) const;
     boost::intrusive_ptr<scene::ISceneNode> constructSegmentedInstance(video::IVideoDriver* driver, const u8* data,
                                                                        const u8* node, CRootSceneNode* root) const;
-    boost::intrusive_ptr<scene::ISceneNode> constructLevelOfDetailInstance(video::IVideoDriver* driver,
-                                                                           const u8* data, const u8* node,
-                                                                           CRootSceneNode* root) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructLevelOfDetailInstance(video::IVideoDriver* driver, const u8* data,
+                                                                           const u8* node, CRootSceneNode* root) const;
 
     boost::intrusive_ptr<CColladaResFile> m_File;
     CColladaFactory* m_Factory;

@@ -235,8 +235,8 @@ public:
                                                                               video::IVideoDriver* driver,
                                                                               const u8* record, CRootSceneNode* root);
     // The node of a blended node record of kind 0 to 3; none here.
-    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode(const CColladaDatabase& db,
-                                                                           const u8* record, s32 kind);
+    virtual boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode(const CColladaDatabase& db, const u8* record,
+                                                                           s32 kind);
     // The mesh of a segmented mesh instance (type 13); none here.
     virtual boost::intrusive_ptr<scene::IMesh> createSegmentedMesh(const CColladaDatabase& db,
                                                                    video::IVideoDriver* driver, const u8* data,

@@ -127,8 +127,7 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(
     if (colladaCategory().IsEnabled()) {
         detail = std::string("File: ") + getFileName();
     }
-    zkf::debugger::ProfilerScope scope("[Tessel] CColladaDatabase::constructScene", detail.c_str(),
-                                       colladaCategory());
+    zkf::debugger::ProfilerScope scope("[Tessel] CColladaDatabase::constructScene", detail.c_str(), colladaCategory());
     if (!m_File) {
         return nullptr;
     }
@@ -186,8 +185,8 @@ CRootSceneNode* CColladaDatabase::constructVisualScene(video::IVideoDriver* driv
     for (u32 i = 0; i < count; ++i) {
         const u8* node = getArrayElement(library + 8, NodeSize, i);
         if (node == nullptr) {
-            os::Printer::logf(ELL_ERROR, "database %s: node %u of library %s lies outside the file", getFileName(),
-                              i, libraryId);
+            os::Printer::logf(ELL_ERROR, "database %s: node %u of library %s lies outside the file", getFileName(), i,
+                              libraryId);
             break;
         }
         if (boost::intrusive_ptr<scene::ISceneNode> built = constructSceneNode(driver, node, root)) {
@@ -232,8 +231,8 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructNode(video::IVid
         return nullptr;
     }
     if (t_NodesInBuild.count({getFileName(), nodeId}) != 0) {
-        os::Printer::logf(ELL_ERROR, "database %s: node %s instances itself; the instance is left out",
-                          getFileName(), nodeId);
+        os::Printer::logf(ELL_ERROR, "database %s: node %s instances itself; the instance is left out", getFileName(),
+                          nodeId);
         return nullptr;
     }
     const u8* node = findNodeRecord(*this, library + 8, nodeId, 0);
@@ -252,8 +251,7 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructNode(video::IVid
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructSceneNode(video::IVideoDriver* driver,
-                                                                             const u8* node,
-                                                                             CRootSceneNode* root) const
+                                                                             const u8* node, CRootSceneNode* root) const
 {
     if (!m_File || !contains(node, NodeSize)) {
         return nullptr;
@@ -488,17 +486,15 @@ boost::intrusive_ptr<scene::ISceneNodeAnimator> CColladaDatabase::constructAnima
 
 // ---- Static forms ----
 
-boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(const char* fileName,
-                                                                      video::IVideoDriver* driver, u32 flags,
-                                                                      CColladaFactory* factory,
+boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(const char* fileName, video::IVideoDriver* driver,
+                                                                      u32 flags, CColladaFactory* factory,
                                                                       boost::intrusive_ptr<video::ITexture>* images)
 {
     const CColladaDatabase database(fileName, flags, factory);
     return database.m_File ? database.constructScene(driver, flags, images) : nullptr;
 }
 
-boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(const char* fileName,
-                                                                      video::IVideoDriver* driver,
+boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(const char* fileName, video::IVideoDriver* driver,
                                                                       CColladaFactory* factory)
 {
     return constructScene(fileName, driver, SCENE_DEFAULT_FLAGS, factory);
@@ -510,8 +506,7 @@ void CColladaDatabase::constructScene(boost::intrusive_ptr<CRootSceneNode>& out,
     out = constructScene(fileName, driver, factory);
 }
 
-boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructNode(const char* fileName,
-                                                                     video::IVideoDriver* driver,
+boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructNode(const char* fileName, video::IVideoDriver* driver,
                                                                      const char* nodeId, CColladaFactory* factory)
 {
     const CColladaDatabase database(fileName, 0u, factory);
@@ -568,8 +563,8 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructControllerInstance
     }
     for (u32 i = 0; i < bindings.size(); ++i) {
         const boost::intrusive_ptr<video::CMaterial> material = mesh->getMaterial(i);
-        mesh->setMaterial(i, material,
-                          m_Factory->createVertexAttributeMap(*this, bindings[i], mesh.get(), material.get(), i, false));
+        mesh->setMaterial(
+            i, material, m_Factory->createVertexAttributeMap(*this, bindings[i], mesh.get(), material.get(), i, false));
     }
     return mesh;
 }
@@ -626,7 +621,8 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructSegmentedInst
     }
     const s32 count = core::loadBytes<s32>(data + 4);
     if (count < 0 || count > MaxSegments) {
-        os::Printer::logf(ELL_ERROR, "database %s: segmented instance of %s has %d segments, more than a mask can select",
+        os::Printer::logf(ELL_ERROR,
+                          "database %s: segmented instance of %s has %d segments, more than a mask can select",
                           getFileName(), id, count);
         return nullptr;
     }
@@ -698,8 +694,7 @@ void fillLevel(const CColladaDatabase& db, video::IVideoDriver* driver, const u8
 }  // namespace
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructLevelOfDetailInstance(video::IVideoDriver* driver,
-                                                                                         const u8* data,
-                                                                                         const u8* node,
+                                                                                         const u8* data, const u8* node,
                                                                                          CRootSceneNode* root) const
 {
     if (!contains(data, LevelOfDetailSize) || root == nullptr) {
@@ -721,12 +716,12 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructLevelOfDetail
     }
     owner.constructController(driver, controller, root);
     const char* id = owner.getString(controller + 4);
-    auto* shared = id != nullptr ? dynamic_cast<ISegmentedControllerData*>(
-                                       root->findControllerData(core::SSharedString(id)))
-                                 : nullptr;
+    auto* shared = id != nullptr
+                       ? dynamic_cast<ISegmentedControllerData*>(root->findControllerData(core::SSharedString(id)))
+                       : nullptr;
     if (shared == nullptr) {
-        os::Printer::logf(ELL_ERROR, "database %s: level-of-detail controller %s made no level selector",
-                          getFileName(), id != nullptr ? id : "");
+        os::Printer::logf(ELL_ERROR, "database %s: level-of-detail controller %s made no level selector", getFileName(),
+                          id != nullptr ? id : "");
         return nullptr;
     }
     const s32 count = shared->getSegmentCount();

@@ -89,9 +89,11 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createBillboardSceneNod
     return new CColladaSceneNode(db, node);
 }
 
-boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSceneNode(
-    const CColladaDatabase& /*db*/, video::IVideoDriver* /*driver*/, const u8* /*record*/, const u8* /*data*/,
-    CRootSceneNode* /*root*/)
+boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSceneNode(const CColladaDatabase& /*db*/,
+                                                                                       video::IVideoDriver* /*driver*/,
+                                                                                       const u8* /*record*/,
+                                                                                       const u8* /*data*/,
+                                                                                       CRootSceneNode* /*root*/)
 {
     return nullptr;
 }

@@ -19,8 +19,8 @@ namespace lay = res::layout;
 // The buffer of the nested block at `offset` of the mesh data, made once per
 // file: its handle goes into `handleField` of the data, where every mesh of
 // the geometry finds it.
-void ensureBuffer(CColladaResFile& file, video::IVideoDriver* driver, u8* data, u32 size, u32 offset,
-                  u32 handleField, u16 type)
+void ensureBuffer(CColladaResFile& file, video::IVideoDriver* driver, u8* data, u32 size, u32 offset, u32 handleField,
+                  u16 type)
 {
     if (core::loadBytes<u32>(data + handleField) != 0) {
         return;
@@ -84,11 +84,10 @@ CColladaMesh::CColladaMesh(const CColladaDatabase& database, video::IVideoDriver
         addMeshBuffer(new scene::CMeshBuffer(*file, data, size, g, 0));
     }
     if (size >= lay::MeshBox + 24) {
-        setBoundingBox(core::aabbox3df(core::loadBytes<f32>(data + lay::MeshBox), core::loadBytes<f32>(data + lay::MeshBox + 4),
-                                       core::loadBytes<f32>(data + lay::MeshBox + 8),
-                                       core::loadBytes<f32>(data + lay::MeshBox + 12),
-                                       core::loadBytes<f32>(data + lay::MeshBox + 16),
-                                       core::loadBytes<f32>(data + lay::MeshBox + 20)));
+        setBoundingBox(core::aabbox3df(
+            core::loadBytes<f32>(data + lay::MeshBox), core::loadBytes<f32>(data + lay::MeshBox + 4),
+            core::loadBytes<f32>(data + lay::MeshBox + 8), core::loadBytes<f32>(data + lay::MeshBox + 12),
+            core::loadBytes<f32>(data + lay::MeshBox + 16), core::loadBytes<f32>(data + lay::MeshBox + 20)));
     }
 }
 
