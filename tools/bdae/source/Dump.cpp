@@ -176,6 +176,136 @@ void putFloats(Json::Value& json, const char* key, const View& view, uint32_t at
     }
 }
 
+Json::Value nodesJson(const View& view, uint32_t field, uint32_t depth);
+Json::Value nodeJson(const View& view, uint32_t record, uint32_t depth);
+
+// The data an instance entry points at.
+uint32_t instanceData(const View& view, uint32_t entry)
+{
+    const int64_t data = static_cast<int64_t>(entry) + 4 + static_cast<int32_t>(view.u32(entry + 4));
+    if (data <= 0 || data >= view.size()) {
+        refuse(format("instance at 0x%x points outside the file", entry));
+    }
+    return static_cast<uint32_t>(data);
+}
+
+Json::Value instancesJson(const View& view, uint32_t field, uint32_t depth);
+
+Json::Value instanceJson(const View& view, int32_t type, uint32_t at, uint32_t depth)
+{
+    if (depth > MaxDepth) {
+        refuse("the node tree is deeper than 256 levels");
+    }
+    Json::Value instance(Json::objectValue);
+    instance["type"] = type;
+    switch (type) {
+    case 4:
+        putText(instance, "ref", view.string(at + 4));
+        if (const auto layer = static_cast<int32_t>(view.u32(at + 8)); layer != 0) {
+            instance["layer"] = layer;
+        }
+        return instance;
+    case 12:
+        putText(instance, "ref", view.string(at));
+        return instance;
+    case 13:
+        putText(instance, "file", view.string(at));
+        putText(instance, "ref", view.string(at + 4));
+        if (const auto layer = static_cast<int32_t>(view.u32(at + 16)); layer != 0) {
+            instance["layer"] = layer;
+        }
+        return instance;
+    case 14: {
+        putText(instance, "ref", view.string(at));
+        const uint32_t count = view.u32(at + 4);
+        if (count > 1024) {
+            refuse(format("segmented instance at 0x%x claims %u segments", at, count));
+        }
+        if (count != 0) {
+            const uint32_t entries = instanceData(view, at + 4);
+            if (static_cast<uint64_t>(entries) + 8ull * count > view.size()) {
+                refuse(format("segments of the instance at 0x%x leave the file", at));
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t entry = entries + 8 * i;
+                instance["segments"].append(
+                    instanceJson(view, static_cast<int32_t>(view.u32(entry)), instanceData(view, entry), depth + 1));
+            }
+        }
+        return instance;
+    }
+    case 15: {
+        putText(instance, "file", view.string(at));
+        putText(instance, "ref", view.string(at + 4));
+        if (view.string(at + 8) != "" || view.u32(at + 8 + 64) != 0 || view.u32(at + 8 + 56) != 0) {
+            instance["levelNode"] = nodeJson(view, at + 8, depth + 1);
+        }
+        Json::Value further = nodesJson(view, at + 88, depth + 1);
+        if (!further.empty()) {
+            instance["levelNodes"] = further;
+        }
+        Json::Value levels = instancesJson(view, at + 96, depth + 1);
+        if (!levels.empty()) {
+            instance["levels"] = levels;
+        }
+        return instance;
+    }
+    case 16:
+        if (const auto index = static_cast<int32_t>(view.u32(at)); index != 0) {
+            instance["index"] = index;
+        }
+        return instance;
+    default:
+        break;
+    }
+    putText(instance, "file", view.string(at));
+    putText(instance, "ref", view.string(at + 4));
+    if (const auto layer = static_cast<int32_t>(view.u32(at + 20)); layer != 0) {
+        instance["layer"] = layer;
+    }
+    if (view.u32(at + 24) == 0) {
+        instance["visible"] = false;
+    }
+    const auto [bindingCount, bindings] = view.array(at + 12, 60);
+    for (uint32_t b = 0; b < bindingCount; ++b) {
+        instance["materials"].append(static_cast<int32_t>(view.u32(bindings + 60 * b + 8)));
+    }
+    return instance;
+}
+
+Json::Value instancesJson(const View& view, uint32_t field, uint32_t depth)
+{
+    Json::Value instances(Json::arrayValue);
+    const auto [count, first] = view.array(field, 8);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t entry = first + 8 * k;
+        instances.append(instanceJson(view, static_cast<int32_t>(view.u32(entry)), instanceData(view, entry), depth));
+    }
+    return instances;
+}
+
+Json::Value nodeJson(const View& view, uint32_t record, uint32_t depth)
+{
+    Json::Value node(Json::objectValue);
+    putText(node, "id", view.string(record));
+    putText(node, "name", view.string(record + 4));
+    putFloats(node, "position", view, record + 12, {0, 0, 0});
+    putFloats(node, "rotation", view, record + 24, {0, 0, 0, 1});
+    putFloats(node, "scale", view, record + 40, {1, 1, 1});
+    if (view.u32(record + 52) == 0) {
+        node["visible"] = false;
+    }
+    Json::Value children = nodesJson(view, record + 56, depth + 1);
+    if (!children.empty()) {
+        node["children"] = children;
+    }
+    Json::Value instances = instancesJson(view, record + 64, depth + 1);
+    if (!instances.empty()) {
+        node["instances"] = instances;
+    }
+    return node;
+}
+
 Json::Value nodesJson(const View& view, uint32_t field, uint32_t depth)
 {
     if (depth > MaxDepth) {
@@ -184,42 +314,7 @@ Json::Value nodesJson(const View& view, uint32_t field, uint32_t depth)
     Json::Value nodes(Json::arrayValue);
     const auto [count, first] = view.array(field, lay::NodeSize);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t record = first + i * lay::NodeSize;
-        Json::Value node(Json::objectValue);
-        putText(node, "id", view.string(record));
-        putText(node, "name", view.string(record + 4));
-        putFloats(node, "position", view, record + 12, {0, 0, 0});
-        putFloats(node, "rotation", view, record + 24, {0, 0, 0, 1});
-        putFloats(node, "scale", view, record + 40, {1, 1, 1});
-        if (view.u32(record + 52) == 0) {
-            node["visible"] = false;
-        }
-        Json::Value children = nodesJson(view, record + 56, depth + 1);
-        if (!children.empty()) {
-            node["children"] = children;
-        }
-        const auto [instanceCount, instances] = view.array(record + 64, 8);
-        for (uint32_t k = 0; k < instanceCount; ++k) {
-            const uint32_t entry = instances + 8 * k;
-            const auto type = static_cast<int32_t>(view.u32(entry));
-            const int64_t data = static_cast<int64_t>(entry) + 4 + static_cast<int32_t>(view.u32(entry + 4));
-            if (data <= 0 || data >= view.size()) {
-                refuse(format("instance at 0x%x points outside the file", entry));
-            }
-            const auto at = static_cast<uint32_t>(data);
-            Json::Value instance(Json::objectValue);
-            instance["type"] = type;
-            putText(instance, "file", view.string(at));
-            putText(instance, "ref", view.string(at + 4));
-            const int32_t layer = type == 15  ? 0
-                                  : type == 4 ? static_cast<int32_t>(view.u32(at + 8))
-                                              : static_cast<int32_t>(view.u32(at + 20));
-            if (layer != 0) {
-                instance["layer"] = layer;
-            }
-            node["instances"].append(instance);
-        }
-        nodes.append(node);
+        nodes.append(nodeJson(view, first + i * lay::NodeSize, depth));
     }
     return nodes;
 }
@@ -239,6 +334,14 @@ std::string treeText(const View& view)
     }
     Json::Value tree(Json::objectValue);
     tree["nodeLibraries"] = libraries;
+    const auto [sceneCount, scenes] = view.array(root + lay::RootSceneInstances, lay::SceneInstanceSize);
+    for (uint32_t i = 0; i < sceneCount; ++i) {
+        const uint32_t entry = scenes + i * lay::SceneInstanceSize;
+        Json::Value scene(Json::objectValue);
+        scene["type"] = static_cast<int32_t>(view.u32(entry));
+        putText(scene, "ref", view.string(instanceData(view, entry) + 4));
+        tree["scenes"].append(scene);
+    }
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     return Json::writeString(builder, tree) + "\n";

@@ -1,5 +1,7 @@
 #include "bdae/Scene.h"
 
+#include <map>
+
 #include "bdae/Writer.h"
 #include "tessel/collada/res/ResLayout.h"
 
@@ -231,7 +233,113 @@ void putEffectBody(Writer& writer, uint32_t record, const Effect& effect)
     writer.putU8(record + lay::EffectCloseValue, effect.closeValue);
 }
 
-void putInstances(Writer& writer, uint32_t field, const std::vector<Instance>& instances)
+// Controller records of this file by id, for level-of-detail instances that
+// name one of them (the engine reads a self-relative offset to it).
+using ControllerPositions = std::map<std::string, uint32_t>;
+
+void putNodeArray(Writer& writer, uint32_t field, const std::vector<Node>& nodes,
+                  const ControllerPositions& controllers);
+void putInstances(Writer& writer, uint32_t field, const std::vector<Instance>& instances,
+                  const ControllerPositions& controllers);
+
+void putBindingIndices(Writer& writer, uint32_t field, const std::vector<int32_t>& materials)
+{
+    std::vector<MaterialBinding> bindings;
+    for (const int32_t index : materials) {
+        bindings.emplace_back(std::string(), std::string(), index);
+    }
+    if (!bindings.empty()) {
+        putMaterialBindings(writer, field, bindings);
+    }
+}
+
+void putNodeRecord(Writer& writer, uint32_t record, const Node& node, const ControllerPositions& controllers)
+{
+    putText(writer, record, node.id);
+    putText(writer, record + 4, node.name);
+    putFloats(writer, record + 12, node.position.data(), 3);
+    putFloats(writer, record + 24, node.rotation.data(), 4);
+    putFloats(writer, record + 40, node.scale.data(), 3);
+    writer.putU32(record + 52, node.visible ? 1 : 0);
+    putNodeArray(writer, record + lay::NodeChildren, node.children, controllers);
+    putInstances(writer, record + lay::NodeInstances, node.instances, controllers);
+}
+
+// The data of one instance; its body position.
+uint32_t putInstanceData(Writer& writer, const Instance& instance, const ControllerPositions& controllers)
+{
+    switch (instance.type) {
+    case 4: {
+        const uint32_t data = writer.allocate(InstanceDataSize);
+        putText(writer, data + 4, instance.ref);
+        writer.putS32(data + 8, instance.layer);
+        return data;
+    }
+    case 12: {
+        const uint32_t data = writer.allocate(4);
+        putText(writer, data, instance.ref);
+        return data;
+    }
+    case 13: {
+        const uint32_t data = writer.allocate(InstanceDataSize);
+        putText(writer, data, instance.file);
+        putText(writer, data + 4, instance.ref);
+        writer.putS32(data + 16, instance.layer);
+        return data;
+    }
+    case 14: {
+        const uint32_t data = writer.allocate(12);
+        putText(writer, data, instance.ref);
+        writer.putS32(data + 4, static_cast<int32_t>(instance.segments.size()));
+        if (!instance.segments.empty()) {
+            const uint32_t entries =
+                writer.allocate(static_cast<uint32_t>(instance.segments.size()) * lay::InstanceEntrySize);
+            writer.putSelfRelative(data + 8, entries);
+            for (size_t i = 0; i < instance.segments.size(); ++i) {
+                const uint32_t entry = entries + static_cast<uint32_t>(i) * lay::InstanceEntrySize;
+                writer.putS32(entry, instance.segments[i].type);
+                writer.putSelfRelative(entry + 4, putInstanceData(writer, instance.segments[i], controllers));
+            }
+        }
+        return data;
+    }
+    case 15: {
+        const uint32_t data = writer.allocate(lay::LevelOfDetailSize);
+        putText(writer, data, instance.file);
+        putText(writer, data + 4, instance.ref);
+        if (!instance.levelNode.empty()) {
+            putNodeRecord(writer, data + lay::LevelOfDetailNode, instance.levelNode.front(), controllers);
+        }
+        putNodeArray(writer, data + lay::LevelOfDetailNodes, instance.levelNodes, controllers);
+        putInstances(writer, data + lay::LevelOfDetailInstances, instance.levels, controllers);
+        // A controller of another file is linked when the file is loaded.
+        const auto controller = controllers.find(instance.ref.empty() ? std::string() : instance.ref.substr(1));
+        if (instance.file.empty() && controller != controllers.end()) {
+            writer.putSelfRelative(data + lay::LevelOfDetailController, controller->second);
+        }
+        return data;
+    }
+    case 16: {
+        const uint32_t data = writer.allocate(4);
+        writer.putS32(data, instance.index);
+        return data;
+    }
+    default: {
+        // Geometry, controller and particle instances keep their layer and
+        // visible flag after their material bindings.
+        const uint32_t data = writer.allocate(InstanceDataSize);
+        putText(writer, data, instance.file);
+        putText(writer, data + 4, instance.ref);
+        putBindingIndices(writer, data + 12, instance.materials);
+        writer.putS32(data + 20, instance.layer);
+        writer.putU32(data + 24, instance.visible ? 1 : 0);
+        return data;
+    }
+    }
+}
+
+void putInstances(Writer& writer, uint32_t field, const std::vector<Instance>& instances,
+                  const ControllerPositions& controllers)
 {
     if (instances.empty()) {
         return;
@@ -239,59 +347,47 @@ void putInstances(Writer& writer, uint32_t field, const std::vector<Instance>& i
     const uint32_t entries =
         writer.allocateArray(field, static_cast<uint32_t>(instances.size()), lay::InstanceEntrySize);
     for (size_t i = 0; i < instances.size(); ++i) {
-        const Instance& instance = instances[i];
         const uint32_t entry = entries + static_cast<uint32_t>(i) * lay::InstanceEntrySize;
-        const bool levelOfDetail = instance.type == static_cast<int32_t>(lay::LevelOfDetailInstance);
-        const uint32_t data = writer.allocate(levelOfDetail ? lay::LevelOfDetailSize : InstanceDataSize);
-        writer.putS32(entry, instance.type);
-        writer.putSelfRelative(entry + 4, data);
-        putText(writer, data, instance.file);
-        putText(writer, data + 4, instance.ref);
-        if (levelOfDetail) {
-            continue;
-        }
-        // Lights keep their layer right after the reference; geometry,
-        // controller and particle instances after their material bindings.
-        if (instance.type == 4) {
-            writer.putS32(data + 8, instance.layer);
-        } else {
-            writer.putS32(data + 20, instance.layer);
-            writer.putU32(data + 24, 1);
-        }
+        writer.putS32(entry, instances[i].type);
+        writer.putSelfRelative(entry + 4, putInstanceData(writer, instances[i], controllers));
     }
 }
 
-}  // namespace
-
-void putNodes(Writer& writer, uint32_t field, const std::vector<Node>& nodes)
+void putNodeArray(Writer& writer, uint32_t field, const std::vector<Node>& nodes,
+                  const ControllerPositions& controllers)
 {
     if (nodes.empty()) {
         return;
     }
     const uint32_t first = writer.allocateArray(field, static_cast<uint32_t>(nodes.size()), lay::NodeSize);
     for (size_t i = 0; i < nodes.size(); ++i) {
-        const Node& node = nodes[i];
-        const uint32_t record = first + static_cast<uint32_t>(i) * lay::NodeSize;
-        putText(writer, record, node.id);
-        putText(writer, record + 4, node.name);
-        putFloats(writer, record + 12, node.position.data(), 3);
-        putFloats(writer, record + 24, node.rotation.data(), 4);
-        putFloats(writer, record + 40, node.scale.data(), 3);
-        writer.putU32(record + 52, node.visible ? 1 : 0);
-        putNodes(writer, record + lay::NodeChildren, node.children);
-        putInstances(writer, record + lay::NodeInstances, node.instances);
+        putNodeRecord(writer, first + static_cast<uint32_t>(i) * lay::NodeSize, nodes[i], controllers);
     }
 }
 
-void putNodeLibraries(Writer& writer, const std::vector<NodeLibrary>& libraries)
+void putLibraries(Writer& writer, const std::vector<NodeLibrary>& libraries, const ControllerPositions& controllers)
 {
     const uint32_t first = rootArray(writer, lay::RootNodeLibraries, libraries.size(), lay::NodeLibrarySize);
     for (size_t i = 0; i < libraries.size(); ++i) {
         const uint32_t record = first + static_cast<uint32_t>(i) * lay::NodeLibrarySize;
         putText(writer, record, libraries[i].id);
         putText(writer, record + 4, libraries[i].name);
-        putNodes(writer, record + 8, libraries[i].nodes);
+        putNodeArray(writer, record + 8, libraries[i].nodes, controllers);
     }
+}
+
+ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers);
+
+}  // namespace
+
+void putNodes(Writer& writer, uint32_t field, const std::vector<Node>& nodes)
+{
+    putNodeArray(writer, field, nodes, {});
+}
+
+void putNodeLibraries(Writer& writer, const std::vector<NodeLibrary>& libraries)
+{
+    putLibraries(writer, libraries, {});
 }
 
 void putCameras(Writer& writer, const std::vector<Camera>& cameras)
@@ -355,12 +451,16 @@ void putMaterials(Writer& writer, const std::vector<Material>& materials)
     }
 }
 
-void putSharedControllers(Writer& writer, const std::vector<SharedController>& controllers)
+namespace {
+
+ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers)
 {
+    ControllerPositions positions;
     const uint32_t first = rootArray(writer, lay::RootControllers, controllers.size(), lay::ControllerSize);
     for (size_t i = 0; i < controllers.size(); ++i) {
         const SharedController& controller = controllers[i];
         const uint32_t record = first + static_cast<uint32_t>(i) * lay::ControllerSize;
+        positions.emplace(controller.id, record);
         writer.putU32(record, 3);
         putText(writer, record + 4, controller.id);
         const uint32_t data = writer.allocate(12);
@@ -377,6 +477,14 @@ void putSharedControllers(Writer& writer, const std::vector<SharedController>& c
         writer.putSelfRelative(arrays + 4, firstArray);
         writer.putSelfRelative(arrays + 12, secondArray);
     }
+    return positions;
+}
+
+}  // namespace
+
+void putSharedControllers(Writer& writer, const std::vector<SharedController>& controllers)
+{
+    writeSharedControllers(writer, controllers);
 }
 
 void putIkRecords(Writer& writer, const std::vector<IkRecord>& records)
@@ -459,6 +567,37 @@ void putAnimation(Writer& writer, const Animation& animation)
     }
 }
 
+void putSceneInstances(Writer& writer, const std::vector<SceneInstance>& scenes)
+{
+    const uint32_t first = rootArray(writer, lay::RootSceneInstances, scenes.size(), lay::SceneInstanceSize);
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const uint32_t entry = first + static_cast<uint32_t>(i) * lay::SceneInstanceSize;
+        writer.putS32(entry, scenes[i].type);
+        // The data's word at 0 is not read; the library's reference follows.
+        const uint32_t data = writer.allocate(8);
+        writer.putSelfRelative(entry + 4, data);
+        putText(writer, data + 4, scenes[i].ref);
+    }
+}
+
+void putBlendedNodes(Writer& writer, const std::vector<BlendedNode>& nodes)
+{
+    const uint32_t first = rootArray(writer, lay::RootBlendedNodes, nodes.size(), lay::BlendedNodeSize);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const uint32_t record = first + static_cast<uint32_t>(i) * lay::BlendedNodeSize;
+        putText(writer, record, nodes[i].id);
+        writer.putU8(record + lay::BlendedNodeKind, nodes[i].kind);
+    }
+}
+
+void putControllerSceneNodes(Writer& writer, const std::vector<std::string>& ids)
+{
+    const uint32_t first = rootArray(writer, lay::RootControllerSceneNodes, ids.size(), lay::ControllerSceneNodeSize);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        putText(writer, first + static_cast<uint32_t>(i) * lay::ControllerSceneNodeSize, ids[i]);
+    }
+}
+
 std::vector<uint8_t> buildResource(const Scene& scene)
 {
     Writer writer(0);
@@ -471,17 +610,25 @@ std::vector<uint8_t> buildResource(const Scene& scene)
         flags |= 2;  // blocks are read from the package
     }
     writer.putU32(Writer::Root + lay::RootFlags, flags);
-    putNodeLibraries(writer, scene.nodeLibraries);
+    // Controllers first: level-of-detail instances point at them.
+    const ControllerPositions controllers = writeSharedControllers(writer, scene.controllers);
+    putLibraries(writer, scene.nodeLibraries, controllers);
     putCameras(writer, scene.cameras);
     putLights(writer, scene.lights);
     putImages(writer, scene.images);
     putEffects(writer, scene.effects);
     putMaterials(writer, scene.materials);
-    putSharedControllers(writer, scene.controllers);
     putIkRecords(writer, scene.ikRecords);
     putExternalFiles(writer, scene.externalFiles);
     putNodeBindings(writer, scene.nodeBindings);
     putAnimation(writer, scene.animation);
+    putSceneInstances(writer, scene.scenes);
+    if (!scene.geometries.empty()) {
+        putGeometries(writer, scene.geometries);
+    }
+    putBlendedNodes(writer, scene.blendedNodes);
+    putControllerSceneNodes(writer, scene.controllerSceneNodes);
+    putNamedMeshNodes(writer, scene.namedMeshNodes);
     return writer.finish();
 }
 

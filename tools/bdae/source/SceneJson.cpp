@@ -110,6 +110,50 @@ std::string item(const std::string& path, const char* key, Json::ArrayIndex i)
     return path + "." + key + "[" + std::to_string(i) + "]";
 }
 
+Node readNode(const Json::Value& json, const std::string& path);
+
+Instance readInstance(const Json::Value& json, const std::string& at)
+{
+    onlyKeys(json, at,
+             {"type", "file", "ref", "layer", "visible", "materials", "index", "segments", "levelNode", "levelNodes",
+              "levels"});
+    Instance instance;
+    instance.type = number<int32_t>(json, "type", at, 0);
+    instance.file = text(json, "file", at);
+    instance.ref = text(json, "ref", at);
+    instance.layer = number<int32_t>(json, "layer", at, 0);
+    if (json.isMember("visible")) {
+        if (!json["visible"].isBool()) {
+            refuse(at + ".visible", "expected true or false");
+        }
+        instance.visible = json["visible"].asBool();
+    }
+    const Json::Value& materials = arrayAt(json, "materials", at);
+    for (Json::ArrayIndex i = 0; i < materials.size(); ++i) {
+        if (!materials[i].isInt()) {
+            refuse(item(at, "materials", i), "expected a material index");
+        }
+        instance.materials.push_back(materials[i].asInt());
+    }
+    instance.index = number<int32_t>(json, "index", at, 0);
+    const Json::Value& segments = arrayAt(json, "segments", at);
+    for (Json::ArrayIndex i = 0; i < segments.size(); ++i) {
+        instance.segments.push_back(readInstance(segments[i], item(at, "segments", i)));
+    }
+    if (json.isMember("levelNode")) {
+        instance.levelNode.push_back(readNode(json["levelNode"], at + ".levelNode"));
+    }
+    const Json::Value& levelNodes = arrayAt(json, "levelNodes", at);
+    for (Json::ArrayIndex i = 0; i < levelNodes.size(); ++i) {
+        instance.levelNodes.push_back(readNode(levelNodes[i], item(at, "levelNodes", i)));
+    }
+    const Json::Value& levels = arrayAt(json, "levels", at);
+    for (Json::ArrayIndex i = 0; i < levels.size(); ++i) {
+        instance.levels.push_back(readInstance(levels[i], item(at, "levels", i)));
+    }
+    return instance;
+}
+
 Node readNode(const Json::Value& json, const std::string& path)
 {
     onlyKeys(json, path, {"id", "name", "position", "rotation", "scale", "visible", "children", "instances"});
@@ -131,14 +175,7 @@ Node readNode(const Json::Value& json, const std::string& path)
     }
     const Json::Value& instances = arrayAt(json, "instances", path);
     for (Json::ArrayIndex i = 0; i < instances.size(); ++i) {
-        const std::string at = item(path, "instances", i);
-        onlyKeys(instances[i], at, {"type", "file", "ref", "layer"});
-        Instance instance;
-        instance.type = number<int32_t>(instances[i], "type", at, 0);
-        instance.file = text(instances[i], "file", at);
-        instance.ref = text(instances[i], "ref", at);
-        instance.layer = number<int32_t>(instances[i], "layer", at, 0);
-        node.instances.push_back(instance);
+        node.instances.push_back(readInstance(instances[i], item(path, "instances", i)));
     }
     return node;
 }
@@ -476,7 +513,8 @@ Scene sceneFromJson(const Json::Value& json)
 {
     onlyKeys(json, "scene",
              {"version", "flags", "dependency", "nodeLibraries", "cameras", "lights", "images", "effects", "materials",
-              "controllers", "ikRecords", "externalFiles", "nodeBindings", "animation"});
+              "controllers", "ikRecords", "externalFiles", "nodeBindings", "animation", "scenes", "blendedNodes",
+              "controllerSceneNodes", "namedMeshNodes"});
     Scene scene;
     if (json.isMember("version")) {
         scene.version = text(json, "version", "scene");
@@ -581,6 +619,21 @@ Scene sceneFromJson(const Json::Value& json)
     if (json.isMember("animation")) {
         scene.animation = readAnimation(json["animation"]);
     }
+    scene.scenes = readAll<SceneInstance>(json, "scenes", [](const Json::Value& v, const std::string& p) {
+        onlyKeys(v, p, {"type", "ref"});
+        return SceneInstance{number<int32_t>(v, "type", p, 6), text(v, "ref", p)};
+    });
+    scene.blendedNodes = readAll<BlendedNode>(json, "blendedNodes", [](const Json::Value& v, const std::string& p) {
+        onlyKeys(v, p, {"id", "kind"});
+        return BlendedNode{text(v, "id", p), number<uint8_t>(v, "kind", p, 0)};
+    });
+    scene.controllerSceneNodes = strings(arrayAt(json, "controllerSceneNodes", "scene"), "scene.controllerSceneNodes");
+    scene.namedMeshNodes =
+        readAll<NamedMeshNode>(json, "namedMeshNodes", [](const Json::Value& v, const std::string& p) {
+            onlyKeys(v, p, {"id", "geometry", "firstName", "secondName"});
+            return NamedMeshNode{text(v, "id", p), text(v, "geometry", p), text(v, "firstName", p),
+                                 text(v, "secondName", p)};
+        });
     return scene;
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "bdae/MeshData.h"
+#include "bdae/SceneRecords.h"
 #include "tessel/video/SRenderState.h"
 
 namespace bdae {
@@ -18,11 +20,28 @@ class Writer;
 // the same Writer. References ("#id") and ids are plain strings here; an empty
 // string is stored as a null reference.
 
+struct Node;
+
+// An instance of a node. What its data holds depends on the type: the
+// reference at 4 (blended nodes and segmented instances: at 0), material
+// bindings (by index into this file's materials) of geometry, controller and
+// controller-node instances, the visible flag of geometry and controller
+// instances, the named mesh node's index (type 16), the segment entries of a
+// segmented instance (type 14: each a geometry or controller instance) and
+// the levels of a level-of-detail instance (type 15: its own node, further
+// nodes, child levels that are themselves type 15 instances).
 struct Instance {
     int32_t type = 0;
     std::string file;  // another file's id (node and level-of-detail instances)
     std::string ref;   // "#id" of what is instanced
     int32_t layer = 0;
+    bool visible = true;
+    std::vector<int32_t> materials;
+    int32_t index = 0;
+    std::vector<Instance> segments;
+    std::vector<Node> levelNode;  // none or one
+    std::vector<Node> levelNodes;
+    std::vector<Instance> levels;
 };
 
 struct Node {
@@ -205,6 +224,19 @@ struct Animation {
     std::vector<KeyBlock> blocks;
 };
 
+// A scene instance of the root (type 6: a visual scene, the node library
+// named by `ref`).
+struct SceneInstance {
+    int32_t type = 6;
+    std::string ref;
+};
+
+// A blended node record: its id and the kind (0 to 3) of node it makes.
+struct BlendedNode {
+    std::string id;
+    uint8_t kind = 0;
+};
+
 struct Scene {
     std::string version = "0,0,0,893";
     uint32_t flags = 0;  // root flags; bit 1 follows the animation storage
@@ -220,6 +252,12 @@ struct Scene {
     std::vector<std::string> externalFiles;
     std::vector<std::pair<std::string, std::string>> nodeBindings;
     Animation animation;
+    std::vector<SceneInstance> scenes;
+    std::vector<Geometry> geometries;
+    std::vector<BlendedNode> blendedNodes;
+    // Controller scene node records, by id; the factory reads the rest.
+    std::vector<std::string> controllerSceneNodes;
+    std::vector<NamedMeshNode> namedMeshNodes;
 };
 
 // The helpers: each fills the counted array at its root field.
@@ -237,6 +275,9 @@ void putIkRecords(Writer& writer, const std::vector<IkRecord>& records);
 void putExternalFiles(Writer& writer, const std::vector<std::string>& files);
 void putNodeBindings(Writer& writer, const std::vector<std::pair<std::string, std::string>>& bindings);
 void putAnimation(Writer& writer, const Animation& animation);
+void putSceneInstances(Writer& writer, const std::vector<SceneInstance>& scenes);
+void putBlendedNodes(Writer& writer, const std::vector<BlendedNode>& nodes);
+void putControllerSceneNodes(Writer& writer, const std::vector<std::string>& ids);
 
 // The whole resource ("BRES" image) of a scene.
 std::vector<uint8_t> buildResource(const Scene& scene);

@@ -10,7 +10,9 @@ class IReferenceCounted;
 
 namespace tessel::scene {
 class IMesh;
-}
+class ISceneNode;
+class ISceneNodeAnimator;
+}  // namespace tessel::scene
 
 namespace tessel::video {
 class CMaterial;
@@ -198,11 +200,81 @@ public:
     // with `out` null when the file has no such value.
     bool getTargetRestValue(const SAnimationTargetDescription* target, const void*& out) const;
 
+    // ---- Scenes ----
+    // Load flag bits read by scene construction: 0x40 attaches the file's
+    // animator; 0x80 makes every image's texture before the first material.
+    static constexpr u32 SCENE_ANIMATOR = 0x40;
+    static constexpr u32 SCENE_IMAGES_FIRST = 0x80;
+    // The flags of the short static form: mesh, skin and morph data read at
+    // load, and the animator attached.
+    static constexpr u32 SCENE_DEFAULT_FLAGS = 92;
+
+    // The tree of every visual scene of the file under a new root, finished,
+    // with its animator and external files; none without a file. `images`,
+    // when given, has one slot per image of the file and receives the
+    // textures (with flag 0x80).
+    boost::intrusive_ptr<CRootSceneNode> constructScene(video::IVideoDriver* driver, u32 flags,
+                                                        boost::intrusive_ptr<video::ITexture>* images = nullptr) const;
+    // A new root holding, as its one child, the node with this id (depth
+    // first in the first node library); none when there is no such node.
+    boost::intrusive_ptr<CRootSceneNode> constructNode(video::IVideoDriver* driver, const char* nodeId) const;
+    // Adds the nodes of the node library `libraryId` to `root` and names the
+    // root after the library; `root` unchanged without that library.
+    CRootSceneNode* constructVisualScene(video::IVideoDriver* driver, const char* libraryId,
+                                         CRootSceneNode* root) const;
+    // The node of a node record with its instances and children; none when
+    // the factory makes no node.
+    boost::intrusive_ptr<scene::ISceneNode> constructSceneNode(video::IVideoDriver* driver, const u8* node,
+                                                               CRootSceneNode* root) const;
+
+    // The static forms load the file through the resource file manager,
+    // work on a temporary database with `factory` (null: the default one)
+    // and answer none when the file cannot be loaded.
+    static boost::intrusive_ptr<CRootSceneNode> constructScene(const char* fileName, video::IVideoDriver* driver,
+                                                               u32 flags, CColladaFactory* factory,
+                                                               boost::intrusive_ptr<video::ITexture>* images = nullptr);
+    static boost::intrusive_ptr<CRootSceneNode> constructScene(const char* fileName, video::IVideoDriver* driver,
+                                                               CColladaFactory* factory = nullptr);
+    // The same, handing the scene out through `out`.
+    static void constructScene(boost::intrusive_ptr<CRootSceneNode>& out, const char* fileName,
+                               video::IVideoDriver* driver, CColladaFactory* factory = nullptr);
+    static boost::intrusive_ptr<CRootSceneNode> constructNode(const char* fileName, video::IVideoDriver* driver,
+                                                              const char* nodeId, CColladaFactory* factory = nullptr);
+
+    // Objects of single records, through the factory; none when the record
+    // is missing. Cameras and lights are registered with `root`.
+    boost::intrusive_ptr<scene::ISceneNode> constructCamera(const char* id, CRootSceneNode* root) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructLight(const char* id, CRootSceneNode* root) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructBlendedNode(const char* id) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructNamedMeshNode(video::IVideoDriver* driver, s32 index) const;
+
+    // ---- Controller, segmented and level-of-detail instances ----
+    // The mesh of a controller instance record with its materials (through
+    // the root's cache) and vertex-attribute maps, its buffers prepared for
+    // the factory's streams.
+    boost::intrusive_ptr<scene::IMesh> constructControllerInstance(video::IVideoDriver* driver, const u8* instance,
+                                                                   CRootSceneNode* root) const;
+    // The shared segmented object kept in `root` under `controllerId`, or
+    // its variant for the selected segments, made once per root and named
+    // "<id>_<mask>_<parameter>". Null when the root has no shared object.
+    boost::intrusive_ptr<IReferenceCounted> constructSegmentVariant(u32 mask, s32 parameter, const char* controllerId,
+                                                                    CRootSceneNode* root) const;
+
 private:
     enum class ELibrary : u8;
     u8* element(ELibrary library, s32 index) const;
     u8* elementById(ELibrary library, const char* id) const;
     u8* selfRelativeTarget(u32 field, u32 size) const;
+    // The material a material binding record names, through the root's
+    // cache when a root is given.
+    boost::intrusive_ptr<video::CMaterial> constructBindingMaterial(video::IVideoDriver* driver, const u8* binding,
+                                                                    CRootSceneNode* root) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructInstance(video::IVideoDriver* driver, s32 type, const u8* data,
+                                                              const u8* node, CRootSceneNode* root) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructSegmentedInstance(video::IVideoDriver* driver, const u8* data,
+                                                                       const u8* node, CRootSceneNode* root) const;
+    boost::intrusive_ptr<scene::ISceneNode> constructLevelOfDetailInstance(video::IVideoDriver* driver, const u8* data,
+                                                                           const u8* node, CRootSceneNode* root) const;
 
     boost::intrusive_ptr<CColladaResFile> m_File;
     CColladaFactory* m_Factory;

@@ -24,6 +24,7 @@ class IVideoDriver;
 
 namespace tessel::scene {
 class CIKSolver;
+class ISceneNodeAnimator;
 class CSceneManager;
 class IMesh;
 class ISceneNode;
@@ -281,6 +282,15 @@ public:
     // The operation of the kind the record's byte at 8 names; none for
     // other kinds or no record.
     boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode(const CColladaDatabase& db, const u8* record);
+    // The segments a segmented instance (and, with `levelOfDetail`, a
+    // level-of-detail instance) of a node shows: every segment, variant 0.
+    struct SSegmentSelection {
+        u32 mask;
+        s32 parameter;
+    };
+    virtual SSegmentSelection getInstanceBinding(const CColladaDatabase& db, const u8* node, const u8* data);
+    virtual SSegmentSelection getInstanceBinding(const CColladaDatabase& db, const u8* node, const u8* data,
+                                                 bool levelOfDetail);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

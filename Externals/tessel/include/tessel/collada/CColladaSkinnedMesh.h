@@ -4,6 +4,7 @@
 
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/IColladaMesh.h"
 #include "tessel/scene/CMeshBase.h"
 
 namespace tessel::video {
@@ -19,7 +20,7 @@ class CRootSceneNode;
 // mesh finds them only once that scene is complete: the scene's root binds
 // the skeleton then (see CRootSceneNode::addPendingSkin). It keeps a copy of
 // its database, so its file stays loaded.
-class CColladaSkinnedMesh : public scene::CMeshBase {
+class CColladaSkinnedMesh : public scene::CMeshBase, public IColladaMesh {
 public:
     CColladaSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* driver, const u8* controller,
                         CRootSceneNode* root);
@@ -35,6 +36,19 @@ public:
     // The joint found last, -1 for none.
     s32 getCachedJointIndex() const { return m_CachedJointIndex; }
 
+    s32 getColladaMeshType() const override { return 2; }
+    // Keeps the streams the scene asked for; the buffers are made from them
+    // when the skin is first drawn.
+    void prepareBuffers(video::IVideoDriver* /*driver*/, bool sharing, const SStreamDescriptor& vertexStreams,
+                        const SStreamDescriptor& indexStreams) override
+    {
+        m_Sharing = sharing;
+        m_Streams[0] = vertexStreams;
+        m_Streams[1] = indexStreams;
+    }
+    const SStreamDescriptor& getStreamDescriptor(u32 i) const { return m_Streams[i & 1]; }
+    bool isSharingProcessBuffer() const { return m_Sharing; }
+
     // A mesh of the same controller and buffers, bound to the same root.
     boost::intrusive_ptr<scene::IMesh> clone() const override;
 
@@ -44,6 +58,8 @@ private:
     // The scene owns its root and, through its nodes, this mesh.
     CRootSceneNode* m_BoundRoot = nullptr;
     s32 m_CachedJointIndex = -1;
+    SStreamDescriptor m_Streams[2] = {{2, 2, false}, {4, 2, false}};
+    bool m_Sharing = true;
 };
 
 }  // namespace tessel::collada

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessel/IReferenceCounted.h"
+#include "tessel/collada/ISegmentedControllerData.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::collada {
@@ -10,7 +10,11 @@ namespace tessel::collada {
 // scene: two float arrays of the same length and the index of their last
 // element. The kind (0 or 1) says how the arrays are read. The arrays stay
 // in the file, so a database must keep the file loaded.
-class CControllerData : public IReferenceCounted {
+//
+// As a level selector the `first` array holds the camera distances at which
+// each coarser level starts and `second` the margin kept around each of them
+// against the current level; its segments are its levels.
+class CControllerData : public ISegmentedControllerData {
 public:
     CControllerData(s32 kind, const f32* first, const f32* second, s32 lastIndex)
         : m_Kind(kind), m_First(first), m_Second(second), m_LastIndex(lastIndex)
@@ -21,6 +25,12 @@ public:
     const f32* getFirst() const { return m_First; }
     const f32* getSecond() const { return m_Second; }
     s32 getLastIndex() const { return m_LastIndex; }
+
+    s32 getLevelCount() const override { return m_LastIndex + 2; }
+    s32 selectLevel(scene::ICameraSceneNode* camera, const core::aabbox3df& bounds, s32 currentLevel,
+                    f32 fixedDistance) override;
+    // A copy over the same arrays; the mask is the caller's to keep.
+    boost::intrusive_ptr<ISegmentedControllerData> makeVariant(u32 mask, s32 parameter) override;
 
 private:
     s32 m_Kind;

@@ -64,6 +64,7 @@ public:
     void addParticleSystem(scene::ISceneNode* node);
     void removeParticleSystem(scene::ISceneNode* node);
     void addMorph(CMorphingMesh* morph);
+    const std::vector<scene::ISceneNode*>& getParticleSystems() const { return m_Nodes; }
     // A skin waits for `finishConstruction` to bind its skeleton, since its
     // joints may not be in the tree yet; once the scene is complete it is
     // bound at once. The root keeps a waiting skin alive until then.
@@ -147,6 +148,10 @@ public:
     // without a parent joins the scene under the root. Unresolved ones are
     // logged and keep their value.
     void resolveLightParameters();
+    // Joins the scenes of the file's external files to this one: each is
+    // built, its bound nodes moved under their targets in this scene, and
+    // its root added as a hidden child. A missing file ends the list.
+    void loadExternalFiles(video::IVideoDriver* driver, u32 flags);
 
     // ---- Animation and drawing ----
     // 1: the scene animates in the update pass; 0: while it registers.

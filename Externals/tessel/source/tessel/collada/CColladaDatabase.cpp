@@ -529,29 +529,37 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructGeometry(video::IV
             os::Printer::logf(ELL_ERROR, "database %s: material binding %u lies outside the file", getFileName(), i);
             break;
         }
-        // The material of another file (which stays loaded until the material
-        // is made) by its reference, else this file's at the binding's index.
-        const char* materialFile = getString(binding + BindingFile);
-        const bool foreign = materialFile != nullptr && materialFile[0] != '\0';
-        const CColladaDatabase source = foreign ? CColladaDatabase(*this, materialFile, m_Factory) : *this;
-        const u8* record = nullptr;
-        if (!foreign) {
-            record = getMaterial(core::loadBytes<s32>(binding + BindingMaterialIndex));
-        } else if (source.m_File) {
-            const char* materialRef = getString(binding + BindingMaterial);
-            record = materialRef != nullptr ? source.getMaterial(materialRef[0] == '#' ? materialRef + 1 : materialRef)
-                                            : nullptr;
-        } else {
-            os::Printer::logf(ELL_ERROR, "database %s: material file not found: %s", getFileName(), materialFile);
-        }
-        boost::intrusive_ptr<video::CMaterial> material = root != nullptr
-                                                              ? root->getMaterialForRecord(source, record, driver)
-                                                              : source.constructMaterial(driver, record, nullptr);
+        boost::intrusive_ptr<video::CMaterial> material = constructBindingMaterial(driver, binding, root);
         boost::intrusive_ptr<video::CMaterialVertexAttributeMap> map =
             m_Factory->createVertexAttributeMap(*this, binding, mesh.get(), material.get(), i, false);
         mesh->setMaterial(i, material, map);
     }
     return mesh;
+}
+
+boost::intrusive_ptr<video::CMaterial> CColladaDatabase::constructBindingMaterial(video::IVideoDriver* driver,
+                                                                                  const u8* binding,
+                                                                                  CRootSceneNode* root) const
+{
+    // The material of another file (which stays loaded until the material
+    // is made) by its reference, else this file's at the binding's index.
+    const char* materialFile = getString(binding + BindingFile);
+    const bool foreign = materialFile != nullptr && materialFile[0] != '\0';
+    const CColladaDatabase source = foreign ? CColladaDatabase(*this, materialFile, m_Factory) : *this;
+    const u8* record = nullptr;
+    if (!foreign) {
+        record = getMaterial(core::loadBytes<s32>(binding + BindingMaterialIndex));
+    } else if (source.m_File) {
+        const char* materialRef = getString(binding + BindingMaterial);
+        record = materialRef != nullptr ? source.getMaterial(materialRef[0] == '#' ? materialRef + 1 : materialRef)
+                                        : nullptr;
+    } else {
+        os::Printer::logf(ELL_ERROR, "database %s: material file not found: %s", getFileName(), materialFile);
+    }
+    boost::intrusive_ptr<video::CMaterial> material = root != nullptr
+                                                          ? root->getMaterialForRecord(source, record, driver)
+                                                          : source.constructMaterial(driver, record, nullptr);
+    return material;
 }
 
 boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructController(video::IVideoDriver* driver,

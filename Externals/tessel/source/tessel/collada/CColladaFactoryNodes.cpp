@@ -13,6 +13,7 @@
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/IMesh.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
 
 namespace tessel::collada {
 
@@ -80,6 +81,19 @@ boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createRecordInstance(co
                                                                               const u8* record)
 {
     return new CRecordInstance(db, record);
+}
+
+CColladaFactory::SSegmentSelection CColladaFactory::getInstanceBinding(const CColladaDatabase& /*db*/,
+                                                                       const u8* /*node*/, const u8* /*data*/)
+{
+    return {0xFFFFFFFFu, 0};
+}
+
+CColladaFactory::SSegmentSelection CColladaFactory::getInstanceBinding(const CColladaDatabase& /*db*/,
+                                                                       const u8* /*node*/, const u8* /*data*/,
+                                                                       bool /*levelOfDetail*/)
+{
+    return {0xFFFFFFFFu, 0};
 }
 
 }  // namespace tessel::collada

@@ -75,6 +75,17 @@ constexpr u32 NamedMeshNodeGeometry = 8;
 constexpr u32 NamedMeshNodeFirstName = 24;
 constexpr u32 NamedMeshNodeSecondName = 28;
 
+// Scene instances (root array at 212): {type, self-relative data}; a visual
+// scene's data holds the node library's reference at 4. Blended nodes (164)
+// keep their kind byte at 8; controller scene nodes (172) their id at 0.
+constexpr u32 RootSceneInstances = 212;
+constexpr u32 SceneInstanceSize = 8;
+constexpr u32 RootBlendedNodes = 164;
+constexpr u32 BlendedNodeSize = 16;
+constexpr u32 BlendedNodeKind = 8;
+constexpr u32 RootControllerSceneNodes = 172;
+constexpr u32 ControllerSceneNodeSize = 36;
+
 // Camera records: the reference of the node the camera aims at.
 constexpr u32 CameraTarget = 48;
 
