@@ -21,9 +21,12 @@ using swftest::make_object;
 
 // A listener that notes its events and advances in a shared log; it may
 // take itself off a list when called.
-class Listener : public ASObject {
+class WeakListEntry : public ASObject {
 public:
-    Listener(std::string name, std::vector<std::string>* log) : ASObject(nullptr), mName(std::move(name)), mLog(log) {}
+    WeakListEntry(std::string name, std::vector<std::string>* log)
+        : ASObject(nullptr), mName(std::move(name)), mLog(log)
+    {
+    }
 
     bool onEvent(const swfcore::EventId& event) override
     {
@@ -52,10 +55,10 @@ TEST(WeakListenerList, AddingKeepsOneEntryAndReusesTheLastFreeSlot)
 {
     swftest::ScopedLibrary library;
     std::vector<std::string> log;
-    auto a = make_object<Listener>("A", &log);
-    auto b = make_object<Listener>("B", &log);
-    auto c = make_object<Listener>("C", &log);
-    auto d = make_object<Listener>("D", &log);
+    auto a = make_object<WeakListEntry>("A", &log);
+    auto b = make_object<WeakListEntry>("B", &log);
+    auto c = make_object<WeakListEntry>("C", &log);
+    auto d = make_object<WeakListEntry>("D", &log);
     WeakListenerList list;
     list.add(a.get());
     list.add(a.get());
@@ -63,8 +66,8 @@ TEST(WeakListenerList, AddingKeepsOneEntryAndReusesTheLastFreeSlot)
     EXPECT_EQ(list.size(), 1);
 
     // [A, dead, B, dead, C]
-    auto dead1 = make_object<Listener>("x", &log);
-    auto dead2 = make_object<Listener>("y", &log);
+    auto dead1 = make_object<WeakListEntry>("x", &log);
+    auto dead2 = make_object<WeakListEntry>("y", &log);
     list.add(dead1.get());
     list.add(b.get());
     list.add(dead2.get());
@@ -95,9 +98,9 @@ TEST(WeakListenerList, NotifyRunsOnACopyOfTheList)
 {
     swftest::ScopedLibrary library;
     std::vector<std::string> log;
-    auto a = make_object<Listener>("A", &log);
-    auto b = make_object<Listener>("B", &log);
-    auto late = make_object<Listener>("L", &log);
+    auto a = make_object<WeakListEntry>("A", &log);
+    auto b = make_object<WeakListEntry>("B", &log);
+    auto late = make_object<WeakListEntry>("L", &log);
     WeakListenerList list;
     list.add(a.get());
     list.add(b.get());
@@ -118,10 +121,10 @@ TEST(WeakListenerList, AdvancingUpToSixtyFourAllocatesNothing)
 {
     swftest::ScopedLibrary library;
     std::vector<std::string> log;
-    std::vector<StrongRef<Listener>> listeners;
+    std::vector<StrongRef<WeakListEntry>> listeners;
     WeakListenerList list;
     for (int i = 0; i < WeakListenerList::kInlineAdvance; ++i) {
-        listeners.push_back(make_object<Listener>("n", &log));
+        listeners.push_back(make_object<WeakListEntry>("n", &log));
         list.add(listeners.back().get());
     }
     list.advanceAll(0.1f);
