@@ -80,8 +80,8 @@ int32_t FindCredentialConflicts(TypedRequest& r)
 int32_t GetUserInfo(TypedRequest& r)
 {
     std::vector<ServiceResponse> scratch;
-    return Core().AuthGetUserInfo(OutputOr(r.listOutput, scratch), Number(r, "accountType"),
-                                  In(r, "username").c_str(), In(r, "password").c_str());
+    return Core().AuthGetUserInfo(OutputOr(r.listOutput, scratch), Number(r, "accountType"), In(r, "username").c_str(),
+                                  In(r, "password").c_str());
 }
 
 int32_t Authenticate(TypedRequest& r)
@@ -97,9 +97,8 @@ int32_t SetDeviceInfo(TypedRequest& r)
 
 int32_t CreateAccount(TypedRequest& r)
 {
-    return Core().AuthCreateAccount(In(r, "username").c_str(), Number(r, "credential_type"),
-                                    In(r, "password").c_str(), In(r, "contact_address").c_str(),
-                                    In(r, "language").c_str());
+    return Core().AuthCreateAccount(In(r, "username").c_str(), Number(r, "credential_type"), In(r, "password").c_str(),
+                                    In(r, "contact_address").c_str(), In(r, "language").c_str());
 }
 
 int32_t ChangePassword(TypedRequest& r)
@@ -131,8 +130,8 @@ int32_t UnlinkCredential(TypedRequest& r)
 
 int32_t SetPermissions(TypedRequest& r)
 {
-    return Core().AuthSetPermissions(Number(r, "accountType"), In(r, "username").c_str(),
-                                     Number(r, "credential_type"), In(r, "scope").c_str());
+    return Core().AuthSetPermissions(Number(r, "accountType"), In(r, "username").c_str(), Number(r, "credential_type"),
+                                     In(r, "scope").c_str());
 }
 
 int32_t EncryptToken(TypedRequest& r)
@@ -171,14 +170,26 @@ struct TypedEntry {
 
 // Every auth code but 2510 and 2519, which name no operation.
 constexpr TypedEntry kTypedOperations[] = {
-    {2501, &Login},          {2502, &LoginWithScope}, {2503, &RetrieveAccessToken},
-    {2504, &RetrieveAccessTokenForCredentials},        {2505, &ListAccounts},
-    {2506, &FindCredentialConflicts},                   {2507, &GetUserInfo},
-    {2508, &Authenticate},   {2509, &SetDeviceInfo},  {2511, &CreateAccount},
-    {2512, &ChangePassword}, {2513, &ChangeContactAddress},
-    {2514, &ResetPassword},  {2515, &LinkCredential}, {2516, &UnlinkCredential},
-    {2517, &SetPermissions}, {2518, &EncryptToken},   {2520, &RefreshAccessToken},
-    {2521, &CreateAlias},    {2522, &GetAlias},
+    {2501, &Login},
+    {2502, &LoginWithScope},
+    {2503, &RetrieveAccessToken},
+    {2504, &RetrieveAccessTokenForCredentials},
+    {2505, &ListAccounts},
+    {2506, &FindCredentialConflicts},
+    {2507, &GetUserInfo},
+    {2508, &Authenticate},
+    {2509, &SetDeviceInfo},
+    {2511, &CreateAccount},
+    {2512, &ChangePassword},
+    {2513, &ChangeContactAddress},
+    {2514, &ResetPassword},
+    {2515, &LinkCredential},
+    {2516, &UnlinkCredential},
+    {2517, &SetPermissions},
+    {2518, &EncryptToken},
+    {2520, &RefreshAccessToken},
+    {2521, &CreateAlias},
+    {2522, &GetAlias},
 };
 
 template <int32_t (Tolmar::*Form)(TolmarRequest&)>

@@ -217,8 +217,8 @@ int32_t Tolmar::RunRequestForm(const ServiceFacade& service, TolmarRequest& requ
     // Every parameter is checked before the valid flag is looked at.
     const Json::Value& values = request.Parameters();
     for (const RequestParameter& parameter : parameters) {
-        if (parameter.optional && (!values.isObject() || !values.isMember(parameter.name) ||
-                                   values[parameter.name].isNull())) {
+        if (parameter.optional &&
+            (!values.isObject() || !values.isMember(parameter.name) || values[parameter.name].isNull())) {
             continue;
         }
         if (request.ValidateParameter(parameter.name, parameter.type) == 0 && parameter.accountType &&

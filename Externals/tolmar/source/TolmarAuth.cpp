@@ -136,10 +136,10 @@ int32_t Tolmar::AuthLoginWithScope(TolmarRequest& request)
         const std::string forUserName = forUser ? parameters["for_username"].asString() : std::string();
         std::optional<BaseServiceManager::CallerScope> inside;
         auto* auth = static_cast<Vandor*>(EnterClient(kAuthSlot, inside));
-        result = auth == nullptr ? static_cast<int32_t>(kResultServiceNotStarted)
-                                 : auth->Authorize(&request, credential.password, GetDeviceId(), credential.userName,
-                                                   accountType, parameters["scope"].asString(), forUserName,
-                                                   forCredentialType);
+        result = auth == nullptr
+                     ? static_cast<int32_t>(kResultServiceNotStarted)
+                     : auth->Authorize(&request, credential.password, GetDeviceId(), credential.userName, accountType,
+                                       parameters["scope"].asString(), forUserName, forCredentialType);
     }
     request.SetResult(result);
     return result;
@@ -147,7 +147,8 @@ int32_t Tolmar::AuthLoginWithScope(TolmarRequest& request)
 
 int32_t Tolmar::GetAuthRequestToken(TolmarRequest& request, const char* scope, std::string& token)
 {
-    const ServiceFacade facade = {kAuthFacade.serviceName, kAuthSlot, kAuthLocateCode, scope, &MakeAuthClient};
+    ServiceFacade facade = kAuthFacade;
+    facade.scope = scope;
     return GetServiceRequestToken(facade, request, token);
 }
 

@@ -16,20 +16,13 @@ namespace tolmar {
 
 namespace {
 
-BaseServiceManager* MakeAuthClient(const std::string& clientId, const std::string& address)
-{
-    return new Vandor(clientId, address);
-}
-
 // The auth service logging in with another scope than its own.
 ServiceFacade AuthWithScope(const char* scope)
 {
-    return {"auth", Tolmar::kAuthSlot, Tolmar::kAuthLocateCode, scope, &MakeAuthClient};
+    ServiceFacade facade = Tolmar::kAuthFacade;
+    facade.scope = scope;
+    return facade;
 }
-
-const ServiceFacade kAuthCredentials = AuthWithScope("auth_credentials");
-const ServiceFacade kApprovalGrant = AuthWithScope("approval_grant");
-const ServiceFacade kApprovalMail = AuthWithScope("approval_mail");
 
 std::string Text(const char* text)
 {
@@ -133,19 +126,20 @@ int32_t Tolmar::AuthLogin(const char* password, const char* username, int32_t ac
 
 int32_t Tolmar::AuthLogin(TolmarRequest& request)
 {
-    return RunRequestForm(
-        kAuthFacade, request, 2501,
-        {{"accountType", Json::intValue, false, true}, {"username", Json::stringValue}, {"password", Json::stringValue}},
-        false, [&](BaseServiceManager& client, const std::string&) {
-            const int32_t accountType = IntParameter(request, "accountType", 0);
-            const std::string user = Parameter(request, "username");
-            const std::string secret = Parameter(request, "password");
-            const int32_t result = Auth(client).Authenticate(&request, user, secret, accountType);
-            if (result == 0) {
-                SetCredential({accountType, user, secret});
-            }
-            return result;
-        });
+    return RunRequestForm(kAuthFacade, request, 2501,
+                          {{"accountType", Json::intValue, false, true},
+                           {"username", Json::stringValue},
+                           {"password", Json::stringValue}},
+                          false, [&](BaseServiceManager& client, const std::string&) {
+                              const int32_t accountType = IntParameter(request, "accountType", 0);
+                              const std::string user = Parameter(request, "username");
+                              const std::string secret = Parameter(request, "password");
+                              const int32_t result = Auth(client).Authenticate(&request, user, secret, accountType);
+                              if (result == 0) {
+                                  SetCredential({accountType, user, secret});
+                              }
+                              return result;
+                          });
 }
 
 int32_t Tolmar::AuthRetrieveAccessToken(int32_t accountType, const char* scope, std::string& token)
@@ -179,16 +173,16 @@ int32_t Tolmar::AuthRetrieveAccessToken(TolmarRequest& request)
                               }
                               std::string text;
                               const int32_t result = Auth(client).RetrieveAccessToken(
-                                  &request, credential.password, Parameter(request, "scope"), text,
-                                  credential.userName, accountType, GetDeviceId(), Parameter(request, "for_username"),
+                                  &request, credential.password, Parameter(request, "scope"), text, credential.userName,
+                                  accountType, GetDeviceId(), Parameter(request, "for_username"),
                                   IntParameter(request, "for_credential_type", kAnonymousAccount));
                               request.SetResponseText(text);
                               return result;
                           });
 }
 
-int32_t Tolmar::AuthRetrieveAccessTokenForCredentials(const char* username, const char* password,
-                                                      int32_t accountType, const char* scope, std::string& token)
+int32_t Tolmar::AuthRetrieveAccessTokenForCredentials(const char* username, const char* password, int32_t accountType,
+                                                      const char* scope, std::string& token)
 {
     FunctionCall call;
     call.accountType = kAnonymousAccount;
@@ -418,8 +412,8 @@ int32_t Tolmar::AuthCreateAccount(const char* username, int32_t credentialType, 
     call.accountType = kAnonymousAccount;
     call.needsToken = false;
     return RunFunctionForm(kAuthFacade, call, [&](BaseServiceManager& client, const std::string&) {
-        return Auth(client).CreateAccount(nullptr, Text(username), Text(password), credentialType,
-                                          Text(contactAddress), Text(language));
+        return Auth(client).CreateAccount(nullptr, Text(username), Text(password), credentialType, Text(contactAddress),
+                                          Text(language));
     });
 }
 
@@ -443,16 +437,17 @@ int32_t Tolmar::AuthChangePassword(int32_t accountType, const char* newPassword)
 {
     FunctionCall call;
     call.accountType = accountType;
-    return RunFunctionForm(kAuthCredentials, call, [&](BaseServiceManager& client, const std::string& token) {
-        std::string user;
-        GetCredentialString(accountType, 0, user);
-        return Auth(client).ChangeCredential(nullptr, user, token, accountType, Text(newPassword), "");
-    });
+    return RunFunctionForm(
+        AuthWithScope("auth_credentials"), call, [&](BaseServiceManager& client, const std::string& token) {
+            std::string user;
+            GetCredentialString(accountType, 0, user);
+            return Auth(client).ChangeCredential(nullptr, user, token, accountType, Text(newPassword), "");
+        });
 }
 
 int32_t Tolmar::AuthChangePassword(TolmarRequest& request)
 {
-    return RunRequestForm(kAuthCredentials, request, 2512, {{"new_password", Json::stringValue}}, true,
+    return RunRequestForm(AuthWithScope("auth_credentials"), request, 2512, {{"new_password", Json::stringValue}}, true,
                           [&](BaseServiceManager& client, const std::string& token) {
                               const int32_t accountType = IntParameter(request, "accountType", 0);
                               std::string user;
@@ -466,25 +461,25 @@ int32_t Tolmar::AuthChangeContactAddress(int32_t accountType, const char* newCon
 {
     FunctionCall call;
     call.accountType = accountType;
-    return RunFunctionForm(kAuthCredentials, call, [&](BaseServiceManager& client, const std::string& token) {
-        std::string user;
-        GetCredentialString(accountType, 0, user);
-        return Auth(client).ChangeCredential(nullptr, user, token, accountType, "", Text(newContactAddress));
-    });
+    return RunFunctionForm(
+        AuthWithScope("auth_credentials"), call, [&](BaseServiceManager& client, const std::string& token) {
+            std::string user;
+            GetCredentialString(accountType, 0, user);
+            return Auth(client).ChangeCredential(nullptr, user, token, accountType, "", Text(newContactAddress));
+        });
 }
 
 int32_t Tolmar::AuthChangeContactAddress(TolmarRequest& request)
 {
-    return RunRequestForm(
-        kAuthCredentials, request, 2513,
-        {{"new_contact_address", Json::stringValue}, {"new_contact_address_type", Json::stringValue}}, true,
-        [&](BaseServiceManager& client, const std::string& token) {
-            const int32_t accountType = IntParameter(request, "accountType", 0);
-            std::string user;
-            GetCredentialString(accountType, 0, user);
-            return Auth(client).ChangeCredential(&request, user, token, accountType, "",
-                                                 Parameter(request, "new_contact_address"));
-        });
+    return RunRequestForm(AuthWithScope("auth_credentials"), request, 2513,
+                          {{"new_contact_address", Json::stringValue}, {"new_contact_address_type", Json::stringValue}},
+                          true, [&](BaseServiceManager& client, const std::string& token) {
+                              const int32_t accountType = IntParameter(request, "accountType", 0);
+                              std::string user;
+                              GetCredentialString(accountType, 0, user);
+                              return Auth(client).ChangeCredential(&request, user, token, accountType, "",
+                                                                   Parameter(request, "new_contact_address"));
+                          });
 }
 
 int32_t Tolmar::AuthResetPassword(const char* username, int32_t accountType)
@@ -566,8 +561,7 @@ int32_t Tolmar::AuthUnlinkCredential(TolmarRequest& request)
                           });
 }
 
-int32_t Tolmar::AuthSetPermissions(int32_t accountType, const char* username, int32_t credentialType,
-                                   const char* scope)
+int32_t Tolmar::AuthSetPermissions(int32_t accountType, const char* username, int32_t credentialType, const char* scope)
 {
     if (!IsInitialized()) {
         return kResultNotInitialized;
@@ -615,18 +609,17 @@ int32_t Tolmar::AuthEncryptToken(const char* token, const char* nonce, uint8_t**
 
 int32_t Tolmar::AuthEncryptToken(TolmarRequest& request)
 {
-    return RunRequestForm(kAuthFacade, request, 2518,
-                          {{"access_token", Json::stringValue}, {"nonce", Json::stringValue, true}}, false,
-                          [&](BaseServiceManager& client, const std::string&) {
-                              uint8_t* data = nullptr;
-                              int32_t length = 0;
-                              const int32_t result = Auth(client).EncryptToken(
-                                  &request, Parameter(request, "access_token"), Parameter(request, "nonce"), &data,
-                                  &length);
-                              request.SetResponseBytes(length, data);
-                              std::free(data);
-                              return result;
-                          });
+    return RunRequestForm(
+        kAuthFacade, request, 2518, {{"access_token", Json::stringValue}, {"nonce", Json::stringValue, true}}, false,
+        [&](BaseServiceManager& client, const std::string&) {
+            uint8_t* data = nullptr;
+            int32_t length = 0;
+            const int32_t result = Auth(client).EncryptToken(&request, Parameter(request, "access_token"),
+                                                             Parameter(request, "nonce"), &data, &length);
+            request.SetResponseBytes(length, data);
+            std::free(data);
+            return result;
+        });
 }
 
 int32_t Tolmar::RefreshAccessToken(std::string* text, const char* grantType, const char* refreshToken,
@@ -656,16 +649,15 @@ int32_t Tolmar::RefreshAccessToken(std::string* text, const char* grantType, con
 
 int32_t Tolmar::RefreshAccessToken(TolmarRequest& request)
 {
-    return RunRequestForm(kAuthFacade, request, 2520,
-                          {{"refresh_token", Json::stringValue}, {"scope", Json::stringValue, true}}, false,
-                          [&](BaseServiceManager& client, const std::string&) {
-                              std::string text;
-                              const int32_t result = Auth(client).RefreshAccessToken(
-                                  &request, Parameter(request, "refresh_token"), "refresh_token",
-                                  Parameter(request, "scope"), text);
-                              request.SetResponseText(text);
-                              return result;
-                          });
+    return RunRequestForm(
+        kAuthFacade, request, 2520, {{"refresh_token", Json::stringValue}, {"scope", Json::stringValue, true}}, false,
+        [&](BaseServiceManager& client, const std::string&) {
+            std::string text;
+            const int32_t result = Auth(client).RefreshAccessToken(&request, Parameter(request, "refresh_token"),
+                                                                   "refresh_token", Parameter(request, "scope"), text);
+            request.SetResponseText(text);
+            return result;
+        });
 }
 
 int32_t Tolmar::AuthCreateAlias(int32_t accountType, std::string& text)
@@ -711,7 +703,7 @@ int32_t Tolmar::AuthGetAlias(TolmarRequest& request)
 
 int32_t Tolmar::AuthSetApproval(TolmarRequest& request)
 {
-    return RunRequestForm(kApprovalGrant, request, 2523, {{"type", Json::stringValue}}, true,
+    return RunRequestForm(AuthWithScope("approval_grant"), request, 2523, {{"type", Json::stringValue}}, true,
                           [&](BaseServiceManager& client, const std::string& token) {
                               return Auth(client).SetApproval(&request, token, Parameter(request, "type"));
                           });
@@ -719,7 +711,7 @@ int32_t Tolmar::AuthSetApproval(TolmarRequest& request)
 
 int32_t Tolmar::AuthRequestApproval(TolmarRequest& request)
 {
-    return RunRequestForm(kApprovalMail, request, 2524,
+    return RunRequestForm(AuthWithScope("approval_mail"), request, 2524,
                           {{"recipient", Json::stringValue}, {"type", Json::stringValue}}, true,
                           [&](BaseServiceManager& client, const std::string& token) {
                               return Auth(client).RequestApproval(&request, token, Parameter(request, "recipient"),

@@ -229,8 +229,8 @@ public:
     int32_t AuthChangeContactAddress(TolmarRequest& request);
     int32_t AuthResetPassword(const char* username, int32_t accountType);
     int32_t AuthResetPassword(TolmarRequest& request);
-    int32_t AuthLinkCredential(int32_t accountType, const char* username, const char* password,
-                               int32_t credentialType, const char* ifExists);
+    int32_t AuthLinkCredential(int32_t accountType, const char* username, const char* password, int32_t credentialType,
+                               const char* ifExists);
     int32_t AuthLinkCredential(TolmarRequest& request);
     int32_t AuthUnlinkCredential(int32_t accountType, int32_t credentialType, const char* credentialUsername);
     int32_t AuthUnlinkCredential(TolmarRequest& request);

@@ -58,9 +58,8 @@ int32_t Read(tolmar::BaseServiceManager& client, const std::string& token, const
     return result;
 }
 
-int32_t ReadEntries(const std::string& key, int32_t accountType, int32_t forCredentials,
-                    const std::string& forUsername, std::vector<ServiceResponse>* entries, bool async,
-                    tolmar::RequestCallback callback, void* userData)
+int32_t ReadEntries(const std::string& key, int32_t accountType, int32_t forCredentials, const std::string& forUsername,
+                    std::vector<ServiceResponse>* entries, bool async, tolmar::RequestCallback callback, void* userData)
 {
     FunctionCall call;
     call.requestCode = kReadCode;
@@ -173,8 +172,7 @@ TEST_F(ServiceFacadeTest, FunctionFormSteps)
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.accountType) + " " + c.forUsername);
         const Json::ArrayIndex before = services.Log().size();
         entries.clear();
-        EXPECT_EQ(ReadEntries(c.key, c.accountType, c.forCredentials, c.forUsername, &entries, false, nullptr,
-                              nullptr),
+        EXPECT_EQ(ReadEntries(c.key, c.accountType, c.forCredentials, c.forUsername, &entries, false, nullptr, nullptr),
                   c.result);
         ASSERT_EQ(entries.size(), c.entries);
         for (const ServiceResponse& entry : entries) {

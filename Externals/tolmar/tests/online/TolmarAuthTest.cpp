@@ -13,8 +13,8 @@
 #include "tolmar/Tolmar.h"
 #include "tolmar/TolmarRequest.h"
 #include "tolmar/Vandor.h"
-#include "zkwebtools/Log.h"
 #include "zkf/core/SyncEvent.h"
+#include "zkwebtools/Log.h"
 
 #include <json/reader.h>
 
@@ -173,16 +173,16 @@ TEST_F(TolmarAuthTest, ShutdownEndsAWaitingLoginWithCancelled)
     EXPECT_EQ(result.load(), tolmar::ServiceRequest::kResultCancelled);
 }
 
-constexpr int32_t kFacebook = 0;
-constexpr int32_t kGoogle = 1;
-constexpr int32_t kGame = 10;
-constexpr const char* kDevice = "00%3A1A%3A2B%3A3C%3A4D%3A5E";
+constexpr int32_t kFacebookType = 0;
+constexpr int32_t kGoogleType = 1;
+constexpr int32_t kGameType = 10;
+constexpr const char* kDeviceId = "00%3A1A%3A2B%3A3C%3A4D%3A5E";
 
 TEST_F(TolmarAuthTest, AccountOperationsOnTheWire)
 {
     ASSERT_EQ(core->Initialize("game", false, nullptr, nullptr), 0);
-    core->SetCredential({kGame, "me", "pw"});
-    ASSERT_EQ(core->AuthLoginWithScope("auth", kGame, false, nullptr, nullptr), 0);
+    core->SetCredential({kGameType, "me", "pw"});
+    ASSERT_EQ(core->AuthLoginWithScope("auth", kGameType, false, nullptr, nullptr), 0);
     ASSERT_EQ(core->AuthLoginWithScope("auth", Tolmar::kAnonymousAccount, false, nullptr, nullptr), 0);
     std::string text;
     uint8_t* data = nullptr;
@@ -197,63 +197,72 @@ TEST_F(TolmarAuthTest, AccountOperationsOnTheWire)
     };
     const std::string retrieve =
         std::string("client_id=game&username=game%3Ame&password=pw&grant_type=password&scope=a%20b&device_id=") +
-        kDevice;
+        kDeviceId;
     const Case cases[] = {
-        {"login", [&] { return core->AuthLogin("pw", "me", kGame); }, "GET", "/auth/game:me/authenticate",
+        {"login", [&] { return core->AuthLogin("pw", "me", kGameType); }, "GET", "/auth/game:me/authenticate",
          "password=pw&client_id=game"},
         {"login request",
-         [&] { return core->AuthLogin(request = Handle(R"({"accountType": 10, "username": "me", "password": "pw"})")); },
+         [&] {
+             return core->AuthLogin(request = Handle(R"({"accountType": 10, "username": "me", "password": "pw"})"));
+         },
          "GET", "/auth/game:me/authenticate", "password=pw&client_id=game"},
-        {"authenticate", [&] { return core->AuthAuthenticate("bob", "s&t", kGoogle); }, "GET",
+        {"authenticate", [&] { return core->AuthAuthenticate("bob", "s&t", kGoogleType); }, "GET",
          "/auth/google:bob/authenticate", "password=s%26t&client_id=game"},
         {"authenticate request",
          [&] {
-             return core->AuthAuthenticate(
-                 request = Handle(R"({"username": "", "password": "s", "credential_type": 1})"));
+             return core->AuthAuthenticate(request =
+                                               Handle(R"({"username": "", "password": "s", "credential_type": 1})"));
          },
          "GET", "/auth/google/authenticate", "password=s&client_id=game"},
-        {"retrieve", [&] { return core->AuthRetrieveAccessToken(kGame, "a b", text); }, "POST", "/auth/authorize",
+        {"retrieve", [&] { return core->AuthRetrieveAccessToken(kGameType, "a b", text); }, "POST", "/auth/authorize",
          retrieve + "&access_token_only=1"},
         {"retrieve for a user",
          [&] {
              return core->AuthRetrieveAccessToken(
                  request = Handle(R"({"accountType": 10, "scope": "a b", "for_username": "friend"})"));
          },
-         "POST", "/auth/authorize", retrieve + "&for_username=friend&for_credential_type=anonymous&access_token_only=1"},
+         "POST", "/auth/authorize",
+         retrieve + "&for_username=friend&for_credential_type=anonymous&access_token_only=1"},
         {"retrieve for credentials",
-         [&] { return core->AuthRetrieveAccessTokenForCredentials("u", "p", kGoogle, "auth", text); }, "POST",
+         [&] { return core->AuthRetrieveAccessTokenForCredentials("u", "p", kGoogleType, "auth", text); }, "POST",
          "/auth/authorize",
          std::string("client_id=game&username=google%3Au&password=p&grant_type=password&scope=auth&device_id=") +
-             kDevice + "&access_token_only=1"},
-        {"device", [&] { return core->AuthSetDeviceInfo(kGame, "m", "", "de", "fr"); }, "POST",
+             kDeviceId + "&access_token_only=1"},
+        {"device", [&] { return core->AuthSetDeviceInfo(kGameType, "m", "", "de", "fr"); }, "POST",
          "/auth/devices/mydevice", "access_token=token-game&model=m&country=de&language=fr"},
         {"device request",
-         [&] { return core->AuthSetDeviceInfo(request = Handle(R"({"accountType": 16, "model": "m", "carrier": null})")); },
+         [&] {
+             return core->AuthSetDeviceInfo(request = Handle(R"({"accountType": 16, "model": "m", "carrier": null})"));
+         },
          "POST", "/auth/devices/mydevice", "access_token=token-game&model=m"},
-        {"create account", [&] { return core->AuthCreateAccount("new", kGame, "pw", "a@b", "en"); }, "POST",
+        {"create account", [&] { return core->AuthCreateAccount("new", kGameType, "pw", "a@b", "en"); }, "POST",
          "/auth/game:new", "password=pw&contact_address=a%40b&language=en"},
-        {"change password", [&] { return core->AuthChangePassword(kGame, "np"); }, "POST",
+        {"change password", [&] { return core->AuthChangePassword(kGameType, "np"); }, "POST",
          "/auth/me/credentials/game:me", "access_token=token-game&password=np"},
         {"change contact address",
          [&] {
-             return core->AuthChangeContactAddress(request = Handle(
-                 R"({"accountType": 10, "new_contact_address": "c@d", "new_contact_address_type": "email"})"));
+             return core->AuthChangeContactAddress(
+                 request = Handle(
+                     R"({"accountType": 10, "new_contact_address": "c@d", "new_contact_address_type": "email"})"));
          },
          "POST", "/auth/me/credentials/game:me", "access_token=token-game&contact_address=c%40d"},
-        {"reset password", [&] { return core->AuthResetPassword("me", kGame); }, "POST", "/auth/game:me/password",
+        {"reset password", [&] { return core->AuthResetPassword("me", kGameType); }, "POST", "/auth/game:me/password",
          ""},
         {"link",
          [&] {
-             return core->AuthLinkCredential(request = Handle(R"({"username": "b", "password": "x", "credential_type": 1,
+             return core->AuthLinkCredential(request =
+                                                 Handle(R"({"username": "b", "password": "x", "credential_type": 1,
                                                                   "credentialsToLinkTo": 10, "if_exists": "merge"})"));
          },
-         "POST", "/auth/users/me/credentials", "credential=google%3Ab&password=x&access_token=token-game&if_exists=merge"},
-        {"unlink", [&] { return core->AuthUnlinkCredential(kGame, kGoogle, "b@x"); }, "POST",
+         "POST", "/auth/users/me/credentials",
+         "credential=google%3Ab&password=x&access_token=token-game&if_exists=merge"},
+        {"unlink", [&] { return core->AuthUnlinkCredential(kGameType, kGoogleType, "b@x"); }, "POST",
          "/auth/users/me/credentials/google:b@x/unlink", "credential=google%3Ab%40x&access_token=token-game"},
         {"permissions",
          [&] {
-             return core->AuthSetPermissions(request = Handle(
-                 R"({"username": "b", "scope": "s1", "credential_type": 1, "credentialsToLinkTo": 10})"));
+             return core->AuthSetPermissions(
+                 request =
+                     Handle(R"({"username": "b", "scope": "s1", "credential_type": 1, "credentialsToLinkTo": 10})"));
          },
          "POST", "/auth/me/permissions", "username=b&access_token=token-game&credential_type=google&scope=s1"},
         {"encrypt", [&] { return core->AuthEncryptToken("t", "n", &data, &length); }, "POST", "/auth/encrypt_token",
@@ -269,8 +278,8 @@ TEST_F(TolmarAuthTest, AccountOperationsOnTheWire)
          "GET", "/auth/set", "access_token=token-game&granted=False"},
         {"request approval",
          [&] {
-             return core->AuthRequestApproval(
-                 request = Handle(R"({"accountType": 16, "recipient": "ann", "type": "gift"})"));
+             return core->AuthRequestApproval(request =
+                                                  Handle(R"({"accountType": 16, "recipient": "ann", "type": "gift"})"));
          },
          "POST", "/auth/users/me/approvals/gift/request", "access_token=token-game&recipient=ann"},
     };
@@ -286,8 +295,8 @@ TEST_F(TolmarAuthTest, AccountOperationsOnTheWire)
         EXPECT_EQ(last[std::string(c.method) == "GET" ? "query" : "form"].asString(), c.parameters);
     }
     // Neither retrieving nor refreshing touched the cached token.
-    EXPECT_EQ(Token(kGame), "token-game");
-    EXPECT_TRUE(core->IsLoggedIn(kGame));
+    EXPECT_EQ(Token(kGameType), "token-game");
+    EXPECT_TRUE(core->IsLoggedIn(kGameType));
 }
 
 TEST_F(TolmarAuthTest, FacadeCases)
@@ -308,8 +317,8 @@ TEST_F(TolmarAuthTest, FacadeCases)
         {"a type not logged in is refused before anything is sent", nothing,
          [&] { return core->AuthChangePassword(3, "np"); }, Tolmar::kResultNoCredential, 0, nothing},
         {"also when the operation would be queued", nothing,
-         [&] { return core->AuthLoginWithScope("auth", 3, true, nullptr, nullptr); },
-         Tolmar::kResultNoCredential, 0, nothing},
+         [&] { return core->AuthLoginWithScope("auth", 3, true, nullptr, nullptr); }, Tolmar::kResultNoCredential, 0,
+         nothing},
         {"types outside 0 to 19 are refused", nothing, [&] { return core->AuthAuthenticate("a", "b", 20); },
          Tolmar::kResultMissingParameter, 0, nothing},
         {"also in a request", nothing,
@@ -319,7 +328,9 @@ TEST_F(TolmarAuthTest, FacadeCases)
          [&] { return core->AuthGetAlias(request = Handle(R"({"accountType": 16, "alias": 5})")); },
          Tolmar::kResultMissingParameter, 0, [&] { EXPECT_EQ(request.GetResult(), Tolmar::kResultMissingParameter); }},
         {"the anonymous type uses the anonymous credential even after a login of it",
-         [&] { core->SetCredential({Tolmar::kAnonymousAccount, "stored", "pw"}); },
+         [&] {
+             core->SetCredential({Tolmar::kAnonymousAccount, "stored", "pw"});
+         },
          [&] { return core->AuthLoginWithScope("auth", Tolmar::kAnonymousAccount, false, nullptr, nullptr); }, 0, 2,
          [&] {
              const std::string form = LastRequest()["form"].asString();
@@ -328,44 +339,46 @@ TEST_F(TolmarAuthTest, FacadeCases)
          }},
         {"a failed login of the function form leaves the type logged out",
          [&] {
-             core->SetCredential({kGame, "me", "old"});
-             ASSERT_EQ(core->AuthLoginWithScope("auth", kGame, false, nullptr, nullptr), 0);
+             core->SetCredential({kGameType, "me", "old"});
+             ASSERT_EQ(core->AuthLoginWithScope("auth", kGameType, false, nullptr, nullptr), 0);
              Script("GET", "/auth/game:me/authenticate", 401, Json::Value(Json::arrayValue));
          },
-         [&] { return core->AuthLogin("pw", "me", kGame); }, 401, 1,
+         [&] { return core->AuthLogin("pw", "me", kGameType); }, 401, 1,
          [&] {
-             EXPECT_FALSE(core->IsLoggedIn(kGame));
-             EXPECT_EQ(Token(kGame), tolmar::Vandor::kNoToken);
+             EXPECT_FALSE(core->IsLoggedIn(kGameType));
+             EXPECT_EQ(Token(kGameType), tolmar::Vandor::kNoToken);
          }},
         {"while the request form keeps the older credential",
          [&] {
-             core->SetCredential({kGame, "me", "old"});
-             ASSERT_EQ(core->AuthLoginWithScope("auth", kGame, false, nullptr, nullptr), 0);
+             core->SetCredential({kGameType, "me", "old"});
+             ASSERT_EQ(core->AuthLoginWithScope("auth", kGameType, false, nullptr, nullptr), 0);
              Script("GET", "/auth/game:me/authenticate", 401, Json::Value(Json::arrayValue));
          },
-         [&] { return core->AuthLogin(request = Handle(R"({"accountType": 10, "username": "me", "password": "pw"})")); },
+         [&] {
+             return core->AuthLogin(request = Handle(R"({"accountType": 10, "username": "me", "password": "pw"})"));
+         },
          401, 1,
          [&] {
              std::string password;
-             core->GetCredentialString(kGame, 1, password);
+             core->GetCredentialString(kGameType, 1, password);
              EXPECT_EQ(password, "old");
-             EXPECT_EQ(Token(kGame), "token-game");
+             EXPECT_EQ(Token(kGameType), "token-game");
              EXPECT_EQ(request.GetResult(), 401);
          }},
         {"a login of the function form replaces the credential", nothing,
-         [&] { return core->AuthLogin("pw", "you", kGoogle); }, 0, 1,
+         [&] { return core->AuthLogin("pw", "you", kGoogleType); }, 0, 1,
          [&] {
              std::string credential;
-             core->GetCredentialString(kGoogle, 2, credential);
+             core->GetCredentialString(kGoogleType, 2, credential);
              EXPECT_EQ(credential, "google:you");
          }},
         {"retrieving a token for credentials needs all three texts", nothing,
-         [&] { return core->AuthRetrieveAccessTokenForCredentials("u", "", kGoogle, "auth", text); },
+         [&] { return core->AuthRetrieveAccessTokenForCredentials("u", "", kGoogleType, "auth", text); },
          Tolmar::kResultMissingParameter, 0, nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        core->AuthLogout(kGame);
+        core->AuthLogout(kGameType);
         services.Reset();
         c.before();
         const int before = static_cast<int>(services.Log().size());
@@ -455,8 +468,8 @@ TEST_F(TolmarAuthTest, ListingAccountsReadsEachDistinctUserOnce)
     EXPECT_EQ(Requests("/auth/users/me"), 0);
 
     // Two logged-in types whose record lists both: one member for them.
-    core->SetCredential({kGame, "a", "pa"});
-    core->SetCredential({kGoogle, "b", "pb"});
+    core->SetCredential({kGameType, "a", "pa"});
+    core->SetCredential({kGoogleType, "b", "pb"});
     Json::Value bodies(Json::arrayValue);
     bodies.append("{\"credentials\": [\"" + AnonymousCredential() + "\"]}");
     bodies.append(R"({"credentials": [{"type": "game", "username": "a"}, "google:b"]})");
@@ -465,7 +478,7 @@ TEST_F(TolmarAuthTest, ListingAccountsReadsEachDistinctUserOnce)
     ASSERT_EQ(core->AuthListAccounts(accounts), 0);
     ASSERT_EQ(accounts.size(), 1u);
     EXPECT_EQ(accounts[0].value.getMemberNames(), (std::vector<std::string>{AnonymousCredential(), "game:a"}));
-    EXPECT_EQ(accounts[0].value["game:a"].asInt(), kGame);
+    EXPECT_EQ(accounts[0].value["game:a"].asInt(), kGameType);
     EXPECT_EQ(Requests("/auth/users/me"), 2);
 
     // A credential element that is neither text nor object.
@@ -480,8 +493,9 @@ TEST_F(TolmarAuthTest, CredentialConflictsBetweenTwoAccounts)
 {
     ASSERT_EQ(core->Initialize("game", false, nullptr, nullptr), 0);
     std::vector<tolmar::ServiceResponse> conflicts;
-    EXPECT_EQ(core->AuthFindCredentialConflicts(kGame, kGoogle, "u2", "p2", conflicts), Tolmar::kResultNoCredential);
-    core->SetCredential({kGame, "u1", "p1"});
+    EXPECT_EQ(core->AuthFindCredentialConflicts(kGameType, kGoogleType, "u2", "p2", conflicts),
+              Tolmar::kResultNoCredential);
+    core->SetCredential({kGameType, "u1", "p1"});
     struct Case {
         int status;
         std::vector<std::string> bodies;  // account 1's record, then account 2's
@@ -490,7 +504,8 @@ TEST_F(TolmarAuthTest, CredentialConflictsBetweenTwoAccounts)
     };
     const Case cases[] = {
         {200,
-         {R"({"credentials": ["facebook:x", "game:u1"]})", R"({"credentials": [{"type": "facebook", "username": "y"}, 3]})"},
+         {R"({"credentials": ["facebook:x", "game:u1"]})",
+          R"({"credentials": [{"type": "facebook", "username": "y"}, 3]})"},
          Tolmar::kResultCredentialConflict,
          1},
         {200, {R"({"credentials": ["facebook:x"]})", R"({"credentials": ["google:y"]})"}, 0, 0},
@@ -507,7 +522,7 @@ TEST_F(TolmarAuthTest, CredentialConflictsBetweenTwoAccounts)
         }
         Script("GET", "/auth/users/me", c.status, bodies);
         conflicts.clear();
-        EXPECT_EQ(core->AuthFindCredentialConflicts(kGame, kFacebook, "u2", "p2", conflicts), c.result);
+        EXPECT_EQ(core->AuthFindCredentialConflicts(kGameType, kFacebookType, "u2", "p2", conflicts), c.result);
         ASSERT_EQ(conflicts.size(), c.entries);
         if (c.entries == 1) {
             EXPECT_EQ(conflicts[0].type, Tolmar::kAccountEntryKind);
@@ -525,7 +540,7 @@ TEST_F(TolmarAuthTest, LogLinesHoldNoSecrets)
     zkwebtools::test::RecordingLogSink sink;
     const uint32_t threshold = zkwebtools::GetLogThreshold();
     zkwebtools::SetLogThreshold(zkwebtools::kLogVerbose);
-    const int32_t login = core->AuthLogin("s3cr3t-pw", "me", kGame);
+    const int32_t login = core->AuthLogin("s3cr3t-pw", "me", kGameType);
     const int32_t refresh = core->RefreshAccessToken(nullptr, "", "s3cr3t-refresh", "", false, nullptr, nullptr);
     zkwebtools::SetLogThreshold(threshold);
     EXPECT_EQ(login, 0);
