@@ -428,16 +428,24 @@ TEST_F(TolmarAuthTest, QueuedOperationsRunOnTheAuthWorker)
         EXPECT_EQ(heard.result.load(), 0);
         EXPECT_EQ(heard.text, "{\"access_token\": \"fresh\"}");
     }
+    // Plain functions rather than member pointers: gcc 12's vptr check on a
+    // member-pointer call through a member (core->*form) reads a register
+    // that only the virtual-member branch sets, and reports a false
+    // "invalid vptr" on the fixture.
     struct Case {
         const char* parameters;
-        int32_t (Tolmar::*form)(tolmar::TolmarRequest&);
+        int32_t (*form)(Tolmar&, tolmar::TolmarRequest&);
         int32_t code;
         const char* path;
     };
     const Case cases[] = {
-        {R"({"username": "me", "accountType": 10})", &Tolmar::AuthResetPassword, 2514, "/auth/game:me/password"},
-        {R"({"accountType": 16, "scope": "storage"})", &Tolmar::AuthLoginWithScope, 2502, "/auth/authorize"},
-        {R"({"accountType": 16, "type": "gift"})", &Tolmar::AuthSetApproval, 2523, "/auth/users/me/approvals/gift/set"},
+        {R"({"username": "me", "accountType": 10})",
+         [](Tolmar& t, tolmar::TolmarRequest& r) { return t.AuthResetPassword(r); }, 2514, "/auth/game:me/password"},
+        {R"({"accountType": 16, "scope": "storage"})",
+         [](Tolmar& t, tolmar::TolmarRequest& r) { return t.AuthLoginWithScope(r); }, 2502, "/auth/authorize"},
+        {R"({"accountType": 16, "type": "gift"})",
+         [](Tolmar& t, tolmar::TolmarRequest& r) { return t.AuthSetApproval(r); }, 2523,
+         "/auth/users/me/approvals/gift/set"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -446,7 +454,7 @@ TEST_F(TolmarAuthTest, QueuedOperationsRunOnTheAuthWorker)
         tolmar::TolmarRequest request = Handle(c.parameters);
         request.SetAsync(true);
         request.SetResultCallback(&OnAuthHeard, &heard);
-        EXPECT_EQ((core->*c.form)(request), 0);
+        EXPECT_EQ(c.form(*core, request), 0);
         ASSERT_TRUE(heard.done.Wait(0));
         EXPECT_EQ(heard.code.load(), c.code);
         EXPECT_EQ(heard.result.load(), 0);
