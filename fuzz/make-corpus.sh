@@ -603,3 +603,11 @@ printf '{"transaction_id":"T1","status":1,"item":"cash_20","receipt":{"a":[1,2]}
   > "$corpus/fuzz_iap_transaction/bought"
 printf '{"status":-3,"transaction_id":"T2"}' > "$corpus/fuzz_iap_transaction/failed"
 printf '{"transaction_id":"T3","status":-1}' > "$corpus/fuzz_iap_transaction/reprocess"
+
+# (online-services client) Response bodies: a list of user records, null, and
+# an answer with a comment.
+mkdir -p "$corpus/fuzz_response_entries"
+printf '[{"credentials": ["facebook:x", {"type": "game", "username": "a"}]}, 3, null]' \
+  > "$corpus/fuzz_response_entries/array"
+printf 'null' > "$corpus/fuzz_response_entries/null"
+printf '/* a comment */ {"access_token": "t", "approvals": {"x": 1}}' > "$corpus/fuzz_response_entries/object"

@@ -79,6 +79,7 @@ BaseServiceManager::BaseServiceManager(const std::string& clientId, int32_t pool
 
 BaseServiceManager::~BaseServiceManager()
 {
+    DrainCallers();
     {
         const zkwebtools::LockScope lock(&mLock);
         for (size_t place = 0; place < mConnections.size(); ++place) {
@@ -100,6 +101,18 @@ BaseServiceManager::~BaseServiceManager()
         }
     }
     WaitForSendersToLeave();
+}
+
+void BaseServiceManager::DrainCallers()
+{
+    // The owner has stopped the update pass, so this thread drives the
+    // cancelled transfers to their end; a sender that queued after a pass
+    // is caught by the next one.
+    while (mCallers.load(std::memory_order_acquire) > 0) {
+        CancelAllRequests();
+        BaseServiceManager::Update();
+        std::this_thread::yield();
+    }
 }
 
 void BaseServiceManager::WaitForSendersToLeave()

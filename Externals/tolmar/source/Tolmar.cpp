@@ -1,5 +1,7 @@
 #include "tolmar/Tolmar.h"
 
+#include "AuthOperations.h"
+
 #include <json/reader.h>
 
 #include <mutex>
@@ -70,14 +72,6 @@ int32_t ServerTimeOperation(TypedRequest& request)
                                                      nullptr);
 }
 
-// Queued login: the synchronous form with the stored scope and type.
-int32_t AuthLoginOperation(TypedRequest& request)
-{
-    const std::string scope = request.parameters["serviceName"].asString();
-    return Tolmar::GetInstance()->AuthLoginWithScope(scope.c_str(), request.parameters["accountType"].asInt(), false,
-                                                     nullptr, nullptr);
-}
-
 int32_t ServiceUrlHandleOperation(TolmarRequest& request)
 {
     return Tolmar::GetInstance()->GetServiceUrl(request);
@@ -127,7 +121,7 @@ Tolmar::Tolmar()
     SetTypedOperation(kServiceUrlForAccountCode, &ServiceUrlForAccountOperation);
     SetHandleOperation(kServerTimeCode, &ServerTimeHandleOperation);
     SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
-    SetTypedOperation(kAuthLoginCode, &AuthLoginOperation);
+    RegisterAuthOperations();
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }

@@ -7,33 +7,50 @@
 #include "tolmar/ThreadManager.h"
 #include "tolmar/ThreadManagerService.h"
 #include "tolmar/Tolmar.h"
+#include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
 #include "tolmar/Vandor.h"
 #include "zkwebtools/LockScope.h"
 
 namespace tolmar {
 
+namespace {
+
+BaseServiceManager* MakeAuthClient(const std::string& clientId, const std::string& address)
+{
+    return new Vandor(clientId, address);
+}
+
+}  // namespace
+
+const ServiceFacade Tolmar::kAuthFacade = {"auth", kAuthSlot, kAuthLocateCode, "auth", &MakeAuthClient};
+
 int32_t Tolmar::AuthCreateClient()
 {
-    if (!IsInitialized()) {
-        return kResultNotInitialized;
+    return CreateServiceClient(kAuthFacade);
+}
+
+bool Tolmar::FindCredential(int32_t accountType, Credential& credential)
+{
+    const zkwebtools::LockScope lock(&mCoreLock);
+    // The anonymous type always uses the anonymous credential, even after a
+    // login of that type stored one.
+    if (accountType == kAnonymousAccount) {
+        credential = mAnonymous;
+        return true;
     }
-    const zkwebtools::LockScope slot(&mSlotLocks[kAuthSlot]);
-    if (GetClient(kAuthSlot) != nullptr) {
-        return 0;
+    const auto found = mCredentials.find(accountType);
+    if (found == mCredentials.end()) {
+        return false;
     }
-    std::string address;
-    if (GetServiceUrl(nullptr, nullptr, "auth", &address, false) != 0 || address.empty()) {
-        return kResultServiceNotStarted;
-    }
-    std::string clientId;
-    {
-        const zkwebtools::LockScope lock(&mCoreLock);
-        clientId = mClientId;
-    }
-    const zkwebtools::LockScope facade(GetServiceMutex(kAuthSlot));
-    mClients[kAuthSlot] = new Vandor(clientId, address);
-    return 0;
+    credential = found->second;
+    return true;
+}
+
+std::string Tolmar::GetDeviceId()
+{
+    const zkwebtools::LockScope lock(&mCoreLock);
+    return mDeviceInfo.networkAddress;
 }
 
 int32_t Tolmar::AuthLoginWithScope(const char* scope, int32_t accountType, bool async, RequestCallback callback,
@@ -64,34 +81,75 @@ int32_t Tolmar::AuthLoginWithScope(const char* scope, int32_t accountType, bool 
         return created;
     }
     Credential credential;
-    std::string deviceId;
-    {
-        const zkwebtools::LockScope lock(&mCoreLock);
-        if (accountType == kAnonymousAccount) {
-            credential = mAnonymous;
-        } else {
-            const auto found = mCredentials.find(accountType);
-            if (found == mCredentials.end()) {
-                return kResultNoCredential;  // logged out meanwhile
-            }
-            credential = found->second;
-        }
-        deviceId = mDeviceInfo.networkAddress;
+    if (!FindCredential(accountType, credential)) {
+        return kResultNoCredential;  // logged out meanwhile
     }
-    // Counted in under the facade lock that teardown deletes the client
-    // under, so the client outlives this call.
-    std::optional<Vandor::CallerScope> inside;
-    Vandor* auth = nullptr;
-    {
-        const zkwebtools::LockScope facade(GetServiceMutex(kAuthSlot));
-        auth = static_cast<Vandor*>(mClients[kAuthSlot]);
-        if (auth == nullptr) {
-            return kResultServiceNotStarted;
-        }
-        inside.emplace(*auth);
+    const std::string deviceId = GetDeviceId();
+    std::optional<BaseServiceManager::CallerScope> inside;
+    auto* auth = static_cast<Vandor*>(EnterClient(kAuthSlot, inside));
+    if (auth == nullptr) {
+        return kResultServiceNotStarted;
     }
     return auth->Authorize(nullptr, credential.password, deviceId, credential.userName, accountType, scopes, "",
                            kAnonymousAccount);
+}
+
+int32_t Tolmar::AuthLoginWithScope(TolmarRequest& request)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    const Json::Value& parameters = request.Parameters();
+    request.ValidateParameter("accountType", Json::intValue);
+    request.ValidateParameter("scope", Json::stringValue);
+    const bool forUser = parameters.isMember("for_username") && !parameters["for_username"].isNull();
+    const bool forType = parameters.isMember("for_credential_type") && !parameters["for_credential_type"].isNull();
+    if (forUser) {
+        request.ValidateParameter("for_username", Json::stringValue);
+    }
+    if (forType) {
+        request.ValidateParameter("for_credential_type", Json::intValue);
+    }
+    if (!request.IsValid()) {
+        return request.GetResult();
+    }
+    const int32_t accountType = parameters["accountType"].asInt();
+    const int32_t forCredentialType = forType ? parameters["for_credential_type"].asInt() : kAnonymousAccount;
+    if (!IsAccountType(accountType) || !IsAccountType(forCredentialType)) {
+        request.Invalidate();
+        return request.GetResult();
+    }
+    if (request.IsAsync()) {
+        request.SetRequestCode(kAuthLoginCode);
+        return mThreadManager->AddRequest(request);
+    }
+    int32_t result = AuthCreateClient();
+    if (result == 0) {
+        result = CheckAccountType(accountType);
+    }
+    Credential credential;
+    if (result == 0 && !FindCredential(accountType, credential)) {
+        result = kResultNoCredential;
+    }
+    if (result == 0) {
+        const std::string forUserName = forUser ? parameters["for_username"].asString() : std::string();
+        std::optional<BaseServiceManager::CallerScope> inside;
+        auto* auth = static_cast<Vandor*>(EnterClient(kAuthSlot, inside));
+        result = auth == nullptr
+                     ? static_cast<int32_t>(kResultServiceNotStarted)
+                     : auth->Authorize(&request, credential.password, GetDeviceId(), credential.userName, accountType,
+                                       parameters["scope"].asString(), forUserName, forCredentialType);
+    }
+    request.SetResult(result);
+    return result;
+}
+
+int32_t Tolmar::GetAuthRequestToken(TolmarRequest& request, const char* scope, std::string& token)
+{
+    ServiceFacade facade = kAuthFacade;
+    facade.scope = scope;
+    return GetServiceRequestToken(facade, request, token);
 }
 
 void Tolmar::GetAccessToken(std::string& token, int32_t accountType)
@@ -142,24 +200,7 @@ void Tolmar::AuthLogout(int32_t accountType)
 
 int32_t Tolmar::AuthCancelAllRequests()
 {
-    if (!IsInitialized()) {
-        return kResultNotInitialized;
-    }
-    const zkwebtools::LockScope facade(GetServiceMutex(kAuthSlot));
-    BaseServiceManager* auth = mClients[kAuthSlot];
-    if (auth == nullptr) {
-        // The client may be waiting for its address.
-        BaseServiceManager* locator = mClients[kLocatorSlot];
-        if (locator != nullptr) {
-            locator->CancelRequestsWithCode(kAuthLocateCode);
-        }
-        return 0;
-    }
-    {
-        const zkwebtools::LockScope queues(&mThreadManager->GetMutex());
-        mThreadManager->GetQueue(kAuthSlot).CancelAll();
-    }
-    return auth->CancelAllRequests();
+    return CancelServiceRequests(kAuthFacade);
 }
 
 }  // namespace tolmar

@@ -162,6 +162,12 @@ int32_t TolmarRequest::ValidateParameter(const char* name, Json::ValueType type)
     return kResultInvalidParameter;
 }
 
+void TolmarRequest::Invalidate()
+{
+    mValid->store(false, std::memory_order_release);
+    mData->result = kResultInvalidParameter;
+}
+
 bool TolmarRequest::IsValid() const
 {
     return mValid->load(std::memory_order_acquire);

@@ -61,14 +61,8 @@ Vandor::Vandor(const std::string& clientId, const std::string& serviceAddress) :
 
 Vandor::~Vandor()
 {
-    // The owner has stopped the update pass, so this thread drives the
-    // cancelled transfers to their end; a sender that queued after a pass
-    // is caught by the next one.
-    while (mAuthorizing.load() > 0) {
-        CancelAllRequests();
-        Update();
-        std::this_thread::yield();
-    }
+    // Authorisations still inside hold this client's own locks.
+    DrainCallers();
 }
 
 std::vector<std::string> Vandor::SplitScopes(const std::string& scope)

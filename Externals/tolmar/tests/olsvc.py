@@ -102,10 +102,18 @@ class Handler(BaseHTTPRequestHandler):
             state.log.append({"method": self.command, "path": path, "query": url.query,
                               "form": body.decode("utf-8", "replace"), "headers": dict(self.headers.items())})
             script = state.scripts.get((self.command, path)) or state.scripts.get(("", path))
+            body = ""
+            if script is not None:
+                body = script.get("body", "")
+                bodies = script.get("bodies")
+                if bodies:
+                    # One body per request in turn, the last one from then on.
+                    hits = script.get("_hits", 0)
+                    script["_hits"] = hits + 1
+                    body = bodies[min(hits, len(bodies) - 1)]
         if script is not None:
             time.sleep(script.get("delay", 0) / 1000.0)
-            return self.answer(script.get("status", 200), script.get("body", ""),
-                               headers=list(script.get("headers", {}).items()))
+            return self.answer(script.get("status", 200), body, headers=list(script.get("headers", {}).items()))
         self.route(path, params)
 
     def control(self, path, body):

@@ -93,6 +93,10 @@ class OlsvcTest(unittest.TestCase):
         self.assertEqual(self.tls("POST", "/auth/authorize", {})[0], 401)
         self.assertEqual(self.tls("GET", "/auth/authorize")[0], 200, "scripted for POST only")
 
+    def test_scripted_bodies_in_turn(self):
+        self.script(path="/auth/users/me", status=200, bodies=["one", "two"])
+        self.assertEqual([self.tls("GET", "/auth/users/me")[2] for _ in range(3)], [b"one", b"two", b"two"])
+
     def test_routes_without_a_script(self):
         cases = [
             ("POST", "/auth/authorize", {"client_id": "c1"}, {}, 200,

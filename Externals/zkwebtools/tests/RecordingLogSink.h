@@ -26,7 +26,11 @@ public:
     void Write(uint32_t level, const char* format, va_list arguments) override
     {
         char text[512];
+        // The format is the logging call's own literal, passed through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         std::vsnprintf(text, sizeof(text), format, arguments);
+#pragma GCC diagnostic pop
         const std::lock_guard<std::mutex> lock(mMutex);
         lines.push_back({level, format, text});
     }

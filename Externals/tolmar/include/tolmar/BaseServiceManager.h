@@ -38,6 +38,21 @@ public:
     static constexpr int32_t kRelocateAfterSends = 15;
     static constexpr int64_t kRelocateAfterSeconds = 15;
 
+    // Counts a caller into the client until it has left every operation of
+    // the client; the destructor cancels and drives the transfers until the
+    // count is 0. An owner that hands the client out under its own lock
+    // counts the caller in there, so a teardown after that lock waits for it.
+    class CallerScope {
+    public:
+        explicit CallerScope(BaseServiceManager& client) : mCount(client.mCallers) { ++mCount; }
+        ~CallerScope() { --mCount; }
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        std::atomic<int32_t>& mCount;
+    };
+
     BaseServiceManager(const std::string& clientId, int32_t poolCapacity);
     // Completes every running and queued request with 606, then waits until
     // every blocking sender woken so has left, so none touches a freed client.
@@ -90,6 +105,10 @@ public:
     int32_t GetWaitingSenders() const { return mWaitingSenders.load(std::memory_order_acquire); }
 
 protected:
+    // Ends every request with 606 and runs the update until each counted
+    // caller has left. A client whose operations hold locks of its own runs
+    // it in its destructor, while those locks still exist.
+    void DrainCallers();
     // The front request, completing (606) and dropping cancelled ones first;
     // null when none is left. Under the client's lock.
     ServiceRequest* NextPendingRequest();
@@ -117,6 +136,7 @@ private:
     std::vector<zkwebtools::UrlConnection> mConnections;
     std::vector<ServiceRequest*> mRunning;
     std::atomic<int32_t> mWaitingSenders{0};
+    std::atomic<int32_t> mCallers{0};
 };
 
 }  // namespace tolmar

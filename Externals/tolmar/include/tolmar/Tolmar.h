@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
+#include "tolmar/BaseServiceManager.h"
 #include "tolmar/ClientRecord.h"
 #include "tolmar/DeviceInfo.h"
 #include "tolmar/RequestCallback.h"
+#include "tolmar/ServiceFacade.h"
 #include "tolmar/Tolmar_Oberl.h"
 #include "zkwebtools/Mutex.h"
 #include "zkwebtools/Thread.h"
@@ -20,6 +24,7 @@ namespace tolmar {
 
 class BaseServiceManager;
 class Lurrow;
+class Vandor;
 class ThreadManager;
 class TolmarRequest;
 
@@ -65,6 +70,8 @@ public:
     // thread before any client thread exists.
     static Tolmar* GetInstance();
     static bool IsInitialized();
+    // Account types run from 0 to 19; the names table has nothing for others.
+    static bool IsAccountType(int32_t accountType) { return accountType >= 0 && accountType < kAccountTypeCount; }
 
     // Locates the locator through the bootstrap endpoint and makes the
     // anonymous account from the machine's identity. The asynchronous form
@@ -116,13 +123,45 @@ public:
     // with 606; the running worker goes on. -21 when neither initialised
     // nor initialising.
     int32_t CancelServiceUrlRequests();
+    // The steps every service operation shares, parameterised by the
+    // service. The function form: -21, -22 for an empty required text, the
+    // account-type check (-21, -19), queuing when asked (0), the start step,
+    // the token, then `send`. The request form: -21, the declared parameters
+    // (-22), queuing when asked, the create-client step, the request-token
+    // step, then `send`; its result is stored in the request.
+    int32_t RunFunctionForm(const ServiceFacade& service, const FunctionCall& call, const ServiceSend& send);
+    int32_t RunRequestForm(const ServiceFacade& service, TolmarRequest& request, int32_t requestCode,
+                           std::initializer_list<RequestParameter> parameters, bool needsToken,
+                           const ServiceSend& send);
+    // The service's REST client, made on first use with the address the
+    // locator gives: -21, 0, or -1 when it could not be located or made.
+    int32_t CreateServiceClient(const ServiceFacade& service);
+    // The create-client step, then a synchronous login with the service's
+    // scope for the account type.
+    int32_t StartService(const ServiceFacade& service, int32_t accountType);
+    // The request form's token: "accountType" (an integer, else -22) logged
+    // in with the service's scope through the request form of the login on
+    // the request, then the cached token as AuthCopyAccessToken gives it.
+    int32_t GetServiceRequestToken(const ServiceFacade& service, TolmarRequest& request, std::string& token);
+    // Shutdown's step for one service: without a client, the locator's
+    // pending locate of the service; else the service's queued work and the
+    // client's requests, all ending with 606. -21 when not initialised.
+    int32_t CancelServiceRequests(const ServiceFacade& service);
+
     // The auth service, slot 10. Its client is made on first use; token
     // reads and copies take the auth facade lock, the exchanges run without it.
     static constexpr int32_t kAuthSlot = 10;
     static constexpr int32_t kAuthLoginCode = 2502;
     static constexpr int32_t kAuthLocateCode = 3006;
     static constexpr int32_t kResultServiceNotStarted = -1;
+    static constexpr int32_t kResultBadAnswer = -12;
     static constexpr int32_t kResultNoAuthClient = -303;
+    static constexpr int32_t kResultNoCredentials = -233;
+    static constexpr int32_t kResultNoUserRecord = -234;
+    static constexpr int32_t kResultCredentialConflict = -235;
+    // Entries of the auth service's lists describe accounts.
+    static constexpr int32_t kAccountEntryKind = 8;
+    static const ServiceFacade kAuthFacade;
     // -21 when not initialised; 0 when the client exists or was made; -1
     // when "auth" could not be located.
     int32_t AuthCreateClient();
@@ -136,6 +175,11 @@ public:
     {
         return AuthLoginWithScope(scope, accountType, async, callback, userData);
     }
+    // "accountType", "scope", optional "for_username" and
+    // "for_credential_type" (16 when absent).
+    int32_t AuthLoginWithScope(TolmarRequest& request);
+    // The request-token step of the auth service's own request forms.
+    int32_t GetAuthRequestToken(TolmarRequest& request, const char* scope, std::string& token);
     // The type's cached token; "Tolmar not Initialized" before
     // initialisation, "Token NOT Available" without a client or a token.
     void GetAccessToken(std::string& token, int32_t accountType);
@@ -148,6 +192,65 @@ public:
     // client's requests with 606, or without a client the locator's
     // pending locate of "auth". -21 when not initialised.
     int32_t AuthCancelAllRequests();
+
+    // The account operations of the auth service. Account types outside 0
+    // to 19 are refused with -22 before anything is sent. The function forms
+    // run on the caller's thread; the request forms queue themselves when
+    // asked and store their result in the request.
+    // Checks the password with the service and remembers the credential.
+    // The function form logs the type out first, so a failed login leaves
+    // it logged out; the request form keeps the older credential then.
+    int32_t AuthLogin(const char* password, const char* username, int32_t accountType);
+    int32_t AuthLogin(TolmarRequest& request);
+    // A token for the type's credential and the scope as it is, not cached.
+    int32_t AuthRetrieveAccessToken(int32_t accountType, const char* scope, std::string& token);
+    int32_t AuthRetrieveAccessToken(TolmarRequest& request);
+    int32_t AuthRetrieveAccessTokenForCredentials(const char* username, const char* password, int32_t accountType,
+                                                  const char* scope, std::string& token);
+    // One entry: the credential texts of the distinct users among the
+    // logged-in accounts, each with its account type.
+    int32_t AuthListAccounts(std::vector<ServiceResponse>& accounts);
+    // Entries naming each credential type that both accounts hold (-235).
+    int32_t AuthFindCredentialConflicts(int32_t accountType1, int32_t accountType2, const char* username2,
+                                        const char* password2, std::vector<ServiceResponse>& conflicts);
+    int32_t AuthGetUserInfo(std::vector<ServiceResponse>& records, int32_t accountType, const char* username,
+                            const char* password);
+    int32_t AuthAuthenticate(const char* username, const char* password, int32_t credentialType);
+    int32_t AuthAuthenticate(TolmarRequest& request);
+    int32_t AuthSetDeviceInfo(int32_t accountType, const char* model, const char* carrier, const char* country,
+                              const char* language);
+    int32_t AuthSetDeviceInfo(TolmarRequest& request);
+    int32_t AuthCreateAccount(const char* username, int32_t credentialType, const char* password,
+                              const char* contactAddress, const char* language);
+    int32_t AuthCreateAccount(TolmarRequest& request);
+    int32_t AuthChangePassword(int32_t accountType, const char* newPassword);
+    int32_t AuthChangePassword(TolmarRequest& request);
+    int32_t AuthChangeContactAddress(int32_t accountType, const char* newContactAddress);
+    int32_t AuthChangeContactAddress(TolmarRequest& request);
+    int32_t AuthResetPassword(const char* username, int32_t accountType);
+    int32_t AuthResetPassword(TolmarRequest& request);
+    int32_t AuthLinkCredential(int32_t accountType, const char* username, const char* password, int32_t credentialType,
+                               const char* ifExists);
+    int32_t AuthLinkCredential(TolmarRequest& request);
+    int32_t AuthUnlinkCredential(int32_t accountType, int32_t credentialType, const char* credentialUsername);
+    int32_t AuthUnlinkCredential(TolmarRequest& request);
+    int32_t AuthSetPermissions(int32_t accountType, const char* username, int32_t credentialType, const char* scope);
+    int32_t AuthSetPermissions(TolmarRequest& request);
+    // The bytes (C allocator; the caller frees them) whatever the result.
+    int32_t AuthEncryptToken(const char* token, const char* nonce, uint8_t** data, int32_t* length);
+    int32_t AuthEncryptToken(TolmarRequest& request);
+    // A new token from a refresh token, written to `text` whatever the
+    // result; the grant type sent is "refresh_token" whatever is asked and
+    // the cache is left alone. The asynchronous form queues code 2520.
+    int32_t RefreshAccessToken(std::string* text, const char* grantType, const char* refreshToken, const char* scope,
+                               bool async, RequestCallback callback, void* userData);
+    int32_t RefreshAccessToken(TolmarRequest& request);
+    int32_t AuthCreateAlias(int32_t accountType, std::string& text);
+    int32_t AuthCreateAlias(TolmarRequest& request);
+    int32_t AuthGetAlias(int32_t accountType, const char* alias, std::string& text);
+    int32_t AuthGetAlias(TolmarRequest& request);
+    int32_t AuthSetApproval(TolmarRequest& request);
+    int32_t AuthRequestApproval(TolmarRequest& request);
     // Tests and the login operations: the type's stored credential.
     void SetCredential(const Credential& credential);
 
@@ -188,6 +291,14 @@ protected:
 
 private:
     int32_t InitializeNow(const std::string& clientId);
+    // The slot's client counted in under its facade lock; null without one.
+    BaseServiceManager* EnterClient(int32_t slot, std::optional<BaseServiceManager::CallerScope>& inside);
+    // The stored or anonymous credential of a type; false when not logged in.
+    bool FindCredential(int32_t accountType, Credential& credential);
+    std::string GetDeviceId();
+    // The user records of an account: -12 when the first is not an object
+    // with a "credentials" array, else 0 and its credential texts.
+    static int32_t ReadCredentialTexts(const std::vector<ServiceResponse>& records, std::vector<std::string>& texts);
     // The bootstrap request through the locator in its slot.
     int32_t LocateLocator();
     // Step 2 of the update pass: re-location and the clients' updates.

@@ -51,6 +51,9 @@ public:
     // flag is cleared and the result and answer are -22.
     int32_t ValidateParameter(const char* name, Json::ValueType type);
     bool IsValid() const;
+    // A parameter of the right type whose value the operation refuses: the
+    // valid flag is cleared and the result becomes -22, as above.
+    void Invalidate();
 
     // Delivers the end of the request: the result callback when set (the
     // cancelled flag untouched), else a cancelled request's result becomes

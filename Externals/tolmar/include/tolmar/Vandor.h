@@ -66,21 +66,6 @@ public:
         void ExpireScopes(int64_t now);
     };
 
-    // Counts a caller into the client until it has released every lock the
-    // client owns; the destructor waits for the count to drop to 0. An owner
-    // that hands the client out under its own lock counts the caller in
-    // there, so a teardown after that lock waits for it.
-    class CallerScope {
-    public:
-        explicit CallerScope(Vandor& client) : mCount(client.mAuthorizing) { ++mCount; }
-        ~CallerScope() { --mCount; }
-        CallerScope(const CallerScope&) = delete;
-        CallerScope& operator=(const CallerScope&) = delete;
-
-    private:
-        std::atomic<int32_t>& mCount;
-    };
-
     // The service's address without its scheme.
     Vandor(const std::string& clientId, const std::string& serviceAddress);
     // Ends every request with 606 and waits until each authorisation inside
@@ -162,7 +147,6 @@ private:
     static std::string CredentialPath(const char* prefix, int32_t accountType, const std::string& userName);
     void ExpireScopesLocked();
 
-    std::atomic<int32_t> mAuthorizing{0};
     std::map<int32_t, TokenEntry> mTokens;
     // Guards mTokens.
     zkwebtools::Mutex mCacheLock;

@@ -4,16 +4,12 @@
 #include <string>
 #include <thread>
 
-#include "AdapterStandIn.h"
-#include "OnlineServices.h"
-#include "ServiceTestKit.h"
+#include "CoreTestFixture.h"
 #include "tolmar/Lurrow.h"
 #include "tolmar/ServiceRequest.h"
 #include "tolmar/Tolmar.h"
 #include "tolmar/TolmarRequest.h"
 #include "zkf/core/SyncEvent.h"
-#include "zktest/ScopedEnv.h"
-#include "zktest/TempFolder.h"
 
 namespace {
 
@@ -21,26 +17,9 @@ using tolmar::Tolmar;
 using tolmar::test::TestRestClient;
 using tolmar::test::WaitUntil;
 
-// The core against the loopback services, with its update thread at a
-// period of a few milliseconds.
-class TolmarCoreTest : public testing::Test {
+class TolmarCoreTest : public tolmar::test::CoreTest {
 protected:
-    void SetUp() override
-    {
-        tolmar::test::AdapterStandIn::interfaces = {
-            {"eth0", zkwebtools::AdapterKind::kEthernet, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}};
-        core = Tolmar::GetInstance();
-    }
-    void TearDown() override { Tolmar::Shutdown(); }
-
-    int LocatesOf(const std::string& service)
-    {
-        int count = 0;
-        for (const Json::Value& entry : services.Log()) {
-            count += entry["path"].asString() == "/locate" && entry["query"].asString() == "service=" + service;
-        }
-        return count;
-    }
+    int LocatesOf(const std::string& service) { return Requests("/locate", ("service=" + service).c_str()); }
     void ScriptLocate(int status, const std::string& body, int delayMs = 0)
     {
         Json::Value script;
@@ -51,13 +30,6 @@ protected:
         script["headers"]["Date"] = "Mon, 14 Dec 2026 06:00:00 GMT";
         services.Script(script);
     }
-
-    zktest::TempFolder home{"tolmar_core"};
-    zktest::ScopedEnv homeVariable{"HOME", home.Path().c_str()};
-    tolmar::test::AdapterStandIn adapters;
-    tolmar::test::OnlineServices services;
-    tolmar::test::ServiceClientScope scope{services};
-    Tolmar* core = nullptr;
 };
 
 struct Heard {
