@@ -58,7 +58,7 @@ namespace lay = tessel::collada::res::layout;
 
 // Notes the operations of these subsystems that a database or a default
 // asks for, then answers as the default (or as told).
-class CRecordingFactory : public CColladaFactory {
+class CAnimationRecordingFactory : public CColladaFactory {
 public:
     boost::intrusive_ptr<IColladaSceneNodeAnimator> createDatabaseAnimator(const CColladaDatabase& db) override
     {
@@ -206,7 +206,7 @@ TEST_F(ColladaFactoryAnimationTest, DatabaseAnimatorsOnlyForAnimatedFiles)
     } cases[] = {{"still.bdae", false}, {"channels.bdae", true}, {"further.bdae", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        CRecordingFactory factory;
+        CAnimationRecordingFactory factory;
         CColladaDatabase db(c.file, &factory);
         ASSERT_TRUE(db.getResFile());
         const boost::intrusive_ptr<IColladaSceneNodeAnimator> animator = db.constructAnimator();
@@ -223,7 +223,7 @@ TEST_F(ColladaFactoryAnimationTest, DatabaseAnimatorsOnlyForAnimatedFiles)
         EXPECT_EQ(plays->getAnimationSet()->getDatabase(1), nullptr);
     }
 
-    CRecordingFactory factory;
+    CAnimationRecordingFactory factory;
     const boost::intrusive_ptr<IColladaSceneNodeAnimator> loaded =
         CColladaDatabase::constructAnimator("channels.bdae", &factory);
     EXPECT_TRUE(dynamic_cast<tessel::collada::CSceneNodeAnimator*>(loaded.get()));
@@ -266,7 +266,7 @@ TEST_F(ColladaFactoryAnimationTest, MorphsCarryTheirWeightsAndAreListedWithTheRo
     for (const u32 flags : {0u, static_cast<u32>(CColladaResFileManager::LOAD_MORPH_BLOCKS)}) {
         SCOPED_TRACE(flags);
         manager->unload("morphs.bdae", true);
-        CRecordingFactory factory;
+        CAnimationRecordingFactory factory;
         CColladaDatabase db("morphs.bdae", flags, &factory);
         ASSERT_TRUE(db.getResFile());
         boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
@@ -362,7 +362,7 @@ TEST_F(ColladaFactoryAnimationTest, ParticleSystemNodesTakeTheirEmitterShape)
     write("particles.bdae", writer);
     const std::string path = folder / "particles.bdae";
     boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
-    CRecordingFactory factory;
+    CAnimationRecordingFactory factory;
     CColladaDatabase db("particles.bdae", &factory);
     ASSERT_TRUE(db.getResFile());
     boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));
@@ -501,7 +501,7 @@ TEST_F(ColladaFactoryAnimationTest, BillboardsForcesControllerNodesAndSegmentedM
     bdae::putNodeLibraries(writer, {{"lib", "", {node}}});
     write("kinds.bdae", writer);
     boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
-    CRecordingFactory factory;
+    CAnimationRecordingFactory factory;
     CColladaDatabase db("kinds.bdae", &factory);
     ASSERT_TRUE(db.getResFile());
     boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(db));

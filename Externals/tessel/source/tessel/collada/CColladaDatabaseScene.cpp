@@ -37,8 +37,8 @@ constexpr u32 InstanceEntrySize = 8;
 constexpr u32 SceneInstances = 212;
 constexpr u32 VisualSceneInstance = 6;
 constexpr u32 InstanceDataSize = 28;
-constexpr u32 BindingRecordSize = 60;
-constexpr u32 ControllerRecordSize = 12;
+constexpr u32 SceneBindingRecordSize = 60;
+constexpr u32 SceneControllerRecordSize = 12;
 constexpr u32 LevelOfDetailSize = 108;
 constexpr u32 LevelOfDetailNodes = 88;
 constexpr u32 LevelOfDetailLevels = 96;
@@ -515,7 +515,7 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructControllerInstance
     std::vector<const u8*> bindings;
     const u32 count = core::loadBytes<u32>(instance + 12);
     for (u32 i = 0; i < count; ++i) {
-        const u8* binding = getArrayElement(instance + 12, BindingRecordSize, i);
+        const u8* binding = getArrayElement(instance + 12, SceneBindingRecordSize, i);
         if (binding == nullptr) {
             os::Printer::logf(ELL_ERROR, "database %s: material binding %u lies outside the file", getFileName(), i);
             break;
@@ -528,7 +528,7 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructControllerInstance
     const SStreamDescriptor indexStreams = m_Factory->getControllerIndexStreamDescriptor(*this, controller);
     const bool sharing = m_Factory->isSharingProcessBuffer(*this, controller);
     if (auto* colladaMesh = dynamic_cast<IColladaMesh*>(mesh.get());
-        colladaMesh != nullptr && contains(controller, ControllerRecordSize)) {
+        colladaMesh != nullptr && contains(controller, SceneControllerRecordSize)) {
         const u32 type = core::loadBytes<u32>(controller);
         if (type == 0) {
             colladaMesh->prepareBuffers(driver, sharing, vertexStreams, indexStreams);
@@ -684,9 +684,9 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructLevelOfDetail
     const std::pair<CColladaResFile*, u32> link = m_File->getLink(getOffset(data + LevelOfDetailController));
     if (link.first != nullptr) {
         owner = CColladaDatabase(boost::intrusive_ptr<CColladaResFile>(link.first), m_Factory);
-        controller = link.first->getImage().at(link.second, ControllerRecordSize);
+        controller = link.first->getImage().at(link.second, SceneControllerRecordSize);
     } else {
-        controller = getSelfRelative(data + LevelOfDetailController, ControllerRecordSize);
+        controller = getSelfRelative(data + LevelOfDetailController, SceneControllerRecordSize);
     }
     if (controller == nullptr) {
         return nullptr;
