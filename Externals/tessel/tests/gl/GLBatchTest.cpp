@@ -25,14 +25,14 @@ using namespace tessel::video;
 
 namespace {
 
-constexpr char kColourVertex[] =
+constexpr char kBatchColourVertex[] =
     "attribute highp vec4 Vertex;\n"
     "attribute lowp vec4 Color0;\n"
     "uniform mediump mat4 WorldViewProjectionMatrix;\n"
     "varying lowp vec4 colour;\n"
     "void main(void)\n{\n    colour = Color0;\n"
     "    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
-constexpr char kColourFragment[] =
+constexpr char kBatchColourFragment[] =
     "varying lowp vec4 colour;\n"
     "void main(void)\n{\n    gl_FragColor = colour;\n}\n";
 
@@ -56,10 +56,9 @@ protected:
         ASSERT_TRUE(createVertexStreams(cube, (1u << EVA_POSITION) | (1u << EVA_COLOR0)));
         cube->setVertexCount(8);
         cube->setStream(0, SVertexStream(clientBuffer(EBT_VERTEX, xyz.data(), 96), 0, ECT_FLOAT, 3, 12), false);
-        cube->setStream(1, SVertexStream(clientBuffer(EBT_VERTEX, rgba.data(), 32), 0, ECT_UNSIGNED_BYTE, 4, 4),
-                        false);
-        cubeIndices = SIndexStream(clientBuffer(EBT_INDEX, faces, sizeof(faces)), 0, 36, 0, 8, EIT_16BIT,
-                                   EPT_TRIANGLES);
+        cube->setStream(1, SVertexStream(clientBuffer(EBT_VERTEX, rgba.data(), 32), 0, ECT_UNSIGNED_BYTE, 4, 4), false);
+        cubeIndices =
+            SIndexStream(clientBuffer(EBT_INDEX, faces, sizeof(faces)), 0, 36, 0, 8, EIT_16BIT, EPT_TRIANGLES);
     }
 
     boost::intrusive_ptr<IBuffer> clientBuffer(u16 type, const void* bytes, u32 size)
@@ -71,9 +70,8 @@ protected:
 
     boost::intrusive_ptr<CMaterial> makeMaterial()
     {
-        program = driver->getGLSLShaderManager()->getProgramFromSources("Batch Colour", "BatchColourVS.glsl",
-                                                                        kColourVertex, "BatchColourFS.glsl",
-                                                                        kColourFragment);
+        program = driver->getGLSLShaderManager()->getProgramFromSources(
+            "Batch Colour", "BatchColourVS.glsl", kBatchColourVertex, "BatchColourFS.glsl", kBatchColourFragment);
         EXPECT_TRUE(program);
         CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
         CMaterialRendererManager::SCreationContext context;
