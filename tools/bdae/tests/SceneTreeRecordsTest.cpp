@@ -13,7 +13,7 @@
 namespace {
 
 // In the shape the dump prints: defaults left out.
-constexpr const char* kTree = R"({
+constexpr const char* kSceneTree = R"({
   "nodeLibraries": [
     {"id": "scene", "name": "Scene", "nodes": [
       {"id": "car", "instances": [
@@ -32,7 +32,7 @@ constexpr const char* kTree = R"({
   "scenes": [{"type": 6, "ref": "#scene"}, {"type": 7, "ref": "#scene"}]
 })";
 
-Json::Value parse(const std::string& text)
+Json::Value parseSceneJson(const std::string& text)
 {
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -44,12 +44,12 @@ Json::Value parse(const std::string& text)
 
 TEST(SceneTreeRecords, EveryInstanceFormComesBackFromTheDump)
 {
-    bdae::Scene scene = bdae::sceneFromText(kTree);
+    bdae::Scene scene = bdae::sceneFromText(kSceneTree);
     scene.controllers = {{"lod", 0, {1.f}, {0.f}}};
     scene.blendedNodes = {{"blend", 2}};
     scene.controllerSceneNodes = {"rig"};
     const std::string tree = bdae::dumpFile(bdae::buildResource(scene), true);
-    EXPECT_EQ(parse(tree), parse(kTree)) << tree;
+    EXPECT_EQ(parseSceneJson(tree), parseSceneJson(kSceneTree)) << tree;
 }
 
 TEST(SceneTreeRecords, UnknownInstanceKeysAreRefusedWithTheirPath)
