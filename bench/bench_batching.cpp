@@ -30,8 +30,7 @@ struct SBatchBench {
     SBatchBench()
     {
         program = new tesseltest::CBatchProgram(1, {{EVA_POSITION, {}}, {EVA_NORMAL, {}}}, {});
-        boost::intrusive_ptr<CMaterialRenderer> renderer =
-            tesseltest::makeBatchRenderer(nullptr, "bench", program, {});
+        boost::intrusive_ptr<CMaterialRenderer> renderer = tesseltest::makeBatchRenderer(nullptr, "bench", program, {});
         material = new CMaterial(renderer.get());
         for (u32 i = 0; i < kVertices; ++i) {
             positions.insert(positions.end(), {static_cast<f32>(i), static_cast<f32>(i % 7), 1.0f});

@@ -75,13 +75,14 @@ void dump_children(swfcore::DisplayObjectContainer& container, int indent)
         swfcore::Character* child = list.at(i);
         const swfcore::Matrix& m = child->getMatrix();
         const swfcore::ColorTransform& c = child->getColorTransform();
-        std::printf("%*sdepth %d id %d name \"%s\" matrix %g %g %g %g %g %g cxform %g %g %g %g %g %g %g %g ratio %g "
-                    "clip %d\n",
-                    indent, "", int(child->getDepth()), int(child->getId()), child->getName().c_str(), double(m.a),
-                    double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty), double(c.channels[0].mul),
-                    double(c.channels[0].add), double(c.channels[1].mul), double(c.channels[1].add),
-                    double(c.channels[2].mul), double(c.channels[2].add), double(c.channels[3].mul),
-                    double(c.channels[3].add), double(child->getRatio()), int(child->getClipDepth()));
+        std::printf(
+            "%*sdepth %d id %d name \"%s\" matrix %g %g %g %g %g %g cxform %g %g %g %g %g %g %g %g ratio %g "
+            "clip %d\n",
+            indent, "", int(child->getDepth()), int(child->getId()), child->getName().c_str(), double(m.a), double(m.b),
+            double(m.c), double(m.d), double(m.tx), double(m.ty), double(c.channels[0].mul), double(c.channels[0].add),
+            double(c.channels[1].mul), double(c.channels[1].add), double(c.channels[2].mul), double(c.channels[2].add),
+            double(c.channels[3].mul), double(c.channels[3].add), double(child->getRatio()),
+            int(child->getClipDepth()));
         if (child->is(swfcore::Character::kContainerId)) {
             dump_children(*static_cast<swfcore::DisplayObjectContainer*>(child), indent + 2);
         }

@@ -102,12 +102,8 @@ TEST(DisplayProperties, FixedAnswersParentsFramesAndLabels)
         const char* name;
         const char* expected;
     } cases[] = {
-        {shape, "_droptarget", "/_root"},
-        {shape, "_url", "swfcore"},
-        {root, "_parent", "null"},
-        {root, "currentFrame", "1"},
-        {root, "_totalframes", "3"},
-        {root, "currentLabel", "start"},
+        {shape, "_droptarget", "/_root"}, {shape, "_url", "swfcore"},  {root, "_parent", "null"},
+        {root, "currentFrame", "1"},      {root, "_totalframes", "3"}, {root, "currentLabel", "start"},
         {shape, "_name", "box"},
     };
     for (const auto& c : cases) {

@@ -38,12 +38,12 @@ TEST(RootMovie, FitsTheStageIntoTheViewportByScaleModeAndAlignment)
         const char* expected;
         float displayScale;
     } cases[] = {
-        {2, 0, "400,0 800x600", 1.0f},      // show all, centred
-        {2, 0x20, "800,0 800x600", 1.0f},   // right
-        {2, 0x10, "0,0 800x600", 1.0f},     // left
-        {1, 0, "0,-300 1600x1200", 2.0f},   // fill, cropped top and bottom
-        {3, 0, "0,0 800x600", 1.0f},        // no scale
-        {0, 0, "0,0 1600x600", 2.0f},       // exact fit
+        {2, 0, "400,0 800x600", 1.0f},     // show all, centred
+        {2, 0x20, "800,0 800x600", 1.0f},  // right
+        {2, 0x10, "0,0 800x600", 1.0f},    // left
+        {1, 0, "0,-300 1600x1200", 2.0f},  // fill, cropped top and bottom
+        {3, 0, "0,0 800x600", 1.0f},       // no scale
+        {0, 0, "0,0 1600x600", 2.0f},      // exact fit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.alignment));
@@ -192,8 +192,10 @@ TEST(RootMovie, DisplayBracketsTheDrawingWithTheHandlersBeginAndEnd)
                 begin = call.args;
             }
         }
-        EXPECT_EQ(names, "setPerspective setLibraryContext setRootMovie beginDisplay flushPending endDisplay setLibraryContext "
-                         "setRootMovie");
+        EXPECT_EQ(
+            names,
+            "setPerspective setLibraryContext setRootMovie beginDisplay flushPending endDisplay setLibraryContext "
+            "setRootMovie");
         // The background, then the adjusted viewport and the frame as the
         // requested viewport shows it.
         EXPECT_NE(begin.find("400 0 800 600 -400 1200 0 600"), std::string::npos) << begin;

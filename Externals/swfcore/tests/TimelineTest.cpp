@@ -19,7 +19,8 @@ std::string movie_with(const std::string& frames, int version = 8)
            R"(, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [
         {"type": "raw", "code": 2, "bytes": [1, 0]},
         {"type": "raw", "code": 2, "bytes": [2, 0]},
-        )" + frames + "]}";
+        )" +
+           frames + "]}";
 }
 
 // The display list after each of `frames` advances, one line per frame.
@@ -47,24 +48,20 @@ TEST(Timeline, PlaysPlaceMoveReplaceAndRemoveTagsFrameByFrame)
             {"type": "place", "depth": 3, "move": true, "matrix": [1, 0, 0, 1, 400, 20]}, {"type": "frame"},
             {"type": "place", "depth": 3, "id": 2, "move": true}, {"type": "frame"},
             {"type": "remove", "depth": 3}, {"type": "frame"})",
-         4,
-         "0: 3:1 a (10,0)\n1: 3:1 a (20,1)\n2: 3:2 (20,1)\n3: \n"},
+         4, "0: 3:1 a (10,0)\n1: 3:1 a (20,1)\n2: 3:2 (20,1)\n3: \n"},
         {"PlaceObject never replaces; PlaceObject2 does",
          R"({"type": "place", "version": 1, "depth": 1, "id": 1}, {"type": "place", "version": 1, "depth": 1, "id": 2},
             {"type": "frame"}, {"type": "place", "depth": 1, "id": 1, "name": "b"}, {"type": "frame"})",
-         2,
-         "0: 1:2 (0,0) 1:1 (0,0)\n1: 1:1 b (0,0) 1:1 (0,0)\n"},
+         2, "0: 1:2 (0,0) 1:1 (0,0)\n1: 1:1 b (0,0) 1:1 (0,0)\n"},
         {"a move restores nothing it did not set: ratio and clip depth default to 0",
          R"({"type": "place", "depth": 2, "id": 1, "ratio": 32768}, {"type": "frame"},
             {"type": "place", "depth": 2, "move": true}, {"type": "frame"})",
-         2,
-         "0: 2:1 (0,0) r0.500008\n1: 2:1 (0,0)\n"},
+         2, "0: 2:1 (0,0) r0.500008\n1: 2:1 (0,0)\n"},
         {"a loop keeps what frame 0 places again and drops later children",
          R"({"type": "place", "depth": 1, "id": 1}, {"type": "frame"},
             {"type": "place", "depth": 2, "id": 2}, {"type": "place", "depth": 1, "move": true,
              "matrix": [1, 0, 0, 1, 100, 0]}, {"type": "frame"})",
-         3,
-         "0: 1:1 (0,0)\n1: 1:1 (5,0) 2:2 (0,0)\n0: 1:1 (5,0)\n"},
+         3, "0: 1:1 (0,0)\n1: 1:1 (5,0) 2:2 (0,0)\n0: 1:1 (5,0)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,8 +77,9 @@ TEST(Timeline, ALoopKeepsTheChildrenThatScriptsMade)
     auto made = swftest::make_object<swfcore::GenericCharacter>(&movie.player, movie.definition->getCharacterDef(2),
                                                                 movie.root(), 7);
     movie.root()->getDisplayList().addDisplayObject(made.get(), 16384, false, nullptr, nullptr, 0.0f, 0);
-    EXPECT_EQ(play(movie, 3), "0: 1:1 (0,0) 16384:7 (0,0)\n1: 1:1 (0,0) 2:2 (0,0) 16384:7 (0,0)\n"
-                              "0: 1:1 (0,0) 16384:7 (0,0)\n");
+    EXPECT_EQ(play(movie, 3),
+              "0: 1:1 (0,0) 16384:7 (0,0)\n1: 1:1 (0,0) 2:2 (0,0) 16384:7 (0,0)\n"
+              "0: 1:1 (0,0) 16384:7 (0,0)\n");
 }
 
 // Frame actions print the frame they belong to.
@@ -89,9 +87,10 @@ std::string traced_frames(int count)
 {
     std::string frames;
     for (int i = 0; i < count; ++i) {
-        frames += R"({"type": "place", "depth": 1, "id": )" + std::to_string(i % 2 + 1) + R"(, "matrix": [1, 0, 0, 1, )" +
-                  std::to_string(20 * (i + 1)) + R"(, 0]},
-            {"type": "action", "script": "push \"f)" + std::to_string(i) + R"(\"\ntrace"}, {"type": "frame"},)";
+        frames += R"({"type": "place", "depth": 1, "id": )" + std::to_string(i % 2 + 1) +
+                  R"(, "matrix": [1, 0, 0, 1, )" + std::to_string(20 * (i + 1)) + R"(, 0]},
+            {"type": "action", "script": "push \"f)" +
+                  std::to_string(i) + R"(\"\ntrace"}, {"type": "frame"},)";
     }
     frames.pop_back();
     return frames;
@@ -237,9 +236,12 @@ TEST(ClipActions, KeyCodesAndSizeMismatches)
         const char* log;
     } cases[] = {
         {"a key press reads its key outside the size",
-         {0, 0, 2, 0, 3, 0, 0, 0, 'A', 7, 0, 0, 0, 0, 0}, "onKeyPress", ""},
+         {0, 0, 2, 0, 3, 0, 0, 0, 'A', 7, 0, 0, 0, 0, 0},
+         "onKeyPress",
+         ""},
         {"a size mismatch keeps the events read before",
-         {1, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 0, 0, 0}, "onLoad",
+         {1, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 0, 0, 0},
+         "onLoad",
          "swf_event::read(), event_length = 5, but read 2\n"},
     };
     for (const auto& c : cases) {

@@ -78,19 +78,19 @@ TEST(BatchIndicesTest, PrimitivesBecomeTrianglesMovedByTheVertexDelta)
     const SIndexCase cases[] = {
         {"even strip triangle", EPT_TRIANGLE_STRIP, EIT_16BIT, {10, 11, 12, 13}, 0, 1, EIT_16BIT, 0, {10, 11, 12}},
         {"odd strip triangle", EPT_TRIANGLE_STRIP, EIT_16BIT, {10, 11, 12, 13}, 1, 2, EIT_16BIT, 0, {12, 11, 13}},
-        {"fan of three",
-         EPT_TRIANGLE_FAN,
-         EIT_16BIT,
-         {5, 6, 7, 8, 9},
-         0,
-         3,
-         EIT_16BIT,
-         0,
-         {5, 6, 7, 5, 7, 8, 5, 8, 9}},
+        {"fan of three", EPT_TRIANGLE_FAN, EIT_16BIT, {5, 6, 7, 8, 9}, 0, 3, EIT_16BIT, 0, {5, 6, 7, 5, 7, 8, 5, 8, 9}},
         {"fan range from the middle", EPT_TRIANGLE_FAN, EIT_16BIT, {5, 6, 7, 8, 9}, 2, 3, EIT_16BIT, 0, {5, 8, 9}},
         {"8-bit triangles into 32 bits", EPT_TRIANGLES, EIT_8BIT, {1, 2, 3}, 0, 1, EIT_32BIT, 100, {101, 102, 103}},
         {"32-bit triangles into 16 bits", EPT_TRIANGLES, EIT_32BIT, {7, 8, 9}, 0, 1, EIT_16BIT, 1, {8, 9, 10}},
-        {"16-bit triangles copied", EPT_TRIANGLES, EIT_16BIT, {0, 1, 2, 2, 1, 3}, 0, 2, EIT_16BIT, 0, {0, 1, 2, 2, 1, 3}},
+        {"16-bit triangles copied",
+         EPT_TRIANGLES,
+         EIT_16BIT,
+         {0, 1, 2, 2, 1, 3},
+         0,
+         2,
+         EIT_16BIT,
+         0,
+         {0, 1, 2, 2, 1, 3}},
         {"32-bit into 32 bits past 65535",
          EPT_TRIANGLES,
          EIT_32BIT,
@@ -179,9 +179,9 @@ protected:
         m_targetBuffer = makeBuffer(EBT_VERTEX, nullptr, 64 * stride);
         for (const auto& [attribute, offset] : offsets) {
             const u16 count = attribute == EVA_POSITION || attribute == EVA_NORMAL ? 3
-                              : attribute == EVA_COLOR0                           ? 4
-                              : attribute == EVA_INSTANCE_ID                      ? 1
-                                                                                  : 2;
+                              : attribute == EVA_COLOR0                            ? 4
+                              : attribute == EVA_INSTANCE_ID                       ? 1
+                                                                                   : 2;
             const u16 type = attribute == EVA_COLOR0 || attribute == EVA_INSTANCE_ID ? ECT_UNSIGNED_BYTE : ECT_FLOAT;
             m_targetStreams->setStream(streamIndex(*m_targetStreams, attribute),
                                        SVertexStream(m_targetBuffer, offset, type, count, stride), false);
@@ -210,10 +210,9 @@ protected:
     template <class T>
     void setSourceStream(u32 attribute, const std::vector<T>& values, u16 type, u16 count)
     {
-        m_sourceStreams->setStream(streamIndex(*m_sourceStreams, attribute),
-                                   SVertexStream(makeBuffer(EBT_VERTEX, values), 0, type, count,
-                                                 static_cast<u16>(sizeof(T) * count)),
-                                   false);
+        m_sourceStreams->setStream(
+            streamIndex(*m_sourceStreams, attribute),
+            SVertexStream(makeBuffer(EBT_VERTEX, values), 0, type, count, static_cast<u16>(sizeof(T) * count)), false);
         mapStreamsOfAttributes(m_sourceStreams.get(), m_source.streamOfAttribute);
     }
     template <class T>
@@ -458,8 +457,7 @@ TEST_F(BatchItemTest, ItemsCopyIndicesThenVerticesAndRefuseWhatTheIndexTypeCanno
     makeTarget(1u << EVA_POSITION, {{EVA_POSITION, 0}}, 12);
     makeSource(1u << EVA_POSITION, 3);
     setSourceStream<f32>(EVA_POSITION, {0, 0, 0, 1, 0, 0, 0, 1, 0}, ECT_FLOAT, 3);
-    const SIndexStream triangle(makeBuffer(EBT_INDEX, std::vector<u16>{0, 1, 2}), 0, 3, 0, 3, EIT_16BIT,
-                                EPT_TRIANGLES);
+    const SIndexStream triangle(makeBuffer(EBT_INDEX, std::vector<u16>{0, 1, 2}), 0, 3, 0, 3, EIT_16BIT, EPT_TRIANGLES);
     m_source.indexStream = &triangle;
     m_source.endPrimitive = 1;
     m_target.firstVertex = 4;

@@ -139,8 +139,8 @@ TEST_F(BatcherTest, TheBatchLayoutInterleavesThePassAttributesInTheirOrder)
 
 TEST_F(BatcherTest, SetUpBatchLayoutLaysTheStreamsIntoTheBatchBufferAndMapsThemForTheBatchMaterial)
 {
-    boost::intrusive_ptr<IShaderProgram> program = new CBatchProgram(
-        2, {{EVA_POSITION, {}}, {EVA_TEXCOORD0, {}}, {EVA_COLOR0, {}}, {EVA_INSTANCE_ID, {}}}, {});
+    boost::intrusive_ptr<IShaderProgram> program =
+        new CBatchProgram(2, {{EVA_POSITION, {}}, {EVA_TEXCOORD0, {}}, {EVA_COLOR0, {}}, {EVA_INSTANCE_ID, {}}}, {});
     boost::intrusive_ptr<CMaterial> source = makeMaterial("layout", program, {});
     boost::intrusive_ptr<CBatcher> batcher = new CBatcher(*program);
     boost::intrusive_ptr<CMaterial> batchMaterial = batcher->getBatchMaterial(*source, 0);

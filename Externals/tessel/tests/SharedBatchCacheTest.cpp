@@ -4,10 +4,10 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "tessel/video/CSharedBatchCache.h"
-#include "tessel/video/IShaderProgram.h"
 #include "MaterialFixtures.h"
 #include "tessel/video/CBatcher.h"
+#include "tessel/video/CSharedBatchCache.h"
+#include "tessel/video/IShaderProgram.h"
 
 namespace tessel::video {
 namespace {
@@ -82,11 +82,7 @@ TEST_F(SharedBatchCacheTest, KeysDifferingInAnyFieldAreDifferentEntries)
 {
     // Each pair hashes alike (same XOR) but differs.
     const SBatchKey keys[] = {
-        {1, {2, 4}, {8}},
-        {1, {4, 2}, {8}},
-        {1, {2, 12}, {0}},
-        {1, {2, 4, 0}, {8}},
-        {1, {2}, {4, 8}},
+        {1, {2, 4}, {8}}, {1, {4, 2}, {8}}, {1, {2, 12}, {0}}, {1, {2, 4, 0}, {8}}, {1, {2}, {4, 8}},
     };
     for (const SBatchKey& key : keys) {
         EXPECT_EQ(key.hash(), keys[0].hash());

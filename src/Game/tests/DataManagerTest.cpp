@@ -11,11 +11,11 @@
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
-#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 

@@ -11,9 +11,9 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Quests/QuestManager.h"
+#include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 

@@ -13,10 +13,10 @@
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "MkdataLists.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 

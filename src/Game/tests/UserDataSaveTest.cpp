@@ -9,9 +9,9 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
-#include "MkdataLists.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 

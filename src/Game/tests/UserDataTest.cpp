@@ -7,8 +7,8 @@
 
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
-#include "zktest/AssertRecorder.h"
 #include "MkdataLists.h"
+#include "zktest/AssertRecorder.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 

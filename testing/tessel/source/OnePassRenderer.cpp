@@ -8,8 +8,8 @@ namespace zktest::tessel {
 
 using namespace ::tessel::video;
 
-boost::intrusive_ptr<CMaterialRenderer> OnePassRenderer(IVideoDriver* driver, const char* name,
-                                                        IShaderProgram* program, const SRenderState& state)
+boost::intrusive_ptr<CMaterialRenderer> OnePassRenderer(IVideoDriver* driver, const char* name, IShaderProgram* program,
+                                                        const SRenderState& state)
 {
     CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
     CMaterialRendererManager::SCreationContext context;

@@ -50,9 +50,8 @@ TEST(SwfPrograms, BuildThenDumpGivesTheSameTextForBothSignatures)
           "  70 PlaceObject3 length 20 short\n", "  28 RemoveObject2 length 2 short\n",
           "  5 RemoveObject length 4 short\n", "    43 FrameLabel length 5 short\n", "  5 sprite, 1 frames\n",
           "  9 bitmap\n", "  10 bitmap\n", "  frame 0: 9 26 70 12\n", "  frame 1: 28 5 init: 59\n",
-          "  label 'intro' frame 0\n",
-          "  export 'Spinner' 5\n", "  symbol class 5 'game.Spinner'\n", "scene 'Scene 1' at 0\n",
-          "frame label data 'second' 1\n", "2 of 2 frames read"}) {
+          "  label 'intro' frame 0\n", "  export 'Spinner' 5\n", "  symbol class 5 'game.Spinner'\n",
+          "scene 'Scene 1' at 0\n", "frame label data 'second' 1\n", "2 of 2 frames read"}) {
         EXPECT_NE(plain.output.find(line), std::string::npos) << line << "\n" << plain.output;
     }
     // Nothing in the movie made the reader complain.

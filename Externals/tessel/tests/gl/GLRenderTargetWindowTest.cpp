@@ -65,8 +65,7 @@ protected:
         boost::intrusive_ptr<IShaderProgram> program =
             driver->getGLSLShaderManager()->getProgramFromSources(name, vertexFile, vertex, fragmentFile, fragment);
         EXPECT_TRUE(program);
-        boost::intrusive_ptr<CMaterialRenderer> renderer =
-            zktest::tessel::OnePassRenderer(driver, name, program.get());
+        boost::intrusive_ptr<CMaterialRenderer> renderer = zktest::tessel::OnePassRenderer(driver, name, program.get());
         EXPECT_TRUE(renderer);
         return renderer ? new CMaterial(renderer.get()) : nullptr;
     }

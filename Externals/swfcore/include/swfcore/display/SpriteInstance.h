@@ -49,10 +49,7 @@ public:
     // A null `root` makes the sprite its own root.
     SpriteInstance(Player* player, MovieDefinition* definition, SpriteInstance* root, Character* parent, int32_t id);
 
-    bool is(int32_t classId) const override
-    {
-        return classId == kSpriteClassId || DisplayObjectContainer::is(classId);
-    }
+    bool is(int32_t classId) const override { return classId == kSpriteClassId || DisplayObjectContainer::is(classId); }
     SpriteControl* getSpriteControl() override { return this; }
     ASEnvironment* getEnvironment() override;
     bool getMember(const String& name, ASValue& result) override;

@@ -479,8 +479,7 @@ void RootMovie::deliverLocalConnectionMessages(Player* player)
                 env.push(message.arguments[i]);
             }
             ASValue result;
-            call_method(result, method, &env, ASValue(connection.get()), count, env.stackSize() - 1,
-                        "localConnection");
+            call_method(result, method, &env, ASValue(connection.get()), count, env.stackSize() - 1, "localConnection");
             env.cutStack(env.stackSize() - count);
         }
     }
@@ -542,8 +541,12 @@ void RootMovie::display()
     frameExtents(fw, fh);
     const float aw = mAdjusted[2] != 0 ? float(mAdjusted[2]) : 1.0f;
     const float ah = mAdjusted[3] != 0 ? float(mAdjusted[3]) : 1.0f;
-    auto mapX = [&](float x) { return x * (float(mViewport[2]) / aw) - float(mAdjusted[0] - mViewport[0]) * (fw / aw); };
-    auto mapY = [&](float y) { return y * (float(mViewport[3]) / ah) - float(mAdjusted[1] - mViewport[1]) * (fh / ah); };
+    auto mapX = [&](float x) {
+        return x * (float(mViewport[2]) / aw) - float(mAdjusted[0] - mViewport[0]) * (fw / aw);
+    };
+    auto mapY = [&](float y) {
+        return y * (float(mViewport[3]) / ah) - float(mAdjusted[1] - mViewport[1]) * (fh / ah);
+    };
     Rect visible;
     visible.xMin = mapX(frame.xMin);
     visible.xMax = mapX(frame.xMax);

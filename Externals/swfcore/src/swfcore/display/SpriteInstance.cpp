@@ -201,8 +201,7 @@ void SpriteInstance::advance(float deltaSeconds)
     const StrongRef<SpriteInstance> keep(this);
     if (!mConstructed) {
         {
-            const zkf::debugger::ProfilerScope scope("[SwfCore] construct", nullptr,
-                                                     get_profiler_category(SPC_UPDATE));
+            const zkf::debugger::ProfilerScope scope("[SwfCore] construct", nullptr, get_profiler_category(SPC_UPDATE));
             construct(ASValue());
         }
         onEvent(EventId(EventId::kLoad));
@@ -433,8 +432,9 @@ void SpriteInstance::call_frame(const ASValue& value)
     } else {
         frame = value.toInt() - 1;
     }
-    const Array<ExecuteTag*>* tags =
-        frame >= 0 && frame < getFrameCount() && mDefinition.get() != nullptr ? mDefinition->getPlaylist(frame) : nullptr;
+    const Array<ExecuteTag*>* tags = frame >= 0 && frame < getFrameCount() && mDefinition.get() != nullptr
+                                         ? mDefinition->getPlaylist(frame)
+                                         : nullptr;
     if (tags == nullptr) {
         String scratch;
         log_error("error: call_frame('%s') -- unknown frame\n", value.toString(scratch).c_str());
@@ -486,8 +486,8 @@ void SpriteInstance::callFrameScript(StrongRef<ASFunction>& script)
     script = nullptr;
     ASEnvironment env(getPlayer(), 0);
     ASValue result;
-    call_method(result, ASValue(static_cast<ASObject*>(function.get())), &env, ASValue(static_cast<ASObject*>(this)),
-                0, 0, "<Frame Script>");
+    call_method(result, ASValue(static_cast<ASObject*>(function.get())), &env, ASValue(static_cast<ASObject*>(this)), 0,
+                0, "<Frame Script>");
 }
 
 void SpriteInstance::doInitActions()
@@ -692,9 +692,8 @@ CharacterDef* SpriteInstance::findDefinition(int32_t characterId, const String* 
     MovieDefImpl* movie = nullptr;
     if (definition->is(CharacterDef::kMovieDefinitionId)) {
         movie = static_cast<MovieDefImpl*>(definition);
-    } else if (SpriteInstance* root = mRoot.get();
-               root != nullptr && root->mDefinition.get() != nullptr &&
-               root->mDefinition->is(CharacterDef::kMovieDefinitionId)) {
+    } else if (SpriteInstance* root = mRoot.get(); root != nullptr && root->mDefinition.get() != nullptr &&
+                                                   root->mDefinition->is(CharacterDef::kMovieDefinitionId)) {
         movie = static_cast<MovieDefImpl*>(root->mDefinition.get());
     }
     return movie != nullptr ? movie->getImport(className->c_str(), foundId) : nullptr;

@@ -123,8 +123,8 @@ void WeakListenerList::broadcast(const String& methodName, const FunctionCall& c
         }
         const StrongRef<ASObject> keep(object);
         ASValue method;
-        const bool found = (standard >= 0 && object->getStandardMember(standard, method)) ||
-                           object->getMember(methodName, method);
+        const bool found =
+            (standard >= 0 && object->getStandardMember(standard, method)) || object->getMember(methodName, method);
         if (!found) {
             continue;
         }

@@ -15,11 +15,10 @@ namespace swf_event {
 
 // The published clip-event flag layout, read as a little-endian integer.
 const uint8_t kFlagEvents[19] = {
-    EventId::kLoad,        EventId::kEnterFrame, EventId::kUnload,    EventId::kMouseMove,
-    EventId::kMouseDown,   EventId::kMouseUp,    EventId::kKeyDown,   EventId::kKeyUp,
-    EventId::kData,        EventId::kInitialize, EventId::kPress,     EventId::kRelease,
-    EventId::kReleaseOutside, EventId::kRollOver, EventId::kRollOut, EventId::kDragOver,
-    EventId::kDragOut,     EventId::kKeyPress,   EventId::kConstruct,
+    EventId::kLoad,     EventId::kEnterFrame, EventId::kUnload,         EventId::kMouseMove, EventId::kMouseDown,
+    EventId::kMouseUp,  EventId::kKeyDown,    EventId::kKeyUp,          EventId::kData,      EventId::kInitialize,
+    EventId::kPress,    EventId::kRelease,    EventId::kReleaseOutside, EventId::kRollOver,  EventId::kRollOut,
+    EventId::kDragOver, EventId::kDragOut,    EventId::kKeyPress,       EventId::kConstruct,
 };
 
 namespace {
@@ -79,8 +78,8 @@ void read(Stream& in, MovieDefinition* definition, Array<ClipEvent*>& out)
             // that holds it: it lives as long as the tag.
             void* block = swf_new(sizeof(ASScriptFunction));
             if (block != nullptr) {
-                StrongRef<ASScriptFunction> handler(
-                    new (block) ASScriptFunction(nullptr, buffer, 0, Array<WithStackEntry>()));
+                StrongRef<ASScriptFunction> handler(new (block)
+                                                        ASScriptFunction(nullptr, buffer, 0, Array<WithStackEntry>()));
                 handler->setBodyLength(buffer.bytes().size());
                 event->handler.setObject(handler.get());
             }

@@ -6,8 +6,8 @@
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Stream.h"
 #include "swfcore/core/String.h"
-#include "swfcore/script/Player.h"
 #include "swfcore/display/SpriteInstance.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/swf/ExecuteTag.h"
 
 namespace swfcore {

@@ -17,10 +17,10 @@
 #include "tessel/video/EngineEnumerationNames.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/IShaderProgram.h"
-#include "tessel/video/SShaderVertexAttribute.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SIndexStream.h"
+#include "tessel/video/SShaderVertexAttribute.h"
 
 namespace tessel::video {
 
@@ -242,8 +242,8 @@ template <class Out>
 bool convertIndices(const SIndexStream& source, const u8* indices, u32 first, u32 end, s64 delta, s64 limit, Out* out)
 {
     if (indices == nullptr) {
-        return convertConsecutive(source.PrimitiveType, first, end, static_cast<s64>(source.FirstVertex) + delta,
-                                  limit, out);
+        return convertConsecutive(source.PrimitiveType, first, end, static_cast<s64>(source.FirstVertex) + delta, limit,
+                                  out);
     }
     switch (source.IndexType) {
     case EIT_8BIT:
@@ -317,7 +317,8 @@ bool inside(const SVertexStream& stream, u32 first, u32 count, u32 elementBytes)
     if (count == 0) {
         return true;
     }
-    const u64 last = static_cast<u64>(stream.Offset) + static_cast<u64>(first + count - 1) * stream.Stride + elementBytes;
+    const u64 last =
+        static_cast<u64>(stream.Offset) + static_cast<u64>(first + count - 1) * stream.Stride + elementBytes;
     return last <= stream.Buffer->getSize();
 }
 
@@ -683,7 +684,8 @@ u32 batchIndices(const SIndexStream& source, u32 firstPrimitive, u32 endPrimitiv
     const u8* indices = nullptr;
     bool sourceMapped = false;
     if (indexed) {
-        const u64 needed = source.Offset + indicesRead(source.PrimitiveType, endPrimitive) * indexSize(source.IndexType);
+        const u64 needed =
+            source.Offset + indicesRead(source.PrimitiveType, endPrimitive) * indexSize(source.IndexType);
         if (indicesRead(source.PrimitiveType, endPrimitive) > source.IndexCount || needed > source.Buffer->getSize()) {
             os::Printer::logf(ELL_WARNING, "Cannot batch primitives past the end of an item's indices");
             return 0;
@@ -707,8 +709,7 @@ u32 batchIndices(const SIndexStream& source, u32 firstPrimitive, u32 endPrimitiv
                           : convertIndices(source, indices, firstPrimitive, endPrimitive, vertexDelta, limit,
                                            static_cast<u32*>(out));
         if (!ok) {
-            os::Printer::logf(ELL_WARNING, "Cannot batch an item whose indices do not fit %u-bit indices",
-                              outSize * 8);
+            os::Printer::logf(ELL_WARNING, "Cannot batch an item whose indices do not fit %u-bit indices", outSize * 8);
         }
         target->unmap();
     }
@@ -750,10 +751,8 @@ bool batchVertices(const SBatchSource& source, const SBatchTarget& target, const
         const u32 a = attributes[i];
         const u8 ti = a < EVA_COUNT ? target.streamOfAttribute[a] : BATCH_NO_STREAM;
         const u8 si = a < EVA_COUNT ? source.streamOfAttribute[a] : BATCH_NO_STREAM;
-        const SVertexStream* t =
-            ti < target.streams->getStreamCount() ? &target.streams->getStreams()[ti] : nullptr;
-        const SVertexStream* s =
-            si < source.streams->getStreamCount() ? &source.streams->getStreams()[si] : nullptr;
+        const SVertexStream* t = ti < target.streams->getStreamCount() ? &target.streams->getStreams()[ti] : nullptr;
+        const SVertexStream* s = si < source.streams->getStreamCount() ? &source.streams->getStreams()[si] : nullptr;
         if (s != nullptr && !s->hasStream()) {
             s = nullptr;
         }
@@ -770,8 +769,8 @@ bool batchVertices(const SBatchSource& source, const SBatchTarget& target, const
         if (s != nullptr && t == nullptr) {
             continue;
         }
-        const bool known = a == EVA_POSITION || isTexCoord(a) || isDirection(a) || a == EVA_COLOR0 ||
-                           a == EVA_INSTANCE_ID;
+        const bool known =
+            a == EVA_POSITION || isTexCoord(a) || isDirection(a) || a == EVA_COLOR0 || a == EVA_INSTANCE_ID;
         if (!known) {
             os::Printer::logf(ELL_WARNING, "Cannot batch an item with stream %s", attributeName(a));
             return false;
@@ -784,9 +783,9 @@ bool batchVertices(const SBatchSource& source, const SBatchTarget& target, const
             }
         }
         const u32 written = a == EVA_POSITION || isDirection(a) ? 12
-                            : isTexCoord(a)                     ? 4 * std::max<u32>(2, std::min<u32>(t->ComponentCount, 3))
-                            : a == EVA_COLOR0                   ? 4
-                                                                : 1;
+                            : isTexCoord(a)   ? 4 * std::max<u32>(2, std::min<u32>(t->ComponentCount, 3))
+                            : a == EVA_COLOR0 ? 4
+                                              : 1;
         if (!inside(*t, target.firstVertex, count, written)) {
             os::Printer::logf(ELL_WARNING, "Cannot batch an item past the end of the batch's stream %s",
                               attributeName(a));
@@ -886,7 +885,8 @@ bool batchItem(const SBatchSource& source, const SBatchTarget& target, const cor
         // wrap round onto other items' vertices.
         const s64 limit = target.indexType == EIT_16BIT ? 0xFFFF : 0xFFFFFFFFll;
         if (source.endVertex > source.firstVertex && static_cast<s64>(source.endVertex) - 1 + delta > limit) {
-            os::Printer::logf(ELL_WARNING, "Cannot batch an item whose last vertex %lld does not fit the batch's index type",
+            os::Printer::logf(ELL_WARNING,
+                              "Cannot batch an item whose last vertex %lld does not fit the batch's index type",
                               static_cast<long long>(static_cast<s64>(source.endVertex) - 1 + delta));
             return false;
         }

@@ -19,9 +19,9 @@
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/IShaderProgram.h"
-#include "tessel/video/SShaderVertexAttribute.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SShaderVertexAttribute.h"
 
 namespace tessel::video {
 

@@ -32,7 +32,8 @@ struct CSharedBatchCache::SEntry {
     SEntry* next = nullptr;
 };
 
-CSharedBatchCache::CSharedBatchCache() : m_mutex(std::make_unique<zkf::Mutex>(false)), m_buckets(kInitialBuckets, nullptr)
+CSharedBatchCache::CSharedBatchCache()
+    : m_mutex(std::make_unique<zkf::Mutex>(false)), m_buckets(kInitialBuckets, nullptr)
 {
 }
 

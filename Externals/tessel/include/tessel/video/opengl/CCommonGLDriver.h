@@ -236,7 +236,8 @@ private:
     bool runColorCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
     bool runStencilCoveragePass(u32 pass, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
     void restoreKeptSubstituteMode();
-    void beginMeasuredDraw(bool stencil, u32 drawBit, debugger::SGPUCapture& capture, debugger::SCaptureDrawRecord& draw);
+    void beginMeasuredDraw(bool stencil, u32 drawBit, debugger::SGPUCapture& capture,
+                           debugger::SCaptureDrawRecord& draw);
     void endMeasuredDraw(debugger::SCaptureDrawRecord& draw);
     void pushPendingStates();
     void popPendingStates();
