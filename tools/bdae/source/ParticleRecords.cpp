@@ -19,9 +19,12 @@ constexpr uint32_t BillboardNormals = 2;
 constexpr uint32_t MorphWeights = 24;
 constexpr uint32_t BlockRecordSize = 24;
 
+// Little-endian whatever the host, as the rest of the writer stores words.
 void storeU32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value)
 {
-    std::memcpy(bytes.data() + at, &value, 4);
+    for (uint32_t i = 0; i < 4; ++i) {
+        bytes.at(size_t(at) + i) = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 }  // namespace
