@@ -143,12 +143,6 @@ TEST_F(VehiclePluginTest, APluginThatCannotLoadReportsNothingAndRendersNothing)
 
 TEST_F(VehiclePluginTest, TheStartupSoundHoldsTheLayersThenTheyFadeIn)
 {
-    // With every block's sounds buffered before it is mixed, the layers come
-    // in 568 samples before the end of the hold (sample 65537, not 66105):
-    // the hold depends on how far the refill thread has run ahead, so the
-    // test passed or failed with the machine's load. Skipped until the
-    // hold is counted from the mixed samples alone.
-    GTEST_SKIP() << "the start-up hold depends on the refill thread's timing";
     aulotest::CarPackage package;
     package.startupSeconds = 1.5f;
     Load(package);
@@ -158,9 +152,11 @@ TEST_F(VehiclePluginTest, TheStartupSoundHoldsTheLayersThenTheyFadeIn)
     for (int b = 0; b < 70; ++b) {
         // The sample positions checked below need every block's sounds
         // buffered; the plugin's refill thread can fall behind on a busy
-        // machine, so the test refills before each block itself.
+        // machine, so the test refills before each block itself. The car
+        // stays in idle: a change out of it would play the gear-change
+        // sound in the block where the hold ends, from its first sample.
         Plugin().Refill();
-        const std::vector<int32_t> out = Drive(2000);
+        const std::vector<int32_t> out = Drive(2000, 0);
         for (int i = 0; i < kPluginFrames; ++i) {
             left.push_back(out[size_t(i) * 2]);
         }
