@@ -61,6 +61,22 @@ std::string RedactBodySecrets(const std::string& body)
     return text;
 }
 
+std::string RedactHeaderValue(const std::string& name, const std::string& value)
+{
+    static const char* const kSecretHeaders[] = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
+    for (const char* secret : kSecretHeaders) {
+        size_t i = 0;
+        while (i < name.size() && secret[i] != 0 &&
+               char(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]) == secret[i]) {
+            ++i;
+        }
+        if (i == name.size() && secret[i] == 0) {
+            return "***";
+        }
+    }
+    return RedactSecrets(value);
+}
+
 std::string RedactSecrets(const std::string& text)
 {
     std::string out;

@@ -14,4 +14,9 @@ std::string RedactSecrets(const std::string& text);
 // document is written again, compactly); any other body as above.
 std::string RedactBodySecrets(const std::string& body);
 
+// A header's value for a log line or a report: "***" for the headers that
+// carry credentials or sessions (Authorization, Proxy-Authorization, Cookie,
+// Set-Cookie, in any case), any other value as above.
+std::string RedactHeaderValue(const std::string& name, const std::string& value);
+
 }  // namespace zkwebtools

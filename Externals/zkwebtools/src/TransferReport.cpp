@@ -116,7 +116,7 @@ void TransferReport::AddResponse(const UrlResponseRecord& record)
     Json::Value response(Json::objectValue);
     Json::Value headers(Json::objectValue);
     for (const auto& [name, value] : record.headers) {
-        headers[name] = value;
+        headers[name] = RedactHeaderValue(name, value);
     }
     response["headers"] = headers;
     response["code"] = record.status;

@@ -7,6 +7,7 @@
 #include "HandleTable.h"
 #include "HandleTypeRegistry.h"
 #include "ResponseHandler.h"
+#include "SecretRedaction.h"
 #include "TaskGroup.h"
 #include "TransferReport.h"
 #include "UrlRequestImpl.h"
@@ -291,7 +292,7 @@ void UrlConnectionImpl::FillResponseHeaders()
         }
         const std::string name = line.substr(0, nameEnd);
         const std::string value = line.substr(valueBegin);
-        Log(kLogVerbose, "Adding Header %s = %s", name.c_str(), value.c_str());
+        Log(kLogVerbose, "Adding Header %s = %s", name.c_str(), RedactHeaderValue(name, value).c_str());
         mResponse->headers[name] = value;
     }
 }

@@ -341,15 +341,25 @@ TEST_F(TransferTest, LoggedUrlsHoldNoSecrets)
     UrlRequest request = NewRequest(PeerUrl("/echo"), UrlRequest::kGet);
     ASSERT_EQ(request.AddData("token", "abc"), zkwebtools::kResultOk);
     ASSERT_EQ(Run(connection, request), zkwebtools::kResultOk);
-    zkwebtools::SetLogThreshold(threshold);
     // The peer still receives the real value.
     EXPECT_EQ(Body(connection)["query"].asString(), "token=abc");
+    // A session cookie in a response is kept but never logged.
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+    UrlRequest cookie = NewRequest(PeerUrl("/headers"), UrlRequest::kGet);
+    ASSERT_EQ(Run(connection, cookie), zkwebtools::kResultOk);
+    EXPECT_STREQ(response.GetResponseHeader("Set-Cookie"), "session=s3cr3t");
+    zkwebtools::SetLogThreshold(threshold);
     int urlLines = 0;
+    int cookieLines = 0;
     for (const auto& line : sink.lines) {
         EXPECT_EQ(line.text.find("abc"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
         urlLines += line.text == "Setting request url : " + PeerUrl("/echo") + "?token=***" ? 1 : 0;
+        cookieLines += line.text == "Adding Header Set-Cookie = ***" ? 1 : 0;
     }
     EXPECT_EQ(urlLines, 1);
+    EXPECT_EQ(cookieLines, 1);
 }
 
 TEST(SecretRedactionTest, ValuesOfCredentialParameters)
@@ -381,6 +391,22 @@ TEST(SecretRedactionTest, ValuesOfCredentialParameters)
     };
     for (const Case& c : bodies) {
         EXPECT_EQ(zkwebtools::RedactBodySecrets(c.text), c.redacted) << c.text;
+    }
+    // Header values: credential and session headers whole, in any case.
+    struct HeaderCase {
+        const char* name;
+        const char* value;
+        const char* logged;
+    };
+    const HeaderCase headers[] = {
+        {"Authorization", "Bearer x", "***"},
+        {"set-COOKIE", "a=b", "***"},
+        {"Proxy-Authorization", "Basic y", "***"},
+        {"Cookies", "a=b", "a=b"},
+        {"Location", "http://h/p?token=t", "http://h/p?token=***"},
+    };
+    for (const HeaderCase& c : headers) {
+        EXPECT_EQ(zkwebtools::RedactHeaderValue(c.name, c.value), c.logged) << c.name;
     }
 }
 

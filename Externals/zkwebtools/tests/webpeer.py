@@ -166,7 +166,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
             self.wfile.write(b"0\r\n\r\n")
         elif parts[0] == "headers":
-            self.send_body(200, b"{}", extra=(("X-Twice", "first"), ("x-twice", "second"), ("X-Blank", "")))
+            self.send_body(200, b"{}", extra=(("X-Twice", "first"), ("x-twice", "second"), ("X-Blank", ""),
+                                                  ("Set-Cookie", "session=s3cr3t")))
         else:
             self.send_body(404, b"<html>not here</html>", "text/html")
 
