@@ -210,6 +210,10 @@ TEST_F(TolmarCoreTest, ShutdownIsRefusedWhileAUserKeepsTheClient)
     EXPECT_FALSE(Tolmar::Shutdown());
     EXPECT_TRUE(core->HasUpdateThread());
     EXPECT_TRUE(Tolmar::IsInitialized());
+    // The user count never drops: this case ends the core itself, so that
+    // its update thread does not outlive the test.
+    core->Teardown();
+    EXPECT_FALSE(core->HasUpdateThread());
 }
 
 TEST_F(TolmarCoreTest, ShutdownEndsWaitingCallersWithCancelledAndTheNextCoreIsFresh)
