@@ -112,34 +112,34 @@ JsonReader JsonReader::GetElement(uint32_t index) const
     return JsonReader(mValue[static_cast<Json::ArrayIndex>(index)]);
 }
 
-int32_t JsonReader::GetInt(int64_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, int64_t& out)
 {
-    if (mValue.isNull()) {
+    if (value.isNull()) {
         return kResultInvalidState;
     }
-    if (!IsInteger(mValue) || !mValue.isInt64()) {
+    if (!IsInteger(value) || !value.isInt64()) {
         return kResultInvalidArgument;
     }
-    out = mValue.asInt64();
+    out = value.asInt64();
     return kResultOk;
 }
 
-int32_t JsonReader::GetUInt(uint64_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, uint64_t& out)
 {
-    if (mValue.isNull()) {
+    if (value.isNull()) {
         return kResultInvalidState;
     }
-    if (!IsInteger(mValue) || !mValue.isUInt64()) {
+    if (!IsInteger(value) || !value.isUInt64()) {
         return kResultInvalidArgument;
     }
-    out = mValue.asUInt64();
+    out = value.asUInt64();
     return kResultOk;
 }
 
-int32_t JsonReader::GetInt(int32_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, int32_t& out)
 {
     int64_t wide = 0;
-    const int32_t result = GetInt(wide);
+    const int32_t result = Convert(value, wide);
     if (result != kResultOk) {
         return result;
     }
@@ -150,10 +150,10 @@ int32_t JsonReader::GetInt(int32_t& out) const
     return kResultOk;
 }
 
-int32_t JsonReader::GetUInt(uint32_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, uint32_t& out)
 {
     uint64_t wide = 0;
-    const int32_t result = GetUInt(wide);
+    const int32_t result = Convert(value, wide);
     if (result != kResultOk) {
         return result;
     }
@@ -164,40 +164,96 @@ int32_t JsonReader::GetUInt(uint32_t& out) const
     return kResultOk;
 }
 
-int32_t JsonReader::GetDouble(double& out) const
+int32_t JsonReader::Convert(const Json::Value& value, double& out)
 {
-    if (mValue.isNull()) {
+    if (value.isNull()) {
         return kResultInvalidState;
     }
-    if (!IsInteger(mValue) && mValue.type() != Json::realValue) {
+    if (!IsInteger(value) && value.type() != Json::realValue) {
         return kResultInvalidArgument;
     }
-    out = mValue.asDouble();
+    out = value.asDouble();
     return kResultOk;
+}
+
+int32_t JsonReader::Convert(const Json::Value& value, bool& out)
+{
+    if (value.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!value.isBool()) {
+        return kResultInvalidArgument;
+    }
+    out = value.asBool();
+    return kResultOk;
+}
+
+int32_t JsonReader::Convert(const Json::Value& value, std::string& out)
+{
+    if (value.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!value.isString()) {
+        return kResultInvalidArgument;
+    }
+    out = value.asString();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetInt(int64_t& out) const
+{
+    return Convert(mValue, out);
+}
+
+int32_t JsonReader::GetUInt(uint64_t& out) const
+{
+    return Convert(mValue, out);
+}
+
+int32_t JsonReader::GetInt(int32_t& out) const
+{
+    return Convert(mValue, out);
+}
+
+int32_t JsonReader::GetUInt(uint32_t& out) const
+{
+    return Convert(mValue, out);
+}
+
+int32_t JsonReader::GetDouble(double& out) const
+{
+    return Convert(mValue, out);
 }
 
 int32_t JsonReader::GetBool(bool& out) const
 {
-    if (mValue.isNull()) {
-        return kResultInvalidState;
-    }
-    if (!mValue.isBool()) {
-        return kResultInvalidArgument;
-    }
-    out = mValue.asBool();
-    return kResultOk;
+    return Convert(mValue, out);
 }
 
 int32_t JsonReader::GetString(std::string& out) const
 {
-    if (mValue.isNull()) {
+    return Convert(mValue, out);
+}
+
+const Json::Value* JsonReader::FindMember(const std::string& key) const
+{
+    return mValue.isObject() ? mValue.find(key.data(), key.data() + key.size()) : nullptr;
+}
+
+int32_t JsonReader::MissingMemberResult() const
+{
+    return mValue.isObject() ? kResultInvalidArgument : kResultInvalidState;
+}
+
+int32_t JsonReader::operator>>(const ByIndex& indexed) const
+{
+    if (!mValue.isArray()) {
         return kResultInvalidState;
     }
-    if (!mValue.isString()) {
+    if (indexed.index < 0 || static_cast<uint32_t>(indexed.index) >= mValue.size()) {
         return kResultInvalidArgument;
     }
-    out = mValue.asString();
-    return kResultOk;
+    return Convert(mValue[static_cast<Json::ArrayIndex>(indexed.index)], *indexed.target);
 }
 
 int32_t JsonReader::GetMemberString(const char* name, std::string& out) const

@@ -11,6 +11,7 @@
 #include "zkwebtools/ExtendedFields.h"
 #include "zkwebtools/JsonVariant.h"
 #include "zkwebtools/Result.h"
+#include "zkwebtools/ValidatedFields.h"
 
 namespace zkwebtools {
 
@@ -44,6 +45,22 @@ concept JsonReadable = requires(T& object, const JsonReader& reader)
         } -> std::convertible_to<int32_t>;
 };
 
+// A record or list of the purchase client (`read`) or of the offline store
+// (`Parse`), read from the member a JsonReader::ByName names.
+template <typename T>
+concept JsonRecord = requires(T& object, const JsonReader& reader)
+{
+    {
+        object.read(reader)
+        } -> std::convertible_to<int32_t>;
+}
+|| requires(T& object, const JsonReader& reader)
+{
+    {
+        object.Parse(reader)
+        } -> std::convertible_to<int32_t>;
+};
+
 // A parsed JSON document, or any value taken from one, handing out typed
 // values. Results are the library's codes: 0; 0x80000003 when the value is
 // null (or, where an object is needed, not one); 0x80000002 for a value of
@@ -51,6 +68,26 @@ concept JsonReadable = requires(T& object, const JsonReader& reader)
 // that does not parse.
 class JsonReader {
 public:
+    // A member by key for the records' reads: the key (copied) and the
+    // target, a plain text, integer, real or flag, a validated field or a
+    // record. Unlike the plain zkwebtools::ByName, a missing member is
+    // 0x80000002 and a member of an optional field that is absent or null
+    // leaves the field unset with 0.
+    template <typename T>
+    struct ByName {
+        ByName(std::string key, T& target) : key(std::move(key)), target(&target) {}
+        std::string key;
+        T* target;
+    };
+    // An element of an array into a text: 0x80000003 when the value is not
+    // an array or the element is null, 0x80000002 past the end or for an
+    // element that is not a string.
+    struct ByIndex {
+        ByIndex(int32_t index, std::string& target) : index(index), target(&target) {}
+        int32_t index;
+        std::string* target;
+    };
+
     JsonReader() = default;
     // Parses; the result is not reported (a failure leaves what the JSON
     // library kept: null when the first token is already wrong).
@@ -92,7 +129,7 @@ public:
     }
 
     template <typename T>
-    int32_t operator>>(const ByName<T>& named) const
+    int32_t operator>>(const zkwebtools::ByName<T>& named) const
     {
         const JsonReader member = GetMember(named.name);
         T& out = *named.value;
@@ -120,6 +157,34 @@ public:
     {
         return ReadObject(object);
     }
+    // A record held in a list ("(*it) >> item"): 0x80000003 for a null
+    // element, else the record's own result.
+    template <JsonRecord T>
+    int32_t operator>>(T& record) const
+    {
+        return mValue.isNull() ? kResultInvalidState : ReadRecord(record, *this);
+    }
+    template <typename T>
+    int32_t operator>>(const ByName<T>& named) const
+    {
+        const Json::Value* member = FindMember(named.key);
+        if constexpr (ValidatedField<T>) {
+            if constexpr (T::kOptional) {
+                if (member == nullptr || member->isNull()) {
+                    return kResultOk;
+                }
+            }
+            typename T::ValueType value{};
+            const int32_t result = member != nullptr ? Convert(*member, value) : MissingMemberResult();
+            if (result == kResultOk) {
+                named.target->Set(value);
+            }
+            return result;
+        } else {
+            return member != nullptr ? Convert(*member, *named.target) : MissingMemberResult();
+        }
+    }
+    int32_t operator>>(const ByIndex& indexed) const;
     int32_t operator>>(const ExcludeItems<ExtendedFields>& items) const;
     int32_t operator>>(const ExcludeItems<std::map<std::string, JsonVariant>>& items) const;
     // Every member, none excluded.
@@ -151,6 +216,36 @@ public:
     const Json::Value& GetValue() const { return mValue; }
 
 private:
+    // The member of the key in the held object; null when there is none or
+    // the value is no object.
+    const Json::Value* FindMember(const std::string& key) const;
+    // 0x80000003 for a null or non-object value, else 0x80000002.
+    int32_t MissingMemberResult() const;
+
+    // One JSON value into a target of the kind: 0x80000003 for null,
+    // 0x80000002 for another kind; the target is written only on success.
+    static int32_t Convert(const Json::Value& value, std::string& out);
+    static int32_t Convert(const Json::Value& value, int32_t& out);
+    static int32_t Convert(const Json::Value& value, uint32_t& out);
+    static int32_t Convert(const Json::Value& value, int64_t& out);
+    static int32_t Convert(const Json::Value& value, uint64_t& out);
+    static int32_t Convert(const Json::Value& value, double& out);
+    static int32_t Convert(const Json::Value& value, bool& out);
+    template <JsonRecord T>
+    static int32_t Convert(const Json::Value& value, T& record)
+    {
+        return value.isNull() ? kResultInvalidState : ReadRecord(record, JsonReader(value));
+    }
+    template <JsonRecord T>
+    static int32_t ReadRecord(T& record, const JsonReader& reader)
+    {
+        if constexpr (requires { record.read(reader); }) {
+            return static_cast<int32_t>(record.read(reader));
+        } else {
+            return static_cast<int32_t>(record.Parse(reader));
+        }
+    }
+
     template <typename Store>
     int32_t Extract(const char* const* first, const char* const* last, bool checkNames, Store store) const;
 
