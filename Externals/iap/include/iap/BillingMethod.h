@@ -20,6 +20,8 @@ public:
     BillingMethod() = default;
     BillingMethod(const BillingMethod&) = default;
     BillingMethod& operator=(const BillingMethod&) = default;
+    BillingMethod(BillingMethod&&) = default;
+    BillingMethod& operator=(BillingMethod&&) = default;
 
     // A failed member read is logged ("BillingMethod parse failed ...") and
     // resets the record; a member that reads but is not acceptable gives

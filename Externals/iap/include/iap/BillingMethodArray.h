@@ -15,6 +15,8 @@ public:
     BillingMethodArray() = default;
     BillingMethodArray(const BillingMethodArray&) = default;
     BillingMethodArray& operator=(const BillingMethodArray&) = default;
+    BillingMethodArray(BillingMethodArray&&) = default;
+    BillingMethodArray& operator=(BillingMethodArray&&) = default;
 
     // Empties the list, then parses the text (0x80000002 when it is not
     // JSON) and reads it.

@@ -20,6 +20,8 @@ public:
     StoreItemLegacy() = default;
     StoreItemLegacy(const StoreItemLegacy&) = default;
     StoreItemLegacy& operator=(const StoreItemLegacy&) = default;
+    StoreItemLegacy(StoreItemLegacy&&) = default;
+    StoreItemLegacy& operator=(StoreItemLegacy&&) = default;
 
     // A failed member read is logged ("StoreItemLegacy parse failed ...")
     // and resets the fields; a value that reads but is not acceptable gives

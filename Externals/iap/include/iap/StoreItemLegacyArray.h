@@ -15,6 +15,8 @@ public:
     StoreItemLegacyArray() = default;
     StoreItemLegacyArray(const StoreItemLegacyArray&) = default;
     StoreItemLegacyArray& operator=(const StoreItemLegacyArray&) = default;
+    StoreItemLegacyArray(StoreItemLegacyArray&&) = default;
+    StoreItemLegacyArray& operator=(StoreItemLegacyArray&&) = default;
 
     // Parses the text (0x80000002 when it is not JSON, the list kept) and
     // reads it.

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -93,17 +94,17 @@ public:
     // library kept: null when the first token is already wrong).
     explicit JsonReader(const std::string& text);
     explicit JsonReader(const char* text);
-    explicit JsonReader(Json::Value value) : mValue(std::move(value)) {}
+    explicit JsonReader(Json::Value value);
 
     int32_t Parse(const std::string& text);
     int32_t Parse(const char* text);
     // Parses `length` bytes of `text` into `value` (comments allowed).
     static int32_t Parse(Json::Value& value, const char* text, size_t length);
 
-    bool IsNotNull() const { return !mValue.isNull(); }
+    bool IsNotNull() const { return !mValue->isNull(); }
     // Null or an object / null or an array.
-    bool IsObject() const { return mValue.isNull() || mValue.isObject(); }
-    bool IsArray() const { return mValue.isNull() || mValue.isArray(); }
+    bool IsObject() const { return mValue->isNull() || mValue->isObject(); }
+    bool IsArray() const { return mValue->isNull() || mValue->isArray(); }
     // Elements of an array, members of an object, else 0.
     uint32_t Size() const;
 
@@ -125,7 +126,7 @@ public:
     template <JsonReadable T>
     int32_t ReadObject(T& object) const
     {
-        return mValue.isNull() ? kResultInvalidState : static_cast<int32_t>(object.Read(*this));
+        return mValue->isNull() ? kResultInvalidState : static_cast<int32_t>(object.Read(*this));
     }
 
     template <typename T>
@@ -162,7 +163,7 @@ public:
     template <JsonRecord T>
     int32_t operator>>(T& record) const
     {
-        return mValue.isNull() ? kResultInvalidState : ReadRecord(record, *this);
+        return mValue->isNull() ? kResultInvalidState : ReadRecord(record, *this);
     }
     template <typename T>
     int32_t operator>>(const ByName<T>& named) const
@@ -181,7 +182,14 @@ public:
             }
             return result;
         } else {
-            return member != nullptr ? Convert(*member, *named.target) : MissingMemberResult();
+            if constexpr (JsonRecord<T>) {
+                if (member == nullptr) {
+                    return MissingMemberResult();
+                }
+                return member->isNull() ? kResultInvalidState : ReadRecord(*named.target, Part(*member));
+            } else {
+                return member != nullptr ? Convert(*member, *named.target) : MissingMemberResult();
+            }
         }
     }
     int32_t operator>>(const ByIndex& indexed) const;
@@ -200,22 +208,28 @@ public:
         }
         bool operator==(const Iterator& other) const { return mAt == other.mAt; }
         bool operator!=(const Iterator& other) const { return mAt != other.mAt; }
-        JsonReader operator*() const { return JsonReader(*mAt); }
+        JsonReader operator*() const { return mOwner->Part(*mAt); }
         // -1 for an object member.
         int32_t Index() const;
         std::string Name() const { return mAt.name(); }
 
     private:
         friend class JsonReader;
-        explicit Iterator(Json::Value::const_iterator at) : mAt(at) {}
+        Iterator(const JsonReader* owner, Json::Value::const_iterator at) : mOwner(owner), mAt(at) {}
+        const JsonReader* mOwner;
         Json::Value::const_iterator mAt;
     };
-    Iterator begin() const { return Iterator(mValue.begin()); }
-    Iterator end() const { return Iterator(mValue.end()); }
+    // The reader must outlive its iterators.
+    Iterator begin() const { return Iterator(this, mValue->begin()); }
+    Iterator end() const { return Iterator(this, mValue->end()); }
 
-    const Json::Value& GetValue() const { return mValue; }
+    const Json::Value& GetValue() const { return *mValue; }
 
 private:
+    int32_t ParseDocument(const char* text, size_t length);
+    // A reader of a value inside this reader's document, sharing it.
+    JsonReader Part(const Json::Value& value) const;
+
     // The member of the key in the held object; null when there is none or
     // the value is no object.
     const Json::Value* FindMember(const std::string& key) const;
@@ -232,11 +246,6 @@ private:
     static int32_t Convert(const Json::Value& value, double& out);
     static int32_t Convert(const Json::Value& value, bool& out);
     template <JsonRecord T>
-    static int32_t Convert(const Json::Value& value, T& record)
-    {
-        return value.isNull() ? kResultInvalidState : ReadRecord(record, JsonReader(value));
-    }
-    template <JsonRecord T>
     static int32_t ReadRecord(T& record, const JsonReader& reader)
     {
         if constexpr (requires { record.read(reader); }) {
@@ -249,7 +258,12 @@ private:
     template <typename Store>
     int32_t Extract(const char* const* first, const char* const* last, bool checkNames, Store store) const;
 
-    Json::Value mValue;
+    // The document the reader was parsed or built from, shared by every
+    // reader taken from it (copies, members, elements): no reader changes a
+    // document once made, so handing out a part copies nothing. Parsing
+    // again makes a new document.
+    std::shared_ptr<const Json::Value> mDocument;
+    const Json::Value* mValue = &Json::Value::nullSingleton();
 };
 
 }  // namespace zkwebtools
