@@ -596,13 +596,16 @@ seed += open(f"{work}/zephList.data", "rb").read()
 open(out, "wb").write(seed)
 PY
 
-# (purchase client) transaction texts: bought with further members, failed,
-# and one the manager reprocesses.
+# (purchase client) a bought transaction with its item and further members,
+# one the manager reprocesses, a product list and a result.
 mkdir -p "$corpus/fuzz_iap_transaction"
-printf '{"transaction_id":"T1","status":1,"item":"cash_20","receipt":{"a":[1,2]}}' \
+base='"billing_name":"card","billing_type":"ecomm","error":0,"error_message":"","error_string":"","payment_state":1,"process_count":0,"seconds_before_transaction":0,"timestamp":"1700000000","transaction_time":""'
+printf '{%s,"transaction_state":3,"transaction_id":"T1","item_id":"content","item":{"id":"cash_20","type":"cash","amount":20,"virtual_cash_type":"gems","bonus":[1,2]},"receipt":{"a":[1,2]}}' "$base" \
   > "$corpus/fuzz_iap_transaction/bought"
-printf '{"status":-3,"transaction_id":"T2"}' > "$corpus/fuzz_iap_transaction/failed"
-printf '{"transaction_id":"T3","status":-1}' > "$corpus/fuzz_iap_transaction/reprocess"
+printf '{%s,"transaction_state":-1,"transaction_id":"T3"}' "$base" > "$corpus/fuzz_iap_transaction/reprocess"
+printf '{"items":[{"title":"Coins","id":"coins_10","description":"Ten coins","amount":10,"type":"coins","tracking_uid":"","billing_methods":[{"type":"ecomm","name":"card","currency":"USD","currency_symbol":"$","price":0.99,"display_price":"$0.99","replaced_price":1.99,"content_id":"c1"}],"tag":"new"},null]}' \
+  > "$corpus/fuzz_iap_transaction/products"
+printf '{"iap_error":0,"iap_error_string":"none"}' > "$corpus/fuzz_iap_transaction/result"
 
 # (online-services client) Response bodies: a list of user records, null, and
 # an answer with a comment.

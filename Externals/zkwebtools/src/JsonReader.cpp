@@ -80,66 +80,93 @@ int32_t JsonReader::Parse(Json::Value& value, const char* text, size_t length)
     return reader->parse(text, text + length, &value, &errors) ? kResultOk : kResultInvalidArgument;
 }
 
+JsonReader::JsonReader(Json::Value value)
+    : mDocument(std::make_shared<const Json::Value>(std::move(value))), mValue(mDocument.get())
+{
+}
+
+JsonReader JsonReader::Part(const Json::Value& value) const
+{
+    JsonReader part;
+    part.mDocument = mDocument;
+    part.mValue = &value;
+    return part;
+}
+
+int32_t JsonReader::ParseDocument(const char* text, size_t length)
+{
+    if (text == nullptr) {
+        return kResultInvalidArgument;
+    }
+    // A new document: readers taken from the old one keep theirs. After a
+    // syntax error it holds what the JSON library had built.
+    auto document = std::make_shared<Json::Value>();
+    const int32_t result = Parse(*document, text, length);
+    mValue = document.get();
+    mDocument = std::move(document);
+    return result;
+}
+
 int32_t JsonReader::Parse(const std::string& text)
 {
-    return Parse(mValue, text.data(), text.size());
+    return ParseDocument(text.data(), text.size());
 }
 
 int32_t JsonReader::Parse(const char* text)
 {
-    return Parse(mValue, text, text != nullptr ? std::strlen(text) : 0);
+    return ParseDocument(text, text != nullptr ? std::strlen(text) : 0);
 }
 
 uint32_t JsonReader::Size() const
 {
-    return mValue.isArray() || mValue.isObject() ? mValue.size() : 0;
+    return mValue->isArray() || mValue->isObject() ? mValue->size() : 0;
 }
 
 JsonReader JsonReader::GetMember(const char* name) const
 {
-    if (name == nullptr || !mValue.isObject()) {
+    if (name == nullptr || !mValue->isObject()) {
         return JsonReader();
     }
-    const Json::Value* member = mValue.find(name, name + std::strlen(name));
-    return member != nullptr ? JsonReader(*member) : JsonReader();
+    const Json::Value* member = mValue->find(name, name + std::strlen(name));
+    return member != nullptr ? Part(*member) : JsonReader();
 }
 
 JsonReader JsonReader::GetElement(uint32_t index) const
 {
-    if (!mValue.isArray() || index >= mValue.size()) {
+    if (!mValue->isArray() || index >= mValue->size()) {
         return JsonReader();
     }
-    return JsonReader(mValue[static_cast<Json::ArrayIndex>(index)]);
+    return Part((*mValue)[static_cast<Json::ArrayIndex>(index)]);
 }
 
-int32_t JsonReader::GetInt(int64_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, int64_t& out)
 {
-    if (mValue.isNull()) {
+    if (value.isNull()) {
         return kResultInvalidState;
     }
-    if (!IsInteger(mValue) || !mValue.isInt64()) {
+    if (!IsInteger(value) || !value.isInt64()) {
         return kResultInvalidArgument;
     }
-    out = mValue.asInt64();
+    out = value.asInt64();
     return kResultOk;
 }
 
-int32_t JsonReader::GetUInt(uint64_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, uint64_t& out)
 {
-    if (mValue.isNull()) {
+    if (value.isNull()) {
         return kResultInvalidState;
     }
-    if (!IsInteger(mValue) || !mValue.isUInt64()) {
+    if (!IsInteger(value) || !value.isUInt64()) {
         return kResultInvalidArgument;
     }
-    out = mValue.asUInt64();
+    out = value.asUInt64();
     return kResultOk;
 }
 
-int32_t JsonReader::GetInt(int32_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, int32_t& out)
 {
     int64_t wide = 0;
-    const int32_t result = GetInt(wide);
+    const int32_t result = Convert(value, wide);
     if (result != kResultOk) {
         return result;
     }
@@ -150,10 +177,10 @@ int32_t JsonReader::GetInt(int32_t& out) const
     return kResultOk;
 }
 
-int32_t JsonReader::GetUInt(uint32_t& out) const
+int32_t JsonReader::Convert(const Json::Value& value, uint32_t& out)
 {
     uint64_t wide = 0;
-    const int32_t result = GetUInt(wide);
+    const int32_t result = Convert(value, wide);
     if (result != kResultOk) {
         return result;
     }
@@ -164,48 +191,104 @@ int32_t JsonReader::GetUInt(uint32_t& out) const
     return kResultOk;
 }
 
-int32_t JsonReader::GetDouble(double& out) const
+int32_t JsonReader::Convert(const Json::Value& value, double& out)
 {
-    if (mValue.isNull()) {
+    if (value.isNull()) {
         return kResultInvalidState;
     }
-    if (!IsInteger(mValue) && mValue.type() != Json::realValue) {
+    if (!IsInteger(value) && value.type() != Json::realValue) {
         return kResultInvalidArgument;
     }
-    out = mValue.asDouble();
+    out = value.asDouble();
     return kResultOk;
+}
+
+int32_t JsonReader::Convert(const Json::Value& value, bool& out)
+{
+    if (value.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!value.isBool()) {
+        return kResultInvalidArgument;
+    }
+    out = value.asBool();
+    return kResultOk;
+}
+
+int32_t JsonReader::Convert(const Json::Value& value, std::string& out)
+{
+    if (value.isNull()) {
+        return kResultInvalidState;
+    }
+    if (!value.isString()) {
+        return kResultInvalidArgument;
+    }
+    out = value.asString();
+    return kResultOk;
+}
+
+int32_t JsonReader::GetInt(int64_t& out) const
+{
+    return Convert(*mValue, out);
+}
+
+int32_t JsonReader::GetUInt(uint64_t& out) const
+{
+    return Convert(*mValue, out);
+}
+
+int32_t JsonReader::GetInt(int32_t& out) const
+{
+    return Convert(*mValue, out);
+}
+
+int32_t JsonReader::GetUInt(uint32_t& out) const
+{
+    return Convert(*mValue, out);
+}
+
+int32_t JsonReader::GetDouble(double& out) const
+{
+    return Convert(*mValue, out);
 }
 
 int32_t JsonReader::GetBool(bool& out) const
 {
-    if (mValue.isNull()) {
-        return kResultInvalidState;
-    }
-    if (!mValue.isBool()) {
-        return kResultInvalidArgument;
-    }
-    out = mValue.asBool();
-    return kResultOk;
+    return Convert(*mValue, out);
 }
 
 int32_t JsonReader::GetString(std::string& out) const
 {
-    if (mValue.isNull()) {
+    return Convert(*mValue, out);
+}
+
+const Json::Value* JsonReader::FindMember(const std::string& key) const
+{
+    return mValue->isObject() ? mValue->find(key.data(), key.data() + key.size()) : nullptr;
+}
+
+int32_t JsonReader::MissingMemberResult() const
+{
+    return mValue->isObject() ? kResultInvalidArgument : kResultInvalidState;
+}
+
+int32_t JsonReader::operator>>(const ByIndex& indexed) const
+{
+    if (!mValue->isArray()) {
         return kResultInvalidState;
     }
-    if (!mValue.isString()) {
+    if (indexed.index < 0 || static_cast<uint32_t>(indexed.index) >= mValue->size()) {
         return kResultInvalidArgument;
     }
-    out = mValue.asString();
-    return kResultOk;
+    return Convert((*mValue)[static_cast<Json::ArrayIndex>(indexed.index)], *indexed.target);
 }
 
 int32_t JsonReader::GetMemberString(const char* name, std::string& out) const
 {
-    if (!mValue.isObject()) {
+    if (!mValue->isObject()) {
         return kResultInvalidState;
     }
-    if (name == nullptr || mValue.find(name, name + std::strlen(name)) == nullptr) {
+    if (name == nullptr || mValue->find(name, name + std::strlen(name)) == nullptr) {
         return kResultInvalidArgument;
     }
     return GetMember(name).GetString(out);
@@ -213,10 +296,10 @@ int32_t JsonReader::GetMemberString(const char* name, std::string& out) const
 
 int32_t JsonReader::GetVariant(JsonVariant& out) const
 {
-    if (mValue.isNull()) {
+    if (mValue->isNull()) {
         return kResultInvalidArgument;
     }
-    out = VariantOf(mValue);
+    out = VariantOf(*mValue);
     return kResultOk;
 }
 
@@ -228,7 +311,7 @@ int32_t JsonReader::Iterator::Index() const
 template <typename Store>
 int32_t JsonReader::Extract(const char* const* first, const char* const* last, bool checkNames, Store store) const
 {
-    if (!mValue.isObject()) {
+    if (!mValue->isObject()) {
         return kResultInvalidState;
     }
     if (checkNames) {
@@ -241,7 +324,7 @@ int32_t JsonReader::Extract(const char* const* first, const char* const* last, b
             }
         }
     }
-    for (auto member = mValue.begin(); member != mValue.end(); ++member) {
+    for (auto member = mValue->begin(); member != mValue->end(); ++member) {
         const std::string name = member.name();
         bool excluded = false;
         for (const char* const* skip = first; checkNames && skip != last && !excluded; ++skip) {

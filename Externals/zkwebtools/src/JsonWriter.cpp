@@ -79,6 +79,12 @@ int32_t JsonWriter::SetString(const char* value)
     return kResultOk;
 }
 
+int32_t JsonWriter::SetValue(const Json::Value& value)
+{
+    *mTarget = value;
+    return kResultOk;
+}
+
 int32_t JsonWriter::SetFromText(const std::string& text)
 {
     Json::Value parsed;
@@ -233,6 +239,27 @@ int32_t JsonWriter::operator<<(const std::map<std::string, JsonVariant>& variant
             return result;
         }
     }
+    return kResultOk;
+}
+
+void JsonWriter::SetObject()
+{
+    *mTarget = Json::Value(Json::objectValue);
+}
+
+void JsonWriter::SetArray()
+{
+    *mTarget = Json::Value(Json::arrayValue);
+}
+
+int32_t JsonWriter::Append(const JsonWriter& element)
+{
+    if (!mTarget->isNull() && !mTarget->isArray()) {
+        SetArray();
+    }
+    // A copy first: the element may be this writer's own target.
+    Json::Value value = *element.mTarget;
+    mTarget->append(std::move(value));
     return kResultOk;
 }
 

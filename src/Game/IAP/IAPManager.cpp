@@ -9,6 +9,7 @@
 #include "iap/StoreItemLegacyArray.h"
 #include "iap/TransactionInfoLegacy.h"
 #include "zkf/io/Fs.h"
+#include "zkwebtools/JsonReader.h"
 #include "zkwebtools/Md5.h"
 #include "zkwebtools/NetworkAdapters.h"
 
@@ -121,7 +122,8 @@ void IAPManager::WaitForProducts()
         m_store->GetRefreshResult(text);
     }
     m_productListText = text;
-    m_products->SetFromText(m_productListText);
+    // A text without products keeps the previous list.
+    m_products->ReadText(m_productListText);
     m_state = kStateRunning;
     if (m_stateCallback) {
         m_stateCallback(kStateRunning);
@@ -139,13 +141,14 @@ void IAPManager::HandleTransaction()
     }
     ZKLegacy::Api::debug_out("Processing transaction : %s\n", text.c_str());
     iap::TransactionInfoLegacy transaction;
-    if (transaction.Read(text) != 0) {
+    zkwebtools::JsonReader reader;
+    if (reader.Parse(text) != 0 || transaction.read(reader) != 0) {
         ZKLegacy::Api::debug_out("Error while parsing transaction : %s\n", text.c_str());
         return;
     }
     transaction.Print();
     const int32_t status = transaction.GetStatus();
-    const std::string& id = transaction.GetTransactionId();
+    const std::string id = transaction.GetTransactionId();
     if (status == iap::TransactionInfoLegacy::kStatusReprocess) {
         m_store->ReprocessTransaction(id);
         return;

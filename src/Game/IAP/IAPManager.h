@@ -8,7 +8,7 @@
 namespace iap {
 class Store;
 class StoreItemLegacyArray;
-class TransactionInfoLegacy;
+struct TransactionInfoLegacy;
 }  // namespace iap
 
 // The game's glue to the purchase store: configures it once with the

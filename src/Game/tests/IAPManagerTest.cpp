@@ -34,6 +34,16 @@ struct PurchaseTrace {
     std::vector<std::string> lines;
 };
 
+// A transaction as the store reports it: every member of the record, the
+// back end's id and the transaction state the manager acts on.
+std::string PurchaseTransaction(const char* id, int32_t state)
+{
+    return std::string(R"({"billing_name":"card","billing_type":"ecomm","error":0,"error_message":"",)") +
+           R"("error_string":"","payment_state":1,"process_count":0,"seconds_before_transaction":0,)" +
+           R"("timestamp":"1700000000","transaction_id":")" + id + R"(","transaction_state":)" + std::to_string(state) +
+           R"(,"transaction_time":""})";
+}
+
 // A loopback device first, then one Ethernet adapter.
 bool PurchaseAdapters(std::vector<zkwebtools::SystemAdapter>& adapters)
 {
@@ -119,46 +129,27 @@ TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
 {
     struct Case {
         const char* what;
-        const char* transaction;
+        std::string transaction;
         bool callbacks;
         bool accept;
         std::vector<std::string> calls;       // result and transaction callbacks, in order
         std::vector<std::string> storeCalls;  // past the pop
     };
     const Case cases[] = {
-        {"bought",
-         R"({"transaction_id":"A","status":1})",
-         true,
-         true,
-         {"result 1 A", "transaction A"},
-         {"CompleteTransaction A"}},
-        {"bought, refused by the game",
-         R"({"transaction_id":"A","status":2})",
-         true,
-         false,
-         {"result 1 A", "transaction A"},
-         {}},
+        {"bought", PurchaseTransaction("A", 1), true, true, {"result 1 A", "transaction A"}, {"CompleteTransaction A"}},
+        {"bought, refused by the game", PurchaseTransaction("A", 2), true, false, {"result 1 A", "transaction A"}, {}},
         {"failed",
-         R"({"transaction_id":"B","status":-3})",
+         PurchaseTransaction("B", -3),
          true,
          true,
          {"result 0 B", "transaction B"},
          {"CompleteTransaction B"}},
-        {"to be processed again", R"({"transaction_id":"C","status":-1})", true, true, {}, {"ReprocessTransaction C"}},
-        {"another status",
-         R"({"transaction_id":"D","status":0})",
-         true,
-         true,
-         {"transaction D"},
-         {"CompleteTransaction D"}},
-        {"another status, refused", R"({"transaction_id":"D","status":-2})", true, false, {"transaction D"}, {}},
-        {"bought without callbacks",
-         R"({"transaction_id":"E","status":1})",
-         false,
-         true,
-         {},
-         {"CompleteTransaction E"}},
+        {"to be processed again", PurchaseTransaction("C", -1), true, true, {}, {"ReprocessTransaction C"}},
+        {"another status", PurchaseTransaction("D", 0), true, true, {"transaction D"}, {"CompleteTransaction D"}},
+        {"another status, refused", PurchaseTransaction("D", -2), true, false, {"transaction D"}, {}},
+        {"bought without callbacks", PurchaseTransaction("E", 1), false, true, {}, {"CompleteTransaction E"}},
         {"unparsable", R"({"transaction_id":"F")", true, true, {}, {}},
+        {"not a whole transaction", R"({"transaction_id":"F","transaction_state":1})", true, true, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,7 +165,7 @@ TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
             });
         }
         manager.GetStore()->PushTransaction(c.transaction);
-        manager.GetStore()->PushTransaction(R"({"transaction_id":"NEXT","status":1})");
+        manager.GetStore()->PushTransaction(PurchaseTransaction("NEXT", 1));
         PurchaseTrace trace;
         manager.Update();
         EXPECT_EQ(calls, c.calls);
@@ -198,24 +189,33 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
 {
     m_manager.Start();
     m_manager.Update();
-    m_manager.GetStore()->PushTransaction(R"({"transaction_id":"G","status":1})");
+    m_manager.GetStore()->PushTransaction(PurchaseTransaction("G", 1));
     m_manager.Update();
     EXPECT_EQ(m_manager.GetStore()->GetCallLog().back(), "CompleteTransaction G");
 
+    // The store's product data and refresh result: lists of one and of two
+    // products.
+    const std::string item =
+        R"({"title":"Coins","id":"coins_10","description":"Ten coins","amount":10,"type":"coins",)"
+        R"("billing_methods":[{"type":"ecomm","name":"card","currency":"USD","currency_symbol":"$",)"
+        R"("price":0.99,"display_price":"$0.99"}]})";
+    const std::string data = "{\"items\":[" + item + "]}";
+    const std::string refresh = "{\"items\":[" + item + "," + item + "]}";
     struct Case {
         const char* what;
         int32_t refresh;
         bool initialized;
         int32_t dataResult;
         int32_t state;
-        const char* products;
+        std::string products;
+        size_t productCount;
         int32_t stateCalls;
     };
     const Case cases[] = {
-        {"refresh fails", -1, false, 0, IAPManager::kStateStopped, "", 0},
-        {"waits while the store says so", 0, true, 0, IAPManager::kStateWaitProducts, "", 0},
-        {"the product data", 0, false, 0, IAPManager::kStateRunning, "data", 1},
-        {"the refresh result when the data fails", 0, false, 5, IAPManager::kStateRunning, "refresh", 1},
+        {"refresh fails", -1, false, 0, IAPManager::kStateStopped, "", 0, 0},
+        {"waits while the store says so", 0, true, 0, IAPManager::kStateWaitProducts, "", 0, 0},
+        {"the product data", 0, false, 0, IAPManager::kStateRunning, data, 1, 1},
+        {"the refresh result when the data fails", 0, false, 5, IAPManager::kStateRunning, refresh, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,15 +225,15 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
             EXPECT_EQ(state, IAPManager::kStateRunning);
             ++stateCalls;
         });
-        manager.GetStore()->SetRefreshResult(c.refresh, "refresh");
-        manager.GetStore()->SetData(c.dataResult, "data");
+        manager.GetStore()->SetRefreshResult(c.refresh, refresh);
+        manager.GetStore()->SetData(c.dataResult, data);
         manager.GetStore()->SetInitialized(c.initialized);
         manager.SetState(IAPManager::kStateRefresh);
         manager.Update();
         manager.Update();
         EXPECT_EQ(manager.GetState(), c.state);
         EXPECT_EQ(manager.GetProductListText(), c.products);
-        EXPECT_EQ(manager.GetProducts()->GetText(), c.products);
+        EXPECT_EQ(manager.GetProducts()->size(), c.productCount);
         EXPECT_EQ(stateCalls, c.stateCalls);
     }
 }

@@ -1,34 +1,55 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+
+#include "iap/RecordFields.h"
+#include "iap/TransactionInfo.h"
+#include "zkwebtools/ExtendedFields.h"
 
 namespace iap {
 
-// One transaction the store reports, read from its JSON text: an object with
-// "transaction_id" (text), "status" (a whole number: above 0 bought, -1 to be
-// processed again, -3 failed) and any further members, kept as their JSON
-// text by name. Copies carry every field.
-class TransactionInfoLegacy {
-public:
+// The transaction as the game reads it from the store: the base members,
+// the purchased content ("item_id") and the "item" object's id, type, cash
+// type and amount. Other top-level members are kept by name (a null one
+// fails the read); other members of the item are kept in member order.
+struct TransactionInfoLegacy : TransactionInfo {
+    // The transaction states the game acts on (above 0: bought).
     static constexpr int32_t kStatusReprocess = -1;
     static constexpr int32_t kStatusFailed = -3;
 
-    // 0, or -1 (the record left empty) for text that is no JSON object or
-    // whose id or status is missing or of another kind.
-    int32_t Read(const std::string& text);
-    // Logs every field through the HTTP library's log.
+    TransactionInfoLegacy() = default;
+    TransactionInfoLegacy(const TransactionInfoLegacy&) = default;
+    TransactionInfoLegacy& operator=(const TransactionInfoLegacy&) = default;
+    ~TransactionInfoLegacy() override;
+
+    // A failed read is logged ("StoreTransactionInfoLegacy parse failed
+    // ...") and resets the item members; a present but empty content or item
+    // text gives 0x80000002 without a line. Without an "item" object the
+    // record is complete once the base and extended fields are read.
+    int32_t read(const zkwebtools::JsonReader& reader) override;
+    int32_t write(zkwebtools::JsonWriter& writer) const override;
+    int32_t GetSecondsSinceTimestamp() const override;
+    virtual int32_t ToJsonText(std::string& text) const;
+    // Logs the record at level INFO, a line a member.
     void Print() const;
+    // Empties and unsets the item members; the base members, the content id
+    // and the extended fields stay.
+    void Reset();
 
-    int32_t GetStatus() const { return m_status; }
-    const std::string& GetTransactionId() const { return m_transactionId; }
-    const std::map<std::string, std::string>& GetExtendedFields() const { return m_extendedFields; }
+    // The game's view: the transaction state, and the back end's transaction
+    // id, which the record keeps among its extended fields ("transaction_id",
+    // empty when absent or not a text).
+    int32_t GetStatus() const { return m_transactionState; }
+    std::string GetTransactionId() const;
 
-private:
-    int32_t m_status = 0;
-    std::string m_transactionId;
-    std::map<std::string, std::string> m_extendedFields;
+    OptionalText m_itemId;
+    OptionalText m_type;
+    OptionalText m_subtype;
+    OptionalCount m_amount;
+    RequiredText m_contentId;
+    ExtendedFieldMap m_extendedFields;
+    zkwebtools::ExtendedFields m_extendedItemFields;
 };
 
 }  // namespace iap

@@ -9,8 +9,28 @@
 
 #include "zkwebtools/ExtendedFields.h"
 #include "zkwebtools/JsonVariant.h"
+#include "zkwebtools/Result.h"
+#include "zkwebtools/ValidatedFields.h"
 
 namespace zkwebtools {
+
+class JsonWriter;
+
+// A record or list that writes itself: the purchase client's `write`, the
+// offline store's `Serialize`.
+template <typename T>
+concept JsonWritable = requires(const T& object, JsonWriter& writer)
+{
+    {
+        object.write(writer)
+        } -> std::convertible_to<int32_t>;
+}
+|| requires(const T& object, JsonWriter& writer)
+{
+    {
+        object.Serialize(writer)
+        } -> std::convertible_to<int32_t>;
+};
 
 // Builds a JSON document member by member. Every operation acts on the
 // target: the writer's own value, or, for a writer made by Member, a member
@@ -40,6 +60,7 @@ public:
     int32_t SetBool(bool value);
     int32_t SetString(const std::string& value);
     int32_t SetString(const char* value);
+    int32_t SetValue(const Json::Value& value);
     int32_t SetFromText(const std::string& text);
     int32_t SetFromText(const char* text);
     // Kind 0 and text that is not of its kind give 0x80000002; a kind this
@@ -72,11 +93,21 @@ public:
     // The member's value parsed from JSON text.
     int32_t InsertJson(const std::string& name, const std::string& text);
 
+    // A validated field is written only when set (0x80000002 and no member
+    // otherwise; its check is not consulted). A record or list writes itself
+    // into a fresh writer whose value (null when it wrote nothing, as an
+    // empty list does) becomes the member; on its failure nothing is written.
     template <typename T>
     int32_t operator<<(const ByName<T>& named)
     {
         if constexpr (std::is_array_v<T>) {
             return Insert(named.name, static_cast<const char*>(*named.value));
+        } else if constexpr (ValidatedField<T>) {
+            return named.value->IsSet() ? Insert(named.name, named.value->Get()) : kResultInvalidArgument;
+        } else if constexpr (JsonWritable<T>) {
+            MakeObject();
+            JsonWriter temporary;
+            return Put(named.name, temporary, WriteRecord(*named.value, temporary));
         } else {
             return Insert(named.name, *named.value);
         }
@@ -86,6 +117,13 @@ public:
     int32_t operator<<(const ExtendedFields& fields);
     // Every variant under its name, in name order; the first failure ends it.
     int32_t operator<<(const std::map<std::string, JsonVariant>& variants);
+
+    // The target becomes an empty object / an empty array.
+    void SetObject();
+    void SetArray();
+    // Appends the other writer's target to the target, which is first made
+    // an array when it is neither null nor one.
+    int32_t Append(const JsonWriter& element);
 
     // The target is null or an object / null or an array.
     bool IsObject() const;
@@ -98,6 +136,16 @@ public:
     const Json::Value& GetValue() const { return *mTarget; }
 
 private:
+    template <JsonWritable T>
+    static int32_t WriteRecord(const T& record, JsonWriter& writer)
+    {
+        if constexpr (requires { record.write(writer); }) {
+            return static_cast<int32_t>(record.write(writer));
+        } else {
+            return static_cast<int32_t>(record.Serialize(writer));
+        }
+    }
+
     int32_t InsertInteger(const std::string& name, int64_t value);
     int32_t InsertUnsigned(const std::string& name, uint64_t value);
     // Makes the target an object and moves the temporary's value under
