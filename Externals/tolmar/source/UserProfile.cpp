@@ -202,7 +202,11 @@ int32_t UserProfile::Refresh()
     if (result != 0) {
         return result;
     }
-    if (entries.empty()) {
+    // The read keeps the whole body as one entry, so an empty answer
+    // arrives as an entry holding null or an empty array.
+    const bool none = entries.empty() || entries.front().value.isNull() ||
+                      (entries.front().value.isArray() && entries.front().value.empty());
+    if (none) {
         mStoredDocument.clear();
         return kResultNoProfile;
     }
