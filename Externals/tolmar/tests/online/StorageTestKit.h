@@ -63,8 +63,8 @@ protected:
         return entry["method"].asString() == "POST" ? entry["form"].asString() : entry["query"].asString();
     }
     // That route answers the bodies in turn, the last one from then on.
-    void ScriptRoute(const char* method, const std::string& path, int status,
-                     std::initializer_list<std::string> texts, int delayMs = 0)
+    void ScriptRoute(const char* method, const std::string& path, int status, std::initializer_list<std::string> texts,
+                     int delayMs = 0)
     {
         Json::Value bodies(Json::arrayValue);
         for (const std::string& text : texts) {

@@ -119,7 +119,8 @@ TEST_F(UserProfileTest, WritesKeepWhatTheTemplateAccepts)
         {"merge: known, private and unknown members", &UserProfile::MergeProfile,
          R"({"level": 3, "_x": 1, "unknown": 2})", 0, R"({"total_playtime": 0, "level": 3, "_x": 1})"},
         {"merge: a string is no int, a real in range is", &UserProfile::MergeProfile,
-         R"({"level": "4", "total_spent": 2.0})", 0, R"({"total_playtime": 0, "level": 3, "_x": 1, "total_spent": 2.0})"},
+         R"({"level": "4", "total_spent": 2.0})", 0,
+         R"({"total_playtime": 0, "level": 3, "_x": 1, "total_spent": 2.0})"},
         {"field: the first member by name", &UserProfile::SetProfileField, R"({"xp": 5, "level": 7})", 0,
          R"({"total_playtime": 0, "level": 7, "_x": 1, "total_spent": 2.0})"},
         {"field refused by the template", &UserProfile::SetProfileField, R"({"level": "high"})",
@@ -134,9 +135,8 @@ TEST_F(UserProfileTest, WritesKeepWhatTheTemplateAccepts)
         SCOPED_TRACE(c.name);
         services.Reset();
         // The services start again with the local copy as their profile.
-        ASSERT_EQ(core->StorageSetProfile(Tolmar::kAnonymousAccount, Stored(), 3, "me", "", "", false, nullptr,
-                                          nullptr),
-                  0);
+        ASSERT_EQ(
+            core->StorageSetProfile(Tolmar::kAnonymousAccount, Stored(), 3, "me", "", "", false, nullptr, nullptr), 0);
         const size_t before = LoggedUnder("/storage/").size();
         EXPECT_EQ((profile->*c.write)(Parse(c.given)), c.result);
         if (c.stored == nullptr) {
@@ -160,9 +160,9 @@ TEST_F(UserProfileTest, UploadWritesOnceAndNeverDeletes)
               0);
     EXPECT_EQ(profile->Upload(), 0);
     // One write replacing the whole profile with the public members, then the read.
-    EXPECT_EQ(ProfileRequests(), (std::vector<std::string>{"POST " + std::string(kProfilePath),
-                                                            "POST " + std::string(kProfilePath),
-                                                            "GET " + std::string(kProfilePath)}));
+    EXPECT_EQ(ProfileRequests(),
+              (std::vector<std::string>{"POST " + std::string(kProfilePath), "POST " + std::string(kProfilePath),
+                                        "GET " + std::string(kProfilePath)}));
     EXPECT_EQ(Stored(), Parse(R"({"total_playtime": 0, "level": 2})"));
 
     // A failed write leaves the server's profile where it was.
