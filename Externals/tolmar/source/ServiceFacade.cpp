@@ -221,8 +221,14 @@ int32_t Tolmar::RunRequestForm(const ServiceFacade& service, TolmarRequest& requ
             (!values.isObject() || !values.isMember(parameter.name) || values[parameter.name].isNull())) {
             continue;
         }
-        if (request.ValidateParameter(parameter.name, parameter.type) == 0 && parameter.accountType &&
-            !IsAccountType(values[parameter.name].asInt())) {
+        if (request.ValidateParameter(parameter.name, parameter.type) != 0) {
+            continue;
+        }
+        const Json::Value& value = values[parameter.name];
+        const bool refused = (parameter.accountType && !IsAccountType(value.asInt())) ||
+                             (parameter.nonEmpty && value.isString() && value.asString().empty()) ||
+                             (parameter.upperBound >= 0 && (value.asInt() < 0 || value.asInt() > parameter.upperBound));
+        if (refused) {
             request.Invalidate();
         }
     }

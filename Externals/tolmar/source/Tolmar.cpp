@@ -1,6 +1,7 @@
 #include "tolmar/Tolmar.h"
 
 #include "AuthOperations.h"
+#include "StorageOperations.h"
 
 #include <json/reader.h>
 
@@ -18,6 +19,7 @@
 #include "tolmar/ThreadManagerService.h"
 #include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
+#include "tolmar/UserProfile.h"
 #include "zkwebtools/Base64.h"
 #include "zkwebtools/LockScope.h"
 #include "zkwebtools/Result.h"
@@ -122,6 +124,7 @@ Tolmar::Tolmar()
     SetHandleOperation(kServerTimeCode, &ServerTimeHandleOperation);
     SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
     RegisterAuthOperations();
+    RegisterStorageOperations();
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -294,6 +297,9 @@ bool Tolmar::Shutdown()
     gInstance->StopUpdateThread();
     ShutdownServices();
     gInstance->mThreadManager->Shutdown();
+    // The profile belongs to the client: a client started afterwards reads
+    // its own. No worker runs a profile operation any more.
+    UserProfile::GetInstance()->Reset();
     gInstance->Teardown();
     delete gInstance;
     gInstance = nullptr;
@@ -311,6 +317,7 @@ void Tolmar::ShutdownServices()
     // configuration, as they land.
     core->AuthCancelAllRequests();
     core->CancelServiceUrlRequests();
+    core->StorageCancelAllRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));
         core->mConfiguration->CancelAllRequests();

@@ -162,6 +162,8 @@ class Handler(BaseHTTPRequestHandler):
                                           "token_type": "bearer"})
         if service == "storage":
             return self.storage(rest, params)
+        if service == "config" and rest[:3] == ["configs", "users", "me"] and self.command == "GET":
+            return self.config(rest[3:], params)
         if service == "asset" and self.command in ("GET", "HEAD"):
             return self.answer(200, b"asset:" + "/".join(rest).encode("utf-8"), "application/octet-stream",
                                [("ETag", '"asset"')])
@@ -201,10 +203,11 @@ class Handler(BaseHTTPRequestHandler):
                         value = json.loads(params.get("object", "{}"))
                     except ValueError:
                         return self.answer_json(400, {"error": "the object is not JSON"})
-                    if not isinstance(value, dict):
-                        return self.answer_json(400, {"error": "the object is not a JSON object"})
                     if selector:
+                        # A selector's member may hold any JSON value.
                         value = {selector: value}
+                    elif not isinstance(value, dict):
+                        return self.answer_json(400, {"error": "the object is not a JSON object"})
                     profile = json.loads(json.dumps(stored[0])) if stored else {}
                     if params.get("operation", "") == "merge":
                         merge(profile, value)
@@ -221,6 +224,16 @@ class Handler(BaseHTTPRequestHandler):
                     return self.answer_json(404, {"error": "no such field"})
                 return self.answer_json(200, value, [("ETag", stored[1])])
         return self.answer_json(200, {})
+
+    def config(self, rest, params):
+        """The account's configuration: one document per selector, with a fixed e-tag."""
+        selector = "/".join(urllib.parse.unquote(part) for part in rest)
+        etag = '"config-%s"' % (selector or "all")
+        if self.headers.get("If-None-Match") == etag:
+            return self.answer(304, b"", headers=[("ETag", etag)])
+        document = [{"selector": selector, "profile_name": params.get("profile_name", ""),
+                     "clusters_space": params.get("clusters_space", ""), "values": {"max_level": 50}}]
+        return self.answer_json(200, document, [("ETag", etag)])
 
     do_GET = do_POST = do_HEAD = do_DELETE = do_PUT = handle_any
 

@@ -160,8 +160,24 @@ class OlsvcTest(unittest.TestCase):
         self.tls("POST", path + "/garage", {"object": json.dumps({"cars": 2}), "operation": ""})
         self.assertEqual(json.loads(self.tls("GET", path + "/garage")[2]), {"cars": 2})
         self.assertEqual(self.tls("POST", path, {"object": "[1]", "operation": ""})[0], 400)
+        # A selector's member takes any JSON value.
+        self.assertEqual(self.tls("POST", path + "/level", {"object": "3", "operation": ""})[0], 200)
+        self.assertEqual(json.loads(self.tls("GET", path + "/level")[2]), 3)
+        self.assertEqual(self.tls("POST", path + "/level", {"object": "{bad", "operation": ""})[0], 400)
         self.assertEqual(self.tls("POST", "/storage/profiles/me/myprofile/delete", {})[0], 200)
         self.assertEqual(self.tls("GET", path)[0], 404)
+
+    def test_configuration_with_its_etag(self):
+        path = "/config/configs/users/me"
+        status, headers, body = self.tls("GET", path + "?access_token=t&profile_name=p")
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["ETag"], '"config-all"')
+        self.assertEqual(json.loads(body)[0]["profile_name"], "p")
+        self.assertEqual(self.tls("GET", path, headers={"If-None-Match": '"config-all"'})[:1], (304,))
+        status, headers, body = self.tls("GET", path + "/race%2Fcity", headers={"If-None-Match": '"config-all"'})
+        self.assertEqual(status, 200)
+        self.assertEqual(json.loads(body)[0]["selector"], "race/city")
+        self.assertEqual(headers["ETag"], '"config-race/city"')
 
 
 if __name__ == "__main__":

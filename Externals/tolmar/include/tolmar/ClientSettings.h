@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,9 @@ struct ClientSettings {
     std::string caBundlePath;
     uint32_t updatePeriodMs = 100;
     uint32_t webUpdatePeriodMs = 100;
+    // The user profile's key (four XXTEA words). It only hides the profile
+    // document in memory; a program may set its own.
+    std::array<uint32_t, 4> profileKey = {0x7a6b3c51u, 0x2e94d0f8u, 0xc15a8e37u, 0x49f2b6a3u};
 };
 
 ClientSettings GetClientSettings();

@@ -69,6 +69,11 @@ struct RequestParameter {
     bool optional = false;
     // An account type: an integer from 0 to 19.
     bool accountType = false;
+    // A text that may not be empty (a key, an owner or a name that a path
+    // is built from).
+    bool nonEmpty = false;
+    // When 0 or more, an integer from 0 to this bound.
+    int32_t upperBound = -1;
 };
 
 // The REST step of an operation: the slot's client (counted in for the

@@ -254,6 +254,89 @@ public:
     // Tests and the login operations: the type's stored credential.
     void SetCredential(const Credential& credential);
 
+    // The storage service, slot 1: data under keys, the account's profile,
+    // other accounts' profiles and matchers. Function forms check -21, then
+    // -22 (an empty required text, a visibility outside 0 to 3, a type
+    // outside 0 to 19), then -19; the six with an asynchronous flag queue a
+    // typed request and answer 0. Request forms also need "accountType" and
+    // refuse empty keys, owners ("credential") and matcher names with -22
+    // before anything is sent. Owners of the data forms: "me" for an empty
+    // or "me" user name, else the type name of `forCredentials`, ":" and
+    // the name. Reads hand bodies back as heap blocks (C allocator; the
+    // caller frees them) and lists appended to the caller's.
+    static constexpr int32_t kStorageSlot = 1;
+    static constexpr int32_t kStorageLocateCode = 3007;
+    static constexpr int32_t kProfileEntryKind = 20;
+    static constexpr int32_t kVisibilityEntryKind = 21;
+    static const ServiceFacade kStorageFacade;
+    int32_t StorageCreateClient();
+    int32_t StartStorageService(int32_t accountType, const char* scope);
+    // The request form's login: "accountType" and "scope" of the request.
+    int32_t StartStorageService(TolmarRequest& request);
+    int32_t GetStorageRequestToken(TolmarRequest& request, const char* scope, std::string& token);
+    // Without a client, the pending location of "storage" (3007); else the
+    // storage queue's entries and the client's requests end with 606.
+    int32_t StorageCancelAllRequests();
+
+    int32_t StorageSetData(const char* key, const char* data, int32_t accountType, int32_t forCredentials,
+                           const char* forUsername, int32_t visibility, bool async, RequestCallback callback,
+                           void* userData);
+    int32_t StorageSetData(TolmarRequest& request);
+    // The request form reads "credential"'s data and hands the body back as
+    // the text response whatever the status.
+    int32_t StorageGetData(TolmarRequest& request);
+    // The data of the token's own account; no login.
+    int32_t StorageGetDataWithToken(const char* key, const char* vandorToken, uint8_t** outData, int32_t* outSize,
+                                    bool async, RequestCallback callback, void* userData);
+    int32_t StorageGetData(const char* key, uint8_t** outData, int32_t* outSize, int32_t accountType,
+                           int32_t forCredentials, const char* forUsername, bool async, RequestCallback callback,
+                           void* userData);
+    // Always the caller's own data.
+    int32_t StorageDeleteData(const char* key, int32_t accountType, bool async, RequestCallback callback,
+                              void* userData);
+    int32_t StorageDeleteData(TolmarRequest& request);
+    int32_t StorageSetDataWithETag(const char* key, const char* eTag, const char* data, int32_t accountType,
+                                   int32_t forCredentials, const char* forUsername, int32_t visibility);
+    int32_t StorageSetDataWithETag(TolmarRequest& request);
+    // 304 passes through; the data pointer is set only for a non-empty body.
+    int32_t StorageGetDataWithETag(const char* key, const char* eTag, uint8_t** outData, int32_t* outSize,
+                                   int32_t accountType, int32_t forCredentials, const char* forUsername);
+    int32_t StorageGetDataWithETag(TolmarRequest& request);
+    // Visibility 0 logs in with "storage storage_restricted", the others
+    // with "storage"; the profile goes out as tab-indented JSON text.
+    int32_t StorageSetProfile(int32_t accountType, const Json::Value& profile, int32_t visibility,
+                              const char* forCredential, const char* selector, const char* operation, bool async,
+                              RequestCallback callback, void* userData);
+    int32_t StorageSetProfile(TolmarRequest& request);
+    // The function form appends the whole body as one entry (kind 20); the
+    // request form splits an array into one entry per element.
+    int32_t StorageGetProfile(int32_t accountType, std::vector<ServiceResponse>& outList, const char* forCredential,
+                              const char* includeFields, const char* selector, bool async, RequestCallback callback,
+                              void* userData);
+    int32_t StorageGetProfile(TolmarRequest& request);
+    int32_t StorageDeleteProfile(int32_t accountType);
+    int32_t StorageDeleteProfile(TolmarRequest& request);
+    // Matchers are made, listed and deleted with "storage_admin".
+    int32_t StorageCreateMatcher(int32_t accountType, const char* matcherName, const char* condition);
+    int32_t StorageCreateMatcher(TolmarRequest& request);
+    // The function form returns the exchange's result even when the body is
+    // not JSON (nothing is appended then).
+    int32_t StorageGetMatches(int32_t accountType, std::vector<ServiceResponse>& outList, const char* matcherName,
+                              const char* includeFields, uint32_t limit,
+                              const std::map<std::string, std::string>& additionalFields);
+    int32_t StorageGetMatches(TolmarRequest& request);
+    int32_t StorageDeleteMatcher(int32_t accountType, const char* matcherName);
+    int32_t StorageDeleteMatcher(TolmarRequest& request);
+    int32_t StorageGetMatchers(int32_t accountType, std::vector<ServiceResponse>& outList);
+    int32_t StorageGetMatchers(TolmarRequest& request);
+    int32_t StorageSetProfileVisibility(int32_t accountType, const Json::Value& visibility);
+    int32_t StorageSetProfileVisibility(TolmarRequest& request);
+    int32_t StorageGetProfileVisibility(int32_t accountType, std::vector<ServiceResponse>& outList);
+    int32_t StorageGetProfileVisibility(TolmarRequest& request);
+    int32_t StorageGetProfiles(int32_t accountType, std::vector<ServiceResponse>& outList, const char* credentials,
+                               const char* includeFields);
+    int32_t StorageGetProfiles(TolmarRequest& request);
+
     // Request forms: "serviceName" (text) and an optional "accountType"
     // (signed integer; -22 otherwise); the address becomes the handle's
     // text response, the time its integer response (-1 when the request

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ public:
     void* GetUserValue() const { return mUserValue; }
     void SetMessageOptions(const MessageOptions& options);
     const MessageOptions* GetMessageOptions() const { return mData->messageOptions.get(); }
+    std::map<std::string, std::string>& AdditionalFields() { return mData->additionalFields; }
 
     // Output bindings: where the stores copy their responses.
     void BindData(uint8_t** data, int32_t* length)

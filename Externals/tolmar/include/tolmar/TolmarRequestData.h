@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct TolmarRequestData {
     int32_t responseInteger = 0;
     std::string responseText;
     std::vector<ServiceResponse> responseList;
+    // Name to text, sorted by name: the extra pairs some operations send.
+    std::map<std::string, std::string> additionalFields;
 };
 
 }  // namespace tolmar
