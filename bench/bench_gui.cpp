@@ -3,6 +3,9 @@
 // beside a recursive walk calling one empty virtual per node of a mirror
 // tree; findElementAt answers the element under a point beside a linear
 // scan, last to first, of the same absolute rectangles in a std::vector.
+// Mouse moves dispatched through the environment over a window of 100
+// buttons (hover tracking, the focus and the elements' handlers) stand
+// beside findElementAt alone at the same points.
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -10,9 +13,13 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUIElement.h"
+#include "tessel/gui/IGUIWindow.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
+#include "zkf/event/EventManager.h"
+#include "zkf/input/InputEvents.h"
 
 namespace {
 
@@ -163,6 +170,61 @@ void BM_LinearRectangleScan(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 BENCHMARK(BM_LinearRectangleScan);
+
+constexpr int kMouseMoves = 10'000;
+
+// A 400 x 400 window holding a 10 x 10 grid of 36 x 36 buttons.
+struct ButtonWindowScene {
+    // GUI events register their type with the framework's event manager.
+    zkf::EventManager events;
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver{new tessel::video::CNullDriver(nullptr)};
+    boost::intrusive_ptr<tessel::gui::CGUIEnvironment> environment;
+    std::vector<vector2di> path;
+
+    ButtonWindowScene()
+    {
+        driver->pushRenderTarget(new tessel::video::CScreenRenderTarget(driver.get(), {kWidth, kHeight}));
+        environment = new tessel::gui::CGUIEnvironment(nullptr, driver.get(), nullptr);
+        const auto window = environment->addWindow(recti(50, 50, 450, 450));
+        for (int i = 0; i < 100; ++i) {
+            const int x = 10 + (i % 10) * 38;
+            const int y = 25 + (i / 10) * 38;
+            environment->addButton(recti(x, y, x + 36, y + 36), window.get(), i);
+        }
+        // A sweep across the screen, over buttons, gaps and the empty root.
+        for (int i = 0; i < kMouseMoves; ++i) {
+            path.emplace_back((i * 7) % kWidth, (i * 13) % kHeight);
+        }
+    }
+};
+
+void BM_GUIDispatchMouseMoves(benchmark::State& state)
+{
+    ButtonWindowScene scene;
+    zkf::EventReceiver& receiver = scene.environment->getEventReceiver();
+    zkf::MouseEvent move(zkf::IET_MOUSE_MOVED);
+    for (auto _ : state) {
+        for (const vector2di& point : scene.path) {
+            move.mX = static_cast<int16_t>(point.X);
+            move.mY = static_cast<int16_t>(point.Y);
+            benchmark::DoNotOptimize(receiver.OnEvent(move));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMouseMoves);
+}
+BENCHMARK(BM_GUIDispatchMouseMoves);
+
+void BM_GUIFindElementAtOverButtons(benchmark::State& state)
+{
+    ButtonWindowScene scene;
+    for (auto _ : state) {
+        for (const vector2di& point : scene.path) {
+            benchmark::DoNotOptimize(scene.environment->findElementAt(point).get());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMouseMoves);
+}
+BENCHMARK(BM_GUIFindElementAtOverButtons);
 
 }  // namespace
 

@@ -455,11 +455,7 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         const char* name;
         Make make;
     } kinds[] = {
-        {"button", [&](auto& e) { return !e.addButton(r, p, 3, L"text", L"tip"); }},
-        {"window", [&](auto& e) { return !e.addWindow(r, true, L"title", p, 3); }},
-        {"modal screen", [&](auto& e) { return !e.addModalScreen(p); }},
         {"message box", [&](auto& e) { return !e.addMessageBox(L"caption", L"text", true, 1, p, 3); }},
-        {"scroll bar", [&](auto& e) { return !e.addScrollBar(true, r, p, 3); }},
         {"image", [&](auto& e) { return !e.addImage(r, p, 3, L"text"); }},
         {"texture image", [&](auto& e) { return !e.addImage(nullptr, vector2di(4, 5), true, p, 3, L"text"); }},
         {"check box", [&](auto& e) { return !e.addCheckBox(true, r, p, 3, L"text"); }},

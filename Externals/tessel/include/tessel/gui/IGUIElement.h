@@ -130,6 +130,9 @@ protected:
     IGUIElement* findRoot();
     // findElementAt without reference counting.
     IGUIElement* elementAt(const core::vector2di& point);
+    // Sends the parent a GUI event of `kind` (EGUIEventType) with this
+    // element as its Caller; false without a parent.
+    bool notifyParent(int kind);
 
     Children m_Children;
     std::string m_Name;

@@ -42,6 +42,23 @@ public:
     static constexpr int kHighlightColor = 3;
     static constexpr int kDisabledTextColor = 9;
     static constexpr int kWindowSymbolColor = 18;
+    // What the button, the window and the scroll bar take from the skin.
+    static constexpr int kButtonFont = 1;
+    static constexpr int kWindowFont = 2;
+    static constexpr int kWindowBorderColor = 5;
+    static constexpr int kWindowCaptionColor = 6;
+    static constexpr int kScrollBarColor = 16;
+    static constexpr int kScrollBarWidth = 0;
+    static constexpr int kCloseText = 4;
+    static constexpr int kMinimizeText = 6;
+    static constexpr int kRestoreText = 7;
+    static constexpr int kIconWindowRestore = 1;
+    static constexpr int kIconWindowClose = 2;
+    static constexpr int kIconWindowMinimize = 3;
+    static constexpr int kIconCursorUp = 5;
+    static constexpr int kIconCursorDown = 6;
+    static constexpr int kIconCursorLeft = 7;
+    static constexpr int kIconCursorRight = 8;
 
     // The number of colours and sizes a skin answers.
     static constexpr int kColorCount = 21;

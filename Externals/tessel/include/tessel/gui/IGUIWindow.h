@@ -1,14 +1,23 @@
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/gui/IGUIElement.h"
 
 namespace tessel::gui {
 
-// A movable window with a title bar (the message box is one too). Only the element base so far: the environment
-// declares its creation with this type, and the element brings its own operations.
+class IGUIButton;
+
+// A movable window with a title bar and its close, minimize and restore
+// buttons (the message box is one too).
 class IGUIWindow : public IGUIElement {
 public:
     using IGUIElement::IGUIElement;
+
+    virtual boost::intrusive_ptr<IGUIButton> getCloseButton() const = 0;
+    virtual boost::intrusive_ptr<IGUIButton> getMinimizeButton() const = 0;
+    // The restore button.
+    virtual boost::intrusive_ptr<IGUIButton> getMaximizeButton() const = 0;
 };
 
 }  // namespace tessel::gui

@@ -7,10 +7,14 @@
 
 #include "tessel/GUIEvent.h"
 #include "tessel/gui/BuiltInFontImage.h"
+#include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUIFont.h"
+#include "tessel/gui/CGUIModalScreen.h"
+#include "tessel/gui/CGUIScrollBar.h"
 #include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
+#include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIButton.h"
 #include "tessel/gui/IGUICheckBox.h"
@@ -255,26 +259,41 @@ boost::intrusive_ptr<IGUIStaticText> CGUIEnvironment::addStaticText(const wchar_
     return staticText;
 }
 
+boost::intrusive_ptr<IGUIButton> CGUIEnvironment::addButton(const core::recti& rectangle, IGUIElement* parent, s32 id,
+                                                            const wchar_t* text, const wchar_t* toolTipText)
+{
+    boost::intrusive_ptr<IGUIButton> button(new CGUIButton(this, parent != nullptr ? parent : this, id, rectangle));
+    if (text != nullptr) {
+        button->setText(text);
+    }
+    if (toolTipText != nullptr) {
+        button->setToolTipText(toolTipText);
+    }
+    return button;
+}
+
+boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addWindow(const core::recti& rectangle, bool modal,
+                                                            const wchar_t* text, IGUIElement* parent, s32 id)
+{
+    IGUIElement* windowParent = parent != nullptr ? parent : this;
+    // The parent's list holds the modal screen; the window's arrival in it
+    // gives the window the focus.
+    if (modal) {
+        windowParent = addModalScreen(windowParent).get();
+    }
+    boost::intrusive_ptr<IGUIWindow> window(new CGUIWindow(this, windowParent, id, rectangle));
+    if (text != nullptr) {
+        window->setText(text);
+    }
+    return window;
+}
+
+boost::intrusive_ptr<IGUIElement> CGUIEnvironment::addModalScreen(IGUIElement* parent)
+{
+    return new CGUIModalScreen(this, parent != nullptr ? parent : this, -1);
+}
+
 // Kinds whose element class does not exist yet answer null and add nothing.
-
-boost::intrusive_ptr<IGUIButton> CGUIEnvironment::addButton(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
-                                                            s32 /*id*/, const wchar_t* /*text*/,
-                                                            const wchar_t* /*toolTipText*/)
-{
-    return nullptr;
-}
-
-boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addWindow(const core::recti& /*rectangle*/, bool /*modal*/,
-                                                            const wchar_t* /*text*/, IGUIElement* /*parent*/,
-                                                            s32 /*id*/)
-{
-    return nullptr;
-}
-
-boost::intrusive_ptr<IGUIElement> CGUIEnvironment::addModalScreen(IGUIElement* /*parent*/)
-{
-    return nullptr;
-}
 
 boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addMessageBox(const wchar_t* /*caption*/, const wchar_t* /*text*/,
                                                                 bool /*modal*/, s32 /*flags*/, IGUIElement* /*parent*/,
@@ -283,10 +302,10 @@ boost::intrusive_ptr<IGUIWindow> CGUIEnvironment::addMessageBox(const wchar_t* /
     return nullptr;
 }
 
-boost::intrusive_ptr<IGUIScrollBar> CGUIEnvironment::addScrollBar(bool /*horizontal*/, const core::recti& /*rectangle*/,
-                                                                  IGUIElement* /*parent*/, s32 /*id*/)
+boost::intrusive_ptr<IGUIScrollBar> CGUIEnvironment::addScrollBar(bool horizontal, const core::recti& rectangle,
+                                                                  IGUIElement* parent, s32 id)
 {
-    return nullptr;
+    return new CGUIScrollBar(horizontal, this, parent != nullptr ? parent : this, id, rectangle);
 }
 
 boost::intrusive_ptr<IGUIImage> CGUIEnvironment::addImage(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tessel/GUIEvent.h"
 #include "tessel/io/IAttributes.h"
 
 namespace tessel::gui {
@@ -466,6 +467,17 @@ void IGUIElement::setIgnoreAllClipping(bool ignore)
 {
     m_IgnoreAllClipping = ignore;
     updateLayout();
+}
+
+bool IGUIElement::notifyParent(int kind)
+{
+    if (m_Parent == nullptr) {
+        return false;
+    }
+    GUIEvent event;
+    event.Caller = this;
+    event.EventType = kind;
+    return m_Parent->OnEvent(event);
 }
 
 IGUIElement* IGUIElement::findRoot()

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLTestWindow.h"
+#include "tessel/gui/CGUIButton.h"
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUIScrollBar.h"
+#include "tessel/gui/IGUISkin.h"
+#include "tessel/gui/IGUIWindow.h"
+#include "tessel/os/Timer.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/STextureDesc.h"
+#include "tessel/video/opengl/CCommonGLDriverTexture.h"
+#include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+namespace {
+
+using namespace tessel;
+using core::recti;
+using video::CImage;
+using video::SColor;
+
+constexpr int kGUIWindowSize = 128;
+
+// The GUI's elements drawn by the device's environment with the stand-in
+// skin, read back from the window.
+class GUIElementsGLTest : public gltest::GLWindowTest {
+protected:
+    GUIElementsGLTest() { window.size = kGUIWindowSize; }
+    void SetUp() override
+    {
+        gltest::GLWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, effects));
+        environment = device->getGUIEnvironment();
+        ASSERT_NE(environment, nullptr);
+        skin = environment->getSkin();
+        ASSERT_NE(skin, nullptr);
+    }
+    void TearDown() override
+    {
+        if (environment != nullptr) {
+            environment->clear();
+        }
+        gltest::GLWindowTest::TearDown();
+    }
+
+    // Draws the whole GUI over the clear colour and reads the window.
+    boost::intrusive_ptr<CImage> drawGUI()
+    {
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(SColor(255, 10, 20, 30));
+        driver->clearBuffers(3);
+        driver->begin2DMode();
+        environment->drawAll();
+        driver->end2DMode();
+        boost::intrusive_ptr<CImage> image = driver->captureScreen(recti());
+        driver->endScene();
+        return image;
+    }
+    static SColor pixel(const CImage& image, int x, int y)
+    {
+        const u8* p = image.getData() + y * image.getPitch() + x * 4;
+        return SColor(255, p[0], p[1], p[2]);
+    }
+    static bool near(SColor a, SColor b)
+    {
+        const auto close = [](u32 x, u32 y) { return (x > y ? x - y : y - x) <= 1; };
+        return close(a.getRed(), b.getRed()) && close(a.getGreen(), b.getGreen()) && close(a.getBlue(), b.getBlue());
+    }
+    void expectColour(const CImage& image, int x, int y, SColor expected)
+    {
+        const SColor got = pixel(image, x, y);
+        EXPECT_TRUE(near(got, expected)) << "at " << x << "," << y << ": " << std::hex << got.color << " not "
+                                         << expected.color;
+    }
+    SColor skinColour(int which) const { return skin->getColor(which); }
+    // A square texture of one colour.
+    boost::intrusive_ptr<video::ITexture> solidTexture(const char* name, s32 size, SColor colour)
+    {
+        video::STextureDesc desc;
+        desc.width = size;
+        desc.height = size;
+        boost::intrusive_ptr<video::ITexture> texture = driver->createTexture(name, desc);
+        auto* glTexture = static_cast<video::CCommonGLDriver::CTexture*>(texture.get());
+        auto* data = new u8[glTexture->getDataSize()];
+        // A8R8G8B8 texels hold alpha, red, green, blue in memory order.
+        const u8 texel[4] = {static_cast<u8>(colour.getAlpha()), static_cast<u8>(colour.getRed()),
+                             static_cast<u8>(colour.getGreen()), static_cast<u8>(colour.getBlue())};
+        for (u32 i = 0; i < glTexture->getDataSize(); i += 4) {
+            std::memcpy(data + i, texel, 4);
+        }
+        glTexture->setData(data, true, false);
+        glTexture->markLevelDirty(0, false);
+        texture->setMinFilter(video::ETF_NEAREST);
+        texture->setMagFilter(video::ETF_NEAREST);
+        return texture;
+    }
+
+    zktest::TempFolder folder{"gui_elements_gl"};
+    std::string effects = folder / "DefaultEffects.bdae";
+    gui::CGUIEnvironment* environment = nullptr;
+    gui::IGUISkin* skin = nullptr;
+};
+
+TEST_F(GUIElementsGLTest, AWindowShowsItsTitleBarCaptionButtonAndScrollBar)
+{
+    // The window covers (8, 8)-(120, 80); its title bar (10, 10)-(118, 29).
+    const auto window = environment->addWindow(recti(8, 8, 120, 80), false, L"Win");
+    const auto button = environment->addButton(recti(10, 30, 50, 50), window.get());
+    const auto bar = environment->addScrollBar(true, recti(10, 56, 100, 66), window.get());
+    button->setPressed(true);
+    const boost::intrusive_ptr<CImage> image = drawGUI();
+    ASSERT_TRUE(image);
+
+    const SColor title = skinColour(gui::IGUISkin::kWindowBorderColor);
+    const SColor face = skinColour(gui::IGUISkin::kFaceColor);
+    expectColour(*image, 11, 11, title);
+    expectColour(*image, 95, 27, title);
+    expectColour(*image, 9, 9, face);     // the background's edge around the title bar
+    expectColour(*image, 15, 76, face);   // the background below
+    expectColour(*image, 108, 18, face);  // the close button at (101, 11)-(116, 26)
+    expectColour(*image, 5, 5, SColor(255, 10, 20, 30));
+    // The caption lies in the title bar, left of the close button.
+    const SColor caption = skinColour(gui::IGUISkin::kWindowCaptionColor);
+    int captionPixels = 0;
+    int strayPixels = 0;
+    for (int y = 0; y < kGUIWindowSize; ++y) {
+        for (int x = 0; x < kGUIWindowSize; ++x) {
+            if (!near(pixel(*image, x, y), caption)) {
+                continue;
+            }
+            const bool inTitle = x >= 13 && x < 101 && y >= 10 && y < 29;
+            (inTitle ? captionPixels : strayPixels) += 1;
+        }
+    }
+    EXPECT_GT(captionPixels, 10);
+    EXPECT_EQ(strayPixels, 0);
+    // The pressed button at (18, 38)-(58, 58).
+    expectColour(*image, 20, 40, skinColour(gui::IGUISkin::kShadowColor));
+    expectColour(*image, 57, 57, skinColour(gui::IGUISkin::kShadowColor));
+    // The scroll bar at (18, 64)-(108, 74): arrows of 10, the slider at 28 to
+    // 38, the tray between.
+    const SColor tray = skinColour(gui::IGUISkin::kScrollBarColor);
+    expectColour(*image, 33, 69, face);
+    expectColour(*image, 28, 64, face);
+    expectColour(*image, 38, 69, tray);
+    expectColour(*image, 60, 69, tray);
+    expectColour(*image, 97, 73, tray);
+    expectColour(*image, 22, 69, face);
+    expectColour(*image, 103, 69, face);
+    EXPECT_EQ(static_cast<gui::IGUIScrollBar*>(bar.get())->getPos(), 0);
+}
+
+TEST_F(GUIElementsGLTest, APressedButtonShiftsItsOwnImageOnePixel)
+{
+    const SColor red(255, 250, 0, 0);
+    const auto texture = solidTexture("gui red", 4, red);
+    ASSERT_TRUE(texture);
+    // Centred on (40, 40): the 4 x 4 image at (38, 38)-(42, 42).
+    const auto button = environment->addButton(recti(20, 20, 60, 60));
+    button->setImage(texture.get());
+    boost::intrusive_ptr<CImage> image = drawGUI();
+    ASSERT_TRUE(image);
+    const SColor face = skinColour(gui::IGUISkin::kFaceColor);
+    expectColour(*image, 38, 38, red);
+    expectColour(*image, 41, 41, red);
+    expectColour(*image, 42, 42, face);
+    expectColour(*image, 37, 37, face);
+
+    button->setPressed(true);
+    image = drawGUI();
+    ASSERT_TRUE(image);
+    const SColor shadow = skinColour(gui::IGUISkin::kShadowColor);
+    expectColour(*image, 38, 38, shadow);
+    expectColour(*image, 39, 39, red);
+    expectColour(*image, 42, 42, red);
+    expectColour(*image, 43, 43, shadow);
+}
+
+// A modal screen under the root holding a button at (30, 30)-(70, 50), whose
+// focus change to another button was refused at a virtual time whose 70 ms
+// phase is odd; each test draws one frame.
+class GUIModalFrameGLTest : public GUIElementsGLTest {
+protected:
+    void SetUp() override
+    {
+        GUIElementsGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        outside = environment->addButton(recti(100, 100, 120, 120));
+        screen = environment->addModalScreen(nullptr);
+        child = environment->addButton(recti(30, 30, 70, 50), screen.get());
+        ASSERT_EQ(environment->getFocus(), child);
+        os::Timer::setTime(kRefused);
+        EXPECT_FALSE(environment->setFocus(outside));
+    }
+
+    static constexpr u32 kRefused = 70 * 101;
+    boost::intrusive_ptr<gui::IGUIButton> outside;
+    boost::intrusive_ptr<gui::IGUIElement> screen;
+    boost::intrusive_ptr<gui::IGUIButton> child;
+};
+
+TEST_F(GUIModalFrameGLTest, ABlinkingFrameLiesOnePixelOutsideItsChild)
+{
+    const boost::intrusive_ptr<CImage> image = drawGUI();
+    ASSERT_TRUE(image);
+    const SColor frame = skinColour(gui::IGUISkin::kHighlightColor);
+    const SColor face = skinColour(gui::IGUISkin::kFaceColor);
+    for (const auto& at : {std::pair{29, 29}, std::pair{70, 50}, std::pair{50, 29}, std::pair{29, 40}}) {
+        expectColour(*image, at.first, at.second, frame);
+    }
+    expectColour(*image, 30, 30, face);
+    expectColour(*image, 69, 49, face);
+    expectColour(*image, 28, 28, SColor(255, 10, 20, 30));
+    expectColour(*image, 71, 51, SColor(255, 10, 20, 30));
+}
+
+TEST_F(GUIModalFrameGLTest, TheFrameIsOffInTheNextPhase)
+{
+    os::Timer::setTime(kRefused + 70);
+    const boost::intrusive_ptr<CImage> image = drawGUI();
+    ASSERT_TRUE(image);
+    expectColour(*image, 29, 29, SColor(255, 10, 20, 30));
+    expectColour(*image, 70, 50, SColor(255, 10, 20, 30));
+    expectColour(*image, 30, 30, skinColour(gui::IGUISkin::kFaceColor));
+}
+
+}  // namespace
