@@ -99,6 +99,8 @@ public:
     void addFrameScript(int32_t frame, ASFunction* function);
     // Sets needsAdvance here and on every ancestor.
     void markNeedsAdvance();
+    // Follows the mouse while the root movie drags this sprite; true then.
+    bool updateDrag();
 
     // The timeline's display-list operations.
     Character* addDisplayObject(const Placement& placement);
