@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "As2TestSupport.h"
 #include "DisplayTestSupport.h"
 #include "MovieTestSupport.h"
 #include "ScriptTestSupport.h"
@@ -64,6 +65,45 @@ TEST(SpriteDrag, TheDraggedSpriteFollowsTheMouse)
         EXPECT_EQ(state.target.get(), nullptr);
         EXPECT_FLOAT_EQ(state.xMax, 1.0f);
     }
+}
+
+// The actions drag "clip" by its centre inside (0, 0)-(100, 0), then drop
+// it a frame later.
+TEST(SpriteDrag, StartDragAndEndDragActionsGoThroughTheRootMovie)
+{
+    LoadedMovie movie(R"({"version": 8, "as3": false, "width": 200, "height": 200, "rate": 10, "tags": [
+        {"type": "raw", "code": 2, "bytes": [1, 0]},
+        {"type": "sprite", "id": 3, "tags": [{"type": "place", "depth": 1, "id": 1}, {"type": "frame"}]},
+        {"type": "place", "depth": 1, "id": 3, "name": "clip", "matrix": [1, 0, 0, 1, 200, 200]},
+        {"type": "action", "script": "push 0, 0, 100, 0, true, true, \"clip\"\nstartdrag"},
+        {"type": "frame"},
+        {"type": "action", "script": "push \"clip\"\nsettarget2\nenddrag\nsettarget \"\""},
+        {"type": "frame"}]})");
+    movie.movie->setMouseState(40, 30, 0);
+    movie.advance();
+    swfcore::Character* clip = movie.root()->getDisplayList().getCharacterAtDepth(1);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(movie.movie->getDragCharacter(), clip);
+    swfcore::DragState state;
+    movie.movie->getDragState(state);
+    EXPECT_TRUE(state.lockCenter);
+    EXPECT_TRUE(state.constrain);
+    EXPECT_FLOAT_EQ(state.xMax, 100.0f);
+    EXPECT_FLOAT_EQ(state.yMax, 0.0f);
+    // The sprite moved in the frame that started the drag; the next frame
+    // drops it.
+    EXPECT_FLOAT_EQ(clip->getMatrix().tx, 40.0f);
+    EXPECT_FLOAT_EQ(clip->getMatrix().ty, 0.0f);
+    movie.advance();
+    EXPECT_EQ(movie.movie->getDragCharacter(), nullptr);
+
+    // An invalid target is logged and starts nothing.
+    movie.movie->stopDrag();
+    movie.output();
+    swfcore::ActionBuffer invalid = swftest::as2_buffer("push 0, 0, \"nothing\"\nstartdrag");
+    invalid.executeActions(*movie.root()->getEnvironment());
+    EXPECT_NE(movie.output().find("error: startDrag of invalid target 'nothing'."), std::string::npos);
+    EXPECT_EQ(movie.movie->getDragCharacter(), nullptr);
 }
 
 // Blur 2 x 3 pixels in one pass, as a FILTERLIST.

@@ -83,6 +83,8 @@ public:
     void callFrame(const ASValue& frame) override { call_frame(frame); }
     void queueActions(const ActionBuffer& buffer) override { addActionBuffer(buffer); }
     bool removeFromParent() override;
+    void startDragging(bool lockCenter, bool constrain, float left, float top, float right, float bottom) override;
+    void stopDragging() override;
 
     void executeFrameTags(int32_t frame, bool stateOnly) override;
     void executeFrameTagsReverse(int32_t frame);

@@ -339,6 +339,32 @@ bool SpriteInstance::updateDrag()
     return true;
 }
 
+void SpriteInstance::startDragging(bool lockCenter, bool constrain, float left, float top, float right, float bottom)
+{
+    RootMovie* root = getRootMovie();
+    if (root == nullptr) {
+        return;
+    }
+    DragState state;
+    state.target = this;
+    state.lockCenter = lockCenter;
+    state.constrain = constrain;
+    if (constrain) {
+        state.xMin = left;
+        state.yMin = top;
+        state.xMax = right;
+        state.yMax = bottom;
+    }
+    root->startDrag(state);
+}
+
+void SpriteInstance::stopDragging()
+{
+    if (RootMovie* root = getRootMovie()) {
+        root->stopDrag();
+    }
+}
+
 void SpriteInstance::removeChildrenNotPlacedAtFirstFrame()
 {
     const Array<ExecuteTag*>* tags = mDefinition.get() != nullptr ? mDefinition->getPlaylist(0) : nullptr;
