@@ -160,6 +160,14 @@ TEST(PlaceEffects, BlendModesAndFiltersOfPlaceTagsReachTheDisplay)
     EXPECT_EQ(calls.rfind("setBlendMode 3, setBlendMode 0, beginFilters, applyFilters 1 ", 0), 0u) << calls;
     EXPECT_EQ(calls.find("setBlendMode 4"), std::string::npos) << calls;
 
+    // With nothing visible under the blur, the filters get an empty
+    // rectangle rather than the projected corners of an empty box.
+    static_cast<swfcore::SpriteInstance*>(blurred)->getDisplayList().at(0)->setVisible(false);
+    recording.handler.calls.clear();
+    movie.movie->display();
+    const std::string hidden = effect_calls(recording.handler);
+    EXPECT_NE(hidden.find("applyFilters 1 0 0 0 0"), std::string::npos) << hidden;
+
     // A move tag repoints the blend mode of what it moves.
     movie.advance();
     EXPECT_EQ(blended->getEffect().blendMode, 13);
