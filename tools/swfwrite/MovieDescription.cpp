@@ -141,6 +141,7 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         place.ratio = tag.get("ratio", -1).asInt();
         place.clipDepth = tag.get("clipDepth", -1).asInt();
         place.blendMode = tag.get("blendMode", -1).asInt();
+        place.filterList = byte_list(tag["filterList"]);
         for (const Json::Value& v : tag["colorMul"]) {
             place.colorMul.push_back(v.asInt());
         }

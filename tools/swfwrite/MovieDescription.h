@@ -27,7 +27,7 @@ namespace swfwrite {
 // compressed}, sound {id, flags, samples, data}, startSound {id},
 // streamHead {v2, flags, samples}, streamBlock {data}, place {version,
 // depth, id, move, matrix: [a, b, c, d, tx, ty], name, className, ratio,
-// clipDepth, blendMode, colorMul: [r, g, b(, a)] and colorAdd (8.8 and
+// clipDepth, blendMode, filterList (FILTERLIST bytes), colorMul: [r, g, b(, a)] and colorAdd (8.8 and
 // units), clipActions: [{events, keyCode, script}], wideEvents (32-bit event
 // flags; by default from version 6 on)}, remove {depth, id}, raw {code,
 // bytes, long}.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "MovieTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "support/RecordingRenderHandler.h"
+#include "swfcore/display/RootMovie.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASValue.h"
 
@@ -203,6 +205,110 @@ TEST(RootMovie, DisplayBracketsTheDrawingWithTheHandlersBeginAndEnd)
         EXPECT_EQ(swfcore::RootMovie::getTextEntryBandHeight(), 0);
     }
     swfcore::set_render_handler(previous);
+}
+
+// A BitmapData stand-in: counts its flushes and notes them in the
+// handler's log.
+class CountingDrawTarget : public swfcore::ASObject, public swfcore::DeferredDrawTarget {
+public:
+    explicit CountingDrawTarget(swfcore::Player* player) : ASObject(player) {}
+    void flushDraws() override
+    {
+        ++flushes;
+        if (auto* handler = static_cast<swftest::RecordingRenderHandler*>(swfcore::get_render_handler())) {
+            handler->note("flushDraws");
+        }
+    }
+    int flushes = 0;
+};
+
+// A Loader request that notes its completion; the first one queues another.
+class NotingCompletion : public swfcore::LoaderCompletion {
+public:
+    NotingCompletion(std::string* log, char name, swfcore::RootMovie* requeue)
+        : mLog(log), mName(name), mRequeue(requeue)
+    {
+    }
+    void complete() override
+    {
+        *mLog += mName;
+        if (mRequeue != nullptr) {
+            mRequeue->queueLoaderCompletion(std::make_unique<NotingCompletion>(mLog, 'z', nullptr));
+        }
+    }
+
+private:
+    std::string* mLog;
+    char mName;
+    swfcore::RootMovie* mRequeue;
+};
+
+TEST(RootMovie, DeferredDrawsFlushOnceBeforeTheDisplayAndLoadsCompleteAtTheNextAdvance)
+{
+    swftest::RecordingRenderHandler handler;
+    swfcore::RenderHandler* previous = swfcore::set_render_handler(&handler);
+    {
+        LoadedMovie movie(stage_movie(100, 100, 30));
+        swfcore::RootMovie& root = *movie.movie;
+        auto bitmap = swftest::make_object<CountingDrawTarget>(&movie.player);
+        root.addPendingBitmapDraw(bitmap.get(), bitmap.get());
+        root.addPendingBitmapDraw(bitmap.get(), bitmap.get());
+        EXPECT_EQ(root.getPendingBitmapDrawCount(), 1);
+        root.advance(0.0f, false);
+        handler.calls.clear();
+        root.display();
+        EXPECT_EQ(bitmap->flushes, 1);
+        EXPECT_EQ(root.getPendingBitmapDrawCount(), 0);
+        ASSERT_FALSE(handler.calls.empty());
+        std::string order;
+        for (const auto& call : handler.calls) {
+            if (call.name == "flushDraws" || call.name == "beginDisplay") {
+                order += call.name + " ";
+            }
+        }
+        EXPECT_EQ(order, "flushDraws beginDisplay ");
+        root.display();
+        EXPECT_EQ(bitmap->flushes, 1);
+
+        // In queue order, each once; what a completion queues waits for the
+        // advance after.
+        std::string log;
+        root.queueLoaderCompletion(std::make_unique<NotingCompletion>(&log, 'a', &root));
+        root.queueLoaderCompletion(std::make_unique<NotingCompletion>(&log, 'b', nullptr));
+        root.queueLoaderCompletion(std::make_unique<NotingCompletion>(&log, 'c', nullptr));
+        root.advance(0.0f, false);
+        EXPECT_EQ(log, "abc");
+        EXPECT_EQ(root.getPendingLoaderCount(), 1);
+        root.advance(0.0f, false);
+        EXPECT_EQ(log, "abcz");
+        EXPECT_EQ(root.getPendingLoaderCount(), 0);
+        // Requests still queued when the root goes are released with it.
+        root.queueLoaderCompletion(std::make_unique<NotingCompletion>(&log, 'q', nullptr));
+    }
+    swfcore::set_render_handler(previous);
+}
+
+TEST(RootMovie, TheInstanceCacheHandsOutTheLiveRootAndSpritesTakeThePlayersPrototype)
+{
+    LoadedMovie movie(stage_movie(100, 100, 30));
+    swfcore::MovieDefImpl* definition = movie.definition.get();
+    EXPECT_NE(definition->createInstance().get(), definition->createInstance().get());
+
+    movie.player.setInstanceCache(true);
+    auto prototype = swftest::make_plain_object(&movie.player);
+    movie.player.setSpritePrototype(prototype.get());
+    swfcore::StrongRef<swfcore::RootMovie> first = definition->createInstance();
+    EXPECT_EQ(definition->createInstance().get(), first.get());
+    EXPECT_EQ(first->getRootSpriteInstance()->getProto(), prototype.get());
+    // The definition only observes its root: once released, a new one.
+    first = nullptr;
+    swfcore::StrongRef<swfcore::RootMovie> second = definition->createInstance();
+    ASSERT_NE(second.get(), nullptr);
+    EXPECT_EQ(movie.player.getRootMovie(), second.get());
+
+    // A rate the root accepts becomes the definition's too.
+    second->setFrameRate(12.0f);
+    EXPECT_FLOAT_EQ(definition->getFrameRate(), 12.0f);
 }
 
 }  // namespace

@@ -19,6 +19,16 @@ namespace swfcore {
 
 class CharacterDef;
 class CharacterHandle;
+class RootMovie;
+
+class Character;
+
+// Whether the object or one of its ancestors is placed in 3D.
+bool has_3d_in_chain(Character* object);
+// The product of the local matrices from the outermost live ancestor down to
+// the object: the 3D matrix of each 3D object, the 4x4 form of the 2D
+// matrix of the others.
+void get_concatenated_3d_matrix(Character* object, Matrix4x4& out);
 
 // The base of every display object: its place in the parent (depth, id,
 // name, clip depth, morph ratio), its local transforms and their cached
@@ -46,8 +56,13 @@ public:
     bool setStandardMember(int32_t index, const ASValue& value) override;
     // 100 in ActionScript 2 movies, 1 in ActionScript 3 ones.
     float getPercentFactor() const;
-    // Marks the object as placed in 3D and its ancestors as holding 3D.
+    // Marks the object as placed in 3D and its ancestors as holding 3D;
+    // the objects between it and the nearest 3D ancestor become 3D too, so
+    // that every link of a 3D chain carries its own 3D placement.
     void set3D();
+    // Marks again the 3D containers below this one, so that the objects
+    // between them and a newly marked ancestor join the chain.
+    void refresh3DChildren();
     // Whether this object or an ancestor is placed in 3D.
     bool has_3d_in_chain();
 
@@ -131,6 +146,17 @@ public:
     const ColorTransform& getColorTransform() const { return *mColorTransform; }
     static const Matrix& identityMatrix();
     static const ColorTransform& identityColorTransform();
+    // The blend mode and filters: a copy in the object's own record, or a
+    // place tag's record repointed by the timeline (null: the default).
+    void setFilters(const EffectRecord& effect);
+    void setEffectPointer(const EffectRecord* effect);
+    const EffectRecord& getEffect() const { return *mEffect; }
+    // Whether the object draws through its own copy of the record.
+    bool ownsEffect() const { return mExtra && mEffect == &mExtra->effect; }
+    static const EffectRecord& defaultEffect();
+    // The rectangle on the stage that the object covers, through the 3D
+    // placement of its ancestors and the root's camera.
+    void getCacheBounds(Rect& rect);
 
     void setName(const String& name);
     const String& getName() const { return mName; }
@@ -153,6 +179,9 @@ public:
 
     // Points the game's handle at this object.
     void getHandle(CharacterHandle& handle);
+
+    // The running movie this object belongs to, or null.
+    RootMovie* getRootMovie();
 
     // Null once the parent died (the link is then dropped).
     Character* getParent() { return mParent.get(); }
@@ -206,6 +235,7 @@ private:
     String mName;
     const ColorTransform* mColorTransform;
     const Matrix* mMatrix;
+    const EffectRecord* mEffect;
     std::unique_ptr<TransformExtra> mExtra;
     ColorTransform mWorldColorTransform;
     Matrix mWorldMatrix;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "swfcore/core/Array.h"
 #include "swfcore/core/RefCounted.h"
@@ -27,6 +28,44 @@ struct LocalConnectionMessage {
     String connectionName;
     String methodName;
     Array<ASValue> arguments;
+};
+
+// What the root movie knows of the object being dragged. Read while no drag
+// is set it has no target, all three flags false, the rectangle (0, 0, 1,
+// 1) and no offset.
+struct DragState {
+    WeakRef<Character> target;
+    // Set once the grab point is known, so that the sprite keeps the point
+    // where it was grabbed under the mouse.
+    bool hasOffset = false;
+    bool lockCenter = false;
+    bool constrain = false;
+    // Left, top, right and bottom, in the parent's coordinates.
+    float xMin = 0.0f;
+    float yMin = 0.0f;
+    float xMax = 1.0f;
+    float yMax = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+};
+
+// An object whose drawing waits for the root movie's next display
+// (BitmapData): its queued draws are rendered into its own target at the
+// start of that display.
+class DeferredDrawTarget {
+public:
+    virtual void flushDraws() = 0;
+
+protected:
+    ~DeferredDrawTarget() = default;
+};
+
+// A Loader request that completes at the root movie's next advance; the
+// request checks that its Loader still lives and hands it its content.
+class LoaderCompletion {
+public:
+    virtual ~LoaderCompletion() = default;
+    virtual void complete() = 0;
 };
 
 // The running instance of a loaded movie: it owns the root sprite, maps the
@@ -75,8 +114,20 @@ public:
     int32_t getMovieVersion() const;
 
     void startDrag(Character* character, bool lockCenter, bool hasConstraint, const Rect& constraint);
+    // Copies the record (the offset starts unknown) and drags its target.
+    void startDrag(const DragState& state);
     void stopDrag();
-    Character* getDragCharacter() { return mDragCharacter.get(); }
+    Character* getDragCharacter() { return mDrag.target.get(); }
+    void getDragState(DragState& state) const;
+    void setDragState(const DragState& state) { mDrag = state; }
+
+    // BitmapData objects with queued draws: each is flushed once, at the
+    // start of the next display, however often it was queued.
+    void addPendingBitmapDraw(ASObject* object, DeferredDrawTarget* target);
+    int32_t getPendingBitmapDrawCount() const { return mPendingDraws.size(); }
+    // Completed, in queue order, at the start of the next advance.
+    void queueLoaderCompletion(std::unique_ptr<LoaderCompletion> completion);
+    int32_t getPendingLoaderCount() const { return mPendingLoads.size(); }
 
     // The requested and the adjusted viewport: x, y, width, height.
     void getViewport(int32_t out[4]) const;
@@ -102,6 +153,10 @@ protected:
     ~RootMovie() override;
 
 private:
+    struct PendingDraw {
+        StrongRef<ASObject> object;
+        DeferredDrawTarget* target;
+    };
     struct Connection {
         String name;
         StrongRef<ASObject> object;
@@ -115,6 +170,8 @@ private:
     void runFrames(float seconds, bool catchUp);
     void markForCollection();
     void drawTextEntryBand();
+    void flushPendingBitmapDraws();
+    void completePendingLoads();
 
     StrongRef<MovieDefImpl> mDefinition;
     StrongRef<SpriteInstance> mRootSprite;
@@ -131,10 +188,7 @@ private:
     int32_t mMouseX = 0;
     int32_t mMouseY = 0;
     int32_t mMouseButtons = 0;
-    WeakRef<Character> mDragCharacter;
-    bool mDragLockCenter = false;
-    bool mDragConstrained = false;
-    Rect mDragConstraint;
+    DragState mDrag;
     bool mFirstFrameDone = false;
     float mAccumulator = 1.0f;
     float mFramePeriod = 1.0f / 30.0f;
@@ -145,6 +199,9 @@ private:
     WeakListenerList mAdvanceList;
     Array<Connection> mConnections;
     Array<LocalConnectionMessage> mMessages;
+    Array<PendingDraw> mPendingDraws;
+    // Owned.
+    Array<LoaderCompletion*> mPendingLoads;
     WeakRef<Player> mPlayer;
 };
 

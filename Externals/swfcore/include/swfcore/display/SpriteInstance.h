@@ -83,6 +83,8 @@ public:
     void callFrame(const ASValue& frame) override { call_frame(frame); }
     void queueActions(const ActionBuffer& buffer) override { addActionBuffer(buffer); }
     bool removeFromParent() override;
+    void startDragging(bool lockCenter, bool constrain, float left, float top, float right, float bottom) override;
+    void stopDragging() override;
 
     void executeFrameTags(int32_t frame, bool stateOnly) override;
     void executeFrameTagsReverse(int32_t frame);
@@ -99,6 +101,8 @@ public:
     void addFrameScript(int32_t frame, ASFunction* function);
     // Sets needsAdvance here and on every ancestor.
     void markNeedsAdvance();
+    // Follows the mouse while the root movie drags this sprite; true then.
+    bool updateDrag();
 
     // The timeline's display-list operations.
     Character* addDisplayObject(const Placement& placement);

@@ -4,6 +4,7 @@
 
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/display/EffectRecord.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
 
@@ -22,6 +23,7 @@ using DisplayCallback = void (*)(const DisplayCallbackInfo& info, void* userData
 struct TransformExtra {
     ColorTransform colorTransform;
     Matrix matrix;
+    EffectRecord effect;
     String name;
     bool is3D = false;
     bool sortByCameraDistance = false;

@@ -19,6 +19,7 @@ class ASObject;
 class ASValue;
 class LibraryContext;
 class RenderFX;
+class RootMovie;
 
 // Movie definitions already read, by path ignoring case.
 using MovieCache = Hash<const String*, StrongRef<ASObject>, InternedNameHash, InternedEqualNocase>;
@@ -200,6 +201,18 @@ public:
         return true;
     }
 
+    // The root movie that registered itself last; null once it died.
+    RootMovie* getRootMovie();
+    void setRootMovie(RootMovie* root);
+    // The prototype every new sprite starts with (null until the sprite
+    // class sets one).
+    ASObject* getSpritePrototype() { return mSpritePrototype.get(); }
+    void setSpritePrototype(ASObject* prototype);
+    // While on, a movie definition hands out the root movie it made before,
+    // as long as that one lives; off at first.
+    bool isInstanceCacheOn() const { return mInstanceCache; }
+    void setInstanceCache(bool on) { mInstanceCache = on; }
+
 private:
     void reportSpentBudget();
     void markRunningFrames();
@@ -236,6 +249,9 @@ private:
     ClassRegistry mClassRegistry;
     PlayerDebugger mDebugger;
     Array<int32_t> mBlendModes;
+    WeakRef<RootMovie> mRootMovie;
+    StrongRef<ASObject> mSpritePrototype;
+    bool mInstanceCache = false;
 };
 
 }  // namespace swfcore

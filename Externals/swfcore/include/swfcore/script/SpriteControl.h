@@ -29,6 +29,13 @@ public:
     // Leaves the parent's display list; false without a parent.
     virtual bool removeFromParent() = 0;
     virtual void clearDisplayList() = 0;
+    // Hands the sprite to its root movie's drag, or ends that drag; the
+    // rectangle (left, top, right, bottom) counts only with `constrain`.
+    virtual void startDragging(bool /*lockCenter*/, bool /*constrain*/, float /*left*/, float /*top*/, float /*right*/,
+                               float /*bottom*/)
+    {
+    }
+    virtual void stopDragging() {}
 
 protected:
     ~SpriteControl() = default;

@@ -7,6 +7,7 @@
 #include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
 #include "swfcore/render/BitmapInfo.h"
 #include "swfcore/swf/MovieDefinition.h"
 #include "swfcore/swf/Rect.h"
@@ -49,6 +50,7 @@ public:
 
     int32_t getVersion() const override { return mVersion; }
     float getFrameRate() const override { return mFrameRate; }
+    void setFrameRate(float fps) { mFrameRate = fps; }
     float getWidthPixels() const override;
     float getHeightPixels() const override;
     const Rect& getFrameSize() const { return mFrameSize; }
@@ -84,6 +86,9 @@ public:
     }
     // The running instance: a root movie whose root sprite is a new sprite
     // of this definition (its own root, id -1), "$version" set to "WIN".
+    // With the Player's instance cache on, the root made before while it
+    // lives: the definition only observes it, as the root holds the
+    // definition.
     StrongRef<RootMovie> createInstance();
     const String& getAbcName() const { return mAbcName; }
     const String& getUrl() const { return mUrl; }
@@ -193,6 +198,7 @@ private:
     bool mHasInitActions = false;
     bool mEntryScriptTaken = false;
     uint8_t mDebugId[16] = {};
+    WeakRef<RootMovie> mInstance;
 };
 
 }  // namespace swfcore

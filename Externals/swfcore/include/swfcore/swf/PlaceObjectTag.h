@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
-#include "swfcore/display/FilterRecord.h"
+#include "swfcore/display/EffectRecord.h"
 #include "swfcore/swf/ClipEvent.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/ExecuteTag.h"
@@ -14,12 +14,6 @@ namespace swfcore {
 class MovieDefinition;
 class Stream;
 class String;
-
-// A place tag's blend mode and filters (PlaceObject3).
-struct EffectRecord {
-    int32_t blendMode = 0;
-    Array<FilterRecord> filters;
-};
 
 // PlaceObject (4), PlaceObject2 (26) or PlaceObject3 (70) in a playlist: it
 // adds, moves or replaces the character at its depth. So that gotos can go

@@ -8,6 +8,7 @@
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
+#include "swfcore/display/RootMovie.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
@@ -38,11 +39,19 @@ const ColorTransform& Character::identityColorTransform()
     return identity;
 }
 
+const EffectRecord& Character::defaultEffect()
+{
+    // Never destroyed: objects may still point at it while the process ends.
+    static const EffectRecord* const record = new EffectRecord();
+    return *record;
+}
+
 Character::Character(Player* player, Character* parent, int32_t id, int32_t classTag)
     : ASEventDispatcher(player),
       mParent(parent),
       mColorTransform(&identityColorTransform()),
       mMatrix(&identityMatrix()),
+      mEffect(&defaultEffect()),
       mId(id),
       mClassTag(uint8_t(classTag))
 {
@@ -415,6 +424,63 @@ void Character::setColorTransformPointer(const ColorTransform* colorTransform)
     invalidate();
 }
 
+void Character::setFilters(const EffectRecord& effect)
+{
+    TransformExtra& extra = getTransformExtra();
+    if (&effect != &extra.effect) {
+        extra.effect.blendMode = effect.blendMode;
+        extra.effect.filters = effect.filters;
+    }
+    mEffect = &extra.effect;
+    invalidate();
+}
+
+void Character::setEffectPointer(const EffectRecord* effect)
+{
+    if (effect == nullptr) {
+        effect = &defaultEffect();
+    }
+    if (effect == mEffect) {
+        return;
+    }
+    mEffect = effect;
+    invalidate();
+}
+
+void Character::getCacheBounds(Rect& rect)
+{
+    Matrix4x4 start;
+    if (Character* parent = getParent()) {
+        get_concatenated_3d_matrix(parent, start);
+    }
+    Box3 box;
+    expandBounds3D(start, box);
+    rect = Rect();
+    // Nothing visible: projecting the empty box's infinite corners would
+    // hand the filters a rectangle of no use.
+    if (box.isEmpty()) {
+        return;
+    }
+    RootMovie* root = getRootMovie();
+    for (int i = 0; i < 8; ++i) {
+        const float bx = (i & 1) ? box.maxX : box.minX;
+        const float by = (i & 2) ? box.maxY : box.minY;
+        const float bz = (i & 4) ? box.maxZ : box.minZ;
+        float x = 0.0f;
+        float y = 0.0f;
+        if (root != nullptr) {
+            root->projectToScreen(bx, by, bz, x, y);
+        } else {
+            projectToScreen(bx, by, bz, x, y);
+        }
+        if (i == 0) {
+            rect.xMin = rect.xMax = x;
+            rect.yMin = rect.yMax = y;
+        }
+        rect.expandToPoint(x, y);
+    }
+}
+
 void Character::setName(const String& name)
 {
     mName = name;
@@ -542,6 +608,12 @@ void Character::setMask(Character* mask)
 void Character::getHandle(CharacterHandle& handle)
 {
     handle = CharacterHandle(this);
+}
+
+RootMovie* Character::getRootMovie()
+{
+    Player* player = getPlayer();
+    return player != nullptr ? player->getRootMovie() : nullptr;
 }
 
 }  // namespace swfcore

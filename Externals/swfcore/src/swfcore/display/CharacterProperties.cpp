@@ -2,6 +2,7 @@
 // DisplayObjectContainer: one table of indices serves both script versions.
 #include <cmath>
 
+#include "swfcore/core/Array.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/DisplayObjectContainer.h"
 #include "swfcore/script/ASValue.h"
@@ -66,11 +67,45 @@ float Character::getPercentFactor() const
 
 void Character::set3D()
 {
-    getTransformExtra().is3D = true;
+    TransformExtra& extra = getTransformExtra();
+    if (extra.is3D) {
+        return;
+    }
+    extra.is3D = true;
     for (Character* c = getParent(); c != nullptr; c = c->getParent()) {
         if (c->is(kContainerId)) {
             static_cast<DisplayObjectContainer*>(c)->setHasThreeDDescendants(true);
         }
+        if (c->findTransformExtra() == nullptr || !c->findTransformExtra()->is3D) {
+            continue;
+        }
+        // Every link between two 3D objects is 3D as well.
+        for (Character* between = getParent(); between != c; between = between->getParent()) {
+            between->getTransformExtra().is3D = true;
+        }
+        break;
+    }
+    if (is(kContainerId) && static_cast<DisplayObjectContainer*>(this)->hasThreeDDescendants()) {
+        refresh3DChildren();
+    }
+}
+
+void Character::refresh3DChildren()
+{
+    if (!is(kContainerId)) {
+        return;
+    }
+    DisplayList& list = static_cast<DisplayObjectContainer*>(this)->getDisplayList();
+    for (int32_t i = 0; i < list.size(); ++i) {
+        Character* child = list.at(i);
+        if (child == nullptr || !child->is(kContainerId)) {
+            continue;
+        }
+        if (TransformExtra* extra = child->findTransformExtra(); extra != nullptr && extra->is3D) {
+            extra->is3D = false;
+            child->set3D();
+        }
+        child->refresh3DChildren();
     }
 }
 
@@ -82,6 +117,34 @@ bool Character::has_3d_in_chain()
         }
     }
     return false;
+}
+
+bool has_3d_in_chain(Character* object)
+{
+    return object != nullptr && object->has_3d_in_chain();
+}
+
+void get_concatenated_3d_matrix(Character* object, Matrix4x4& out)
+{
+    out = Matrix4x4();
+    // Display trees are shallow: chains up to this length stay on the stack.
+    constexpr int32_t kInlineLevels = 16;
+    alignas(Character*) unsigned char storage[kInlineLevels * sizeof(Character*)];
+    Array<Character*> chain(storage, kInlineLevels, Array<Character*>::kSpillToHeap);
+    for (Character* c = object; c != nullptr; c = c->getParent()) {
+        chain.push_back(c);
+    }
+    for (int32_t i = chain.size() - 1; i >= 0; --i) {
+        Character* level = chain[i];
+        const TransformExtra* extra = level->findTransformExtra();
+        if (extra != nullptr && extra->is3D) {
+            Matrix4x4 local;
+            level->getLocal3DMatrix(local);
+            out.concatenate(local);
+        } else {
+            out.concatenate(Matrix4x4::fromMatrix(level->getMatrix()));
+        }
+    }
 }
 
 bool Character::getStandardMember(int32_t index, ASValue& result)

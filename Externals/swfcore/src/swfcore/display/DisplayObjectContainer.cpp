@@ -50,6 +50,22 @@ bool pick_on_plane(const Matrix4x4& space, const PickRay& ray, float& x, float& 
     return true;
 }
 
+// Whether drawing the children must go through an off-screen pass: a blur
+// wide enough to show, or a colour matrix. Displacement maps come only from
+// script filter objects, which carry their own scales.
+bool needs_filter_pass(const EffectRecord& effect)
+{
+    for (const FilterRecord& filter : effect.filters) {
+        if (filter.type == FilterRecord::kBlur && (filter.blurX > 1.0f || filter.blurY > 1.0f)) {
+            return true;
+        }
+        if (filter.type == FilterRecord::kColorMatrix) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Exactly "hitzone", case included.
 bool is_hitzone(const String& name)
 {
@@ -120,7 +136,34 @@ void DisplayObjectContainer::display()
     const bool matrixDirty = isWorldMatrixDirty();
     const bool colorDirty = isWorldColorTransformDirty();
     refreshWorldTransforms();
+    RenderHandler* handler = get_render_handler();
+    const EffectRecord& effect = getEffect();
+    if (handler == nullptr || mDisplayList.size() == 0 || (effect.blendMode == 0 && effect.filters.size() == 0)) {
+        mDisplayList.display(matrixDirty, colorDirty);
+        return;
+    }
+    const bool filterPass = needs_filter_pass(effect);
+    // Only the outermost blended container blends: an inner blend mode is
+    // ignored while an outer one draws.
+    Player* player = getPlayer();
+    int32_t outer = 0;
+    const bool blend = !filterPass && effect.blendMode != 0 && player != nullptr && !player->getTopBlendMode(outer);
+    if (blend) {
+        player->pushBlendMode(effect.blendMode);
+        handler->setBlendMode(effect.blendMode);
+    }
+    if (filterPass) {
+        handler->beginFilters();
+    }
     mDisplayList.display(matrixDirty, colorDirty);
+    if (filterPass) {
+        Rect bounds;
+        getCacheBounds(bounds);
+        handler->applyFilters(effect.filters.data(), effect.filters.size(), bounds);
+    } else if (blend) {
+        player->popBlendMode();
+        handler->setBlendMode(0);
+    }
 }
 
 void DisplayObjectContainer::expandBounds3D(const Matrix4x4& matrix, Box3& box)

@@ -49,6 +49,9 @@ bool text_input_active()
 
 RootMovie::RootMovie(Player* player, MovieDefImpl* definition) : mDefinition(definition), mPlayer(player)
 {
+    if (player != nullptr) {
+        player->setRootMovie(this);
+    }
     mBackground.r = 0;
     mBackground.g = 0;
     mBackground.b = 0;
@@ -70,6 +73,11 @@ RootMovie::RootMovie(Player* player, MovieDefImpl* definition) : mDefinition(def
 
 RootMovie::~RootMovie()
 {
+    for (LoaderCompletion* completion : mPendingLoads) {
+        delete completion;
+    }
+    mPendingLoads.reserve(0);
+    mPendingDraws.reserve(0);
     mMessages.reserve(0);
     mConnections.reserve(0);
 }
@@ -276,6 +284,9 @@ void RootMovie::setFrameRate(float fps)
         return;
     }
     mFramePeriod = 1.0f / fps;
+    if (mDefinition.get() != nullptr) {
+        mDefinition->setFrameRate(fps);
+    }
 }
 
 void RootMovie::setFieldOfView(float degrees)
@@ -317,11 +328,27 @@ void RootMovie::getMouseState(int32_t& x, int32_t& y, int32_t& buttons) const
 
 void RootMovie::startDrag(Character* character, bool lockCenter, bool hasConstraint, const Rect& constraint)
 {
+    DragState state;
+    state.target = character;
+    state.lockCenter = lockCenter;
+    state.constrain = hasConstraint;
+    if (hasConstraint) {
+        state.xMin = constraint.xMin;
+        state.yMin = constraint.yMin;
+        state.xMax = constraint.xMax;
+        state.yMax = constraint.yMax;
+    }
+    startDrag(state);
+}
+
+void RootMovie::startDrag(const DragState& state)
+{
     stopDrag();
-    mDragCharacter = character;
-    mDragLockCenter = lockCenter;
-    mDragConstrained = hasConstraint;
-    mDragConstraint = constraint;
+    mDrag = state;
+    mDrag.hasOffset = false;
+    mDrag.offsetX = 0.0f;
+    mDrag.offsetY = 0.0f;
+    Character* character = mDrag.target.get();
     if (character != nullptr && character->is(SpriteInstance::kSpriteClassId)) {
         static_cast<SpriteInstance*>(character)->markNeedsAdvance();
     } else {
@@ -333,7 +360,60 @@ void RootMovie::startDrag(Character* character, bool lockCenter, bool hasConstra
 
 void RootMovie::stopDrag()
 {
-    mDragCharacter = nullptr;
+    mDrag = DragState();
+}
+
+void RootMovie::getDragState(DragState& state) const
+{
+    state = mDrag;
+    // A target that died leaves no drag.
+    if (state.target.get() == nullptr) {
+        state = DragState();
+    }
+}
+
+void RootMovie::addPendingBitmapDraw(ASObject* object, DeferredDrawTarget* target)
+{
+    if (object == nullptr || target == nullptr) {
+        return;
+    }
+    for (const PendingDraw& pending : mPendingDraws) {
+        if (pending.object.get() == object) {
+            return;
+        }
+    }
+    mPendingDraws.push_back(PendingDraw{StrongRef<ASObject>(object), target});
+}
+
+void RootMovie::flushPendingBitmapDraws()
+{
+    // Taken out first: a flush that queues again waits for the next display.
+    const Array<PendingDraw> pending = mPendingDraws;
+    mPendingDraws.clear();
+    for (const PendingDraw& draw : pending) {
+        draw.target->flushDraws();
+    }
+}
+
+void RootMovie::queueLoaderCompletion(std::unique_ptr<LoaderCompletion> completion)
+{
+    if (completion != nullptr) {
+        mPendingLoads.push_back(completion.release());
+    }
+}
+
+void RootMovie::completePendingLoads()
+{
+    if (mPendingLoads.size() == 0) {
+        return;
+    }
+    // Completions queued by a completing Loader wait for the next advance.
+    const Array<LoaderCompletion*> pending = mPendingLoads;
+    mPendingLoads.clear();
+    for (LoaderCompletion* completion : pending) {
+        completion->complete();
+        delete completion;
+    }
 }
 
 void RootMovie::applyVariables()
@@ -369,6 +449,7 @@ void RootMovie::advance(float seconds, bool catchUp)
     Player* player = mPlayer.get();
     mAdvanceList.advanceAll(seconds);
     deliverLocalConnectionMessages(player);
+    completePendingLoads();
     mAccumulator += seconds;
     mCollectionCountdown -= seconds;
     const uint64_t deadline = get_time_ms() + uint64_t(mCollectionBudget);
@@ -433,6 +514,9 @@ void RootMovie::markForCollection()
     }
     if (ASObject* global = player->getGlobal()) {
         global->markAlive();
+    }
+    if (ASObject* prototype = player->getSpritePrototype()) {
+        prototype->markAlive();
     }
     if (player->isAS3()) {
         player->getClassRegistry().markAlive();
@@ -535,6 +619,7 @@ void RootMovie::display()
     if (handler == nullptr) {
         return;
     }
+    flushPendingBitmapDraws();
     const Rect frame = mDefinition.get() != nullptr ? mDefinition->getFrameSize() : Rect();
     float fw = 1.0f;
     float fh = 1.0f;
@@ -571,6 +656,10 @@ void RootMovie::display()
 StrongRef<RootMovie> MovieDefImpl::createInstance()
 {
     Player* player = getPlayer();
+    const bool cached = player != nullptr && player->isInstanceCacheOn();
+    if (cached && mInstance.get() != nullptr) {
+        return StrongRef<RootMovie>(mInstance.get());
+    }
     StrongRef<RootMovie> root(make_player_object<RootMovie>(player, this));
     if (root.get() == nullptr) {
         return root;
@@ -583,6 +672,9 @@ StrongRef<RootMovie> MovieDefImpl::createInstance()
     version.setString(player != nullptr ? *player->internString(String("WIN")) : String("WIN"));
     sprite->setMemberByName(String("$version"), version);
     root->setRootSprite(sprite.get());
+    if (cached) {
+        mInstance = root.get();
+    }
     return root;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "swfcore/core/FiniteFloat.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/display/RootMovie.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
@@ -54,6 +56,9 @@ SpriteInstance::SpriteInstance(Player* player, MovieDefinition* definition, Spri
         for (uint8_t& done : mInitActionState->done) {
             done = 0;
         }
+    }
+    if (player != nullptr && player->getSpritePrototype() != nullptr) {
+        setPrototype(player->getSpritePrototype());
     }
     if (is_as3(player)) {
         setMouseEnabled(true);
@@ -118,6 +123,17 @@ bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
     case 54:  // currentLabels
         result.setObject(mDefinition.get() != nullptr ? mDefinition->getFrameLabels() : nullptr);
         return true;
+    // transform, graphics and filters are objects of classes the player
+    // does not have yet: the ordinary members answer meanwhile.
+    case 42:
+    case 49:
+    case 50:
+        return false;
+    case 103:  // _fov: the root's perspective
+        if (RootMovie* root = getRootMovie()) {
+            result.setNumber(root->getFieldOfView());
+        }
+        return true;
     default:
         return DisplayObjectContainer::getStandardMember(index, result);
     }
@@ -128,6 +144,14 @@ bool SpriteInstance::setStandardMember(int32_t index, const ASValue& value)
     switch (index) {
     case 41:
         mEnabled = value.toBool();
+        return true;
+    case 42:
+    case 50:
+        return false;
+    case 103:
+        if (RootMovie* root = getRootMovie()) {
+            root->setFieldOfView(float(value.toNumber()));
+        }
         return true;
     // The 3D and reflection settings take effect and then also land as
     // ordinary members, which is what scripts read back.
@@ -210,6 +234,9 @@ void SpriteInstance::advance(float deltaSeconds)
         return;
     }
     bool needs = mGotoActionList.size() > 0;
+    if (updateDrag()) {
+        needs = true;
+    }
 
     // Gotos made by these actions queue again; the pass limit ends loops
     // between scripts that keep going to each other's frames.
@@ -264,6 +291,78 @@ void SpriteInstance::advance(float deltaSeconds)
     }
     setNeedsAdvance(needs);
     mConstructed = true;
+}
+
+bool SpriteInstance::updateDrag()
+{
+    RootMovie* root = getRootMovie();
+    if (root == nullptr) {
+        return false;
+    }
+    DragState drag;
+    root->getDragState(drag);
+    if (drag.target.get() != this) {
+        return false;
+    }
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    int32_t buttons = 0;
+    root->getMouseState(mouseX, mouseY, buttons);
+    float x = float(mouseX);
+    float y = float(mouseY);
+    if (Character* parent = getParent()) {
+        Matrix inverse;
+        inverse.setInverse(parent->getWorldMatrix());
+        inverse.transformPoint(x, y, x, y);
+    }
+    Matrix m = getMatrix();
+    if (!drag.lockCenter) {
+        // The grab point stays under the mouse.
+        if (!drag.hasOffset) {
+            drag.offsetX = x - m.tx;
+            drag.offsetY = y - m.ty;
+            drag.hasOffset = true;
+            root->setDragState(drag);
+        }
+        x -= drag.offsetX;
+        y -= drag.offsetY;
+    }
+    x = set_finite_float(x);
+    y = set_finite_float(y);
+    if (drag.constrain) {
+        x = x < drag.xMin ? drag.xMin : (x > drag.xMax ? drag.xMax : x);
+        y = y < drag.yMin ? drag.yMin : (y > drag.yMax ? drag.yMax : y);
+    }
+    m.tx = x;
+    m.ty = y;
+    setMatrix(m);
+    return true;
+}
+
+void SpriteInstance::startDragging(bool lockCenter, bool constrain, float left, float top, float right, float bottom)
+{
+    RootMovie* root = getRootMovie();
+    if (root == nullptr) {
+        return;
+    }
+    DragState state;
+    state.target = this;
+    state.lockCenter = lockCenter;
+    state.constrain = constrain;
+    if (constrain) {
+        state.xMin = left;
+        state.yMin = top;
+        state.xMax = right;
+        state.yMax = bottom;
+    }
+    root->startDrag(state);
+}
+
+void SpriteInstance::stopDragging()
+{
+    if (RootMovie* root = getRootMovie()) {
+        root->stopDrag();
+    }
 }
 
 void SpriteInstance::removeChildrenNotPlacedAtFirstFrame()
@@ -735,6 +834,7 @@ Character* SpriteInstance::addDisplayObject(const Placement& placement)
     }
     getDisplayList().addDisplayObject(instance.get(), placement.depth, placement.replace, placement.colorTransform,
                                       placement.matrix, placement.ratio, placement.clipDepth);
+    instance->setEffectPointer(placement.effect);
     instance->onEvent(EventId(EventId::kConstruct));
     if (is_as3(getPlayer()) && instance->is(kSpriteClassId)) {
         instance->callConstructor();
@@ -744,9 +844,15 @@ Character* SpriteInstance::addDisplayObject(const Placement& placement)
 }
 
 void SpriteInstance::moveDisplayObject(int32_t depth, const ColorTransform* colorTransform, const Matrix* matrix,
-                                       const EffectRecord*, float ratio, int32_t)
+                                       const EffectRecord* effect, float ratio, int32_t)
 {
     getDisplayList().moveDisplayObject(depth, colorTransform, matrix, ratio);
+    if (effect != nullptr) {
+        Character* child = getDisplayList().getCharacterAtDepth(depth);
+        if (child != nullptr && child->acceptsTimelineMove()) {
+            child->setEffectPointer(effect);
+        }
+    }
     invalidateBitmapCache();
 }
 
@@ -773,7 +879,7 @@ void SpriteInstance::replaceDisplayObject(int32_t characterId, const String& nam
 
 void SpriteInstance::replaceDisplayObjectWith(Character* character, const String& name, int32_t depth,
                                               const ColorTransform* colorTransform, const Matrix* matrix,
-                                              const EffectRecord*, float ratio, int32_t clipDepth)
+                                              const EffectRecord* effect, float ratio, int32_t clipDepth)
 {
     if (character == nullptr) {
         return;
@@ -783,7 +889,26 @@ void SpriteInstance::replaceDisplayObjectWith(Character* character, const String
     if (name.length() > 0) {
         character->setName(name);
     }
+    // Without a record of its own the newcomer takes the occupant's: a copy
+    // when the occupant had its own, else the same tag's record.
+    Character* occupant = getDisplayList().getCharacterAtDepth(depth);
+    EffectRecord inherited;
+    const EffectRecord* inheritedPointer = nullptr;
+    const bool inheritCopy = effect == nullptr && occupant != nullptr && occupant->ownsEffect();
+    if (inheritCopy) {
+        inherited.blendMode = occupant->getEffect().blendMode;
+        inherited.filters = occupant->getEffect().filters;
+    } else if (effect == nullptr && occupant != nullptr) {
+        inheritedPointer = &occupant->getEffect();
+    }
     getDisplayList().replaceDisplayObject(character, depth, colorTransform, matrix, ratio, clipDepth);
+    if (effect != nullptr) {
+        character->setEffectPointer(effect);
+    } else if (inheritCopy) {
+        character->setFilters(inherited);
+    } else if (inheritedPointer != nullptr) {
+        character->setEffectPointer(inheritedPointer);
+    }
     if (is_as3(getPlayer()) && character->is(kSpriteClassId)) {
         character->callConstructor();
     }

@@ -491,7 +491,10 @@ void ActionRun::doSimple(uint8_t code)
     case 0x27:  // StartDrag
         doStartDrag();
         return;
-    case 0x28:  // EndDrag: dragging belongs to the root movie.
+    case 0x28:  // EndDrag
+        if (SpriteControl* sprite = targetSprite()) {
+            sprite->stopDragging();
+        }
         return;
     case 0x29:    // StringLess
     case 0x68: {  // StringGreater
@@ -958,13 +961,25 @@ void ActionRun::doStartDrag()
     if (target == nullptr || !target->is(ASObject::kCharacterId)) {
         String scratch;
         log_error("error: startDrag of invalid target '%s'.\n", operand(0).toString(scratch).c_str());
+        target = nullptr;
     }
+    const bool lockCenter = operand(1).toBool();
     const bool constrain = operand(2).toBool();
     pop(3);
+    // Without a rectangle the record keeps (0, 0, 1, 1), unused.
+    float rect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     if (constrain) {
+        need(4);
+        // Pushed left, top, right, bottom: the bottom lies on top.
+        for (int32_t i = 0; i < 4; ++i) {
+            rect[3 - i] = float(operand(i).toNumber());
+        }
         pop(4);
     }
-    // Dragging belongs to the root movie, which comes with the display list.
+    SpriteControl* sprite = target != nullptr ? target->getSpriteControl() : nullptr;
+    if (sprite != nullptr) {
+        sprite->startDragging(lockCenter, constrain, rect[0], rect[1], rect[2], rect[3]);
+    }
 }
 
 void ActionRun::doDefineFunction(uint8_t code, int32_t at, int32_t end, int32_t& next)
