@@ -224,3 +224,35 @@ TEST(HandleMovie, ListenersGetHandlesAndUserData)
 }
 
 }  // namespace
+
+namespace {
+
+// An AS3 movie: the entry script gives the root sprite a function "twice";
+// SymbolClass binds the movie to its class "Main".
+const char* const kHandleAs3Movie = R"({"version": 10, "as3": true, "width": 100, "height": 100, "rate": 24, "tags": [
+  {"type": "abc", "name": "main", "script": "method $main\nend\nmethod $twice\n  param *\nend\nmethod $init\nend\nbody $main\n  maxstack 3\n  locals 1\n  getlocal0\n  pushscope\n  getlocal0\n  newfunction $twice\n  setproperty \"twice\"\n  returnvoid\nend\nbody $twice\n  maxstack 2\n  locals 2\n  getlocal1\n  pushbyte 2\n  multiply\n  returnvalue\nend\nbody $init\n  returnvoid\nend\nclass $Main\n  name \"Main\"\n  super \"Object\"\n  iinit $init\n  cinit $init\nend\nscript\n  init $main\nend\n"},
+  {"type": "symbols", "entries": [[0, "Main"]]},
+  {"type": "frame"}]})";
+
+TEST(HandleMovie, AnAs3MethodThroughAHandle)
+{
+    ScopedLibrary library;
+    library.host.files["race.swf"] = swftest::build_movie_bytes(kHandleAs3Movie);
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("race.swf"));
+    EXPECT_TRUE(host.getPlayer()->isAS3());
+    swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+    ASSERT_NE(root, nullptr);
+    // The first frame and the entry script, as the root movie's first
+    // advance runs them.
+    root->executeFrameTags(0, false);
+    root->doInitActions();
+    CharacterHandle handle = host.getRootHandle();
+    ASValue argument(21);
+    ASValue result;
+    handle.invokeMethod(result, "twice", &argument, 1);
+    EXPECT_EQ(result.toNumber(), 42.0);
+    EXPECT_EQ(library.host.printed(), "");
+}
+
+}  // namespace
