@@ -256,3 +256,60 @@ TEST(HandleMovie, AnAs3MethodThroughAHandle)
 }
 
 }  // namespace
+
+namespace {
+
+class HandleListener : public swfcore::RenderFX::EventListener {
+public:
+    void onFSCommand(const char* command, const char* arguments) override
+    {
+        heard += std::string(command) + "(" + arguments + ")";
+    }
+    std::string heard;
+};
+
+TEST(HandleMovie, HostOperationsBesideTheHandles)
+{
+    ScopedLibrary library;
+    swfcore::RenderFX host;
+    EXPECT_FALSE(host.getRootHandle().isValid());
+    HandleListener listener;
+    host.notifyFSCommand("ignored", "");
+    host.setEventListener(&listener);
+    host.notifyFSCommand("quit", "now");
+    EXPECT_EQ(listener.heard, "quit(now)");
+    host.setEventListener(nullptr);
+    host.notifyFSCommand("lost", "");
+    EXPECT_EQ(listener.heard, "quit(now)");
+
+    // Plain Flash input saves the mode once and restores it.
+    const struct {
+        int32_t mode;
+        bool on;
+        int32_t expected;
+    } steps[] = {{3, true, 16}, {-1, true, 16}, {-1, false, 3}, {16, true, 16}, {-1, false, 3}};
+    for (const auto& step : steps) {
+        if (step.mode >= 0) {
+            host.setInputMode(step.mode);
+        }
+        host.forceFlashInputBehavior(step.on);
+        EXPECT_EQ(host.getInputMode(), step.expected);
+    }
+
+    host.setCursorEnabled(2, false);
+    EXPECT_FALSE(host.getCursorState(2).enabled);
+    EXPECT_TRUE(host.getCursorState(1).enabled);
+    EXPECT_EQ(&host.getCursorState(9), &host.getCursorState(3));
+
+    // A stage point in a moved, scaled object's space.
+    swfcore::Player player;
+    auto shape = swftest::make_shape(&player, "s", swftest::make_rect(0, 0, 1, 1));
+    shape->setMatrix(swftest::make_matrix(10, 20, 2));
+    float x = 14.0f;
+    float y = 30.0f;
+    swfcore::global_to_local(shape.get(), x, y);
+    EXPECT_FLOAT_EQ(x, 2.0f);
+    EXPECT_FLOAT_EQ(y, 5.0f);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayTestSupport.h"
 #include "MovieTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "SwfTestSupport.h"
@@ -163,6 +164,20 @@ TEST(MovieLoading, DestroyingAQueueRunsTheTasksItWaitsFor)
         // Drops the endless task's successor without running it again.
         delete zkf::TaskManager::GetInstance().PopTask();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MovieLoading, ACachedEntryThatIsNoMovieGivesNullWithoutARead)
+{
+    ScopedLibrary library;
+    Player player;
+    auto notAMovie = swftest::make_object<swftest::RectDefinition>(swftest::make_rect(0, 0, 1, 1));
+    player.addMovieDefinition(swfcore::String("shape.swf"), notAMovie.get());
+    EXPECT_EQ(player.createMovie("SHAPE.swf"), nullptr);
+    EXPECT_TRUE(library.host.opened.empty());
 }
 
 }  // namespace

@@ -106,4 +106,8 @@ private:
     WeakRef<Character> mCharacter;
 };
 
+// The stage point in the object's space: through the inverse of its world
+// matrix (the host's input events carry it as their local position).
+void global_to_local(Character* character, float& x, float& y);
+
 }  // namespace swfcore

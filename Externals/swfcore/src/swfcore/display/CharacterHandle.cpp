@@ -338,4 +338,14 @@ void CharacterHandle::preloadGlyphs()
     }
 }
 
+void global_to_local(Character* character, float& x, float& y)
+{
+    if (character == nullptr) {
+        return;
+    }
+    Matrix inverse;
+    inverse.setInverse(character->getWorldMatrix());
+    inverse.transformPoint(x, y, x, y);
+}
+
 }  // namespace swfcore
