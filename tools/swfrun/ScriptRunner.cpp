@@ -23,7 +23,6 @@
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/ExecuteTag.h"
 #include "swfcore/swf/Matrix.h"
-#include "swfcore/swf/MovieReader.h"
 
 namespace swfrun {
 
@@ -116,7 +115,8 @@ bool ScriptRunner::load(const char* path, const std::vector<uint8_t>& bytes, boo
 
 bool ScriptRunner::loadMovie(const char* path, std::string& error)
 {
-    mMovie = swfcore::read_movie(&mPlayer, path);
+    mMoviePath = path;
+    mMovie = mPlayer.createMovie(path);
     if (mMovie.get() == nullptr || !mMovie->hasHeader()) {
         error = "the movie cannot be read";
         return false;
@@ -173,15 +173,17 @@ bool ScriptRunner::runMovie(int32_t frames)
 {
     const swfcore::MillisecondClock previousClock = swfcore::set_time_ms_clock(runner_clock);
     sClockMs = 0;
-    swfcore::StrongRef<swfcore::RootMovie> movie = mMovie->createInstance();
+    // The Player reuses the definition read by load: the file is read once.
+    swfcore::StrongRef<swfcore::RootMovie> movie = mPlayer.loadFile(mMoviePath.c_str());
     swfcore::SpriteInstance* root = movie.get() != nullptr ? movie->getRootSpriteInstance() : nullptr;
     if (root == nullptr) {
         swfcore::set_time_ms_clock(previousClock);
         return false;
     }
     const swfcore::StrongRef<swfcore::SpriteInstance> keepRoot(root);
-    root->executeFrameTags(0, false);
     if (mAS3) {
+        // Loading builds the first frame of ActionScript 2 movies only.
+        root->executeFrameTags(0, false);
         // The entry script runs on the root sprite; the root movie's own
         // first frame then finds it done.
         root->doInitActions();

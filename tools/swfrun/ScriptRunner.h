@@ -15,8 +15,8 @@ class Player;
 namespace swfrun {
 
 // Runs the scripts of a movie without a window. A movie runs through its
-// root movie: the root sprite is made (createInstance) and its first frame
-// built, the bytecode's entry script runs once on it, the root is made an
+// root movie: the Player makes it (loadFile) and builds its first frame,
+// the bytecode's entry script runs once on it, the root is made an
 // instance of the movie's class (SymbolClass, character 0) whose
 // constructor then runs on it, and then each frame is one advance of the
 // root movie by the frame period, on a clock of the runner's that moves by
@@ -25,7 +25,7 @@ namespace swfrun {
 //
 // Inputs: a raw bytecode block, a DoABC or tag 300 body (the flags word and
 // the name before the block), or a SWF file (FWS or CWS), which the
-// player's movie reader reads through the host's file opener: the movie's
+// Player loads (createMovie, then loadFile) through the host's file opener: the movie's
 // bytecode block (the last DoABC or tag 300 of the file), its ActionScript 3
 // attribute, the class SymbolClass binds to the movie itself and the DoAction
 // tags of each frame are what runs.
@@ -57,6 +57,7 @@ private:
     // A movie input, as the reader made it; its playlists hold the frame
     // actions.
     swfcore::StrongRef<swfcore::MovieDefImpl> mMovie;
+    std::string mMoviePath;
     bool mAS3 = true;
     // The class SymbolClass links to the movie itself (character 0).
     std::string mDocumentClass;

@@ -29,39 +29,7 @@ void count_handle_event(swfcore::NativeEventCall& call)
 
 void other_handle_event(swfcore::NativeEventCall&) {}
 
-TEST(CharacterHandle, PathsLeadFromTheRoot)
-{
-    ScopedLibrary library;
-    swfcore::Player player;
-    auto root = make_container(&player, "root");
-    auto menu = make_container(&player, "menu");
-    auto item = make_shape(&player, "item", make_rect(0, 0, 1, 1));
-    add_child(root.get(), menu.get(), 1);
-    add_child(menu.get(), item.get(), 1);
-    player.setRoot(root.get());
-
-    struct Case {
-        const char* path;
-        Character* expected;
-    } const cases[] = {
-        {"/", root.get()},      {"/menu", menu.get()},   {"/menu/item", item.get()},
-        {"/menu/", menu.get()}, {"/menu/none", nullptr}, {"/menu/item/below", nullptr},  // a shape has no children
-        {"/Menu", nullptr},  // names are compared with their case
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(CharacterHandle::findByPath(&player, c.path), c.expected);
-    }
-    EXPECT_EQ(CharacterHandle::findByPath(nullptr, "/"), nullptr);
-
-    root->getDisplayList().clear();
-    menu->getDisplayList().clear();
-    player.setRoot(nullptr);
-    root = nullptr;
-    player.collectAll();
-}
-
-TEST(CharacterHandle, AHandleFindsTheObjectNowAtItsPath)
+TEST(CharacterHandle, AHandleNeverFollowsToANewObjectAtItsPath)
 {
     ScopedLibrary library;
     swfcore::Player player;
@@ -74,24 +42,27 @@ TEST(CharacterHandle, AHandleFindsTheObjectNowAtItsPath)
 
     CharacterHandle handle;
     EXPECT_FALSE(handle.isValid());
-    EXPECT_TRUE(handle.invokeMethod("anything", nullptr, 0).isUndefined());
-    EXPECT_FALSE(handle.addEventListener("ping", count_handle_event, 0, false, 0));
+    swfcore::ASValue result(1);
+    handle.invokeMethod(result, "anything", nullptr, 0);
+    EXPECT_TRUE(result.isUndefined());
+    handle.addEventListener("ping", count_handle_event, 0, false, 0);
 
     item->getHandle(handle);
-    EXPECT_STREQ(handle.getPath().c_str(), "/menu/item");
     EXPECT_EQ(handle.getCharacter(), item.get());
 
-    // The timeline remakes the item: the handle follows to the new one.
+    // The timeline remakes the item: the new object needs a new handle.
     menu->getDisplayList().clear();
     item = nullptr;
     player.collectAll();
     auto remade = make_shape(&player, "item", make_rect(0, 0, 2, 2));
     add_child(menu.get(), remade.get(), 1);
-    EXPECT_EQ(handle.getCharacter(), remade.get());
+    EXPECT_EQ(handle.getCharacter(), nullptr);
+    EXPECT_FALSE(handle.isValid());
+    remade->getHandle(handle);
 
     // Listeners through the handle; removal matches the callback alone.
     sHandleEvents = 0;
-    ASSERT_TRUE(handle.addEventListener("ping", count_handle_event, 7, false, 0));
+    handle.addEventListener("ping", count_handle_event, 7, false, 0);
     swfcore::StrongRef<swfcore::ASEvent> ping = Character::fetchEvent(&player, "ping", false);
     remade->dispatchEvent(ping.get());
     EXPECT_EQ(sHandleEvents, 1);
@@ -102,7 +73,7 @@ TEST(CharacterHandle, AHandleFindsTheObjectNowAtItsPath)
     handle.removeEventListener("ping", count_handle_event, false);
     EXPECT_FALSE(remade->hasEventListener("ping"));
 
-    // Once nothing is at the path the handle finds nothing.
+    // Once the object is gone the handle finds nothing.
     menu->getDisplayList().clear();
     remade = nullptr;
     ping = nullptr;

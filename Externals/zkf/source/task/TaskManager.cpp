@@ -106,6 +106,13 @@ TaskManager::TaskManager() : mLanes(new Lane[kLaneCount])
     }
 }
 
+TaskManager& TaskManager::GetInstance()
+{
+    // Never destroyed: tasks may still be posted while statics go down.
+    static TaskManager* const instance = new TaskManager();
+    return *instance;
+}
+
 TaskManager::~TaskManager()
 {
     ZKF_ASSERT_MSG(GetSize() == 0, "m_ConcurrentTasksQueue.Size() == 0");

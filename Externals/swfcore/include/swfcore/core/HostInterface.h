@@ -39,6 +39,12 @@ public:
         loadTexture(out, name, 0);
     }
 
+    // Gives back the reference of a texture loadTexture supplied.
+    virtual void releaseTexture(tessel::video::ITexture*) {}
+    // Runs engine work waiting for this thread (texture loads finishing);
+    // the number of tasks still pending after it.
+    virtual int32_t runPendingTasks() { return 0; }
+
     // A stream over the file at `path` opened with the C-library style
     // `mode`, or null; the caller deletes it.
     virtual zkf::Stream* openFile(const char* path, const char* mode) = 0;

@@ -19,6 +19,7 @@ namespace swfcore {
 
 class CharacterDef;
 class CharacterHandle;
+class MovieDefinition;
 class RootMovie;
 
 class Character;
@@ -182,6 +183,30 @@ public:
 
     // The running movie this object belongs to, or null.
     RootMovie* getRootMovie();
+    // Defaults every display object inherits. Queries about the movie go
+    // up the parents to the sprites, which answer from their root movie or
+    // definition; a parentless object answers neutrally.
+    void construct(const ASValue& argument) override;
+    bool isPendingConstruction() const { return mPendingConstruction; }
+    void setPendingConstruction(bool pending) { mPendingConstruction = pending; }
+    // The point test (findTopmostAt) with the same point.
+    Character* hitTest(float x, float y) { return findTopmostAt(x, y); }
+    virtual void getMouseState(int32_t& x, int32_t& y, int32_t& buttons);
+    virtual float getStageScale() { return 1.0f; }
+    virtual MovieDefinition* getOwningDefinition();
+    virtual CharacterDef* getCharacterDefById(int32_t id);
+    // Nothing is written without a parent.
+    virtual void getRootColorTransform(ColorTransform& out);
+    virtual float getBackgroundAlpha() { return 1.0f; }
+    virtual const char* getTextByName(const String& /*name*/) { return ""; }
+    // Text fields override these; other objects have no text.
+    virtual void setText(const char* /*text*/, bool /*html*/) {}
+    virtual void preloadGlyphs() {}
+    // Placed at a depth above 0, or the parentless root of a movie (id -1).
+    bool isAlive();
+    // Microseconds the last display took.
+    int32_t getLastDisplayTime() const { return mLastDisplayTime; }
+    void setLastDisplayTime(int32_t micros) { mLastDisplayTime = micros; }
 
     // Null once the parent died (the link is then dropped).
     Character* getParent() { return mParent.get(); }
@@ -255,6 +280,8 @@ private:
     bool mPlacedByTimeline = false;
     bool mBitmapCacheDirty = true;
     bool mCacheAsBitmap = false;
+    bool mPendingConstruction = true;
+    int32_t mLastDisplayTime = 0;
     std::unique_ptr<BitmapCache> mBitmapCache;
 };
 

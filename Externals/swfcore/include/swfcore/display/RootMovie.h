@@ -8,6 +8,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/core/WeakRef.h"
+#include "swfcore/display/PendingLoadQueue.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/WeakListenerList.h"
 #include "swfcore/swf/Matrix.h"
@@ -139,6 +140,12 @@ public:
 
     // Objects advanced every frame (timers, loaders).
     WeakListenerList& getAdvanceList() { return mAdvanceList; }
+    // Loads scripts asked for, completed at the start of the next advance.
+    PendingLoadQueue& getPendingLoads()
+    {
+        mPendingLoads.setPlayer(mPlayer.get());
+        return mPendingLoads;
+    }
     // Local connections: a connected object under its name, and messages.
     void addLocalConnection(ASObject* connection, const String& name);
     void queueLocalConnectionMessage(const LocalConnectionMessage& message);
@@ -203,6 +210,7 @@ private:
     // Owned.
     Array<LoaderCompletion*> mPendingLoads;
     WeakRef<Player> mPlayer;
+    PendingLoadQueue mPendingLoads;
 };
 
 }  // namespace swfcore

@@ -15,8 +15,8 @@ class RenderFX;
 // callback.
 struct NativeEventCall {
     String type;
-    // Handles of the event's current target and target; empty until
-    // display-object handles exist.
+    // Handles of the event's current target and target (empty ones for
+    // targets that are not display objects).
     CharacterHandle* currentTarget = nullptr;
     CharacterHandle* target = nullptr;
     ASValue event;

@@ -18,6 +18,7 @@ namespace swfcore {
 class ASObject;
 class ASValue;
 class LibraryContext;
+class MovieDefImpl;
 class RenderFX;
 class RootMovie;
 
@@ -98,6 +99,16 @@ public:
     // root sprite as members before the first frame.
     const String& getVariableString() const { return mVariableString; }
     void setVariableString(const char* text) { mVariableString = text; }
+
+    // The definition of the movie at `path`, read once per Player (later
+    // paths in any letter case reuse it) and owned by the movie cache; null,
+    // logged, when it cannot be read. Defined with the movie reader, a layer
+    // above (display/PlayerMovies.cpp).
+    MovieDefImpl* createMovie(const char* path);
+    // The movie at `path` instantiated: its first frame built (ActionScript
+    // 2) or its root sprite handed to an AS3 Stage. Null, with a line on
+    // standard error, when it cannot be made.
+    StrongRef<RootMovie> loadFile(const char* path);
 
     MovieCache& getMovieCache() { return mMovieCache; }
     void addMovieDefinition(const String& path, ASObject* definition);

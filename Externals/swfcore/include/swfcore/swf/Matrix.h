@@ -25,7 +25,10 @@ struct Matrix {
     // A singular matrix inverts to the identity 2x2 part with the negated
     // translation.
     void setInverse(const Matrix& m);
+    // A translation applied in the matrix's own space.
     void concatenateTranslation(float x, float y);
+    // The point mapped through the inverse (see setInverse).
+    void inverseTransformPoint(float& outX, float& outY, float x, float y) const;
     // The result applies `inner` first, then this.
     void concatenate(const Matrix& inner);
     float getDeterminant() const { return a * d - b * c; }

@@ -12,6 +12,7 @@ struct Matrix4x4 {
 
     // The 2D matrix with z passed through.
     static Matrix4x4 fromMatrix(const Matrix& matrix);
+    void setIdentity() { *this = Matrix4x4(); }
     // The result applies `inner` first, then this.
     void concatenate(const Matrix4x4& inner);
     // Right-handed rotations by degrees.

@@ -5,6 +5,7 @@
 
 namespace swfcore {
 
+class FileStream;
 class Player;
 
 // The one way a movie file is read: opens `path` through the host, fills the
@@ -13,6 +14,9 @@ class Player;
 // already (a movie importing itself, directly or through others). A bad file
 // still gives a definition holding what could be read.
 StrongRef<MovieDefImpl> read_movie(Player* player, const char* path);
+
+// The same from a stream already open on `path`, which the caller closes.
+StrongRef<MovieDefImpl> read_movie_from(Player* player, const char* path, FileStream& file);
 
 // True while `path` is being read (letter case ignored).
 bool is_movie_being_read(const char* path);

@@ -616,4 +616,48 @@ RootMovie* Character::getRootMovie()
     return player != nullptr ? player->getRootMovie() : nullptr;
 }
 
+void Character::construct(const ASValue& argument)
+{
+    ASEventDispatcher::construct(argument);
+    mPendingConstruction = false;
+}
+
+void Character::getMouseState(int32_t& x, int32_t& y, int32_t& buttons)
+{
+    if (Character* parent = getParent()) {
+        parent->getMouseState(x, y, buttons);
+        return;
+    }
+    x = 0;
+    y = 0;
+    buttons = 0;
+}
+
+MovieDefinition* Character::getOwningDefinition()
+{
+    Character* parent = getParent();
+    return parent != nullptr ? parent->getOwningDefinition() : nullptr;
+}
+
+CharacterDef* Character::getCharacterDefById(int32_t id)
+{
+    Character* parent = getParent();
+    return parent != nullptr ? parent->getCharacterDefById(id) : nullptr;
+}
+
+void Character::getRootColorTransform(ColorTransform& out)
+{
+    if (Character* parent = getParent()) {
+        parent->getRootColorTransform(out);
+    }
+}
+
+bool Character::isAlive()
+{
+    if (mDepth > 0) {
+        return true;
+    }
+    return getParent() == nullptr && mId == -1;
+}
+
 }  // namespace swfcore

@@ -8,6 +8,7 @@ GenericCharacter::GenericCharacter(Player* player, CharacterDef* definition, Cha
     : Character(player, parent, id, kGenericId), mDefinition(definition)
 {
     setNeedsAdvance(false);
+    setPendingConstruction(false);
     if (definition != nullptr) {
         definition->getBounds(mDefinitionBounds);
     }
@@ -15,13 +16,15 @@ GenericCharacter::GenericCharacter(Player* player, CharacterDef* definition, Cha
 
 void GenericCharacter::display()
 {
+    const uint64_t start = zkf::GetMicroseconds();
     if (isVisible()) {
         refreshWorldTransforms();
+        if (mDefinition) {
+            mDefinition->display(this);
+        }
+        runDisplayCallback();
     }
-    if (mDefinition) {
-        mDefinition->display(this);
-    }
-    runDisplayCallback();
+    setLastDisplayTime(int32_t(uint32_t(zkf::GetMicroseconds() - start)));
 }
 
 Character* GenericCharacter::findTopmostAt(float x, float y)
@@ -29,9 +32,7 @@ Character* GenericCharacter::findTopmostAt(float x, float y)
     if (!mDefinition) {
         return nullptr;
     }
-    Matrix inverse;
-    inverse.setInverse(getMatrix());
-    inverse.transformPoint(x, y, x, y);
+    getMatrix().inverseTransformPoint(x, y, x, y);
     return mDefinition->pointTest(x, y) ? this : nullptr;
 }
 

@@ -446,6 +446,7 @@ void RootMovie::applyVariables()
 void RootMovie::advance(float seconds, bool catchUp)
 {
     const StrongRef<RootMovie> keep(this);
+    mPendingLoads.process();
     Player* player = mPlayer.get();
     mAdvanceList.advanceAll(seconds);
     deliverLocalConnectionMessages(player);

@@ -17,21 +17,7 @@ NativeListenerFunction::NativeListenerFunction(Player* player, NativeEventCallba
 {
 }
 
-void NativeListenerFunction::call(FunctionCall& call)
-{
-    if (mEventCallback == nullptr || call.nargs < 1) {
-        return;
-    }
-    ASEvent* event = as_cast<ASObject::kEventId, ASEvent>(call.arg(0).toObject());
-    if (event == nullptr) {
-        return;
-    }
-    NativeEventCall record;
-    record.type = event->getType();
-    record.event.setObject(event);
-    // The RenderFX owning the Player joins with the Player's completion.
-    record.userData = getUserData();
-    mEventCallback(record);
-}
+// NativeListenerFunction::call hands the game handles of display objects,
+// so it is defined with them (display/NativeEventCall.cpp).
 
 }  // namespace swfcore

@@ -82,6 +82,13 @@ void Matrix::concatenateTranslation(float x, float y)
     ty = set_finite_float(ty + double(c) * x + double(d) * y);
 }
 
+void Matrix::inverseTransformPoint(float& outX, float& outY, float x, float y) const
+{
+    Matrix inverse;
+    inverse.setInverse(*this);
+    inverse.transformPoint(outX, outY, x, y);
+}
+
 void Matrix::concatenate(const Matrix& inner)
 {
     const Matrix outer = *this;

@@ -47,17 +47,26 @@ StrongRef<MovieDefImpl> read_movie(Player* player, const char* path)
         log_error("failed to open '%s'; can't create movie.\n", path);
         return nullptr;
     }
+    StrongRef<MovieDefImpl> movie = read_movie_from(player, path, file);
+    file.close();
+    return movie;
+}
+
+StrongRef<MovieDefImpl> read_movie_from(Player* player, const char* path, FileStream& file)
+{
+    if (is_movie_being_read(path) || sReadDepth == kMaxImportDepth) {
+        log_error("can't import movie from url %s\n", path);
+        return nullptr;
+    }
     register_all_tag_loaders();
     void* memory = swf_new(sizeof(MovieDefImpl));
     if (memory == nullptr) {
-        file.close();
         return nullptr;
     }
     StrongRef<MovieDefImpl> movie(new (memory) MovieDefImpl(player, 0, 0, path));
     sPathsBeingRead[sReadDepth++] = path;
     movie->read(&file);
     --sReadDepth;
-    file.close();
     return movie;
 }
 

@@ -22,4 +22,13 @@ zkf::TaskManager& getTextureLoadingTaskManager();
 // memory) is reported and dropped.
 void postDeferredSceneEdit(zkf::Runnable* edit);
 
+// Runs the tasks waiting for the calling thread: the framework's queue
+// (zkf::TaskManager::GetInstance) and the engine's graphics and main queues,
+// where texture loads finish. With `flag` 0 it runs only what was queued
+// when called and returns once the queues report no pending work or that
+// budget is spent, so a caller that waits in a loop stays in charge of the
+// time; otherwise it runs until every queue is empty. The count of tasks
+// still pending.
+int run_pending_tasks(int flag);
+
 }  // namespace tessel::scene

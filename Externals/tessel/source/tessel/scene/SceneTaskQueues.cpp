@@ -24,6 +24,44 @@ zkf::TaskManager& getTextureLoadingTaskManager()
     return getEngineTaskManager(EETK_GRAPHICS);
 }
 
+namespace {
+
+int pending_task_count(zkf::TaskManager* const (&queues)[3])
+{
+    int count = 0;
+    for (zkf::TaskManager* queue : queues) {
+        count += queue->GetSize();
+    }
+    return count;
+}
+
+}  // namespace
+
+int run_pending_tasks(int flag)
+{
+    zkf::TaskManager* const queues[3] = {&zkf::TaskManager::GetInstance(), &getTextureLoadingTaskManager(),
+                                         &getSceneEditTaskManager()};
+    if (flag == 0) {
+        int queued[3];
+        for (int i = 0; i < 3; ++i) {
+            queued[i] = queues[i]->GetSize();
+        }
+        for (int i = 0; i < 3; ++i) {
+            for (int n = queued[i]; n > 0 && queues[i]->RunOneTask(); --n) {}
+        }
+        return pending_task_count(queues);
+    }
+    for (bool ran = true; ran;) {
+        ran = false;
+        for (zkf::TaskManager* queue : queues) {
+            while (queue->RunOneTask()) {
+                ran = true;
+            }
+        }
+    }
+    return pending_task_count(queues);
+}
+
 void postDeferredSceneEdit(zkf::Runnable* edit)
 {
     if (edit == nullptr) {

@@ -23,6 +23,10 @@ public:
     // Asserts that the queue is empty. Tasks still queued are not deleted.
     ~TaskManager();
 
+    // The framework's own queue, made on first use and kept for the
+    // process: work posted for whichever thread pumps it (the main loop).
+    static TaskManager& GetInstance();
+
     TaskManager(const TaskManager&) = delete;
     TaskManager& operator=(const TaskManager&) = delete;
 

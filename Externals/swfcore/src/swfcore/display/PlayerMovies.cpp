@@ -1,0 +1,80 @@
+// The Player's movie loading. Player sits below the movie reader and the
+// root movie, so these members are defined here, beside them.
+#include <cstdio>
+
+#include "swfcore/core/FileStream.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/script/ASStage.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/swf/MovieDefImpl.h"
+#include "swfcore/swf/MovieReader.h"
+#include "zkf/core/ProfilerScope.h"
+
+namespace swfcore {
+
+MovieDefImpl* Player::createMovie(const char* path)
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const String key(path);
+    const int32_t cached = mMovieCache.find(&key);
+    if (cached >= 0) {
+        if (ASObject* definition = mMovieCache.entryAt(cached).value.get()) {
+            // Only a movie definition can be handed out as one.
+            return definition->is(MovieDefImpl::kMovieDefinitionId) ? static_cast<MovieDefImpl*>(definition) : nullptr;
+        }
+    }
+    if (get_host_interface() == nullptr) {
+        log_error("error: no host interface; can't create movie,\n");
+        return nullptr;
+    }
+    FileStream file;
+    if (!file.open(path, "rb")) {
+        log_error("error: file opener can't open '%s'\n", path);
+        return nullptr;
+    }
+    StrongRef<MovieDefImpl> movie = read_movie_from(this, path, file);
+    file.close();
+    if (!movie) {
+        return nullptr;
+    }
+    addMovieDefinition(key, movie.get());
+    return movie.get();
+}
+
+StrongRef<RootMovie> Player::loadFile(const char* path)
+{
+    const zkf::debugger::ProfilerScope scope("[SwfCore] Player::loadFile", path, get_profiler_category(SPC_LOADING));
+    MovieDefImpl* definition = createMovie(path);
+    if (definition == nullptr) {
+        std::fprintf(stderr, "error: can't create a movie from '%s'\n", path != nullptr ? path : "");
+        return nullptr;
+    }
+    StrongRef<RootMovie> root = definition->createInstance();
+    if (!root) {
+        std::fprintf(stderr, "error: can't create movie instance\n");
+        return nullptr;
+    }
+    SpriteInstance* sprite = root->getRootSpriteInstance();
+    if (isAS3()) {
+        // The AS3 Stage replaces the AS2 one. Hanging the root sprite under
+        // it is the Stage class's own step; until the class library has the
+        // class, nothing is made and nothing attached.
+        ASObject* stage = getClassRegistry().createInstance(String("flash.display"), String("Stage"));
+        if (stage != nullptr) {
+            setStage(stage);
+        }
+        return root;
+    }
+    if (sprite != nullptr) {
+        sprite->executeFrameTags(0, false);
+    }
+    return root;
+}
+
+}  // namespace swfcore
