@@ -128,7 +128,7 @@ public:
     int32_t getPendingBitmapDrawCount() const { return mPendingDraws.size(); }
     // Completed, in queue order, at the start of the next advance.
     void queueLoaderCompletion(std::unique_ptr<LoaderCompletion> completion);
-    int32_t getPendingLoaderCount() const { return mPendingLoads.size(); }
+    int32_t getPendingLoaderCount() const { return mLoaderCompletions.size(); }
 
     // The requested and the adjusted viewport: x, y, width, height.
     void getViewport(int32_t out[4]) const;
@@ -208,7 +208,7 @@ private:
     Array<LocalConnectionMessage> mMessages;
     Array<PendingDraw> mPendingDraws;
     // Owned.
-    Array<LoaderCompletion*> mPendingLoads;
+    Array<LoaderCompletion*> mLoaderCompletions;
     WeakRef<Player> mPlayer;
     PendingLoadQueue mPendingLoads;
 };

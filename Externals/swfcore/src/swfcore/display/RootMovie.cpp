@@ -73,10 +73,10 @@ RootMovie::RootMovie(Player* player, MovieDefImpl* definition) : mDefinition(def
 
 RootMovie::~RootMovie()
 {
-    for (LoaderCompletion* completion : mPendingLoads) {
+    for (LoaderCompletion* completion : mLoaderCompletions) {
         delete completion;
     }
-    mPendingLoads.reserve(0);
+    mLoaderCompletions.reserve(0);
     mPendingDraws.reserve(0);
     mMessages.reserve(0);
     mConnections.reserve(0);
@@ -398,18 +398,18 @@ void RootMovie::flushPendingBitmapDraws()
 void RootMovie::queueLoaderCompletion(std::unique_ptr<LoaderCompletion> completion)
 {
     if (completion != nullptr) {
-        mPendingLoads.push_back(completion.release());
+        mLoaderCompletions.push_back(completion.release());
     }
 }
 
 void RootMovie::completePendingLoads()
 {
-    if (mPendingLoads.size() == 0) {
+    if (mLoaderCompletions.size() == 0) {
         return;
     }
     // Completions queued by a completing Loader wait for the next advance.
-    const Array<LoaderCompletion*> pending = mPendingLoads;
-    mPendingLoads.clear();
+    const Array<LoaderCompletion*> pending = mLoaderCompletions;
+    mLoaderCompletions.clear();
     for (LoaderCompletion* completion : pending) {
         completion->complete();
         delete completion;
