@@ -16,6 +16,7 @@
 #include "tessel/collada/ISegmentedControllerData.h"
 #include "tessel/collada/animation/CPForceSceneNode.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/core/quaternion.h"
