@@ -1,6 +1,7 @@
 // Scenes built from ".bdae" files: the node tree and every instance kind,
 // the static forms and flags, node instances, segment variants, level-of-
 // detail instances and external files.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -11,22 +12,33 @@
 
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
+#include "bdae/Dump.h"
 #include "bdae/Scene.h"
+#include "bdae/SceneJson.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
+#include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/CRotatingBillboardSceneNode.h"
 #include "tessel/collada/ISegmentedControllerData.h"
 #include "tessel/collada/animation/CForwardingTimeline.h"
+#include "tessel/collada/animation/CPForceSceneNode.h"
+#include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/collada/animation/CTimeline.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/core/CProcessBufferHeap.h"
+#include "tessel/core/EngineThreadState.h"
+#include "tessel/core/ProcessBuffer.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CLODSceneNode.h"
 #include "tessel/scene/CMesh.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
 #include "tessel/scene/SceneGraphLock.h"
+#include "tessel/video/CMaterial.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/ITexture.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
@@ -37,6 +49,7 @@ using namespace tessel;
 using tessel::collada::CColladaDatabase;
 using tessel::collada::CColladaFactory;
 using tessel::collada::CRootSceneNode;
+using tessel::collada::SStreamDescriptor;
 
 // A shared segmented object with a fixed segment count; its variants
 // remember the mask they were made for.
@@ -69,6 +82,20 @@ public:
     void animateNode(scene::ISceneNode* /*node*/, f32 /*timeMs*/) override {}
 };
 
+// A force field that notes each refresh: the flag it was given and whether
+// the node already sat in the tree.
+class CSceneTestForce : public collada::CPForceSceneNode {
+public:
+    using CPForceSceneNode::CPForceSceneNode;
+    EKind getKind() const override { return KIND_GRAVITY; }
+    void refresh(bool flag) override
+    {
+        refreshes.push_back(std::string(flag ? "flag" : "no flag") + (getParent() != nullptr ? " attached" : ""));
+        CPForceSceneNode::refresh(flag);
+    }
+    std::vector<std::string> refreshes;
+};
+
 // Notes the questions the database asks and answers some of them.
 class CSceneRecordingFactory : public CColladaFactory {
 public:
@@ -76,12 +103,6 @@ public:
     {
         calls.push_back(std::string("merge? ") + db.getId(node));
         return merge;
-    }
-    boost::intrusive_ptr<video::ITexture> createTexture(const CColladaDatabase& db, video::IVideoDriver* driver,
-                                                        const u8* image) override
-    {
-        calls.push_back(std::string("texture ") + db.getId(image));
-        return CColladaFactory::createTexture(db, driver, image);
     }
     boost::intrusive_ptr<CRootSceneNode> createRootSceneNode(const CColladaDatabase& db) override
     {
@@ -115,12 +136,66 @@ public:
         calls.push_back(std::string("animator ") + db.getFileName());
         return new CTestAnimator();
     }
+    boost::intrusive_ptr<video::CMaterial> createMaterial(const CColladaDatabase& db, video::IVideoDriver* driver,
+                                                          const u8* material, CRootSceneNode* root) override
+    {
+        calls.push_back(std::string("material ") + db.getId(material));
+        return CColladaFactory::createMaterial(db, driver, material, root);
+    }
+    boost::intrusive_ptr<scene::ISceneNode> createMeshSceneNode(const CColladaDatabase& db, scene::IMesh* mesh,
+                                                                const u8* extra) override
+    {
+        meshes.emplace_back(mesh);
+        return CColladaFactory::createMeshSceneNode(db, mesh, extra);
+    }
+    boost::intrusive_ptr<scene::ISceneNode> createBlendedSceneNode0(const CColladaDatabase& db,
+                                                                    const u8* record) override
+    {
+        boost::intrusive_ptr<CSceneTestForce> force(new CSceneTestForce(db, record));
+        force->setRefreshFlag(true);
+        forces.push_back(force);
+        return force;
+    }
+    SStreamDescriptor getNodeStreamDescriptor(const CColladaDatabase& /*db*/, const u8* parameters) override
+    {
+        calls.push_back("node streams " +
+                        (parameters != nullptr ? std::to_string(core::loadBytes<u32>(parameters)) : std::string("-")));
+        return {3, 1, true};
+    }
+    bool getNodeSharingFlag(const CColladaDatabase& /*db*/, const u8* /*parameters*/) override { return false; }
+    SStreamDescriptor getControllerVertexStreamDescriptor(const CColladaDatabase& /*db*/,
+                                                          const u8* /*controller*/) override
+    {
+        return {6, 3, true};
+    }
+    SStreamDescriptor getControllerIndexStreamDescriptor(const CColladaDatabase& /*db*/,
+                                                         const u8* /*controller*/) override
+    {
+        return {9, 9, true};
+    }
+    bool isSharingProcessBuffer(const CColladaDatabase& /*db*/, const u8* /*controller*/) override { return false; }
+    boost::intrusive_ptr<video::ITexture> createTexture(const CColladaDatabase& db, video::IVideoDriver* driver,
+                                                        const u8* image) override;
 
     bool merge = false;
     s32 segments = 3;
     SSegmentSelection selection{0xFFFFFFFFu, 0};
     std::vector<std::string> calls;
+    std::vector<boost::intrusive_ptr<scene::IMesh>> meshes;
+    std::vector<boost::intrusive_ptr<CSceneTestForce>> forces;
+    // Bytes of the thread's scratch area in use when each texture was asked for.
+    std::vector<size_t> scratchInUse;
 };
+
+boost::intrusive_ptr<video::ITexture> CSceneRecordingFactory::createTexture(const CColladaDatabase& db,
+                                                                            video::IVideoDriver* driver,
+                                                                            const u8* image)
+{
+    calls.push_back(std::string("texture ") + db.getId(image));
+    const core::CProcessBufferHeap* heap = core::getThreadProcessBufferHeap();
+    scratchInUse.push_back(heap != nullptr ? heap->getUsedSize() : 0);
+    return CColladaFactory::createTexture(db, driver, image);
+}
 
 bdae::Node node(const std::string& id, std::vector<bdae::Instance> instances = {},
                 std::vector<bdae::Node> children = {})
@@ -131,6 +206,14 @@ bdae::Node node(const std::string& id, std::vector<bdae::Instance> instances = {
     n.instances = std::move(instances);
     n.children = std::move(children);
     return n;
+}
+
+bdae::ParticleSystem particleSystem(const std::string& id)
+{
+    bdae::ParticleSystem system;
+    system.id = id;
+    system.name = id + "-name";
+    return system;
 }
 
 bdae::Instance instance(int32_t type, const std::string& ref, int32_t layer = 0)
@@ -538,6 +621,224 @@ TEST_F(ColladaSceneConstructionTest, ExternalScenesFollowTheIncludingTimelineOnl
         ASSERT_NE(following, nullptr);
         auto* own = dynamic_cast<collada::IColladaSceneNodeAnimator*>(root->getAnimators()[0].get());
         EXPECT_EQ(following->getSource().get(), own->getTimelineController());
+    }
+}
+
+// The tree a file becomes is the tree `bdae-dump --tree` reads from it:
+// names, transforms and visibility of every node record, hidden parents
+// keeping their children.
+TEST_F(ColladaSceneConstructionTest, TheBuiltTreeMatchesTheDumpedTree)
+{
+    bdae::Node arm = node("arm", {}, {node("hand")});
+    arm.position = {0.5f, -1, 2};
+    arm.rotation = {0, 0.6f, 0, 0.8f};
+    arm.scale = {1, 3, 1};
+    arm.visible = false;
+    bdae::Node body = node("body", {}, {arm, node("leg")});
+    body.position = {-4, 0, 1};
+    const bdae::Scene scene = sceneOf({body, node("tail")});
+    const std::vector<u8> bytes = bdae::writePackage(bdae::buildResource(scene));
+    folder.write("dumped.bdae", std::string(bytes.begin(), bytes.end()));
+    const bdae::Scene dumped = bdae::sceneFromText(bdae::dumpFile(bytes, true));
+    ASSERT_EQ(dumped.nodeLibraries.size(), 1u);
+
+    const boost::intrusive_ptr<CRootSceneNode> root = CColladaDatabase::constructScene("dumped.bdae", driver.get());
+    ASSERT_TRUE(root);
+    // Walks the dumped records and the built nodes side by side.
+    std::vector<std::pair<const bdae::Node*, scene::ISceneNode*>> pending;
+    {
+        scene::SSceneGraphReadLock lock;
+        std::vector<scene::ISceneNode*> built;
+        for (scene::ISceneNode& child : root->getChildren()) {
+            built.push_back(&child);
+        }
+        ASSERT_EQ(built.size(), dumped.nodeLibraries[0].nodes.size());
+        for (size_t i = 0; i < built.size(); ++i) {
+            pending.emplace_back(&dumped.nodeLibraries[0].nodes[i], built[i]);
+        }
+    }
+    size_t compared = 0;
+    while (!pending.empty()) {
+        const auto [record, built] = pending.back();
+        pending.pop_back();
+        SCOPED_TRACE(record->id);
+        ++compared;
+        EXPECT_EQ(built->getName(), record->name);
+        EXPECT_EQ(built->getPosition(), core::vector3df(record->position[0], record->position[1], record->position[2]));
+        EXPECT_EQ(built->getScale(), core::vector3df(record->scale[0], record->scale[1], record->scale[2]));
+        const core::quaternion rotation = built->getRotation();
+        EXPECT_FLOAT_EQ(rotation.X, record->rotation[0]);
+        EXPECT_FLOAT_EQ(rotation.Y, record->rotation[1]);
+        EXPECT_FLOAT_EQ(rotation.Z, record->rotation[2]);
+        EXPECT_FLOAT_EQ(rotation.W, record->rotation[3]);
+        EXPECT_EQ(built->isVisible(), record->visible);
+        scene::SSceneGraphReadLock lock;
+        std::vector<scene::ISceneNode*> children;
+        for (scene::ISceneNode& child : built->getChildren()) {
+            children.push_back(&child);
+        }
+        ASSERT_EQ(children.size(), record->children.size());
+        for (size_t i = 0; i < children.size(); ++i) {
+            pending.emplace_back(&record->children[i], children[i]);
+        }
+    }
+    EXPECT_EQ(compared, 5u);
+}
+
+TEST_F(ColladaSceneConstructionTest, ParticleSystemsTakeAMaterialPerBindingAndTheStreamsOfTheirParameters)
+{
+    bdae::Instance sparks = instance(9, "#sparks", 4);
+    sparks.materials = {0, 0, 1, 9};
+    sparks.parameters = {7};
+    bdae::Scene scene = sceneOf({node("emitter", {sparks}), node("plain", {instance(9, "#sparks")})});
+    scene.effects = {{"fx"}};
+    scene.materials = {{"smoke", -1, "", "#fx"}, {"fire", -1, "", "#fx"}};
+    scene.particleSystems = {particleSystem("sparks")};
+    write("sparks.bdae", scene);
+
+    const boost::intrusive_ptr<CRootSceneNode> root =
+        CColladaDatabase::constructScene("sparks.bdae", driver.get(), 0u, &factory);
+    ASSERT_TRUE(root);
+    std::vector<boost::intrusive_ptr<scene::ISceneNode>> nodes;
+    root->getSceneNodesFromType(collada::ESNT_COLLADA_PARTICLE_SYSTEM, nodes);
+    ASSERT_EQ(nodes.size(), 2u);
+    auto* system = static_cast<collada::CParticleSystemSceneNode*>(nodes[0].get());
+    EXPECT_EQ(system->getRenderingLayer(), 4);
+    ASSERT_NE(system->getMaterial(0), nullptr);
+    EXPECT_STREQ(system->getMaterial(0)->getName(), "fire");
+    EXPECT_EQ(system->getStreamDescriptor(), (SStreamDescriptor{3, 1, true}));
+    EXPECT_FALSE(system->isSharing());
+    auto* plain = static_cast<collada::CParticleSystemSceneNode*>(nodes[1].get());
+    EXPECT_EQ(plain->getMaterial(0), nullptr);
+    EXPECT_EQ(plain->getStreamDescriptor(), (SStreamDescriptor{3, 1, true}));
+
+    // Every binding asked for a material of its own; the index outside the
+    // materials made none.
+    EXPECT_EQ(std::count(factory.calls.begin(), factory.calls.end(), "material smoke"), 2);
+    EXPECT_EQ(std::count(factory.calls.begin(), factory.calls.end(), "material fire"), 1);
+    EXPECT_TRUE(logged("index 9"));
+    // The factory's streams were asked with each instance's parameter data.
+    EXPECT_EQ(std::count(factory.calls.begin(), factory.calls.end(), "node streams 7"), 1);
+    EXPECT_EQ(std::count(factory.calls.begin(), factory.calls.end(), "node streams -"), 1);
+    // The cache holds each material once, and lets go of the one the scene
+    // no longer uses.
+    ASSERT_EQ(root->getMaterialCount(), 1u);
+    EXPECT_EQ(root->getMaterial(0), system->getMaterial(0));
+}
+
+TEST_F(ColladaSceneConstructionTest, TheFirstParticleSystemOfANodeInstanceJoinsTheIncludingRoot)
+{
+    bdae::Scene effects = sceneOf({node("burst", {instance(9, "#a"), instance(9, "#b")}), node("quiet")});
+    effects.particleSystems = {particleSystem("a"), particleSystem("b")};
+    write("effects.bdae", effects);
+    bdae::Instance burst = instance(10, "#burst");
+    burst.file = "effects.bdae";
+    bdae::Instance quiet = instance(10, "#quiet");
+    quiet.file = "effects.bdae";
+    write("main.bdae", sceneOf({node("holder", {burst}), node("still", {quiet})}));
+
+    const boost::intrusive_ptr<CRootSceneNode> root =
+        CColladaDatabase::constructScene("main.bdae", driver.get(), 0u, &factory);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->getParticleSystems().size(), 1u);
+    EXPECT_STREQ(root->getParticleSystems()[0]->getUID(), "a");
+}
+
+TEST_F(ColladaSceneConstructionTest, ControllerNodesMakeTheirMaterialsAndForceFieldsRefreshOnceAttached)
+{
+    bdae::Instance flare = instance(11, "#flare");
+    flare.materials = {1};
+    bdae::Scene scene = sceneOf({node("lamp", {flare, instance(12, "#pull"), instance(12, "#push")})});
+    scene.effects = {{"fx"}};
+    scene.materials = {{"smoke", -1, "", "#fx"}, {"glow", -1, "", "#fx"}};
+    scene.controllerSceneNodes = {"flare"};
+    scene.blendedNodes = {{"pull", 0}, {"push", 1}};
+    write("lamp.bdae", scene);
+
+    const boost::intrusive_ptr<CRootSceneNode> root =
+        CColladaDatabase::constructScene("lamp.bdae", driver.get(), 0u, &factory);
+    ASSERT_TRUE(root);
+    std::vector<boost::intrusive_ptr<scene::ISceneNode>> nodes;
+    root->getSceneNodesFromType(collada::ESNT_COLLADA_ROTATING_BILLBOARD, nodes);
+    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_NE(nodes[0]->getMaterial(0), nullptr);
+    EXPECT_STREQ(nodes[0]->getMaterial(0)->getName(), "glow");
+    EXPECT_EQ(std::count(factory.calls.begin(), factory.calls.end(), "material smoke"), 0);
+
+    // The gravity field is the factory's own: refreshed once, in the tree,
+    // with the flag it keeps.
+    ASSERT_EQ(factory.forces.size(), 1u);
+    EXPECT_EQ(factory.forces[0]->refreshes, (std::vector<std::string>{"flag attached"}));
+    nodes.clear();
+    root->getSceneNodesFromType(collada::ESNT_COLLADA_FORCE, nodes);
+    EXPECT_EQ(nodes.size(), 2u);
+}
+
+TEST_F(ColladaSceneConstructionTest, AMorphControllerInstancePreparesItsIndicesWithTheMorphLayout)
+{
+    bdae::Instance blink = instance(2, "#blink", 6);
+    blink.visible = false;
+    bdae::Scene scene = sceneOf({node("face", {blink})});
+    scene.morphControllers = {{"blink", {0.25f, 0.75f}}};
+    write("morph.bdae", scene);
+
+    const boost::intrusive_ptr<CRootSceneNode> root =
+        CColladaDatabase::constructScene("morph.bdae", driver.get(), CColladaDatabase::SCENE_DEFAULT_FLAGS, &factory);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(factory.meshes.size(), 1u);
+    const auto* morph = dynamic_cast<const collada::CMorphingMesh*>(factory.meshes[0].get());
+    ASSERT_NE(morph, nullptr);
+    EXPECT_EQ(morph->getWeight(1), 0.75f);
+    // The factory's vertex streams and sharing answer; {4, 2, false} for the
+    // indices whatever the factory says.
+    EXPECT_EQ(morph->getStreamDescriptor(0), (SStreamDescriptor{6, 3, true}));
+    EXPECT_EQ(morph->getStreamDescriptor(1), (SStreamDescriptor{4, 2, false}));
+    EXPECT_FALSE(morph->isSharingProcessBuffer());
+    const boost::intrusive_ptr<scene::IMesh> copy = morph->clone();
+    EXPECT_EQ(static_cast<const collada::CMorphingMesh*>(copy.get())->getStreamDescriptor(1),
+              (SStreamDescriptor{4, 2, false}));
+    // The mesh node takes the instance's visibility and layer and culls by
+    // its box in the frustum.
+    const boost::intrusive_ptr<scene::ISceneNode> face = root->getSceneNodeFromUID("face");
+    ASSERT_TRUE(face);
+    scene::SSceneGraphReadLock lock;
+    ASSERT_TRUE(face->hasChildren());
+    const scene::ISceneNode* shown = face->getFirstChild();
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_EQ(shown->getRenderingLayer(), 6);
+    EXPECT_EQ(shown->getAutomaticCulling(0), 2);
+}
+
+// With flag 0x80 and no array of the caller's, the textures are held in a
+// block of the building thread's scratch heap, given back once the scene is
+// built.
+TEST_F(ColladaSceneConstructionTest, ImagesMadeFirstAreHeldInTheThreadsScratchHeap)
+{
+    bdae::Scene still = sceneOf({node("n")});
+    still.images = {{"image-a", "a", "a.png"}, {"image-b", "b", "b.png"}};
+    write("still.bdae", still);
+    const bool hadState = core::getThreadProcessBufferHeap() != nullptr;
+    if (!hadState) {
+        core::startEngineThreadState();
+    }
+    ASSERT_TRUE(core::initProcessBufferHeap());
+    const core::CProcessBufferHeap* heap = core::getThreadProcessBufferHeap();
+    ASSERT_NE(heap, nullptr);
+    const size_t before = heap->getUsedSize();
+
+    const boost::intrusive_ptr<CRootSceneNode> root =
+        CColladaDatabase::constructScene("still.bdae", driver.get(), CColladaDatabase::SCENE_IMAGES_FIRST, &factory);
+    EXPECT_TRUE(root);
+    ASSERT_EQ(factory.scratchInUse.size(), 2u);
+    EXPECT_GE(factory.scratchInUse[0], before + 2 * sizeof(boost::intrusive_ptr<video::ITexture>));
+    EXPECT_EQ(factory.scratchInUse[1], factory.scratchInUse[0]);
+    EXPECT_EQ(heap->getUsedSize(), before);
+    ASSERT_GE(factory.calls.size(), 3u);
+    EXPECT_EQ(factory.calls[2], "root");
+
+    core::freeProcessBufferHeap();
+    if (!hadState) {
+        core::exitEngineThreadState();
     }
 }
 

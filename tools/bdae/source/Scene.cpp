@@ -333,6 +333,13 @@ uint32_t putInstanceData(Writer& writer, const Instance& instance, const Control
         putBindingIndices(writer, data + 12, instance.materials);
         writer.putS32(data + 20, instance.layer);
         writer.putU32(data + 24, instance.visible ? 1 : 0);
+        if (!instance.parameters.empty()) {
+            const uint32_t parameters = writer.allocate(4 * static_cast<uint32_t>(instance.parameters.size()));
+            for (size_t i = 0; i < instance.parameters.size(); ++i) {
+                writer.putU32(parameters + 4 * static_cast<uint32_t>(i), instance.parameters[i]);
+            }
+            writer.putSelfRelative(data + 8, parameters);
+        }
         return data;
     }
     }
@@ -376,7 +383,8 @@ void putLibraries(Writer& writer, const std::vector<NodeLibrary>& libraries, con
     }
 }
 
-ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers);
+ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers,
+                                           const std::vector<MorphController>& morphs);
 
 }  // namespace
 
@@ -453,10 +461,17 @@ void putMaterials(Writer& writer, const std::vector<Material>& materials)
 
 namespace {
 
-ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers)
+ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers,
+                                           const std::vector<MorphController>& morphs)
 {
     ControllerPositions positions;
-    const uint32_t first = rootArray(writer, lay::RootControllers, controllers.size(), lay::ControllerSize);
+    const uint32_t first =
+        rootArray(writer, lay::RootControllers, controllers.size() + morphs.size(), lay::ControllerSize);
+    for (size_t i = 0; i < morphs.size(); ++i) {
+        const uint32_t record = first + static_cast<uint32_t>(controllers.size() + i) * lay::ControllerSize;
+        positions.emplace(morphs[i].id, record);
+        putMorphController(writer, record, morphs[i]);
+    }
     for (size_t i = 0; i < controllers.size(); ++i) {
         const SharedController& controller = controllers[i];
         const uint32_t record = first + static_cast<uint32_t>(i) * lay::ControllerSize;
@@ -484,7 +499,7 @@ ControllerPositions writeSharedControllers(Writer& writer, const std::vector<Sha
 
 void putSharedControllers(Writer& writer, const std::vector<SharedController>& controllers)
 {
-    writeSharedControllers(writer, controllers);
+    writeSharedControllers(writer, controllers, {});
 }
 
 void putIkRecords(Writer& writer, const std::vector<IkRecord>& records)
@@ -611,7 +626,7 @@ std::vector<uint8_t> buildResource(const Scene& scene)
     }
     writer.putU32(Writer::Root + lay::RootFlags, flags);
     // Controllers first: level-of-detail instances point at them.
-    const ControllerPositions controllers = writeSharedControllers(writer, scene.controllers);
+    const ControllerPositions controllers = writeSharedControllers(writer, scene.controllers, scene.morphControllers);
     putLibraries(writer, scene.nodeLibraries, controllers);
     putCameras(writer, scene.cameras);
     putLights(writer, scene.lights);
@@ -629,6 +644,7 @@ std::vector<uint8_t> buildResource(const Scene& scene)
     putBlendedNodes(writer, scene.blendedNodes);
     putControllerSceneNodes(writer, scene.controllerSceneNodes);
     putNamedMeshNodes(writer, scene.namedMeshNodes);
+    putParticleSystems(writer, scene.particleSystems);
     return writer.finish();
 }
 

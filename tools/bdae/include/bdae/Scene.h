@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bdae/MeshData.h"
+#include "bdae/ParticleRecords.h"
 #include "bdae/SceneRecords.h"
 #include "tessel/video/SRenderState.h"
 
@@ -42,6 +43,9 @@ struct Instance {
     std::vector<Node> levelNode;  // none or one
     std::vector<Node> levelNodes;
     std::vector<Instance> levels;
+    // The parameter data of a particle-system instance (type 9), pointed at
+    // from offset 8; none when empty.
+    std::vector<uint32_t> parameters;
 };
 
 struct Node {
@@ -258,6 +262,9 @@ struct Scene {
     // Controller scene node records, by id; the factory reads the rest.
     std::vector<std::string> controllerSceneNodes;
     std::vector<NamedMeshNode> namedMeshNodes;
+    // Morph controllers, in the controller library after the shared ones.
+    std::vector<MorphController> morphControllers;
+    std::vector<ParticleSystem> particleSystems;
 };
 
 // The helpers: each fills the counted array at its root field.

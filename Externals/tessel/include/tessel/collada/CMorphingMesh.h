@@ -5,6 +5,7 @@
 
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/IColladaMesh.h"
 #include "tessel/scene/CMeshBase.h"
 
 namespace tessel::video {
@@ -23,7 +24,7 @@ class CRootSceneNode;
 //
 // The scene's root finds morphs by their object id (the controller's id);
 // the root and the morph forget each other when either goes.
-class CMorphingMesh : public scene::CMeshBase {
+class CMorphingMesh : public scene::CMeshBase, public IColladaMesh {
 public:
     // The weights stored in the controller's data (none, reported, when the
     // data was not read with the file or holds no valid weight array).
@@ -56,8 +57,21 @@ public:
     CRootSceneNode* getRoot() const { return m_Root; }
     void setRoot(CRootSceneNode* root) { m_Root = root; }
 
-    // A morph of the same controller, buffers and current weights, listed
-    // by no root.
+    s32 getColladaMeshType() const override { return 1; }
+    // Keeps the streams the scene asked for; the blended buffers are made
+    // from them when the morph is first drawn.
+    void prepareBuffers(video::IVideoDriver* /*driver*/, bool sharing, const SStreamDescriptor& vertexStreams,
+                        const SStreamDescriptor& indexStreams) override
+    {
+        m_Sharing = sharing;
+        m_Streams[0] = vertexStreams;
+        m_Streams[1] = indexStreams;
+    }
+    const SStreamDescriptor& getStreamDescriptor(u32 i) const { return m_Streams[i & 1]; }
+    bool isSharingProcessBuffer() const { return m_Sharing; }
+
+    // A morph of the same controller, buffers, streams and current weights,
+    // listed by no root.
     boost::intrusive_ptr<scene::IMesh> clone() const override;
 
 private:
@@ -68,6 +82,8 @@ private:
     std::string m_FileName;
     CRootSceneNode* m_Root = nullptr;
     bool m_BlendOutOfDate = false;
+    SStreamDescriptor m_Streams[2] = {{2, 2, false}, {4, 2, false}};
+    bool m_Sharing = true;
 };
 
 }  // namespace tessel::collada

@@ -1,5 +1,6 @@
 // Scene construction: a file's visual scenes become a tree of scene nodes
 // under a root node, with every instance kind a node record can hold.
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,8 +11,13 @@
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/CRotatingBillboardSceneNode.h"
 #include "tessel/collada/IColladaMesh.h"
 #include "tessel/collada/ISegmentedControllerData.h"
+#include "tessel/collada/animation/CPForceSceneNode.h"
+#include "tessel/collada/animation/CParticleSystemSceneNode.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/core/ProcessBuffer.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/os/Printer.h"
@@ -38,6 +44,10 @@ constexpr u32 SceneInstances = 212;
 constexpr u32 VisualSceneInstance = 6;
 constexpr u32 InstanceDataSize = 28;
 constexpr u32 SceneBindingRecordSize = 60;
+constexpr u32 SceneBindingMaterialIndex = 8;
+constexpr u32 SceneInstanceBindings = 12;
+constexpr u32 ParticleParameters = 8;
+constexpr s32 BlendedNodeInstance = 12;
 constexpr u32 SceneControllerRecordSize = 12;
 constexpr u32 LevelOfDetailSize = 108;
 constexpr u32 LevelOfDetailNodes = 88;
@@ -118,6 +128,66 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// The material records of this file that an instance's bindings name by
+// index, in binding order. An index outside the materials is reported by
+// the lookup and skipped.
+std::vector<const u8*> boundMaterialRecords(const CColladaDatabase& db, const u8* data)
+{
+    std::vector<const u8*> records;
+    const u32 count = core::loadBytes<u32>(data + SceneInstanceBindings);
+    for (u32 i = 0; i < count; ++i) {
+        const u8* binding = db.getArrayElement(data + SceneInstanceBindings, SceneBindingRecordSize, i);
+        if (binding == nullptr) {
+            os::Printer::logf(ELL_ERROR, "database %s: material binding %u lies outside the file", db.getFileName(), i);
+            break;
+        }
+        if (const u8* record = db.getMaterial(core::loadBytes<s32>(binding + SceneBindingMaterialIndex))) {
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+// One texture slot per image of a file, in the building thread's scratch
+// memory: the textures stay referenced from before the first material until
+// the scene is built, then go with the slots.
+class CSceneImageSlots {
+public:
+    explicit CSceneImageSlots(s32 count)
+    {
+        if (count <= 0) {
+            return;
+        }
+        // The slots must not be lost for want of scratch room.
+        const core::ScopedThreadFlagRestore restore;
+        core::setProcessBufferHeapFallbackEnabled(true);
+        const auto slots = static_cast<size_t>(count);
+        void* block = core::allocProcessBuffer(slots * sizeof(boost::intrusive_ptr<video::ITexture>));
+        if (block == nullptr) {
+            return;
+        }
+        m_Slots = static_cast<boost::intrusive_ptr<video::ITexture>*>(block);
+        std::uninitialized_value_construct_n(m_Slots, slots);
+        m_Count = slots;
+    }
+    ~CSceneImageSlots()
+    {
+        if (m_Slots == nullptr) {
+            return;
+        }
+        std::destroy_n(m_Slots, m_Count);
+        core::releaseProcessBuffer(m_Slots);
+    }
+    CSceneImageSlots(const CSceneImageSlots&) = delete;
+    CSceneImageSlots& operator=(const CSceneImageSlots&) = delete;
+
+    boost::intrusive_ptr<video::ITexture>* get() const { return m_Slots; }
+
+private:
+    boost::intrusive_ptr<video::ITexture>* m_Slots = nullptr;
+    size_t m_Count = 0;
+};
+
 }  // namespace
 
 boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(
@@ -133,13 +203,10 @@ boost::intrusive_ptr<CRootSceneNode> CColladaDatabase::constructScene(
     }
     // The textures of every image exist before the first material asks for
     // them, and stay referenced until the scene is built.
-    std::vector<boost::intrusive_ptr<video::ITexture>> ownImages;
-    if ((flags & SCENE_IMAGES_FIRST) != 0) {
-        if (images == nullptr) {
-            ownImages.resize(static_cast<size_t>(getImageCount()));
-            images = ownImages.data();
-        }
-        constructImages(driver, images);
+    const bool imagesFirst = (flags & SCENE_IMAGES_FIRST) != 0;
+    const CSceneImageSlots ownImages(imagesFirst && images == nullptr ? getImageCount() : 0);
+    if (imagesFirst) {
+        constructImages(driver, images != nullptr ? images : ownImages.get());
     }
     boost::intrusive_ptr<CRootSceneNode> root = m_Factory->createRootSceneNode(*this);
     if (!root) {
@@ -296,6 +363,12 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructSceneNode(vid
         } else {
             result->addChild(object.get());
         }
+        // A force field brings itself up to date once it sits in the tree.
+        if (type == BlendedNodeInstance) {
+            if (auto* force = dynamic_cast<CPForceSceneNode*>(object.get())) {
+                force->refresh(force->getRefreshFlag());
+            }
+        }
     }
     result->setName(getString(node + 4));
     result->setPosition(core::vector3df(core::loadBytes<f32>(node + 12), core::loadBytes<f32>(node + 16),
@@ -371,8 +444,25 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructInstance(vide
         boost::intrusive_ptr<scene::ISceneNode> object =
             record != nullptr ? m_Factory->createParticleSystemSceneNode(*this, driver, record, data + 24, root)
                               : nullptr;
-        if (object) {
-            object->setRenderingLayer(core::loadBytes<s32>(data + 20));
+        if (!object) {
+            return nullptr;
+        }
+        auto* system = dynamic_cast<CParticleSystemSceneNode*>(object.get());
+        // Every binding gets a material of its own, even for a material
+        // the scene has already made.
+        for (const u8* material : boundMaterialRecords(*this, data)) {
+            const boost::intrusive_ptr<video::CMaterial> made =
+                root != nullptr ? root->constructCachedMaterial(*this, material, driver)
+                                : constructMaterial(driver, material, nullptr);
+            if (system != nullptr && made) {
+                system->setMaterial(made.get());
+            }
+        }
+        object->setRenderingLayer(core::loadBytes<s32>(data + 20));
+        if (system != nullptr) {
+            const u8* parameters = getSelfRelative(data + ParticleParameters, 1);
+            system->setStreamDescriptor(m_Factory->getNodeSharingFlag(*this, parameters),
+                                        m_Factory->getNodeStreamDescriptor(*this, parameters));
         }
         return object;
     }
@@ -402,7 +492,15 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructInstance(vide
     }
     case 11: {
         const u8* record = getControllerSceneNode(referencedId(getString(data + 4)));
-        return record != nullptr ? m_Factory->createControllerSceneNode(*this, driver, record, root) : nullptr;
+        boost::intrusive_ptr<scene::ISceneNode> object =
+            record != nullptr ? m_Factory->createControllerSceneNode(*this, driver, record, root) : nullptr;
+        // The node makes each bound material itself.
+        if (auto* billboard = dynamic_cast<CRotatingBillboardSceneNode*>(object.get())) {
+            for (const u8* material : boundMaterialRecords(*this, data)) {
+                billboard->setMaterial(material, driver);
+            }
+        }
+        return object;
     }
     case 12:
         return constructBlendedNode(referencedId(getString(data)));

@@ -114,6 +114,9 @@ boost::intrusive_ptr<scene::IMesh> CMorphingMesh::clone() const
     boost::intrusive_ptr<CMorphingMesh> copy(new CMorphingMesh(m_Weights, m_ObjectId, m_FileName));
     copy->m_Database = m_Database;
     copy->m_Controller = m_Controller;
+    copy->m_Streams[0] = m_Streams[0];
+    copy->m_Streams[1] = m_Streams[1];
+    copy->m_Sharing = m_Sharing;
     copy->copyEntriesFrom(*this);
     return copy;
 }

@@ -239,7 +239,11 @@ boost::intrusive_ptr<video::CMaterial> CRootSceneNode::constructCachedMaterial(c
 {
     boost::intrusive_ptr<video::CMaterial> result = db.constructMaterial(driver, material, this);
     const char* id = material != nullptr ? db.getId(material) : nullptr;
-    if (result) {
+    // A factory may answer with the material it made before; a second entry
+    // for it would keep it here after the scene lets it go.
+    const bool cached = std::any_of(m_Materials.begin(), m_Materials.end(),
+                                    [&result](const SMaterialEntry& entry) { return entry.material == result; });
+    if (result && !cached) {
         m_Materials.push_back({material, id != nullptr ? id : "", result});
     }
     return result;
