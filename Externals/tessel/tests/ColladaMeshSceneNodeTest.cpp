@@ -126,6 +126,7 @@ TEST_F(ColladaMeshSceneNodeTest, RegistrationFollowsTheBufferStates)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        manager = new scene::CSceneManager(driver.get(), nullptr);
         manager->drawInit(driver.get());
         boost::intrusive_ptr<CScriptedColladaMesh> mesh(new CScriptedColladaMesh(c.states));
         boost::intrusive_ptr<CColladaMeshSceneNode> node = place(mesh.get());
@@ -218,7 +219,8 @@ TEST_F(ColladaMeshSceneNodeTest, NotClonedMeshFixedTypeAndCulling)
 }
 
 // With flag 0x800 the box holds every vertex in world space and the
-// children's boxes, grown from the origin; without it, the mesh's box moved.
+// children's boxes, grown from the origin (not from the empty box); without
+// it, the mesh's stored box moved.
 TEST(ColladaMeshSceneNodeBoxTest, TheExactBoxStartsFromTheOrigin)
 {
     tesseltest::FileTestFolder folder;
@@ -245,10 +247,13 @@ TEST(ColladaMeshSceneNodeBoxTest, TheExactBoxStartsFromTheOrigin)
     node->setBoundingBoxPositioning(true);
     node->setPosition(core::vector3df(0, 0, 6));
     node->updateAbsolutePositionRecursive(true, true);
-    EXPECT_EQ(node->getTransformedBoundingBox(), core::aabbox3df(0, 0, 0, 3, 1, 6));
+    // The vertices reach x 3, y 1, z 6; the empty child adds its unit box
+    // around its position (0, 0, 6).
+    const core::aabbox3df exact(-0.5f, -0.5f, 0, 3, 1, 6.5f);
+    EXPECT_EQ(node->getTransformedBoundingBox(), exact);
     // Cached until the node moves again.
     EXPECT_EQ(node->getFlags() & scene::ESNF_BOX_DIRTY, 0u);
-    EXPECT_EQ(node->getTransformedBoundingBox(), core::aabbox3df(0, 0, 0, 3, 1, 6));
+    EXPECT_EQ(node->getTransformedBoundingBox(), exact);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/video/CMaterial.h"
+#include "tessel/video/CNullBuffer.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/SBufferDesc.h"
@@ -32,14 +33,35 @@ namespace {
 
 namespace lay = res::layout;
 
-// The null driver, counting the buffers it makes by type.
+// A buffer of client data that notes the flags it was bound (uploaded) with.
+class CBindNotingBuffer final : public video::IBuffer {
+public:
+    CBindNotingBuffer(video::IVideoDriver* driver, const video::SBufferDesc& desc) : IBuffer(driver, desc) {}
+    boost::intrusive_ptr<video::IBuffer> clone(const video::SBufferDesc& desc) const override
+    {
+        return video::createNullBuffer(getDriver(), desc);
+    }
+    s64 boundWith = -1;
+
+protected:
+    void bindImpl(u32 bindFlags, u32 /*extra*/) override { boundWith = bindFlags; }
+    void unbindImpl(u32 /*a*/, u32 /*b*/) override {}
+    void* mapImpl(u32 /*access*/, u32 /*offset*/, u32 /*size*/, u32 /*mapFlags*/) override { return nullptr; }
+    void unmapImpl() override {}
+    void flushMappedRangeImpl(u32 /*offset*/, u32 /*size*/) override {}
+    void updateRangeImpl(u32 /*offset*/, u32 /*size*/, const void* /*data*/, u32 /*mode*/, u32 /*extra*/) override {}
+    void addDirtyRangesImpl(const CDirtyRangeSet& /*ranges*/, u32 /*gap*/, u32 /*updateFlags*/) override {}
+};
+
+// The null driver, counting the buffers it makes by type; its buffers note
+// their binding.
 class CBufferCountingDriver : public video::CNullDriver {
 public:
     CBufferCountingDriver() : video::CNullDriver(nullptr) {}
     boost::intrusive_ptr<video::IBuffer> createBuffer(const video::SBufferDesc& desc) override
     {
         ++(desc.type == video::EBT_INDEX ? indexBuffers : vertexBuffers);
-        return video::CNullDriver::createBuffer(desc);
+        return new CBindNotingBuffer(this, desc);
     }
     u32 vertexBuffers = 0;
     u32 indexBuffers = 0;
@@ -222,7 +244,7 @@ TEST_F(ColladaMeshTest, BufferDescriptorsChooseUsageAndBindingAtCreation)
         for (video::IBuffer* b : {vertices, indices}) {
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->getUsage(), c.usage);
-            EXPECT_EQ(b->isBound(), c.bound);
+            EXPECT_EQ(static_cast<CBindNotingBuffer*>(b)->boundWith, c.bound ? 6 : -1);
         }
     }
 }
