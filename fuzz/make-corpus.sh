@@ -489,6 +489,34 @@ block = struct.pack("<Ii", 2, 4) + struct.pack("<Ii", 6, 12) + struct.pack("<Ii"
 open(sys.argv[1], "wb").write(struct.pack("<I", len(image)) + bytes(image) + block)
 PY
 
+# (Collada meshes) Geometry blocks laid out by hand as the writer lays them:
+# header, five per-source arrays of one source (stride 12, offset 0, float,
+# three components, no decode), the box, then `groups` 76-byte primitive
+# groups of one triangle over vertices 0 to 3; the fuzz target adds the
+# nested vertex and index data.
+mkdir -p "$corpus/fuzz_collada_mesh"
+for groups in 0 1 2; do
+python3 - "$corpus/fuzz_collada_mesh/quad$groups" "$groups" <<'PY'
+import struct, sys
+groups = int(sys.argv[2])
+block = bytearray(128 + 76 * groups)
+def rel(field, target):
+    struct.pack_into("<i", block, field, target - field)
+for a, value in enumerate((12, 0, 6, 3, 0)):
+    struct.pack_into("<I", block, 8 + 8 * a, 1); rel(12 + 8 * a, 108 + 4 * a)
+    struct.pack_into("<I", block, 108 + 4 * a, value)
+struct.pack_into("<I", block, 76, groups)
+if groups:
+    rel(80, 128)
+struct.pack_into("<6f", block, 84, 0, 0, 0, 1, 1, 0)
+for g in range(groups):
+    at = 128 + 76 * g
+    block[at + 12:at + 30] = bytes([0] + [0xFF] * 17)
+    struct.pack_into("<III", block, at + 32, 0, 3, 3)
+open(sys.argv[1], "wb").write(bytes(block))
+PY
+done
+
 cmake --build "$build_dir" --target fuzz_seed_writer
 "$build_dir/fuzz/fuzz_seed_writer" "$corpus"
 du -sh "$corpus"/*

@@ -16,9 +16,9 @@
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IWriteFile.h"
 #include "tessel/scene/CCameraSceneNode.h"
-#include "tessel/scene/CMeshSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/IMesh.h"
+#include "tessel/scene/IMeshSceneNode.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
@@ -135,9 +135,9 @@ private:
         const tessel::u32 type = node.getType();
         std::printf("%*s%.4s %s%s", depth * 2, "", reinterpret_cast<const char*>(&type), node.getName().c_str(),
                     node.isVisible() ? "" : " (hidden)");
-        if (auto* meshNode = dynamic_cast<tessel::scene::CMeshSceneNode*>(&node);
+        if (auto* meshNode = dynamic_cast<tessel::scene::IMeshSceneNode*>(&node);
             meshNode != nullptr && meshNode->getMesh() != nullptr) {
-            tessel::scene::IMesh* mesh = meshNode->getMesh();
+            const boost::intrusive_ptr<tessel::scene::IMesh> mesh = meshNode->getMesh();
             std::printf(" buffers %u", mesh->getMeshBufferCount());
             for (tessel::u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
                 std::printf(" material%u %s", i, mesh->getMaterial(i) ? "yes" : "none");

@@ -589,7 +589,7 @@ TEST_F(ColladaFactoryTest, NamedMeshNodesShowTheirGeometry)
         auto* named = dynamic_cast<tessel::collada::CColladaNamedMeshSceneNode*>(node.get());
         ASSERT_NE(named, nullptr);
         EXPECT_EQ(named->getType(), tessel::scene::makeSceneNodeType('d', 'a', 'c', 'd'));
-        EXPECT_TRUE(dynamic_cast<tessel::collada::CColladaMesh*>(named->getMesh()));
+        EXPECT_TRUE(dynamic_cast<tessel::collada::CColladaMesh*>(named->getMesh().get()));
         EXPECT_STREQ(named->getFirstName().c_str(), c.firstName);
         EXPECT_STREQ(named->getSecondName().c_str(), c.secondName);
     }

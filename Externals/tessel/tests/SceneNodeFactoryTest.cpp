@@ -107,7 +107,7 @@ TEST_F(SceneNodeFactoryTest, BuildsTheEngineNodesWithTheirIds)
         EXPECT_EQ(node->getType(), c.type);
         EXPECT_EQ(node->getPosition(), core::vector3df(0, 0, 0));
         if (c.meshBuffers != ~0u) {
-            IMesh* mesh = static_cast<CMeshSceneNode*>(node.get())->getMesh();
+            IMesh* mesh = static_cast<CMeshSceneNode*>(node.get())->getMesh().get();
             EXPECT_EQ(mesh != nullptr ? mesh->getMeshBufferCount() : 0u, c.meshBuffers);
         }
     }

@@ -156,6 +156,7 @@ std::vector<uint32_t> putGeometries(Writer& writer, const std::vector<Geometry>&
         const uint32_t record = records + g * mlay::GeometrySize;
         const uint32_t block = writer.allocate(mlay::BlockSize);
         writer.putString(record, geometries[g].id);
+        writer.putU32(record + 8, geometries[g].nonTriangle);
         writer.putSelfRelative(record + 12, block);
         writer.putTailBlock(block, buildMeshData(geometries[g].mesh));
         blocks.push_back(block);

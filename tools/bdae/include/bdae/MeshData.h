@@ -68,10 +68,13 @@ std::vector<uint8_t> indices32(const std::vector<uint32_t>& values);
 // blocks. Buffer handles and kept mesh buffers are left 0 (none yet).
 Writer::TailBlock buildMeshData(const MeshData& mesh);
 
-// A geometry for the root's geometry array: its id and its mesh data.
+// A geometry for the root's geometry array: its id, its mesh data and the
+// record's flag word at 8 (non-zero: not a triangle mesh, which the engine
+// builds no mesh for).
 struct Geometry {
     std::string id;
     MeshData mesh;
+    uint32_t nonTriangle = 0;
 };
 // Fills the root's geometry array with `geometries`, each record pointing at
 // a block record that holds its mesh data; answers the block records' body

@@ -18,6 +18,10 @@ namespace tessel::io {
 class IReadFile;
 }
 
+namespace tessel::scene {
+class CMeshBuffer;
+}
+
 namespace tessel::video {
 class IBuffer;
 class CMaterialVertexAttributeMap;
@@ -63,14 +67,16 @@ public:
     // The side table behind the 32-bit data fields of on-demand blocks. The
     // first publisher of a block wins (compare-and-swap on the field); a
     // later one's copy is freed and the winner's data returned.
-    const u32* publishBlock(u32 record, std::unique_ptr<u32[]> data, bool kept);
+    // Loaded data is held as bytes (new u8[]), so that a buffer can take it
+    // over (see takeBlockBytesAt).
+    const u32* publishBlock(u32 record, std::unique_ptr<u8[]> data, bool kept);
     const u32* publishBlock(u32 record, const u32* inlineData, bool kept);
     const u32* getBlockData(u32 record) const;
     u32 getPublishedBlockCount() const;
     // The same for a block record anywhere: in the image, or nested inside
     // the data of a block this file holds (mesh and skin data carry further
     // blocks). `fields` points at the record's 24 bytes.
-    const u32* publishBlockAt(u8* fields, std::unique_ptr<u32[]> data, bool kept);
+    const u32* publishBlockAt(u8* fields, std::unique_ptr<u8[]> data, bool kept);
     const u32* getBlockDataAt(const u8* fields) const;
     // The block record at image offset `record`, or null.
     u8* blockFields(u32 record) const;
@@ -80,6 +86,12 @@ public:
     // preload did not keep frees its data (a later read reads it again).
     void grabBlock(u8* fields);
     void dropBlock(u8* fields);
+    // The data of the block at `fields`, taken out of the block when the
+    // caller's reference is the only one and the file owns the data: the
+    // block becomes unloaded and the caller owns the bytes. Null otherwise
+    // (other users still read the data, or it lies inside the image), and
+    // the caller copies.
+    std::unique_ptr<u8[]> takeBlockBytesAt(u8* fields);
 
     // A reference from this file into another one (a material's effect, a
     // controller): the other file and the image offset of the record.
@@ -104,6 +116,11 @@ public:
     video::IBuffer* getBuffer(u32 handle) const;
     void releaseBuffer(u32 handle);
 
+    // The same for the mesh buffers a geometry keeps for the meshes that
+    // share them (primitive-group field 68).
+    u32 addMeshBuffer(const boost::intrusive_ptr<scene::CMeshBuffer>& buffer);
+    scene::CMeshBuffer* getMeshBuffer(u32 handle) const;
+
 private:
     std::string m_Name;
     s32 m_WindowPosition = 0;
@@ -113,7 +130,7 @@ private:
     CColladaResFileManager* m_Manager;
 
     struct SBlockSlot {
-        std::unique_ptr<u32[]> owned;
+        std::unique_ptr<u8[]> owned;
         const u32* data = nullptr;
     };
     const u32* publish(u8* fields, SBlockSlot slot, bool kept);
@@ -124,6 +141,7 @@ private:
     mutable std::mutex m_BufferLock;
     std::vector<boost::intrusive_ptr<video::IBuffer>> m_Buffers;
     std::map<u32, boost::intrusive_ptr<video::CMaterialVertexAttributeMap>> m_BindingMaps;
+    std::vector<boost::intrusive_ptr<scene::CMeshBuffer>> m_MeshBuffers;
 };
 
 }  // namespace tessel::collada

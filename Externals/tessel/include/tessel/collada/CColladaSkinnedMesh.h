@@ -20,7 +20,7 @@ class CRootSceneNode;
 // mesh finds them only once that scene is complete: the scene's root binds
 // the skeleton then (see CRootSceneNode::addPendingSkin). It keeps a copy of
 // its database, so its file stays loaded.
-class CColladaSkinnedMesh : public scene::CMeshBase, public IColladaMesh {
+class CColladaSkinnedMesh : public IColladaMesh {
 public:
     CColladaSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* driver, const u8* controller,
                         CRootSceneNode* root);
@@ -36,11 +36,11 @@ public:
     // The joint found last, -1 for none.
     s32 getCachedJointIndex() const { return m_CachedJointIndex; }
 
-    s32 getColladaMeshType() const override { return 2; }
+    s32 getMeshType() const override { return ECMT_SKINNED; }
     // Keeps the streams the scene asked for; the buffers are made from them
     // when the skin is first drawn.
-    void prepareBuffers(video::IVideoDriver* /*driver*/, bool sharing, const SStreamDescriptor& vertexStreams,
-                        const SStreamDescriptor& indexStreams) override
+    void prepareProcessBuffers(video::IVideoDriver* /*driver*/, bool sharing, const SStreamDescriptor& vertexStreams,
+                               const SStreamDescriptor& indexStreams) override
     {
         m_Sharing = sharing;
         m_Streams[0] = vertexStreams;

@@ -5,6 +5,10 @@
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector3d.h"
 
+namespace zkf {
+class Mutex;
+}
+
 namespace tessel::core {
 
 inline constexpr f32 INFINITY_f32 = std::numeric_limits<f32>::infinity();
@@ -51,5 +55,10 @@ inline constexpr vector3df SIDE_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
 // main thread before any system emits.
 inline constexpr u32 EMISSION_DIRECTION_COUNT = 10000;
 vector3df* getEmissionDirections();
+
+// The one lock under which Collada meshes load a geometry's block and make
+// its hardware buffers and kept mesh buffers. A static object, constructed
+// before main, so it exists before the first engine thread can build a mesh.
+zkf::Mutex& getGeometryCreationMutex();
 
 }  // namespace tessel::core

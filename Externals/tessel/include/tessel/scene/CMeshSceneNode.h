@@ -3,7 +3,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "tessel/scene/IMesh.h"
-#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/IMeshSceneNode.h"
 
 namespace tessel::scene {
 
@@ -12,7 +12,7 @@ inline constexpr u32 ESNT_MESH = makeSceneNodeType('m', 'e', 's', 'h');
 // Shows a mesh: one render-list entry per mesh buffer (entry i + 1 for
 // buffer i), each drawn with the buffer's own material. The culling mode
 // is kept apart from the node's flag bits, which stay 0.
-class CMeshSceneNode : public ISceneNode {
+class CMeshSceneNode : public IMeshSceneNode {
 public:
     explicit CMeshSceneNode(IMesh* mesh = nullptr, s32 id = -1,
                             const core::vector3df& position = core::vector3df(0, 0, 0),
@@ -31,11 +31,9 @@ public:
     E_CULLING_TYPE getAutomaticCulling(u32 /*selector*/) const override { return m_culling; }
     u32 getType() const override { return ESNT_MESH; }
     boost::intrusive_ptr<ISceneNode> clone() override;
-    void setIsShadowReceiver(bool on) override { setFlagBits(ESNF_SHADOW_RECEIVER, on); }
-    bool isShadowReceiver() const override { return (getFlags() & ESNF_SHADOW_RECEIVER) != 0; }
 
-    void setMesh(IMesh* mesh) { m_mesh = mesh; }
-    IMesh* getMesh() const { return m_mesh.get(); }
+    void setMesh(IMesh* mesh) override { m_mesh = mesh; }
+    boost::intrusive_ptr<IMesh> getMesh() const override { return m_mesh; }
 
 private:
     boost::intrusive_ptr<IMesh> m_mesh;

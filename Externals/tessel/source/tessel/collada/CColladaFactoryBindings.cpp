@@ -170,7 +170,10 @@ boost::intrusive_ptr<scene::IMesh> CColladaFactory::createMesh(const CColladaDat
     const bool sharing = factory.getMeshSharingFlag(db, geometry);
     const SBufferDescriptor indexBuffer = factory.getIndexBufferDescriptor(db, geometry);
     const SBufferDescriptor vertexBuffer = factory.getVertexBufferDescriptor(db, geometry);
-    return new CColladaMesh(db, driver, geometry, vertexBuffer, indexBuffer, sharing, 0);
+    boost::intrusive_ptr<CColladaMesh> mesh(
+        new CColladaMesh(db, driver, geometry, vertexBuffer, indexBuffer, sharing, 0));
+    // A malformed geometry block builds no mesh (the mesh reported why).
+    return mesh->isValid() ? mesh : nullptr;
 }
 
 boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createControllerData(const CColladaDatabase& db,

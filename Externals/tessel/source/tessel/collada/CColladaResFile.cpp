@@ -6,6 +6,7 @@
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/scene/CMeshBuffer.h"
 #include "tessel/video/CMaterialVertexAttributeMap.h"
 #include "tessel/video/IBuffer.h"
 
@@ -66,7 +67,7 @@ u8* CColladaResFile::blockFields(u32 record) const
     return record % 4 == 0 ? m_Image.at(record, res::layout::BlockSize) : nullptr;
 }
 
-const u32* CColladaResFile::publishBlock(u32 record, std::unique_ptr<u32[]> data, bool kept)
+const u32* CColladaResFile::publishBlock(u32 record, std::unique_ptr<u8[]> data, bool kept)
 {
     return publishBlockAt(blockFields(record), std::move(data), kept);
 }
@@ -76,9 +77,9 @@ const u32* CColladaResFile::publishBlock(u32 record, const u32* inlineData, bool
     return publish(blockFields(record), {nullptr, inlineData}, kept);
 }
 
-const u32* CColladaResFile::publishBlockAt(u8* fields, std::unique_ptr<u32[]> data, bool kept)
+const u32* CColladaResFile::publishBlockAt(u8* fields, std::unique_ptr<u8[]> data, bool kept)
 {
-    const u32* words = data.get();
+    const u32* words = reinterpret_cast<const u32*>(data.get());
     return publish(fields, {std::move(data), words}, kept);
 }
 
@@ -150,6 +151,25 @@ void CColladaResFile::dropBlock(u8* fields)
     }
 }
 
+std::unique_ptr<u8[]> CColladaResFile::takeBlockBytesAt(u8* fields)
+{
+    if (fields == nullptr) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(m_SideLock);
+    const s32 count = *reinterpret_cast<const s32*>(fields + res::layout::BlockRefCount);
+    std::atomic_ref<u32> field(*reinterpret_cast<u32*>(fields + res::layout::BlockData));
+    const u32 handle = field.load();
+    if (count > 1 || handle == 0 || handle > m_Blocks.size() || !m_Blocks[handle - 1].owned) {
+        return nullptr;
+    }
+    std::unique_ptr<u8[]> bytes = std::move(m_Blocks[handle - 1].owned);
+    m_Blocks[handle - 1] = SBlockSlot{};
+    field.store(0);
+    *reinterpret_cast<s32*>(fields + res::layout::BlockRefCount) = 0;
+    return bytes;
+}
+
 u32 CColladaResFile::getPublishedBlockCount() const
 {
     std::lock_guard<std::mutex> guard(m_SideLock);
@@ -196,6 +216,22 @@ void CColladaResFile::releaseBuffer(u32 handle)
             released.swap(m_Buffers[handle - 1]);
         }
     }
+}
+
+u32 CColladaResFile::addMeshBuffer(const boost::intrusive_ptr<scene::CMeshBuffer>& buffer)
+{
+    if (!buffer) {
+        return 0;
+    }
+    const std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_MeshBuffers.push_back(buffer);
+    return static_cast<u32>(m_MeshBuffers.size());
+}
+
+scene::CMeshBuffer* CColladaResFile::getMeshBuffer(u32 handle) const
+{
+    const std::lock_guard<std::mutex> lock(m_BufferLock);
+    return handle != 0 && handle <= m_MeshBuffers.size() ? m_MeshBuffers[handle - 1].get() : nullptr;
 }
 
 boost::intrusive_ptr<video::CMaterialVertexAttributeMap> CColladaResFile::getBindingMap(u32 record) const

@@ -4,7 +4,7 @@ namespace tessel::collada {
 
 CColladaSkinnedMesh::CColladaSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* /*driver*/,
                                          const u8* controller, CRootSceneNode* /*root*/)
-    : CMeshBase(core::aabbox3df(0, 0, 0, 0, 0, 0)), m_Database(database), m_Controller(controller)
+    : IColladaMesh(core::aabbox3df(0, 0, 0, 0, 0, 0)), m_Database(database), m_Controller(controller)
 {
 }
 

@@ -324,7 +324,7 @@ void CRootSceneNode::finishConstruction()
             continue;
         }
         if (CColladaMeshSceneNode* meshNode = findEmitterMeshNode(emitter.MeshUID.c_str())) {
-            system->setEmitterMesh(meshNode->getMesh(), meshNode->getUID());
+            system->setEmitterMesh(meshNode->getMesh().get(), meshNode->getUID());
         }
     }
     updateAbsolutePositionRecursive(true, true);

@@ -99,7 +99,8 @@ const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDe
         return published;
     }
     const u32 window = static_cast<u32>(file.getWindowSize());
-    std::unique_ptr<u32[]> data(new u32[fields.unpacked / 4]);
+    // Bytes, so that a buffer made from the data can take it over.
+    std::unique_ptr<u8[]> data(new u8[fields.unpacked]);
     if (fields.packed != 0) {
         if (fields.relocations != 0 || fields.position > window || fields.packed > window - fields.position) {
             return nullptr;

@@ -21,7 +21,7 @@ const core::aabbox3df kNoMeshBox(core::vector3df(std::numeric_limits<f32>::max()
 
 CMeshSceneNode::CMeshSceneNode(IMesh* mesh, s32 id, const core::vector3df& position, const core::quaternion& rotation,
                                const core::vector3df& scale)
-    : ISceneNode(id, position, rotation, scale), m_mesh(mesh)
+    : IMeshSceneNode(id, position, rotation, scale), m_mesh(mesh)
 {
 }
 

@@ -126,7 +126,7 @@ void CShadowProjectionSceneNode::render(u32 part)
     driver->setTransform(video::ETS_WORLD, getAbsoluteTransformation());
 
     const u8 technique = part == 1 ? m_firstTechnique : m_secondTechnique;
-    IMesh* mesh = getMesh();
+    IMesh* mesh = getMesh().get();
     if (technique == ET_NONE || !m_material || mesh == nullptr) {
         return;
     }
