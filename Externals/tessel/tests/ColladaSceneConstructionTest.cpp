@@ -11,6 +11,7 @@
 
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
+#include "TestColladaAnimator.h"
 #include "bdae/Scene.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDatabase.h"
@@ -63,10 +64,9 @@ private:
 };
 
 // An animator with a timeline of its own.
-class CTestAnimator : public collada::IColladaSceneNodeAnimator {
+class CTestAnimator : public tesseltest::CTestColladaAnimator {
 public:
     CTestAnimator() { setTimelineController(new collada::CTimeline()); }
-    void animateNode(scene::ISceneNode* /*node*/, f32 /*timeMs*/) override {}
 };
 
 // Notes the questions the database asks and answers some of them.
