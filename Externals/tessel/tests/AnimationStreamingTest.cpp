@@ -135,9 +135,9 @@ TEST_F(AnimationStreamingTest, MissingDataOfAFileNotStreamedIsReportedAndReadAny
     ASSERT_NE(block->getData(), nullptr);
 }
 
-// Open: the words read for a streamed block do not yet match what the
-// writer packed (the read finds other bytes of the package).
-TEST_F(AnimationStreamingTest, DISABLED_StreamedBlockDataMatchesTheWriter)
+// A streamed export keeps every block packed in the package, even one the
+// scene asked to store inline: the words read are the ones written.
+TEST_F(AnimationStreamingTest, StreamedBlockDataMatchesTheWriter)
 {
     CAnimationBlock* handle = nullptr;
     manager.acquire(SAnimationBlockRequest::make(db, 1, 320.0f), handle);

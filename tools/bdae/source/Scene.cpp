@@ -594,7 +594,9 @@ void putAnimation(Writer& writer, const Animation& animation)
                 bytes[4 * w + static_cast<size_t>(b)] = static_cast<uint8_t>(block.words[w] >> (8 * b));
             }
         }
-        if (animation.storage == BlockStorage::Inline) {
+        // Streamed blocks stay in the package whatever the storage says: the
+        // engine reads every block of a streamed file from there.
+        if (animation.storage == BlockStorage::Inline && !animation.streamed) {
             const uint32_t data = writer.allocate(size);
             writer.putBytes(data, bytes.data(), size);
             writer.putInlineBlock(entry + 8, data, size);

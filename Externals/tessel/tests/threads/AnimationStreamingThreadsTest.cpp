@@ -16,8 +16,7 @@ using collada::CAnimationBlock;
 using collada::CColladaAnimationStreamingManager;
 using collada::SAnimationBlockRequest;
 
-// Open: a handle now and then comes back without a block under contention.
-TEST(AnimationStreamingThreads, DISABLED_SharedBlocksComeBackToIdleAndGo)
+TEST(AnimationStreamingThreads, SharedBlocksComeBackToIdleAndGo)
 {
     tesseltest::AnimationFilesFixture files;
     bdae::Animation animation = tesseltest::animationOf({{"n", 1}}, 0, 799);
@@ -37,7 +36,12 @@ TEST(AnimationStreamingThreads, DISABLED_SharedBlocksComeBackToIdleAndGo)
                 CAnimationBlock* handle = nullptr;
                 const f32 time = static_cast<f32>((i * 37 + t * 101) % 800);
                 manager.acquire(SAnimationBlockRequest::make(db, 0, time), handle);
-                if (handle == nullptr || handle->getUseCount() < 2 || handle->getData()->getWords()[0] != 2u) {
+                // The block's own words: the writer put its first key time third.
+                if (handle == nullptr || handle->getUseCount() < 2 || !handle->getData() ||
+                    handle->getData()->getWords()[0] != 2u ||
+                    handle->getData()->getWords()[2] != static_cast<u32>(handle->getFirstKeyTime()) ||
+                    time < static_cast<f32>(handle->getFirstKeyTime()) ||
+                    time > static_cast<f32>(handle->getLastKeyTime())) {
                     wrong = true;
                 }
                 manager.release(handle);
