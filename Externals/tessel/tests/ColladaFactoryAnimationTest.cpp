@@ -144,7 +144,7 @@ TEST_F(ColladaFactoryAnimationTest, AnimatorsByKind)
     CColladaDatabase db("anim.bdae");
     ASSERT_TRUE(db.getResFile());
     boost::intrusive_ptr<CAnimationSet> set(new CAnimationSet);
-    set->addDatabase(db);
+    set->addAnimationLibrary(db);
 
     enum EHolds { NO_SET, SET };
     const struct {
@@ -176,11 +176,11 @@ TEST_F(ColladaFactoryAnimationTest, AnimatorsByKind)
         EXPECT_EQ(typeid(made), *c.type);
         const CAnimationSet* held = nullptr;
         if (auto* plays = dynamic_cast<tessel::collada::CSceneNodeAnimator*>(animator.get())) {
-            held = plays->getAnimationSet();
+            held = plays->getAnimationSet().get();
         } else if (auto* subset = dynamic_cast<tessel::collada::CSceneNodeAnimatorTrackSubset*>(animator.get())) {
-            held = subset->getAnimationSet();
+            held = subset->getAnimationSet().get();
         } else if (auto* blender = dynamic_cast<tessel::collada::CSceneNodeAnimatorBlender*>(animator.get())) {
-            held = blender->getAnimationSet();
+            held = blender->getAnimationSet().get();
         }
         EXPECT_EQ(held, c.holds == SET ? set.get() : nullptr);
     }

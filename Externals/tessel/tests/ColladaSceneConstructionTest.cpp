@@ -13,6 +13,7 @@
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
 #include "bdae/Dump.h"
+#include "TestColladaAnimator.h"
 #include "bdae/Scene.h"
 #include "bdae/SceneJson.h"
 #include "bdae/Writer.h"
@@ -76,10 +77,9 @@ private:
 };
 
 // An animator with a timeline of its own.
-class CTestAnimator : public collada::IColladaSceneNodeAnimator {
+class CTestAnimator : public tesseltest::CTestColladaAnimator {
 public:
     CTestAnimator() { setTimelineController(new collada::CTimeline()); }
-    void animateNode(scene::ISceneNode* /*node*/, f32 /*timeMs*/) override {}
 };
 
 // A force field that notes each refresh: the flag it was given and whether

@@ -110,8 +110,8 @@ public:
     {
         return new CMoveAnimator;
     }
-    void attach(tessel::scene::ISceneNode*) override { ++attached; }
-    void detach(tessel::scene::ISceneNode*) override { ++detached; }
+    void onAttach(tessel::scene::ISceneNode*) override { ++attached; }
+    void onDetach(tessel::scene::ISceneNode*) override { ++detached; }
 
     int attached = 0;
     int detached = 0;

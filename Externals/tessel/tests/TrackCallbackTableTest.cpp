@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <boost/intrusive_ptr.hpp>
 
+#include "TestColladaAnimator.h"
 #include "tessel/collada/animation/CAnimation.h"
+#include "tessel/collada/animation/CAnimationTargetBinding.h"
+#include "tessel/collada/animation/CAnimationTrackMask.h"
 #include "tessel/collada/animation/CAnimationTrackSet.h"
-#include "tessel/collada/animation/CTrackBitMask.h"
 #include "tessel/collada/animation/CTrackCallbackTable.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/scene/CEmptySceneNode.h"
@@ -18,10 +20,7 @@ namespace {
 using namespace tessel;
 using tessel::collada::CTrackCallbackTable;
 
-class CBoundAnimator final : public collada::IColladaSceneNodeAnimator {
-public:
-    void animateNode(scene::ISceneNode*, f32) override {}
-};
+class CBoundAnimator final : public tesseltest::CTestColladaAnimator {};
 
 void positionCallback(collada::CAnimationTrackSet*, s32, const void*, scene::ISceneNode*, u32, void*) {}
 void rotationCallback(collada::CAnimationTrackSet*, s32, const void*, scene::ISceneNode*, u32, void*) {}
@@ -44,7 +43,7 @@ struct SBoundTree {
             track.Target.Type = type;
             set->addTrack(track);
         }
-        animator->setBinding(std::make_unique<collada::CAnimatorBinding>(new collada::CAnimation(set)));
+        animator->setBinding(new collada::CAnimationTargetBinding(new collada::CAnimation(set)));
     }
 };
 
@@ -52,7 +51,7 @@ std::vector<int> activeBits(const CTrackCallbackTable& table)
 {
     std::vector<int> bits;
     for (s32 t = 0; t < table.getTrackCount(); ++t) {
-        bits.push_back(table.getActiveTracks()->testBit(t) ? 1 : 0);
+        bits.push_back(table.getActiveTracks()->test(t) ? 1 : 0);
     }
     return bits;
 }
@@ -62,7 +61,7 @@ TEST(TrackCallbackTable, StartsEmptyOverTheBoundTrackSet)
     SBoundTree tree;
     boost::intrusive_ptr<CTrackCallbackTable> table(new CTrackCallbackTable(tree.animator));
     EXPECT_EQ(table->getTrackCount(), 5);
-    EXPECT_EQ(table->getActiveTracks()->getSize(), 5);
+    EXPECT_EQ(table->getActiveTracks()->getTrackCount(), 5);
     EXPECT_EQ(table->getCallbackWord(), 0xC0FFEEu);
     EXPECT_EQ(table->getOwner(), nullptr);
     EXPECT_EQ(activeBits(*table), (std::vector<int>{0, 0, 0, 0, 0}));
@@ -111,7 +110,7 @@ TEST(TrackCallbackTable, TheMaskFollowsCallbacksAndFlags)
     table->setTrackCallbackEnabled(4, true);
     table->setTrackCallback(4, nullptr);
     EXPECT_TRUE(table->isTrackCallbackEnabled(4));
-    EXPECT_FALSE(table->getActiveTracks()->testBit(4));
+    EXPECT_FALSE(table->getActiveTracks()->test(4));
     table->setTrackCallbackEnabled(4, false);
 
     table->setTrackCallbacksForNode(tree.hero.get(), 1, positionCallback, true);

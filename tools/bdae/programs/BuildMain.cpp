@@ -15,12 +15,13 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     bool bare = false;
-    if (!arguments.empty() && arguments[0] == "--bare") {
-        bare = true;
+    bool streamAnimations = false;
+    while (!arguments.empty() && (arguments[0] == "--bare" || arguments[0] == "-stream_animations")) {
+        (arguments[0] == "--bare" ? bare : streamAnimations) = true;
         arguments.erase(arguments.begin());
     }
     if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: bdae-build [--bare] scene.json out.bdae\n");
+        std::fprintf(stderr, "usage: bdae-build [--bare] [-stream_animations] scene.json out.bdae\n");
         return 2;
     }
     std::ifstream input(arguments[0], std::ios::binary);
@@ -31,7 +32,10 @@ int main(int argc, char** argv)
     const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
     std::vector<uint8_t> bytes;
     try {
-        const std::vector<uint8_t> resource = bdae::buildResource(bdae::sceneFromText(text));
+        bdae::Scene scene = bdae::sceneFromText(text);
+        // Streamed animations keep their key blocks packed in the package.
+        scene.animation.streamed = scene.animation.streamed || streamAnimations;
+        const std::vector<uint8_t> resource = bdae::buildResource(scene);
         bytes = bare ? resource : bdae::writePackage(resource);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bdae-build: %s: %s\n", arguments[0].c_str(), failure.what());

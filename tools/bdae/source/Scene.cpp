@@ -1,5 +1,7 @@
 #include "bdae/Scene.h"
 
+#include "bdae/AnimationRecords.h"
+
 #include <map>
 
 #include "bdae/Writer.h"
@@ -547,11 +549,46 @@ void putNodeBindings(Writer& writer, const std::vector<std::pair<std::string, st
     }
 }
 
+// A channel's target record, its one float sampler and default components
+// (an axis rotation reads them; the others ignore them).
+void putChannelTarget(Writer& writer, uint32_t channel, const std::string& id, const ChannelTarget& target)
+{
+    const uint32_t record = writer.allocate(12);
+    writer.putSelfRelative(channel + 16, record);
+    putText(writer, record, id);
+    writer.putS32(record + 4, target.type);
+    if (target.type >= 114 && target.type <= 119) {
+        putText(writer, record + 8, target.parameter);
+    } else {
+        writer.putU32(record + 8, target.subIndex);
+    }
+    putSamplers(writer, channel, {AnimationSampler{}});
+    const uint32_t params = writer.allocate(12);
+    writer.putSelfRelative(channel + 24, params);
+    writer.putS32(params, 15);
+    writer.putS32(params + 4, 4);
+    const uint32_t defaults = writer.allocate(32);
+    writer.putSelfRelative(params + 8, defaults);
+}
+
 void putAnimation(Writer& writer, const Animation& animation)
 {
     const uint32_t channels = rootArray(writer, lay::RootChannels, animation.channels.size(), lay::ChannelSize);
     for (size_t i = 0; i < animation.channels.size(); ++i) {
-        putText(writer, channels + static_cast<uint32_t>(i) * lay::ChannelSize, animation.channels[i]);
+        const uint32_t channel = channels + static_cast<uint32_t>(i) * lay::ChannelSize;
+        putText(writer, channel, animation.channels[i]);
+        if (i < animation.targets.size()) {
+            putChannelTarget(writer, channel, animation.channels[i], animation.targets[i]);
+        }
+    }
+    writer.putS32(Writer::Root + lay::RootWholeRange + 4, animation.range.start);
+    writer.putS32(Writer::Root + lay::RootWholeRange + 8, animation.range.end);
+    if (!animation.clips.empty()) {
+        std::vector<AnimationClip> clips;
+        for (const AnimationClipRange& clip : animation.clips) {
+            clips.push_back({clip.name, clip.start, clip.end, clip.start});
+        }
+        putClips(writer, clips);
     }
     if (animation.blocks.empty()) {
         return;
@@ -572,14 +609,34 @@ void putAnimation(Writer& writer, const Animation& animation)
                 bytes[4 * w + static_cast<size_t>(b)] = static_cast<uint8_t>(block.words[w] >> (8 * b));
             }
         }
-        if (animation.storage == BlockStorage::Inline) {
+        // Streamed blocks stay in the package whatever the storage says: the
+        // engine reads every block of a streamed file from there.
+        if (animation.storage == BlockStorage::Inline && !animation.streamed) {
             const uint32_t data = writer.allocate(size);
             writer.putBytes(data, bytes.data(), size);
             writer.putInlineBlock(entry + 8, data, size);
             continue;
         }
-        writer.putTailBlock(entry + 8, bytes, {}, animation.storage == BlockStorage::Packed);
+        writer.putTailBlock(entry + 8, bytes, {}, animation.storage == BlockStorage::Packed || animation.streamed);
     }
+}
+
+std::vector<KeyBlock> cutClipBlocks(const std::vector<AnimationClipRange>& clips, int32_t blockLength,
+                                    const std::function<std::vector<uint32_t>(int32_t, int32_t)>& words)
+{
+    std::vector<KeyBlock> blocks;
+    const int32_t length = blockLength > 0 ? blockLength : 1;
+    for (const AnimationClipRange& clip : clips) {
+        for (int32_t start = clip.start;;) {
+            const int32_t end = clip.end - start < length ? clip.end : start + length - 1;
+            blocks.push_back({start, end, words(start, end)});
+            if (end >= clip.end) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return blocks;
 }
 
 void putSceneInstances(Writer& writer, const std::vector<SceneInstance>& scenes)
@@ -621,7 +678,7 @@ std::vector<uint8_t> buildResource(const Scene& scene)
     }
     putText(writer, Writer::Root + lay::RootVersion, scene.version);
     uint32_t flags = scene.flags & ~2u;
-    if (scene.animation.storage != BlockStorage::Inline) {
+    if (scene.animation.storage != BlockStorage::Inline || scene.animation.streamed) {
         flags |= 2;  // blocks are read from the package
     }
     writer.putU32(Writer::Root + lay::RootFlags, flags);

@@ -219,7 +219,7 @@ std::vector<float> floats(const Json::Value& json, const char* key, const std::s
 Animation readAnimation(const Json::Value& json)
 {
     const std::string path = "scene.animation";
-    onlyKeys(json, path, {"channels", "storage", "blocks"});
+    onlyKeys(json, path, {"channels", "storage", "blocks", "targets", "range", "clips", "streamed"});
     Animation animation;
     animation.channels = strings(arrayAt(json, "channels", path), path + ".channels");
     const std::string storage = json.isMember("storage") ? text(json, "storage", path) : "inline";
@@ -250,6 +250,39 @@ Animation readAnimation(const Json::Value& json)
             refuse(at + ".words", "a block holds at least one word");
         }
         animation.blocks.push_back(block);
+    }
+    if (json.isMember("targets")) {
+        const Json::Value& targets = arrayAt(json, "targets", path);
+        for (Json::ArrayIndex i = 0; i < targets.size(); ++i) {
+            const std::string at = item(path, "targets", i);
+            onlyKeys(targets[i], at, {"type", "subIndex", "parameter"});
+            ChannelTarget target;
+            target.type = number<int32_t>(targets[i], "type", at, 1);
+            target.subIndex = number<uint32_t>(targets[i], "subIndex", at, 0);
+            target.parameter = targets[i].isMember("parameter") ? text(targets[i], "parameter", at) : "";
+            animation.targets.push_back(target);
+        }
+    }
+    if (json.isMember("range")) {
+        const std::string at = path + ".range";
+        onlyKeys(json["range"], at, {"start", "end"});
+        animation.range.start = number<int32_t>(json["range"], "start", at, 0);
+        animation.range.end = number<int32_t>(json["range"], "end", at, 0);
+    }
+    if (json.isMember("clips")) {
+        const Json::Value& clips = arrayAt(json, "clips", path);
+        for (Json::ArrayIndex i = 0; i < clips.size(); ++i) {
+            const std::string at = item(path, "clips", i);
+            onlyKeys(clips[i], at, {"name", "start", "end"});
+            AnimationClipRange clip;
+            clip.name = clips[i].isMember("name") ? text(clips[i], "name", at) : "";
+            clip.start = number<int32_t>(clips[i], "start", at, 0);
+            clip.end = number<int32_t>(clips[i], "end", at, 0);
+            animation.clips.push_back(clip);
+        }
+    }
+    if (json.isMember("streamed")) {
+        animation.streamed = json["streamed"].asBool();
     }
     return animation;
 }

@@ -182,6 +182,44 @@ TEST_F(BdaePrograms, DamagedFilesAreReportedByTheDump)
     EXPECT_NE(outcome.output.find("not a BRES resource"), std::string::npos) << outcome.output;
 }
 
+// "-stream_animations" keeps every key block packed in the package (even
+// blocks the scene stores inline) and flags the root for it: the output is
+// the resource of the same scene marked as streamed.
+TEST_F(BdaePrograms, StreamedAnimationsStayPackedInThePackage)
+{
+    const std::string scene = R"({"animation": {"channels": ["c0"], "range": {"start": 0, "end": 199},
+        "clips": [{"name": "walk", "start": 0, "end": 199}],
+        "blocks": [{"start": 0, "end": 99, "words": [2, 0, 0]}, {"start": 100, "end": 199, "words": [2, 0, 100]}]}})";
+    auto tailSize = [](const std::string& file) {
+        const std::vector<uint8_t> resource = bdae::resourceOf(std::vector<uint8_t>(file.begin(), file.end()));
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i) {
+            size = size << 8 | resource.at(40 + static_cast<size_t>(i));
+        }
+        return size;
+    };
+    for (const bool streamed : {false, true}) {
+        const zktest::CommandOutcome built = build(scene, streamed ? "-stream_animations" : "");
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        const std::string file = folder.Read("out.bdae");
+        EXPECT_EQ(file.compare(0, 2, "PK"), 0) << "still a package";
+        EXPECT_EQ(tailSize(file) > 0, streamed) << "the blocks follow the resource's data";
+        const zktest::CommandOutcome summary = dump();
+        ASSERT_EQ(summary.exitCode, 0) << summary.output;
+        const std::string flags = streamed ? "  flags 0x2\n" : "  flags 0x0\n";
+        EXPECT_NE(summary.output.find("root at"), std::string::npos);
+        EXPECT_NE(summary.output.find(flags, summary.output.find("root at")), std::string::npos) << summary.output;
+    }
+    bdae::Scene marked = bdae::sceneFromText(scene);
+    marked.animation.streamed = true;
+    const std::vector<uint8_t> expected = bdae::buildResource(marked);
+    ASSERT_EQ(build(scene, "--bare -stream_animations").exitCode, 0);
+    const std::string bare = folder.Read("out.bdae");
+    EXPECT_EQ(std::vector<uint8_t>(bare.begin(), bare.end()), expected);
+    ASSERT_EQ(build(scene, "-stream_animations --bare").exitCode, 0) << "the options in any order";
+    EXPECT_EQ(folder.Read("out.bdae"), bare);
+}
+
 // scripts/run.sh builds this sample; it must stay buildable.
 TEST_F(BdaePrograms, SampleSceneBuilds)
 {

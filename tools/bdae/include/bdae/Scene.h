@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -222,11 +223,45 @@ struct KeyBlock {
 
 enum class BlockStorage { Inline, Stored, Packed };
 
+// The target of a channel: its type code, the sub-index byte (morph
+// weights) or the parameter name (material parameters, types 114 to 119).
+struct ChannelTarget {
+    int32_t type = 1;
+    uint32_t subIndex = 0;
+    std::string parameter;
+};
+
+struct AnimationRange {
+    int32_t start = 0;
+    int32_t end = 0;
+};
+
+struct AnimationClipRange {
+    std::string name;
+    int32_t start = 0;
+    int32_t end = 0;
+};
+
 struct Animation {
     std::vector<std::string> channels;
     BlockStorage storage = BlockStorage::Inline;
     std::vector<KeyBlock> blocks;
+    // With targets, channel i gets target i (UID: the channel's id), one
+    // float sampler and default components, so the engine gives it a track
+    // handler.
+    std::vector<ChannelTarget> targets;
+    // The whole-range record and the clip table.
+    AnimationRange range;
+    std::vector<AnimationClipRange> clips;
+    // Exported with "-stream_animations": blocks stay packed in the package.
+    bool streamed = false;
 };
+
+// Key blocks of a streamed export: each clip cut into blocks of at most
+// `blockLength` milliseconds of key times (the last one ending at the clip's
+// end), each holding `words(start, end)`.
+std::vector<KeyBlock> cutClipBlocks(const std::vector<AnimationClipRange>& clips, int32_t blockLength,
+                                    const std::function<std::vector<uint32_t>(int32_t, int32_t)>& words);
 
 // A scene instance of the root (type 6: a visual scene, the node library
 // named by `ref`).

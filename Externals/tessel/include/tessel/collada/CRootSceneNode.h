@@ -168,6 +168,11 @@ public:
     void setAutomaticCulling(u32 /*selector*/, scene::E_CULLING_TYPE mode) override { m_Culling = mode; }
     scene::E_CULLING_TYPE getAutomaticCulling(u32 /*selector*/) const override { return m_Culling; }
 
+    // The motion relay of the animator last attached here; a new one
+    // replaces (and releases) the one held before.
+    void setMotionRelay(const boost::intrusive_ptr<IReferenceCounted>& relay) { m_MotionRelay = relay; }
+    IReferenceCounted* getMotionRelay() const { return m_MotionRelay.get(); }
+
     // The base node's attributes and "Source", the resource file's name;
     // reading takes the base node's attributes only.
     void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
@@ -208,6 +213,7 @@ private:
     f32 m_LastTime = 0;
     std::vector<SPendingLight> m_PendingLights;
     std::vector<SNamedInstance> m_NamedInstances;
+    boost::intrusive_ptr<IReferenceCounted> m_MotionRelay;
 };
 
 }  // namespace tessel::collada

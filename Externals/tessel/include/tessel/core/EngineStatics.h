@@ -61,4 +61,16 @@ vector3df* getEmissionDirections();
 // before main, so it exists before the first engine thread can build a mesh.
 zkf::Mutex& getGeometryCreationMutex();
 
+// Which target types of animation channels may share one track: a row of
+// TARGET_TYPE_COUNT bits per type already holding a track, bit n set when a
+// channel of type n may join it. Filled by its static initialiser, before
+// any engine thread starts; read-only afterwards.
+inline constexpr u32 TARGET_TYPE_COUNT = 120;
+inline constexpr u32 TARGET_TYPE_ROW_WORDS = (TARGET_TYPE_COUNT + 31) / 32;
+// The row of `existing`; null for a type outside [0, TARGET_TYPE_COUNT).
+const u32* getTargetTypeCompatibilityRow(s32 existing);
+// False when either type lies outside [0, TARGET_TYPE_COUNT): types come
+// from files and are never trusted to index the table.
+bool isTargetTypeCompatible(s32 existing, s32 added);
+
 }  // namespace tessel::core

@@ -64,6 +64,12 @@ public:
     // Scopes opened on every thread since construction.
     uint64_t getOpenedScopeTotal() const { return m_openedTotal.load(std::memory_order_relaxed); }
 
+    // The developer tools' registry of animators and the nodes they drive;
+    // the tools fill these in, the engine only reports.
+    void registerAnimator(const void* /*animator*/, const void* /*node*/) {}
+    void unregisterAnimator(const void* /*animator*/) {}
+    void unregisterAnimatorTarget(const void* /*target*/) {}
+
 private:
     IDevice* m_device;
     std::atomic<bool> m_connected{false};

@@ -89,14 +89,13 @@ u8* onDemandBlock::nestedFields(const u32* parent, u32 parentSize, u32 offset)
     return reinterpret_cast<u8*>(const_cast<u32*>(parent)) + offset;
 }
 
-const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDemandReader& reader, bool kept)
+std::unique_ptr<u32[]> onDemandBlock::readCopy(CColladaResFile& file, const u8* record, CColladaOnDemandReader& reader,
+                                               u32& size)
 {
+    size = 0;
     BlockFields fields{};
     if (!readFields(record, fields)) {
         return nullptr;
-    }
-    if (const u32* published = file.getBlockDataAt(record)) {
-        return published;
     }
     const u32 window = static_cast<u32>(file.getWindowSize());
     // Bytes, so that a buffer made from the data can take it over.
@@ -109,9 +108,9 @@ const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDe
         if (reader.read(fields.packed, fields.position, packed.data()) != static_cast<s32>(fields.packed)) {
             return nullptr;
         }
-        uLongf size = fields.unpacked;
-        if (uncompress(reinterpret_cast<Bytef*>(data.get()), &size, packed.data(), fields.packed) != Z_OK ||
-            size != fields.unpacked) {
+        uLongf unpacked = fields.unpacked;
+        if (uncompress(reinterpret_cast<Bytef*>(data.get()), &unpacked, packed.data(), fields.packed) != Z_OK ||
+            unpacked != fields.unpacked) {
             return nullptr;
         }
     } else {
@@ -132,6 +131,23 @@ const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDe
         if (!checkFixups(entries, reinterpret_cast<const u8*>(data.get()), fields.unpacked)) {
             return nullptr;
         }
+    }
+    size = fields.unpacked;
+    return data;
+}
+
+const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDemandReader& reader, bool kept)
+{
+    if (record == nullptr) {
+        return nullptr;
+    }
+    if (const u32* published = file.getBlockDataAt(record)) {
+        return published;
+    }
+    u32 size = 0;
+    std::unique_ptr<u32[]> data = readCopy(file, record, reader, size);
+    if (!data) {
+        return nullptr;
     }
     return file.publishBlockAt(record, std::move(data), kept);
 }

@@ -153,7 +153,7 @@ void ISceneNode::onAnimatePost(f32 timeMs)
         return;
     }
     for (const boost::intrusive_ptr<ISceneNodeAnimator>& animator : m_animators) {
-        animator->onPostAnimate(timeMs);
+        animator->advanceTimeline(timeMs);
     }
 }
 
@@ -404,7 +404,7 @@ void ISceneNode::addAnimator(ISceneNodeAnimator* animator)
     if (animator == nullptr) {
         return;
     }
-    animator->attach(this);
+    animator->onAttach(this);
     m_animators.emplace_back(animator);
     if (m_sceneManager != nullptr) {
         m_sceneManager->onNodeChanged(nullptr, this);
@@ -417,7 +417,7 @@ void ISceneNode::removeAnimator(ISceneNodeAnimator* animator)
         if (it->get() != animator) {
             continue;
         }
-        animator->detach(this);
+        animator->onDetach(this);
         m_animators.erase(it);
         if (m_sceneManager != nullptr) {
             m_sceneManager->onNodeChanged(nullptr, this);
@@ -432,7 +432,7 @@ void ISceneNode::removeAnimators()
         return;
     }
     for (const boost::intrusive_ptr<ISceneNodeAnimator>& animator : m_animators) {
-        animator->detach(this);
+        animator->onDetach(this);
     }
     m_animators.clear();
     if (m_sceneManager != nullptr) {

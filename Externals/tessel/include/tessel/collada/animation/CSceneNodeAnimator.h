@@ -17,9 +17,12 @@ public:
     // Plays a new set of its own that holds `database`.
     explicit CSceneNodeAnimator(const CColladaDatabase& database);
 
-    CAnimationSet* getAnimationSet() const { return m_AnimationSet.get(); }
-
-    void animateNode(scene::ISceneNode* node, f32 timeMs) override;
+    boost::intrusive_ptr<CAnimationSet>& getAnimationSet() override { return m_AnimationSet; }
+    void applyAnimation(f32 timeMs, CAnimationTargetBinding* binding) override;
+    bool computeAnimationValues(f32 timeMs, CAnimationTargetBinding* binding, CAnimationValueBuffer* buffer,
+                                s32 slot) override;
+    void applyAnimationValues(f32 timeMs, CAnimationTargetBinding* binding) override;
+    void evaluateTrack(s32 track, f32 timeMs, void* out) override;
 
 private:
     boost::intrusive_ptr<CAnimationSet> m_AnimationSet;

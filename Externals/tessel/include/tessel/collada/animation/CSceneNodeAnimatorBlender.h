@@ -18,10 +18,14 @@ class CSceneNodeAnimatorBlender : public IColladaSceneNodeAnimator {
 public:
     explicit CSceneNodeAnimatorBlender(const boost::intrusive_ptr<CAnimationSet>& set);
 
-    CAnimationSet* getAnimationSet() const { return m_AnimationSet.get(); }
     IReferenceCounted* getClipHandler() const { return m_ClipHandler.get(); }
 
-    void animateNode(scene::ISceneNode* node, f32 timeMs) override;
+    boost::intrusive_ptr<CAnimationSet>& getAnimationSet() override { return m_AnimationSet; }
+    void applyAnimation(f32 timeMs, CAnimationTargetBinding* binding) override;
+    bool computeAnimationValues(f32 timeMs, CAnimationTargetBinding* binding, CAnimationValueBuffer* buffer,
+                                s32 slot) override;
+    void applyAnimationValues(f32 timeMs, CAnimationTargetBinding* binding) override;
+    void evaluateTrack(s32 track, f32 timeMs, void* out) override;
 
 private:
     boost::intrusive_ptr<CAnimationSet> m_AnimationSet;

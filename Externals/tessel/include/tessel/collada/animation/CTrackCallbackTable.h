@@ -15,8 +15,9 @@ class ISceneNode;
 namespace tessel::collada {
 
 class CAnimation;
+class CAnimationTargetBinding;
 class CAnimationTrackSet;
-class CTrackBitMask;
+class CAnimationTrackMask;
 class IColladaSceneNodeAnimator;
 
 // The callbacks a listener wants for the values an animator writes: per
@@ -32,6 +33,8 @@ public:
 
     // `animator` must be bound to a node tree.
     explicit CTrackCallbackTable(const boost::intrusive_ptr<IColladaSceneNodeAnimator>& animator);
+    // Over the tracks of `binding` (none for null).
+    explicit CTrackCallbackTable(const CAnimationTargetBinding* binding);
     ~CTrackCallbackTable() override;
 
     void setTrackCallback(s32 track, Callback callback);
@@ -42,7 +45,7 @@ public:
 
     Callback getTrackCallback(s32 track) const { return m_Callbacks[static_cast<size_t>(track)]; }
     bool isTrackCallbackEnabled(s32 track) const { return m_Enabled[static_cast<size_t>(track)] != 0; }
-    const boost::intrusive_ptr<CTrackBitMask>& getActiveTracks() const { return m_ActiveTracks; }
+    const boost::intrusive_ptr<CAnimationTrackMask>& getActiveTracks() const { return m_ActiveTracks; }
     s32 getTrackCount() const { return static_cast<s32>(m_Callbacks.size()); }
     u32 getCallbackWord() const { return m_CallbackWord; }
 
@@ -61,7 +64,7 @@ private:
     std::vector<Callback> m_Callbacks;
     void* m_Owner = nullptr;
     boost::intrusive_ptr<CAnimation> m_Animation;
-    boost::intrusive_ptr<CTrackBitMask> m_ActiveTracks;
+    boost::intrusive_ptr<CAnimationTrackMask> m_ActiveTracks;
 };
 
 }  // namespace tessel::collada

@@ -205,6 +205,18 @@ constexpr u32 RootEventTrack = 48;
 constexpr u32 RootClips = 60;
 constexpr u32 ClipSize = 16;
 constexpr u32 ClipTableSize = 16;
+// The animation's whole-range record: a clip record (name, start, end,
+// auxiliary time) spanning the whole animation, the clip of requests made
+// without a clip table.
+constexpr u32 RootWholeRange = 76;
+// Root flag bit of files exported with "-stream_animations": the animation
+// blocks stay in the package until they are needed.
+constexpr u32 RootFlagStreamedAnimations = 2;
+// Block table entries: first and last key time (signed milliseconds), then
+// the block's 24-byte on-demand record.
+constexpr u32 BlockTableFirst = 0;
+constexpr u32 BlockTableLast = 4;
+constexpr u32 BlockTableRecord = 8;
 // A channel's samplers: count, then a self-relative offset to the 32-byte
 // sampler records; each sampler keeps the target type of the component it
 // animates at offset 8.

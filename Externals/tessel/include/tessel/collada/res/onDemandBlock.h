@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::collada {
@@ -29,6 +31,11 @@ struct onDemandBlock {
     static u8* nestedFields(const u32* parent, u32 parentSize, u32 offset);
     // The unpacked size of a well-formed record; 0 otherwise.
     static u32 unpackedSize(const u8* record);
+    // Reads and checks the data of the record at `record` like `loadAt`,
+    // into a new buffer the caller owns, without publishing it; null when
+    // the block is malformed. `size` receives its byte size.
+    static std::unique_ptr<u32[]> readCopy(CColladaResFile& file, const u8* record, CColladaOnDemandReader& reader,
+                                           u32& size);
     // Publishes data already inside the image (an inline block), kept.
     static const u32* publishInline(CColladaResFile& file, u32 record);
     // The published data, or null.

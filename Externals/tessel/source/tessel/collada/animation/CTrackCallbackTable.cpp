@@ -1,21 +1,25 @@
 #include "tessel/collada/animation/CTrackCallbackTable.h"
 
 #include "tessel/collada/animation/CAnimation.h"
+#include "tessel/collada/animation/CAnimationTrackMask.h"
 #include "tessel/collada/animation/CAnimationTrackSet.h"
-#include "tessel/collada/animation/CTrackBitMask.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 
 namespace tessel::collada {
 
 CTrackCallbackTable::CTrackCallbackTable(const boost::intrusive_ptr<IColladaSceneNodeAnimator>& animator)
+    : CTrackCallbackTable(animator ? animator->getBinding().get() : nullptr)
 {
-    CAnimatorBinding* binding = animator ? animator->getBinding() : nullptr;
-    m_Animation = binding != nullptr ? binding->getAnimation() : nullptr;
+}
+
+CTrackCallbackTable::CTrackCallbackTable(const CAnimationTargetBinding* binding)
+{
+    m_Animation = binding != nullptr ? binding->getBoundTracks() : nullptr;
     const boost::intrusive_ptr<CAnimationTrackSet> trackSet = getBoundTrackSet(m_Animation);
     if (!trackSet) {
         return;
     }
-    m_ActiveTracks = new CTrackBitMask(*trackSet);
+    m_ActiveTracks = new CAnimationTrackMask(trackSet->getTrackCount());
     const auto count = static_cast<size_t>(trackSet->getTrackCount());
     m_Enabled.assign(count, 0);
     m_Callbacks.assign(count, nullptr);
@@ -37,9 +41,9 @@ void CTrackCallbackTable::updateBit(s32 track)
 {
     const auto i = static_cast<size_t>(track);
     if (m_Callbacks[i] != nullptr && m_Enabled[i] != 0) {
-        m_ActiveTracks->setBit(track);
+        m_ActiveTracks->set(track);
     } else {
-        m_ActiveTracks->clearBit(track);
+        m_ActiveTracks->clear(track);
     }
 }
 
