@@ -12,8 +12,8 @@
 
 #include "FileTestFolder.h"
 #include "RecordingLogger.h"
-#include "bdae/Dump.h"
 #include "TestColladaAnimator.h"
+#include "bdae/Dump.h"
 #include "bdae/Scene.h"
 #include "bdae/SceneJson.h"
 #include "bdae/Writer.h"

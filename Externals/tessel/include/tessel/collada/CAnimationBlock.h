@@ -31,8 +31,9 @@ struct SAnimationBlockRequest {
 // the block (owned), or the file's own data set up at load (not owned).
 class CAnimationBlockData : public IReferenceCounted {
 public:
-    CAnimationBlockData(std::unique_ptr<u32[]> words, u32 size)
-        : m_Owned(std::move(words)), m_Words(m_Owned.get()), m_Size(size)
+    // `words` from new[], so aligned for its 32-bit words.
+    CAnimationBlockData(std::unique_ptr<u8[]> words, u32 size)
+        : m_Owned(std::move(words)), m_Words(reinterpret_cast<const u32*>(m_Owned.get())), m_Size(size)
     {
     }
     CAnimationBlockData(const u32* words, u32 size) : m_Words(words), m_Size(size) {}
@@ -41,7 +42,7 @@ public:
     u32 getSize() const { return m_Size; }
 
 private:
-    std::unique_ptr<u32[]> m_Owned;
+    std::unique_ptr<u8[]> m_Owned;
     const u32* m_Words;
     u32 m_Size;
 };

@@ -24,7 +24,7 @@ class CRootSceneNode;
 //
 // The scene's root finds morphs by their object id (the controller's id);
 // the root and the morph forget each other when either goes.
-class CMorphingMesh : public scene::CMeshBase, public IColladaMesh {
+class CMorphingMesh : public IColladaMesh {
 public:
     // The weights stored in the controller's data (none, reported, when the
     // data was not read with the file or holds no valid weight array).
@@ -57,11 +57,11 @@ public:
     CRootSceneNode* getRoot() const { return m_Root; }
     void setRoot(CRootSceneNode* root) { m_Root = root; }
 
-    s32 getColladaMeshType() const override { return 1; }
+    s32 getMeshType() const override { return ECMT_MORPHING; }
     // Keeps the streams the scene asked for; the blended buffers are made
     // from them when the morph is first drawn.
-    void prepareBuffers(video::IVideoDriver* /*driver*/, bool sharing, const SStreamDescriptor& vertexStreams,
-                        const SStreamDescriptor& indexStreams) override
+    void prepareProcessBuffers(video::IVideoDriver* /*driver*/, bool sharing, const SStreamDescriptor& vertexStreams,
+                               const SStreamDescriptor& indexStreams) override
     {
         m_Sharing = sharing;
         m_Streams[0] = vertexStreams;

@@ -218,7 +218,7 @@ CAnimationBlock* CColladaAnimationStreamingManager::createBlock(const SAnimation
                                            debugger::getProfilerCategory(debugger::EPC_SCENE));
         CColladaOnDemandReader reader(&file);
         u32 size = 0;
-        std::unique_ptr<u32[]> words = res::onDemandBlock::readCopy(file, file.blockFields(record), reader, size);
+        std::unique_ptr<u8[]> words = res::onDemandBlock::readCopy(file, file.blockFields(record), reader, size);
         if (!words) {
             return nullptr;
         }

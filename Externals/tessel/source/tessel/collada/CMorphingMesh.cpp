@@ -61,7 +61,7 @@ bool readWeights(const CColladaDatabase& db, const u8* controller, std::vector<f
 
 CMorphingMesh::CMorphingMesh(const CColladaDatabase& database, video::IVideoDriver* /*driver*/, const u8* controller,
                              CRootSceneNode* /*root*/)
-    : CMeshBase(core::aabbox3df(0, 0, 0, 0, 0, 0)), m_Database(database), m_Controller(controller)
+    : IColladaMesh(core::aabbox3df(0, 0, 0, 0, 0, 0)), m_Database(database), m_Controller(controller)
 {
     const char* id = controller != nullptr ? database.getString(controller + ControllerId) : nullptr;
     m_ObjectId = id != nullptr ? id : "";
@@ -73,7 +73,7 @@ CMorphingMesh::CMorphingMesh(const CColladaDatabase& database, video::IVideoDriv
 }
 
 CMorphingMesh::CMorphingMesh(std::vector<f32> weights, std::string objectId, std::string fileName)
-    : CMeshBase(core::aabbox3df(0, 0, 0, 0, 0, 0)),
+    : IColladaMesh(core::aabbox3df(0, 0, 0, 0, 0, 0)),
       m_Database(boost::intrusive_ptr<CColladaResFile>()),
       m_Weights(std::move(weights)),
       m_ObjectId(std::move(objectId)),

@@ -89,8 +89,8 @@ u8* onDemandBlock::nestedFields(const u32* parent, u32 parentSize, u32 offset)
     return reinterpret_cast<u8*>(const_cast<u32*>(parent)) + offset;
 }
 
-std::unique_ptr<u32[]> onDemandBlock::readCopy(CColladaResFile& file, const u8* record, CColladaOnDemandReader& reader,
-                                               u32& size)
+std::unique_ptr<u8[]> onDemandBlock::readCopy(CColladaResFile& file, const u8* record, CColladaOnDemandReader& reader,
+                                              u32& size)
 {
     size = 0;
     BlockFields fields{};
@@ -145,7 +145,7 @@ const u32* onDemandBlock::loadAt(CColladaResFile& file, u8* record, CColladaOnDe
         return published;
     }
     u32 size = 0;
-    std::unique_ptr<u32[]> data = readCopy(file, record, reader, size);
+    std::unique_ptr<u8[]> data = readCopy(file, record, reader, size);
     if (!data) {
         return nullptr;
     }

@@ -27,7 +27,7 @@ constexpr f32 kLargestFloat = 3.4028235e38f;
 constexpr u32 kDirectMode = 4;
 constexpr u32 kBounceMode = 1;
 
-zkf::debugger::ProfilerCategory& sceneCategory()
+zkf::debugger::ProfilerCategory& giBakerCategory()
 {
     return debugger::getProfilerCategory(debugger::EPC_SCENE);
 }
@@ -139,7 +139,7 @@ void CGIBaker::buildColorTables(const SGILightSet& lightSet, u32 lightCount)
 void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& lightSet, const core::vector3df* direct,
                             const core::vector3df* bounce) const
 {
-    zkf::debugger::ProfilerScope scope("[Tessel] CGIBaker::relightProbe", nullptr, sceneCategory());
+    zkf::debugger::ProfilerScope scope("[Tessel] CGIBaker::relightProbe", nullptr, giBakerCategory());
     ++m_relightCount;
     const SGIDataDescription description = readValue<SGIDataDescription>(m_chunk, 0);
     const s64 record = description.ProbesOffset + static_cast<s64>(probe) * kGIProbeRecordSize;
@@ -204,7 +204,7 @@ void CGIBaker::relightProbe(SGIRelitProbe& entry, u32 probe, const SGILightSet& 
 void CGIBaker::evaluateLighting(const core::vector3df& position, core::vector3df coefficients[4],
                                 core::vector3df& direction, core::vector3df& color)
 {
-    zkf::debugger::ProfilerScope scope("[Tessel] CGIBaker::evaluateLighting", nullptr, sceneCategory());
+    zkf::debugger::ProfilerScope scope("[Tessel] CGIBaker::evaluateLighting", nullptr, giBakerCategory());
     if (!m_cache) {
         m_cache = std::make_unique<SGIProbeCache>();
     }

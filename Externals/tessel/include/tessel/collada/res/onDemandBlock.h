@@ -34,8 +34,8 @@ struct onDemandBlock {
     // Reads and checks the data of the record at `record` like `loadAt`,
     // into a new buffer the caller owns, without publishing it; null when
     // the block is malformed. `size` receives its byte size.
-    static std::unique_ptr<u32[]> readCopy(CColladaResFile& file, const u8* record, CColladaOnDemandReader& reader,
-                                           u32& size);
+    static std::unique_ptr<u8[]> readCopy(CColladaResFile& file, const u8* record, CColladaOnDemandReader& reader,
+                                          u32& size);
     // Publishes data already inside the image (an inline block), kept.
     static const u32* publishInline(CColladaResFile& file, u32 record);
     // The published data, or null.
