@@ -77,4 +77,15 @@ StrongRef<RootMovie> Player::loadFile(const char* path)
     return root;
 }
 
+// Beside the movie operations: the root's type lives in this higher layer.
+RootMovie* Player::getRootMovie()
+{
+    return mRootMovie.get();
+}
+
+void Player::setRootMovie(RootMovie* root)
+{
+    mRootMovie = root;
+}
+
 }  // namespace swfcore

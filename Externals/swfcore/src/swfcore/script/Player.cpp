@@ -10,7 +10,6 @@
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/core/RandomGenerator.h"
-#include "swfcore/display/RootMovie.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASStage.h"
 #include "swfcore/script/ASValue.h"
@@ -421,16 +420,6 @@ void Player::reportSpentBudget()
         mBudgetReported = true;
         log_error("error: script instruction budget spent\n");
     }
-}
-
-RootMovie* Player::getRootMovie()
-{
-    return mRootMovie.get();
-}
-
-void Player::setRootMovie(RootMovie* root)
-{
-    mRootMovie = root;
 }
 
 void Player::setSpritePrototype(ASObject* prototype)
