@@ -98,12 +98,17 @@ std::unique_ptr<u8[]> onDemandBlock::readCopy(CColladaResFile& file, const u8* r
         return nullptr;
     }
     const u32 window = static_cast<u32>(file.getWindowSize());
-    // Bytes, so that a buffer made from the data can take it over.
-    std::unique_ptr<u8[]> data(new u8[fields.unpacked]);
+    // zlib never expands a byte of its stream to more than 1032: a larger
+    // unpacked size is a damaged record, refused before it is allocated.
+    constexpr u64 kMaxInflateRatio = 1032;
+    std::unique_ptr<u8[]> data;
     if (fields.packed != 0) {
-        if (fields.relocations != 0 || fields.position > window || fields.packed > window - fields.position) {
+        if (fields.relocations != 0 || fields.position > window || fields.packed > window - fields.position ||
+            fields.unpacked > kMaxInflateRatio * fields.packed) {
             return nullptr;
         }
+        // Bytes, so that a buffer made from the data can take it over.
+        data.reset(new u8[fields.unpacked]);
         std::vector<u8> packed(fields.packed);
         if (reader.read(fields.packed, fields.position, packed.data()) != static_cast<s32>(fields.packed)) {
             return nullptr;
@@ -118,6 +123,7 @@ std::unique_ptr<u8[]> onDemandBlock::readCopy(CColladaResFile& file, const u8* r
         if (end > window) {
             return nullptr;
         }
+        data.reset(new u8[fields.unpacked]);
         std::vector<u32> entries(fields.relocations);
         if (reader.read(4 * fields.relocations, fields.position, entries.data()) !=
                 static_cast<s32>(4 * fields.relocations) ||
