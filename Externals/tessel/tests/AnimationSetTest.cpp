@@ -62,6 +62,30 @@ TEST_F(AnimationSetTest, OneLibraryMakesEveryChannelATrackInSortedOrder)
     EXPECT_EQ(set->getBinding(1, 0).Kind, CAnimationSet::EBK_NONE);
 }
 
+// Notes the track each channel was given.
+class CRecordingAnimationSet : public CAnimationSet {
+public:
+    s32 addTrack(const u8* channel) override
+    {
+        const s32 track = CAnimationSet::addTrack(channel);
+        given.push_back(track >= 0 ? std::make_pair(getTrackTarget(track)->Type, std::string(getTrackTarget(track)->Id))
+                                   : std::make_pair(-1, std::string()));
+        return track;
+    }
+    std::vector<std::pair<s32, std::string>> given;
+};
+
+TEST_F(AnimationSetTest, ANewTrackIsAnsweredByItsSortedPlace)
+{
+    const collada::CColladaDatabase db = writeAnimation("order.bdae", animationOf({{"b", 1}, {"a", 1}, {"b", 3}}));
+    boost::intrusive_ptr<CRecordingAnimationSet> set(new CRecordingAnimationSet);
+    set->addAnimationLibrary(db);
+    set->link();
+    // "a" sorts before "b": the index answered is its own, not the last.
+    const std::vector<std::pair<s32, std::string>> expected = {{1, "b"}, {1, "a"}, {1, "b"}};
+    EXPECT_EQ(set->given, expected);
+}
+
 TEST_F(AnimationSetTest, ATrackTheSecondLibraryCannotGiveDisappearsUnlessKept)
 {
     const collada::CColladaDatabase first = writeAnimation("first.bdae", animationOf({{"a", 1}, {"b", 1}}));

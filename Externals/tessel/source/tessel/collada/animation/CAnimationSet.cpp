@@ -183,7 +183,9 @@ s32 CAnimationSet::addTrack(const u8* channel)
     }
     m_TrackTargets.insert(m_TrackTargets.begin() + static_cast<std::ptrdiff_t>(at), target);
     m_TrackHandlers.insert(m_TrackHandlers.begin() + static_cast<std::ptrdiff_t>(at), handler);
-    return static_cast<s32>(m_TrackTargets.size()) - 1;
+    // The new track's own index: the last one would name another track
+    // whenever the new one sorts before it.
+    return static_cast<s32>(at);
 }
 
 void CAnimationSet::removeTrack(size_t track)
