@@ -112,6 +112,8 @@ TEST_F(ResFilePreloadTest, MalformedBlocksAreRefused)
         {"packed block with relocations", lay::BlockRelocationCount, 1, true},
         {"short inflate", lay::BlockUnpackedSize, 16, true},
         {"packed size outside the window", lay::BlockPackedSize, 0x7ffffff0, true},
+        // Refused before anything that size is allocated.
+        {"packed block claiming more than zlib inflates", lay::BlockUnpackedSize, 0xfffffff0u, true},
     };
     for (const Case& c : cases) {
         MeshFile mesh;
