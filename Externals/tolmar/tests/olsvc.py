@@ -7,6 +7,7 @@ HTTPS on one ephemeral port, with a certificate of the test CA made for this
 run. Prints "bootstrap <n> services <n> ca <path>" on its first output line
 and exits when its parent goes away. olsvc.md is its contract.
 """
+import errno
 import json
 import os
 import shutil
@@ -256,12 +257,25 @@ class Mock:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def bind_bootstrap(handler, port, patience=600.0):
+    """The bootstrap listener. Its port is fixed, so a second test run on this
+    machine waits for the first one's mock to go away instead of failing."""
+    deadline = time.monotonic() + patience
+    while True:
+        try:
+            return webpeer.Server(None, handler, port)
+        except OSError as error:
+            if error.errno != errno.EADDRINUSE or port == 0 or time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
+
+
 def start(bootstrap_port=20001):
     folder = tempfile.mkdtemp(prefix="olsvc-certs-")
     certs = testca.make(folder)
     state = State()
     handler = type("OlsvcHandler", (Handler,), {"state": state})
-    bootstrap = webpeer.Server(None, handler, bootstrap_port)
+    bootstrap = bind_bootstrap(handler, bootstrap_port)
     services = webpeer.Server(testca.server_context(certs.server_cert, certs.server_key), handler)
     state.services_port = services.port
     for server in (bootstrap, services):
