@@ -15,11 +15,13 @@ program="$build_dir/samples/demo/zkf_demo"
 
 # The sample data directory, made afresh by the content tools (the same bytes
 # on every run): the game data and the engine's default effects from mkdata,
+# the simulated store's catalogue from iapdata,
 # the sample scene from its JSON description through the resource writer. The framework's data directory is
 # the working directory, so the program starts inside it.
 data_dir="$build_dir/data"
 rm -rf "$data_dir"
 "$build_dir/tools/mkdata/mkdata" minimal "$data_dir"
+"$build_dir/tools/iapdata/iapdata" minimal "$data_dir"
 "$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
 "$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8
 echo "Sample data directory: $data_dir"

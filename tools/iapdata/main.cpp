@@ -1,0 +1,94 @@
+// iapdata: writes the purchase client's local data files. So far the
+// simulated platform billing's catalogue, from a product table:
+//   iapdata catalogue <products.csv> <out.json>
+//   iapdata minimal <data directory>   (the sample data directory's catalogue)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Catalogue.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: iapdata catalogue <products.csv> <out.json>\n"
+                 "       iapdata minimal <data directory>\n");
+    return 2;
+}
+
+bool ReadWhole(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+    return !in.bad();
+}
+
+// Written beside the target and renamed over it, so a failed run never
+// leaves half a file.
+bool WriteWhole(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code failed;
+    std::filesystem::rename(temporary, path, failed);
+    return !failed;
+}
+
+int WriteCatalogueFile(const std::string& tablePath, const std::string& outPath)
+{
+    std::string table;
+    if (!ReadWhole(tablePath, table)) {
+        std::fprintf(stderr, "iapdata: cannot read %s\n", tablePath.c_str());
+        return 1;
+    }
+    std::vector<iapdata::CatalogueProduct> products;
+    std::string error;
+    if (!iapdata::ReadProductTable(table, products, error)) {
+        std::fprintf(stderr, "iapdata: %s: %s\n", tablePath.c_str(), error.c_str());
+        return 1;
+    }
+    if (!WriteWhole(outPath, iapdata::WriteCatalogue(products))) {
+        std::fprintf(stderr, "iapdata: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "catalogue") {
+        return WriteCatalogueFile(args[1], args[2]);
+    }
+    if (args.size() == 2 && args[0] == "minimal") {
+        std::error_code failed;
+        std::filesystem::create_directories(args[1], failed);
+        if (failed) {
+            std::fprintf(stderr, "iapdata: cannot make %s\n", args[1].c_str());
+            return 1;
+        }
+        return WriteCatalogueFile(std::string(IAPDATA_INPUTS) + "/products.csv",
+                                  args[1] + "/" + iapdata::kCatalogueFileName);
+    }
+    return Usage();
+}
