@@ -17,8 +17,8 @@ constexpr std::array<const char*, 8> kColumns = {
 };
 // The text members in column order; the price is the last column.
 constexpr std::array<TextMember, 7> kTextMembers = {
-    &CatalogueProduct::contentId,    &CatalogueProduct::title,        &CatalogueProduct::description,
-    &CatalogueProduct::displayPrice, &CatalogueProduct::locale,       &CatalogueProduct::currencyCode,
+    &CatalogueProduct::contentId,      &CatalogueProduct::title,  &CatalogueProduct::description,
+    &CatalogueProduct::displayPrice,   &CatalogueProduct::locale, &CatalogueProduct::currencyCode,
     &CatalogueProduct::currencySymbol,
 };
 constexpr size_t kPriceColumn = 7;

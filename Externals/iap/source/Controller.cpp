@@ -55,14 +55,16 @@ int32_t Controller::AddRuleSet(const RuleSet& ruleSet)
     for (const auto& entry : ruleSet.m_rules) {
         for (const Rule::Action& action : entry.second.m_actions) {
             if (!HasServiceFactory(action.m_serviceName)) {
-                zkwebtools::Log(kLogMinor, "Cannot add invalid RuleSet [%s], the required Service [%s] is not registered",
+                zkwebtools::Log(kLogMinor,
+                                "Cannot add invalid RuleSet [%s], the required Service [%s] is not registered",
                                 ruleSet.m_name.c_str(), action.m_serviceName.c_str());
                 return zkwebtools::kResultNotRunning;
             }
             if (!m_services.Has(action.m_serviceName) && m_services.Add(action.m_serviceName) != 0) {
-                zkwebtools::Log(kLogMinor,
-                                "Cannot add invalid RuleSet [%s] in Controller, the required Service [%s] cannot be added",
-                                ruleSet.m_name.c_str(), action.m_serviceName.c_str());
+                zkwebtools::Log(
+                    kLogMinor,
+                    "Cannot add invalid RuleSet [%s] in Controller, the required Service [%s] cannot be added",
+                    ruleSet.m_name.c_str(), action.m_serviceName.c_str());
                 return zkwebtools::kResultNotRunning;
             }
         }

@@ -32,8 +32,8 @@ constexpr int32_t kNothingBought = static_cast<int32_t>(0x80002001u);
 
 // The request names, in the order of the request kinds.
 constexpr const char* kFakeBillingRequests[] = {
-    "confirm_product_v2", "confirm_product_crm", "restore_purchase", "get_transaction", "finish_transaction",
-    "buy_product",
+    "confirm_product_v2", "confirm_product_crm", "restore_purchase",
+    "get_transaction",    "finish_transaction",  "buy_product",
 };
 enum class FakeRequestKind { kConfirmV2, kConfirmCrm, kRestore, kGetTransaction, kFinish, kBuy, kUnknown };
 
@@ -209,9 +209,8 @@ private:
         // An empty list is kept with the other members.
         const char* const excluded[] = {listName};
         zkwebtools::ExtendedFields extras;
-        const int32_t collected =
-            input >> zkwebtools::ExcludeItems<zkwebtools::ExtendedFields>(excluded, excluded + (list.Size() != 0 ? 1 : 0),
-                                                                          extras);
+        const int32_t collected = input >> zkwebtools::ExcludeItems<zkwebtools::ExtendedFields>(
+                                               excluded, excluded + (list.Size() != 0 ? 1 : 0), extras);
         if (collected != 0) {
             // Not an object: no answer and the code as it was.
             return false;
@@ -456,8 +455,8 @@ int32_t IOSFakeBilling::AppleItemInfo::read(const zkwebtools::JsonReader& reader
     int32_t result = 0;
     if ((result = step("content_id", "reader >> zkwebtools::ByName(\"content_id\", m_id)", m_id)) != 0 ||
         (result = step("title", "reader >> zkwebtools::ByName(\"title\", m_title)", m_title)) != 0 ||
-        (result = step("description", "reader >> zkwebtools::ByName(\"description\", m_description)",
-                       m_description)) != 0 ||
+        (result = step("description", "reader >> zkwebtools::ByName(\"description\", m_description)", m_description)) !=
+            0 ||
         (result = step("display_price", "reader >> zkwebtools::ByName(\"display_price\", m_price)", m_price)) != 0 ||
         (result = step("locale", "reader >> zkwebtools::ByName(\"locale\", m_locale)", m_locale)) != 0 ||
         (result = step("currency_code", "reader >> zkwebtools::ByName(\"currency_code\", m_currencyCode)",

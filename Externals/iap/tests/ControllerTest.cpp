@@ -105,8 +105,7 @@ TEST_F(ControllerCommandTest, ARefusedFirstRequestConsumesTheIdAndLeavesNoComman
     EXPECT_EQ(lines.At(zkwebtools::kLogMinor),
               (std::vector<std::string>{"Cannot execute Command [1], Failed to run request for this action.",
                                         "Cannot execute command [one] in Controller, with data: [in]"}));
-    EXPECT_EQ(lines.At(zkwebtools::kLogVerbose),
-              std::vector<std::string>{"Execute command: [one], with data: [in]"});
+    EXPECT_EQ(lines.At(zkwebtools::kLogVerbose), std::vector<std::string>{"Execute command: [one], with data: [in]"});
     EXPECT_EQ(controller.Update(), 0);
     EXPECT_FALSE(controller.HasEvent());
 
@@ -212,8 +211,8 @@ TEST_F(ControllerCommandTest, OneEventPerServicePerUpdateInNameOrder)
     ASSERT_EQ(controller.ExecuteCommand("store", "one", "a", id), 0);
     script.calls.clear();
     EXPECT_EQ(controller.Update(), 0);
-    const std::vector<std::string> order = {"Update Alpha", "Pop Alpha 1", "Update Bravo", "Pop Bravo 1",
-                                            "Cancel Bravo 1", "Cancel Alpha 1"};
+    const std::vector<std::string> order = {"Update Alpha", "Pop Alpha 1",    "Update Bravo",
+                                            "Pop Bravo 1",  "Cancel Bravo 1", "Cancel Alpha 1"};
     EXPECT_EQ(script.calls, order);
     std::vector<iap::CommandResultEvent> results = TakeResults();
     ASSERT_EQ(results.size(), 2u);
@@ -267,9 +266,10 @@ TEST_F(ControllerCommandTest, ShutdownKeepsTheFactoriesAndTheLastId)
     EXPECT_TRUE(controller.HasServiceFactory("Alpha"));
 
     iap::RuleSet set;
-    ASSERT_EQ(iap::test::ReadFromText(
-                  set, R"({"name":"again","rules":[{"name":"one","actions":[{"service":"Alpha","request":"first"}]}]})"),
-              0);
+    ASSERT_EQ(
+        iap::test::ReadFromText(
+            set, R"({"name":"again","rules":[{"name":"one","actions":[{"service":"Alpha","request":"first"}]}]})"),
+        0);
     ASSERT_EQ(controller.AddRuleSet(set), 0);
     controller.Initialize("{}");
     ASSERT_EQ(controller.ExecuteCommand("again", "one", "", id), 0);

@@ -95,8 +95,10 @@ TEST(RuleSetTest, TheFirstRuleOfANameStaysAndLookupsLogTheirMisses)
     const iap::Rule unnamedRule(nullptr);
     EXPECT_TRUE(unnamed.m_name.empty());
     const std::vector<std::string> expected = {
-        "Cannot find Rule [missing] in RuleSet [s]",    "Cannot find Rule [] in RuleSet [s]",
-        "Cannot find Action with index [1] in Rule [r]", "Invalid name for RuleSet",
+        "Cannot find Rule [missing] in RuleSet [s]",
+        "Cannot find Rule [] in RuleSet [s]",
+        "Cannot find Action with index [1] in Rule [r]",
+        "Invalid name for RuleSet",
         "Invalid name for Rule",
     };
     EXPECT_EQ(lines.lines, expected);
@@ -134,11 +136,11 @@ TEST_F(ControllerRuleSetTest, AnEmptyRuleSetIsAvailableButRunsNothing)
 
 TEST_F(ControllerRuleSetTest, TheFirstRuleSetOfANameStays)
 {
-    ASSERT_EQ(controller.AddRuleSet(Read(
-                  R"({"name":"s","rules":[{"name":"one","actions":[{"service":"Alpha","request":"q"}]}]})")),
+    ASSERT_EQ(controller.AddRuleSet(
+                  Read(R"({"name":"s","rules":[{"name":"one","actions":[{"service":"Alpha","request":"q"}]}]})")),
               0);
-    EXPECT_EQ(controller.AddRuleSet(Read(
-                  R"({"name":"s","rules":[{"name":"two","actions":[{"service":"Alpha","request":"q"}]}]})")),
+    EXPECT_EQ(controller.AddRuleSet(
+                  Read(R"({"name":"s","rules":[{"name":"two","actions":[{"service":"Alpha","request":"q"}]}]})")),
               0);
     uint32_t id = 0;
     EXPECT_EQ(controller.ExecuteCommand("s", "one", "", id), 0);
@@ -147,15 +149,15 @@ TEST_F(ControllerRuleSetTest, TheFirstRuleSetOfANameStays)
 
 TEST_F(ControllerRuleSetTest, ARuleSetNeedsRegisteredServices)
 {
-    ASSERT_EQ(controller.AddRuleSet(Read(
-                  R"({"name":"good","rules":[{"name":"run","actions":[{"service":"Alpha","request":"q"}]}]})")),
+    ASSERT_EQ(controller.AddRuleSet(
+                  Read(R"({"name":"good","rules":[{"name":"run","actions":[{"service":"Alpha","request":"q"}]}]})")),
               0);
     LogLines lines;
     EXPECT_EQ(controller.AddRuleSet(Read(R"({"name":"bad","rules":[{"name":"run","actions":[
         {"service":"Alpha","request":"q"},{"service":"Nobody","request":"q"}]}]})")),
               static_cast<int32_t>(0x80000007u));
-    EXPECT_EQ(lines.lines,
-              std::vector<std::string>{"Cannot add invalid RuleSet [bad], the required Service [Nobody] is not registered"});
+    EXPECT_EQ(lines.lines, std::vector<std::string>{
+                               "Cannot add invalid RuleSet [bad], the required Service [Nobody] is not registered"});
     EXPECT_FALSE(controller.IsRuleSetAvailable("bad"));
     uint32_t id = 0;
     EXPECT_EQ(controller.ExecuteCommand("bad", "run", "", id), kRulesInvalidArgument);
@@ -172,11 +174,11 @@ TEST_F(ControllerRuleSetTest, ARuleSetNeedsRegisteredServices)
 TEST_F(ControllerRuleSetTest, AvailabilityNeedsInitialisedServicesThatKnowTheRequests)
 {
     ASSERT_EQ(controller.RegisterServiceFactory("Beta", MakeScriptedFactory(script)), 0);
-    ASSERT_EQ(controller.AddRuleSet(Read(
-                  R"({"name":"a","rules":[{"name":"run","actions":[{"service":"Alpha","request":"q"}]}]})")),
+    ASSERT_EQ(controller.AddRuleSet(
+                  Read(R"({"name":"a","rules":[{"name":"run","actions":[{"service":"Alpha","request":"q"}]}]})")),
               0);
-    ASSERT_EQ(controller.AddRuleSet(Read(
-                  R"({"name":"b","rules":[{"name":"run","actions":[{"service":"Beta","request":"q"}]}]})")),
+    ASSERT_EQ(controller.AddRuleSet(
+                  Read(R"({"name":"b","rules":[{"name":"run","actions":[{"service":"Beta","request":"q"}]}]})")),
               0);
     ASSERT_EQ(controller.AddRuleSet(Read(
                   R"({"name":"u","rules":[{"name":"run","actions":[{"service":"Alpha","request":"unsupported"}]}]})")),

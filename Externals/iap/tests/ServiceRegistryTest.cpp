@@ -20,9 +20,10 @@ constexpr int32_t kRegistryInvalidArgument = static_cast<int32_t>(0x80000002u);
 iap::RuleSet RegistryRuleSet(const std::string& service)
 {
     iap::RuleSet set;
-    EXPECT_EQ(iap::test::ReadFromText(set, "{\"name\":\"set\",\"rules\":[{\"name\":\"run\",\"actions\":[{\"service\":\"" +
-                                                service + "\",\"request\":\"go\"}]}]}"),
-              0);
+    EXPECT_EQ(
+        iap::test::ReadFromText(set, "{\"name\":\"set\",\"rules\":[{\"name\":\"run\",\"actions\":[{\"service\":\"" +
+                                         service + "\",\"request\":\"go\"}]}]}"),
+        0);
     return set;
 }
 

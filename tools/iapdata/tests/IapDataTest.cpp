@@ -25,10 +25,11 @@ TEST(IapDataTableTest, ReadsCellsIntoMembers)
 {
     std::vector<CatalogueProduct> products;
     std::string error;
-    const std::string table = "price,content_id,title,locale\r\n"
-                              "1.5,a,\"Big, \"\"shiny\"\" pack\",en_US@currency=USD\r\n"
-                              "\n"
-                              ",b,\"\",\n";
+    const std::string table =
+        "price,content_id,title,locale\r\n"
+        "1.5,a,\"Big, \"\"shiny\"\" pack\",en_US@currency=USD\r\n"
+        "\n"
+        ",b,\"\",\n";
     ASSERT_TRUE(iapdata::ReadProductTable(table, products, error)) << error;
     ASSERT_EQ(products.size(), 2u);
     EXPECT_EQ(products[0].price, 1.5);
@@ -76,10 +77,11 @@ TEST(IapDataWriterTest, WritesOnlyTheGivenMembersInColumnOrder)
     full.price = 0.1;
     CatalogueProduct bare;
     const std::string text = iapdata::WriteCatalogue({full, bare});
-    EXPECT_EQ(text, "{\n  \"products\": [\n    {\n      \"content_id\": \"pack\",\n"
-                    "      \"title\": \"Tab\\tand \\\"quote\\\" \\\\ \\u0001 \xe2\x82\xac\",\n"
-                    "      \"locale\": \"fr_FR@currency=EUR\",\n      \"currency_code\": \"EUR\",\n"
-                    "      \"price\": 0.1\n    },\n    {}\n  ]\n}\n");
+    EXPECT_EQ(text,
+              "{\n  \"products\": [\n    {\n      \"content_id\": \"pack\",\n"
+              "      \"title\": \"Tab\\tand \\\"quote\\\" \\\\ \\u0001 \xe2\x82\xac\",\n"
+              "      \"locale\": \"fr_FR@currency=EUR\",\n      \"currency_code\": \"EUR\",\n"
+              "      \"price\": 0.1\n    },\n    {}\n  ]\n}\n");
     const Json::Value value = ParseCatalogue(text);
     EXPECT_EQ(value["products"][0]["title"].asString(), *full.title);
     EXPECT_EQ(value["products"][0]["price"].asDouble(), 0.1);
