@@ -642,3 +642,19 @@ printf '[{"credentials": ["facebook:x", {"type": "game", "username": "a"}]}, 3, 
   > "$corpus/fuzz_response_entries/array"
 printf 'null' > "$corpus/fuzz_response_entries/null"
 printf '/* a comment */ {"access_token": "t", "approvals": {"x": 1}}' > "$corpus/fuzz_response_entries/object"
+
+# (purchase controller and simulated billing) The first byte picks the use:
+# odd, a catalogue file; even, request data over a fixed catalogue. A rule
+# set, a catalogue with a product lacking its currency, a confirmation with
+# a promotion, a content-list confirmation and a purchase.
+mkdir -p "$corpus/fuzz_iap_services"
+printf '0{"name":"default","rules":[{"name":"buy","actions":[{"service":"IOSBilling","request":"buy_product"}]}]}' \
+  > "$corpus/fuzz_iap_services/rules"
+printf '1{"products":[{"content_id":"coins","locale":"en_US@currency=EUR","price":0.99},{"content_id":"x"}]}' \
+  > "$corpus/fuzz_iap_services/catalogue"
+printf '0{"tag":1,"items":[{"id":"coins","price_promo":{"USD":1.99}},{"id":"none"}]}' \
+  > "$corpus/fuzz_iap_services/confirm"
+printf '0{"prices":{"a":{"billing_methods":[{"type":"crm","name":"n","currency":"X","currency_symbol":"x","price":1,"display_price":"1","content_id":"coins","replaced_content_id":"gold"}]}}}' \
+  > "$corpus/fuzz_iap_services/prices"
+printf '0{"item":{"billing_methods":[{"type":"ios","name":"ios_v2","currency":"USD","currency_symbol":"$","price":0.99,"display_price":"$0.99","content_id":"coins"}]}}' \
+  > "$corpus/fuzz_iap_services/buy"
