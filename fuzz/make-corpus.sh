@@ -642,3 +642,13 @@ printf '[{"credentials": ["facebook:x", {"type": "game", "username": "a"}]}, 3, 
   > "$corpus/fuzz_response_entries/array"
 printf 'null' > "$corpus/fuzz_response_entries/null"
 printf '/* a comment */ {"access_token": "t", "approvals": {"x": 1}}' > "$corpus/fuzz_response_entries/object"
+
+# (cloud save library) Containers written by lsftool under the all-zero key
+# the fuzz target reads with: the game's ledger, and two objects of which the
+# second carries a wrong CRC.
+mkdir -p "$corpus/fuzz_save_container"
+cmake --build "$build_dir" --target lsftool
+zero_key=00000000000000000000000000000000
+"$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/ledger" "$zero_key" \
+  '#cash:0#coins:10000#fuel:0#0#'
+"$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/bad_crc" "$zero_key" --bad-crc 1 '' second

@@ -141,7 +141,7 @@ TEST(GameUtilsStreamTest, ArraysOfEightByteElements)
     const int64_t values[3] = {1, -2, INT64_C(0x0102030405060708)};
     EXPECT_EQ(GameUtils::WriteArray64(stream, values, 3), 24u);
     EXPECT_EQ(stream.GetLength(), 24u);
-    EXPECT_EQ(stream.GetData()[16], 0x08);  // as stored: little-endian, no count
+    EXPECT_EQ(stream.GetBuffer()[16], 0x08);  // as stored: little-endian, no count
     stream.Seek(0);
     int64_t read[4] = {};
     EXPECT_EQ(GameUtils::ReadArray64(stream, read, 3), 24u);
