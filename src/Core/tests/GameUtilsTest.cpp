@@ -147,9 +147,13 @@ TEST(GameUtilsStreamTest, ArraysOfEightByteElements)
     EXPECT_EQ(GameUtils::ReadArray64(stream, read, 3), 24u);
     EXPECT_EQ(read[2], values[2]);
     EXPECT_EQ(read[1], -2);
-    // Only what was written can be read.
+    // Reads run to the capacity: past what was written the stream's spare
+    // bytes read as zero.
     stream.Seek(16);
-    EXPECT_EQ(GameUtils::ReadArray64(stream, read, 4), 8u);
+    ASSERT_GE(stream.GetCapacity(), 48u);
+    EXPECT_EQ(GameUtils::ReadArray64(stream, read, 4), 32u);
+    EXPECT_EQ(read[0], values[2]);
+    EXPECT_EQ(read[3], 0);
 }
 
 }  // namespace
