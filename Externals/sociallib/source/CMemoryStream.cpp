@@ -1,17 +1,27 @@
 #include "sociallib/CMemoryStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace sociallib {
+
+void CMemoryStream::FreeBuffer::operator()(uint8_t* buffer) const
+{
+    std::free(buffer);
+}
+
+CMemoryStream::Buffer CMemoryStream::ZeroedBuffer(uint64_t size)
+{
+    return Buffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
+}
 
 CMemoryStream::CMemoryStream(const void* data, uint32_t size)
 {
     if (size == 0) {
         return;
     }
-    m_buffer.reset(new (std::nothrow) uint8_t[size]());
+    m_buffer = ZeroedBuffer(size);
     if (!m_buffer) {
         return;
     }
@@ -34,7 +44,7 @@ CMemoryStream& CMemoryStream::operator=(const CMemoryStream& other)
     if (other.m_length == 0 || !other.m_buffer) {
         return *this;
     }
-    m_buffer.reset(new (std::nothrow) uint8_t[other.m_capacity]());
+    m_buffer = ZeroedBuffer(other.m_capacity);
     if (!m_buffer) {
         return *this;
     }
@@ -55,7 +65,7 @@ uint32_t CMemoryStream::Read(void* destination, uint32_t count)
     return copied;
 }
 
-uint32_t CMemoryStream::Write(const void* source, uint32_t count)
+uint32_t CMemoryStream::WriteGrowing(const void* source, uint32_t count)
 {
     if (count == 0) {
         return 0;
@@ -82,7 +92,7 @@ void CMemoryStream::Reserve(uint64_t capacity)
     if (capacity <= m_capacity || capacity > UINT32_MAX) {
         return;
     }
-    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
+    Buffer grown = ZeroedBuffer(capacity);
     if (!grown) {
         return;
     }

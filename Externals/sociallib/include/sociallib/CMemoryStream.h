@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,20 @@ public:
     uint32_t Read(void* destination, uint32_t count);
     // `count` bytes at the position, growing the buffer when they do not
     // fit; answers `count`, or 0 (nothing moved) when they cannot be held.
-    uint32_t Write(const void* source, uint32_t count);
+    // Save routines append values one at a time, so the case that fits is
+    // inline.
+    uint32_t Write(const void* source, uint32_t count)
+    {
+        if (count == 0 || m_position > m_capacity || count > m_capacity - m_position) {
+            return WriteGrowing(source, count);
+        }
+        std::memcpy(m_buffer.get() + m_position, source, count);
+        m_position += count;
+        if (m_position > m_length) {
+            m_length = m_position;
+        }
+        return count;
+    }
 
     // `count` elements as stored in memory, no count before them; answer the
     // bytes moved.
@@ -84,7 +98,17 @@ protected:
     void Reserve(uint64_t capacity);
 
 private:
-    std::unique_ptr<uint8_t[]> m_buffer;
+    uint32_t WriteGrowing(const void* source, uint32_t count);
+
+    // Buffers come zeroed from calloc: large ones as fresh pages, which the
+    // system zeroes already, so growth writes no zeros itself.
+    struct FreeBuffer {
+        void operator()(uint8_t* buffer) const;
+    };
+    using Buffer = std::unique_ptr<uint8_t[], FreeBuffer>;
+    static Buffer ZeroedBuffer(uint64_t size);
+
+    Buffer m_buffer;
     uint32_t m_length = 0;
     uint32_t m_capacity = 0;
     uint32_t m_position = 0;
