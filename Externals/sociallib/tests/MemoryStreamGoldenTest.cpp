@@ -191,7 +191,9 @@ TEST(MemoryStreamGoldenTest, AssignmentCopiesTheData)
     EXPECT_EQ(copy.GetPosition(), 0u);
     EXPECT_EQ(StreamBytes(copy), StreamBytes(source));
     EXPECT_NE(copy.GetBuffer(), source.GetBuffer());
-    copy = copy;
+    // Assigning a stream to itself changes nothing.
+    const CDynamicMemoryStream& same = copy;
+    copy = same;
     EXPECT_EQ(copy.GetLength(), 5u);
 
     // A source with a buffer but no data leaves the target empty.
