@@ -391,8 +391,9 @@ int32_t SaveGameManager::ReadObject(uint8_t** bytes, uint32_t* size, const tolma
         return kResultCipherFailed;
     }
     const uint32_t storedCrc = GetWord(data.get() + sealed - 4);
-    // One spare byte: zlib needs somewhere to write even for an empty object.
-    auto* out = static_cast<uint8_t*>(std::malloc(size_t{objectSize} + 1));
+    // Exactly the object's size; an empty object still gets a byte, since
+    // zlib needs somewhere to write.
+    auto* out = static_cast<uint8_t*>(std::malloc(objectSize != 0 ? objectSize : 1));
     if (out == nullptr) {
         return kResultInflateFailed;
     }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContainerTestKit.h"
 #include "savegamelib/Crc32.h"
+#include "zkwebtools/Thread.h"
 
 namespace {
 
@@ -271,6 +274,52 @@ TEST_F(ContainerTest, ObjectsUnderAnotherKeyDoNotRead)
     EXPECT_TRUE(read == -7 || read == -10) << read;
     EXPECT_EQ(bytes, nullptr);
     EXPECT_EQ(manager->EndLoad(), SaveGameManager::kResultObjectCount);
+}
+
+}  // namespace
+
+namespace {
+
+int RefuseWorkerThread()
+{
+    return 11;  // EAGAIN
+}
+
+void HearWorkerResult(int32_t /*operation*/, std::vector<savegamelib::CloudSave*>& /*results*/, int32_t result,
+                      void* userData)
+{
+    static_cast<std::atomic<int32_t>*>(userData)->store(result);
+}
+
+TEST_F(ContainerTest, AWorkerTheSystemRefusesLeavesItsSlotFree)
+{
+    // The refused thread never runs its request: the start fails with -14
+    // and the next call finds the slot free.
+    zkwebtools::Thread::SetStartHook(&RefuseWorkerThread);
+    std::atomic<int32_t> heard{1};
+    EXPECT_EQ(manager->GetCloudSaves(nullptr, nullptr, true, &HearWorkerResult, &heard),
+              SaveGameManager::kResultThreadNotMade);
+    zkwebtools::Thread::SetStartHook(nullptr);
+    EXPECT_EQ(manager->GetCloudSaves(nullptr, nullptr, true, &HearWorkerResult, &heard), 0);
+    while (heard.load() == 1) {
+        std::this_thread::yield();
+    }
+    // The online client was never started.
+    EXPECT_EQ(heard.load(), tolmar::Tolmar::kResultNotInitialized);
+}
+
+TEST_F(ContainerTest, AnObjectTheReaderWouldRefuseIsNotWritten)
+{
+    ASSERT_EQ(SaveTexts("iap.lsf", {"kept"}), 0);
+    const std::vector<uint8_t> large(SaveGameManager::kMaxObjectSize + 1u, 0);
+    ASSERT_EQ(manager->BeginSave("iap.lsf"), 0);
+    EXPECT_EQ(manager->SaveObject(large.data(), static_cast<uint32_t>(large.size())),
+              SaveGameManager::kResultCompressFailed);
+    EXPECT_FALSE(manager->IsSaveOpen());
+    EXPECT_FALSE(FileThere(folder / "tempSaveFile.dat"));
+    std::vector<std::string> texts;
+    EXPECT_EQ(LoadTexts("iap.lsf", 1, texts), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(texts, std::vector<std::string>{"kept"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -206,12 +207,17 @@ TEST_F(CloudTest, ListingCountsEntriesWithoutAKeyButSkipsThem)
 // A container another device wrote, placed in the storage with its table.
 class RestoreTest : public CloudTest {
 protected:
-    void PlaceForeignContainer(const char* key, const std::string& extraArguments)
+    // `storedCount`, when given, replaces the count at the file's end.
+    void PlaceForeignContainer(const char* key, const std::string& extraArguments, int64_t storedCount = -1)
     {
         const std::string file = home / "foreign.lsf";
         const std::string command = std::string(LSFTOOL_PATH) + " write " + file + " " + kOtherKeyHex + " " +
                                     extraArguments + " '#cash:5#coins:20#fuel:1#0#' second";
         ASSERT_EQ(zktest::RunCommand(command).exitCode, 0);
+        if (storedCount >= 0) {
+            savegamelib::test::PatchWord(file, savegamelib::test::ReadFileBytes(file).size() - 4,
+                                         static_cast<uint32_t>(storedCount));
+        }
         Store(key, Base64Text(savegamelib::test::ReadFileBytes(file)));
         Json::Value toc;
         toc["TOC"][key]["MivvelFileKey"] = key;
@@ -264,6 +270,12 @@ TEST_F(RestoreTest, ADamagedDownloadLeavesTheTargetAlone)
     EXPECT_FALSE(savegamelib::test::FileThere(home / "tempSaveFile.dat"));
     EXPECT_FALSE(manager->IsSaveOpen());
     EXPECT_FALSE(manager->IsLoadOpen());
+
+    // A negative count does not replace the target by an empty container.
+    PlaceForeignContainer(kKey1, "", 0xFFFFFFFFu);
+    EXPECT_EQ(manager->RestoreCloudSaveByKey("restored.lsf", kAnon, kKey1, false, nullptr, nullptr),
+              SaveGameManager::kResultObjectCount);
+    EXPECT_EQ(savegamelib::test::ReadFileBytes(home / "restored.lsf"), before);
 }
 
 TEST_F(RestoreTest, RestoreMessages)
