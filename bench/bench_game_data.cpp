@@ -136,7 +136,7 @@ void BM_FwriteSavePeer(benchmark::State& state)
             state.SkipWithError("cannot write");
             break;
         }
-        std::fwrite(image.GetData(), 1, image.GetLength(), file);
+        std::fwrite(image.GetBuffer(), 1, image.GetLength(), file);
         std::fflush(file);
         zkbench::SyncFile(fileno(file));
         std::fclose(file);

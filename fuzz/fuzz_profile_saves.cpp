@@ -13,7 +13,7 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Quests/QuestEntry.h"
 #include "ZKLegacy/Commons.h"
-#include "sociallib/CMemoryStream.h"
+#include "sociallib/CDynamicMemoryStream.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void CopyQuestEntries(sociallib::CMemoryStream& from, sociallib::CMemoryStream& 
 
 bool SameImage(const sociallib::CMemoryStream& a, const sociallib::CMemoryStream& b)
 {
-    return a.GetLength() == b.GetLength() && std::memcmp(a.GetData(), b.GetData(), a.GetLength()) == 0;
+    return a.GetLength() == b.GetLength() && std::memcmp(a.GetBuffer(), b.GetBuffer(), a.GetLength()) == 0;
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     sociallib::CMemoryStream input(data + 1, static_cast<uint32_t>(size - 1));
     UserData profile;
-    sociallib::CMemoryStream first;
+    sociallib::CDynamicMemoryStream first;
     const int reader = data[0] % 3;
     if (reader == 2) {
         CopyQuestEntries(input, first);
         first.Seek(0);
-        sociallib::CMemoryStream second;
+        sociallib::CDynamicMemoryStream second;
         CopyQuestEntries(first, second);
         if (!SameImage(first, second)) {
             __builtin_trap();
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!again.Deserialize(first)) {
             __builtin_trap();  // the writer's own image must read back
         }
-        sociallib::CMemoryStream second;
+        sociallib::CDynamicMemoryStream second;
         again.Serialize(second);
         if (!SameImage(first, second)) {
             __builtin_trap();
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         first.Seek(0);
         UserData again;
         again.ReadMapProfilePart(first);
-        sociallib::CMemoryStream second;
+        sociallib::CDynamicMemoryStream second;
         again.WriteMapProfilePart(second);
         if (!SameImage(first, second)) {
             __builtin_trap();

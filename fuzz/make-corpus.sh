@@ -658,3 +658,12 @@ printf '0{"prices":{"a":{"billing_methods":[{"type":"crm","name":"n","currency":
   > "$corpus/fuzz_iap_services/prices"
 printf '0{"item":{"billing_methods":[{"type":"ios","name":"ios_v2","currency":"USD","currency_symbol":"$","price":0.99,"display_price":"$0.99","content_id":"coins"}]}}' \
   > "$corpus/fuzz_iap_services/buy"
+# (cloud save library) Containers written by lsftool under the all-zero key
+# the fuzz target reads with: the game's ledger, and two objects of which the
+# second carries a wrong CRC.
+mkdir -p "$corpus/fuzz_save_container"
+cmake --build "$build_dir" --target lsftool
+zero_key=00000000000000000000000000000000
+"$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/ledger" "$zero_key" \
+  '#cash:0#coins:10000#fuel:0#0#'
+"$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/bad_crc" "$zero_key" --bad-crc 1 '' second

@@ -83,6 +83,12 @@ LIBRARIES = [
     ("iap", "Externals/iap", [
         ["*"],
     ]),
+    # The cloud save library (over the online-services client): its file
+    # calls below everything else.
+    ("savegamelib", "Externals/savegamelib", [
+        ["platform"],
+        ["*"],
+    ]),
     # The game options library (it traces through the game-state framework's
     # runtime support, src/ZKLegacy, which uses zkf only).
     ("GameOptions", "Externals/GameOptions", [

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -90,6 +91,23 @@ public:
     static constexpr std::uint32_t kFPSBackgroundColor = 0xFF656565;
     static constexpr std::uint32_t kLoadStepBackgroundColor = 0xFF659765;
 
+    // The purchase ledger: a short text kept as the one object of the cloud
+    // save container "iap.lsf" in the player's home data directory.
+    static constexpr const char* kPurchaseLedgerFile = "iap.lsf";
+    static constexpr const char* kDefaultPurchaseLedger = "#cash:0#coins:10000#fuel:0#0#\n";
+    // The client id the cloud save library starts the online client with.
+    static constexpr const char* kOnlineClientId = "4096:80417:0.0.1:ios";
+    // The last loading step: starts the cloud save library and reads the
+    // ledger. A missing or unreadable container leaves the default ledger;
+    // false when the library cannot be started.
+    bool LoadPurchaseLedger();
+    // Writes the ledger (no upload); false when the container was not
+    // replaced, the previous one then still in place.
+    bool SavePurchaseLedger();
+    const std::string& GetPurchaseLedger() const { return m_purchaseLedger; }
+    // A changed ledger is written at once.
+    bool SetPurchaseLedger(const std::string& ledger);
+
 private:
     bool m_loadingComplete = false;
     bool m_stateChanging = false;
@@ -104,4 +122,5 @@ private:
     // Real time in milliseconds of the next FPS text refresh; 0 before the
     // first update.
     std::uint64_t m_nextFPSRefresh = 0;
+    std::string m_purchaseLedger = kDefaultPurchaseLedger;
 };

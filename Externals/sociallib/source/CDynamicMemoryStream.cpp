@@ -1,17 +1,31 @@
 #include "sociallib/CDynamicMemoryStream.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace sociallib {
 
-uint32_t CDynamicMemoryStream::GrownCapacity(uint32_t needed) const
+uint64_t CDynamicMemoryStream::NextPowerOfTwo(uint64_t value)
 {
-    const uint64_t twice = uint64_t{needed} * 2;
-    uint64_t capacity = 1;
-    while (capacity < twice) {
-        capacity <<= 1;
+    uint64_t power = 1;
+    while (power < value) {
+        power <<= 1;
     }
-    return capacity > UINT32_MAX ? needed : static_cast<uint32_t>(capacity);
+    return power;
+}
+
+void CDynamicMemoryStream::Grow(uint32_t count)
+{
+    // Twice the old capacity plus the bytes, in 64 bits: in 32 bits the sum
+    // wraps from 2^31 on and the buffer would not grow at all. A position
+    // past the capacity (after a seek) is covered too, the gap left zero.
+    const uint64_t needed = uint64_t{GetPosition()} + count;
+    const uint64_t doubled = 2 * (uint64_t{GetCapacity()} + count);
+    uint64_t capacity = NextPowerOfTwo(std::max(doubled, needed));
+    if (capacity > UINT32_MAX) {
+        capacity = needed;
+    }
+    Reserve(capacity);
 }
 
 }  // namespace sociallib

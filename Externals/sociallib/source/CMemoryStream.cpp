@@ -1,80 +1,152 @@
 #include "sociallib/CMemoryStream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace sociallib {
 
-CMemoryStream::CMemoryStream(const void* data, uint32_t length) : m_buffer(length, 0), m_length(length)
+void CMemoryStream::FreeBuffer::operator()(uint8_t* buffer) const
 {
-    if (data != nullptr && length != 0) {
-        std::memcpy(m_buffer.data(), data, length);
+    std::free(buffer);
+}
+
+CMemoryStream::Buffer CMemoryStream::ZeroedBuffer(uint64_t size)
+{
+    return Buffer(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
+}
+
+CMemoryStream::CMemoryStream(const void* data, uint32_t size)
+{
+    if (size == 0) {
+        return;
     }
+    m_buffer = ZeroedBuffer(size);
+    if (!m_buffer) {
+        return;
+    }
+    m_capacity = size;
+    if (data != nullptr) {
+        std::memcpy(m_buffer.get(), data, size);
+        m_length = size;
+    }
+}
+
+CMemoryStream& CMemoryStream::operator=(const CMemoryStream& other)
+{
+    if (&other == this) {
+        return *this;
+    }
+    m_buffer.reset();
+    m_position = 0;
+    m_length = 0;
+    m_capacity = 0;
+    if (other.m_length == 0 || !other.m_buffer) {
+        return *this;
+    }
+    m_buffer = ZeroedBuffer(other.m_capacity);
+    if (!m_buffer) {
+        return *this;
+    }
+    std::memcpy(m_buffer.get(), other.m_buffer.get(), other.m_length);
+    m_capacity = other.m_capacity;
+    m_length = other.m_length;
+    return *this;
 }
 
 uint32_t CMemoryStream::Read(void* destination, uint32_t count)
 {
-    const uint32_t available = m_length - m_position;
-    const uint32_t copied = std::min(count, available);
-    if (copied != 0) {
-        std::memcpy(destination, m_buffer.data() + m_position, copied);
-        m_position += copied;
+    if (count == 0 || m_position >= m_capacity) {
+        return 0;
     }
+    const uint32_t copied = std::min(count, m_capacity - m_position);
+    std::memcpy(destination, m_buffer.get() + m_position, copied);
+    m_position += copied;
     return copied;
 }
 
-uint32_t CMemoryStream::Write(const void* source, uint32_t count)
+uint32_t CMemoryStream::WriteGrowing(const void* source, uint32_t count)
 {
     if (count == 0) {
         return 0;
     }
     const uint64_t end = uint64_t{m_position} + count;
-    if (end > UINT32_MAX) {
+    if (end > m_capacity) {
+        Grow(count);
+    }
+    // A stream that could not grow far enough (the fixed one, a size past
+    // 32 bits, memory refused) takes nothing rather than part of the bytes.
+    if (end > m_capacity) {
         return 0;
     }
-    if (end > m_buffer.size()) {
-        // resize zero-fills what it adds.
-        m_buffer.resize(std::max<uint64_t>(end, GrownCapacity(static_cast<uint32_t>(end))), 0);
-    }
-    std::memcpy(m_buffer.data() + m_position, source, count);
+    std::memcpy(m_buffer.get() + m_position, source, count);
     m_position = static_cast<uint32_t>(end);
     m_length = std::max(m_length, m_position);
     return count;
 }
 
-void CMemoryStream::ReadString(std::string& text)
+void CMemoryStream::Grow(uint32_t /*count*/) {}
+
+void CMemoryStream::Reserve(uint64_t capacity)
 {
-    uint8_t count[2] = {};
-    if (m_length - m_position < 2) {
+    if (capacity <= m_capacity || capacity > UINT32_MAX) {
         return;
     }
-    Read(count, 2);
-    const uint32_t size = count[0] | (uint32_t{count[1]} << 8);
+    Buffer grown = ZeroedBuffer(capacity);
+    if (!grown) {
+        return;
+    }
+    if (m_length != 0) {
+        std::memcpy(grown.get(), m_buffer.get(), m_length);
+    }
+    m_buffer = std::move(grown);
+    m_capacity = static_cast<uint32_t>(capacity);
+}
+
+uint32_t CMemoryStream::ReadString(std::string& text)
+{
+    uint16_t size = 0;
+    const uint32_t prefix = ReadArray(&size, 1);
     if (size == 0) {
-        return;
+        return prefix;
     }
-    std::string read(std::min(size, m_length - m_position), '\0');
-    Read(read.data(), static_cast<uint32_t>(read.size()));
+    std::string read(size, '\0');
+    const uint32_t body = Read(read.data(), size);
     text = std::move(read);
+    return prefix + body;
 }
 
-void CMemoryStream::WriteString(const std::string& text)
+uint32_t CMemoryStream::WriteString(const std::string& text)
 {
-    const uint32_t size = static_cast<uint32_t>(std::min<size_t>(text.size(), 0xFFFF));
-    const uint8_t count[2] = {static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8)};
-    Write(count, 2);
+    const uint16_t size = static_cast<uint16_t>(text.size() & 0xFFFF);
+    WriteArray(&size, 1);
     Write(text.data(), size);
+    return 2u + size;
 }
 
-void CMemoryStream::Seek(uint32_t position)
+void CMemoryStream::Seek(int32_t origin, int32_t offset)
 {
-    m_position = std::min(position, m_length);
+    const uint32_t step = static_cast<uint32_t>(offset);
+    switch (origin) {
+    case 0:
+        m_position = step;
+        break;
+    case 1:
+        m_position = m_length + step;
+        break;
+    case 2:
+        m_position += step;
+        break;
+    default:
+        break;
+    }
 }
 
 void CMemoryStream::Clear()
 {
-    std::vector<uint8_t>().swap(m_buffer);
+    m_buffer.reset();
     m_length = 0;
+    m_capacity = 0;
     m_position = 0;
 }
 

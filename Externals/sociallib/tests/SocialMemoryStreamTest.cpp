@@ -12,7 +12,7 @@ namespace {
 using sociallib::CDynamicMemoryStream;
 using sociallib::CMemoryStream;
 
-TEST(SocialMemoryStreamTest, ReadsStopAtTheWrittenLength)
+TEST(SocialMemoryStreamTest, ReadsStopAtTheCapacity)
 {
     const char bytes[] = "abcdef";
     CMemoryStream stream(bytes, 6);
@@ -24,10 +24,13 @@ TEST(SocialMemoryStreamTest, ReadsStopAtTheWrittenLength)
     EXPECT_EQ(stream.Read(out, 1), 0u);
     EXPECT_EQ(stream.Read64(out), 0u);
     stream.Seek(100);
-    EXPECT_EQ(stream.GetPosition(), 6u);
+    EXPECT_EQ(stream.GetPosition(), 100u);
+    EXPECT_EQ(stream.Read(out, 1), 0u);
 
+    // A buffer without data: nothing written, but its zero bytes can be read.
     CMemoryStream zeros(nullptr, 3);
-    EXPECT_EQ(zeros.GetLength(), 3u);
+    EXPECT_EQ(zeros.GetLength(), 0u);
+    EXPECT_EQ(zeros.GetCapacity(), 3u);
     EXPECT_EQ(zeros.Read(out, 8), 3u);
     EXPECT_EQ(std::string(out, 3), std::string(3, '\0'));
 }
@@ -36,19 +39,22 @@ TEST(SocialMemoryStreamTest, WritesGrowWithZeros)
 {
     struct Case {
         bool dynamic;
+        uint32_t size;
         uint32_t written;
         uint32_t capacity;
     };
-    const Case cases[] = {{false, 5, 5}, {true, 5, 16}, {true, 8, 16}, {true, 9, 32}, {true, 1, 2}};
+    // The fixed stream refuses what does not fit; the growable one goes to
+    // the next power of two of twice the bytes.
+    const Case cases[] = {{false, 5, 0, 0}, {true, 5, 5, 16}, {true, 8, 8, 16}, {true, 9, 9, 32}, {true, 1, 1, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.dynamic ? "dynamic " : "fixed ") << c.written);
+        SCOPED_TRACE(testing::Message() << (c.dynamic ? "dynamic " : "fixed ") << c.size);
         std::unique_ptr<CMemoryStream> stream(c.dynamic ? new CDynamicMemoryStream() : new CMemoryStream());
-        const std::string bytes(c.written, 'x');
-        EXPECT_EQ(stream->Write(bytes.data(), c.written), c.written);
+        const std::string bytes(c.size, 'x');
+        EXPECT_EQ(stream->Write(bytes.data(), c.size), c.written);
         EXPECT_EQ(stream->GetLength(), c.written);
         EXPECT_EQ(stream->GetCapacity(), c.capacity);
         for (uint32_t i = c.written; i < stream->GetCapacity(); ++i) {
-            ASSERT_EQ(stream->GetData()[i], 0) << i;
+            ASSERT_EQ(stream->GetBuffer()[i], 0) << i;
         }
     }
     // Overwriting inside the image keeps its length.
@@ -57,7 +63,7 @@ TEST(SocialMemoryStreamTest, WritesGrowWithZeros)
     stream.Seek(2);
     stream.Write("XY", 2);
     EXPECT_EQ(stream.GetLength(), 6u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetData()), 6), "abXYef");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer()), 6), "abXYef");
     stream.Clear();
     EXPECT_EQ(stream.GetLength(), 0u);
     EXPECT_EQ(stream.GetPosition(), 0u);
@@ -74,8 +80,8 @@ TEST(SocialMemoryStreamTest, ArraysAndStringsGoAndComeBack)
     stream.WriteString("garage");
     stream.WriteString("");
     EXPECT_EQ(stream.GetLength(), 6u + 16u + 8u + 2u);
-    EXPECT_EQ(stream.GetData()[0], 1);  // little-endian, as in memory
-    EXPECT_EQ(stream.GetData()[22], 6);
+    EXPECT_EQ(stream.GetBuffer()[0], 1);  // little-endian, as in memory
+    EXPECT_EQ(stream.GetBuffer()[22], 6);
 
     stream.Seek(0);
     short readShorts[3] = {};
@@ -93,13 +99,13 @@ TEST(SocialMemoryStreamTest, ArraysAndStringsGoAndComeBack)
     stream.ReadString(text);  // nothing left
     EXPECT_EQ(text, "garage");
 
-    // A count longer than what is left reads what is there.
+    // A count longer than what is left reads what is there, zero after it.
     CMemoryStream cut(
-        "\x09\x00"
+        "\x05\x00"
         "abc",
         5);
-    cut.ReadString(text);
-    EXPECT_EQ(text, "abc");
+    EXPECT_EQ(cut.ReadString(text), 5u);
+    EXPECT_EQ(text, std::string("abc\0\0", 5));
 }
 
 }  // namespace

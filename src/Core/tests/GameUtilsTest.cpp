@@ -141,15 +141,19 @@ TEST(GameUtilsStreamTest, ArraysOfEightByteElements)
     const int64_t values[3] = {1, -2, INT64_C(0x0102030405060708)};
     EXPECT_EQ(GameUtils::WriteArray64(stream, values, 3), 24u);
     EXPECT_EQ(stream.GetLength(), 24u);
-    EXPECT_EQ(stream.GetData()[16], 0x08);  // as stored: little-endian, no count
+    EXPECT_EQ(stream.GetBuffer()[16], 0x08);  // as stored: little-endian, no count
     stream.Seek(0);
     int64_t read[4] = {};
     EXPECT_EQ(GameUtils::ReadArray64(stream, read, 3), 24u);
     EXPECT_EQ(read[2], values[2]);
     EXPECT_EQ(read[1], -2);
-    // Only what was written can be read.
+    // Reads run to the capacity: past what was written the stream's spare
+    // bytes read as zero.
     stream.Seek(16);
-    EXPECT_EQ(GameUtils::ReadArray64(stream, read, 4), 8u);
+    ASSERT_GE(stream.GetCapacity(), 48u);
+    EXPECT_EQ(GameUtils::ReadArray64(stream, read, 4), 32u);
+    EXPECT_EQ(read[0], values[2]);
+    EXPECT_EQ(read[3], 0);
 }
 
 }  // namespace

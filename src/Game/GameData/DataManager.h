@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Game/GameData/UserData.h"
-#include "sociallib/CMemoryStream.h"
+#include "sociallib/CDynamicMemoryStream.h"
 
 class RacePath;
 class TrafficVehicle;
@@ -300,7 +300,7 @@ private:
     };
 
     tessel::io::IFileSystem* m_fileSystem = nullptr;
-    sociallib::CMemoryStream m_mapStream;
+    sociallib::CDynamicMemoryStream m_mapStream;
     int32_t m_mapObjectIndex = -1;
     int32_t m_mapObjectCount = 0;
     std::string m_defaultMapFile;

@@ -94,19 +94,20 @@ void DataManager::ResetGame()
 
 bool DataManager::SaveMap(const char* fileName, bool pickUpFlag)
 {
-    sociallib::CMemoryStream stream;
+    sociallib::CDynamicMemoryStream stream;
     GetUserData()->WriteMapProfilePart(stream);
     TycoonObjectManager::GetInstance()->serializeTracks(stream);
     PickUpManager::GetInstance()->Write(stream, pickUpFlag);
-    return DiskUtils::WriteFile(fileName, stream.GetData(), stream.GetLength(), DiskUtils::kLocationSaves, 0);
+    return DiskUtils::WriteFile(fileName, stream.GetBuffer(), stream.GetLength(), DiskUtils::kLocationSaves, 0);
 }
 
 bool DataManager::SaveMapLayout()
 {
-    sociallib::CMemoryStream stream;
+    sociallib::CDynamicMemoryStream stream;
     GetUserData()->WriteMapProfilePart(stream);
     TycoonObjectManager::GetInstance()->serializeTracks(stream);
-    return DiskUtils::WriteFile(kMapLayoutFileName, stream.GetData(), stream.GetLength(), DiskUtils::kLocationSaves, 0);
+    return DiskUtils::WriteFile(kMapLayoutFileName, stream.GetBuffer(), stream.GetLength(), DiskUtils::kLocationSaves,
+                                0);
 }
 
 void DataManager::DeleteMapFile(const char* fileName)
@@ -120,8 +121,8 @@ bool DataManager::LoadMapFile(const char* fileName, int32_t location)
     char* bytes = DiskUtils::ReadFile(fileName, &size, location, 0);
     m_mapStream.Clear();
     if (bytes != nullptr && size > 0 && size <= UINT32_MAX) {
-        m_mapStream.Write(bytes, static_cast<uint32_t>(size));
-        m_mapStream.Seek(0);
+        // A copy of exactly the file's bytes, so reads end where the file does.
+        m_mapStream = sociallib::CMemoryStream(bytes, static_cast<uint32_t>(size));
     }
     TrackedFree(bytes);
     m_mapObjectIndex = -1;

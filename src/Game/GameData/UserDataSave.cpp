@@ -13,7 +13,7 @@
 #include "MemoryManager/MemoryImpl.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
-#include "sociallib/CMemoryStream.h"
+#include "sociallib/CDynamicMemoryStream.h"
 
 namespace {
 
@@ -202,9 +202,9 @@ bool UserData::SaveToDisk(bool force)
     }
     const double now = SaveClockNow();
     ZKLegacy::Api::debug_out("Saving to disk... time since last save = %f\n", now - m_lastSaveTime);
-    sociallib::CMemoryStream stream;
+    sociallib::CDynamicMemoryStream stream;
     Serialize(stream);
-    if (!DiskUtils::WriteFile(kSaveFileName, stream.GetData(), stream.GetLength(), DiskUtils::kLocationSaves, 0)) {
+    if (!DiskUtils::WriteFile(kSaveFileName, stream.GetBuffer(), stream.GetLength(), DiskUtils::kLocationSaves, 0)) {
         return false;  // still changed: the next due save tries again
     }
     m_changed = false;

@@ -15,7 +15,7 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "MemoryManager/MemoryImpl.h"
 #include "ZKLegacy/Commons.h"
-#include "sociallib/CMemoryStream.h"
+#include "sociallib/CDynamicMemoryStream.h"
 
 namespace {
 
@@ -418,7 +418,7 @@ bool QuestManager::IsQuestAvailable(const uint8_t* quest) const
 
 bool QuestManager::Save()
 {
-    sociallib::CMemoryStream stream;
+    sociallib::CDynamicMemoryStream stream;
     const auto count = static_cast<uint32_t>(m_active.size());
     const uint8_t header[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
                                static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
@@ -426,7 +426,7 @@ bool QuestManager::Save()
     for (const std::unique_ptr<QuestEntry>& entry : m_active) {
         entry->Write(stream);
     }
-    return DiskUtils::WriteFile(kSaveFileName, stream.GetData(), stream.GetLength(), DiskUtils::kLocationSaves, 0);
+    return DiskUtils::WriteFile(kSaveFileName, stream.GetBuffer(), stream.GetLength(), DiskUtils::kLocationSaves, 0);
 }
 
 void QuestManager::Load(bool loading)

@@ -13,7 +13,7 @@
 #include "GameOptions/GameOptionsRegistry.h"
 #include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
-#include "sociallib/CMemoryStream.h"
+#include "sociallib/CDynamicMemoryStream.h"
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
 #include "zktest/RunProgram.h"
@@ -324,7 +324,7 @@ TEST_F(DataManagerTest, ChallengeProgressIsWrittenAndReadInNameOrder)
               "name,progress_1,progress_2\nUS_RACE01_CHALLENGE02,3,4\nUS_RACE01_CHALLENGE01,1,2\n"
               "US_RACE02_CHALLENGE01,5,6\n");
     Load(DataManager::kChallenges);
-    sociallib::CMemoryStream written;
+    sociallib::CDynamicMemoryStream written;
     m_manager.WriteChallengeProgress(written);
     ASSERT_EQ(written.GetLength(), 24u);
 
@@ -346,7 +346,7 @@ TEST_F(DataManagerTest, ChallengeProgressIsWrittenAndReadInNameOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        sociallib::CMemoryStream stream;
+        sociallib::CDynamicMemoryStream stream;
         stream.WriteArray(c.stored.data(), static_cast<uint32_t>(c.stored.size()));
         stream.Seek(0);
         m_manager.ReadChallengeProgress(stream, c.n);
@@ -364,7 +364,7 @@ TEST_F(DataManagerTest, ChallengeProgressIsWrittenAndReadInNameOrder)
     m_manager.ReadChallengeProgress(written, 3);
     EXPECT_EQ(progress("US_RACE01_CHALLENGE01"), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(progress("US_RACE02_CHALLENGE01"), (std::vector<int32_t>{5, 6}));
-    sociallib::CMemoryStream cut;
+    sociallib::CDynamicMemoryStream cut;
     const int32_t words[] = {7, 8, 9};
     cut.WriteArray(words, 3);
     cut.Seek(0);

@@ -11,7 +11,7 @@
 #include "GameOptions/GameOptionsRegistry.h"
 #include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
-#include "sociallib/CMemoryStream.h"
+#include "sociallib/CDynamicMemoryStream.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -133,7 +133,7 @@ protected:
 
     static std::string Bytes(const sociallib::CMemoryStream& stream)
     {
-        return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetLength());
+        return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetLength());
     }
 
     static bool Read(UserData& profile, const std::string& image)
@@ -267,7 +267,7 @@ TEST_F(UserDataSaveTest, APlayedProfileRoundTripsWithoutItsNotifications)
     EXPECT_EQ(loaded.GetNotificationCount(), 0);
 
     // Written again it is the same image but for the notification.
-    sociallib::CMemoryStream written;
+    sociallib::CDynamicMemoryStream written;
     loaded.PushNotification({"Great Job!", "m", 1, "ZEPH", 2, 5});
     loaded.Serialize(written);
     EXPECT_EQ(Bytes(written), image);
@@ -408,7 +408,7 @@ TEST_F(UserDataSaveTest, MapProfilePiecesOfEveryLayout)
         EXPECT_EQ(stream.GetPosition() + 6, stream.GetLength());
     }
     UserData profile;
-    sociallib::CMemoryStream stream;
+    sociallib::CDynamicMemoryStream stream;
     profile.SetExpansionLevel(6);
     profile.SetExpansionSlot(0, 2, 1.0, 1.0);
     for (int32_t type = 0; type < UserData::kTypeCounterCount; ++type) {

@@ -361,6 +361,8 @@ public:
     void StopUpdateThread();
 
     void AddUser() { ++mUserCount; }
+    // Tests: undoes AddUser, so that a case can shut the client down.
+    void RemoveUser() { --mUserCount; }
     // Tests and tools: whether initialisation starts the update thread.
     void SetStartThread(bool start) { mStartThread = start; }
     // Tests: the bootstrap endpoint's port (see ClientSettings).
