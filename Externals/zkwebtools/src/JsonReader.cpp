@@ -74,10 +74,10 @@ int32_t JsonReader::Parse(Json::Value& value, const char* text, size_t length)
         return kResultInvalidArgument;
     }
     // The builder's reader allows comments and bounds the nesting depth.
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text, text + length, &value, &errors) ? kResultOk : kResultInvalidArgument;
+    // Making one costs more than parsing a short answer, and a reader keeps
+    // state while it parses, so each thread keeps its own.
+    thread_local const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return reader->parse(text, text + length, &value, nullptr) ? kResultOk : kResultInvalidArgument;
 }
 
 JsonReader::JsonReader(Json::Value value)
