@@ -318,7 +318,7 @@ class Handler(BaseHTTPRequestHandler):
         elif len(rest) == 1:
             around = [index for index, entry in enumerate(entries) if entry["entry"] == rest[0]]
             if not around:
-                return self.answer_json(404, {"error": "no such entry"})
+                return self.answer_json(200, [])
             half = max(limit, 1) // 2
             chosen = entries[max(around[0] - half, 0):]
         else:

@@ -136,6 +136,7 @@ class OlsvcTest(unittest.TestCase):
         self.assertEqual(ranks("/leaderboard/leaderboards/asc/race?offset=1&limit=1"), ["me"])
         self.assertEqual(ranks("/leaderboard/leaderboards/asc/race/me/friends?offset=0"), ["a", "me", "b"])
         self.assertEqual(ranks("/leaderboard/leaderboards/asc/race/me?limit=2"), ["a", "me"])
+        self.assertEqual(ranks("/leaderboard/leaderboards/asc/race/nobody"), [])
         self.assertEqual(self.tls("POST", "/leaderboard/leaderboards/desc/race/clear")[0], 200)
         self.assertEqual(ranks("/leaderboard/leaderboards/asc/race"), [])
 

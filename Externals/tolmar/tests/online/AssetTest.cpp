@@ -8,8 +8,10 @@
 
 #include "StorageTestKit.h"
 #include "tolmar/Corvo.h"
+#include "tolmar/RequestDispatch.h"
 #include "tolmar/Tolmar.h"
 #include "tolmar/TolmarRequest.h"
+#include "tolmar/TypedRequest.h"
 #include "zkf/core/SyncEvent.h"
 
 namespace {
@@ -462,6 +464,64 @@ TEST_F(AssetTest, QueuedRequestFormsRunOnTheAssetWorker)
         EXPECT_EQ(heard.code.load(), code);
         EXPECT_EQ(heard.result.load(), 0);
         request.Release();
+    }
+}
+
+void OnAssetTypedHeard(int32_t code, const std::string& /*message*/, int32_t result, void* user)
+{
+    auto* heard = static_cast<AssetHeard*>(user);
+    heard->code = code;
+    heard->result = result;
+    heard->done.Set();
+}
+
+TEST_F(AssetTest, TypedRecordsRunTheFunctionFormsByParameterName)
+{
+    struct Case {
+        int32_t code;
+        const char* parameters;
+        int32_t result;
+        const char* text;  // the text output, when the operation has one
+        const char* sent;  // the parameter text sent, when checked
+    };
+    const Case cases[] = {
+        {4508, R"({"asset_name": "car"})", 0, "/files/game/car", nullptr},
+        {4509, R"({"asset_name": "car"})", 0, "\"asset\"", nullptr},
+        // The data travels with the record; dataSize of its bytes are sent.
+        {4503, R"({"accountType": 16, "asset_name": "car", "data": "abc", "dataSize": 2, "only_this_client": true})", 0,
+         nullptr, "access_token=token-game&data=ab&only_this_client=true"},
+        {4506, R"({"accountType": 16, "data": "d"})", 0, "[", "access_token=token-game&data=d&num=1"},
+        // The conditional read has a request form only.
+        {4502, R"({"asset_name": "car"})", tolmar::kResultNoOperation, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        services.Reset();
+        AssetHeard heard;
+        std::string text;
+        auto* record = new tolmar::TypedRequest();
+        record->requestCode = c.code;
+        std::istringstream stream(c.parameters);
+        std::string errors;
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), stream, &record->parameters, &errors));
+        if (c.code == 4506) {
+            record->parameters["number_of_coupons"] = 1u;
+        }
+        record->secondOutput = &text;
+        record->callback = &OnAssetTypedHeard;
+        record->userData = &heard;
+        tolmar::RunTypedRequest(nullptr, record);
+        ASSERT_TRUE(heard.done.Wait(0));
+        EXPECT_EQ(heard.code.load(), c.code);
+        EXPECT_EQ(heard.result.load(), c.result);
+        if (c.text != nullptr) {
+            EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        }
+        if (c.sent != nullptr) {
+            const std::vector<Json::Value> sent = AssetRequests();
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(ParameterText(sent.front()), c.sent);
+        }
     }
 }
 
