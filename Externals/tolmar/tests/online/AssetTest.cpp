@@ -9,6 +9,7 @@
 #include "StorageTestKit.h"
 #include "tolmar/Corvo.h"
 #include "tolmar/RequestDispatch.h"
+#include "tolmar/ServiceRequest.h"
 #include "tolmar/Tolmar.h"
 #include "tolmar/TolmarRequest.h"
 #include "tolmar/TypedRequest.h"
@@ -464,6 +465,37 @@ TEST_F(AssetTest, QueuedRequestFormsRunOnTheAssetWorker)
         EXPECT_EQ(heard.code.load(), code);
         EXPECT_EQ(heard.result.load(), 0);
         request.Release();
+    }
+}
+
+// The asset client, noting the request code of every answer it takes.
+class CodeNotingCorvo : public Corvo {
+public:
+    using Corvo::Corvo;
+    void OnResponse(const std::string& /*body*/, tolmar::ServiceRequest* request) override
+    {
+        codes.push_back(request->requestCode);
+    }
+    std::vector<int32_t> codes;
+};
+
+TEST_F(AssetTest, AnyMetadataFieldIsAskedForAndOnlyHashAndSizeHaveCodes)
+{
+    CodeNotingCorvo client("game", services.ServiceHost("asset"));
+    tolmar::test::UpdatePump pump(client);
+    const std::pair<const char*, int32_t> cases[] = {{"hash", 4504}, {"size", 4505}, {"colour", 0}};
+    for (const auto& [field, code] : cases) {
+        SCOPED_TRACE(field);
+        services.Reset();
+        client.codes.clear();
+        uint8_t* data = nullptr;
+        int32_t size = 0;
+        client.GetAssetMetadata(nullptr, "car", field, &data, &size);
+        std::free(data);
+        EXPECT_EQ(client.codes, std::vector<int32_t>{code});
+        const std::vector<Json::Value> sent = AssetRequests();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.front()["path"].asString(), std::string("/asset/assets/game/car/metadata/") + field);
     }
 }
 
