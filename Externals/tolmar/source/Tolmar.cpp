@@ -1,6 +1,8 @@
 #include "tolmar/Tolmar.h"
 
+#include "AssetOperations.h"
 #include "AuthOperations.h"
+#include "LeaderboardOperations.h"
 #include "StorageOperations.h"
 
 #include <json/reader.h>
@@ -125,6 +127,8 @@ Tolmar::Tolmar()
     SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
     RegisterAuthOperations();
     RegisterStorageOperations();
+    RegisterAssetOperations();
+    RegisterLeaderboardOperations();
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -318,6 +322,8 @@ void Tolmar::ShutdownServices()
     core->AuthCancelAllRequests();
     core->CancelServiceUrlRequests();
     core->StorageCancelAllRequests();
+    core->LeaderboardCancelAllRequests();
+    core->AssetCancelAllRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));
         core->mConfiguration->CancelAllRequests();

@@ -8,6 +8,7 @@ run. Prints "bootstrap <n> services <n> ca <path>" on its first output line
 and exits when its parent goes away. olsvc.md is its contract.
 """
 import errno
+import hashlib
 import json
 import os
 import shutil
@@ -41,6 +42,9 @@ class State:
     data: dict = field(default_factory=dict)      # (owner, key) -> (text, etag)
     profiles: dict = field(default_factory=dict)  # owner -> (object, etag)
     etag_count: int = 0
+    assets: dict = field(default_factory=dict)   # (client, name) -> (bytes, etag)
+    coupons: dict = field(default_factory=dict)  # (client, code) -> uses left
+    boards: dict = field(default_factory=dict)   # name -> {entry: {"score", "display_name"}}
     lock: threading.Lock = field(default_factory=threading.Lock)
 
     def reset(self):
@@ -50,6 +54,9 @@ class State:
             self.scripts.clear()
             self.data.clear()
             self.profiles.clear()
+            self.assets.clear()
+            self.coupons.clear()
+            self.boards.clear()
 
     def new_etag(self):
         self.etag_count += 1
@@ -104,17 +111,22 @@ class Handler(BaseHTTPRequestHandler):
                               "form": body.decode("utf-8", "replace"), "headers": dict(self.headers.items())})
             script = state.scripts.get((self.command, path)) or state.scripts.get(("", path))
             body = ""
+            status = 200
             if script is not None:
                 body = script.get("body", "")
+                status = script.get("status", 200)
                 bodies = script.get("bodies")
+                statuses = script.get("statuses")
+                # One body (and status) per request in turn, the last one from then on.
+                hits = script.get("_hits", 0)
+                script["_hits"] = hits + 1
                 if bodies:
-                    # One body per request in turn, the last one from then on.
-                    hits = script.get("_hits", 0)
-                    script["_hits"] = hits + 1
                     body = bodies[min(hits, len(bodies) - 1)]
+                if statuses:
+                    status = statuses[min(hits, len(statuses) - 1)]
         if script is not None:
             time.sleep(script.get("delay", 0) / 1000.0)
-            return self.answer(script.get("status", 200), body, headers=list(script.get("headers", {}).items()))
+            return self.answer(status, body, headers=list(script.get("headers", {}).items()))
         self.route(path, params)
 
     def control(self, path, body):
@@ -165,6 +177,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.storage(rest, params)
         if service == "config" and rest[:3] == ["configs", "users", "me"] and self.command == "GET":
             return self.config(rest[3:], params)
+        if service == "asset" and (rest[:1] == ["coupons"] or (rest[:1] == ["assets"] and len(rest) >= 3)):
+            return self.asset(rest, params)
+        if service == "leaderboard" and rest[:1] == ["leaderboards"] and len(rest) >= 3:
+            return self.leaderboard(rest[1:], params)
         if service == "asset" and self.command in ("GET", "HEAD"):
             return self.answer(200, b"asset:" + "/".join(rest).encode("utf-8"), "application/octet-stream",
                                [("ETag", '"asset"')])
@@ -225,6 +241,89 @@ class Handler(BaseHTTPRequestHandler):
                     return self.answer_json(404, {"error": "no such field"})
                 return self.answer_json(200, value, [("ETag", stored[1])])
         return self.answer_json(200, {})
+
+    def asset(self, rest, params):
+        """Assets kept per client id and name, their metadata and address, and coupons."""
+        state = self.state
+        kind, rest = rest[0], [urllib.parse.unquote(part) for part in rest[1:]]
+        with state.lock:
+            if kind == "coupons":
+                if len(rest) == 1 and self.command == "POST":
+                    number = int(params.get("num", "1") or "1")
+                    length = int(params.get("length", "8") or "8")
+                    codes = []
+                    for _ in range(number):
+                        state.etag_count += 1
+                        code = ("C%d" % state.etag_count).ljust(length, "X")[:max(length, 1)]
+                        state.coupons[(rest[0], code)] = int(params.get("uses", "1") or "1")
+                        codes.append(code)
+                    return self.answer_json(200, codes)
+                if len(rest) == 2 and self.command == "GET":
+                    if (rest[0], rest[1]) not in state.coupons:
+                        return self.answer_json(404, {"error": "no such coupon"})
+                    return self.answer_json(200, {"code": rest[1], "uses": state.coupons[(rest[0], rest[1])]})
+                return self.answer_json(404, {"error": "no such coupon route"})
+            if len(rest) < 2:
+                return self.answer_json(404, {"error": "no such asset"})
+            key = (rest[0], rest[1])
+            if len(rest) == 2 and self.command == "POST":
+                etag = state.new_etag()
+                state.assets[key] = (params.get("data", "").encode("utf-8"), etag)
+                return self.answer_json(200, {})
+            content, etag = state.assets.get(key, (("asset:assets/" + "/".join(rest[:2])).encode("utf-8"), '"asset"'))
+        if len(rest) == 2 and self.command in ("GET", "HEAD"):
+            if self.headers.get("If-None-Match") == etag:
+                return self.answer(304, b"", headers=[("ETag", etag)])
+            # A ranged read is answered whole, with 200.
+            return self.answer(200, content, "application/octet-stream", [("ETag", etag)])
+        if len(rest) == 4 and rest[2] == "metadata" and self.command == "GET":
+            if rest[3] == "hash":
+                return self.answer_json(200, {"hash": hashlib.md5(content).hexdigest()})
+            if rest[3] == "size":
+                return self.answer_json(200, {"size": len(content)})
+            return self.answer_json(404, {"error": "no such metadata field"})
+        if len(rest) == 3 and rest[2] == "url" and self.command == "GET":
+            return self.answer(200, "https://127.0.0.1:%d/asset/files/%s/%s" % (state.services_port, rest[0], rest[1]),
+                               "text/plain")
+        return self.answer_json(404, {"error": "no such asset route"})
+
+    def leaderboard(self, rest, params):
+        """Boards of entries ranked by score, read in either order."""
+        state = self.state
+        order, name, rest = rest[0], urllib.parse.unquote(rest[1]), [urllib.parse.unquote(p) for p in rest[2:]]
+        if order not in ("asc", "desc"):
+            return self.answer_json(404, {"error": "no such order"})
+        with state.lock:
+            board = state.boards.setdefault(name, {})
+            if self.command == "POST":
+                if rest == ["clear"] and order == "desc":
+                    board.clear()
+                    return self.answer_json(200, {})
+                if len(rest) != 1:
+                    return self.answer_json(404, {"error": "no such leaderboard route"})
+                score = int(params.get("score", "0") or "0")
+                old = board.get(rest[0])
+                rule = params.get("replace_score_if", "")
+                if old is None or rule == "" or (rule == "higher") == (score > old["score"]):
+                    board[rest[0]] = {"score": score, "display_name": params.get("display_name", "")}
+                return self.answer_json(200, {})
+            ranked = sorted(board.items(), key=lambda item: item[1]["score"], reverse=order == "desc")
+            entries = [{"rank": rank + 1, "entry": entry, "score": value["score"],
+                        "display_name": value["display_name"]} for rank, (entry, value) in enumerate(ranked)]
+        offset = int(params.get("offset", "0") or "0")
+        limit = int(params.get("limit", "0") or "0")
+        if rest in ([], ["me", "friends"]):
+            # Every entry stands in for a friend.
+            chosen = entries[offset:]
+        elif len(rest) == 1:
+            around = [index for index, entry in enumerate(entries) if entry["entry"] == rest[0]]
+            if not around:
+                return self.answer_json(200, [])
+            half = max(limit, 1) // 2
+            chosen = entries[max(around[0] - half, 0):]
+        else:
+            return self.answer_json(404, {"error": "no such leaderboard route"})
+        return self.answer_json(200, chosen[:limit] if limit > 0 else chosen)
 
     def config(self, rest, params):
         """The account's configuration: one document per selector, with a fixed e-tag."""

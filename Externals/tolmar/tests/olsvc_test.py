@@ -101,7 +101,7 @@ class OlsvcTest(unittest.TestCase):
         cases = [
             ("POST", "/auth/authorize", {"client_id": "c1"}, {}, 200,
              {"access_token": "token-c1", "token_type": "bearer"}),
-            ("GET", "/leaderboard/leaderboards/desc/race", None, {}, 200, {}),
+            ("GET", "/leaderboard/leaderboards/desc/race", None, {}, 200, []),
             ("GET", "/nothing/here", None, {}, 404, None),
         ]
         for method, path, form, headers, status, value in cases:
@@ -111,6 +111,34 @@ class OlsvcTest(unittest.TestCase):
                 self.assertEqual(json.loads(body), value, path)
         status, headers, body = self.tls("GET", "/asset/assets/car.bin", headers={"Range": "bytes=0-3"})
         self.assertEqual((status, body, headers["ETag"]), (200, b"asset:assets/car.bin", '"asset"'))
+
+    def test_assets_and_coupons(self):
+        self.assertEqual(self.tls("POST", "/asset/assets/game/car", {"data": "wheels"})[0], 200)
+        status, headers, body = self.tls("GET", "/asset/assets/game/car", headers={"Range": "bytes=2-"})
+        self.assertEqual((status, body), (200, b"wheels"))
+        self.assertEqual(self.tls("HEAD", "/asset/assets/game/car", headers={"If-None-Match": headers["ETag"]})[0],
+                         304)
+        self.assertEqual(json.loads(self.tls("GET", "/asset/assets/game/car/metadata/size")[2]), {"size": 6})
+        self.assertEqual(self.tls("GET", "/asset/assets/game/car/metadata/colour")[0], 404)
+        self.assertTrue(self.tls("GET", "/asset/assets/game/car/url")[2].endswith(b"/asset/files/game/car"))
+        codes = json.loads(self.tls("POST", "/asset/coupons/game", {"num": "2", "length": "6", "uses": "3"})[2])
+        self.assertEqual([len(code) for code in codes], [6, 6])
+        self.assertEqual(json.loads(self.tls("GET", "/asset/coupons/game/" + codes[0])[2]),
+                         {"code": codes[0], "uses": 3})
+        self.assertEqual(self.tls("GET", "/asset/coupons/game/nothing")[0], 404)
+
+    def test_leaderboards(self):
+        for entry, score in (("a", "5"), ("b", "9"), ("me", "7")):
+            self.tls("POST", "/leaderboard/leaderboards/asc/race/" + entry, {"score": score, "display_name": entry})
+        self.tls("POST", "/leaderboard/leaderboards/asc/race/b", {"score": "1", "replace_score_if": "higher"})
+        ranks = lambda path: [e["entry"] for e in json.loads(self.tls("GET", path)[2])]
+        self.assertEqual(ranks("/leaderboard/leaderboards/desc/race"), ["b", "me", "a"])
+        self.assertEqual(ranks("/leaderboard/leaderboards/asc/race?offset=1&limit=1"), ["me"])
+        self.assertEqual(ranks("/leaderboard/leaderboards/asc/race/me/friends?offset=0"), ["a", "me", "b"])
+        self.assertEqual(ranks("/leaderboard/leaderboards/asc/race/me?limit=2"), ["a", "me"])
+        self.assertEqual(ranks("/leaderboard/leaderboards/asc/race/nobody"), [])
+        self.assertEqual(self.tls("POST", "/leaderboard/leaderboards/desc/race/clear")[0], 200)
+        self.assertEqual(ranks("/leaderboard/leaderboards/asc/race"), [])
 
     def test_request_log(self):
         self.tls("POST", "/storage/data/me/k?x=1", {"access_token": "t", "data": "v"}, {"X-Test": "yes"})

@@ -337,6 +337,115 @@ public:
                                const char* includeFields);
     int32_t StorageGetProfiles(TolmarRequest& request);
 
+    // The asset service, slot 6: assets read whole or as a byte range (only
+    // when changed, with an e-tag), their metadata, address and e-tag,
+    // uploads and coupons. Reads log in to nothing and send no token; the
+    // upload and the coupon creation log in with "asset_upload". Empty asset
+    // names and coupon codes give -22 in both forms before anything is sent,
+    // since the shortened path would address another resource. Function
+    // forms are synchronous; the upload and the coupon creation also check
+    // the account type (-22 outside 0 to 19, -19 neither anonymous nor
+    // logged in). Bodies come back as heap blocks (C allocator; the caller
+    // frees them), null and 0 for an empty one.
+    static constexpr int32_t kAssetSlot = 6;
+    static constexpr int32_t kAssetLocateCode = 3012;
+    static constexpr int32_t kAssetEntryKind = 24;
+    static const ServiceFacade kAssetFacade;
+    int32_t AssetCreateClient();
+    int32_t StartAssetService(int32_t accountType, const char* scope);
+    int32_t StartAssetService(TolmarRequest& request);
+    int32_t GetAssetRequestToken(TolmarRequest& request, const char* scope, std::string& token);
+    // Without a client, the pending location of "asset" (3012); else the
+    // asset queue's entries and the client's requests end with 606.
+    int32_t AssetCancelAllRequests();
+    // -1 for an absent bound; the request form reads "from_offset" and
+    // "to_offset" (integers, -1 when absent).
+    int32_t AssetGet(const char* assetName, uint8_t** outData, int32_t* outSize, int32_t fromOffset, int32_t toOffset);
+    int32_t AssetGet(TolmarRequest& request);
+    // Request form only: "asset_name", "Etag", optional "fromOffset" and
+    // "toOffset"; 304 passes through with an empty bytes response.
+    int32_t AssetGetIfNoneMatch(TolmarRequest& request);
+    // The function form sends dataSize bytes as they are (bytes of value 0
+    // included) and the flags unchanged; the request form's "override"
+    // defaults to false and "only_this_client" to true.
+    int32_t AssetUpload(int32_t accountType, const char* assetName, const uint8_t* data, int32_t dataSize,
+                        bool override, bool onlyThisClient);
+    int32_t AssetUpload(TolmarRequest& request);
+    // Entries of kind 24; the function forms append them and answer the
+    // exchange's result even when the body is not JSON, the request forms
+    // answer -12 then.
+    int32_t AssetGetHash(const char* assetName, std::vector<ServiceResponse>& outList);
+    int32_t AssetGetHash(TolmarRequest& request);
+    int32_t AssetGetSize(const char* assetName, std::vector<ServiceResponse>& outList);
+    int32_t AssetGetSize(TolmarRequest& request);
+    // The answer's body as text, whatever the result. The function form
+    // passes couponUses unchanged (0 sends none); the request form's "uses"
+    // defaults to 1.
+    int32_t AssetCreateCoupons(int32_t accountType, const char* data, std::string& outResponse, uint32_t couponLength,
+                               uint32_t numberOfCoupons, uint32_t couponUses);
+    int32_t AssetCreateCoupons(TolmarRequest& request);
+    int32_t AssetGetCoupon(const char* couponCode, uint8_t** outData, int32_t* outSize);
+    int32_t AssetGetCoupon(TolmarRequest& request);
+    // The body as text, whatever the result.
+    int32_t AssetGetUrl(const char* assetName, std::string& outUrl);
+    int32_t AssetGetUrl(TolmarRequest& request);
+    // The answer's e-tag, whatever the result; a redirect (302) is not
+    // followed and counts as 0.
+    int32_t AssetGetETag(const char* assetName, std::string& outETag);
+    int32_t AssetGetETag(TolmarRequest& request);
+
+    // The leaderboard service, slot 4: boards read in ascending or
+    // descending order from an offset, around the player, around a named
+    // entry and among friends; scores posted for the player or a named
+    // entry; boards cleared. Each operation logs in with its scope first;
+    // the friends read ("leaderboard_ro", then "social") and the score for
+    // an entry ("leaderboard_override", then "leaderboard") log in twice and
+    // send the token of the second. Empty board and entry names give -22 in
+    // both forms before anything is sent. Function forms are synchronous and
+    // check the account type (-22 outside 0 to 19, -19 neither anonymous nor
+    // logged in); request forms also need "accountType". Reads give entries
+    // of kind 4 (-12 for a body that is not JSON).
+    static constexpr int32_t kLeaderboardSlot = 4;
+    static constexpr int32_t kLeaderboardLocateCode = 3010;
+    static constexpr int32_t kLeaderboardEntryKind = 4;
+    static const ServiceFacade kLeaderboardFacade;
+    int32_t LeaderboardCreateClient();
+    int32_t StartLeaderboardService(int32_t accountType, const char* scope);
+    int32_t StartLeaderboardService(TolmarRequest& request);
+    int32_t GetLeaderboardRequestToken(TolmarRequest& request, const char* scope, std::string& token);
+    // Without a client, the pending location of "leaderboard" (3010); else
+    // the leaderboard queue's entries and the client's requests end with 606.
+    int32_t LeaderboardCancelAllRequests();
+    // The request form's "offset" defaults to 0.
+    int32_t LeaderboardGet(int32_t accountType, std::vector<ServiceResponse>& outList, const char* leaderboardName,
+                           bool isAscendent, int32_t offset, int32_t limit);
+    int32_t LeaderboardGet(TolmarRequest& request);
+    int32_t LeaderboardGetAroundEntry(int32_t accountType, std::vector<ServiceResponse>& outList,
+                                      const char* leaderboardName, const char* entryName, bool isAscendent,
+                                      int32_t limit);
+    int32_t LeaderboardGetAroundEntry(TolmarRequest& request);
+    int32_t LeaderboardGetAroundMe(int32_t accountType, std::vector<ServiceResponse>& outList,
+                                   const char* leaderboardName, bool isAscendent, int32_t limit);
+    int32_t LeaderboardGetAroundMe(TolmarRequest& request);
+    // Always the descending board.
+    int32_t LeaderboardClear(int32_t accountType, const char* leaderboardName);
+    int32_t LeaderboardClear(TolmarRequest& request);
+    int32_t LeaderboardGetFriends(int32_t accountType, std::vector<ServiceResponse>& outList,
+                                  const char* leaderboardName, bool isAscendent, int32_t limit, int32_t offset);
+    int32_t LeaderboardGetFriends(TolmarRequest& request);
+    // The request forms take the request's additional fields.
+    int32_t LeaderboardPostScoreForEntry(int32_t accountType, const char* leaderboardName, const char* credential,
+                                         const char* entryName, const char* displayName, int32_t score,
+                                         bool isAscendent, const char* replaceScoreIf, const char* expirationDate,
+                                         const char* expirationDuration,
+                                         const std::map<std::string, std::string>& additionalFields);
+    int32_t LeaderboardPostScoreForEntry(TolmarRequest& request);
+    int32_t LeaderboardPostScore(int32_t accountType, const char* leaderboardName, const char* displayName,
+                                 int32_t score, bool isAscendent, const char* replaceScoreIf,
+                                 const char* expirationDate, const char* expirationDuration,
+                                 const std::map<std::string, std::string>& additionalFields);
+    int32_t LeaderboardPostScore(TolmarRequest& request);
+
     // Request forms: "serviceName" (text) and an optional "accountType"
     // (signed integer; -22 otherwise); the address becomes the handle's
     // text response, the time its integer response (-1 when the request

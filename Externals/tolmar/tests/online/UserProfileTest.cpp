@@ -138,7 +138,9 @@ TEST_F(UserProfileTest, WritesKeepWhatTheTemplateAccepts)
         ASSERT_EQ(
             core->StorageSetProfile(Tolmar::kAnonymousAccount, Stored(), 3, "me", "", "", false, nullptr, nullptr), 0);
         const size_t before = LoggedUnder("/storage/").size();
-        EXPECT_EQ((profile->*c.write)(Parse(c.given)), c.result);
+        // Through a local, for gcc 12's vptr check (see StorageTest's RunForm).
+        UserProfile* const target = profile;
+        EXPECT_EQ((target->*c.write)(Parse(c.given)), c.result);
         if (c.stored == nullptr) {
             EXPECT_EQ(LoggedUnder("/storage/").size(), before);
             continue;
