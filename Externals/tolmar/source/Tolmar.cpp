@@ -1,6 +1,7 @@
 #include "tolmar/Tolmar.h"
 
 #include "AuthOperations.h"
+#include "SocialOperations.h"
 #include "StorageOperations.h"
 
 #include <json/reader.h>
@@ -125,6 +126,7 @@ Tolmar::Tolmar()
     SetHandleOperation(kServiceUrlCode, &ServiceUrlHandleOperation);
     RegisterAuthOperations();
     RegisterStorageOperations();
+    RegisterSocialOperations();
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -318,6 +320,7 @@ void Tolmar::ShutdownServices()
     core->AuthCancelAllRequests();
     core->CancelServiceUrlRequests();
     core->StorageCancelAllRequests();
+    core->SocialCancelAllRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));
         core->mConfiguration->CancelAllRequests();
