@@ -746,4 +746,56 @@ TEST_F(SocialTest, CancelAllBeforeTheClientEndsOnlyItsLocation)
     request.Release();
 }
 
+// The social client on its own, pumped by a thread as the core's update
+// thread would.
+class PellamTest : public testing::Test {
+protected:
+    tolmar::test::OnlineServices services;
+    tolmar::test::ServiceClientScope scope{services};
+    tolmar::Pellam client{"game", services.ServiceHost("social")};
+    tolmar::test::UpdatePump pump{client};
+};
+
+TEST_F(PellamTest, EnumerationsOutsideTheirListsSendNothing)
+{
+    using tolmar::Pellam;
+    uint8_t* data = reinterpret_cast<uint8_t*>(&client);
+    int32_t size = 7;
+    EXPECT_EQ(client.ListConnections(nullptr, "t", 2, 0, 0, "", false, 0, &data, &size), -22);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(client.CreateConnection(nullptr, "t", -1, "a:b", ""), -22);
+    EXPECT_EQ(client.ListRequests(nullptr, "t", 2, 0, 0, "", nullptr, nullptr), -22);
+    EXPECT_EQ(client.ListSentRequests(nullptr, "t", -1, 0, 0, nullptr, nullptr), -22);
+    EXPECT_EQ(client.CreateGroup(nullptr, "t", "n", "c", "", 0, "", 4, {}, nullptr, nullptr), -22);
+    EXPECT_EQ(client.UpdateGroup(nullptr, "t", "G1", "n", "c", "", 0, -1, {}, nullptr, nullptr), -22);
+    EXPECT_EQ(client.VoteWallActivity(nullptr, "t", 4, "O", "A", ""), -22);
+    EXPECT_TRUE(services.Log().empty());
+    EXPECT_STREQ(Pellam::GetConnectionTypeName(1), "neighbor");
+    EXPECT_STREQ(Pellam::GetRequestTypeName(1), "");
+    EXPECT_STREQ(Pellam::GetMembershipName(3), "member_approved");
+    EXPECT_STREQ(Pellam::GetObjectTypeName(3), "game_objects");
+    EXPECT_EQ(Pellam::GetObjectTypeName(4), nullptr);
+}
+
+TEST_F(PellamTest, OlderNamesSendTheSameRequests)
+{
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    ASSERT_EQ(client.GetConnections(nullptr, "t", 0, 1, 0, "", false, 0, &data, &size), 0);
+    std::free(data);
+    ASSERT_EQ(client.AddEventAwards(nullptr, "t", "E1", 0, 2, ""), 0);
+    ASSERT_EQ(client.VoteActivity(nullptr, "t", 0, "me", "A1", ""), 0);
+    // The client leaves an empty credential out with the text before it.
+    ASSERT_EQ(client.GetFeed(nullptr, "t", "", "", "", 0, nullptr, nullptr), 0);
+    const Json::Value log = services.Log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0]["path"].asString(), "/social/accounts/me/connections/friend");
+    EXPECT_EQ(log[0]["query"].asString(), "access_token=t&limit=1");
+    EXPECT_EQ(log[1]["path"].asString(), "/social/events/E1/awards");
+    EXPECT_EQ(log[1]["form"].asString(), "access_token=t&end_rank=2");
+    EXPECT_EQ(log[2]["path"].asString(), "/social/accounts/me/wall/A1/vote");
+    EXPECT_EQ(log[3]["path"].asString(), "/social/feed");
+}
+
 }  // namespace
