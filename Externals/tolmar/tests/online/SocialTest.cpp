@@ -58,7 +58,11 @@ protected:
                           const std::map<std::string, std::string>& fields = {})
     {
         TolmarRequest request = SocialHandle(parameters, unsignedValues, fields);
-        const int32_t result = (core->*form)(request);
+        // Called through a local: gcc 12's vptr check on a member-pointer
+        // call through a member (core->*form) tests a register that only the
+        // virtual-member branch loads, and reports the fixture as invalid.
+        Tolmar* const target = core;
+        const int32_t result = (target->*form)(request);
         request.Release();
         return result;
     }
