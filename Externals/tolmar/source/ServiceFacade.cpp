@@ -210,6 +210,13 @@ int32_t Tolmar::RunRequestForm(const ServiceFacade& service, TolmarRequest& requ
                                std::initializer_list<RequestParameter> parameters, bool needsToken,
                                const ServiceSend& send)
 {
+    return RunRequestForm(service, request, requestCode, std::vector<RequestParameter>(parameters), needsToken, send);
+}
+
+int32_t Tolmar::RunRequestForm(const ServiceFacade& service, TolmarRequest& request, int32_t requestCode,
+                               const std::vector<RequestParameter>& parameters, bool needsToken,
+                               const ServiceSend& send)
+{
     if (!IsInitialized()) {
         request.SetResult(kResultNotInitialized);
         return kResultNotInitialized;

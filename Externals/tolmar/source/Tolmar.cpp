@@ -3,6 +3,7 @@
 #include "AssetOperations.h"
 #include "AuthOperations.h"
 #include "LeaderboardOperations.h"
+#include "SocialOperations.h"
 #include "StorageOperations.h"
 
 #include <json/reader.h>
@@ -129,6 +130,7 @@ Tolmar::Tolmar()
     RegisterStorageOperations();
     RegisterAssetOperations();
     RegisterLeaderboardOperations();
+    RegisterSocialOperations();
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -323,6 +325,7 @@ void Tolmar::ShutdownServices()
     core->CancelServiceUrlRequests();
     core->StorageCancelAllRequests();
     core->LeaderboardCancelAllRequests();
+    core->SocialCancelAllRequests();
     core->AssetCancelAllRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));

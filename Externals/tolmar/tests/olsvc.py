@@ -27,6 +27,8 @@ import testca  # noqa: E402
 import webpeer  # noqa: E402
 
 SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "matchmaker", "config")
+SOCIAL_CONNECTION_TYPES = ("friend", "neighbor")
+SOCIAL_OBJECT_TYPES = ("accounts", "groups", "events", "game_objects")
 # The locator's answers carry one date, so that the server time the client takes from them is known.
 FROZEN_DATE = "Mon, 14 Dec 2026 06:00:00 GMT"
 
@@ -181,6 +183,8 @@ class Handler(BaseHTTPRequestHandler):
             return self.asset(rest, params)
         if service == "leaderboard" and rest[:1] == ["leaderboards"] and len(rest) >= 3:
             return self.leaderboard(rest[1:], params)
+        if service == "social":
+            return self.social(rest, params)
         if service == "asset" and self.command in ("GET", "HEAD"):
             return self.answer(200, b"asset:" + "/".join(rest).encode("utf-8"), "application/octet-stream",
                                [("ETag", '"asset"')])
@@ -334,6 +338,81 @@ class Handler(BaseHTTPRequestHandler):
         document = [{"selector": selector, "profile_name": params.get("profile_name", ""),
                      "clusters_space": params.get("clusters_space", ""), "values": {"max_level": 50}}]
         return self.answer_json(200, document, [("ETag", etag)])
+
+    def social(self, rest, params):
+        """The social service: answers shaped like the service's, naming what was asked.
+        Connection types, request types and wall owners outside their lists are 404."""
+        get = self.command == "GET"
+        rest = [urllib.parse.unquote(part) for part in rest]
+        n = len(rest)
+        if n >= 3 and rest[2] == "wall":
+            if rest[0] not in SOCIAL_OBJECT_TYPES:
+                return self.answer_json(404, {"error": "no such wall owner"})
+            if n == 3 and get:
+                return self.answer_json(200, [{"id": "A1", "owner": "/".join(rest[:2]), "kind": "wall"}])
+            return self.answer_json(200, {})
+        if n >= 2 and rest[:2] == ["accounts", "me"]:
+            tail = rest[2:]
+            if tail[:1] == ["connections"]:
+                if len(tail) < 2 or tail[1] not in SOCIAL_CONNECTION_TYPES:
+                    return self.answer_json(404, {"error": "no such connection type"})
+                kind = tail[1]
+                if len(tail) == 2 and get:
+                    return self.answer_json(200, [{"credential": "anonymous:friend%d" % i, "type": kind}
+                                                  for i in (1, 2)])
+                if len(tail) == 3 and tail[2] == "import":
+                    return self.answer_json(200, [{"credential": params.get("from_credential", ""),
+                                                   "imported": 2}])
+                return self.answer_json(200, {})
+            if tail[:1] == ["import"]:
+                return self.answer_json(200, [{"credential": params.get("from_credential", ""),
+                                               "import_type": "/".join(tail[1:])}])
+            if tail[:1] == ["requests"] and get:
+                if tail[1:] == ["sent"]:
+                    return self.answer_json(200, [{"id": "S1", "type": params.get("request_type", "any")}])
+                if tail[1:] not in ([], ["connection_approval"]):
+                    return self.answer_json(404, {"error": "no such request type"})
+                return self.answer_json(200, [{"id": "R1", "type": "/".join(tail[1:]) or "any"}])
+            if tail in ([], ["status_line"]) or tail[:1] == ["requests"]:
+                return self.answer_json(200, {})
+        if n >= 2 and rest[0] == "accounts":
+            credential, tail = rest[1], rest[2:]
+            if tail == [] and get:
+                return self.answer_json(200, {"credential": credential, "name": "player"})
+            if tail == ["feed"] and get:
+                return self.answer_json(200, [{"id": "A1", "owner": credential, "kind": "feed"}])
+            if tail == ["trophies"]:
+                if get:
+                    return self.answer_json(200, [{"trophy_id": "T1", "owner": credential}])
+                return self.answer_json(200, {})
+        if n >= 1 and rest[0] == "groups":
+            if n == 1:
+                if get:
+                    return self.answer_json(200, [{"id": "G1"}, {"id": "G2"}])
+                return self.answer_json(200, {"id": params.get("group_id") or "G1", "name": params.get("name", ""),
+                                              "membership": params.get("membership", "")})
+            group = rest[1]
+            if n == 2:
+                return self.answer_json(200, {"id": group, "name": params.get("name", "group " + group)})
+            if n == 3 and rest[2] == "members" and get:
+                return self.answer_json(200, [{"credential": "anonymous:member%d" % i, "group": group}
+                                              for i in (1, 2)])
+            if n == 4 and rest[2] == "members" and get:
+                return self.answer_json(200, {"credential": rest[3], "group": group})
+            return self.answer_json(200, {})
+        if n >= 1 and rest[0] == "events":
+            if n == 1:
+                if get:
+                    return self.answer_json(200, [{"id": "E1"}, {"id": "E2"}])
+                return self.answer_json(200, {"id": "E1", "name": params.get("name", "")})
+            event = rest[1]
+            if n == 2:
+                return self.answer_json(200, {"id": event, "name": params.get("name", "event " + event)})
+            if n == 3 and rest[2] == "tournament":
+                return self.answer_json(200, {"id": event, "type": params.get("type", ""),
+                                              "leaderboard": params.get("leaderboard", "")})
+            return self.answer_json(200, {})
+        return self.answer_json(200, {})
 
     do_GET = do_POST = do_HEAD = do_DELETE = do_PUT = handle_any
 

@@ -207,6 +207,33 @@ class OlsvcTest(unittest.TestCase):
         self.assertEqual(json.loads(body)[0]["selector"], "race/city")
         self.assertEqual(headers["ETag"], '"config-race/city"')
 
+    def test_social_routes(self):
+        cases = [
+            ("GET", "/social/accounts/me/connections/neighbor", None, 200,
+             [{"credential": "anonymous:friend1", "type": "neighbor"},
+              {"credential": "anonymous:friend2", "type": "neighbor"}]),
+            ("POST", "/social/accounts/me/connections/enemy", {}, 404, None),
+            ("POST", "/social/accounts/me/connections/friend/import", {"from_credential": "facebook:x"}, 200,
+             [{"credential": "facebook:x", "imported": 2}]),
+            ("GET", "/social/accounts/me/requests", None, 200, [{"id": "R1", "type": "any"}]),
+            ("GET", "/social/accounts/me/requests/other", None, 404, None),
+            ("GET", "/social/accounts/anonymous%3Abob", None, 200, {"credential": "anonymous:bob", "name": "player"}),
+            ("GET", "/social/accounts/me/feed", None, 200, [{"id": "A1", "owner": "me", "kind": "feed"}]),
+            ("POST", "/social/groups", {"name": "n", "membership": "open"}, 200,
+             {"id": "G1", "name": "n", "membership": "open"}),
+            ("GET", "/social/groups/G7/members/anonymous%3Ab", None, 200, {"credential": "anonymous:b", "group": "G7"}),
+            ("POST", "/social/events/E3/tournament", {"type": "cup", "leaderboard": "lb"}, 200,
+             {"id": "E3", "type": "cup", "leaderboard": "lb"}),
+            ("GET", "/social/events/E1/wall", None, 200, [{"id": "A1", "owner": "events/E1", "kind": "wall"}]),
+            ("GET", "/social/planets/P1/wall", None, 404, None),
+            ("POST", "/social/accounts/me/status_line", {"status_line": "hi"}, 200, {}),
+        ]
+        for method, path, form, status, value in cases:
+            got_status, _, body = self.tls(method, path, form)
+            self.assertEqual(got_status, status, path)
+            if value is not None:
+                self.assertEqual(json.loads(body), value, path)
+
 
 if __name__ == "__main__":
     unittest.main()

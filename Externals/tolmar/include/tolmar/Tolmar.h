@@ -133,6 +133,9 @@ public:
     int32_t RunRequestForm(const ServiceFacade& service, TolmarRequest& request, int32_t requestCode,
                            std::initializer_list<RequestParameter> parameters, bool needsToken,
                            const ServiceSend& send);
+    // The same with parameters kept in a table.
+    int32_t RunRequestForm(const ServiceFacade& service, TolmarRequest& request, int32_t requestCode,
+                           const std::vector<RequestParameter>& parameters, bool needsToken, const ServiceSend& send);
     // The service's REST client, made on first use with the address the
     // locator gives: -21, 0, or -1 when it could not be located or made.
     int32_t CreateServiceClient(const ServiceFacade& service);
@@ -445,6 +448,174 @@ public:
                                  const char* expirationDate, const char* expirationDuration,
                                  const std::map<std::string, std::string>& additionalFields);
     int32_t LeaderboardPostScore(TolmarRequest& request);
+    // The social service, slot 5: connections and their requests, the
+    // account, groups and their members, events, walls, the feed and
+    // trophies. Each operation is a row of GetSocialOperations
+    // (SocialOperation.h). Function forms check -21, then -22 (an empty
+    // identifier that a path needs, an enumeration outside its list, an
+    // account type outside 0 to 19), then -19; they are never queued.
+    // Request forms refuse the same, and a missing or mistyped parameter,
+    // with -22 before anything is queued or sent. List results are
+    // appended to the caller's list (function forms) or become the
+    // request's response list, empty after a failure (request forms).
+    // Text arguments may be null (empty); extra fields may be absent.
+    static constexpr int32_t kSocialSlot = 5;
+    static constexpr int32_t kSocialLocateCode = 3011;
+    static constexpr int32_t kConnectionEntryKind = 5;
+    // Import results and group members (and the function form's account).
+    static constexpr int32_t kMemberEntryKind = 6;
+    static constexpr int32_t kConnectionRequestEntryKind = 10;
+    static constexpr int32_t kEventEntryKind = 11;
+    static constexpr int32_t kGroupEntryKind = 12;
+    static constexpr int32_t kActivityEntryKind = 13;
+    static constexpr int32_t kTrophyEntryKind = 14;
+    static constexpr int32_t kSocialAccountEntryKind = 25;
+    static const ServiceFacade kSocialFacade;
+    using SocialFields = std::map<std::string, std::string>;
+    int32_t SocialCreateClient();
+    int32_t StartSocialService(int32_t accountType, const char* scope);
+    // The request form's login: "accountType" and "scope" of the request.
+    int32_t StartSocialService(TolmarRequest& request);
+    int32_t GetSocialRequestToken(TolmarRequest& request, const char* scope, std::string& token);
+    // Without a client, the pending location of "social" (3011); else the
+    // social queue's entries and the client's requests end with 606.
+    int32_t SocialCancelAllRequests();
+
+    int32_t SocialAddConnection(int32_t accountType, int32_t connectionType, int32_t targetAccountType,
+                                const char* targetUsername, const char* requesterCredential);
+    int32_t SocialAddConnection(TolmarRequest& request);
+    int32_t SocialRemoveConnection(int32_t accountType, int32_t targetAccountType, const char* targetUsername,
+                                   int32_t connectionType);
+    int32_t SocialRemoveConnection(TolmarRequest& request);
+    int32_t SocialCheckConnection(int32_t accountType, int32_t targetAccountType, const char* targetUsername,
+                                  int32_t connectionType);
+    int32_t SocialCheckConnection(TolmarRequest& request);
+    int32_t SocialImportConnections(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t fromAccountType,
+                                    const char* fromUsername, const char* secret, int32_t connectionType);
+    int32_t SocialImportConnections(TolmarRequest& request);
+    int32_t SocialImportAccount(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t fromAccountType,
+                                const char* fromUsername, const char* secret, const char* importType);
+    int32_t SocialImportAccount(TolmarRequest& request);
+    int32_t SocialGetConnections(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t connectionType,
+                                 const char* game, uint32_t limit, uint32_t offset, bool online,
+                                 uint32_t secondsSinceLastLogin);
+    int32_t SocialGetConnections(TolmarRequest& request);
+    // Request type 1 asks for every type; an absent "request_type" means 1.
+    int32_t SocialGetRequests(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t requestType,
+                              uint32_t limit, uint32_t offset, const char* status);
+    int32_t SocialGetRequests(TolmarRequest& request);
+    int32_t SocialGetSentRequests(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t requestType,
+                                  uint32_t limit, uint32_t offset);
+    int32_t SocialGetSentRequests(TolmarRequest& request);
+    int32_t SocialCancelSentRequest(int32_t accountType, const char* requestId);
+    int32_t SocialCancelSentRequest(TolmarRequest& request);
+    int32_t SocialAcceptRequest(int32_t accountType, const char* requestId);
+    int32_t SocialAcceptRequest(TolmarRequest& request);
+    int32_t SocialRejectRequest(int32_t accountType, const char* requestId);
+    int32_t SocialRejectRequest(TolmarRequest& request);
+    int32_t SocialIgnoreRequest(int32_t accountType, const char* requestId);
+    int32_t SocialIgnoreRequest(TolmarRequest& request);
+    // The display name goes out as "&name=".
+    int32_t SocialUpdateAccount(int32_t accountType, const char* displayName, const char* language,
+                                const char* country);
+    int32_t SocialUpdateAccount(TolmarRequest& request);
+    // The function form appends one entry (kind 6), the request form one
+    // per element (kind 25).
+    int32_t SocialGetAccount(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t targetAccountType,
+                             const char* targetUsername);
+    int32_t SocialGetAccount(TolmarRequest& request);
+    int32_t SocialSetStatusLine(int32_t accountType, const char* statusLine);
+    int32_t SocialSetStatusLine(TolmarRequest& request);
+
+    // Groups log in with "social_group" to be made or changed; an absent
+    // "membership" sends "open". An update needs its group id.
+    int32_t SocialCreateGroup(int32_t accountType, std::vector<ServiceResponse>& outList, const char* name,
+                              const char* category, const char* description, uint32_t memberLimit, const char* groupId,
+                              int32_t membership, const SocialFields* additionalFields = nullptr);
+    int32_t SocialCreateGroup(TolmarRequest& request);
+    int32_t SocialUpdateGroup(int32_t accountType, std::vector<ServiceResponse>& outList, const char* name,
+                              const char* category, const char* description, uint32_t memberLimit, const char* groupId,
+                              int32_t membership, const SocialFields* additionalFields = nullptr);
+    int32_t SocialUpdateGroup(TolmarRequest& request);
+    int32_t SocialDeleteGroup(int32_t accountType, const char* groupId);
+    int32_t SocialDeleteGroup(TolmarRequest& request);
+    int32_t SocialGetGroup(int32_t accountType, std::vector<ServiceResponse>& outList, const char* groupId);
+    int32_t SocialGetGroup(TolmarRequest& request);
+    int32_t SocialSearchGroups(int32_t accountType, std::vector<ServiceResponse>& outList, const char* category,
+                               const char* keywords, uint32_t limit, uint32_t offset);
+    int32_t SocialSearchGroups(TolmarRequest& request);
+    int32_t SocialGetGroupMember(int32_t accountType, std::vector<ServiceResponse>& outList, const char* groupId,
+                                 int32_t targetAccountType, const char* targetUsername);
+    int32_t SocialGetGroupMember(TolmarRequest& request);
+    // Function forms only: another account, or the caller's own ("me").
+    int32_t SocialAddGroupMember(int32_t accountType, const char* groupId, int32_t targetAccountType,
+                                 const char* targetUsername);
+    int32_t SocialAddGroupMember(int32_t accountType, const char* groupId);
+    int32_t SocialRemoveGroupMember(int32_t accountType, const char* groupId, int32_t targetAccountType,
+                                    const char* targetUsername);
+    int32_t SocialRemoveGroupMember(int32_t accountType, const char* groupId);
+    int32_t SocialUpdateGroupMember(int32_t accountType, const char* groupId, int32_t targetAccountType,
+                                    const char* targetUsername, const SocialFields* additionalFields = nullptr);
+    int32_t SocialUpdateGroupMember(TolmarRequest& request);
+    int32_t SocialGetGroupMembers(int32_t accountType, std::vector<ServiceResponse>& outList, const char* groupId,
+                                  uint32_t limit, uint32_t offset);
+    int32_t SocialGetGroupMembers(TolmarRequest& request);
+
+    // Events: made with "social_event"; the request form of an update logs
+    // in with it too, the function form with "social".
+    int32_t SocialCreateEvent(int32_t accountType, std::vector<ServiceResponse>& outList, const char* name,
+                              const char* description, const char* category, const char* startDate, const char* endDate,
+                              const char* groupId, const SocialFields* additionalFields = nullptr);
+    int32_t SocialCreateEvent(TolmarRequest& request);
+    int32_t SocialUpdateEvent(int32_t accountType, std::vector<ServiceResponse>& outList, const char* eventId,
+                              const char* name, const char* description, const char* category, const char* startDate,
+                              const char* endDate, const char* groupId, const SocialFields* additionalFields = nullptr);
+    int32_t SocialUpdateEvent(TolmarRequest& request);
+    int32_t SocialDeleteEvent(int32_t accountType, const char* eventId);
+    int32_t SocialDeleteEvent(TolmarRequest& request);
+    int32_t SocialGetEvent(int32_t accountType, std::vector<ServiceResponse>& outList, const char* eventId);
+    int32_t SocialGetEvent(TolmarRequest& request);
+    int32_t SocialSearchEvents(int32_t accountType, std::vector<ServiceResponse>& outList, const char* category,
+                               const char* status, const char* keywords, uint32_t limit, uint32_t offset);
+    int32_t SocialSearchEvents(TolmarRequest& request);
+    // The event type goes out as "&type=".
+    int32_t SocialSetEventTournament(int32_t accountType, std::vector<ServiceResponse>& outList, const char* eventId,
+                                     const char* eventType, const char* leaderboard);
+    int32_t SocialSetEventTournament(TolmarRequest& request);
+    int32_t SocialAddEventAwards(int32_t accountType, const char* eventId, uint32_t startRank, uint32_t endRank,
+                                 const char* gifts);
+    int32_t SocialAddEventAwards(TolmarRequest& request);
+    int32_t SocialDeleteEventAwards(int32_t accountType, const char* eventId, uint32_t startRank);
+    int32_t SocialDeleteEventAwards(TolmarRequest& request);
+
+    // Walls (object types 0 accounts, 1 groups, 2 events, 3 game objects),
+    // the feed and trophies.
+    int32_t SocialPostToWall(int32_t accountType, int32_t objectType, const char* objectId, const char* text,
+                             const char* language);
+    int32_t SocialPostToWall(TolmarRequest& request);
+    int32_t SocialGetWall(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t objectType,
+                          const char* objectId, const char* sortType, const char* language);
+    int32_t SocialGetWall(TolmarRequest& request);
+    // The caller's own feed for an empty user name or "me"; a connection type
+    // of 0 sends none.
+    int32_t SocialGetFeed(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t targetAccountType,
+                          const char* targetUsername, const char* sortType, const char* language,
+                          int32_t connectionType);
+    int32_t SocialGetFeed(TolmarRequest& request);
+    // Always to the caller's own account, with "social_trophies".
+    int32_t SocialAwardTrophy(int32_t accountType, const char* trophyId);
+    int32_t SocialAwardTrophy(TolmarRequest& request);
+    int32_t SocialGetTrophies(int32_t accountType, std::vector<ServiceResponse>& outList, int32_t targetAccountType,
+                              const char* targetUsername, const char* game);
+    int32_t SocialGetTrophies(TolmarRequest& request);
+    int32_t SocialVoteActivity(int32_t accountType, int32_t objectType, const char* objectId, const char* activityId,
+                               const char* activityType);
+    int32_t SocialVoteActivity(TolmarRequest& request);
+    // A GET of the URL through the social client, without login or token;
+    // the body as a heap block (C allocator; the caller frees it), or as the
+    // request's bytes (empty after a failure).
+    int32_t SocialGetUrl(const char* url, uint8_t** data, int32_t* size);
+    int32_t SocialGetUrl(TolmarRequest& request);
 
     // Request forms: "serviceName" (text) and an optional "accountType"
     // (signed integer; -22 otherwise); the address becomes the handle's
