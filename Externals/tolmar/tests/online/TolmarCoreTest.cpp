@@ -210,8 +210,10 @@ TEST_F(TolmarCoreTest, ShutdownIsRefusedWhileAUserKeepsTheClient)
     EXPECT_FALSE(Tolmar::Shutdown());
     EXPECT_TRUE(core->HasUpdateThread());
     EXPECT_TRUE(Tolmar::IsInitialized());
-    // The user count never drops: this case ends the core itself, so that
-    // its update thread does not outlive the test.
+    // The user goes again, so that the cases after this one in the same
+    // process can shut the client down; this case ends the core itself, so
+    // that its update thread does not outlive the test.
+    core->RemoveUser();
     core->Teardown();
     EXPECT_FALSE(core->HasUpdateThread());
 }

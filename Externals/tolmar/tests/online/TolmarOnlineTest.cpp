@@ -137,7 +137,9 @@ TEST_F(TolmarOnlineTest, UpdateThreadRunsWhileInitialisedAndAUserKeepsTheClient)
     EXPECT_FALSE(Tolmar::Shutdown());
     EXPECT_EQ(Tolmar::GetInstance(), core);
     EXPECT_TRUE(Tolmar::IsInitialized());
-    // The user count never drops: this case ends the core itself.
+    // The user goes again, so that later cases in the same process can shut
+    // the client down; this case ends the core itself.
+    core->RemoveUser();
     core->Teardown();
     EXPECT_FALSE(Tolmar::IsInitialized());
 }
