@@ -155,9 +155,9 @@ void RenderHandler::appendBatch(const DrawRequest& request)
         return;
     }
     const bool displayObject = request.kind == DrawRequest::kDisplayObject;
-    PendingList& list =
-        displayObject && mRootMovie != nullptr && mRootMovie->keepsDisplayObjectsApart() ? mDisplayObjectPending
-                                                                                          : mPending;
+    PendingList& list = displayObject && mRootMovie != nullptr && mRootMovie->keepsDisplayObjectsApart()
+                            ? mDisplayObjectPending
+                            : mPending;
     PendingRecord record;
     record.request = request;
     record.state = mState;
@@ -191,7 +191,8 @@ void RenderHandler::appendBatch(const DrawRequest& request)
 
 void RenderHandler::renderPending(PendingList& list)
 {
-    const zkf::debugger::ProfilerScope scope("[SwfCore] render pending entries", nullptr, get_profiler_category(SPC_RENDER));
+    const zkf::debugger::ProfilerScope scope("[SwfCore] render pending entries", nullptr,
+                                             get_profiler_category(SPC_RENDER));
     const RenderState saved = mState;
     const int32_t count = list.entries.size();
     if (count > 0) {
@@ -205,7 +206,8 @@ void RenderHandler::renderPending(PendingList& list)
             order[i] = i;
         }
         if (tweakables.spatialBatching) {
-            const zkf::debugger::ProfilerScope sortScope("[SwfCore] sort pending entries", nullptr, get_profiler_category(SPC_RENDER));
+            const zkf::debugger::ProfilerScope sortScope("[SwfCore] sort pending entries", nullptr,
+                                                         get_profiler_category(SPC_RENDER));
             for (int32_t i = count - 1; i >= 0; --i) {
                 PendingEntry& e = list.entries[i];
                 const PendingKey& key = list.records[e.firstRecord].key;
@@ -250,7 +252,8 @@ void RenderHandler::renderPending(PendingList& list)
             lineColor(RGBA());
             for (int32_t position = 0; position < count; ++position) {
                 const PendingEntry& e = list.entries[order[position]];
-                const float points[10] = {e.xMin, e.yMin, e.xMax, e.yMin, e.xMax, e.yMax, e.xMin, e.yMax, e.xMin, e.yMin};
+                const float points[10] = {e.xMin, e.yMin, e.xMax, e.yMin, e.xMax,
+                                          e.yMax, e.xMin, e.yMax, e.xMin, e.yMin};
                 DrawRequest box;
                 box.kind = DrawRequest::kLineStrip;
                 box.coordinates = points;
@@ -325,8 +328,7 @@ void RenderHandler::drawMinimizedQuad(const DrawRequest& quad, const RenderState
 {
     float corners[4][2];
     for (int32_t i = 0; i < 4; ++i) {
-        state.matrix.transformPoint(corners[i][0], corners[i][1], quad.coordinates[2 * i],
-                                    quad.coordinates[2 * i + 1]);
+        state.matrix.transformPoint(corners[i][0], corners[i][1], quad.coordinates[2 * i], quad.coordinates[2 * i + 1]);
     }
     const Rect& v = mVisibleRect;
     if (quadIntersectsRect(corners[0], corners[1], corners[2], corners[3], v.xMin, v.xMax, v.yMin, v.yMax)) {
