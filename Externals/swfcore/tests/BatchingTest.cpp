@@ -104,8 +104,8 @@ TEST_F(Batching, MoveToTopAndEnabledSwitches)
         swfcore::render_tweakables().moveToTop = moveToTop;
         queueQuad(0, 0, 10, 10, &texture1);
         queueQuad(20, 0, 10, 10, &texture1);
-        EXPECT_EQ(handler.getPendingList().entries.size(), moveToTop ? 1 : 2);
-        EXPECT_EQ(handler.getPendingList().records.size(), 2);
+        EXPECT_EQ(handler.getPendingList().entries.size(), moveToTop ? 1u : 2u);
+        EXPECT_EQ(handler.getPendingList().records.size(), 2u);
         handler.flushPending();
         EXPECT_TRUE(handler.getPendingList().entries.empty());
     }
@@ -127,7 +127,7 @@ TEST_F(Batching, CullingKeepsTouchingBoxesAndImmediateBypassesIt)
     queueQuad(-10, 40, 10, 10, &texture1);
     queueQuad(101, 40, 10, 10, &texture1);
     queueQuad(40, -11, 10, 10, &texture1);
-    EXPECT_EQ(handler.getPendingList().records.size(), 2);
+    EXPECT_EQ(handler.getPendingList().records.size(), 2u);
     handler.flushPending();
     EXPECT_EQ(drawnXs(), "100 -10");
 

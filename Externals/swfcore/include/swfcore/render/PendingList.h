@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "swfcore/core/Array.h"
 #include "swfcore/render/DrawRequest.h"
 #include "swfcore/render/RenderState.h"
 
@@ -39,9 +39,11 @@ struct PendingEntry {
     bool movable = true;
 };
 
+// Plain vectors rather than player arrays: the process's handler may
+// outlive the player's heaps (a handler a test installs itself).
 struct PendingList {
-    Array<PendingRecord> records;
-    Array<PendingEntry> entries;
+    std::vector<PendingRecord> records;
+    std::vector<PendingEntry> entries;
 
     void clear()
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "swfcore/core/Array.h"
 #include "swfcore/render/BitmapDescription.h"
@@ -164,7 +165,7 @@ protected:
     float mPixelScale = 1.0f;
     float mInversePixelScale = 1.0f;
     BitmapInfo* mLayerBitmap = nullptr;
-    Array<Rect> mClipStack;
+    std::vector<Rect> mClipStack;
     int32_t mClipTop = 0;
     Rect mVisibleRect;
     RenderState mState;

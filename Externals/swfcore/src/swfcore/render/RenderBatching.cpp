@@ -167,7 +167,7 @@ void RenderHandler::appendBatch(const DrawRequest& request)
         record.state.matrix3D = *getTopTransform();
     }
     list.records.push_back(record);
-    const int32_t index = list.records.size() - 1;
+    const int32_t index = int32_t(list.records.size()) - 1;
     if (render_tweakables().moveToTop && !list.entries.empty() && !displayObject &&
         list.records[list.entries.back().firstRecord].key == record.key) {
         PendingEntry& last = list.entries.back();
@@ -194,7 +194,7 @@ void RenderHandler::renderPending(PendingList& list)
     const zkf::debugger::ProfilerScope scope("[SwfCore] render pending entries", nullptr,
                                              get_profiler_category(SPC_RENDER));
     const RenderState saved = mState;
-    const int32_t count = list.entries.size();
+    const int32_t count = int32_t(list.entries.size());
     if (count > 0) {
         const RenderTweakables& tweakables = render_tweakables();
         // 32-bit positions: a list of more than 65535 entries keeps every
@@ -387,10 +387,10 @@ void RenderHandler::endMaskPending()
     renderPending(mPending);
     renderPending(mDisplayObjectPending);
     flush();
-    if (mClipStack.size() <= mClipTop) {
-        mClipStack.resize(mClipTop + 1);
+    if (int32_t(mClipStack.size()) <= mClipTop) {
+        mClipStack.resize(size_t(mClipTop) + 1);
     }
-    mClipStack[mClipTop] = bounds;
+    mClipStack[size_t(mClipTop)] = bounds;
     mClipTop += 1;
     mVisibleRect = bounds;
     endSubmitMask();
@@ -403,7 +403,7 @@ void RenderHandler::disableMaskPending()
     flush();
     if (mClipTop > 1) {
         mClipTop -= 1;
-        mVisibleRect = mClipStack[mClipTop - 1];
+        mVisibleRect = mClipStack[size_t(mClipTop) - 1];
     }
     disableMask();
 }
