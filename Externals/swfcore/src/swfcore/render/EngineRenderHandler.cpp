@@ -239,8 +239,21 @@ void EngineRenderHandler::registerEffect(int32_t mode, video::CMaterialRenderer*
     }
     slot.texture = renderer->getParameterIDBySemantic(video::ESPS_TEXTURE);
     slot.diffuseColor = renderer->getParameterIDBySemantic(video::ESPS_DIFFUSE_COLOR);
+    if (slot.diffuseColor == kNoParameter) {
+        // A shader symbol of another name gives the parameter its own
+        // semantic; the effect still names it after the one it stands for.
+        slot.diffuseColor = renderer->getParameterID("Diffuse Color");
+    }
     slot.textureCb = renderer->getParameterID("texture-cb", 1);
     slot.textureCr = renderer->getParameterID("texture-cr", 1);
+    // The engine names a sampler after the shader symbol that reads it,
+    // which cannot hold the effect's hyphen.
+    if (slot.textureCb == kNoParameter) {
+        slot.textureCb = renderer->getParameterID("textureCb", 1);
+    }
+    if (slot.textureCr == kNoParameter) {
+        slot.textureCr = renderer->getParameterID("textureCr", 1);
+    }
     slot.additiveColor = renderer->getParameterID("additive-color", 1);
     slot.blurSize = renderer->getParameterID("blur-size", 1);
     slot.colorMatrix = renderer->getParameterID("color-matrix", 1);
