@@ -385,6 +385,46 @@ TEST_F(EngineRenderGL, LayersPoolTheirTargetsAndResolveBack)
     layer->dropRef();
 }
 
+// A video frame from three 8-bit planes: luma and the two chroma planes
+// through the BT.601 conversion of the video effect, with mode 25.
+TEST_F(EngineRenderGL, VideoFramesConvertTheirPlanes)
+{
+    auto plane = [&](uint8_t value) {
+        const uint8_t bytes[4] = {value, value, value, value};
+        swfcore::BitmapDescription d;
+        d.kind = swfcore::BitmapDescription::kAlpha;
+        d.width = d.height = d.dataWidth = d.dataHeight = 2;
+        d.alphaData = bytes;
+        swfcore::BitmapInfo* made = handler->createBitmapInfo(d);
+        made->addRef();
+        return made;
+    };
+    swfcore::BitmapInfo* luma = plane(150);
+    swfcore::BitmapInfo* cb = plane(100);
+    swfcore::BitmapInfo* cr = plane(160);
+    const float y = 150.0f / 255.0f;
+    const float b = 100.0f / 255.0f - 0.5f;
+    const float r = 160.0f / 255.0f - 0.5f;
+    const float rgb[3] = {y + 1.402f * r, y - 0.344136f * b - 0.714136f * r, y + 1.772f * b};
+    beginFrame();
+    handler->drawVideoFrame(swfcore::Matrix(), luma, cb, cr, swfcore::Rect{8, 56, 8, 56}, swfcore::Rect{0, 1, 0, 1},
+                            rgba(255, 255, 255));
+    EXPECT_EQ(handler->getBlendMode(), 0);
+    endFrameAndCompare([&](float x, float yy) {
+        Expected e;
+        e.edge = near_edge(x, yy, 8, 8, 56, 56);
+        for (int i = 0; i < 3; ++i) {
+            e.rgb[i] = inside(x, yy, 8, 8, 56, 56) ? uint8_t(std::lround(255.0f * std::clamp(rgb[i], 0.0f, 1.0f))) : 0;
+        }
+        return e;
+    });
+    ASSERT_FALSE(slots.empty());
+    EXPECT_EQ(slots[0], EngineRenderHandler::kModeVideo);
+    for (swfcore::BitmapInfo* p : {luma, cb, cr}) {
+        p->dropRef();
+    }
+}
+
 // Techniques: each blend mode's slot uses its named technique; a file
 // without one reports it once per registration and keeps the default.
 TEST_F(EngineRenderGL, TechniquesAreFoundByName)

@@ -315,6 +315,10 @@ private:
     bool mAdditiveEnabled = false;
     float mAdditiveColor[4] = {0, 0, 0, 0};
     tessel::video::ITexture* mMapTexture = nullptr;
+    int32_t mComponent = 0;
+    float mMapPoint[2] = {0, 0};
+    float mScale[2] = {0, 0};
+    float mMapScale[2] = {0, 0};
 
     Matrix mMatrix;
     ColorTransform mColorTransform;

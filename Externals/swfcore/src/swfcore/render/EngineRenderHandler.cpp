@@ -363,6 +363,7 @@ void EngineRenderHandler::endDisplay()
     mDriver->setOption(kDynamicBatching, mSavedDynamicBatching);
     mDriver->setClearValues(mSavedClear);
     mInDisplay = false;
+    publish_render_counters();
 }
 
 void EngineRenderHandler::resetBatches()
@@ -1022,6 +1023,40 @@ void EngineRenderHandler::flush()
                 slot.additiveColor, 0,
                 additive ? core::vector4df(mAdditiveColor[0], mAdditiveColor[1], mAdditiveColor[2], mAdditiveColor[3])
                          : core::vector4df(0, 0, 0, 0));
+        }
+        const float width = texture != nullptr ? float(texture->getSize().Width) : 0.0f;
+        const float height = texture != nullptr ? float(texture->getSize().Height) : 0.0f;
+        if (slotIndex == kModeBlurX && slot.blurSize != kNoParameter && width > 0.0f) {
+            slot.material->setParameter(slot.blurSize, 0, mBlurSize / width);
+        } else if (slotIndex == kModeBlurY && slot.blurSize != kNoParameter && height > 0.0f) {
+            slot.material->setParameter(slot.blurSize, 0, mBlurSize / height);
+        } else if (slotIndex == kModeColorMatrix) {
+            if (slot.colorMatrix != kNoParameter) {
+                core::matrix4 m;
+                std::memcpy(m.pointer(), mColorMatrix, sizeof mColorMatrix);
+                slot.material->setParameterMatrix(slot.colorMatrix, 0, m);
+            }
+            if (slot.colorMatrix2 != kNoParameter) {
+                slot.material->setParameterVector4(
+                    slot.colorMatrix2, 0,
+                    core::vector4df(mColorOffset[0], mColorOffset[1], mColorOffset[2], mColorOffset[3]));
+            }
+        } else if (slotIndex == kModeDisplacement) {
+            if (slot.textureMap != kNoParameter) {
+                slot.material->setParameterTexture(slot.textureMap, 0, mMapTexture);
+            }
+            if (slot.component != kNoParameter) {
+                slot.material->setParameter(slot.component, 0, float(mComponent));
+            }
+            if (slot.scale != kNoParameter) {
+                slot.material->setParameter(slot.scale, 0, core::vector2df(mScale[0], mScale[1]));
+            }
+            if (slot.mapPoint != kNoParameter) {
+                slot.material->setParameter(slot.mapPoint, 0, core::vector2df(mMapPoint[0], mMapPoint[1]));
+            }
+            if (slot.mapScale != kNoParameter) {
+                slot.material->setParameter(slot.mapScale, 0, core::vector2df(mMapScale[0], mMapScale[1]));
+            }
         }
         if (slotIndex == kModeTextureMap) {
             if (slot.textureMap != kNoParameter) {

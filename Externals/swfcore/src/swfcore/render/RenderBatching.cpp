@@ -9,6 +9,7 @@
 #include "swfcore/render/PendingList.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/render/RenderTweakables.h"
+#include "swfcore/script/Player.h"
 #include "zkf/core/ProfilerScope.h"
 
 namespace swfcore {
