@@ -425,6 +425,48 @@ TEST_F(EngineRenderGL, VideoFramesConvertTheirPlanes)
     }
 }
 
+// Debug mode 1 fills each draw call with its own colour at alpha 204;
+// mode 2 draws the triangles' outlines only.
+TEST_F(EngineRenderGL, DebugModesColourDrawCallsAndOutlineTriangles)
+{
+    swfcore::render_counters() = swfcore::RenderCounters();
+    handler->setDebugDrawMode(1);
+    beginFrame();
+    fillRect(16, 16, 48, 48, rgba(0, 0, 255));
+    endFrameAndCompare([](float x, float y) {
+        Expected e;
+        e.edge = near_edge(x, y, 16, 16, 48, 48);
+        if (inside(x, y, 16, 16, 48, 48)) {
+            // The first draw call's colour (255, 64, 64) at 204 over black.
+            e.rgb[0] = 204;
+            e.rgb[1] = 51;
+            e.rgb[2] = 51;
+        }
+        return e;
+    });
+
+    handler->setDebugDrawMode(2);
+    beginFrame();
+    fillRect(16, 16, 48, 48, rgba(0, 0, 255));
+    handler->endDisplay();
+    boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
+    driver->endScene();
+    handler->setDebugDrawMode(0);
+    ASSERT_TRUE(image);
+    auto at = [&](int x, int y) { return image->getData() + size_t(y) * image->getPitch() + size_t(x) * 4; };
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            lit += at(x, y)[0] > 128 ? 1 : 0;
+        }
+    }
+    // Outlines only: some pixels lit, far fewer than the filled square, and
+    // none blue.
+    EXPECT_GE(lit, 32);
+    EXPECT_LT(lit, 32 * 32 / 2);
+    EXPECT_EQ(at(20, 40)[2], at(20, 40)[0]);
+}
+
 // Techniques: each blend mode's slot uses its named technique; a file
 // without one reports it once per registration and keeps the default.
 TEST_F(EngineRenderGL, TechniquesAreFoundByName)
