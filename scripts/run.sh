@@ -24,6 +24,9 @@ rm -rf "$data_dir"
 "$build_dir/tools/iapdata/iapdata" minimal "$data_dir"
 "$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
 "$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8
+# The Flash player's effect file, with its shader files beside it.
+"$build_dir/tools/bdae/bdae-swfcore-effects" "$data_dir/swfcore_effects.bdae"
+cp tools/bdae/effects/SwfcoreFx.vsh tools/bdae/effects/SwfcoreFx.fsh tools/bdae/effects/SwfcoreVideoFx.fsh "$data_dir/"
 echo "Sample data directory: $data_dir"
 cd "$data_dir"
 

@@ -206,11 +206,12 @@ TEST(DisplayList, ClipLayersAndMasksDrawInOrder)
         bool masked;
         const char* expected;
     } const cases[] = {
+        // Each mask wrapper first replays what is queued and flushes.
         {"clip layer over depths 2 and 3", false,
-         "beginSubmitMask draw:clip endSubmitMask draw:a draw:b disableMask draw:c"},
+         "flush beginSubmitMask draw:clip flush endSubmitMask draw:a draw:b flush disableMask draw:c"},
         {"masked child", true,
-         "beginSubmitMask draw:clip endSubmitMask draw:a draw:b disableMask beginSubmitMask draw:m endSubmitMask "
-         "draw:c disableMask"},
+         "flush beginSubmitMask draw:clip flush endSubmitMask draw:a draw:b flush disableMask flush beginSubmitMask "
+         "draw:m flush endSubmitMask draw:c flush disableMask"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,10 +247,10 @@ TEST(DisplayList, AClipLayerGivesBackTheBlendModeItsContainerDrawsWith)
         std::vector<int32_t> modes;
         const char* expected;
     } const cases[] = {
-        {"no blend mode in force", {}, "beginSubmitMask draw:clip endSubmitMask draw:a disableMask"},
+        {"no blend mode in force", {}, "flush beginSubmitMask draw:clip flush endSubmitMask draw:a flush disableMask"},
         {"the innermost mode comes back",
          {5, 3},
-         "beginSubmitMask draw:clip endSubmitMask setBlendMode(3) draw:a disableMask"},
+         "flush beginSubmitMask draw:clip flush endSubmitMask setBlendMode(3) draw:a flush disableMask"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

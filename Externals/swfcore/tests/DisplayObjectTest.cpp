@@ -201,8 +201,8 @@ TEST(DisplayObject, DisplayCallbackRunsBetweenFlushAndRestore)
     shape->setDisplayCallback(note_display, nullptr);
 
     box->display();
-    EXPECT_EQ(scoped.handler.names(), "draw:box draw:shape flushPending restoreEngineTransforms");
-    EXPECT_EQ(sCallbackSeen.callsBefore, 3u);
+    EXPECT_EQ(scoped.handler.names(), "draw:box draw:shape flushPending flush restoreEngineTransforms");
+    EXPECT_EQ(sCallbackSeen.callsBefore, 4u);
     EXPECT_FLOAT_EQ(sCallbackSeen.tx, 7);
     EXPECT_FLOAT_EQ(sCallbackSeen.alphaMul, 0.5f);
     EXPECT_EQ(sCallbackSeen.character, shape.get());
@@ -274,6 +274,8 @@ TEST(DisplayObject, BitmapCacheTexturesFitTheBoundsAndTheDriver)
         add_child(box.get(), shape.get(), 1);
         shape->setCacheAsBitmap(true);
         box->getDisplayList().display(false, false);
+        // The quad over the bounds is queued; replay it.
+        scoped.handler.flushPending();
 
         const auto& calls = scoped.handler.calls;
         auto find = [&](const char* name) {
@@ -289,7 +291,8 @@ TEST(DisplayObject, BitmapCacheTexturesFitTheBoundsAndTheDriver)
         EXPECT_EQ(find("draw:s").name, "draw:s");
         const auto mesh = find("drawMesh");
         EXPECT_EQ(mesh.args, "0 4 6 0 " + swftest::RecordingRenderHandler::format(c.width) + " 0 30");
-        EXPECT_NEAR(find("setMatrix").state.matrix.a, c.quadScaleX, 1e-5);
+        // The replayed matrix, a first.
+        EXPECT_NEAR(std::stod(find("setMatrix").args), c.quadScaleX, 1e-5);
         EXPECT_FALSE(shape->isBitmapCacheDirty());
         EXPECT_FALSE(scoped.handler.ignore3D());
         EXPECT_EQ(scoped.handler.getLayerBitmap(), nullptr);
@@ -297,6 +300,7 @@ TEST(DisplayObject, BitmapCacheTexturesFitTheBoundsAndTheDriver)
         // Clean, it is not drawn again.
         scoped.handler.calls.clear();
         box->getDisplayList().display(false, false);
+        scoped.handler.flushPending();
         EXPECT_EQ(find("draw:s").name, "");
         EXPECT_EQ(find("drawMesh").name, "drawMesh");
     }

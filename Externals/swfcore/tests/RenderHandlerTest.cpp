@@ -91,7 +91,7 @@ TEST(RenderHandler, FactoriesWithAndWithoutAHandler)
     EXPECT_EQ(made->getWidth(), 16);
 }
 
-TEST(RenderHandler, AppendBatchAppliesTheStateThenDraws)
+TEST(RenderHandler, AppendBatchQueuesTheStateAndFlushPendingReplaysIt)
 {
     RecordingRenderHandler handler;
     handler.state().matrix.tx = 3;
@@ -99,11 +99,18 @@ TEST(RenderHandler, AppendBatchAppliesTheStateThenDraws)
     swfcore::DrawRequest request;
     request.vertexCount = 4;
     request.indexCount = 6;
+    handler.setVisibleRect(swfcore::Rect{0, 10, 0, 10});
     handler.appendBatch(request);
-    EXPECT_EQ(handler.names(), "setBlendMode setMatrix setColorTransform fillColor lineColor lineWidth drawMesh");
-    EXPECT_EQ(handler.calls[1].args, "1 0 0 1 3 0");
+    EXPECT_EQ(handler.names(), "");
+    handler.state().blendMode = 0;
+    handler.flushPending();
+    EXPECT_EQ(handler.names(), "flushPending setBlendMode setMatrix setColorTransform fillColor drawMesh flush");
+    EXPECT_EQ(handler.calls[2].args, "1 0 0 1 3 0");
+    ASSERT_EQ(handler.calls.back().name, "flush");
+    handler.calls.pop_back();
     EXPECT_EQ(handler.calls.back().args, "0 4 6 0 0 0 0");
-    EXPECT_EQ(handler.calls.back().state.blendMode, 2);
+    // The queued state is replayed, not the state current at the flush.
+    EXPECT_EQ(handler.calls[1].args, "2");
 }
 
 }  // namespace

@@ -194,10 +194,9 @@ TEST(RootMovie, DisplayBracketsTheDrawingWithTheHandlersBeginAndEnd)
                 begin = call.args;
             }
         }
-        EXPECT_EQ(
-            names,
-            "setPerspective setLibraryContext setRootMovie beginDisplay flushPending endDisplay setLibraryContext "
-            "setRootMovie");
+        EXPECT_EQ(names,
+                  "setPerspective setLibraryContext setRootMovie beginDisplay flushPending flush endDisplay "
+                  "setLibraryContext setRootMovie");
         // The background, then the adjusted viewport and the frame as the
         // requested viewport shows it.
         EXPECT_NE(begin.find("400 0 800 600 -400 1200 0 600"), std::string::npos) << begin;

@@ -287,6 +287,7 @@ int32_t RecordingRenderHandler::getScreenOrientation()
 void RecordingRenderHandler::flushPending()
 {
     record("flushPending");
+    RenderHandler::flushPending();
 }
 
 void RecordingRenderHandler::restoreEngineTransforms()

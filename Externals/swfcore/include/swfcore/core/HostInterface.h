@@ -45,12 +45,14 @@ public:
     // the number of tasks still pending after it.
     virtual int32_t runPendingTasks() { return 0; }
 
-    // A stream over the file at `path` opened with the C-library style
-    // `mode`, or null; the caller deletes it.
-    virtual zkf::Stream* openFile(const char* path, const char* mode) = 0;
+    // A stream over the file at `path`, or null; the caller deletes it. The
+    // default opens a framework file stream for reading, whatever `mode`
+    // asks: the player never writes through the host.
+    virtual zkf::Stream* openFile(const char* path, const char* mode);
     // Receives one log text: level 0 for messages, 1 for errors. The result
-    // is handed back to whoever logged.
-    virtual int print(int level, const char* text) = 0;
+    // is handed back to whoever logged. The default prints the text as it
+    // is (never as a format) on the framework console.
+    virtual int print(int level, const char* text);
 };
 
 }  // namespace swfcore

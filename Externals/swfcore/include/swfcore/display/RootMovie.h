@@ -106,6 +106,10 @@ public:
     float getCameraDistance() const { return mCameraDistance; }
     void screenToStage(float& x, float& y) const;
     void projectToScreen(float x, float y, float z, float& outX, float& outY) const;
+    // Whether the render handler queues display-object requests in a list of
+    // their own, replayed after the other requests (off unless the host asks).
+    bool keepsDisplayObjectsApart() const { return mDisplayObjectsApart; }
+    void setKeepsDisplayObjectsApart(bool apart) { mDisplayObjectsApart = apart; }
 
     void setMouseState(int32_t x, int32_t y, int32_t buttons);
     void getMouseState(int32_t& x, int32_t& y, int32_t& buttons) const;
@@ -197,6 +201,7 @@ private:
     int32_t mMouseButtons = 0;
     DragState mDrag;
     bool mFirstFrameDone = false;
+    bool mDisplayObjectsApart = false;
     float mAccumulator = 1.0f;
     float mFramePeriod = 1.0f / 30.0f;
     float mCollectionCountdown = 0.0f;

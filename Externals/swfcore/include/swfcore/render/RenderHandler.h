@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "swfcore/core/Array.h"
 #include "swfcore/render/BitmapDescription.h"
+#include "swfcore/render/PendingList.h"
 #include "swfcore/render/RenderState.h"
 #include "swfcore/swf/Matrix4x4.h"
 #include "swfcore/swf/RGBA.h"
@@ -30,9 +32,11 @@ struct GlyphBatch;
 // implementation; every caller tests the process's handler for null and
 // then does nothing.
 //
-// Until requests are batched, appendBatch draws at once, flushPending has
-// nothing to flush and the mask and layer wrappers call the mask and render
-// target operations directly.
+// Display code does not draw directly: appendBatch culls a request against
+// the visible rectangle and queues it with a copy of the current state; the
+// pending lists are replayed (reordered so that requests able to share a
+// draw call stand together, never changing what overlaps what) by
+// flushPending and by the mask and layer wrappers.
 class RenderHandler {
 public:
     // The argument of the reserved operations, which nothing reads.
@@ -91,7 +95,8 @@ public:
     virtual void releaseTextures() {}
     virtual void reserved38(Opaque) {}
     virtual int32_t getScreenOrientation() { return 0; }
-    virtual void flushPending() {}
+    // Both pending lists replayed, then flush.
+    virtual void flushPending();
     virtual void restoreEngineTransforms() {}
     // The largest side of a texture the driver makes; cached bitmaps stay
     // within it however large the object or the display scale.
@@ -104,12 +109,21 @@ public:
     // and z over each point; `stride` is in bytes.
     void transformPoints3D(float* points, int32_t stride, int32_t count) const;
 
-    // The current state applied, then the request drawn.
+    // Queues the request with the current state, or draws it at once while
+    // a display-object request is being drawn or when it asks to be.
     void appendBatch(const DrawRequest& request);
-    void beginMaskPending() { beginSubmitMask(); }
-    void endMaskPending() { endSubmitMask(); }
-    void disableMaskPending() { disableMask(); }
+    // Replays the list through the drawing operations and empties it; the
+    // current state is kept.
+    void renderPending(PendingList& list);
+    void beginMaskPending();
+    // Everything queued from here on is culled against the bounds of the
+    // mask just queued.
+    void endMaskPending();
+    void disableMaskPending();
     void setRenderTargetPending(BitmapInfo* target);
+    // A quad (4 vertices, 6 indices) drawn under a mask: as the visible
+    // rectangle when it covers it, unchanged when its edges cross it.
+    void drawMinimizedQuad(const DrawRequest& quad, const RenderState& state);
 
     RenderState& state() { return mState; }
     float getEyeDistance() const { return mEyeDistance; }
@@ -118,7 +132,12 @@ public:
     int32_t getStageWidth() const { return mStageWidth; }
     int32_t getStageHeight() const { return mStageHeight; }
     const Rect& getVisibleRect() const { return mVisibleRect; }
-    void setVisibleRect(const Rect& rect) { mVisibleRect = rect; }
+    // The clip stack becomes this one rectangle.
+    void setVisibleRect(const Rect& rect);
+    int32_t getClipDepth() const { return mClipTop; }
+    PendingList& getPendingList() { return mPending; }
+    PendingList& getDisplayObjectPendingList() { return mDisplayObjectPending; }
+    bool isImmediate() const { return mImmediate; }
     int32_t getTransformDepth() const { return mTransforms.size(); }
     const Matrix4x4* getTopTransform() const;
     bool ignore3D() const { return mIgnore3D; }
@@ -146,9 +165,19 @@ protected:
     float mPixelScale = 1.0f;
     float mInversePixelScale = 1.0f;
     BitmapInfo* mLayerBitmap = nullptr;
+    std::vector<Rect> mClipStack;
+    int32_t mClipTop = 0;
     Rect mVisibleRect;
     RenderState mState;
+    PendingList mPending;
+    PendingList mDisplayObjectPending;
+    bool mImmediate = false;
     RootMovie* mRootMovie = nullptr;
+
+private:
+    // The request's box in stage pixels under the current state.
+    Rect stageBox(const DrawRequest& request) const;
+    void replayRecord(const PendingRecord& record, const PendingEntry& entry, bool masked);
 };
 
 // The process's handler, null until library setup makes one; the bitmap

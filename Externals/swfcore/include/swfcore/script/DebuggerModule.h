@@ -22,6 +22,15 @@ public:
     // Only numbers below this get a register name.
     static constexpr int32_t kNamedRegisters = 32;
 
+    // The module's name with the framework debugger.
+    static constexpr const char* kName = "SWFCORE";
+
+    // Made by library setup before the render handler, destroyed after the
+    // name tables at shutdown.
+    static void create() { sExists = true; }
+    static void destroy() { sExists = false; }
+    static bool exists() { return sExists; }
+
     static bool isActive() { return false; }
     static void pushFrame(const char* /*callName*/, as_3_function* /*function*/, Array<ASValue>* /*registers*/) {}
     static void popFrame() {}
@@ -30,6 +39,9 @@ public:
     static void setFrameFile(const String& /*file*/) {}
     // After every debugline, with the Player's debugger record.
     static void onLine(PlayerDebugger& /*record*/) {}
+
+private:
+    static inline bool sExists = false;
 };
 
 }  // namespace swfcore

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/script/Player.h"
@@ -32,7 +33,8 @@ bool RenderFX::load(const char* path, LibraryContext* context)
     if (block == nullptr) {
         return false;
     }
-    mPlayer = StrongRef<Player>(new (block) Player(context));
+    // The library's context unless the game names another.
+    mPlayer = StrongRef<Player>(new (block) Player(context != nullptr ? context : get_library_context()));
     mPlayer->setRenderFX(this);
     mPlayer->setWorkingDirectoryFromPath(path);
     // Reading first tells which script machine the movie needs: only

@@ -114,25 +114,4 @@ void RenderHandler::transformPoints3D(float* points, int32_t stride, int32_t cou
     }
 }
 
-void RenderHandler::appendBatch(const DrawRequest& request)
-{
-    setBlendMode(mState.blendMode);
-    setMatrix(mState.matrix);
-    setColorTransform(mState.colorTransform);
-    if (mState.fillBitmap != nullptr) {
-        fillBitmap(0, mState.fillBitmap, mState.fillBitmapMatrix, mState.clamp);
-    } else {
-        fillColor(0, mState.color);
-    }
-    lineColor(mState.color);
-    lineWidth(mState.lineWidth);
-    drawMesh(request);
-}
-
-void RenderHandler::setRenderTargetPending(BitmapInfo* target)
-{
-    mLayerBitmap = target;
-    setRenderTarget(target);
-}
-
 }  // namespace swfcore

@@ -699,6 +699,9 @@ bool CProgrammableGLDriver::drawImpl(const boost::intrusive_ptr<CVertexStreams>&
         return false;
     }
     commitRenderTarget();
+    // The frame state's colour-write mask holds for draws as for clears
+    // (stencil-only passes write no colour).
+    commitFramebufferState();
     debugger::CScopedProfileEvent scope(debugger::EPS_DRAW_IMPL);
     const CMaterialRenderer& renderer = *material->getMaterialRenderer();
     const u8 passCount = renderer.getPassCount(technique);

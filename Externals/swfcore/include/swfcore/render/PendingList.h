@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "swfcore/render/DrawRequest.h"
+#include "swfcore/render/RenderState.h"
+
+namespace swfcore {
+
+// What must be equal for two records to share a draw call: the request
+// kind, blend mode and (fills) clamp in the low word; the fill bitmap of a
+// fill or the whole line width of a line strip in the high one, which is
+// pointer-sized here.
+struct PendingKey {
+    uint32_t low = 0;
+    uint64_t high = 0;
+
+    bool operator==(const PendingKey& other) const { return low == other.low && high == other.high; }
+};
+
+// One queued request with the state it was queued under.
+struct PendingRecord {
+    PendingKey key;
+    DrawRequest request;
+    RenderState state;
+};
+
+// A run of records replayed together, with their box in stage pixels.
+struct PendingEntry {
+    float xMin = 0.0f;
+    float xMax = 0.0f;
+    float yMin = 0.0f;
+    float yMax = 0.0f;
+    int32_t firstRecord = 0;
+    int32_t recordCount = 0;
+    // Cleared once a later entry with the same key is found: the entry then
+    // stays where it is so the two can share a draw call.
+    bool movable = true;
+};
+
+// Plain vectors rather than player arrays: the process's handler may
+// outlive the player's heaps (a handler a test installs itself).
+struct PendingList {
+    std::vector<PendingRecord> records;
+    std::vector<PendingEntry> entries;
+
+    void clear()
+    {
+        records.clear();
+        entries.clear();
+    }
+};
+
+// The batch key of a request under a state (what must be equal for two
+// records to share a draw call).
+PendingKey pending_batch_key(const DrawRequest& request, const RenderState& state);
+
+// Whether the quad c0..c3 (x, y pairs; corners in the order of a strip)
+// reaches into `rect`, edges included.
+bool quadIntersectsRect(const float* c0, const float* c1, const float* c2, const float* c3, float xMin, float xMax,
+                        float yMin, float yMax);
+
+}  // namespace swfcore

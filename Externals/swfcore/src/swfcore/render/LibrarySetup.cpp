@@ -1,0 +1,141 @@
+#include "swfcore/core/Library.h"
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/render/BitmapTextureCache.h"
+#include "swfcore/render/EngineRenderHandler.h"
+#include "swfcore/render/GlyphProvider.h"
+#include "swfcore/render/InitParams.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/DebuggerModule.h"
+#include "swfcore/script/EventId.h"
+#include "swfcore/script/InstructionTable.h"
+#include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/StandardMembers.h"
+#include "swfcore/swf/TagLoaders.h"
+
+// Library setup sits above the reader and the render handler it makes; its
+// declarations are in core, where every layer reaches them.
+namespace swfcore {
+
+namespace {
+
+HostInterface* sHost = nullptr;
+LibraryContext* sContext = nullptr;
+// The handler this setup made; one a test installed itself is not ours to
+// delete.
+RenderHandler* sOwnedHandler = nullptr;
+bool sFringe = false;
+bool sOutline = false;
+
+}  // namespace
+
+void init_library(const InitParams& params)
+{
+    if (sContext != nullptr) {
+        return;
+    }
+    sHost = params.host;
+    init_unit_heaps();
+    DebuggerModule::create();
+    if (params.driver) {
+        sOwnedHandler = createRenderHandler(params);
+        set_render_handler(sOwnedHandler);
+        sOwnedHandler->initialize();
+    }
+    init_standard_method_names();
+    init_standard_member_names();
+    sContext = new LibraryContext;
+    sContext->setCaches(new GlyphProvider(params.glyphCacheWidth, params.glyphCacheHeight, params.glyphScale),
+                        new BitmapTextureCache(params.bitmapFontCacheWidth, params.bitmapFontCacheHeight));
+    sContext->setDriver(params.driver.get());
+    if (sOwnedHandler != nullptr) {
+        sOwnedHandler->setLibraryContext(sContext);
+    }
+}
+
+void init_library(HostInterface* host)
+{
+    InitParams params;
+    params.host = host;
+    init_library(params);
+}
+
+void shutdown_library()
+{
+    if (sContext != nullptr) {
+        if (sOwnedHandler != nullptr) {
+            sOwnedHandler->setLibraryContext(nullptr);
+        }
+        delete sContext->getGlyphProvider();
+        delete sContext->getBitmapFontCache();
+        delete sContext;
+        sContext = nullptr;
+    }
+    if (sOwnedHandler != nullptr) {
+        if (get_render_handler() == sOwnedHandler) {
+            set_render_handler(nullptr);
+        }
+        delete sOwnedHandler;
+        sOwnedHandler = nullptr;
+    }
+    clear_tag_loaders();
+    // The tables hold player objects and memory of the unit heaps.
+    clear_event_names();
+    clear_standard_method_names();
+    clear_standard_member_names();
+    avm2_free_instruction_table();
+    DebuggerModule::destroy();
+    close_unit_heaps();
+    sHost = nullptr;
+}
+
+HostInterface* get_host_interface()
+{
+    return sHost;
+}
+
+LibraryContext* get_library_context()
+{
+    return sContext;
+}
+
+void reset_text_caches(LibraryContext* context)
+{
+    if (context == nullptr) {
+        context = sContext;
+    }
+    if (context == nullptr) {
+        return;
+    }
+    // Edit text fields keep no cached glyphs of their own yet; the caches
+    // below are what a font change invalidates.
+    if (GlyphProvider* glyphs = context->getGlyphProvider()) {
+        glyphs->resetCache();
+    }
+    if (BitmapTextureCache* bitmapFonts = context->getBitmapFontCache()) {
+        bitmapFonts->resetCache();
+    }
+}
+
+void set_fringe_flag(bool on)
+{
+    sFringe = on;
+}
+
+bool get_fringe_flag()
+{
+    return sFringe;
+}
+
+void set_outline_flag(bool on)
+{
+    sOutline = on;
+}
+
+bool get_outline_flag()
+{
+    return sOutline;
+}
+
+}  // namespace swfcore
