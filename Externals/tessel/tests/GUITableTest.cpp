@@ -484,4 +484,26 @@ TEST_F(GUITableTest, OnlyRowsInViewAreDrawn)
     EXPECT_TRUE(font->drawn.empty());
 }
 
+TEST_F(GUITableTest, TheActiveHeaderShowsItsOrderingMark)
+{
+    boost::intrusive_ptr<guitest::RecordingSpriteBank> bank(new guitest::RecordingSpriteBank());
+    skin()->setSpriteBank(bank.get());
+    fill({L"Name", L"Team"}, {L"ab"});
+    table->setColumnOrdering(0, gui::EGCO_FLIP_ASCENDING_DESCENDING);
+    // Column 0 ends at 68: the mark sits at (68 - 5 - 5, 11 + 7), up for
+    // ascending and down otherwise.
+    const struct {
+        s32 ordering;
+        const char* drawn;
+    } marks[] = {{gui::EGOM_ASCENDING, "5 at 58,18 "}, {gui::EGOM_DESCENDING, "6 at 58,18 "}};
+    for (const auto& m : marks) {
+        table->setActiveColumn(0, true);
+        ASSERT_EQ(table->getActiveColumnOrdering(), m.ordering);
+        bank->draws.clear();
+        table->draw();
+        ASSERT_EQ(bank->draws.size(), 1u);
+        EXPECT_EQ(bank->draws[0].rfind(m.drawn, 0), 0u) << bank->draws[0];
+    }
+}
+
 }  // namespace
