@@ -14,9 +14,9 @@ corpus="$PWD/fuzz/corpus"
 
 targets=(fuzz_event_record fuzz_file_index fuzz_pak_reader fuzz_remote_message fuzz_xml_attributes
          fuzz_xml_reader fuzz_zip_archive fuzz_zip_reader fuzz_image_loaders)
-# Seeds written by hand (the shader sources, the scene files) are kept; every other folder is
+# Seeds written by hand (the shader sources, the scene files, the GUI files) are kept; every other folder is
 # made again below.
-handwritten=(fuzz_shader_sources fuzz_scene_file)
+handwritten=(fuzz_shader_sources fuzz_scene_file fuzz_gui_file)
 for folder in "$corpus"/*/; do
   name="$(basename "$folder")"
   if [[ ! " ${handwritten[*]} " =~ " $name " ]]; then

@@ -472,7 +472,6 @@ TEST_F(GUIEnvironmentTest, KindsWithoutAnElementClassAreNotCreated)
         {"menu", [&](auto& e) { return !e.addMenu(p, 3); }},
         {"tool bar", [&](auto& e) { return !e.addToolBar(p, 3); }},
         {"combo box", [&](auto& e) { return !e.addComboBox(r, p, 3); }},
-        {"table", [&](auto& e) { return !e.addTable(r, p, 3, true); }},
     };
     for (const auto& kind : kinds) {
         EXPECT_TRUE(kind.make(*environment)) << kind.name;

@@ -162,7 +162,8 @@ TEST(GUISkinDrawingTest, IconsComeFromTheSpriteBankInTheSymbolColour)
     };
     EXPECT_EQ(bank->draws, expected);
     EXPECT_EQ(skin->getIcon(5), 5u);
-    EXPECT_EQ(skin->getIcon(22), 0u);
+    EXPECT_EQ(skin->getIcon(22), 22u);
+    EXPECT_EQ(skin->getIcon(23), 0u);
     EXPECT_EQ(skin->getIcon(-1), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "tessel/gui/CGUITTFace.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/IGUIElement.h"
+#include "tessel/gui/IGUIElementFactory.h"
 #include "tessel/gui/IGUIEnvironment.h"
 #include "tessel/gui/IGUIFont.h"
 #include "tessel/gui/IGUISkin.h"
@@ -135,6 +136,27 @@ public:
     boost::intrusive_ptr<IGUITable> addTable(const core::recti& rectangle, IGUIElement* parent = nullptr, s32 id = -1,
                                              bool drawBackground = false) override;
 
+    IGUIElementFactory* getDefaultElementFactory() const override;
+    void registerElementFactory(IGUIElementFactory* factory) override;
+    s32 getElementFactoryCount() const override { return static_cast<s32>(m_Factories.size()); }
+    IGUIElementFactory* getElementFactory(s32 index) const override;
+    boost::intrusive_ptr<IGUIElement> addElement(const char* typeName, IGUIElement* parent = nullptr) override;
+    bool saveGUI(io::IWriteFile* file, IGUIElement* start = nullptr) override;
+    bool saveGUI(const char* fileName, IGUIElement* start = nullptr) override;
+    bool loadGUI(io::IReadFile* file, IGUIElement* parent = nullptr) override;
+    bool loadGUI(const char* fileName, IGUIElement* parent = nullptr) override;
+    void writeElement(io::IXMLWriter* writer, IGUIElement* element) override;
+    void readElement(io::IXMLReader* reader, IGUIElement* parent) override;
+    // The "Skin" enumeration and the skin's own settings; nothing without a
+    // skin. The root element's own attributes are never written.
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    // A "Skin" of another kind makes a new skin of that kind current (a kind
+    // the names do not know keeps the skin); then the skin reads its
+    // settings, and the root covers the screen again.
+    void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
+    // How deep a GUI file may nest its elements before loading stops.
+    static constexpr s32 kMaxGUIFileDepth = 256;
+
     // The root's handler, where every event an element passes up ends.
     bool OnEvent(const zkf::CoreEvent& event) override;
     // Shows a due tooltip, then the children's post-drawing.
@@ -178,7 +200,16 @@ private:
     boost::intrusive_ptr<IGUIFont> findFont(const std::string& key) const;
     void addFont(const std::string& key, const boost::intrusive_ptr<IGUIFont>& font);
 
+    // A new, empty container, through the file system when there is one.
+    boost::intrusive_ptr<io::IAttributes> createAttributes(video::IVideoDriver* driver) const;
+    // readElement below `depth` levels of a file being loaded.
+    void readElementAt(io::IXMLReader* reader, IGUIElement* parent, s32 depth);
+
     CReceiver m_Receiver;
+    // The default factory first. Factories live as long as the environment.
+    std::vector<boost::intrusive_ptr<IGUIElementFactory>> m_Factories;
+    // Set when a file nests deeper than kMaxGUIFileDepth; loading stops.
+    bool m_GUIFileTooDeep = false;
     u32 m_ToolTipEnterTime = 0;
     u32 m_ToolTipDelay = kToolTipDelay;
     boost::intrusive_ptr<IGUIStaticText> m_ToolTip;

@@ -68,6 +68,12 @@ public:
                   u32 currentTime = 0, bool loop = false, const core::recti* clip = nullptr) override;
     video::IVideoDriver* getVideoDriver() const { return m_Driver; }
 
+    // The colours, sizes, texts and icons, named by the skin's name lists
+    // and in their order.
+    void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
+    // Settings the container does not hold keep their values.
+    void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
+
 private:
     int m_Type;
     // The environment's driver; the device outlives the skin.

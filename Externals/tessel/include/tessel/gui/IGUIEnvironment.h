@@ -5,6 +5,7 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/rect.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/io/IAttributeExchangingObject.h"
 
 namespace tessel {
 class COSOperator;
@@ -12,6 +13,9 @@ class COSOperator;
 namespace tessel::io {
 class IFileSystem;
 class IReadFile;
+class IWriteFile;
+class IXMLReader;
+class IXMLWriter;
 }  // namespace tessel::io
 namespace tessel::video {
 class ITexture;
@@ -23,6 +27,7 @@ namespace tessel::gui {
 class CGUITTFont;
 class IGUIFont;
 class IGUIElement;
+class IGUIElementFactory;
 class IGUISkin;
 class IGUISpriteBank;
 class IGUIStaticText;
@@ -46,8 +51,10 @@ class IGUIToolBar;
 class IGUIWindow;
 
 // The engine GUI of one device: an element tree under a root, the focused
-// and hovered elements, the skin, and the creation of elements.
-class IGUIEnvironment : public virtual IReferenceCounted {
+// and hovered elements, the skin, and the creation of elements. Its own
+// attributes, which GUI files keep under their root, are the skin's kind
+// and settings.
+class IGUIEnvironment : public virtual io::IAttributeExchangingObject {
 public:
     // Lays the tree out again when the render target changed size, then
     // draws it and shows a due tooltip.
@@ -165,6 +172,30 @@ public:
     virtual boost::intrusive_ptr<IGUITable> addTable(const core::recti& rectangle, IGUIElement* parent = nullptr,
                                                      s32 id = -1, bool drawBackground = false) = 0;
     // ---- end of element creation ----
+    // ---- element factories and GUI files ----
+    virtual IGUIElementFactory* getDefaultElementFactory() const = 0;
+    // The environment holds a reference; null is ignored.
+    virtual void registerElementFactory(IGUIElementFactory* factory) = 0;
+    virtual s32 getElementFactoryCount() const = 0;
+    // Null when the index is out of range.
+    virtual IGUIElementFactory* getElementFactory(s32 index) const = 0;
+    // The first element a factory makes for the type name, asked in
+    // registration order; null when none does. Null `parent`: the root.
+    virtual boost::intrusive_ptr<IGUIElement> addElement(const char* typeName, IGUIElement* parent = nullptr) = 0;
+    // Writes the tree from `start` (null: the root) as a GUI file; false
+    // when the file is missing or no XML writer can be made for it.
+    virtual bool saveGUI(io::IWriteFile* file, IGUIElement* start = nullptr) = 0;
+    virtual bool saveGUI(const char* fileName, IGUIElement* start = nullptr) = 0;
+    // Adds the elements of a GUI file to the tree, under `parent` (null: the
+    // root); nothing is removed first. False, with a logged error, when the
+    // file cannot be opened or is not XML.
+    virtual bool loadGUI(io::IReadFile* file, IGUIElement* parent = nullptr) = 0;
+    virtual bool loadGUI(const char* fileName, IGUIElement* parent = nullptr) = 0;
+    // One element with its descendants, internal parts left out.
+    virtual void writeElement(io::IXMLWriter* writer, IGUIElement* element) = 0;
+    // The element the reader stands on, with its descendants.
+    virtual void readElement(io::IXMLReader* reader, IGUIElement* parent) = 0;
+    // ---- end of element factories and GUI files ----
 };
 
 }  // namespace tessel::gui

@@ -3,6 +3,7 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/rect.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/io/IAttributeExchangingObject.h"
 #include "tessel/video/SColor.h"
 
 namespace tessel::gui {
@@ -22,8 +23,56 @@ enum ESkinType : int {
 // The skin-kind names of GUI files, null-terminated.
 inline constexpr const char* GUISkinTypeNames[] = {"windowsClassic", "windowsMetallic", "burning", nullptr};
 
+// The attribute names of a skin's colours, sizes, texts and icons, by
+// number, null-terminated.
+inline constexpr const char* GUISkinColorNames[] = {
+    "3DDarkShadow",      "3DShadow",      "3DFace",         "3DHighlight",     "3DLight",
+    "ActiveBorder",      "ActiveCaption", "AppWorkspace",   "ButtonText",      "GrayText",
+    "Highlight",         "HighlightText", "InactiveBorder", "InactiveCaption", "ToolTip",
+    "ToolTipBackground", "ScrollBar",     "Window",         "WindowSymbol",    "Icon",
+    "IconHighlight",     nullptr};
+inline constexpr const char* GUISkinSizeNames[] = {"ScrollBarSize",
+                                                   "MenuHeight",
+                                                   "WindowButtonWidth",
+                                                   "CheckBoxWidth",
+                                                   "MessageBoxWidth",
+                                                   "MessageBoxHeight",
+                                                   "ButtonWidth",
+                                                   "ButtonHeight",
+                                                   "TextDistanceX",
+                                                   "TextDistanceY",
+                                                   nullptr};
+inline constexpr const char* GUISkinTextNames[] = {
+    "MessageBoxOkay",       "MessageBoxCancel",     "MessageBoxYes",       "MessageBoxNo", "WindowButtonClose",
+    "WindowButtonMaximize", "WindowButtonMinimize", "WindowButtonRestore", nullptr};
+inline constexpr const char* GUISkinIconNames[] = {
+    "windowMaximize", "windowRestore",   "windowClose",        "windowMinimize", "windowResize",    "cursorUp",
+    "cursorDown",     "cursorLeft",      "cursorRight",        "menuMore",       "checkBoxChecked", "dropDown",
+    "smallCursorUp",  "smallCursorDown", "radioButtonChecked", "moreLeft",       "moreRight",       "moreUp",
+    "moreDown",       "expand",          "collapse",           "file",           "directory",       nullptr};
+inline const char* const* getSkinTypeNames()
+{
+    return GUISkinTypeNames;
+}
+inline const char* const* getSkinColorNames()
+{
+    return GUISkinColorNames;
+}
+inline const char* const* getSkinSizeNames()
+{
+    return GUISkinSizeNames;
+}
+inline const char* const* getSkinTextNames()
+{
+    return GUISkinTextNames;
+}
+inline const char* const* getSkinIconNames()
+{
+    return GUISkinIconNames;
+}
+
 // The look of the engine GUI: its fonts, colours and sizes by number.
-class IGUISkin : public virtual IReferenceCounted {
+class IGUISkin : public virtual io::IAttributeExchangingObject {
 public:
     // The font that 2D text draws with when none is given.
     static constexpr int kDefaultTextFont = 3;
@@ -42,6 +91,9 @@ public:
     static constexpr int kHighlightColor = 3;
     static constexpr int kDisabledTextColor = 9;
     static constexpr int kWindowSymbolColor = 18;
+    // A table's selected row and its texts.
+    static constexpr int kHighlightBackgroundColor = 10;
+    static constexpr int kHighlightTextColor = 11;
     // What the button, the window and the scroll bar take from the skin.
     static constexpr int kButtonFont = 1;
     static constexpr int kWindowFont = 2;
@@ -65,7 +117,7 @@ public:
     static constexpr int kSizeCount = 10;
     // The number of default texts and icons a skin answers.
     static constexpr int kDefaultTextCount = 8;
-    static constexpr int kIconCount = 22;
+    static constexpr int kIconCount = 23;
 
     // The font of number `which`, or null.
     virtual IGUIFont* getFont(int which) const = 0;
@@ -84,6 +136,15 @@ public:
     virtual const wchar_t* getDefaultText(int /*which*/) const { return L""; }
     // The sprite of the skin's sprite bank that draws icon `which`.
     virtual u32 getIcon(int which) const { return which >= 0 ? static_cast<u32>(which) : 0; }
+
+    // A skin without settings of its own writes and reads none.
+    void serializeAttributes(io::IAttributes* /*out*/,
+                             io::SAttributeReadWriteOptions* /*options*/ = nullptr) const override
+    {
+    }
+    void deserializeAttributes(io::IAttributes* /*in*/, io::SAttributeReadWriteOptions* /*options*/ = nullptr) override
+    {
+    }
 
     // ---- drawing; `element` is the element drawn for and may be null ----
     // A skin without panes draws nothing.
@@ -119,5 +180,10 @@ public:
     {
     }
 };
+
+static_assert(sizeof(GUISkinColorNames) / sizeof(GUISkinColorNames[0]) == IGUISkin::kColorCount + 1);
+static_assert(sizeof(GUISkinSizeNames) / sizeof(GUISkinSizeNames[0]) == IGUISkin::kSizeCount + 1);
+static_assert(sizeof(GUISkinTextNames) / sizeof(GUISkinTextNames[0]) == IGUISkin::kDefaultTextCount + 1);
+static_assert(sizeof(GUISkinIconNames) / sizeof(GUISkinIconNames[0]) == IGUISkin::kIconCount + 1);
 
 }  // namespace tessel::gui

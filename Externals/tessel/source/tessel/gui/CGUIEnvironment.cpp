@@ -7,6 +7,7 @@
 
 #include "tessel/GUIEvent.h"
 #include "tessel/gui/BuiltInFontImage.h"
+#include "tessel/gui/CDefaultGUIElementFactory.h"
 #include "tessel/gui/CGUIButton.h"
 #include "tessel/gui/CGUIFont.h"
 #include "tessel/gui/CGUIModalScreen.h"
@@ -14,6 +15,7 @@
 #include "tessel/gui/CGUISkin.h"
 #include "tessel/gui/CGUISpriteBank.h"
 #include "tessel/gui/CGUIStaticText.h"
+#include "tessel/gui/CGUITable.h"
 #include "tessel/gui/CGUIWindow.h"
 #include "tessel/gui/EGUIEventType.h"
 #include "tessel/gui/IGUIButton.h"
@@ -115,9 +117,7 @@ CGUIEnvironment::CGUIEnvironment(io::IFileSystem* fileSystem, video::IVideoDrive
 {
     loadBuiltInFont();
     m_Skin = createSkin(EGST_WINDOWS_METALLIC);
-    if (m_Skin) {
-        m_Skin->setFont(getBuiltInFont().get(), IGUISkin::kDefaultFont);
-    }
+    m_Factories.emplace_back(new CDefaultGUIElementFactory(this));
     m_Environment = this;
     m_TabGroup = true;
 }
@@ -128,6 +128,7 @@ CGUIEnvironment::~CGUIEnvironment()
     m_Focus = nullptr;
     m_ToolTip = nullptr;
     m_Skin = nullptr;
+    m_Factories.clear();
     m_SpriteBanks.clear();
     m_Fonts.clear();
     m_TrueTypeFonts.clear();
@@ -212,8 +213,16 @@ void CGUIEnvironment::clear()
 
 boost::intrusive_ptr<IGUISkin> CGUIEnvironment::createSkin(int type)
 {
-    // Without a built-in font yet, the default font stays unset.
-    return new CGUISkin(type, m_Driver);
+    boost::intrusive_ptr<IGUISkin> skin(new CGUISkin(type, m_Driver));
+    // Without a built-in font, the default font stays unset.
+    const boost::intrusive_ptr<IGUIFont> builtIn = getBuiltInFont();
+    skin->setFont(builtIn.get(), IGUISkin::kDefaultFont);
+    if (const auto* bitmapFont = dynamic_cast<const CGUIFont*>(builtIn.get())) {
+        if (bitmapFont->getType() == CGUIFont::kBitmapFont) {
+            skin->setSpriteBank(bitmapFont->getSpriteBank());
+        }
+    }
+    return skin;
 }
 
 boost::intrusive_ptr<IGUIElement> CGUIEnvironment::findElementById(s32 id, IGUIElement* start)
@@ -407,10 +416,10 @@ boost::intrusive_ptr<IGUIComboBox> CGUIEnvironment::addComboBox(const core::rect
     return nullptr;
 }
 
-boost::intrusive_ptr<IGUITable> CGUIEnvironment::addTable(const core::recti& /*rectangle*/, IGUIElement* /*parent*/,
-                                                          s32 /*id*/, bool /*drawBackground*/)
+boost::intrusive_ptr<IGUITable> CGUIEnvironment::addTable(const core::recti& rectangle, IGUIElement* parent, s32 id,
+                                                          bool drawBackground)
 {
-    return nullptr;
+    return new CGUITable(this, parent != nullptr ? parent : this, id, rectangle, true, drawBackground, false);
 }
 
 CGUITTFace* CGUIEnvironment::trueTypeFace(const std::string& key, io::IReadFile* file, const char* fileName)

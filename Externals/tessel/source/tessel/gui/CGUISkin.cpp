@@ -1,6 +1,7 @@
 #include "tessel/gui/CGUISkin.h"
 
 #include "tessel/gui/IGUIElement.h"
+#include "tessel/io/IAttributes.h"
 #include "tessel/video/IVideoDriver.h"
 
 namespace tessel::gui {
@@ -190,6 +191,52 @@ void CGUISkin::drawIcon(IGUIElement* element, int icon, const core::vector2di& p
     const bool enabled = element == nullptr || element->isEnabled();
     const video::SColor color = getColor(enabled ? kWindowSymbolColor : kDisabledTextColor);
     m_SpriteBank->draw2DSprite(getIcon(icon), position, clip, color, startTime, currentTime, loop, true);
+}
+
+void CGUISkin::serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* /*options*/) const
+{
+    if (out == nullptr) {
+        return;
+    }
+    for (int i = 0; i < kColorCount; ++i) {
+        out->addColor(GUISkinColorNames[i], m_Colors[i]);
+    }
+    for (int i = 0; i < kSizeCount; ++i) {
+        out->addInt(GUISkinSizeNames[i], m_Sizes[i]);
+    }
+    for (int i = 0; i < kDefaultTextCount; ++i) {
+        out->addStringW(GUISkinTextNames[i], m_Texts[i].c_str());
+    }
+    for (int i = 0; i < kIconCount; ++i) {
+        out->addInt(GUISkinIconNames[i], static_cast<s32>(m_Icons[i]));
+    }
+}
+
+void CGUISkin::deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* /*options*/)
+{
+    if (in == nullptr) {
+        return;
+    }
+    for (int i = 0; i < kColorCount; ++i) {
+        if (in->existsAttribute(GUISkinColorNames[i])) {
+            m_Colors[i] = in->getColor(GUISkinColorNames[i]);
+        }
+    }
+    for (int i = 0; i < kSizeCount; ++i) {
+        if (in->existsAttribute(GUISkinSizeNames[i])) {
+            m_Sizes[i] = in->getInt(GUISkinSizeNames[i]);
+        }
+    }
+    for (int i = 0; i < kDefaultTextCount; ++i) {
+        if (in->existsAttribute(GUISkinTextNames[i])) {
+            m_Texts[i] = in->getStringW(GUISkinTextNames[i]);
+        }
+    }
+    for (int i = 0; i < kIconCount; ++i) {
+        if (in->existsAttribute(GUISkinIconNames[i])) {
+            m_Icons[i] = static_cast<u32>(in->getInt(GUISkinIconNames[i]));
+        }
+    }
 }
 
 }  // namespace tessel::gui

@@ -1,0 +1,473 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "FileTestFolder.h"
+#include "GUIElementFixtures.h"
+#include "RecordingLogger.h"
+#include "tessel/gui/CDefaultGUIElementFactory.h"
+#include "tessel/gui/CGUIEnvironment.h"
+#include "tessel/gui/CGUIScrollBar.h"
+#include "tessel/gui/CGUISkin.h"
+#include "tessel/gui/IGUIButton.h"
+#include "tessel/gui/IGUIElementFactory.h"
+#include "tessel/gui/IGUIStaticText.h"
+#include "tessel/gui/IGUIWindow.h"
+#include "tessel/io/CFileSystem.h"
+#include "tessel/io/IReadFile.h"
+#include "zktest/RunProgram.h"
+
+namespace {
+
+using namespace tessel;
+using gui::IGUIElement;
+using guitest::recti;
+using guitest::vector2di;
+
+// A caption with a character beyond the 16-bit range, which the file holds
+// as a surrogate pair.
+constexpr const wchar_t* kWideCaption = L"Sm\U0001F600le";
+
+// The element tests' clock and recording driver, with an environment that
+// has a file system over a temporary folder.
+class GUIFilesTest : public guitest::ElementTest {
+protected:
+    void SetUp() override
+    {
+        guitest::ElementTest::SetUp();
+        parent = nullptr;
+        environment = new gui::CGUIEnvironment(fileSystem.get(), driver.get(), nullptr);
+    }
+    void TearDown() override
+    {
+        environment = nullptr;
+        guitest::ElementTest::TearDown();
+    }
+
+    // The file's 16-bit units after its byte-order mark, as text with every
+    // unit above 127 shown as '?'.
+    std::string unitsAsText(const std::string& bytes) const
+    {
+        std::string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+            text += unit < 0x80 ? static_cast<char>(unit) : '?';
+        }
+        return text;
+    }
+    // Writes `utf8` as a GUI file the way a person would: in UTF-8, then
+    // converted by iconv to UTF-16LE behind a byte-order mark.
+    void writeConverted(const std::string& name, const std::string& utf8)
+    {
+        folder.write("source.xml", utf8);
+        ASSERT_EQ(zktest::RunProgram({"iconv", "-f", "UTF-8", "-t", "UTF-16LE", "-o", "converted.xml", "source.xml"},
+                                     folder.path()),
+                  0);
+        folder.write(name, std::string("\xFF\xFE", 2) + folder.read("converted.xml"));
+    }
+    size_t logged(const std::string& text, const std::string& hint, ELogLevel level) const
+    {
+        size_t count = 0;
+        for (const auto& message : log.messages) {
+            count += message.text == text && message.hint == hint && message.level == level ? 1 : 0;
+        }
+        return count;
+    }
+    gui::IGUISkin* skin() const { return environment->getSkin(); }
+
+    tesseltest::RecordingLogger log;
+    tesseltest::FileTestFolder folder;
+    boost::intrusive_ptr<io::IFileSystem> fileSystem{new io::CFileSystem(&folder.fs())};
+};
+
+TEST_F(GUIFilesTest, TheDefaultFactoryAnswersItsKindsAndNames)
+{
+    gui::IGUIElementFactory* factory = environment->getDefaultElementFactory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(environment->getElementFactoryCount(), 1);
+    EXPECT_EQ(environment->getElementFactory(0), factory);
+    EXPECT_EQ(environment->getElementFactory(1), nullptr);
+    EXPECT_EQ(environment->getElementFactory(-1), nullptr);
+    EXPECT_EQ(factory->getCreatableTypeCount(), 22);
+    const struct {
+        s32 index;
+        gui::EElementType type;
+        const char* name;
+    } cases[] = {
+        {0, gui::EGUIET_BUTTON, "button"}, {19, gui::EGUIET_TABLE, "table"}, {21, gui::EGUIET_WINDOW, "window"},
+        {22, gui::EGUIET_ROOT, nullptr},   {30, gui::EGUIET_ROOT, nullptr},  {-1, gui::EGUIET_ROOT, nullptr},
+        {255, gui::EGUIET_ROOT, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(factory->getCreatableType(c.index), c.type) << c.index;
+        const char* name = factory->getCreatableTypeName(c.index);
+        const char* byType = factory->getTypeNameOfType(static_cast<gui::EElementType>(c.index));
+        if (c.name == nullptr) {
+            EXPECT_EQ(name, nullptr) << c.index;
+            EXPECT_EQ(byType, nullptr) << c.index;
+        } else {
+            EXPECT_STREQ(name, c.name);
+            EXPECT_STREQ(byType, c.name);
+        }
+    }
+}
+
+TEST_F(GUIFilesTest, ElementsAreMadeByTheirExactTypeName)
+{
+    const boost::intrusive_ptr<IGUIElement> window = environment->addElement("window");
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->getType(), gui::EGUIET_WINDOW);
+    EXPECT_EQ(window->getRelativePosition(), recti(0, 0, 100, 100));
+    EXPECT_EQ(window->getID(), -1);
+    EXPECT_EQ(window->getParent(), environment.get());
+
+    const struct {
+        const char* name;
+        bool made;
+        gui::EElementType type;
+    } cases[] = {
+        {"Window", false, gui::EGUIET_UNKNOWN},
+        {"", false, gui::EGUIET_UNKNOWN},
+        {nullptr, false, gui::EGUIET_UNKNOWN},
+        {"button", true, gui::EGUIET_BUTTON},
+        {"scrollBar", true, gui::EGUIET_SCROLL_BAR},
+        {"staticText", true, gui::EGUIET_STATIC_TEXT},
+        {"table", true, gui::EGUIET_TABLE},
+        {"modalScreen", true, gui::EGUIET_MODAL_SCREEN},
+        // Kinds whose element class is still to come.
+        {"checkBox", false, gui::EGUIET_UNKNOWN},
+        {"tabControl", false, gui::EGUIET_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        const boost::intrusive_ptr<IGUIElement> element = environment->addElement(c.name, window.get());
+        EXPECT_EQ(static_cast<bool>(element), c.made) << (c.name != nullptr ? c.name : "null");
+        if (element) {
+            EXPECT_EQ(element->getType(), c.type);
+            EXPECT_EQ(element->getParent(), window.get());
+            EXPECT_EQ(element->getID(), -1);
+        }
+    }
+    // A scroll bar made by name is vertical.
+    const auto bar = environment->addElement("scrollBar");
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(static_cast<gui::CGUIScrollBar*>(bar.get())->isHorizontal());
+}
+
+// Makes one kind under its own name, after the default factory declined.
+class GadgetFactory : public gui::IGUIElementFactory {
+public:
+    explicit GadgetFactory(gui::IGUIEnvironment* environment) : m_Environment(environment) {}
+    boost::intrusive_ptr<IGUIElement> addElementByTypeName(const char* typeName, IGUIElement* parent) override
+    {
+        asked.push_back(typeName != nullptr ? typeName : "");
+        if (typeName == nullptr || std::string(typeName) != "gadget") {
+            return nullptr;
+        }
+        return m_Environment->addButton(recti(1, 2, 3, 4), parent, 77);
+    }
+    boost::intrusive_ptr<IGUIElement> addElementByType(gui::EElementType, IGUIElement*) override { return nullptr; }
+    s32 getCreatableTypeCount() const override { return 1; }
+    gui::EElementType getCreatableType(s32) const override { return gui::EGUIET_BUTTON; }
+    const char* getCreatableTypeName(s32 index) const override { return index == 0 ? "gadget" : nullptr; }
+    const char* getTypeNameOfType(gui::EElementType) const override { return nullptr; }
+    std::vector<std::string> asked;
+
+private:
+    gui::IGUIEnvironment* m_Environment;
+};
+
+TEST_F(GUIFilesTest, ASecondFactoryIsAskedOnlyAfterTheDefaultDeclines)
+{
+    boost::intrusive_ptr<GadgetFactory> gadgets(new GadgetFactory(environment.get()));
+    environment->registerElementFactory(gadgets.get());
+    environment->registerElementFactory(nullptr);
+    EXPECT_EQ(environment->getElementFactoryCount(), 2);
+    EXPECT_EQ(environment->getElementFactory(1), gadgets.get());
+
+    EXPECT_TRUE(environment->addElement("button"));
+    EXPECT_TRUE(gadgets->asked.empty());
+    const auto gadget = environment->addElement("gadget");
+    ASSERT_TRUE(gadget);
+    EXPECT_EQ(gadget->getID(), 77);
+    EXPECT_FALSE(environment->addElement("gizmo"));
+    EXPECT_EQ(gadgets->asked, (std::vector<std::string>{"gadget", "gizmo"}));
+}
+
+TEST_F(GUIFilesTest, ANewSkinHasTheBuiltInFontAndIsNotMadeCurrent)
+{
+    gui::IGUISkin* before = skin();
+    const boost::intrusive_ptr<gui::IGUISkin> made = environment->createSkin(gui::EGST_BURNING_SKIN);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getType(), gui::EGST_BURNING_SKIN);
+    EXPECT_EQ(made->getFont(gui::IGUISkin::kDefaultFont), environment->getBuiltInFont().get());
+    EXPECT_NE(made->getFont(gui::IGUISkin::kDefaultFont), nullptr);
+    EXPECT_EQ(skin(), before);
+}
+
+// A window holding a button (with a tooltip text) and a modal screen
+// holding a second window.
+class GUIFilesRoundTripTest : public GUIFilesTest {
+protected:
+    void SetUp() override
+    {
+        GUIFilesTest::SetUp();
+        window = environment->addWindow(recti(10, 20, 210, 170), false, kWideCaption, nullptr, 7);
+        window->setName("main");
+        button = environment->addButton(recti(5, 30, 85, 50), window.get(), 8, L"Go", L"Starts the race");
+        button->setEnabled(false);
+        button->setTabOrder(3);
+        modal = environment->addModalScreen(nullptr);
+        inner = environment->addWindow(recti(50, 60, 150, 120), false, L"Inner", modal.get(), 9);
+        inner->setToolTipText(L"Modal");
+        inner->setAlignment(gui::EGUIA_LOWERRIGHT, gui::EGUIA_SCALE, gui::EGUIA_UPPERLEFT, gui::EGUIA_CENTER);
+    }
+
+    boost::intrusive_ptr<gui::IGUIWindow> window;
+    boost::intrusive_ptr<gui::IGUIButton> button;
+    boost::intrusive_ptr<IGUIElement> modal;
+    boost::intrusive_ptr<gui::IGUIWindow> inner;
+};
+
+TEST_F(GUIFilesRoundTripTest, TheFileIsUTF16WithTheRootsAttributesThenTheTree)
+{
+    // The inner window's tooltip is up when the file is written.
+    dispatchMouse(zkf::IET_MOUSE_MOVED, -1, 100, 100);
+    advance(1500);
+    environment->drawAll();
+    ASSERT_NE(environment->getToolTip(), nullptr);
+
+    ASSERT_TRUE(environment->saveGUI("tree.xml"));
+    const std::string bytes = folder.read("tree.xml");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
+    EXPECT_EQ(bytes.size() % 2, 0u);
+    const std::string text = unitsAsText(bytes);
+    // Every line ends in CR LF.
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_GT(at, 0u);
+        EXPECT_EQ(text[at - 1], '\r') << at;
+    }
+    const std::vector<std::string> inOrder = {
+        "<?xml",
+        "<tessel_gui>",
+        "<attributes>",
+        "name=\"Skin\" value=\"windowsMetallic\"",
+        "name=\"3DDarkShadow\"",
+        "name=\"directory\"",
+        "</attributes>",
+        "<element type=\"window\">",
+        "name=\"Name\" value=\"main\"",
+        "<element type=\"button\">",
+        "name=\"Caption\" value=\"Go\"",
+        "</element>",
+        "</element>",
+        // The modal screen has no tags: its window follows one level up.
+        "<element type=\"window\">",
+        "name=\"Caption\" value=\"Inner\"",
+        "</element>",
+        "</tessel_gui>",
+    };
+    size_t at = 0;
+    for (const std::string& piece : inOrder) {
+        const size_t found = text.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << " after " << at << " in\n" << text;
+        at = found + piece.size();
+    }
+    EXPECT_EQ(text.find("modalScreen"), std::string::npos);
+    EXPECT_EQ(text.find("staticText"), std::string::npos);
+    EXPECT_EQ(text.find("scrollBar"), std::string::npos);
+    // The smiling face is one surrogate pair.
+    EXPECT_NE(bytes.find(std::string("\x3D\xD8\x00\xDE", 4)), std::string::npos);
+}
+
+TEST_F(GUIFilesRoundTripTest, AClearedEnvironmentReadsTheSameTreeBack)
+{
+    ASSERT_TRUE(environment->saveGUI("tree.xml"));
+    window = nullptr;
+    button = nullptr;
+    modal = nullptr;
+    inner = nullptr;
+    environment->clear();
+    ASSERT_TRUE(environment->getChildren().empty());
+
+    ASSERT_TRUE(environment->loadGUI("tree.xml"));
+    const IGUIElement::Children& top = environment->getChildren();
+    ASSERT_EQ(top.size(), 2u);
+    IGUIElement* main = top[0].get();
+    IGUIElement* second = top[1].get();
+    EXPECT_EQ(main->getType(), gui::EGUIET_WINDOW);
+    EXPECT_EQ(main->getID(), 7);
+    EXPECT_STREQ(main->getName(), "main");
+    EXPECT_EQ(std::wstring(main->getText()), kWideCaption);
+    EXPECT_EQ(main->getRelativePosition(), recti(10, 20, 210, 170));
+    EXPECT_EQ(main->getAbsolutePosition(), recti(10, 20, 210, 170));
+    EXPECT_TRUE(main->isVisible());
+
+    IGUIElement* loadedButton = nullptr;
+    for (const auto& child : main->getChildren()) {
+        if (!child->isInternalPart()) {
+            EXPECT_EQ(loadedButton, nullptr) << "one button only";
+            loadedButton = child.get();
+        }
+    }
+    ASSERT_NE(loadedButton, nullptr);
+    EXPECT_EQ(loadedButton->getType(), gui::EGUIET_BUTTON);
+    EXPECT_EQ(loadedButton->getID(), 8);
+    EXPECT_EQ(std::wstring(loadedButton->getText()), L"Go");
+    EXPECT_EQ(loadedButton->getRelativePosition(), recti(5, 30, 85, 50));
+    EXPECT_FALSE(loadedButton->isEnabled());
+    EXPECT_EQ(loadedButton->getTabOrder(), 3);
+
+    // The modal screen's window, one level up.
+    EXPECT_EQ(second->getType(), gui::EGUIET_WINDOW);
+    EXPECT_EQ(second->getID(), 9);
+    EXPECT_EQ(second->getRelativePosition(), recti(50, 60, 150, 120));
+    EXPECT_EQ(second->getAlignLeft(), gui::EGUIA_LOWERRIGHT);
+    EXPECT_EQ(second->getAlignRight(), gui::EGUIA_SCALE);
+    EXPECT_EQ(second->getAlignBottom(), gui::EGUIA_CENTER);
+}
+
+TEST_F(GUIFilesRoundTripTest, SavingFromAStartElementWritesThatSubtreeOnly)
+{
+    ASSERT_TRUE(environment->saveGUI("window.xml", window.get()));
+    const std::string text = unitsAsText(folder.read("window.xml"));
+    EXPECT_EQ(text.find("tessel_gui"), std::string::npos);
+    EXPECT_EQ(text.find("Inner"), std::string::npos);
+    EXPECT_NE(text.find("<element type=\"button\">"), std::string::npos);
+
+    environment->clear();
+    const auto holder = environment->addButton(recti(0, 0, 300, 300), nullptr, 50);
+    ASSERT_TRUE(environment->loadGUI("window.xml", holder.get()));
+    ASSERT_EQ(holder->getChildren().size(), 1u);
+    EXPECT_EQ(holder->getChildren()[0]->getID(), 7);
+    EXPECT_EQ(environment->getChildren().size(), 1u);
+}
+
+TEST_F(GUIFilesTest, SavingFailsWithoutAFile)
+{
+    EXPECT_FALSE(environment->saveGUI(static_cast<io::IWriteFile*>(nullptr)));
+    EXPECT_FALSE(environment->saveGUI("no/such/folder/gui.xml"));
+    boost::intrusive_ptr<gui::CGUIEnvironment> bare(new gui::CGUIEnvironment(nullptr, driver.get(), nullptr));
+    EXPECT_FALSE(bare->saveGUI("gui.xml"));
+}
+
+TEST_F(GUIFilesTest, TheSkinIsReplacedOnlyByAnotherKnownKind)
+{
+    const struct {
+        const char* skinName;
+        gui::ESkinType kind;
+        bool replaced;
+    } cases[] = {
+        {"burning", gui::EGST_BURNING_SKIN, true},
+        {"windowsMetallic", gui::EGST_WINDOWS_METALLIC, false},
+        {"plastic", gui::EGST_WINDOWS_METALLIC, false},
+        {"Burning", gui::EGST_WINDOWS_METALLIC, false},
+    };
+    for (const auto& c : cases) {
+        environment->setSkin(environment->createSkin(gui::EGST_WINDOWS_METALLIC).get());
+        const boost::intrusive_ptr<gui::IGUISkin> before = skin();
+        writeConverted("skin.xml", std::string("<?xml version=\"1.0\"?>\n<tessel_gui>\n<attributes>\n"
+                                               "<enum name=\"Skin\" value=\"") +
+                                       c.skinName +
+                                       "\" />\n<int name=\"ScrollBarSize\" value=\"21\" />\n"
+                                       "</attributes>\n</tessel_gui>\n");
+        ASSERT_TRUE(environment->loadGUI("skin.xml")) << c.skinName;
+        EXPECT_EQ(skin()->getType(), c.kind) << c.skinName;
+        EXPECT_EQ(skin() != before.get(), c.replaced) << c.skinName;
+        // The settings reach the skin that is current after the switch.
+        EXPECT_EQ(skin()->getSize(gui::IGUISkin::kScrollBarWidth), 21) << c.skinName;
+        EXPECT_NE(skin()->getFont(gui::IGUISkin::kDefaultFont), nullptr) << c.skinName;
+    }
+}
+
+TEST_F(GUIFilesTest, UnknownTypesAndTagsAreLoggedAndSkipped)
+{
+    writeConverted("odd.xml",
+                   "<?xml version=\"1.0\"?>\n"
+                   "<tessel_gui>\n"
+                   "  <element type=\"gizmo\">\n"
+                   "    <attributes><int name=\"Id\" value=\"5\" /></attributes>\n"
+                   "    <element type=\"button\">\n"
+                   "      <attributes><int name=\"Id\" value=\"6\" /><bool name=\"Visible\" value=\"true\" />"
+                   "</attributes>\n"
+                   "    </element>\n"
+                   "  </element>\n"
+                   "  <widget size=\"3\"><element type=\"window\"><attributes><int name=\"Id\" value=\"11\" />"
+                   "</attributes></element></widget>\n"
+                   "</tessel_gui>\n");
+    ASSERT_TRUE(environment->loadGUI("odd.xml"));
+    EXPECT_EQ(logged("Could not create GUI element of unknown type", "gizmo", ELL_INFORMATION), 1u);
+    EXPECT_EQ(logged("Found unknown element in tessel GUI file", "widget", ELL_INFORMATION), 1u);
+    EXPECT_FALSE(environment->findElementById(5));
+    const auto button = environment->findElementById(6);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->getParent(), environment.get());
+    EXPECT_TRUE(button->isVisible());
+    // The unknown tag's content is read as part of the level it sits in.
+    const auto window = environment->findElementById(11);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->getParent(), environment.get());
+}
+
+TEST_F(GUIFilesTest, AFileLoadedUnderAParentLeavesTheEnvironmentAlone)
+{
+    const auto holder = environment->addButton(recti(0, 0, 300, 300), nullptr, 50);
+    gui::IGUISkin* before = skin();
+    writeConverted("part.xml",
+                   "<?xml version=\"1.0\"?>\n<tessel_gui>\n"
+                   "<attributes><enum name=\"Skin\" value=\"burning\" /></attributes>\n"
+                   "<element type=\"button\"><attributes><int name=\"Id\" value=\"4\" />"
+                   "<rect name=\"Rect\" value=\"1, 2, 31, 22\" /></attributes></element>\n"
+                   "</tessel_gui>\n");
+    ASSERT_TRUE(environment->loadGUI("part.xml", holder.get()));
+    EXPECT_EQ(skin(), before);
+    EXPECT_EQ(skin()->getType(), gui::EGST_WINDOWS_METALLIC);
+    const auto button = environment->findElementById(4);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->getParent(), holder.get());
+    EXPECT_EQ(button->getRelativePosition(), recti(1, 2, 31, 22));
+}
+
+TEST_F(GUIFilesTest, FilesThatCannotBeReadReportWhy)
+{
+    EXPECT_FALSE(environment->loadGUI("missing.xml"));
+    EXPECT_EQ(logged("Unable to open gui file", "missing.xml", ELL_ERROR), 1u);
+    EXPECT_FALSE(environment->loadGUI(static_cast<io::IReadFile*>(nullptr)));
+    EXPECT_EQ(logged("Unable to open GUI file", "", ELL_ERROR), 1u);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"words.xml", "just some words, no markup"},
+        {"empty.xml", ""},
+        {"cut.xml", std::string("\xFF\xFE<\0t\0e\0s\0s\0", 12)},
+        {"binary.xml", std::string("\x00\x01\x02\x03\xFE\xFF\x80", 7)},
+    };
+    for (const auto& c : cases) {
+        folder.write(c.name, c.bytes);
+        EXPECT_FALSE(environment->loadGUI(c.name)) << c.name;
+        EXPECT_EQ(logged("GUI is not a valid XML file", c.name, ELL_ERROR), 1u) << c.name;
+    }
+    EXPECT_TRUE(environment->getChildren().empty());
+}
+
+TEST_F(GUIFilesTest, DeepNestingStopsTheLoadInsteadOfTheStack)
+{
+    std::string nested = "<?xml version=\"1.0\"?>\n<tessel_gui>";
+    for (int i = 0; i < 5000; ++i) {
+        nested += "<element type=\"button\">";
+    }
+    for (int i = 0; i < 5000; ++i) {
+        nested += "</element>";
+    }
+    nested += "</tessel_gui>\n";
+    writeConverted("deep.xml", nested);
+    EXPECT_FALSE(environment->loadGUI("deep.xml"));
+    EXPECT_EQ(logged("GUI file nests its elements too deeply", "deep.xml", ELL_ERROR), 1u);
+}
+
+}  // namespace
