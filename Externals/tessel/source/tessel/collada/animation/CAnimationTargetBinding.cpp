@@ -182,6 +182,26 @@ const ITrackTargetExtra* CAnimationTargetBinding::getExtra(s32 track) const
                                                                       : nullptr;
 }
 
+SAnimationTrackBinding CAnimationTargetBinding::getHandlerBinding(s32 track) const
+{
+    SAnimationTrackBinding out;
+    const ITrackTargetExtra* extra = getExtra(track);
+    if (const auto* morph = dynamic_cast<const CMorphTargetIndexExtra*>(extra)) {
+        out.MorphWeightIndex = morph->IndexPlusOne - 1;
+    } else if (const auto* parameter = dynamic_cast<const CMaterialParameterExtra*>(extra)) {
+        out.MaterialParameterId = parameter->Id;
+    }
+    return out;
+}
+
+bool CAnimationTargetBinding::isTrackEnabled(s32 track) const
+{
+    if (!m_Filter || m_Filter->getTrackCount() <= 0) {
+        return true;
+    }
+    return track >= 0 && track < m_Filter->getTrackCount() && m_Filter->test(track);
+}
+
 void CAnimationTargetBinding::bindTargets(scene::ISceneNode* node, IColladaSceneNodeAnimator* /*animator*/)
 {
     SNodeMap map;
