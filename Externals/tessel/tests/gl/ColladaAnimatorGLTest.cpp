@@ -96,11 +96,12 @@ bdae::Scene movingCubeScene()
 }
 
 // The pixel column of a point at (x, z) seen by the camera at -distance on
-// the z axis with the default 72-degree field of view.
+// the z axis with the default 72-degree field of view; looking down +z
+// with y up, +x lies to the left of the picture.
 double projectedColumn(double x, double z)
 {
     const double ndc = x / ((z + kCameraDistance) * std::tan(1.2566371 / 2));
-    return (ndc + 1.0) / 2.0 * kShotSize;
+    return (1.0 - ndc) / 2.0 * kShotSize;
 }
 
 TEST(ColladaAnimatorGLTest, TheCubeFollowsItsPositionTrack)
@@ -140,10 +141,10 @@ TEST(ColladaAnimatorGLTest, TheCubeFollowsItsPositionTrack)
 
         // After n frames the scene's clock stands at n steps.
         const double position = frames * kStepMs / 1000.0;
-        const double left = std::min(projectedColumn(position - kCubeHalf, -kCubeHalf),
-                                     projectedColumn(position - kCubeHalf, kCubeHalf));
-        const double right = std::max(projectedColumn(position + kCubeHalf, -kCubeHalf),
-                                      projectedColumn(position + kCubeHalf, kCubeHalf));
+        const double left = std::min(projectedColumn(position + kCubeHalf, -kCubeHalf),
+                                     projectedColumn(position + kCubeHalf, kCubeHalf));
+        const double right = std::max(projectedColumn(position - kCubeHalf, -kCubeHalf),
+                                      projectedColumn(position - kCubeHalf, kCubeHalf));
         EXPECT_NEAR(first, left, 1.0) << outcome.output;
         EXPECT_NEAR(last + 1, right, 1.0) << outcome.output;
     }
