@@ -104,8 +104,14 @@ public:
     void* getTarget(s32 track) const;
     const ITrackTargetExtra* getExtra(s32 track) const;
     // The extra as the track handlers read it: the morph weight index and
-    // the material parameter id.
-    SAnimationTrackBinding getHandlerBinding(s32 track) const;
+    // the material parameter id (made when the target is set, since
+    // evaluation reads it for every track of every frame).
+    SAnimationTrackBinding getHandlerBinding(s32 track) const
+    {
+        return track >= 0 && static_cast<size_t>(track) < m_HandlerBindings.size()
+                   ? m_HandlerBindings[static_cast<size_t>(track)]
+                   : SAnimationTrackBinding{};
+    }
     // Whether the filter lets the track be written (every track without a
     // filter).
     bool isTrackEnabled(s32 track) const;
@@ -158,6 +164,7 @@ private:
     const std::vector<u16>* m_ValueOffsets = nullptr;
     std::vector<void*> m_Targets;
     std::vector<std::unique_ptr<ITrackTargetExtra>> m_Extras;
+    std::vector<SAnimationTrackBinding> m_HandlerBindings;
     // The counted reference of each target that is reference counted.
     std::vector<boost::intrusive_ptr<IReferenceCounted>> m_Held;
     std::vector<boost::intrusive_ptr<video::CMaterial>> m_HeldMaterials;

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/collada/CAnimationBlock.h"
 #include "tessel/collada/animation/CAnimationSet.h"
+#include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 
 namespace tessel::collada {
 
-class CAnimationBlock;
 struct SAnimationValueSlot;
 
 // Plays one animation (library) of an animation set at a time onto the
@@ -79,18 +81,27 @@ private:
     // One track's value at the evaluation's time into `out`; false when the
     // track gives none.
     bool evaluateInto(SEvaluation& evaluation, s32 track, void* out);
+    // The track of `channel` over the evaluation's key data, made once per
+    // block; null when its keys do not check out.
+    CAnimationTrack* trackOf(const SEvaluation& evaluation, s32 track, const u8* channel);
     // The motion pass; `blended` gives the two times of computeBlendedValues
     // (then the timeline stays), else the timeline moves on by `timeMs`.
     void runMotionPass(f32 timeMs, CAnimationTargetBinding& binding, const SAnimationValueSlot* out,
                        const f32* blended);
     bool hasNothingToPlay() const;
-    s32* keyHint(s32 track);
+    // The track's entry of the key-index cache; entry 0 when key times are
+    // shared.
+    s32* keyHint(s32 track, bool shared);
 
     boost::intrusive_ptr<CAnimationSet> m_AnimationSet;
     std::vector<s32> m_KeyIndexCache;
     s32 m_TrackBase = 0;
     s32 m_CurrentAnimation = 0;
     CAnimationBlock* m_BlockHandle = nullptr;
+    // The tracks over the key data last evaluated, which they keep alive.
+    std::vector<std::optional<CAnimationTrack>> m_Tracks;
+    boost::intrusive_ptr<CAnimationBlockData> m_TracksBlock;
+    s32 m_TracksAnimation = -1;
 };
 
 }  // namespace tessel::collada

@@ -1,6 +1,7 @@
 #include "tessel/collada/animation/CSceneNodeAnimator.h"
 
 #include <cstring>
+#include <optional>
 
 #include "tessel/CEngineObjectFactory.h"
 #include "tessel/collada/CAnimationBlock.h"
@@ -55,6 +56,7 @@ constexpr u32 SharedSearchBlockFormat = 2;
 // key search.
 struct CSceneNodeAnimator::SEvaluation {
     f32 Time = 0.0f;
+    const CAnimationBlockData* Block = nullptr;
     const u8* Data = nullptr;
     u32 Size = 0;
     SKeySearchCache Cache;
@@ -170,13 +172,11 @@ bool CSceneNodeAnimator::hasNothingToPlay() const
     return (!m_AnimationSet || m_AnimationSet->getTrackCount() == 0) && !getEventDispatcher();
 }
 
-s32* CSceneNodeAnimator::keyHint(s32 track)
+s32* CSceneNodeAnimator::keyHint(s32 track, bool shared)
 {
     if (m_KeyIndexCache.empty()) {
         return nullptr;
     }
-    const u8* root = m_AnimationSet->getAnimation(m_CurrentAnimation);
-    const bool shared = root != nullptr && core::loadBytes<u32>(root + lay::RootSharedKeyTimes) != 0;
     if (shared || track < 0 || static_cast<size_t>(track) >= m_KeyIndexCache.size()) {
         return &m_KeyIndexCache[0];
     }
@@ -229,6 +229,7 @@ void CSceneNodeAnimator::prepareEvaluation(f32 timeMs, SEvaluation& evaluation)
         return;
     }
     const CAnimationBlockData& data = *m_BlockHandle->getData();
+    evaluation.Block = &data;
     evaluation.Data = reinterpret_cast<const u8*>(data.getWords());
     evaluation.Size = data.getSize();
     if (evaluation.Data == nullptr || evaluation.Size < 4 ||
@@ -247,6 +248,27 @@ void CSceneNodeAnimator::prepareEvaluation(f32 timeMs, SEvaluation& evaluation)
     evaluation.Search = track.findKey(timeMs, m_KeyIndexCache.empty() ? nullptr : &m_KeyIndexCache[0], true);
 }
 
+CAnimationTrack* CSceneNodeAnimator::trackOf(const SEvaluation& evaluation, s32 track, const u8* channel)
+{
+    const auto tracks = static_cast<size_t>(m_AnimationSet->getTrackCount());
+    if (evaluation.Block != m_TracksBlock.get() || m_TracksAnimation != m_CurrentAnimation ||
+        m_Tracks.size() != tracks) {
+        // Another block (or animation): the tracks read other key data.
+        m_Tracks.clear();
+        m_Tracks.resize(tracks);
+        m_TracksBlock = const_cast<CAnimationBlockData*>(evaluation.Block);
+        m_TracksAnimation = m_CurrentAnimation;
+    }
+    if (track < 0 || static_cast<size_t>(track) >= m_Tracks.size() || evaluation.Data == nullptr) {
+        return nullptr;
+    }
+    std::optional<CAnimationTrack>& slot = m_Tracks[static_cast<size_t>(track)];
+    if (!slot) {
+        slot.emplace(channel, evaluation.Data, evaluation.Size);
+    }
+    return slot->isValid() ? &*slot : nullptr;
+}
+
 bool CSceneNodeAnimator::evaluateInto(SEvaluation& evaluation, s32 track, void* out)
 {
     const CAnimationSet::SBindingEntry entry = m_AnimationSet->getBinding(m_CurrentAnimation, track);
@@ -261,14 +283,15 @@ bool CSceneNodeAnimator::evaluateInto(SEvaluation& evaluation, s32 track, void* 
     if (entry.Kind != CAnimationSet::EBK_ANIMATED || evaluation.Data == nullptr) {
         return false;
     }
-    CAnimationTrack keys(static_cast<const u8*>(entry.Value), evaluation.Data, evaluation.Size);
-    const CAnimationTrackHandlerBase* handler = keys.getHandler();
-    if (handler == nullptr) {
+    CAnimationTrack* cached = trackOf(evaluation, track, static_cast<const u8*>(entry.Value));
+    if (cached == nullptr) {
         return false;
     }
+    CAnimationTrack& keys = *cached;
+    const CAnimationTrackHandlerBase* handler = keys.getHandler();
     keys.setSearchCache(&evaluation.Cache);
     if (!evaluation.SharedSearch) {
-        handler->getValueAtTime(keys, evaluation.Time, out, keyHint(track), true);
+        handler->getValueAtTime(keys, evaluation.Time, out, keyHint(track, evaluation.Cache.Enabled), true);
     } else if (evaluation.Search.Between) {
         handler->getInterpolatedValue(keys, evaluation.Search.Key, evaluation.Search.Key + 1, evaluation.Search.Factor,
                                       out);
@@ -324,14 +347,15 @@ void CSceneNodeAnimator::writeTracks(f32 timeMs, CAnimationTargetBinding& bindin
         if (entry.Kind != CAnimationSet::EBK_ANIMATED || evaluation.Data == nullptr) {
             continue;
         }
-        CAnimationTrack keys(static_cast<const u8*>(entry.Value), evaluation.Data, evaluation.Size);
-        const CAnimationTrackHandlerBase* handler = keys.getHandler();
-        if (handler == nullptr) {
+        CAnimationTrack* cached = trackOf(evaluation, track, static_cast<const u8*>(entry.Value));
+        if (cached == nullptr) {
             continue;
         }
+        CAnimationTrack& keys = *cached;
+        const CAnimationTrackHandlerBase* handler = keys.getHandler();
         keys.setSearchCache(&evaluation.Cache);
         if (!evaluation.SharedSearch) {
-            handler->applyValueAtTime(keys, timeMs, target, &extra, keyHint(track), true);
+            handler->applyValueAtTime(keys, timeMs, target, &extra, keyHint(track, evaluation.Cache.Enabled), true);
         } else if (evaluation.Search.Between) {
             handler->applyInterpolatedValue(keys, evaluation.Search.Key, evaluation.Search.Key + 1,
                                             evaluation.Search.Factor, target, &extra);
