@@ -1,7 +1,7 @@
 // sceneview: loads a ".bdae" scene into a scene manager, looks at it from a
 // camera on the -Z axis and writes the last frame as a PNG.
 //
-//   sceneview file.bdae [--frames N] [--shot out.png] [--size S] [--distance D] [--describe]
+//   sceneview file.bdae [--frames N] [--shot out.png] [--size S] [--distance D] [--step MS] [--describe]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +47,8 @@ public:
                 m_Describe = true;
             } else if (std::strcmp(argv[i], "--distance") == 0 && hasValue) {
                 m_Distance = std::strtof(argv[++i], nullptr);
+            } else if (std::strcmp(argv[i], "--step") == 0 && hasValue) {
+                m_Step = std::strtof(argv[++i], nullptr);
             } else if (argv[i][0] != '-' && m_File.empty()) {
                 m_File = argv[i];
             }
@@ -111,7 +113,9 @@ public:
         if (driver != nullptr && driver->beginScene()) {
             driver->setClearColor(tessel::video::SColor(255, 10, 20, 30));
             driver->clearBuffers(3);
-            m_Device->getSceneManager()->update(tessel::scene::CSceneManager::kReadTimer);
+            // A fixed step makes the scene's time after frame n exactly n
+            // steps, whatever the machine's speed.
+            m_Device->getSceneManager()->update(m_Step >= 0.0f ? m_Step : tessel::scene::CSceneManager::kReadTimer);
             m_Device->getSceneManager()->drawAll();
             if (m_Drawn + 1 >= m_Frames && !m_Shot.empty()) {
                 writeShot(driver);
@@ -168,6 +172,8 @@ private:
     long m_Drawn = 0;
     int32_t m_Size = 64;
     float m_Distance = 3.0f;
+    // Milliseconds a frame; negative: the engine's timer.
+    float m_Step = -1.0f;
     bool m_Describe = false;
     boost::intrusive_ptr<tessel::IDevice> m_Device;
     boost::intrusive_ptr<tessel::collada::CRootSceneNode> m_Scene;

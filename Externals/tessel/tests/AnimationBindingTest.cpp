@@ -2,6 +2,7 @@
 // tracks to the nodes of a tree, its track lists and handle, and the motion
 // relay of the bound root.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,17 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "AnimationSceneFixtures.h"
+#include "MaterialFixtures.h"
 #include "TestColladaAnimator.h"
+#include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/animation/CAnimationSet.h"
 #include "tessel/collada/animation/CAnimationTargetBinding.h"
 #include "tessel/collada/animation/CAnimatorMotionRelay.h"
 #include "tessel/collada/animation/CTimeline.h"
 #include "tessel/collada/animation/CTrackCallbackTable.h"
+#include "tessel/collada/animation/ITrackTargetExtra.h"
 #include "tessel/video/CNullDriver.h"
 
 namespace {
@@ -284,6 +289,126 @@ TEST_F(AnimationBindingTest, ABoundNodeRemovedFromTheTreeStaysValid)
     EXPECT_FLOAT_EQ(node->getPosition().X, 1.0f);
     root->removeAnimator(animator.get());
     animator = nullptr;
+}
+
+// Materials of a scene drawn by one renderer that knows "uvOffset" alone.
+class CBindingMaterialFactory : public collada::CColladaFactory {
+public:
+    CBindingMaterialFactory() : single({tesseltest::parameter("uvOffset", video::ESPS_NONE, video::ESPT_FLOAT, 1)}) {}
+    boost::intrusive_ptr<video::CMaterial> createMaterial(const collada::CColladaDatabase& db,
+                                                          video::IVideoDriver* driver, const u8* material,
+                                                          collada::CRootSceneNode* root) override
+    {
+        return createMaterialFromRenderer(db, driver, single.renderer.get(), material, root);
+    }
+
+    tesseltest::SSinglePassRenderer single;
+};
+
+// One table over the kinds of target: what each resolves to, its extra,
+// and what stays unbound.
+TEST_F(AnimationBindingTest, EveryTargetKindResolvesThroughItsRegistry)
+{
+    bdae::Scene scene;
+    scene.nodeLibraries = {{"lib", "Library", {bindingNode("Cam"), bindingNode("lamp"), bindingNode("node")}}};
+    scene.scenes = {{6, "#lib"}};
+    scene.effects = {{"fx"}};
+    scene.materials = {{"paint", -1, "", "#fx"}, {"gloss", -1, "", "#fx"}};
+    scene.animation = tesseltest::animationOf({{"node", 1},
+                                               {"cam", 14},
+                                               {"nocam", 15},
+                                               {"face", 18, 1},
+                                               {"noface", 18, 0},
+                                               {"lamp", 19},
+                                               {"LAMP", 20},
+                                               {"paint", 115, 0, "uvOffset"},
+                                               {"gloss", 116, 0, "unknownParameter"},
+                                               {"nopaint", 117, 0, "uvOffset"},
+                                               {"node", 77},
+                                               {"node", 88}});
+    writeScene("registries.bdae", scene);
+    CBindingMaterialFactory factory;
+    ASSERT_TRUE(factory.single.renderer);
+    auto root = collada::CColladaDatabase::constructScene("registries.bdae", driver.get(), 0, &factory);
+    ASSERT_TRUE(root);
+    scene::ISceneNode* camera = child(root.get(), "Cam");
+    scene::ISceneNode* lamp = child(root.get(), "lamp");
+    ASSERT_TRUE(camera && lamp);
+    root->addCamera(camera);
+    root->addLight(lamp);
+    boost::intrusive_ptr<collada::CMorphingMesh> face(new collada::CMorphingMesh({0.5f, 0.25f}, "face"));
+    root->addMorph(face.get());
+    const boost::intrusive_ptr<video::CMaterial> paint = root->getMaterialById("paint", driver.get());
+    ASSERT_TRUE(paint);
+    const boost::intrusive_ptr<video::CMaterial> gloss = root->getMaterialById("gloss", driver.get());
+    ASSERT_TRUE(gloss);
+    const u16 uvOffset = paint->getParameterID("uvOffset");
+    ASSERT_NE(uvOffset, video::CMaterialRenderer::INVALID_ID);
+
+    boost::intrusive_ptr<CTestColladaAnimator> animator(new CTestColladaAnimator(setOf("registries.bdae")));
+    root->addAnimator(animator.get());
+    const CAnimationTargetBinding& binding = *animator->getBinding();
+    const CAnimationSet& set = *animator->getAnimationSet();
+
+    struct Case {
+        s32 type;
+        const char* uid;
+        void* target;
+        s32 morphIndexPlusOne;  // 0: no morph extra
+        u16 parameterId;        // 0: no parameter extra
+    };
+    const Case cases[] = {
+        {1, "node", child(root.get(), "node"), 0, 0},
+        {14, "cam", camera, 0, 0},  // cameras by UID without case
+        {15, "nocam", nullptr, 0, 0},
+        {18, "face", face.get(), 2, 0},  // the morph target index plus one
+        {18, "noface", nullptr, 0, 0},
+        {19, "lamp", lamp, 0, 0},  // registered objects by exact UID
+        {20, "LAMP", nullptr, 0, 0},
+        {115, "paint", paint.get(), 0, uvOffset},
+        {116, "gloss", nullptr, 0, 0},  // a parameter the material does not know
+        {117, "nopaint", nullptr, 0, 0},
+        {77, "node", nullptr, 0, 0},  // every other code drives nothing
+        {88, "node", nullptr, 0, 0},  // particle parameters: no particle system here
+    };
+    ASSERT_EQ(set.getTrackCount(), static_cast<s32>(std::size(cases)));
+    for (const Case& c : cases) {
+        s32 track = -1;
+        for (s32 t = 0; t < set.getTrackCount(); ++t) {
+            if (set.getTrackTarget(t)->Type == c.type && std::string(set.getTrackTarget(t)->Id) == c.uid) {
+                track = t;
+            }
+        }
+        ASSERT_GE(track, 0) << c.type << " " << c.uid;
+        EXPECT_EQ(binding.getTarget(track), c.target) << c.type << " " << c.uid;
+        const collada::ITrackTargetExtra* extra = binding.getExtra(track);
+        const auto* morph = dynamic_cast<const collada::CMorphTargetIndexExtra*>(extra);
+        const auto* parameter = dynamic_cast<const collada::CMaterialParameterExtra*>(extra);
+        EXPECT_EQ(morph != nullptr ? morph->IndexPlusOne : 0, c.morphIndexPlusOne) << c.type << " " << c.uid;
+        EXPECT_EQ(parameter != nullptr ? parameter->Id : 0, c.parameterId) << c.type << " " << c.uid;
+        if (parameter != nullptr) {
+            EXPECT_STREQ(parameter->Name, "uvOffset");
+        }
+        EXPECT_EQ(extra == nullptr, morph == nullptr && parameter == nullptr) << "no other extra";
+    }
+    root->removeAnimator(animator.get());
+    root->removeMorph(face.get());
+}
+
+// Types 25 to 30 have no track handler: their channels get no track, so
+// nothing binds them (type 30 would drive a material).
+TEST_F(AnimationBindingTest, ChannelsWithoutATrackHandlerGetNoTrack)
+{
+    auto root = sceneWith("handlerless.bdae", {bindingNode("n")},
+                          {{"n", 25}, {"n", 26}, {"n", 27}, {"n", 28}, {"n", 29}, {"n", 30}, {"n", 1}});
+    ASSERT_TRUE(root);
+    boost::intrusive_ptr<CTestColladaAnimator> animator(new CTestColladaAnimator(setOf("handlerless.bdae")));
+    root->addAnimator(animator.get());
+    const CAnimationSet& set = *animator->getAnimationSet();
+    ASSERT_EQ(set.getTrackCount(), 1);
+    EXPECT_EQ(set.getTrackTarget(0)->Type, 1);
+    EXPECT_EQ(animator->getBinding()->getTarget(0), child(root.get(), "n"));
+    root->removeAnimator(animator.get());
 }
 
 }  // namespace

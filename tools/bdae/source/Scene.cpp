@@ -551,7 +551,8 @@ void putNodeBindings(Writer& writer, const std::vector<std::pair<std::string, st
 
 // A channel's target record, its one float sampler and default components
 // (an axis rotation reads them; the others ignore them).
-void putChannelTarget(Writer& writer, uint32_t channel, const std::string& id, const ChannelTarget& target)
+void putChannelTarget(Writer& writer, uint32_t channel, const std::string& id, const ChannelTarget& target,
+                      const AnimationSampler& sampler)
 {
     const uint32_t record = writer.allocate(12);
     writer.putSelfRelative(channel + 16, record);
@@ -562,7 +563,7 @@ void putChannelTarget(Writer& writer, uint32_t channel, const std::string& id, c
     } else {
         writer.putU32(record + 8, target.subIndex);
     }
-    putSamplers(writer, channel, {AnimationSampler{}});
+    putSamplers(writer, channel, {sampler});
     const uint32_t params = writer.allocate(12);
     writer.putSelfRelative(channel + 24, params);
     writer.putS32(params, 15);
@@ -578,7 +579,8 @@ void putAnimation(Writer& writer, const Animation& animation)
         const uint32_t channel = channels + static_cast<uint32_t>(i) * lay::ChannelSize;
         putText(writer, channel, animation.channels[i]);
         if (i < animation.targets.size()) {
-            putChannelTarget(writer, channel, animation.channels[i], animation.targets[i]);
+            putChannelTarget(writer, channel, animation.channels[i], animation.targets[i],
+                             i < animation.samplers.size() ? animation.samplers[i] : AnimationSampler{});
         }
     }
     writer.putS32(Writer::Root + lay::RootWholeRange + 4, animation.range.start);
@@ -590,9 +592,17 @@ void putAnimation(Writer& writer, const Animation& animation)
         }
         putClips(writer, clips);
     }
+    if (!animation.events.empty()) {
+        putEventTrack(writer, animation.eventEncoding, animation.events);
+    }
+    if (animation.sharedKeyTimes) {
+        putSharedKeyTimes(writer, true);
+    }
     if (animation.blocks.empty()) {
         return;
     }
+    const std::vector<uint8_t> keyData =
+        animation.keyBuffers.empty() ? std::vector<uint8_t>{} : keyDataBlock(animation.keyBuffers);
     const uint32_t table = writer.allocate(8);
     writer.putSelfRelative(Writer::Root + lay::RootBlockTable, table);
     const uint32_t entries =
@@ -602,12 +612,16 @@ void putAnimation(Writer& writer, const Animation& animation)
         const uint32_t entry = entries + static_cast<uint32_t>(i) * lay::BlockTableEntrySize;
         writer.putS32(entry, block.start);
         writer.putS32(entry + 4, block.end);
-        const auto size = static_cast<uint32_t>(4 * block.words.size());
+        auto size = static_cast<uint32_t>(4 * block.words.size());
         std::vector<uint8_t> bytes(size);
         for (size_t w = 0; w < block.words.size(); ++w) {
             for (int b = 0; b < 4; ++b) {
                 bytes[4 * w + static_cast<size_t>(b)] = static_cast<uint8_t>(block.words[w] >> (8 * b));
             }
+        }
+        if (!keyData.empty()) {
+            bytes = keyData;
+            size = static_cast<uint32_t>(bytes.size());
         }
         // Streamed blocks stay in the package whatever the storage says: the
         // engine reads every block of a streamed file from there.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bdae/AnimationRecords.h"
 #include "bdae/MeshData.h"
 #include "bdae/ParticleRecords.h"
 #include "bdae/SceneRecords.h"
@@ -255,6 +256,17 @@ struct Animation {
     std::vector<AnimationClipRange> clips;
     // Exported with "-stream_animations": blocks stay packed in the package.
     bool streamed = false;
+    // Channels with keys of their own: channel i reads with samplers[i]
+    // (the default sampler past them), and when `keyBuffers` is not empty
+    // every block holds the key-data block of these buffers instead of its
+    // words.
+    std::vector<AnimationSampler> samplers;
+    std::vector<std::vector<uint8_t>> keyBuffers;
+    // The event track (none without keys) and whether every channel reads
+    // one key-time array.
+    std::vector<AnimationEventKey> events;
+    int32_t eventEncoding = 4;
+    bool sharedKeyTimes = false;
 };
 
 // Key blocks of a streamed export: each clip cut into blocks of at most

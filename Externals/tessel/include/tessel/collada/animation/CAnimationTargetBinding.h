@@ -11,6 +11,7 @@
 #include "tessel/collada/animation/CAnimationTrackMask.h"
 #include "tessel/collada/animation/CTrackIndexList.h"
 #include "tessel/collada/animation/ITrackTargetExtra.h"
+#include "tessel/collada/animation/SAnimationTrackBinding.h"
 #include "tessel/core/tessel_types.h"
 #include "tessel/video/CMaterial.h"
 
@@ -26,6 +27,7 @@ namespace tessel::collada {
 
 class CAnimationSet;
 class CAnimationTargetBinding;
+class CAnimationTrackHandlerBase;
 class IColladaSceneNodeAnimator;
 
 // What holders keep instead of a binding: the back pointer turns null when
@@ -38,7 +40,23 @@ struct SBindingHandle : public IReferenceCounted {
 // motion tracks; per track an optional callback and a mode byte, and one
 // user value for every callback.
 struct SAnimationTrackSplit : public IReferenceCounted {
-    using Callback = void (*)(s32 track, const void* value, void* userValue);
+    // A track's value goes to its callback instead of its target: the
+    // track's handler, target and extra, its mode byte, the value and the
+    // split's user value.
+    using Callback = void (*)(const CAnimationTrackHandlerBase* handler, void* target,
+                              const SAnimationTrackBinding* extra, u8 mode, const void* value, void* userValue);
+
+    // Null past the callbacks.
+    Callback getCallback(s32 track) const
+    {
+        return track >= 0 && static_cast<size_t>(track) < Callbacks.size() ? Callbacks[static_cast<size_t>(track)]
+                                                                           : nullptr;
+    }
+    // 0 past the modes.
+    u8 getMode(s32 track) const
+    {
+        return track >= 0 && static_cast<size_t>(track) < Modes.size() ? Modes[static_cast<size_t>(track)] : 0;
+    }
 
     boost::intrusive_ptr<CAnimationTrackMask> Mask;
     std::vector<Callback> Callbacks;
@@ -85,6 +103,18 @@ public:
     void clearTarget(s32 track) { setTarget(track, nullptr); }
     void* getTarget(s32 track) const;
     const ITrackTargetExtra* getExtra(s32 track) const;
+    // The extra as the track handlers read it: the morph weight index and
+    // the material parameter id (made when the target is set, since
+    // evaluation reads it for every track of every frame).
+    SAnimationTrackBinding getHandlerBinding(s32 track) const
+    {
+        return track >= 0 && static_cast<size_t>(track) < m_HandlerBindings.size()
+                   ? m_HandlerBindings[static_cast<size_t>(track)]
+                   : SAnimationTrackBinding{};
+    }
+    // Whether the filter lets the track be written (every track without a
+    // filter).
+    bool isTrackEnabled(s32 track) const;
     s32 getTrackCount() const { return static_cast<s32>(m_Targets.size()); }
 
     const boost::intrusive_ptr<SBindingHandle>& getHandle() const { return m_Handle; }
@@ -134,6 +164,7 @@ private:
     const std::vector<u16>* m_ValueOffsets = nullptr;
     std::vector<void*> m_Targets;
     std::vector<std::unique_ptr<ITrackTargetExtra>> m_Extras;
+    std::vector<SAnimationTrackBinding> m_HandlerBindings;
     // The counted reference of each target that is reference counted.
     std::vector<boost::intrusive_ptr<IReferenceCounted>> m_Held;
     std::vector<boost::intrusive_ptr<video::CMaterial>> m_HeldMaterials;

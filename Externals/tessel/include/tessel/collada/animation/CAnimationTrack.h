@@ -65,6 +65,10 @@ public:
     // The channel's value at `time` through its handler.
     void getValueAtTime(f32 time, void* out, s32* hint, bool interpolate) const;
 
+    // Searches through key times made on the calling thread so far (those a
+    // search cache answered are not counted).
+    static u64 getKeySearchCount();
+
     // Frame f of a 30-per-second clock in whole milliseconds (half up).
     static s32 frameToMilliseconds(u32 frame);
 

@@ -140,6 +140,7 @@ void CAnimationTargetBinding::sizeTables(s32 tracks)
     m_Targets.assign(count, nullptr);
     m_Extras.clear();
     m_Extras.resize(count);
+    m_HandlerBindings.assign(count, SAnimationTrackBinding{});
     m_Held.assign(count, nullptr);
     m_HeldMaterials.assign(count, nullptr);
     for (auto& list : m_TrackLists) {
@@ -166,6 +167,13 @@ void CAnimationTargetBinding::bindCounted(s32 track, void* target, IReferenceCou
     const auto t = static_cast<size_t>(track);
     m_Targets[t] = target;
     m_Extras[t].reset(extra != nullptr ? extra->clone() : nullptr);
+    SAnimationTrackBinding handlerBinding;
+    if (const auto* morph = dynamic_cast<const CMorphTargetIndexExtra*>(extra)) {
+        handlerBinding.MorphWeightIndex = morph->IndexPlusOne - 1;
+    } else if (const auto* parameter = dynamic_cast<const CMaterialParameterExtra*>(extra)) {
+        handlerBinding.MaterialParameterId = parameter->Id;
+    }
+    m_HandlerBindings[t] = handlerBinding;
     m_Held[t] = holder;
     m_HeldMaterials[t] = nullptr;
 }
@@ -180,6 +188,14 @@ const ITrackTargetExtra* CAnimationTargetBinding::getExtra(s32 track) const
 {
     return track >= 0 && static_cast<size_t>(track) < m_Extras.size() ? m_Extras[static_cast<size_t>(track)].get()
                                                                       : nullptr;
+}
+
+bool CAnimationTargetBinding::isTrackEnabled(s32 track) const
+{
+    if (!m_Filter || m_Filter->getTrackCount() <= 0) {
+        return true;
+    }
+    return track >= 0 && track < m_Filter->getTrackCount() && m_Filter->test(track);
 }
 
 void CAnimationTargetBinding::bindTargets(scene::ISceneNode* node, IColladaSceneNodeAnimator* /*animator*/)

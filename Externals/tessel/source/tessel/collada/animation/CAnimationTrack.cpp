@@ -207,8 +207,21 @@ s32 CAnimationTrack::getKeyTime(s32 key) const
     return keyTime(mainKeys(), key);
 }
 
+namespace {
+
+// Per thread, so that scenes animated from several tasks never share it.
+thread_local u64 tKeySearchCount = 0;
+
+}  // namespace
+
+u64 CAnimationTrack::getKeySearchCount()
+{
+    return tKeySearchCount;
+}
+
 void CAnimationTrack::search(const SSamplerKeys& keys, f32 time, const s32* hint, s32& key, f32& factor, bool& between)
 {
+    ++tKeySearchCount;
     // The frame of a time is kept unrounded, so a time just before a frame
     // key lies before it.
     const f32 frame = static_cast<f32>(static_cast<f64>(time) / 33.333332);

@@ -45,6 +45,11 @@ void CTimeline::update(f32 elapsed)
             // The listener is read again for the second call: one removed
             // during the first is not called.
             notify(m_Time, m_End);
+            // A new loop begins: the key reported last lay in the one
+            // before, so the same key is due again in this one.
+            if (const boost::intrusive_ptr<CAnimationEventDispatcher> listener = m_Listener) {
+                listener->reset();
+            }
             notify(m_Start, opposite);
             if (m_EndCallback != nullptr) {
                 m_EndCallback(this, m_EndCallbackUserData);
