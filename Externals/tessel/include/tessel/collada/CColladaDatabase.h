@@ -68,6 +68,9 @@ public:
     const char* getFileName() const;
     // The root record, or null.
     u8* getRoot() const;
+    // The file's up axis: 0 X, 1 Y, 2 Z (other values name none); 1 without
+    // a file.
+    u32 getUpAxis() const;
 
     // Elements by index. An index outside its array gives none and an error
     // log: indices come from files and are never trusted.
