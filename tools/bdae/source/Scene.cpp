@@ -344,6 +344,37 @@ uint32_t putInstanceData(Writer& writer, const Instance& instance, const Control
         writer.putS32(data, instance.index);
         return data;
     }
+    case 17: {
+        const uint32_t data = writer.allocate(InstanceDataSize);
+        putText(writer, data, instance.ref);
+        const uint32_t lod = writer.allocate(12);
+        writer.putU32(lod, instance.lodKind);
+        writer.putU32(lod + 4, instance.lodLevelCount >= 0 ? static_cast<uint32_t>(instance.lodLevelCount)
+                                                           : static_cast<uint32_t>(instance.lodMeshes.size()));
+        const uint32_t arrays = writer.allocate(16);
+        if (!instance.thresholds.empty()) {
+            const uint32_t values = writer.allocate(static_cast<uint32_t>(instance.thresholds.size()) * 4);
+            putFloats(writer, values, instance.thresholds.data(), instance.thresholds.size());
+            writer.putSelfRelative(arrays + 4, values);
+        }
+        if (!instance.hysteresis.empty()) {
+            const uint32_t values = writer.allocate(static_cast<uint32_t>(instance.hysteresis.size()) * 4);
+            putFloats(writer, values, instance.hysteresis.data(), instance.hysteresis.size());
+            writer.putSelfRelative(arrays + 12, values);
+        }
+        writer.putSelfRelative(lod + 8, arrays);
+        writer.putSelfRelative(data + 8, lod);
+        if (!instance.lodMeshes.empty()) {
+            const uint32_t levels =
+                writer.allocateArray(data + 12, static_cast<uint32_t>(instance.lodMeshes.size()), 8);
+            for (size_t i = 0; i < instance.lodMeshes.size(); ++i) {
+                putInstances(writer, levels + static_cast<uint32_t>(i) * 8, instance.lodMeshes[i], controllers);
+            }
+        }
+        writer.putS32(data + 20, instance.layer);
+        writer.putU32(data + 24, instance.visible ? 1 : 0);
+        return data;
+    }
     default: {
         // Geometry, controller and particle instances keep their layer and
         // visible flag after their material bindings.

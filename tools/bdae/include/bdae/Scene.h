@@ -47,6 +47,16 @@ struct Instance {
     // The parameter data of a particle-system instance (type 9), pointed at
     // from offset 8; none when empty.
     std::vector<uint32_t> parameters;
+    // A level-of-detail mesh instance (type 17): the UID at 0, the LOD data
+    // at 8 (kind, level count `lodLevelCount` or, when negative, the number
+    // of `lodMeshes`, then the thresholds and hysteresis values), the levels
+    // at 12 (each a counted array of geometry or controller instances), the
+    // layer at 20 and the visible flag at 24.
+    uint32_t lodKind = 0;
+    int32_t lodLevelCount = -1;
+    std::vector<float> thresholds;
+    std::vector<float> hysteresis;
+    std::vector<std::vector<Instance>> lodMeshes;
 };
 
 struct Node {

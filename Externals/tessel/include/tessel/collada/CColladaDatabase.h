@@ -278,6 +278,10 @@ private:
                                                                        const u8* node, CRootSceneNode* root) const;
     boost::intrusive_ptr<scene::ISceneNode> constructLevelOfDetailInstance(video::IVideoDriver* driver, const u8* data,
                                                                            const u8* node, CRootSceneNode* root) const;
+    // The LOD mesh node of a level-of-detail mesh instance: its selector,
+    // and the meshes of the levels the factory's level mask keeps.
+    boost::intrusive_ptr<scene::ISceneNode> constructLODMeshInstance(video::IVideoDriver* driver, const u8* data,
+                                                                     const u8* node, CRootSceneNode* root) const;
 
     boost::intrusive_ptr<CColladaResFile> m_File;
     CColladaFactory* m_Factory;
