@@ -194,14 +194,14 @@ TEST_F(ColladaNodeFamilyTest, BillboardBoxesHoldEveryOrientation)
     }
 }
 
-core::vector3df mapped(const core::matrix4& m, const core::vector3df& v)
+core::vector3df familyMapped(const core::matrix4& m, const core::vector3df& v)
 {
     core::vector3df out;
     m.rotateVect(out, v);
     return out;
 }
 
-void expectNearVector(const core::vector3df& a, const core::vector3df& b, const char* what)
+void expectFamilyVectorNear(const core::vector3df& a, const core::vector3df& b, const char* what)
 {
     EXPECT_NEAR(a.X, b.X, 1e-4f) << what;
     EXPECT_NEAR(a.Y, b.Y, 1e-4f) << what;
@@ -238,7 +238,7 @@ TEST_F(ColladaNodeFamilyTest, BillboardsFaceTheCamera)
         sceneManager->getRootSceneNode()->updateAbsolutePositionRecursive(true, true);
         // No camera: the plain node's matrix, the parent's translation.
         EXPECT_EQ(board->getAbsoluteTransformation().getTranslation(), core::vector3df(2, 0, 1));
-        EXPECT_EQ(mapped(board->getAbsoluteTransformation(), {0, 0, 1}), core::vector3df(0, 0, 1));
+        EXPECT_EQ(familyMapped(board->getAbsoluteTransformation(), {0, 0, 1}), core::vector3df(0, 0, 1));
 
         boost::intrusive_ptr<scene::CCameraSceneNode> camera(
             new scene::CCameraSceneNode(-1, core::vector3df(8, 3, 9), core::vector3df(2, 0, 1)));
@@ -256,14 +256,14 @@ TEST_F(ColladaNodeFamilyTest, BillboardsFaceTheCamera)
         const core::vector3df axis(0, 1, 0);
         if (c.kind != 2) {
             // The up vector turns to the camera (or the view's z axis).
-            expectNearVector(mapped(m, {0, 0, 1}), c.facing == 2 ? viewZ : toCamera, "up faces the camera");
+            expectFamilyVectorNear(familyMapped(m, {0, 0, 1}), c.facing == 2 ? viewZ : toCamera, "up faces the camera");
         } else {
             const core::vector3df d = c.facing == 2 ? viewZ : toCamera;
             core::vector3df flat = axis.crossProduct(d).crossProduct(axis);
             flat.normalize();
-            expectNearVector(mapped(m, axis), axis, "the axis stays");
+            expectFamilyVectorNear(familyMapped(m, axis), axis, "the axis stays");
             // right = axis x up = (1, 0, 0); the reference right x axis = (0, 0, 1).
-            expectNearVector(mapped(m, {0, 0, 1}), flat, "the face turns to the camera");
+            expectFamilyVectorNear(familyMapped(m, {0, 0, 1}), flat, "the face turns to the camera");
         }
     }
 }
@@ -364,14 +364,14 @@ TEST(TargetCameraTest, LooksAheadOrFollowsItsTarget)
         camera->setPosition(place);
         camera->updateAbsolutePosition();
         camera->onRegisterSceneNode(0);
-        expectNearVector(camera->getTarget(), place + core::vector3df(0, 0, -100), "ahead");
+        expectFamilyVectorNear(camera->getTarget(), place + core::vector3df(0, 0, -100), "ahead");
     }
     camera->setRotation(core::quaternion(0, 1.5707964f, 0));
     camera->updateAbsolutePosition();
     camera->onRegisterSceneNode(0);
     core::vector3df ahead(0, 0, -100);
     camera->getAbsoluteTransformation().transformVect(ahead);
-    expectNearVector(camera->getTarget(), ahead, "turned");
+    expectFamilyVectorNear(camera->getTarget(), ahead, "turned");
 
     boost::intrusive_ptr<scene::CEmptySceneNode> target(new scene::CEmptySceneNode());
     boost::intrusive_ptr<scene::CTargetCameraSceneNode> follower(
@@ -400,8 +400,8 @@ TEST_F(ColladaNodeFamilyTest, AimedCameraTargets)
     EXPECT_EQ(camera->getType(), ESNT_COLLADA_AIMED_CAMERA);
     camera->updateAbsolutePosition();
     camera->onRegisterSceneNode(0);
-    expectNearVector(camera->getTarget(), core::vector3df(0, 0, 1), "origin");
-    expectNearVector(camera->getUpVector(), core::vector3df(0, 1, 0), "up");
+    expectFamilyVectorNear(camera->getTarget(), core::vector3df(0, 0, 1), "origin");
+    expectFamilyVectorNear(camera->getUpVector(), core::vector3df(0, 1, 0), "up");
 
     camera->setPosition(core::vector3df(100, 5, -3));
     camera->setRotation(core::quaternion(0, 1.5707964f, 0));
@@ -409,7 +409,7 @@ TEST_F(ColladaNodeFamilyTest, AimedCameraTargets)
     camera->onRegisterSceneNode(0);
     core::vector3df direction;
     camera->getAbsoluteTransformation().rotateVect(direction, core::vector3df(0, 0, 1));
-    expectNearVector(camera->getTarget(), core::vector3df(100, 5, -3) + direction * 100.0f, "far");
+    expectFamilyVectorNear(camera->getTarget(), core::vector3df(100, 5, -3) + direction * 100.0f, "far");
 }
 
 TEST_F(ColladaNodeFamilyTest, LightsFromRecords)

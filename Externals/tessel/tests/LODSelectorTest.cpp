@@ -17,8 +17,8 @@
 namespace tessel::collada {
 namespace {
 
-boost::intrusive_ptr<scene::CCameraSceneNode> cameraAt(const core::vector3df& position,
-                                                       const core::vector3df& target = core::vector3df(0, 0, 0))
+boost::intrusive_ptr<scene::CCameraSceneNode> selectorCameraAt(const core::vector3df& position,
+                                                               const core::vector3df& target = core::vector3df(0, 0, 0))
 {
     boost::intrusive_ptr<scene::CCameraSceneNode> camera(new scene::CCameraSceneNode(-1, position, target));
     camera->updateAbsolutePosition();
@@ -27,12 +27,12 @@ boost::intrusive_ptr<scene::CCameraSceneNode> cameraAt(const core::vector3df& po
 }
 
 // A camera at `distance` from the unit box at the origin, along +x.
-boost::intrusive_ptr<scene::CCameraSceneNode> cameraAtDistance(f32 distance)
+boost::intrusive_ptr<scene::CCameraSceneNode> selectorCameraAtDistance(f32 distance)
 {
-    return cameraAt(core::vector3df(1.0f + distance, 0, 0));
+    return selectorCameraAt(core::vector3df(1.0f + distance, 0, 0));
 }
 
-const core::aabbox3df kUnitBox(-1, -1, -1, 1, 1, 1);
+const core::aabbox3df kSelectorUnitBox(-1, -1, -1, 1, 1, 1);
 
 TEST(LODSelectorTest, DistanceLevelsWithHysteresis)
 {
@@ -52,22 +52,22 @@ TEST(LODSelectorTest, DistanceLevelsWithHysteresis)
         {11, 0, 1, 1}, {19, 0, 2, 1}, {9, 1, 0, 0}, {19, 1, 1, 1}, {5, 2, 0, 0}, {25, 0, 2, 2},
     };
     for (const auto& c : cases) {
-        const auto camera = cameraAtDistance(c.distance);
-        EXPECT_EQ(selector.selectLevel(camera.get(), kUnitBox, c.current, -1.0f), c.expected)
+        const auto camera = selectorCameraAtDistance(c.distance);
+        EXPECT_EQ(selector.selectLevel(camera.get(), kSelectorUnitBox, c.current, -1.0f), c.expected)
             << c.distance << " from level " << c.current;
         const core::vector3df point(1.0f + c.distance, 0, 0);
-        EXPECT_EQ(selector.selectLevelFromPoint(nullptr, point, kUnitBox, c.current, 1e30f), c.expectedSquared)
+        EXPECT_EQ(selector.selectLevelFromPoint(nullptr, point, kSelectorUnitBox, c.current, 1e30f), c.expectedSquared)
             << c.distance << " from level " << c.current;
     }
     // A maximum distance reached gives the coarsest level.
-    const auto near = cameraAtDistance(5);
-    EXPECT_EQ(selector.selectLevel(near.get(), kUnitBox, 0, 4.0f), 2);
-    EXPECT_EQ(selector.selectLevelFromPoint(nullptr, core::vector3df(6, 0, 0), kUnitBox, 0, 25.0f), 2);
+    const auto near = selectorCameraAtDistance(5);
+    EXPECT_EQ(selector.selectLevel(near.get(), kSelectorUnitBox, 0, 4.0f), 2);
+    EXPECT_EQ(selector.selectLevelFromPoint(nullptr, core::vector3df(6, 0, 0), kSelectorUnitBox, 0, 25.0f), 2);
     // Without a camera: the coarsest level; without thresholds: level 0.
-    EXPECT_EQ(selector.selectLevel(nullptr, kUnitBox, 0, -1.0f), 2);
+    EXPECT_EQ(selector.selectLevel(nullptr, kSelectorUnitBox, 0, -1.0f), 2);
     CDistanceLODSelector empty;
     EXPECT_EQ(empty.getLevelCount(), 1);
-    EXPECT_EQ(empty.selectLevel(near.get(), kUnitBox, 0, -1.0f), 0);
+    EXPECT_EQ(empty.selectLevel(near.get(), kSelectorUnitBox, 0, -1.0f), 0);
 }
 
 TEST(LODSelectorTest, ProjectedAreaLevels)
@@ -77,15 +77,15 @@ TEST(LODSelectorTest, ProjectedAreaLevels)
     CProjectedAreaLODSelector selector(thresholds, hysteresis, 2);
     EXPECT_EQ(selector.getType(), ELODS_PROJECTED);
     // No camera: area 0, the coarsest level; a camera inside the box: -1.
-    EXPECT_EQ(selector.selectLevel(nullptr, kUnitBox, 0, -1.0f), 2);
-    const auto inside = cameraAt(core::vector3df(0, 0, 0), core::vector3df(0, 0, 1));
-    EXPECT_EQ(CProjectedAreaLODSelector::getProjectedArea(*inside, kUnitBox), -1.0f);
-    EXPECT_EQ(selector.selectLevel(inside.get(), kUnitBox, 0, -1.0f), 2);
+    EXPECT_EQ(selector.selectLevel(nullptr, kSelectorUnitBox, 0, -1.0f), 2);
+    const auto inside = selectorCameraAt(core::vector3df(0, 0, 0), core::vector3df(0, 0, 1));
+    EXPECT_EQ(CProjectedAreaLODSelector::getProjectedArea(*inside, kSelectorUnitBox), -1.0f);
+    EXPECT_EQ(selector.selectLevel(inside.get(), kSelectorUnitBox, 0, -1.0f), 2);
 
     // Straight ahead, the box's front face fills a known square: the face
     // at distance d with half size 1 spans 2 / (d tan(fov / 2) ) in height.
-    const auto camera = cameraAt(core::vector3df(0, 0, -6), core::vector3df(0, 0, 0));
-    const f32 area = CProjectedAreaLODSelector::getProjectedArea(*camera, kUnitBox);
+    const auto camera = selectorCameraAt(core::vector3df(0, 0, -6), core::vector3df(0, 0, 0));
+    const f32 area = CProjectedAreaLODSelector::getProjectedArea(*camera, kSelectorUnitBox);
     const f32 f = 1.0f / std::tan(scene::CCameraSceneNode::kDefaultFOV / 2.0f);
     const f32 expected = (2.0f * f / 5.0f / scene::CCameraSceneNode::kDefaultAspect) * (2.0f * f / 5.0f);
     EXPECT_NEAR(area, expected, 1e-4f);
@@ -93,12 +93,12 @@ TEST(LODSelectorTest, ProjectedAreaLevels)
     ASSERT_GT(a, 0.1f + 0.05f);
     ASSERT_LT(a, 0.5f);
     // Between the thresholds: level 1, also from level 1 and coarser.
-    EXPECT_EQ(selector.selectLevel(camera.get(), kUnitBox, 0, -1.0f), 1);
-    EXPECT_EQ(selector.selectLevel(camera.get(), kUnitBox, 2, -1.0f), 1);
+    EXPECT_EQ(selector.selectLevel(camera.get(), kSelectorUnitBox, 0, -1.0f), 1);
+    EXPECT_EQ(selector.selectLevel(camera.get(), kSelectorUnitBox, 2, -1.0f), 1);
 }
 
 // Brute force: the area of the convex hull of the eight projected corners.
-f32 hullArea(std::vector<std::pair<f32, f32>> points)
+f32 selectorHullArea(std::vector<std::pair<f32, f32>> points)
 {
     std::sort(points.begin(), points.end());
     std::vector<std::pair<f32, f32>> hull;
@@ -140,7 +140,7 @@ TEST(LODSelectorTest, EverySilhouetteMatchesTheProjectedHull)
                     continue;
                 }
                 // Looking at the box from outside keeps every corner in front.
-                const auto camera = cameraAt(eye, core::vector3df(0.5f, -0.5f, -0.25f));
+                const auto camera = selectorCameraAt(eye, core::vector3df(0.5f, -0.5f, -0.25f));
                 std::vector<std::pair<f32, f32>> corners;
                 for (int c = 0; c < 8; ++c) {
                     core::vector3df p((c & 1) ? box.MaxEdge.X : box.MinEdge.X, (c & 2) ? box.MaxEdge.Y : box.MinEdge.Y,
@@ -151,7 +151,7 @@ TEST(LODSelectorTest, EverySilhouetteMatchesTheProjectedHull)
                     corners.emplace_back(clip.X / clip.W, clip.Y / clip.W);
                 }
                 const f32 area = CProjectedAreaLODSelector::getProjectedArea(*camera, box);
-                EXPECT_NEAR(area, hullArea(corners), 1e-3f * std::max(1.0f, hullArea(corners)))
+                EXPECT_NEAR(area, selectorHullArea(corners), 1e-3f * std::max(1.0f, selectorHullArea(corners)))
                     << x << " " << y << " " << z;
                 ++tested;
             }
@@ -180,7 +180,7 @@ TEST(LODSelectorTest, WriteThenReadRoundTrips)
         EXPECT_EQ(copy.getThresholds(), source->getThresholds());
         EXPECT_EQ(copy.getHysteresis(), source->getHysteresis());
         // The squared tables came back too.
-        EXPECT_EQ(copy.selectLevelFromPoint(nullptr, core::vector3df(16, 0, 0), kUnitBox, 0, 1e30f), 1);
+        EXPECT_EQ(copy.selectLevelFromPoint(nullptr, core::vector3df(16, 0, 0), kSelectorUnitBox, 0, 1e30f), 1);
         // A short stream changes nothing.
         CDistanceLODSelector untouched;
         io::CMemoryReadFile shortIn(out.data.data(), static_cast<s32>(out.data.size()) - 1, "short", false);

@@ -22,7 +22,7 @@ class CColladaLODSceneNode : public CColladaMeshSceneNode {
 public:
     static constexpr u32 kMaxLevel = 255;
     static constexpr u32 kMaxMesh = 255;
-    static constexpr u32 kMaxBuffer = 65534;
+    static constexpr u32 kMaxBuffer = 65535;
 
     CColladaLODSceneNode(ILODSelector* selector, s32 id = 0, const core::vector3df& position = core::vector3df(0, 0, 0),
                          const core::quaternion& rotation = core::quaternion(0, 0, 0, 1),

@@ -21,7 +21,7 @@ core::vector3df loadBillboardVector(const u8* field)
                            core::loadBytes<f32>(field + 8));
 }
 
-core::vector3df normalizedCopy(core::vector3df v)
+core::vector3df billboardNormalized(core::vector3df v)
 {
     v.normalize();
     return v;
@@ -48,7 +48,7 @@ core::matrix4 composeBillboardAffine(const core::matrix4& a, const core::matrix4
 }
 
 // The 3x3 matrix whose columns (images of the unit axes) are x, y and z.
-core::matrix4 basisMatrix(const core::vector3df& x, const core::vector3df& y, const core::vector3df& z)
+core::matrix4 billboardBasisMatrix(const core::vector3df& x, const core::vector3df& y, const core::vector3df& z)
 {
     core::matrix4 out;
     const core::vector3df columns[3] = {x, y, z};
@@ -100,16 +100,16 @@ bool CColladaBillboardSceneNode::updateAbsolutePosition()
     core::vector3df axis;
     parentMatrix.rotateVect(axis, billboard.axis);
     axis.normalize();
-    const core::vector3df right = normalizedCopy(axis.crossProduct(up));
-    const core::vector3df front = normalizedCopy(up.crossProduct(right));
+    const core::vector3df right = billboardNormalized(axis.crossProduct(up));
+    const core::vector3df front = billboardNormalized(up.crossProduct(right));
 
     core::matrix4 rotation;
     if (billboard.kind == 2) {
         const core::vector3df toward =
-            billboard.facing == 2 ? core::vector3df(view[2], view[6], view[10]) : normalizedCopy(eye - pivot);
+            billboard.facing == 2 ? core::vector3df(view[2], view[6], view[10]) : billboardNormalized(eye - pivot);
         // The facing direction in the plane normal to the axis.
-        const core::vector3df facing = normalizedCopy(axis.crossProduct(toward).crossProduct(axis));
-        const core::vector3df reference = normalizedCopy(right.crossProduct(axis));
+        const core::vector3df facing = billboardNormalized(axis.crossProduct(toward).crossProduct(axis));
+        const core::vector3df reference = billboardNormalized(right.crossProduct(axis));
         f32 angle = std::acos(std::clamp(reference.dotProduct(facing), -1.0f, 1.0f));
         if (reference.crossProduct(facing).dotProduct(axis) < 0.0f) {
             angle = -angle;
@@ -126,13 +126,13 @@ bool CColladaBillboardSceneNode::updateAbsolutePosition()
             y = core::vector3df(view[1], view[5], view[9]);
             z = core::vector3df(view[2], view[6], view[10]);
         } else {
-            z = normalizedCopy(eye - pivot);
-            x = normalizedCopy(core::vector3df(view[1], view[5], view[9]).crossProduct(z));
+            z = billboardNormalized(eye - pivot);
+            x = billboardNormalized(core::vector3df(view[1], view[5], view[9]).crossProduct(z));
             y = z.crossProduct(x);
         }
         core::matrix4 inverseBase;
-        if (basisMatrix(right, front, up).getInverse(inverseBase)) {
-            rotation = composeBillboardAffine(basisMatrix(x, y, z), inverseBase);
+        if (billboardBasisMatrix(right, front, up).getInverse(inverseBase)) {
+            rotation = composeBillboardAffine(billboardBasisMatrix(x, y, z), inverseBase);
         } else {
             rotation.makeZero();
             rotation[15] = 1.0f;

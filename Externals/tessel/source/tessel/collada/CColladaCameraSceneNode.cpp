@@ -11,7 +11,7 @@ namespace tessel::collada {
 namespace {
 
 constexpr u32 kCameraProjection = 4;
-constexpr u32 kCameraSize = 8;
+constexpr u32 kCameraViewSize = 8;
 constexpr u32 kCameraAspect = 12;
 constexpr u32 kCameraNear = 16;
 constexpr u32 kCameraFar = 20;
@@ -47,7 +47,7 @@ CColladaCameraSceneNode::CColladaCameraSceneNode(const CColladaDatabase& databas
     if (m_Record == nullptr) {
         return;
     }
-    const f32 size = core::loadBytes<f32>(m_Record + kCameraSize);
+    const f32 size = core::loadBytes<f32>(m_Record + kCameraViewSize);
     if (core::loadBytes<u32>(m_Record + kCameraProjection) == 0) {
         setFOV(size);
     } else {

@@ -61,7 +61,7 @@ bool takeLODFloats(io::IReadFile& in, std::vector<f32>& values, u8 count)
 }
 
 // Squared distance from `point` to the closest point of `box`.
-f32 squaredDistanceToBox(const core::vector3df& point, const core::aabbox3df& box)
+f32 lodSquaredDistanceToBox(const core::vector3df& point, const core::aabbox3df& box)
 {
     const core::vector3df closest(std::clamp(point.X, box.MinEdge.X, box.MaxEdge.X),
                                   std::clamp(point.Y, box.MinEdge.Y, box.MaxEdge.Y),
@@ -241,7 +241,7 @@ s32 CDistanceLODSelector::selectLevel(scene::ICameraSceneNode* camera, const cor
         return 0;
     }
     const f32 d =
-        camera != nullptr ? std::sqrt(squaredDistanceToBox(camera->getAbsolutePosition(), bounds)) : kLODFarthest;
+        camera != nullptr ? std::sqrt(lodSquaredDistanceToBox(camera->getAbsolutePosition(), bounds)) : kLODFarthest;
     if (maxDistance >= 0.0f && !(d < maxDistance)) {
         return n;
     }
@@ -258,7 +258,7 @@ s32 CDistanceLODSelector::selectLevelFromPoint(scene::ICameraSceneNode* /*camera
                                                const core::aabbox3df& bounds, s32 currentLevel, f32 maxSquaredDistance)
 {
     const auto n = static_cast<s32>(m_Thresholds.size());
-    const f32 d2 = squaredDistanceToBox(point, bounds);
+    const f32 d2 = lodSquaredDistanceToBox(point, bounds);
     if (!(maxSquaredDistance > d2)) {
         return n;
     }
