@@ -17,6 +17,7 @@
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/IStaticBatch.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/IVideoDriver.h"
@@ -216,6 +217,51 @@ TEST_F(ColladaMeshSceneNodeTest, NotClonedMeshFixedTypeAndCulling)
     EXPECT_EQ(node->getMaterialCount(), 2u);
     EXPECT_EQ(node->getBatchKey(), -1);
     EXPECT_EQ(node->getBoundingBox(), core::aabbox3df(-1, -1, -1, 1, 1, 1));
+}
+
+// Records what a node asks of the static batch its buffers lie in.
+class CRecordingStaticBatch final : public scene::IStaticBatch {
+public:
+    void reAddBuffer(u32 entry, scene::CMeshBuffer* buffer, s32 key, bool visible, video::CMaterial* /*material*/,
+                     u8 /*technique*/, video::CMaterialVertexAttributeMap* /*map*/) override
+    {
+        calls.push_back("add " + std::to_string(entry) + " key " + std::to_string(key) + (visible ? " shown" : "") +
+                        (buffer != nullptr ? "" : " null"));
+    }
+    void setEntryVisible(u32 entry, bool visible) override
+    {
+        calls.push_back("show " + std::to_string(entry) + (visible ? " on" : " off"));
+    }
+    std::vector<std::string> calls;
+};
+
+// Shown again, a node hands back the batched buffers another node took over
+// (under its own batch key) and becomes their owner; each batched entry
+// follows the visibility; buffers outside a batch are left alone.
+TEST_F(ColladaMeshSceneNodeTest, VisibilityHandsBatchedBuffersBack)
+{
+    boost::intrusive_ptr<CScriptedColladaMesh> mesh(new CScriptedColladaMesh({16, 16, 16}));
+    // The node hears of its visibility through its parent (a node is not
+    // told of its own setVisible).
+    boost::intrusive_ptr<scene::CEmptySceneNode> group(new scene::CEmptySceneNode());
+    manager->getRootSceneNode()->addChild(group.get());
+    boost::intrusive_ptr<CColladaMeshSceneNode> node(new CColladaMeshSceneNode(mesh.get()));
+    group->addChild(node.get());
+    boost::intrusive_ptr<CColladaMeshSceneNode> other = place(mesh.get());
+    node->setBatchKey(7);
+    CRecordingStaticBatch batch;
+    mesh->getMeshBuffer(0)->getStaticBatchRecord() = {&batch, other.get(), 3};
+    mesh->getMeshBuffer(2)->getStaticBatchRecord() = {&batch, node.get(), 5};
+
+    group->setVisible(false);
+    EXPECT_EQ(batch.calls, (std::vector<std::string>{"show 3 off", "show 5 off"}));
+    EXPECT_EQ(mesh->getMeshBuffer(0)->getStaticBatchRecord().Owner, other.get());
+
+    batch.calls.clear();
+    group->setVisible(true);
+    EXPECT_EQ(batch.calls, (std::vector<std::string>{"add 3 key 7 shown", "show 3 on", "show 5 on"}));
+    EXPECT_EQ(mesh->getMeshBuffer(0)->getStaticBatchRecord().Owner, node.get());
+    EXPECT_EQ(mesh->getMeshBuffer(1)->getStaticBatchRecord().Batch, nullptr);
 }
 
 // With flag 0x800 the box holds every vertex in world space and the

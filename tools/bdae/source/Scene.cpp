@@ -265,6 +265,24 @@ void putNodeRecord(Writer& writer, uint32_t record, const Node& node, const Cont
     writer.putU32(record + 52, node.visible ? 1 : 0);
     putNodeArray(writer, record + lay::NodeChildren, node.children, controllers);
     putInstances(writer, record + lay::NodeInstances, node.instances, controllers);
+    if (!node.scope.empty()) {
+        putText(writer, record + 8, node.scope);
+    }
+    if (!node.extra.empty()) {
+        const uint32_t extra = writer.allocate(static_cast<uint32_t>(node.extra.size()) * 4);
+        for (size_t i = 0; i < node.extra.size(); ++i) {
+            writer.putU32(extra + static_cast<uint32_t>(i) * 4, node.extra[i]);
+        }
+        writer.putSelfRelative(record + 72, extra);
+    }
+    if (node.billboard) {
+        const uint32_t block = writer.allocate(32);
+        writer.putU32(block, node.billboardKind);
+        writer.putU32(block + 4, node.billboardFacing);
+        putFloats(writer, block + 8, node.billboardUp.data(), 3);
+        putFloats(writer, block + 20, node.billboardAxis.data(), 3);
+        writer.putSelfRelative(record + 76, block);
+    }
 }
 
 // The data of one instance; its body position.
@@ -324,6 +342,37 @@ uint32_t putInstanceData(Writer& writer, const Instance& instance, const Control
     case 16: {
         const uint32_t data = writer.allocate(4);
         writer.putS32(data, instance.index);
+        return data;
+    }
+    case 17: {
+        const uint32_t data = writer.allocate(InstanceDataSize);
+        putText(writer, data, instance.ref);
+        const uint32_t lod = writer.allocate(12);
+        writer.putU32(lod, instance.lodKind);
+        writer.putU32(lod + 4, instance.lodLevelCount >= 0 ? static_cast<uint32_t>(instance.lodLevelCount)
+                                                           : static_cast<uint32_t>(instance.lodMeshes.size()));
+        const uint32_t arrays = writer.allocate(16);
+        if (!instance.thresholds.empty()) {
+            const uint32_t values = writer.allocate(static_cast<uint32_t>(instance.thresholds.size()) * 4);
+            putFloats(writer, values, instance.thresholds.data(), instance.thresholds.size());
+            writer.putSelfRelative(arrays + 4, values);
+        }
+        if (!instance.hysteresis.empty()) {
+            const uint32_t values = writer.allocate(static_cast<uint32_t>(instance.hysteresis.size()) * 4);
+            putFloats(writer, values, instance.hysteresis.data(), instance.hysteresis.size());
+            writer.putSelfRelative(arrays + 12, values);
+        }
+        writer.putSelfRelative(lod + 8, arrays);
+        writer.putSelfRelative(data + 8, lod);
+        if (!instance.lodMeshes.empty()) {
+            const uint32_t levels =
+                writer.allocateArray(data + 12, static_cast<uint32_t>(instance.lodMeshes.size()), 8);
+            for (size_t i = 0; i < instance.lodMeshes.size(); ++i) {
+                putInstances(writer, levels + static_cast<uint32_t>(i) * 8, instance.lodMeshes[i], controllers);
+            }
+        }
+        writer.putS32(data + 20, instance.layer);
+        writer.putU32(data + 24, instance.visible ? 1 : 0);
         return data;
     }
     default: {
@@ -410,6 +459,10 @@ void putCameras(Writer& writer, const std::vector<Camera>& cameras)
         writer.putF32(record + 16, cameras[i].nearPlane);
         writer.putF32(record + 20, cameras[i].farPlane);
         putText(writer, record + lay::CameraTarget, cameras[i].target);
+        writer.putU32(record + 4, cameras[i].projection);
+        writer.putF32(record + 12, cameras[i].aspect);
+        putFloats(writer, record + 24, cameras[i].up.data(), 3);
+        putFloats(writer, record + 36, cameras[i].direction.data(), 3);
     }
 }
 
@@ -421,6 +474,16 @@ void putLights(Writer& writer, const std::vector<Light>& lights)
         putText(writer, record, lights[i].id);
         writer.putBytes(record + 12, lights[i].color.data(), 3);
         writer.putF32(record + 16, lights[i].intensity);
+        writer.putU32(record + 8, lights[i].kind);
+        writer.putU8(record + 15, lights[i].alpha);
+        writer.putU16(record + 20, lights[i].word);
+        writer.putBytes(record + 22, lights[i].bytes.data(), 2);
+        putFloats(writer, record + 24, lights[i].floats.data(), 5);
+        if (!lights[i].factors.empty()) {
+            const uint32_t factors = writer.allocate(static_cast<uint32_t>(lights[i].factors.size()) * 4);
+            putFloats(writer, factors, lights[i].factors.data(), lights[i].factors.size());
+            writer.putSelfRelative(record + 44, factors);
+        }
     }
 }
 
@@ -696,6 +759,7 @@ std::vector<uint8_t> buildResource(const Scene& scene)
         flags |= 2;  // blocks are read from the package
     }
     writer.putU32(Writer::Root + lay::RootFlags, flags);
+    writer.putU32(Writer::Root + lay::RootUpAxis, scene.upAxis);
     // Controllers first: level-of-detail instances point at them.
     const ControllerPositions controllers = writeSharedControllers(writer, scene.controllers, scene.morphControllers);
     putLibraries(writer, scene.nodeLibraries, controllers);

@@ -48,6 +48,16 @@ struct Instance {
     // The parameter data of a particle-system instance (type 9), pointed at
     // from offset 8; none when empty.
     std::vector<uint32_t> parameters;
+    // A level-of-detail mesh instance (type 17): the UID at 0, the LOD data
+    // at 8 (kind, level count `lodLevelCount` or, when negative, the number
+    // of `lodMeshes`, then the thresholds and hysteresis values), the levels
+    // at 12 (each a counted array of geometry or controller instances), the
+    // layer at 20 and the visible flag at 24.
+    uint32_t lodKind = 0;
+    int32_t lodLevelCount = -1;
+    std::vector<float> thresholds;
+    std::vector<float> hysteresis;
+    std::vector<std::vector<Instance>> lodMeshes;
 };
 
 struct Node {
@@ -59,6 +69,17 @@ struct Node {
     bool visible = true;
     std::vector<Node> children;
     std::vector<Instance> instances;
+    std::string scope;  // the scope id at 8
+    // The extra block at 72: its kind word, then these words; none when
+    // `extra` is empty.
+    std::vector<uint32_t> extra;
+    // The billboard block at 76 (kind, facing mode, up vector, axis); none
+    // when `billboard` is false.
+    bool billboard = false;
+    uint32_t billboardKind = 0;
+    uint32_t billboardFacing = 0;
+    std::array<float, 3> billboardUp{0, 0, 1};
+    std::array<float, 3> billboardAxis{0, 1, 0};
 };
 
 struct NodeLibrary {
@@ -73,12 +94,23 @@ struct Camera {
     float nearPlane = 1;
     float farPlane = 1000;
     std::string target;
+    uint32_t projection = 0;  // 0 perspective, else orthographic (fov is the size)
+    float aspect = 4.0f / 3.0f;
+    std::array<float, 3> up{0, 1, 0};
+    std::array<float, 3> direction{0, 0, -1};
 };
 
 struct Light {
     std::string id;
     std::array<uint8_t, 3> color{255, 255, 255};
     float intensity = 1;
+    uint32_t kind = 1;  // 0 ambient, 1 point, 2 spot, 3 directional
+    uint8_t alpha = 255;
+    uint16_t word = 0;                           // at 20
+    std::array<uint8_t, 2> bytes{0, 0};          // at 22 and 23
+    std::array<float, 5> floats{0, 0, 0, 0, 0};  // at 24 to 40
+    // Three attenuation values, then three spot values; none when empty.
+    std::vector<float> factors;
 };
 
 struct Image {
@@ -312,6 +344,7 @@ struct Scene {
     // Morph controllers, in the controller library after the shared ones.
     std::vector<MorphController> morphControllers;
     std::vector<ParticleSystem> particleSystems;
+    uint32_t upAxis = 1;  // 0 X, 1 Y, 2 Z
 };
 
 // The helpers: each fills the counted array at its root field.

@@ -68,6 +68,9 @@ public:
     const char* getFileName() const;
     // The root record, or null.
     u8* getRoot() const;
+    // The file's up axis: 0 X, 1 Y, 2 Z (other values name none); 1 without
+    // a file.
+    u32 getUpAxis() const;
 
     // Elements by index. An index outside its array gives none and an error
     // log: indices come from files and are never trusted.
@@ -275,6 +278,10 @@ private:
                                                                        const u8* node, CRootSceneNode* root) const;
     boost::intrusive_ptr<scene::ISceneNode> constructLevelOfDetailInstance(video::IVideoDriver* driver, const u8* data,
                                                                            const u8* node, CRootSceneNode* root) const;
+    // The LOD mesh node of a level-of-detail mesh instance: its selector,
+    // and the meshes of the levels the factory's level mask keeps.
+    boost::intrusive_ptr<scene::ISceneNode> constructLODMeshInstance(video::IVideoDriver* driver, const u8* data,
+                                                                     const u8* node, CRootSceneNode* root) const;
 
     boost::intrusive_ptr<CColladaResFile> m_File;
     CColladaFactory* m_Factory;

@@ -36,6 +36,7 @@ class CAnimationSet;
 class CColladaDatabase;
 class CRootSceneNode;
 class IColladaSceneNodeAnimator;
+class ILODSelector;
 struct STextureSampler;
 
 // What `createAnimator` is asked to make: the kind is the second field.
@@ -291,6 +292,11 @@ public:
     virtual SSegmentSelection getInstanceBinding(const CColladaDatabase& db, const u8* node, const u8* data);
     virtual SSegmentSelection getInstanceBinding(const CColladaDatabase& db, const u8* node, const u8* data,
                                                  bool levelOfDetail);
+
+    // The level selector of a LOD mesh description: kind 0 by distance,
+    // 1 by projected area, none for other kinds. A level count of 0 or
+    // arrays outside the file give none (reported).
+    virtual boost::intrusive_ptr<ILODSelector> createLODSelector(const CColladaDatabase& db, const u8* record);
 
     // ---- Reserved operations, kept overridable ----
     virtual void* reserved3(const CColladaDatabase& db, void* value);

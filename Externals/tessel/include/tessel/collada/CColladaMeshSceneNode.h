@@ -61,12 +61,28 @@ public:
 
     // The UID of the instance the node shows; null or "" for none.
     void setUID(const char* uid) { m_UID = uid != nullptr ? uid : ""; }
+    const std::string& getInstanceUID() const { return m_UID; }
     // The instance's UID; else the mesh's name when the node has no parent;
     // else "<parent's UID>_<mesh name>", made once and kept.
     const char* getUID() const override;
 
+    // Shown again: buffers of a static batch that another node took over
+    // are handed back under this node; every batched buffer's entry follows
+    // the node's visibility.
+    void onVisibilityChanged(bool visible) override;
+
     s32 getBatchKey() const { return m_BatchKey; }
     void setBatchKey(s32 key) { m_BatchKey = key; }
+
+protected:
+    // The mesh the node works on; the LOD node points it at one mesh of its
+    // current level at a time.
+    void setCurrentMesh(scene::IMesh* mesh);
+    // The draw of buffer `index` of the current mesh: world transform, the
+    // draw (on the main thread) and the mesh's notification.
+    void renderBuffer(u32 index);
+    // The vertex count of buffer `index` of the current mesh; -1 for none.
+    s32 getBufferVertexCount(u32 index) const;
 
 private:
     // Sets the material and draws buffer `index` on the calling thread.

@@ -11,7 +11,8 @@ inline constexpr u32 ESNT_COLLADA_NODE = scene::makeSceneNodeType('d', 'a', 'e',
 // A node of a scene built from a Collada resource file. It keeps its own
 // copy of the database it was made from (so the file stays loaded while the
 // node lives) and the address of its node record in that file, or null for
-// a node that no record describes (the scene's root).
+// a node that no record describes (the scene's root). Name, transform,
+// visibility, ids and extra data come from the record.
 class CColladaSceneNode : public scene::ISceneNode {
 public:
     CColladaSceneNode(const CColladaDatabase& database, const u8* record);
@@ -24,6 +25,18 @@ public:
     // The record's id, by which the scene's searches find the node; "" for a
     // node without a record.
     const char* getUID() const override;
+    // The record's scope id; "" without one.
+    const char* getScopeID() const override;
+    // The record's extra block (its first word is its kind); null without.
+    const u8* getExtraBlock() const;
+    u32 getExtraBlockKind() const;
+
+    // Position, rotation and scale as the record gives them again; with
+    // `recursive` the children too (the caller holds the scene-graph lock).
+    virtual void resetTransformation(bool recursive);
+    // The union of the boxes of the Collada node and mesh children, each in
+    // this node's space (node children first bring their own box up to date).
+    virtual void updateBoundingBox();
 
     // Called once the tree this node heads is complete; nothing here.
     virtual void onSceneConstructed() {}

@@ -91,6 +91,7 @@ public:
     boost::intrusive_ptr<IColladaSceneNodeAnimator> createDatabaseAnimator(const CColladaDatabase& db) override;
     boost::intrusive_ptr<scene::IMesh> createMorphingMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
                                                           const u8* controller, CRootSceneNode* root) override;
+    boost::intrusive_ptr<ILODSelector> createLODSelector(const CColladaDatabase& db, const u8* record) override;
     boost::intrusive_ptr<scene::ISceneNode> createBillboardSceneNode(const CColladaDatabase& db,
                                                                      const u8* node) override;
     boost::intrusive_ptr<scene::ISceneNode> createControllerSceneNode(const CColladaDatabase& db,

@@ -4,6 +4,7 @@
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/scene/IStaticBatch.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/SIndexStream.h"
 
@@ -78,6 +79,10 @@ public:
     // Keeps `cache` (deleting the owned one it replaces) and owns it.
     void setDrawCache(video::IDrawCache* cache);
 
+    // The static batch entry this buffer is merged into, if any.
+    const SStaticBatchRecord& getStaticBatchRecord() const { return m_staticBatch; }
+    SStaticBatchRecord& getStaticBatchRecord() { return m_staticBatch; }
+
 private:
     boost::intrusive_ptr<video::CVertexStreams> m_vertexStreams;
     video::SIndexStream m_indexStream;
@@ -85,6 +90,7 @@ private:
     IMeshBufferListener* m_listener = nullptr;
     video::IDrawCache* m_drawCache = nullptr;
     bool m_ownsDrawCache = true;
+    SStaticBatchRecord m_staticBatch;
     u8 m_state = 1;
     u8 m_flag;
 };

@@ -360,6 +360,17 @@ public:
 
 protected:
     virtual bool addChildImpl(ISceneNode* child, bool force);
+    // For node types that make their absolute matrix themselves (camera
+    // facing nodes): keeps `transformation` as it is, drops the identity
+    // shortcut and marks the world box out of date.
+    void storeAbsoluteTransformation(const core::matrix4& transformation)
+    {
+        m_absoluteTransformation = transformation;
+        m_flags = (m_flags & ~static_cast<u32>(ESNF_ABSOLUTE_IDENTITY)) | ESNF_BOX_DIRTY;
+    }
+    // Stores the rotation alone, marking nothing: for nodes whose rotation
+    // only reports where they face (cameras that follow a target).
+    void setRotationQuietly(const core::quaternion& rotation) { m_rotation = rotation; }
     virtual bool removeChildImpl(ISceneNode* child, bool force);
 
 private:

@@ -14,6 +14,7 @@
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/collada/res/ResLayout.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/os/Printer.h"
@@ -153,6 +154,14 @@ const char* CColladaDatabase::getFileName() const
 u8* CColladaDatabase::getRoot() const
 {
     return m_File ? m_File->getRoot() : nullptr;
+}
+
+u32 CColladaDatabase::getUpAxis() const
+{
+    const u8* root = getRoot();
+    return root != nullptr && contains(root + res::layout::RootUpAxis, 4)
+               ? core::loadBytes<u32>(root + res::layout::RootUpAxis)
+               : 1;
 }
 
 u8* CColladaDatabase::selfRelativeTarget(u32 field, u32 size) const

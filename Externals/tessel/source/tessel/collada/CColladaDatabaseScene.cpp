@@ -520,6 +520,8 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructInstance(vide
         return constructLevelOfDetailInstance(driver, data, node, root);
     case 16:
         return constructNamedMeshNode(driver, core::loadBytes<s32>(data));
+    case 17:
+        return constructLODMeshInstance(driver, data, node, root);
     default:
         // Types 5 to 8 and unknown ones make nothing.
         return nullptr;

@@ -45,7 +45,7 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createSegmentedMeshScen
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createCameraSceneNode(const CColladaDatabase& db,
                                                                                const u8* camera)
 {
-    return camera != nullptr ? new CColladaCameraSceneNode(db, camera) : nullptr;
+    return camera != nullptr ? new CColladaAimedCameraSceneNode(db, camera) : nullptr;
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createNamedMeshSceneNode(const CColladaDatabase& db,

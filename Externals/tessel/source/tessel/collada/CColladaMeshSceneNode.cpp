@@ -126,11 +126,24 @@ bool CColladaMeshSceneNode::onRegisterSceneNode(u32 context)
     return true;
 }
 
+void CColladaMeshSceneNode::setCurrentMesh(scene::IMesh* mesh)
+{
+    m_Mesh = mesh;
+    m_ColladaMesh = dynamic_cast<IColladaMesh*>(mesh);
+}
+
 void CColladaMeshSceneNode::render(u32 part)
+{
+    if (part != 0) {
+        renderBuffer(part - 1);
+    }
+}
+
+void CColladaMeshSceneNode::renderBuffer(u32 index)
 {
     scene::CSceneManager* manager = getSceneManager();
     video::IVideoDriver* driver = manager != nullptr ? manager->getCurrentDriver() : nullptr;
-    if (!m_Mesh || driver == nullptr || part == 0) {
+    if (!m_Mesh || driver == nullptr) {
         return;
     }
     if (m_ColladaMesh != nullptr) {
@@ -138,7 +151,6 @@ void CColladaMeshSceneNode::render(u32 part)
     } else {
         driver->setTransform(video::ETS_WORLD, getAbsoluteTransformation());
     }
-    const u32 index = part - 1;
     if (m_Mesh->getMeshBuffer(index) == nullptr) {
         return;
     }
@@ -225,9 +237,40 @@ const core::aabbox3df& CColladaMeshSceneNode::getTransformedBoundingBox() const
     return m_VertexBox;
 }
 
+void CColladaMeshSceneNode::onVisibilityChanged(bool visible)
+{
+    if (!m_Mesh) {
+        return;
+    }
+    for (u32 i = 0; i < m_Mesh->getMeshBufferCount(); ++i) {
+        scene::CMeshBuffer* buffer = m_Mesh->getMeshBuffer(i);
+        if (buffer == nullptr) {
+            continue;
+        }
+        scene::SStaticBatchRecord& record = buffer->getStaticBatchRecord();
+        if (record.Batch == nullptr) {
+            continue;
+        }
+        if (visible && record.Owner != this) {
+            const boost::intrusive_ptr<video::CMaterial> material = m_Mesh->getMaterial(i);
+            const boost::intrusive_ptr<video::CMaterialVertexAttributeMap> map =
+                m_Mesh->getMaterialVertexAttributeMap(i);
+            const u8 technique = material ? material->getTechnique() : 0;
+            record.Batch->reAddBuffer(record.Entry, buffer, m_BatchKey, true, material.get(), technique, map.get());
+            record.Owner = this;
+        }
+        record.Batch->setEntryVisible(record.Entry, visible);
+    }
+}
+
 s32 CColladaMeshSceneNode::getVertexCount(u32 part) const
 {
-    const scene::CMeshBuffer* buffer = m_Mesh && part != 0 ? m_Mesh->getMeshBuffer(part - 1) : nullptr;
+    return part != 0 ? getBufferVertexCount(part - 1) : -1;
+}
+
+s32 CColladaMeshSceneNode::getBufferVertexCount(u32 index) const
+{
+    const scene::CMeshBuffer* buffer = m_Mesh ? m_Mesh->getMeshBuffer(index) : nullptr;
     const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
     return streams != nullptr ? static_cast<s32>(streams->getVertexCount()) : -1;
 }

@@ -2,6 +2,7 @@
 
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/ILODSelector.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/scene/CIKSolver.h"
 #include "tessel/scene/IMesh.h"
@@ -271,6 +272,12 @@ boost::intrusive_ptr<scene::IMesh> CDelegatingColladaFactory::createMorphingMesh
                                                                                  CRootSceneNode* root)
 {
     return m_Inner->createMorphingMesh(db, driver, controller, root);
+}
+
+boost::intrusive_ptr<ILODSelector> CDelegatingColladaFactory::createLODSelector(const CColladaDatabase& db,
+                                                                                const u8* record)
+{
+    return m_Inner->createLODSelector(db, record);
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CDelegatingColladaFactory::createBillboardSceneNode(const CColladaDatabase& db,

@@ -33,6 +33,8 @@ constexpr u32 MaxDependencyName = 256;
 constexpr u32 RootSize = 220;
 constexpr u32 RootVersion = 0;
 constexpr u32 RootOwner = 4;
+// The scene's up axis: 0 X, 1 Y, 2 Z.
+constexpr u32 RootUpAxis = 12;
 constexpr u32 RootPreloaded = 16;
 constexpr u32 RootChannels = 40;
 constexpr u32 RootBlockTable = 52;
