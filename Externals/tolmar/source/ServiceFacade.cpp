@@ -108,6 +108,31 @@ int32_t Tolmar::StartService(const ServiceFacade& service, int32_t accountType)
     return AuthLoginWithScope(service.scope, accountType, false, nullptr, nullptr);
 }
 
+int32_t Tolmar::StartService(const ServiceFacade& service, TolmarRequest& request)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    int32_t result = CreateServiceClient(service);
+    if (result != 0) {
+        return result;
+    }
+    TolmarRequest login(request);
+    result = AuthLoginWithScope(login);
+    login.Release();
+    return result;
+}
+
+int32_t Tolmar::GetCallerRequestToken(const ServiceFacade& service, TolmarRequest& request, std::string& token)
+{
+    if (!IsInitialized()) {
+        request.SetResult(kResultNotInitialized);
+        return kResultNotInitialized;
+    }
+    return GetServiceRequestToken(service, request, token);
+}
+
 int32_t Tolmar::GetServiceRequestToken(const ServiceFacade& service, TolmarRequest& request, std::string& token)
 {
     if (!IsInitialized()) {

@@ -125,29 +125,14 @@ int32_t Tolmar::StartAssetService(int32_t accountType, const char* scope)
 
 int32_t Tolmar::StartAssetService(TolmarRequest& request)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    int32_t result = AssetCreateClient();
-    if (result != 0) {
-        return result;
-    }
-    TolmarRequest login(request);
-    result = AuthLoginWithScope(login);
-    login.Release();
-    return result;
+    return StartService(kAssetFacade, request);
 }
 
 int32_t Tolmar::GetAssetRequestToken(TolmarRequest& request, const char* scope, std::string& token)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
     ServiceFacade facade = kAssetFacade;
     facade.scope = scope;
-    return GetServiceRequestToken(facade, request, token);
+    return GetCallerRequestToken(facade, request, token);
 }
 
 int32_t Tolmar::AssetCancelAllRequests()

@@ -123,27 +123,12 @@ int32_t Tolmar::StartLeaderboardService(int32_t accountType, const char* scope)
 
 int32_t Tolmar::StartLeaderboardService(TolmarRequest& request)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    int32_t result = LeaderboardCreateClient();
-    if (result != 0) {
-        return result;
-    }
-    TolmarRequest login(request);
-    result = AuthLoginWithScope(login);
-    login.Release();
-    return result;
+    return StartService(kLeaderboardFacade, request);
 }
 
 int32_t Tolmar::GetLeaderboardRequestToken(TolmarRequest& request, const char* scope, std::string& token)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    return GetServiceRequestToken(BoardWithScope(scope), request, token);
+    return GetCallerRequestToken(BoardWithScope(scope), request, token);
 }
 
 int32_t Tolmar::LeaderboardCancelAllRequests()

@@ -251,27 +251,12 @@ int32_t Tolmar::StartSocialService(int32_t accountType, const char* scope)
 
 int32_t Tolmar::StartSocialService(TolmarRequest& request)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    int32_t result = SocialCreateClient();
-    if (result != 0) {
-        return result;
-    }
-    TolmarRequest login(request);
-    result = AuthLoginWithScope(login);
-    login.Release();
-    return result;
+    return StartService(kSocialFacade, request);
 }
 
 int32_t Tolmar::GetSocialRequestToken(TolmarRequest& request, const char* scope, std::string& token)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    return GetServiceRequestToken(SocialWithScope(scope), request, token);
+    return GetCallerRequestToken(SocialWithScope(scope), request, token);
 }
 
 int32_t Tolmar::SocialCancelAllRequests()

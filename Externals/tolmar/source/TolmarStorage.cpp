@@ -145,27 +145,12 @@ int32_t Tolmar::StartStorageService(int32_t accountType, const char* scope)
 
 int32_t Tolmar::StartStorageService(TolmarRequest& request)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    int32_t result = StorageCreateClient();
-    if (result != 0) {
-        return result;
-    }
-    TolmarRequest login(request);
-    result = AuthLoginWithScope(login);
-    login.Release();
-    return result;
+    return StartService(kStorageFacade, request);
 }
 
 int32_t Tolmar::GetStorageRequestToken(TolmarRequest& request, const char* scope, std::string& token)
 {
-    if (!IsInitialized()) {
-        request.SetResult(kResultNotInitialized);
-        return kResultNotInitialized;
-    }
-    return GetServiceRequestToken(StorageWithScope(scope), request, token);
+    return GetCallerRequestToken(StorageWithScope(scope), request, token);
 }
 
 int32_t Tolmar::StorageCancelAllRequests()

@@ -142,10 +142,17 @@ public:
     // The create-client step, then a synchronous login with the service's
     // scope for the account type.
     int32_t StartService(const ServiceFacade& service, int32_t accountType);
+    // Its request form: -21 (also the request's result) before
+    // initialisation, else the create-client step, then the request form of
+    // the login on a copy of the request.
+    int32_t StartService(const ServiceFacade& service, TolmarRequest& request);
     // The request form's token: "accountType" (an integer, else -22) logged
     // in with the service's scope through the request form of the login on
     // the request, then the cached token as AuthCopyAccessToken gives it.
     int32_t GetServiceRequestToken(const ServiceFacade& service, TolmarRequest& request, std::string& token);
+    // The services' public token step: as GetServiceRequestToken, with -21
+    // also made the request's result before initialisation.
+    int32_t GetCallerRequestToken(const ServiceFacade& service, TolmarRequest& request, std::string& token);
     // Shutdown's step for one service: without a client, the locator's
     // pending locate of the service; else the service's queued work and the
     // client's requests, all ending with 606. -21 when not initialised.
