@@ -915,34 +915,24 @@ void EngineRenderHandler::applyMaskState(EffectSlot& slot, int32_t state)
 {
     const u8 technique = slot.material->getTechnique();
     video::SRenderState rs = slot.renderer->getRenderState(technique, 0);
-    switch (state) {
-    case 1:
+    if (state == 1 || state == 2) {
+        // Both test against the current mask level; writing a mask (1)
+        // raises the level where it draws and writes no colour, drawing
+        // under a mask (2) leaves the level as it is.
+        const bool writingMask = state == 1;
         rs.setStencilTestEnable(true);
         rs.setStencilFunc(video::ECFN_EQUAL);
         rs.setStencilFuncRef(mStencilReference);
         rs.setStencilFuncMask(0xFF);
         rs.setStencilOpFail(video::ESO_KEEP);
         rs.setStencilOpZFail(video::ESO_KEEP);
-        rs.setStencilOpZPass(video::ESO_INCR);
-        rs.setBlendEnable(false);
-        mDriver->setColorMask(false, false, false, false);
-        break;
-    case 2:
-        rs.setStencilTestEnable(true);
-        rs.setStencilFunc(video::ECFN_EQUAL);
-        rs.setStencilFuncRef(mStencilReference);
-        rs.setStencilFuncMask(0xFF);
-        rs.setStencilOpFail(video::ESO_KEEP);
-        rs.setStencilOpZFail(video::ESO_KEEP);
-        rs.setStencilOpZPass(video::ESO_KEEP);
-        rs.setBlendEnable(true);
-        mDriver->setColorMask(true, true, true, true);
-        break;
-    default:
+        rs.setStencilOpZPass(writingMask ? video::ESO_INCR : video::ESO_KEEP);
+        rs.setBlendEnable(!writingMask);
+        mDriver->setColorMask(!writingMask, !writingMask, !writingMask, !writingMask);
+    } else {
         rs.setStencilTestEnable(false);
         rs.setBlendEnable(true);
         mDriver->setColorMask(true, true, true, true);
-        break;
     }
     slot.renderer->setRenderState(technique, 0, rs);
 }
