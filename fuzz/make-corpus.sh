@@ -667,3 +667,18 @@ zero_key=00000000000000000000000000000000
 "$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/ledger" "$zero_key" \
   '#cash:0#coins:10000#fuel:0#0#'
 "$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/bad_crc" "$zero_key" --bad-crc 1 '' second
+
+# (e-commerce purchase service) The first byte picks the request kind (low
+# two bits) and whether the rest is input data (bit 2 clear) or an answer:
+# a verify input, a pre-buy input, a limitation check's input, a delivered
+# verify answer, an error description and an end answer.
+mkdir -p "$corpus/fuzz_iap_ecomm"
+base='"billing_name":"card","billing_type":"ecomm","error":0,"error_message":"","error_string":"","payment_state":1,"process_count":0,"seconds_before_transaction":0,"timestamp":"1700000000","transaction_time":""'
+printf '\001{%s,"transaction_state":0,"item_id":"coins","transaction_receipt":"r+1="}' "$base" \
+  > "$corpus/fuzz_iap_ecomm/verify_input"
+printf '\000{"item":{"id":"coins","qty":5},"billing":{"name":"card"}}' > "$corpus/fuzz_iap_ecomm/prebuy_input"
+printf '\003{"items":[{"billing_methods":[{"name":"shop"}]}]}' > "$corpus/fuzz_iap_ecomm/check_input"
+printf '\005{"status":"delivered","info":"eyJjb2lucyI6NX0=","bonus":"x"}' > "$corpus/fuzz_iap_ecomm/verify_answer"
+printf '\004{"code":12,"code_str":"limit","message":"later","next_transaction_time":"12:00","seconds_before_next_transaction":30}' \
+  > "$corpus/fuzz_iap_ecomm/error_answer"
+printf '\006{"status":"1"}' > "$corpus/fuzz_iap_ecomm/end_answer"

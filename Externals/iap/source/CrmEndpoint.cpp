@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include "zkwebtools/JsonReader.h"
 #include "zkwebtools/Hex.h"
+#include "zkwebtools/JsonReader.h"
 
 namespace iap {
 

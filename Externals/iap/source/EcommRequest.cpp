@@ -331,8 +331,8 @@ int32_t ZKEcommCRMService::EcommRequest::OnErrorStatus(int32_t status, const std
         (document >> JsonReader::ByName("seconds_before_next_transaction", r.m_ecommTransactionSeconds)) != 0) {
         return unparsable();
     }
-    zkwebtools::Log(kLogMajor, "%s Error while getting : %d [%s] [%s]", tag.c_str(), r.m_errorCode,
-                    ErrorText().c_str(), r.m_errorMessage.Get().c_str());
+    zkwebtools::Log(kLogMajor, "%s Error while getting : %d [%s] [%s]", tag.c_str(), r.m_errorCode, ErrorText().c_str(),
+                    r.m_errorMessage.Get().c_str());
     if (r.m_ecommErrorString.IsSet()) {
         SetErrorText(r.m_ecommErrorString.Get());
     } else {
@@ -395,8 +395,7 @@ void ZKEcommCRMService::EcommRequest::AppendFederation(
 }
 
 int32_t ZKEcommCRMService::EcommRequest::AddParameters(
-    zkwebtools::UrlRequest& request, const std::vector<std::pair<std::string, std::string>>& parameters,
-    int32_t method)
+    zkwebtools::UrlRequest& request, const std::vector<std::pair<std::string, std::string>>& parameters, int32_t method)
 {
     std::string payload;
     for (const auto& [key, value] : parameters) {

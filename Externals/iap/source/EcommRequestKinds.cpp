@@ -198,7 +198,7 @@ int32_t ZKEcommCRMService::VerifyTransactionRequest::Build(zkwebtools::UrlReques
         ReportError("[verify_transaction] Could not get receipt data from input data");
         return zkwebtools::kResultInvalidArgument;
     }
-    Parameters parameters{{"action", "transaction"}, {"shop", "ios"},   {"token", TokenValue()}, {"inc_pre", "1"},
+    Parameters parameters{{"action", "transaction"}, {"shop", "ios"}, {"token", TokenValue()}, {"inc_pre", "1"},
                           {"fcid", ClientValue()},   {"cid", itemId}, {"rdata", receipt}};
     AppendFederation(parameters);
     return AddParameters(request, parameters, zkwebtools::UrlRequest::kPost);
@@ -237,8 +237,8 @@ int32_t ZKEcommCRMService::VerifyTransactionRequest::ParseResponse(const std::st
         ReadItemList(JsonReader(decoded), items);
     }
     static constexpr const char* kAnswerOwnMembers[] = {"status", "info"};
-    document >> zkwebtools::ExcludeItems<ExtendedFields>(std::begin(kAnswerOwnMembers), std::end(kAnswerOwnMembers),
-                                                         items);
+    document >>
+        zkwebtools::ExcludeItems<ExtendedFields>(std::begin(kAnswerOwnMembers), std::end(kAnswerOwnMembers), items);
     JsonWriter writer;
     transaction.write(writer);
     WriteItemList(writer, items);
@@ -278,7 +278,7 @@ int32_t ZKEcommCRMService::EndTransactionRequest::Build(zkwebtools::UrlRequest& 
         ReportError("[end_transaction] Could not get receipt data from input data");
         return zkwebtools::kResultInvalidArgument;
     }
-    Parameters parameters{{"action", "end_transaction"}, {"shop", "ios"},     {"token", TokenValue()},
+    Parameters parameters{{"action", "end_transaction"}, {"shop", "ios"},    {"token", TokenValue()},
                           {"content_id", itemId},        {"rdata", receipt}, {"fcid", ClientValue()}};
     AppendFederation(parameters);
     return AddParameters(request, parameters, zkwebtools::UrlRequest::kPost);

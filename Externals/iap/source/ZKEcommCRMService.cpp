@@ -80,8 +80,7 @@ int32_t ZKEcommCRMService::CreationSettings::read(const zkwebtools::JsonReader& 
     int32_t result = 0;
     if ((result = ReadMember(reader, "reader", "QPR_shortcode", "m_QPRShortCode", m_QPRShortCode,
                              &LogEcommSettingsFailure)) != 0 ||
-        (result = ReadMember(reader, "reader", "client_id", "m_clientId", m_clientId, &LogEcommSettingsFailure)) !=
-            0 ||
+        (result = ReadMember(reader, "reader", "client_id", "m_clientId", m_clientId, &LogEcommSettingsFailure)) != 0 ||
         (result = ReadMember(reader, "reader", "access_token", "m_access_token", m_access_token,
                              &LogEcommSettingsFailure)) != 0 ||
         (result = ReadMember(reader, "reader", "app_version", "m_app_version", m_app_version,
@@ -104,8 +103,7 @@ int32_t ZKEcommCRMService::CreationSettings::read(const zkwebtools::JsonReader& 
         std::string url;
         if (defaultUrl.GetString(url) != 0 || (!url.empty() && url.rfind("https://", 0) != 0)) {
             result = zkwebtools::kResultInvalidArgument;
-            LogEcommSettingsFailure(result,
-                                    records::MemberStatement("reader", kDefaultUrlKey, "m_defaultUrl").c_str());
+            LogEcommSettingsFailure(result, records::MemberStatement("reader", kDefaultUrlKey, "m_defaultUrl").c_str());
             Clear();
             return result;
         }
@@ -159,8 +157,8 @@ int32_t ZKEcommCRMService::ResultEcomm::read(const zkwebtools::JsonReader& reade
         LogEcommResultFailure(result, "Result::read(reader)");
         return result;
     }
-    if ((result = ReadMember(reader, "reader", "ecomm_error", "m_ecommError", m_ecommError,
-                             &LogEcommResultFailure)) != 0 ||
+    if ((result = ReadMember(reader, "reader", "ecomm_error", "m_ecommError", m_ecommError, &LogEcommResultFailure)) !=
+            0 ||
         (result = ReadMember(reader, "reader", "ecomm_error_string", "m_ecommErrorString", m_ecommErrorString,
                              &LogEcommResultFailure)) != 0 ||
         (result = ReadMember(reader, "reader", "ecomm_error_message", "m_ecommErrorMessage", m_ecommErrorMessage,

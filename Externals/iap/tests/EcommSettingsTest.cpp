@@ -144,8 +144,8 @@ TEST(EcommSettingsTest, RequestsAnsweredWithoutTheBackEnd)
     EXPECT_EQ(service.CancelRequest(1), kEcommBadState);
     ASSERT_EQ(service.Initialize("ecomm", kOfflineSettings.c_str()), 0);
 
-    for (const char* name :
-         {"pre_buy_registration", "verify_transaction", "reprocess_transaction", "end_transaction", "check_limitations"}) {
+    for (const char* name : {"pre_buy_registration", "verify_transaction", "reprocess_transaction", "end_transaction",
+                             "check_limitations"}) {
         EXPECT_TRUE(service.IsRequestSupported(name)) << name;
     }
     EXPECT_FALSE(service.IsRequestSupported("get_transaction"));

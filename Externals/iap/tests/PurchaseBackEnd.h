@@ -57,7 +57,10 @@ public:
     }
     void Reset() { Send(zkwebtools::UrlRequest::kPost, "/__reset", ""); }
     // A control route with a JSON body given as text.
-    void Control(const std::string& route, const std::string& json) { Send(zkwebtools::UrlRequest::kPost, route, json); }
+    void Control(const std::string& route, const std::string& json)
+    {
+        Send(zkwebtools::UrlRequest::kPost, route, json);
+    }
 
 private:
     std::string Send(int32_t method, const std::string& path, const std::string& body)
