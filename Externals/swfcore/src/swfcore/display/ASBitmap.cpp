@@ -9,8 +9,8 @@ namespace {
 
 // The standard indices a BitmapData object answers its size by, and the
 // Bitmap's own "bitmapData".
-constexpr int32_t kWidthMember = 8;
-constexpr int32_t kHeightMember = 9;
+constexpr int32_t kDataWidthMember = 8;
+constexpr int32_t kDataHeightMember = 9;
 constexpr int32_t kBitmapDataMember = 83;
 
 float bitmap_data_size(ASObject* data, int32_t index)
@@ -86,8 +86,8 @@ void ASBitmap::setBitmapData(ASObject* data)
     }
     mBounds.xMin = 0.0f;
     mBounds.yMin = 0.0f;
-    mBounds.xMax = bitmap_data_size(data, kWidthMember);
-    mBounds.yMax = bitmap_data_size(data, kHeightMember);
+    mBounds.xMax = bitmap_data_size(data, kDataWidthMember);
+    mBounds.yMax = bitmap_data_size(data, kDataHeightMember);
     mQuad[0] = {mBounds.xMin, mBounds.yMin};
     mQuad[1] = {mBounds.xMax, mBounds.yMin};
     mQuad[2] = {mBounds.xMax, mBounds.yMax};
