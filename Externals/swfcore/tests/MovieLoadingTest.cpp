@@ -12,6 +12,7 @@
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/display/Stage.h"
 #include "swfcore/script/ASStage.h"
+#include "swfcore/script/ClassLibraryPackages.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/Player.h"
 #include "zkf/task/Task.h"
@@ -104,6 +105,25 @@ TEST(MovieLoading, AnAs3MovieHangsItsRootUnderTheStageAsRoot1)
 
     root = nullptr;
     player.setRoot(nullptr);
+}
+
+TEST(MovieLoading, WithoutTheStageClassAnAs3MovieAttachesNothing)
+{
+    ScopedLibrary library;
+    library.host.files["race.swf"] = swftest::build_movie_bytes(kLoadingAs3Movie);
+    const swfcore::PackageFiller filler = swfcore::set_display_package_filler(nullptr);
+    {
+        Player player;
+        player.initGlobals();
+        swfcore::ASObject* as2Stage = player.getStage();
+        swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("race.swf");
+        ASSERT_NE(root.get(), nullptr);
+        EXPECT_EQ(player.getStage(), as2Stage);
+        EXPECT_EQ(root->getRootSpriteInstance()->getParent(), nullptr);
+        root = nullptr;
+        player.setRoot(nullptr);
+    }
+    swfcore::set_display_package_filler(filler);
 }
 
 TEST(MovieLoading, ALoadedPlayerIsRegisteredWithTheDebuggerUntilItGoes)
