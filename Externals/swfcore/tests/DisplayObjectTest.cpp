@@ -5,6 +5,7 @@
 
 #include "DisplayTestSupport.h"
 #include "SwfTestSupport.h"
+#include "swfcore/display/ASBitmap.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
@@ -443,6 +444,85 @@ TEST(DisplayObject, BoundsOf3DContainersAreProjectedBoxes)
     EXPECT_FLOAT_EQ(r.xMax, 250);
     EXPECT_FLOAT_EQ(r.yMin, 150);
     EXPECT_FLOAT_EQ(r.yMax, 175);
+}
+
+// Pixels of a given size, as a BitmapData object answers them.
+class SizedBitmapData : public swfcore::ASObject {
+public:
+    SizedBitmapData(swfcore::Player* player, double width, double height)
+        : ASObject(player), mWidth(width), mHeight(height)
+    {
+    }
+    bool is(int32_t classId) const override
+    {
+        return classId == swfcore::ASBitmap::kBitmapDataId || ASObject::is(classId);
+    }
+    bool getStandardMember(int32_t index, swfcore::ASValue& result) override
+    {
+        if (index != 8 && index != 9) {
+            return false;
+        }
+        result.setNumber(index == 8 ? mWidth : mHeight);
+        return true;
+    }
+
+private:
+    double mWidth;
+    double mHeight;
+};
+
+TEST(DisplayObject, BitmapsFitTheirDataUnlessThePropertyReplacesIt)
+{
+    ScopedLibrary library;
+    swfcore::Player player;
+    auto bitmap = swftest::make_object<swfcore::ASBitmap>(&player);
+    EXPECT_TRUE(bitmap->is(Character::kBitmapId));
+    EXPECT_TRUE(bitmap->is(1));
+    EXPECT_FALSE(bitmap->needsAdvance());
+    Rect r;
+    bitmap->getBounds(r);
+    EXPECT_EQ(r.xMax, 0.0f);
+    EXPECT_FALSE(bitmap->hitTestAt(0.5f, 0.5f));
+
+    auto small = swftest::make_object<SizedBitmapData>(&player, 40.0, 20.0);
+    bitmap->setBitmapData(small.get());
+    const swfcore::ASBitmap::Corner* quad = bitmap->getQuad();
+    EXPECT_EQ(quad[0].x, 0.0f);
+    EXPECT_EQ(quad[0].y, 0.0f);
+    EXPECT_EQ(quad[1].x, 40.0f);
+    EXPECT_EQ(quad[2].y, 20.0f);
+    EXPECT_EQ(quad[3].x, 0.0f);
+    EXPECT_EQ(quad[3].y, 20.0f);
+    bitmap->setMatrix(make_matrix(10.0f, 0.0f));
+    bitmap->getBounds(r);
+    EXPECT_FLOAT_EQ(r.xMin, 10.0f);
+    EXPECT_FLOAT_EQ(r.xMax, 50.0f);
+    EXPECT_FLOAT_EQ(r.yMax, 20.0f);
+    // Edges count; the point is in the parent's space.
+    EXPECT_TRUE(bitmap->hitTestAt(50.0f, 20.0f));
+    EXPECT_FALSE(bitmap->hitTestAt(5.0f, 5.0f));
+
+    // The property swaps the data only: bounds and quad stay.
+    auto large = swftest::make_object<SizedBitmapData>(&player, 400.0, 200.0);
+    EXPECT_TRUE(bitmap->setStandardMember(83, swfcore::ASValue(static_cast<swfcore::ASObject*>(large.get()))));
+    swfcore::ASValue read;
+    EXPECT_TRUE(bitmap->getStandardMember(83, read));
+    EXPECT_EQ(read.toObject(), large.get());
+    EXPECT_FALSE(bitmap->hitTestAt(100.0f, 100.0f));
+    EXPECT_EQ(bitmap->getQuad()[2].x, 40.0f);
+
+    // Anything but bitmap data clears the property.
+    EXPECT_TRUE(bitmap->setStandardMember(83, swfcore::ASValue(3.0)));
+    EXPECT_TRUE(bitmap->getStandardMember(83, read));
+    EXPECT_TRUE(read.isNull());
+    bitmap->getBounds(r);
+    EXPECT_EQ(r.xMax, 0.0f);
+
+    // Null data empties the bounds and leaves the corners.
+    bitmap->setBitmapData(small.get());
+    bitmap->setBitmapData(nullptr);
+    EXPECT_EQ(bitmap->getBitmapBounds().xMax, 0.0f);
+    EXPECT_EQ(bitmap->getQuad()[1].x, 40.0f);
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include "SwfTestSupport.h"
 #include "swfcore/display/PendingLoadQueue.h"
 #include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/display/Stage.h"
 #include "swfcore/script/ASStage.h"
+#include "swfcore/script/ClassLibraryPackages.h"
+#include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/Player.h"
 #include "zkf/task/Task.h"
 #include "zkf/task/TaskManager.h"
@@ -62,6 +66,87 @@ TEST(MovieLoading, AnAs2MovieRunsItsFirstFrameAndKeepsItsStage)
     EXPECT_TRUE(stage->is(swfcore::ASStage::kStageId));
     root = nullptr;
     player.setRoot(nullptr);
+}
+
+// The least bytecode movie: an entry script that returns.
+const char* const kLoadingAs3Movie = R"({"version": 10, "as3": true, "width": 100, "height": 100, "rate": 24,
+  "tags": [{"type": "abc", "name": "main", "script": "method $main\nend\nbody $main\n  maxstack 1\n  locals 1\n  returnvoid\nend\nscript\n  init $main\nend\n"},
+           {"type": "frame"}]})";
+
+TEST(MovieLoading, AnAs3MovieHangsItsRootUnderTheStageAsRoot1)
+{
+    ScopedLibrary library;
+    library.host.files["race.swf"] = swftest::build_movie_bytes(kLoadingAs3Movie);
+    Player player;
+    player.initGlobals();
+    swfcore::StrongRef<swfcore::ASObject> as2Stage(player.getStage());
+    swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("race.swf");
+    ASSERT_NE(root.get(), nullptr);
+    ASSERT_TRUE(player.isAS3());
+    swfcore::ASObject* object = player.getStage();
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object, as2Stage.get());
+    ASSERT_TRUE(object->is(swfcore::Stage::kStageId));
+    EXPECT_TRUE(object->is(swfcore::Character::kContainerId));
+    auto* stage = static_cast<swfcore::Stage*>(object);
+    EXPECT_STREQ(stage->getName().c_str(), "stage");
+    EXPECT_TRUE(stage->isOnStage());
+
+    swfcore::SpriteInstance* sprite = root->getRootSpriteInstance();
+    ASSERT_EQ(stage->getDisplayList().size(), 1);
+    EXPECT_EQ(stage->getDisplayList().at(0), sprite);
+    EXPECT_STREQ(sprite->getName().c_str(), "root1");
+    EXPECT_EQ(sprite->getDepth(), swfcore::Stage::kRootDepth);
+    EXPECT_EQ(sprite->getParent(), stage);
+    EXPECT_TRUE(sprite->isOnStage());
+    EXPECT_FLOAT_EQ(sprite->getRatio(), 1.0f);
+    EXPECT_EQ(sprite->getMatrix().tx, 0.0f);
+    EXPECT_EQ(sprite->getMatrix().a, 1.0f);
+
+    root = nullptr;
+    player.setRoot(nullptr);
+}
+
+TEST(MovieLoading, WithoutTheStageClassAnAs3MovieAttachesNothing)
+{
+    ScopedLibrary library;
+    library.host.files["race.swf"] = swftest::build_movie_bytes(kLoadingAs3Movie);
+    const swfcore::PackageFiller filler = swfcore::set_display_package_filler(nullptr);
+    {
+        Player player;
+        player.initGlobals();
+        swfcore::ASObject* as2Stage = player.getStage();
+        swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("race.swf");
+        ASSERT_NE(root.get(), nullptr);
+        EXPECT_EQ(player.getStage(), as2Stage);
+        EXPECT_EQ(root->getRootSpriteInstance()->getParent(), nullptr);
+        root = nullptr;
+        player.setRoot(nullptr);
+    }
+    swfcore::set_display_package_filler(filler);
+}
+
+TEST(MovieLoading, ALoadedPlayerIsRegisteredWithTheDebuggerUntilItGoes)
+{
+    ScopedLibrary library;
+    library.host.files["menu.swf"] = swftest::build_movie_bytes(kLoadingMovie);
+    const int32_t before = swfcore::DebuggerModule::getRegisteredCount();
+    {
+        Player player;
+        EXPECT_FALSE(player.getDebugger().isRegistered());
+        EXPECT_EQ(player.loadFile("absent.swf").get(), nullptr);
+        EXPECT_FALSE(player.getDebugger().isRegistered());
+        swfcore::StrongRef<swfcore::RootMovie> root = player.loadFile("menu.swf");
+        ASSERT_NE(root.get(), nullptr);
+        EXPECT_TRUE(player.getDebugger().isRegistered());
+        EXPECT_EQ(player.getDebugger().getPlayer(), &player);
+        // Loading again keeps one entry.
+        root = player.loadFile("menu.swf");
+        EXPECT_EQ(swfcore::DebuggerModule::getRegisteredCount(), before + 1);
+        root = nullptr;
+        player.setRoot(nullptr);
+    }
+    EXPECT_EQ(swfcore::DebuggerModule::getRegisteredCount(), before);
 }
 
 // A loader that notes its completions; made without a Player, so that

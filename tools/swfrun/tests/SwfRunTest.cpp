@@ -152,7 +152,9 @@ TEST(SwfRun, CompilerMadeMoviesRunUntilWhatThePlayerLeavesOut)
         zktest::TempFolder dir("swfrun");
         const Streams run = swfrun_streams(quoted(std::string(SWFRUN_HAXE_MOVIES) + "/" + movie), dir);
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_NE(run.errors, "");
+        // The start-up code finds the Stage and goes on to an instruction
+        // the player leaves out.
+        EXPECT_NE(run.out.find("TODO opcode 0x"), std::string::npos) << run.out << run.errors;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "swfcore/core/Array.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/display/BitmapCache.h"
@@ -21,6 +22,7 @@ class CharacterDef;
 class CharacterHandle;
 class MovieDefinition;
 class RootMovie;
+struct ClipEvent;
 
 class Character;
 
@@ -42,6 +44,22 @@ void get_concatenated_3d_matrix(Character* object, Matrix4x4& out);
 class Character : public ASEventDispatcher {
 public:
     enum : int32_t { kCharacterClassId = 1, kContainerId = 4, kGenericId = 3, kBitmapId = 64 };
+
+    // What a place tag (or a script) puts at a depth.
+    struct Placement {
+        uint16_t characterId = 0;
+        const String* className = nullptr;
+        const String* name = nullptr;
+        const Array<ClipEvent*>* clipEvents = nullptr;
+        uint16_t depth = 0;
+        bool replace = false;
+        const ColorTransform* colorTransform = nullptr;
+        const Matrix* matrix = nullptr;
+        const EffectRecord* effect = nullptr;
+        float ratio = 0.0f;
+        uint16_t clipDepth = 0;
+        bool cacheAsBitmap = false;
+    };
 
     // `classTag` is the class id of the concrete class.
     Character(Player* player, Character* parent, int32_t id, int32_t classTag);
@@ -75,6 +93,27 @@ public:
     void advance(float deltaSeconds) override;
     virtual void clearDisplayList() {}
     virtual void executeFrameTags(int32_t /*frame*/, bool /*stateOnly*/) {}
+    // The timeline's display-list edits: only objects with a timeline of
+    // their own (sprites) take them; any other object ignores them.
+    virtual Character* addDisplayObject(const Placement& /*placement*/) { return nullptr; }
+    virtual void moveDisplayObject(int32_t /*depth*/, const ColorTransform* /*colorTransform*/,
+                                   const Matrix* /*matrix*/, const EffectRecord* /*effect*/, float /*ratio*/,
+                                   int32_t /*clipDepth*/)
+    {
+    }
+    virtual void replaceDisplayObjectWith(Character* /*character*/, const String& /*name*/, int32_t /*depth*/,
+                                          const ColorTransform* /*colorTransform*/, const Matrix* /*matrix*/,
+                                          const EffectRecord* /*effect*/, float /*ratio*/, int32_t /*clipDepth*/)
+    {
+    }
+    virtual void replaceDisplayObject(int32_t /*characterId*/, const String& /*name*/, int32_t /*depth*/,
+                                      const ColorTransform* /*colorTransform*/, const Matrix* /*matrix*/,
+                                      const EffectRecord* /*effect*/, float /*ratio*/, int32_t /*clipDepth*/)
+    {
+    }
+    virtual void removeDisplayObject(int32_t /*depth*/, int32_t /*id*/) {}
+    virtual void removeDisplayObjectByName(const String& /*name*/) {}
+    virtual void removeChild(Character* /*character*/) {}
     virtual bool acceptsTimelineMove() const { return true; }
 
     // Stage membership; "addedToStage" or "removedFromStage" goes to the
@@ -199,6 +238,9 @@ public:
     virtual void getRootColorTransform(ColorTransform& out);
     virtual float getBackgroundAlpha() { return 1.0f; }
     virtual const char* getTextByName(const String& /*name*/) { return ""; }
+    // The root sprite of the timeline the object belongs to, which sprites
+    // hold weakly; the parent's answer, null without a live parent.
+    virtual Character* getRootSprite();
     // Text fields override these; other objects have no text.
     virtual void setText(const char* /*text*/, bool /*html*/) {}
     virtual void preloadGlyphs() {}

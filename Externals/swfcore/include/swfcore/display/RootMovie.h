@@ -11,6 +11,7 @@
 #include "swfcore/display/PendingLoadQueue.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/WeakListenerList.h"
+#include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
 #include "swfcore/swf/RGBA.h"
 #include "swfcore/swf/Rect.h"
@@ -116,6 +117,10 @@ public:
     float getDisplayScale() const { return mDisplayScale; }
     void setBackgroundColor(const RGBA& color) { mBackground = color; }
     const RGBA& getBackgroundColor() const { return mBackground; }
+    // The colour transform the host puts over the whole movie (the identity
+    // until it sets one); the movie's sprites hand out copies.
+    const ColorTransform& getRootColorTransform() const { return mRootColorTransform; }
+    void setRootColorTransform(const ColorTransform& colorTransform) { mRootColorTransform = colorTransform; }
     int32_t getMovieVersion() const;
 
     void startDrag(Character* character, bool lockCenter, bool hasConstraint, const Rect& constraint);
@@ -196,6 +201,7 @@ private:
     int32_t mScaleMode = 0;
     int32_t mAlignment = 0;
     RGBA mBackground;
+    ColorTransform mRootColorTransform;
     int32_t mMouseX = 0;
     int32_t mMouseY = 0;
     int32_t mMouseButtons = 0;

@@ -30,22 +30,6 @@ public:
     enum : int32_t { kSpriteClassId = 2, kMaxGotoPasses = 12 };
     enum PlayState : uint8_t { kPlaying = 0, kStopped = 1 };
 
-    // What a place tag (or a script) puts at a depth.
-    struct Placement {
-        uint16_t characterId = 0;
-        const String* className = nullptr;
-        const String* name = nullptr;
-        const Array<ClipEvent*>* clipEvents = nullptr;
-        uint16_t depth = 0;
-        bool replace = false;
-        const ColorTransform* colorTransform = nullptr;
-        const Matrix* matrix = nullptr;
-        const EffectRecord* effect = nullptr;
-        float ratio = 0.0f;
-        uint16_t clipDepth = 0;
-        bool cacheAsBitmap = false;
-    };
-
     // A null `root` makes the sprite its own root.
     SpriteInstance(Player* player, MovieDefinition* definition, SpriteInstance* root, Character* parent, int32_t id);
 
@@ -67,6 +51,14 @@ public:
     bool isMouseTarget() override;
     bool isEnabled();
     bool hasKeyPressHandler();
+    // What the defaults ask of the movie: sprites answer from their root
+    // movie and their own definition.
+    void getMouseState(int32_t& x, int32_t& y, int32_t& buttons) override;
+    float getStageScale() override;
+    MovieDefinition* getOwningDefinition() override;
+    CharacterDef* getCharacterDefById(int32_t id) override;
+    void getRootColorTransform(ColorTransform& out) override;
+    float getBackgroundAlpha() override;
 
     // The timeline, as scripts drive it.
     void setPlayState(int32_t state) override;
@@ -105,22 +97,22 @@ public:
     bool updateDrag();
 
     // The timeline's display-list operations.
-    Character* addDisplayObject(const Placement& placement);
+    Character* addDisplayObject(const Placement& placement) override;
     void moveDisplayObject(int32_t depth, const ColorTransform* colorTransform, const Matrix* matrix,
-                           const EffectRecord* effect, float ratio, int32_t clipDepth);
+                           const EffectRecord* effect, float ratio, int32_t clipDepth) override;
     void replaceDisplayObject(int32_t characterId, const String& name, int32_t depth,
                               const ColorTransform* colorTransform, const Matrix* matrix, const EffectRecord* effect,
-                              float ratio, int32_t clipDepth);
+                              float ratio, int32_t clipDepth) override;
     void replaceDisplayObjectWith(Character* character, const String& name, int32_t depth,
                                   const ColorTransform* colorTransform, const Matrix* matrix,
-                                  const EffectRecord* effect, float ratio, int32_t clipDepth);
-    void removeDisplayObject(int32_t depth, int32_t id);
-    void removeDisplayObjectByName(const String& name);
-    void removeChild(Character* character);
+                                  const EffectRecord* effect, float ratio, int32_t clipDepth) override;
+    void removeDisplayObject(int32_t depth, int32_t id) override;
+    void removeDisplayObjectByName(const String& name) override;
+    void removeChild(Character* character) override;
     void clearDisplayList() override;
 
     MovieDefinition* getDefinition() { return mDefinition.get(); }
-    SpriteInstance* getRootSprite() { return mRoot.get(); }
+    SpriteInstance* getRootSprite() override { return mRoot.get(); }
     bool isConstructed() const { return mConstructed; }
     bool getEnabled() const { return mEnabled; }
     void setEnabled(bool enabled) { mEnabled = enabled; }

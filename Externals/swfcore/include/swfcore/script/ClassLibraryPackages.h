@@ -23,4 +23,11 @@ ASPackage* register_flash_media_package(Player* player);
 ASPackage* register_flash_xml_package(Player* player);
 ASPackage* register_extensions_package(Player* player);
 
+// The classes of flash.display whose instances are display objects live a
+// layer above the registry: that layer installs the function that adds
+// them to each new flash.display package (library setup does). Returns the
+// previous filler; null adds nothing.
+using PackageFiller = void (*)(Player* player, ASPackage* package);
+PackageFiller set_display_package_filler(PackageFiller filler);
+
 }  // namespace swfcore

@@ -26,10 +26,17 @@ public:
     static constexpr const char* kName = "SWFCORE";
 
     // Made by library setup before the render handler, destroyed after the
-    // name tables at shutdown.
+    // name tables at shutdown; destroying it lets go of every registered
+    // record.
     static void create() { sExists = true; }
-    static void destroy() { sExists = false; }
+    static void destroy();
     static bool exists() { return sExists; }
+
+    // The players' records a tool can inspect, one entry per Player. Both
+    // do nothing while the module does not exist.
+    static void registerPlayer(PlayerDebugger& record);
+    static void unregisterPlayer(PlayerDebugger& record);
+    static int32_t getRegisteredCount();
 
     static bool isActive() { return false; }
     static void pushFrame(const char* /*callName*/, as_3_function* /*function*/, Array<ASValue>* /*registers*/) {}

@@ -17,6 +17,8 @@ namespace swfcore {
 
 class ASObject;
 class ASValue;
+class Character;
+class CharacterDef;
 class LibraryContext;
 class MovieDefImpl;
 class RenderFX;
@@ -109,6 +111,12 @@ public:
     // 2) or its root sprite handed to an AS3 Stage. Null, with a line on
     // standard error, when it cannot be made.
     StrongRef<RootMovie> loadFile(const char* path);
+
+    // A new display object of the generic kind (shapes, static texts,
+    // morph shapes, loaded images) that `definition` draws and hit-tests,
+    // with a count the caller takes over; null when out of memory.
+    // Defined beside the movie operations.
+    Character* createGenericCharacter(CharacterDef* definition, Character* parent, int32_t id);
 
     MovieCache& getMovieCache() { return mMovieCache; }
     void addMovieDefinition(const String& path, ASObject* definition);

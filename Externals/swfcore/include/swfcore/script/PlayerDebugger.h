@@ -3,16 +3,28 @@
 namespace swfcore {
 
 class Character;
+class Player;
 
 // The per-Player record of the player's debugger module: asked for its
 // report at the end of every collection cycle and told of the display
 // objects that come and go. Until a debugger can be connected, every hook
-// does nothing.
+// does nothing; the record is still registered with the module once its
+// Player loads a movie, so that a connected tool can list the players.
 class PlayerDebugger {
 public:
     PlayerDebugger() = default;
+    // Leaves the module's table.
+    ~PlayerDebugger();
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
+
+    // Stores the Player and registers with the module (when it exists);
+    // attaching again keeps one entry.
+    void attach(Player* player);
+    Player* getPlayer() const { return mPlayer; }
+    // Set by the module while the record is in its table.
+    bool isRegistered() const { return mRegistered; }
+    void setRegistered(bool registered) { mRegistered = registered; }
 
     void sendReport() {}
     void reset() {}
@@ -21,6 +33,10 @@ public:
     // debugger's view of the display tree.
     void onDisplayObjectAdded(Character* /*object*/) {}
     void onDisplayObjectRemoved(Character* /*object*/) {}
+
+private:
+    Player* mPlayer = nullptr;
+    bool mRegistered = false;
 };
 
 }  // namespace swfcore

@@ -652,6 +652,12 @@ void Character::getRootColorTransform(ColorTransform& out)
     }
 }
 
+Character* Character::getRootSprite()
+{
+    Character* parent = getParent();
+    return parent != nullptr ? parent->getRootSprite() : nullptr;
+}
+
 bool Character::isAlive()
 {
     if (mDepth > 0) {

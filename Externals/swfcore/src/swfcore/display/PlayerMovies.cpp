@@ -1,14 +1,17 @@
 // The Player's movie loading. Player sits below the movie reader and the
 // root movie, so these members are defined here, beside them.
 #include <cstdio>
+#include <new>
 
+#include "swfcore/core/Alloc.h"
 #include "swfcore/core/FileStream.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/display/GenericCharacter.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
-#include "swfcore/script/ASStage.h"
+#include "swfcore/display/Stage.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/MovieReader.h"
@@ -62,19 +65,27 @@ StrongRef<RootMovie> Player::loadFile(const char* path)
     }
     SpriteInstance* sprite = root->getRootSpriteInstance();
     if (isAS3()) {
-        // The AS3 Stage replaces the AS2 one. Hanging the root sprite under
-        // it is the Stage class's own step; until the class library has the
-        // class, nothing is made and nothing attached.
+        // The AS3 Stage replaces the AS2 one and takes the root sprite as
+        // its child "root1"; while the class library lacks the class,
+        // nothing is made and nothing attached.
         ASObject* stage = getClassRegistry().createInstance(String("flash.display"), String("Stage"));
         if (stage != nullptr) {
             setStage(stage);
+            if (sprite != nullptr && stage->is(Stage::kStageId)) {
+                static_cast<Stage*>(stage)->addRootSprite(sprite);
+            }
         }
-        return root;
-    }
-    if (sprite != nullptr) {
+    } else if (sprite != nullptr) {
         sprite->executeFrameTags(0, false);
     }
+    mDebugger.attach(this);
     return root;
+}
+
+Character* Player::createGenericCharacter(CharacterDef* definition, Character* parent, int32_t id)
+{
+    void* block = swf_new(sizeof(GenericCharacter));
+    return block != nullptr ? new (block) GenericCharacter(this, definition, parent, id) : nullptr;
 }
 
 // Beside the movie operations: the root's type lives in this higher layer.

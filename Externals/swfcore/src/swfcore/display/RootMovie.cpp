@@ -516,6 +516,10 @@ void RootMovie::markForCollection()
     if (ASObject* global = player->getGlobal()) {
         global->markAlive();
     }
+    // The AS3 Stage holds the root sprite and what scripts add beside it.
+    if (ASObject* stage = player->getStage()) {
+        stage->markAlive();
+    }
     if (ASObject* prototype = player->getSpritePrototype()) {
         prototype->markAlive();
     }

@@ -798,6 +798,51 @@ CharacterDef* SpriteInstance::findDefinition(int32_t characterId, const String* 
     return movie != nullptr ? movie->getImport(className->c_str(), foundId) : nullptr;
 }
 
+void SpriteInstance::getMouseState(int32_t& x, int32_t& y, int32_t& buttons)
+{
+    if (RootMovie* root = getRootMovie()) {
+        root->getMouseState(x, y, buttons);
+        return;
+    }
+    Character::getMouseState(x, y, buttons);
+}
+
+float SpriteInstance::getStageScale()
+{
+    RootMovie* root = getRootMovie();
+    return root != nullptr ? root->getDisplayScale() : 1.0f;
+}
+
+MovieDefinition* SpriteInstance::getOwningDefinition()
+{
+    return mDefinition.get();
+}
+
+CharacterDef* SpriteInstance::getCharacterDefById(int32_t id)
+{
+    if (mDefinition) {
+        if (CharacterDef* found = mDefinition->getCharacterDef(id)) {
+            return found;
+        }
+    }
+    return Character::getCharacterDefById(id);
+}
+
+void SpriteInstance::getRootColorTransform(ColorTransform& out)
+{
+    if (RootMovie* root = getRootMovie()) {
+        out = root->getRootColorTransform();
+        return;
+    }
+    Character::getRootColorTransform(out);
+}
+
+float SpriteInstance::getBackgroundAlpha()
+{
+    RootMovie* root = getRootMovie();
+    return root != nullptr ? float(root->getBackgroundColor().a) / 255.0f : 1.0f;
+}
+
 Character* SpriteInstance::addDisplayObject(const Placement& placement)
 {
     int32_t id = placement.characterId;

@@ -1,12 +1,14 @@
 #include "swfcore/core/Library.h"
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/display/Stage.h"
 #include "swfcore/render/BitmapTextureCache.h"
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/GlyphProvider.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/ClassLibraryPackages.h"
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/InstructionTable.h"
@@ -45,6 +47,7 @@ void init_library(const InitParams& params)
     }
     init_standard_method_names();
     init_standard_member_names();
+    set_display_package_filler(register_stage_class);
     sContext = new LibraryContext;
     sContext->setCaches(new GlyphProvider(params.glyphCacheWidth, params.glyphCacheHeight, params.glyphScale),
                         new BitmapTextureCache(params.bitmapFontCacheWidth, params.bitmapFontCacheHeight));

@@ -47,7 +47,16 @@ void add_model3d_event_class(Player* player, ASPackage* package)
     package->addClass(asClass);
 }
 
+PackageFiller sDisplayPackageFiller = nullptr;
+
 }  // namespace
+
+PackageFiller set_display_package_filler(PackageFiller filler)
+{
+    const PackageFiller previous = sDisplayPackageFiller;
+    sDisplayPackageFiller = filler;
+    return previous;
+}
 
 ASPackage* register_flash_events_package(Player* player)
 {
@@ -56,7 +65,11 @@ ASPackage* register_flash_events_package(Player* player)
 
 ASPackage* register_flash_display_package(Player* player)
 {
-    return ASPackage::create(player, "flash.display");
+    ASPackage* package = ASPackage::create(player, "flash.display");
+    if (package != nullptr && sDisplayPackageFiller != nullptr) {
+        sDisplayPackageFiller(player, package);
+    }
+    return package;
 }
 
 ASPackage* register_flash_text_package(Player* player)

@@ -12,6 +12,10 @@ CharacterDef::CharacterDef(Player* player, int32_t id) : ASObject(nullptr), mPla
 
 Character* CharacterDef::createCharacterInstance(Character* parent, int32_t id)
 {
+    if (Player* player = getPlayer()) {
+        return player->createGenericCharacter(this, parent, id);
+    }
+    // A definition made outside any Player (tests, tools) still draws.
     void* block = swf_new(sizeof(GenericCharacter));
     return block != nullptr ? new (block) GenericCharacter(getPlayer(), this, parent, id) : nullptr;
 }
