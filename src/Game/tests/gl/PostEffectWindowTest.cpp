@@ -15,6 +15,7 @@
 #include "Core/GameUtils.h"
 #include "Game/Game.h"
 #include "Game/Render/PostEffectChain.h"
+#include "Game/Render/RenderTargetEffect.h"
 #include "Game/Render/RenderUtils.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
@@ -204,6 +205,50 @@ TEST_F(PostEffectWindowTest, ABlurredSceneMixesOnlyAlongItsBoundary)
     }
     EXPECT_GT(mixed, 0) << "mixed pixels along the boundary";
     chain.Release();
+}
+
+// The effect's shader: its colour texture as it is.
+constexpr char kEffectShader[] =
+    "varying mediump vec2 vTexCoord;\n"
+    "#ifdef _VERTEX\n"
+    "attribute highp vec4 Vertex;\n"
+    "attribute mediump vec2 TexCoord0;\n"
+    "uniform mediump mat4 WorldViewProjectionMatrix;\n"
+    "void main(void)\n{\n    vTexCoord = TexCoord0;\n    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n"
+    "#endif\n"
+    "#ifdef _FRAGMENT\n"
+    "uniform sampler2D DiffuseSampler;\n"
+    "void main(void)\n{\n    gl_FragColor = texture2D(DiffuseSampler, vTexCoord);\n}\n"
+    "#endif\n";
+
+TEST_F(PostEffectWindowTest, ARenderTargetEffectDrawsItsTextureOverTheScreen)
+{
+    folder.Write("effect_test.glsl", kEffectShader);
+    RenderTargetEffect effect;
+    effect.Setup(driver, "MotionBlurMRT", "EffectTest", "effect_test.glsl", "#define _VERTEX\n", "#define _FRAGMENT\n",
+                 tessel::video::SColor(255, 255, 255, 255));
+    ASSERT_TRUE(effect.GetRenderer());
+    ASSERT_TRUE(effect.GetMaterial());
+    ASSERT_TRUE(effect.GetTarget().colorTexture);
+    EXPECT_STREQ(effect.GetTarget().colorTexture->getName(), "MotionBlurMRTcolorSampler");
+    EXPECT_TRUE(effect.GetRenderer()->getRenderState(0, 0).getBlendEnable());
+
+    ASSERT_TRUE(driver->beginScene());
+    RenderUtils::BeginRenderTarget(driver, effect.GetTarget().renderTarget);
+    GameUtils::DrawRectangle(driver, tessel::core::vector2di(0, 0), tessel::video::SColor(255, 0, 200, 0),
+                             tessel::core::vector2di(kPostWidth, kPostHeight));
+    driver->popRenderTarget();
+    driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
+    driver->clearBuffers(3);
+    effect.Draw();
+    driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+    const std::vector<tessel::u8> rows = ReadScreen();
+    driver->endScene();
+
+    const tessel::u8* centre = rows.data() + (static_cast<size_t>(kPostHeight / 2) * kPostWidth + kPostWidth / 2) * 4;
+    EXPECT_LT(centre[0], 10);
+    EXPECT_NEAR(centre[1], 200, 10);
+    EXPECT_LT(centre[2], 10);
 }
 
 }  // namespace
