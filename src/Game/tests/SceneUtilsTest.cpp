@@ -10,6 +10,13 @@
 #include "Game/Scene/SceneUtils.h"
 #include "SceneFilesFixture.h"
 #include "tessel/scene/CEmptySceneNode.h"
+#include "tessel/scene/IMesh.h"
+#include "tessel/scene/IMeshSceneNode.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SRenderState.h"
 
 namespace {
 
@@ -114,6 +121,37 @@ TEST_F(SceneUtilsTest, RaysHitTheTrianglesOfListsAndStrips)
         EXPECT_FALSE(SceneUtils::RayHitsNode(Through(1.5f, 0.5f), node.get()));
         EXPECT_FALSE(SceneUtils::RayHitsNodeBox(Through(-0.5f, 0.5f), node.get()));
     }
+}
+
+TEST_F(SceneUtilsTest, BlendingBuffersAreNeverHit)
+{
+    const NodePtr node = LoadMesh("blend.bdae", QuadMesh({0, 1, 2, 0, 2, 3}, 0, 0, false));
+    ASSERT_TRUE(node);
+    ASSERT_TRUE(SceneUtils::RayHitsNode(Through(0.5f, 0.25f), node.get()));
+
+    // A renderer whose one pass blends.
+    tessel::video::CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+    tessel::video::CMaterialRendererManager::SCreationContext context;
+    ASSERT_FALSE(manager.beginMaterialRenderer(driver.get(), "pick_blend_test", nullptr, true, context));
+    context.beginTechnique("opaque", true);
+    tessel::video::SRenderState blending;
+    blending.setDefaults();
+    blending.setBlendEnable(true);
+    context.beginPass(nullptr, blending);
+    context.endTechnique(true, 0);
+    const boost::intrusive_ptr<tessel::video::CMaterialRenderer> renderer = manager.endMaterialRenderer(context);
+    ASSERT_TRUE(renderer);
+    // A pass without a program takes the fallback's state; the blending
+    // state is given afterwards.
+    renderer->setRenderState(0, 0, blending);
+    const boost::intrusive_ptr<tessel::video::CMaterial> material = tessel::video::CMaterial::allocate(renderer.get());
+    ASSERT_TRUE(material->isBlendEnabled());
+    auto* meshNode = dynamic_cast<tessel::scene::IMeshSceneNode*>(node.get());
+    ASSERT_NE(meshNode, nullptr);
+    meshNode->getMesh()->setMaterial(0, material, nullptr);
+
+    EXPECT_TRUE(SceneUtils::RayHitsNodeBox(Through(0.5f, 0.25f), node.get()));
+    EXPECT_FALSE(SceneUtils::RayHitsNode(Through(0.5f, 0.25f), node.get()));
 }
 
 TEST_F(SceneUtilsTest, NodesWithoutMeshesAreNeverHit)
