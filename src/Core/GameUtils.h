@@ -2,8 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/core/quaternion.h"
 #include "tessel/core/vector2d.h"
+#include "tessel/core/vector3d.h"
 #include "tessel/video/SColor.h"
 
 namespace sociallib {
@@ -15,6 +20,11 @@ class IGUIFont;
 namespace tessel::video {
 class IVideoDriver;
 }
+namespace tessel::scene {
+class CSceneManager;
+class ISceneNode;
+class ISceneNodeAnimator;
+}  // namespace tessel::scene
 
 // The game's small stateless utilities (GameUtils): input tests on the
 // framework's keyboard and mouse 0, C-string tests, wide conversion, arrays
@@ -92,5 +102,61 @@ float Waveform(float x, int type);
 // Scales a value of 0..1 (clamped) towards 0 by a factor up to 1, or towards
 // 1 by the fraction factor - 1 beyond it (the town camera's zoom steps).
 float ScaleUnitValue(float value, float factor);
+
+// ---- Scenes of ".bdae" files and their nodes ----
+
+using SceneNodePtr = boost::intrusive_ptr<tessel::scene::ISceneNode>;
+
+// One pose of a sampled animation, relative to the node's parent.
+struct PathSample {
+    tessel::core::vector3df position;
+    tessel::core::quaternion rotation;
+};
+
+// The file's scene built through StaticColladaFactory (static buffers bound
+// at creation), construction flags 0; none when nothing was built.
+SceneNodePtr LoadScene(const char* fileName, tessel::scene::CSceneManager* sceneManager);
+// With the default factory and the file's animator (flags 64); the root is
+// named after the file.
+SceneNodePtr LoadNamedScene(const char* fileName, tessel::scene::CSceneManager* sceneManager);
+// `count` such roots from one opening of the file, appended to `out`; false
+// at the first construction that builds nothing.
+bool LoadSceneInstances(std::vector<SceneNodePtr>& out, const char* fileName,
+                        tessel::scene::CSceneManager* sceneManager, int count);
+
+// A node's animator is the first of its list; these answer false, 0 or -1
+// for a node without one.
+boost::intrusive_ptr<tessel::scene::ISceneNodeAnimator> GetFirstAnimator(const SceneNodePtr& node);
+bool IsAnimationFinished(const SceneNodePtr& node);
+float GetAnimationProgress(const SceneNodePtr& node);
+// False for an index outside the clip table; nothing changes then.
+bool SetAnimationClip(const SceneNodePtr& node, int clipIndex, bool loop);
+// True whether or not a clip has the name.
+bool SetAnimationClipByName(const SceneNodePtr& node, const char* clipName, bool loop);
+int GetAnimationClip(const SceneNodePtr& node);
+// False when the clip is current already.
+bool ChangeAnimationClip(const SceneNodePtr& node, int clipIndex, bool loop);
+
+// Runs the animators and transforms of the node's subtree at once, without
+// moving its timelines on; only for a node inside a scene manager.
+void AnimateNow(tessel::scene::ISceneNode* node);
+void SetNodeVisible(tessel::scene::ISceneNode* node, bool visible, bool animateFirst);
+// Animated first; whether the node and all its ancestors are visible.
+bool AnimateAndIsVisible(tessel::scene::ISceneNode* node);
+void RemoveNode(tessel::scene::ISceneNode* node);
+void SetRenderingLayerRecursive(tessel::scene::ISceneNode* node, int layer);
+// The node's rotation followed by a quarter turn of -pi/2 about y.
+void RotateQuarterTurn(tessel::scene::ISceneNode* node);
+// The unsigned angle (0 to pi) between `axisA` and `direction` projected
+// along `axisB` onto the plane of axisA and axisA x axisB; the projected
+// direction goes to `result`. Both axes are normalised in place.
+float AngleInPlane(const tessel::core::vector3df& direction, tessel::core::vector3df& axisA,
+                   tessel::core::vector3df& result, tessel::core::vector3df& axisB);
+// `count` poses of `node` at even steps over the clip (its end excluded),
+// after selecting `clipName` unless it is empty; false without root, node
+// or animator, or for a clip name the timeline does not know.
+bool SampleAnimationPath(std::vector<PathSample>& samples, tessel::scene::ISceneNode* root,
+                         tessel::scene::ISceneNode* node, tessel::scene::ISceneNodeAnimator* animator,
+                         const char* clipName, int count);
 
 }  // namespace GameUtils

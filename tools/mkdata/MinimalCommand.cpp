@@ -153,6 +153,11 @@ int RunMinimal(const std::vector<std::string>& arguments)
     for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
+    // The post-processing chain's shaders, which it opens from the same folder.
+    for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
+                               "tiltshift_uniblur.glsl"}) {
+        WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
+    }
     return 0;
 }
 

@@ -7,14 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "Game/GameData/UserData.h"
 #include "sociallib/CDynamicMemoryStream.h"
+#include "tessel/core/vector3d.h"
 
+class DistanceBasedAnimatedElement;
 class RacePath;
 class TrafficVehicle;
 class TycoonObject;
+namespace tessel {
+class IReferenceCounted;
+}
 namespace tessel::io {
 class IFileSystem;
+}
+namespace tessel::scene {
+class ISceneNode;
 }
 
 // The game's packed data lists: each ".data" file of the design tables is
@@ -280,6 +290,19 @@ public:
     // of the selected vehicle's top speed (1600 without one).
     void SetRaceTargetTime(int32_t laps);
 
+    // The town's elements that animate near the camera; the list owns them.
+    void AddDistanceAnimatedElement(const boost::intrusive_ptr<tessel::scene::ISceneNode>& node,
+                                    const boost::intrusive_ptr<tessel::IReferenceCounted>& object,
+                                    const tessel::core::vector3df& position);
+    const std::vector<std::unique_ptr<DistanceBasedAnimatedElement>>& GetDistanceAnimatedElements() const
+    {
+        return m_distanceElements;
+    }
+    // When a map is unloaded: the distance-based elements are deleted and
+    // the piece-chain lists emptied (their pieces belong to the town
+    // objects' manager).
+    void ClearTownObjects();
+
     // Town expansions completed so far (the town builder counts them).
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }
     void SetCompletedExpansionCount(int32_t count) { m_completedExpansions = count; }
@@ -323,5 +346,6 @@ private:
     std::map<uint16_t, std::unique_ptr<RacePath>> m_racePaths;
     std::vector<std::vector<TycoonObject*>> m_pieceChains;
     std::vector<std::vector<TycoonObject*>> m_pieceChainsSecond;
+    std::vector<std::unique_ptr<DistanceBasedAnimatedElement>> m_distanceElements;
     float m_coinTextLifetime = 1000.0f;
 };

@@ -7,6 +7,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/RacePath.h"
+#include "Game/Town/DistanceBasedAnimatedElement.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ZKLegacy/Commons.h"

@@ -159,4 +159,15 @@ TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
     }
 }
 
+TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
+{
+    for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
+                               "tiltshift_uniblur.glsl"}) {
+        SCOPED_TRACE(shader);
+        const zktest::CommandOutcome same = zktest::RunCommand(
+            "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
+        EXPECT_EQ(same.exitCode, 0) << same.output;
+    }
+}
+
 }  // namespace

@@ -52,6 +52,8 @@ public:
 
     // The particle system; null until the particle systems make one.
     ps::IColladaParticleSystem* getParticleSystem() const { return m_ParticleSystem; }
+    // Not owned: whoever makes the system keeps it for the node's lifetime.
+    void setParticleSystem(ps::IColladaParticleSystem* system) { m_ParticleSystem = system; }
     const SEmitterDescription& getEmitterDescription() const { return m_Emitter; }
     void setEmitterDescription(const SEmitterDescription& description) { m_Emitter = description; }
 

@@ -27,8 +27,12 @@ public:
     void* getOwnParameterPointer(u32 id);
     IColladaParticleSystem* getParticleSystem() override { return this; }
 
-    // Restarts the system.
+    // Restarts the system: its live particles are handed back.
     void reset();
+
+    // The live particles, one entry each.
+    std::vector<void*>& getLiveParticles() { return m_LiveParticles; }
+    const std::vector<void*>& getLiveParticles() const { return m_LiveParticles; }
 
     // The offset of each id's storage from the start of a system, -1 for
     // none: one table for every system, since all share one layout. Empty
@@ -40,6 +44,7 @@ public:
 
 private:
     void* m_UpdateRateLodSource = nullptr;  // 99
+    std::vector<void*> m_LiveParticles;
 };
 
 }  // namespace tessel::collada::ps

@@ -67,6 +67,7 @@ void* IColladaParticleSystem::getOwnParameterPointer(u32 id)
 void IColladaParticleSystem::reset()
 {
     resetTileCounter();
+    m_LiveParticles.clear();
 }
 
 const std::vector<s32>& IColladaParticleSystem::getParameterOffsets()

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+
+#include <boost/intrusive_ptr.hpp>
+
+namespace tessel::video {
+class CGLSLProgram;
+class CMaterial;
+class CMaterialRenderer;
+class IRenderTarget;
+class IShaderProgram;
+class ITexture;
+class IVideoDriver;
+}  // namespace tessel::video
+
+// A render target with a colour and a depth texture, as the garage, the
+// dialogs and the race draw vehicles and post effects off screen.
+struct RenderTargetWithDepth {
+    boost::intrusive_ptr<tessel::video::IRenderTarget> renderTarget;
+    boost::intrusive_ptr<tessel::video::ITexture> depthTexture;
+    boost::intrusive_ptr<tessel::video::ITexture> colorTexture;
+};
+
+// Shader materials, render targets and texture bindings of the game's
+// off-screen drawing. Programs and renderers are shared by name through the
+// driver's managers.
+namespace RenderUtils {
+
+// The target and its two textures, named `baseName` followed by
+// "colorSampler" (A8R8G8B8) and "depthSampler" (DEPTH32).
+void CreateRenderTargetWithDepth(tessel::video::IVideoDriver* driver, RenderTargetWithDepth& target,
+                                 const char* baseName, int32_t width, int32_t height);
+// Pushes the target and clears it to transparent black, depth included; the
+// matching end is the driver's popRenderTarget.
+void BeginRenderTarget(tessel::video::IVideoDriver* driver,
+                       const boost::intrusive_ptr<tessel::video::IRenderTarget>& target);
+// The program of that name, else one compiled from `file` twice: with the
+// vertex defines and with the fragment defines. None without a GLSL driver
+// or when it does not build.
+boost::intrusive_ptr<tessel::video::IShaderProgram> GetShaderProgram(tessel::video::IVideoDriver* driver,
+                                                                     const char* programName, const char* file,
+                                                                     const char* vertexDefines,
+                                                                     const char* fragmentDefines);
+// The renderer of that name, else a new one whose one technique "opaque"
+// has a pass per program, in order, each with the default render state.
+boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateMaterialRenderer(
+    tessel::video::IVideoDriver* driver, const char* rendererName, uint32_t programCount,
+    tessel::video::IShaderProgram* const* programs);
+template <class... Programs>
+boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateMaterialRenderer(tessel::video::IVideoDriver* driver,
+                                                                              const char* rendererName,
+                                                                              Programs*... programs)
+{
+    tessel::video::IShaderProgram* const list[] = {programs..., nullptr};
+    return CreateMaterialRenderer(driver, rendererName, sizeof...(programs), list);
+}
+// The renderer of one program named `name` followed by "_glsl"; none when
+// the program does not build.
+boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateGlslRenderer(tessel::video::IVideoDriver* driver,
+                                                                          const char* name, const char* file,
+                                                                          const char* vertexDefines,
+                                                                          const char* fragmentDefines);
+boost::intrusive_ptr<tessel::video::CMaterial> CreateMaterialFromRenderer(tessel::video::CMaterialRenderer* renderer);
+// Binds the texture to the sampler parameter of that name; a name the
+// renderer does not declare leaves the material as it is.
+void SetMaterialParameter(tessel::video::IVideoDriver* driver, tessel::video::CMaterial* material,
+                          const char* parameterName, tessel::video::ITexture* texture);
+// The same with the texture manager's texture of that file, set to clamp.
+void SetMaterialTexture(tessel::video::IVideoDriver* driver, tessel::video::CMaterial* material,
+                        const char* parameterName, const char* textureFileName);
+
+}  // namespace RenderUtils
