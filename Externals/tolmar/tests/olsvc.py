@@ -51,6 +51,7 @@ class State:
     messages: list = field(default_factory=list)   # {"id", "transport", "to", ...the form}
     endpoints: dict = field(default_factory=dict)  # transport -> [endpoint]
     lists: list = field(default_factory=list)      # the subscribed list names
+    message_count: int = 0                         # message ids count from 1 after each reset
     lock: threading.Lock = field(default_factory=threading.Lock)
 
     def reset(self):
@@ -66,6 +67,7 @@ class State:
             self.messages.clear()
             self.endpoints.clear()
             self.lists.clear()
+            self.message_count = 0
 
     def new_etag(self):
         self.etag_count += 1
@@ -496,8 +498,8 @@ class Handler(BaseHTTPRequestHandler):
 
     @staticmethod
     def keep_message(state, transport, recipient, params):
-        state.etag_count += 1
-        message = {"id": "M%d" % state.etag_count, "transport": transport, "to": recipient}
+        state.message_count += 1
+        message = {"id": "M%d" % state.message_count, "transport": transport, "to": recipient}
         message.update({k: v for k, v in params.items() if k != "access_token"})
         state.messages.append(message)
 
