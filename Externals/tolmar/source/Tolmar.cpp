@@ -3,6 +3,8 @@
 #include "AssetOperations.h"
 #include "AuthOperations.h"
 #include "LeaderboardOperations.h"
+#include "MatchmakerOperations.h"
+#include "MessageOperations.h"
 #include "SocialOperations.h"
 #include "StorageOperations.h"
 
@@ -131,6 +133,8 @@ Tolmar::Tolmar()
     RegisterAssetOperations();
     RegisterLeaderboardOperations();
     RegisterSocialOperations();
+    RegisterMessageOperations();
+    RegisterMatchmakerOperations();
     mServiceNames = kServiceNames;
     mConfiguration = std::make_unique<Tolmar_Oberl>();
 }
@@ -318,15 +322,16 @@ void Tolmar::ShutdownServices()
         return;
     }
     Tolmar* core = gInstance;
-    // The other services' cancel-alls join here, in the order auth,
-    // locator, storage, message, leaderboard, social, asset, matchmaker,
-    // configuration, as they land.
+    // Every service's cancel-all, in the order auth, locator, storage,
+    // message, leaderboard, social, asset, matchmaker, configuration.
     core->AuthCancelAllRequests();
     core->CancelServiceUrlRequests();
     core->StorageCancelAllRequests();
+    core->MessageCancelAllRequests();
     core->LeaderboardCancelAllRequests();
     core->SocialCancelAllRequests();
     core->AssetCancelAllRequests();
+    core->MatchmakerCancelAllRequests();
     {
         const zkwebtools::LockScope facade(core->GetServiceMutex(12));
         core->mConfiguration->CancelAllRequests();

@@ -29,6 +29,7 @@ import webpeer  # noqa: E402
 SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "matchmaker", "config")
 SOCIAL_CONNECTION_TYPES = ("friend", "neighbor")
 SOCIAL_OBJECT_TYPES = ("accounts", "groups", "events", "game_objects")
+MESSAGE_TRANSPORTS = ("c2dm", "apns", "inbox", "secured", "wns", "mpns", "gcm")
 # The locator's answers carry one date, so that the server time the client takes from them is known.
 FROZEN_DATE = "Mon, 14 Dec 2026 06:00:00 GMT"
 
@@ -47,6 +48,10 @@ class State:
     assets: dict = field(default_factory=dict)   # (client, name) -> (bytes, etag)
     coupons: dict = field(default_factory=dict)  # (client, code) -> uses left
     boards: dict = field(default_factory=dict)   # name -> {entry: {"score", "display_name"}}
+    messages: list = field(default_factory=list)   # {"id", "transport", "to", ...the form}
+    endpoints: dict = field(default_factory=dict)  # transport -> [endpoint]
+    lists: list = field(default_factory=list)      # the subscribed list names
+    message_count: int = 0                         # message ids count from 1 after each reset
     lock: threading.Lock = field(default_factory=threading.Lock)
 
     def reset(self):
@@ -59,6 +64,10 @@ class State:
             self.assets.clear()
             self.coupons.clear()
             self.boards.clear()
+            self.messages.clear()
+            self.endpoints.clear()
+            self.lists.clear()
+            self.message_count = 0
 
     def new_etag(self):
         self.etag_count += 1
@@ -185,6 +194,10 @@ class Handler(BaseHTTPRequestHandler):
             return self.leaderboard(rest[1:], params)
         if service == "social":
             return self.social(rest, params)
+        if service == "message":
+            return self.message(rest, params)
+        if service == "matchmaker" and rest[:1] == ["rooms"] and len(rest) >= 2:
+            return self.matchmaker(rest[1:], params)
         if service == "asset" and self.command in ("GET", "HEAD"):
             return self.answer(200, b"asset:" + "/".join(rest).encode("utf-8"), "application/octet-stream",
                                [("ETag", '"asset"')])
@@ -413,6 +426,97 @@ class Handler(BaseHTTPRequestHandler):
                                               "leaderboard": params.get("leaderboard", "")})
             return self.answer_json(200, {})
         return self.answer_json(200, {})
+
+    def message(self, rest, params):
+        """Endpoints per transport, messages kept as sent (every one stands in for the account's own),
+        and list subscriptions. Transports outside the seven names are 404."""
+        state = self.state
+        rest = [urllib.parse.unquote(part) for part in rest]
+        method = self.command
+        with state.lock:
+            if rest[:1] == ["transports"] and len(rest) >= 3 and rest[2] == "endpoints":
+                transport = rest[1]
+                if transport not in MESSAGE_TRANSPORTS:
+                    return self.answer_json(404, {"error": "no such transport"})
+                known = state.endpoints.setdefault(transport, [])
+                if len(rest) == 3 and method == "GET":
+                    return self.answer_json(200, [{"transport": transport, "endpoint": e} for e in known])
+                if rest[3:] == ["delete"] and method == "POST":
+                    known.clear()
+                    return self.answer_json(200, {})
+                if len(rest) == 4 and method == "POST":
+                    known.append(rest[3])
+                    return self.answer_json(200, {})
+                return self.answer_json(404, {"error": "no such endpoint route"})
+            if rest == ["messages", "inbox", "multicast"] and method == "POST":
+                try:
+                    credentials = json.loads(params.get("credentials", ""))
+                except ValueError:
+                    return self.answer_json(400, {"error": "the credentials are not JSON"})
+                for credential in credentials if isinstance(credentials, list) else []:
+                    self.keep_message(state, "inbox", str(credential), params)
+                return self.answer_json(200, {})
+            if rest[:1] == ["messages"] and len(rest) >= 3:
+                transport = rest[1]
+                if transport not in MESSAGE_TRANSPORTS:
+                    return self.answer_json(404, {"error": "no such transport"})
+                mine = [m for m in state.messages if m["transport"] == transport]
+                if rest[2] != "me":
+                    if len(rest) != 3 or method != "POST" or ":" not in rest[2]:
+                        return self.answer_json(404, {"error": "no such message route"})
+                    self.keep_message(state, transport, rest[2], params)
+                    return self.answer_json(200, {})
+                if len(rest) == 3 and method == "GET":
+                    if params.get("delete") == "1":
+                        state.messages[:] = [m for m in state.messages if m["transport"] != transport]
+                    return self.answer_json(200, mine)
+                if len(rest) == 3 and method == "DELETE":
+                    state.messages[:] = [m for m in state.messages if m["transport"] != transport]
+                    return self.answer_json(200, {})
+                found = [m for m in mine if m["id"] == rest[3]] if len(rest) == 4 else []
+                if not found:
+                    return self.answer_json(404, {"error": "no such message"})
+                if method == "GET":
+                    return self.answer_json(200, found[0])
+                if method == "DELETE":
+                    state.messages.remove(found[0])
+                    return self.answer_json(200, {})
+                return self.answer_json(404, {"error": "no such message route"})
+            if rest == ["lists", "me"] and method == "GET":
+                return self.answer_json(200, [{"name": name} for name in state.lists])
+            if rest[:1] == ["lists"] and len(rest) >= 3 and rest[2] == "me" and method == "POST":
+                name = rest[1]
+                if rest[3:] == ["unsubscribe"]:
+                    if name in state.lists:
+                        state.lists.remove(name)
+                    return self.answer_json(200, {})
+                if len(rest) == 3:
+                    if name not in state.lists:
+                        state.lists.append(name)
+                    return self.answer_json(200, {})
+        return self.answer_json(404, {"error": "no such message route"})
+
+    @staticmethod
+    def keep_message(state, transport, recipient, params):
+        state.message_count += 1
+        message = {"id": "M%d" % state.message_count, "transport": transport, "to": recipient}
+        message.update({k: v for k, v in params.items() if k != "access_token"})
+        state.messages.append(message)
+
+    def matchmaker(self, rest, params):
+        """Two rooms of the client id to list, a room to join (made from the form) and an automatched room."""
+        rest = [urllib.parse.unquote(part) for part in rest]
+        client = rest[0]
+        filters = {k: v for k, v in params.items() if k != "access_token"}
+        if len(rest) == 1 and self.command == "GET":
+            return self.answer_json(200, [{"id": "%s-room%d" % (client, i), "filters": filters} for i in (1, 2)])
+        if rest[1:] == ["quick_join"] and self.command == "POST":
+            return self.answer_json(200, {"id": "%s-joined" % client, "name": params.get("name", ""),
+                                          "filters": params.get("filters", ""),
+                                          "http_room": params.get("http_room", "false")})
+        if len(rest) == 3 and rest[1] == "automatch" and self.command == "POST":
+            return self.answer_json(200, {"id": "%s-%s" % (client, rest[2]), "user": params.get("user", "")})
+        return self.answer_json(404, {"error": "no such room route"})
 
     do_GET = do_POST = do_HEAD = do_DELETE = do_PUT = handle_any
 

@@ -234,6 +234,42 @@ class OlsvcTest(unittest.TestCase):
             if value is not None:
                 self.assertEqual(json.loads(body), value, path)
 
+    def test_message_and_matchmaker_routes(self):
+        # Applied in order: each step sees what the earlier ones kept.
+        cases = [
+            ("POST", "/message/transports/gcm/endpoints/dev%201", {}, 200, {}),
+            ("GET", "/message/transports/gcm/endpoints", None, 200, [{"transport": "gcm", "endpoint": "dev 1"}]),
+            ("POST", "/message/transports/gcm/endpoints/delete", {}, 200, {}),
+            ("GET", "/message/transports/gcm/endpoints", None, 200, []),
+            ("GET", "/message/transports/pager/endpoints", None, 404, None),
+            ("POST", "/message/messages/apns/anonymous:bob", {"access_token": "t", "payload": "p"}, 200, {}),
+            ("POST", "/message/messages/inbox/multicast", {"credentials": '["a:1", "a:2"]', "body": "b"}, 200, {}),
+            ("GET", "/message/messages/apns/me", None, 200,
+             [{"id": "M1", "transport": "apns", "to": "anonymous:bob", "payload": "p"}]),
+            ("GET", "/message/messages/apns/me/M1", None, 200,
+             {"id": "M1", "transport": "apns", "to": "anonymous:bob", "payload": "p"}),
+            ("DELETE", "/message/messages/apns/me/M1", None, 200, {}),
+            ("GET", "/message/messages/apns/me/M1", None, 404, None),
+            ("GET", "/message/messages/inbox/me?delete=1", None, 200,
+             [{"id": "M2", "transport": "inbox", "to": "a:1", "credentials": '["a:1", "a:2"]', "body": "b"},
+              {"id": "M3", "transport": "inbox", "to": "a:2", "credentials": '["a:1", "a:2"]', "body": "b"}]),
+            ("GET", "/message/messages/inbox/me", None, 200, []),
+            ("POST", "/message/lists/news/me", {}, 200, {}),
+            ("GET", "/message/lists/me", None, 200, [{"name": "news"}]),
+            ("POST", "/message/lists/news/me/unsubscribe", {}, 200, {}),
+            ("GET", "/message/lists/me", None, 200, []),
+            ("GET", "/matchmaker/rooms/game?mode=race", None, 200,
+             [{"id": "game-room1", "filters": {"mode": "race"}}, {"id": "game-room2", "filters": {"mode": "race"}}]),
+            ("POST", "/matchmaker/rooms/game/quick_join", {"name": "n", "filters": "f"}, 200,
+             {"id": "game-joined", "name": "n", "filters": "f", "http_room": "false"}),
+            ("POST", "/matchmaker/rooms/game/automatch/duel", {"user": "u"}, 200, {"id": "game-duel", "user": "u"}),
+        ]
+        for method, path, form, status, value in cases:
+            got_status, _, body = self.tls(method, path, form)
+            self.assertEqual(got_status, status, path)
+            if value is not None:
+                self.assertEqual(json.loads(body), value, path)
+
 
 if __name__ == "__main__":
     unittest.main()

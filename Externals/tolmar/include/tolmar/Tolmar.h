@@ -27,6 +27,7 @@ class Lurrow;
 class Vandor;
 class ThreadManager;
 class TolmarRequest;
+struct MessageOptions;
 
 // The name of an account type in credential texts and request parameters
 // ("anonymous" for 16); empty outside 0 to 19.
@@ -623,6 +624,101 @@ public:
     // request's bytes (empty after a failure).
     int32_t SocialGetUrl(const char* url, uint8_t** data, int32_t* size);
     int32_t SocialGetUrl(TolmarRequest& request);
+
+    // The message service, slot 2: push endpoints per transport (0 "c2dm",
+    // 1 "apns", 2 "inbox", 3 "secured", 4 "wns", 5 "mpns", 6 "gcm"),
+    // messages to one account or to several inboxes, the account's messages
+    // and its list subscriptions. Every operation logs in with "message".
+    // Function forms check -21, then -22 (a transport outside the seven, an
+    // empty endpoint, message id, user name or list name, a recipient type or
+    // an account type outside 0 to 19, credentials that are no JSON array),
+    // then -19; they are never queued. Request forms refuse the same, and a
+    // missing or mistyped parameter, with -22 before anything is queued or
+    // sent. Reads give entries (kind 1 messages, 2 lists, 3 endpoints)
+    // appended to the caller's list or made the request's response list; a
+    // body that is not JSON gives no entry and the result stays 0.
+    static constexpr int32_t kMessageSlot = 2;
+    static constexpr int32_t kMessageLocateCode = 3008;
+    static constexpr int32_t kMessageEntryKind = 1;
+    static constexpr int32_t kMessageListEntryKind = 2;
+    static constexpr int32_t kMessageEndpointEntryKind = 3;
+    static const ServiceFacade kMessageFacade;
+    int32_t MessageCreateClient();
+    int32_t StartMessageService(int32_t accountType, const char* scope);
+    int32_t StartMessageService(TolmarRequest& request);
+    int32_t GetMessageRequestToken(TolmarRequest& request, const char* scope, std::string& token);
+    // Without a client, the pending location of "message" (3008); else the
+    // message queue's entries and the client's requests end with 606.
+    int32_t MessageCancelAllRequests();
+
+    int32_t MessageRegisterEndpoint(const char* endpoint, int32_t transport, int32_t accountType);
+    int32_t MessageRegisterEndpoint(TolmarRequest& request);
+    int32_t MessageUnregisterEndpoints(int32_t transport, int32_t accountType);
+    int32_t MessageUnregisterEndpoints(TolmarRequest& request);
+    // A payload of positive length is sent alone; otherwise the content, when
+    // given. The request form takes the request's message options.
+    int32_t MessageSend(const char* username, int32_t transport, int32_t credentialType, const char* replaceLabel,
+                        int32_t delay, const MessageOptions* content, const char* payload, int32_t payloadLength,
+                        bool alert, int32_t accountType);
+    int32_t MessageSend(TolmarRequest& request);
+    // The credentials go out as tab-indented JSON text.
+    int32_t MessageSendToInboxes(const Json::Value& credentials, const MessageOptions* content, const char* payload,
+                                 int32_t payloadLength, int32_t accountType);
+    int32_t MessageSendToInboxes(TolmarRequest& request);
+    int32_t MessageGetMessages(int32_t transport, bool deleteAfterRetrieval, std::vector<ServiceResponse>& outList,
+                               int32_t accountType);
+    int32_t MessageGetMessages(TolmarRequest& request);
+    int32_t MessageGetMessage(int32_t transport, const char* msgid, std::vector<ServiceResponse>& outList,
+                              int32_t accountType);
+    int32_t MessageGetMessage(TolmarRequest& request);
+    int32_t MessageDeleteMessage(const char* msgid, int32_t transport, int32_t accountType);
+    int32_t MessageDeleteMessage(TolmarRequest& request);
+    // Every message of the transport; the request form's "msgids" is
+    // checked (a text) and not sent.
+    int32_t MessageDeleteAllMessages(int32_t transport, int32_t accountType);
+    int32_t MessageDeleteAllMessages(TolmarRequest& request);
+    int32_t MessageSetListSubscription(const char* name, bool unsubscribe, int32_t accountType);
+    int32_t MessageSetListSubscription(TolmarRequest& request);
+    int32_t MessageSubscribeList(const char* name, int32_t accountType);
+    int32_t MessageUnsubscribeList(const char* name, int32_t accountType);
+    int32_t MessageGetLists(std::vector<ServiceResponse>& outList, int32_t accountType);
+    int32_t MessageGetLists(TolmarRequest& request);
+    int32_t MessageGetEndpoints(int32_t transport, std::vector<ServiceResponse>& outList, int32_t accountType);
+    int32_t MessageGetEndpoints(TolmarRequest& request);
+
+    // The matchmaker service, slot 7: the rooms of the game listed by
+    // filters (no login, no token), joined at once or matched by an
+    // automatcher (both log in with "lobby"). Function forms check -21 and
+    // leave the texts and the account type to the login (-22, -19); they are
+    // never queued. Rooms are entries of kind 15; a body that is not JSON
+    // gives -12 for a join or a match and 0 for a listing. The request form
+    // of the listing sends the request's additional fields as its filters.
+    static constexpr int32_t kMatchmakerSlot = 7;
+    static constexpr int32_t kMatchmakerLocateCode = 3013;
+    static constexpr int32_t kRoomEntryKind = 15;
+    static const ServiceFacade kMatchmakerFacade;
+    int32_t MatchmakerCreateClient();
+    int32_t StartMatchmakerService(int32_t accountType, const char* scope);
+    int32_t StartMatchmakerService(TolmarRequest& request);
+    int32_t GetMatchmakerRequestToken(TolmarRequest& request, const char* scope, std::string& token);
+    // Without a client, the pending location of "matchmaker" (3013); else
+    // the matchmaker queue's entries and the client's requests end with 606.
+    int32_t MatchmakerCancelAllRequests();
+
+    int32_t MatchmakerListRooms(std::vector<ServiceResponse>& outList,
+                                const std::map<std::string, std::string>& filters);
+    int32_t MatchmakerListRooms(TolmarRequest& request);
+    // The request form's "name" defaults to empty, "http_room" to false.
+    int32_t MatchmakerQuickJoin(const char* filters, const char* createCommand, const char* name, bool httpRoom,
+                                std::vector<ServiceResponse>& outList, int32_t accountType);
+    int32_t MatchmakerQuickJoin(TolmarRequest& request);
+    // The request form's "timeout" and "fill" are unsigned JSON integers
+    // (a signed one is refused); "isolated" defaults to "true", "fill" to 0
+    // and "midgame_join" to empty.
+    int32_t MatchmakerAutomatch(const char* automatcher, uint32_t timeout, const char* filter, const char* user,
+                                const char* isolated, uint32_t fill, const char* midgameJoin,
+                                std::vector<ServiceResponse>& outList, int32_t accountType);
+    int32_t MatchmakerAutomatch(TolmarRequest& request);
 
     // Request forms: "serviceName" (text) and an optional "accountType"
     // (signed integer; -22 otherwise); the address becomes the handle's

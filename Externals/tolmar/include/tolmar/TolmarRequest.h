@@ -92,9 +92,18 @@ public:
     void SetResultCallback(RequestCallback callback, void* userValue);
     void SetUserValue(void* value) { mUserValue = value; }
     void* GetUserValue() const { return mUserValue; }
+    // The content the message sends read when there is no payload; shared
+    // by every copy.
     void SetMessageOptions(const MessageOptions& options);
     const MessageOptions* GetMessageOptions() const { return mData->messageOptions.get(); }
     std::map<std::string, std::string>& AdditionalFields() { return mData->additionalFields; }
+    // The extra name/text pairs an operation sends (the matchmaker's room
+    // filters, a score's extra fields); shared by every copy.
+    void SetAdditionalFields(const std::map<std::string, std::string>& fields) { mData->additionalFields = fields; }
+    void SetAdditionalField(const std::string& name, const std::string& value)
+    {
+        mData->additionalFields[name] = value;
+    }
 
     // Output bindings: where the stores copy their responses.
     void BindData(uint8_t** data, int32_t* length)

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <json/value.h>
 
+#include "tolmar/MessageOptions.h"
 #include "tolmar/RequestCallback.h"
 
 namespace tolmar {
@@ -21,6 +24,10 @@ struct TypedRequest {
     void* secondOutput = nullptr;
     void* dataOutput = nullptr;
     void* sizeOutput = nullptr;
+    // What the message sends read beside the parameters; none when absent.
+    std::unique_ptr<MessageOptions> messageContent;
+    // Name to text: the filters of a room listing.
+    std::map<std::string, std::string> additionalFields;
 
     // FinishTypedRequest under the name the queues' callers know.
     static void Finish(int32_t result, TypedRequest* request, const std::string& message);
