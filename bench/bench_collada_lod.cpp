@@ -6,7 +6,7 @@
 //   their screen rectangle;
 // - a billboard node's ('daeb') absolute-transform update, which turns it to
 //   the camera, beside a plain Collada node's ('daen') over the same record
-//   without the billboard block.
+//   without the billboard block, both marked moved before each update.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,6 +244,8 @@ void runAbsoluteUpdates(benchmark::State& state,
 {
     for (auto _ : state) {
         for (const boost::intrusive_ptr<tessel::scene::ISceneNode>& node : nodes) {
+            // As after a move: both kinds recompute their matrices.
+            node->setFlagBits(tessel::scene::ESNF_ABSOLUTE_DIRTY, true);
             benchmark::DoNotOptimize(node->updateAbsolutePosition());
         }
     }

@@ -156,7 +156,12 @@ private:
             const boost::intrusive_ptr<tessel::scene::IMesh> mesh = meshNode->getMesh();
             std::printf(" buffers %u", mesh->getMeshBufferCount());
             for (tessel::u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
-                std::printf(" material%u %s", i, mesh->getMaterial(i) ? mesh->getMaterial(i)->getName() : "none");
+                const tessel::video::CMaterial* material = mesh->getMaterial(i).get();
+                const char* name = material != nullptr ? material->getName() : nullptr;
+                std::printf(" material%u %s", i,
+                            material == nullptr                  ? "none"
+                            : name != nullptr && name[0] != '\0' ? name
+                                                                 : "yes");
             }
         }
         std::printf("\n");
