@@ -11,7 +11,9 @@
 
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaLODSceneNode.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/CRotatingBillboardSceneNode.h"
 #include "tessel/createDevice.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IWriteFile.h"
@@ -91,9 +93,6 @@ public:
             return false;
         }
         scenes->getRootSceneNode()->addChild(m_Scene.get());
-        if (m_Describe) {
-            describe(*m_Scene, 0);
-        }
         boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(new tessel::scene::CCameraSceneNode(
             -1, tessel::core::vector3df(0, 0, -m_Distance), tessel::core::vector3df(0, 0, 0)));
         camera->setAspectRatio(1.0f);
@@ -125,6 +124,10 @@ public:
             driver->onEndFrame();
         }
         if (++m_Drawn >= m_Frames) {
+            // The tree as the last frame drew it (levels of detail chosen).
+            if (m_Describe) {
+                describe(*m_Scene, 0);
+            }
             RequestQuit();
         }
     }
@@ -132,19 +135,33 @@ public:
     bool OnEvent(const zkf::CoreEvent& /*event*/) override { return false; }
 
 private:
-    // The tree on standard output: type code, name, visibility and, for mesh
-    // nodes, the buffers and materials they draw.
+    // The tree on standard output: type code, name, visibility; for
+    // level-of-detail nodes their levels and the one shown, for rotating
+    // billboards their size; for mesh nodes the buffers and materials they
+    // draw.
     static void describe(tessel::scene::ISceneNode& node, int depth)
     {
         const tessel::u32 type = node.getType();
         std::printf("%*s%.4s %s%s", depth * 2, "", reinterpret_cast<const char*>(&type), node.getName().c_str(),
                     node.isVisible() ? "" : " (hidden)");
+        if (auto* lod = dynamic_cast<tessel::collada::CColladaLODSceneNode*>(&node)) {
+            std::printf(" levels %u level %d", lod->getLevelCount(), lod->getCurrentLevel());
+        }
+        if (auto* billboard = dynamic_cast<tessel::collada::CRotatingBillboardSceneNode*>(&node)) {
+            std::printf(" size %g x %g material %s", static_cast<double>(billboard->getWidth()),
+                        static_cast<double>(billboard->getHeight()), billboard->getMaterial(0) ? "yes" : "none");
+        }
         if (auto* meshNode = dynamic_cast<tessel::scene::IMeshSceneNode*>(&node);
             meshNode != nullptr && meshNode->getMesh() != nullptr) {
             const boost::intrusive_ptr<tessel::scene::IMesh> mesh = meshNode->getMesh();
             std::printf(" buffers %u", mesh->getMeshBufferCount());
             for (tessel::u32 i = 0; i < mesh->getMeshBufferCount(); ++i) {
-                std::printf(" material%u %s", i, mesh->getMaterial(i) ? "yes" : "none");
+                const tessel::video::CMaterial* material = mesh->getMaterial(i).get();
+                const char* name = material != nullptr ? material->getName() : nullptr;
+                std::printf(" material%u %s", i,
+                            material == nullptr                  ? "none"
+                            : name != nullptr && name[0] != '\0' ? name
+                                                                 : "yes");
             }
         }
         std::printf("\n");

@@ -118,6 +118,22 @@ TEST_F(ColladaLODSceneNodeTest, RenderIdsAndPasses)
     EXPECT_EQ(node->getVertexCount(CColladaLODSceneNode::makeRenderID(1, 0, 0)), -1);
 }
 
+// The manager's frame registers what the node shows now: the current
+// level's buffers, never the other levels' (which the renderable
+// registration adds).
+TEST_F(ColladaLODSceneNodeTest, TheFrameRegistersTheCurrentLevelOnly)
+{
+    boost::intrusive_ptr<CColladaLODSceneNode> node(new CColladaLODSceneNode(selector.get()));
+    manager->getRootSceneNode()->addChild(node.get());
+    const core::aabbox3df box(-1, -1, -1, 1, 1, 1);
+    ASSERT_TRUE(node->addMesh(0, lodTestMesh(1, box).get()));
+    ASSERT_TRUE(node->addMesh(1, lodTestMesh(1, box).get()));
+    placeCamera(5);
+    node->updateAbsolutePosition();
+    manager->drawAll(nullptr, false, false);
+    EXPECT_EQ(parts(scene::ESNRP_SOLID), std::vector<u32>{CColladaLODSceneNode::makeRenderID(0, 0, 0)});
+}
+
 TEST_F(ColladaLODSceneNodeTest, TheLevelChangesAtMostOnceAFrame)
 {
     boost::intrusive_ptr<CColladaLODSceneNode> node(new CColladaLODSceneNode(selector.get()));
@@ -228,8 +244,12 @@ protected:
         bdae::Instance nearMesh;
         nearMesh.type = 3;
         nearMesh.ref = "#near";
+        nearMesh.materials = {0};
         bdae::Instance farMesh = nearMesh;
         farMesh.ref = "#far";
+        farMesh.materials = {1};
+        scene.effects = {{"fx"}};
+        scene.materials = {{"nearPaint", -1, "", "#fx"}, {"farPaint", -1, "", "#fx"}};
         lod.lodMeshes = {{nearMesh}, {farMesh}};
         bdae::Node holder;
         holder.id = "holder";
@@ -261,6 +281,11 @@ TEST_F(ColladaLODSceneBuildTest, ScenesBuildLODNodesFromTheirInstances)
     EXPECT_EQ(lod->getSelector()->getType(), ELODS_DISTANCE);
     EXPECT_EQ(lod->getSelector()->getThresholds(), std::vector<f32>{10});
     EXPECT_EQ(lod->getBoundingBox(), core::aabbox3df(0, 0, 0, 1, 1, 0));
+    // Each level's meshes take the materials of their own bindings.
+    ASSERT_NE(lod->getLevel(0)[0]->getMaterial(0), nullptr);
+    ASSERT_NE(lod->getLevel(1)[0]->getMaterial(0), nullptr);
+    EXPECT_STREQ(lod->getLevel(0)[0]->getMaterial(0)->getName(), "nearPaint");
+    EXPECT_STREQ(lod->getLevel(1)[0]->getMaterial(0)->getName(), "farPaint");
 }
 
 // A level count of 0 (whose threshold count would wrap around) and

@@ -739,11 +739,18 @@ void putBlendedNodes(Writer& writer, const std::vector<BlendedNode>& nodes)
     }
 }
 
-void putControllerSceneNodes(Writer& writer, const std::vector<std::string>& ids)
+void putControllerSceneNodes(Writer& writer, const std::vector<ControllerSceneNode>& nodes)
 {
-    const uint32_t first = rootArray(writer, lay::RootControllerSceneNodes, ids.size(), lay::ControllerSceneNodeSize);
-    for (size_t i = 0; i < ids.size(); ++i) {
-        putText(writer, first + static_cast<uint32_t>(i) * lay::ControllerSceneNodeSize, ids[i]);
+    const uint32_t first = rootArray(writer, lay::RootControllerSceneNodes, nodes.size(), lay::ControllerSceneNodeSize);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const uint32_t record = first + static_cast<uint32_t>(i) * lay::ControllerSceneNodeSize;
+        const ControllerSceneNode& node = nodes[i];
+        putText(writer, record, node.id);
+        putText(writer, record + lay::ControllerSceneNodeName, node.name);
+        writer.putF32(record + lay::ControllerSceneNodeWidth, node.width);
+        writer.putF32(record + lay::ControllerSceneNodeHeight, node.height);
+        writer.putF32(record + lay::ControllerSceneNodeRotationScale, node.rotationScale);
+        writer.putF32(record + lay::ControllerSceneNodeRotationOffset, node.rotationOffset);
     }
 }
 

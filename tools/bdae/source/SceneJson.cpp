@@ -660,7 +660,24 @@ Scene sceneFromJson(const Json::Value& json)
         onlyKeys(v, p, {"id", "kind"});
         return BlendedNode{text(v, "id", p), number<uint8_t>(v, "kind", p, 0)};
     });
-    scene.controllerSceneNodes = strings(arrayAt(json, "controllerSceneNodes", "scene"), "scene.controllerSceneNodes");
+    // An id alone, or the billboard's whole description.
+    scene.controllerSceneNodes =
+        readAll<ControllerSceneNode>(json, "controllerSceneNodes", [](const Json::Value& v, const std::string& p) {
+            if (v.isString()) {
+                return ControllerSceneNode(v.asString());
+            }
+            if (!v.isObject()) {
+                refuse(p, "expected an id or an object");
+            }
+            onlyKeys(v, p, {"id", "name", "width", "height", "rotationScale", "rotationOffset"});
+            ControllerSceneNode node(text(v, "id", p));
+            node.name = text(v, "name", p);
+            node.width = number<float>(v, "width", p, 0.0f);
+            node.height = number<float>(v, "height", p, 0.0f);
+            node.rotationScale = number<float>(v, "rotationScale", p, 0.0f);
+            node.rotationOffset = number<float>(v, "rotationOffset", p, 0.0f);
+            return node;
+        });
     scene.namedMeshNodes =
         readAll<NamedMeshNode>(json, "namedMeshNodes", [](const Json::Value& v, const std::string& p) {
             onlyKeys(v, p, {"id", "geometry", "firstName", "secondName"});

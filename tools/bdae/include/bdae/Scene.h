@@ -320,6 +320,21 @@ struct BlendedNode {
     uint8_t kind = 0;
 };
 
+// A controller scene node record: a rotating billboard's description. A
+// record made from an id alone has a zero size, which the node reads as 1.
+struct ControllerSceneNode {
+    ControllerSceneNode() = default;
+    // Implicit, so that a list of ids still makes records.
+    ControllerSceneNode(std::string nodeId) : id(std::move(nodeId)) {}
+    ControllerSceneNode(const char* nodeId) : id(nodeId) {}
+    std::string id;
+    std::string name;
+    float width = 0;
+    float height = 0;
+    float rotationScale = 0;
+    float rotationOffset = 0;
+};
+
 struct Scene {
     std::string version = "0,0,0,893";
     uint32_t flags = 0;  // root flags; bit 1 follows the animation storage
@@ -338,8 +353,8 @@ struct Scene {
     std::vector<SceneInstance> scenes;
     std::vector<Geometry> geometries;
     std::vector<BlendedNode> blendedNodes;
-    // Controller scene node records, by id; the factory reads the rest.
-    std::vector<std::string> controllerSceneNodes;
+    // Controller scene node records (rotating billboards).
+    std::vector<ControllerSceneNode> controllerSceneNodes;
     std::vector<NamedMeshNode> namedMeshNodes;
     // Morph controllers, in the controller library after the shared ones.
     std::vector<MorphController> morphControllers;
@@ -364,7 +379,7 @@ void putNodeBindings(Writer& writer, const std::vector<std::pair<std::string, st
 void putAnimation(Writer& writer, const Animation& animation);
 void putSceneInstances(Writer& writer, const std::vector<SceneInstance>& scenes);
 void putBlendedNodes(Writer& writer, const std::vector<BlendedNode>& nodes);
-void putControllerSceneNodes(Writer& writer, const std::vector<std::string>& ids);
+void putControllerSceneNodes(Writer& writer, const std::vector<ControllerSceneNode>& nodes);
 
 // The whole resource ("BRES" image) of a scene.
 std::vector<uint8_t> buildResource(const Scene& scene);

@@ -546,9 +546,12 @@ ISceneNode* CSceneManager::CCullingContext::getRootSceneNode()
     return m_manager.m_rootSceneNode.get();
 }
 
+// The frame's registration asks the renderable for what it draws now; a
+// node's own onRegisterRenderable (every level of a level-of-detail node,
+// say) serves registerSceneNodeSubtree only.
 void CSceneManager::CCullingContext::registerRenderable(ISceneNode& node, u32 renderableIndex)
 {
-    node.onRegisterRenderable(renderableIndex);
+    node.getRenderable()->onRegisterSceneNode(renderableIndex);
 }
 
 }  // namespace tessel::scene

@@ -87,6 +87,14 @@ constexpr u32 BlendedNodeSize = 16;
 constexpr u32 BlendedNodeKind = 8;
 constexpr u32 RootControllerSceneNodes = 172;
 constexpr u32 ControllerSceneNodeSize = 36;
+// A controller scene node's description of its rotating billboard: the
+// node's name, the quad's width and height, and the rotation's scale and
+// offset (32-bit floats). Bytes 24 to 35 are reserved (zero).
+constexpr u32 ControllerSceneNodeName = 4;
+constexpr u32 ControllerSceneNodeWidth = 8;
+constexpr u32 ControllerSceneNodeHeight = 12;
+constexpr u32 ControllerSceneNodeRotationScale = 16;
+constexpr u32 ControllerSceneNodeRotationOffset = 20;
 
 // Camera records: the reference of the node the camera aims at.
 constexpr u32 CameraTarget = 48;
