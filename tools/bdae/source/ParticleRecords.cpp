@@ -16,6 +16,9 @@ constexpr uint32_t BillboardShapeSize = 28;
 constexpr uint32_t StripShapeSize = 20;
 constexpr uint32_t BillboardNormals = 2;
 
+constexpr uint32_t MorphSource = 0;
+constexpr uint32_t MorphMethod = 4;
+constexpr uint32_t MorphTargets = 16;
 constexpr uint32_t MorphWeights = 24;
 constexpr uint32_t BlockRecordSize = 24;
 
@@ -65,18 +68,38 @@ void putMorphController(Writer& writer, uint32_t record, const MorphController& 
 {
     writer.putU32(record, 1);
     writer.putString(record + 4, controller.id);
-    // The data: the weights' count and self-relative offset at 24, the
-    // floats right after.
+    // The data: the header, the weights, the target entries, then the
+    // source text; each array's count and self-relative offset in the header.
     const auto count = static_cast<uint32_t>(controller.weights.size());
-    std::vector<uint8_t> data(MorphWeights + 8 + 4 * count, 0);
-    storeU32(data, MorphWeights, count);
-    storeU32(data, MorphWeights + 4, count != 0 ? 4 : 0);
-    if (count != 0) {
-        std::memcpy(data.data() + MorphWeights + 8, controller.weights.data(), 4 * count);
-    }
+    const auto targets = static_cast<uint32_t>(controller.targets.size());
+    const uint32_t weightsAt = MorphWeights + 8;
+    const uint32_t targetsAt = weightsAt + 4 * count;
+    const uint32_t sourceAt = targetsAt + 4 * targets;
+    const uint32_t sourceSize =
+        controller.source.empty() ? 0 : (static_cast<uint32_t>(controller.source.size()) + 4) & ~3u;
+    std::vector<uint8_t> data(sourceAt + sourceSize, 0);
     std::vector<uint32_t> fixups;
-    if (count != 0 && !controller.packed) {
+    storeU32(data, MorphMethod, controller.method);
+    storeU32(data, MorphWeights, count);
+    storeU32(data, MorphWeights + 4, count != 0 ? weightsAt - (MorphWeights + 4) : 0);
+    if (count != 0) {
+        std::memcpy(data.data() + weightsAt, controller.weights.data(), 4 * count);
         fixups.push_back(MorphWeights + 4);
+    }
+    storeU32(data, MorphTargets, targets);
+    if (targets != 0) {
+        storeU32(data, MorphTargets + 4, targetsAt - (MorphTargets + 4));
+        std::memcpy(data.data() + targetsAt, controller.targets.data(), 4 * targets);
+        fixups.push_back(MorphTargets + 4);
+    }
+    if (!controller.source.empty()) {
+        storeU32(data, MorphSource, sourceAt - MorphSource);
+        std::memcpy(data.data() + sourceAt, controller.source.data(), controller.source.size());
+        fixups.push_back(MorphSource);
+    }
+    if (controller.packed) {
+        // Packed blocks carry no relocation entries.
+        fixups.clear();
     }
     const uint32_t block = writer.allocate(BlockRecordSize);
     writer.putSelfRelative(record + 8, block);

@@ -26,13 +26,19 @@ struct ParticleSystem {
 // Writes the file's particle systems (root offset 156).
 void putParticleSystems(Writer& writer, const std::vector<ParticleSystem>& systems);
 
-// A morph controller (type 1): its weights lie in its data block, stored in
-// the file's tail (zlib-packed when `packed`), as a counted array of floats
-// at offset 24 of the data.
+// A morph controller (type 1): its data block, stored in the file's tail
+// (zlib-packed when `packed`), holds the source id ("#" and the id of the
+// base geometry or controller; none when empty) as self-relative text at 0,
+// the method at 4 (0 normalised, else relative), the target entries
+// (geometry indices) as a counted array at 16 and the weights as a counted
+// array of floats at 24.
 struct MorphController {
     std::string id;
     std::vector<float> weights;
     bool packed = false;
+    std::string source;
+    uint32_t method = 0;
+    std::vector<uint32_t> targets;
 };
 
 // Fills the 12-byte controller record at `record`.
