@@ -1,5 +1,6 @@
 #include "bdae/ParticleRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tessel/collada/res/ResLayout.h"
@@ -115,6 +116,87 @@ void putMorphControllers(Writer& writer, const std::vector<MorphController>& con
                                                   static_cast<uint32_t>(controllers.size()), lay::ControllerSize);
     for (size_t i = 0; i < controllers.size(); ++i) {
         putMorphController(writer, records + static_cast<uint32_t>(i) * lay::ControllerSize, controllers[i]);
+    }
+}
+
+void putSkinController(Writer& writer, uint32_t record, const SkinController& controller)
+{
+    writer.putU32(record, 0);
+    writer.putString(record + 4, controller.id);
+    constexpr uint32_t Header = 148;
+    const auto joints = static_cast<uint32_t>(controller.joints.size());
+    const auto boxes = static_cast<uint32_t>(controller.jointBoxes.size());
+    const uint32_t matricesAt = Header;
+    const uint32_t idsAt = matricesAt + 64 * static_cast<uint32_t>(controller.inverseBindMatrices.size());
+    const uint32_t boxesAt = idsAt + 4 * joints;
+    uint32_t textAt = boxesAt + 24 * boxes;
+    std::vector<uint8_t> data(textAt, 0);
+    std::vector<uint32_t> fixups;
+    const auto putText = [&](uint32_t field, const std::string& text) {
+        storeU32(data, field, static_cast<uint32_t>(data.size()) - field);
+        data.insert(data.end(), text.begin(), text.end());
+        data.resize((data.size() + 4) & ~size_t{3}, 0);
+        fixups.push_back(field);
+    };
+    const auto putArrayField = [&](uint32_t field, uint32_t at, bool any) {
+        if (any) {
+            storeU32(data, field, at - field);
+            fixups.push_back(field);
+        }
+    };
+    for (size_t j = 0; j < controller.inverseBindMatrices.size(); ++j) {
+        std::memcpy(data.data() + matricesAt + 64 * j, controller.inverseBindMatrices[j].data(), 64);
+    }
+    putArrayField(4, matricesAt, !controller.inverseBindMatrices.empty());
+    std::memcpy(data.data() + 8, controller.bindShape.data(), 64);
+    storeU32(data, uint32_t{76}, controller.jointCount >= 0 ? static_cast<uint32_t>(controller.jointCount) : joints);
+    putArrayField(80, idsAt, joints != 0);
+    storeU32(data, uint32_t{132}, controller.boxCount >= 0 ? static_cast<uint32_t>(controller.boxCount) : boxes);
+    for (size_t b = 0; b < boxes; ++b) {
+        std::memcpy(data.data() + boxesAt + 24 * b, controller.jointBoxes[b].data(), 24);
+    }
+    putArrayField(136, boxesAt, boxes != 0);
+    data[144] = controller.influenceCount;
+    if (!controller.source.empty()) {
+        putText(72, controller.source);
+    }
+    for (uint32_t j = 0; j < joints; ++j) {
+        putText(idsAt + 4 * j, controller.joints[j]);
+    }
+    (void)textAt;
+    // The influence records, one per vertex.
+    const uint32_t recordSize = 4 + 4u * controller.influenceCount;
+    std::vector<uint8_t> influences(recordSize * controller.influenceJoints.size(), 0);
+    for (size_t v = 0; v < controller.influenceJoints.size(); ++v) {
+        std::memcpy(influences.data() + recordSize * v, controller.influenceJoints[v].data(), 4);
+        const std::vector<float>& weights =
+            v < controller.influenceWeights.size() ? controller.influenceWeights[v] : std::vector<float>{};
+        std::memcpy(influences.data() + recordSize * v + 4, weights.data(),
+                    4 * std::min<size_t>(weights.size(), controller.influenceCount));
+    }
+    Writer::TailBlock block{data, controller.packed ? std::vector<uint32_t>{} : fixups, controller.packed, {}};
+    if (!influences.empty()) {
+        influences.resize((influences.size() + 3) & ~size_t{3}, 0);
+        block.nested.push_back({84, {influences, {}, false, {}}});
+    }
+    const uint32_t blockRecord = writer.allocate(BlockRecordSize);
+    writer.putSelfRelative(record + 8, blockRecord);
+    writer.putTailBlock(blockRecord, block);
+}
+
+void putControllers(Writer& writer, const std::vector<SkinController>& skins,
+                    const std::vector<MorphController>& morphs)
+{
+    const auto count = static_cast<uint32_t>(skins.size() + morphs.size());
+    if (count == 0) {
+        return;
+    }
+    const uint32_t records = writer.allocateArray(Writer::Root + lay::RootControllers, count, lay::ControllerSize);
+    for (size_t i = 0; i < skins.size(); ++i) {
+        putSkinController(writer, records + static_cast<uint32_t>(i) * lay::ControllerSize, skins[i]);
+    }
+    for (size_t i = 0; i < morphs.size(); ++i) {
+        putMorphController(writer, records + static_cast<uint32_t>(skins.size() + i) * lay::ControllerSize, morphs[i]);
     }
 }
 

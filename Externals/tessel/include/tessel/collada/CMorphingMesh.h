@@ -93,6 +93,9 @@ public:
     // Blends buffer `index` now; `discard` maps the output for writing with
     // the discard flag.
     void updateMorph(u32 index, bool discard);
+    // The blend of `count` vertices of three floats: out = weight x in, or,
+    // with `add`, out += weight x in; each side steps by its own stride.
+    static void blendVertices(u8* out, u32 outStride, const u8* in, u32 inStride, u32 count, f32 weight, bool add);
 
     // The root that lists this morph (see CRootSceneNode::addMorph); the
     // morph leaves its list when it goes, and the root clears this when it

@@ -75,32 +75,6 @@ const char* morphText(const u8* data, u32 size, u32 field)
     return std::memchr(text, 0, size - static_cast<u32>(at)) != nullptr ? text : nullptr;
 }
 
-// Blends `count` vertices of three floats: out = weight x in, or out +=
-// weight x in, each side stepping by its own stride.
-void morphBlend(u8* out, u32 outStride, const u8* in, u32 inStride, u32 count, f32 weight, bool add)
-{
-    if (!add && weight == 1.0f && outStride == 12 && inStride == 12) {
-        std::memcpy(out, in, static_cast<size_t>(count) * 12);
-        return;
-    }
-    for (u32 v = 0; v < count; ++v, out += outStride, in += inStride) {
-        f32 source[3];
-        f32 target[3];
-        std::memcpy(source, in, sizeof source);
-        if (add) {
-            std::memcpy(target, out, sizeof target);
-            for (u32 c = 0; c < 3; ++c) {
-                target[c] += weight == 1.0f ? source[c] : weight * source[c];
-            }
-        } else {
-            for (u32 c = 0; c < 3; ++c) {
-                target[c] = weight * source[c];
-            }
-        }
-        std::memcpy(out, target, sizeof target);
-    }
-}
-
 // A stream of `streams` for `attribute`, or null when the set has none
 // with a buffer.
 const video::SVertexStream* morphStream(const video::CVertexStreams* streams, u32 attribute)
@@ -156,6 +130,31 @@ private:
 };
 
 }  // namespace
+
+// A copy of packed vertices (weight 1, strides 12) is one block copy.
+void CMorphingMesh::blendVertices(u8* out, u32 outStride, const u8* in, u32 inStride, u32 count, f32 weight, bool add)
+{
+    if (!add && weight == 1.0f && outStride == 12 && inStride == 12) {
+        std::memcpy(out, in, static_cast<size_t>(count) * 12);
+        return;
+    }
+    for (u32 v = 0; v < count; ++v, out += outStride, in += inStride) {
+        f32 source[3];
+        f32 target[3];
+        std::memcpy(source, in, sizeof source);
+        if (add) {
+            std::memcpy(target, out, sizeof target);
+            for (u32 c = 0; c < 3; ++c) {
+                target[c] += weight == 1.0f ? source[c] : weight * source[c];
+            }
+        } else {
+            for (u32 c = 0; c < 3; ++c) {
+                target[c] = weight * source[c];
+            }
+        }
+        std::memcpy(out, target, sizeof target);
+    }
+}
 
 CMorphingMesh::CMorphingMesh(const CColladaDatabase& database, video::IVideoDriver* driver, const u8* controller,
                              CRootSceneNode* root)
@@ -503,15 +502,15 @@ void CMorphingMesh::updateMorph(u32 index, bool discard)
     if (outPositions.data() == nullptr || inPositions.data() == nullptr) {
         return;
     }
-    morphBlend(outPositions.data(), outPositions.stride(), inPositions.data(), inPositions.stride(), count,
-               m_Targets[k].weight, false);
+    blendVertices(outPositions.data(), outPositions.stride(), inPositions.data(), inPositions.stride(), count,
+                  m_Targets[k].weight, false);
     std::optional<CMorphMapping> outNormals;
     if (morphStream(own, video::EVA_NORMAL) != nullptr && morphStream(targetStreams(k), video::EVA_NORMAL) != nullptr) {
         outNormals.emplace(morphStream(own, video::EVA_NORMAL), video::EBMA_WRITE, first, count, 0);
         CMorphMapping inNormals(morphStream(targetStreams(k), video::EVA_NORMAL), video::EBMA_READ, first, count, 0);
         if (outNormals->data() != nullptr && inNormals.data() != nullptr) {
-            morphBlend(outNormals->data(), outNormals->stride(), inNormals.data(), inNormals.stride(), count,
-                       m_Targets[k].weight, false);
+            blendVertices(outNormals->data(), outNormals->stride(), inNormals.data(), inNormals.stride(), count,
+                          m_Targets[k].weight, false);
         }
     }
     for (size_t j = k + 1; j < m_Targets.size(); ++j) {
@@ -521,14 +520,14 @@ void CMorphingMesh::updateMorph(u32 index, bool discard)
         }
         CMorphMapping in(morphStream(source, video::EVA_POSITION), video::EBMA_READ, first, count, 0);
         if (in.data() != nullptr) {
-            morphBlend(outPositions.data(), outPositions.stride(), in.data(), in.stride(), count, m_Targets[j].weight,
-                       true);
+            blendVertices(outPositions.data(), outPositions.stride(), in.data(), in.stride(), count,
+                          m_Targets[j].weight, true);
         }
         if (outNormals && outNormals->data() != nullptr) {
             CMorphMapping normals(morphStream(source, video::EVA_NORMAL), video::EBMA_READ, first, count, 0);
             if (normals.data() != nullptr) {
-                morphBlend(outNormals->data(), outNormals->stride(), normals.data(), normals.stride(), count,
-                           m_Targets[j].weight, true);
+                blendVertices(outNormals->data(), outNormals->stride(), normals.data(), normals.stride(), count,
+                              m_Targets[j].weight, true);
             }
         }
     }
