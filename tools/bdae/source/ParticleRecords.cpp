@@ -1,5 +1,6 @@
 #include "bdae/ParticleRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tessel/collada/res/ResLayout.h"
@@ -16,6 +17,9 @@ constexpr uint32_t BillboardShapeSize = 28;
 constexpr uint32_t StripShapeSize = 20;
 constexpr uint32_t BillboardNormals = 2;
 
+constexpr uint32_t MorphSource = 0;
+constexpr uint32_t MorphMethod = 4;
+constexpr uint32_t MorphTargets = 16;
 constexpr uint32_t MorphWeights = 24;
 constexpr uint32_t BlockRecordSize = 24;
 
@@ -65,18 +69,38 @@ void putMorphController(Writer& writer, uint32_t record, const MorphController& 
 {
     writer.putU32(record, 1);
     writer.putString(record + 4, controller.id);
-    // The data: the weights' count and self-relative offset at 24, the
-    // floats right after.
+    // The data: the header, the weights, the target entries, then the
+    // source text; each array's count and self-relative offset in the header.
     const auto count = static_cast<uint32_t>(controller.weights.size());
-    std::vector<uint8_t> data(MorphWeights + 8 + 4 * count, 0);
-    storeU32(data, MorphWeights, count);
-    storeU32(data, MorphWeights + 4, count != 0 ? 4 : 0);
-    if (count != 0) {
-        std::memcpy(data.data() + MorphWeights + 8, controller.weights.data(), 4 * count);
-    }
+    const auto targets = static_cast<uint32_t>(controller.targets.size());
+    const uint32_t weightsAt = MorphWeights + 8;
+    const uint32_t targetsAt = weightsAt + 4 * count;
+    const uint32_t sourceAt = targetsAt + 4 * targets;
+    const uint32_t sourceSize =
+        controller.source.empty() ? 0 : (static_cast<uint32_t>(controller.source.size()) + 4) & ~3u;
+    std::vector<uint8_t> data(sourceAt + sourceSize, 0);
     std::vector<uint32_t> fixups;
-    if (count != 0 && !controller.packed) {
+    storeU32(data, MorphMethod, controller.method);
+    storeU32(data, MorphWeights, count);
+    storeU32(data, MorphWeights + 4, count != 0 ? weightsAt - (MorphWeights + 4) : 0);
+    if (count != 0) {
+        std::memcpy(data.data() + weightsAt, controller.weights.data(), 4 * count);
         fixups.push_back(MorphWeights + 4);
+    }
+    storeU32(data, MorphTargets, targets);
+    if (targets != 0) {
+        storeU32(data, MorphTargets + 4, targetsAt - (MorphTargets + 4));
+        std::memcpy(data.data() + targetsAt, controller.targets.data(), 4 * targets);
+        fixups.push_back(MorphTargets + 4);
+    }
+    if (!controller.source.empty()) {
+        storeU32(data, MorphSource, sourceAt - MorphSource);
+        std::memcpy(data.data() + sourceAt, controller.source.data(), controller.source.size());
+        fixups.push_back(MorphSource);
+    }
+    if (controller.packed) {
+        // Packed blocks carry no relocation entries.
+        fixups.clear();
     }
     const uint32_t block = writer.allocate(BlockRecordSize);
     writer.putSelfRelative(record + 8, block);
@@ -92,6 +116,87 @@ void putMorphControllers(Writer& writer, const std::vector<MorphController>& con
                                                   static_cast<uint32_t>(controllers.size()), lay::ControllerSize);
     for (size_t i = 0; i < controllers.size(); ++i) {
         putMorphController(writer, records + static_cast<uint32_t>(i) * lay::ControllerSize, controllers[i]);
+    }
+}
+
+void putSkinController(Writer& writer, uint32_t record, const SkinController& controller)
+{
+    writer.putU32(record, 0);
+    writer.putString(record + 4, controller.id);
+    constexpr uint32_t Header = 148;
+    const auto joints = static_cast<uint32_t>(controller.joints.size());
+    const auto boxes = static_cast<uint32_t>(controller.jointBoxes.size());
+    const uint32_t matricesAt = Header;
+    const uint32_t idsAt = matricesAt + 64 * static_cast<uint32_t>(controller.inverseBindMatrices.size());
+    const uint32_t boxesAt = idsAt + 4 * joints;
+    uint32_t textAt = boxesAt + 24 * boxes;
+    std::vector<uint8_t> data(textAt, 0);
+    std::vector<uint32_t> fixups;
+    const auto putText = [&](uint32_t field, const std::string& text) {
+        storeU32(data, field, static_cast<uint32_t>(data.size()) - field);
+        data.insert(data.end(), text.begin(), text.end());
+        data.resize((data.size() + 4) & ~size_t{3}, 0);
+        fixups.push_back(field);
+    };
+    const auto putArrayField = [&](uint32_t field, uint32_t at, bool any) {
+        if (any) {
+            storeU32(data, field, at - field);
+            fixups.push_back(field);
+        }
+    };
+    for (size_t j = 0; j < controller.inverseBindMatrices.size(); ++j) {
+        std::memcpy(data.data() + matricesAt + 64 * j, controller.inverseBindMatrices[j].data(), 64);
+    }
+    putArrayField(4, matricesAt, !controller.inverseBindMatrices.empty());
+    std::memcpy(data.data() + 8, controller.bindShape.data(), 64);
+    storeU32(data, uint32_t{76}, controller.jointCount >= 0 ? static_cast<uint32_t>(controller.jointCount) : joints);
+    putArrayField(80, idsAt, joints != 0);
+    storeU32(data, uint32_t{132}, controller.boxCount >= 0 ? static_cast<uint32_t>(controller.boxCount) : boxes);
+    for (size_t b = 0; b < boxes; ++b) {
+        std::memcpy(data.data() + boxesAt + 24 * b, controller.jointBoxes[b].data(), 24);
+    }
+    putArrayField(136, boxesAt, boxes != 0);
+    data[144] = controller.influenceCount;
+    if (!controller.source.empty()) {
+        putText(72, controller.source);
+    }
+    for (uint32_t j = 0; j < joints; ++j) {
+        putText(idsAt + 4 * j, controller.joints[j]);
+    }
+    (void)textAt;
+    // The influence records, one per vertex.
+    const uint32_t recordSize = 4 + 4u * controller.influenceCount;
+    std::vector<uint8_t> influences(recordSize * controller.influenceJoints.size(), 0);
+    for (size_t v = 0; v < controller.influenceJoints.size(); ++v) {
+        std::memcpy(influences.data() + recordSize * v, controller.influenceJoints[v].data(), 4);
+        const std::vector<float>& weights =
+            v < controller.influenceWeights.size() ? controller.influenceWeights[v] : std::vector<float>{};
+        std::memcpy(influences.data() + recordSize * v + 4, weights.data(),
+                    4 * std::min<size_t>(weights.size(), controller.influenceCount));
+    }
+    Writer::TailBlock block{data, controller.packed ? std::vector<uint32_t>{} : fixups, controller.packed, {}};
+    if (!influences.empty()) {
+        influences.resize((influences.size() + 3) & ~size_t{3}, 0);
+        block.nested.push_back({84, {influences, {}, false, {}}});
+    }
+    const uint32_t blockRecord = writer.allocate(BlockRecordSize);
+    writer.putSelfRelative(record + 8, blockRecord);
+    writer.putTailBlock(blockRecord, block);
+}
+
+void putControllers(Writer& writer, const std::vector<SkinController>& skins,
+                    const std::vector<MorphController>& morphs)
+{
+    const auto count = static_cast<uint32_t>(skins.size() + morphs.size());
+    if (count == 0) {
+        return;
+    }
+    const uint32_t records = writer.allocateArray(Writer::Root + lay::RootControllers, count, lay::ControllerSize);
+    for (size_t i = 0; i < skins.size(); ++i) {
+        putSkinController(writer, records + static_cast<uint32_t>(i) * lay::ControllerSize, skins[i]);
+    }
+    for (size_t i = 0; i < morphs.size(); ++i) {
+        putMorphController(writer, records + static_cast<uint32_t>(skins.size() + i) * lay::ControllerSize, morphs[i]);
     }
 }
 

@@ -60,6 +60,10 @@ vector3df* getEmissionDirections();
 // its hardware buffers and kept mesh buffers. A static object, constructed
 // before main, so it exists before the first engine thread can build a mesh.
 zkf::Mutex& getGeometryCreationMutex();
+// The same for the morphing meshes' morph blocks and for the skinned
+// meshes' skin blocks and skin vertex buffers.
+zkf::Mutex& getMorphCreationMutex();
+zkf::Mutex& getSkinCreationMutex();
 
 // Which target types of animation channels may share one track: a row of
 // TARGET_TYPE_COUNT bits per type already holding a track, bit n set when a

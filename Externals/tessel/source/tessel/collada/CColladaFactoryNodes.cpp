@@ -74,7 +74,8 @@ boost::intrusive_ptr<scene::IMesh> CColladaFactory::createSkinnedMesh(const CCol
                                                                       video::IVideoDriver* driver, const u8* controller,
                                                                       CRootSceneNode* root)
 {
-    return new CColladaSkinnedMesh(db, driver, controller, root);
+    boost::intrusive_ptr<CColladaSkinnedMesh> mesh(new CColladaSkinnedMesh(db, driver, controller, root));
+    return mesh->isValid() ? mesh : nullptr;
 }
 
 boost::intrusive_ptr<IReferenceCounted> CColladaFactory::createRecordInstance(const CColladaDatabase& db,

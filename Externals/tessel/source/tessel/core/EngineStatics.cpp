@@ -11,6 +11,8 @@ namespace {
 // constructor can read it.
 constinit vector3df gEmissionDirections[EMISSION_DIRECTION_COUNT];
 zkf::Mutex gGeometryCreationMutex(false);
+zkf::Mutex gMorphCreationMutex(false);
+zkf::Mutex gSkinCreationMutex(false);
 
 // Types that animate the same value in different forms (position parts,
 // scale parts, colours, material parameter components...) share a track.
@@ -78,6 +80,16 @@ vector3df* getEmissionDirections()
 zkf::Mutex& getGeometryCreationMutex()
 {
     return gGeometryCreationMutex;
+}
+
+zkf::Mutex& getMorphCreationMutex()
+{
+    return gMorphCreationMutex;
+}
+
+zkf::Mutex& getSkinCreationMutex()
+{
+    return gSkinCreationMutex;
 }
 
 }  // namespace tessel::core
