@@ -667,3 +667,17 @@ zero_key=00000000000000000000000000000000
 "$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/ledger" "$zero_key" \
   '#cash:0#coins:10000#fuel:0#0#'
 "$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/bad_crc" "$zero_key" --bad-crc 1 '' second
+# (parametric controllers) One seed per writer-made controller with an
+# inside parameter and no patch, one patching a count, one of raw data.
+mkdir -p "$corpus/fuzz_parametric_controllers"
+python3 - "$corpus/fuzz_parametric_controllers" <<'PY'
+import struct, sys, os
+folder = sys.argv[1]
+for kind, p in enumerate([(5, 0, 0), (0, 1, 0), (5, 3, 0), (1, 1, 1), (0.2, 0.2, 0.2), (0, 0.5, -0.5)]):
+    with open(os.path.join(folder, "type%d" % kind), "wb") as f:
+        f.write(struct.pack("<B3f", kind, *p))
+with open(os.path.join(folder, "patched"), "wb") as f:
+    f.write(struct.pack("<B3fHB", 2, 5, 3, 0, 4, 0x7f))
+with open(os.path.join(folder, "raw"), "wb") as f:
+    f.write(struct.pack("<B3f", 0x80, 1, 1, 1) + struct.pack("<3i", 12, 2, 8) + struct.pack("<3f", 1, 0, 0))
+PY
