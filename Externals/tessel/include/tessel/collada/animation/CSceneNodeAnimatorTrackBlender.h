@@ -10,6 +10,8 @@
 
 namespace tessel::collada {
 
+struct SAnimationValueSlot;
+
 // One blend factor per track of an animation set, shared by the track
 // blenders that use it.
 struct CTrackBlendFactors : public IReferenceCounted {
