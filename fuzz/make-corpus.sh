@@ -682,3 +682,18 @@ printf '\005{"status":"delivered","info":"eyJjb2lucyI6NX0=","bonus":"x"}' > "$co
 printf '\004{"code":12,"code_str":"limit","message":"later","next_transaction_time":"12:00","seconds_before_next_transaction":30}' \
   > "$corpus/fuzz_iap_ecomm/error_answer"
 printf '\006{"status":"1"}' > "$corpus/fuzz_iap_ecomm/end_answer"
+
+# (parametric controllers) One seed per writer-made controller with an
+# inside parameter and no patch, one patching a count, one of raw data.
+mkdir -p "$corpus/fuzz_parametric_controllers"
+python3 - "$corpus/fuzz_parametric_controllers" <<'PY'
+import struct, sys, os
+folder = sys.argv[1]
+for kind, p in enumerate([(5, 0, 0), (0, 1, 0), (5, 3, 0), (1, 1, 1), (0.2, 0.2, 0.2), (0, 0.5, -0.5)]):
+    with open(os.path.join(folder, "type%d" % kind), "wb") as f:
+        f.write(struct.pack("<B3f", kind, *p))
+with open(os.path.join(folder, "patched"), "wb") as f:
+    f.write(struct.pack("<B3fHB", 2, 5, 3, 0, 4, 0x7f))
+with open(os.path.join(folder, "raw"), "wb") as f:
+    f.write(struct.pack("<B3f", 0x80, 1, 1, 1) + struct.pack("<3i", 12, 2, 8) + struct.pack("<3f", 1, 0, 0))
+PY

@@ -787,6 +787,7 @@ std::vector<uint8_t> buildResource(const Scene& scene)
     putControllerSceneNodes(writer, scene.controllerSceneNodes);
     putNamedMeshNodes(writer, scene.namedMeshNodes);
     putParticleSystems(writer, scene.particleSystems);
+    putAnimationPackages(writer, scene.packages);
     return writer.finish();
 }
 

@@ -9,6 +9,7 @@
 
 #include "bdae/AnimationRecords.h"
 #include "bdae/MeshData.h"
+#include "bdae/PackageRecords.h"
 #include "bdae/ParticleRecords.h"
 #include "bdae/SceneRecords.h"
 #include "tessel/video/SRenderState.h"
@@ -360,6 +361,8 @@ struct Scene {
     std::vector<MorphController> morphControllers;
     std::vector<ParticleSystem> particleSystems;
     uint32_t upAxis = 1;  // 0 X, 1 Y, 2 Z
+    // Animation packages, at the root's word 36.
+    std::vector<AnimationPackage> packages;
 };
 
 // The helpers: each fills the counted array at its root field.

@@ -32,6 +32,7 @@ class ISceneNode;
 
 namespace tessel::collada {
 
+class CAnimationPackage;
 class CAnimationSet;
 class CColladaDatabase;
 class CRootSceneNode;
@@ -239,6 +240,10 @@ public:
     // The animator of the database's own animations: it plays a new set
     // that holds the database.
     virtual boost::intrusive_ptr<IColladaSceneNodeAnimator> createDatabaseAnimator(const CColladaDatabase& db);
+    // The animation package of a package record of the database's file
+    // (see CAnimationPackage::findRecord); none without a record.
+    virtual boost::intrusive_ptr<CAnimationPackage> createAnimationPackage(const CColladaDatabase& db,
+                                                                           const u8* record);
 
     // ---- Morphs, billboards, controller nodes and segmented meshes ----
     // The mesh of a morph controller record, for the scene under `root`.

@@ -89,6 +89,8 @@ public:
     boost::intrusive_ptr<IColladaSceneNodeAnimator> createAnimator(const CColladaDatabase& db, CAnimationSet* set,
                                                                    const SAnimatorKind& kind) override;
     boost::intrusive_ptr<IColladaSceneNodeAnimator> createDatabaseAnimator(const CColladaDatabase& db) override;
+    boost::intrusive_ptr<CAnimationPackage> createAnimationPackage(const CColladaDatabase& db,
+                                                                   const u8* record) override;
     boost::intrusive_ptr<scene::IMesh> createMorphingMesh(const CColladaDatabase& db, video::IVideoDriver* driver,
                                                           const u8* controller, CRootSceneNode* root) override;
     boost::intrusive_ptr<ILODSelector> createLODSelector(const CColladaDatabase& db, const u8* record) override;

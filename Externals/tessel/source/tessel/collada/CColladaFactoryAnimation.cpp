@@ -2,6 +2,7 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/animation/CAnimationPackage.h"
 #include "tessel/collada/animation/CPForceSceneNode.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/collada/animation/CSceneNodeAnimator.h"
@@ -57,6 +58,12 @@ boost::intrusive_ptr<IColladaSceneNodeAnimator> CColladaFactory::createAnimator(
 boost::intrusive_ptr<IColladaSceneNodeAnimator> CColladaFactory::createDatabaseAnimator(const CColladaDatabase& db)
 {
     return new CSceneNodeAnimator(db);
+}
+
+boost::intrusive_ptr<CAnimationPackage> CColladaFactory::createAnimationPackage(const CColladaDatabase& db,
+                                                                                const u8* record)
+{
+    return record != nullptr ? new CAnimationPackage(db, record) : nullptr;
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSceneNode(

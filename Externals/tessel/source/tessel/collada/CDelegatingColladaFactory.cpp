@@ -3,6 +3,7 @@
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/ILODSelector.h"
+#include "tessel/collada/animation/CAnimationPackage.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/scene/CIKSolver.h"
 #include "tessel/scene/IMesh.h"
@@ -328,6 +329,12 @@ boost::intrusive_ptr<scene::ISceneNode> CDelegatingColladaFactory::createBlended
                                                                                            const u8* record)
 {
     return m_Inner->createBlendedSceneNode3(db, record);
+}
+
+boost::intrusive_ptr<CAnimationPackage> CDelegatingColladaFactory::createAnimationPackage(const CColladaDatabase& db,
+                                                                                          const u8* record)
+{
+    return m_Inner->createAnimationPackage(db, record);
 }
 
 }  // namespace tessel::collada

@@ -48,6 +48,11 @@ public:
     void addAnimator(const boost::intrusive_ptr<IColladaSceneNodeAnimator>& animator);
     const std::vector<boost::intrusive_ptr<IColladaSceneNodeAnimator>>& getAnimators() const { return m_Animators; }
     s32 getAnimatorCount() const { return static_cast<s32>(m_Animators.size()); }
+    // Cuts or extends the children, the weights and the active weights to
+    // `count` (new children empty, new weights 0); the active count follows.
+    void setAnimatorCount(u32 count);
+    // Replaces child `index`; an index past the children changes nothing.
+    void setAnimator(u32 index, const boost::intrusive_ptr<IColladaSceneNodeAnimator>& animator);
 
     // The active weights in child order, then normalised unless additive.
     void compactActiveWeights();
@@ -55,6 +60,10 @@ public:
     // zero sum the first entry becomes 1 (when there is a child).
     void normalizeActiveWeights();
     const f32* getActiveWeights() const { return m_ActiveWeights.data(); }
+    // The first `count` weights as they stand into the active weights, in
+    // child order whether active or not (a two-way blend reads them by
+    // child); the caller normalises.
+    void loadActiveWeights(u32 count);
 
     // Before a blend into targets: none active is logged (nothing is
     // written); one active child writes directly. True: go on blending.

@@ -56,6 +56,13 @@ public:
     virtual bool computeBlendedValues(f32 timeA, f32 timeB, CAnimationTargetBinding* binding,
                                       CAnimationValueBuffer* buffer, s32 slot);
 
+    // The tracks of the binding's current list (in the list mode the caller
+    // chose) at `timeMs` into the slot, the timeline untouched: a blender
+    // plays its children at times of its own. `sampling` takes the tracks
+    // with a callback as well (samples of the motion tracks).
+    void computeValuesAt(f32 timeMs, CAnimationTargetBinding* binding, CAnimationValueBuffer* buffer, s32 slot,
+                         bool sampling);
+
     s32 getCurrentAnimation() const { return m_CurrentAnimation; }
     s32 getTrackBase() const { return m_TrackBase; }
     const std::vector<s32>& getKeyIndexCache() const { return m_KeyIndexCache; }

@@ -42,6 +42,31 @@ void CAnimatorBlendWeights::addAnimator(const boost::intrusive_ptr<IColladaScene
     m_ActiveWeights.push_back(0.0f);
 }
 
+void CAnimatorBlendWeights::setAnimatorCount(u32 count)
+{
+    m_Animators.resize(count);
+    m_Weights.resize(count, 0.0f);
+    m_ActiveWeights.resize(count, 0.0f);
+    m_ActiveCount = 0;
+    for (f32 weight : m_Weights) {
+        m_ActiveCount += weight > Threshold ? 1 : 0;
+    }
+}
+
+void CAnimatorBlendWeights::setAnimator(u32 index, const boost::intrusive_ptr<IColladaSceneNodeAnimator>& animator)
+{
+    if (index < m_Animators.size()) {
+        m_Animators[index] = animator;
+    }
+}
+
+void CAnimatorBlendWeights::loadActiveWeights(u32 count)
+{
+    for (u32 i = 0; i < count && i < m_ActiveWeights.size() && i < m_Weights.size(); ++i) {
+        m_ActiveWeights[i] = m_Weights[i];
+    }
+}
+
 void CAnimatorBlendWeights::compactActiveWeights()
 {
     size_t next = 0;

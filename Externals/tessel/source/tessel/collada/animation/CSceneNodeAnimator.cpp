@@ -502,6 +502,16 @@ bool CSceneNodeAnimator::computeBlendedValues(f32 timeA, f32 timeB, CAnimationTa
     return false;
 }
 
+void CSceneNodeAnimator::computeValuesAt(f32 timeMs, CAnimationTargetBinding* binding, CAnimationValueBuffer* buffer,
+                                         s32 slot, bool sampling)
+{
+    if (binding == nullptr || hasNothingToPlay()) {
+        return;
+    }
+    const SAnimationValueSlot out{buffer, slot};
+    writeTracks(timeMs, *binding, &out, sampling);
+}
+
 void CSceneNodeAnimator::evaluateTrack(s32 track, f32 timeMs, void* out)
 {
     if (!m_AnimationSet || out == nullptr || track < 0 || track >= m_AnimationSet->getTrackCount()) {
