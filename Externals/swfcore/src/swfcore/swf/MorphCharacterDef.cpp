@@ -28,7 +28,7 @@ StrongRef<ShapeCharacterDef> make_morph_form(Player* player)
 
 bool morph_inside_tag(Stream& in)
 {
-    return in.getPosition() < in.getTagEndPosition();
+    return in.openTagCount() == 0 || in.getPosition() < in.getTagEndPosition();
 }
 
 int32_t read_morph_count(Stream& in)

@@ -22,7 +22,7 @@ constexpr int32_t kTagDefineShape4 = 83;
 
 bool shape_inside_tag(Stream& in)
 {
-    return in.getPosition() < in.getTagEndPosition();
+    return in.openTagCount() == 0 || in.getPosition() < in.getTagEndPosition();
 }
 
 // The number of crossings of the quadratic edge from the pen with the ray
