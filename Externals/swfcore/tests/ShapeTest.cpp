@@ -602,6 +602,7 @@ TEST(ShapeTessellation, StrokeOutlines)
     EXPECT_NEAR(triangle_area(*mesh_at(cornerSet, 0, 0)), 2 * 100 * 2.0, 4.0);
     // The outline is filled with its line style's colour.
     swftest::ScopedRecordingHandler recording;
+    recording.handler.setVisibleRect(swftest::make_rect(0, 0, 1000, 1000));
     cornerSet.display(swfcore::Matrix(), swfcore::ColorTransform(), corner->getFillStyles(),
                       corner->getLineStyles());
     recording.handler.flushPending();
@@ -653,6 +654,7 @@ TEST(ShapeDisplay, MeshSetsPerToleranceBand)
 {
     ScopedLibrary library;
     swftest::ScopedRecordingHandler recording;
+    recording.handler.setVisibleRect(swftest::make_rect(0, 0, 1000, 1000));
     ShapeDescription d;
     d.fills = {solid_fill(200, 0, 0)};
     d.paths = {rectangle_path(0, 0, 2000, 2000, 1)};

@@ -122,6 +122,7 @@ void MorphCharacterDef::read(Stream& in, int32_t tagCode, MovieDefinition* defin
         Rect edgeBounds;
         edgeBounds.read(in);
         edgeBounds.read(in);
+        in.align();
         in.readUInt(6);
         mUsesNonScalingStrokes = in.readUInt(1) == 1;
         mUsesScalingStrokes = in.readUInt(1) == 1;
