@@ -550,7 +550,7 @@ std::string shape_svg(const ShapeDescription& shape, int width, int height, cons
             const ShapeLine& line = lines[size_t(path->line) - 1];
             body += "<path fill=\"none\" stroke=\"" + svg_color(line.color) + "\" stroke-opacity=\"" +
                     svg_number(line.color.a / 255.0) + "\" stroke-width=\"" + svg_number(line.width / 20.0) +
-                    "\" stroke-linejoin=\"round\" stroke-linecap=\"round\" d=\"" + svg_path_data(*path) + "\"/>\n";
+                    "\" stroke-linejoin=\"bevel\" stroke-linecap=\"butt\" d=\"" + svg_path_data(*path) + "\"/>\n";
         }
     }
     const std::string transform = "matrix(" + svg_number(matrix[0]) + " " + svg_number(matrix[2]) + " " +

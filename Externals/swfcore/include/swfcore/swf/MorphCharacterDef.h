@@ -18,6 +18,7 @@ public:
     MorphCharacterDef(Player* player, int32_t id);
 
     void read(Stream& in, int32_t tagCode, MovieDefinition* definition);
+    using ShapeCharacterDef::display;
     // Blends the forms at the instance's ratio and draws the blend.
     void display(Character* instance) override;
     // The blend at ratio t into the definition's own styles, paths and
