@@ -667,3 +667,8 @@ zero_key=00000000000000000000000000000000
 "$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/ledger" "$zero_key" \
   '#cash:0#coins:10000#fuel:0#0#'
 "$build_dir/tools/lsftool/lsftool" write "$corpus/fuzz_save_container/bad_crc" "$zero_key" --bad-crc 1 '' second
+
+# (Flash player) shape and morph tag bodies from our SWF writer's shapes.
+mkdir -p "$corpus/fuzz_shape_read"
+cmake --build "$build_dir" --target fuzz_shape_seed_writer
+"$build_dir/fuzz/fuzz_shape_seed_writer" "$corpus/fuzz_shape_read"

@@ -322,9 +322,10 @@ std::string svg_paint(const ShapeFill& fill, std::string& defs, int& gradientCou
                                   svg_number(m[1] / 20.0) + " " + svg_number(m[3] / 20.0) + " " +
                                   svg_number(m[4] / 20.0) + " " + svg_number(m[5] / 20.0) + ")";
     if (fill.type == 0x10) {
-        defs += "<linearGradient id=\"" + id +
-                "\" gradientUnits=\"userSpaceOnUse\" x1=\"-16384\" y1=\"0\" x2=\"16384\" y2=\"0\" gradientTransform=\"" +
-                transform + "\">";
+        defs +=
+            "<linearGradient id=\"" + id +
+            "\" gradientUnits=\"userSpaceOnUse\" x1=\"-16384\" y1=\"0\" x2=\"16384\" y2=\"0\" gradientTransform=\"" +
+            transform + "\">";
     } else {
         // Focal gradients draw as radial ones in the player.
         defs += "<radialGradient id=\"" + id +
@@ -413,7 +414,8 @@ std::vector<uint8_t> encode_morph_shape(uint16_t code, uint16_t id, const MorphD
     BitWriter body;
     write_count(body, morph.startFills.size());
     for (size_t i = 0; i < morph.startFills.size(); ++i) {
-        write_morph_fill(body, morph.startFills[i], i < morph.endFills.size() ? morph.endFills[i] : morph.startFills[i]);
+        write_morph_fill(body, morph.startFills[i],
+                         i < morph.endFills.size() ? morph.endFills[i] : morph.startFills[i]);
     }
     write_count(body, morph.startLines.size());
     for (size_t i = 0; i < morph.startLines.size(); ++i) {
@@ -539,8 +541,8 @@ std::string shape_svg(const ShapeDescription& shape, int width, int height, cons
                 }
             }
             if (!d.empty()) {
-                body += "<path fill-rule=\"evenodd\" " + svg_paint(fills[s - 1], defs, gradients) + " d=\"" + d +
-                        "\"/>\n";
+                body +=
+                    "<path fill-rule=\"evenodd\" " + svg_paint(fills[s - 1], defs, gradients) + " d=\"" + d + "\"/>\n";
             }
         }
         for (const ShapePath* path : groups[g]) {
@@ -554,8 +556,8 @@ std::string shape_svg(const ShapeDescription& shape, int width, int height, cons
         }
     }
     const std::string transform = "matrix(" + svg_number(matrix[0]) + " " + svg_number(matrix[2]) + " " +
-                                  svg_number(matrix[1]) + " " + svg_number(matrix[3]) + " " +
-                                  svg_number(matrix[4]) + " " + svg_number(matrix[5]) + ")";
+                                  svg_number(matrix[1]) + " " + svg_number(matrix[3]) + " " + svg_number(matrix[4]) +
+                                  " " + svg_number(matrix[5]) + ")";
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
            std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
            "\">\n<defs>" + defs + "</defs>\n<rect width=\"" + std::to_string(width) + "\" height=\"" +

@@ -160,11 +160,7 @@ TEST(ShapeRead, StyleCountsAndTheEscape)
     } cases[] = {
         // 255 in DefineShape is a count; from DefineShape2 on it announces a
         // 16-bit count, for line styles in every tag.
-        {2, 255, 2},
-        {22, 255, 1},
-        {22, 300, 0},
-        {2, 3, 300},
-        {83, 1, 256},
+        {2, 255, 2}, {22, 255, 1}, {22, 300, 0}, {2, 3, 300}, {83, 1, 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.fills) + " " + std::to_string(c.lines));
@@ -409,8 +405,8 @@ TEST(ShapeGradient, MatricesMapTheSquareToTexels)
     const struct {
         int index;
         float x, u;
-    } cases[] = {{0, 10.0f, 128.0f}, {0, 12.5f, 256.0f}, {0, 7.5f, 0.0f}, {1, 10.0f, 32.0f}, {1, 12.5f, 64.0f},
-                 {2, 12.5f, 64.0f}};
+    } cases[] = {{0, 10.0f, 128.0f}, {0, 12.5f, 256.0f}, {0, 7.5f, 0.0f},
+                 {1, 10.0f, 32.0f},  {1, 12.5f, 64.0f},  {2, 12.5f, 64.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.x));
         float u = 0.0f;
@@ -603,8 +599,7 @@ TEST(ShapeTessellation, StrokeOutlines)
     // The outline is filled with its line style's colour.
     swftest::ScopedRecordingHandler recording;
     recording.handler.setVisibleRect(swftest::make_rect(0, 0, 1000, 1000));
-    cornerSet.display(swfcore::Matrix(), swfcore::ColorTransform(), corner->getFillStyles(),
-                      corner->getLineStyles());
+    cornerSet.display(swfcore::Matrix(), swfcore::ColorTransform(), corner->getFillStyles(), corner->getLineStyles());
     recording.handler.flushPending();
     int meshes = 0;
     for (const auto& call : recording.handler.calls) {
@@ -628,7 +623,8 @@ TEST(ShapeTessellation, LargeShapesSplitAndOutgrowThePool)
     polygon.x = int32_t(radius);
     for (int i = 1; i <= n; ++i) {
         const double a = 2.0 * M_PI * (i % n) / n;
-        polygon.edges.push_back(line_to(int32_t(std::lround(radius * std::cos(a))), int32_t(std::lround(radius * std::sin(a)))));
+        polygon.edges.push_back(
+            line_to(int32_t(std::lround(radius * std::cos(a))), int32_t(std::lround(radius * std::sin(a)))));
     }
     // A zigzag stroke of 70000 points: strips below 65536 points each.
     ShapePath zigzag;
@@ -685,6 +681,66 @@ TEST(ShapeDisplay, MeshSetsPerToleranceBand)
         }
     }
     EXPECT_EQ(meshes, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Every cut of a shape and a morph body, and every byte of them inverted,
+// read and tessellated: the readers stay in the tag and the tessellation
+// copes with whatever came out.
+TEST(ShapeRead, TruncatedAndCorruptBodies)
+{
+    ScopedLibrary library;
+    ScopedTessellationFlags flags(true, false);
+    ShapeDescription d;
+    swfwrite::ShapeFill radial;
+    radial.type = 0x12;
+    radial.stops = {{0, {1, 2, 3, 255}}, {255, {4, 5, 6, 255}}};
+    d.fills = {solid_fill(9, 9, 9), radial};
+    d.lines = {solid_line(60, 1, 1, 1)};
+    ShapePath curve;
+    curve.fill0 = 2;
+    curve.line = 1;
+    curve.edges = {curve_to(400, -300, 800, 0), line_to(800, 800), line_to(0, 0)};
+    d.paths = {rectangle_path(0, 0, 1000, 1000, 1), curve};
+    swfwrite::MorphDescription m;
+    m.startFills = {solid_fill(1, 1, 1)};
+    m.endFills = {solid_fill(2, 2, 2)};
+    m.startLines = {solid_line(20, 0, 0, 0)};
+    m.endLines = {solid_line(40, 0, 0, 0)};
+    m.startPaths = {rectangle_path(0, 0, 1000, 1000, 0, 1, 1)};
+    m.endPaths = {rectangle_path(100, 100, 2000, 1500, 0, 1, 1)};
+    const struct {
+        uint16_t code;
+        std::vector<uint8_t> body;
+    } bodies[] = {{83, swfwrite::encode_shape(83, 1, d)}, {84, swfwrite::encode_morph_shape(84, 1, m)}};
+    for (const auto& b : bodies) {
+        for (size_t cut = 2; cut <= b.body.size() * 2; ++cut) {
+            std::vector<uint8_t> body = b.body;
+            if (cut < b.body.size()) {
+                body.resize(cut);
+            } else {
+                body[cut - b.body.size()] ^= 0xFF;
+            }
+            swftest::ShapeTagReader reader(b.code, body);
+            reader.stream->readU16();
+            if (b.code == 84) {
+                auto morph =
+                    swftest::make_object<swfcore::MorphCharacterDef>(static_cast<swfcore::Player*>(nullptr), 1);
+                morph->read(*reader.stream, b.code, nullptr);
+                morph->interpolate(0.5f);
+                delete morph->tessellate(0.75f);
+            } else {
+                auto shape = swftest::make_object<ShapeCharacterDef>(static_cast<swfcore::Player*>(nullptr), 1);
+                shape->read(*reader.stream, b.code, true, nullptr);
+                delete shape->tessellate(0.75f);
+                shape->pointTest(10.0f, 10.0f);
+            }
+            EXPECT_LE(reader.stream->getPosition(), int32_t(reader.bytes.size()));
+        }
+    }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace swftest {
 // A tag body read back as the movie reader would: inside its open tag.
 struct ShapeTagReader {
     ShapeTagReader(uint16_t code, const std::vector<uint8_t>& body)
-        : bytes(wrap(code, body)), file(swfcore::create_memory_stream(int32_t(bytes.size()), bytes.data())),
+        : bytes(wrap(code, body)),
+          file(swfcore::create_memory_stream(int32_t(bytes.size()), bytes.data())),
           stream(new swfcore::Stream(&file, 0))
     {
         stream->openTag();

@@ -15,9 +15,9 @@
 #include "bdae/Writer.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/display/GenericCharacter.h"
-#include "swfcore/script/Player.h"
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/InitParams.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
 #include "tessel/IDevice.h"
@@ -235,8 +235,8 @@ protected:
             write_png_picture(previous.string() + "/shape_" + name + "_diff.png", diff);
         }
         if (wrong * 100 > compared) {
-            ADD_FAILURE() << name << ": " << wrong << " of " << compared
-                          << " pixels differ; pictures written as shape_" << name << "_*.png";
+            ADD_FAILURE() << name << ": " << wrong << " of " << compared << " pixels differ; pictures written as shape_"
+                          << name << "_*.png";
         }
     }
 
@@ -253,8 +253,9 @@ protected:
             },
             matrix);
         const double placement[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty};
-        compare(name, ours, reference(name, swfwrite::shape_svg(description, kShapeCanvas, kShapeCanvas, placement,
-                                                                swfwrite::ShapeColor{0, 0, 0, 255})));
+        compare(name, ours,
+                reference(name, swfwrite::shape_svg(description, kShapeCanvas, kShapeCanvas, placement,
+                                                    swfwrite::ShapeColor{0, 0, 0, 255})));
     }
 
     zktest::TempFolder folder{"swfcore_shape_gl"};
@@ -284,10 +285,9 @@ ShapePath circle_path(int32_t cx, int32_t cy, int32_t r, int32_t fill0)
         const double a1 = M_PI / 4.0 * i;
         const double am = (a0 + a1) / 2.0;
         const double rc = r * std::sqrt(1.0 + k * k);
-        path.edges.push_back(curve_to(cx + int32_t(std::lround(rc * std::cos(am))),
-                                      cy + int32_t(std::lround(rc * std::sin(am))),
-                                      cx + int32_t(std::lround(r * std::cos(a1))),
-                                      cy + int32_t(std::lround(r * std::sin(a1)))));
+        path.edges.push_back(
+            curve_to(cx + int32_t(std::lround(rc * std::cos(am))), cy + int32_t(std::lround(rc * std::sin(am))),
+                     cx + int32_t(std::lround(r * std::cos(a1))), cy + int32_t(std::lround(r * std::sin(a1)))));
     }
     return path;
 }

@@ -621,8 +621,7 @@ void TesselateStyle::makeStrokeOutline(float width)
 
 void executeTesselate(MeshSet* meshSet, ShapeCharacterDef* shape, float tolerance)
 {
-    const zkf::debugger::ProfilerScope scope("[SwfCore] executeTesselate", nullptr,
-                                             get_profiler_category(SPC_RENDER));
+    const zkf::debugger::ProfilerScope scope("[SwfCore] executeTesselate", nullptr, get_profiler_category(SPC_RENDER));
     Tesselator fillTesselator(false, false, false, tolerance);
     Tesselator lineStripTesselator(true, false, false, tolerance);
     Tesselator strokeFillTesselator(false, false, true, tolerance);

@@ -161,8 +161,8 @@ RGBA FillStyle::sampleGradient(int32_t ratio) const
 void FillStyle::createGradientBitmap()
 {
     const bool linear = type == kLinearGradient;
-    Image* image = linear ? Image::createRGBA(kLinearTextureWidth, 1)
-                          : Image::createRGBA(kRadialTextureSize, kRadialTextureSize);
+    Image* image =
+        linear ? Image::createRGBA(kLinearTextureWidth, 1) : Image::createRGBA(kRadialTextureSize, kRadialTextureSize);
     if (image == nullptr || !image->valid()) {
         Image::destroy(image);
         return;

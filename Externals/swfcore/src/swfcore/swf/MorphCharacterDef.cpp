@@ -281,7 +281,8 @@ void MorphCharacterDef::display(Character* instance)
         return;
     }
     RenderHandler* handler = get_render_handler();
-    const float handlerScale = handler != nullptr && handler->getDisplayScale() > 0.0f ? handler->getDisplayScale() : 1.0f;
+    const float handlerScale =
+        handler != nullptr && handler->getDisplayScale() > 0.0f ? handler->getDisplayScale() : 1.0f;
     // The same band as a shape's: the fringe width is the tolerance in
     // pixels, so a tolerance in twips would draw fringes twenty times wide.
     const float tolerance = 1.0f / scale / handlerScale * 0.75f;

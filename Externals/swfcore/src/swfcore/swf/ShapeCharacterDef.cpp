@@ -63,7 +63,9 @@ int32_t curve_crossings(float penX, float penY, const Edge& edge, float px, floa
 }  // namespace
 
 Edge::Edge(float controlX, float controlY, float anchorX, float anchorY)
-    : cx(set_finite_float(controlX)), cy(set_finite_float(controlY)), ax(set_finite_float(anchorX)),
+    : cx(set_finite_float(controlX)),
+      cy(set_finite_float(controlY)),
+      ax(set_finite_float(anchorX)),
       ay(set_finite_float(anchorY))
 {
 }
