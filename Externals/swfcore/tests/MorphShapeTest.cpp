@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "ShapeTestSupport.h"
 #include "SwfTestSupport.h"
 #include "swfcore/display/GenericCharacter.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/render/MeshSet.h"
 #include "swfcore/script/Player.h"
 
@@ -199,6 +202,27 @@ TEST(MorphShape, TheLoaderPutsMorphsAndShapesInTheDictionary)
     ASSERT_NE(morph, nullptr);
     EXPECT_EQ(morph->getFillStyleCount(), 1);
     EXPECT_EQ(morph->getEndShape()->getPaths().size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// swf-build's shapes in pixels: placed, they hit where the JSON drew them.
+TEST(MorphShape, SwfBuildShapesArePlacedAndHit)
+{
+    std::ifstream in(SWFCORE_SHAPES_SAMPLE);
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(json.empty());
+    swftest::LoadedMovie movie(json, false);
+    ASSERT_NE(movie.definition.get(), nullptr);
+    swfcore::SpriteInstance* root = movie.root();
+    EXPECT_TRUE(root->hitTestPoint(30.0f, 30.0f, true));
+    EXPECT_TRUE(root->hitTestPoint(64.0f, 64.0f, true));
+    EXPECT_FALSE(root->hitTestPoint(5.0f, 100.0f, true));
+    auto* morph = static_cast<MorphCharacterDef*>(movie.definition->getCharacterDef(2));
+    ASSERT_NE(morph, nullptr);
+    EXPECT_EQ(morph->getEndShape()->getPaths()[0].edges[1].ay, 600.0f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "swfcore/display/Character.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/render/MeshSet.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
 #include "zkf/core/ProfilerScope.h"
