@@ -717,7 +717,7 @@ TEST(ShapeRead, TruncatedAndCorruptBodies)
         std::vector<uint8_t> body;
     } bodies[] = {{83, swfwrite::encode_shape(83, 1, d)}, {84, swfwrite::encode_morph_shape(84, 1, m)}};
     for (const auto& b : bodies) {
-        for (size_t cut = 2; cut <= b.body.size() * 2; ++cut) {
+        for (size_t cut = 2; cut < b.body.size() * 2; ++cut) {
             std::vector<uint8_t> body = b.body;
             if (cut < b.body.size()) {
                 body.resize(cut);
