@@ -697,3 +697,8 @@ with open(os.path.join(folder, "patched"), "wb") as f:
 with open(os.path.join(folder, "raw"), "wb") as f:
     f.write(struct.pack("<B3f", 0x80, 1, 1, 1) + struct.pack("<3i", 12, 2, 8) + struct.pack("<3f", 1, 0, 0))
 PY
+
+# (Flash player) shape and morph tag bodies from our SWF writer's shapes.
+mkdir -p "$corpus/fuzz_shape_read"
+cmake --build "$build_dir" --target fuzz_shape_seed_writer
+"$build_dir/fuzz/fuzz_shape_seed_writer" "$corpus/fuzz_shape_read"

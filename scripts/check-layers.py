@@ -42,6 +42,8 @@ LIBRARIES = [
     ]),
     # The Flash player core.
     ("swfcore", "Externals/swfcore", [
+        # the GLU polygon tessellator the shape tessellation feeds
+        ["platform"],
         # allocator, strings, references, containers, log; script values,
         # objects and the standard tables, which the library's start fills
         ["core", "script"],

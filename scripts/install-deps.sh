@@ -33,6 +33,8 @@ packages=(
   fonts-dejavu-core libxml2-utils
   # (HTTP client library) the openssl tool: a digest oracle of the tests
   openssl
+  # (vector shapes) rsvg-convert: the peer rasteriser the shape pixels are compared with
+  librsvg2-bin
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -2,9 +2,12 @@
 
 #include <json/json.h>
 
+#include <cmath>
+
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
 #include "As2Assembler.h"
+#include "ShapeWriter.h"
 
 namespace swfwrite {
 
@@ -45,6 +48,108 @@ bool assemble_actions(const Json::Value& tag, std::vector<uint8_t>& out, std::st
         return false;
     }
     return true;
+}
+
+// Shapes in pixels, turned into the writer's twips.
+int32_t shape_twips(const Json::Value& v)
+{
+    return int32_t(std::lround(v.asDouble() * 20.0));
+}
+
+ShapeColor shape_color(const Json::Value& v)
+{
+    ShapeColor c;
+    c.r = uint8_t(v[0].asUInt());
+    c.g = uint8_t(v[1].asUInt());
+    c.b = uint8_t(v[2].asUInt());
+    c.a = v.size() > 3 ? uint8_t(v[3].asUInt()) : 255;
+    return c;
+}
+
+// {color} | {type: "linear" | "radial" | "focal", matrix, stops: [[ratio,
+// color]], focal} | {type: "bitmap", bitmap, matrix, clipped, smooth}; the
+// matrix as [a, b, c, d, tx, ty] with the translation in pixels.
+ShapeFill shape_fill(const Json::Value& v)
+{
+    ShapeFill fill;
+    const std::string type = v.get("type", "solid").asString();
+    if (v.isMember("matrix")) {
+        for (Json::ArrayIndex i = 0; i < 6 && i < v["matrix"].size(); ++i) {
+            fill.matrix[i] = i < 4 ? v["matrix"][i].asDouble() : v["matrix"][i].asDouble() * 20.0;
+        }
+    }
+    if (type == "linear" || type == "radial" || type == "focal") {
+        fill.type = type == "linear" ? 0x10 : type == "radial" ? 0x12 : 0x13;
+        for (const Json::Value& stop : v["stops"]) {
+            fill.stops.push_back({uint8_t(stop[0].asUInt()), shape_color(stop[1])});
+        }
+        fill.focalPoint = v.get("focal", 0.0).asDouble();
+    } else if (type == "bitmap") {
+        fill.type =
+            0x40 | (v.get("clipped", false).asBool() ? 0x01 : 0x00) | (v.get("smooth", true).asBool() ? 0x00 : 0x02);
+        fill.bitmapId = uint16_t(v["bitmap"].asUInt());
+    } else {
+        fill.color = shape_color(v["color"]);
+    }
+    return fill;
+}
+
+// {width (pixels), color, fill}.
+ShapeLine shape_line(const Json::Value& v)
+{
+    ShapeLine line;
+    line.width = uint16_t(shape_twips(v.get("width", 1.0)));
+    if (v.isMember("color")) {
+        line.color = shape_color(v["color"]);
+    }
+    if (v.isMember("fill")) {
+        line.hasFill = true;
+        line.fill = shape_fill(v["fill"]);
+    }
+    return line;
+}
+
+// {fill0, fill1, line, move: [x, y], edges: [[x, y] or [cx, cy, x, y]],
+// newFills, newLines}.
+std::vector<ShapePath> shape_paths(const Json::Value& list)
+{
+    std::vector<ShapePath> out;
+    for (const Json::Value& v : list) {
+        ShapePath path;
+        path.fill0 = v.get("fill0", 0).asInt();
+        path.fill1 = v.get("fill1", 0).asInt();
+        path.line = v.get("line", 0).asInt();
+        if (v.isMember("move")) {
+            path.x = shape_twips(v["move"][0]);
+            path.y = shape_twips(v["move"][1]);
+        }
+        for (const Json::Value& e : v["edges"]) {
+            path.edges.push_back(
+                e.size() >= 4 ? curve_to(shape_twips(e[0]), shape_twips(e[1]), shape_twips(e[2]), shape_twips(e[3]))
+                              : line_to(shape_twips(e[0]), shape_twips(e[1])));
+        }
+        if (v.isMember("newFills") || v.isMember("newLines")) {
+            path.newStyles = true;
+            for (const Json::Value& f : v["newFills"]) {
+                path.newFills.push_back(shape_fill(f));
+            }
+            for (const Json::Value& l : v["newLines"]) {
+                path.newLines.push_back(shape_line(l));
+            }
+        }
+        out.push_back(path);
+    }
+    return out;
+}
+
+template <class T, class F>
+std::vector<T> shape_list(const Json::Value& list, F&& each)
+{
+    std::vector<T> out;
+    for (const Json::Value& v : list) {
+        out.push_back(each(v));
+    }
+    return out;
 }
 
 bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error);
@@ -161,6 +266,23 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         w.addPlaceObject(place);
     } else if (type == "remove") {
         w.addRemoveObject(uint16_t(tag["depth"].asUInt()), tag.get("id", -1).asInt());
+    } else if (type == "shape") {
+        ShapeDescription shape;
+        shape.fills = shape_list<ShapeFill>(tag["fills"], shape_fill);
+        shape.lines = shape_list<ShapeLine>(tag["lines"], shape_line);
+        shape.paths = shape_paths(tag["paths"]);
+        const uint16_t code = uint16_t(tag.get("code", 32).asUInt());
+        w.addTag(code, encode_shape(code, uint16_t(tag["id"].asUInt()), shape));
+    } else if (type == "morph") {
+        MorphDescription morph;
+        morph.startFills = shape_list<ShapeFill>(tag["startFills"], shape_fill);
+        morph.endFills = shape_list<ShapeFill>(tag["endFills"], shape_fill);
+        morph.startLines = shape_list<ShapeLine>(tag["startLines"], shape_line);
+        morph.endLines = shape_list<ShapeLine>(tag["endLines"], shape_line);
+        morph.startPaths = shape_paths(tag["startPaths"]);
+        morph.endPaths = shape_paths(tag["endPaths"]);
+        const uint16_t code = uint16_t(tag.get("code", 46).asUInt());
+        w.addTag(code, encode_morph_shape(code, uint16_t(tag["id"].asUInt()), morph));
     } else if (type == "raw") {
         w.addTag(uint16_t(tag["code"].asUInt()), byte_list(tag["bytes"]), tag["long"].asBool());
     } else {

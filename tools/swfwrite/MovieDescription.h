@@ -30,7 +30,13 @@ namespace swfwrite {
 // clipDepth, blendMode, filterList (FILTERLIST bytes), colorMul: [r, g, b(, a)] and colorAdd (8.8 and
 // units), clipActions: [{events, keyCode, script}], wideEvents (32-bit event
 // flags; by default from version 6 on)}, remove {depth, id}, raw {code,
-// bytes, long}.
+// bytes, long}, shape {code (2, 22, 32, 83), id, fills, lines, paths} and
+// morph {code (46, 84), id, startFills, endFills, startLines, endLines,
+// startPaths, endPaths} in pixels: a fill is {color: [r, g, b, a]} or
+// {type: "linear"/"radial"/"focal", matrix, stops: [[ratio, color]]} or
+// {type: "bitmap", bitmap, matrix, clipped, smooth}; a line {width, color,
+// fill}; a path {fill0, fill1, line, move: [x, y], edges: [[x, y] or
+// [cx, cy, x, y]], newFills, newLines}.
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
 
 }  // namespace swfwrite

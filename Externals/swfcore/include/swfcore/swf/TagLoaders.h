@@ -48,5 +48,8 @@ void define_sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definitio
 void start_sound_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sound_stream_head_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void sound_stream_block_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+// DefineShape 1 to 4 and DefineMorphShape 1 and 2.
+void define_shape_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
+void define_morph_shape_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 
 }  // namespace swfcore

@@ -72,7 +72,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
 // Every registered code, with its loader: generated from this one table.
 #define SWFCORE_TAG_LOADERS(X)            \
     X(0, end_loader)                      \
-    X(2, placeholder_definition_loader)   \
+    X(2, define_shape_loader)             \
     X(4, place_object_loader)             \
     X(5, remove_object_loader)            \
     X(6, define_bits_jpeg_loader)         \
@@ -90,11 +90,11 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(19, sound_stream_block_loader)      \
     X(20, define_bits_lossless_loader)    \
     X(21, define_bits_jpeg_loader)        \
-    X(22, placeholder_definition_loader)  \
+    X(22, define_shape_loader)            \
     X(24, end_loader)                     \
     X(26, place_object_loader)            \
     X(28, remove_object_loader)           \
-    X(32, placeholder_definition_loader)  \
+    X(32, define_shape_loader)            \
     X(33, placeholder_definition_loader)  \
     X(34, placeholder_definition_loader)  \
     X(35, define_bits_jpeg3_loader)       \
@@ -103,7 +103,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(39, sprite_loader)                  \
     X(43, frame_label_loader)             \
     X(45, sound_stream_head_loader)       \
-    X(46, placeholder_definition_loader)  \
+    X(46, define_morph_shape_loader)      \
     X(48, placeholder_definition_loader)  \
     X(56, export_loader)                  \
     X(57, import_loader)                  \
@@ -124,8 +124,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(76, symbol_class_loader)            \
     X(77, skip_tag_loader)                \
     X(82, do_abc_loader)                  \
-    X(83, placeholder_definition_loader)  \
-    X(84, placeholder_definition_loader)  \
+    X(83, define_shape_loader)            \
+    X(84, define_morph_shape_loader)      \
     X(86, scene_and_frame_label_loader)   \
     X(88, define_font_name_loader)        \
     X(200, define_native_loader)          \

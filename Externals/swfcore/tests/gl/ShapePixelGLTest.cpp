@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ShapeTestSupport.h"
+#include "../SwfTestSupport.h"
+#include "bdae/SwfcoreEffects.h"
+#include "bdae/Writer.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/display/GenericCharacter.h"
+#include "swfcore/render/EngineRenderHandler.h"
+#include "swfcore/render/InitParams.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/swf/ColorTransform.h"
+#include "swfcore/swf/Matrix.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/opengl/CWin32GLDriver.h"
+#include "zkf/app/App.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zkf/app/Platform.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+
+namespace {
+
+using swfwrite::curve_to;
+using swfwrite::line_to;
+using swfwrite::rectangle_path;
+using swfwrite::ShapeDescription;
+using swfwrite::ShapePath;
+
+constexpr int kShapeCanvas = 128;
+// A pixel matches when every channel is within this of the peer's.
+constexpr int kChannelTolerance = 16;
+
+class ShapeWindowApp : public zkf::App {
+public:
+    ShapeWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
+    bool Init(zkf::CreationSettings& settings) override
+    {
+        settings.createWindow = true;
+        settings.renderer = 8;
+        settings.width = kShapeCanvas;
+        settings.height = kShapeCanvas;
+        settings.colorBits = 24;
+        settings.depthBits = 24;
+        settings.presentFrames = false;
+        settings.startDebugger = false;
+        settings.stencil = true;
+        return zkf::App::Init(settings);
+    }
+    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+};
+
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(int x, int y) const { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
+};
+
+bool read_png_picture(const std::string& path, RgbPicture& out)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+}
+
+void write_png_picture(const std::string& path, const RgbPicture& picture)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(picture.width);
+    image.height = png_uint_32(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr);
+}
+
+// Shapes drawn by the engine's handler in a window, against rsvg-convert's
+// rendering of the writer's SVG of the same shape.
+class ShapePixelGL : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        const std::vector<uint8_t> bytes =
+            bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)));
+        std::ofstream(folder / "swfcore_effects.bdae", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        app = std::make_unique<ShapeWindowApp>();
+        ASSERT_TRUE(app->Prepare());
+        device = tessel::createDevice(app.get());
+        ASSERT_TRUE(device);
+        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
+        ASSERT_NE(driver, nullptr);
+        swfcore::InitParams params;
+        params.driver = driver;
+        params.host = &host;
+        swfcore::init_library(params);
+        handler = static_cast<swfcore::EngineRenderHandler*>(swfcore::get_render_handler());
+        ASSERT_NE(handler, nullptr);
+        fringe = swfcore::get_fringe_flag();
+        outline = swfcore::get_outline_flag();
+    }
+    void TearDown() override
+    {
+        swfcore::set_fringe_flag(fringe);
+        swfcore::set_outline_flag(outline);
+        swfcore::shutdown_library();
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+        std::filesystem::current_path(previous);
+    }
+
+    // Draws the definition (its own styles) placed by `matrix` on black.
+    RgbPicture render(const std::function<void(const swfcore::Matrix&)>& display, const swfcore::Matrix& matrix)
+    {
+        RgbPicture out;
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
+        driver->clearBuffers(7);
+        handler->setPerspective(90, kShapeCanvas, kShapeCanvas);
+        handler->beginDisplay(swfcore::RGBA(), 0, 0, kShapeCanvas, kShapeCanvas, 0, kShapeCanvas, 0, kShapeCanvas);
+        handler->setVisibleRect(swftest_rect());
+        display(matrix);
+        handler->endDisplay();
+        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
+        driver->endScene();
+        if (!image) {
+            ADD_FAILURE() << "no capture";
+            return out;
+        }
+        out.width = kShapeCanvas;
+        out.height = kShapeCanvas;
+        out.rgba.resize(size_t(kShapeCanvas) * kShapeCanvas * 4);
+        for (int y = 0; y < kShapeCanvas; ++y) {
+            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
+            std::copy(row, row + kShapeCanvas * 4, out.rgba.begin() + std::ptrdiff_t(y) * kShapeCanvas * 4);
+        }
+        return out;
+    }
+
+    static swfcore::Rect swftest_rect()
+    {
+        swfcore::Rect r;
+        r.xMax = float(kShapeCanvas);
+        r.yMax = float(kShapeCanvas);
+        return r;
+    }
+
+    // The peer's picture of the SVG.
+    RgbPicture reference(const std::string& name, const std::string& svg)
+    {
+        const std::string svgPath = folder / (name + ".svg");
+        const std::string pngPath = folder / (name + ".png");
+        std::ofstream(svgPath) << svg;
+        const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        RgbPicture out;
+        EXPECT_TRUE(read_png_picture(pngPath, out)) << pngPath;
+        return out;
+    }
+
+    // At least 99% of the pixels off a one-pixel band around the peer's
+    // edges within 16/255; a diff picture in the working folder otherwise.
+    void compare(const std::string& name, const RgbPicture& ours, const RgbPicture& peer)
+    {
+        ASSERT_EQ(peer.width, kShapeCanvas);
+        ASSERT_EQ(peer.height, kShapeCanvas);
+        ASSERT_EQ(ours.rgba.size(), peer.rgba.size());
+        const auto differs = [](const uint8_t* a, const uint8_t* b, int limit) {
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(int(a[c]) - int(b[c])) > limit) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        RgbPicture diff = peer;
+        int compared = 0;
+        int wrong = 0;
+        for (int y = 0; y < kShapeCanvas; ++y) {
+            for (int x = 0; x < kShapeCanvas; ++x) {
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy) {
+                    for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                        const int nx = x + dx;
+                        const int ny = y + dy;
+                        if (nx >= 0 && ny >= 0 && nx < kShapeCanvas && ny < kShapeCanvas) {
+                            edge = differs(peer.at(x, y), peer.at(nx, ny), 2 * kChannelTolerance);
+                        }
+                    }
+                }
+                uint8_t* d = diff.rgba.data() + (size_t(y) * kShapeCanvas + size_t(x)) * 4;
+                if (edge) {
+                    d[0] = d[1] = d[2] = 64;
+                    continue;
+                }
+                ++compared;
+                const bool bad = differs(ours.at(x, y), peer.at(x, y), kChannelTolerance);
+                wrong += bad ? 1 : 0;
+                d[0] = bad ? 255 : 0;
+                d[1] = bad ? 0 : 128;
+                d[2] = 0;
+            }
+        }
+        EXPECT_GT(compared, kShapeCanvas * kShapeCanvas / 2) << name;
+        // SWFCORE_SHAPE_PICTURES set: the pictures of passing scenes too.
+        if (wrong * 100 > compared || std::getenv("SWFCORE_SHAPE_PICTURES") != nullptr) {
+            write_png_picture(previous.string() + "/shape_" + name + "_ours.png", ours);
+            write_png_picture(previous.string() + "/shape_" + name + "_diff.png", diff);
+        }
+        if (wrong * 100 > compared) {
+            ADD_FAILURE() << name << ": " << wrong << " of " << compared << " pixels differ; pictures written as shape_"
+                          << name << "_*.png";
+        }
+    }
+
+    // The shape read from the writer's tag, drawn at `matrix`, against the
+    // SVG of the same description.
+    void checkShape(const std::string& name, uint16_t code, const ShapeDescription& description,
+                    const swfcore::Matrix& matrix)
+    {
+        SCOPED_TRACE(name);
+        swfcore::StrongRef<swfcore::ShapeCharacterDef> shape = swftest::read_test_shape(code, description);
+        const RgbPicture ours = render(
+            [&](const swfcore::Matrix& m) {
+                shape->display(m, swfcore::ColorTransform(), 1.0f, shape->getFillStyles(), shape->getLineStyles());
+            },
+            matrix);
+        const double placement[6] = {matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty};
+        compare(name, ours,
+                reference(name, swfwrite::shape_svg(description, kShapeCanvas, kShapeCanvas, placement,
+                                                    swfwrite::ShapeColor{0, 0, 0, 255})));
+    }
+
+    zktest::TempFolder folder{"swfcore_shape_gl"};
+    std::filesystem::path previous;
+    char name[32] = "swfcore_gl_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<ShapeWindowApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    tessel::video::CWin32GLDriver* driver = nullptr;
+    swftest::RecordingHost host;
+    swfcore::EngineRenderHandler* handler = nullptr;
+    bool fringe = false;
+    bool outline = false;
+};
+
+// A circle of eight quadratic curves around (cx, cy), twips.
+ShapePath circle_path(int32_t cx, int32_t cy, int32_t r, int32_t fill0)
+{
+    ShapePath path;
+    path.fill0 = fill0;
+    path.x = cx + r;
+    path.y = cy;
+    const double k = std::tan(M_PI / 8.0);
+    for (int i = 1; i <= 8; ++i) {
+        const double a0 = M_PI / 4.0 * (i - 1);
+        const double a1 = M_PI / 4.0 * i;
+        const double am = (a0 + a1) / 2.0;
+        const double rc = r * std::sqrt(1.0 + k * k);
+        path.edges.push_back(
+            curve_to(cx + int32_t(std::lround(rc * std::cos(am))), cy + int32_t(std::lround(rc * std::sin(am))),
+                     cx + int32_t(std::lround(r * std::cos(a1))), cy + int32_t(std::lround(r * std::sin(a1)))));
+    }
+    return path;
+}
+
+swfcore::Matrix placed(float scale, float tx, float ty)
+{
+    swfcore::Matrix m;
+    m.a = m.d = scale;
+    m.tx = tx;
+    m.ty = ty;
+    return m;
+}
+
+swfwrite::ShapeFill gradient_fill(int type, double scale, int32_t tx, int32_t ty)
+{
+    swfwrite::ShapeFill fill;
+    fill.type = type;
+    fill.matrix[0] = scale;
+    fill.matrix[3] = scale;
+    fill.matrix[4] = tx;
+    fill.matrix[5] = ty;
+    fill.stops = {{0, {255, 255, 0, 255}}, {128, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}};
+    return fill;
+}
+
+TEST_F(ShapePixelGL, SolidFillsHolesAndCurves)
+{
+    ShapeDescription solid;
+    solid.fills = {swftest::solid_fill(220, 40, 40), swftest::solid_fill(40, 200, 90)};
+    solid.paths = {rectangle_path(200, 200, 1200, 1000, 1), rectangle_path(1000, 800, 2200, 2200, 2)};
+    checkShape("solid", 22, solid, placed(1.0f, 0.0f, 0.0f));
+
+    // A square with a square hole: one path group, even-odd.
+    ShapeDescription hole;
+    hole.fills = {swftest::solid_fill(250, 250, 250)};
+    hole.paths = {rectangle_path(100, 100, 2300, 2300, 1), rectangle_path(700, 700, 1700, 1700, 1)};
+    checkShape("hole", 32, hole, placed(1.0f, 0.0f, 0.0f));
+
+    ShapeDescription curves;
+    curves.fills = {swftest::solid_fill(80, 120, 250)};
+    curves.paths = {circle_path(1280, 1280, 1000, 1)};
+    checkShape("curves", 22, curves, placed(1.0f, 0.0f, 0.0f));
+    checkShape("curves_scaled", 22, curves, placed(0.5f, 20.0f, 30.0f));
+}
+
+TEST_F(ShapePixelGL, Gradients)
+{
+    ShapeDescription linear;
+    // The gradient square (32768 twips) shrunk to 100 pixels, centred.
+    linear.fills = {gradient_fill(0x10, 2000.0 / 32768.0, 1280, 1280)};
+    linear.paths = {rectangle_path(100, 100, 2460, 2460, 1)};
+    checkShape("linear", 32, linear, placed(1.0f, 0.0f, 0.0f));
+
+    ShapeDescription radial;
+    radial.fills = {gradient_fill(0x12, 2000.0 / 32768.0, 1280, 1280)};
+    radial.paths = {rectangle_path(100, 100, 2460, 2460, 1)};
+    checkShape("radial", 32, radial, placed(1.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ShapePixelGL, FringeAndStrokeOutlines)
+{
+    swfcore::set_fringe_flag(true);
+    ShapeDescription circle;
+    circle.fills = {swftest::solid_fill(250, 200, 40)};
+    circle.paths = {circle_path(1280, 1280, 1100, 1)};
+    checkShape("fringe", 22, circle, placed(1.0f, 0.0f, 0.0f));
+
+    swfcore::set_fringe_flag(false);
+    swfcore::set_outline_flag(true);
+    ShapeDescription strokes;
+    strokes.lines = {swftest::solid_line(40, 250, 250, 250), swftest::solid_line(120, 250, 80, 80),
+                     swftest::solid_line(200, 80, 250, 80)};
+    ShapePath thin;
+    thin.line = 1;
+    thin.x = 200;
+    thin.y = 300;
+    thin.edges = {line_to(2300, 300)};
+    ShapePath medium;
+    medium.line = 2;
+    medium.x = 200;
+    medium.y = 900;
+    medium.edges = {line_to(1200, 900), line_to(1200, 1500)};
+    ShapePath wide;
+    wide.line = 3;
+    wide.x = 1600;
+    wide.y = 900;
+    wide.edges = {line_to(2300, 900), line_to(2300, 2200), line_to(1600, 2200)};
+    strokes.paths = {thin, medium, wide};
+    checkShape("strokes", 22, strokes, placed(1.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ShapePixelGL, MorphAtThreeRatios)
+{
+    swfwrite::MorphDescription m;
+    m.startFills = {swftest::solid_fill(250, 40, 40)};
+    m.endFills = {swftest::solid_fill(40, 40, 250)};
+    ShapePath start = rectangle_path(200, 200, 1200, 1200, 0, 1);
+    ShapePath end;
+    end.x = 600;
+    end.y = 400;
+    end.edges = {curve_to(1600, -200, 2400, 600), line_to(2400, 2400), line_to(600, 2400), line_to(600, 400)};
+    m.startPaths = {start};
+    m.endPaths = {end};
+    swfcore::StrongRef<swfcore::MorphCharacterDef> morph = swftest::read_test_morph(46, m);
+    swfcore::Player player;
+    auto instance = swftest::make_object<swfcore::GenericCharacter>(&player, morph.get(), nullptr, 1);
+    for (double ratio : {0.0, 0.5, 1.0}) {
+        const std::string name = "morph_" + std::to_string(int(ratio * 100));
+        SCOPED_TRACE(name);
+        const RgbPicture ours = render(
+            [&](const swfcore::Matrix&) {
+                instance->setRatio(float(ratio));
+                morph->display(instance.get());
+            },
+            placed(1.0f, 0.0f, 0.0f));
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        compare(name, ours,
+                reference(name, swfwrite::shape_svg(swfwrite::blend_morph(m, ratio), kShapeCanvas, kShapeCanvas,
+                                                    identity, swfwrite::ShapeColor{0, 0, 0, 255})));
+    }
+}
+
+}  // namespace
