@@ -14,6 +14,11 @@ class Stream;
 // width; the caps, joins and flags of DefineShape4 are kept as read.
 class LineStyle {
 public:
+    // The tag whose strokes carry caps, joins and a miter limit.
+    static constexpr int32_t kTagDefineShape4 = 83;
+    // The join value after which a miter limit follows.
+    static constexpr uint8_t kMiterJoin = 2;
+
     LineStyle() = default;
     LineStyle(const LineStyle& other) = default;
     LineStyle& operator=(const LineStyle& other) = default;

@@ -5,13 +5,6 @@
 
 namespace swfcore {
 
-namespace {
-
-constexpr int32_t kTagDefineShape4 = 83;
-constexpr int32_t kMiterJoin = 2;
-
-}  // namespace
-
 void LineStyle::read(Stream& in, int32_t tagCode, MovieDefinition* definition)
 {
     width = float(in.readU16()) / 20.0f;

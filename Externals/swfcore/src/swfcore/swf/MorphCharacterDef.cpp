@@ -17,7 +17,6 @@ namespace swfcore {
 namespace {
 
 constexpr int32_t kTagDefineMorphShape2 = 84;
-constexpr int32_t kMiterJoin = 2;
 
 StrongRef<ShapeCharacterDef> make_morph_form(Player* player)
 {
@@ -160,7 +159,7 @@ void MorphCharacterDef::read(Stream& in, int32_t tagCode, MovieDefinition* defin
             in.readUInt(5);
             in.readBit();
             in.readUInt(2);
-            if (join == kMiterJoin) {
+            if (join == LineStyle::kMiterJoin) {
                 in.readU16();
             }
         }

@@ -19,7 +19,6 @@ namespace swfcore {
 namespace {
 
 constexpr int32_t kTagDefineShape = 2;
-constexpr int32_t kTagDefineShape4 = 83;
 
 bool shape_inside_tag(Stream& in)
 {
@@ -181,7 +180,7 @@ void ShapeCharacterDef::read(Stream& in, int32_t tagCode, bool withStyles, Movie
 {
     if (withStyles) {
         mBounds.read(in);
-        if (tagCode == kTagDefineShape4) {
+        if (tagCode == LineStyle::kTagDefineShape4) {
             mEdgeBounds.read(in);
             const uint8_t flags = in.readU8();
             mUsesNonScalingStrokes = (flags & 0x02) != 0;
