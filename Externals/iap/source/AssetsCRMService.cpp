@@ -131,11 +131,10 @@ bool AssetsCRMService::IsRequestSupported(const char* requestName) const
 }
 
 std::unique_ptr<LocatedCrmService::LocatedRequest> AssetsCRMService::MakeRequest(const std::string& name, uint32_t id,
-                                                                                 uint32_t requesterId,
-                                                                                 const char* data)
+                                                                                 uint32_t requesterId, const char* data)
 {
-    return std::unique_ptr<LocatedRequest>(
-        new (std::nothrow) AssetRequest(id, requesterId, *this, data, name == "check_metadata"));
+    return std::unique_ptr<LocatedRequest>(new (std::nothrow)
+                                               AssetRequest(id, requesterId, *this, data, name == "check_metadata"));
 }
 
 }  // namespace iap

@@ -30,8 +30,8 @@ int32_t FederationCRMService::CreationSettings::read(const zkwebtools::JsonReade
     int32_t result = 0;
     if ((result = ReadMember(reader, "reader", "access_token", "m_accessToken", m_accessToken,
                              &LogFederationSettingsFailure)) != 0 ||
-        (result = ReadMember(reader, "reader", "client_id", "m_clientId", m_clientId,
-                             &LogFederationSettingsFailure)) != 0) {
+        (result = ReadMember(reader, "reader", "client_id", "m_clientId", m_clientId, &LogFederationSettingsFailure)) !=
+            0) {
         Clear();
         return result;
     }
@@ -68,8 +68,8 @@ int32_t FederationCRMService::ContentListRequest::Prepare(zkwebtools::UrlRequest
     m_startTime = Now();
     std::string record;
     PurchaseLog* log = PurchaseLog::GetInstance();
-    log->LogRequest(record, GetServiceHost() + "/" + kContentPath, token.empty() ? std::string() : "acces_token=" + token,
-                    "GET", std::string(), GetName());
+    log->LogRequest(record, GetServiceHost() + "/" + kContentPath,
+                    token.empty() ? std::string() : "acces_token=" + token, "GET", std::string(), GetName());
     log->Log(3, PurchaseLog::kRequest, record.c_str());
     return 0;
 }

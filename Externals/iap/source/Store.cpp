@@ -165,8 +165,8 @@ void Store::Update(int32_t elapsedMs)
 int32_t Store::Start(const char* command, const std::string& data, uint32_t& mark, Handler handler)
 {
     uint32_t id = 0;
-    const int32_t result =
-        m_controller->ExecuteCommand(m_defaultRuleSetName.c_str(), command, data.c_str(), Controller::kDefaultReceiver, id);
+    const int32_t result = m_controller->ExecuteCommand(m_defaultRuleSetName.c_str(), command, data.c_str(),
+                                                        Controller::kDefaultReceiver, id);
     if (result != 0) {
         // No handler would ever clear the mark of a command that never ran.
         mark = 0;

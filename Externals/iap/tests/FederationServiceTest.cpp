@@ -147,8 +147,7 @@ TEST_F(FederationServiceTest, WithoutATokenTheContentListIsNotAsked)
     EXPECT_EQ(FederationErrorOf(event), static_cast<int32_t>(0x80003001u));
     EXPECT_EQ(FederationErrorTextOf(event), "[get_contentlist] Cannot start request wihtout access token");
     EXPECT_EQ(ServicePaths(), std::vector<std::string>{"/locate/config"});
-    EXPECT_EQ(lines.At(zkwebtools::kLogMajor),
-              std::vector<std::string>{"Could not prepare [get_contentlist] request"});
+    EXPECT_EQ(lines.At(zkwebtools::kLogMajor), std::vector<std::string>{"Could not prepare [get_contentlist] request"});
 
     // A token with "+" and "/" travels percent-encoded.
     service.SetSetting("access_token", "a+b/c d");

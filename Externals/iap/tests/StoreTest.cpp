@@ -240,9 +240,12 @@ TEST_F(StoreTest, TheLimitationCheckSetsTheFlagFromEnabled)
         bool after;
     };
     const Case cases[] = {
-        {R"({"enabled":true})", false, true},     {R"({"enabled":false})", true, false},
-        {R"({"other":1})", true, true},           {R"({"enabled":"yes"})", true, true},
-        {"not json", true, false},                {"[1]", true, true},
+        {R"({"enabled":true})", false, true},
+        {R"({"enabled":false})", true, false},
+        {R"({"other":1})", true, true},
+        {R"({"enabled":"yes"})", true, true},
+        {"not json", true, false},
+        {"[1]", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -299,8 +302,7 @@ TEST_F(StoreTest, AResultWithoutAHandlerIsDropped)
 {
     Initialize();
     uint32_t id = 0;
-    ASSERT_EQ(store.GetController()->ExecuteCommand(store.GetDefaultRuleSetName().c_str(), "buy_product", "{}", id),
-              0);
+    ASSERT_EQ(store.GetController()->ExecuteCommand(store.GetDefaultRuleSetName().c_str(), "buy_product", "{}", id), 0);
     Settle();
     EXPECT_EQ(Sent("IOSBilling", "buy_product"), 1);
     EXPECT_FALSE(store.GetController()->HasEvent());

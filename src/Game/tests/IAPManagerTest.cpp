@@ -153,12 +153,7 @@ TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
     const Case cases[] = {
         {"bought", PurchaseTransaction("A", 1), true, true, {"result 1 A", "transaction A"}, {"CompleteTransaction"}},
         {"bought, refused by the game", PurchaseTransaction("A", 2), true, false, {"result 1 A", "transaction A"}, {}},
-        {"failed",
-         PurchaseTransaction("B", -3),
-         true,
-         true,
-         {"result 0 B", "transaction B"},
-         {"CompleteTransaction"}},
+        {"failed", PurchaseTransaction("B", -3), true, true, {"result 0 B", "transaction B"}, {"CompleteTransaction"}},
         {"to be processed again", PurchaseTransaction("C", -1), true, true, {}, {"ReprocessTransaction"}},
         {"another status", PurchaseTransaction("D", 0), true, true, {"transaction D"}, {"CompleteTransaction"}},
         {"another status, refused", PurchaseTransaction("D", -2), true, false, {"transaction D"}, {}},
