@@ -320,18 +320,11 @@ void Store::OnCompleted(Store&, const CommandResultEvent&) {}
 
 const char* Store::GetBuiltInRuleSet()
 {
-    return R"({"name":"ios_ios_v2","rules":[)"
-           R"({"name":"get_product_list","actions":[{"service":"FederationCRMService","request":"get_contentlist"},)"
-           R"({"service":"IOSBilling","request":"confirm_product_crm"}]},)"
-           R"({"name":"check_limitations","actions":[{"service":"ZKEcommCRMService","request":"check_limitations"}]},)"
-           R"({"name":"get_transaction","actions":[{"service":"IOSBilling","request":"get_transaction"},)"
-           R"({"service":"ZKEcommCRMService","request":"verify_transaction"}]},)"
-           R"({"name":"complete_transaction","actions":[{"service":"IOSBilling","request":"finish_transaction"},)"
-           R"({"service":"ZKEcommCRMService","request":"end_transaction"}]},)"
-           R"({"name":"reprocess_transaction","actions":[)"
-           R"({"service":"ZKEcommCRMService","request":"reprocess_transaction"}]},)"
-           R"({"name":"buy_product","actions":[{"service":"ZKEcommCRMService","request":"pre_buy_registration"},)"
-           R"({"service":"IOSBilling","request":"buy_product"}]}]})";
+    // Written at build time from the rule table of tools/iapdata.
+    static const char* const kBuiltInRuleSet =
+#include "iap/BuiltInRuleSet.inc"
+        ;
+    return kBuiltInRuleSet;
 }
 
 }  // namespace iap

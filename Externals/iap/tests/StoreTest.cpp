@@ -8,6 +8,7 @@
 #include "FakeServices.h"
 #include "LogLines.h"
 #include "iap/Controller.h"
+#include "iap/RuleSet.h"
 #include "iap/ServiceMap.h"
 #include "iap/Store.h"
 #include "iap/StoreTransactionInfo.h"
@@ -96,6 +97,25 @@ TEST_F(StoreTest, InitialisationChoosesTheDefaultRuleSet)
     EXPECT_EQ(script.created, 3);
     EXPECT_EQ(store.Shutdown(), 0);
     EXPECT_FALSE(store.IsInitialized());
+}
+
+TEST(StoreRuleSetTest, TheBuiltInRuleSetHoldsTheStoresCommands)
+{
+    iap::RuleSet set;
+    ASSERT_EQ(set.read(zkwebtools::JsonReader(iap::Store::GetBuiltInRuleSet())), 0);
+    const zkwebtools::JsonReader text(iap::Store::GetBuiltInRuleSet());
+    std::string name;
+    text.GetMemberString("name", name);
+    EXPECT_EQ(name, "ios_ios_v2");
+    const zkwebtools::JsonReader rules = text.GetMember("rules");
+    std::vector<std::string> commands;
+    for (uint32_t i = 0; i < rules.Size(); ++i) {
+        std::string command;
+        rules.GetElement(i).GetMemberString("name", command);
+        commands.push_back(command);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"get_product_list", "check_limitations", "get_transaction",
+                                                  "complete_transaction", "reprocess_transaction", "buy_product"}));
 }
 
 TEST_F(StoreTest, SettingsWithoutAnAvailableRuleSetFail)
