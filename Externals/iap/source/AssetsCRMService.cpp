@@ -88,7 +88,7 @@ int32_t AssetsCRMService::AssetRequest::OnResponse(const std::string& body)
         // A missing or malformed hash is no failure: the hash stays empty.
         std::string hash;
         zkwebtools::JsonReader document;
-        if (document.Parse(body) == 0 && document >> zkwebtools::JsonReader::ByName<std::string>("hash", hash) != 0) {
+        if (document.Parse(body) == 0 && (document >> zkwebtools::JsonReader::ByName<std::string>("hash", hash)) != 0) {
             hash.clear();
         }
         writer << zkwebtools::JsonWriter::ByName("icon_hash", hash);

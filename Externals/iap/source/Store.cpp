@@ -96,7 +96,7 @@ int32_t Store::Initialize(const char* settings)
     const zkwebtools::JsonReader reader(settings);
     if (reader.IsNotNull() && reader.GetValue().isObject()) {
         std::string name;
-        if (reader >> zkwebtools::ByName<std::string>("default_ruleset", name) == 0) {
+        if ((reader >> zkwebtools::ByName<std::string>("default_ruleset", name)) == 0) {
             m_defaultRuleSetName = name;
         }
     }
