@@ -6,6 +6,7 @@
 #include "LogLines.h"
 #include "PurchaseBackEnd.h"
 #include "iap/FederationCRMService.h"
+#include "iap/Store.h"
 #include "zkwebtools/JsonReader.h"
 #include "zkwebtools/Time.h"
 
@@ -208,6 +209,34 @@ TEST_F(FederationServiceTest, ARequestCancelledWhileLocatingEndsWithoutAnEvent)
         zkwebtools::Sleep(10);
     }
     EXPECT_FALSE(service.HasEvent());
+}
+
+// The store over its own four services, refreshing through the back end.
+TEST(StoreServicesTest, TheStoreInitialisesItsOwnServicesAndRefreshesThroughTheBackEnd)
+{
+    PurchaseBackEnd& backEnd = BackEnd();
+    backEnd.Reset();
+    Store store;
+    const std::string settings = FederationSettings(
+        R"("QPR_shortcode":"ZKTR","app_version":"0.0.1","client_id":"client 1","access_token":"tok",)"
+        R"("save_path":"icons/","ios_fake_billing_data":"catalogue.json","default_ruleset":"ios_ios_v2")");
+    ASSERT_EQ(store.Initialize(settings), 0);
+    EXPECT_EQ(store.GetDefaultRuleSetName(), "ios_ios_v2");
+    ASSERT_EQ(store.Refresh(), 0);
+    const uint64_t deadline = zkwebtools::GetTimeMs() + 10000;
+    while (store.IsRefreshing() && zkwebtools::GetTimeMs() < deadline) {
+        store.Update(33);
+        zkwebtools::Sleep(2);
+    }
+    EXPECT_FALSE(store.IsRefreshing());
+    // The content list was asked of the back end with the token.
+    bool asked = false;
+    for (const zkwebtools::JsonReader& entry : backEnd.LogOf("ecomm")) {
+        std::string path;
+        entry.GetMemberString("path", path);
+        asked = asked || path == "/configs/users/me/iap";
+    }
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace
