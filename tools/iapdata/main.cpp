@@ -2,6 +2,8 @@
 // simulated platform billing's catalogue, from a product table:
 //   iapdata catalogue <products.csv> <out.json>
 //   iapdata minimal <data directory>   (the sample data directory's catalogue)
+//   iapdata ruleset <name> <rules.csv> <out> [--literal]
+//     (a rule set; with --literal as a C++ raw string for the build to embed)
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "RuleSet.h"
 
 namespace {
 
@@ -18,7 +21,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: iapdata catalogue <products.csv> <out.json>\n"
-                 "       iapdata minimal <data directory>\n");
+                 "       iapdata minimal <data directory>\n"
+                 "       iapdata ruleset <name> <rules.csv> <out> [--literal]\n");
     return 2;
 }
 
@@ -72,6 +76,27 @@ int WriteCatalogueFile(const std::string& tablePath, const std::string& outPath)
     return 0;
 }
 
+int WriteRuleSetFile(const std::string& name, const std::string& tablePath, const std::string& outPath, bool literal)
+{
+    std::string table;
+    if (!ReadWhole(tablePath, table)) {
+        std::fprintf(stderr, "iapdata: cannot read %s\n", tablePath.c_str());
+        return 1;
+    }
+    std::vector<iapdata::RuleAction> actions;
+    std::string error;
+    if (!iapdata::ReadRuleTable(table, actions, error)) {
+        std::fprintf(stderr, "iapdata: %s: %s\n", tablePath.c_str(), error.c_str());
+        return 1;
+    }
+    const std::string text = iapdata::WriteRuleSet(name, actions);
+    if (!WriteWhole(outPath, literal ? iapdata::WrapAsLiteral(text) : text)) {
+        std::fprintf(stderr, "iapdata: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +114,9 @@ int main(int argc, char** argv)
         }
         return WriteCatalogueFile(std::string(IAPDATA_INPUTS) + "/products.csv",
                                   args[1] + "/" + iapdata::kCatalogueFileName);
+    }
+    if ((args.size() == 4 || (args.size() == 5 && args[4] == "--literal")) && args[0] == "ruleset") {
+        return WriteRuleSetFile(args[1], args[2], args[3], args.size() == 5);
     }
     return Usage();
 }

@@ -28,6 +28,8 @@ struct ServiceScript {
     // The answered data is the request's data, "+" and the request name.
     bool answerInUpdate = true;
     int created = 0;
+    // Data texts answered for a request in place of the echo above.
+    std::map<std::string, std::string> data;
 };
 
 // A store service that accepts or refuses requests as scripted and answers
@@ -120,7 +122,8 @@ public:
             event->m_serviceName = m_name;
             const auto scripted = m_script.results.find(pending.request);
             event->m_result = scripted != m_script.results.end() ? scripted->second : "{\"iap_error\":0}\n";
-            event->m_data = pending.data + "+" + pending.request;
+            const auto data = m_script.data.find(pending.request);
+            event->m_data = data != m_script.data.end() ? data->second : pending.data + "+" + pending.request;
             m_events.emplace_back(std::move(event));
         }
         m_pending.clear();

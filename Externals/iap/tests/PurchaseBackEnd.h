@@ -125,7 +125,7 @@ inline std::string EcommSettings(const std::string& extraMembers = "")
 
 // Updates the service until it has an event (at most ten seconds) and
 // takes it; false when none came.
-inline bool UpdateUntilEvent(ZKEcommCRMService& service, ResultEvent& out)
+inline bool UpdateUntilEvent(Service& service, ResultEvent& out)
 {
     const uint64_t deadline = zkwebtools::GetTimeMs() + 10000;
     while (zkwebtools::GetTimeMs() < deadline) {

@@ -31,6 +31,11 @@ import webpeer  # noqa: E402
 
 ECOMM_PATH = "/partners/crm/"
 # The answer to a receipt nobody registered as paid.
+# The content list served until /__content sets another.
+DEFAULT_CONTENT = '{"items": []}'
+LOCATE_PATHS = ("/locate/config", "/locate/asset")
+CONTENT_PATH = "/configs/users/me/iap"
+ASSETS_PREFIX = "/assets/"
 UNPAID = {"code": 4, "code_str": "receipt not paid", "message": "The receipt was not registered as paid"}
 
 
@@ -44,6 +49,8 @@ class State:
     limit_enabled: bool = True
     log: list = field(default_factory=list)
     scripts: dict = field(default_factory=dict)  # (path, action) -> answer
+    content: str = DEFAULT_CONTENT               # the content list's body
+    assets: dict = field(default_factory=dict)   # "<client id>/<name>" (raw path) -> (bytes, hash)
     lock: threading.Lock = field(default_factory=threading.Lock)
 
     def reset(self):
@@ -53,6 +60,8 @@ class State:
             self.limit_enabled = True
             self.log.clear()
             self.scripts.clear()
+            self.content = DEFAULT_CONTENT
+            self.assets.clear()
 
 
 def decode_form(text):
@@ -106,6 +115,14 @@ class Handler(BaseHTTPRequestHandler):
             return self.answer(script.get("status", 200), script.get("body", ""))
         if self.listener == "bootstrap":
             return self.bootstrap(url.path)
+        if url.path in LOCATE_PATHS:
+            with state.lock:
+                port = state.ecomm_port
+            return self.answer(200, "127.0.0.1:%d" % port, "text/plain")
+        if url.path == CONTENT_PATH:
+            return self.content(params)
+        if url.path.startswith(ASSETS_PREFIX):
+            return self.asset(url.path[len(ASSETS_PREFIX):])
         if url.path != ECOMM_PATH:
             return self.answer_json(404, {"code": 404, "code_str": "no such route", "message": url.path})
         return self.ecomm(action, params)
@@ -117,12 +134,33 @@ class Handler(BaseHTTPRequestHandler):
         with state.lock:
             crm_iap = state.crm_iap
             port = state.ecomm_port
-        answer = {"lurrow": "127.0.0.1:%d/lurrow" % port}
+        answer = {"lurrow": "https://127.0.0.1:%d" % port}
         if crm_iap is None:
             answer["crm_iap"] = "https://127.0.0.1:%d%s" % (port, ECOMM_PATH)
         elif crm_iap is not False:
             answer["crm_iap"] = crm_iap
         return self.answer_json(200, answer)
+
+    def content(self, params):
+        if not params.get("access_token"):
+            return self.answer_json(401, {"error": "access_token missing"})
+        with self.state.lock:
+            body = self.state.content
+        return self.answer(200, body)
+
+    def asset(self, path):
+        """<client id>/<name> answers the bytes, <client id>/<name>/metadata/hash
+        {"hash": ...}; the path is matched as it arrived, undecoded."""
+        metadata = path.endswith("/metadata/hash")
+        key = path[:-len("/metadata/hash")] if metadata else path
+        with self.state.lock:
+            found = self.state.assets.get(key)
+        if found is None:
+            return self.answer_json(404, {"error": "no such asset", "path": path})
+        data, digest = found
+        if metadata:
+            return self.answer_json(200, {"hash": digest})
+        return self.answer(200, data, "application/octet-stream")
 
     def ecomm(self, action, params):
         state = self.state
@@ -164,6 +202,10 @@ class Handler(BaseHTTPRequestHandler):
                 state.paid[value["receipt"]] = (value.get("info", {}), value.get("extra", {}))
             elif path == "/__limit" and isinstance(value, dict):
                 state.limit_enabled = value.get("enabled", True)
+            elif path == "/__content" and isinstance(value, dict) and isinstance(value.get("body"), str):
+                state.content = value["body"]
+            elif path == "/__asset" and isinstance(value, dict) and "path" in value:
+                state.assets[value["path"]] = (base64.b64decode(value.get("base64", "")), value.get("hash", ""))
             elif path == "/__crm_iap" and isinstance(value, dict):
                 state.crm_iap = value.get("crm_iap", False)
             else:

@@ -42,8 +42,10 @@ void IAPManager::DestroyInstance()
     sIAPManager = nullptr;
 }
 
-IAPManager::IAPManager()
-    : m_store(std::make_unique<iap::Store>()), m_products(std::make_unique<iap::StoreItemLegacyArray>())
+IAPManager::IAPManager() : IAPManager(std::make_unique<iap::Store>()) {}
+
+IAPManager::IAPManager(std::unique_ptr<iap::Store> store)
+    : m_store(std::move(store)), m_products(std::make_unique<iap::StoreItemLegacyArray>())
 {
 }
 
@@ -149,14 +151,15 @@ void IAPManager::HandleTransaction()
     transaction.Print();
     const int32_t status = transaction.GetStatus();
     const std::string id = transaction.GetTransactionId();
+    // The store's commands take the whole transaction text, not its id.
     if (status == iap::TransactionInfoLegacy::kStatusReprocess) {
-        m_store->ReprocessTransaction(id);
+        m_store->ReprocessTransaction(text);
         return;
     }
     if ((status > 0 || status == iap::TransactionInfoLegacy::kStatusFailed) && m_resultCallback) {
         m_resultCallback(status > 0, id);
     }
     if (!m_transactionCallback || m_transactionCallback(transaction)) {
-        m_store->CompleteTransaction(id);
+        m_store->CompleteTransaction(text);
     }
 }

@@ -45,6 +45,8 @@ public:
 
     // Running (state 7), without callbacks.
     IAPManager();
+    // The same over the given store.
+    explicit IAPManager(std::unique_ptr<iap::Store> store);
     ~IAPManager();
     IAPManager(const IAPManager&) = delete;
     IAPManager& operator=(const IAPManager&) = delete;

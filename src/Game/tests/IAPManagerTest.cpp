@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Game/IAP/IAPManager.h"
+#include "RecordingStore.h"
 #include "ZKLegacy/Commons.h"
 #include "iap/Store.h"
 #include "iap/StoreItemLegacyArray.h"
@@ -16,6 +17,19 @@
 #include "zkwebtools/NetworkAdapters.h"
 
 namespace {
+
+using game::test::RecordingStore;
+
+// A manager over a recording store.
+std::unique_ptr<IAPManager> MakeRecordedManager()
+{
+    return std::make_unique<IAPManager>(std::make_unique<RecordingStore>());
+}
+
+RecordingStore& Recorded(const IAPManager& manager)
+{
+    return *static_cast<RecordingStore*>(manager.GetStore());
+}
 
 // The lines of the game's trace, without their line breaks.
 struct PurchaseTrace {
@@ -61,7 +75,7 @@ protected:
     std::vector<std::string> StoreCalls() const
     {
         std::vector<std::string> calls;
-        for (const std::string& call : m_manager.GetStore()->GetCallLog()) {
+        for (const std::string& call : Recorded(m_manager).GetCallLog()) {
             if (call.rfind("Update ", 0) != 0) {
                 calls.push_back(call);
             }
@@ -69,14 +83,15 @@ protected:
         return calls;
     }
 
-    IAPManager m_manager;
+    std::unique_ptr<IAPManager> m_managerOwner = MakeRecordedManager();
+    IAPManager& m_manager = *m_managerOwner;
 };
 
 TEST_F(IAPManagerTest, StartingConfiguresTheStoreOnceWithTheDevicesIdentityInOrder)
 {
     zkf::Fs fs;
     fs.SetHomeDir("/home/player");
-    m_manager.GetStore()->SetInitializeResult(-1);  // a failure still runs
+    Recorded(m_manager).SetInitializeResult(-1);  // a failure still runs
     int32_t stateCalls = 0;
     m_manager.SetStateCallback([&stateCalls](int32_t) { ++stateCalls; });
     m_manager.Start();
@@ -87,9 +102,9 @@ TEST_F(IAPManagerTest, StartingConfiguresTheStoreOnceWithTheDevicesIdentityInOrd
     EXPECT_EQ(stateCalls, 0);
     EXPECT_EQ(m_manager.GetSavePath(), "/home/player/");
 
-    const std::string& configuration = m_manager.GetStore()->GetConfiguration();
+    const std::string& configuration = Recorded(m_manager).GetConfiguration();
     EXPECT_EQ(StoreCalls(), std::vector<std::string>{"Initialize " + configuration});
-    EXPECT_EQ(m_manager.GetStore()->GetCallLog().front(), "Update 33");  // the store advances first
+    EXPECT_EQ(Recorded(m_manager).GetCallLog().front(), "Update 33");  // the store advances first
     // "02:42:AC:11:00:0B" digested by md5sum, in upper case.
     EXPECT_EQ(configuration,
               "{\"promo_code\":\"ZKTR\",\"app_version\":\"0.0.1\",\"client_id\":\"4096:80417:0.0.1:ios\","
@@ -116,13 +131,13 @@ TEST_F(IAPManagerTest, EachFrameIsThirtyThreeMillisecondsSoTheStorePollsAfter909
     for (int frame = 0; frame < 909; ++frame) {
         m_manager.Update();
     }
-    EXPECT_EQ(m_manager.GetStore()->GetPollCount(), 0);
+    EXPECT_EQ(Recorded(m_manager).GetPollCount(), 0);
     m_manager.Update();
-    EXPECT_EQ(m_manager.GetStore()->GetPollCount(), 1);
+    EXPECT_EQ(Recorded(m_manager).GetPollCount(), 1);
 
     m_manager.SetState(IAPManager::kStateStopped);
     m_manager.Update();
-    EXPECT_EQ(m_manager.GetStore()->GetCallLog().size(), 911u);  // 910 updates and the poll
+    EXPECT_EQ(Recorded(m_manager).GetCallLog().size(), 911u);  // 910 updates and the poll
 }
 
 TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
@@ -133,27 +148,23 @@ TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
         bool callbacks;
         bool accept;
         std::vector<std::string> calls;       // result and transaction callbacks, in order
-        std::vector<std::string> storeCalls;  // past the pop
+        std::vector<std::string> storeCalls;  // past the pop, each with the transaction's text
     };
     const Case cases[] = {
-        {"bought", PurchaseTransaction("A", 1), true, true, {"result 1 A", "transaction A"}, {"CompleteTransaction A"}},
+        {"bought", PurchaseTransaction("A", 1), true, true, {"result 1 A", "transaction A"}, {"CompleteTransaction"}},
         {"bought, refused by the game", PurchaseTransaction("A", 2), true, false, {"result 1 A", "transaction A"}, {}},
-        {"failed",
-         PurchaseTransaction("B", -3),
-         true,
-         true,
-         {"result 0 B", "transaction B"},
-         {"CompleteTransaction B"}},
-        {"to be processed again", PurchaseTransaction("C", -1), true, true, {}, {"ReprocessTransaction C"}},
-        {"another status", PurchaseTransaction("D", 0), true, true, {"transaction D"}, {"CompleteTransaction D"}},
+        {"failed", PurchaseTransaction("B", -3), true, true, {"result 0 B", "transaction B"}, {"CompleteTransaction"}},
+        {"to be processed again", PurchaseTransaction("C", -1), true, true, {}, {"ReprocessTransaction"}},
+        {"another status", PurchaseTransaction("D", 0), true, true, {"transaction D"}, {"CompleteTransaction"}},
         {"another status, refused", PurchaseTransaction("D", -2), true, false, {"transaction D"}, {}},
-        {"bought without callbacks", PurchaseTransaction("E", 1), false, true, {}, {"CompleteTransaction E"}},
+        {"bought without callbacks", PurchaseTransaction("E", 1), false, true, {}, {"CompleteTransaction"}},
         {"unparsable", R"({"transaction_id":"F")", true, true, {}, {}},
         {"not a whole transaction", R"({"transaction_id":"F","transaction_state":1})", true, true, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        IAPManager manager;
+        const std::unique_ptr<IAPManager> owner = MakeRecordedManager();
+        IAPManager& manager = *owner;
         std::vector<std::string> calls;
         if (c.callbacks) {
             manager.SetResultCallback([&calls](bool success, const std::string& id) {
@@ -164,24 +175,28 @@ TEST_F(IAPManagerTest, TransactionsCallTheCallbacksByStatusOneAFrame)
                 return c.accept;
             });
         }
-        manager.GetStore()->PushTransaction(c.transaction);
-        manager.GetStore()->PushTransaction(PurchaseTransaction("NEXT", 1));
+        Recorded(manager).PushTransaction(c.transaction);
+        Recorded(manager).PushTransaction(PurchaseTransaction("NEXT", 1));
         PurchaseTrace trace;
         manager.Update();
         EXPECT_EQ(calls, c.calls);
         std::vector<std::string> storeCalls;
-        for (const std::string& call : manager.GetStore()->GetCallLog()) {
+        for (const std::string& call : Recorded(manager).GetCallLog()) {
             if (call.rfind("Update ", 0) != 0 && call.rfind("PopTransaction ", 0) != 0) {
                 storeCalls.push_back(call);
             }
         }
-        EXPECT_EQ(storeCalls, c.storeCalls);
+        std::vector<std::string> expectedStoreCalls;
+        for (const std::string& call : c.storeCalls) {
+            expectedStoreCalls.push_back(call + " " + c.transaction);
+        }
+        EXPECT_EQ(storeCalls, expectedStoreCalls);
         ASSERT_FALSE(trace.lines.empty());
         EXPECT_EQ(trace.lines.front(), std::string("Processing transaction : ") + c.transaction);
         if (c.storeCalls.empty() && c.calls.empty()) {
             EXPECT_EQ(trace.lines.back(), std::string("Error while parsing transaction : ") + c.transaction);
         }
-        EXPECT_TRUE(manager.GetStore()->HasTransaction());  // the next one waits for the next frame
+        EXPECT_TRUE(Recorded(manager).HasTransaction());  // the next one waits for the next frame
     }
 }
 
@@ -189,9 +204,9 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
 {
     m_manager.Start();
     m_manager.Update();
-    m_manager.GetStore()->PushTransaction(PurchaseTransaction("G", 1));
+    Recorded(m_manager).PushTransaction(PurchaseTransaction("G", 1));
     m_manager.Update();
-    EXPECT_EQ(m_manager.GetStore()->GetCallLog().back(), "CompleteTransaction G");
+    EXPECT_EQ(Recorded(m_manager).GetCallLog().back(), "CompleteTransaction " + PurchaseTransaction("G", 1));
 
     // The store's product data and refresh result: lists of one and of two
     // products.
@@ -219,15 +234,16 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        IAPManager manager;
+        const std::unique_ptr<IAPManager> owner = MakeRecordedManager();
+        IAPManager& manager = *owner;
         int32_t stateCalls = 0;
         manager.SetStateCallback([&stateCalls](int32_t state) {
             EXPECT_EQ(state, IAPManager::kStateRunning);
             ++stateCalls;
         });
-        manager.GetStore()->SetRefreshResult(c.refresh, refresh);
-        manager.GetStore()->SetData(c.dataResult, data);
-        manager.GetStore()->SetInitialized(c.initialized);
+        Recorded(manager).SetRefreshResult(c.refresh, refresh);
+        Recorded(manager).SetData(c.dataResult, data);
+        Recorded(manager).SetInitialized(c.initialized);
         manager.SetState(IAPManager::kStateRefresh);
         manager.Update();
         manager.Update();
