@@ -53,18 +53,19 @@ public:
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
 };
 
+// The working folder goes when the program ends.
+struct SPostBenchFolder {
+    std::filesystem::path path;
+    ~SPostBenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 // The window, the chain's shaders in a working folder of its own, and the
 // chain with its levels, made once for the program.
 struct SPostBench {
-    // The working folder goes when the program ends.
-    struct SFolder {
-        std::filesystem::path path;
-        ~SFolder()
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    };
     std::unique_ptr<zkf::AppGlobals> globals;
     std::unique_ptr<PostBenchApp> app;
     boost::intrusive_ptr<tessel::IDevice> device;
@@ -80,7 +81,7 @@ SPostBench* postBench()
             return nullptr;
         }
         auto* made = new SPostBench;
-        static SFolder folder;
+        static SPostBenchFolder folder;
         folder.path = std::filesystem::temp_directory_path() / ("bench_game_post_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder.path);
         // The chain opens its shader files from the working folder, as the
@@ -148,7 +149,7 @@ void BM_PostChainCaptureDownsampleBlurComposite(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPostBenchWidth * kPostBenchHeight);
 }
-BENCHMARK(BM_PostChainCaptureDownsampleBlurComposite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostChainCaptureDownsampleBlurComposite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: the captured scene copied once over the whole screen.
 void BM_FullScreenCopyBlit(benchmark::State& state)
@@ -166,7 +167,7 @@ void BM_FullScreenCopyBlit(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPostBenchWidth * kPostBenchHeight);
 }
-BENCHMARK(BM_FullScreenCopyBlit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenCopyBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
