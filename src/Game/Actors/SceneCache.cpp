@@ -143,8 +143,11 @@ void SceneCache::Add(NodePtr node)
     node->remove();
 
     if (IsNameLive(name)) {
+        // The node is released here, not cached; the call still did work,
+        // so the other subtrees grow older.
         Remove(name);
-        return;  // the node is released here, not cached
+        AgeAll();
+        return;
     }
     if (!FindCached(name)) {
         if (m_CachedNames.size() != CachedCount()) {

@@ -64,6 +64,7 @@ protected:
             node->setParticleSystem(systems.back().get());
             CParticleSystemManager::getInstance().add(systems.back().get());
             nodes.push_back(node);
+            heldNodes.emplace_back(node);
         }
     }
     ~AnimatedObjectTest() override
@@ -78,6 +79,9 @@ protected:
 
     std::vector<std::unique_ptr<IColladaParticleSystem>> systems;
     std::vector<CParticleSystemSceneNode*> nodes;
+    // The nodes outlive a scene the test reloads or drops, so that their
+    // systems can be taken back from them above.
+    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> heldNodes;
 };
 
 TEST_F(AnimatedObjectTest, LoadsWithItsAnimatorAndSelectsClips)

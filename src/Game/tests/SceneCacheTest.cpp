@@ -146,6 +146,7 @@ TEST_F(SceneCacheTest, EvictAndRemove)
 TEST_F(SceneCacheTest, ALiveNameDropsTheCachedCopy)
 {
     SceneCache& cache = *SceneCache::GetInstance();
+    cache.Add(NamedNode("barn"));
     cache.Add(NamedNode("house"));
     NodePtr live = NamedNode("house");
     NodePtr group = NamedNode("town");
@@ -153,8 +154,9 @@ TEST_F(SceneCacheTest, ALiveNameDropsTheCachedCopy)
     root()->addChild(group.get());
     NodePtr again = NamedNode("house");
     cache.Add(again);
-    EXPECT_TRUE(Cached(cache).empty());
-    EXPECT_TRUE(cache.GetCachedNames().empty());
+    EXPECT_EQ(Cached(cache), std::vector<std::string>{"barn"});
+    // The call did work: the subtree left behind ages.
+    EXPECT_EQ(cache.GetCachedNames(), (Ages{{"barn", 3}}));
     EXPECT_EQ(again->getParent(), nullptr) << "not cached";
 }
 
@@ -187,6 +189,22 @@ TEST_F(SceneCacheTest, AnInconsistentListIsReportedAndRebuilt)
     root()->addChild(NamedNode("b").get());
     cache.Sync();
     EXPECT_EQ(Cached(cache), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(SceneCacheTest, ChildrenOfOtherCodeLeaveNoRoom)
+{
+    SceneCache& cache = *SceneCache::GetInstance();
+    cache.Add(NamedNode("a"));
+    // Two children the list does not name, put there by other code.
+    cache.GetCacheRoot()->addChild(NamedNode("x").get());
+    cache.GetCacheRoot()->addChild(NamedNode("y").get());
+    NodePtr b = NamedNode("b");
+    cache.Add(b);
+    EXPECT_TRUE(Traced("Inconsistent cache, listed=1, nodes=3"));
+    // "a" goes; the others cannot be evicted, so "b" is released unlisted.
+    EXPECT_EQ(Cached(cache), (std::vector<std::string>{"x", "y"}));
+    EXPECT_TRUE(cache.GetCachedNames().empty());
+    EXPECT_EQ(b->getParent(), nullptr);
 }
 
 TEST_F(SceneCacheTest, ClearEmptiesTheSceneAndKeepsTheCache)
