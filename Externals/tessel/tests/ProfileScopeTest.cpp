@@ -70,13 +70,14 @@ TEST(ProfileScopeTest, ScopeIdsNameTheEngineSteps)
         "[Tessel] pushSync",
         "[Tessel] skin",
         "[Tessel] morph",
+        "[Tessel] ps - applyPForces",
     };
-    static_assert(tessel::debugger::EPS_COUNT == 22);
+    static_assert(tessel::debugger::EPS_COUNT == 23);
     static_assert(tessel::debugger::EPS_MORPH == 21 && tessel::debugger::EPS_BIND_RENDER_TARGET == 16);
-    for (uint32_t id = 0; id < 22; ++id) {
+    for (uint32_t id = 0; id < 23; ++id) {
         EXPECT_STREQ(CScopedProfileEvent::getScopeName(id), kExpected[id]) << id;
     }
-    EXPECT_STREQ(CScopedProfileEvent::getScopeName(22), "unknown");
+    EXPECT_STREQ(CScopedProfileEvent::getScopeName(23), "unknown");
     EXPECT_STREQ(CScopedProfileEvent::getScopeName(tessel::debugger::EPS_NONE), "unknown");
 }
 

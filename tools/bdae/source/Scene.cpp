@@ -2,6 +2,7 @@
 
 #include "bdae/AnimationRecords.h"
 
+#include <cstring>
 #include <map>
 
 #include "bdae/Writer.h"
@@ -378,12 +379,19 @@ uint32_t putInstanceData(Writer& writer, const Instance& instance, const Control
     default: {
         // Geometry, controller and particle instances keep their layer and
         // visible flag after their material bindings.
-        const uint32_t data = writer.allocate(InstanceDataSize);
+        const bool forceList = instance.type == 9 && !instance.forces.empty();
+        const uint32_t data = writer.allocate(forceList ? InstanceDataSize + 4 : InstanceDataSize);
         putText(writer, data, instance.file);
         putText(writer, data + 4, instance.ref);
         putBindingIndices(writer, data + 12, instance.materials);
         writer.putS32(data + 20, instance.layer);
         writer.putU32(data + 24, instance.visible ? 1 : 0);
+        if (forceList) {
+            const uint32_t first = writer.allocateArray(data + 24, static_cast<uint32_t>(instance.forces.size()), 4);
+            for (size_t i = 0; i < instance.forces.size(); ++i) {
+                putText(writer, first + 4 * static_cast<uint32_t>(i), instance.forces[i]);
+            }
+        }
         if (!instance.parameters.empty()) {
             const uint32_t parameters = writer.allocate(4 * static_cast<uint32_t>(instance.parameters.size()));
             for (size_t i = 0; i < instance.parameters.size(); ++i) {
@@ -736,7 +744,39 @@ void putBlendedNodes(Writer& writer, const std::vector<BlendedNode>& nodes)
         const uint32_t record = first + static_cast<uint32_t>(i) * lay::BlendedNodeSize;
         putText(writer, record, nodes[i].id);
         writer.putU8(record + lay::BlendedNodeKind, nodes[i].kind);
+        if (!nodes[i].uid.empty()) {
+            putText(writer, record + 4, nodes[i].uid);
+        }
+        writer.putU8(record + 9, nodes[i].absolute ? 1 : 0);
+        const std::vector<uint8_t>& block = nodes[i].parameters;
+        if (!block.empty()) {
+            const uint32_t at = writer.allocate(static_cast<uint32_t>(block.size()));
+            writer.putBytes(at, block.data(), static_cast<uint32_t>(block.size()));
+            writer.putSelfRelative(record + 12, at);
+        }
     }
+}
+
+ForceBlock& ForceBlock::f32(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return s32(static_cast<int32_t>(bits));
+}
+
+ForceBlock& ForceBlock::s32(int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    }
+    return *this;
+}
+
+ForceBlock& ForceBlock::u8(uint8_t value)
+{
+    bytes.push_back(value);
+    return *this;
 }
 
 void putControllerSceneNodes(Writer& writer, const std::vector<ControllerSceneNode>& nodes)

@@ -59,6 +59,10 @@ struct Instance {
     std::vector<float> thresholds;
     std::vector<float> hysteresis;
     std::vector<std::vector<Instance>> lodMeshes;
+    // The force list of a particle-system instance (type 9): "#uid" texts of
+    // the nodes whose force fields act on it, a counted array at 24 in place
+    // of the visible flag; none when empty.
+    std::vector<std::string> forces;
 };
 
 struct Node {
@@ -319,6 +323,19 @@ struct SceneInstance {
 struct BlendedNode {
     std::string id;
     uint8_t kind = 0;
+    // The force field's description: its UID (none when empty), its space
+    // and its kind's parameter block (none when empty; see ForceBlock).
+    std::string uid;
+    bool absolute = false;
+    std::vector<uint8_t> parameters;
+};
+
+// Builds a force field's parameter block field by field, little-endian.
+struct ForceBlock {
+    std::vector<uint8_t> bytes;
+    ForceBlock& f32(float value);
+    ForceBlock& s32(int32_t value);
+    ForceBlock& u8(uint8_t value);
 };
 
 // A controller scene node record: a rotating billboard's description. A

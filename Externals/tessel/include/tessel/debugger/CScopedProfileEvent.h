@@ -25,7 +25,8 @@
     X(EPS_END_QUERY, "[Tessel] endQuery")                           \
     X(EPS_PUSH_SYNC, "[Tessel] pushSync")                           \
     X(EPS_SKIN, "[Tessel] skin")                                    \
-    X(EPS_MORPH, "[Tessel] morph")
+    X(EPS_MORPH, "[Tessel] morph")                                  \
+    X(EPS_PS_APPLY_FORCES, "[Tessel] ps - applyPForces")
 
 namespace tessel::debugger {
 

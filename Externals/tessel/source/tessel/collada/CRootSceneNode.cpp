@@ -319,6 +319,7 @@ void CRootSceneNode::finishConstruction()
     }
     for (CParticleSystemSceneNode* system : m_ParticleSystems) {
         system->bindToRoot(this);
+        system->attachForceNodes(this);
         const CParticleSystemSceneNode::SEmitterDescription& emitter = system->getEmitterDescription();
         if (emitter.ShapeType != CParticleSystemSceneNode::SEmitterDescription::MeshShape) {
             continue;

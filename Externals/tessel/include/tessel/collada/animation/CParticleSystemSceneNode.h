@@ -53,7 +53,8 @@ public:
     // The particle system; null until the particle systems make one.
     ps::IColladaParticleSystem* getParticleSystem() const { return m_ParticleSystem; }
     // Not owned: whoever makes the system keeps it for the node's lifetime.
-    void setParticleSystem(ps::IColladaParticleSystem* system) { m_ParticleSystem = system; }
+    // The node's material becomes the system's material property.
+    void setParticleSystem(ps::IColladaParticleSystem* system);
     const SEmitterDescription& getEmitterDescription() const { return m_Emitter; }
     void setEmitterDescription(const SEmitterDescription& description) { m_Emitter = description; }
 
@@ -82,11 +83,19 @@ public:
     void onListedBy(CRootSceneNode* root) { m_ListedBy.push_back(root); }
     void forgetRoot(const CRootSceneNode* root);
 
+    // Hands this node to the force fields its instance lists (UIDs with a
+    // leading '#'): each listed node's 'daef' children add their forces to
+    // this node's system, and the last of them is kept as force node i. An
+    // entry naming no node, or one without fields, leaves its slot null.
+    void attachForceNodes(CRootSceneNode* root);
+    const std::vector<scene::ISceneNode*>& getForceNodes() const { return m_ForceNodes; }
+
     void setStreamDescriptor(bool sharing, const SStreamDescriptor& streams);
     bool isSharing() const { return m_Sharing; }
     const SStreamDescriptor& getStreamDescriptor() const { return m_Streams; }
 
-    void setMaterial(video::CMaterial* material) { m_Material = material; }
+    // Kept here and handed to the system as its material property.
+    void setMaterial(video::CMaterial* material);
     video::CMaterial* getMaterial(u32 index) const override { return index == 0 ? m_Material.get() : nullptr; }
     u32 getMaterialCount() const override { return 1; }
 
@@ -95,6 +104,7 @@ private:
     CRootSceneNode* m_Root;
     CRootSceneNode* m_BoundRoot = nullptr;
     std::vector<CRootSceneNode*> m_ListedBy;
+    std::vector<scene::ISceneNode*> m_ForceNodes;
     ps::IColladaParticleSystem* m_ParticleSystem = nullptr;
     SEmitterDescription m_Emitter;
     bool m_HasShape = false;

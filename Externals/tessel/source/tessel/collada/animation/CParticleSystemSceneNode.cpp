@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/CPForceSceneNode.h"
+#include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "tessel/core/loadBytes.h"
 #include "tessel/scene/IMesh.h"
 
 namespace tessel::collada {
@@ -51,6 +55,54 @@ void CParticleSystemSceneNode::setStreamDescriptor(bool sharing, const SStreamDe
 {
     m_Sharing = sharing;
     m_Streams = streams;
+}
+
+void CParticleSystemSceneNode::setMaterial(video::CMaterial* material)
+{
+    m_Material = material;
+    if (m_ParticleSystem != nullptr) {
+        m_ParticleSystem->setMaterialProperty(ps::IColladaParticleSystem::MaterialProperty, material);
+    }
+}
+
+void CParticleSystemSceneNode::setParticleSystem(ps::IColladaParticleSystem* system)
+{
+    m_ParticleSystem = system;
+    if (m_ParticleSystem != nullptr && m_Material) {
+        m_ParticleSystem->setMaterialProperty(ps::IColladaParticleSystem::MaterialProperty, m_Material.get());
+    }
+}
+
+void CParticleSystemSceneNode::attachForceNodes(CRootSceneNode* root)
+{
+    m_ForceNodes.clear();
+    const CColladaDatabase& db = getDatabase();
+    if (root == nullptr || m_Extra == nullptr || !db.contains(m_Extra, 8)) {
+        return;
+    }
+    const u32 count = core::loadBytes<u32>(m_Extra);
+    for (u32 i = 0; i < count; ++i) {
+        const u8* entry = db.getArrayElement(m_Extra, 4, i);
+        if (entry == nullptr) {
+            break;  // a count past the file's end
+        }
+        m_ForceNodes.push_back(nullptr);
+        const char* reference = db.getString(entry);
+        if (reference == nullptr || reference[0] != '#') {
+            continue;
+        }
+        const boost::intrusive_ptr<scene::ISceneNode> holder = root->getSceneNodeFromUID(reference + 1);
+        if (!holder) {
+            continue;
+        }
+        for (scene::ISceneNode& child : holder->getChildren()) {
+            if (child.getType() != ESNT_COLLADA_FORCE) {
+                continue;
+            }
+            static_cast<CPForceSceneNode&>(child).attachToParticleSystem(this);
+            m_ForceNodes.back() = &child;
+        }
+    }
 }
 
 }  // namespace tessel::collada

@@ -1,8 +1,11 @@
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <utility>
+
+#include "tessel/debugger/CScopedProfileEvent.h"
 
 namespace tessel::collada::ps {
 
@@ -68,6 +71,7 @@ void IColladaParticleSystem::reset()
 {
     resetTileCounter();
     m_LiveParticles.clear();
+    seedRandom(m_Seed);
 }
 
 const std::vector<s32>& IColladaParticleSystem::getParameterOffsets()
@@ -93,6 +97,83 @@ void IColladaParticleSystem::buildParameterOffsets(IColladaParticleSystem& syste
         built.push_back(at != nullptr ? static_cast<s32>(reinterpret_cast<std::uintptr_t>(at) - base) : -1);
     }
     table = std::move(built);
+}
+
+s32 IColladaParticleSystem::addPForce(CPForce* force)
+{
+    if (force == nullptr) {
+        return -1;
+    }
+    m_PForces.emplace_back(force);
+    m_HasPForces = true;
+    return static_cast<s32>(m_PForces.size() - 1);
+}
+
+void IColladaParticleSystem::applyPForces()
+{
+    const debugger::CScopedProfileEvent scope(debugger::EPS_PS_APPLY_FORCES);
+    void* const* first = m_LiveParticles.data();
+    void* const* last = first + m_LiveParticles.size();
+    for (const std::unique_ptr<CPForce>& force : m_PForces) {
+        force->apply(first, last, *this);
+    }
+}
+
+namespace {
+
+u8* propertyAddress(IColladaParticleSystem& system, u32 id)
+{
+    const std::vector<s32>& table = IColladaParticleSystem::getParameterOffsets();
+    if (id >= table.size() || table[id] < 0) {
+        return nullptr;
+    }
+    return reinterpret_cast<u8*>(&system) + table[id];
+}
+
+}  // namespace
+
+bool IColladaParticleSystem::setIntegerProperty(u32 id, s32 value)
+{
+    u8* at = propertyAddress(*this, id);
+    if (at == nullptr) {
+        return false;
+    }
+    std::memcpy(at, &value, sizeof value);
+    return true;
+}
+
+bool IColladaParticleSystem::setByteProperty(u32 id, u8 value)
+{
+    u8* at = propertyAddress(*this, id);
+    if (at == nullptr) {
+        return false;
+    }
+    *at = value;
+    return true;
+}
+
+bool IColladaParticleSystem::setMaterialProperty(u32 id, video::CMaterial* material)
+{
+    u8* at = propertyAddress(*this, id);
+    if (at == nullptr) {
+        return false;
+    }
+    std::memcpy(at, &material, sizeof material);
+    return true;
+}
+
+void IColladaParticleSystem::seedRandom(u32 seed)
+{
+    m_Seed = seed;
+    m_RandomState = (static_cast<u64>(seed) << 16) | 0x330Eu;
+}
+
+f32 IColladaParticleSystem::getRandom()
+{
+    constexpr u64 Mask48 = (u64{1} << 48) - 1;
+    m_RandomState = (m_RandomState * 0x5DEECE66Dull + 11u) & Mask48;
+    const u32 top31 = static_cast<u32>(m_RandomState >> 17);
+    return static_cast<f32>(static_cast<f64>(top31) * (1.0 / 2147483647.0));
 }
 
 }  // namespace tessel::collada::ps
