@@ -298,3 +298,5 @@ void BM_AnimatorGroupTwoChildrenPeer(benchmark::State& state)
 BENCHMARK(BM_AnimatorGroupTwoChildrenPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
