@@ -333,6 +333,21 @@ TEST(ParametricControllerTest, HostileDataComputesNothing)
         SParametricResult results[IParametricController::MaxResults];
         EXPECT_EQ(controller->computeWeights({0.3f, 0.3f, 0.3f}, results, nullptr), 0);
     }
+    // A negative zero cell size makes every cell index minus infinity: the
+    // lookup must refuse it before the integer conversion.
+    {
+        const bdae::ParametricController description = corner(4);
+        std::vector<uint8_t> bytes = bdae::encodeControllerData(description);
+        const f32 negativeZero = -0.0f;
+        for (u32 a = 0; a < 3; ++a) {
+            std::memcpy(bytes.data() + pkg::Data3DCellSize + 4 * a, &negativeZero, 4);
+        }
+        const auto controller = IParametricController::create(
+            description.type, "negative cells", nullptr, {bytes.data(), static_cast<u32>(bytes.size()), bytes.data()});
+        ASSERT_TRUE(controller);
+        SParametricResult results[IParametricController::MaxResults];
+        EXPECT_EQ(controller->computeWeights({0.3f, 0.3f, 0.3f}, results, nullptr), 0);
+    }
     // Data that does not even hold its record, and a type that is none.
     const std::vector<uint8_t> tiny(4, 0);
     for (s32 type = 0; type < 6; ++type) {

@@ -184,11 +184,11 @@ bool CParametricController2D::lookup(s32 frame, const core::vector3df& parameter
     }
     const s32 nx = loadInt2D(g, pkg::Grid2DNx);
     const s32 ny = loadInt2D(g, pkg::Grid2DNy);
-    // Compared as floats first: a zero cell size or a huge parameter must not
-    // reach the integer conversion.
+    // Compared as floats first: a zero or negative cell size or a huge
+    // parameter must not reach the integer conversion.
     const f32 fx = dx / load2D(g, pkg::Grid2DCellSize);
     const f32 fy = dy / load2D(g, pkg::Grid2DCellSize + 4);
-    if (!(fx < static_cast<f32>(nx)) || !(fy < static_cast<f32>(ny))) {
+    if (!(fx >= 0.0f && fx < static_cast<f32>(nx)) || !(fy >= 0.0f && fy < static_cast<f32>(ny))) {
         return false;
     }
     const auto ix = static_cast<s32>(fx);

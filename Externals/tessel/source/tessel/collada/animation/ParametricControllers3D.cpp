@@ -110,9 +110,9 @@ const u8* CParametricController3D::lookup(const core::vector3df& coordinates, f3
     for (u32 a = 0; a < 3; ++a) {
         const f32 d = coordinates[a] - load3D(m_Data, pkg::Data3DOrigin + 4 * a);
         const f32 cell = d / load3D(m_Data, pkg::Data3DCellSize + 4 * a);
-        // As floats first: a zero cell size or a huge coordinate must not
-        // reach the integer conversion.
-        if (d < 0.0f || !(cell < static_cast<f32>(m_N[a]))) {
+        // As floats first: a zero or negative cell size or a huge coordinate
+        // must not reach the integer conversion.
+        if (d < 0.0f || !(cell >= 0.0f && cell < static_cast<f32>(m_N[a]))) {
             return nullptr;
         }
         index[a] = static_cast<s32>(cell);
