@@ -1,4 +1,5 @@
 // The cartesian and cylindrical three-dimensional parametric controllers.
+#include <algorithm>
 #include <cmath>
 
 #include "ParametricControllers.h"
@@ -54,7 +55,9 @@ CParametricController3D::CParametricController3D(s32 type, const char* name,
         if (m_N[a] <= 0) {
             reader.fail("a grid without cells along an axis");
         }
-        gridCells *= m_N[a] > 0 ? m_N[a] : 0;
+        // Capped so that three large counts cannot overflow the product; any
+        // cap above the largest cell count refuses the grid all the same.
+        gridCells = std::min<s64>(gridCells * (m_N[a] > 0 ? m_N[a] : 0), s64(1) << 32);
     }
     if (gridCells > cells) {
         reader.fail("a grid has more cells than it lists");
