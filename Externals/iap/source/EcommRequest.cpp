@@ -29,7 +29,7 @@ void EcommDetail(const char* format, Arguments... arguments)
 }  // namespace
 
 ZKEcommCRMService::EcommRequest::EcommRequest(uint32_t id, uint32_t requesterId, const CreationSettings& settings)
-    : PendingRequest(id, requesterId), m_defaultUrl(settings.m_defaultUrl), m_settings(settings), m_clock(nullptr)
+    : Request(id, requesterId), m_defaultUrl(settings.m_defaultUrl), m_settings(settings), m_clock(nullptr)
 {
 }
 

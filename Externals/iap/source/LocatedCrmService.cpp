@@ -99,10 +99,10 @@ int32_t LocatedCrmService::ResultLocated::write(zkwebtools::JsonWriter& writer) 
 
 LocatedCrmService::LocatedRequest::LocatedRequest(uint32_t id, uint32_t requesterId, LocatedCrmService& service,
                                                   const char* data)
-    : PendingRequest(id, requesterId),
+    : Request(id, requesterId),
       m_service(service),
       m_result(service.MakeResult()),
-      m_locatorUrl(service.m_locatorUrl),
+      m_locatorUrl(service.m_learntAddress),
       m_webTools(service.m_webTools)
 {
     if (data != nullptr) {
@@ -462,35 +462,7 @@ int32_t LocatedCrmService::Shutdown(int32_t)
     if (!m_initialized) {
         return 0;
     }
-    for (const std::unique_ptr<LocatedRequest>& request : m_requests) {
-        request->Cancel();
-    }
-    // The requests hold copies of the manager: they go first, so that the
-    // service's own Terminate is the last one.
-    m_requests.clear();
-    m_events.clear();
-    m_webTools.CancelAll();
-    m_webTools.Terminate();
-    m_initialized = false;
-    return 0;
-}
-
-int32_t LocatedCrmService::PostEvent(uint32_t requestId, uint32_t requesterId, const Result& result,
-                                     const std::string& data)
-{
-    std::unique_ptr<Event> made = CreateEvent(ResultEvent::kType);
-    if (made == nullptr) {
-        return zkwebtools::kResultOutOfMemory;
-    }
-    auto* event = static_cast<ResultEvent*>(made.get());
-    JsonWriter writer;
-    result.write(writer);
-    event->m_requestId = requestId;
-    event->m_requesterId = requesterId;
-    event->m_serviceName = m_name;
-    event->m_data = data;
-    event->m_result = writer.ToString();
-    m_events.emplace_back(std::move(made));
+    StopRequests();
     return 0;
 }
 
@@ -535,60 +507,12 @@ int32_t LocatedCrmService::CancelRequest(uint32_t requestId)
     if (!m_initialized) {
         return zkwebtools::kResultInvalidState;
     }
-    for (const std::unique_ptr<LocatedRequest>& request : m_requests) {
+    for (const std::unique_ptr<Request>& request : m_requests) {
         if (request->GetId() == requestId) {
             return request->Cancel();
         }
     }
     return zkwebtools::kResultInvalidArgument;
-}
-
-bool LocatedCrmService::HasRequest(uint32_t requestId) const
-{
-    if (!m_initialized) {
-        return false;
-    }
-    for (const std::unique_ptr<LocatedRequest>& request : m_requests) {
-        if (request->GetId() == requestId) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int32_t LocatedCrmService::Update()
-{
-    if (!m_initialized) {
-        return 0;
-    }
-    m_webTools.Update();
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        LocatedRequest& request = **it;
-        request.Update();
-        if (request.IsFinished()) {
-            PostEvent(request.GetId(), request.GetRequesterId(), request.GetResult(), request.GetResponseData());
-            // A failed request also keeps the locator it learnt.
-            if (m_locatorUrl.empty() && !request.GetLocatorUrl().empty()) {
-                m_locatorUrl = request.GetLocatorUrl();
-            }
-            it = m_requests.erase(it);
-        } else if (request.IsCancelled()) {
-            it = m_requests.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return 0;
-}
-
-int32_t LocatedCrmService::PopEvent(EventHolder& out)
-{
-    if (!m_initialized || m_events.empty()) {
-        return zkwebtools::kResultInvalidState;
-    }
-    out = std::move(m_events.front());
-    m_events.pop_front();
-    return 0;
 }
 
 }  // namespace iap

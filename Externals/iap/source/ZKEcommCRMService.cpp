@@ -244,41 +244,13 @@ int32_t ZKEcommCRMService::Shutdown(int32_t)
     if (!m_initialized) {
         return 0;
     }
-    for (const std::unique_ptr<EcommRequest>& request : m_requests) {
-        request->Cancel();
-    }
-    // The requests hold copies of the manager: they go first, so that the
-    // service's own Terminate is the last one.
-    m_requests.clear();
-    m_events.clear();
-    m_webTools.CancelAll();
-    m_webTools.Terminate();
-    m_initialized = false;
+    StopRequests();
     return 0;
 }
 
 int32_t ZKEcommCRMService::SetSetting(const std::string& key, const std::string& value)
 {
     m_settings.Set(key, value);
-    return 0;
-}
-
-int32_t ZKEcommCRMService::PostEvent(uint32_t requestId, uint32_t requesterId, const Result& result,
-                                     const std::string& data)
-{
-    std::unique_ptr<Event> made = CreateEvent(ResultEvent::kType);
-    if (made == nullptr) {
-        return zkwebtools::kResultOutOfMemory;
-    }
-    auto* event = static_cast<ResultEvent*>(made.get());
-    JsonWriter writer;
-    result.write(writer);
-    event->m_requestId = requestId;
-    event->m_requesterId = requesterId;
-    event->m_serviceName = m_name;
-    event->m_data = data;
-    event->m_result = writer.ToString();
-    m_events.emplace_back(std::move(made));
     return 0;
 }
 
@@ -311,7 +283,7 @@ int32_t ZKEcommCRMService::AddRequest(const char* data, uint32_t requesterId, ui
     }
     ++m_nextRequestId;
     requestId = request->GetId();
-    request->Attach(m_webTools, m_ecommUrl, data, m_clock != nullptr ? m_clock : &EcommDefaultClock);
+    request->Attach(m_webTools, m_learntAddress, data, m_clock != nullptr ? m_clock : &EcommDefaultClock);
     m_requests.push_back(std::move(request));
     return 0;
 }
@@ -368,7 +340,7 @@ int32_t ZKEcommCRMService::CancelRequest(uint32_t requestId)
     if (!m_initialized) {
         return zkwebtools::kResultInvalidState;
     }
-    for (const std::unique_ptr<EcommRequest>& request : m_requests) {
+    for (const std::unique_ptr<Request>& request : m_requests) {
         if (request->GetId() == requestId && !request->IsFinished() && !request->IsCancelled()) {
             return request->Cancel();
         }
@@ -379,53 +351,6 @@ int32_t ZKEcommCRMService::CancelRequest(uint32_t requestId)
 bool ZKEcommCRMService::IsRequestSupported(const char* requestName) const
 {
     return requestName != nullptr && IsEcommRequestName(requestName);
-}
-
-bool ZKEcommCRMService::HasRequest(uint32_t requestId) const
-{
-    if (!m_initialized) {
-        return false;
-    }
-    for (const std::unique_ptr<EcommRequest>& request : m_requests) {
-        if (request->GetId() == requestId) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int32_t ZKEcommCRMService::Update()
-{
-    if (!m_initialized) {
-        return 0;
-    }
-    m_webTools.Update();
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        EcommRequest& request = **it;
-        request.Update();
-        if (request.IsFinished()) {
-            PostEvent(request.GetId(), request.GetRequesterId(), request.GetResult(), request.GetResultData());
-            if (m_ecommUrl.empty() && !request.GetEcommUrl().empty()) {
-                m_ecommUrl = request.GetEcommUrl();
-            }
-            it = m_requests.erase(it);
-        } else if (request.IsCancelled()) {
-            it = m_requests.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return 0;
-}
-
-int32_t ZKEcommCRMService::PopEvent(EventHolder& out)
-{
-    if (!m_initialized || m_events.empty()) {
-        return zkwebtools::kResultInvalidState;
-    }
-    out = std::move(m_events.front());
-    m_events.pop_front();
-    return 0;
 }
 
 }  // namespace iap

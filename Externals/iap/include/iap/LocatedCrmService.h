@@ -1,17 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <list>
 #include <memory>
 #include <string>
 
 #include "iap/CrmEndpoint.h"
-#include "iap/Event.h"
-#include "iap/PendingRequest.h"
+#include "iap/CrmService.h"
 #include "iap/RecordFields.h"
 #include "iap/Result.h"
-#include "iap/Service.h"
 #include "zkwebtools/UrlConnection.h"
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
@@ -27,10 +23,9 @@ namespace iap {
 // back end first (the bootstrap configuration service names the locator,
 // whose address is then kept until the client id changes; the locator
 // names the host of the service for every request), then sends its own
-// exchange to that host. The service pumps a private HTTP manager without
-// a thread of its own from its Update, so every step polls and nothing
-// blocks; everything runs on the thread that updates the store.
-class LocatedCrmService : public Service {
+// exchange to that host. Every step polls the service's HTTP manager, which
+// its Update pumps, so nothing blocks.
+class LocatedCrmService : public CrmService {
 public:
     // Milliseconds of a monotonic clock, for the purchase log's waiting
     // times.
@@ -60,7 +55,7 @@ public:
     };
 
     // One running request: configuration, locator and service exchanges.
-    class LocatedRequest : public PendingRequest {
+    class LocatedRequest : public Request {
     public:
         enum State : int32_t {
             kNew = 0,
@@ -76,16 +71,18 @@ public:
         ~LocatedRequest() override;
 
         bool IsBusy() const { return m_state >= kConfiguring && m_state <= kSending; }
-        bool IsFinished() const { return m_state == kDone || m_state == kFailed; }
-        bool IsCancelled() const { return m_state == kCancelled; }
-        // One step of the state machine.
-        int32_t Update();
-        int32_t Cancel();
+        bool IsFinished() const override { return m_state == kDone || m_state == kFailed; }
+        bool IsCancelled() const override { return m_state == kCancelled; }
+        int32_t Update() override;
+        int32_t Cancel() override;
         virtual const char* GetName() const = 0;
 
         int32_t GetState() const { return m_state; }
-        const ResultLocated& GetResult() const { return m_result; }
+        const ResultLocated& GetResult() const override { return m_result; }
+        const std::string& GetResultData() const override { return m_responseData; }
         const std::string& GetResponseData() const { return m_responseData; }
+        // The locator, learnt from the bootstrap or given by the service.
+        const std::string& GetLearntAddress() const override { return m_locatorUrl; }
         const std::string& GetLocatorUrl() const { return m_locatorUrl; }
         const std::string& GetServiceHost() const { return m_serviceHost; }
         // "[" + name + "]".
@@ -134,19 +131,13 @@ public:
 
     int32_t Initialize(const char* name, const char* settings) override;
     int32_t Shutdown(int32_t reason) override;
-    bool IsInitialized() const override { return m_initialized; }
     int32_t ExecuteRequest(const char* requestName, const char* data, uint32_t requesterId,
                            uint32_t& requestId) override;
     int32_t CancelRequest(uint32_t requestId) override;
-    bool HasRequest(uint32_t requestId) const override;
-    int32_t Update() override;
-    bool HasEvent() const override { return m_initialized && !m_events.empty(); }
-    int32_t PopEvent(EventHolder& out) override;
 
     // Null restores the HTTP library's millisecond clock.
     void SetClock(Clock clock) { m_clock = clock; }
-    const std::string& GetLocatorUrl() const { return m_locatorUrl; }
-    size_t GetRequestCount() const { return m_requests.size(); }
+    const std::string& GetLocatorUrl() const { return m_learntAddress; }
 
 protected:
     LocatedCrmService() = default;
@@ -167,19 +158,11 @@ protected:
     virtual ResultLocated MakeResult() const = 0;
     virtual const std::string& GetClientId() const = 0;
     // The locator is asked again after the client id changes.
-    void ForgetLocator() { m_locatorUrl.clear(); }
+    void ForgetLocator() { m_learntAddress.clear(); }
 
     CrmEndpointSettings m_endpoint;
 
 private:
-    int32_t PostEvent(uint32_t requestId, uint32_t requesterId, const Result& result, const std::string& data);
-
-    zkwebtools::WebTools m_webTools;
-    std::string m_locatorUrl;
-    std::list<std::unique_ptr<LocatedRequest>> m_requests;
-    std::deque<EventHolder> m_events;
-    uint32_t m_nextRequestId = 1;
-    bool m_initialized = false;
     Clock m_clock = nullptr;
 };
 

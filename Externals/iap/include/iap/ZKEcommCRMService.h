@@ -1,19 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "iap/CrmEndpoint.h"
-#include "iap/Event.h"
-#include "iap/PendingRequest.h"
+#include "iap/CrmService.h"
 #include "iap/RecordFields.h"
 #include "iap/Result.h"
-#include "iap/Service.h"
 #include "zkwebtools/UrlConnection.h"
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
@@ -30,11 +26,10 @@ struct StoreTransactionInfo;
 // The store service of the purchase back end's e-commerce service: pre-buy
 // registration, transaction verification, end of transaction and limitation
 // checks, each one HTTPS request. The e-commerce address is looked up once
-// through the bootstrap configuration service and then kept. The service
-// pumps a private HTTP manager without a thread of its own from its Update,
-// so every request advances by polling and nothing blocks; everything runs
-// on the thread that updates the store.
-class ZKEcommCRMService : public Service {
+// through the bootstrap configuration service and then kept. Every request
+// advances by polling the service's HTTP manager, which its Update pumps,
+// so nothing blocks.
+class ZKEcommCRMService : public CrmService {
 public:
     static constexpr const char* kFactoryName = "ZKEcommCRMService";
 
@@ -94,7 +89,7 @@ public:
 
     // One running request: looks the address up when it has none, sends,
     // reads the answer. Its result record and data become the event.
-    class EcommRequest : public PendingRequest {
+    class EcommRequest : public Request {
     public:
         enum State : int32_t { kNew = 0, kLocating = 1, kSending = 2, kDone = 3, kFailed = -1, kCancelled = 4 };
 
@@ -102,11 +97,10 @@ public:
         ~EcommRequest() override;
 
         virtual bool IsBusy() const { return m_state == kLocating || m_state == kSending; }
-        virtual bool IsFinished() const { return m_state == kFailed || m_state == kDone; }
-        virtual bool IsCancelled() const { return m_state == kCancelled; }
-        // One step of the state machine.
-        virtual int32_t Update();
-        virtual int32_t Cancel();
+        bool IsFinished() const override { return m_state == kFailed || m_state == kDone; }
+        bool IsCancelled() const override { return m_state == kCancelled; }
+        int32_t Update() override;
+        int32_t Cancel() override;
         virtual const char* GetName() const = 0;
         virtual int32_t Start();
         virtual int32_t ReadResponse();
@@ -122,8 +116,10 @@ public:
         void Attach(const zkwebtools::WebTools& webTools, const std::string& ecommUrl, const char* data, Clock clock);
 
         int32_t GetState() const { return m_state; }
-        const ResultEcomm& GetResult() const { return m_result; }
-        const std::string& GetResultData() const { return m_resultData; }
+        const ResultEcomm& GetResult() const override { return m_result; }
+        const std::string& GetResultData() const override { return m_resultData; }
+        // The e-commerce address, looked up or given by the service.
+        const std::string& GetLearntAddress() const override { return m_ecommUrl; }
         const std::string& GetEcommUrl() const { return m_ecommUrl; }
         const std::string& GetInputData() const { return m_inputData; }
         // "[" + name + "]".
@@ -224,38 +220,25 @@ public:
 
     int32_t Initialize(const char* name, const char* settings) override;
     int32_t Shutdown(int32_t reason) override;
-    bool IsInitialized() const override { return m_initialized; }
     int32_t SetSetting(const std::string& key, const std::string& value) override;
     int32_t ExecuteRequest(const char* requestName, const char* data, uint32_t requesterId,
                            uint32_t& requestId) override;
     int32_t CancelRequest(uint32_t requestId) override;
     bool IsRequestSupported(const char* requestName) const override;
-    bool HasRequest(uint32_t requestId) const override;
-    int32_t Update() override;
-    bool HasEvent() const override { return m_initialized && !m_events.empty(); }
-    int32_t PopEvent(EventHolder& out) override;
 
     // Null restores the HTTP library's millisecond clock.
     void SetClock(Clock clock);
     const CreationSettings& GetSettings() const { return m_settings; }
-    const std::string& GetEcommUrl() const { return m_ecommUrl; }
-    size_t GetRequestCount() const { return m_requests.size(); }
+    const std::string& GetEcommUrl() const { return m_learntAddress; }
 
 private:
-    int32_t PostEvent(uint32_t requestId, uint32_t requesterId, const Result& result, const std::string& data);
     // Posts the missing-data answer under the id the caller's slot holds.
     int32_t AnswerMissingData(const char* requestName, uint32_t requesterId, uint32_t requestId);
     template <typename Kind>
     int32_t AddRequest(const char* data, uint32_t requesterId, uint32_t& requestId);
     int32_t AnswerAtOnce(uint32_t requesterId, uint32_t& requestId, const std::string& data);
 
-    zkwebtools::WebTools m_webTools;
-    std::string m_ecommUrl;
     CreationSettings m_settings;
-    std::list<std::unique_ptr<EcommRequest>> m_requests;
-    std::deque<EventHolder> m_events;
-    uint32_t m_nextRequestId = 1;
-    bool m_initialized = false;
     Clock m_clock = nullptr;
 };
 
