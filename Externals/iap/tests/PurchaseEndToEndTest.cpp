@@ -180,7 +180,7 @@ protected:
                 return false;
             }
             Frame();
-            zkwebtools::Sleep(1);
+            zkwebtools::Sleep(5);
         }
         return true;
     }
