@@ -683,6 +683,25 @@ printf '\004{"code":12,"code_str":"limit","message":"later","next_transaction_ti
   > "$corpus/fuzz_iap_ecomm/error_answer"
 printf '\006{"status":"1"}' > "$corpus/fuzz_iap_ecomm/end_answer"
 
+# (purchase store) Pieces split at zero bytes: refresh result, product data,
+# limitation answer, then the polled transactions: a whole refresh with two
+# transactions, and a failed refresh with an unreadable limitation answer.
+mkdir -p "$corpus/fuzz_iap_store"
+printf '{"iap_error":0}\000{"items":[{"locale":"en_US","billing_methods":[{"type":"ios","name":"ios_v2","currency":"USD","currency_symbol":"$","price":0.99,"display_price":"$0.99","content_id":"coins"}]}]}\000{"enabled":true}\000{%s,"transaction_state":3,"transaction_id":"T1","item_id":"coins","item":{"id":"coins","type":"cash","amount":100}}\000{%s,"transaction_state":-1}' "$base" "$base" \
+  > "$corpus/fuzz_iap_store/refresh_and_poll"
+printf '{"iap_error":-2147483645,"iap_error_string":"no"}\000\000not json\000[]' > "$corpus/fuzz_iap_store/failed"
+
+# (federation and assets services) The first byte picks the use (two low
+# bits): settings, an asset name (bit 2: its metadata), an answer to an
+# asset request (bit 2: metadata) and a content list.
+mkdir -p "$corpus/fuzz_iap_located"
+printf '\000{"client_id":"c","save_path":"icons/","access_token":"a+b","crm_bootstrap_host":"127.0.0.1","crm_bootstrap_port":20001,"crm_ca_bundle":"/nonexistent"}' \
+  > "$corpus/fuzz_iap_located/settings"
+printf '\005dir/logo name.png' > "$corpus/fuzz_iap_located/asset_name"
+printf '\002\000 binary\377' > "$corpus/fuzz_iap_located/icon"
+printf '\006{"hash":"abc"}' > "$corpus/fuzz_iap_located/metadata"
+printf '\003{"items":[{"id":"coins"}]}' > "$corpus/fuzz_iap_located/content_list"
+
 # (parametric controllers) One seed per writer-made controller with an
 # inside parameter and no patch, one patching a count, one of raw data.
 mkdir -p "$corpus/fuzz_parametric_controllers"
