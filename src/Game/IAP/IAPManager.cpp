@@ -9,6 +9,7 @@
 #include "iap/StoreItemLegacyArray.h"
 #include "iap/TransactionInfoLegacy.h"
 #include "zkf/io/Fs.h"
+#include "zkf/io/FsFlags.h"
 #include "zkwebtools/JsonReader.h"
 #include "zkwebtools/Md5.h"
 #include "zkwebtools/NetworkAdapters.h"
@@ -51,7 +52,8 @@ IAPManager::IAPManager(std::unique_ptr<iap::Store> store)
 
 IAPManager::~IAPManager() = default;
 
-std::string IAPManager::MakeConfiguration(const std::string& macAddress, const std::string& savePath)
+std::string IAPManager::MakeConfiguration(const std::string& macAddress, const std::string& savePath,
+                                          const std::string& billingDataPath)
 {
     std::string deviceId;
     char digest[32];
@@ -73,6 +75,9 @@ std::string IAPManager::MakeConfiguration(const std::string& macAddress, const s
     AppendConfigurationMember(text, "mac_address", macAddress);
     AppendConfigurationMember(text, "language", "en");
     AppendConfigurationMember(text, "default_ruleset", "ios_ios_v2");
+    // Without it the simulated billing, and with it the store, would not
+    // initialise.
+    AppendConfigurationMember(text, "ios_fake_billing_data", billingDataPath);
     text += '}';
     return text;
 }
@@ -110,13 +115,17 @@ void IAPManager::Configure()
     m_savePath = std::string(zkf::GetHomeDir()) + "/";
     // A failed initialisation still leaves the manager running: the store
     // retries on its own.
-    m_store->Initialize(MakeConfiguration(macAddress, m_savePath));
+    char billingDataPath[1024] = "";
+    zkf::ResolvePath(kBillingDataFile, zkf::FsLocation::Data, billingDataPath, sizeof billingDataPath);
+    m_store->Initialize(MakeConfiguration(macAddress, m_savePath, billingDataPath));
     m_state = kStateRunning;
 }
 
 void IAPManager::WaitForProducts()
 {
-    if (m_store->IsInitialized()) {
+    // The product list is ready once the refresh is over; an initialised
+    // store is the normal case and no reason to wait.
+    if (m_store->IsRefreshing()) {
         return;
     }
     std::string text;

@@ -29,10 +29,13 @@ public:
     static constexpr int32_t kFrameStepMs = 33;
 
     // Our identity with the purchase back end.
-    static constexpr const char* kPromotionCodeKey = "promo_code";
+    // The e-commerce service reads the promotion short code under this key.
+    static constexpr const char* kPromotionCodeKey = "QPR_shortcode";
     static constexpr const char* kPromotionCode = "ZKTR";
     static constexpr const char* kBundleName = "org.zk.tycoonracing";
     static constexpr const char* kPlaceholderCredential = "linux:player";
+    // The simulated platform billing's catalogue, in the data directory.
+    static constexpr const char* kBillingDataFile = "FakeIOSBillingData_V2.json";
 
     using StateCallback = std::function<void(int32_t state)>;
     using ResultCallback = std::function<void(bool success, const std::string& transactionId)>;
@@ -72,9 +75,10 @@ public:
     const std::string& GetSavePath() const { return m_savePath; }
 
     // The store's configuration for this device: a JSON object with its
-    // members in the back end's order. Without an adapter address the
-    // device id is empty too.
-    static std::string MakeConfiguration(const std::string& macAddress, const std::string& savePath);
+    // members in the back end's order, the billing catalogue's full path
+    // last. Without an adapter address the device id is empty too.
+    static std::string MakeConfiguration(const std::string& macAddress, const std::string& savePath,
+                                         const std::string& billingDataPath = "");
 
 private:
     void Configure();

@@ -91,6 +91,7 @@ TEST_F(IAPManagerTest, StartingConfiguresTheStoreOnceWithTheDevicesIdentityInOrd
 {
     zkf::Fs fs;
     fs.SetHomeDir("/home/player");
+    fs.SetDataDir("/opt/game/data");
     Recorded(m_manager).SetInitializeResult(-1);  // a failure still runs
     int32_t stateCalls = 0;
     m_manager.SetStateCallback([&stateCalls](int32_t) { ++stateCalls; });
@@ -107,16 +108,32 @@ TEST_F(IAPManagerTest, StartingConfiguresTheStoreOnceWithTheDevicesIdentityInOrd
     EXPECT_EQ(Recorded(m_manager).GetCallLog().front(), "Update 33");  // the store advances first
     // "02:42:AC:11:00:0B" digested by md5sum, in upper case.
     EXPECT_EQ(configuration,
-              "{\"promo_code\":\"ZKTR\",\"app_version\":\"0.0.1\",\"client_id\":\"4096:80417:0.0.1:ios\","
+              "{\"QPR_shortcode\":\"ZKTR\",\"app_version\":\"0.0.1\",\"client_id\":\"4096:80417:0.0.1:ios\","
               "\"save_path\":\"/home/player/\",\"bundle_name\":\"org.zk.tycoonracing\",\"device_type\":\"7604\","
               "\"ggi\":\"80417\",\"federation_credential\":\"linux:player\","
               "\"device_uuid\":\"1570599BC3812946215469983DDD8621\",\"mac_address\":\"02:42:AC:11:00:0B\","
-              "\"language\":\"en\",\"default_ruleset\":\"ios_ios_v2\"}");
+              "\"language\":\"en\",\"default_ruleset\":\"ios_ios_v2\","
+              "\"ios_fake_billing_data\":\"/opt/game/data/FakeIOSBillingData_V2.json\"}");
     Json::Value parsed;
     std::string errors;
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     EXPECT_TRUE(reader->parse(configuration.data(), configuration.data() + configuration.size(), &parsed, &errors));
-    EXPECT_EQ(parsed.size(), 12u);
+    EXPECT_EQ(parsed.size(), 13u);
+}
+
+TEST_F(IAPManagerTest, TheGamesConfigurationInitialisesTheRealStore)
+{
+    zkf::Fs fs;
+    fs.SetHomeDir("/home/player");
+    fs.SetDataDir("/opt/game/data");
+    IAPManager manager;
+    manager.Start();
+    manager.Update();
+    EXPECT_EQ(manager.GetState(), IAPManager::kStateRunning);
+    // Every service read its members: the e-commerce service its promotion
+    // code, the simulated billing its catalogue's path.
+    EXPECT_TRUE(manager.GetStore()->IsInitialized());
+    EXPECT_EQ(manager.GetStore()->GetDefaultRuleSetName(), "ios_ios_v2");
 }
 
 TEST_F(IAPManagerTest, WithoutAnAdapterTheDeviceTextsAreEmptyAndTextsAreQuoted)
@@ -220,6 +237,7 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
         const char* what;
         int32_t refresh;
         bool initialized;
+        bool refreshing;
         int32_t dataResult;
         int32_t state;
         std::string products;
@@ -227,10 +245,13 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
         int32_t stateCalls;
     };
     const Case cases[] = {
-        {"refresh fails", -1, false, 0, IAPManager::kStateStopped, "", 0, 0},
-        {"waits while the store says so", 0, true, 0, IAPManager::kStateWaitProducts, "", 0, 0},
-        {"the product data", 0, false, 0, IAPManager::kStateRunning, data, 1, 1},
-        {"the refresh result when the data fails", 0, false, 5, IAPManager::kStateRunning, refresh, 2, 1},
+        {"refresh fails", -1, true, false, 0, IAPManager::kStateStopped, "", 0, 0},
+        {"waits while the store refreshes", 0, true, true, 0, IAPManager::kStateWaitProducts, "", 0, 0},
+        {"the product data", 0, false, false, 0, IAPManager::kStateRunning, data, 1, 1},
+        // An initialised store is the usual case: being initialised is no
+        // reason to wait.
+        {"the product data of an initialised store", 0, true, false, 0, IAPManager::kStateRunning, data, 1, 1},
+        {"the refresh result when the data fails", 0, true, false, 5, IAPManager::kStateRunning, refresh, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,6 +265,7 @@ TEST_F(IAPManagerTest, ConfiguringInstallsTheAcceptAllCallbackAndTheProductListA
         Recorded(manager).SetRefreshResult(c.refresh, refresh);
         Recorded(manager).SetData(c.dataResult, data);
         Recorded(manager).SetInitialized(c.initialized);
+        Recorded(manager).SetRefreshing(c.refreshing);
         manager.SetState(IAPManager::kStateRefresh);
         manager.Update();
         manager.Update();

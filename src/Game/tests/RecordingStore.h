@@ -38,6 +38,7 @@ public:
         return m_refreshResult;
     }
     bool IsInitialized() const override { return m_initialized; }
+    bool IsRefreshing() const override { return m_refreshing; }
     int32_t GetData(std::string& text) const override
     {
         text = m_dataText;
@@ -84,6 +85,7 @@ public:
         m_dataText = text;
     }
     void SetInitialized(bool initialized) { m_initialized = initialized; }
+    void SetRefreshing(bool refreshing) { m_refreshing = refreshing; }
 
     const std::vector<std::string>& GetCallLog() const { return m_callLog; }
     const std::string& GetConfiguration() const { return m_configuration; }
@@ -99,6 +101,7 @@ private:
     int32_t m_dataResult = 0;
     std::string m_dataText;
     bool m_initialized = false;
+    bool m_refreshing = false;
     int64_t m_sincePollMs = 0;
     int32_t m_pollCount = 0;
 };
