@@ -348,3 +348,88 @@ TEST_F(GameStartTest, SystemEventsMoveTheGameInAndOutOfTheBackground)
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the archives of `names` into the data folder, each holding
+// "which.txt" with its own name and a file named after itself.
+void WriteArchives(const zktest::TempFolder& data, const std::vector<std::string>& names)
+{
+    std::string json = "{\"archives\": [";
+    for (size_t i = 0; i < names.size(); ++i) {
+        json += (i > 0 ? ", " : "") + std::string("{\"name\": \"") + names[i] + "\", \"files\": {\"which.txt\": \"" +
+                names[i] + "\", \"in_" + names[i] + ".txt\": \"x\"}}";
+    }
+    json += "]}";
+    data.Write("archives.json", json);
+    RunMkdata("archives '" + (data / "archives.json") + "' '" + data.Path() + "'");
+}
+
+std::string ReadThroughEngine(Game* game, const char* name)
+{
+    boost::intrusive_ptr<tessel::io::IReadFile> file = game->GetDevice()->getFileSystem()->createAndOpenFile(name);
+    if (!file) {
+        return std::string();
+    }
+    std::string text(static_cast<size_t>(file->getSize()), '\0');
+    file->read(text.data(), static_cast<tessel::u32>(text.size()));
+    return text;
+}
+
+TEST_F(GameStartTest, OnlyTheBaseArchivesAreMountedAtStart)
+{
+    WriteArchives(data, {"main.2.com.zerkanto.android.QDRT.ZkantTRBX.obb", "Images.bar", "garage.bar", "Images_1.bar",
+                         "Roads_2.bar"});
+    Frame();
+    Game* game = Game::GetInstance();
+    tessel::io::IFileSystem* files = game->GetDevice()->getFileSystem();
+    EXPECT_TRUE(files->existFile("in_main.2.com.zerkanto.android.QDRT.ZkantTRBX.obb.txt"));
+    EXPECT_TRUE(files->existFile("in_Images.bar.txt"));
+    EXPECT_TRUE(files->existFile("in_garage.bar.txt"));
+    EXPECT_FALSE(files->existFile("in_Images_1.bar.txt"));
+    EXPECT_FALSE(files->existFile("in_Roads_2.bar.txt"));
+    EXPECT_EQ(trace.Count("==>> opening DLC version"), 0);  // printed on standard output
+    // Versions 1 and 2 are both present: 2.
+    EXPECT_EQ(game->GetExpansionVersion(), 2);
+
+    // With version 2 the archives of every version are mounted.
+    files->removeAllArchives();
+    game->SetExpansionVersion(2);
+    game->OpenExpansionFiles();
+    EXPECT_TRUE(files->existFile("in_Images_1.bar.txt"));
+    EXPECT_TRUE(files->existFile("in_Roads_2.bar.txt"));
+    EXPECT_TRUE(files->existFile("in_Images.bar.txt"));
+
+    // A reload goes back to what the version says (computed again once
+    // cleared), and clears its request.
+    game->SetExpansionReloadPending(true);
+    game->SetExpansionVersion(0);
+    game->ReloadExpansion();
+    EXPECT_FALSE(game->IsExpansionReloadPending());
+    EXPECT_FALSE(files->existFile("in_Roads_2.bar.txt"));
+    EXPECT_EQ(ReadThroughEngine(game, "which.txt"), "main.2.com.zerkanto.android.QDRT.ZkantTRBX.obb");
+}
+
+TEST_F(GameStartTest, AVersionCountsOnlyWhenEveryEarlierOneIsThere)
+{
+    WriteArchives(data, {"Roads_2.bar"});
+    Frame();
+    Game* game = Game::GetInstance();
+    EXPECT_EQ(game->GetExpansionVersion(), 0);
+    EXPECT_EQ(game->CacheExpansionVersion(), 0);
+    game->SetExpansionVersion(-1);
+    EXPECT_EQ(game->GetCachedExpansionVersion(), 0);
+}
+
+TEST(GameExpansionNameTest, NamesByVersionAndIndex)
+{
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, 0), "zeph_strings.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, 16), "garage.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(1, 1), "Images_1.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(2, 9), "Roads_2.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(12, 10), "particlesystems_12.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, 17), "");
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, -1), "");
+}
+
+}  // namespace
