@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "Game/Application.h"
+#include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
 #include "Game/States/GS_SystemError.h"
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
+#include "Modules/SWF/MyHostInterface.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/core/FontDescription.h"
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/IFileSystem.h"
@@ -21,6 +24,7 @@
 #include "zkf/app/AppGlobals.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/io/Fs.h"
+#include "zkf/io/Stream.h"
 
 namespace {
 
@@ -430,6 +434,67 @@ TEST(GameExpansionNameTest, NamesByVersionAndIndex)
     EXPECT_EQ(Game::GetExpansionArchiveName(12, 10), "particlesystems_12.bar");
     EXPECT_EQ(Game::GetExpansionArchiveName(0, 17), "");
     EXPECT_EQ(Game::GetExpansionArchiveName(0, -1), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string FontPath(const char* language, const char* face, bool bold, bool italic)
+{
+    MenuStringManager::GetInstance()->SetLanguage(language);
+    swfcore::FontDescription font;
+    font.name = face;
+    font.bold = bold;
+    font.italic = italic;
+    swfcore::String path;
+    MyHostInterface host;
+    EXPECT_TRUE(host.findFontFile(font, path));
+    return path.c_str();
+}
+
+TEST_F(GameStartTest, FontsAreLookedForByLanguageThenInTheSystemFolder)
+{
+    zktest::TempFolder system("systemfonts");
+    MyHostInterface::SetSystemFontDirectory(system.Path() + "/");
+    // Nothing anywhere: the last resort.
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), "/arial.ttf");
+    EXPECT_EQ(FontPath("JA", "Artbrush", true, true), "/arial.ttf");
+    system.Write("VerdanaI.ttf", "font");
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), system.Path() + "/VerdanaI.ttf");
+    // The working directory (the data folder) first.
+    data.Write("VerdanaI.ttf", "font");
+    data.Write("seaBI.ttf", "font");
+    data.Write("RodinCattleyaPro-EB.ttf", "font");
+    data.Write("NanumGothicB.ttf", "font");
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), "VerdanaI.ttf");
+    EXPECT_EQ(FontPath("JA", "Artbrush", true, true), "seaBI.ttf");
+    EXPECT_EQ(FontPath("ja_JA", "Verdana", false, false), "RodinCattleyaPro-EB.ttf");
+    EXPECT_EQ(FontPath("KO", "Verdana", true, false), "NanumGothicB.ttf");
+    MyHostInterface::SetSystemFontDirectory("/usr/share/fonts/truetype/dejavu/");
+    MenuStringManager::GetInstance()->SetLanguage("en");
+}
+
+TEST_F(GameStartTest, MoviesComeThroughTheEngineOtherFilesFromDisk)
+{
+    Frame();
+    data.Write("menu.swf", "FWS movie");
+    data.Write("notes.txt", "plain");
+    MyHostInterface host;
+    std::unique_ptr<zkf::Stream> movie(host.openFile("/menu.swf", "rb"));
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetSize(), 9u);
+    char bytes[9] = {};
+    EXPECT_EQ(movie->Read(bytes, 9), 9);
+    EXPECT_EQ(std::string(bytes, 9), "FWS movie");
+    EXPECT_EQ(MyHostInterface::FirstComponent("//menu.swf/inner"), "menu.swf");
+    // A path longer than any fixed buffer is handled whole.
+    EXPECT_EQ(host.openFile(("/" + std::string(2000, 'a') + ".swf").c_str(), "rb"), nullptr);
+    EXPECT_EQ(host.openFile("/missing.swf", "rb"), nullptr);
+    std::unique_ptr<zkf::Stream> plain(host.openFile((data / "notes.txt").c_str(), "rb"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetSize(), 5u);
+    EXPECT_EQ(host.openFile((data / "absent.txt").c_str(), "rb"), nullptr);
 }
 
 }  // namespace
