@@ -93,7 +93,8 @@ bool Inside(int px, int py, int x, int y, int w, int h)
 SelectorAnswer RunResolutionSelectorWindow(const SelectorButton* buttons, int buttonCount, int32_t confirmId)
 {
     SelectorAnswer answer;
-    const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool wasStarted = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    const bool started = wasStarted || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!started) {
         std::fprintf(stderr, "Resolution Selecter!: no window (%s)\n", SDL_GetError());
         return answer;
@@ -102,7 +103,9 @@ SelectorAnswer RunResolutionSelectorWindow(const SelectorButton* buttons, int bu
     SDL_Surface* surface = SDL_SetVideoMode(RS::kWindowWidth, RS::kWindowHeight, 0, SDL_SWSURFACE);
     if (surface == nullptr) {
         std::fprintf(stderr, "Resolution Selecter!: no window (%s)\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (!wasStarted) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
         return answer;
     }
     SDL_EnableUNICODE(1);
@@ -162,8 +165,11 @@ SelectorAnswer RunResolutionSelectorWindow(const SelectorButton* buttons, int bu
             }
         }
     }
-    // The game's own window is made afresh by the framework.
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The game's own window is made afresh by the framework; video is left
+    // as it was found.
+    if (!wasStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     answer.typedWidth = fields[0];
     answer.typedHeight = fields[1];
     return answer;
