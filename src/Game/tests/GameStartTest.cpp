@@ -259,6 +259,24 @@ TEST_F(GameStartTest, RenderClearsDrawsTheStateTheGUIAndTheMoviesInOrder)
     EXPECT_EQ(trace.Count("driver clear 3"), 0);
 }
 
+TEST_F(GameStartTest, AFrameUpdatesTheMoviesAndTheHUDBeforeDrawing)
+{
+    Frame();
+    LoadAll();
+    trace.lines.clear();
+    Frame();
+    std::vector<std::string> order;
+    for (const std::string& line : trace.lines) {
+        if (line.rfind("FlashManager::Update", 0) == 0 || line.rfind("PlayerHUD::Update", 0) == 0 ||
+            line.rfind("driver beginScene", 0) == 0) {
+            order.push_back(line);
+        }
+    }
+    const std::vector<std::string> expected = {"FlashManager::Update 16", "PlayerHUD::Update 16",
+                                               "driver beginScene 0"};
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(GameStartTest, AFailingSanityCheckRepeatsItsStepWithOnePopup)
 {
     gNetworkUp = false;
