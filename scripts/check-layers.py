@@ -91,6 +91,10 @@ LIBRARIES = [
         ["platform"],
         ["*"],
     ]),
+    # The offline store (over the framework only).
+    ("oi", "Externals/oi", [
+        ["*"],
+    ]),
     # The game options library (it traces through the game-state framework's
     # runtime support, src/ZKLegacy, which uses zkf only).
     ("GameOptions", "Externals/GameOptions", [
@@ -108,6 +112,8 @@ LIBRARIES = [
          # The game states' reward labels and sprites (they and the game
          # object reach each other).
          "Modules", "Sprite"],
+        # The program's entry.
+        ["Main"],
     ]),
 ]
 

@@ -11,7 +11,7 @@ scripts/build.sh
 
 build_dir="${BUILD_DIR:-build}"
 case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
-program="$build_dir/samples/demo/zkf_demo"
+program="$build_dir/src/zkgame"
 
 # The sample data directory, made afresh by the content tools (the same bytes
 # on every run): the game data and the engine's default effects from mkdata,
@@ -30,12 +30,12 @@ cp tools/bdae/effects/SwfcoreFx.vsh tools/bdae/effects/SwfcoreFx.fsh tools/bdae/
 echo "Sample data directory: $data_dir"
 cd "$data_dir"
 
-# The game is not built yet; until it is, this starts the framework's own
-# demo program: a window filled with a colour every frame while the engine
-# device (with its null video driver) steps, running until it is closed.
-echo "Starting the framework demo program ($program): the game itself is not built yet."
+# The game: a resolution selector window first, unless -resolution WxH is
+# given or ZK_RESOLUTION is set; with -frames N it ends N frames after
+# loading completed.
+echo "Starting the game ($program)."
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program" "$@"
 fi
-echo "No display: running 300 frames under a virtual X server (xvfb-run) instead."
-exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" -frames 300 "$@"
+echo "No display: running under a virtual X server (xvfb-run), 1136x640, 300 frames after loading."
+ZK_RESOLUTION="${ZK_RESOLUTION:-1136x640}" exec xvfb-run -a -s "-screen 0 1280x1024x24" "$program" -frames 300 "$@"

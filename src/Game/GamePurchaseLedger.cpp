@@ -46,3 +46,36 @@ bool Game::SetPurchaseLedger(const std::string& ledger)
     m_purchaseLedger = ledger;
     return SavePurchaseLedger();
 }
+
+bool Game::ParsePurchaseLedger(const std::string& text, PurchaseLedgerFields& fields)
+{
+    if (text.empty() || text[0] != '#') {
+        return false;
+    }
+    size_t position = 1;
+    // The text up to the next "#", moving past it; false when there is none.
+    auto next = [&text, &position](std::string& out) {
+        const size_t end = text.find('#', position);
+        if (end == std::string::npos) {
+            return false;
+        }
+        out = text.substr(position, end - position);
+        position = end + 1;
+        return true;
+    };
+    PurchaseLedgerFields parsed;
+    std::string count;
+    if (!next(parsed.cash) || !next(parsed.coins) || !next(parsed.fuel) || !next(count)) {
+        return false;
+    }
+    const int items = std::atoi(count.c_str());
+    for (int i = 0; i < items; ++i) {
+        std::string item;
+        if (!next(item)) {
+            return false;
+        }
+        parsed.items.push_back(item);
+    }
+    fields = parsed;
+    return true;
+}

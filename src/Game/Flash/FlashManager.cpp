@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "ZKLegacy/Commons.h"
+#include "tessel/IDevice.h"
 
 namespace {
 
@@ -22,6 +23,47 @@ void FlashManager::DestroyInstance()
 {
     delete sFlashManager;
     sFlashManager = nullptr;
+}
+
+FlashManager::FlashManager()
+{
+    ZKLegacy::Api::debug_out("FlashManager::FlashManager");
+}
+
+FlashManager::~FlashManager()
+{
+    ZKLegacy::Api::debug_out("FlashManager::~FlashManager");
+}
+
+void FlashManager::Init(const boost::intrusive_ptr<tessel::IDevice>& device, zkf::InputManager* input)
+{
+    ZKLegacy::Api::debug_out("FlashManager::Init %d %d", device ? 1 : 0, input != nullptr ? 1 : 0);
+}
+
+bool FlashManager::LoadMovie(const char* movie, int32_t cursors, int32_t flags)
+{
+    ZKLegacy::Api::debug_out("FlashManager::LoadMovie %s %" PRId32 " %" PRId32, movie, cursors, flags);
+    return true;
+}
+
+void FlashManager::SetUpdateFlag(const char* movie, bool update)
+{
+    ZKLegacy::Api::debug_out("FlashManager::SetUpdateFlag %s %d", movie, update ? 1 : 0);
+}
+
+void FlashManager::SetMovieInputEnabled(const char* movie, bool enabled)
+{
+    ZKLegacy::Api::debug_out("FlashManager::SetMovieInputEnabled %s %d", movie, enabled ? 1 : 0);
+}
+
+void FlashManager::Update(int64_t dt)
+{
+    ZKLegacy::Api::debug_out("FlashManager::Update %" PRId64, dt);
+}
+
+void FlashManager::Render()
+{
+    ZKLegacy::Api::debug_out("FlashManager::Render");
 }
 
 void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)

@@ -2,14 +2,35 @@
 
 #include <cstdint>
 
-// The Flash UI host, as far as the quest icons need it. Until the host lands
-// each call leaves a trace line.
+#include <boost/intrusive_ptr.hpp>
+
+namespace tessel {
+class IDevice;
+}
+namespace zkf {
+class InputManager;
+}
+
+// The Flash UI host, as far as the quest icons and the start-up need it.
+// Until the host lands it plays no movie; each call leaves a trace line.
 class FlashManager {
 public:
     // The host, made on first use.
     static FlashManager* GetInstance();
     static void DestroyInstance();
-    virtual ~FlashManager() = default;
+    FlashManager();
+    virtual ~FlashManager();
+
+    // Starts the player on the engine device, with the framework's input.
+    void Init(const boost::intrusive_ptr<tessel::IDevice>& device, zkf::InputManager* input);
+    // Loads a movie by file name; `cursors` input cursors.
+    bool LoadMovie(const char* movie, int32_t cursors, int32_t flags);
+    // Whether the movie advances with Update.
+    void SetUpdateFlag(const char* movie, bool update);
+    void SetMovieInputEnabled(const char* movie, bool enabled);
+    // Advances every loaded movie.
+    void Update(int64_t dt);
+    void Render();
 
     // Shows or hides a clip of a loaded movie.
     void SetVisible(const char* movie, const char* clip, bool visible);

@@ -108,7 +108,7 @@ TEST_F(GameOverlaysTest, TheTwoTextsArePlacedForTheWindow)
         EXPECT_EQ(text.isVisible(), t.visible) << t.caption;
         EXPECT_FALSE(text.hasBorder());
         EXPECT_FALSE(text.isWordWrapEnabled());
-        EXPECT_FALSE(text.isDrawingBackground());
+        EXPECT_TRUE(text.isDrawingBackground());
         EXPECT_EQ(text.getBackgroundColor().color, t.background) << t.caption;
         EXPECT_EQ(text.getOverrideColor().color, 0xFFFFFFFFu);
     }

@@ -24,6 +24,16 @@ void AuloSoundManager::DestroyInstance()
     sSoundManager = nullptr;
 }
 
+AuloSoundManager::AuloSoundManager()
+{
+    ZKLegacy::Api::debug_out("AuloSoundManager::AuloSoundManager");
+}
+
+AuloSoundManager::~AuloSoundManager()
+{
+    ZKLegacy::Api::debug_out("AuloSoundManager::~AuloSoundManager");
+}
+
 void AuloSoundManager::SetMusicVolume(float gain, int32_t flag)
 {
     ZKLegacy::Api::debug_out("AuloSoundManager::SetMusicVolume %.2f %" PRId32, static_cast<double>(gain), flag);

@@ -10,7 +10,8 @@ public:
     // The manager, made on first use.
     static AuloSoundManager* GetInstance();
     static void DestroyInstance();
-    virtual ~AuloSoundManager() = default;
+    AuloSoundManager();
+    virtual ~AuloSoundManager();
 
     // Gains from 0 to 1.
     void SetMusicVolume(float gain, int32_t flag);

@@ -80,8 +80,9 @@ protected:
 };
 
 // The frame-rate overlay, drawn by the device's GUI with its built-in font,
-// lights white pixels inside its rectangle only; the hidden loading-step text
-// draws nothing, so nothing else changes on the clear colour.
+// fills its rectangle with its grey background and lights white text pixels
+// inside it only; the hidden loading-step text draws nothing, so nothing else
+// changes on the clear colour.
 TEST_F(GameOverlaysWindowTest, TheFPSTextLightsItsRectangleOnly)
 {
     ASSERT_TRUE(device->getGUIEnvironment()->getBuiltInFont());
@@ -100,6 +101,7 @@ TEST_F(GameOverlaysWindowTest, TheFPSTextLightsItsRectangleOnly)
     driver->endScene();
 
     int inside = 0;
+    int background = 0;
     int outside = 0;
     int other = 0;
     for (int y = 0; y < kOverlayHeight; ++y) {
@@ -108,7 +110,10 @@ TEST_F(GameOverlaysWindowTest, TheFPSTextLightsItsRectangleOnly)
             if (p[0] == 10 && p[1] == 20 && p[2] == 30) {
                 continue;
             }
-            if (p[0] != 255 || p[1] != 255 || p[2] != 255) {
+            const bool grey = p[0] == 101 && p[1] == 101 && p[2] == 101;
+            if (grey && shown.isPointInside(tessel::core::vector2di(x, y))) {
+                ++background;
+            } else if (p[0] != 255 || p[1] != 255 || p[2] != 255) {
                 ++other;
             } else if (shown.isPointInside(tessel::core::vector2di(x, y))) {
                 ++inside;
@@ -118,6 +123,7 @@ TEST_F(GameOverlaysWindowTest, TheFPSTextLightsItsRectangleOnly)
         }
     }
     EXPECT_GT(inside, 40);
+    EXPECT_GT(background, inside);
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(other, 0);
 }

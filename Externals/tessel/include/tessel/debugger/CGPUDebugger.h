@@ -50,6 +50,12 @@ public:
     bool isSuspended() const { return m_suspended.load(std::memory_order_relaxed); }
     bool isScopeRecordingEnabled() const { return isConnected() && !isSuspended(); }
 
+    // The tool's view mode; in mode 4 (overdraw) the game keeps the colour
+    // buffer between frames and clears depth only.
+    static constexpr uint32_t kModeKeepColour = 4;
+    void setMode(uint32_t mode) { m_mode.store(mode, std::memory_order_relaxed); }
+    uint32_t getMode() const { return m_mode.load(std::memory_order_relaxed); }
+
     // Opens a scope on the calling thread. `draw` is null except for draws.
     void beginScope(const SScopeRecord& record, const SDrawInfo* draw = nullptr);
     // Closes the calling thread's innermost scope, which must be `id`. Closing
@@ -74,6 +80,7 @@ private:
     IDevice* m_device;
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_suspended{false};
+    std::atomic<uint32_t> m_mode{0};
     std::atomic<uint64_t> m_openedTotal{0};
     // Tells this debugger's per-thread stacks from those an earlier one left.
     uint32_t m_generation;

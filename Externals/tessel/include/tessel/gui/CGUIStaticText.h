@@ -30,7 +30,8 @@ public:
     bool isWordWrapEnabled() const override { return m_WordWrap; }
     void setOverrideColor(video::SColor color) override;
     video::SColor getOverrideColor() const { return m_OverrideColor; }
-    // The colour only: whether the background is filled stays as made or set.
+    // Giving a background colour also fills the background (the developer
+    // overlays rely on it to be seen over any scene).
     void setBackgroundColor(video::SColor color) override;
     void setDrawBackground(bool draw) { m_FillBackground = draw; }
     video::SColor getBackgroundColor() const { return m_BackgroundColor; }

@@ -120,6 +120,7 @@ void CGUIStaticText::setOverrideColor(video::SColor color)
 void CGUIStaticText::setBackgroundColor(video::SColor color)
 {
     m_BackgroundColor = color;
+    m_FillBackground = true;
 }
 
 void CGUIStaticText::setOverrideFont(IGUIFont* font)

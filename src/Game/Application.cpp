@@ -1,0 +1,254 @@
+#include "Game/Application.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "Game/Device/ResolutionSelector.h"
+#include "Game/Game.h"
+#include "ZKLegacy/Commons.h"
+#include "ZKLegacy/GameStates/GameStates.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "ZKLegacy/GameStates/Updatable.h"
+#include "tessel/IDevice.h"
+#include "zkf/app/Platform.h"
+#include "zkf/core/Clock.h"
+#include "zkf/core/Console.h"
+#include "zkf/event/AppEvents.h"
+#include "zkf/event/EventType.h"
+
+namespace {
+
+Application* sApplication = nullptr;
+Application::Clock sClock = nullptr;
+Application::FrameHook sFrameHook = nullptr;
+
+}  // namespace
+
+zkf::App* NewApp(int argc, char** argv)
+{
+    ZKLegacy::Api::debug_out("NewApp(%d)\n", argc);
+    Application* application = Application::GetInstance();
+    if (application != nullptr) {
+        application->ReadArguments(argc, argv);
+    }
+    ZKLegacy::Api::debug_out("NewApp OK.\n");
+    return application;
+}
+
+// The game starts inside its data directory (the framework's data directory
+// is the working directory), so the platform must not move to the
+// program's own folder.
+Application::Application() : zkf::App(zkf::Platform::KEEP_WORKING_DIR)
+{
+    if (sApplication == nullptr) {
+        sApplication = this;
+    }
+    ZKLegacy::Api::debug_out("Application::Application\n");
+}
+
+Application::~Application()
+{
+    ZKLegacy::Api::debug_out("Application::~Application\n");
+    if (sApplication == this) {
+        sApplication = nullptr;
+    }
+}
+
+Application* Application::GetInstance()
+{
+    if (sApplication == nullptr) {
+        sApplication = new Application();
+    }
+    return sApplication;
+}
+
+void Application::SetClock(Clock clock)
+{
+    sClock = clock;
+}
+
+void Application::SetFrameHook(FrameHook hook)
+{
+    sFrameHook = hook;
+}
+
+void Application::ReadArguments(int argc, char** argv)
+{
+    for (int i = 1; argv != nullptr && i + 1 < argc; ++i) {
+        if (argv[i] == nullptr || argv[i + 1] == nullptr) {
+            continue;
+        }
+        if (std::strcmp(argv[i], "-frames") == 0) {
+            m_framesAfterLoad = std::strtoll(argv[i + 1], nullptr, 10);
+        } else if (std::strcmp(argv[i], "-capture") == 0) {
+            m_capturePath = argv[i + 1];
+        }
+    }
+}
+
+void Application::FillCreationSettings(zkf::CreationSettings& settings)
+{
+    settings.x = 50;
+    settings.y = 50;
+    settings.width = 1136;
+    settings.height = 640;
+    settings.multisample = 1;
+    settings.stencil = true;
+    settings.vsync = false;
+    settings.renderer = 8;
+    settings.colorBits = 24;
+    settings.depthBits = 24;
+    settings.createWindow = true;
+    settings.presentFrames = true;
+    settings.orientation = 4;
+    settings.supportedOrientations = 12;
+}
+
+bool Application::Init(zkf::CreationSettings& settings)
+{
+    FillCreationSettings(settings);
+    ResolutionSelector::Run(settings.width, settings.height);
+    // A mask of 0 keeps the framework's own.
+    settings.orientation = 1;
+    settings.supportedOrientations = 0;
+    Game::CreateInstance();
+    if (!zkf::App::Init(settings)) {
+        return false;
+    }
+    zkf::Console::SetEnabled(true);
+    return true;
+}
+
+int64_t Application::ComputeFrameTime()
+{
+    const uint64_t now = sClock != nullptr ? sClock() : zkf::GetMilliseconds();
+    m_currentClock = static_cast<int64_t>(now);
+    int64_t dt = 0;
+    if (m_previousClock != 0) {
+        dt = m_currentClock - m_previousClock;
+        if (dt < 0) {
+            ZKLegacy::Api::debug_out("WARNING: Frame time is negative (%d)!", static_cast<int>(dt));
+            dt = 0;
+        }
+    }
+    m_previousClock = m_currentClock;
+    return dt;
+}
+
+void Application::Update()
+{
+    Tick(ComputeFrameTime());
+}
+
+void Application::Tick(int64_t dt)
+{
+    Game* game = Game::CreateInstance();
+    if (!game->IsInitialised() || game->GetDevice() == nullptr) {
+        if (m_failed) {
+            RequestQuit();
+            return;
+        }
+        BindMainContext();
+        ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
+        stack->Clear();
+        stack->DeleteDeferred();
+        if (!game->Init()) {
+            // Without a driver there is nothing to draw with: trying again
+            // every frame would make a device and register the game anew each
+            // time, so the program ends with a failure instead.
+            m_failed = true;
+            RequestQuit();
+            return;
+        }
+        game->SetInitialised(true);
+        return;
+    }
+    if (!IsRotationNative()) {
+        if (const int32_t orientation = GetOrientation(); orientation != 0) {
+            game->OnOrientationChanged(orientation);
+        }
+    }
+    zkf::App::Update();
+    ZKLegacy::System::gxUpdatable::UpdateAll(dt);
+    game->GetDevice()->run();
+    game->Update(dt);
+    const bool loaded = game->IsLoadingComplete();
+    const bool lastFrame = loaded && m_framesAfterLoad >= 0 && m_loadedFrames + 1 >= m_framesAfterLoad;
+    if (lastFrame && !m_capturePath.empty()) {
+        game->RequestCapture(m_capturePath);
+    }
+    game->Render();
+    if (!loaded) {
+        return;
+    }
+    ++m_loadedFrames;
+    if (sFrameHook != nullptr) {
+        sFrameHook(*this);
+    }
+    if (lastFrame) {
+        RequestQuit();
+    }
+}
+
+int Application::Run()
+{
+    const int result = zkf::App::Run();
+    return m_failed ? 1 : result;
+}
+
+bool Application::OnEvent(const zkf::CoreEvent& event)
+{
+    if (event.mType != zkf::AET_SYSTEM) {
+        return false;
+    }
+    Game* game = Game::GetInstance();
+    switch (static_cast<const zkf::SystemEvent&>(event).mState) {
+    case 0:
+    case 2:
+    case 4:
+        zkf::Console::Print("enter background\n");
+        if (game != nullptr) {
+            game->SetInBackground(true);
+        }
+        break;
+    case 1:
+    case 5:
+        zkf::Console::Print("enter foreground\n");
+        if (game != nullptr) {
+            game->SetInBackground(false);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void Application::NotifyCurrentState()
+{
+    ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
+    if (ZKLegacy::System::gxGameState* state = stack->GetCurrentState()) {
+        state->OnNotify();
+    }
+}
+
+void Application::OnPromotionClosed()
+{
+    ZKLegacy::Api::debug_out("Application::OnPromotionClosed\n");
+}
+
+void Application::Destroy()
+{
+    ZKLegacy::Api::debug_out("Application::Destroy\n");
+    ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
+    stack->Clear();
+    stack->DeleteDeferred();
+    if (Game* game = Game::GetInstance()) {
+        game->Shutdown();
+    }
+    ZKLegacy::System::gxStateStack::DestroyInstance();
+    Game::DestroyInstance();
+    // Nothing touches the object after this.
+    delete this;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zkf/app/App.h"
+
+// The game's application object: fills the window settings, and owns the
+// frame of the whole game (framework update, state stack and updatables,
+// engine device step, game update and rendering). The first frame
+// initialises the game instead of running a frame.
+class Application : public zkf::App {
+public:
+    Application();
+    ~Application() override;
+
+    // The application, made on first use.
+    static Application* GetInstance();
+
+    // The window settings of the game, then the resolution selector (which
+    // may replace the size), the game object and the framework's window.
+    bool Init(zkf::CreationSettings& settings) override;
+    void Update() override;
+    // The framework's result, or 1 when the game could not start.
+    int Run() override;
+    void Destroy() override;
+    bool OnEvent(const zkf::CoreEvent& event) override;
+    void OnPromotionClosed() override;
+    // Passes the notification on to the current game state.
+    void NotifyCurrentState();
+
+    // The settings of the game's window, before the resolution selector.
+    static void FillCreationSettings(zkf::CreationSettings& settings);
+
+    // Milliseconds since the previous frame: 0 on the first frame and when
+    // the clock went backwards (reported).
+    int64_t ComputeFrameTime();
+    void Tick(int64_t dt);
+
+    // The frame clock (tests go backwards with it); null restores
+    // zkf::GetMilliseconds.
+    using Clock = uint64_t (*)();
+    static void SetClock(Clock clock);
+    // Called after every frame once the game has loaded (a test exit).
+    using FrameHook = void (*)(Application& application);
+    static void SetFrameHook(FrameHook hook);
+
+    // "-frames N": the program ends N frames after loading completed;
+    // "-capture FILE": the last of those frames is written to FILE as a
+    // binary PPM image (runs without a person at the window).
+    void ReadArguments(int argc, char** argv);
+
+    // Set when the first frame could not make the engine's video driver: the
+    // program ends with a failure.
+    bool HasFailed() const { return m_failed; }
+
+private:
+    int64_t m_previousClock = 0;
+    int64_t m_currentClock = 0;
+    bool m_failed = false;
+    int64_t m_framesAfterLoad = -1;
+    int64_t m_loadedFrames = 0;
+    std::string m_capturePath;
+};
+
+// The program's entry asks for the application here.
+zkf::App* NewApp(int argc, char** argv);

@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Application.h"
+#include "Game/Flash/MenuStringManager.h"
+#include "Game/Game.h"
+#include "Game/States/GS_SystemError.h"
+#include "GameTestDevice.h"
+#include "MkdataLists.h"
+#include "Modules/SWF/MyHostInterface.h"
+#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/core/FontDescription.h"
+#include "tessel/debugger/CGPUDebugger.h"
+#include "tessel/gui/IGUIStaticText.h"
+#include "tessel/io/IFileSystem.h"
+#include "tessel/io/IReadFile.h"
+#include "tessel/video/CGlobalMaterialParameterManager.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/event/AppEvents.h"
+#include "zkf/io/Fs.h"
+#include "zkf/io/Stream.h"
+
+namespace {
+
+uint64_t gClock = 0;
+
+uint64_t TestClock()
+{
+    return gClock;
+}
+
+bool NoCloudSaves(const char*)
+{
+    return false;
+}
+
+bool gNetworkUp = true;
+
+bool TestNetwork(int32_t)
+{
+    return gNetworkUp;
+}
+
+// The game on the sample data directory, with a device without a window
+// whose driver records its calls into the trace, an injected frame clock
+// and no network.
+class GameStartTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunMkdata("minimal '" + data.Path() + "'");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(data.Path());
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        gClock = 1000;
+        gNetworkUp = true;
+        Application::SetClock(TestClock);
+        Game::SetDeviceMaker(GameTestDevice::Make);
+        Game::SetCloudSaveStarter(NoCloudSaves);
+        SystemSanityCheck::SetNetworkTest(TestNetwork);
+        app = Application::GetInstance();
+        // The application's platform chose the framework's folders; the
+        // case's own replace them.
+        globals->GetFs()->SetDataDir(data.Path().c_str());
+        globals->GetFs()->SetHomeDir(home.Path().c_str());
+    }
+    void TearDown() override
+    {
+        if (app != nullptr) {
+            app->Destroy();
+        }
+        Application::SetClock(nullptr);
+        Game::SetDeviceMaker(nullptr);
+        Game::SetCloudSaveStarter(nullptr);
+        SystemSanityCheck::SetNetworkTest(nullptr);
+        globals.reset();
+        std::filesystem::current_path(previous);
+    }
+
+    // One main-loop iteration, 16 ms after the last.
+    void Frame()
+    {
+        gClock += 16;
+        app->Update();
+    }
+    // Frames until loading completes (at most `limit`); answers how many.
+    int LoadAll(int limit = 200)
+    {
+        int frames = 0;
+        while (!Game::GetInstance()->IsLoadingComplete() && frames < limit) {
+            Frame();
+            ++frames;
+        }
+        return frames;
+    }
+
+    char program[8] = "zkgame";
+    char* argv[2] = {program, nullptr};
+    zktest::TempFolder data{"gamedata"};
+    zktest::TempFolder home{"gamehome"};
+    std::filesystem::path previous;
+    std::unique_ptr<zkf::AppGlobals> globals;
+    Application* app = nullptr;
+    TraceLog trace;
+};
+
+TEST_F(GameStartTest, TheFirstUpdateInitialisesTheGameInsteadOfAFrame)
+{
+    Frame();
+    Game* game = Game::GetInstance();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->IsInitialised());
+    EXPECT_EQ(game->GetLoadStep(), 1);
+    EXPECT_EQ(trace.Count("driver beginScene"), 0);
+    EXPECT_EQ(trace.Count("Profile Detected: frequency="), 1);
+    EXPECT_EQ(trace.Count("MenuStringManager::SetLanguage en"), 1);
+    EXPECT_EQ(trace.Count("MenuStringManager::CreateTable ZEPH_TEXT 778"), 1);
+    EXPECT_EQ(trace.Count("GS_LoadingSystem 0 0"), 1);
+    EXPECT_EQ(ZKLegacy::System::gxStateStack::GetInstance()->GetPendingPushCount(), 1);
+    EXPECT_TRUE(game->IsStateChanging());
+    EXPECT_EQ(game->GetExpansionVersionField(), 0);
+
+    tessel::video::CGlobalMaterialParameterManager* globalsManager =
+        game->GetVideoDriver()->getGlobalMaterialParameterManager();
+    for (const char* name : {"Overcast_Texture", "Env_Texture", "CAR_EnvTexture", "Ambient_Shadow", "Ambient_Color",
+                             "fogColor", "fogStart", "fogEnd", "fogOpacity", "darknessParameter"}) {
+        EXPECT_NE(globalsManager->getParameterID(name), tessel::video::CGlobalMaterialParameterManager::INVALID_ID)
+            << name;
+    }
+    // The overlays, placed for the window (1136 x 640 unless a test sets
+    // another): the FPS box shown, the load step hidden.
+    ASSERT_NE(game->GetFPSText(), nullptr);
+    ASSERT_NE(game->GetLoadStepText(), nullptr);
+    EXPECT_TRUE(game->GetFPSText()->isVisible());
+    EXPECT_FALSE(game->GetLoadStepText()->isVisible());
+}
+
+TEST_F(GameStartTest, LoadingTakesAStepAFrameWithOneFramePerDataList)
+{
+    Frame();
+    Game* game = Game::GetInstance();
+    std::vector<int> stepsSeen;
+    while (!game->IsLoadingComplete() && stepsSeen.size() < 200) {
+        stepsSeen.push_back(game->GetLoadStep());
+        Frame();
+    }
+    ASSERT_TRUE(game->IsLoadingComplete());
+    EXPECT_GE(stepsSeen.size(), 23u);
+    int step20 = 0;
+    for (int step : stepsSeen) {
+        step20 += step == 20 ? 1 : 0;
+    }
+    EXPECT_EQ(step20, 17);
+    // The managers made by the steps, in their order.
+    std::vector<std::string> made;
+    for (const std::string& line : trace.lines) {
+        for (const char* name : {"ReplayRecorder::ReplayRecorder", "FlashManager::FlashManager", "PlayerHUD::PlayerHUD",
+                                 "DeviceProfile::DeviceProfile", "DialogVehicleManager::DialogVehicleManager",
+                                 "SelectionVehicleManager::SelectionVehicleManager", "FlashManager::Init",
+                                 "FlashManager::LoadMovie load.swf", "AuloSoundManager::AuloSoundManager",
+                                 "FlashManager::LoadMovie dialog_bubble.swf", "FlashManager::LoadMovie social.swf",
+                                 "InitialFeedLoader::InitialFeedLoader"}) {
+            if (line.rfind(name, 0) == 0) {
+                made.push_back(name);
+            }
+        }
+    }
+    const std::vector<std::string> expected = {"ReplayRecorder::ReplayRecorder",
+                                               "FlashManager::FlashManager",
+                                               "PlayerHUD::PlayerHUD",
+                                               "DeviceProfile::DeviceProfile",
+                                               "DialogVehicleManager::DialogVehicleManager",
+                                               "SelectionVehicleManager::SelectionVehicleManager",
+                                               "FlashManager::Init",
+                                               "FlashManager::LoadMovie load.swf",
+                                               "AuloSoundManager::AuloSoundManager",
+                                               "FlashManager::LoadMovie dialog_bubble.swf",
+                                               "FlashManager::LoadMovie social.swf",
+                                               "InitialFeedLoader::InitialFeedLoader"};
+    // The feed loader is made by the first update already.
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front(), "InitialFeedLoader::InitialFeedLoader");
+    made.erase(made.begin());
+    std::vector<std::string> expectedAfterFirst(expected.begin(), expected.end() - 1);
+    EXPECT_EQ(made, expectedAfterFirst);
+    // The loading screen made the loading interactive: the spinner shows.
+    EXPECT_EQ(trace.Count("FlashManager::SetVisible load.swf spinning 1"), 1);
+}
+
+TEST_F(GameStartTest, AFrameInTheBackgroundNeitherLoadsNorDraws)
+{
+    Frame();
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+    }
+    Game* game = Game::GetInstance();
+    const int step = game->GetLoadStep();
+    const int draws = trace.Count("driver beginScene");
+    zkf::SystemEvent background;
+    background.mState = 2;
+    app->OnEvent(background);
+    Frame();
+    Frame();
+    EXPECT_EQ(game->GetLoadStep(), step);
+    EXPECT_EQ(trace.Count("driver beginScene"), draws);
+    zkf::SystemEvent foreground;
+    foreground.mState = 1;
+    app->OnEvent(foreground);
+    Frame();
+    EXPECT_EQ(game->GetLoadStep(), step + 1);
+}
+
+TEST_F(GameStartTest, APushedStateBlanksRenderingUntilItHasSettled)
+{
+    Frame();
+    // The loading state is pushed by the first frame: nothing is drawn until
+    // it has been updated more than kSettleUpdates times.
+    std::vector<int> drawn;
+    for (int i = 0; i < 8; ++i) {
+        const int before = trace.Count("driver beginScene");
+        Frame();
+        drawn.push_back(trace.Count("driver beginScene") - before);
+    }
+    const std::vector<int> expected = {0, 0, 0, 0, 0, 1, 1, 1};
+    EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(GameStartTest, RenderClearsDrawsTheStateTheGUIAndTheMoviesInOrder)
+{
+    Frame();
+    LoadAll();
+    trace.lines.clear();
+    Frame();
+    const int begin = trace.Find("driver beginScene 0");
+    ASSERT_GE(begin, 0);
+    std::vector<std::string> order;
+    for (size_t i = static_cast<size_t>(begin); i < trace.lines.size(); ++i) {
+        if (trace.lines[i].rfind("driver", 0) == 0 || trace.lines[i] == "FlashManager::Render") {
+            order.push_back(trace.lines[i]);
+        }
+    }
+    const std::vector<std::string> expected = {"driver beginScene 0",  "driver 2D on",   "driver 2D off",
+                                               "FlashManager::Render", "driver clear 3", "driver endScene",
+                                               "driver onEndFrame"};
+    EXPECT_EQ(order, expected);
+
+    // The GPU debugger's mode 4 keeps the colour buffer.
+    Game::GetInstance()->GetDevice()->getGPUDebugger()->setMode(tessel::debugger::CGPUDebugger::kModeKeepColour);
+    trace.lines.clear();
+    Frame();
+    EXPECT_EQ(trace.Count("driver clear 2"), 1);
+    EXPECT_EQ(trace.Count("driver clear 3"), 0);
+}
+
+TEST_F(GameStartTest, AFrameUpdatesTheMoviesAndTheHUDBeforeDrawing)
+{
+    Frame();
+    LoadAll();
+    trace.lines.clear();
+    Frame();
+    std::vector<std::string> order;
+    for (const std::string& line : trace.lines) {
+        if (line.rfind("FlashManager::Update", 0) == 0 || line.rfind("PlayerHUD::Update", 0) == 0 ||
+            line.rfind("driver beginScene", 0) == 0) {
+            order.push_back(line);
+        }
+    }
+    const std::vector<std::string> expected = {"FlashManager::Update 16", "PlayerHUD::Update 16",
+                                               "driver beginScene 0"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(GameStartTest, AFailingSanityCheckRepeatsItsStepWithOnePopup)
+{
+    gNetworkUp = false;
+    Frame();
+    LoadAll(80);
+    Game* game = Game::GetInstance();
+    EXPECT_EQ(game->GetLoadStep(), 22);
+    // The loading screen is interactive, so the popup opens, once.
+    EXPECT_EQ(trace.Count("GS_SystemError 0 You need an Internet connection to continue."), 1);
+    EXPECT_EQ(trace.Count("GS_SystemError"), 1);
+    EXPECT_TRUE(SystemSanityCheck::IsSystemErrorShown());
+    gNetworkUp = true;
+    Frame();
+    EXPECT_EQ(game->GetLoadStep(), 23);
+}
+
+TEST_F(GameStartTest, ShutdownDeletesTheManagersInOrderAndSavesTheProfile)
+{
+    Frame();
+    LoadAll();
+    trace.lines.clear();
+    app->Destroy();
+    app = nullptr;
+    std::vector<std::string> gone;
+    for (const std::string& line : trace.lines) {
+        if (line.find("::~") != std::string::npos || line == "Application::Destroy") {
+            gone.push_back(line);
+        }
+    }
+    const std::vector<std::string> expected = {"Application::Destroy",
+                                               "GS_LoadingSystem::~GS_LoadingSystem",
+                                               "PlayerHUD::~PlayerHUD",
+                                               "FlashManager::~FlashManager",
+                                               "AuloSoundManager::~AuloSoundManager",
+                                               "InitialFeedLoader::~InitialFeedLoader",
+                                               "ReplayRecorder::~ReplayRecorder",
+                                               "DeviceProfile::~DeviceProfile",
+                                               "DialogVehicleManager::~DialogVehicleManager",
+                                               "SelectionVehicleManager::~SelectionVehicleManager",
+                                               "Application::~Application"};
+    EXPECT_EQ(gone, expected);
+    EXPECT_TRUE(home.Has("udsf.csv"));
+    EXPECT_EQ(Game::GetInstance(), nullptr);
+    EXPECT_EQ(trace.Count("driver onEndFrame"), 1);
+}
+
+TEST_F(GameStartTest, WithoutAVideoDriverTheProgramEndsWithAFailure)
+{
+    Game::SetDeviceMaker(GameTestDevice::MakeNone);
+    Frame();
+    Frame();
+    EXPECT_TRUE(app->HasFailed());
+    EXPECT_FALSE(app->IsRunning());
+    EXPECT_EQ(trace.Count("Application::Init ERROR: m_Driver is NULL!"), 1);
+    EXPECT_EQ(Game::GetInstance()->GetLoadStep(), 0);
+    EXPECT_EQ(ZKLegacy::System::gxStateStack::GetInstance()->GetPendingPushCount(), 0);
+}
+
+TEST_F(GameStartTest, TheClockGoingBackwardsGivesZeroAndOneWarning)
+{
+    gClock = 5000;
+    EXPECT_EQ(app->ComputeFrameTime(), 0);
+    gClock = 5040;
+    EXPECT_EQ(app->ComputeFrameTime(), 40);
+    gClock = 5000;
+    EXPECT_EQ(app->ComputeFrameTime(), 0);
+    gClock = 5010;
+    EXPECT_EQ(app->ComputeFrameTime(), 10);
+    EXPECT_EQ(trace.Starting("WARNING: Frame time is negative"),
+              std::vector<std::string>{"WARNING: Frame time is negative (-40)!"});
+}
+
+TEST_F(GameStartTest, SystemEventsMoveTheGameInAndOutOfTheBackground)
+{
+    Frame();
+    Game* game = Game::GetInstance();
+    struct Case {
+        int32_t state;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {{0, false, true}, {2, false, true}, {4, false, true}, {1, true, false},
+                          {5, true, false}, {3, true, true},  {3, false, false}};
+    for (const Case& c : cases) {
+        game->SetInBackground(c.before);
+        zkf::SystemEvent event;
+        event.mState = c.state;
+        EXPECT_FALSE(app->OnEvent(event));
+        EXPECT_EQ(game->IsInBackground(), c.after) << c.state;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the archives of `names` into the data folder, each holding
+// "which.txt" with its own name and a file named after itself.
+void WriteArchives(const zktest::TempFolder& data, const std::vector<std::string>& names)
+{
+    std::string json = "{\"archives\": [";
+    for (size_t i = 0; i < names.size(); ++i) {
+        json += (i > 0 ? ", " : "") + std::string("{\"name\": \"") + names[i] + "\", \"files\": {\"which.txt\": \"" +
+                names[i] + "\", \"in_" + names[i] + ".txt\": \"x\"}}";
+    }
+    json += "]}";
+    data.Write("archives.json", json);
+    RunMkdata("archives '" + (data / "archives.json") + "' '" + data.Path() + "'");
+}
+
+std::string ReadThroughEngine(Game* game, const char* name)
+{
+    boost::intrusive_ptr<tessel::io::IReadFile> file = game->GetDevice()->getFileSystem()->createAndOpenFile(name);
+    if (!file) {
+        return std::string();
+    }
+    std::string text(static_cast<size_t>(file->getSize()), '\0');
+    file->read(text.data(), static_cast<tessel::u32>(text.size()));
+    return text;
+}
+
+TEST_F(GameStartTest, OnlyTheBaseArchivesAreMountedAtStart)
+{
+    WriteArchives(data, {"main.2.com.zerkanto.android.QDRT.ZkantTRBX.obb", "Images.bar", "garage.bar", "Images_1.bar",
+                         "Roads_2.bar"});
+    Frame();
+    Game* game = Game::GetInstance();
+    tessel::io::IFileSystem* files = game->GetDevice()->getFileSystem();
+    EXPECT_TRUE(files->existFile("in_main.2.com.zerkanto.android.QDRT.ZkantTRBX.obb.txt"));
+    EXPECT_TRUE(files->existFile("in_Images.bar.txt"));
+    EXPECT_TRUE(files->existFile("in_garage.bar.txt"));
+    EXPECT_FALSE(files->existFile("in_Images_1.bar.txt"));
+    EXPECT_FALSE(files->existFile("in_Roads_2.bar.txt"));
+    EXPECT_EQ(trace.Count("==>> opening DLC version"), 0);  // printed on standard output
+    // Versions 1 and 2 are both present: 2.
+    EXPECT_EQ(game->GetExpansionVersion(), 2);
+
+    // With version 2 the archives of every version are mounted.
+    files->removeAllArchives();
+    game->SetExpansionVersion(2);
+    game->OpenExpansionFiles();
+    EXPECT_TRUE(files->existFile("in_Images_1.bar.txt"));
+    EXPECT_TRUE(files->existFile("in_Roads_2.bar.txt"));
+    EXPECT_TRUE(files->existFile("in_Images.bar.txt"));
+
+    // A reload goes back to what the version says (computed again once
+    // cleared), and clears its request.
+    game->SetExpansionReloadPending(true);
+    game->SetExpansionVersion(0);
+    game->ReloadExpansion();
+    EXPECT_FALSE(game->IsExpansionReloadPending());
+    EXPECT_FALSE(files->existFile("in_Roads_2.bar.txt"));
+    EXPECT_EQ(ReadThroughEngine(game, "which.txt"), "main.2.com.zerkanto.android.QDRT.ZkantTRBX.obb");
+}
+
+TEST_F(GameStartTest, AVersionCountsOnlyWhenEveryEarlierOneIsThere)
+{
+    WriteArchives(data, {"Roads_2.bar"});
+    Frame();
+    Game* game = Game::GetInstance();
+    EXPECT_EQ(game->GetExpansionVersion(), 0);
+    EXPECT_EQ(game->CacheExpansionVersion(), 0);
+    game->SetExpansionVersion(-1);
+    EXPECT_EQ(game->GetCachedExpansionVersion(), 0);
+}
+
+TEST(GameExpansionNameTest, NamesByVersionAndIndex)
+{
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, 0), "zeph_strings.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, 16), "garage.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(1, 1), "Images_1.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(2, 9), "Roads_2.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(12, 10), "particlesystems_12.bar");
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, 17), "");
+    EXPECT_EQ(Game::GetExpansionArchiveName(0, -1), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string FontPath(const char* language, const char* face, bool bold, bool italic)
+{
+    MenuStringManager::GetInstance()->SetLanguage(language);
+    swfcore::FontDescription font;
+    font.name = face;
+    font.bold = bold;
+    font.italic = italic;
+    swfcore::String path;
+    MyHostInterface host;
+    EXPECT_TRUE(host.findFontFile(font, path));
+    return path.c_str();
+}
+
+TEST_F(GameStartTest, FontsAreLookedForByLanguageThenInTheSystemFolder)
+{
+    zktest::TempFolder system("systemfonts");
+    MyHostInterface::SetSystemFontDirectory(system.Path() + "/");
+    // Nothing anywhere: the last resort.
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), "/arial.ttf");
+    EXPECT_EQ(FontPath("JA", "Artbrush", true, true), "/arial.ttf");
+    system.Write("VerdanaI.ttf", "font");
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), system.Path() + "/VerdanaI.ttf");
+    // The working directory (the data folder) first.
+    data.Write("VerdanaI.ttf", "font");
+    data.Write("seaBI.ttf", "font");
+    data.Write("RodinCattleyaPro-EB.ttf", "font");
+    data.Write("NanumGothicB.ttf", "font");
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), "VerdanaI.ttf");
+    EXPECT_EQ(FontPath("JA", "Artbrush", true, true), "seaBI.ttf");
+    EXPECT_EQ(FontPath("ja_JA", "Verdana", false, false), "RodinCattleyaPro-EB.ttf");
+    EXPECT_EQ(FontPath("KO", "Verdana", true, false), "NanumGothicB.ttf");
+    MyHostInterface::SetSystemFontDirectory("/usr/share/fonts/truetype/dejavu/");
+    MenuStringManager::GetInstance()->SetLanguage("en");
+}
+
+TEST_F(GameStartTest, MoviesComeThroughTheEngineOtherFilesFromDisk)
+{
+    Frame();
+    data.Write("menu.swf", "FWS movie");
+    data.Write("notes.txt", "plain");
+    MyHostInterface host;
+    std::unique_ptr<zkf::Stream> movie(host.openFile("/menu.swf", "rb"));
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetSize(), 9u);
+    char bytes[9] = {};
+    EXPECT_EQ(movie->Read(bytes, 9), 9);
+    EXPECT_EQ(std::string(bytes, 9), "FWS movie");
+    EXPECT_EQ(MyHostInterface::FirstComponent("//menu.swf/inner"), "menu.swf");
+    // A path longer than any fixed buffer is handled whole.
+    EXPECT_EQ(host.openFile(("/" + std::string(2000, 'a') + ".swf").c_str(), "rb"), nullptr);
+    EXPECT_EQ(host.openFile("/missing.swf", "rb"), nullptr);
+    std::unique_ptr<zkf::Stream> plain(host.openFile((data / "notes.txt").c_str(), "rb"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetSize(), 5u);
+    EXPECT_EQ(host.openFile((data / "absent.txt").c_str(), "rb"), nullptr);
+}
+
+}  // namespace

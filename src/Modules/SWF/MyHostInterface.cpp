@@ -1,0 +1,148 @@
+#include "Modules/SWF/MyHostInterface.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Game/Flash/MenuStringManager.h"
+#include "Game/Game.h"
+#include "swfcore/core/FontDescription.h"
+#include "swfcore/core/String.h"
+#include "tessel/IDevice.h"
+#include "tessel/io/IFileSystem.h"
+#include "tessel/io/IReadFile.h"
+#include "zkf/core/Console.h"
+#include "zkf/io/FileStream.h"
+#include "zkf/io/MemoryStream.h"
+
+namespace {
+
+// The framework's read mode.
+constexpr int kFrameworkRead = 1;
+
+std::string& SystemFontDirectory()
+{
+    static std::string directory = "/usr/share/fonts/truetype/dejavu/";
+    return directory;
+}
+
+bool CanOpen(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+void MyHostInterface::SetSystemFontDirectory(const std::string& directory)
+{
+    SystemFontDirectory() = directory;
+}
+
+const std::string& MyHostInterface::GetSystemFontDirectory()
+{
+    return SystemFontDirectory();
+}
+
+const char* MyHostInterface::StyleSuffix(bool bold, bool italic)
+{
+    if (bold && italic) {
+        return "BI";
+    }
+    if (bold) {
+        return "B";
+    }
+    return italic ? "I" : "";
+}
+
+std::string MyHostInterface::FaceForLanguage(const std::string& language, const std::string& faceName)
+{
+    if (language.find("JA") != std::string::npos) {
+        return faceName == "Artbrush" ? "sea" : "RodinCattleyaPro-EB";
+    }
+    if (language.find("CN") != std::string::npos) {
+        return "wqymicrohei";
+    }
+    if (language.find("RU") != std::string::npos) {
+        return "ConsolaMono";
+    }
+    if (language.find("KO") != std::string::npos) {
+        return "NanumGothic";
+    }
+    return faceName;
+}
+
+bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore::String& path)
+{
+    const std::string face = font.name.c_str();
+    const char* suffix = StyleSuffix(font.bold, font.italic);
+    const std::string language = MenuStringManager::GetInstance()->GetLanguage();
+    std::string candidate = FaceForLanguage(language, face) + suffix + ".ttf";
+    if (!CanOpen(candidate)) {
+        candidate = SystemFontDirectory() + face + suffix + ".ttf";
+        if (!CanOpen(candidate)) {
+            candidate = "/arial.ttf";
+        }
+    }
+    path = candidate.c_str();
+    return true;
+}
+
+std::string MyHostInterface::FirstComponent(const char* path)
+{
+    while (*path == '/') {
+        ++path;
+    }
+    const char* end = std::strchr(path, '/');
+    return end != nullptr ? std::string(path, end) : std::string(path);
+}
+
+zkf::Stream* MyHostInterface::openFile(const char* path, const char* /*mode*/)
+{
+    if (path == nullptr) {
+        return nullptr;
+    }
+    if (std::strstr(path, ".swf") == nullptr && std::strstr(path, ".ttf") == nullptr) {
+        auto* stream = new zkf::FileStream(path, kFrameworkRead);
+        if (!stream->IsOpened()) {
+            delete stream;
+            return nullptr;
+        }
+        return stream;
+    }
+    // The movie names the file by a path of its own; only its first
+    // component is looked up, taken from the path itself whatever its length.
+    Game* game = Game::GetInstance();
+    tessel::IDevice* device = game != nullptr ? game->GetDevice() : nullptr;
+    tessel::io::IFileSystem* files = device != nullptr ? device->getFileSystem() : nullptr;
+    if (files == nullptr) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<tessel::io::IReadFile> file = files->createAndOpenFile(FirstComponent(path).c_str());
+    if (!file) {
+        return nullptr;
+    }
+    const tessel::s32 size = file->getSize();
+    if (size < 0) {
+        return nullptr;
+    }
+    auto* buffer = new (std::nothrow) uint8_t[size > 0 ? static_cast<size_t>(size) : 1];
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    const tessel::s32 read = file->read(buffer, static_cast<tessel::u32>(size));
+    if (read != size) {
+        delete[] buffer;
+        return nullptr;
+    }
+    return new zkf::MemoryStream(buffer, static_cast<uint32_t>(size), true);
+}
+
+int MyHostInterface::print(int level, const char* text)
+{
+    return HostInterface::print(level, text);
+}
