@@ -9,7 +9,7 @@
 
 namespace {
 
-InitialFeedLoader* sInstance = nullptr;
+InitialFeedLoader* sInitialFeedLoaderInstance = nullptr;
 
 bool ReadWholeFile(const std::string& path, std::string& text)
 {
@@ -31,21 +31,21 @@ bool ReadWholeFile(const std::string& path, std::string& text)
 
 InitialFeedLoader* InitialFeedLoader::GetInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new InitialFeedLoader();
+    if (sInitialFeedLoaderInstance == nullptr) {
+        sInitialFeedLoaderInstance = new InitialFeedLoader();
     }
-    return sInstance;
+    return sInitialFeedLoaderInstance;
 }
 
 bool InitialFeedLoader::Exists()
 {
-    return sInstance != nullptr;
+    return sInitialFeedLoaderInstance != nullptr;
 }
 
 void InitialFeedLoader::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sInitialFeedLoaderInstance;
+    sInitialFeedLoaderInstance = nullptr;
 }
 
 InitialFeedLoader::InitialFeedLoader()

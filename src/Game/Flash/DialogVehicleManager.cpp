@@ -4,22 +4,22 @@
 
 namespace {
 
-DialogVehicleManager* sInstance = nullptr;
+DialogVehicleManager* sDialogVehicleManagerInstance = nullptr;
 
 }  // namespace
 
 DialogVehicleManager* DialogVehicleManager::GetInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new DialogVehicleManager();
+    if (sDialogVehicleManagerInstance == nullptr) {
+        sDialogVehicleManagerInstance = new DialogVehicleManager();
     }
-    return sInstance;
+    return sDialogVehicleManagerInstance;
 }
 
 void DialogVehicleManager::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sDialogVehicleManagerInstance;
+    sDialogVehicleManagerInstance = nullptr;
 }
 
 DialogVehicleManager::DialogVehicleManager()

@@ -4,22 +4,22 @@
 
 namespace {
 
-MenuStringManager* sInstance = nullptr;
+MenuStringManager* sMenuStringManagerInstance = nullptr;
 
 }  // namespace
 
 MenuStringManager* MenuStringManager::GetInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new MenuStringManager();
+    if (sMenuStringManagerInstance == nullptr) {
+        sMenuStringManagerInstance = new MenuStringManager();
     }
-    return sInstance;
+    return sMenuStringManagerInstance;
 }
 
 void MenuStringManager::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sMenuStringManagerInstance;
+    sMenuStringManagerInstance = nullptr;
 }
 
 MenuStringManager::MenuStringManager()

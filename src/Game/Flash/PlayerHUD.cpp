@@ -4,22 +4,22 @@
 
 namespace {
 
-PlayerHUD* sInstance = nullptr;
+PlayerHUD* sPlayerHUDInstance = nullptr;
 
 }  // namespace
 
 PlayerHUD* PlayerHUD::GetInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new PlayerHUD();
+    if (sPlayerHUDInstance == nullptr) {
+        sPlayerHUDInstance = new PlayerHUD();
     }
-    return sInstance;
+    return sPlayerHUDInstance;
 }
 
 void PlayerHUD::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sPlayerHUDInstance;
+    sPlayerHUDInstance = nullptr;
 }
 
 PlayerHUD::PlayerHUD()

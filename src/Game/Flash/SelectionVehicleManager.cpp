@@ -4,22 +4,22 @@
 
 namespace {
 
-SelectionVehicleManager* sInstance = nullptr;
+SelectionVehicleManager* sSelectionVehicleManagerInstance = nullptr;
 
 }  // namespace
 
 SelectionVehicleManager* SelectionVehicleManager::GetInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new SelectionVehicleManager();
+    if (sSelectionVehicleManagerInstance == nullptr) {
+        sSelectionVehicleManagerInstance = new SelectionVehicleManager();
     }
-    return sInstance;
+    return sSelectionVehicleManagerInstance;
 }
 
 void SelectionVehicleManager::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sSelectionVehicleManagerInstance;
+    sSelectionVehicleManagerInstance = nullptr;
 }
 
 SelectionVehicleManager::SelectionVehicleManager()

@@ -4,22 +4,22 @@
 
 namespace {
 
-ReplayRecorder* sInstance = nullptr;
+ReplayRecorder* sReplayRecorderInstance = nullptr;
 
 }  // namespace
 
 ReplayRecorder* ReplayRecorder::GetInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new ReplayRecorder();
+    if (sReplayRecorderInstance == nullptr) {
+        sReplayRecorderInstance = new ReplayRecorder();
     }
-    return sInstance;
+    return sReplayRecorderInstance;
 }
 
 void ReplayRecorder::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sReplayRecorderInstance;
+    sReplayRecorderInstance = nullptr;
 }
 
 ReplayRecorder::ReplayRecorder()

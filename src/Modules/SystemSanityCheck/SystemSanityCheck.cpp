@@ -5,7 +5,7 @@
 
 namespace {
 
-SystemSanityCheck* sInstance = nullptr;
+SystemSanityCheck* sSystemSanityCheckInstance = nullptr;
 
 bool AlwaysConnected(int32_t /*mode*/)
 {
@@ -23,16 +23,16 @@ SystemSanityCheck* SystemSanityCheck::GetInstance()
 
 SystemSanityCheck* SystemSanityCheck::CreateInstance()
 {
-    if (sInstance == nullptr) {
-        sInstance = new SystemSanityCheck();
+    if (sSystemSanityCheckInstance == nullptr) {
+        sSystemSanityCheckInstance = new SystemSanityCheck();
     }
-    return sInstance;
+    return sSystemSanityCheckInstance;
 }
 
 void SystemSanityCheck::DestroyInstance()
 {
-    delete sInstance;
-    sInstance = nullptr;
+    delete sSystemSanityCheckInstance;
+    sSystemSanityCheckInstance = nullptr;
 }
 
 void SystemSanityCheck::SetNetworkTest(NetworkTest test)
