@@ -1,4 +1,5 @@
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "SceneTestKit.h"
 #include "tessel/CEngineObjectFactory.h"
+#include "tessel/collada/ISkinTechnique.h"
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/os/Timer.h"
@@ -343,8 +345,12 @@ TEST(EngineObjectFactory, OneInstanceGivesEachManagerItsOwnProcessor)
     EXPECT_NE(first->getSceneProcessors()[0], second->getSceneProcessors()[0]);
     EXPECT_EQ(first->getSceneProcessors()[0]->getReferenceCount(), 1);
     EXPECT_EQ(factory.createReserved(), nullptr);
-    EXPECT_EQ(factory.createSoftwareSkinningTechnique(1, 2), nullptr);
-    EXPECT_EQ(factory.createSkinningTechnique(1, 2), nullptr);
+    const std::unique_ptr<tessel::collada::ISkinTechnique> software(
+        factory.createSoftwareSkinningTechnique(nullptr, nullptr));
+    const std::unique_ptr<tessel::collada::ISkinTechnique> hardware(factory.createSkinningTechnique(nullptr, nullptr));
+    ASSERT_TRUE(software && hardware);
+    EXPECT_TRUE(software->isSoftware());
+    EXPECT_FALSE(hardware->isSoftware());
     EXPECT_EQ(factory.createAnimationClipHandler(), nullptr);
 }
 

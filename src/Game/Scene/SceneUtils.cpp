@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Game/Game.h"
+#include "tessel/collada/ISkinnedMesh.h"
 #include "tessel/core/plane3d.h"
 #include "tessel/core/triangle3d.h"
 #include "tessel/scene/CCollisionManager.h"
@@ -32,12 +33,13 @@ constexpr u32 kTypeModular = makeSceneNodeType('d', 'a', 'e', 'M');
 constexpr u32 kMeshTypes[] = {makeSceneNodeType('m', 'e', 's', 'h'), makeSceneNodeType('d', 'a', 'e', 'm'),
                               makeSceneNodeType('b', 'a', 's', 'n'), makeSceneNodeType('b', 'g', 's', 'n')};
 
-SkinnedMeshFlags hardwareSkinning(tessel::scene::IMesh* /*mesh*/)
+SkinnedMeshFlags skinnedMeshFlags(tessel::scene::IMesh* mesh)
 {
-    return {};
+    const auto* skinned = dynamic_cast<const tessel::collada::ISkinnedMesh*>(mesh);
+    return skinned != nullptr ? SkinnedMeshFlags{skinned->getSkinFlags(), skinned->getCpuMask()} : SkinnedMeshFlags{};
 }
 
-SkinnedMeshFlagsReader g_SkinnedMeshFlagsReader = &hardwareSkinning;
+SkinnedMeshFlagsReader g_SkinnedMeshFlagsReader = &skinnedMeshFlags;
 
 boost::intrusive_ptr<tessel::scene::IMesh> meshOf(tessel::scene::ISceneNode* node)
 {
@@ -203,7 +205,7 @@ bool lineHitsBuffer(tessel::scene::CMeshBuffer& buffer, const vector3df& start, 
 
 void SetSkinnedMeshFlagsReader(SkinnedMeshFlagsReader reader)
 {
-    g_SkinnedMeshFlagsReader = reader != nullptr ? reader : &hardwareSkinning;
+    g_SkinnedMeshFlagsReader = reader != nullptr ? reader : &skinnedMeshFlags;
 }
 
 bool IsSkinnedMeshNode(const tessel::scene::ISceneNode* node)

@@ -27,8 +27,9 @@ struct SkinnedMeshFlags {
     uint32_t skinFlags = 0;
     uint32_t cpuMask = 0;
 };
-// Reads those flags of a skinned or modular node's mesh. The default
-// answers hardware skinning; the skinned mesh installs its own reader.
+// Reads those flags of a skinned or modular node's mesh. The default reads
+// them from the mesh (tessel::collada::ISkinnedMesh; none for other meshes);
+// null restores it.
 using SkinnedMeshFlagsReader = SkinnedMeshFlags (*)(tessel::scene::IMesh* mesh);
 void SetSkinnedMeshFlagsReader(SkinnedMeshFlagsReader reader);
 

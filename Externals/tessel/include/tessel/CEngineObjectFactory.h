@@ -12,8 +12,10 @@ namespace tessel {
 
 class COSOperator;
 namespace collada {
+class ISkinTechnique;
 class ITimeline;
-}
+struct SSkinJointState;
+}  // namespace collada
 namespace gui {
 class CGUIEnvironment;
 }
@@ -58,11 +60,13 @@ public:
                                                                             COSOperator* osOperator);
     // Reserved: always null.
     virtual boost::intrusive_ptr<IReferenceCounted> createReserved() { return nullptr; }
-    // The skinned meshes' two skinning techniques and the animator
-    // blender's clip handler. Null until those classes exist; the skinned
-    // mesh owns what the technique creators return.
-    virtual void* createSoftwareSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
-    virtual void* createSkinningTechnique(u32 /*first*/, u32 /*second*/) { return nullptr; }
+    // A skinned mesh's two skinning techniques, over its skin block and its
+    // joint state: on the processor (collada::CColladaSoftwareSkinTechnique)
+    // and in the vertex shader (collada::CColladaHardwareSkinTechnique). The
+    // skinned mesh owns what they return.
+    virtual collada::ISkinTechnique* createSoftwareSkinningTechnique(const u8* skin, collada::SSkinJointState* joints);
+    virtual collada::ISkinTechnique* createSkinningTechnique(const u8* skin, collada::SSkinJointState* joints);
+    // The animator blender's clip handler: null until that class exists.
     virtual boost::intrusive_ptr<IReferenceCounted> createAnimationClipHandler() { return nullptr; }
     virtual boost::intrusive_ptr<video::C2DDrawer> create2DDrawer(video::IVideoDriver* driver);
     // An animator's clock: a collada::CTimeline at time 0 over [0, 0].

@@ -1,5 +1,7 @@
 #include "tessel/CEngineObjectFactory.h"
 
+#include "tessel/collada/CColladaHardwareSkinTechnique.h"
+#include "tessel/collada/CColladaSoftwareSkinTechnique.h"
 #include "tessel/collada/animation/CTimeline.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/io/CFileSystem.h"
@@ -65,6 +67,17 @@ boost::intrusive_ptr<video::C2DDrawer> CEngineObjectFactory::create2DDrawer(vide
 boost::intrusive_ptr<collada::ITimeline> CEngineObjectFactory::createTimeline()
 {
     return new collada::CTimeline;
+}
+
+collada::ISkinTechnique* CEngineObjectFactory::createSoftwareSkinningTechnique(const u8* skin,
+                                                                               collada::SSkinJointState* joints)
+{
+    return new collada::CColladaSoftwareSkinTechnique(skin, joints);
+}
+
+collada::ISkinTechnique* CEngineObjectFactory::createSkinningTechnique(const u8* skin, collada::SSkinJointState* joints)
+{
+    return new collada::CColladaHardwareSkinTechnique(skin, joints);
 }
 
 }  // namespace tessel

@@ -1,16 +1,42 @@
 #pragma once
 
+#include "tessel/collada/ISkinTechnique.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::collada {
 
 // The processor's half of skinning: the per-vertex blend of positions,
-// normals, tangents and binormals by the joints' skinning matrices, and the
-// checks of the skin block that every skinned mesh runs before it trusts a
-// count or an offset of it.
-class CColladaSoftwareSkinTechnique {
+// normals, tangents and binormals by the joints' skinning matrices into
+// processed streams of the buffer's own, and the checks of the skin block
+// that every skinned mesh runs before it trusts a count or an offset of it.
+//
+// It takes every material technique. When the technique's program was
+// written for hardware skinning (a skin of more joints than its "Bone
+// Matrices" hold), the program is fed identities so that its own blend
+// changes nothing, and a performance warning is reported once.
+class CColladaSoftwareSkinTechnique : public ISkinTechnique {
 public:
+    using ISkinTechnique::ISkinTechnique;
+
+    bool isSoftwareForBuffer(u32 /*index*/) const override { return true; }
+    bool isSoftware() const override { return true; }
+    bool prepare(SSkinBufferEntry& entry, scene::CMeshBuffer* source, video::IVideoDriver* driver, bool shared,
+                 const SStreamDescriptor& process) override;
+    void update(u32 index, SSkinBufferEntry& entry, scene::CMeshBuffer* source,
+                boost::intrusive_ptr<video::CMaterial> material) override;
+    bool accepts(const video::CMaterial* /*material*/, u8 /*technique*/, u32 /*jointCount*/) override { return true; }
+    u32 onPrepareBufferForRendering(u32 pass, u32 index, video::IVideoDriver* driver, SSkinBufferEntry& entry,
+                                    scene::CMeshBuffer* source) override;
+
+    // Skin a buffer at most once per frame (set by the mesh after creation).
+    void setOncePerFrame(bool once) { m_OncePerFrame = once; }
+    bool isOncePerFrame() const { return m_OncePerFrame; }
+    // The effective once-per-frame answer of the last prepare (false with
+    // shared process buffers).
+    bool isReusedWithinFrame() const { return m_ReuseWithinFrame; }
+    bool isHardwareShaderInUse() const { return m_HardwareShaderInUse; }
+
     // One attribute to skin: three floats per vertex read from `source` and
     // written to `target`, each stepping by its own stride. The first
     // stream of a call is the positions (moved by the translation), the
@@ -43,6 +69,13 @@ public:
     // the skin vertex data (`vertexDataSize` bytes) against the `vertexCount`
     // vertices of the source mesh.
     static const char* checkSkinBlock(const u8* block, u32 size, u32 vertexDataSize, u32 vertexCount);
+
+private:
+    bool m_ReuseWithinFrame = false;
+    bool m_OncePerFrame = false;
+    bool m_HardwareShaderInUse = false;
+    bool m_Warned = false;
+    bool m_LoggedBadJoint = false;
 };
 
 }  // namespace tessel::collada

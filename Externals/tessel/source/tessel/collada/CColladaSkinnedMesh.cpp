@@ -5,14 +5,19 @@
 #include <limits>
 #include <memory>
 
+#include "SkinningSupport.h"
+#include "tessel/CEngineObjectFactory.h"
 #include "tessel/collada/CColladaOnDemandReader.h"
 #include "tessel/collada/CColladaSoftwareSkinTechnique.h"
+#include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/collada/res/onDemandBlock.h"
 #include "tessel/core/EngineStatics.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
+#include "tessel/os/Timer.h"
 #include "tessel/scene/CMeshBuffer.h"
+#include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/IVideoDriver.h"
@@ -82,16 +87,58 @@ u32 skinCreateBuffer(CColladaResFile& file, video::IVideoDriver* driver, const u
     return file.addBuffer(buffer);
 }
 
+// The first vertex index of primitive group `group` of a geometry block
+// the source mesh checked when it was built; 0 without one.
+u32 groupFirstVertex(const u8* geometry, u32 group)
+{
+    if (geometry == nullptr || group >= core::loadBytes<u32>(geometry + 76)) {
+        return 0;
+    }
+    const u8* groups = geometry + 80 + core::loadBytes<s32>(geometry + 80);
+    return core::loadBytes<u32>(groups + static_cast<size_t>(group) * 76 + 32);
+}
+
 }  // namespace
 
 CColladaSkinnedMesh::CColladaSkinnedMesh(const CColladaDatabase& database, video::IVideoDriver* driver,
-                                         const u8* controller, CRootSceneNode* root)
-    : IColladaMesh(core::aabbox3df(0, 0, 0, 0, 0, 0)), m_Database(database), m_Controller(controller)
+                                         const u8* controller, CRootSceneNode* root, bool oncePerFrame)
+    : ISkinnedMesh(core::aabbox3df(0, 0, 0, 0, 0, 0)),
+      m_Database(database),
+      m_Controller(controller),
+      m_Driver(driver),
+      m_Owner(root),
+      m_OncePerFrame(oncePerFrame)
 {
     if (controller != nullptr && database.getResFile()) {
         setName(database.getString(controller + SkinControllerId));
         buildFromBlock(driver, root);
     }
+    if (!m_Valid || m_SkinData == nullptr) {
+        return;
+    }
+    // The techniques come from the engine object factory, so that a tool
+    // may put its own in; the mesh owns them.
+    CEngineObjectFactory& factory = CEngineObjectFactory::getInstance();
+    m_HardwareTechnique = factory.createSkinningTechnique(m_SkinData, &m_JointState);
+    m_SoftwareTechnique = factory.createSoftwareSkinningTechnique(m_SkinData, &m_JointState);
+    if (auto* software = dynamic_cast<CColladaSoftwareSkinTechnique*>(m_SoftwareTechnique)) {
+        software->setOncePerFrame(oncePerFrame);
+    }
+    for (ISkinTechnique* technique : {m_HardwareTechnique, m_SoftwareTechnique}) {
+        if (technique != nullptr) {
+            technique->setSkinSource(m_SkinSize, getSkinVertexBuffer());
+        }
+    }
+}
+
+CColladaSkinnedMesh::~CColladaSkinnedMesh()
+{
+    m_JointState.jointMatrices.clear();
+    m_SkinBlock.release();
+    m_SkinEntries.clear();
+    delete m_HardwareTechnique;
+    delete m_SoftwareTechnique;
+    m_SourceMesh = nullptr;
 }
 
 void CColladaSkinnedMesh::buildFromBlock(video::IVideoDriver* driver, CRootSceneNode* root)
@@ -179,9 +226,12 @@ void CColladaSkinnedMesh::buildFromBlock(video::IVideoDriver* driver, CRootScene
         return;
     }
     setBoundingBox(m_SourceMesh->getBoundingBox());
-    for (u32 i = 0; i < m_SourceMesh->getMeshBufferCount(); ++i) {
-        appendEntry(m_SourceMesh->getMeshBuffer(i), m_SourceMesh->getMaterial(i),
-                    m_SourceMesh->getMaterialVertexAttributeMap(i));
+    m_SkinBox = m_SourceMesh->getBoundingBox();
+    m_SkinEntries.resize(m_SourceMesh->getMeshBufferCount());
+    for (u32 i = 0; i < m_SkinEntries.size(); ++i) {
+        m_SkinEntries[i].material = m_SourceMesh->getMaterial(i);
+        m_SkinEntries[i].attributeMap = m_SourceMesh->getMaterialVertexAttributeMap(i);
+        m_SkinEntries[i].firstVertex = groupFirstVertex(m_SourceMesh->getGeometryData(), i);
     }
 }
 
@@ -257,15 +307,362 @@ void CColladaSkinnedMesh::bindToRoot(CRootSceneNode* root)
 {
     m_BoundRoot = root;
     m_CachedJointIndex = -1;
+    for (ISkinTechnique* technique : {m_HardwareTechnique, m_SoftwareTechnique}) {
+        if (technique != nullptr) {
+            technique->setRootNode(root);
+        }
+    }
+    m_JointState.jointState = 0xFFFFFFFFu;
 }
 
 boost::intrusive_ptr<scene::IMesh> CColladaSkinnedMesh::clone() const
 {
-    boost::intrusive_ptr<CColladaSkinnedMesh> copy(new CColladaSkinnedMesh(m_Database, nullptr, nullptr, nullptr));
-    copy->m_Controller = m_Controller;
-    copy->copyEntriesFrom(*this);
+    boost::intrusive_ptr<CColladaSkinnedMesh> copy(
+        new CColladaSkinnedMesh(m_Database, m_Driver, m_Controller, m_Owner, m_OncePerFrame));
+    for (u32 i = 0; i < m_SkinEntries.size() && i < copy->m_SkinEntries.size(); ++i) {
+        copy->m_SkinEntries[i].material = m_SkinEntries[i].material;
+        copy->m_SkinEntries[i].attributeMap = m_SkinEntries[i].attributeMap;
+    }
     copy->bindToRoot(m_BoundRoot);
     return copy;
+}
+
+scene::CMeshBuffer* CColladaSkinnedMesh::getMeshBuffer(u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].meshBuffer.get() : nullptr;
+}
+
+boost::intrusive_ptr<video::CMaterial> CColladaSkinnedMesh::getMaterial(u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].material : nullptr;
+}
+
+boost::intrusive_ptr<video::CMaterialVertexAttributeMap> CColladaSkinnedMesh::getMaterialVertexAttributeMap(
+    u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].attributeMap : nullptr;
+}
+
+void CColladaSkinnedMesh::setMaterial(u32 index, const boost::intrusive_ptr<video::CMaterial>& material,
+                                      const boost::intrusive_ptr<video::CMaterialVertexAttributeMap>& attributeMap)
+{
+    if (index >= m_SkinEntries.size()) {
+        return;
+    }
+    SSkinBufferEntry& entry = m_SkinEntries[index];
+    entry.material = material;
+    entry.attributeMap = attributeMap;
+    entry.materialTechnique = 255;
+    entry.appliedTechnique = 255;
+    if (m_SourceMesh) {
+        m_SourceMesh->setMaterial(index, material, attributeMap);
+    }
+}
+
+const u8* CColladaSkinnedMesh::getGeometryData() const
+{
+    return m_SourceMesh ? m_SourceMesh->getGeometryData() : nullptr;
+}
+
+scene::CMeshBuffer* CColladaSkinnedMesh::getSourceBuffer(u32 index) const
+{
+    return m_SourceMesh ? m_SourceMesh->getMeshBuffer(index) : nullptr;
+}
+
+u8 CColladaSkinnedMesh::getJointPaletteOffset(u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].jointPaletteOffset : 0;
+}
+
+void CColladaSkinnedMesh::setJointPaletteOffset(u32 index, u8 value)
+{
+    if (index < m_SkinEntries.size()) {
+        m_SkinEntries[index].jointPaletteOffset = value;
+    }
+}
+
+u8 CColladaSkinnedMesh::getWeightCountOverride(u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].weightCountOverride : 255;
+}
+
+void CColladaSkinnedMesh::setWeightCountOverride(u32 index, u8 value)
+{
+    if (index < m_SkinEntries.size()) {
+        m_SkinEntries[index].weightCountOverride = value;
+    }
+}
+
+ISkinTechnique* CColladaSkinnedMesh::getTechnique(u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].technique : nullptr;
+}
+
+u32 CColladaSkinnedMesh::getProcessedAttributes(u32 index) const
+{
+    if (index >= m_SkinEntries.size()) {
+        return 0;
+    }
+    return techniqueVertexAttributes(m_SkinEntries[index].material.get()) | m_SkinEntries[index].skinnedAttributes;
+}
+
+video::CVertexProcessor* CColladaSkinnedMesh::getVertexProcessor(u32 index) const
+{
+    return index < m_SkinEntries.size() ? m_SkinEntries[index].processor.get() : nullptr;
+}
+
+void CColladaSkinnedMesh::chooseTechnique(SSkinBufferEntry& entry)
+{
+    const u8 technique = entry.material ? entry.material->getTechnique() : 0;
+    if (technique == entry.materialTechnique && entry.technique != nullptr) {
+        return;
+    }
+    entry.materialTechnique = technique;
+    entry.technique = nullptr;
+    for (ISkinTechnique* candidate : {m_HardwareTechnique, m_SoftwareTechnique}) {
+        if (candidate != nullptr && candidate->accepts(entry.material.get(), technique, getJointCount())) {
+            entry.technique = candidate;
+            return;
+        }
+    }
+}
+
+void CColladaSkinnedMesh::prepareProcessBuffers(video::IVideoDriver* driver, bool sharing,
+                                                const SStreamDescriptor& vertexStreams,
+                                                const SStreamDescriptor& indexStreams)
+{
+    if (m_SourceMesh) {
+        m_SourceMesh->prepareProcessBuffers(driver, false, indexStreams, {4, 2, false});
+    }
+    m_SkinFlags = sharing ? m_SkinFlags | ESF_SHARED : m_SkinFlags & ~u32{ESF_SHARED};
+    m_Streams[0] = vertexStreams;
+    m_Streams[1] = indexStreams;
+    if (driver != nullptr) {
+        m_Driver = driver;
+    }
+    for (u32 i = 0; i < m_SkinEntries.size(); ++i) {
+        // Before the buffer is prepared: its skin streams start there.
+        m_SkinEntries[i].firstVertex = groupFirstVertex(getGeometryData(), i);
+        updateBuffer(i);
+    }
+    const bool processing = isSoftwareSkinning() || (getBufferFlags() & 1u) != 0;
+    const u32 bits = ESF_ACTIVE | ESF_PROCESS;
+    m_SkinFlags = processing ? m_SkinFlags | bits : m_SkinFlags & ~bits;
+}
+
+void CColladaSkinnedMesh::updateBuffer(u32 index)
+{
+    if (index >= m_SkinEntries.size()) {
+        return;
+    }
+    SSkinBufferEntry& entry = m_SkinEntries[index];
+    chooseTechnique(entry);
+    if (entry.technique == nullptr) {
+        return;
+    }
+    const u32 frame = os::Timer::getTickCount();
+    bool newFrame = false;
+    if (entry.frameStamp != frame) {
+        entry.previousWrittenAttributes = entry.writtenAttributes;
+        if (isSoftwareSkinning()) {
+            entry.writtenAttributes = 0;
+        }
+        entry.frameStamp = frame;
+        newFrame = true;
+    }
+    if (entry.appliedTechnique == entry.materialTechnique &&
+        ((m_SkinFlags & ESF_SHARED) != 0 || entry.previousWrittenAttributes == entry.skinnedAttributes)) {
+        return;
+    }
+    const video::CMaterialRenderer* renderer = entry.material ? entry.material->getMaterialRenderer() : nullptr;
+    video::IVideoDriver* driver =
+        renderer != nullptr && renderer->getVideoDriver() != nullptr ? renderer->getVideoDriver() : m_Driver;
+    const u32 skinned = entry.skinnedAttributes;
+    const bool cpu =
+        entry.technique->prepare(entry, getSourceBuffer(index), driver, (m_SkinFlags & ESF_SHARED) != 0, m_Streams[0]);
+    // Masks track 32 buffers; later ones are prepared but never listed.
+    const u32 bit = index < 32 ? 1u << index : 0u;
+    setBufferFlags(cpu ? getBufferFlags() | bit : getBufferFlags() & ~bit);
+    entry.appliedTechnique = entry.materialTechnique;
+    if (skinned != entry.skinnedAttributes && (getBufferFlags() & bit) != 0) {
+        m_SkinFlags |= ESF_PROCESS;
+    }
+    if (newFrame) {
+        entry.writtenAttributes = 0;
+    }
+    if (!isSoftwareSkinning() && (getBufferFlags() & bit) == 0) {
+        m_SkinFlags |= ESF_SWITCH_PENDING;
+    }
+}
+
+void CColladaSkinnedMesh::setupBuffer(u32 index, const boost::intrusive_ptr<video::CMaterial>& material)
+{
+    if (index < m_SkinEntries.size() && m_SkinEntries[index].technique != nullptr) {
+        m_SkinEntries[index].technique->update(index, m_SkinEntries[index], getSourceBuffer(index), material);
+    }
+}
+
+void CColladaSkinnedMesh::resetBuffer(u32 index)
+{
+    if (index < m_SkinEntries.size() && m_SkinEntries[index].technique != nullptr) {
+        m_SkinEntries[index].technique->updateForwarder(index, m_SkinEntries[index], getSourceBuffer(index));
+    }
+}
+
+bool CColladaSkinnedMesh::isBufferOnCpu(u32 index)
+{
+    return index < m_SkinEntries.size() && m_SkinEntries[index].technique != nullptr &&
+           m_SkinEntries[index].technique->isSoftware();
+}
+
+bool CColladaSkinnedMesh::isAnyBufferOnCpu()
+{
+    bool any = false;
+    for (SSkinBufferEntry& entry : m_SkinEntries) {
+        chooseTechnique(entry);
+        any = any || (entry.technique != nullptr && entry.technique->isSoftware());
+    }
+    return any;
+}
+
+void CColladaSkinnedMesh::setSoftwareSkinning(bool on)
+{
+    if (isSoftwareSkinning() == on && (m_SkinFlags & ESF_SWITCH_PENDING) == 0) {
+        return;
+    }
+    if ((getBufferFlags() & 1u) != 0) {
+        ISkinnedMesh::setSoftwareSkinning(on);
+        return;
+    }
+    m_JointState.jointState |= 2u;
+    const u32 bits = ESF_ACTIVE | ESF_PROCESS;
+    m_SkinFlags = on ? m_SkinFlags | bits : m_SkinFlags & ~bits;
+    // The skinnable streams: Position, Normal, Tangent0-3, Binormal0-3.
+    constexpr u32 kSkinnable = 0x03FC8001u;
+    const video::SVertexStream detached(nullptr, 0, video::ECT_FLOAT, 3, 0);
+    for (u32 i = 0; i < m_SkinEntries.size(); ++i) {
+        SSkinBufferEntry& entry = m_SkinEntries[i];
+        chooseTechnique(entry);
+        video::CVertexStreams* own = entry.meshBuffer ? entry.meshBuffer->getVertexStreams() : nullptr;
+        const scene::CMeshBuffer* source = getSourceBuffer(i);
+        if (entry.technique == nullptr || !entry.technique->isSoftware() || own == nullptr) {
+            continue;
+        }
+        const u32 mask = own->getAttributeMask() & kSkinnable;
+        if (on) {
+            for (u32 a = 0; a < 32; ++a) {
+                if ((mask & (1u << a)) != 0) {
+                    *own->getStream(a) = detached;
+                }
+            }
+        } else if (source != nullptr && source->getVertexStreams() != nullptr) {
+            own->setStreams(*source->getVertexStreams(), mask, 0, false);
+        }
+    }
+    ISkinnedMesh::setSoftwareSkinning(on);
+}
+
+void CColladaSkinnedMesh::onPrepareRegister()
+{
+    for (u32 i = 0; i < m_SkinEntries.size(); ++i) {
+        updateBuffer(i);
+    }
+    if ((m_SkinFlags & ESF_SWITCH_PENDING) != 0) {
+        setSoftwareSkinning(isSoftwareSkinning());
+        m_SkinFlags &= ~u32{ESF_SWITCH_PENDING};
+    }
+}
+
+void CColladaSkinnedMesh::onAnimate(f32 timeMs)
+{
+    if (m_SourceMesh) {
+        m_SourceMesh->onAnimate(timeMs);
+    }
+    const bool cpu0 = (getBufferFlags() & 1u) != 0;
+    if (!isSoftwareSkinning() && (m_SkinFlags & ESF_REQUESTED) != 0 && cpu0) {
+        m_JointState.jointState |= 2u;
+        m_SkinFlags |= ESF_COPY_NODE_MATRIX | ESF_INVERT_NODE_MATRIX;
+    }
+    u32 flags = m_SkinFlags;
+    const auto bit = [&](u32 b) { return (flags & b) != 0; };
+    const auto put = [&](u32 b, bool on) { flags = on ? flags | b : flags & ~b; };
+    if (!bit(ESF_LOCKED)) {
+        put(ESF_ACTIVE, bit(ESF_SOFTWARE) || (bit(ESF_REQUESTED) && cpu0));
+    }
+    put(ESF_REQUESTED, bit(ESF_SOFTWARE));
+    put(ESF_PROCESS, bit(ESF_ACTIVE) || (bit(ESF_PROCESS) && !bit(ESF_PROCESSED)));
+    flags &= ~u32{ESF_LOCKED | ESF_PROCESSED | ESF_BOX_UPDATED};
+    m_SkinFlags = flags;
+    if (isSoftwareSkinning()) {
+        m_JointState.jointState |= 2u;
+    }
+}
+
+u32 CColladaSkinnedMesh::getBufferState(u32 pass, video::IVideoDriver* driver, u32 index)
+{
+    scene::CMeshBuffer* source = getSourceBuffer(index);
+    const u32 answer = m_SourceMesh ? m_SourceMesh->getBufferState(pass, driver, index) : u32{EBS_DRAW};
+    if (pass == EBP_DRAW && (answer & 4) != 0) {
+        m_SkinFlags |= ESF_NOTIFY_SOURCE;
+    }
+    if (index >= m_SkinEntries.size()) {
+        return answer;
+    }
+    SSkinBufferEntry& entry = m_SkinEntries[index];
+    if ((m_SkinFlags & ESF_PROCESS) != 0 && entry.technique != nullptr) {
+        const u32 result = entry.technique->onPrepareBufferForRendering(pass, index, driver, entry, source);
+        if ((result & 4) != 0) {
+            m_SkinFlags |= ESF_PROCESSED;
+            if (!isSoftwareSkinning() && (getBufferFlags() & 1u) != 0) {
+                recomputeBoundingBox();
+                m_SkinFlags |= ESF_COPY_NODE_MATRIX | ESF_INVERT_NODE_MATRIX;
+            }
+        }
+        return result;
+    }
+    // Vertices the processor skinned earlier are drawn again as they are.
+    if (entry.processor && entry.processor->getBuffer() && entry.processor->getBuffer()->getSize() != 0) {
+        return EBS_DRAW;
+    }
+    return answer;
+}
+
+void CColladaSkinnedMesh::onBufferDrawn(video::IVideoDriver* driver, u32 index)
+{
+    ISkinnedMesh::onBufferDrawn(driver, index);
+    if ((m_SkinFlags & ESF_NOTIFY_SOURCE) != 0 && m_SourceMesh) {
+        m_SourceMesh->onBufferDrawn(driver, index);
+        m_SkinFlags &= ~u32{ESF_NOTIFY_SOURCE};
+    }
+}
+
+const core::aabbox3df& CColladaSkinnedMesh::getBoundingBox() const
+{
+    if ((m_JointState.jointState & 2u) != 0) {
+        recomputeBoundingBox();
+    }
+    return m_SkinBox;
+}
+
+void CColladaSkinnedMesh::recomputeBoundingBox() const
+{
+    if (m_HardwareTechnique != nullptr) {
+        m_HardwareTechnique->resolveJoints();
+    }
+    const f32 most = std::numeric_limits<f32>::max();
+    core::aabbox3df box(core::vector3df(most), core::vector3df(-most));
+    if ((m_SkinFlags & ESF_ACTIVE) != 0 || (getBufferFlags() & 1u) != 0) {
+        box = computeJointBox(m_JointState.jointMatrices.data(), static_cast<u32>(m_JointState.jointMatrices.size()));
+    } else if (m_SourceMesh) {
+        const core::aabbox3df& source = m_SourceMesh->getBoundingBox();
+        if (source.MinEdge.X <= source.MaxEdge.X && source.MinEdge.Y <= source.MaxEdge.Y &&
+            source.MinEdge.Z <= source.MaxEdge.Z) {
+            box = source;
+        }
+    }
+    m_SkinBox = box;
+    m_JointState.jointState &= ~2u;
+    m_SkinFlags |= ESF_BOX_UPDATED;
 }
 
 }  // namespace tessel::collada
