@@ -620,7 +620,7 @@ TEST_F(ParticleForceNodeTest, ASystemAttachesTheLastFieldOfEachNodeItsForceListN
     ASSERT_EQ(root->getParticleSystems().size(), 1u);
     auto* node = dynamic_cast<CParticleSystemSceneNode*>(root->getParticleSystems()[0]);
     ASSERT_NE(node, nullptr);
-    // Built without a system: the slots are known, no force is added.
+    // Built with a system of its own: the slots are known.
     ASSERT_EQ(node->getForceNodes().size(), 4u);
 
     IColladaParticleSystem system;

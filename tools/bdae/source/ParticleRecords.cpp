@@ -33,6 +33,27 @@ void storeU32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value)
 
 }  // namespace
 
+ParticleSystem& ParticleSystem::u8(uint32_t at, uint8_t value)
+{
+    description.at(at) = value;
+    return *this;
+}
+
+ParticleSystem& ParticleSystem::u32(uint32_t at, uint32_t value)
+{
+    for (uint32_t i = 0; i < 4; ++i) {
+        description.at(size_t(at) + i) = static_cast<uint8_t>(value >> (8 * i));
+    }
+    return *this;
+}
+
+ParticleSystem& ParticleSystem::f32(uint32_t at, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u32(at, bits);
+}
+
 void putParticleSystems(Writer& writer, const std::vector<ParticleSystem>& systems)
 {
     if (systems.empty()) {
@@ -43,11 +64,21 @@ void putParticleSystems(Writer& writer, const std::vector<ParticleSystem>& syste
     for (size_t i = 0; i < systems.size(); ++i) {
         const ParticleSystem& system = systems[i];
         const uint32_t record = records + static_cast<uint32_t>(i) * lay::ParticleSystemSize;
+        writer.putBytes(record + 8, system.description.data() + 8, lay::ParticleSystemSize - 8);
+        writer.putU32(record + ParticleSystem::EmissionField, 0);
+        writer.putU32(record + lay::ParticleShape, 0);
         writer.putString(record, system.id);
         if (!system.name.empty()) {
             writer.putString(record + ParticleName, system.name);
         }
         writer.putU8(record + lay::ParticleShapeKind, system.shapeKind);
+        if (!system.emission.empty()) {
+            const uint32_t values = writer.allocate(static_cast<uint32_t>(4 * system.emission.size()));
+            for (size_t v = 0; v < system.emission.size(); ++v) {
+                writer.putF32(values + static_cast<uint32_t>(4 * v), system.emission[v]);
+            }
+            writer.putSelfRelative(record + ParticleSystem::EmissionField, values);
+        }
         if (!system.shapeBlock) {
             continue;
         }
@@ -56,7 +87,12 @@ void putParticleSystems(Writer& writer, const std::vector<ParticleSystem>& syste
             writer.putString(slot, system.shapeNode);
             writer.putSelfRelative(record + lay::ParticleShape, slot);
         } else if (system.shapeKind == 0 || system.shapeKind == 2) {
-            const uint32_t shape = writer.allocate(system.shapeKind == 0 ? BillboardShapeSize : StripShapeSize);
+            const uint32_t size = std::max<uint32_t>(system.shapeKind == 0 ? BillboardShapeSize : StripShapeSize,
+                                                     static_cast<uint32_t>(system.shape.size()));
+            const uint32_t shape = writer.allocate(size);
+            if (!system.shape.empty()) {
+                writer.putBytes(shape, system.shape.data(), static_cast<uint32_t>(system.shape.size()));
+            }
             if (system.shapeKind == 0 && system.normals) {
                 writer.putU8(shape + BillboardNormals, 1);
             }

@@ -643,6 +643,15 @@ void putChannelTarget(Writer& writer, uint32_t channel, const std::string& id, c
     writer.putSelfRelative(params + 8, defaults);
 }
 
+void addNamedCurve(Animation& animation, const std::string& name, int32_t type)
+{
+    animation.targets.resize(animation.channels.size());
+    animation.channels.push_back(name);
+    ChannelTarget target;
+    target.type = type;
+    animation.targets.push_back(target);
+}
+
 void putAnimation(Writer& writer, const Animation& animation)
 {
     const uint32_t channels = rootArray(writer, lay::RootChannels, animation.channels.size(), lay::ChannelSize);

@@ -9,19 +9,37 @@
 
 namespace bdae {
 
-// A particle-system record (404 bytes): its id and name, and its emitter
-// shape. Billboards (kind 0) and strips (kind 2) get a shape block of their
-// size, whose byte 2 asks billboards for normals; mesh particles (kind 1)
-// point at a slot naming the node ("#" and its id) whose first instance's
-// geometry the emitter takes, as the loader resolves it. Other kinds get no
-// shape block, nor does a system with `shapeBlock` false.
+// A particle-system record (404 bytes): its id and name, then the system's
+// description, and its emitter shape. Billboards (kind 0) and strips (kind 2)
+// get a shape block of their size (28 and 20 bytes, `shape` in front), whose
+// byte 2 asks billboards for normals; mesh particles (kind 1) point at a slot
+// naming the node ("#" and its id) whose first instance's geometry the
+// emitter takes, as the loader resolves it. Other kinds get no shape block,
+// nor does a system with `shapeBlock` false.
 struct ParticleSystem {
+    static constexpr uint32_t Size = 404;
+    static constexpr uint32_t EmissionField = 60;
+    static constexpr uint32_t ShapeKindField = 92;
+    static constexpr uint32_t ShapeField = 96;
+
     std::string id;
     std::string name;
     uint8_t shapeKind = 0;
     bool normals = false;
     std::string shapeNode;
     bool shapeBlock = true;
+    // The description as stored, from byte 8 on; the writer fills the id,
+    // the name, the shape kind and the emission and shape offsets itself.
+    std::array<uint8_t, Size> description{};
+    // The emission values (floats) at the offset at 60; none when empty.
+    std::vector<float> emission{};
+    // The first bytes of the shape block of billboards and strips.
+    std::vector<uint8_t> shape{};
+
+    // Little-endian fields of the description.
+    ParticleSystem& u8(uint32_t at, uint8_t value);
+    ParticleSystem& u32(uint32_t at, uint32_t value);
+    ParticleSystem& f32(uint32_t at, float value);
 };
 
 // Writes the file's particle systems (root offset 156).

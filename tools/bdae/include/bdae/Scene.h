@@ -306,6 +306,12 @@ struct Animation {
     bool sharedKeyTimes = false;
 };
 
+// Appends a named curve (a particle system's UID and a curve suffix, such as
+// "smoke_rate_value") to `animation`: a channel of that id whose target is
+// the same name, of target type `type`. Channels before it that have no
+// target get the default one, since targets pair with channels by index.
+void addNamedCurve(Animation& animation, const std::string& name, int32_t type = 93);
+
 // Key blocks of a streamed export: each clip cut into blocks of at most
 // `blockLength` milliseconds of key times (the last one ending at the clip's
 // end), each holding `words(start, end)`.

@@ -198,6 +198,9 @@ public:
     // The first channel, in array order, that animates `target` (position
     // and rotation types each match their whole group); none for null.
     u8* findAnimationChannel(const SAnimationTargetDescription* target) const;
+    // The first channel whose target UID is `name`, whatever its type (the
+    // named curves of particle systems); none for null or no match.
+    u8* findAnimationTrack(const char* name) const;
     // The target's value as the file stores it: true with its address in
     // `out` (null for a material parameter without a stored value), false
     // with `out` null when the file has no such value.

@@ -265,12 +265,12 @@ public:
 
     // ---- Particle systems and their force fields ----
     // The node of a particle-system record; `extra` is the instance's data
-    // after the record's reference. Its emitter shape follows the record's
-    // shape kind: 0 billboards (vertex flags 0x10003, 0x18003 with normals),
-    // 1 mesh particles (the mesh of the geometry the shape block names,
-    // built by the database; a missing one is reported), 2 strips
-    // (0x10003); other kinds leave the shape as the node made it. None
-    // without a record.
+    // after the record's reference (its force list). The node's particle
+    // system follows the record's shape kind: 0 billboards (vertex flags
+    // 0x10003, 0x18003 with normals), 1 mesh particles (the mesh of the
+    // geometry the shape block names, built by the database; a missing one
+    // is reported), 2 strips (0x10003); other kinds get no system and leave
+    // the node inert. None without a record.
     virtual boost::intrusive_ptr<scene::ISceneNode> createParticleSystemSceneNode(const CColladaDatabase& db,
                                                                                   video::IVideoDriver* driver,
                                                                                   const u8* record, const u8* extra,

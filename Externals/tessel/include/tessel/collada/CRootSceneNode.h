@@ -92,6 +92,7 @@ public:
     // Nodes (particle systems) and cameras ignore the case of ASCII letters.
     scene::ISceneNode* findNodeByUID(const char* uid) const;
     scene::ISceneNode* findParticleSystem(const char* uid) const { return findNodeByUID(uid); }
+    scene::ISceneNode* findParticleSystemNode(const char* uid) const { return findNodeByUID(uid); }
     scene::ISceneNode* findCameraByUID(const char* uid) const;
     // Lights and morphs compare exactly.
     scene::ISceneNode* findLightByUID(const char* uid) const;

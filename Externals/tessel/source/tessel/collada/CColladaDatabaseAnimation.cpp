@@ -102,6 +102,25 @@ u8* CColladaDatabase::findAnimationChannel(const SAnimationTargetDescription* ta
     }
 }
 
+u8* CColladaDatabase::findAnimationTrack(const char* name) const
+{
+    u8* root = name != nullptr && m_File ? getRoot() : nullptr;
+    if (root == nullptr) {
+        return nullptr;
+    }
+    for (u32 c = 0;; ++c) {
+        u8* channel = getArrayElement(root + lay::RootChannels, lay::ChannelSize, c);
+        if (channel == nullptr) {
+            return nullptr;
+        }
+        const u8* record = getSelfRelative(channel + RestChannelTargetField, RestTargetSize);
+        const char* id = record != nullptr ? getString(record) : nullptr;
+        if (id != nullptr && std::strcmp(id, name) == 0) {
+            return channel;
+        }
+    }
+}
+
 namespace {
 
 // Depth first, the node before its children; the first node whose id is `id`.

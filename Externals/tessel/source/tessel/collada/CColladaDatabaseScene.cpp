@@ -17,6 +17,7 @@
 #include "tessel/collada/animation/CPForceSceneNode.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/collada/animation/ParticleParameterAnimation.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/core/quaternion.h"
@@ -461,8 +462,10 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructInstance(vide
         object->setRenderingLayer(core::loadBytes<s32>(data + 20));
         if (system != nullptr) {
             const u8* parameters = getSelfRelative(data + ParticleParameters, 1);
-            system->setStreamDescriptor(m_Factory->getNodeSharingFlag(*this, parameters),
-                                        m_Factory->getNodeStreamDescriptor(*this, parameters));
+            const bool sharing = m_Factory->getNodeSharingFlag(*this, parameters);
+            const SStreamDescriptor options = m_Factory->getNodeStreamDescriptor(*this, parameters);
+            system->setStreamDescriptor(sharing, options);
+            bindParticleParameterCurves(*system, sharing, options);
         }
         return object;
     }

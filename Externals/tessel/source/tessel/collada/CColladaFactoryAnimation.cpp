@@ -78,8 +78,7 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSce
     case SHAPE_BILLBOARDS: {
         const u8* shape = db.getSelfRelative(record + lay::ParticleShape, BillboardNormalByte + 1);
         const bool normals = shape != nullptr && shape[BillboardNormalByte] != 0;
-        node->setEmitterShape(driver, normals ? ParticleVertexFlags | ParticleNormalFlag : ParticleVertexFlags,
-                              nullptr);
+        node->initParticleSystem(db, normals ? ParticleVertexFlags | ParticleNormalFlag : ParticleVertexFlags, nullptr);
         break;
     }
     case SHAPE_MESH: {
@@ -93,11 +92,11 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createParticleSystemSce
             os::Printer::logf(ELL_ERROR, "database %s: particle system %s: emitter shape geometry not found: %s",
                               db.getFileName(), node->getUID(), reference != nullptr ? reference : "");
         }
-        node->setEmitterShape(driver, 0, mesh.get());
+        node->initParticleSystem(db, 0, mesh.get());
         break;
     }
     case SHAPE_STRIPS:
-        node->setEmitterShape(driver, ParticleVertexFlags, nullptr);
+        node->initParticleSystem(db, ParticleVertexFlags, nullptr);
         break;
     default:
         break;

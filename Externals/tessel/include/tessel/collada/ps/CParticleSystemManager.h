@@ -9,9 +9,8 @@
 
 namespace tessel::collada::ps {
 
-// The process-wide list of live particle systems. So far it lists the
-// systems it is given and runs the passes over all of them; creating and
-// updating systems come with the particle systems themselves.
+// The process-wide list of live particle systems: it makes them, lists them
+// and runs the passes over all of them.
 class CParticleSystemManager {
 public:
     static constexpr u32 ParameterType = 3;
@@ -21,6 +20,17 @@ public:
     {
         static CParticleSystemManager manager;
         return manager;
+    }
+
+    // A new system of `type` whose particles carry the attributes of
+    // `vertexFlags`, listed here; the caller owns it and removes it before
+    // deleting it. The first system made builds the parameter offsets.
+    IColladaParticleSystem* create(u32 type, u32 vertexFlags)
+    {
+        auto* system = new IColladaParticleSystem(type, vertexFlags);
+        IColladaParticleSystem::buildParameterOffsets(*system);
+        add(system);
+        return system;
     }
 
     void add(IColladaParticleSystem* system)

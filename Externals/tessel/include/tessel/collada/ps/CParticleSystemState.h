@@ -1,8 +1,5 @@
 #pragma once
 
-#include <boost/intrusive_ptr.hpp>
-
-#include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::collada::ps {
@@ -23,16 +20,16 @@ public:
 protected:
     // The fields with parameter ids (in the comments), in their order.
     friend class IColladaParticleSystem;
-    u32 m_Value102 = 0;                                // 102
-    f32 m_Value104 = 0.5f;                             // 104
-    u32 m_Value105 = 0;                                // 105
-    bool m_Flag103 = false;                            // 103
-    bool m_Flag5 = false;                              // 5
-    bool m_Flag6 = false;                              // 6
-    bool m_Flag7 = false;                              // 7
-    boost::intrusive_ptr<IReferenceCounted> m_Object;  // 0
-    f32 m_Value98 = 50.0f;                             // 98
-    u32 m_Value3 = 0;                                  // 3
+    u32 m_Value102 = 0;                       // 102
+    f32 m_Value104[3] = {0.5f, 0.5f, 0.5f};   // 104
+    u32 m_Value105[3] = {};                   // 105
+    bool m_Flag103 = false;                   // 103
+    bool m_Flag5 = false;                     // 5
+    bool m_Flag6 = false;                     // 6
+    bool m_Flag7 = false;                     // 7
+    const void* m_AnimationSource = nullptr;  // 0: the block of the curves
+    f32 m_Value98[2] = {50.0f, 50.0f};        // 98
+    u32 m_Value3 = 0;                         // 3: the system type
 };
 
 }  // namespace tessel::collada::ps

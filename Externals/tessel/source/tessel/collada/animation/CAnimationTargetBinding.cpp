@@ -7,6 +7,8 @@
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/animation/CAnimationSet.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/collada/animation/ParticleParameterAnimation.h"
+#include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "zkf/core/Assert.h"
@@ -198,7 +200,7 @@ bool CAnimationTargetBinding::isTrackEnabled(s32 track) const
     return track >= 0 && track < m_Filter->getTrackCount() && m_Filter->test(track);
 }
 
-void CAnimationTargetBinding::bindTargets(scene::ISceneNode* node, IColladaSceneNodeAnimator* /*animator*/)
+void CAnimationTargetBinding::bindTargets(scene::ISceneNode* node, IColladaSceneNodeAnimator* animator)
 {
     SNodeMap map;
     map.reserve(BindingMapReserve);
@@ -263,9 +265,18 @@ void CAnimationTargetBinding::bindTargets(scene::ISceneNode* node, IColladaScene
             m_HeldMaterials[static_cast<size_t>(t)] = material;
             break;
         }
-        case ETargetKind::Particle:
-            // Particle-system parameters are bound by the particle-parameter
-            // animation; until then their tracks drive nothing.
+        case ETargetKind::Particle: {
+            scene::ISceneNode* found = root != nullptr ? root->findParticleSystemNode(uid) : nullptr;
+            ps::IColladaParticleSystem* system = ps::getNodeParticleSystem(found);
+            if (system == nullptr) {
+                break;
+            }
+            // The node is held, since the track writes into its system.
+            if (void* storage = bindParticleTrack(*system, target->Type, animator)) {
+                bindCounted(t, storage, found, nullptr);
+            }
+            break;
+        }
         case ETargetKind::None:
             break;
         }

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <utility>
 
+#include "tessel/collada/CAnimationBlock.h"
 #include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/os/Printer.h"
 
 namespace tessel::collada::ps {
 
@@ -18,6 +20,18 @@ std::vector<s32>& offsetTable()
 }
 
 }  // namespace
+
+IColladaParticleSystem::IColladaParticleSystem() = default;
+
+IColladaParticleSystem::IColladaParticleSystem(u32 type, u32 vertexFlags)
+{
+    m_Value3 = type;
+    if (auto* flags = static_cast<u32*>(getParameterPointer(ParameterVertexFlags))) {
+        *flags = vertexFlags;
+    }
+}
+
+IColladaParticleSystem::~IColladaParticleSystem() = default;
 
 void* IColladaParticleSystem::getParameterPointer(u32 id)
 {
@@ -41,7 +55,7 @@ void* IColladaParticleSystem::getOwnParameterPointer(u32 id)
 {
     switch (id) {
     case 0:
-        return &m_Object;
+        return &m_AnimationSource;
     case 3:
         return &m_Value3;
     case 5:
@@ -50,8 +64,10 @@ void* IColladaParticleSystem::getOwnParameterPointer(u32 id)
         return &m_Flag6;
     case 7:
         return &m_Flag7;
+    case 88:
+        return &m_WorldBox;
     case 98:
-        return &m_Value98;
+        return m_Value98;
     case 99:
         return &m_UpdateRateLodSource;
     case 102:
@@ -59,9 +75,9 @@ void* IColladaParticleSystem::getOwnParameterPointer(u32 id)
     case 103:
         return &m_Flag103;
     case 104:
-        return &m_Value104;
+        return m_Value104;
     case 105:
-        return &m_Value105;
+        return m_Value105;
     default:
         return nullptr;
     }
@@ -71,7 +87,7 @@ void IColladaParticleSystem::reset()
 {
     resetTileCounter();
     m_LiveParticles.clear();
-    seedRandom(m_Seed);
+    restartGenerator();
 }
 
 const std::vector<s32>& IColladaParticleSystem::getParameterOffsets()
@@ -162,10 +178,22 @@ bool IColladaParticleSystem::setMaterialProperty(u32 id, video::CMaterial* mater
     return true;
 }
 
+void IColladaParticleSystem::setSeed(u32 seed)
+{
+    m_Seed = seed;
+    restartGenerator();
+}
+
 void IColladaParticleSystem::seedRandom(u32 seed)
 {
     m_Seed = seed;
-    m_RandomState = (static_cast<u64>(seed) << 16) | 0x330Eu;
+    m_RandomState = (static_cast<u64>(seed) << 16) + 0x330Eu;
+}
+
+void IColladaParticleSystem::restartGenerator()
+{
+    const u32 seed = m_Seed != 0 ? m_Seed : CTurbulenceRandom::next() + 1;
+    m_RandomState = (static_cast<u64>(seed) << 16) + 0x330Eu;
 }
 
 f32 IColladaParticleSystem::getRandom()
@@ -174,6 +202,38 @@ f32 IColladaParticleSystem::getRandom()
     m_RandomState = (m_RandomState * 0x5DEECE66Dull + 11u) & Mask48;
     const u32 top31 = static_cast<u32>(m_RandomState >> 17);
     return static_cast<f32>(static_cast<f64>(top31) * (1.0 / 2147483647.0));
+}
+
+void IColladaParticleSystem::update(f32 seconds)
+{
+    if (m_WorldMatrixReference != nullptr) {
+        m_WorldMatrix = *m_WorldMatrixReference;
+    }
+    m_TimeStep = seconds;
+    ++m_UpdateCount;
+    if (m_HasPForces) {
+        applyPForces();
+    }
+}
+
+void IColladaParticleSystem::applyParameters()
+{
+    ++m_ApplyCount;
+    const auto* block = static_cast<const CAnimationBlock*>(m_AnimationSource);
+    if (block == nullptr) {
+        return;
+    }
+    if (block->getFirstKeyTime() > block->getClipStart() || block->getLastKeyTime() < block->getClipEnd()) {
+        os::Printer::logf(ELL_WARNING,
+                          "It seems that animation data is streamed but this feature is not supported by particle "
+                          "system :(");
+    }
+}
+
+bool IColladaParticleSystem::isBatching()
+{
+    const auto* batching = static_cast<const u8*>(getParameterPointer(ParameterBatching));
+    return batching != nullptr && *batching != 0;
 }
 
 }  // namespace tessel::collada::ps
