@@ -55,7 +55,7 @@ private:
     std::string m_uid;
 };
 
-core::matrix4 skinTestTranslation(f32 x, f32 y, f32 z)
+core::matrix4 stateTestTranslation(f32 x, f32 y, f32 z)
 {
     core::matrix4 m;
     m[12] = x;
@@ -65,9 +65,9 @@ core::matrix4 skinTestTranslation(f32 x, f32 y, f32 z)
 }
 
 // A quarter turn about z, (x, y) -> (-y, x), then a move.
-core::matrix4 skinTestTurn(f32 x, f32 y, f32 z)
+core::matrix4 stateTestTurn(f32 x, f32 y, f32 z)
 {
-    core::matrix4 m = skinTestTranslation(x, y, z);
+    core::matrix4 m = stateTestTranslation(x, y, z);
     m[0] = 0;
     m[1] = 1;
     m[4] = -1;
@@ -144,8 +144,8 @@ protected:
             joints[j] = new CSkinTestJoint("j" + std::to_string(j));
             root->addChild(joints[j].get());
         }
-        joints[0]->setAbsoluteTransformation(skinTestTranslation(10, 0, 0));
-        joints[1]->setAbsoluteTransformation(skinTestTurn(0, 5, 0));
+        joints[0]->setAbsoluteTransformation(stateTestTranslation(10, 0, 0));
+        joints[1]->setAbsoluteTransformation(stateTestTurn(0, 5, 0));
     }
 
     boost::intrusive_ptr<CColladaSkinnedMesh> mesh(const char* id, bool oncePerFrame = true)
@@ -319,8 +319,8 @@ TEST_F(SkinnedMeshStateTest, SkinFlagsStepEachFrame)
 TEST_F(SkinnedMeshStateTest, WorldTransformInItsThreeCases)
 {
     boost::intrusive_ptr<CColladaSkinnedMesh> skin = mesh("plain");
-    const core::matrix4 node = skinTestTranslation(1, 2, 3);
-    core::matrix4 world = skinTestTranslation(9, 9, 9);
+    const core::matrix4 node = stateTestTranslation(1, 2, 3);
+    core::matrix4 world = stateTestTranslation(9, 9, 9);
     skin->getWorldTransform(world, node);
     EXPECT_EQ(world, core::matrix4());
 
@@ -329,8 +329,8 @@ TEST_F(SkinnedMeshStateTest, WorldTransformInItsThreeCases)
     skin->getWorldTransform(world, node);
     EXPECT_EQ(world, core::matrix4());
     EXPECT_EQ(skin->getSkinFlags(), 0u);
-    skin->getWorldTransform(world, skinTestTranslation(2, 2, 3));
-    EXPECT_EQ(world, skinTestTranslation(1, 0, 0));
+    skin->getWorldTransform(world, stateTestTranslation(2, 2, 3));
+    EXPECT_EQ(world, stateTestTranslation(1, 0, 0));
 
     skin->setBufferFlags(0);
     skin->getWorldTransform(world, node);
@@ -423,14 +423,14 @@ TEST_F(SkinnedMeshStateTest, SkinningOncePerFrameWithTheOption)
 {
     for (const bool once : {true, false}) {
         SCOPED_TRACE(once);
-        joints[0]->setAbsoluteTransformation(skinTestTranslation(10, 0, 0));
+        joints[0]->setAbsoluteTransformation(stateTestTranslation(10, 0, 0));
         boost::intrusive_ptr<CColladaSkinnedMesh> skin = mesh("plain", once);
         skin->setMaterial(0, material(0, kPositionBit), nullptr);
         skin->prepareProcessBuffers(driver.get(), false, kKeepData, {4, 2, false});
         os::Timer::tick();
         skin->getBufferState(collada::IColladaMesh::EBP_REGISTER, driver.get(), 0);
         EXPECT_FLOAT_EQ(output(*skin, video::EVA_POSITION, 0)[0], 0.75f * 10);
-        joints[0]->setAbsoluteTransformation(skinTestTranslation(20, 0, 0));
+        joints[0]->setAbsoluteTransformation(stateTestTranslation(20, 0, 0));
         skin->getBufferState(collada::IColladaMesh::EBP_REGISTER, driver.get(), 0);
         EXPECT_FLOAT_EQ(output(*skin, video::EVA_POSITION, 0)[0], once ? 0.75f * 10 : 0.75f * 20);
         os::Timer::tick();
@@ -485,9 +485,9 @@ TEST_F(SkinnedMeshStateTest, BoneMatricesAndWeightMask)
               collada::IColladaMesh::EBS_DRAW);
     core::matrix4 m;
     ASSERT_TRUE(drawn->getParameter(0, 3, m));
-    EXPECT_EQ(m, skinTestTranslation(10, 0, 0));
+    EXPECT_EQ(m, stateTestTranslation(10, 0, 0));
     ASSERT_TRUE(drawn->getParameter(0, 4, m));
-    EXPECT_EQ(m, skinTestTurn(0, 5, 0) * skinTestTranslation(-1, 0, 0));
+    EXPECT_EQ(m, stateTestTurn(0, 5, 0) * stateTestTranslation(-1, 0, 0));
     core::vector4df mask;
     ASSERT_TRUE(drawn->getParameter(1, 0, mask));
     EXPECT_EQ(mask, core::vector4df(1, 0, 0, 0));
@@ -496,7 +496,7 @@ TEST_F(SkinnedMeshStateTest, BoneMatricesAndWeightMask)
     boost::intrusive_ptr<CColladaSkinnedMesh> software = mesh("plain");
     boost::intrusive_ptr<video::CMaterial> fed = material(1, kPositionBit);
     for (u16 e = 0; e < 8; ++e) {
-        fed->setParameterMatrix(0, e, skinTestTranslation(3, 3, 3));
+        fed->setParameterMatrix(0, e, stateTestTranslation(3, 3, 3));
     }
     software->setMaterial(0, fed, nullptr);
     software->prepareProcessBuffers(driver.get(), false, kKeepData, {4, 2, false});
