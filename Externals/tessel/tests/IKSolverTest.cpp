@@ -24,6 +24,28 @@ void expectAxis(const CIKSolver::SAxisInfo& axis, vector3df vector, bool active,
     EXPECT_EQ(axis.MaxAngle, maxAngle);
 }
 
+// A default joint record: nothing active, unit axes, the full range.
+TEST(IKSolverTest, ADefaultJointRecordHasUnitAxesAndTheFullRange)
+{
+    const CIKSolver::SJoint joint;
+    const vector3df units[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    EXPECT_EQ(PI, 3.1415927f);
+    for (size_t axis = 0; axis < 3; ++axis) {
+        expectAxis(joint[axis], units[axis], false, -PI, -PI, PI);
+        EXPECT_FALSE(joint[axis].IsLimited);
+    }
+    // Copies are by value.
+    CIKSolver::SJoint copy = joint;
+    copy[0].IsActive = true;
+    EXPECT_FALSE(joint[0].IsActive);
+
+    // The second name of the axis setup sets the same record.
+    CIKSolver chain("arm", 1);
+    chain.setJointAxis(0, 2, {0, 0, 3}, true, -1, 1);
+    expectAxis(chain.Joints[0][2], {0, 0, 1}, true, -PI, -1, 1);
+    EXPECT_TRUE(chain.Joints[0][2].IsLimited);
+}
+
 // Kind 1 is a ball joint, a one-way hinge about Y and a second ball joint;
 // other kinds have no joints and are reported.
 TEST(IKSolverTest, KindOneIsABallHingeBallChain)

@@ -5,8 +5,10 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/io/CAttributes.h"
 #include "tessel/video/CBatcher.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CNullProgram.h"
 #include "tessel/video/IShaderManager.h"
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/SShaderParameterDef.h"
@@ -74,6 +76,37 @@ TEST_F(ShaderManagerTest, TheNullDriversManagerHandsOutPlaceholdersByName)
     driver.onEndFrame();
     EXPECT_EQ(driverManager->getProgramCount(), 1u);
     EXPECT_EQ(driverManager->getProgramId("unlit"), 0u);
+}
+
+TEST_F(ShaderManagerTest, NullProgramsKeepTheirIdThroughAttributesAndUnloading)
+{
+    IShaderManager* driverManager = driver.getShaderManager();
+    ASSERT_NE(driverManager, nullptr);
+    driverManager->getOrCreatePlaceholderProgram("first");
+    boost::intrusive_ptr<IShaderProgram> asked = driverManager->getOrCreatePlaceholderProgram("second");
+    ASSERT_EQ(driverManager->getOrCreatePlaceholderProgram("second"), asked);
+    auto* program = dynamic_cast<CNullProgram*>(asked.get());
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->getNativeHandle(), driverManager->getProgramId("second"));
+    EXPECT_EQ(program->getNativeHandle(), 1u);
+    EXPECT_EQ(program->getNativeState(), 0u);
+    EXPECT_EQ(program->getVertexAttributeMask(), 1u);
+
+    // Attributes may replace the mask but never the id.
+    boost::intrusive_ptr<io::CAttributes> attributes(new io::CAttributes);
+    program->serializeAttributes(attributes.get());
+    attributes->setInt("VertexAttributeMask", 13);
+    attributes->setInt("Id", 9);
+    program->deserializeAttributes(attributes.get());
+    EXPECT_EQ(program->getVertexAttributeMask(), 13u);
+    EXPECT_EQ(program->getId(), 1u);
+    EXPECT_EQ(program->getNativeHandle(), 1u);
+
+    // No device program to release: the object stays as it was.
+    program->unload();
+    EXPECT_EQ(driverManager->getProgram(1), asked);
+    EXPECT_EQ(program->getName(), "second");
+    EXPECT_EQ(program->getNativeHandle(), 1u);
 }
 
 TEST_F(ShaderManagerTest, TheEndOfFrameSweepsCountWhatTheyDrop)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstring>
@@ -117,6 +118,62 @@ TEST_F(WriteFileTest, UntrackedNamesStayOutOfTheTable)
     ASSERT_TRUE(file);
     writeText(*file, "data");
     EXPECT_FALSE(zkf::CrcList::Has("other.bin"));
+}
+
+TEST_F(WriteFileTest, EntriesFollowRewritesAppendsAndFailedOpens)
+{
+    zkf::CrcList::SetDynamicListPath("saves.dyn.crc");
+    const std::string blocks[] = {"alpha", "-beta-", "gamma"};
+    // zlib's own checksum of the three blocks, one after the other.
+    uLong expected = crc32(0L, Z_NULL, 0);
+    for (const std::string& block : blocks) {
+        expected = crc32(expected, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
+    }
+
+    struct SCase {
+        const char* name;
+        bool listed;
+        bool dynamic;
+        bool append;
+        bool opens;
+        uint32_t checksum;
+        bool dynamicAfter;
+    };
+    const SCase cases[] = {
+        // A rewrite starts again from 0 and folds every block in.
+        {"rewritten.bin", true, false, false, true, static_cast<uint32_t>(expected), true},
+        // Appending to an entry without the dynamic mark leaves it alone.
+        {"static.bin", true, false, true, true, 777, false},
+        // A file that cannot be opened keeps its entry: its old content is
+        // still there and must still pass its check.
+        {"no-such-dir/save.bin", true, true, false, false, 777, true},
+        {"no-such-dir/static.bin", true, false, false, false, 777, false},
+        {"unlisted.bin", false, false, false, true, 0, false},
+    };
+    folder.write("static.bin", "");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listed) {
+            zkf::CrcList::Add(c.name, 777, c.dynamic);
+        }
+        intrusive_ptr<IWriteFile> file = createWriteFile(c.name, c.append, true);
+        ASSERT_EQ(static_cast<bool>(file), c.opens);
+        for (const std::string& block : blocks) {
+            if (file) {
+                EXPECT_EQ(writeText(*file, block), static_cast<s32>(block.size()));
+            }
+        }
+        file.reset();
+        uint32_t checksum = 0;
+        bool dynamic = false;
+        ASSERT_EQ(zkf::CrcList::Get(c.name, &checksum, &dynamic), c.listed);
+        if (c.listed) {
+            EXPECT_EQ(checksum, c.checksum);
+            EXPECT_EQ(dynamic, c.dynamicAfter);
+        }
+    }
+    // The saved dynamic list holds the rewritten file's final checksum.
+    EXPECT_NE(folder.read("saves.dyn.crc").find("rewritten.bin " + std::to_string(expected) + "\n"), std::string::npos);
 }
 
 class TemporaryWriteFileTest : public WriteFileTest {

@@ -201,6 +201,8 @@ TEST_F(AppTest, DebuggerFollowsSystemEvents)
     zkf::debugger::Debugger& debugger = *zkf::debugger::Debugger::GetInstance();
     debugger.Start(8);
     EXPECT_TRUE(debugger.IsNetworking());
+    // Listening is not a connection.
+    EXPECT_FALSE(debugger.IsConnected());
     zkf::SystemEvent event;
     event.mState = zkf::SYSTEM_STATE_BACKGROUND;
     EXPECT_FALSE(mGlobals->GetEventManager()->SendEvent(event));

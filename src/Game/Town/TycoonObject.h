@@ -14,9 +14,14 @@ class TrafficVehicle;
 // piece is a straight line between two points.
 class TycoonObject {
 public:
-    TycoonObject(std::string templateName, int32_t level) : m_templateName(std::move(templateName)), m_level(level) {}
+    TycoonObject(std::string templateName, int32_t level, int32_t id = 0)
+        : m_templateName(std::move(templateName)), m_level(level), m_id(id)
+    {
+    }
 
     std::string GetTemplateName() const { return m_templateName; }
+    // The id by which the town object manager finds the object.
+    int32_t GetId() const { return m_id; }
     int32_t GetLevel() const { return m_level; }
 
     // True while the construction or upgrade time has not run out.
@@ -43,6 +48,7 @@ public:
 private:
     std::string m_templateName;
     int32_t m_level;
+    int32_t m_id;
     bool m_underConstruction = false;
     TrafficVehicle* m_visitor = nullptr;
     tessel::core::vector3df m_pieceStart;

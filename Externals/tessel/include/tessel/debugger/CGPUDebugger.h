@@ -22,6 +22,22 @@ struct SScopeRecord {
     int32_t drawIndex;
 };
 
+// One entry of the draw filter list the tool sends: a material renderer id
+// in the high half, a technique index and a third byte below it. The first
+// value is not masked, so its bits above bit 15 reach the top byte; the
+// driver builds (renderer id, technique, 0) before a draw and leaves the
+// draw out when that key is listed.
+struct SDrawFilterKey {
+    constexpr SDrawFilterKey(int32_t a, int32_t b, int32_t c)
+        : value((static_cast<uint32_t>(a) << 16) | ((static_cast<uint32_t>(b) & 0xFFu) << 8) |
+                (static_cast<uint32_t>(c) & 0xFFu))
+    {
+    }
+    constexpr bool operator==(const SDrawFilterKey&) const = default;
+
+    uint32_t value;
+};
+
 // The engine debugger: the engine's module of the framework debugger, made
 // by the device (one at a time) and deleted first when the device goes. It
 // receives the engine's profiling scopes and forwards them to the framework
@@ -69,6 +85,9 @@ public:
     uint32_t getCurrentScopeId() const;
     // Scopes opened on every thread since construction.
     uint64_t getOpenedScopeTotal() const { return m_openedTotal.load(std::memory_order_relaxed); }
+
+    // Capture filter modes 1 to 4 replace render states of the draws.
+    static constexpr bool isOverrideMode(int32_t mode) { return mode >= 1 && mode <= 4; }
 
     // The developer tools' registry of animators and the nodes they drive;
     // the tools fill these in, the engine only reports.

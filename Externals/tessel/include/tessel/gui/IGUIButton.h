@@ -29,7 +29,10 @@ enum EGUIButtonState : int {
 // GUI_BUTTON_CLICKED.
 class IGUIButton : public IGUIElement {
 public:
-    using IGUIElement::IGUIElement;
+    IGUIButton(IGUIEnvironment* environment, IGUIElement* parent, s32 id, const core::recti& rectangle)
+        : IGUIElement(EGUIET_BUTTON, environment, parent, id, rectangle)
+    {
+    }
 
     // Null returns to the skin's button font.
     virtual void setOverrideFont(IGUIFont* font = nullptr) = 0;

@@ -25,7 +25,24 @@ public:
         f32 MinAngle = -core::PI;
         f32 MaxAngle = core::PI;
     };
-    using SJoint = std::array<SAxisInfo, 3>;
+    // The X, Y and Z axis records of one joint; by default none is active
+    // and each turns about its own unit axis.
+    struct SJoint {
+        SJoint()
+        {
+            Axes[1].Axis = {0, 1, 0};
+            Axes[2].Axis = {0, 0, 1};
+        }
+
+        SAxisInfo& operator[](size_t axis) { return Axes[axis]; }
+        const SAxisInfo& operator[](size_t axis) const { return Axes[axis]; }
+        SAxisInfo* begin() { return Axes.begin(); }
+        SAxisInfo* end() { return Axes.end(); }
+        const SAxisInfo* begin() const { return Axes.begin(); }
+        const SAxisInfo* end() const { return Axes.end(); }
+
+        std::array<SAxisInfo, 3> Axes;
+    };
 
     // Kind 1, the only kind with joints, is a chain of a ball joint, a hinge
     // that bends one way only, and a second ball joint.
@@ -43,6 +60,11 @@ public:
     // or axis that does not exist, is reported and left alone.
     void setAxisLimits(s32 joint, s32 axis, const core::vector3df& vector, bool limited, f32 minAngleLimit,
                        f32 maxAngleLimit);
+    void setJointAxis(s32 joint, s32 axis, const core::vector3df& vector, bool limited, f32 minAngleLimit,
+                      f32 maxAngleLimit)
+    {
+        setAxisLimits(joint, axis, vector, limited, minAngleLimit, maxAngleLimit);
+    }
 
     std::vector<SJoint> Joints;
 

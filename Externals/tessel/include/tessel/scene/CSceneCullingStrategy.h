@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tessel/IReferenceCounted.h"
 #include "tessel/core/tessel_types.h"
+#include "tessel/scene/ICullingTest.h"
 #include "tessel/scene/SceneCulling.h"
 
 namespace tessel::scene {
@@ -15,8 +15,8 @@ struct SViewFrustum;
 // camera can see and registers those with the scene manager. A subtree found
 // completely inside is registered without further tests; one found outside
 // is never entered. Runs on the rendering thread; the node tree does not
-// change during a pass.
-class CSceneCullingStrategy : public IReferenceCounted {
+// change during a pass. This is the engine's default culling test.
+class CSceneCullingStrategy : public ICullingTest {
 public:
     // Counters of the last pass.
     struct SCounters {
@@ -30,7 +30,11 @@ public:
     // One pass per root; the counters are the sums.
     void cullAll(ISceneCullingContext& context, ISceneNode* const* roots, u32 rootCount);
 
-    const SCounters& getCounters() const { return m_counters; }
+    // The two passes over the manager's culling context.
+    u32 registerNodeList(CSceneManager& manager, ISceneNode* const* starts, u32 count) override;
+    void registerSubtree(CSceneManager& manager, ISceneNode* start) override;
+
+    SCounters getCounters() const { return {getTraversedNodeCount(), getCullingTestCount(), getCulledNodeCount()}; }
 
     // The decision for one node or renderable against `frustum`, counted in
     // the pass being run: modes off and always are decided untested.
@@ -44,11 +48,12 @@ private:
                                     const ISceneNode& node);
     E_CULLING_RESULT cullBox(const SViewFrustum& frustum, const core::aabbox3df& box, E_CULLING_TYPE mode);
     void runPass(ISceneCullingContext& context, const SViewFrustum& frustum, ISceneNode& root);
-    void registerSubtree(ISceneCullingContext& context, ISceneNode& subtreeRoot);
+    void registerUntested(ISceneCullingContext& context, ISceneNode& subtreeRoot);
 
-    SCounters m_counters;
     // Counts of the pass being run.
     SCounters m_running;
 };
+
+using CDefaultCullingTest = CSceneCullingStrategy;
 
 }  // namespace tessel::scene

@@ -32,7 +32,7 @@ bool isProperRect(const core::recti& r)
 
 CGUIButton::CGUIButton(IGUIEnvironment* environment, IGUIElement* parent, s32 id, const core::recti& rectangle,
                        bool noClip)
-    : IGUIButton(EGUIET_BUTTON, environment, parent, id, rectangle)
+    : IGUIButton(environment, parent, id, rectangle)
 {
     setNotClipped(noClip);
     setTabStop(true);

@@ -13,9 +13,6 @@ namespace {
 CIKSolver::SJoint defaultJoint(bool active)
 {
     CIKSolver::SJoint joint;
-    joint[0].Axis = {1, 0, 0};
-    joint[1].Axis = {0, 1, 0};
-    joint[2].Axis = {0, 0, 1};
     for (CIKSolver::SAxisInfo& axis : joint) {
         axis.IsActive = active;
     }

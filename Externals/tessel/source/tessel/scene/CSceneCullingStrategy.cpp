@@ -1,6 +1,7 @@
 #include "tessel/scene/CSceneCullingStrategy.h"
 
 #include "SCullingFrustum.h"
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/IRenderableVisitor.h"
 #include "tessel/scene/ISceneCullingContext.h"
 #include "tessel/scene/ISceneNode.h"
@@ -69,7 +70,7 @@ void CSceneCullingStrategy::cull(ISceneCullingContext& context, ISceneNode* root
     if (root != nullptr && frustum != nullptr) {
         runPass(context, *frustum, *root);
     }
-    m_counters = m_running;
+    setCounts(m_running.visited, m_running.tested, m_running.culled);
 }
 
 void CSceneCullingStrategy::cullAll(ISceneCullingContext& context, ISceneNode* const* roots, u32 rootCount)
@@ -77,11 +78,22 @@ void CSceneCullingStrategy::cullAll(ISceneCullingContext& context, ISceneNode* c
     SCounters sums;
     for (u32 i = 0; i < rootCount; ++i) {
         cull(context, roots[i]);
-        sums.visited += m_counters.visited;
-        sums.tested += m_counters.tested;
-        sums.culled += m_counters.culled;
+        sums.visited += getTraversedNodeCount();
+        sums.tested += getCullingTestCount();
+        sums.culled += getCulledNodeCount();
     }
-    m_counters = sums;
+    setCounts(sums.visited, sums.tested, sums.culled);
+}
+
+u32 CSceneCullingStrategy::registerNodeList(CSceneManager& manager, ISceneNode* const* starts, u32 count)
+{
+    cullAll(manager.getCullingContext(), starts, count);
+    return getCulledNodeCount();
+}
+
+void CSceneCullingStrategy::registerSubtree(CSceneManager& manager, ISceneNode* start)
+{
+    cull(manager.getCullingContext(), start);
 }
 
 E_CULLING_RESULT CSceneCullingStrategy::cullNode(const SViewFrustum& frustum, const ISceneNode& node)
@@ -148,13 +160,13 @@ void CSceneCullingStrategy::runPass(ISceneCullingContext& context, const SViewFr
         if (result == ECR_INTERSECTING) {
             node->accept(visitor);
         } else if (result == ECR_INSIDE) {
-            registerSubtree(context, *node);
+            registerUntested(context, *node);
         }
         node = ISceneNode::nextInPreOrder(node, result == ECR_INTERSECTING, &root);
     }
 }
 
-void CSceneCullingStrategy::registerSubtree(ISceneCullingContext& context, ISceneNode& subtreeRoot)
+void CSceneCullingStrategy::registerUntested(ISceneCullingContext& context, ISceneNode& subtreeRoot)
 {
     CRegisteringVisitor visitor(context);
     ISceneNode* node = &subtreeRoot;

@@ -505,6 +505,27 @@ const SShaderParameterDef* parameterDef(const CMaterial& material, u16 id)
                               : nullptr;
 }
 
+// An offset parameter (two or three floats) into the translation of a
+// texture matrix; a missing value leaves zeros.
+void writeTexcoordOffset(const CMaterial& material, u16 id, const SShaderParameterDef& def, bool three,
+                         core::matrix4& p)
+{
+    core::vector3df o;
+    core::vector2df o2;
+    if (def.valueType == ESPT_FLOAT2 && readParameter(material, id, o2)) {
+        o.X = o2.X;
+        o.Y = o2.Y;
+    } else if (def.valueType == ESPT_FLOAT3) {
+        readParameter(material, id, o);
+    }
+    const u32 zOffset = three ? 12 : 8;
+    p[zOffset] = o.X;
+    p[zOffset + 1] = o.Y;
+    if (three) {
+        p[14] = o.Z;
+    }
+}
+
 // The matrix of one parameter bound to a texture-coordinate channel.
 core::matrix4 parameterMatrix(const CMaterial& material, u16 id, bool three, bool& textureSeen)
 {
@@ -569,36 +590,12 @@ core::matrix4 parameterMatrix(const CMaterial& material, u16 id, bool three, boo
         const u16 next = static_cast<u16>(id + 1);
         const SShaderParameterDef* following = parameterDef(material, next);
         if (following != nullptr && following->semantic == ESPS_TEXCOORD_OFFSET && following->subId == def->subId) {
-            core::vector3df o;
-            core::vector2df o2;
-            if (following->valueType == ESPT_FLOAT2 && readParameter(material, next, o2)) {
-                o.X = o2.X;
-                o.Y = o2.Y;
-            } else if (following->valueType == ESPT_FLOAT3) {
-                readParameter(material, next, o);
-            }
-            p[zOffset] = o.X;
-            p[zOffset + 1] = o.Y;
-            if (three) {
-                p[14] = o.Z;
-            }
+            writeTexcoordOffset(material, next, *following, three, p);
         }
         break;
     }
     case ESPS_TEXCOORD_OFFSET: {
-        core::vector3df o;
-        core::vector2df o2;
-        if (def->valueType == ESPT_FLOAT2 && readParameter(material, id, o2)) {
-            o.X = o2.X;
-            o.Y = o2.Y;
-        } else if (def->valueType == ESPT_FLOAT3) {
-            readParameter(material, id, o);
-        }
-        p[zOffset] = o.X;
-        p[zOffset + 1] = o.Y;
-        if (three) {
-            p[14] = o.Z;
-        }
+        writeTexcoordOffset(material, id, *def, three, p);
         break;
     }
     default:

@@ -6,6 +6,7 @@
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/os/Printer.h"
 #include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CNullProgram.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/IShaderManager.h"
 #include "tessel/video/IVideoDriver.h"
@@ -40,16 +41,6 @@ public:
 };
 
 CNullMaterialRendererFactory g_nullRendererFactory;
-
-// The null driver's fallback: a program object without stages.
-class CPinkPlaceholderProgram : public IShaderProgram {
-public:
-    explicit CPinkPlaceholderProgram(IVideoDriver* driver)
-        : IShaderProgram(IShaderProgram::UNREGISTERED_ID, "Pink Bad Shader", driver)
-    {
-    }
-    void unload() override {}
-};
 
 constexpr char kPinkVertexText[] =
     "attribute highp   vec4 Vertex;\nuniform   mediump mat4 WorldViewProjectionMatrix;\nvoid main(void)\n{\n    "
@@ -293,7 +284,8 @@ boost::intrusive_ptr<IShaderProgram> CMaterialRendererManager::createPinkBadShad
         return nullptr;
     }
     if (!m_pinkProgram) {
-        m_pinkProgram = new CPinkPlaceholderProgram(driver);
+        // The null driver's fallback: a program object without stages.
+        m_pinkProgram = new CNullProgram(IShaderProgram::UNREGISTERED_ID, "Pink Bad Shader", driver);
     }
     return m_pinkProgram;
 }

@@ -4,7 +4,6 @@
 
 #include "DDSFormat.h"
 #include "ImageFileIO.h"
-#include "writeTextureLevels.h"
 
 #include "tessel/video/CImage.h"
 #include "tessel/video/ITexture.h"
@@ -16,11 +15,6 @@ namespace tessel::video {
 bool DDSWriter::isAWriteableFileExtension(const char* fileName) const
 {
     return imagefile::nameContains(fileName, ".dds") || imagefile::nameContains(fileName, ".DDS");
-}
-
-bool DDSWriter::writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CImage>& image, u32 parameter) const
-{
-    return writeImageLevels(*this, file, image, parameter);
 }
 
 bool DDSWriter::writeData(io::IWriteFile* file, const STextureDesc& desc, const void* const* levels, u8 levelCount,
@@ -106,11 +100,6 @@ bool DDSWriter::writeData(io::IWriteFile* file, const STextureDesc& desc, const 
         }
     }
     return true;
-}
-
-bool DDSWriter::writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture, u32 parameter) const
-{
-    return writeTextureLevels(*this, file, texture, parameter);
 }
 
 }  // namespace tessel::video

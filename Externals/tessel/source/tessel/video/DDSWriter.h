@@ -10,11 +10,8 @@ namespace tessel::video {
 class DDSWriter : public IImageWriter {
 public:
     bool isAWriteableFileExtension(const char* fileName) const override;
-    bool writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CImage>& image, u32 parameter) const override;
     bool writeData(io::IWriteFile* file, const STextureDesc& desc, const void* const* levels, u8 levelCount,
                    u32 parameter) const override;
-    bool writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture,
-                      u32 parameter) const override;
 };
 
 }  // namespace tessel::video

@@ -5,7 +5,7 @@
 #include "tessel/CZkfDevice.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/video/CBatcher.h"
-#include "tessel/video/CPlaceholderShaderProgram.h"
+#include "tessel/video/CNullProgram.h"
 #include "tessel/video/CShaderProgramCollection.h"
 #include "tessel/video/IVideoDriver.h"
 
@@ -112,7 +112,7 @@ boost::intrusive_ptr<IShaderProgram> IShaderManager::getOrCreatePlaceholderProgr
     if (id == core::CNamedObjectCollection::INVALID_ID) {
         return nullptr;
     }
-    boost::intrusive_ptr<IShaderProgram> program = new CPlaceholderShaderProgram(id, name, m_driver);
+    boost::intrusive_ptr<IShaderProgram> program = new CNullProgram(id, name, m_driver);
     if (m_programs->add(program) == core::CNamedObjectCollection::INVALID_ID) {
         return nullptr;
     }

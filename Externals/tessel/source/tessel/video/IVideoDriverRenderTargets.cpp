@@ -72,33 +72,28 @@ bool IVideoDriver::clipTexturedRectangle(core::recti& destination, core::rectf& 
     };
     auto fraction = [](s32 cut, s32 extent) { return static_cast<f32>(cut) / static_cast<f32>(extent); };
 
+    // Moves `edge` in to `limit`: its texture coordinate goes toward the
+    // opposite one, and its two corner colours toward their opposite corners,
+    // by the fraction of `extent` cut off.
+    auto cut = [&](s32& edge, s32 limit, s32 extent, f32& texture, f32 opposite, int cornerA, int fromA, int cornerB,
+                   int fromB) {
+        const f32 t = fraction(edge > limit ? edge - limit : limit - edge, extent);
+        texture += (opposite - texture) * t;
+        blend(cornerA, fromA, t);
+        blend(cornerB, fromB, t);
+        edge = limit;
+    };
     if (c1.X < d1.X) {
-        const f32 t = fraction(d1.X - c1.X, d1.X - d0.X);
-        s1.X += (s0.X - s1.X) * t;
-        blend(UPPER_RIGHT, UPPER_LEFT, t);
-        blend(LOWER_RIGHT, LOWER_LEFT, t);
-        d1.X = c1.X;
+        cut(d1.X, c1.X, d1.X - d0.X, s1.X, s0.X, UPPER_RIGHT, UPPER_LEFT, LOWER_RIGHT, LOWER_LEFT);
     }
     if (c1.Y < d1.Y) {
-        const f32 t = fraction(d1.Y - c1.Y, d1.Y - d0.Y);
-        s1.Y += (s0.Y - s1.Y) * t;
-        blend(LOWER_LEFT, UPPER_LEFT, t);
-        blend(LOWER_RIGHT, UPPER_RIGHT, t);
-        d1.Y = c1.Y;
+        cut(d1.Y, c1.Y, d1.Y - d0.Y, s1.Y, s0.Y, LOWER_LEFT, UPPER_LEFT, LOWER_RIGHT, UPPER_RIGHT);
     }
     if (d0.X < c0.X) {
-        const f32 t = fraction(c0.X - d0.X, d1.X - d0.X);
-        s0.X += (s1.X - s0.X) * t;
-        blend(UPPER_LEFT, UPPER_RIGHT, t);
-        blend(LOWER_LEFT, LOWER_RIGHT, t);
-        d0.X = c0.X;
+        cut(d0.X, c0.X, d1.X - d0.X, s0.X, s1.X, UPPER_LEFT, UPPER_RIGHT, LOWER_LEFT, LOWER_RIGHT);
     }
     if (d0.Y < c0.Y) {
-        const f32 t = fraction(c0.Y - d0.Y, d1.Y - d0.Y);
-        s0.Y += (s1.Y - s0.Y) * t;
-        blend(UPPER_LEFT, LOWER_LEFT, t);
-        blend(UPPER_RIGHT, LOWER_RIGHT, t);
-        d0.Y = c0.Y;
+        cut(d0.Y, c0.Y, d1.Y - d0.Y, s0.Y, s1.Y, UPPER_LEFT, LOWER_LEFT, UPPER_RIGHT, LOWER_RIGHT);
     }
     return true;
 }

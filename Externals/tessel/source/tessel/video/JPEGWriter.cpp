@@ -5,7 +5,6 @@
 
 #include "ImageFileIO.h"
 #include "JPEGSupport.h"
-#include "writeTextureLevels.h"
 
 #include "tessel/os/Printer.h"
 #include "tessel/video/CImage.h"
@@ -95,11 +94,6 @@ bool JPEGWriter::writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CIm
     const int quality = parameter == 0 ? JPEG_DEFAULT_QUALITY : static_cast<int>(parameter > 100 ? 100 : parameter);
     SCompression c;
     return compressRows(c, file, *image, quality, row.data());
-}
-
-bool JPEGWriter::writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture, u32 parameter) const
-{
-    return writeTextureLevels(*this, file, texture, parameter);
 }
 
 }  // namespace tessel::video

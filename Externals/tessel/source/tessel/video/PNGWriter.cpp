@@ -5,7 +5,6 @@
 
 #include "ImageFileIO.h"
 #include "PNGCallbacks.h"
-#include "writeTextureLevels.h"
 
 #include "tessel/io/IWriteFile.h"
 #include "tessel/os/Printer.h"
@@ -138,11 +137,6 @@ bool PNGWriter::writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CIma
     const bool written = writePNGRows(png, info, width, height, layout, rows.data());
     png_destroy_write_struct(&png, &info);
     return written;
-}
-
-bool PNGWriter::writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture, u32 parameter) const
-{
-    return writeTextureLevels(*this, file, texture, parameter);
 }
 
 }  // namespace tessel::video

@@ -15,8 +15,6 @@ public:
     {
         return false;
     }
-    bool writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture,
-                      u32 parameter) const override;
 };
 
 }  // namespace tessel::video

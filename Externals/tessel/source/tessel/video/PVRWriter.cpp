@@ -5,7 +5,6 @@
 
 #include "ImageFileIO.h"
 #include "PVRFormat.h"
-#include "writeTextureLevels.h"
 
 #include "tessel/os/Printer.h"
 #include "tessel/video/CImage.h"
@@ -41,11 +40,6 @@ bool writeVolumeSurfaces(io::IWriteFile* file, u32 format, u32 width, u32 height
 bool PVRWriter::isAWriteableFileExtension(const char* fileName) const
 {
     return imagefile::nameContains(fileName, ".pvr") || imagefile::nameContains(fileName, ".PVR");
-}
-
-bool PVRWriter::writeImage(io::IWriteFile* file, const boost::intrusive_ptr<CImage>& image, u32 parameter) const
-{
-    return writeImageLevels(*this, file, image, parameter);
 }
 
 bool PVRWriter::writeData(io::IWriteFile* file, const STextureDesc& desc, const void* const* levels, u8 levelCount,
@@ -107,11 +101,6 @@ bool PVRWriter::writeData(io::IWriteFile* file, const STextureDesc& desc, const 
         }
     }
     return true;
-}
-
-bool PVRWriter::writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture, u32 parameter) const
-{
-    return writeTextureLevels(*this, file, texture, parameter);
 }
 
 }  // namespace tessel::video

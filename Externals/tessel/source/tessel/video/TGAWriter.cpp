@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ImageFileIO.h"
-#include "writeTextureLevels.h"
 
 #include "tessel/os/Printer.h"
 #include "tessel/video/CImage.h"
@@ -81,11 +80,6 @@ bool TGAWriter::writeData(io::IWriteFile* file, const STextureDesc& desc, const 
     return writeTGA(file, static_cast<u32>(desc.width), static_cast<u32>(desc.height),
                     static_cast<const u8*>(levels[0]), desc.pixelFormat,
                     computePitch(desc.pixelFormat, static_cast<u32>(desc.width)));
-}
-
-bool TGAWriter::writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture, u32 parameter) const
-{
-    return writeTextureLevels(*this, file, texture, parameter);
 }
 
 }  // namespace tessel::video

@@ -12,8 +12,6 @@ public:
     // Level 0 of a two-dimensional description only.
     bool writeData(io::IWriteFile* file, const STextureDesc& desc, const void* const* levels, u8 levelCount,
                    u32 parameter) const override;
-    bool writeTexture(io::IWriteFile* file, const boost::intrusive_ptr<ITexture>& texture,
-                      u32 parameter) const override;
 };
 
 }  // namespace tessel::video

@@ -2,8 +2,19 @@
 
 // The six parametric controller types over their checked data.
 #include "tessel/collada/animation/IParametricController.h"
+#include "tessel/core/loadBytes.h"
 
 namespace tessel::collada {
+
+// A float or an integer of checked controller data, `offset` bytes past `at`.
+inline f32 loadParametricFloat(const u8* at, u32 offset)
+{
+    return core::loadBytes<f32>(at + offset);
+}
+inline s32 loadParametricInt(const u8* at, u32 offset)
+{
+    return core::loadBytes<s32>(at + offset);
+}
 
 // Resolves the offsets and counts of controller data against the bytes it
 // lies in. The first failure is kept; every later read answers null.

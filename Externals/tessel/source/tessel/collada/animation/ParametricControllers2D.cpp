@@ -37,16 +37,6 @@ const SProjectionFrames& projectionFrames()
     return frames;
 }
 
-f32 load2D(const u8* at, u32 offset)
-{
-    return core::loadBytes<f32>(at + offset);
-}
-
-s32 loadInt2D(const u8* at, u32 offset)
-{
-    return core::loadBytes<s32>(at + offset);
-}
-
 }  // namespace
 
 CParametricController2D::CParametricController2D(s32 type, const char* name,
@@ -80,7 +70,7 @@ CParametricController2D::CParametricController2D(s32 type, const char* name,
 
     for (s32 s = 0; reader.ok() && s < rowSets; ++s) {
         for (u32 j = 0; j < 3; ++j) {
-            const s32 row = loadInt2D(m_RowSets, 12 * static_cast<u32>(s) + 4 * j);
+            const s32 row = loadParametricInt(m_RowSets, 12 * static_cast<u32>(s) + 4 * j);
             if (row < 0 || row >= rows) {
                 reader.fail("a row set names a row past the rows");
             }
@@ -88,13 +78,13 @@ CParametricController2D::CParametricController2D(s32 type, const char* name,
     }
     for (s32 t = 0; reader.ok() && t < triangles; ++t) {
         const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(t);
-        const s32 keySet = loadInt2D(triangle, 0);
-        const s32 rowSet = loadInt2D(triangle, 4);
+        const s32 keySet = loadParametricInt(triangle, 0);
+        const s32 rowSet = loadParametricInt(triangle, 4);
         if (keySet < 0 || keySet >= keySets || rowSet < 0 || rowSet >= rowSets) {
             reader.fail("a triangle names a key set or row set past them");
         }
         for (u32 v = 0; v < 3; ++v) {
-            const s32 point = loadInt2D(triangle, 8 + 4 * v);
+            const s32 point = loadParametricInt(triangle, 8 + 4 * v);
             if (point < 0 || point >= points) {
                 reader.fail("a triangle names a point past the points");
             }
@@ -102,23 +92,23 @@ CParametricController2D::CParametricController2D(s32 type, const char* name,
     }
     for (s32 e = 0; reader.ok() && e < m_BoundaryCount; ++e) {
         const u8* edge = m_Boundary + pkg::BoundaryEdgeSize * static_cast<u32>(e);
-        const s32 triangle = loadInt2D(edge, 0);
-        const s32 a = loadInt2D(edge, 4);
-        const s32 b = loadInt2D(edge, 8);
+        const s32 triangle = loadParametricInt(edge, 0);
+        const s32 a = loadParametricInt(edge, 4);
+        const s32 b = loadParametricInt(edge, 8);
         if (triangle < 0 || triangle >= triangles || a < 0 || a > 2 || b < 0 || b > 2) {
             reader.fail("a boundary edge names a triangle or slot past them");
         }
     }
     for (s32 g = 0; reader.ok() && g < m_FrameCount; ++g) {
         const u8* grid = m_Grids + pkg::Grid2DSize * static_cast<u32>(g);
-        const s32 located = loadInt2D(grid, pkg::Grid2DLocatedCount);
-        const s32 cells = loadInt2D(grid, pkg::Grid2DCellCount);
+        const s32 located = loadParametricInt(grid, pkg::Grid2DLocatedCount);
+        const s32 cells = loadParametricInt(grid, pkg::Grid2DCellCount);
         if (located == 0 || cells == 0) {
             continue;
         }
-        const s32 nx = loadInt2D(grid, pkg::Grid2DNx);
-        const s32 ny = loadInt2D(grid, pkg::Grid2DNy);
-        const s32 listed = loadInt2D(grid, pkg::Grid2DListCount);
+        const s32 nx = loadParametricInt(grid, pkg::Grid2DNx);
+        const s32 ny = loadParametricInt(grid, pkg::Grid2DNy);
+        const s32 listed = loadParametricInt(grid, pkg::Grid2DListCount);
         if (nx <= 0 || ny <= 0 || static_cast<s64>(nx) * ny > cells) {
             reader.fail("a grid has more cells than it lists");
         }
@@ -127,14 +117,14 @@ CParametricController2D::CParametricController2D(s32 type, const char* name,
         const u8* cellAt = reader.array(grid + pkg::Grid2DCells, cells, pkg::CellSize, "cells outside the file");
         const u8* listAt = reader.array(grid + pkg::Grid2DList, listed, 2, "cell list outside the file");
         for (s32 l = 0; reader.ok() && l < located; ++l) {
-            const s32 triangle = loadInt2D(locatedAt, pkg::LocatedTriangleSize * static_cast<u32>(l));
+            const s32 triangle = loadParametricInt(locatedAt, pkg::LocatedTriangleSize * static_cast<u32>(l));
             if (triangle < 0 || triangle >= triangles) {
                 reader.fail("a located triangle names a triangle past the triangles");
             }
         }
         for (s32 c = 0; reader.ok() && c < cells; ++c) {
-            const s64 first = loadInt2D(cellAt, pkg::CellSize * static_cast<u32>(c));
-            const s64 count = loadInt2D(cellAt, pkg::CellSize * static_cast<u32>(c) + 4);
+            const s64 first = loadParametricInt(cellAt, pkg::CellSize * static_cast<u32>(c));
+            const s64 count = loadParametricInt(cellAt, pkg::CellSize * static_cast<u32>(c) + 4);
             if (first < 0 || count < 0 || first + count > listed) {
                 reader.fail("a cell leaves the cell list");
             }
@@ -164,30 +154,31 @@ const u8* CParametricController2D::grid(s32 frame) const
 
 core::vector3df CParametricController2D::point(const u8* triangle, s32 slot) const
 {
-    const s32 index = loadInt2D(triangle, 8 + 4 * static_cast<u32>(slot));
+    const s32 index = loadParametricInt(triangle, 8 + 4 * static_cast<u32>(slot));
     return loadParametricVector(m_Points + 12 * static_cast<u32>(index));
 }
 
 bool CParametricController2D::lookup(s32 frame, const core::vector3df& parameter, SLookup& found) const
 {
     const u8* g = grid(frame);
-    if (g == nullptr || loadInt2D(g, pkg::Grid2DLocatedCount) == 0 || loadInt2D(g, pkg::Grid2DCellCount) == 0) {
+    if (g == nullptr || loadParametricInt(g, pkg::Grid2DLocatedCount) == 0 ||
+        loadParametricInt(g, pkg::Grid2DCellCount) == 0) {
         return false;
     }
     f32 x = 0.0f;
     f32 y = 0.0f;
     toSpace(parameter, frame, x, y);
-    const f32 dx = x - load2D(g, pkg::Grid2DOrigin);
-    const f32 dy = y - load2D(g, pkg::Grid2DOrigin + 4);
+    const f32 dx = x - loadParametricFloat(g, pkg::Grid2DOrigin);
+    const f32 dy = y - loadParametricFloat(g, pkg::Grid2DOrigin + 4);
     if (dx < 0.0f || dy < 0.0f) {
         return false;
     }
-    const s32 nx = loadInt2D(g, pkg::Grid2DNx);
-    const s32 ny = loadInt2D(g, pkg::Grid2DNy);
+    const s32 nx = loadParametricInt(g, pkg::Grid2DNx);
+    const s32 ny = loadParametricInt(g, pkg::Grid2DNy);
     // Compared as floats first: a zero or negative cell size or a huge
     // parameter must not reach the integer conversion.
-    const f32 fx = dx / load2D(g, pkg::Grid2DCellSize);
-    const f32 fy = dy / load2D(g, pkg::Grid2DCellSize + 4);
+    const f32 fx = dx / loadParametricFloat(g, pkg::Grid2DCellSize);
+    const f32 fy = dy / loadParametricFloat(g, pkg::Grid2DCellSize + 4);
     if (!(fx >= 0.0f && fx < static_cast<f32>(nx)) || !(fy >= 0.0f && fy < static_cast<f32>(ny))) {
         return false;
     }
@@ -196,24 +187,25 @@ bool CParametricController2D::lookup(s32 frame, const core::vector3df& parameter
     if (ix >= nx || iy >= ny) {
         return false;
     }
-    const f32 u = dx / load2D(g, pkg::Grid2DExtent);
-    const f32 v = dy / load2D(g, pkg::Grid2DExtent + 4);
+    const f32 u = dx / loadParametricFloat(g, pkg::Grid2DExtent);
+    const f32 v = dy / loadParametricFloat(g, pkg::Grid2DExtent + 4);
     const u8* cell = g + pkg::Grid2DCells + core::loadBytes<s32>(g + pkg::Grid2DCells) +
                      pkg::CellSize * static_cast<u32>(iy * nx + ix);
     const u8* list = g + pkg::Grid2DList + core::loadBytes<s32>(g + pkg::Grid2DList);
     const u8* located = g + pkg::Grid2DLocated + core::loadBytes<s32>(g + pkg::Grid2DLocated);
-    const s32 first = loadInt2D(cell, 0);
-    const s32 count = loadInt2D(cell, 4);
+    const s32 first = loadParametricInt(cell, 0);
+    const s32 count = loadParametricInt(cell, 4);
     for (s32 i = first; i < first + count; ++i) {
         const u8* entry = located + pkg::LocatedTriangleSize * core::loadBytes<u16>(list + 2 * static_cast<u32>(i));
         f32 b[3];
         bool inside = true;
         for (u32 j = 0; j < 3; ++j) {
-            b[j] = load2D(entry, 4 + 4 * j) + u * load2D(entry, 16 + 4 * j) + v * load2D(entry, 28 + 4 * j);
+            b[j] = loadParametricFloat(entry, 4 + 4 * j) + u * loadParametricFloat(entry, 16 + 4 * j) +
+                   v * loadParametricFloat(entry, 28 + 4 * j);
             inside = inside && b[j] >= -Epsilon;
         }
         if (inside) {
-            found.Triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadInt2D(entry, 0));
+            found.Triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadParametricInt(entry, 0));
             found.Weights[0] = b[0];
             found.Weights[1] = b[1];
             found.Weights[2] = b[2];
@@ -225,17 +217,18 @@ bool CParametricController2D::lookup(s32 frame, const core::vector3df& parameter
 
 s32 CParametricController2D::keyWeights(const u8* triangle, const f32 weights[3], SParametricResult* results) const
 {
-    const u8* keys = m_KeySets + 12 * static_cast<u32>(loadInt2D(triangle, 0));
-    const u8* rowSet = m_RowSets + 12 * static_cast<u32>(loadInt2D(triangle, 4));
+    const u8* keys = m_KeySets + 12 * static_cast<u32>(loadParametricInt(triangle, 0));
+    const u8* rowSet = m_RowSets + 12 * static_cast<u32>(loadParametricInt(triangle, 4));
     const u8* rows[3];
     for (u32 i = 0; i < 3; ++i) {
-        rows[i] = m_Rows + 12 * static_cast<u32>(loadInt2D(rowSet, 4 * i));
+        rows[i] = m_Rows + 12 * static_cast<u32>(loadParametricInt(rowSet, 4 * i));
     }
     s32 n = 0;
     for (u32 j = 0; j < 3; ++j) {
-        const f32 w = weights[0] * load2D(rows[0], 4 * j) + weights[1] * load2D(rows[1], 4 * j) +
-                      weights[2] * load2D(rows[2], 4 * j);
-        const s32 key = loadInt2D(keys, 4 * j);
+        const f32 w = weights[0] * loadParametricFloat(rows[0], 4 * j) +
+                      weights[1] * loadParametricFloat(rows[1], 4 * j) +
+                      weights[2] * loadParametricFloat(rows[2], 4 * j);
+        const s32 key = loadParametricInt(keys, 4 * j);
         s32 existing = 0;
         while (existing < n && results[existing].Key != key) {
             ++existing;
@@ -288,9 +281,9 @@ s32 CParametricControllerPlanar2D::computeWeights(const core::vector3df& paramet
     f32 winnerT = 0.0f;
     for (s32 e = 0; e < m_BoundaryCount; ++e) {
         const u8* edge = m_Boundary + pkg::BoundaryEdgeSize * static_cast<u32>(e);
-        const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadInt2D(edge, 0));
-        const core::vector3df a = point(triangle, loadInt2D(edge, 4));
-        const core::vector3df b = point(triangle, loadInt2D(edge, 8));
+        const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadParametricInt(edge, 0));
+        const core::vector3df a = point(triangle, loadParametricInt(edge, 4));
+        const core::vector3df b = point(triangle, loadParametricInt(edge, 8));
         const core::vector3df ab = b - a;
         const f32 t = (p - a).dotProduct(ab) / ab.getLengthSQ();
         const core::vector3df nearest = t <= 0.0f ? a : (t >= 1.0f ? b : a + ab * t);
@@ -304,9 +297,9 @@ s32 CParametricControllerPlanar2D::computeWeights(const core::vector3df& paramet
     if (winner == nullptr) {
         return 0;
     }
-    const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadInt2D(winner, 0));
-    const s32 slotA = loadInt2D(winner, 4);
-    const s32 slotB = loadInt2D(winner, 8);
+    const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadParametricInt(winner, 0));
+    const s32 slotA = loadParametricInt(winner, 4);
+    const s32 slotB = loadParametricInt(winner, 8);
     f32 weights[3] = {0.0f, 0.0f, 0.0f};
     weights[slotA] = 1.0f - winnerT;
     weights[slotB] += winnerT;
@@ -399,9 +392,9 @@ s32 CParametricControllerDirectional2D::computeWeights(const core::vector3df& pa
     core::vector3df winnerPoint;
     for (s32 e = 0; e < m_BoundaryCount; ++e) {
         const u8* edge = m_Boundary + pkg::BoundaryEdgeSize * static_cast<u32>(e);
-        const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadInt2D(edge, 0));
-        const core::vector3df a = point(triangle, loadInt2D(edge, 4));
-        const core::vector3df b = point(triangle, loadInt2D(edge, 8));
+        const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadParametricInt(edge, 0));
+        const core::vector3df a = point(triangle, loadParametricInt(edge, 4));
+        const core::vector3df b = point(triangle, loadParametricInt(edge, 8));
         core::vector3df n = a.crossProduct(b);
         n.normalize();
         core::vector3df onCircle = p - n * p.dotProduct(n);
@@ -423,7 +416,7 @@ s32 CParametricControllerDirectional2D::computeWeights(const core::vector3df& pa
     if (clamped != nullptr) {
         *clamped = winnerPoint;
     }
-    const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadInt2D(winner, 0));
+    const u8* triangle = m_Triangles + pkg::TriangleSize * static_cast<u32>(loadParametricInt(winner, 0));
     f32 weights[3];
     weightsAt(triangle, winnerPoint, weights);
     return keyWeights(triangle, weights, results);

@@ -14,16 +14,6 @@ namespace pkg = res::package;
 
 constexpr f32 Cylinder2Pi = 6.2831855f;
 
-f32 load3D(const u8* at, u32 offset)
-{
-    return core::loadBytes<f32>(at + offset);
-}
-
-s32 loadInt3D(const u8* at, u32 offset)
-{
-    return core::loadBytes<s32>(at + offset);
-}
-
 }  // namespace
 
 CParametricController3D::CParametricController3D(s32 type, const char* name,
@@ -64,7 +54,7 @@ CParametricController3D::CParametricController3D(s32 type, const char* name,
     }
     for (s32 s = 0; reader.ok() && s < rowSets; ++s) {
         for (u32 j = 0; j < 4; ++j) {
-            const s32 row = loadInt3D(m_RowSets, 16 * static_cast<u32>(s) + 4 * j);
+            const s32 row = loadParametricInt(m_RowSets, 16 * static_cast<u32>(s) + 4 * j);
             if (row < 0 || row >= rows) {
                 reader.fail("a row set names a row past the rows");
             }
@@ -72,15 +62,15 @@ CParametricController3D::CParametricController3D(s32 type, const char* name,
     }
     for (s32 t = 0; reader.ok() && t < tetrahedra; ++t) {
         const u8* tetrahedron = m_Tetrahedra + pkg::TetrahedronSize * static_cast<u32>(t);
-        const s32 keySet = loadInt3D(tetrahedron, 0);
-        const s32 rowSet = loadInt3D(tetrahedron, 4);
+        const s32 keySet = loadParametricInt(tetrahedron, 0);
+        const s32 rowSet = loadParametricInt(tetrahedron, 4);
         if (keySet < 0 || keySet >= keySets || rowSet < 0 || rowSet >= rowSets) {
             reader.fail("a tetrahedron names a key set or row set past them");
         }
     }
     for (s32 c = 0; reader.ok() && c < cells; ++c) {
-        const s64 first = loadInt3D(m_Cells, pkg::CellSize * static_cast<u32>(c));
-        const s64 count = loadInt3D(m_Cells, pkg::CellSize * static_cast<u32>(c) + 4);
+        const s64 first = loadParametricInt(m_Cells, pkg::CellSize * static_cast<u32>(c));
+        const s64 count = loadParametricInt(m_Cells, pkg::CellSize * static_cast<u32>(c) + 4);
         if (first < 0 || count < 0 || first + count > listed) {
             reader.fail("a cell leaves the cell list");
         }
@@ -111,25 +101,25 @@ const u8* CParametricController3D::lookup(const core::vector3df& coordinates, f3
     s32 index[3];
     f32 unit[3];
     for (u32 a = 0; a < 3; ++a) {
-        const f32 d = coordinates[a] - load3D(m_Data, pkg::Data3DOrigin + 4 * a);
-        const f32 cell = d / load3D(m_Data, pkg::Data3DCellSize + 4 * a);
+        const f32 d = coordinates[a] - loadParametricFloat(m_Data, pkg::Data3DOrigin + 4 * a);
+        const f32 cell = d / loadParametricFloat(m_Data, pkg::Data3DCellSize + 4 * a);
         // As floats first: a zero or negative cell size or a huge coordinate
         // must not reach the integer conversion.
         if (d < 0.0f || !(cell >= 0.0f && cell < static_cast<f32>(m_N[a]))) {
             return nullptr;
         }
         index[a] = static_cast<s32>(cell);
-        unit[a] = d / load3D(m_Data, pkg::Data3DExtent + 4 * a);
+        unit[a] = d / loadParametricFloat(m_Data, pkg::Data3DExtent + 4 * a);
     }
     const u8* cell = m_Cells + pkg::CellSize * static_cast<u32>((index[2] * m_N[1] + index[1]) * m_N[0] + index[0]);
-    const s32 first = loadInt3D(cell, 0);
-    const s32 count = loadInt3D(cell, 4);
+    const s32 first = loadParametricInt(cell, 0);
+    const s32 count = loadParametricInt(cell, 4);
     for (s32 i = first; i < first + count; ++i) {
         const u8* t = m_Tetrahedra + pkg::TetrahedronSize * core::loadBytes<u16>(m_List + 2 * static_cast<u32>(i));
         bool inside = true;
         for (u32 j = 0; j < 4; ++j) {
-            weights[j] = load3D(t, 8 + 4 * j) + unit[0] * load3D(t, 24 + 4 * j) + unit[1] * load3D(t, 40 + 4 * j) +
-                         unit[2] * load3D(t, 56 + 4 * j);
+            weights[j] = loadParametricFloat(t, 8 + 4 * j) + unit[0] * loadParametricFloat(t, 24 + 4 * j) +
+                         unit[1] * loadParametricFloat(t, 40 + 4 * j) + unit[2] * loadParametricFloat(t, 56 + 4 * j);
             inside = inside && weights[j] >= -Epsilon;
         }
         if (inside) {
@@ -141,19 +131,19 @@ const u8* CParametricController3D::lookup(const core::vector3df& coordinates, f3
 
 s32 CParametricController3D::keyWeights(const u8* tetrahedron, const f32 weights[4], SParametricResult* results) const
 {
-    const u8* keys = m_KeySets + 16 * static_cast<u32>(loadInt3D(tetrahedron, 0));
-    const u8* rowSet = m_RowSets + 16 * static_cast<u32>(loadInt3D(tetrahedron, 4));
+    const u8* keys = m_KeySets + 16 * static_cast<u32>(loadParametricInt(tetrahedron, 0));
+    const u8* rowSet = m_RowSets + 16 * static_cast<u32>(loadParametricInt(tetrahedron, 4));
     const u8* rows[4];
     for (u32 i = 0; i < 4; ++i) {
-        rows[i] = m_Rows + 16 * static_cast<u32>(loadInt3D(rowSet, 4 * i));
+        rows[i] = m_Rows + 16 * static_cast<u32>(loadParametricInt(rowSet, 4 * i));
     }
     s32 n = 0;
     for (u32 j = 0; j < 4; ++j) {
         f32 w = 0.0f;
         for (u32 i = 0; i < 4; ++i) {
-            w += weights[i] * load3D(rows[i], 4 * j);
+            w += weights[i] * loadParametricFloat(rows[i], 4 * j);
         }
-        const s32 key = loadInt3D(keys, 4 * j);
+        const s32 key = loadParametricInt(keys, 4 * j);
         s32 existing = 0;
         while (existing < n && results[existing].Key != key) {
             ++existing;
