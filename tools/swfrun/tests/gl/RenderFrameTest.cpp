@@ -30,6 +30,7 @@ using swfwrite::SwfWriter;
 // A pixel matches when every channel is within this of the peer's.
 constexpr int kChannelTolerance = 16;
 constexpr uint16_t kDefineShape3 = 32;
+constexpr uint16_t kDefineMorphShape = 46;
 
 struct Picture {
     int width = 0;
@@ -294,6 +295,37 @@ TEST_F(SwfRunRender, BitmapFillsRepeatedAndClamped)
         shape.paths = {rectangle_path(200, 200, 2400, 2400, 1)};
         checkScene(c.name, shape, bitmaps);
     }
+}
+
+// An even-odd hole, and a morph placed at half its ratio against the SVG of
+// the blended paths.
+TEST_F(SwfRunRender, HolesAndAMorphAtHalfRatio)
+{
+    ShapeDescription hole;
+    hole.fills = {solid(250, 250, 250)};
+    hole.paths = {rectangle_path(100, 100, 2460, 2460, 1), rectangle_path(700, 700, 1700, 1700, 1)};
+    checkScene("hole", hole);
+
+    swfwrite::MorphDescription m;
+    m.startFills = {solid(250, 40, 40)};
+    m.endFills = {solid(40, 40, 250)};
+    ShapePath end;
+    end.x = 600;
+    end.y = 400;
+    end.edges = {curve_to(1600, -200, 2400, 600), line_to(2400, 2400), line_to(600, 2400), line_to(600, 400)};
+    m.startPaths = {rectangle_path(200, 200, 1200, 1200, 0, 1)};
+    m.endPaths = {end};
+    SwfWriter writer = movie();
+    writer.addTag(kDefineMorphShape, swfwrite::encode_morph_shape(kDefineMorphShape, 1, m));
+    SwfWriter::PlaceObject p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.hasMatrix = true;
+    p.ratio = 32768;
+    writer.addPlaceObject(p);
+    writer.showFrame();
+    compare("morph", render("morph", writer, ""),
+            reference("morph", swfwrite::blend_morph(m, 32768.0 / 65535.0), kStage, kStage, 1.0));
 }
 
 // --frame N draws the display list after N frames: frame 2 moves the first
