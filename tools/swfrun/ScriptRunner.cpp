@@ -203,6 +203,9 @@ bool ScriptRunner::runMovie(int32_t frames)
             dump_children(*root, 2);
             std::fflush(stdout);
         }
+        if (mFrameHook) {
+            mFrameHook(frame, *movie);
+        }
     }
     mPlayer.setRoot(nullptr);
     swfcore::set_time_ms_clock(previousClock);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "swfcore/core/StrongRef.h"
@@ -10,6 +12,7 @@
 namespace swfcore {
 class ASObject;
 class Player;
+class RootMovie;
 }  // namespace swfcore
 
 namespace swfrun {
@@ -41,6 +44,10 @@ public:
     bool run(int32_t frames);
     // After each frame of a movie, prints its display list (see the .cpp).
     void setDumpDisplayList(bool on) { mDumpDisplayList = on; }
+    // Called after each frame of a movie has run, with the frame's index
+    // (from 0) and the root movie, e.g. to draw it.
+    using FrameHook = std::function<void(int32_t frame, swfcore::RootMovie& movie)>;
+    void setFrameHook(FrameHook hook) { mFrameHook = std::move(hook); }
 
 private:
     struct Block {
@@ -63,6 +70,7 @@ private:
     std::string mDocumentClass;
     int32_t mFrameCount = 1;
     bool mDumpDisplayList = false;
+    FrameHook mFrameHook;
 };
 
 }  // namespace swfrun

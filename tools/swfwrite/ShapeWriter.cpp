@@ -1,8 +1,11 @@
 #include "ShapeWriter.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "BitWriter.h"
 
@@ -340,6 +343,155 @@ std::string svg_paint(const ShapeFill& fill, std::string& defs, int& gradientCou
     return "fill=\"url(#" + id + ")\"";
 }
 
+std::string base64(const std::vector<uint8_t>& bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0u) |
+                           (i + 2 < bytes.size() ? uint32_t(bytes[i + 2]) : 0u);
+        out += kDigits[(n >> 18) & 63];
+        out += kDigits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return out;
+}
+
+// An RGBA picture as a PNG data URI; empty when libpng refuses it.
+std::string png_data_uri(int32_t width, int32_t height, const std::vector<uint8_t>& rgba)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) == 0) {
+        return "";
+    }
+    std::vector<uint8_t> bytes(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr) == 0) {
+        return "";
+    }
+    bytes.resize(size);
+    return "data:image/png;base64," + base64(bytes);
+}
+
+// Texel-space bounds (x0, y0, x1, y1) of the points of `paths` under the
+// inverse of the fill's matrix; false when the matrix cannot be inverted.
+bool texel_bounds(const ShapeFill& fill, const std::vector<const ShapePath*>& paths, double out[4])
+{
+    // Texels to shape pixels: the matrix's linear terms over 20, the
+    // translation from twips.
+    const double a = fill.matrix[0] / 20.0;
+    const double b = fill.matrix[1] / 20.0;
+    const double c = fill.matrix[2] / 20.0;
+    const double d = fill.matrix[3] / 20.0;
+    const double det = a * d - b * c;
+    if (std::fabs(det) < 1e-12) {
+        return false;
+    }
+    out[0] = out[1] = std::numeric_limits<double>::max();
+    out[2] = out[3] = std::numeric_limits<double>::lowest();
+    const auto add = [&](int32_t tx, int32_t ty) {
+        const double px = tx / 20.0 - fill.matrix[4] / 20.0;
+        const double py = ty / 20.0 - fill.matrix[5] / 20.0;
+        const double u = (d * px - b * py) / det;
+        const double v = (a * py - c * px) / det;
+        out[0] = std::min(out[0], u);
+        out[1] = std::min(out[1], v);
+        out[2] = std::max(out[2], u);
+        out[3] = std::max(out[3], v);
+    };
+    for (const ShapePath* path : paths) {
+        add(path->x, path->y);
+        for (const ShapeEdge& edge : path->edges) {
+            if (edge.curve) {
+                add(edge.cx, edge.cy);
+            }
+            add(edge.ax, edge.ay);
+        }
+    }
+    return out[0] <= out[2];
+}
+
+// A bitmap fill as a pattern in `defs`. The pattern's picture is the bitmap
+// grown over the texels the fill's paths cover: tiled for a repeating fill,
+// its edge texels stretched for a clipped one. One picture rather than
+// repeated tiles, so that a smoothing peer blends across the seams as a
+// wrapping texture does.
+std::string svg_bitmap_paint(const ShapeFill& fill, const std::vector<const ShapePath*>& paths,
+                             const std::vector<ShapeBitmap>& bitmaps, std::string& defs, int& patternCount)
+{
+    const ShapeBitmap* bitmap = nullptr;
+    for (const ShapeBitmap& candidate : bitmaps) {
+        if (candidate.id == fill.bitmapId) {
+            bitmap = &candidate;
+        }
+    }
+    if (bitmap == nullptr || bitmap->width <= 0 || bitmap->height <= 0 ||
+        bitmap->rgba.size() < size_t(bitmap->width) * size_t(bitmap->height) * 4) {
+        return "fill=\"none\"";
+    }
+    // Beyond this many texels around the bitmap the pattern's own tiling
+    // takes over.
+    constexpr double kMaxGrowth = 2048.0;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = bitmap->width;
+    int32_t y1 = bitmap->height;
+    const bool clipped = fill.type == 0x41 || fill.type == 0x43;
+    double bounds[4] = {};
+    if (texel_bounds(fill, paths, bounds)) {
+        x0 = int32_t(std::max(-kMaxGrowth, std::min(0.0, std::floor(bounds[0]) - 1.0)));
+        y0 = int32_t(std::max(-kMaxGrowth, std::min(0.0, std::floor(bounds[1]) - 1.0)));
+        x1 = int32_t(std::min(bitmap->width + kMaxGrowth, std::max(double(bitmap->width), std::ceil(bounds[2]) + 1.0)));
+        y1 = int32_t(
+            std::min(bitmap->height + kMaxGrowth, std::max(double(bitmap->height), std::ceil(bounds[3]) + 1.0)));
+    }
+    if (!clipped) {
+        // Whole tiles, so that the pattern's own tiling carries on the
+        // repetition beyond the picture.
+        x0 = (x0 - bitmap->width + 1) / bitmap->width * bitmap->width;
+        y0 = (y0 - bitmap->height + 1) / bitmap->height * bitmap->height;
+        x1 = (x1 + bitmap->width - 1) / bitmap->width * bitmap->width;
+        y1 = (y1 + bitmap->height - 1) / bitmap->height * bitmap->height;
+    }
+    const int32_t w = x1 - x0;
+    const int32_t h = y1 - y0;
+    std::vector<uint8_t> picture(size_t(w) * size_t(h) * 4);
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t sy = clipped ? std::clamp(y + y0, 0, bitmap->height - 1)
+                                   : ((y + y0) % bitmap->height + bitmap->height) % bitmap->height;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t sx = clipped ? std::clamp(x + x0, 0, bitmap->width - 1)
+                                       : ((x + x0) % bitmap->width + bitmap->width) % bitmap->width;
+            const uint8_t* from = bitmap->rgba.data() + (size_t(sy) * size_t(bitmap->width) + size_t(sx)) * 4;
+            std::copy(from, from + 4, picture.begin() + std::ptrdiff_t((size_t(y) * size_t(w) + size_t(x)) * 4));
+        }
+    }
+    const std::string uri = png_data_uri(w, h, picture);
+    if (uri.empty()) {
+        return "fill=\"none\"";
+    }
+    const std::string id = "p" + std::to_string(patternCount++);
+    const double* m = fill.matrix;
+    // The grown picture's corner is texel (x0, y0): the offset goes into the
+    // transform, so that the tile and its picture both start at 0.
+    const std::string transform = "matrix(" + svg_number(m[0] / 20.0) + " " + svg_number(m[2] / 20.0) + " " +
+                                  svg_number(m[1] / 20.0) + " " + svg_number(m[3] / 20.0) + " " +
+                                  svg_number(m[4] / 20.0) + " " + svg_number(m[5] / 20.0) + ") translate(" +
+                                  std::to_string(x0) + " " + std::to_string(y0) + ")";
+    const bool hard = fill.type == 0x42 || fill.type == 0x43;
+    defs += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" + std::to_string(w) +
+            "\" height=\"" + std::to_string(h) + "\" patternTransform=\"" + transform + "\"><image width=\"" +
+            std::to_string(w) + "\" height=\"" + std::to_string(h) + "\"" +
+            (hard ? " image-rendering=\"optimizeSpeed\"" : "") + " href=\"" + uri + "\"/></pattern>";
+    return "fill=\"url(#" + id + ")\"";
+}
+
 }  // namespace
 
 ShapeEdge line_to(int32_t x, int32_t y)
@@ -512,7 +664,7 @@ ShapeDescription blend_morph(const MorphDescription& morph, double ratio)
 }
 
 std::string shape_svg(const ShapeDescription& shape, int width, int height, const double matrix[6],
-                      const ShapeColor& background)
+                      const ShapeColor& background, const std::vector<ShapeBitmap>& bitmaps)
 {
     std::string defs;
     std::string body;
@@ -535,14 +687,19 @@ std::string shape_svg(const ShapeDescription& shape, int width, int height, cons
         const std::vector<ShapeLine>& lines = *groupLines[g];
         for (size_t s = 1; s <= fills.size(); ++s) {
             std::string d;
+            std::vector<const ShapePath*> filled;
             for (const ShapePath* path : groups[g]) {
                 if (size_t(path->fill0) == s || size_t(path->fill1) == s) {
                     d += svg_path_data(*path) + " Z ";
+                    filled.push_back(path);
                 }
             }
             if (!d.empty()) {
-                body +=
-                    "<path fill-rule=\"evenodd\" " + svg_paint(fills[s - 1], defs, gradients) + " d=\"" + d + "\"/>\n";
+                const ShapeFill& fill = fills[s - 1];
+                const std::string paint = is_bitmap(fill.type)
+                                              ? svg_bitmap_paint(fill, filled, bitmaps, defs, gradients)
+                                              : svg_paint(fill, defs, gradients);
+                body += "<path fill-rule=\"evenodd\" " + paint + " d=\"" + d + "\"/>\n";
             }
         }
         for (const ShapePath* path : groups[g]) {

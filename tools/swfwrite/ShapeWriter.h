@@ -104,10 +104,23 @@ std::vector<uint8_t> encode_morph_shape(uint16_t code, uint16_t id, const MorphD
 // The morph's paths and styles blended at `ratio`, as a shape (for its SVG).
 ShapeDescription blend_morph(const MorphDescription& morph, double ratio);
 
+// The pixels of a bitmap that bitmap fills name by `id`: RGBA, top row
+// first.
+struct ShapeBitmap {
+    uint16_t id = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
 // An SVG of the same paths and fills (even-odd), placed by `matrix` (a, b,
 // c, d, tx, ty in pixels) on a `width` x `height` canvas of `background`:
-// the reference picture of a peer rasteriser.
+// the reference picture of a peer rasteriser. Bitmap fills paint the
+// `bitmaps` of their ids as patterns (a fill whose bitmap is not given
+// paints nothing): repeated for 0x40 and 0x42; for the clipped 0x41 and 0x43
+// the bitmap's edge pixels are stretched over the fill's paths; 0x42 and
+// 0x43 ask for unsmoothed scaling.
 std::string shape_svg(const ShapeDescription& shape, int width, int height, const double matrix[6],
-                      const ShapeColor& background);
+                      const ShapeColor& background, const std::vector<ShapeBitmap>& bitmaps = {});
 
 }  // namespace swfwrite
