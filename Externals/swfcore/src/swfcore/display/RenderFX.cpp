@@ -8,18 +8,27 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
+#include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/MovieDefImpl.h"
 
 namespace swfcore {
 
-RenderFX::RenderFX() = default;
+RenderFX::RenderFX()
+{
+    registerFrameworkReceiver();
+}
 
 RenderFX::~RenderFX()
 {
+    unregisterFrameworkReceiver();
     unload();
+    for (CursorState& cursor : mCursors) {
+        cursor.pendingClicked = nullptr;
+    }
 }
 
 bool RenderFX::load(const char* path, LibraryContext* context)
@@ -48,6 +57,18 @@ bool RenderFX::load(const char* path, LibraryContext* context)
 
 void RenderFX::unload()
 {
+    if (RenderHandler* handler = get_render_handler()) {
+        handler->releaseTextures();
+    }
+    // A pending "clicked" notice waits for the next update.
+    for (CursorState& cursor : mCursors) {
+        cursor.focus = nullptr;
+        cursor.over = nullptr;
+        cursor.pressTarget = nullptr;
+        cursor.pressOrigin = nullptr;
+    }
+    mPathQueue = Array<PathEntry>();
+    mPathNext = Array<PathEntry>();
     mRoot = nullptr;
     if (mPlayer) {
         mPlayer->setRoot(nullptr);
@@ -86,6 +107,8 @@ void RenderFX::notifyFSCommand(const char* command, const char* arguments)
     mListener->onFSCommand(command, arguments);
 }
 
+// The one cursor operation that must answer something: an index outside
+// names the nearest cursor.
 RenderFX::CursorState& RenderFX::getCursorState(int32_t cursor)
 {
     return mCursors[std::clamp(cursor, 0, kCursorCount - 1)];
