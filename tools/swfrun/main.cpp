@@ -1,11 +1,14 @@
 // swfrun: runs the scripts of a movie without a window.
 //
-//   swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list] INPUT
+//   swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list] [--input STEPS] INPUT
 //
 // INPUT is a SWF file (FWS or CWS), a raw bytecode block or a DoABC body;
 // --optimized says a block or body has the layout of tag 300;
 // --instructions ends the bytecode after N instructions in all;
-// --dump-display-list prints a movie's display list after every frame. What the
+// --dump-display-list prints a movie's display list after every frame;
+// --input "press@40,40 move@200,200 release" runs a movie through a host
+// object and feeds the steps to its cursors ("#n" after a step picks cursor
+// n), one frame each, printing every input event raised. What the
 // scripts trace goes to standard output, the player's errors to standard
 // error. Exit status: 0 when the input ran, 1 when it was refused, 2 for a
 // bad command line.
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "InputScript.h"
 #include "ScriptRunner.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
@@ -52,7 +56,9 @@ public:
 
 int usage()
 {
-    std::fprintf(stderr, "usage: swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list] INPUT\n");
+    std::fprintf(
+        stderr,
+        "usage: swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list] [--input STEPS] INPUT\n");
     return 2;
 }
 
@@ -64,6 +70,7 @@ int main(int argc, char** argv)
     int64_t instructions = -1;
     bool optimized = false;
     bool dumpDisplayList = false;
+    const char* inputScript = nullptr;
     const char* input = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -84,6 +91,8 @@ int main(int argc, char** argv)
             optimized = true;
         } else if (std::strcmp(argv[i], "--dump-display-list") == 0) {
             dumpDisplayList = true;
+        } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
+            inputScript = argv[++i];
         } else if (argv[i][0] == '-' || input != nullptr) {
             return usage();
         } else {
@@ -92,6 +101,22 @@ int main(int argc, char** argv)
     }
     if (input == nullptr) {
         return usage();
+    }
+    if (inputScript != nullptr) {
+        std::vector<swfrun::InputStep> steps;
+        std::string error;
+        if (!swfrun::parse_input_script(inputScript, steps, error)) {
+            std::fprintf(stderr, "swfrun: --input: %s\n", error.c_str());
+            return usage();
+        }
+        ConsoleHost host;
+        swfcore::init_library(&host);
+        const bool ran = swfrun::run_input_script(input, steps, frames);
+        if (!ran) {
+            std::fprintf(stderr, "swfrun: %s: the movie was not loaded\n", input);
+        }
+        swfcore::shutdown_library();
+        return ran ? 0 : 1;
     }
     std::ifstream file(input, std::ios::binary);
     if (!file) {
