@@ -384,3 +384,27 @@ TEST(HostInput, LoadSetsTheWorkingDirectoryAndUnloadReleasesTheCursors)
 }
 
 }  // namespace
+
+namespace {
+
+// Scripts switch plain Flash input on and off through the native; any
+// other argument count does nothing.
+TEST(HostInput, ScriptsForceFlashInputBehavior)
+{
+    Host host;
+    host.host.setInputMode(RenderFX::INPUT_MODE_KEEP_PRESS_TARGET);
+    swfcore::CharacterHandle root = host.host.getRootHandle();
+    const swfcore::ASValue on(true);
+    const swfcore::ASValue off(false);
+    const swfcore::ASValue two[2] = {on, on};
+    swfcore::ASValue result;
+    root.invokeMethod(result, "forceFlashInputBehavior", &on, 1);
+    EXPECT_EQ(host.host.getInputMode(), RenderFX::INPUT_MODE_FLASH_BEHAVIOR);
+    root.invokeMethod(result, "forceFlashInputBehavior", &off, 1);
+    EXPECT_EQ(host.host.getInputMode(), RenderFX::INPUT_MODE_KEEP_PRESS_TARGET);
+    root.invokeMethod(result, "forceFlashInputBehavior", two, 2);
+    root.invokeMethod(result, "forceFlashInputBehavior", nullptr, 0);
+    EXPECT_EQ(host.host.getInputMode(), RenderFX::INPUT_MODE_KEEP_PRESS_TARGET);
+}
+
+}  // namespace
