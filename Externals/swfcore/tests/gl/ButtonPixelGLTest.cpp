@@ -14,6 +14,8 @@
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/script/EventId.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CImage.h"
@@ -184,6 +186,32 @@ TEST_F(ButtonPixelGL, UpAndOverDifferWhereTheirRecordsDo)
     }
     EXPECT_EQ(redInUp, 14 * 14);
     EXPECT_EQ(greenInOver, 14 * 14);
+}
+
+// Every bitmap exported under the name, in every movie the player read,
+// takes the game's texture; other bitmaps keep theirs.
+TEST_F(ButtonPixelGL, ReplacedTexturesReachEveryExportedBitmapOfTheName)
+{
+    host.files["icons.swf"] = swftest::build_movie_bytes(R"({"version": 8, "as3": false, "tags": [
+        {"type": "lossless", "id": 1, "alpha": true, "format": 5, "width": 1, "height": 1, "data": [255, 1, 2, 3]},
+        {"type": "lossless", "id": 2, "alpha": true, "format": 5, "width": 1, "height": 1, "data": [255, 1, 2, 3]},
+        {"type": "export", "entries": [[1, "Icon"], [2, "Other"]]},
+        {"type": "frame"}]})");
+    swfcore::RenderFX fx;
+    ASSERT_TRUE(fx.load("icons.swf"));
+    tessel::video::ITexture* white = handler->getWhiteTexture();
+    ASSERT_NE(white, nullptr);
+    const swfcore::RenderFX::TextureSize size{4, 2};
+    fx.replaceTexture("Icon", white, &size);
+    fx.replaceTexture("Missing", white, nullptr);
+    swfcore::MovieDefImpl* movie = fx.getRoot()->getDefinition();
+    const auto texture_of = [&](const char* name) {
+        auto* bitmap = static_cast<swfcore::BitmapCharacterDef*>(movie->getExportedResource(name));
+        auto* info = dynamic_cast<swfcore::EngineBitmapInfo*>(bitmap->getBitmapInfo());
+        return info != nullptr ? info->getTexture() : nullptr;
+    };
+    EXPECT_EQ(texture_of("Icon"), white);
+    EXPECT_NE(texture_of("Other"), white);
 }
 
 }  // namespace

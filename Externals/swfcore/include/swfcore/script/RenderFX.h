@@ -7,6 +7,10 @@
 #include "swfcore/core/StrongRef.h"
 #include "zkf/event/EventReceiver.h"
 
+namespace tessel::video {
+class ITexture;
+}
+
 namespace swfcore {
 
 class ASObject;
@@ -194,6 +198,15 @@ public:
     CharacterHandle findCharacterHandle(const char* path, CharacterHandle start);
     // Empties `out`, collects in pre-order and returns the count.
     int32_t findCharacters(Array<CharacterHandle>& out, CharacterHandle start, const char* name, int32_t flags);
+    // The size a replaced texture's bitmaps take.
+    struct TextureSize {
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // Hands `texture` to every bitmap exported as `name` in every movie the
+    // player read; the bitmaps keep the size they had unless `size` is
+    // given.
+    void replaceTexture(const char* name, tessel::video::ITexture* texture, const TextureSize* size = nullptr);
     // Has every text field below `start` (the root sprite when empty) load
     // its glyphs.
     bool refreshTextFields(CharacterHandle start);

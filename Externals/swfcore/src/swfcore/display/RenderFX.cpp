@@ -11,8 +11,11 @@
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/MovieDefImpl.h"
 
 namespace swfcore {
@@ -100,6 +103,31 @@ void RenderFX::forceFlashInputBehavior(bool on)
 CharacterHandle RenderFX::getRootHandle()
 {
     return CharacterHandle(mRoot ? mRoot->getRootSprite() : nullptr);
+}
+
+void RenderFX::replaceTexture(const char* name, tessel::video::ITexture* texture, const TextureSize* size)
+{
+    SpriteInstance* top = mRoot ? mRoot->getRootSpriteInstance() : nullptr;
+    if (name == nullptr || texture == nullptr || !mPlayer || top == nullptr || top->getDefinition() == nullptr) {
+        return;
+    }
+    MovieCache& cache = mPlayer->getMovieCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        ASObject* movie = cache.entryAt(it.index()).value.get();
+        if (movie == nullptr || !movie->is(CharacterDef::kMovieDefinitionId)) {
+            continue;
+        }
+        CharacterDef* resource = static_cast<MovieDefImpl*>(movie)->getExportedResource(name);
+        if (resource == nullptr || !resource->is(BitmapCharacterDef::kBitmapCharacterDefId)) {
+            continue;
+        }
+        BitmapInfo* bitmap = static_cast<BitmapCharacterDef*>(resource)->getBitmapInfo();
+        if (bitmap == nullptr) {
+            continue;
+        }
+        bitmap->setTexture(texture, size != nullptr ? size->width : bitmap->getWidth(),
+                           size != nullptr ? size->height : bitmap->getHeight());
+    }
 }
 
 void RenderFX::notifyFSCommand(const char* command, const char* arguments)
