@@ -1,14 +1,17 @@
 // swfrun: runs the scripts of a movie without a window.
 //
 //   swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list]
-//          [--render OUT.png [--frame N] [--size WxH]] INPUT
+//          [--render OUT.png [--frame N] [--size WxH]] [--input STEPS] INPUT
 //
 // INPUT is a SWF file (FWS or CWS), a raw bytecode block or a DoABC body;
 // --optimized says a block or body has the layout of tag 300;
 // --instructions ends the bytecode after N instructions in all;
 // --dump-display-list prints a movie's display list after every frame;
 // --render draws frame N (from 1, default 1) of a movie in a window of
-// W x H pixels (default the stage size) and writes it as a PNG. What the
+// W x H pixels (default the stage size) and writes it as a PNG;
+// --input "press@40,40 move@200,200 release" runs a movie through a host
+// object and feeds the steps to its cursors ("#n" after a step picks cursor
+// n), one frame each, printing every input event raised. What the
 // scripts trace goes to standard output, the player's errors to standard
 // error. Exit status: 0 when the input ran, 1 when it was refused, 2 for a
 // bad command line.
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "FrameRenderer.h"
+#include "InputScript.h"
 #include "ScriptRunner.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
@@ -60,7 +64,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list]\n"
-                 "              [--render OUT.png [--frame N] [--size WxH]] INPUT\n");
+                 "              [--render OUT.png [--frame N] [--size WxH]] [--input STEPS] INPUT\n");
     return 2;
 }
 
@@ -93,6 +97,7 @@ int main(int argc, char** argv)
     int64_t instructions = -1;
     bool optimized = false;
     bool dumpDisplayList = false;
+    const char* inputScript = nullptr;
     const char* input = nullptr;
     const char* renderPath = nullptr;
     int32_t renderFrame = 0;
@@ -130,14 +135,33 @@ int main(int argc, char** argv)
             optimized = true;
         } else if (std::strcmp(argv[i], "--dump-display-list") == 0) {
             dumpDisplayList = true;
+        } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
+            inputScript = argv[++i];
         } else if (argv[i][0] == '-' || input != nullptr) {
             return usage();
         } else {
             input = argv[i];
         }
     }
-    if (input == nullptr || (renderPath == nullptr && (renderFrame != 0 || width != 0))) {
+    if (input == nullptr || (renderPath == nullptr && (renderFrame != 0 || width != 0)) ||
+        (renderPath != nullptr && inputScript != nullptr)) {
         return usage();
+    }
+    if (inputScript != nullptr) {
+        std::vector<swfrun::InputStep> steps;
+        std::string error;
+        if (!swfrun::parse_input_script(inputScript, steps, error)) {
+            std::fprintf(stderr, "swfrun: --input: %s\n", error.c_str());
+            return usage();
+        }
+        ConsoleHost host;
+        swfcore::init_library(&host);
+        const bool ran = swfrun::run_input_script(input, steps, frames);
+        if (!ran) {
+            std::fprintf(stderr, "swfrun: %s: the movie was not loaded\n", input);
+        }
+        swfcore::shutdown_library();
+        return ran ? 0 : 1;
     }
     std::ifstream file(input, std::ios::binary);
     if (!file) {

@@ -7,6 +7,7 @@
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
 #include "As2Assembler.h"
+#include "ButtonWriter.h"
 #include "ShapeWriter.h"
 
 namespace swfwrite {
@@ -152,6 +153,41 @@ std::vector<T> shape_list(const Json::Value& list, F&& each)
     return out;
 }
 
+// {id, depth, states: ["up", "over", "down", "hit"], matrix: [a, b, c, d,
+// tx, ty] (translation in twips), colorMul, colorAdd, filterList,
+// blendMode}.
+ButtonRecordDescription button_record(const Json::Value& v)
+{
+    ButtonRecordDescription r;
+    r.characterId = uint16_t(v["id"].asUInt());
+    r.depth = uint16_t(v.get("depth", 1).asUInt());
+    for (const Json::Value& state : v["states"]) {
+        const std::string name = state.asString();
+        r.up = r.up || name == "up";
+        r.over = r.over || name == "over";
+        r.down = r.down || name == "down";
+        r.hitTest = r.hitTest || name == "hit";
+    }
+    const Json::Value& m = v["matrix"];
+    if (m.isArray() && m.size() == 6) {
+        r.a = m[0].asDouble();
+        r.b = m[1].asDouble();
+        r.c = m[2].asDouble();
+        r.d = m[3].asDouble();
+        r.tx = m[4].asInt();
+        r.ty = m[5].asInt();
+    }
+    for (const Json::Value& x : v["colorMul"]) {
+        r.colorMul.push_back(x.asInt());
+    }
+    for (const Json::Value& x : v["colorAdd"]) {
+        r.colorAdd.push_back(x.asInt());
+    }
+    r.filterList = byte_list(v["filterList"]);
+    r.blendMode = v.get("blendMode", -1).asInt();
+    return r;
+}
+
 bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error);
 
 bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
@@ -285,6 +321,42 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
         w.addTag(code, encode_morph_shape(code, uint16_t(tag["id"].asUInt()), morph));
     } else if (type == "raw") {
         w.addTag(uint16_t(tag["code"].asUInt()), byte_list(tag["bytes"]), tag["long"].asBool());
+    } else if (type == "button") {
+        ButtonDescription button;
+        const uint16_t code = uint16_t(tag.get("code", 34).asUInt());
+        button.menu = tag["menu"].asBool();
+        for (const Json::Value& r : tag["records"]) {
+            button.records.push_back(button_record(r));
+        }
+        if (code == 7) {
+            if (!assemble_actions(tag, button.actions, error)) {
+                return false;
+            }
+        }
+        for (const Json::Value& a : tag["actions"]) {
+            ButtonActionDescription action;
+            action.conditions = uint16_t(a.get("conditions", 0).asUInt() | (a.get("keyCode", 0).asUInt() << 9));
+            if (!assemble_actions(a, action.actions, error)) {
+                return false;
+            }
+            button.condActions.push_back(std::move(action));
+        }
+        button.actionOffset = tag.get("actionOffset", -1).asInt();
+        for (const Json::Value& size : tag["condActionSizes"]) {
+            button.condActionSizes.push_back(size.asInt());
+        }
+        w.addTag(code, encode_button(code, uint16_t(tag["id"].asUInt()), button));
+    } else if (type == "buttonSound") {
+        std::vector<ButtonSoundDescription> sounds;
+        for (const Json::Value& v : tag["sounds"]) {
+            ButtonSoundDescription sound;
+            sound.soundId = uint16_t(v.get("id", 0).asUInt());
+            sound.stop = v["stop"].asBool();
+            sound.noMultiple = v["noMultiple"].asBool();
+            sound.loopCount = v.get("loops", -1).asInt();
+            sounds.push_back(sound);
+        }
+        w.addTag(17, encode_button_sound(uint16_t(tag["id"].asUInt()), sounds));
     } else {
         error = "unknown tag type '" + type + "'";
         return false;

@@ -36,7 +36,13 @@ namespace swfwrite {
 // {type: "linear"/"radial"/"focal", matrix, stops: [[ratio, color]]} or
 // {type: "bitmap", bitmap, matrix, clipped, smooth}; a line {width, color,
 // fill}; a path {fill0, fill1, line, move: [x, y], edges: [[x, y] or
-// [cx, cy, x, y]], newFills, newLines}.
+// [cx, cy, x, y]], newFills, newLines}; button {code (7, 34), id, menu,
+// records: [{id, depth, states: ["up", "over", "down", "hit"], matrix
+// (twips), colorMul, colorAdd, filterList, blendMode}], script (DefineButton),
+// actions: [{conditions, keyCode, script}] (DefineButton2), actionOffset and
+// condActionSizes (forced values for corrupt movies)} and buttonSound {id,
+// sounds: [{id, stop, noMultiple, loops}] (roll out, roll over, press,
+// release)}.
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
 
 }  // namespace swfwrite

@@ -193,3 +193,26 @@ TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 }
 
 }  // namespace
+
+namespace {
+
+// A button under a scripted cursor: the host's input events and the
+// button's condition actions, in the order they happen.
+TEST(SwfRun, ReplaysInputScriptsThroughTheHostObject)
+{
+    zktest::TempFolder dir("swfrun");
+    tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/button.json") + " " +
+         quoted(dir / "button.swf"));
+    const zktest::CommandOutcome clicked =
+        swfrun("--frames 0 --input 'press@50,50 release' " + quoted(dir / "button.swf"));
+    EXPECT_EQ(clicked.exitCode, 0);
+    EXPECT_EQ(clicked.output, read_file(std::string(SWFRUN_FIXTURES) + "/button_click.out"));
+    const zktest::CommandOutcome outside =
+        swfrun("--frames 0 --input 'press@50,50 move@150,150 release' " + quoted(dir / "button.swf"));
+    EXPECT_EQ(outside.exitCode, 0);
+    EXPECT_EQ(outside.output, read_file(std::string(SWFRUN_FIXTURES) + "/button_outside.out"));
+    EXPECT_EQ(swfrun("--input 'jump@1,1' " + quoted(dir / "button.swf")).exitCode, 2);
+    EXPECT_EQ(swfrun("--input 'press@1' " + quoted(dir / "button.swf")).exitCode, 2);
+}
+
+}  // namespace

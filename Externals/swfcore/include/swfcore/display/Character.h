@@ -18,6 +18,7 @@
 
 namespace swfcore {
 
+class ASKeyboardEvent;
 class CharacterDef;
 class CharacterHandle;
 class MovieDefinition;
@@ -244,6 +245,11 @@ public:
     // Text fields override these; other objects have no text.
     virtual void setText(const char* /*text*/, bool /*html*/) {}
     virtual void preloadGlyphs() {}
+    // Focus and typing: only text fields that take typing answer them.
+    virtual bool canReceiveFocus() { return false; }
+    virtual void onFocusIn() {}
+    virtual void onFocusOut() {}
+    virtual void onKeyDown(ASKeyboardEvent* /*event*/) {}
     // Placed at a depth above 0, or the parentless root of a movie (id -1).
     bool isAlive();
     // Microseconds the last display took.

@@ -96,6 +96,29 @@ public:
     // Follows the mouse while the root movie drags this sprite; true then.
     bool updateDrag();
 
+    // Script services. A new child of the exported sprite `symbol`, named
+    // and put at `depth` (replacing what is there) with the identity
+    // transforms; its first frame runs at once. Null when the symbol is not
+    // an exported sprite.
+    SpriteInstance* attachMovie(const char* symbol, const String& name, int32_t depth);
+    // A new child of an empty one-frame definition.
+    SpriteInstance* createEmptyMovieClip(const String& name, int32_t depth);
+    // duplicateMovieClip: a sibling of the same definition with this
+    // sprite's transforms, effect, ratio, clip depth and members.
+    Character* clone(const String& name, int32_t depth) override;
+    // Puts an instance of `definition` in this sprite's place (name, depth
+    // and transforms kept); null for a sprite without a parent.
+    Character* replaceWithCharacter(CharacterDef* definition);
+    // The variable named by a path, set to the text or read as text (the
+    // text read lives until the next read).
+    void setVariable(const char* path, const char* value);
+    void setVariable(const char* path, const wchar_t* value);
+    const char* getVariable(const char* path);
+    int32_t getNextHighestDepth();
+    // -1 without such a label.
+    int32_t getLabeledFrameIndex(const char* label);
+    void setRootFrameRate(float framesPerSecond);
+
     // The timeline's display-list operations.
     Character* addDisplayObject(const Placement& placement) override;
     void moveDisplayObject(int32_t depth, const ColorTransform* colorTransform, const Matrix* matrix,

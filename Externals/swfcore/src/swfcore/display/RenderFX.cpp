@@ -11,16 +11,27 @@
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/render/BitmapInfo.h"
+#include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/MovieDefImpl.h"
 
 namespace swfcore {
 
-RenderFX::RenderFX() = default;
+RenderFX::RenderFX()
+{
+    registerFrameworkReceiver();
+}
 
 RenderFX::~RenderFX()
 {
+    unregisterFrameworkReceiver();
     unload();
+    for (CursorState& cursor : mCursors) {
+        cursor.pendingClicked = nullptr;
+    }
 }
 
 bool RenderFX::load(const char* path, LibraryContext* context)
@@ -49,6 +60,18 @@ bool RenderFX::load(const char* path, LibraryContext* context)
 
 void RenderFX::unload()
 {
+    if (RenderHandler* handler = get_render_handler()) {
+        handler->releaseTextures();
+    }
+    // A pending "clicked" notice waits for the next update.
+    for (CursorState& cursor : mCursors) {
+        cursor.focus = nullptr;
+        cursor.over = nullptr;
+        cursor.pressTarget = nullptr;
+        cursor.pressOrigin = nullptr;
+    }
+    mPathQueue = Array<PathEntry>();
+    mPathNext = Array<PathEntry>();
     mRoot = nullptr;
     if (mPlayer) {
         mPlayer->setRoot(nullptr);
@@ -82,11 +105,38 @@ CharacterHandle RenderFX::getRootHandle()
     return CharacterHandle(mRoot ? mRoot->getRootSprite() : nullptr);
 }
 
+void RenderFX::replaceTexture(const char* name, tessel::video::ITexture* texture, const TextureSize* size)
+{
+    SpriteInstance* top = mRoot ? mRoot->getRootSpriteInstance() : nullptr;
+    if (name == nullptr || texture == nullptr || !mPlayer || top == nullptr || top->getDefinition() == nullptr) {
+        return;
+    }
+    MovieCache& cache = mPlayer->getMovieCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        ASObject* movie = cache.entryAt(it.index()).value.get();
+        if (movie == nullptr || !movie->is(CharacterDef::kMovieDefinitionId)) {
+            continue;
+        }
+        CharacterDef* resource = static_cast<MovieDefImpl*>(movie)->getExportedResource(name);
+        if (resource == nullptr || !resource->is(BitmapCharacterDef::kBitmapCharacterDefId)) {
+            continue;
+        }
+        BitmapInfo* bitmap = static_cast<BitmapCharacterDef*>(resource)->getBitmapInfo();
+        if (bitmap == nullptr) {
+            continue;
+        }
+        bitmap->setTexture(texture, size != nullptr ? size->width : bitmap->getWidth(),
+                           size != nullptr ? size->height : bitmap->getHeight());
+    }
+}
+
 void RenderFX::notifyFSCommand(const char* command, const char* arguments)
 {
     mListener->onFSCommand(command, arguments);
 }
 
+// The one cursor operation that must answer something: an index outside
+// names the nearest cursor.
 RenderFX::CursorState& RenderFX::getCursorState(int32_t cursor)
 {
     return mCursors[std::clamp(cursor, 0, kCursorCount - 1)];

@@ -12,6 +12,7 @@
 #include "swfcore/swf/ActionExecuteTag.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/BitmapLoaders.h"
+#include "swfcore/swf/ButtonCharacterDef.h"
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/MovieReader.h"
 #include "swfcore/swf/PlaceObjectTag.h"
@@ -76,7 +77,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(4, place_object_loader)             \
     X(5, remove_object_loader)            \
     X(6, define_bits_jpeg_loader)         \
-    X(7, placeholder_definition_loader)   \
+    X(7, button_character_loader)         \
     X(8, skip_tag_loader)                 \
     X(9, set_background_color_loader)     \
     X(10, placeholder_definition_loader)  \
@@ -85,7 +86,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(13, define_font_info_loader)        \
     X(14, define_sound_loader)            \
     X(15, start_sound_loader)             \
-    X(17, later_body_loader)              \
+    X(17, button_sound_loader)            \
     X(18, sound_stream_head_loader)       \
     X(19, sound_stream_block_loader)      \
     X(20, define_bits_lossless_loader)    \
@@ -96,7 +97,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(28, remove_object_loader)           \
     X(32, define_shape_loader)            \
     X(33, placeholder_definition_loader)  \
-    X(34, placeholder_definition_loader)  \
+    X(34, button_character_loader)        \
     X(35, define_bits_jpeg3_loader)       \
     X(36, define_bits_lossless_loader)    \
     X(37, placeholder_definition_loader)  \

@@ -1,0 +1,199 @@
+// What scripts and the game ask of a sprite beside its timeline: children
+// made from exported symbols, duplicates and replacements, and variables
+// addressed by path.
+#include <new>
+#include <string>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/core/Utf8.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/EventId.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/swf/MovieDefinition.h"
+#include "swfcore/swf/SpriteDefinition.h"
+
+namespace swfcore {
+
+namespace {
+
+StrongRef<SpriteInstance> make_sprite(Player* player, MovieDefinition* definition, SpriteInstance* root,
+                                      Character* parent, int32_t id)
+{
+    void* block = swf_new(sizeof(SpriteInstance));
+    return block != nullptr
+               ? StrongRef<SpriteInstance>(new (block) SpriteInstance(player, definition, root, parent, id))
+               : StrongRef<SpriteInstance>();
+}
+
+// UTF-8 of wide text; code points past Unicode become U+FFFD.
+std::string narrow(const wchar_t* text)
+{
+    std::string out;
+    for (const wchar_t* p = text; *p != 0; ++p) {
+        uint32_t c = uint32_t(*p);
+        if (c > 0x10FFFF) {
+            c = 0xFFFD;
+        }
+        char bytes[8];
+        int32_t n = 0;
+        utf8_encode_char(bytes, &n, c);
+        out.append(bytes, size_t(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+SpriteInstance* SpriteInstance::attachMovie(const char* symbol, const String& name, int32_t depth)
+{
+    MovieDefinition* owner = getOwningDefinition();
+    CharacterDef* found = owner != nullptr && symbol != nullptr ? owner->getExportedResource(symbol) : nullptr;
+    if (found == nullptr || !found->is(CharacterDef::kSpriteDefinitionId)) {
+        return nullptr;
+    }
+    StrongRef<SpriteInstance> sprite =
+        make_sprite(getPlayer(), static_cast<SpriteDefinition*>(found), getRootSprite(), this, -1);
+    if (!sprite) {
+        return nullptr;
+    }
+    sprite->setName(name);
+    getDisplayList().addDisplayObject(sprite.get(), depth, true, nullptr, nullptr, 0.0f, 0);
+    // The first frame runs now, so that its onLoad is heard at once.
+    sprite->advance(1.0f);
+    invalidateBitmapCache();
+    return sprite.get();
+}
+
+SpriteInstance* SpriteInstance::createEmptyMovieClip(const String& name, int32_t depth)
+{
+    void* block = swf_new(sizeof(SpriteDefinition));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    StrongRef<SpriteDefinition> empty(new (block) SpriteDefinition(getPlayer(), nullptr));
+    StrongRef<SpriteInstance> sprite = make_sprite(getPlayer(), empty.get(), getRootSprite(), this, 0);
+    if (!sprite) {
+        return nullptr;
+    }
+    sprite->setName(name);
+    getDisplayList().addDisplayObject(sprite.get(), depth, true, nullptr, nullptr, 0.0f, 0);
+    invalidateBitmapCache();
+    return sprite.get();
+}
+
+Character* SpriteInstance::clone(const String& name, int32_t depth)
+{
+    Character* parent = getParent();
+    if (parent == nullptr || !parent->is(kSpriteClassId)) {
+        log_message("can't clone _root\n");
+        return nullptr;
+    }
+    SpriteInstance* parentSprite = static_cast<SpriteInstance*>(parent);
+    StrongRef<SpriteInstance> copy =
+        make_sprite(getPlayer(), mDefinition.get(), getRootSprite(), parent, getId() == -1 ? -1 : 0);
+    if (!copy) {
+        return nullptr;
+    }
+    copy->setName(name);
+    parentSprite->getDisplayList().addDisplayObject(copy.get(), depth, true, nullptr, nullptr, getRatio(),
+                                                    getClipDepth());
+    copy->setColorTransform(getColorTransform());
+    copy->setMatrix(getMatrix());
+    copy->setFilters(getEffect());
+    copyTo(copy.get());
+    parentSprite->invalidateBitmapCache();
+    return copy.get();
+}
+
+Character* SpriteInstance::replaceWithCharacter(CharacterDef* definition)
+{
+    Character* parent = getParent();
+    if (parent == nullptr) {
+        log_message("character can't replace _root\n");
+        return nullptr;
+    }
+    if (definition == nullptr) {
+        return nullptr;
+    }
+    // This sprite leaves the list during the replacement.
+    const StrongRef<SpriteInstance> self(this);
+    const StrongRef<Character> keepParent(parent);
+    StrongRef<Character> instance(definition->createCharacterInstance(parent, 0));
+    if (!instance) {
+        return nullptr;
+    }
+    parent->replaceDisplayObjectWith(instance.get(), getName(), getDepth(), nullptr, nullptr, nullptr, getRatio(),
+                                     getClipDepth());
+    invalidateBitmapCache();
+    return instance.get();
+}
+
+void SpriteInstance::setVariable(const char* path, const char* value)
+{
+    if (path == nullptr) {
+        log_error("error: NULL path_to_var passed to setVariable()\n");
+        return;
+    }
+    if (value == nullptr) {
+        log_error("error: NULL passed to setVariable('%s', NULL)\n", path);
+        return;
+    }
+    ASEnvironment* env = getEnvironment();
+    if (env == nullptr) {
+        return;
+    }
+    const Array<WithStackEntry> noWith;
+    env->setVariable(String(path), ASValue(value), noWith);
+}
+
+void SpriteInstance::setVariable(const char* path, const wchar_t* value)
+{
+    if (path == nullptr || value == nullptr) {
+        setVariable(path, static_cast<const char*>(nullptr));
+        return;
+    }
+    const std::string text = narrow(value);
+    setVariable(path, text.c_str());
+}
+
+const char* SpriteInstance::getVariable(const char* path)
+{
+    // One text for every caller: the next read overwrites it.
+    static String sText;
+    sText = "";
+    ASEnvironment* env = getEnvironment();
+    if (path == nullptr || env == nullptr) {
+        return sText.c_str();
+    }
+    const Array<WithStackEntry> noWith;
+    const ASValue value = env->getVariable(String(path), noWith);
+    String scratch;
+    sText = value.toString(scratch);
+    return sText.c_str();
+}
+
+int32_t SpriteInstance::getNextHighestDepth()
+{
+    return getDisplayList().getNextHighestDepth();
+}
+
+int32_t SpriteInstance::getLabeledFrameIndex(const char* label)
+{
+    int32_t frame = -1;
+    if (label == nullptr || !mDefinition || !mDefinition->getLabeledFrame(label, &frame)) {
+        return -1;
+    }
+    return frame;
+}
+
+void SpriteInstance::setRootFrameRate(float framesPerSecond)
+{
+    if (RootMovie* root = getRootMovie()) {
+        root->setFrameRate(framesPerSecond);
+    }
+}
+
+}  // namespace swfcore

@@ -1,0 +1,204 @@
+// The host's searches beside plain code doing the same work: the mouse
+// target among 2,000 leaves of a display tree against a flat loop of bounds
+// tests over the same leaves, and a display object found by a four-segment
+// path against a std::unordered_map lookup of the whole path.
+#include <benchmark/benchmark.h>
+
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/display/DisplayObjectContainer.h"
+#include "swfcore/display/PickRay.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/Matrix.h"
+
+namespace {
+
+using swfcore::Character;
+using swfcore::DisplayObjectContainer;
+using swfcore::StrongRef;
+
+void ensureLibrary()
+{
+    static const bool sInitialised = (swfcore::init_library(nullptr), true);
+    (void)sInitialised;
+}
+
+template <class T, class... Args>
+StrongRef<T> make(Args&&... args)
+{
+    return StrongRef<T>(new (swfcore::swf_new(sizeof(T))) T(static_cast<Args&&>(args)...));
+}
+
+// A 10-pixel square that takes the mouse.
+class Square : public Character {
+public:
+    Square(Character* parent, int32_t id) : Character(nullptr, parent, id, 3) {}
+    Character* findTopmostAt(float x, float y) override
+    {
+        getMatrix().inverseTransformPoint(x, y, x, y);
+        return x >= 0 && x <= 10 && y >= 0 && y <= 10 ? this : nullptr;
+    }
+    bool isMouseTarget() override { return true; }
+};
+
+constexpr int kBranches = 40;
+constexpr int kLeavesPerBranch = 50;
+
+swfcore::Matrix translation(float x, float y)
+{
+    swfcore::Matrix m;
+    m.tx = x;
+    m.ty = y;
+    return m;
+}
+
+struct Tree {
+    StrongRef<DisplayObjectContainer> root;
+    std::vector<StrongRef<Character>> keep;
+};
+
+// Branches in rows of 50 squares, 12 pixels apart.
+Tree makeTree()
+{
+    Tree tree;
+    tree.root = make<DisplayObjectContainer>(static_cast<swfcore::Player*>(nullptr), nullptr, -1, 4);
+    for (int b = 0; b < kBranches; ++b) {
+        auto branch = make<DisplayObjectContainer>(static_cast<swfcore::Player*>(nullptr), tree.root.get(), 1, 4);
+        tree.root->getDisplayList().addDisplayObject(branch.get(), b + 1, false, nullptr, nullptr, 0, 0);
+        branch->setMatrix(translation(0, float(b * 12)));
+        for (int l = 0; l < kLeavesPerBranch; ++l) {
+            auto leaf = make<Square>(branch.get(), 2);
+            branch->getDisplayList().addDisplayObject(leaf.get(), l + 1, false, nullptr, nullptr, 0, 0);
+            leaf->setMatrix(translation(float(l * 12), 0));
+            tree.keep.push_back(StrongRef<Character>(leaf.get()));
+        }
+        tree.keep.push_back(StrongRef<Character>(branch.get()));
+    }
+    return tree;
+}
+
+// Points spread over the tree, most of them on a square.
+std::vector<std::pair<float, float>> probes()
+{
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < 64; ++i) {
+        points.emplace_back(float((i * 97) % 600), float((i * 61) % 480));
+    }
+    return points;
+}
+
+void BM_FindMouseTargetIn2000Objects(benchmark::State& state)
+{
+    ensureLibrary();
+    Tree tree = makeTree();
+    const auto points = probes();
+    const swfcore::PickRay ray;
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& p = points[i++ % points.size()];
+        benchmark::DoNotOptimize(tree.root->findMouseTarget(p.first, p.second, ray));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindMouseTargetIn2000Objects);
+
+void BM_FlatBoundsLoopOver2000Leaves(benchmark::State& state)
+{
+    struct Box {
+        float x, y;
+        int id;
+    };
+    std::vector<Box> boxes;
+    for (int b = 0; b < kBranches; ++b) {
+        for (int l = 0; l < kLeavesPerBranch; ++l) {
+            boxes.push_back({float(l * 12), float(b * 12), b * kLeavesPerBranch + l});
+        }
+    }
+    const auto points = probes();
+    size_t i = 0;
+    for (auto _ : state) {
+        const auto& p = points[i++ % points.size()];
+        int found = -1;
+        // Topmost first, as the display list is searched.
+        for (size_t k = boxes.size(); k-- > 0;) {
+            const Box& box = boxes[k];
+            if (p.first >= box.x && p.first <= box.x + 10 && p.second >= box.y && p.second <= box.y + 10) {
+                found = box.id;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FlatBoundsLoopOver2000Leaves);
+
+// Four levels of named containers, eight per level: the last one of each
+// level leads on.
+struct NamedTree {
+    StrongRef<DisplayObjectContainer> root;
+    std::vector<StrongRef<Character>> keep;
+};
+
+NamedTree makeNamedTree()
+{
+    NamedTree tree;
+    tree.root = make<DisplayObjectContainer>(static_cast<swfcore::Player*>(nullptr), nullptr, -1, 4);
+    DisplayObjectContainer* level = tree.root.get();
+    const char* names[] = {"menu", "panel", "row", "label"};
+    for (const char* name : names) {
+        DisplayObjectContainer* next = nullptr;
+        for (int i = 0; i < 8; ++i) {
+            auto child = make<DisplayObjectContainer>(static_cast<swfcore::Player*>(nullptr), level, 1, 4);
+            level->getDisplayList().addDisplayObject(child.get(), i + 1, false, nullptr, nullptr, 0, 0);
+            const std::string own = i == 7 ? name : std::string(name) + std::to_string(i);
+            child->setName(swfcore::String(own.c_str()));
+            tree.keep.push_back(StrongRef<Character>(child.get()));
+            next = child.get();
+        }
+        level = next;
+    }
+    return tree;
+}
+
+void BM_FindCharacterByFourSegmentPath(benchmark::State& state)
+{
+    ensureLibrary();
+    NamedTree tree = makeNamedTree();
+    swfcore::RenderFX host;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(host.findCharacter("menu.panel.row.label", tree.root.get()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindCharacterByFourSegmentPath);
+
+void BM_UnorderedMapLookupOfTheWholePath(benchmark::State& state)
+{
+    std::unordered_map<std::string, int> paths;
+    const char* names[] = {"menu", "panel", "row", "label"};
+    std::string prefix;
+    for (const char* name : names) {
+        for (int i = 0; i < 8; ++i) {
+            const std::string own = i == 7 ? name : std::string(name) + std::to_string(i);
+            paths[prefix + own] = int(paths.size());
+        }
+        prefix += std::string(name) + ".";
+    }
+    for (auto _ : state) {
+        const std::string path = "menu.panel.row.label";
+        benchmark::DoNotOptimize(paths.find(path));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UnorderedMapLookupOfTheWholePath);
+
+}  // namespace
+
+BENCHMARK_MAIN();
