@@ -8,6 +8,7 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/script/Player.h"
