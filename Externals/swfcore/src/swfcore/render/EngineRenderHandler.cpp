@@ -961,6 +961,12 @@ void EngineRenderHandler::flush()
     // Glyphs written since the last flush reach the texture before anything
     // draws with it.
     upload_glyph_caches(mContext);
+    // The glyph texture exists from the first glyph written into it.
+    if (mGlyphTexture == nullptr && mContext != nullptr && mContext->getGlyphProvider() != nullptr) {
+        if (auto* bitmap = dynamic_cast<EngineBitmapInfo*>(mContext->getGlyphProvider()->getBitmap())) {
+            mGlyphTexture = bitmap->getTexture();
+        }
+    }
     if (mBatches.empty()) {
         return;
     }
