@@ -214,6 +214,13 @@ TEST_F(BitmapFontTest, BrokenFiles)
         swfcore::BitmapGlyphMetrics metrics;
         EXPECT_EQ(f->decodeGlyph(&image, c.code, 16, &metrics), c.glyph) << c.name;
     }
+    // A spacing near the int limit gives an advance held at the limit.
+    std::vector<uint8_t> spaced = good;
+    put32(spaced, 32, 0x80000001u);
+    serve("Spaced", "spaced.fnt", spaced);
+    swfcore::BitmapGlyphMetrics metrics;
+    ASSERT_TRUE(find("Spaced")->decodeGlyph(nullptr, 'A', 16, &metrics));
+    EXPECT_EQ(metrics.advance, INT32_MIN);
 }
 
 TEST_F(BitmapFontTest, NoCacheTextureLogsEachTime)

@@ -1,5 +1,6 @@
 #include "swfcore/render/BitmapFont.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -250,7 +251,11 @@ bool BitmapFontFile::decodeGlyph(BitmapGlyphImage* image, uint16_t code, int32_t
         metrics->baseline = int32_t(field(kBaselineField));
         metrics->width = int32_t(cellWidth);
         metrics->height = int32_t(cellHeight);
-        metrics->advance = int32_t(s * float(right - left + 1 + spacing));
+        // A hostile spacing may take the product past the int range.
+        const float product = s * float(int64_t(right) - left + 1 + spacing);
+        metrics->advance = product >= 2147483520.0f    ? INT32_MAX
+                           : product <= -2147483648.0f ? INT32_MIN
+                                                       : int32_t(product);
     }
     return true;
 }
