@@ -721,3 +721,9 @@ PY
 mkdir -p "$corpus/fuzz_shape_read"
 cmake --build "$build_dir" --target fuzz_shape_seed_writer
 "$build_dir/fuzz/fuzz_shape_seed_writer" "$corpus/fuzz_shape_read"
+
+# (Flash player) font and text tag bodies and ".fnt" files of DejaVu glyphs.
+mkdir -p "$corpus/fuzz_font_read" "$corpus/fuzz_fnt_read"
+cmake --build "$build_dir" --target fuzz_text_seed_writer
+"$build_dir/fuzz/fuzz_text_seed_writer" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$corpus/fuzz_font_read" \
+  "$corpus/fuzz_fnt_read"

@@ -48,8 +48,8 @@ LIBRARIES = [
         # objects and the standard tables, which the library's start fills
         ["core", "script"],
         # SWF records, movie and sprite definitions, the tag loaders; bitmaps
-        # and the render handler's interface; filters
-        ["swf", "render", "display"],
+        # and the render handler's interface; filters; fonts and text
+        ["swf", "render", "display", "text"],
     ]),
     # The audio engine: over zkf only (it names no tessel header).
     ("aulo", "Externals/aulo", [

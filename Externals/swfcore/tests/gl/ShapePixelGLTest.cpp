@@ -1,5 +1,7 @@
+#include <ft2build.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include FT_FREETYPE_H
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "../ShapeTestSupport.h"
 #include "../SwfTestSupport.h"
+#include "../TextTestSupport.h"
 #include "bdae/SwfcoreEffects.h"
 #include "bdae/Writer.h"
 #include "swfcore/core/Library.h"
@@ -20,6 +23,7 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
+#include "swfcore/text/TextCharacterDef.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CImage.h"
@@ -266,7 +270,7 @@ protected:
     std::unique_ptr<ShapeWindowApp> app;
     boost::intrusive_ptr<tessel::IDevice> device;
     tessel::video::CWin32GLDriver* driver = nullptr;
-    swftest::RecordingHost host;
+    swftest::FontHost host;
     swfcore::EngineRenderHandler* handler = nullptr;
     bool fringe = false;
     bool outline = false;
@@ -408,6 +412,129 @@ TEST_F(ShapePixelGL, MorphAtThreeRatios)
                 reference(name, swfwrite::shape_svg(swfwrite::blend_morph(m, ratio), kShapeCanvas, kShapeCanvas,
                                                     identity, swfwrite::ShapeColor{0, 0, 0, 255})));
     }
+}
+
+// A line of DefineText in embedded DejaVu outlines against the SVG of the
+// same outlines placed at the same pen positions.
+TEST_F(ShapePixelGL, StaticTextInEmbeddedOutlines)
+{
+    std::string error;
+    const swfwrite::FontData font =
+        swfwrite::load_font(swftest::kDejaVuSans, "DejaVu Sans", swftest::codes_of(u"Textgy!"), 1024, error);
+    ASSERT_EQ(error, "");
+    swfcore::StrongRef<swfcore::Font> face = swftest::read_font(48, swfwrite::encode_define_font2(48, 1, font));
+    for (uint16_t code : {uint16_t(11), uint16_t(33)}) {
+        swfwrite::TextDescription text;
+        text.bounds[1] = 2560;
+        text.bounds[3] = 2560;
+        text.records.push_back(swfwrite::text_line(font, u"Text", 600, 100, 900, {250, 220, 80, 255}));
+        text.records.back().fontId = 1;
+        // No offsets: the pen goes on from the first line's end.
+        text.records.push_back(swfwrite::text_line(font, u"gy!", 480, 0, 0, {90, 200, 250, 255}));
+        text.records.back().fontId = 1;
+        text.records.back().hasX = false;
+        text.records.back().hasY = false;
+        text.records.push_back(swfwrite::text_line(font, u"yg", 900, 200, 2100, {240, 240, 240, 255}));
+        text.records.back().fontId = 1;
+        text.matrix[5] = 100;
+        swftest::ShapeTagReader reader(code, swfwrite::encode_text(code, 2, text));
+        reader.stream->readU16();
+        auto definition =
+            swftest::make_object<swfcore::TextCharacterDef>(static_cast<swfcore::Player*>(nullptr), 2, nullptr);
+        definition->read(*reader.stream, code, nullptr);
+        ASSERT_EQ(definition->getRecords().size(), 3);
+        for (swfcore::TextRecord& record : definition->getRecords()) {
+            record.font = face.get();
+        }
+        swfcore::Player player;
+        auto instance = swftest::make_object<swfcore::GenericCharacter>(&player, definition.get(), nullptr, 1);
+        const std::string name = "text_" + std::to_string(code);
+        const RgbPicture ours =
+            render([&](const swfcore::Matrix&) { definition->display(instance.get()); }, placed(1.0f, 0.0f, 0.0f));
+        // The second record continues the first one's pen and baseline.
+        text.records[1].hasX = true;
+        text.records[1].hasY = true;
+        text.records[1].x = int16_t(100 + text.records[0].glyphs[0].advance + text.records[0].glyphs[1].advance +
+                                    text.records[0].glyphs[2].advance + text.records[0].glyphs[3].advance);
+        text.records[1].y = 900;
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        compare(name, ours,
+                reference(name, swfwrite::shape_svg(swfwrite::text_shape(text, font), kShapeCanvas, kShapeCanvas,
+                                                    identity, swfwrite::ShapeColor{0, 0, 0, 255})));
+    }
+}
+
+// A line of device text: glyph quads out of the glyph cache against
+// FreeType's own bitmaps placed by the test at the same pen positions.
+TEST_F(ShapePixelGL, DeviceTextMatchesFreeTypeBitmaps)
+{
+    host.mapFile("Sans", swftest::kDejaVuSans);
+    auto font = swftest::make_object<swfcore::Font>(static_cast<swfcore::Player*>(nullptr), 1);
+    font->setName("Sans");
+    const int32_t size = 20;
+    const std::u16string text = u"Glyphs 42!";
+    swfcore::Array<swfcore::TextRecord> records;
+    records.resize(1);
+    swfcore::TextRecord& record = records[0];
+    record.font = font.get();
+    record.needsFont = false;
+    record.height = float(size);
+    record.color = swfcore::RGBA{250, 230, 120, 255};
+    record.hasX = record.hasY = true;
+    record.x = 6.0f;
+    record.y = 60.0f;
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, swftest::kDejaVuSans, 0, &face), 0);
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    RgbPicture peer;
+    peer.width = peer.height = kShapeCanvas;
+    peer.rgba.assign(size_t(kShapeCanvas) * kShapeCanvas * 4, 0);
+    for (size_t i = 3; i < peer.rgba.size(); i += 4) {
+        peer.rgba[i] = 255;
+    }
+    float pen = record.x;
+    for (char16_t c : text) {
+        swfcore::TextGlyph glyph;
+        glyph.code = uint16_t(c);
+        glyph.size = uint16_t(size);
+        if (c != u' ') {
+            ASSERT_TRUE(font->getDeviceGlyph(glyph, uint16_t(c), size)) << char(c);
+        }
+        glyph.code = uint16_t(c);
+        glyph.size = uint16_t(size);
+        FT_Load_Char(face, c, FT_LOAD_RENDER);
+        const float advance = float(face->glyph->advance.x / 64);
+        glyph.advance = advance;
+        record.glyphs.push_back(glyph);
+        const FT_Bitmap& b = face->glyph->bitmap;
+        for (uint32_t y = 0; y < b.rows; ++y) {
+            for (uint32_t x = 0; x < b.width; ++x) {
+                const int px = int(pen) + face->glyph->bitmap_left + int(x);
+                const int py = int(record.y) - face->glyph->bitmap_top + int(y);
+                if (px < 0 || py < 0 || px >= kShapeCanvas || py >= kShapeCanvas) {
+                    continue;
+                }
+                const int a = b.buffer[y * uint32_t(b.pitch) + x];
+                uint8_t* d = peer.rgba.data() + (size_t(py) * kShapeCanvas + size_t(px)) * 4;
+                d[0] = uint8_t(250 * a / 255);
+                d[1] = uint8_t(230 * a / 255);
+                d[2] = uint8_t(120 * a / 255);
+            }
+        }
+        pen += advance;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    swfcore::Player player;
+    auto instance = swftest::make_object<swfcore::GenericCharacter>(&player, nullptr, nullptr, 1);
+    const RgbPicture ours = render(
+        [&](const swfcore::Matrix&) {
+            swfcore::display_glyph_records(nullptr, 0.0f, 0.0f, instance.get(), records, nullptr, 0, 0, 0, nullptr);
+        },
+        placed(1.0f, 0.0f, 0.0f));
+    compare("device_text", ours, peer);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "swfcore/core/String.h"
+
 namespace zkf {
 class Stream;
 }
@@ -11,8 +13,19 @@ class ITexture;
 
 namespace swfcore {
 
-class String;
-struct FontDescription;
+// The device font a text asks for.
+struct FontDescription {
+    const char* name = "";
+    bool bold = false;
+    bool italic = false;
+};
+
+// The host's answer: the font file, and whether the player reads it whole
+// into memory (true when the host leaves it) or keeps it open.
+struct FontFileInfo {
+    String path;
+    bool loadIntoMemory = true;
+};
 
 // A texture size handed to the host and back.
 struct TextureSize {
@@ -27,8 +40,9 @@ class HostInterface {
 public:
     virtual ~HostInterface() = default;
 
-    // The path of the font file for a device font; false when there is none.
-    virtual bool findFontFile(const FontDescription&, String&) { return false; }
+    // The file of a device font; false when there is none. Bitmap fonts are
+    // files whose path holds ".fnt"; anything else is opened by FreeType.
+    virtual bool findFontFile(const FontDescription&, FontFileInfo&) { return false; }
     // A texture for a bitmap name, with one reference for the caller, or
     // null: the player then keeps its own bitmap.
     virtual void loadTexture(tessel::video::ITexture*& out, const char*, int32_t) { out = nullptr; }

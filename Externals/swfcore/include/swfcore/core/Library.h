@@ -29,6 +29,9 @@ LibraryContext* get_library_context();
 // library's) and the glyph tables of its caches, after a language or font
 // change.
 void reset_text_caches(LibraryContext* context);
+// Unlocks (and so uploads) the glyph textures that glyphs were written to
+// since the last flush; the render handler's flush calls it first.
+void upload_glyph_caches(LibraryContext* context);
 
 // The two process-wide switches of shape tessellation.
 void set_fringe_flag(bool on);

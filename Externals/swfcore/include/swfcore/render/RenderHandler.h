@@ -145,6 +145,8 @@ public:
     void setDisplayScale(float scale);
     float getDisplayScale() const { return mDisplayScale; }
     float getPixelScale() const { return mPixelScale; }
+    float getInversePixelScale() const { return mInversePixelScale; }
+    bool getPixelSnap() const { return mPixelSnap; }
     BitmapInfo* getLayerBitmap() const { return mLayerBitmap; }
     void* getRenderContext() const { return mRenderContext; }
     void setRenderContext(void* context) { mRenderContext = context; }

@@ -59,6 +59,7 @@ public:
 
     CharacterDef* getCharacterDef(int32_t id) override { return lookup(mCharacters, id); }
     CharacterDef* getFont(int32_t id) override { return lookup(mFonts, id); }
+    bool getSkipFontShapes() const override { return mSkipFontShapes != 0; }
     CharacterDef* getBitmapCharacter(int32_t id) override { return lookup(mBitmaps, id); }
     CharacterDef* getSoundSample(int32_t id) override { return lookup(mSounds, id); }
     // Names match ignoring letter case.

@@ -63,6 +63,9 @@ public:
     virtual CharacterDef* getSoundSample(int32_t id) = 0;
     virtual CharacterDef* getExportedResource(const char* name) = 0;
     virtual bool getSkipBitmaps() const { return false; }
+    // Definitions that keep no glyph outlines (the empty ones of run-time
+    // sprites) read fonts for their names and metrics only.
+    virtual bool getSkipFontShapes() const { return false; }
 
     // What the loaders add. A sprite refuses the shared ones with a message.
     virtual void addCharacter(int32_t id, CharacterDef* definition) = 0;

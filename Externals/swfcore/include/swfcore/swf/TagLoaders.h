@@ -25,6 +25,8 @@ void later_body_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
 // The frames of the font and text detail tags: an id that names no font
 // (no text, for CSMTextSettings) is logged; the bodies are the font and text
 // readers'.
+// DefineFont, DefineFont2 and DefineFont3.
+void define_font_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void define_font_info_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void define_font_align_zones_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);
 void csm_text_settings_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);

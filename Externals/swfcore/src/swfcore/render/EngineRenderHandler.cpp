@@ -6,6 +6,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/render/BitmapDescription.h"
@@ -957,6 +958,15 @@ void EngineRenderHandler::applyDebugMaterial()
 
 void EngineRenderHandler::flush()
 {
+    // Glyphs written since the last flush reach the texture before anything
+    // draws with it.
+    upload_glyph_caches(mContext);
+    // The glyph texture exists from the first glyph written into it.
+    if (mGlyphTexture == nullptr && mContext != nullptr && mContext->getGlyphProvider() != nullptr) {
+        if (auto* bitmap = dynamic_cast<EngineBitmapInfo*>(mContext->getGlyphProvider()->getBitmap())) {
+            mGlyphTexture = bitmap->getTexture();
+        }
+    }
     if (mBatches.empty()) {
         return;
     }

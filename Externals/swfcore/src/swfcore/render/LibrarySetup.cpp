@@ -4,6 +4,7 @@
 #include "swfcore/display/Stage.h"
 #include "swfcore/render/BitmapTextureCache.h"
 #include "swfcore/render/EngineRenderHandler.h"
+#include "swfcore/render/GlyphCache.h"
 #include "swfcore/render/GlyphProvider.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/render/RenderHandler.h"
@@ -118,6 +119,20 @@ void reset_text_caches(LibraryContext* context)
     }
     if (BitmapTextureCache* bitmapFonts = context->getBitmapFontCache()) {
         bitmapFonts->resetCache();
+    }
+}
+
+void upload_glyph_caches(LibraryContext* context)
+{
+    if (context == nullptr) {
+        return;
+    }
+    if (GlyphProvider* glyphs = context->getGlyphProvider(); glyphs != nullptr && glyphs->getGlyphCache() != nullptr) {
+        glyphs->getGlyphCache()->upload();
+    }
+    if (BitmapTextureCache* bitmapFonts = context->getBitmapFontCache();
+        bitmapFonts != nullptr && bitmapFonts->getGlyphCache() != nullptr) {
+        bitmapFonts->getGlyphCache()->upload();
     }
 }
 

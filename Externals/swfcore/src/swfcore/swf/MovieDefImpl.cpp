@@ -40,7 +40,6 @@ MovieDefImpl::MovieDefImpl(Player* player, int32_t skipBitmaps, int32_t skipFont
       mSkipBitmaps(skipBitmaps),
       mSkipFontShapes(skipFontShapes)
 {
-    (void)mSkipFontShapes;
 }
 
 MovieDefImpl::~MovieDefImpl()

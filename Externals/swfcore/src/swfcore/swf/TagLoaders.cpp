@@ -19,6 +19,8 @@
 #include "swfcore/swf/RemoveObjectTag.h"
 #include "swfcore/swf/SetBackgroundColorTag.h"
 #include "swfcore/swf/SpriteDefinition.h"
+#include "swfcore/text/Font.h"
+#include "swfcore/text/TextCharacterDef.h"
 
 namespace swfcore {
 
@@ -80,8 +82,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(7, button_character_loader)         \
     X(8, skip_tag_loader)                 \
     X(9, set_background_color_loader)     \
-    X(10, placeholder_definition_loader)  \
-    X(11, placeholder_definition_loader)  \
+    X(10, define_font_loader)             \
+    X(11, define_text_loader)             \
     X(12, do_action_loader)               \
     X(13, define_font_info_loader)        \
     X(14, define_sound_loader)            \
@@ -96,7 +98,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(26, place_object_loader)            \
     X(28, remove_object_loader)           \
     X(32, define_shape_loader)            \
-    X(33, placeholder_definition_loader)  \
+    X(33, define_text_loader)             \
     X(34, button_character_loader)        \
     X(35, define_bits_jpeg3_loader)       \
     X(36, define_bits_lossless_loader)    \
@@ -105,7 +107,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(43, frame_label_loader)             \
     X(45, sound_stream_head_loader)       \
     X(46, define_morph_shape_loader)      \
-    X(48, placeholder_definition_loader)  \
+    X(48, define_font_loader)             \
     X(56, export_loader)                  \
     X(57, import_loader)                  \
     X(58, skip_tag_loader)                \
@@ -121,7 +123,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(71, import_loader)                  \
     X(73, define_font_align_zones_loader) \
     X(74, csm_text_settings_loader)       \
-    X(75, placeholder_definition_loader)  \
+    X(75, define_font_loader)             \
     X(76, symbol_class_loader)            \
     X(77, skip_tag_loader)                \
     X(82, do_abc_loader)                  \
@@ -179,22 +181,47 @@ void later_body_loader(Stream&, int32_t, MovieDefinition*)
     // display list and text readers.
 }
 
-void define_font_info_loader(Stream& in, int32_t, MovieDefinition* definition)
+namespace {
+
+Font* font_of(MovieDefinition* definition, int32_t id)
 {
-    const int32_t id = in.readU16();
-    if (definition->getFont(id) == nullptr) {
-        log_message("define_font_info_loader: can't find font w/ id %d\n", id);
-    }
-    // The names and code points are the font reader's.
+    CharacterDef* found = definition->getFont(id);
+    return found != nullptr && found->is(Font::kFontId) ? static_cast<Font*>(found) : nullptr;
 }
 
-void define_font_align_zones_loader(Stream& in, int32_t, MovieDefinition* definition)
+}  // namespace
+
+void define_font_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
 {
     const int32_t id = in.readU16();
-    if (definition->getFont(id) == nullptr) {
-        log_message("define_font_alignzones: can't find font w/ id %d\n", id);
+    StrongRef<Font> font = make_definition<Font>(definition->getPlayer(), id);
+    if (!font) {
+        return;
     }
-    // The zones are the font reader's.
+    font->read(in, tagCode, definition);
+    definition->addFont(id, font.get());
+}
+
+void define_font_info_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
+{
+    const int32_t id = in.readU16();
+    Font* font = font_of(definition, id);
+    if (font == nullptr) {
+        log_message("define_font_info_loader: can't find font w/ id %d\n", id);
+        return;
+    }
+    font->readInfo(in, tagCode);
+}
+
+void define_font_align_zones_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
+{
+    const int32_t id = in.readU16();
+    Font* font = font_of(definition, id);
+    if (font == nullptr) {
+        log_message("define_font_alignzones: can't find font w/ id %d\n", id);
+        return;
+    }
+    font->readAlignZones(in, tagCode);
 }
 
 void csm_text_settings_loader(Stream& in, int32_t, MovieDefinition* definition)
@@ -209,11 +236,19 @@ void csm_text_settings_loader(Stream& in, int32_t, MovieDefinition* definition)
     text->readCSMTextSettings(in);
 }
 
-void define_font_name_loader(Stream& in, int32_t, MovieDefinition*)
+void define_font_name_loader(Stream& in, int32_t, MovieDefinition* definition)
 {
-    in.readU16();
-    // The font's name and style are the font reader's; an unknown font
-    // leaves nothing to name.
+    const int32_t id = in.readU16();
+    Font* font = font_of(definition, id);
+    // An unknown font leaves nothing to name; the copyright is not kept.
+    if (font == nullptr) {
+        return;
+    }
+    String name;
+    in.readString(name);
+    font->setName(name);
+    font->setBold(false);
+    font->setItalic(false);
 }
 
 void do_action_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)

@@ -1,0 +1,323 @@
+#include "swfcore/text/TextCharacterDef.h"
+
+#include <cmath>
+#include <new>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/core/Stream.h"
+#include "swfcore/core/StrongRef.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/render/BitmapFont.h"
+#include "swfcore/render/BitmapTextureCache.h"
+#include "swfcore/render/DrawRequest.h"
+#include "swfcore/render/FontFace.h"
+#include "swfcore/render/GlyphCache.h"
+#include "swfcore/render/GlyphProvider.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/swf/ColorTransform.h"
+#include "swfcore/swf/FillStyle.h"
+#include "swfcore/swf/LineStyle.h"
+#include "swfcore/swf/MovieDefinition.h"
+
+namespace swfcore {
+
+namespace {
+
+constexpr int32_t kTagDefineText = 11;
+constexpr int32_t kEditTextId = 37;
+constexpr float kTwipsPerPixel = 20.0f;
+
+// Glyph-space outlines of the underline (stretched to the advance) and of
+// the missing-glyph box.
+constexpr float kUnderline[4] = {0.0f, 60.0f, 1.0f, 60.0f};
+constexpr float kMissingBox[10] = {32.0f, 32.0f, 480.0f, 32.0f, 480.0f, -656.0f, 32.0f, -656.0f, 32.0f, 32.0f};
+
+float snap(float v, const RenderHandler& handler)
+{
+    const float snapped = std::floor(v * handler.getPixelScale() + 0.5f) * handler.getInversePixelScale();
+    return std::isfinite(snapped) ? snapped : 0.0f;
+}
+
+void draw_lines(RenderHandler& handler, const Matrix& matrix, const float* points, uint16_t count, const RGBA& color,
+                Character* character)
+{
+    handler.setMatrix(matrix);
+    handler.state().color = color;
+    handler.state().lineWidth = 1.0f;
+    DrawRequest request;
+    request.kind = DrawRequest::kLineStrip;
+    request.coordinates = points;
+    request.vertexCount = count;
+    request.character = character;
+    request.xMin = request.xMax = points[0];
+    request.yMin = request.yMax = points[1];
+    for (uint16_t i = 1; i < count; ++i) {
+        request.xMin = std::fmin(request.xMin, points[2 * i]);
+        request.xMax = std::fmax(request.xMax, points[2 * i]);
+        request.yMin = std::fmin(request.yMin, points[2 * i + 1]);
+        request.yMax = std::fmax(request.yMax, points[2 * i + 1]);
+    }
+    handler.appendBatch(request);
+}
+
+}  // namespace
+
+TextCharacterDef::TextCharacterDef(Player* player, int32_t id, MovieDefinition* definition)
+    : CharacterDef(player, id), mDefinition(definition)
+{
+}
+
+void TextCharacterDef::read(Stream& in, int32_t tagCode, MovieDefinition* definition)
+{
+    mDefinition = definition;
+    mBounds.read(in);
+    mMatrix.read(in);
+    const int32_t glyphBits = in.readU8();
+    const int32_t advanceBits = in.readU8();
+    const int32_t end = in.getTagEndPosition();
+    TextRecord style;
+    for (;;) {
+        if (in.getPosition() >= end) {
+            return;
+        }
+        const uint8_t flags = in.readU8();
+        if (flags == 0) {
+            return;
+        }
+        if ((flags & 0x08) != 0) {
+            style.fontId = in.readU16();
+        }
+        if ((flags & 0x04) != 0) {
+            if (tagCode == kTagDefineText) {
+                style.color.readRGB(in);
+            } else {
+                style.color.readRGBA(in);
+            }
+        }
+        style.hasX = (flags & 0x01) != 0;
+        style.x = style.hasX ? float(int16_t(in.readU16())) / kTwipsPerPixel : 0.0f;
+        style.hasY = (flags & 0x02) != 0;
+        style.y = style.hasY ? float(int16_t(in.readU16())) / kTwipsPerPixel : 0.0f;
+        if ((flags & 0x08) != 0) {
+            style.height = float(in.readU16());
+        }
+        const int32_t count = in.readU8();
+        if (count == 0) {
+            return;
+        }
+        mRecords.push_back(style);
+        TextRecord& record = mRecords.back();
+        record.glyphs.resize(count);
+        for (int32_t i = 0; i < count; ++i) {
+            TextGlyph& glyph = record.glyphs[i];
+            glyph.glyphIndex = int16_t(in.readUInt(glyphBits));
+            glyph.advance = float(in.readSInt(advanceBits)) / kTwipsPerPixel;
+        }
+        in.align();
+    }
+}
+
+void TextCharacterDef::readCSMTextSettings(Stream& in)
+{
+    mUseFlashType = in.readUInt(2) != 0;
+    mGridFit = int32_t(in.readUInt(3));
+    in.readUInt(3);
+    mThickness = in.readFloat();
+    mSharpness = in.readFloat();
+    in.readU8();
+}
+
+void TextCharacterDef::display(Character* instance)
+{
+    if (instance == nullptr || !instance->isVisible()) {
+        return;
+    }
+    display_glyph_records(mDefinition, 0.0f, 0.0f, instance, mRecords, nullptr, 0, 0, 0, nullptr, &mMatrix);
+}
+
+void display_glyph_records(MovieDefinition* definition, float originX, float originY, Character* character,
+                           const Array<TextRecord>& records, const RGBA* colorOverride, uint8_t stroke, uint8_t blurX,
+                           uint8_t blurY, ASObject* /*glyphTransforms*/, const Matrix* localMatrix)
+{
+    RenderHandler* handler = get_render_handler();
+    if (handler == nullptr || character == nullptr) {
+        return;
+    }
+    Matrix base = character->getWorldMatrix();
+    if (localMatrix != nullptr) {
+        base.concatenate(*localMatrix);
+    }
+    if (originX != 0.0f || originY != 0.0f) {
+        base.concatenateTranslation(originX, originY);
+    }
+    if (handler->getPixelSnap()) {
+        base.tx = snap(base.tx, *handler);
+        base.ty = snap(base.ty, *handler);
+    }
+    Player* player = character->getPlayer();
+    LibraryContext* context = player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext()
+                                                                                          : get_library_context();
+    GlyphProvider* provider = context != nullptr ? context->getGlyphProvider() : nullptr;
+    GlyphCache* glyphCache = provider != nullptr ? provider->getGlyphCache() : nullptr;
+    GlyphCache* bitmapCache = context != nullptr && context->getBitmapFontCache() != nullptr
+                                  ? context->getBitmapFontCache()->getGlyphCache()
+                                  : nullptr;
+    const float u = provider != nullptr ? provider->getScale() : 1.0f;
+    const float unitsPerEm = 1024.0f * u;
+    const float mb = float(blurX) * 2.0f * u;
+    const float mc = float(blurY) * 2.0f * u;
+    const float ms = float(stroke) * 2.0f * u;
+    const bool editText = character->is(kEditTextId);
+    // Static text outlines are in twips (the shape machinery divides them by
+    // 20); its underline and box follow them.
+    const float lineUnit = editText ? 1.0f : 1.0f / kTwipsPerPixel;
+    float availableWidth = 0.0f;
+    const ColorTransform& cxform = character->getWorldColorTransform();
+    RootMovie* root = character->getRootMovie();
+    const float displayScale = root != nullptr ? root->getDisplayScale() : 1.0f;
+    float penX = 0.0f;
+    float penY = 0.0f;
+    for (const TextRecord& record : records) {
+        Font* font = record.font.get();
+        if (font == nullptr && record.needsFont) {
+            CharacterDef* found = definition != nullptr ? definition->getFont(record.fontId) : nullptr;
+            font = found != nullptr && found->is(Font::kFontId) ? static_cast<Font*>(found) : nullptr;
+            if (font == nullptr) {
+                log_error("error: text style with undefined font; font_id = %d\n", int(record.fontId));
+                continue;
+            }
+        }
+        float s = record.height / unitsPerEm;
+        if (font != nullptr && font->hasAlignZones()) {
+            s /= 20.0f;
+        }
+        if (record.hasX) {
+            penX = record.x;
+        }
+        if (record.hasY) {
+            penY = record.y;
+        }
+        const RGBA color = cxform.apply(colorOverride != nullptr ? *colorOverride : record.color);
+        for (const TextGlyph& glyph : record.glyphs) {
+            if (glyph.code == 32 || glyph.code == 10) {
+                penX += glyph.advance;
+                continue;
+            }
+            const float glyphX = record.leftToRight ? penX : availableWidth - penX - glyph.advance;
+            Matrix m = base;
+            m.concatenateTranslation(glyphX, penY);
+            if (handler->getPixelSnap()) {
+                m.ty = snap(m.ty, *handler);
+            }
+            m.a *= s;
+            m.b *= s;
+            m.c *= s;
+            m.d *= s;
+            const bool drawable = glyph.image || glyph.glyphIndex != -1;
+            if (drawable && record.underline && s != 0.0f) {
+                Matrix line = m;
+                line.a *= glyph.advance / s;
+                line.c *= glyph.advance / s;
+                line.b *= lineUnit;
+                line.d *= lineUnit;
+                draw_lines(*handler, line, kUnderline, 2, color, character);
+            }
+            if (glyph.image) {
+                const float* r = glyph.imageRect;
+                if (glyph.kind == TextGlyph::kInlineImage) {
+                    Rect quad{r[0], r[1], r[2], r[3]};
+                    handler->drawBitmap(m, glyph.image.get(), quad, Rect{0.0f, 1.0f, 0.0f, 1.0f}, color);
+                } else if (r[1] > 0.0f && r[3] > 0.0f && glyph.size > 0) {
+                    float k = 1024.0f / float(glyph.size);
+                    if (font != nullptr && font->hasAlignZones()) {
+                        k *= 20.0f;
+                    }
+                    Rect cell{0.0f, 1.0f, 0.0f, 1.0f};
+                    bool haveCell = false;
+                    const bool fromFreeType = glyphCache != nullptr && glyph.image.get() == glyphCache->getTexture();
+                    auto* face = const_cast<void*>(glyph.face);
+                    if (fromFreeType) {
+                        haveCell =
+                            glyphCache->getGlyph(glyph.code, static_cast<FontFace*>(face), glyph.size, 0, 0, 0, cell);
+                    } else if (bitmapCache != nullptr) {
+                        haveCell =
+                            bitmapCache->getBitmapGlyph(glyph.code, static_cast<BitmapFont*>(face), glyph.size, cell);
+                    }
+                    if (!haveCell && (glyphCache != nullptr || bitmapCache != nullptr)) {
+                        penX += glyph.advance;
+                        continue;
+                    }
+                    float texW = float(glyph.image->getWidth());
+                    float texH = float(glyph.image->getHeight());
+                    if (!haveCell) {
+                        cell = Rect{0.0f, r[1] * texW, 0.0f, r[3] * texH};
+                    }
+                    const float w = cell.xMax - cell.xMin;
+                    const float h = cell.yMax - cell.yMin;
+                    Rect quad{-r[0] * w * k, (r[1] - r[0]) * w * k, -r[2] * h * k, (r[3] - r[2]) * h * k};
+                    Rect uv{cell.xMin, cell.xMin + w * r[1], cell.yMin, cell.yMin + h * r[3]};
+                    const bool blurred = blurX != 0 || blurY != 0;
+                    if (fromFreeType && (blurred || stroke != 0)) {
+                        Rect effect;
+                        const bool got = blurred ? glyphCache->getGlyph(glyph.code, static_cast<FontFace*>(face),
+                                                                        glyph.size, 0, blurX, blurY, effect)
+                                                 : glyphCache->getGlyph(glyph.code, static_cast<FontFace*>(face),
+                                                                        glyph.size, stroke, 0, 0, effect);
+                        if (got) {
+                            const float mx = blurred ? mb : ms;
+                            const float my = blurred ? mc : ms;
+                            uv = Rect{effect.xMin, effect.xMin + w * r[1] + mx, effect.yMin,
+                                      effect.yMin + h * r[3] + my};
+                            quad.xMax += mx * k;
+                            quad.yMax += my * k;
+                        }
+                    }
+                    if (texW > 0.0f && texH > 0.0f) {
+                        uv.xMin /= texW;
+                        uv.xMax /= texW;
+                        uv.yMin /= texH;
+                        uv.yMax /= texH;
+                    }
+                    handler->drawBitmap(m, glyph.image.get(), quad, uv, color);
+                }
+            } else if (glyph.glyphIndex >= 0) {
+                ShapeCharacterDef* shape = font != nullptr ? font->getGlyphShape(glyph.glyphIndex) : nullptr;
+                if (shape != nullptr) {
+                    Array<FillStyle> fills;
+                    fills.resize(1);
+                    fills[0].type = FillStyle::kSolid;
+                    fills[0].color = record.color;
+                    Array<LineStyle> lines;
+                    shape->display(m, cxform, displayScale, fills, lines);
+                }
+            } else {
+                Matrix box = m;
+                box.a *= lineUnit;
+                box.b *= lineUnit;
+                box.c *= lineUnit;
+                box.d *= lineUnit;
+                draw_lines(*handler, box, kMissingBox, 5, color, character);
+            }
+            penX += glyph.advance;
+        }
+    }
+}
+
+void define_text_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
+{
+    const int32_t id = in.readU16();
+    void* memory = swf_new(sizeof(TextCharacterDef));
+    if (memory == nullptr) {
+        return;
+    }
+    StrongRef<TextCharacterDef> text(new (memory) TextCharacterDef(definition->getPlayer(), id, definition));
+    text->read(in, tagCode, definition);
+    definition->addCharacter(id, text.get());
+}
+
+}  // namespace swfcore

@@ -1,0 +1,228 @@
+// Device-font glyphs: a glyph-cache hit against a std::unordered_map lookup
+// of the same keys; adding a glyph (render, pack, copy) against FreeType's
+// FT_Load_Char with rendering alone; and drawing a 200-glyph text from a
+// warm cache against the same 200 bitmap quads handed to the handler alone.
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/HostInterface.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/display/GenericCharacter.h"
+#include "swfcore/render/GlyphCache.h"
+#include "swfcore/render/GlyphProvider.h"
+#include "swfcore/render/InitParams.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/text/TextCharacterDef.h"
+
+namespace {
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class FontFileHost : public swfcore::HostInterface {
+public:
+    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
+    {
+        out.path = kDejaVuSans;
+        return true;
+    }
+};
+
+// Memory bitmaps and no drawing: what is left is our own work.
+class MemoryBitmap : public swfcore::BitmapInfo {
+public:
+    explicit MemoryBitmap(const swfcore::BitmapDescription& d)
+        : swfcore::BitmapInfo(d.kind, d.width, d.height, d.name), pixels(size_t(d.width) * size_t(d.height) * 4)
+    {
+    }
+    uint8_t* lockPixelsForWrite() override { return pixels.data(); }
+    std::vector<uint8_t> pixels;
+};
+
+class NullHandler : public swfcore::RenderHandler {
+public:
+    swfcore::BitmapInfo* createBitmapInfo(const swfcore::BitmapDescription& d) override
+    {
+        return new (swfcore::swf_new(sizeof(MemoryBitmap))) MemoryBitmap(d);
+    }
+    swfcore::BitmapDescription describeTexture(tessel::video::ITexture*) override { return {}; }
+    void beginDisplay(const swfcore::RGBA&, int32_t, int32_t, int32_t, int32_t, float, float, float, float) override {}
+    void endDisplay() override {}
+    void setRenderTarget(swfcore::BitmapInfo*) override {}
+    void reserved8() override {}
+    void reserved9(Opaque, Opaque, Opaque, Opaque) override {}
+    void setBufferMode(int32_t, int32_t) override {}
+    void setLibraryContext(swfcore::LibraryContext*) override {}
+    void setBlendMode(int32_t) override {}
+    void setMatrix(const swfcore::Matrix&) override {}
+    void setColorTransform(const swfcore::ColorTransform&) override {}
+    void fillColor(int32_t, const swfcore::RGBA&) override {}
+    void fillBitmap(int32_t, swfcore::BitmapInfo*, const swfcore::Matrix&, int32_t) override {}
+    void lineColor(const swfcore::RGBA&) override {}
+    void lineWidth(float) override {}
+    void drawMesh(const swfcore::DrawRequest&) override {}
+    void drawGlyphBatch(const swfcore::GlyphBatch&, swfcore::Character*) override {}
+    void drawBitmap(const swfcore::Matrix& m, swfcore::BitmapInfo*, const swfcore::Rect& r, const swfcore::Rect& uv,
+                    const swfcore::RGBA&) override
+    {
+        sum += m.tx + r.xMax + uv.xMax;
+    }
+    void beginSubmitMask() override {}
+    void endSubmitMask() override {}
+    void disableMask() override {}
+    bool isRectVisible(const swfcore::Rect&) override { return true; }
+    void initialize() override {}
+    int32_t getMaxTextureSize() override { return 2048; }
+    float sum = 0.0f;
+};
+
+struct Library {
+    Library()
+    {
+        swfcore::set_render_handler(&handler);
+        swfcore::InitParams params;
+        params.host = &host;
+        swfcore::init_library(params);
+        provider = swfcore::get_library_context()->getGlyphProvider();
+        face = provider->getFace("Sans", false, false);
+    }
+    ~Library()
+    {
+        swfcore::shutdown_library();
+        swfcore::set_render_handler(nullptr);
+    }
+    FontFileHost host;
+    NullHandler handler;
+    swfcore::GlyphProvider* provider = nullptr;
+    swfcore::FontFace* face = nullptr;
+};
+
+constexpr int kCodes = 94;
+
+void BM_GlyphCacheHit(benchmark::State& state)
+{
+    Library library;
+    swfcore::GlyphCache* cache = library.provider->getGlyphCache();
+    swfcore::Rect r;
+    for (int c = 0; c < kCodes; ++c) {
+        cache->getGlyph(uint16_t(33 + c), library.face, 16, 0, 0, 0, r);
+    }
+    int c = 0;
+    for (auto _ : state) {
+        cache->getGlyph(uint16_t(33 + c), library.face, 16, 0, 0, 0, r);
+        benchmark::DoNotOptimize(r);
+        c = c + 1 == kCodes ? 0 : c + 1;
+    }
+}
+BENCHMARK(BM_GlyphCacheHit);
+
+struct KeyHash {
+    size_t operator()(const swfcore::GlyphKey& k) const { return size_t(swfcore::GlyphKeyHash()(k)); }
+};
+
+void BM_UnorderedMapHit(benchmark::State& state)
+{
+    Library library;
+    std::unordered_map<swfcore::GlyphKey, swfcore::Rect, KeyHash> map;
+    for (int c = 0; c < kCodes; ++c) {
+        swfcore::Rect r;
+        r.xMin = float(c);
+        map[swfcore::GlyphKey::make(library.face, uint16_t(33 + c), 16, 0)] = r;
+    }
+    int c = 0;
+    for (auto _ : state) {
+        auto found = map.find(swfcore::GlyphKey::make(library.face, uint16_t(33 + c), 16, 0));
+        benchmark::DoNotOptimize(found->second);
+        c = c + 1 == kCodes ? 0 : c + 1;
+    }
+}
+BENCHMARK(BM_UnorderedMapHit);
+
+void BM_GlyphCacheAdd(benchmark::State& state)
+{
+    Library library;
+    swfcore::GlyphCache* cache = library.provider->getGlyphCache();
+    int c = 0;
+    for (auto _ : state) {
+        if (c == 0) {
+            cache->resetCache();
+        }
+        benchmark::DoNotOptimize(cache->addGlyph(uint16_t(33 + c), library.face, 24, 0, 0, 0, false));
+        c = c + 1 == kCodes ? 0 : c + 1;
+    }
+}
+BENCHMARK(BM_GlyphCacheAdd);
+
+void BM_FreeTypeRender(benchmark::State& state)
+{
+    FT_Library library;
+    FT_Face face;
+    FT_Init_FreeType(&library);
+    FT_New_Face(library, kDejaVuSans, 0, &face);
+    int c = 0;
+    for (auto _ : state) {
+        FT_Set_Pixel_Sizes(face, 0, 24);
+        benchmark::DoNotOptimize(FT_Load_Char(face, FT_ULong(33 + c), FT_LOAD_RENDER));
+        c = c + 1 == kCodes ? 0 : c + 1;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeRender);
+
+// 200 device glyphs of one record, drawn through the text display.
+void BM_DrawTextWarm(benchmark::State& state)
+{
+    Library library;
+    swfcore::Array<swfcore::TextRecord> records;
+    records.resize(1);
+    records[0].height = 1024.0f;
+    records[0].needsFont = false;
+    records[0].glyphs.resize(200);
+    for (int i = 0; i < 200; ++i) {
+        swfcore::TextGlyph& g = records[0].glyphs[i];
+        g.code = uint16_t(33 + i % kCodes);
+        g.size = 16;
+        float advance = 0.0f;
+        g.image = library.provider->getGlyphInfo(g.code, "Sans", false, false, 16, g.imageRect, advance);
+        g.face = library.face;
+        g.advance = advance / 64.0f;
+    }
+    swfcore::Player player;
+    void* memory = swfcore::swf_new(sizeof(swfcore::GenericCharacter));
+    swfcore::StrongRef<swfcore::GenericCharacter> character(
+        new (memory) swfcore::GenericCharacter(&player, nullptr, nullptr, 1));
+    for (auto _ : state) {
+        swfcore::display_glyph_records(nullptr, 0, 0, character.get(), records, nullptr, 0, 0, 0, nullptr);
+    }
+    benchmark::DoNotOptimize(library.handler.sum);
+}
+BENCHMARK(BM_DrawTextWarm);
+
+void BM_DrawQuadsAlone(benchmark::State& state)
+{
+    Library library;
+    swfcore::Matrix m;
+    swfcore::Rect r;
+    swfcore::RGBA color;
+    for (auto _ : state) {
+        for (int i = 0; i < 200; ++i) {
+            m.tx = float(i);
+            library.handler.drawBitmap(m, nullptr, r, r, color);
+        }
+    }
+    benchmark::DoNotOptimize(library.handler.sum);
+}
+BENCHMARK(BM_DrawQuadsAlone);
+
+}  // namespace
+
+BENCHMARK_MAIN();
