@@ -14,7 +14,7 @@
 #include "Modules/SWF/MyHostInterface.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "swfcore/core/FontDescription.h"
+#include "swfcore/core/HostInterface.h"
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/IFileSystem.h"
@@ -465,10 +465,10 @@ std::string FontPath(const char* language, const char* face, bool bold, bool ita
     font.name = face;
     font.bold = bold;
     font.italic = italic;
-    swfcore::String path;
+    swfcore::FontFileInfo found;
     MyHostInterface host;
-    EXPECT_TRUE(host.findFontFile(font, path));
-    return path.c_str();
+    EXPECT_TRUE(host.findFontFile(font, found));
+    return found.path.c_str();
 }
 
 TEST_F(GameStartTest, FontsAreLookedForByLanguageThenInTheSystemFolder)

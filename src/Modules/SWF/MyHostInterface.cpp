@@ -6,7 +6,7 @@
 
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
-#include "swfcore/core/FontDescription.h"
+#include "swfcore/core/HostInterface.h"
 #include "swfcore/core/String.h"
 #include "tessel/IDevice.h"
 #include "tessel/io/IFileSystem.h"
@@ -76,9 +76,9 @@ std::string MyHostInterface::FaceForLanguage(const std::string& language, const 
     return faceName;
 }
 
-bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore::String& path)
+bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore::FontFileInfo& found)
 {
-    const std::string face = font.name.c_str();
+    const std::string face = font.name != nullptr ? font.name : "";
     const char* suffix = StyleSuffix(font.bold, font.italic);
     const std::string language = MenuStringManager::GetInstance()->GetLanguage();
     std::string candidate = FaceForLanguage(language, face) + suffix + ".ttf";
@@ -88,7 +88,7 @@ bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore
             candidate = "/arial.ttf";
         }
     }
-    path = candidate.c_str();
+    found.path = candidate.c_str();
     return true;
 }
 

@@ -11,7 +11,7 @@
 class MyHostInterface : public swfcore::HostInterface {
 public:
     // Always true; the last path tried is given even when it does not exist.
-    bool findFontFile(const swfcore::FontDescription& font, swfcore::String& path) override;
+    bool findFontFile(const swfcore::FontDescription& font, swfcore::FontFileInfo& found) override;
     // Movies and fonts (".swf", ".ttf") by the first component of the path,
     // whole into memory, from the engine's file system; other paths as
     // framework file streams. Null when nothing opens.

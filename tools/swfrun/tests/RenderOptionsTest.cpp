@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ShellQuote.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -10,10 +11,7 @@
 
 namespace {
 
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
+using swfruntest::quoted;
 
 TEST(SwfRunRenderOptions, BadCommandLinesAndInputsAreRefusedBeforeAnyWindow)
 {

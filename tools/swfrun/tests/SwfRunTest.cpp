@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ShellQuote.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -16,10 +17,7 @@ std::string read_file(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
+using swfruntest::quoted;
 
 // Runs a tool of ours and fails the test unless it succeeds.
 void tool(const std::string& command)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../ShellQuote.h"
 #include "ShapeWriter.h"
 #include "SwfWriter.h"
 #include "zktest/RunProgram.h"
@@ -63,10 +64,7 @@ void write_png(const std::string& path, const Picture& picture)
     png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr);
 }
 
-std::string quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
+using swfruntest::quoted;
 
 ShapeFill solid(uint8_t r, uint8_t g, uint8_t b)
 {

@@ -61,6 +61,10 @@ public:
     bool addBitmapGlyph(uint16_t code, BitmapFont* source, int32_t size);
     void resetCache();
 
+    // A glyph side in pixels rounded up to whole 16-pixel cells (one cell at
+    // least): the size of the block the glyph takes.
+    static int32_t roundToCell(int32_t side);
+
     // Block bookkeeping, by the cell index of a block's top-left cell.
     int32_t allocateBlock(int32_t w, int32_t h);
     void splitBlock(int32_t cell, int32_t cw, int32_t ch);

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int32_t kCell = 16;
 
-int32_t round_cell(int32_t n)
-{
-    const int32_t rounded = (n + kCell - 1) & ~(kCell - 1);
-    return rounded < kCell ? kCell : rounded;
-}
-
 // Block positions are found by masking, so sides are powers of two.
 int32_t round_side(int32_t n)
 {
@@ -79,6 +73,12 @@ int32_t GlyphKeyHash::operator()(const GlyphKey& key) const
         h = h * 65599 + b;
     }
     return int32_t(h);
+}
+
+int32_t GlyphCache::roundToCell(int32_t side)
+{
+    const int32_t rounded = (side + kCell - 1) & ~(kCell - 1);
+    return rounded < kCell ? kCell : rounded;
 }
 
 GlyphCache::GlyphCache(GlyphProvider* provider, int32_t width, int32_t height, int32_t bytesPerPixel)
@@ -370,8 +370,8 @@ bool GlyphCache::addGlyph(uint16_t code, FontFace* face, int32_t size, uint8_t s
         w += 2 * blurX + 2;
         h += 2 * blurY + 2;
     }
-    w = round_cell(w);
-    h = round_cell(h);
+    w = GlyphCache::roundToCell(w);
+    h = GlyphCache::roundToCell(h);
     // A glyph larger than the whole texture never fits: it is missing
     // rather than a reason to empty the cache.
     if (w > mWidth || h > mHeight) {
@@ -495,8 +495,8 @@ bool GlyphCache::addBitmapGlyph(uint16_t code, BitmapFont* source, int32_t size)
     if (!source->decodeGlyph(&image, code, size, nullptr) || image.pixels == nullptr) {
         return false;
     }
-    const int32_t w = round_cell(image.width + 1);
-    const int32_t h = round_cell(image.height + 1);
+    const int32_t w = GlyphCache::roundToCell(image.width + 1);
+    const int32_t h = GlyphCache::roundToCell(image.height + 1);
     if (w > mWidth || h > mHeight) {
         return false;
     }

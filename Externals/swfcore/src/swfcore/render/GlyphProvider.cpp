@@ -109,12 +109,6 @@ FT_Face open_file_face(FT_Library library, const char* path)
     return face;
 }
 
-int32_t round_cell(int32_t n)
-{
-    const int32_t rounded = (n + 15) & ~15;
-    return rounded < 16 ? 16 : rounded;
-}
-
 uint32_t next_power_of_two(uint32_t n, uint32_t least)
 {
     uint32_t p = least;
@@ -294,8 +288,8 @@ BitmapInfo* GlyphProvider::getGlyphInfo(uint16_t code, const char* name, bool bo
                 return nullptr;
             }
             const FT_Glyph_Metrics& m = ft->glyph->metrics;
-            const int32_t w = round_cell(int32_t(m.width / 64) + 2);
-            const int32_t h = round_cell(int32_t(m.height / 64) + 2);
+            const int32_t w = GlyphCache::roundToCell(int32_t(m.width / 64) + 2);
+            const int32_t h = GlyphCache::roundToCell(int32_t(m.height / 64) + 2);
             record.uScale = float(int32_t((m.width + 128) / 64)) / float(w);
             record.vScale = float(int32_t((m.height + 128) / 64)) / float(h);
         } else {
