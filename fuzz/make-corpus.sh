@@ -717,6 +717,13 @@ with open(os.path.join(folder, "raw"), "wb") as f:
     f.write(struct.pack("<B3f", 0x80, 1, 1, 1) + struct.pack("<3i", 12, 2, 8) + struct.pack("<3f", 1, 0, 0))
 PY
 
+# (Collada scenes) bare resources from our ".bdae" writer: billboards, force
+# fields and a particle system, lights and cameras, an animation package,
+# skin and morph controllers, level-of-detail and named mesh instances.
+mkdir -p "$corpus/fuzz_collada_scene"
+cmake --build "$build_dir" --target fuzz_scene_seed_writer
+"$build_dir/fuzz/fuzz_scene_seed_writer" "$corpus/fuzz_collada_scene"
+
 # (Flash player) shape and morph tag bodies from our SWF writer's shapes.
 mkdir -p "$corpus/fuzz_shape_read"
 cmake --build "$build_dir" --target fuzz_shape_seed_writer

@@ -14,6 +14,7 @@
 #include "bdae/Scene.h"
 #include "bdae/SceneRecords.h"
 #include "bdae/Writer.h"
+#include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMesh.h"
@@ -296,6 +297,31 @@ TEST_F(ColladaFactoryTest, ExtraObjectsComeFromTheFactory)
     EXPECT_FALSE(db.constructExtraObject("other"));
     EXPECT_EQ(factory.calls, std::vector<std::string>{"createExtraObject extra"});
     EXPECT_FALSE(CColladaDatabase("extra.bdae").constructExtraObject("extra"));
+}
+
+// The extra-object array and the animation's whole-range record lie in
+// separate root fields: a file with both finds its extra object and keeps
+// its animation's start and end.
+TEST_F(ColladaFactoryTest, ExtraObjectsAndTheWholeRangeKeepTheirOwnFields)
+{
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root, "0,0,0,893");
+    bdae::Animation animation;
+    animation.channels = {"n"};
+    animation.range = {100, 900};
+    animation.blocks = {{100, 900, {2, 0}}};
+    bdae::putAnimation(writer, animation);
+    const uint32_t extras = writer.allocateArray(bdae::Writer::Root + 76, 1, 48);
+    writer.putString(extras, "extra");
+    const std::vector<uint8_t> bytes = writer.finish();
+    folder.write("both.bdae", std::string(bytes.begin(), bytes.end()));
+
+    CRecordingFactory factory;
+    factory.extra = new tessel::IReferenceCounted;
+    CColladaDatabase db("both.bdae", &factory);
+    EXPECT_EQ(db.constructExtraObject("extra"), factory.extra);
+    EXPECT_EQ(tessel::collada::SAnimationBlockRequest::make(db, -1, 0.0f).Time, 100);
+    EXPECT_EQ(tessel::collada::SAnimationBlockRequest::make(db, -1, 1.0e6f).Time, 900);
 }
 
 // A geometry instance asks for the mesh (which asks for the sharing flag and

@@ -96,6 +96,41 @@ TEST_F(ResFilePreloadTest, StoredAndPackedBlocksAreReadAndPublishedOnce)
     EXPECT_EQ(lazy->getPublishedBlockCount(), 1u);
 }
 
+// A block record whose data field the file fills with a handle names no
+// slot: it reads, drops and takes nothing of the block that handle belongs
+// to, and gets its own data when loaded. Records off a 4-byte boundary are
+// refused.
+TEST_F(ResFilePreloadTest, AHandleFromTheFileNamesNoOtherBlock)
+{
+    MeshFile mesh;
+    std::vector<uint8_t> bytes = mesh.writer.finish();
+    bytes[mesh.writer.fileOffset(mesh.packed + lay::BlockData)] = 1;
+    write("handle.bdae", bytes);
+    boost::intrusive_ptr<CColladaResFile> file = manager->load("handle.bdae", 0);
+    ASSERT_TRUE(file);
+    CColladaOnDemandReader reader(file.get());
+    const uint32_t* stored = onDemandBlock::load(*file, mesh.image(mesh.stored), reader, false);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(onDemandBlock::get(*file, mesh.image(mesh.packed)), nullptr);
+    uint8_t* packedFields = file->blockFields(mesh.image(mesh.packed));
+    ASSERT_NE(packedFields, nullptr);
+    EXPECT_EQ(file->takeBlockBytesAt(packedFields), nullptr);
+    file->grabBlock(packedFields);
+    file->dropBlock(packedFields);
+    EXPECT_EQ(onDemandBlock::get(*file, mesh.image(mesh.stored)), stored);
+    const uint32_t* packed = onDemandBlock::load(*file, mesh.image(mesh.packed), reader, false);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_NE(packed, stored);
+    EXPECT_EQ(std::memcmp(packed, kData.data(), kData.size()), 0);
+    EXPECT_EQ(onDemandBlock::get(*file, mesh.image(mesh.stored)), stored);
+
+    uint8_t* storedFields = file->blockFields(mesh.image(mesh.stored));
+    for (uint32_t shift : {1u, 2u, 3u}) {
+        EXPECT_EQ(file->getBlockDataAt(storedFields + shift), nullptr) << shift;
+        EXPECT_EQ(onDemandBlock::loadAt(*file, storedFields + shift, reader, false), nullptr) << shift;
+    }
+}
+
 TEST_F(ResFilePreloadTest, MalformedBlocksAreRefused)
 {
     struct Case {

@@ -132,8 +132,14 @@ private:
     struct SBlockSlot {
         std::unique_ptr<u8[]> owned;
         const u32* data = nullptr;
+        // The record that published the slot: a handle read from any other
+        // record (one the file's own bytes hold) names nothing.
+        const u8* fields = nullptr;
     };
     const u32* publish(u8* fields, SBlockSlot slot, bool kept);
+    // Whether `handle` names a live slot that `fields` published (side lock
+    // held).
+    bool ownsSlot(const u8* fields, u32 handle) const;
     mutable std::mutex m_SideLock;
     std::deque<SBlockSlot> m_Blocks;
     std::map<u32, std::pair<CColladaResFile*, u32>> m_Links;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/res/ResLayout.h"
@@ -62,6 +63,17 @@ u32 CColladaResFile::getRootOffset() const
     return root != nullptr ? static_cast<u32>(root - m_Image.Image.get()) : 0;
 }
 
+namespace {
+
+// Block records are updated in place with atomic operations: a record that a
+// hostile offset puts off a 4-byte boundary is refused.
+bool alignedFields(const u8* fields)
+{
+    return fields != nullptr && reinterpret_cast<uintptr_t>(fields) % 4 == 0;
+}
+
+}  // namespace
+
 u8* CColladaResFile::blockFields(u32 record) const
 {
     return record % 4 == 0 ? m_Image.at(record, res::layout::BlockSize) : nullptr;
@@ -85,10 +97,11 @@ const u32* CColladaResFile::publishBlockAt(u8* fields, std::unique_ptr<u8[]> dat
 
 const u32* CColladaResFile::publish(u8* fields, SBlockSlot slot, bool kept)
 {
-    if (fields == nullptr) {
+    if (!alignedFields(fields)) {
         return nullptr;
     }
     const u32* data = slot.data;
+    slot.fields = fields;
     u32 handle = 0;
     {
         std::lock_guard<std::mutex> guard(m_SideLock);
@@ -98,12 +111,22 @@ const u32* CColladaResFile::publish(u8* fields, SBlockSlot slot, bool kept)
     std::atomic_ref<u8>(fields[res::layout::BlockKept]).store(kept ? 1 : 0);
     std::atomic_ref<u32> field(*reinterpret_cast<u32*>(fields + res::layout::BlockData));
     u32 expected = 0;
-    if (field.compare_exchange_strong(expected, handle)) {
-        return data;
+    while (!field.compare_exchange_strong(expected, handle)) {
+        std::lock_guard<std::mutex> guard(m_SideLock);
+        if (ownsSlot(fields, expected)) {
+            // Another thread published first: its data serves, ours goes.
+            m_Blocks[handle - 1] = SBlockSlot{};
+            return m_Blocks[expected - 1].data;
+        }
+        // A handle the record held from the file names nothing: replaced.
     }
-    std::lock_guard<std::mutex> guard(m_SideLock);
-    m_Blocks[handle - 1] = SBlockSlot{};
-    return expected <= m_Blocks.size() ? m_Blocks[expected - 1].data : nullptr;
+    return data;
+}
+
+bool CColladaResFile::ownsSlot(const u8* fields, u32 handle) const
+{
+    return handle != 0 && handle <= m_Blocks.size() && m_Blocks[handle - 1].fields == fields &&
+           m_Blocks[handle - 1].data != nullptr;
 }
 
 const u32* CColladaResFile::getBlockData(u32 record) const
@@ -113,19 +136,18 @@ const u32* CColladaResFile::getBlockData(u32 record) const
 
 const u32* CColladaResFile::getBlockDataAt(const u8* fields) const
 {
-    if (fields == nullptr) {
+    if (!alignedFields(fields)) {
         return nullptr;
     }
-    // A handle the file itself holds (it should hold 0) names no slot.
     const u32 handle =
         std::atomic_ref<u32>(*reinterpret_cast<u32*>(const_cast<u8*>(fields) + res::layout::BlockData)).load();
     std::lock_guard<std::mutex> guard(m_SideLock);
-    return handle != 0 && handle <= m_Blocks.size() ? m_Blocks[handle - 1].data : nullptr;
+    return ownsSlot(fields, handle) ? m_Blocks[handle - 1].data : nullptr;
 }
 
 void CColladaResFile::grabBlock(u8* fields)
 {
-    if (fields == nullptr) {
+    if (!alignedFields(fields)) {
         return;
     }
     std::lock_guard<std::mutex> guard(m_SideLock);
@@ -134,7 +156,7 @@ void CColladaResFile::grabBlock(u8* fields)
 
 void CColladaResFile::dropBlock(u8* fields)
 {
-    if (fields == nullptr) {
+    if (!alignedFields(fields)) {
         return;
     }
     // Under the side lock, so that no user grabs the block between the last
@@ -145,22 +167,23 @@ void CColladaResFile::dropBlock(u8* fields)
         return;
     }
     std::atomic_ref<u32> field(*reinterpret_cast<u32*>(fields + res::layout::BlockData));
-    const u32 handle = field.exchange(0);
-    if (handle != 0 && handle <= m_Blocks.size()) {
+    const u32 handle = field.load();
+    if (ownsSlot(fields, handle)) {
+        field.store(0);
         m_Blocks[handle - 1] = SBlockSlot{};
     }
 }
 
 std::unique_ptr<u8[]> CColladaResFile::takeBlockBytesAt(u8* fields)
 {
-    if (fields == nullptr) {
+    if (!alignedFields(fields)) {
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(m_SideLock);
     const s32 count = *reinterpret_cast<const s32*>(fields + res::layout::BlockRefCount);
     std::atomic_ref<u32> field(*reinterpret_cast<u32*>(fields + res::layout::BlockData));
     const u32 handle = field.load();
-    if (count > 1 || handle == 0 || handle > m_Blocks.size() || !m_Blocks[handle - 1].owned) {
+    if (count > 1 || !ownsSlot(fields, handle) || !m_Blocks[handle - 1].owned) {
         return nullptr;
     }
     std::unique_ptr<u8[]> bytes = std::move(m_Blocks[handle - 1].owned);

@@ -217,8 +217,9 @@ constexpr u32 ClipSize = 16;
 constexpr u32 ClipTableSize = 16;
 // The animation's whole-range record: a clip record (name, start, end,
 // auxiliary time) spanning the whole animation, the clip of requests made
-// without a clip table.
-constexpr u32 RootWholeRange = 76;
+// without a clip table. It fills the root's words 24 to 39, before the
+// channels; word 76 starts the extra-object array.
+constexpr u32 RootWholeRange = 24;
 // Root flag bit of files exported with "-stream_animations": the animation
 // blocks stay in the package until they are needed.
 constexpr u32 RootFlagStreamedAnimations = 2;
