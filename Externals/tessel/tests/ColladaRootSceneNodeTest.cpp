@@ -431,7 +431,7 @@ TEST_F(ColladaRootSceneNodeTest, AnimationModesChooseWhenTheSceneAnimates)
 TEST_F(ColladaRootSceneNodeTest, TheFactorysLightsAreFoundByTheirIds)
 {
     bdae::Scene scene;
-    scene.lights = {{"Sun"}, {"lamp"}};
+    scene.lights = {{.id = "Sun"}, {.id = "lamp"}};
     write("lights.bdae", scene);
     CColladaDatabase db("lights.bdae");
     ASSERT_TRUE(db.getResFile());

@@ -298,7 +298,7 @@ TEST_F(ColladaSceneConstructionTest, TheTreeFollowsTheFileAndBothStaticFormsAgre
     top.scale = {2, 2, 2};
     top.children[0].visible = false;
     bdae::Scene scene = sceneOf({top, node("second")});
-    scene.lights = {{"sun"}};
+    scene.lights = {{.id = "sun"}};
     scene.cameras = {{"cam", 45, 1, 1000, ""}};
     // A scene instance of another type adds nothing.
     scene.scenes.push_back({7, "#lib"});
@@ -357,7 +357,7 @@ TEST_F(ColladaSceneConstructionTest, AMergingFactoryTurnsAOneInstanceNodeIntoIts
     one.position = {4, 5, 6};
     write("merge.bdae", [&] {
         bdae::Scene s = sceneOf({one, node("two", {instance(4, "#sun"), instance(4, "#sun")})});
-        s.lights = {{"sun"}};
+        s.lights = {{.id = "sun"}};
         return s;
     }());
     factory.merge = true;
@@ -752,7 +752,7 @@ TEST_F(ColladaSceneConstructionTest, ControllerNodesMakeTheirMaterialsAndForceFi
     scene.effects = {{"fx"}};
     scene.materials = {{"smoke", -1, "", "#fx"}, {"glow", -1, "", "#fx"}};
     scene.controllerSceneNodes = {"flare"};
-    scene.blendedNodes = {{"pull", 0}, {"push", 1}};
+    scene.blendedNodes = {{.id = "pull", .kind = 0}, {.id = "push", .kind = 1}};
     write("lamp.bdae", scene);
 
     const boost::intrusive_ptr<CRootSceneNode> root =
@@ -779,7 +779,7 @@ TEST_F(ColladaSceneConstructionTest, AMorphControllerInstancePreparesItsIndicesW
     bdae::Instance blink = instance(2, "#blink", 6);
     blink.visible = false;
     bdae::Scene scene = sceneOf({node("face", {blink})});
-    scene.morphControllers = {{"blink", {0.25f, 0.75f}}};
+    scene.morphControllers = {{.id = "blink", .weights = {0.25f, 0.75f}}};
     write("morph.bdae", scene);
 
     const boost::intrusive_ptr<CRootSceneNode> root =

@@ -658,7 +658,7 @@ Scene sceneFromJson(const Json::Value& json)
     });
     scene.blendedNodes = readAll<BlendedNode>(json, "blendedNodes", [](const Json::Value& v, const std::string& p) {
         onlyKeys(v, p, {"id", "kind"});
-        return BlendedNode{text(v, "id", p), number<uint8_t>(v, "kind", p, 0)};
+        return BlendedNode{.id = text(v, "id", p), .kind = number<uint8_t>(v, "kind", p, 0)};
     });
     // An id alone, or the billboard's whole description.
     scene.controllerSceneNodes =

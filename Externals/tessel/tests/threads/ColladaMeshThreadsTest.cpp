@@ -63,7 +63,7 @@ TEST(ColladaMeshThreadsTest, FourThreadsBuildMeshesOfOneGeometry)
         const std::vector<u8> bytes = tesseltest::geometryResource(tesseltest::quadMeshData());
         folder.write(name, std::string(bytes.begin(), bytes.end()));
         // Every other round the blocks were read ahead, as a preload does.
-        const u32 flags = round % 2 != 0 ? CColladaResFileManager::LOAD_MESH_BLOCKS : 0;
+        const u32 flags = round % 2 != 0 ? static_cast<u32>(CColladaResFileManager::LOAD_MESH_BLOCKS) : 0u;
         CColladaDatabase db(manager->load(name.c_str(), flags), nullptr);
         const u8* geometry = db.getArrayElement(db.getResFile()->getRoot() + lay::RootGeometries, lay::GeometrySize, 0);
         ASSERT_NE(geometry, nullptr);

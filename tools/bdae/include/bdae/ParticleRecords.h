@@ -22,11 +22,11 @@ struct ParticleSystem {
     static constexpr uint32_t ShapeKindField = 92;
     static constexpr uint32_t ShapeField = 96;
 
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
     uint8_t shapeKind = 0;
     bool normals = false;
-    std::string shapeNode;
+    std::string shapeNode{};
     bool shapeBlock = true;
     // The description as stored, from byte 8 on; the writer fills the id,
     // the name, the shape kind and the emission and shape offsets itself.
@@ -52,12 +52,12 @@ void putParticleSystems(Writer& writer, const std::vector<ParticleSystem>& syste
 // (geometry indices) as a counted array at 16 and the weights as a counted
 // array of floats at 24.
 struct MorphController {
-    std::string id;
-    std::vector<float> weights;
+    std::string id{};
+    std::vector<float> weights{};
     bool packed = false;
-    std::string source;
+    std::string source{};
     uint32_t method = 0;
-    std::vector<uint32_t> targets;
+    std::vector<uint32_t> targets{};
 };
 
 // Fills the 12-byte controller record at `record`.
@@ -77,16 +77,16 @@ void putMorphControllers(Writer& writer, const std::vector<MorphController>& con
 // counts of `jointCount`, `boxCount` and `influenceCount` override the
 // ones of the arrays when set, for records that lie about them.
 struct SkinController {
-    std::string id;
-    std::string source;
-    std::vector<std::string> joints;
-    std::vector<std::array<float, 16>> inverseBindMatrices;
+    std::string id{};
+    std::string source{};
+    std::vector<std::string> joints{};
+    std::vector<std::array<float, 16>> inverseBindMatrices{};
     std::array<float, 16> bindShape{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::vector<std::array<float, 6>> jointBoxes;
+    std::vector<std::array<float, 6>> jointBoxes{};
     uint8_t influenceCount = 4;
     // Per vertex: joint indices, then the weights (influenceCount of them).
-    std::vector<std::array<uint8_t, 4>> influenceJoints;
-    std::vector<std::vector<float>> influenceWeights;
+    std::vector<std::array<uint8_t, 4>> influenceJoints{};
+    std::vector<std::vector<float>> influenceWeights{};
     int64_t jointCount = -1;
     int64_t boxCount = -1;
     bool packed = false;

@@ -36,19 +36,19 @@ struct Node;
 // nodes, child levels that are themselves type 15 instances).
 struct Instance {
     int32_t type = 0;
-    std::string file;  // another file's id (node and level-of-detail instances)
-    std::string ref;   // "#id" of what is instanced
+    std::string file{};  // another file's id (node and level-of-detail instances)
+    std::string ref{};   // "#id" of what is instanced
     int32_t layer = 0;
     bool visible = true;
-    std::vector<int32_t> materials;
+    std::vector<int32_t> materials{};
     int32_t index = 0;
-    std::vector<Instance> segments;
-    std::vector<Node> levelNode;  // none or one
-    std::vector<Node> levelNodes;
-    std::vector<Instance> levels;
+    std::vector<Instance> segments{};
+    std::vector<Node> levelNode{};  // none or one
+    std::vector<Node> levelNodes{};
+    std::vector<Instance> levels{};
     // The parameter data of a particle-system instance (type 9), pointed at
     // from offset 8; none when empty.
-    std::vector<uint32_t> parameters;
+    std::vector<uint32_t> parameters{};
     // A level-of-detail mesh instance (type 17): the UID at 0, the LOD data
     // at 8 (kind, level count `lodLevelCount` or, when negative, the number
     // of `lodMeshes`, then the thresholds and hysteresis values), the levels
@@ -56,28 +56,28 @@ struct Instance {
     // layer at 20 and the visible flag at 24.
     uint32_t lodKind = 0;
     int32_t lodLevelCount = -1;
-    std::vector<float> thresholds;
-    std::vector<float> hysteresis;
-    std::vector<std::vector<Instance>> lodMeshes;
+    std::vector<float> thresholds{};
+    std::vector<float> hysteresis{};
+    std::vector<std::vector<Instance>> lodMeshes{};
     // The force list of a particle-system instance (type 9): "#uid" texts of
     // the nodes whose force fields act on it, a counted array at 24 in place
     // of the visible flag; none when empty.
-    std::vector<std::string> forces;
+    std::vector<std::string> forces{};
 };
 
 struct Node {
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
     std::array<float, 3> position{0, 0, 0};
     std::array<float, 4> rotation{0, 0, 0, 1};
     std::array<float, 3> scale{1, 1, 1};
     bool visible = true;
-    std::vector<Node> children;
-    std::vector<Instance> instances;
-    std::string scope;  // the scope id at 8
+    std::vector<Node> children{};
+    std::vector<Instance> instances{};
+    std::string scope{};  // the scope id at 8
     // The extra block at 72: its kind word, then these words; none when
     // `extra` is empty.
-    std::vector<uint32_t> extra;
+    std::vector<uint32_t> extra{};
     // The billboard block at 76 (kind, facing mode, up vector, axis); none
     // when `billboard` is false.
     bool billboard = false;
@@ -88,17 +88,17 @@ struct Node {
 };
 
 struct NodeLibrary {
-    std::string id;
-    std::string name;
-    std::vector<Node> nodes;
+    std::string id{};
+    std::string name{};
+    std::vector<Node> nodes{};
 };
 
 struct Camera {
-    std::string id;
+    std::string id{};
     float fov = 45;
     float nearPlane = 1;
     float farPlane = 1000;
-    std::string target;
+    std::string target{};
     uint32_t projection = 0;  // 0 perspective, else orthographic (fov is the size)
     float aspect = 4.0f / 3.0f;
     std::array<float, 3> up{0, 1, 0};
@@ -106,7 +106,7 @@ struct Camera {
 };
 
 struct Light {
-    std::string id;
+    std::string id{};
     std::array<uint8_t, 3> color{255, 255, 255};
     float intensity = 1;
     uint32_t kind = 1;  // 0 ambient, 1 point, 2 spot, 3 directional
@@ -115,77 +115,77 @@ struct Light {
     std::array<uint8_t, 2> bytes{0, 0};          // at 22 and 23
     std::array<float, 5> floats{0, 0, 0, 0, 0};  // at 24 to 40
     // Three attenuation values, then three spot values; none when empty.
-    std::vector<float> factors;
+    std::vector<float> factors{};
 };
 
 struct Image {
-    std::string id;
-    std::string name;
-    std::string path;
+    std::string id{};
+    std::string name{};
+    std::string path{};
 };
 
 // A material-parameter binding: the shader symbol and the index of the
 // effect parameter it reads.
 struct EffectBinding {
-    std::string symbol;
+    std::string symbol{};
     uint16_t parameter = 0;
 };
 
 // A binding of a shader symbol to an engine-global parameter id.
 struct EffectGlobalBinding {
-    std::string symbol;
+    std::string symbol{};
     uint32_t id = 0;
 };
 
 struct EffectStage {
-    std::string file;
-    std::string defines;
-    std::vector<EffectBinding> bindings;
-    std::vector<EffectGlobalBinding> globals;
+    std::string file{};
+    std::string defines{};
+    std::vector<EffectBinding> bindings{};
+    std::vector<EffectGlobalBinding> globals{};
 };
 
 struct EffectPass {
-    EffectStage vertex;
-    EffectStage fragment;
+    EffectStage vertex{};
+    EffectStage fragment{};
     tessel::video::SRenderState renderState;
 };
 
 struct EffectTechnique {
-    std::string name;
-    std::vector<EffectPass> passes;
+    std::string name{};
+    std::vector<EffectPass> passes{};
     uint16_t closeValue = 0;
 };
 
 // An effect parameter: its Collada value type, its engine parameter type,
 // the dimension count, the element count and the raw 32-bit values.
 struct EffectParameter {
-    std::string name;
+    std::string name{};
     int32_t colladaType = 0;
     int32_t engineType = 0;
     int32_t dimensions = 1;
     uint32_t elementCount = 1;
-    std::vector<uint32_t> values;
+    std::vector<uint32_t> values{};
 };
 
 // Renderer techniques by quality level: `rows[level][k]` is the effect
 // technique that renderer technique `names[k]` draws with at that level.
 struct TechniqueMap {
-    std::vector<std::string> levels;
-    std::vector<std::string> names;
-    std::vector<std::vector<uint8_t>> rows;
+    std::vector<std::string> levels{};
+    std::vector<std::string> names{};
+    std::vector<std::vector<uint8_t>> rows{};
 };
 
 struct ModifierStage {
-    std::string file;
-    std::vector<std::pair<std::string, std::string>> defines;
+    std::string file{};
+    std::vector<std::pair<std::string, std::string>> defines{};
     bool dropDefines = false;
 };
 
 // A technique modifier (or a combination of them): shader changes per stage
 // and a render-state override record (masks and payload, as stored).
 struct Modifier {
-    ModifierStage vertex;
-    ModifierStage fragment;
+    ModifierStage vertex{};
+    ModifierStage fragment{};
     std::vector<uint8_t> overrides = std::vector<uint8_t>(8, 0);
 };
 
@@ -193,16 +193,16 @@ struct Effect {
     // Descriptions of an effect by its id alone stay short.
     Effect(std::string effectId = {}) : id(std::move(effectId)) {}
 
-    std::string id;
-    std::vector<EffectParameter> parameters;
-    std::vector<EffectTechnique> techniques;
-    TechniqueMap techniqueMap;
+    std::string id{};
+    std::vector<EffectParameter> parameters{};
+    std::vector<EffectTechnique> techniques{};
+    TechniqueMap techniqueMap{};
     uint8_t closeValue = 0;
     // One name and one record per modifier bit.
-    std::vector<std::string> modifierNames;
-    std::vector<Modifier> modifiers;
+    std::vector<std::string> modifierNames{};
+    std::vector<Modifier> modifiers{};
     // Records for sets of modifier bits, taken before the single bits.
-    std::vector<std::pair<uint8_t, Modifier>> combinations;
+    std::vector<std::pair<uint8_t, Modifier>> combinations{};
 };
 
 // An effect of this file (`effectIndex` into the effects), or of another
@@ -210,11 +210,11 @@ struct Effect {
 // A material's value for one parameter of its renderer: raw 32-bit words,
 // or (light references, technique choices) strings.
 struct MaterialParameter {
-    std::string name;
+    std::string name{};
     int32_t colladaType = 0;
     uint32_t elementCount = 1;
-    std::vector<uint32_t> values;
-    std::vector<std::string> strings;
+    std::vector<uint32_t> values{};
+    std::vector<std::string> strings{};
 };
 
 struct Material {
@@ -224,11 +224,11 @@ struct Material {
     {
     }
 
-    std::string id;
+    std::string id{};
     int32_t effectIndex = -1;
-    std::string file;
-    std::string effect;
-    std::vector<MaterialParameter> parameters;
+    std::string file{};
+    std::string effect{};
+    std::vector<MaterialParameter> parameters{};
     // The material group.
     uint8_t group = 0;
 };
@@ -236,10 +236,10 @@ struct Material {
 // A shared controller (type 3): its data lies inline, two float arrays of
 // the same length.
 struct SharedController {
-    std::string id;
+    std::string id{};
     int32_t kind = 0;
-    std::vector<float> first;
-    std::vector<float> second;
+    std::vector<float> first{};
+    std::vector<float> second{};
 };
 
 struct IkAxis {
@@ -248,15 +248,15 @@ struct IkAxis {
 };
 
 struct IkRecord {
-    std::string id;
-    std::vector<std::vector<IkAxis>> joints;
+    std::string id{};
+    std::vector<std::vector<IkAxis>> joints{};
 };
 
 // An animation key block: 32-bit words covering keys start..end.
 struct KeyBlock {
     int32_t start = 0;
     int32_t end = 0;
-    std::vector<uint32_t> words;
+    std::vector<uint32_t> words{};
 };
 
 enum class BlockStorage { Inline, Stored, Packed };
@@ -266,7 +266,7 @@ enum class BlockStorage { Inline, Stored, Packed };
 struct ChannelTarget {
     int32_t type = 1;
     uint32_t subIndex = 0;
-    std::string parameter;
+    std::string parameter{};
 };
 
 struct AnimationRange {
@@ -275,33 +275,33 @@ struct AnimationRange {
 };
 
 struct AnimationClipRange {
-    std::string name;
+    std::string name{};
     int32_t start = 0;
     int32_t end = 0;
 };
 
 struct Animation {
-    std::vector<std::string> channels;
+    std::vector<std::string> channels{};
     BlockStorage storage = BlockStorage::Inline;
-    std::vector<KeyBlock> blocks;
+    std::vector<KeyBlock> blocks{};
     // With targets, channel i gets target i (UID: the channel's id), one
     // float sampler and default components, so the engine gives it a track
     // handler.
-    std::vector<ChannelTarget> targets;
+    std::vector<ChannelTarget> targets{};
     // The whole-range record and the clip table.
-    AnimationRange range;
-    std::vector<AnimationClipRange> clips;
+    AnimationRange range{};
+    std::vector<AnimationClipRange> clips{};
     // Exported with "-stream_animations": blocks stay packed in the package.
     bool streamed = false;
     // Channels with keys of their own: channel i reads with samplers[i]
     // (the default sampler past them), and when `keyBuffers` is not empty
     // every block holds the key-data block of these buffers instead of its
     // words.
-    std::vector<AnimationSampler> samplers;
-    std::vector<std::vector<uint8_t>> keyBuffers;
+    std::vector<AnimationSampler> samplers{};
+    std::vector<std::vector<uint8_t>> keyBuffers{};
     // The event track (none without keys) and whether every channel reads
     // one key-time array.
-    std::vector<AnimationEventKey> events;
+    std::vector<AnimationEventKey> events{};
     int32_t eventEncoding = 4;
     bool sharedKeyTimes = false;
 };
@@ -322,23 +322,23 @@ std::vector<KeyBlock> cutClipBlocks(const std::vector<AnimationClipRange>& clips
 // named by `ref`).
 struct SceneInstance {
     int32_t type = 6;
-    std::string ref;
+    std::string ref{};
 };
 
 // A blended node record: its id and the kind (0 to 3) of node it makes.
 struct BlendedNode {
-    std::string id;
+    std::string id{};
     uint8_t kind = 0;
     // The force field's description: its UID (none when empty), its space
     // and its kind's parameter block (none when empty; see ForceBlock).
-    std::string uid;
+    std::string uid{};
     bool absolute = false;
-    std::vector<uint8_t> parameters;
+    std::vector<uint8_t> parameters{};
 };
 
 // Builds a force field's parameter block field by field, little-endian.
 struct ForceBlock {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes{};
     ForceBlock& f32(float value);
     ForceBlock& s32(int32_t value);
     ForceBlock& u8(uint8_t value);
@@ -351,8 +351,8 @@ struct ControllerSceneNode {
     // Implicit, so that a list of ids still makes records.
     ControllerSceneNode(std::string nodeId) : id(std::move(nodeId)) {}
     ControllerSceneNode(const char* nodeId) : id(nodeId) {}
-    std::string id;
-    std::string name;
+    std::string id{};
+    std::string name{};
     float width = 0;
     float height = 0;
     float rotationScale = 0;
@@ -362,30 +362,30 @@ struct ControllerSceneNode {
 struct Scene {
     std::string version = "0,0,0,893";
     uint32_t flags = 0;  // root flags; bit 1 follows the animation storage
-    std::string dependency;
-    std::vector<NodeLibrary> nodeLibraries;
-    std::vector<Camera> cameras;
-    std::vector<Light> lights;
-    std::vector<Image> images;
-    std::vector<Effect> effects;
-    std::vector<Material> materials;
-    std::vector<SharedController> controllers;
-    std::vector<IkRecord> ikRecords;
-    std::vector<std::string> externalFiles;
-    std::vector<std::pair<std::string, std::string>> nodeBindings;
-    Animation animation;
-    std::vector<SceneInstance> scenes;
-    std::vector<Geometry> geometries;
-    std::vector<BlendedNode> blendedNodes;
+    std::string dependency{};
+    std::vector<NodeLibrary> nodeLibraries{};
+    std::vector<Camera> cameras{};
+    std::vector<Light> lights{};
+    std::vector<Image> images{};
+    std::vector<Effect> effects{};
+    std::vector<Material> materials{};
+    std::vector<SharedController> controllers{};
+    std::vector<IkRecord> ikRecords{};
+    std::vector<std::string> externalFiles{};
+    std::vector<std::pair<std::string, std::string>> nodeBindings{};
+    Animation animation{};
+    std::vector<SceneInstance> scenes{};
+    std::vector<Geometry> geometries{};
+    std::vector<BlendedNode> blendedNodes{};
     // Controller scene node records (rotating billboards).
-    std::vector<ControllerSceneNode> controllerSceneNodes;
-    std::vector<NamedMeshNode> namedMeshNodes;
+    std::vector<ControllerSceneNode> controllerSceneNodes{};
+    std::vector<NamedMeshNode> namedMeshNodes{};
     // Morph controllers, in the controller library after the shared ones.
-    std::vector<MorphController> morphControllers;
-    std::vector<ParticleSystem> particleSystems;
+    std::vector<MorphController> morphControllers{};
+    std::vector<ParticleSystem> particleSystems{};
     uint32_t upAxis = 1;  // 0 X, 1 Y, 2 Z
     // Animation packages, at the root's word 36.
-    std::vector<AnimationPackage> packages;
+    std::vector<AnimationPackage> packages{};
 };
 
 // The helpers: each fills the counted array at its root field.
