@@ -58,11 +58,6 @@ public:
     static u32 skinVertices(const core::matrix4* palette, u32 jointCount, const u8* influences, u32 influenceCount,
                             u32 vertexCount, const SSkinStream* streams, u32 streamCount);
 
-    // The skinning matrix of a joint: its absolute transformation after its
-    // inverse bind matrix, both affine (their fourth rows taken as 0, 0, 0,
-    // 1); the identity for a joint without node (null `joint`).
-    static core::matrix4 skinningMatrix(const core::matrix4* joint, const core::matrix4& inverseBind);
-
     // Why the skin block of `size` bytes at `block` cannot be skinned from,
     // or null: the joint count against the inverse bind matrices, the joint
     // id array and the joint boxes, the influences per vertex (1 to 4), and

@@ -80,6 +80,11 @@ public:
     // matrix; the identity for a joint without node.
     core::matrix4 getSkinningMatrix(u32 joint) const;
 
+    // The skinning matrix of a joint: its absolute transformation after its
+    // inverse bind matrix, both affine (their fourth rows taken as 0, 0, 0,
+    // 1); the identity for a joint without node (null `joint`).
+    static core::matrix4 skinningMatrix(const core::matrix4* joint, const core::matrix4& inverseBind);
+
 protected:
     // What both techniques do first: the entry's output buffer shares every
     // stream of `source` but the skin streams, which read the influence

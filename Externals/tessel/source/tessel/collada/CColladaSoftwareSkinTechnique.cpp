@@ -354,32 +354,6 @@ u32 CColladaSoftwareSkinTechnique::skinVertices(const core::matrix4* palette, u3
     return skipped;
 }
 
-core::matrix4 CColladaSoftwareSkinTechnique::skinningMatrix(const core::matrix4* joint,
-                                                            const core::matrix4& inverseBind)
-{
-    core::matrix4 result;
-    f32* r = result.pointer();
-    if (joint == nullptr) {
-        for (u32 i = 0; i < 16; ++i) {
-            r[i] = i % 5 == 0 ? 1.0f : 0.0f;
-        }
-        return result;
-    }
-    const f32* a = joint->pointer();
-    const f32* b = inverseBind.pointer();
-    for (u32 c = 0; c < 4; ++c) {
-        for (u32 i = 0; i < 3; ++i) {
-            f32 sum = c == 3 ? a[12 + i] : 0.0f;
-            for (u32 k = 0; k < 3; ++k) {
-                sum += a[k * 4 + i] * b[c * 4 + k];
-            }
-            r[c * 4 + i] = sum;
-        }
-        r[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
-    }
-    return result;
-}
-
 const char* CColladaSoftwareSkinTechnique::checkSkinBlock(const u8* block, u32 size, u32 vertexDataSize,
                                                           u32 vertexCount)
 {

@@ -86,12 +86,25 @@ core::matrix4 ISkinTechnique::getSkinningMatrix(u32 joint) const
     if (node == nullptr || m_Skin == nullptr || joint >= getJointCount()) {
         return result;
     }
-    const u8* inverseBind =
+    const u8* bytes =
         m_Skin + SkinInverseBind + core::loadBytes<s32>(m_Skin + SkinInverseBind) + static_cast<size_t>(joint) * 64;
-    const f32* a = node->pointer();
-    f32 b[16];
-    std::memcpy(b, inverseBind, sizeof b);
+    core::matrix4 inverseBind;
+    std::memcpy(inverseBind.pointer(), bytes, 16 * sizeof(f32));
+    return skinningMatrix(node, inverseBind);
+}
+
+core::matrix4 ISkinTechnique::skinningMatrix(const core::matrix4* joint, const core::matrix4& inverseBind)
+{
+    core::matrix4 result;
     f32* r = result.pointer();
+    if (joint == nullptr) {
+        for (u32 i = 0; i < 16; ++i) {
+            r[i] = i % 5 == 0 ? 1.0f : 0.0f;
+        }
+        return result;
+    }
+    const f32* a = joint->pointer();
+    const f32* b = inverseBind.pointer();
     for (u32 c = 0; c < 4; ++c) {
         for (u32 i = 0; i < 3; ++i) {
             f32 sum = c == 3 ? a[12 + i] : 0.0f;
