@@ -1,7 +1,10 @@
-// iapdata: writes the purchase client's local data files. So far the
-// simulated platform billing's catalogue, from a product table:
+// iapdata: writes the purchase client's local data files: the simulated
+// platform billing's catalogue, from a product table, and the offline
+// store's initial feed, from the built-in item table:
 //   iapdata catalogue <products.csv> <out.json>
-//   iapdata minimal <data directory>   (the sample data directory's catalogue)
+//   iapdata feed <out>
+//   iapdata minimal <data directory>   (the sample data directory's catalogue
+//                                       and initial feed)
 //   iapdata ruleset <name> <rules.csv> <out> [--literal]
 //     (a rule set; with --literal as a C++ raw string for the build to embed)
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "Feed.h"
 #include "RuleSet.h"
 
 namespace {
@@ -21,6 +25,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: iapdata catalogue <products.csv> <out.json>\n"
+                 "       iapdata feed <out>\n"
                  "       iapdata minimal <data directory>\n"
                  "       iapdata ruleset <name> <rules.csv> <out> [--literal]\n");
     return 2;
@@ -97,6 +102,15 @@ int WriteRuleSetFile(const std::string& name, const std::string& tablePath, cons
     return 0;
 }
 
+int WriteFeedFile(const std::string& outPath)
+{
+    if (!WriteWhole(outPath, iapdata::WriteFeed(iapdata::SampleFeed()))) {
+        std::fprintf(stderr, "iapdata: cannot write %s\n", outPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,8 +126,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "iapdata: cannot make %s\n", args[1].c_str());
             return 1;
         }
-        return WriteCatalogueFile(std::string(IAPDATA_INPUTS) + "/products.csv",
-                                  args[1] + "/" + iapdata::kCatalogueFileName);
+        const int written = WriteCatalogueFile(std::string(IAPDATA_INPUTS) + "/products.csv",
+                                               args[1] + "/" + iapdata::kCatalogueFileName);
+        if (written != 0) {
+            return written;
+        }
+        return WriteFeedFile(args[1] + "/" + iapdata::kFeedFileName);
+    }
+    if (args.size() == 2 && args[0] == "feed") {
+        return WriteFeedFile(args[1]);
     }
     if ((args.size() == 4 || (args.size() == 5 && args[4] == "--literal")) && args[0] == "ruleset") {
         return WriteRuleSetFile(args[1], args[2], args[3], args.size() == 5);
