@@ -734,3 +734,19 @@ mkdir -p "$corpus/fuzz_font_read" "$corpus/fuzz_fnt_read"
 cmake --build "$build_dir" --target fuzz_text_seed_writer
 "$build_dir/fuzz/fuzz_text_seed_writer" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$corpus/fuzz_font_read" \
   "$corpus/fuzz_fnt_read"
+
+# (offline store) The sample initial feed from iapdata, then small feeds: a
+# replaced price and categories, a rejected item, a category object, a price
+# that is an object, and a promotion alone.
+mkdir -p "$corpus/fuzz_iap_offline_feed"
+cmake --build "$build_dir" --target iapdata
+"$build_dir/tools/iapdata/iapdata" feed "$corpus/fuzz_iap_offline_feed/sample"
+printf '{"prices":[{"item":"a","quantity":2,"replaced_quantity":1,"category":["x","y"],"billing_methods":[{"type":"t","name":"n","price":[{"currency":"USD","price":1.5}],"replaced_price":[{"currency":"USD","price":2}]}]}],"promotion":{"end_date":"d","description":"s"}}' \
+  > "$corpus/fuzz_iap_offline_feed/promoted"
+printf '{"prices":[{"item":"a","quantity":1,"billing_methods":[{"type":"t","name":"n","price":[{"currency":"EUR","price":0}]}]},{"item":""}],"promotion":{}}' \
+  > "$corpus/fuzz_iap_offline_feed/rejected"
+printf '{"prices":[{"item":"a","quantity":1,"category":{"k":"v"},"billing_methods":[]}]}' \
+  > "$corpus/fuzz_iap_offline_feed/category_object"
+printf '[{"type":"t","name":"n","price":{"currency":"USD","price":1}},{"type":"t","name":"m","price":[{"currency":"USD","price":-1}]}]' \
+  > "$corpus/fuzz_iap_offline_feed/price_object"
+printf '{"promotion":{"end_date":5}}' > "$corpus/fuzz_iap_offline_feed/promotion_only"
