@@ -285,6 +285,7 @@ void RenderFX::updateCursor(const CursorInput& input, int32_t i)
     }
     const StrongRef<RootMovie> root(mRoot);
     const StrongRef<Player> player(mPlayer);
+    root->setRawCursor(input.x, input.y, i);
     float sx = input.x;
     float sy = input.y;
     root->screenToStage(sx, sy);
