@@ -61,6 +61,11 @@ TEST(ArrayObject, ConstructionAndElements)
              "enumerate2\nnext: storeregister 0\npush null\nequals2\nif done\n" +
              setv("seen", var("seen") + "push r:0\nadd2\n") + "jump next\ndone:\n" + trace(var("seen")),
          "10n\n"},
+        {"arrays are instances of Array",
+         trace(array({lit("1")}) + var("Array") + "instanceof\n") +
+             trace(make("Array") + var("Array") + "instanceof\n") +
+             trace(make("Object") + var("Array") + "instanceof\n"),
+         "true\ntrue\nfalse\n"},
         {"an array holding itself converts without recursing for ever",
          setv("a", array({lit("1")})) + drop(call(a, "push", {a})) + trace(get(a, "length")), "2\n"},
     };

@@ -81,7 +81,15 @@ constexpr int32_t kMaxJoinDepth = 64;
 
 }  // namespace
 
-ASArray::ASArray(Player* player) : ASObject(player) {}
+ASArray::ASArray(Player* player) : ASObject(player)
+{
+    // Every array is made by the AS2 array constructor (instanceof Array);
+    // the one native of table 9 serves them all.
+    ASValue constructor;
+    if (get_builtin_method(kArrayMethods, String("constructor"), &constructor)) {
+        setConstructor(constructor);
+    }
+}
 
 ASArray::~ASArray()
 {

@@ -249,7 +249,7 @@ constexpr struct {
     {"shift", array_shift},        {"unshift", array_unshift},   {"concat", array_concat},
     {"join", array_join},          {"reverse", array_reverse},   {"slice", array_slice},
     {"splice", array_splice},      {"indexOf", array_index_of},  {"lastIndexOf", array_last_index_of},
-    {"sort", as_array_sort},       {"sortOn", as_array_sort_on},
+    {"sort", as_array_sort},       {"sortOn", as_array_sort_on}, {"constructor", as_array_init},
 };
 
 }  // namespace
