@@ -3,6 +3,8 @@
 #include <string>
 
 #include "BuiltinScriptSupport.h"
+#include "swfcore/builtins/ASArray.h"
+#include "swfcore/script/ASEnvironment.h"
 
 namespace {
 
@@ -122,6 +124,44 @@ TEST(ArrayObject, Methods)
          "undefined\nundefined\n"},
     };
     run_rows(rows, std::size(rows));
+}
+
+}  // namespace
+
+namespace {
+
+// The call InitArray makes: count and first position -1, the count on top
+// of the stack and the elements under it, the first popped becoming
+// element 0. A count beyond the stack takes what is there.
+TEST(ArrayObject, TheInitArrayCallTakesItsElementsFromTheStack)
+{
+    swftest::ScopedLibrary library;
+    swfcore::Player player;
+    swfcore::ASEnvironment env(&player, 8);
+    const struct {
+        int count;
+        const char* text;
+        int left;
+    } rows[] = {{2, "b,a", 1}, {9, "b,a,c", 0}, {-1, "", 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.count);
+        env.stack().resize(0);
+        env.push(swfcore::ASValue("c"));
+        env.push(swfcore::ASValue("a"));
+        env.push(swfcore::ASValue("b"));
+        env.push(swfcore::ASValue(double(row.count)));
+        swfcore::ASValue result;
+        swfcore::FunctionCall call;
+        call.result = &result;
+        call.env = &env;
+        call.nargs = -1;
+        call.firstArgIndex = -1;
+        swfcore::as_array_init(call);
+        swfcore::ASArray* array = swfcore::as_array(result.toObject());
+        ASSERT_NE(array, nullptr);
+        EXPECT_STREQ(array->toString(), row.text);
+        EXPECT_EQ(env.stackSize(), row.left);
+    }
 }
 
 }  // namespace
