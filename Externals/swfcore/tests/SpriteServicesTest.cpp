@@ -184,9 +184,18 @@ TEST(SpriteMembers, FieldOfViewAndTheMembersOfClassesToCome)
     root->setMemberByName(String("_fov"), ASValue(70.0));
     EXPECT_FLOAT_EQ(movie.movie->getFieldOfView(), 70.0f);
 
-    // transform, graphics and filters are not handled yet: scripts keep
-    // ordinary members under those names.
-    for (const char* name : {"transform", "graphics", "filters"}) {
+    // transform answers the sprite's Transform object, the same one each time.
+    ASValue transform;
+    ASSERT_TRUE(root->getMemberByName(String("transform"), transform));
+    ASSERT_NE(transform.toObject(), nullptr);
+    EXPECT_TRUE(transform.toObject()->is(31));
+    ASValue again;
+    root->getMemberByName(String("transform"), again);
+    EXPECT_EQ(again.toObject(), transform.toObject());
+
+    // graphics and filters are not handled yet: scripts keep ordinary
+    // members under those names.
+    for (const char* name : {"graphics", "filters"}) {
         SCOPED_TRACE(name);
         ASValue missing;
         EXPECT_FALSE(root->getMemberByName(String(name), missing));

@@ -114,6 +114,15 @@ public:
 
     void setMouseState(int32_t x, int32_t y, int32_t buttons);
     void getMouseState(int32_t& x, int32_t& y, int32_t& buttons) const;
+    // The host's last cursor update: its raw screen position and its index
+    // 0..3 (the active controller scripts ask for; 0 before any update).
+    void setRawCursor(float x, float y, int32_t index)
+    {
+        mRawCursorX = x;
+        mRawCursorY = y;
+        mActiveCursor = index;
+    }
+    int32_t getActiveCursor() const { return mActiveCursor; }
     float getDisplayScale() const { return mDisplayScale; }
     void setBackgroundColor(const RGBA& color) { mBackground = color; }
     const RGBA& getBackgroundColor() const { return mBackground; }
@@ -205,6 +214,9 @@ private:
     int32_t mMouseX = 0;
     int32_t mMouseY = 0;
     int32_t mMouseButtons = 0;
+    float mRawCursorX = 0.0f;
+    float mRawCursorY = 0.0f;
+    int32_t mActiveCursor = 0;
     DragState mDrag;
     bool mFirstFrameDone = false;
     bool mDisplayObjectsApart = false;

@@ -142,6 +142,9 @@ public:
     bool hasEnterFrameHandler() const { return mHasEnterFrameHandler; }
     int32_t getQueuedActionCount() const { return mActionList.size(); }
     int32_t getGotoActionCount() const { return mGotoActionList.size(); }
+    // The sprite's Transform object (standard member transform), made on
+    // first use and refreshed from the sprite each time it is asked for.
+    ASObject* getTransform();
 
 protected:
     ~SpriteInstance() override;
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<Array<FrameScript>> mFrameScripts;
     StrongRef<ASFunction> mFrameScript;
     StrongRef<ASFunction> mGotoFrameScript;
+    StrongRef<ASObject> mTransform;
     int16_t mCurrentFrame = 0;
     uint8_t mPlayState = kPlaying;
     bool mHasEnterFrameHandler = false;

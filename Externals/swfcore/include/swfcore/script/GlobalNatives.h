@@ -9,7 +9,7 @@ namespace swfcore {
 const char* get_platform_name();
 
 // trace (value): toString of the value and a line break through the
-// message log; no result.
+// message log, and the text to the Player's debugger; no result.
 void as_global_trace(const FunctionCall& call);
 // setInterval (function, milliseconds, arguments...) or (object, method
 // name, milliseconds, arguments...): the new timer as an object value; a

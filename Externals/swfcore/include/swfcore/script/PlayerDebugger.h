@@ -34,7 +34,25 @@ public:
     void onDisplayObjectAdded(Character* /*object*/) {}
     void onDisplayObjectRemoved(Character* /*object*/) {}
 
+    // The script trace functions hand every traced line here, for the
+    // connected tool; until the module sends it, an observer set here
+    // (null: none) receives it.
+    using TraceObserver = void (*)(void* user, const char* text);
+    void setTraceObserver(TraceObserver observer, void* user)
+    {
+        mTraceObserver = observer;
+        mTraceUser = user;
+    }
+    void sendTrace(const char* text)
+    {
+        if (mTraceObserver != nullptr) {
+            mTraceObserver(mTraceUser, text);
+        }
+    }
+
 private:
+    TraceObserver mTraceObserver = nullptr;
+    void* mTraceUser = nullptr;
     Player* mPlayer = nullptr;
     bool mRegistered = false;
 };

@@ -277,6 +277,10 @@ void RenderFX::updateCursor(const CursorInput& input, int32_t i)
     cursor.x = input.x;
     cursor.y = input.y;
     cursor.pressed = input.pressed;
+    // The root movie hears of every update, a disabled cursor's included.
+    if (mRoot) {
+        mRoot->setRawCursor(input.x, input.y, i);
+    }
     if (!mRoot || !cursor.enabled || getRootHandle().getCharacter() == nullptr) {
         return;
     }

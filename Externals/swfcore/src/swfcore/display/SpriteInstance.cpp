@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/FiniteFloat.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
@@ -123,9 +124,11 @@ bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
     case 54:  // currentLabels
         result.setObject(mDefinition.get() != nullptr ? mDefinition->getFrameLabels() : nullptr);
         return true;
-    // transform, graphics and filters are objects of classes the player
-    // does not have yet: the ordinary members answer meanwhile.
     case 42:
+        result.setObject(getTransform());
+        return true;
+    // graphics and filters are objects of classes the player does not have
+    // yet: the ordinary members answer meanwhile.
     case 49:
     case 50:
         return false;
@@ -172,9 +175,24 @@ bool SpriteInstance::setStandardMember(int32_t index, const ASValue& value)
     }
 }
 
+ASObject* SpriteInstance::getTransform()
+{
+    if (!mTransform) {
+        mTransform = makeTransform(getPlayer(), this);
+        return mTransform.get();
+    }
+    if (auto* transform = as_cast<ASTransform::kTransformId, ASTransform>(mTransform.get())) {
+        transform->refresh();
+    }
+    return mTransform.get();
+}
+
 void SpriteInstance::pushReferents(Player& player)
 {
     DisplayObjectContainer::pushReferents(player);
+    if (mTransform) {
+        player.pushMarked(mTransform.get());
+    }
     if (mEnvironment != nullptr) {
         mEnvironment->markAlive();
     }
@@ -195,6 +213,9 @@ void SpriteInstance::pushReferents(Player& player)
 void SpriteInstance::clearRefs(int32_t mark)
 {
     DisplayObjectContainer::clearRefs(mark);
+    if (mTransform && mTransform->getMark() < mark) {
+        mTransform = nullptr;
+    }
     if (mEnvironment != nullptr) {
         mEnvironment->clearRefs(mark);
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASEnvironment.h"
-#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
@@ -168,10 +168,10 @@ int32_t ASScriptFunction::bindFunction2(FunctionCall& call, ASEnvironment& env, 
         env.addLocal(String("this"), ASValue(thisObject));
     }
     if ((mFlags & kPreloadArguments) != 0 || (mFlags & kSuppressArguments) == 0) {
-        StrongRef<ASObject> arguments = new_array_stand_in(env.getPlayer());
+        StrongRef<ASObject> arguments = createArray(env.getPlayer());
         if (arguments) {
             for (int32_t i = 0; i < call.nargs; ++i) {
-                array_stand_in_push(arguments.get(), call.arg(i));
+                append_element(arguments.get(), call.arg(i));
             }
         }
         if ((mFlags & kPreloadArguments) != 0) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
@@ -23,7 +24,6 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASScriptFunction.h"
 #include "swfcore/script/ActionBuffer.h"
-#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/GlobalNatives.h"
@@ -602,9 +602,9 @@ void ActionRun::doSimple(uint8_t code)
         int32_t n = operand(0).toInt();
         pop(1);
         n = n < 0 ? 0 : (n > stack().size() ? stack().size() : n);
-        StrongRef<ASObject> array = new_array_stand_in(mEnv.getPlayer());
+        StrongRef<ASObject> array = createArray(mEnv.getPlayer());
         for (int32_t i = 0; i < n && array; ++i) {
-            array_stand_in_push(array.get(), operand(i));
+            append_element(array.get(), operand(i));
         }
         pop(n);
         push(ASValue(array.get()));

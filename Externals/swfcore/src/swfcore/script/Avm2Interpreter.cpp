@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
@@ -14,7 +15,6 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
-#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/DebuggerModule.h"
@@ -774,9 +774,9 @@ void Avm2Run::run()
             if (!u30(a) || !need(int64_t(a))) {
                 return;
             }
-            StrongRef<ASObject> array = new_array_stand_in(mPlayer);
+            StrongRef<ASObject> array = createArray(mPlayer);
             for (int32_t i = sp - int32_t(a); i < sp; ++i) {
-                array_stand_in_push(array.get(), s[i]);
+                append_element(array.get(), s[i]);
             }
             for (uint32_t i = 0; i < a; ++i) {
                 drop();

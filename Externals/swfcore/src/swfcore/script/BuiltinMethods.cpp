@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Hash.h"
 #include "swfcore/core/HashFunctions.h"
@@ -86,6 +87,7 @@ void init_standard_method_names()
     add_builtin_method(kCppFunctionMethods, "call", native_value(native_function_call));
     add_builtin_method(kScriptFunctionMethods, "call", native_value(script_function_call));
     add_builtin_method(kClosureMethods, "call", native_value(as_3_function::callNative));
+    registerArrayMethods();
 }
 
 void clear_standard_method_names()

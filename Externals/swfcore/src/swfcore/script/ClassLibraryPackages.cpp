@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
@@ -89,7 +90,7 @@ ASPackage* register_flash_net_package(Player* player)
 
 ASPackage* register_flash_geom_package(Player* player)
 {
-    return ASPackage::create(player, "flash.geom");
+    return registerGeomPackage(player);
 }
 
 ASPackage* register_flash_filters_package(Player* player)

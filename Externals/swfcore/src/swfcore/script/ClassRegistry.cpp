@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "swfcore/builtins/ASArray.h"
+#include "swfcore/builtins/MathObject.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
@@ -32,8 +34,8 @@ ASValue makeNative(Player* player, NativeFunction native)
     return ASValue(block != nullptr ? new (block) ASCppFunction(player, native, 0) : nullptr);
 }
 
-// The top-level classes. Error, Array and Math are stand-ins (plain
-// objects, no members) until the class library builds them.
+// The top-level classes. Error is a stand-in (a plain object, no members)
+// until the class library builds it; Array and Math follow the table.
 struct TopLevelClass {
     const char* name;
     ASClass::InstanceFactory factory;
@@ -52,8 +54,6 @@ constexpr TopLevelClass kTopLevelClasses[] = {
     {"int", makePlainObject, as_class_int, false, true},
     {"uint", makePlainObject, as_class_uint, false, true},
     {"Boolean", makePlainObject, as_global_boolean, false, true},
-    {"Array", makePlainObject, doNothing, false, false},
-    {"Math", nullptr, nullptr, false, false},
 };
 
 // The class library's package builders, in the order they run.
@@ -151,6 +151,14 @@ void ClassRegistry::registerTopLevel()
             asClass->setPrimitive(c.primitive);
             package->addClass(asClass);
         }
+    }
+    package->addClass(registerArrayClass(mPlayer));
+    // Math: a class without instances carrying the Math object's members.
+    if (ASClass* math = ASClass::createBuiltin(mPlayer, "Math", nullptr, ASValue())) {
+        if (const StrongRef<ASObject> members = createMathObject(mPlayer)) {
+            members->copyTo(math);
+        }
+        package->addClass(math);
     }
     for (const auto& v : kTopLevelValues) {
         package->setValue(String(v.name), makeNative(mPlayer, v.native));

@@ -8,6 +8,7 @@
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/IntervalTimerFactory.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/StandardMembers.h"
 
 namespace swfcore {
@@ -52,7 +53,11 @@ const char* get_platform_name()
 void as_global_trace(const FunctionCall& call)
 {
     String scratch;
-    log_message("%s\n", call.arg(0).toString(scratch).c_str());
+    const char* text = call.arg(0).toString(scratch).c_str();
+    log_message("%s\n", text);
+    if (Player* player = call.env != nullptr ? call.env->getPlayer() : nullptr) {
+        player->getDebugger().sendTrace(text);
+    }
 }
 
 void as_global_setInterval(const FunctionCall& call)

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "swfcore/builtins/ASArray.h"
+#include "swfcore/builtins/GlobalFunctions.h"
+#include "swfcore/builtins/MathObject.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
@@ -69,19 +72,22 @@ namespace {
 
 // Built-ins of the class library that do not exist yet are bound by name
 // to stand-ins: natives that do nothing and empty objects.
-enum class GlobalKind { kNative, kObject, kVersion };
+enum class GlobalKind { kNative, kObject, kVersion, kBuilt };
+
+using GlobalBuilder = StrongRef<ASObject> (*)(Player* player);
 
 struct GlobalBinding {
     const char* name;
     GlobalKind kind;
     NativeFunction native;
+    GlobalBuilder build = nullptr;
 };
 
 constexpr GlobalBinding kGlobalBindings[] = {
     {"trace", GlobalKind::kNative, as_global_trace},
     {"Object", GlobalKind::kNative, as_global_object},
     {"Sound", GlobalKind::kNative, as_do_nothing},
-    {"Array", GlobalKind::kObject, nullptr},
+    {"Array", GlobalKind::kBuilt, nullptr, registerArrayGlobal},
     {"MovieClip", GlobalKind::kNative, as_do_nothing},
     {"TextField", GlobalKind::kObject, nullptr},
     {"TextFormat", GlobalKind::kNative, as_do_nothing},
@@ -92,11 +98,11 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"Color", GlobalKind::kNative, as_do_nothing},
     {"Date", GlobalKind::kNative, as_do_nothing},
     {"Selection", GlobalKind::kObject, nullptr},
-    {"ASSetPropFlags", GlobalKind::kNative, as_do_nothing},
+    {"ASSetPropFlags", GlobalKind::kNative, as_global_ASSetPropFlags},
     {"NetStream", GlobalKind::kNative, as_do_nothing},
     {"NetConnection", GlobalKind::kNative, as_do_nothing},
     {"LocalConnection", GlobalKind::kNative, as_do_nothing},
-    {"math", GlobalKind::kObject, nullptr},
+    {"math", GlobalKind::kBuilt, nullptr, createMathObject},
     {"Key", GlobalKind::kObject, nullptr},
     {"AsBroadcaster", GlobalKind::kObject, nullptr},
     {"flash", GlobalKind::kObject, nullptr},
@@ -107,7 +113,7 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"parseInt", GlobalKind::kNative, as_global_parse_int},
     {"isNaN", GlobalKind::kNative, as_global_isnan},
     {"$version", GlobalKind::kVersion, nullptr},
-    {"getActiveController", GlobalKind::kNative, as_do_nothing},
+    {"getActiveController", GlobalKind::kNative, as_global_getActiveController},
 };
 
 template <class T>
@@ -141,6 +147,9 @@ void Player::initGlobals()
             break;
         case GlobalKind::kObject:
             value.setObject(new_player_object<ASObject>(this).get());
+            break;
+        case GlobalKind::kBuilt:
+            value.setObject(binding.build(this).get());
             break;
         case GlobalKind::kVersion:
             if (const String* version = internString(String("swfCore"))) {

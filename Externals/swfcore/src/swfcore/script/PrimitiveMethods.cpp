@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASValue.h"
-#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/BuiltinMethods.h"
 
 namespace swfcore {
@@ -220,7 +220,7 @@ void as_string_to_upper_case(const FunctionCall& call)
 void as_string_split(const FunctionCall& call)
 {
     Player* player = call.env != nullptr ? call.env->getPlayer() : nullptr;
-    StrongRef<ASObject> array = new_array_stand_in(player);
+    StrongRef<ASObject> array = createArray(player);
     if (!array) {
         return;
     }
@@ -233,7 +233,7 @@ void as_string_split(const FunctionCall& call)
     const int32_t limit = call.nargs >= 2 ? call.arg(1).toInt() : characters_of(text);
     int32_t count = 0;
     const auto append = [&](int32_t from, int32_t to) {
-        array_stand_in_push(array.get(), ASValue(String(bytes + from, to - from).c_str()));
+        append_element(array.get(), ASValue(String(bytes + from, to - from).c_str()));
         ++count;
     };
     int32_t pos = 0;

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASFrameLabel.h"
 #include "swfcore/script/ASValue.h"
-#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/MovieDefinition.h"
 
@@ -17,7 +17,7 @@ StrongRef<ASObject> buildFrameLabelArray(MovieDefinition& definition)
     if (player == nullptr) {
         return nullptr;
     }
-    StrongRef<ASObject> array = new_array_stand_in(player);
+    StrongRef<ASObject> array = createArray(player);
     if (array.get() == nullptr) {
         return nullptr;
     }
@@ -31,7 +31,7 @@ StrongRef<ASObject> buildFrameLabelArray(MovieDefinition& definition)
         }
         StrongRef<ASObject> entry(new (block) ASFrameLabel(player, label.frame, label.label));
         player->removeHeapObject(entry.get());
-        array_stand_in_push(array.get(), ASValue(entry.get()));
+        append_element(array.get(), ASValue(entry.get()));
     }
     return array;
 }
