@@ -145,6 +145,7 @@ TEST_F(EditTextLayout, RightToLeftKeepsLatinInReadingOrder)
 
 TEST_F(EditTextLayout, MissingGlyphsLogTenTimesThenOnlyFlag)
 {
+    swfcore::reset_missing_glyph_reports();
     swfcore::EditTextCharacter* f = field(2000.0f);
     // Private-use code points: DejaVu has none of them.
     std::string text;

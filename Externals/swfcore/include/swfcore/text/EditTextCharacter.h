@@ -10,6 +10,7 @@
 #include "swfcore/swf/RGBA.h"
 #include "swfcore/swf/Rect.h"
 #include "swfcore/text/EditTextCharacterDef.h"
+#include "swfcore/text/StyleSheet.h"
 #include "swfcore/text/TextRecord.h"
 
 namespace swfcore {
@@ -78,6 +79,9 @@ public:
     // Lays out the HTML text, driving addTextRun and endLine with the
     // styles its tags and the style sheet give.
     void parseHtml();
+    // An inline or floating picture of the host's textures (`width` and
+    // `height` below 1 take the picture's own).
+    void addImage(const char* source, int32_t width, int32_t height, const TextStyle& style);
 
     EditTextCharacterDef* getDefinition() { return mDefinition.get(); }
     CharacterDef* getCharacterDef() override { return mDefinition.get(); }
@@ -114,6 +118,7 @@ public:
     bool readOnly = true;
     bool focused = false;
     ASValue restrict;
+    StrongRef<StyleSheet> styleSheet;
 
 protected:
     ~EditTextCharacter() override;
@@ -124,6 +129,7 @@ private:
     bool resolveVariable(ASObject*& owner, String& name);
     void closeRecord();
     void justifyLine(float freeSpace);
+    void handleTag(const char* tag, Array<TextStyle>& stack, int32_t& paragraphs);
     float extraIndents(float& right) const;
     float lineRecordsHeight() const;
 
@@ -147,6 +153,10 @@ private:
     // The record being collected by addTextRun.
     TextRecord mRun;
 };
+
+// Missing glyphs are logged for the first ten of the process; this starts
+// the count again (when the text caches are reset).
+void reset_missing_glyph_reports();
 
 // Shapes Arabic letters into their presentation forms and reverses the runs
 // of other text (except '.') so that right-to-left records draw them in

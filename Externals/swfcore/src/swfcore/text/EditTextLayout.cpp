@@ -107,6 +107,11 @@ bool matches_entity(const uint16_t* units, int32_t count, int32_t at, const char
 
 }  // namespace
 
+void reset_missing_glyph_reports()
+{
+    sMissingGlyphReports = 0;
+}
+
 float EditTextCharacter::lineRecordsHeight() const
 {
     float a = 0.0f;
