@@ -5,6 +5,7 @@
 #include "swfcore/core/Array.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/swf/RGBA.h"
@@ -59,6 +60,30 @@ public:
     EditTextCharacter(Player* player, Character* parent, EditTextCharacterDef* definition, int32_t id);
 
     bool is(int32_t classId) const override;
+    const char* toString() override;
+    bool getStandardMember(int32_t index, ASValue& result) override;
+    bool setStandardMember(int32_t index, const ASValue& value) override;
+    // The text-field methods first, then the object's own members.
+    bool getMember(const String& name, ASValue& result) override;
+    // Polls a bound variable.
+    void advance(float deltaSeconds) override;
+    Character* findTopmostAt(float x, float y) override;
+    bool hitTestPoint(float x, float y, bool /*shapeFlag*/) override { return findTopmostAt(x, y) != nullptr; }
+    bool canReceiveFocus() override { return !readOnly; }
+    void onFocusIn() override;
+    void onFocusOut() override;
+    void onKeyDown(ASKeyboardEvent* event) override;
+    bool isCharAllowed(uint16_t code);
+    void display() override;
+    void getBoundsInParent(Rect& rect) override;
+    bool isMouseTarget() override;
+    // Rasterises every glyph of the laid-out text into the glyph caches,
+    // once for each filter and once plain.
+    void preloadGlyphs() override;
+
+    // The millisecond clock the caret blinks on (null: the framework's).
+    using Clock = uint64_t (*)();
+    static void setClock(Clock clock);
 
     // Text, as plain text or HTML; a bound variable is written too.
     void setText(const char* text, bool html) override;
@@ -119,6 +144,8 @@ public:
     bool focused = false;
     ASValue restrict;
     StrongRef<StyleSheet> styleSheet;
+    // Per-glyph transforms of ActionScript 3 movies, set by script.
+    WeakRef<ASObject> glyphTransforms;
 
 protected:
     ~EditTextCharacter() override;
@@ -128,6 +155,8 @@ private:
     // the field names none or the owner cannot be found.
     bool resolveVariable(ASObject*& owner, String& name);
     void closeRecord();
+    // Writes the text into keyboard 0's buffer after a refused key.
+    void resyncKeyboard();
     void justifyLine(float freeSpace);
     void handleTag(const char* tag, Array<TextStyle>& stack, int32_t& paragraphs);
     float extraIndents(float& right) const;
@@ -157,6 +186,10 @@ private:
 // Missing glyphs are logged for the first ten of the process; this starts
 // the count again (when the text caches are reset).
 void reset_missing_glyph_reports();
+
+// Fills the text-field method table (appendText, getCharBoundaries,
+// getLineText).
+void register_edit_text_methods();
 
 // Shapes Arabic letters into their presentation forms and reverses the runs
 // of other text (except '.') so that right-to-left records draw them in

@@ -11,6 +11,7 @@ EditTextCharacter::EditTextCharacter(Player* player, Character* parent, EditText
 {
     setPendingConstruction(false);
     setNeedsAdvance(false);
+    restrict.setObject(nullptr);
     if (definition != nullptr) {
         maxChars = definition->maxLength;
         wordWrap = definition->wordWrap;
