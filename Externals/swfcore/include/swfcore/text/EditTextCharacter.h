@@ -108,6 +108,9 @@ public:
     // `height` below 1 take the picture's own).
     void addImage(const char* source, int32_t width, int32_t height, const TextStyle& style);
 
+    // Applies the members a TextFormat object holds, then lays out again.
+    void applyTextFormat(ASObject* format);
+
     EditTextCharacterDef* getDefinition() { return mDefinition.get(); }
     CharacterDef* getCharacterDef() override { return mDefinition.get(); }
     const Array<TextRecord>& getRecords() const { return mRecords; }

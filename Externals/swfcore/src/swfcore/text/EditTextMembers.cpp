@@ -6,6 +6,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/text/EditTextCharacter.h"
+#include "swfcore/text/TextFormat.h"
 
 namespace swfcore {
 
@@ -113,9 +114,9 @@ void register_edit_text_methods()
         const char* name;
         NativeFunction callback;
     } methods[] = {
-        {"appendText", as_textfield_append_text},
-        {"getCharBoundaries", as_textfield_get_char_boundaries},
-        {"getLineText", as_textfield_get_line_text},
+        {"appendText", as_textfield_append_text},    {"getCharBoundaries", as_textfield_get_char_boundaries},
+        {"getLineText", as_textfield_get_line_text}, {"setTextFormat", as_textfield_set_text_format},
+        {"getTextFormat", get_text_format},
     };
     for (const auto& m : methods) {
         ASValue value;
