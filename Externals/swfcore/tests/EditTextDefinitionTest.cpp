@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "EditTextWriter.h"
+#include "MovieTestSupport.h"
 #include "ScriptTestSupport.h"
 #include "ShapeTestSupport.h"
 #include "swfcore/core/Stream.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/text/EditTextCharacter.h"
 #include "swfcore/text/EditTextCharacterDef.h"
 
 namespace {
@@ -112,6 +117,56 @@ TEST(EditTextDefinition, InitialHtmlKeepsTheInnermostText)
     for (const auto& c : cases) {
         EXPECT_STREQ(swfcore::strip_initial_html(c.text).c_str(), c.kept) << c.text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const char* path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+swfcore::EditTextCharacter* field_at(swftest::LoadedMovie& movie, int32_t depth)
+{
+    swfcore::Character* c = movie.root()->getDisplayList().getCharacterAtDepth(depth);
+    return c != nullptr && c->is(37) ? static_cast<swfcore::EditTextCharacter*>(c) : nullptr;
+}
+
+TEST(EditTextMovie, TheSampleMenuPlacesItsFields)
+{
+    swftest::LoadedMovie movie(file_text(SWFCORE_MENU_SAMPLE));
+    swfcore::EditTextCharacter* title = field_at(movie, 1);
+    swfcore::EditTextCharacter* play = field_at(movie, 3);
+    swfcore::EditTextCharacter* name = field_at(movie, 6);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(play, nullptr);
+    ASSERT_NE(name, nullptr);
+    // The initial HTML of the title is shown as its innermost text.
+    EXPECT_STREQ(title->getText().c_str(), "MAIN MENU");
+    EXPECT_STREQ(play->getText().c_str(), "PLAY");
+    EXPECT_TRUE(name->canReceiveFocus());
+    EXPECT_FALSE(play->canReceiveFocus());
+    EXPECT_EQ(name->maxChars, 12);
+    // The input field's initial text went into its variable.
+    swfcore::ASValue value;
+    ASSERT_TRUE(movie.root()->getMemberByName("playerName", value));
+    swfcore::String scratch;
+    EXPECT_STREQ(value.toString(scratch).c_str(), "Player");
+}
+
+TEST(EditTextMovie, AnUndefinedFontIsReportedAndTheFieldStaysEmpty)
+{
+    swftest::LoadedMovie movie(R"({"version": 8, "tags": [
+        {"type": "editText", "id": 5, "bounds": [0, 100, 0, 20], "font": 99, "text": "x"},
+        {"type": "place", "depth": 1, "id": 5},
+        {"type": "frame"}]})");
+    EXPECT_NE(movie.output().find("error: text style with undefined font; font_id = 99\n"), std::string::npos);
+    swfcore::EditTextCharacter* f = field_at(movie, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->getRecords().empty());
 }
 
 }  // namespace
