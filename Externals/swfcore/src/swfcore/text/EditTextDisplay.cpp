@@ -81,6 +81,7 @@ void EditTextCharacter::display()
     const float textWidth = mTextBounds.xMax - mTextBounds.xMin;
     if (!handler->isImmediate()) {
         handler->setMatrix(getWorldMatrix());
+        handler->state().matrix = getWorldMatrix();
         DrawRequest request;
         request.kind = DrawRequest::kDisplayObject;
         request.character = this;
@@ -106,6 +107,8 @@ void EditTextCharacter::display()
     }
     const Matrix& world = getWorldMatrix();
     handler->setMatrix(world);
+    // Meshes are placed by the batching state's matrix.
+    handler->state().matrix = world;
     if (mDefinition && mDefinition->border) {
         const float fill[8] = {bounds.xMin, bounds.yMin, bounds.xMax, bounds.yMin,
                                bounds.xMin, bounds.yMax, bounds.xMax, bounds.yMax};
@@ -164,6 +167,7 @@ void EditTextCharacter::display()
     }
     if (focused && (now_milliseconds() & kCaretBlinkBit) != 0) {
         handler->setMatrix(world);
+        handler->state().matrix = world;
         const float caret[4] = {mCaretX, mCaretY, mCaretX, mCaretY + textHeight + kCaretExtra};
         handler->state().color = textColor;
         handler->state().lineWidth = 2.0f;
