@@ -1,5 +1,4 @@
 #include "swfcore/script/BuiltinMethods.h"
-#include "swfcore/text/EditTextCharacter.h"
 
 #include <charconv>
 #include <clocale>
@@ -56,7 +55,6 @@ void init_standard_method_names()
 {
     add_builtin_method(kObjectMethods, "addProperty", native_value(as_object_add_property));
     add_builtin_method(kObjectMethods, "hasOwnProperty", native_value(as_object_has_own_property));
-    register_edit_text_methods();
     add_builtin_method(kNumberMethods, "toString", native_value(as_number_to_string));
     add_builtin_method(kNumberMethods, "valueOf", native_value(as_do_nothing));
     add_builtin_method(kBooleanMethods, "toString", native_value(as_boolean_to_string));

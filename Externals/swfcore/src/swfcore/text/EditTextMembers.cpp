@@ -127,6 +127,11 @@ void register_edit_text_methods()
 
 bool EditTextCharacter::getMember(const String& name, ASValue& result)
 {
+    // Filled on first use rather than with the other tables at start-up:
+    // a library that never makes a text field keeps its heaps untouched.
+    if (!get_builtin_method(kEditTextMethods, String("appendText"), nullptr)) {
+        register_edit_text_methods();
+    }
     if (get_builtin_method(kEditTextMethods, name, &result)) {
         return true;
     }
