@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "EditTextTestSupport.h"
+#include "MovieTestSupport.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/text/StyleSheet.h"
@@ -111,6 +113,34 @@ TEST_F(EditTextFormat, StyleSheetMethodsParseAndLoad)
     EXPECT_EQ(sheet->findRule("a"), nullptr);
     EXPECT_NE(sheet->findRule("loaded"), nullptr);
     EXPECT_FALSE(run(swfcore::as_stylesheet_load, sheet, {ASValue("/nonexistent/x.css")}).toBool());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditTextFormatMovie, AnExportedFontNameSelectsThatFontObject)
+{
+    swftest::LoadedMovie movie(R"({"version": 8, "tags": [
+        {"type": "font", "id": 1, "name": "Sans"},
+        {"type": "font", "id": 2, "name": "Serif"},
+        {"type": "export", "entries": [[2, "Headline"]]},
+        {"type": "editText", "id": 5, "bounds": [0, 100, 0, 20], "font": 1, "text": "x"},
+        {"type": "place", "depth": 1, "id": 5},
+        {"type": "frame"}]})");
+    swfcore::Character* c = movie.root()->getDisplayList().getCharacterAtDepth(1);
+    ASSERT_TRUE(c != nullptr && c->is(37));
+    auto* f = static_cast<swfcore::EditTextCharacter*>(c);
+    auto format = swftest::make_object<swfcore::TextFormatObject>(&movie.player);
+    format->setMemberByName("font", ASValue("Headline"));
+    format->setMemberByName("italic", ASValue(true));
+    f->applyTextFormat(format.get());
+    swfcore::CharacterDef* exported = movie.definition->getExportedResource("Headline");
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(static_cast<swfcore::CharacterDef*>(f->font.get()), exported);
+    // The found font is changed in place.
+    EXPECT_TRUE(f->font->isItalic());
+    EXPECT_STREQ(f->font->getName().c_str(), "Headline");
 }
 
 }  // namespace
