@@ -6,6 +6,7 @@
 
 #include "DisplayTestSupport.h"
 #include "EditTextTestSupport.h"
+#include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASFunction.h"
 #include "swfcore/script/ASKeyboardEvent.h"
@@ -132,6 +133,19 @@ TEST_F(EditTextField, MembersReadAndWrite)
     EXPECT_EQ(v.toInt(), 2);
     a->setStandardMember(8, ASValue(50.0));
     EXPECT_FLOAT_EQ(a->bounds.xMax, 50.0f);
+}
+
+TEST_F(EditTextField, HandlesReachTheField)
+{
+    swfcore::EditTextCharacter* f = field(300.0f);
+    swfcore::CharacterHandle handle;
+    f->getHandle(handle);
+    ASSERT_TRUE(handle.isEditText());
+    handle.setText("plain");
+    EXPECT_STREQ(f->getText().c_str(), "plain");
+    handle.setHtmlText("<b>bold</b>");
+    EXPECT_TRUE(f->isHtml());
+    EXPECT_STREQ(f->getText().c_str(), "bold");
 }
 
 TEST_F(EditTextField, AppendTextAndLineText)
