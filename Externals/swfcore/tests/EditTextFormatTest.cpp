@@ -7,8 +7,12 @@
 #include "EditTextTestSupport.h"
 #include "MovieTestSupport.h"
 #include "swfcore/display/SpriteInstance.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/ASPackage.h"
+#include "swfcore/script/ClassLibraryPackages.h"
 #include "swfcore/script/FunctionCall.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/text/StyleSheet.h"
 #include "swfcore/text/TextFormat.h"
 
@@ -141,6 +145,28 @@ TEST(EditTextFormatMovie, AnExportedFontNameSelectsThatFontObject)
     // The found font is changed in place.
     EXPECT_TRUE(f->font->isItalic());
     EXPECT_STREQ(f->font->getName().c_str(), "Headline");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditTextClasses, FlashTextMakesFieldsAndStyleSheets)
+{
+    swftest::ScopedLibrary library;
+    swfcore::Player player;
+    swfcore::ASPackage* text = swfcore::register_flash_text_package(&player);
+    ASSERT_NE(text, nullptr);
+    swfcore::ASClass* field = text->findClass(swfcore::String("TextField"), false);
+    swfcore::ASClass* sheet = text->findClass(swfcore::String("StyleSheet"), false);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    swfcore::StrongRef<swfcore::ASObject> madeField(field->createInstance(&player));
+    ASSERT_NE(madeField.get(), nullptr);
+    EXPECT_TRUE(madeField->is(37));
+    swfcore::StrongRef<swfcore::ASObject> madeSheet(sheet->createInstance(&player));
+    ASSERT_NE(madeSheet.get(), nullptr);
+    EXPECT_TRUE(madeSheet->is(41));
 }
 
 }  // namespace
