@@ -27,6 +27,8 @@ rm -rf "$data_dir"
 # The Flash player's effect file, with its shader files beside it.
 "$build_dir/tools/bdae/bdae-swfcore-effects" "$data_dir/swfcore_effects.bdae"
 cp tools/bdae/effects/SwfcoreFx.vsh tools/bdae/effects/SwfcoreFx.fsh tools/bdae/effects/SwfcoreVideoFx.fsh "$data_dir/"
+# The sample menu movie: a title, two labelled buttons and an input field.
+"$build_dir/tools/swfwrite/swf-build" tools/menu.json "$data_dir/menu.swf"
 echo "Sample data directory: $data_dir"
 cd "$data_dir"
 

@@ -1,8 +1,10 @@
 // swfrun: runs the scripts of a movie without a window.
 //
 //   swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list]
-//          [--render OUT.png [--frame N] [--size WxH]] [--input STEPS] INPUT
+//          [--render OUT.png [--frame N] [--size WxH]] [--input STEPS]
+//          [--font NAME=PATH]... INPUT
 //
+// --font maps a device font name (any style) to a font file for text fields;
 // INPUT is a SWF file (FWS or CWS), a raw bytecode block or a DoABC body;
 // --optimized says a block or body has the layout of tag 300;
 // --instructions ends the bytecode after N instructions in all;
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,13 +61,26 @@ public:
         std::copy(bytes.begin(), bytes.end(), buffer);
         return new zkf::MemoryStream(buffer, uint32_t(bytes.size()), true);
     }
+    // Device fonts by name (any style), from --font NAME=PATH.
+    bool findFontFile(const swfcore::FontDescription& font, swfcore::FontFileInfo& out) override
+    {
+        const auto found = fonts.find(font.name);
+        if (found == fonts.end()) {
+            return false;
+        }
+        out.path = found->second.c_str();
+        return true;
+    }
+
+    std::map<std::string, std::string> fonts;
 };
 
 int usage()
 {
     std::fprintf(stderr,
                  "usage: swfrun [--frames N] [--optimized] [--instructions N] [--dump-display-list]\n"
-                 "              [--render OUT.png [--frame N] [--size WxH]] [--input STEPS] INPUT\n");
+                 "              [--render OUT.png [--frame N] [--size WxH]] [--input STEPS]\n"
+                 "              [--font NAME=PATH]... INPUT\n");
     return 2;
 }
 
@@ -103,6 +119,7 @@ int main(int argc, char** argv)
     int32_t renderFrame = 0;
     int32_t width = 0;
     int32_t height = 0;
+    std::map<std::string, std::string> fonts;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -131,6 +148,13 @@ int main(int argc, char** argv)
             if (!parse_size(argv[++i], width, height)) {
                 return usage();
             }
+        } else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc) {
+            const char* mapping = argv[++i];
+            const char* equals = std::strchr(mapping, '=');
+            if (equals == nullptr || equals == mapping || equals[1] == 0) {
+                return usage();
+            }
+            fonts[std::string(mapping, size_t(equals - mapping))] = equals + 1;
         } else if (std::strcmp(argv[i], "--optimized") == 0) {
             optimized = true;
         } else if (std::strcmp(argv[i], "--dump-display-list") == 0) {
@@ -155,6 +179,7 @@ int main(int argc, char** argv)
             return usage();
         }
         ConsoleHost host;
+        host.fonts = fonts;
         swfcore::init_library(&host);
         const bool ran = swfrun::run_input_script(input, steps, frames);
         if (!ran) {
@@ -170,6 +195,7 @@ int main(int argc, char** argv)
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ConsoleHost host;
+    host.fonts = fonts;
     std::unique_ptr<swfrun::FrameRenderer> renderer;
     std::string moviePath = input;
     std::string picturePath;

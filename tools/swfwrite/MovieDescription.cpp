@@ -8,6 +8,8 @@
 #include "AbcEncoder.h"
 #include "As2Assembler.h"
 #include "ButtonWriter.h"
+#include "EditTextWriter.h"
+#include "FontWriter.h"
 #include "ShapeWriter.h"
 
 namespace swfwrite {
@@ -188,6 +190,58 @@ ButtonRecordDescription button_record(const Json::Value& v)
     return r;
 }
 
+// {bounds: [xMin, xMax, yMin, yMax] (pixels), font, fontClass, height,
+// color, maxLength, align ("left", "right", "center", "justify" or a
+// number), leftMargin, rightMargin, indent, leading, variable, text, and the
+// flags wordWrap, multiline, password, readOnly, autoSize, noSelect, border,
+// wasStatic, html, useOutlines}.
+EditTextDescription edit_text(const Json::Value& v)
+{
+    EditTextDescription field;
+    for (Json::ArrayIndex i = 0; i < 4 && i < v["bounds"].size(); ++i) {
+        field.bounds[i] = shape_twips(v["bounds"][i]);
+    }
+    field.wordWrap = v.get("wordWrap", false).asBool();
+    field.multiline = v.get("multiline", false).asBool();
+    field.password = v.get("password", false).asBool();
+    field.readOnly = v.get("readOnly", false).asBool();
+    field.autoSize = v.get("autoSize", false).asBool();
+    field.noSelect = v.get("noSelect", false).asBool();
+    field.border = v.get("border", false).asBool();
+    field.wasStatic = v.get("wasStatic", false).asBool();
+    field.html = v.get("html", false).asBool();
+    field.useOutlines = v.get("useOutlines", false).asBool();
+    field.fontId = v.get("font", -1).asInt();
+    field.fontClass = v.get("fontClass", "").asString();
+    field.fontHeight = v.get("height", 12.0).asDouble();
+    if (v.isMember("color")) {
+        field.hasColor = true;
+        field.color = shape_color(v["color"]);
+    }
+    field.maxLength = v.get("maxLength", -1).asInt();
+    if (v.isMember("align") || v.isMember("leftMargin") || v.isMember("rightMargin") || v.isMember("indent") ||
+        v.isMember("leading")) {
+        field.hasLayout = true;
+        const Json::Value& align = v["align"];
+        if (align.isString()) {
+            const std::string a = align.asString();
+            field.align = a == "right" ? 1 : a == "center" ? 2 : a == "justify" ? 3 : 0;
+        } else {
+            field.align = uint8_t(align.asUInt());
+        }
+        field.leftMargin = v.get("leftMargin", 0.0).asDouble();
+        field.rightMargin = v.get("rightMargin", 0.0).asDouble();
+        field.indent = v.get("indent", 0.0).asDouble();
+        field.leading = v.get("leading", 0.0).asDouble();
+    }
+    field.variable = v.get("variable", "").asString();
+    if (v.isMember("text")) {
+        field.hasText = true;
+        field.text = v["text"].asString();
+    }
+    return field;
+}
+
 bool add_tags(const Json::Value& tags, SwfWriter& w, std::string& error);
 
 bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
@@ -357,6 +411,16 @@ bool add_tag(const Json::Value& tag, SwfWriter& w, std::string& error)
             sounds.push_back(sound);
         }
         w.addTag(17, encode_button_sound(uint16_t(tag["id"].asUInt()), sounds));
+    } else if (type == "font") {
+        // A device font reference: name and style, no outlines.
+        FontData font;
+        font.name = tag["name"].asString();
+        font.bold = tag.get("bold", false).asBool();
+        font.italic = tag.get("italic", false).asBool();
+        font.layout = false;
+        w.addTag(48, encode_define_font2(48, uint16_t(tag["id"].asUInt()), font));
+    } else if (type == "editText") {
+        w.addTag(37, encode_edit_text(uint16_t(tag["id"].asUInt()), edit_text(tag)));
     } else {
         error = "unknown tag type '" + type + "'";
         return false;

@@ -42,7 +42,9 @@ namespace swfwrite {
 // actions: [{conditions, keyCode, script}] (DefineButton2), actionOffset and
 // condActionSizes (forced values for corrupt movies)} and buttonSound {id,
 // sounds: [{id, stop, noMultiple, loops}] (roll out, roll over, press,
-// release)}.
+// release)}, font {id, name, bold, italic} (DefineFont2 naming a device
+// font) and editText {id, bounds, font, height, text, ...} (DefineEditText;
+// the keys are listed beside its reader in MovieDescription.cpp).
 bool build_movie(const Json::Value& description, SwfWriter& writer, std::string& error);
 
 }  // namespace swfwrite

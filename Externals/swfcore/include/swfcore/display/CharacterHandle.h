@@ -92,8 +92,7 @@ public:
     // The same bounds on the stage: mapped through the parent's world matrix.
     void getWorldBounds(Rect& rect);
 
-    // Text fields (class id 37). Until the text field class exists the
-    // setters have nothing to reach.
+    // Text fields (class id 37); on any other object these do nothing.
     bool isEditText();
     void setText(const char* text);
     void setHtmlText(const char* text);

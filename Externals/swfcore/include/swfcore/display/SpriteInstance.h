@@ -103,6 +103,9 @@ public:
     SpriteInstance* attachMovie(const char* symbol, const String& name, int32_t depth);
     // A new child of an empty one-frame definition.
     SpriteInstance* createEmptyMovieClip(const String& name, int32_t depth);
+    // A new text field of a run-time definition, named, at `depth`
+    // (replacing what is there), translated to (x, y).
+    Character* createTextField(const char* name, int32_t depth, int32_t x, int32_t y, int32_t width, int32_t height);
     // duplicateMovieClip: a sibling of the same definition with this
     // sprite's transforms, effect, ratio, clip depth and members.
     Character* clone(const String& name, int32_t depth) override;

@@ -147,6 +147,7 @@ public:
     float getPixelScale() const { return mPixelScale; }
     float getInversePixelScale() const { return mInversePixelScale; }
     bool getPixelSnap() const { return mPixelSnap; }
+    void setPixelSnap(bool snap) { mPixelSnap = snap; }
     BitmapInfo* getLayerBitmap() const { return mLayerBitmap; }
     void* getRenderContext() const { return mRenderContext; }
     void setRenderContext(void* context) { mRenderContext = context; }

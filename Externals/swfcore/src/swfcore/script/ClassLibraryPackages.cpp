@@ -9,9 +9,13 @@
 #include "swfcore/script/ASModel3DEvent.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/EventsPackage.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/text/EditTextCharacter.h"
+#include "swfcore/text/StyleSheet.h"
+#include "swfcore/text/TextFormat.h"
 
 namespace swfcore {
 
@@ -48,6 +52,51 @@ void add_model3d_event_class(Player* player, ASPackage* package)
     package->addClass(asClass);
 }
 
+// flash.text: TextField makes a field of a run-time definition of size 0 x 0;
+// StyleSheet makes a style sheet whose constructor gives it load and parseCSS.
+ASObject* make_text_field(Player* player)
+{
+    void* block = swf_new(sizeof(EditTextCharacterDef));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    StrongRef<EditTextCharacterDef> definition(new (block) EditTextCharacterDef(player, 0.0f, 0.0f));
+    // The field keeps its definition alive.
+    return definition->createCharacterInstance(nullptr, 0);
+}
+
+ASObject* stylesheet_new_instance(Player* player)
+{
+    void* block = swf_new(sizeof(StyleSheet));
+    return block != nullptr ? new (block) StyleSheet(player) : nullptr;
+}
+
+void add_text_classes(Player* player, ASPackage* package)
+{
+    ASPackage* display = player->getClassRegistry().findPackage(String("flash.display"), false);
+    ASClass* displayObject = display != nullptr ? display->findClass(String("DisplayObject"), false) : nullptr;
+    const struct {
+        const char* name;
+        ASClass::InstanceFactory factory;
+        NativeFunction constructor;
+        ASClass* base;
+    } classes[] = {
+        {"TextField", make_text_field, as_do_nothing, displayObject},
+        {"StyleSheet", stylesheet_new_instance, stylesheet_add_methods, nullptr},
+    };
+    for (const auto& c : classes) {
+        ASValue constructor;
+        if (void* block = swf_new(sizeof(ASCppFunction))) {
+            constructor.setObject(new (block) ASCppFunction(player, c.constructor, 0));
+        }
+        void* block = swf_new(sizeof(ASClass));
+        if (block == nullptr) {
+            return;
+        }
+        package->addClass(new (block) ASClass(player, c.base, c.name, c.factory, constructor));
+    }
+}
+
 PackageFiller sDisplayPackageFiller = nullptr;
 
 }  // namespace
@@ -75,7 +124,11 @@ ASPackage* register_flash_display_package(Player* player)
 
 ASPackage* register_flash_text_package(Player* player)
 {
-    return ASPackage::create(player, "flash.text");
+    ASPackage* package = ASPackage::create(player, "flash.text");
+    if (package != nullptr) {
+        add_text_classes(player, package);
+    }
+    return package;
 }
 
 ASPackage* register_flash_utils_package(Player* player)

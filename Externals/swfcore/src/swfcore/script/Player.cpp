@@ -1,4 +1,5 @@
 #include "swfcore/script/Player.h"
+#include "swfcore/text/TextFormat.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,8 +90,8 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"Sound", GlobalKind::kNative, as_do_nothing},
     {"Array", GlobalKind::kBuilt, nullptr, registerArrayGlobal},
     {"MovieClip", GlobalKind::kNative, as_do_nothing},
-    {"TextField", GlobalKind::kObject, nullptr},
-    {"TextFormat", GlobalKind::kNative, as_do_nothing},
+    {"TextField", GlobalKind::kNative, as_global_textfield},
+    {"TextFormat", GlobalKind::kNative, as_global_textformat_ctor},
     {"MovieClipLoader", GlobalKind::kNative, as_do_nothing},
     {"String", GlobalKind::kNative, as_global_string},
     {"Number", GlobalKind::kNative, as_global_number},
@@ -156,6 +157,11 @@ void Player::initGlobals()
                 value.setString(*version);
             }
             break;
+        }
+        if (binding.native == as_global_textfield && value.toObject() != nullptr) {
+            ASValue styleSheet;
+            styleSheet.setNativeFunction(stylesheet_constructor);
+            value.toObject()->setMemberByName("StyleSheet", styleSheet);
         }
         mGlobal->setBuiltinMember(String(binding.name), value);
     }

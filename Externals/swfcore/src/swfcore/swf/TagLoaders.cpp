@@ -19,6 +19,7 @@
 #include "swfcore/swf/RemoveObjectTag.h"
 #include "swfcore/swf/SetBackgroundColorTag.h"
 #include "swfcore/swf/SpriteDefinition.h"
+#include "swfcore/text/EditTextCharacterDef.h"
 #include "swfcore/text/Font.h"
 #include "swfcore/text/TextCharacterDef.h"
 
@@ -102,7 +103,7 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(34, button_character_loader)        \
     X(35, define_bits_jpeg3_loader)       \
     X(36, define_bits_lossless_loader)    \
-    X(37, placeholder_definition_loader)  \
+    X(37, define_edit_text_loader)        \
     X(39, sprite_loader)                  \
     X(43, frame_label_loader)             \
     X(45, sound_stream_head_loader)       \

@@ -36,6 +36,10 @@ public:
         mTextInput.clear();
     }
     std::wstring& GetTextInput() { return mTextInput; }
+    // Raised whenever the field rewrites the buffer, so an on-screen
+    // keyboard knows to show it again.
+    uint32_t GetTextInputCounter() const { return mTextInputCounter; }
+    void RaiseTextInputCounter() { ++mTextInputCounter; }
 
 protected:
     uint16_t GetKeyCharacter(int keyCode) const override { return GetCharacter(keyCode); }
@@ -43,6 +47,7 @@ protected:
 private:
     bool mTextInputActive = false;
     std::wstring mTextInput;
+    uint32_t mTextInputCounter = 0;
 };
 
 }  // namespace zkf
