@@ -201,6 +201,23 @@ void SpriteInstance::clearRefs(int32_t mark)
     for (int32_t i = 0; i < getDisplayList().size(); ++i) {
         getDisplayList().at(i)->clearRefs(mark);
     }
+    // Frame scripts the cycle left unmarked belong to a cycle of garbage.
+    auto unmarked = [mark](const StrongRef<ASFunction>& function) {
+        return function.get() != nullptr && function->getMark() < mark;
+    };
+    if (mFrameScripts != nullptr) {
+        for (FrameScript& script : *mFrameScripts) {
+            if (unmarked(script.function)) {
+                script.function = nullptr;
+            }
+        }
+    }
+    if (unmarked(mFrameScript)) {
+        mFrameScript = nullptr;
+    }
+    if (unmarked(mGotoFrameScript)) {
+        mGotoFrameScript = nullptr;
+    }
 }
 
 int32_t SpriteInstance::getFrameCount() const
@@ -655,12 +672,14 @@ void SpriteInstance::construct(const ASValue& argument)
     mConstructDone = true;
     DisplayObjectContainer::construct(argument);
     if (!is_as3(getPlayer())) {
+        applyRegisteredClass(mDefinition.get(), this);
         getDisplayList().constructChildren();
     }
 }
 
 void SpriteInstance::callConstructor()
 {
+    applyRegisteredClass(mDefinition.get(), this);
     DisplayObjectContainer::callConstructor();
 }
 
