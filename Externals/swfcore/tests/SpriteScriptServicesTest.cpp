@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MovieTestSupport.h"
+#include "ScriptTestSupport.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/display/TransformExtra.h"
@@ -231,6 +232,36 @@ TEST(SpriteScriptServices, RegisteredClassesApplyToNewSprites)
     EXPECT_FALSE(SpriteInstance::applyRegisteredClass(plain->getDefinition(), plain));
     EXPECT_TRUE(SpriteInstance::applyRegisteredClass(clip->getDefinition(), clip));
     EXPECT_EQ(movie.output(), "ctor\n");
+}
+
+TEST(SpriteScriptServices, FrameScriptsOfTheCurrentFrameRunAtTheNextAdvance)
+{
+    LoadedMovie movie(R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [
+        {"type": "frame"}, {"type": "action", "script": "stop"}, {"type": "frame"}]})");
+    movie.advance();
+    SpriteInstance* root = movie.root();
+    static int sFirst = 0;
+    static int sSecond = 0;
+    sFirst = sSecond = 0;
+    auto first = swftest::make_native([](const swfcore::FunctionCall&) { ++sFirst; });
+    auto second = swftest::make_native([](const swfcore::FunctionCall&) { ++sSecond; });
+    const int32_t frame = root->getCurrentFrame();
+    // Frames outside the timeline take no script.
+    root->addFrameScript(-1, first.get());
+    root->addFrameScript(root->getFrameCount(), first.get());
+    movie.advance();
+    EXPECT_EQ(sFirst, 0);
+
+    root->gotoFrame(frame);
+    root->addFrameScript(frame, first.get());
+    // A second script for the frame replaces the first, also as the one due.
+    root->addFrameScript(frame, second.get());
+    movie.advance();
+    EXPECT_EQ(sFirst, 0);
+    EXPECT_EQ(sSecond, 1);
+    // It ran once: the script waits for its frame to come round again.
+    movie.advance();
+    EXPECT_EQ(sSecond, 1);
 }
 
 }  // namespace

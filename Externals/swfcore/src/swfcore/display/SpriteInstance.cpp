@@ -642,16 +642,23 @@ void SpriteInstance::runEntryScript()
 
 void SpriteInstance::addFrameScript(int32_t frame, ASFunction* function)
 {
+    if (frame < 0 || frame >= getFrameCount()) {
+        return;
+    }
     if (mFrameScripts == nullptr) {
         mFrameScripts = std::make_unique<Array<FrameScript>>();
     }
+    bool replaced = false;
     for (FrameScript& script : *mFrameScripts) {
         if (script.frame == frame) {
             script.function = function;
-            return;
+            replaced = true;
+            break;
         }
     }
-    mFrameScripts->push_back(FrameScript{frame, StrongRef<ASFunction>(function)});
+    if (!replaced) {
+        mFrameScripts->push_back(FrameScript{frame, StrongRef<ASFunction>(function)});
+    }
     if (frame == mCurrentFrame) {
         mFrameScript = function;
     }
