@@ -89,6 +89,28 @@ TEST(SpriteScriptServices, DuplicatesCopyTransformsAndMembers)
     EXPECT_EQ(movie.output(), "can't clone _root\n");
 }
 
+TEST(SpriteScriptServices, NamedChildrenAnswerBeforeMembersAndAreEnumerated)
+{
+    LoadedMovie movie(kServicesMovie);
+    SpriteInstance* root = movie.root();
+    ASSERT_TRUE(root->setMemberByName(String("holder"), swfcore::ASValue(5.0)));
+    ASSERT_TRUE(root->setMemberByName(String("score"), swfcore::ASValue(1.0)));
+    swfcore::ASValue found;
+    ASSERT_TRUE(root->getMemberByName(String("holder"), found));
+    EXPECT_EQ(found.toObject(), child_sprite(root, "holder"));
+
+    swfcore::Array<swfcore::ASValue> names;
+    root->enumerate(names);
+    std::string listed;
+    String scratch;
+    for (const swfcore::ASValue& name : names) {
+        listed += std::string(name.toString(scratch).c_str()) + " ";
+    }
+    // Members first (in the table's order), then the children by depth.
+    EXPECT_NE(listed.find("score"), std::string::npos);
+    EXPECT_EQ(listed.substr(listed.size() - 12), "holder orig ");
+}
+
 TEST(SpriteScriptServices, VariablesByPath)
 {
     LoadedMovie movie(kServicesMovie);

@@ -43,6 +43,8 @@ public:
     SpriteControl* getSpriteControl() override { return this; }
     ASEnvironment* getEnvironment() override;
     bool getMember(const String& name, ASValue& result) override;
+    // The object's names, then the instance names of the named children.
+    void enumerate(Array<ASValue>& names) override;
     bool getStandardMember(int32_t index, ASValue& result) override;
     bool setStandardMember(int32_t index, const ASValue& value) override;
     void pushReferents(Player& player) override;

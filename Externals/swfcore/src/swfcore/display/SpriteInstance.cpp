@@ -80,15 +80,30 @@ ASEnvironment* SpriteInstance::getEnvironment()
 
 bool SpriteInstance::getMember(const String& name, ASValue& result)
 {
-    if (DisplayObjectContainer::getMember(name, result)) {
-        return true;
-    }
-    // Named children answer as members of their parent.
+    // Named children answer first, as members of their parent; the
+    // MovieClip methods come after the object's own members.
     if (Character* child = getDisplayList().getByName(name)) {
         result.setObject(child);
         return true;
     }
-    return false;
+    if (DisplayObjectContainer::getMember(name, result)) {
+        return true;
+    }
+    return get_builtin_method(kSpriteMethods, name, &result);
+}
+
+void SpriteInstance::enumerate(Array<ASValue>& names)
+{
+    DisplayObjectContainer::enumerate(names);
+    DisplayList& list = getDisplayList();
+    for (int32_t i = 0; i < list.size(); ++i) {
+        const String& childName = list.at(i)->getName();
+        if (childName.length() > 0) {
+            ASValue name;
+            name.setString(childName);
+            names.push_back(name);
+        }
+    }
 }
 
 bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
