@@ -184,6 +184,8 @@ TEST(SpriteScriptServices, ReplaceWithMovieTakesTheSpritesPlace)
     EXPECT_FLOAT_EQ(loaded->getMatrix().a, 2.0f);
     EXPECT_FLOAT_EQ(loaded->getMatrix().tx, 20.0f);
     EXPECT_EQ(loaded->getBytesTotal(), int32_t(other->getFileLength()));
+    movie.advance();
+    EXPECT_NE(loaded->getDisplayList().getByName(String("inner")), nullptr);
     EXPECT_EQ(movie.root()->getDisplayList().size(), 2);
     EXPECT_EQ(movie.root()->replaceWithMovie(nullptr), nullptr);
 }
