@@ -156,6 +156,65 @@ TEST_F(GlyphCacheTest, ImagesMatchFreeTypeAndHitsTouchNothing)
     EXPECT_EQ(cache->getPixels(), nullptr);
 }
 
+// A bitmap font of one 16-pixel strike: FreeType hands its glyphs over one
+// bit a pixel.
+const char* kMonoBdf = R"(STARTFONT 2.1
+FONT -zk-mono-medium-r-normal--16-160-75-75-c-80-iso10646-1
+SIZE 16 75 75
+FONTBOUNDINGBOX 8 16 0 -4
+STARTPROPERTIES 4
+PIXEL_SIZE 16
+FONT_ASCENT 12
+FONT_DESCENT 4
+DEFAULT_CHAR 65
+ENDPROPERTIES
+CHARS 1
+STARTCHAR A
+ENCODING 65
+SWIDTH 500 0
+DWIDTH 8 0
+BBX 8 8 0 0
+BITMAP
+FF
+81
+BD
+A5
+A5
+BD
+81
+FF
+ENDCHAR
+ENDFONT
+)";
+
+TEST_F(GlyphCacheTest, MonochromeGlyphsEndAsZeroOr255)
+{
+    host.fonts["Mono"] = "mono.bdf";
+    host.files["mono.bdf"] = std::vector<uint8_t>(kMonoBdf, kMonoBdf + std::strlen(kMonoBdf));
+    swfcore::FontFace* mono = provider->getFace("Mono", false, false);
+    ASSERT_NE(mono, nullptr);
+    swfcore::Rect r;
+    ASSERT_TRUE(cache->getGlyph('A', mono, 16, 0, 0, 0, r));
+    ASSERT_NE(texture(), nullptr);
+    const std::vector<uint8_t>& pixels = texture()->pixels;
+    const uint8_t rows[8] = {0xFF, 0x81, 0xBD, 0xA5, 0xA5, 0xBD, 0x81, 0xFF};
+    const int32_t x0 = int32_t(r.xMin) + 1;
+    const int32_t y0 = int32_t(r.yMin) + 1;
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            const uint8_t expected = ((rows[y] >> (7 - x)) & 1) != 0 ? 255 : 0;
+            ASSERT_EQ(pixels[size_t(y0 + y) * 256 + size_t(x0 + x)], expected) << x << "," << y;
+        }
+    }
+    // Nothing in between anywhere in the block.
+    for (int32_t y = int32_t(r.yMin); y < int32_t(r.yMax); ++y) {
+        for (int32_t x = int32_t(r.xMin); x < int32_t(r.xMax); ++x) {
+            const uint8_t v = pixels[size_t(y) * 256 + size_t(x)];
+            ASSERT_TRUE(v == 0 || v == 255) << x << "," << y << " " << int(v);
+        }
+    }
+}
+
 TEST_F(GlyphCacheTest, KeysKeepWholeSizesAndAddresses)
 {
     const swfcore::Rect small = glyph('A', 20);

@@ -57,9 +57,9 @@ public:
 
 class Host {
 public:
-    Host()
+    explicit Host(const std::string& movie = kHostMovie)
     {
-        library.host.files["ui/host.swf"] = swftest::build_movie_bytes(kHostMovie);
+        library.host.files["ui/host.swf"] = swftest::build_movie_bytes(movie);
         EXPECT_TRUE(host.load("ui/host.swf"));
         host.update(100);
         host.setEventListener(&listener);
@@ -405,6 +405,34 @@ TEST(HostInput, ScriptsForceFlashInputBehavior)
     root.invokeMethod(result, "forceFlashInputBehavior", two, 2);
     root.invokeMethod(result, "forceFlashInputBehavior", nullptr, 0);
     EXPECT_EQ(host.host.getInputMode(), RenderFX::INPUT_MODE_KEEP_PRESS_TARGET);
+}
+
+}  // namespace
+
+namespace {
+
+std::string sMouseDowns;
+
+void hear_mouse_down(swfcore::NativeEventCall& call)
+{
+    swfcore::Character* target = call.target != nullptr ? call.target->getCharacter() : nullptr;
+    sMouseDowns += std::string(call.type.c_str()) + ":" + (target != nullptr ? target->getName().c_str() : "?") + " ";
+}
+
+// In a bytecode movie a press over empty stage still reaches the movie: its
+// top-level sprite hears "mouseDown".
+TEST(HostInput, AnAs3PressOverNothingGoesToTheTopLevelSprite)
+{
+    std::string movie = kHostMovie;
+    const std::string as2 = "\"version\": 8, \"as3\": false";
+    movie.replace(movie.find(as2), as2.size(), "\"version\": 10, \"as3\": true");
+    Host host(movie);
+    swfcore::SpriteInstance* top = host.host.getRoot()->getRootSpriteInstance();
+    ASSERT_NE(top, nullptr);
+    sMouseDowns.clear();
+    host.host.getRootHandle().addEventListener("mouseDown", hear_mouse_down, 0, false, 0);
+    host.play("press@5,5 release");
+    EXPECT_EQ(sMouseDowns, std::string("mouseDown:") + top->getName().c_str() + " ");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,8 @@
 #include "support/PixelRenderHandler.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/display/GenericCharacter.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/ArrayStandIn.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/text/TextCharacterDef.h"
 
@@ -48,6 +51,7 @@ protected:
         image = nullptr;
         font = nullptr;
         player.reset();
+        handler.releaseTransformStacks();
         swfcore::shutdown_library();
         swfcore::set_render_handler(previous);
     }
@@ -127,6 +131,83 @@ TEST_F(TextDisplayTest, RightToLeftAndUnknownFonts)
     records.push_back(record({image_glyph(image.get(), 'c', 7)}));
     EXPECT_EQ(draw(records), "drawBitmap@0,0");
     EXPECT_EQ(host.printed(), "error: text style with undefined font; font_id = 77\n");
+}
+
+// Glyph transforms, one element per glyph entry (the space takes one too):
+// a quarter turn, nothing for the space, half alpha, a number, a z offset;
+// the last glyph has no element.
+TEST_F(TextDisplayTest, GlyphTransformsApplyInActionScript3Only)
+{
+    swfcore::Array<swfcore::TextRecord> records;
+    records.push_back(record({image_glyph(image.get(), 'a', 10), image_glyph(image.get(), ' ', 10),
+                              image_glyph(image.get(), 'b', 10), image_glyph(image.get(), 'c', 10),
+                              image_glyph(image.get(), 'd', 10), image_glyph(image.get(), 'e', 10)}));
+    records[0].color = {255, 255, 255, 200};
+    swfcore::StrongRef<swfcore::ASObject> transforms = swfcore::new_array_stand_in(player.get());
+    auto entry = [&](const char* name, double value) {
+        auto object = swftest::make_object<swfcore::ASObject>(player.get());
+        object->setMemberByName(swfcore::String(name), swfcore::ASValue(value));
+        swfcore::array_stand_in_push(transforms.get(), swfcore::ASValue(object.get()));
+    };
+    entry("rotation", 90.0);
+    entry("name", 1.0);
+    entry("alpha", 0.5);
+    swfcore::array_stand_in_push(transforms.get(), swfcore::ASValue(5.0));
+    entry("z", 5.0);
+
+    struct Drawn {
+        std::string name;
+        std::vector<double> values;
+    };
+    auto draw_with = [&](bool as3) {
+        player->setAS3(as3);
+        handler.calls.clear();
+        swfcore::display_glyph_records(nullptr, 0.0f, 0.0f, character.get(), records, nullptr, 0, 0, 0,
+                                       transforms.get());
+        std::vector<Drawn> out;
+        for (const auto& call : handler.calls) {
+            std::istringstream args(call.args);
+            Drawn d{call.name, {}};
+            double v = 0.0;
+            while (args >> v) {
+                d.values.push_back(v);
+            }
+            out.push_back(d);
+        }
+        return out;
+    };
+
+    const std::vector<Drawn> as3 = draw_with(true);
+    ASSERT_EQ(as3.size(), 7u);
+    // A quarter turn about the glyph's pen position.
+    EXPECT_EQ(as3[0].name, "drawBitmap");
+    EXPECT_NEAR(as3[0].values[0], 0.0, 1e-6);
+    EXPECT_NEAR(std::abs(as3[0].values[1]), 1.0, 1e-6);
+    EXPECT_NEAR(std::abs(as3[0].values[2]), 1.0, 1e-6);
+    EXPECT_NEAR(as3[0].values[3], 0.0, 1e-6);
+    EXPECT_EQ(as3[0].values[4], 0.0);
+    // Half the alpha for that glyph only; the number leaves its glyph alone.
+    EXPECT_EQ(as3[1].values[4], 20.0);
+    EXPECT_EQ(as3[1].values[17], 100.0);
+    EXPECT_EQ(as3[2].values[4], 30.0);
+    EXPECT_EQ(as3[2].values[17], 200.0);
+    // The z offset goes through the handler's 3D stack, around that glyph.
+    EXPECT_EQ(as3[3].name, "pushTransform");
+    EXPECT_EQ(as3[3].values, (std::vector<double>{40.0, 0.0, 5.0}));
+    EXPECT_EQ(as3[4].name, "drawBitmap");
+    EXPECT_EQ(as3[4].values[4], 0.0);
+    EXPECT_EQ(as3[5].name, "popTransform");
+    EXPECT_TRUE(handler.ignore3D());
+    // No element: as without transforms.
+    EXPECT_EQ(as3[6].values[0], 1.0);
+    EXPECT_EQ(as3[6].values[4], 50.0);
+
+    const std::vector<Drawn> as2 = draw_with(false);
+    ASSERT_EQ(as2.size(), 5u);
+    for (size_t i = 0; i < as2.size(); ++i) {
+        EXPECT_EQ(as2[i].values[0], 1.0) << i;
+        EXPECT_EQ(as2[i].values[17], 200.0) << i;
+    }
 }
 
 TEST_F(TextDisplayTest, DefineTextRecords)

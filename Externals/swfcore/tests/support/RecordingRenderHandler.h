@@ -78,6 +78,13 @@ public:
     static std::string format(double value);
     // The names of the calls so far, joined by spaces.
     std::string names() const;
+    // Gives back the transform stacks' storage, which comes from the player
+    // allocator: a handler that outlives the library calls it first.
+    void releaseTransformStacks()
+    {
+        mTransforms.reserve(0);
+        mTransformOwners.reserve(0);
+    }
 
     std::vector<Call> calls;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../ShellQuote.h"
+#include "FontWriter.h"
 #include "ShapeWriter.h"
 #include "SwfWriter.h"
 #include "zktest/RunProgram.h"
@@ -32,6 +33,8 @@ using swfwrite::SwfWriter;
 constexpr int kChannelTolerance = 16;
 constexpr uint16_t kDefineShape3 = 32;
 constexpr uint16_t kDefineMorphShape = 46;
+constexpr uint16_t kDefineText = 11;
+constexpr uint16_t kDefineFont2 = 48;
 
 struct Picture {
     int width = 0;
@@ -347,6 +350,43 @@ TEST_F(SwfRunRender, FrameChoosesTheDisplayList)
     compare("frame1", render("frame1", writer, "--frame 1"), reference("frame1", first, kStage, kStage, 1.0));
     compare("frame2", render("frame2", writer, "--frame 2 --size 128x128"),
             reference("frame2", second, kStage, kStage, 1.0));
+}
+
+// A line of static text in DejaVu's embedded outlines against the same
+// outlines as one SVG path.
+TEST_F(SwfRunRender, StaticTextInEmbeddedOutlines)
+{
+    const std::u16string line = u"Haxg 1";
+    std::vector<uint16_t> codes(line.begin(), line.end());
+    std::string error;
+    swfwrite::FontData font =
+        swfwrite::load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu", codes, 1024, error);
+    ASSERT_TRUE(error.empty()) << error;
+    swfwrite::TextDescription text;
+    text.bounds[2] = text.bounds[3] = kStage * 20;
+    swfwrite::TextRecordDescription record =
+        swfwrite::text_line(font, line, 600, 100, 1400, ShapeColor{250, 240, 200, 255});
+    record.fontId = 1;
+    text.records = {record};
+    SwfWriter writer = movie();
+    writer.addTag(kDefineFont2, swfwrite::encode_define_font2(kDefineFont2, 1, font));
+    writer.addTag(kDefineText, swfwrite::encode_text(kDefineText, 2, text));
+    place(writer, 1, 2);
+    writer.showFrame();
+    const ShapeDescription outlines = swfwrite::text_shape(text, font);
+    const Picture ours = render("text", writer, "");
+    compare("text", ours, reference("text", outlines, kStage, kStage, 1.0));
+    // The glyphs cover too little of the stage for the share alone to tell
+    // that they were drawn at all.
+    int lit = 0;
+    for (int y = 0; y < ours.height; ++y) {
+        for (int x = 0; x < ours.width; ++x) {
+            lit += ours.at(x, y)[0] > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 300);
+    compare("text_x2", render("text_x2", writer, "--size 256x256"),
+            reference("text_x2", outlines, 2 * kStage, 2 * kStage, 2.0));
 }
 
 }  // namespace

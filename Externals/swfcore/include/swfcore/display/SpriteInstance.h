@@ -8,6 +8,7 @@
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/core/WeakRef.h"
 #include "swfcore/display/DisplayObjectContainer.h"
+#include "swfcore/display/TransformExtra.h"
 #include "swfcore/script/ActionBuffer.h"
 #include "swfcore/script/SpriteControl.h"
 
@@ -15,10 +16,15 @@ namespace swfcore {
 
 class ASEnvironment;
 class ASFunction;
+class CharacterDef;
 class ExecuteTag;
+class MovieDefImpl;
 class MovieDefinition;
 struct ClipEvent;
 struct EffectRecord;
+
+// Registers the sprites' script natives ("registerClass").
+void register_sprite_natives();
 
 // The live instance of a movie or of a DefineSprite definition (class id
 // 2): a container whose children its timeline places. It plays the
@@ -37,6 +43,8 @@ public:
     SpriteControl* getSpriteControl() override { return this; }
     ASEnvironment* getEnvironment() override;
     bool getMember(const String& name, ASValue& result) override;
+    // The object's names, then the instance names of the named children.
+    void enumerate(Array<ASValue>& names) override;
     bool getStandardMember(int32_t index, ASValue& result) override;
     bool setStandardMember(int32_t index, const ASValue& value) override;
     void pushReferents(Player& player) override;
@@ -112,6 +120,25 @@ public:
     // Puts an instance of `definition` in this sprite's place (name, depth
     // and transforms kept); null for a sprite without a parent.
     Character* replaceWithCharacter(CharacterDef* definition);
+    // Loads a movie into this sprite's place. A sprite without a parent
+    // gives way to the movie's own root movie, which becomes the Player's
+    // root (held by the Player until another root takes over); its root
+    // sprite is returned. Otherwise a sprite of the movie (its own root)
+    // takes this sprite's name, depth and transforms, and its init actions
+    // run.
+    SpriteInstance* replaceWithMovie(MovieDefImpl* movie);
+    // The display object the target path names gets the game's drawing
+    // hook; other paths change nothing.
+    void setDisplayCallbackByPath(const char* path, DisplayCallback callback, void* userData);
+    // The byte counts of a definition read from a file; 0 for sprites
+    // defined inside a movie.
+    int32_t getBytesLoaded();
+    int32_t getBytesTotal();
+    // Gives the instance of `definition` the class registered for it: the
+    // ActionScript 3 class bound to its character id, or the ActionScript 2
+    // constructor of registerClass (prototype members copied in, own
+    // members kept, then the constructor run on it). False without one.
+    static bool applyRegisteredClass(MovieDefinition* definition, SpriteInstance* instance);
     // The variable named by a path, set to the text or read as text (the
     // text read lives until the next read).
     void setVariable(const char* path, const char* value);

@@ -126,6 +126,11 @@ public:
     // prototype members copied in (own values kept), the constructor recorded.
     ASObject* attachConstructor(const ASValue& constructor);
     void setConstructor(const ASValue& constructor);
+    // What a registered ActionScript 2 class does to an object the timeline
+    // made: the same binding as "new" (a fresh prototype, the members of the
+    // function's "prototype" copied in with the object's own values kept).
+    // A value that is no function leaves only the fresh prototype.
+    ASObject* applyClassPrototype(const ASValue& classFunction);
     bool getConstructor(ASValue& result) const;
     ASFunction* getConstructorFunction() const { return mConstructor.get(); }
     void setPrototype(ASObject* prototype) { mPrototype = prototype; }

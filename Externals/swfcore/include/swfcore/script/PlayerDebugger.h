@@ -33,6 +33,8 @@ public:
     // debugger's view of the display tree.
     void onDisplayObjectAdded(Character* /*object*/) {}
     void onDisplayObjectRemoved(Character* /*object*/) {}
+    // The host tells which object holds a cursor's focus (null: none).
+    void sendFocus(Character* /*object*/) {}
 
     // The script trace functions hand every traced line here, for the
     // connected tool; until the module sends it, an observer set here

@@ -159,6 +159,10 @@ public:
 
     Player* getPlayer() { return mPlayer.get(); }
     RootMovie* getRoot() { return mRoot.get(); }
+    // A script loaded a movie into level 0: its root movie is the one this
+    // host drives from now on, and the cursors let go of the old movie's
+    // objects.
+    void adoptRoot(RootMovie* root);
     const String& getMovieName() const { return mMovieName; }
     // A handle of the movie's root sprite (empty without a movie).
     CharacterHandle getRootHandle();

@@ -6,6 +6,7 @@
 #include "swfcore/core/Hash.h"
 #include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/core/WeakRef.h"
 #include "swfcore/swf/CharacterDef.h"
 
 namespace swfcore {
@@ -109,6 +110,11 @@ public:
     };
     DepthTransforms& getDepthTransforms(int32_t depth);
 
+    // The ActionScript 2 class that registerClass bound to this definition:
+    // observed only, so a class the scripts dropped binds nothing.
+    void setRegisteredClass(ASObject* constructor) { mRegisteredClass = constructor; }
+    ASObject* getRegisteredClass() { return mRegisteredClass.get(); }
+
     bool isLoadAborted() const { return mAbortLoading; }
     // True when reading stopped because the data ended before its announced
     // end or could not be inflated; what was read before stays.
@@ -147,6 +153,7 @@ protected:
 private:
     Hash<int32_t, DepthTransforms, IntegerHash, IntegerEqual> mDepthTransforms;
     StrongRef<ASObject> mFrameLabelArray;
+    WeakRef<ASObject> mRegisteredClass;
     using LabelTable = Hash<const String*, int32_t, InternedNameHash, InternedEqualNocase>;
     LabelTable mLabels;
 };

@@ -43,6 +43,13 @@ public:
     void addInitAction(int32_t spriteId, ExecuteTag* tag) override;
     void addImport(MovieDefImpl*, const char*, int32_t) override {}
     void registerSymbolClass(const char*, int32_t) override {}
+    // Symbol classes are bound in the movie's table.
+    void attachSymbolClass(ASObject* instance, int32_t characterId) override
+    {
+        if (mOwner != nullptr) {
+            mOwner->attachSymbolClass(instance, characterId);
+        }
+    }
     void addScene(int32_t, const char*) override {}
     void addFrameLabelData(int32_t, const char*) override {}
     void setABC(const char*, abc_def*) override {}

@@ -13,6 +13,7 @@ namespace swfcore {
 
 class ASObject;
 class MovieDefinition;
+struct Matrix4x4;
 class Stream;
 
 // Static text: DefineText and DefineText2. Record offsets and glyph
@@ -56,6 +57,24 @@ private:
 void display_glyph_records(MovieDefinition* definition, float originX, float originY, Character* character,
                            const Array<TextRecord>& records, const RGBA* colorOverride, uint8_t stroke, uint8_t blurX,
                            uint8_t blurY, ASObject* glyphTransforms, const Matrix* localMatrix = nullptr);
+
+// What read_glyph_transform found in a glyph's entry.
+enum GlyphTransformFlags : int32_t {
+    kGlyphTransform2D = 0x01,
+    kGlyphTransform3D = 0x02,
+    kGlyphTransformAlpha = 0x04,
+};
+
+// Reads a glyph's transform entry (an object whose own members named like
+// the display properties x, y, scaleX, scaleY, alpha, rotation, z,
+// rotationX and rotationY, in their ActionScript 2 or 3 spellings, count)
+// into `local` (2D) or `local4` (3D) in glyph space of scale `s`, and the
+// alpha factor into `alpha`. `pivot` (x, y in pixels; may be null) is
+// where the glyph sits relative to the transformed point. Returns the
+// GlyphTransformFlags that apply; without 2D or 3D flags the matrices stay
+// as they were.
+int32_t read_glyph_transform(ASObject* entry, Matrix& local, Matrix4x4& local4, float& alpha, float s,
+                             const float* pivot);
 
 // The loader of DefineText (11) and DefineText2 (33).
 void define_text_loader(Stream& in, int32_t tagCode, MovieDefinition* definition);

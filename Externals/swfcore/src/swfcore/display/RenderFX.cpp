@@ -70,8 +70,9 @@ void RenderFX::unload()
         cursor.pressTarget = nullptr;
         cursor.pressOrigin = nullptr;
     }
-    mPathQueue = Array<PathEntry>();
-    mPathNext = Array<PathEntry>();
+    // Assigning an empty array would keep the storage.
+    mPathQueue.reserve(0);
+    mPathNext.reserve(0);
     mRoot = nullptr;
     if (mPlayer) {
         mPlayer->setRoot(nullptr);
@@ -79,6 +80,23 @@ void RenderFX::unload()
     }
     mPlayer = nullptr;
     mMovieName = "";
+}
+
+void RenderFX::adoptRoot(RootMovie* root)
+{
+    if (root == nullptr || root == mRoot.get()) {
+        return;
+    }
+    for (CursorState& cursor : mCursors) {
+        cursor.focus = nullptr;
+        cursor.over = nullptr;
+        cursor.pressTarget = nullptr;
+        cursor.pressOrigin = nullptr;
+    }
+    mRoot = root;
+    if (mPlayer) {
+        mPlayer->setRootMovie(root);
+    }
 }
 
 void RenderFX::onScriptInitialized(ASObject* scriptClass)

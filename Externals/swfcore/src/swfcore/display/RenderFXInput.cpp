@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/display/ButtonCharacterInstance.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayObjectContainer.h"
@@ -22,6 +23,7 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/MovieDefImpl.h"
+#include "zkf/core/ProfilerScope.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputDevice.h"
 #include "zkf/input/InputDeviceTypeInfo.h"
@@ -157,6 +159,7 @@ void RenderFX::update(int32_t elapsedMs, int32_t advanceArg)
     if (!mRoot) {
         return;
     }
+    const zkf::debugger::ProfilerScope scope("[SwfCore] update", mMovieName.c_str(), get_profiler_category(SPC_UPDATE));
     const StrongRef<RootMovie> root(mRoot);
     root->advance(float(elapsedMs) / 1000.0f, advanceArg != 0);
     if ((mInputMode & INPUT_MODE_FLASH_BEHAVIOR) != 0) {
@@ -184,10 +187,17 @@ void RenderFX::render(int32_t renderContext)
     if (!mRoot) {
         return;
     }
-    // One render context: the engine draws on the calling thread's.
-    (void)renderContext;
+    const zkf::debugger::ProfilerScope scope("[SwfCore] render", mMovieName.c_str(), get_profiler_category(SPC_RENDER));
     const StrongRef<RootMovie> root(mRoot);
+    // The context the game names is the handler's while this movie draws.
+    RenderHandler* handler = get_render_handler();
+    if (handler != nullptr) {
+        handler->setRenderContext(reinterpret_cast<void*>(intptr_t(renderContext)));
+    }
     root->display();
+    if (handler != nullptr) {
+        handler->setRenderContext(nullptr);
+    }
 }
 
 Character* RenderFX::hitTest(float stageX, float stageY)
@@ -270,6 +280,8 @@ void RenderFX::updateCursor(const CursorInput& input, int32_t i)
     if (!mInputEnabled || !valid_cursor(i)) {
         return;
     }
+    const zkf::debugger::ProfilerScope scope("[SwfCore] updateCursor", mMovieName.c_str(),
+                                             get_profiler_category(SPC_EVENT_DISPATCH));
     CursorState& cursor = mCursors[i];
     const float prevX = cursor.x;
     const float prevY = cursor.y;
@@ -506,6 +518,9 @@ void RenderFX::setFocus(CharacterHandle newFocus, int32_t i, bool byPress)
         } else {
             cursor.focus = nullptr;
         }
+    }
+    if (mPlayer) {
+        mPlayer->getDebugger().sendFocus(cursor.focus.get());
     }
 }
 

@@ -81,15 +81,30 @@ ASEnvironment* SpriteInstance::getEnvironment()
 
 bool SpriteInstance::getMember(const String& name, ASValue& result)
 {
-    if (DisplayObjectContainer::getMember(name, result)) {
-        return true;
-    }
-    // Named children answer as members of their parent.
+    // Named children answer first, as members of their parent; the
+    // MovieClip methods come after the object's own members.
     if (Character* child = getDisplayList().getByName(name)) {
         result.setObject(child);
         return true;
     }
-    return false;
+    if (DisplayObjectContainer::getMember(name, result)) {
+        return true;
+    }
+    return get_builtin_method(kSpriteMethods, name, &result);
+}
+
+void SpriteInstance::enumerate(Array<ASValue>& names)
+{
+    DisplayObjectContainer::enumerate(names);
+    DisplayList& list = getDisplayList();
+    for (int32_t i = 0; i < list.size(); ++i) {
+        const String& childName = list.at(i)->getName();
+        if (childName.length() > 0) {
+            ASValue name;
+            name.setString(childName);
+            names.push_back(name);
+        }
+    }
 }
 
 bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
@@ -221,6 +236,23 @@ void SpriteInstance::clearRefs(int32_t mark)
     }
     for (int32_t i = 0; i < getDisplayList().size(); ++i) {
         getDisplayList().at(i)->clearRefs(mark);
+    }
+    // Frame scripts the cycle left unmarked belong to a cycle of garbage.
+    auto unmarked = [mark](const StrongRef<ASFunction>& function) {
+        return function.get() != nullptr && function->getMark() < mark;
+    };
+    if (mFrameScripts != nullptr) {
+        for (FrameScript& script : *mFrameScripts) {
+            if (unmarked(script.function)) {
+                script.function = nullptr;
+            }
+        }
+    }
+    if (unmarked(mFrameScript)) {
+        mFrameScript = nullptr;
+    }
+    if (unmarked(mGotoFrameScript)) {
+        mGotoFrameScript = nullptr;
     }
 }
 
@@ -646,16 +678,23 @@ void SpriteInstance::runEntryScript()
 
 void SpriteInstance::addFrameScript(int32_t frame, ASFunction* function)
 {
+    if (frame < 0 || frame >= getFrameCount()) {
+        return;
+    }
     if (mFrameScripts == nullptr) {
         mFrameScripts = std::make_unique<Array<FrameScript>>();
     }
+    bool replaced = false;
     for (FrameScript& script : *mFrameScripts) {
         if (script.frame == frame) {
             script.function = function;
-            return;
+            replaced = true;
+            break;
         }
     }
-    mFrameScripts->push_back(FrameScript{frame, StrongRef<ASFunction>(function)});
+    if (!replaced) {
+        mFrameScripts->push_back(FrameScript{frame, StrongRef<ASFunction>(function)});
+    }
     if (frame == mCurrentFrame) {
         mFrameScript = function;
     }
@@ -676,12 +715,14 @@ void SpriteInstance::construct(const ASValue& argument)
     mConstructDone = true;
     DisplayObjectContainer::construct(argument);
     if (!is_as3(getPlayer())) {
+        applyRegisteredClass(mDefinition.get(), this);
         getDisplayList().constructChildren();
     }
 }
 
 void SpriteInstance::callConstructor()
 {
+    applyRegisteredClass(mDefinition.get(), this);
     DisplayObjectContainer::callConstructor();
 }
 

@@ -10,8 +10,13 @@
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/ASEnvironment.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/CallMethod.h"
 #include "swfcore/script/EventId.h"
+#include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/MovieDefinition.h"
 #include "swfcore/swf/SpriteDefinition.h"
 
@@ -45,7 +50,43 @@ std::string narrow(const wchar_t* text)
     return out;
 }
 
+// registerClass(exportName, constructor): the exported definition, found
+// through the calling script's target, keeps the class for the sprites it
+// makes from now on.
+void register_class_native(const FunctionCall& call)
+{
+    call.result->setBool(false);
+    if (call.nargs != 2 || call.env == nullptr) {
+        return;
+    }
+    String scratch;
+    const String name = call.arg(0).toString(scratch);
+    ASObject* target = call.env->getTarget();
+    MovieDefinition* owner = target != nullptr && target->is(Character::kCharacterId)
+                                 ? static_cast<Character*>(target)->getOwningDefinition()
+                                 : nullptr;
+    CharacterDef* exported = owner != nullptr ? owner->getExportedResource(name.c_str()) : nullptr;
+    if (exported == nullptr) {
+        log_error("can't find exported resource '%s'\n", name.c_str());
+        return;
+    }
+    ASObject* constructor = call.arg(1).toObject();
+    if (constructor == nullptr || !constructor->is(ASObject::kFunctionId)) {
+        return;
+    }
+    // Only definitions with a timeline make sprites the class could apply to.
+    if (exported->is(CharacterDef::kTimelineDefinitionId)) {
+        static_cast<MovieDefinition*>(exported)->setRegisteredClass(constructor);
+    }
+    call.result->setBool(true);
+}
+
 }  // namespace
+
+void register_sprite_natives()
+{
+    register_native_function("registerClass", register_class_native);
+}
 
 SpriteInstance* SpriteInstance::attachMovie(const char* symbol, const String& name, int32_t depth)
 {
@@ -129,6 +170,96 @@ Character* SpriteInstance::replaceWithCharacter(CharacterDef* definition)
                                      getClipDepth());
     invalidateBitmapCache();
     return instance.get();
+}
+
+SpriteInstance* SpriteInstance::replaceWithMovie(MovieDefImpl* movie)
+{
+    if (movie == nullptr) {
+        return nullptr;
+    }
+    const StrongRef<SpriteInstance> self(this);
+    Character* parent = getParent();
+    if (parent == nullptr) {
+        // Level 0 is replaced: the new root movie makes itself the Player's
+        // root, and the host that drives the Player keeps it alive.
+        Player* player = getPlayer();
+        RenderFX* host = player != nullptr ? player->getRenderFX() : nullptr;
+        if (host == nullptr) {
+            log_error("error: no host object to hold the movie loaded into _root\n");
+            return nullptr;
+        }
+        StrongRef<RootMovie> root = movie->createInstance();
+        if (!root) {
+            return nullptr;
+        }
+        host->adoptRoot(root.get());
+        SpriteInstance* sprite = root->getRootSpriteInstance();
+        // As loading does: an ActionScript 2 root shows its first frame at once.
+        if (sprite != nullptr && !player->isAS3()) {
+            sprite->executeFrameTags(0, false);
+        }
+        return sprite;
+    }
+    const StrongRef<Character> keepParent(parent);
+    StrongRef<SpriteInstance> sprite = make_sprite(getPlayer(), movie, nullptr, parent, -1);
+    if (!sprite) {
+        return nullptr;
+    }
+    parent->replaceDisplayObjectWith(sprite.get(), getName(), getDepth(), nullptr, nullptr, nullptr, getRatio(),
+                                     getClipDepth());
+    sprite->doInitActions();
+    invalidateBitmapCache();
+    return sprite.get();
+}
+
+void SpriteInstance::setDisplayCallbackByPath(const char* path, DisplayCallback callback, void* userData)
+{
+    if (path == nullptr) {
+        return;
+    }
+    ASObject* found = findTarget(path);
+    if (found != nullptr && found->is(kCharacterId)) {
+        static_cast<Character*>(found)->setDisplayCallback(callback, userData);
+    }
+}
+
+int32_t SpriteInstance::getBytesLoaded()
+{
+    MovieDefinition* definition = mDefinition.get();
+    return definition != nullptr && definition->is(CharacterDef::kMovieDefinitionId)
+               ? static_cast<MovieDefImpl*>(definition)->getBytesLoaded()
+               : 0;
+}
+
+int32_t SpriteInstance::getBytesTotal()
+{
+    MovieDefinition* definition = mDefinition.get();
+    return definition != nullptr && definition->is(CharacterDef::kMovieDefinitionId)
+               ? int32_t(static_cast<MovieDefImpl*>(definition)->getFileLength())
+               : 0;
+}
+
+bool SpriteInstance::applyRegisteredClass(MovieDefinition* definition, SpriteInstance* instance)
+{
+    if (definition == nullptr || instance == nullptr) {
+        return false;
+    }
+    Player* player = instance->getPlayer();
+    if (player != nullptr && player->isAS3()) {
+        definition->attachSymbolClass(instance, instance->getId());
+        return true;
+    }
+    ASObject* constructor = definition->getRegisteredClass();
+    if (constructor == nullptr) {
+        return false;
+    }
+    const StrongRef<ASObject> keepClass(constructor);
+    const ASValue classValue(constructor);
+    instance->applyClassPrototype(classValue);
+    ASEnvironment env(player, 0);
+    ASValue ignored;
+    call_method(ignored, classValue, &env, ASValue(static_cast<ASObject*>(instance)), 0, 0, "<constructor>");
+    return true;
 }
 
 void SpriteInstance::setVariable(const char* path, const char* value)

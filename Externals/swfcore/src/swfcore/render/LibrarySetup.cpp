@@ -1,6 +1,7 @@
 #include "swfcore/core/Library.h"
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/display/Stage.h"
 #include "swfcore/render/BitmapTextureCache.h"
 #include "swfcore/render/EngineRenderHandler.h"
@@ -47,6 +48,7 @@ void init_library(const InitParams& params)
         sOwnedHandler->initialize();
     }
     init_standard_method_names();
+    register_sprite_natives();
     init_standard_member_names();
     set_display_package_filler(register_stage_class);
     sContext = new LibraryContext;

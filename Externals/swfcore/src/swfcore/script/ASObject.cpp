@@ -495,6 +495,12 @@ ASObject* ASObject::attachConstructor(const ASValue& constructor)
     return prototype;
 }
 
+ASObject* ASObject::applyClassPrototype(const ASValue& classFunction)
+{
+    ASObject* function = classFunction.toObject();
+    return attachConstructor(function != nullptr && function->is(kFunctionId) ? classFunction : ASValue());
+}
+
 void ASObject::setClass(ASClass* asClass)
 {
     mClass = asClass;

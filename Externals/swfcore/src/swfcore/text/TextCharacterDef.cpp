@@ -1,9 +1,11 @@
 #include "swfcore/text/TextCharacterDef.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/FiniteFloat.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Stream.h"
@@ -17,11 +19,15 @@
 #include "swfcore/render/GlyphCache.h"
 #include "swfcore/render/GlyphProvider.h"
 #include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/ASObject.h"
+#include "swfcore/script/ASValue.h"
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/StandardMembers.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/FillStyle.h"
 #include "swfcore/swf/LineStyle.h"
+#include "swfcore/swf/Matrix4x4.h"
 #include "swfcore/swf/MovieDefinition.h"
 
 namespace swfcore {
@@ -140,9 +146,182 @@ void TextCharacterDef::display(Character* instance)
     display_glyph_records(mDefinition, 0.0f, 0.0f, instance, mRecords, nullptr, 0, 0, 0, nullptr, &mMatrix);
 }
 
+int32_t read_glyph_transform(ASObject* entry, Matrix& local, Matrix4x4& local4, float& alpha, float s,
+                             const float* pivot)
+{
+    if (entry == nullptr) {
+        return 0;
+    }
+    float x = 0.0f;
+    float y = 0.0f;
+    float xScale = 1.0f;
+    float yScale = 1.0f;
+    float rotation = 0.0f;
+    float z = 0.0f;
+    float xRotation = 0.0f;
+    float yRotation = 0.0f;
+    int32_t flags = 0;
+    for (const auto& member : entry->members()) {
+        const int32_t index = get_standard_member_index(*member.key);
+        switch (index) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 10:
+        case 99:
+        case 101:
+        case 102:
+            break;
+        default:
+            continue;
+        }
+        ASValue value;
+        if (!entry->getMember(*member.key, value)) {
+            continue;
+        }
+        const float n = float(value.toNumber());
+        switch (index) {
+        case 0:
+            x = n;
+            flags |= n != 0.0f ? kGlyphTransform2D : 0;
+            break;
+        case 1:
+            y = n;
+            flags |= n != 0.0f ? kGlyphTransform2D : 0;
+            break;
+        case 2:
+            xScale = n;
+            flags |= n != 1.0f ? kGlyphTransform2D : 0;
+            break;
+        case 3:
+            yScale = n;
+            flags |= n != 1.0f ? kGlyphTransform2D : 0;
+            break;
+        case 6:
+            alpha = n;
+            flags |= n != 1.0f ? kGlyphTransformAlpha : 0;
+            break;
+        case 10:
+            rotation = n * 3.1415927f / 180.0f;
+            flags |= rotation != 0.0f ? kGlyphTransform2D : 0;
+            break;
+        case 99:
+            z = n;
+            flags |= n != 0.0f ? kGlyphTransform3D : 0;
+            break;
+        case 101:
+            xRotation = n;
+            flags |= n != 0.0f ? kGlyphTransform3D : 0;
+            break;
+        default:
+            yRotation = n;
+            flags |= n != 0.0f ? kGlyphTransform3D : 0;
+            break;
+        }
+    }
+    if ((flags & (kGlyphTransform2D | kGlyphTransform3D)) == 0) {
+        return flags;
+    }
+    // Offsets are pixels; glyph space is pixels divided by the glyph scale.
+    local.setScaleRotation(xScale, yScale, rotation);
+    local.tx = set_finite_float(double(x) / s);
+    local.ty = set_finite_float(double(y) / s);
+    const float pivotX = pivot != nullptr ? set_finite_float(double(pivot[0]) / s) : 0.0f;
+    const float pivotY = pivot != nullptr ? set_finite_float(double(pivot[1]) / s) : 0.0f;
+    if ((flags & kGlyphTransform3D) != 0) {
+        local4 = Matrix4x4::fromMatrix(local);
+        local4.m[10] = s;
+        local4.m[11] = z;
+        if (yRotation != 0.0f) {
+            local4.rotateY(yRotation);
+        }
+        if (xRotation != 0.0f) {
+            local4.rotateX(xRotation);
+        }
+        if (pivot != nullptr) {
+            Matrix4x4 shift;
+            shift.m[3] = pivotX;
+            shift.m[7] = pivotY;
+            local4.concatenate(shift);
+        }
+        return flags;
+    }
+    if (pivot != nullptr) {
+        local.concatenateTranslation(pivotX, pivotY);
+    }
+    return flags;
+}
+
+namespace {
+
+// Element n of a script array read through the plain object interface (its
+// "length" and its member named by the index), so that any array object
+// the scripts hand over will do; null unless the element is an object.
+ASObject* glyph_transform_entry(ASObject* transforms, int32_t n, int32_t length)
+{
+    if (transforms == nullptr || n >= length) {
+        return nullptr;
+    }
+    char name[16];
+    std::snprintf(name, sizeof(name), "%d", int(n));
+    ASValue element;
+    if (!transforms->getMemberByName(String(name), element)) {
+        return nullptr;
+    }
+    return element.toObject();
+}
+
+int32_t array_length(ASObject* array)
+{
+    ASValue length;
+    if (array == nullptr || !array->getMemberByName(String("length"), length)) {
+        return 0;
+    }
+    const double n = length.toNumber();
+    return n > 0.0 && n < 2147483647.0 ? int32_t(n) : 0;
+}
+
+// The 3D transform pushed for one glyph, popped when the glyph is drawn,
+// whichever way its drawing ends.
+class GlyphTransformScope {
+public:
+    explicit GlyphTransformScope(RenderHandler& handler) : mHandler(handler) {}
+    ~GlyphTransformScope()
+    {
+        if (!mPushed) {
+            return;
+        }
+        mHandler.popTransform();
+        if (mToggled) {
+            mHandler.setIgnore3D(true);
+        }
+    }
+    GlyphTransformScope(const GlyphTransformScope&) = delete;
+    GlyphTransformScope& operator=(const GlyphTransformScope&) = delete;
+
+    void push(const Matrix4x4& transform, bool toggle3D)
+    {
+        mHandler.pushTransform(transform, nullptr);
+        mPushed = true;
+        if (toggle3D) {
+            mHandler.setIgnore3D(false);
+            mToggled = true;
+        }
+    }
+
+private:
+    RenderHandler& mHandler;
+    bool mPushed = false;
+    bool mToggled = false;
+};
+
+}  // namespace
+
 void display_glyph_records(MovieDefinition* definition, float originX, float originY, Character* character,
                            const Array<TextRecord>& records, const RGBA* colorOverride, uint8_t stroke, uint8_t blurX,
-                           uint8_t blurY, ASObject* /*glyphTransforms*/, const Matrix* localMatrix)
+                           uint8_t blurY, ASObject* glyphTransforms, const Matrix* localMatrix)
 {
     RenderHandler* handler = get_render_handler();
     if (handler == nullptr || character == nullptr) {
@@ -152,14 +331,23 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
     if (localMatrix != nullptr) {
         base.concatenate(*localMatrix);
     }
-    if (originX != 0.0f || originY != 0.0f) {
+    // Per-glyph transforms belong to ActionScript 3 text; with them each
+    // glyph places itself at the origin.
+    Player* owner = character->getPlayer();
+    ASObject* transforms = glyphTransforms != nullptr && owner != nullptr && owner->isAS3() ? glyphTransforms : nullptr;
+    const int32_t transformCount = array_length(transforms);
+    const bool hasOrigin = originX != 0.0f || originY != 0.0f;
+    const float origin[2] = {originX, originY};
+    const bool toggle3D = handler->ignore3D() || handler->getTransformDepth() == 0;
+    int32_t glyphNumber = 0;
+    if (hasOrigin && transforms == nullptr) {
         base.concatenateTranslation(originX, originY);
     }
     if (handler->getPixelSnap()) {
         base.tx = snap(base.tx, *handler);
         base.ty = snap(base.ty, *handler);
     }
-    Player* player = character->getPlayer();
+    Player* player = owner;
     LibraryContext* context = player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext()
                                                                                           : get_library_context();
     GlyphProvider* provider = context != nullptr ? context->getGlyphProvider() : nullptr;
@@ -202,8 +390,10 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
         if (record.hasY) {
             penY = record.y;
         }
-        const RGBA color = cxform.apply(colorOverride != nullptr ? *colorOverride : record.color);
+        const RGBA recordColor = cxform.apply(colorOverride != nullptr ? *colorOverride : record.color);
         for (const TextGlyph& glyph : record.glyphs) {
+            // Every entry takes a number, spaces and line feeds too.
+            const int32_t n = glyphNumber++;
             if (glyph.code == 32 || glyph.code == 10) {
                 penX += glyph.advance;
                 continue;
@@ -218,6 +408,33 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
             m.b *= s;
             m.c *= s;
             m.d *= s;
+            RGBA color = recordColor;
+            GlyphTransformScope pushed(*handler);
+            if (transforms != nullptr) {
+                ASObject* entry = glyph_transform_entry(transforms, n, transformCount);
+                Matrix local;
+                Matrix4x4 local4;
+                float alpha = 1.0f;
+                const int32_t flags =
+                    read_glyph_transform(entry, local, local4, alpha, s, hasOrigin ? origin : nullptr);
+                if ((flags & kGlyphTransform3D) != 0) {
+                    const Matrix4x4* top = handler->getTopTransform();
+                    Matrix4x4 t = top != nullptr ? *top : Matrix4x4();
+                    t.concatenate(Matrix4x4::fromMatrix(m));
+                    t.concatenate(local4);
+                    pushed.push(t, toggle3D);
+                    m = Matrix();
+                } else if ((flags & kGlyphTransform2D) != 0) {
+                    m.concatenate(local);
+                } else if (s != 0.0f) {
+                    m.concatenateTranslation(originX / s, originY / s);
+                }
+                if ((flags & kGlyphTransformAlpha) != 0) {
+                    // NaN counts as 0.
+                    alpha = !(alpha > 0.0f) ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+                    color.a = uint8_t(float(color.a) * alpha);
+                }
+            }
             const bool drawable = glyph.image || glyph.glyphIndex != -1;
             if (drawable && record.underline && s != 0.0f) {
                 Matrix line = m;
