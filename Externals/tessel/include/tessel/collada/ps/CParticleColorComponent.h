@@ -34,12 +34,14 @@ public:
     f32 hsvaNoiseFrequency[4] = {0.0f, 0.0f, 0.0f, 0.0f};    // 29
     f32 customAttributeStart[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // 30
     SParticleTrack customAttributeTrack = nullptr;           // 31
-    alignas(4) bool customAttributeAnimated = false;         // 32
-    s32 atlasColumns = 1;                                    // 33
-    s32 atlasRows = 1;                                       // 34
-    s32 atlasFrameMode = 0;                                  // 35
-    s32 flipUMode = 0;                                       // 36
-    s32 flipVMode = 0;                                       // 37
+    bool customAttributeAnimated = false;                    // 32
+    // Zero bytes after 32: bindings test it as a whole word.
+    u8 customAttributeAnimatedRest[3] = {};
+    s32 atlasColumns = 1;    // 33
+    s32 atlasRows = 1;       // 34
+    s32 atlasFrameMode = 0;  // 35
+    s32 flipUMode = 0;       // 36
+    s32 flipVMode = 0;       // 37
     s32 atlasFrameCounter = 0;
 };
 

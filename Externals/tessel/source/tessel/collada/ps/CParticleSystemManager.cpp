@@ -82,6 +82,11 @@ void CParticleSystemManager::removeParticleSystem(IColladaParticleSystem* system
         if (*it == system) {
             systems.erase(it);
             system->listed = false;
+            // Its booking goes with it, or the budget would shrink by every
+            // system ever removed.
+            if (system->particles.capacity() > 0) {
+                releaseParticleStorage(system);
+            }
             return;
         }
     }
