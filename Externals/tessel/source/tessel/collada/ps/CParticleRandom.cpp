@@ -91,18 +91,18 @@ const std::vector<f32>& CParticleNoiseTable::get()
 
 f32 CParticleNoiseTable::sample(f32 c)
 {
-    const std::vector<f32>& table = get();
+    const std::vector<f32>& table = noiseTable().empty() ? get() : noiseTable();
     const f32 cell = std::floor(c);
-    // Through double, so that huge or odd values still give a cell inside
-    // the table instead of an out-of-range conversion.
-    f64 wrapped = std::fmod(static_cast<f64>(cell), static_cast<f64>(Size));
-    if (!(wrapped >= 0.0)) {
-        wrapped = std::isfinite(wrapped) ? wrapped + Size : 0.0;
+    s64 e = 0;
+    f32 fraction = 0.0f;
+    if (std::fabs(cell) < 1e15f) {
+        e = static_cast<s64>(cell) % Size;
+        e += e < 0 ? Size : 0;
+        fraction = c - cell;
     }
-    const auto e = static_cast<s32>(wrapped) % Size;
+    // Not finite or too large to hold a fraction: the first cell.
     const f32 a = table[static_cast<size_t>(e)];
     const f32 b = table[static_cast<size_t>((e + 1) % Size)];
-    const f32 fraction = std::isfinite(c) ? c - cell : 0.0f;
     return a + (b - a) * fraction;
 }
 
