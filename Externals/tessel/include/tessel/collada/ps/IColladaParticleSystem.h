@@ -10,6 +10,7 @@
 #include "tessel/collada/ps/CParticleRenderData.h"
 #include "tessel/core/aabbox3d.h"
 #include "tessel/core/matrix4.h"
+#include "zkf/core/SpinLock.h"
 
 namespace tessel::video {
 class CMaterial;
@@ -173,6 +174,10 @@ public:
     f32 snapshotTime = 0.0f;
     bool firstUpdate = true;
     SParticleTrack lodUpdateCurve = nullptr;  // 99
+    // Held for the whole of an update: the manager reclaims the storage of
+    // an idle system only while it can take this without waiting, so it
+    // never empties a list that an update on another thread is filling.
+    zkf::SpinLock updateLock;
 
 private:
     // Hands every record back to the pool and empties the list.

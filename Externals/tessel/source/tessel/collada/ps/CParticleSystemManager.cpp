@@ -201,10 +201,14 @@ void CParticleSystemManager::reclaimParticleStorage(s32 amount)
         if (system->active) {
             break;
         }
-        const auto capacity = static_cast<s64>(system->particles.capacity());
-        if (capacity > 0) {
-            amount -= static_cast<s32>(std::min<s64>(capacity, 0x7fffffff));
-            releaseParticleStorage(system);
+        // A system inside its update on another thread keeps its storage.
+        if (system->updateLock.TryLock()) {
+            const auto capacity = static_cast<s64>(system->particles.capacity());
+            if (capacity > 0) {
+                amount -= static_cast<s32>(std::min<s64>(capacity, 0x7fffffff));
+                releaseParticleStorage(system);
+            }
+            system->updateLock.Unlock();
         }
         if (it == systems.begin()) {
             break;

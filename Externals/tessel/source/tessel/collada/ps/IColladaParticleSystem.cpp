@@ -96,8 +96,24 @@ void* IColladaParticleSystem::getOwnParameterPointer(u32 id)
     }
 }
 
+namespace {
+
+class SUpdateScope {
+public:
+    explicit SUpdateScope(zkf::SpinLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
+    ~SUpdateScope() { m_Lock.Unlock(); }
+    SUpdateScope(const SUpdateScope&) = delete;
+    SUpdateScope& operator=(const SUpdateScope&) = delete;
+
+private:
+    zkf::SpinLock& m_Lock;
+};
+
+}  // namespace
+
 void IColladaParticleSystem::update(f32 dt)
 {
+    const SUpdateScope updating(updateLock);
     const zkf::debugger::ProfilerScope scope("[Tessel] ps - update", nullptr, particleCategory());
     ++m_UpdateCount;
     if (nodeMatrix != nullptr) {
