@@ -18,6 +18,8 @@
 #include "tessel/collada/ps/CParticleCurve.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/core/CRandom48.h"
+#include "tessel/debugger/CVideoDriverTweakable.h"
+#include "tessel/video/CNullDriver.h"
 
 namespace {
 
@@ -426,6 +428,20 @@ TEST_F(ParticleManagerTest, BatchingSkipsStripsAndRestartsTheOthers)
         EXPECT_EQ(*static_cast<bool*>(strip->getParameterPointer(90)), !value);
         EXPECT_EQ(strip->time, 3.0f);
     }
+    // The driver's tweakable throws the same switch.
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+    tessel::debugger::createDriverTweakable(driver.get());
+    tessel::debugger::CVideoDriverTweakable* tweakable = tessel::debugger::CVideoDriverTweakable::getInstance();
+    ASSERT_NE(tweakable, nullptr);
+    for (bool value : {false, true}) {
+        billboard->time = 3.0f;
+        tweakable->ParticleSystemBatching = value;
+        tweakable->onVariableChanged("Particle System batching");
+        EXPECT_EQ(*static_cast<bool*>(billboard->getParameterPointer(90)), value);
+        EXPECT_EQ(billboard->time, 0.0f);
+        EXPECT_EQ(*static_cast<bool*>(strip->getParameterPointer(90)), false);
+    }
+    tessel::debugger::destroyDriverTweakable();
     // A system made by its kind and attributes follows the last switch.
     IColladaParticleSystem* later = manager.create(0, 5);
     made.push_back(later);

@@ -34,6 +34,8 @@ class SLiveParticles {
 public:
     explicit SLiveParticles(std::vector<SParticle*>& list) : m_List(list) {}
     void push_back(SParticle* particle) { m_List.push_back(particle); }
+    // New entries are null: no record.
+    void resize(size_t count) { m_List.resize(count, nullptr); }
     size_t size() const { return m_List.size(); }
     bool empty() const { return m_List.empty(); }
     SParticle* operator[](size_t index) const { return m_List[index]; }
@@ -101,6 +103,7 @@ public:
 
     // The live particles.
     SLiveParticles getLiveParticles() { return SLiveParticles(particles); }
+    const std::vector<SParticle*>& getLiveParticles() const { return particles; }
 
     // The offset of each id's storage from the start of a system, -1 for
     // none: one table for every system, since all share one layout. Empty
