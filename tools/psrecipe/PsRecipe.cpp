@@ -15,121 +15,41 @@ using tessel::s32;
 using tessel::u32;
 using tessel::u8;
 
+namespace {
+
+// The kind of every id from 0 to 107. None: engine objects (0, 1, 42, 86,
+// 87, 88, 93) and the booking the manager writes (15).
+constexpr EKind N = EKind::None, F = EKind::Float, I = EKind::Int, B = EKind::Byte, V3 = EKind::Vec3, V4 = EKind::Vec4,
+                C = EKind::Colour, T = EKind::Track;
+constexpr EKind Kinds[108] = {
+    N,  N, I, I, B,  B,  B,  B,  F,
+    T,  // 0
+    I,  F, F, F, I,  N,  V3, I,  V3,
+    V3,  // 10
+    V3, T, I, T, F,  T,  F,  C,  V4,
+    V4,  // 20
+    V4, T, B, I, I,  I,  I,  I,  I,
+    F,  // 30
+    F,  F, N, B, V3, V3, V3, F,  F,
+    F,  // 40
+    F,  T, I, F, B,  F,  F,  F,  F,
+    T,  // 50
+    I,  F, I, F, F,  V3, V3, V3, I,
+    I,  // 60
+    V3, B, F, F, F,  F,  F,  F,  T,
+    I,  // 70
+    F,  T, I, F, T,  I,  N,  N,  N,
+    B,  // 80
+    B,  I, I, N, F,  F,  F,  F,  EKind::Float2,
+    T,                           // 90
+    T,  T, I, B, V3, V3, B,  I,  // 100
+};
+
+}  // namespace
+
 EKind kindOf(u32 id)
 {
-    switch (id) {
-    case 8:
-    case 11:
-    case 12:
-    case 13:
-    case 24:
-    case 26:
-    case 39:
-    case 40:
-    case 41:
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 53:
-    case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 61:
-    case 63:
-    case 64:
-    case 72:
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-    case 80:
-    case 83:
-    case 94:
-    case 95:
-    case 96:
-    case 97:
-        return EKind::Float;
-    case 98:
-        return EKind::Float2;
-    case 2:
-    case 3:
-    case 10:
-    case 14:
-    case 17:
-    case 22:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 52:
-    case 60:
-    case 62:
-    case 68:
-    case 69:
-    case 79:
-    case 82:
-    case 85:
-    case 91:
-    case 92:
-    case 102:
-    case 107:
-        return EKind::Int;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 32:
-    case 43:
-    case 54:
-    case 71:
-    case 89:
-    case 90:
-    case 103:
-    case 106:
-        return EKind::Byte;
-    case 16:
-    case 18:
-    case 19:
-    case 20:
-    case 44:
-    case 45:
-    case 46:
-    case 65:
-    case 66:
-    case 67:
-    case 70:
-    case 104:
-    case 105:
-        return EKind::Vec3;
-    case 28:
-    case 29:
-    case 30:
-        return EKind::Vec4;
-    case 27:
-        return EKind::Colour;
-    case 9:
-    case 21:
-    case 23:
-    case 25:
-    case 31:
-    case 51:
-    case 59:
-    case 78:
-    case 81:
-    case 84:
-    case 99:
-    case 100:
-    case 101:
-        return EKind::Track;
-    default:
-        // 0, 1, 15 (written by the manager), 42, 86 to 88, 93: engine objects.
-        return EKind::None;
-    }
+    return id < 108 ? Kinds[id] : EKind::None;
 }
 
 namespace {
