@@ -53,7 +53,14 @@ TEST(ParticleThreads, UpdatesRunBesideCreationAndRemoval)
         workers.emplace_back([&, t] {
             for (int step = 0; step < Steps; ++step) {
                 for (int k = 0; k < PerThread; ++k) {
-                    systems[static_cast<size_t>(t * PerThread + k)]->update(0.016f);
+                    IColladaParticleSystem* system = systems[static_cast<size_t>(t * PerThread + k)];
+                    // Every other system pauses its births now and then: it
+                    // goes idle and its storage may be reclaimed, then books
+                    // again, reclaiming others.
+                    if (k % 2 == 0) {
+                        system->birthsPerUpdate = (step / 10) % 2 == 0 ? 2 : 0;
+                    }
+                    system->update(0.016f);
                 }
             }
         });
