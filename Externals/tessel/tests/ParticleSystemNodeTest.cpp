@@ -686,6 +686,10 @@ TEST(ParticleTrackTargets, TypesBindTheirParameterWhileTheirConditionHolds)
         {75, 75, 80, 82}, {76, 76, 83, 85}, {88, 92, 30, 32},
     };
     IColladaParticleSystem system;
+    // A fresh system has its curves switched on; the rows start with them off.
+    for (u32 id : {22u, 52u, 60u, 79u, 82u, 85u}) {
+        *static_cast<s32*>(system.getParameterPointer(id)) = 0;
+    }
     boost::intrusive_ptr<CountingAnimator> animator(new CountingAnimator);
     for (s32 code = 0; code < 130; ++code) {
         SCOPED_TRACE(code);

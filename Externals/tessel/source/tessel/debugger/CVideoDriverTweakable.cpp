@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/IShaderManager.h"
 #include "tessel/video/IVideoDriver.h"
@@ -118,9 +119,9 @@ void CVideoDriverTweakable::onVariableChanged(const char* name)
         m_Driver->setOption(video::EDO_FORCE_COMMIT_SHADERS, ForceCommitShader);
     } else if (std::strcmp(name, "DynamicBatching") == 0) {
         m_Driver->setOption(video::EDO_DYNAMIC_BATCHING, DynamicBatching);
+    } else if (std::strcmp(name, "Particle System batching") == 0) {
+        collada::ps::CParticleSystemManager::getInstance().setBatching(ParticleSystemBatching);
     }
-    // "Particle System batching" stays in its mirror until the particle
-    // system manager exists to take it.
 }
 
 void createDriverTweakable(video::IVideoDriver* driver)

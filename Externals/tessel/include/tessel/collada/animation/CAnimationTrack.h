@@ -31,6 +31,11 @@ public:
     // Key times in whole milliseconds; frame numbers are at 30 per second.
     s32 getKeyTime(s32 key) const;
     bool interpolates() const { return m_Interpolates; }
+    // The key encoding of sampler 0 (1 8-bit frames, 3 16-bit frames, 4
+    // 32-bit milliseconds) and a key's time as stored, frames not converted;
+    // 0 for other encodings.
+    s32 getTimeType() const { return m_TimeType; }
+    s64 getStoredKeyTime(s32 key) const;
 
     // The stored value of `key` of sampler 0, and the one a stride after it.
     const u8* getValueAddress(s32 key) const { return m_Values + static_cast<u32>(key) * m_Stride; }

@@ -1,76 +1,104 @@
 #pragma once
 
-#include <algorithm>
-#include <mutex>
-#include <vector>
+#include <boost/pool/poolfwd.hpp>
+#include <list>
+#include <memory>
 
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "zkf/core/Mutex.h"
+#include "zkf/core/SpinLock.h"
 
 namespace tessel::collada::ps {
 
-// The process-wide list of live particle systems: it makes them, lists them
-// and runs the passes over all of them.
+// The one process-wide registry of live particle systems. It creates them,
+// keeps them in a list with the active ones in front and the idle ones at
+// the back, owns the pool every particle record comes from, and keeps the
+// particle budget all systems share: when a booking would pass it, idle
+// systems at the back lose their storage first.
 class CParticleSystemManager {
 public:
-    static constexpr u32 ParameterType = 3;
-    static constexpr u32 ParameterBatching = 90;
+    static constexpr u32 ParameterType = IColladaParticleSystem::ParameterType;
+    static constexpr u32 ParameterBatching = IColladaParticleSystem::ParameterBatching;
+    static constexpr s32 DefaultBudget = 1500;
+    static constexpr u32 FirstChunk = 32;
+    // Limits on what resource values can ask for: one booking, and the
+    // records the pool adds in one growth step.
+    static constexpr s32 MaxBooking = 1 << 20;
+    static constexpr s32 MaxChunk = 1 << 16;
 
-    static CParticleSystemManager& getInstance()
-    {
-        static CParticleSystemManager manager;
-        return manager;
-    }
+    static CParticleSystemManager& getInstance();
 
-    // A new system of `type` whose particles carry the attributes of
-    // `vertexFlags`, listed here; the caller owns it and removes it before
-    // deleting it. The first system made builds the parameter offsets.
-    IColladaParticleSystem* create(u32 type, u32 vertexFlags)
-    {
-        auto* system = new IColladaParticleSystem(type, vertexFlags);
-        IColladaParticleSystem::buildParameterOffsets(*system);
-        add(system);
-        return system;
-    }
+    // A new system, listed in front and inactive. The first one fills the
+    // parameter offset table.
+    IColladaParticleSystem* createParticleSystem();
+    // A new system of baker kind `type` whose particles carry the
+    // attributes of `vertexFlags`, batching as the last `setBatching` said
+    // (off until then, as the driver's switch starts); the caller owns it
+    // and removes it before deleting it.
+    IColladaParticleSystem* create(u32 type, u32 vertexFlags);
+    // Unlists `system`; nothing happens when it is not listed.
+    void removeParticleSystem(IColladaParticleSystem* system);
+    void remove(IColladaParticleSystem* system) { removeParticleSystem(system); }
+    // Lists a system made elsewhere (in front, inactive) unless listed.
+    void add(IColladaParticleSystem* system);
 
-    void add(IColladaParticleSystem* system)
-    {
-        const std::lock_guard<std::mutex> guard(m_Lock);
-        if (system != nullptr && std::find(m_Systems.begin(), m_Systems.end(), system) == m_Systems.end()) {
-            m_Systems.push_back(system);
-        }
-    }
-    void remove(IColladaParticleSystem* system)
-    {
-        const std::lock_guard<std::mutex> guard(m_Lock);
-        m_Systems.erase(std::remove(m_Systems.begin(), m_Systems.end(), system), m_Systems.end());
-    }
-    size_t getCount() const
-    {
-        const std::lock_guard<std::mutex> guard(m_Lock);
-        return m_Systems.size();
-    }
+    // To the front when it gains particles, to the back when it loses them.
+    void activate(IColladaParticleSystem* system);
+    void deactivate(IColladaParticleSystem* system);
 
-    // Sets the batching switch to `value` on every system whose type is not
-    // 2, and restarts each of those.
-    void resetAll(u8 value)
-    {
-        const std::lock_guard<std::mutex> guard(m_Lock);
-        for (IColladaParticleSystem* system : m_Systems) {
-            const auto* type = static_cast<const u32*>(system->getParameterPointer(ParameterType));
-            if (type != nullptr && *type == 2) {
-                continue;
-            }
-            if (auto* batching = static_cast<u8*>(system->getParameterPointer(ParameterBatching))) {
-                *batching = value;
-            }
-            system->reset();
-        }
-    }
+    // A record from the pool with its values on allocation.
+    SParticle* allocateParticle();
+    // Returns a record to the pool; false (and nothing done) for a record
+    // the pool did not hand out.
+    bool freeParticle(SParticle* particle);
+
+    // Books `count` slots for `system` and gives it storage for them.
+    void reserveParticles(IColladaParticleSystem* system, s32 count);
+    // Gives a system's booking back, returning its records to the pool.
+    void releaseParticleStorage(IColladaParticleSystem* system);
+    // Frees the storage of idle systems from the back, worth `amount` slots
+    // when it can; stops at the first active system.
+    void reclaimParticleStorage(s32 amount);
+    // Books `needed` slots, reclaiming idle storage first when the budget
+    // would be passed (the booking happens in any case).
+    void bookParticles(IColladaParticleSystem* system, s32 needed);
+
+    // Fills the offset table from `system` when it is empty.
+    void cacheParameterOffsets(IColladaParticleSystem* system);
+    // Hands `value` to the render data of every listed system.
+    void notifyRenderData(s32 value);
+    // Sets batching on every system whose baker kind is not 2 (strips) and
+    // restarts it.
+    void setBatching(bool enabled);
+    void resetAll(u8 value) { setBatching(value != 0); }
+    bool getBatching() const;
+
+    s32 getParticleBudget() const { return particleBudget; }
+    void setParticleBudget(s32 budget) { particleBudget = budget; }
+    s32 getBookedTotal() const;
+    size_t getCount() const;
+    // The listed systems from front to back.
+    std::vector<IColladaParticleSystem*> getSystems() const;
+    // Records handed out and not returned.
+    size_t getLiveRecordCount() const;
+    // The pool's size of its next chunk, in records.
+    size_t getNextChunkSize() const;
 
 private:
-    mutable std::mutex m_Lock;
-    std::vector<IColladaParticleSystem*> m_Systems;
+    CParticleSystemManager();
+    ~CParticleSystemManager();
+
+    using Pool = boost::pool<boost::default_user_allocator_new_delete>;
+
+    s32 particleBudget = DefaultBudget;
+    s32 bookedTotal = 0;
+    std::list<IColladaParticleSystem*> systems;
+    std::unique_ptr<Pool> particlePool;
+    mutable zkf::SpinLock poolLock;
+    mutable zkf::Mutex mutex{true};
+    size_t liveRecords = 0;
+    bool batching = false;
 };
 
 // The particle system a particle-system node holds; null for other nodes.

@@ -202,6 +202,23 @@ s32 CAnimationTrack::keyTime(const SSamplerKeys& keys, s32 key)
     }
 }
 
+s64 CAnimationTrack::getStoredKeyTime(s32 key) const
+{
+    if (m_Times == nullptr || key < 0 || key >= m_KeyCount) {
+        return 0;
+    }
+    switch (m_TimeType) {
+    case 1:
+        return m_Times[key];
+    case 3:
+        return load<u16>(m_Times + 2 * key);
+    case 4:
+        return load<s32>(m_Times + 4 * key);
+    default:
+        return 0;
+    }
+}
+
 s32 CAnimationTrack::getKeyTime(s32 key) const
 {
     return keyTime(mainKeys(), key);

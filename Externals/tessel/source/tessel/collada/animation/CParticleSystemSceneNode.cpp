@@ -274,6 +274,11 @@ void CParticleSystemSceneNode::copyDescription(const u8* description)
         system.setDirectFlag(flag.Index, description[flag.Offset] != 0);
     }
 
+    // The dimensions a shape kind does not give read 0, not the defaults.
+    const f32 unused = 0.0f;
+    for (u32 parameter : {39u, 40u, 41u}) {
+        store(system, parameter, &unused, sizeof unused);
+    }
     const s32 kind = core::loadBytes<s32>(description + DescriptionEmissionKind);
     if (kind >= 0 && static_cast<size_t>(kind) < std::size(Emissions)) {
         const SEmission& emission = Emissions[kind];

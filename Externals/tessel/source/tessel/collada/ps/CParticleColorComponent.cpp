@@ -2,49 +2,58 @@
 
 namespace tessel::collada::ps {
 
-void* CParticleColorComponent::getComponentParameterPointer(u32 id)
+void* CParticleColorModel::getComponentParameterPointer(u32 id)
 {
     switch (id) {
     case 23:
-        return &m_UvSource;
+        return &textureTransformTrack;
     case 24:
-        return &m_Source24;
+        return &textureTransformPeriod;
     case 25:
-        return &m_DiffuseColorSource;
+        return &colorTrack;
     case 26:
-        return &m_Source26;
+        return &colorPeriod;
     case 27:
-        return m_Color;
+        return &baseColor;
     case 28:
-        return m_Values28;
+        return hsvaVariation;
     case 29:
-        return m_Values29;
+        return hsvaNoiseFrequency;
     case 30:
-        return m_Values30;
+        return customAttributeStart;
     case 31:
-        return &m_CustomVertexAttributeSource;
+        return &customAttributeTrack;
     case 32:
-        return &m_Value32;
+        return &customAttributeAnimated;
     case 33:
-        return &m_TileColumns;
+        return &atlasColumns;
     case 34:
-        return &m_TileRows;
+        return &atlasRows;
     case 35:
-        return &m_TileMode;
+        return &atlasFrameMode;
     case 36:
-        return &m_Value36;
+        return &flipUMode;
     case 37:
-        return &m_Value37;
+        return &flipVMode;
     default:
         return nullptr;
     }
 }
 
-s32 CParticleColorComponent::nextTile()
+void CParticleColorModel::initPColor(u32 first)
 {
-    const s64 cells = static_cast<s64>(m_TileColumns < 1 ? 1 : m_TileColumns) * (m_TileRows < 1 ? 1 : m_TileRows);
-    const auto tile = static_cast<s32>((static_cast<s64>(m_TileCounter) % cells + cells) % cells);
-    m_TileCounter = m_TileCounter == 0x7fffffff ? 0 : m_TileCounter + 1;
+    for (size_t i = first; i < particles.size(); ++i) {
+        particles[i]->color = baseColor;
+    }
+}
+
+void CParticleColorModel::applyPColor() {}
+
+s32 CParticleColorModel::nextTile()
+{
+    const s64 cells = static_cast<s64>(atlasColumns < 1 ? 1 : atlasColumns) * (atlasRows < 1 ? 1 : atlasRows);
+    const auto tile = static_cast<s32>((static_cast<s64>(atlasFrameCounter) % cells + cells) % cells);
+    atlasFrameCounter = atlasFrameCounter == 0x7fffffff ? 0 : atlasFrameCounter + 1;
     return tile;
 }
 

@@ -1,13 +1,19 @@
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "tessel/collada/CAnimationBlock.h"
-#include "tessel/debugger/CScopedProfileEvent.h"
+#include "tessel/collada/animation/CAnimationTrack.h"
+#include "tessel/collada/ps/CParticleCurve.h"
+#include "tessel/collada/ps/CParticleSystemManager.h"
+#include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/os/Printer.h"
+#include "zkf/core/Assert.h"
+#include "zkf/core/ProfilerScope.h"
 
 namespace tessel::collada::ps {
 
@@ -19,35 +25,44 @@ std::vector<s32>& offsetTable()
     return table;
 }
 
+zkf::debugger::ProfilerCategory& particleCategory()
+{
+    return debugger::getProfilerCategory(debugger::EPC_SCENE_PARTICLE_SYSTEM);
+}
+
 }  // namespace
 
 IColladaParticleSystem::IColladaParticleSystem() = default;
 
 IColladaParticleSystem::IColladaParticleSystem(u32 type, u32 vertexFlags)
 {
-    m_Value3 = type;
-    if (auto* flags = static_cast<u32*>(getParameterPointer(ParameterVertexFlags))) {
-        *flags = vertexFlags;
-    }
+    bakerKind = static_cast<s32>(static_cast<u8>(type));
+    vertexAttributes = vertexFlags;
 }
 
-IColladaParticleSystem::~IColladaParticleSystem() = default;
+IColladaParticleSystem::~IColladaParticleSystem()
+{
+    freeAllParticles();
+}
 
 void* IColladaParticleSystem::getParameterPointer(u32 id)
 {
-    const std::vector<s32>& table = offsetTable();
-    if (table.size() == ParameterCount && id < ParameterCount && table[id] >= 0) {
-        return reinterpret_cast<u8*>(this) + table[id];
+    if (id >= ParameterCount) {
+        return nullptr;
     }
-    void* found = CParticleEmitterComponent::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleIds38To43Component::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleIds72To74Component::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleSizeComponent::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleMotionComponent::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleId1Component::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleIds55To71Component::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleColorComponent::getComponentParameterPointer(id);
-    found = found != nullptr ? found : CParticleRenderDataComponent::getComponentParameterPointer(id);
+    const std::vector<s32>& table = offsetTable();
+    if (table.size() == ParameterCount) {
+        return table[id] >= 0 ? reinterpret_cast<u8*>(this) + table[id] : nullptr;
+    }
+    void* found = CParticleEmissionModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticlePositionModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleLifeModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleSizeModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleMotionModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleForceModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleSpinModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleColorModel::getComponentParameterPointer(id);
+    found = found != nullptr ? found : CParticleRenderDataModel::getComponentParameterPointer(id);
     return found != nullptr ? found : getOwnParameterPointer(id);
 }
 
@@ -55,39 +70,234 @@ void* IColladaParticleSystem::getOwnParameterPointer(u32 id)
 {
     switch (id) {
     case 0:
-        return &m_AnimationSource;
+        return &curveData;
     case 3:
-        return &m_Value3;
+        return &bakerKind;
     case 5:
-        return &m_Flag5;
+        return &localSpace;
     case 6:
-        return &m_Flag6;
+        return &scaleSizeWithNode;
     case 7:
-        return &m_Flag7;
-    case 88:
-        return &m_WorldBox;
+        return &scaleSpeedWithNode;
     case 98:
-        return m_Value98;
+        return &lodNearDistance;
     case 99:
-        return &m_UpdateRateLodSource;
+        return &lodUpdateCurve;
     case 102:
-        return &m_Value102;
+        return &billboardMode;
     case 103:
-        return &m_Flag103;
+        return &billboardAxesLocal;
     case 104:
-        return m_Value104;
+        return &billboardAxisA;
     case 105:
-        return m_Value105;
+        return &billboardAxisB;
     default:
         return nullptr;
     }
 }
 
+namespace {
+
+class SUpdateScope {
+public:
+    explicit SUpdateScope(zkf::SpinLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
+    ~SUpdateScope() { m_Lock.Unlock(); }
+    SUpdateScope(const SUpdateScope&) = delete;
+    SUpdateScope& operator=(const SUpdateScope&) = delete;
+
+private:
+    zkf::SpinLock& m_Lock;
+};
+
+}  // namespace
+
+void IColladaParticleSystem::update(f32 dt)
+{
+    const SUpdateScope updating(updateLock);
+    const zkf::debugger::ProfilerScope scope("[Tessel] ps - update", nullptr, particleCategory());
+    ++m_UpdateCount;
+    if (nodeMatrix != nullptr) {
+        m_WorldMatrix = *nodeMatrix;
+    }
+
+    // 1. The first update takes the node's matrix as its own past.
+    if (firstUpdate) {
+        firstUpdate = false;
+        refreshEmitterShape();
+        if (nodeMatrix != nullptr) {
+            previousNodeMatrix = *nodeMatrix;
+        }
+    }
+    // 2. Node scale and level of detail.
+    if (nodeMatrix != nullptr) {
+        const core::matrix4& m = *nodeMatrix;
+        nodeScale = core::vector3df(core::vector3df(m[0], m[1], m[2]).getLength(),
+                                    core::vector3df(m[4], m[5], m[6]).getLength(),
+                                    core::vector3df(m[8], m[9], m[10]).getLength());
+        if (lodNearDistance != lodFarDistance) {
+            core::vector3df camera;
+            if (viewMatrix != nullptr) {
+                const core::matrix4& v = *viewMatrix;
+                const core::vector3df t(-v[12], -v[13], -v[14]);
+                // The inverse rotation of the view: its transpose.
+                camera = core::vector3df(v[0] * t.X + v[1] * t.Y + v[2] * t.Z, v[4] * t.X + v[5] * t.Y + v[6] * t.Z,
+                                         v[8] * t.X + v[9] * t.Y + v[10] * t.Z);
+            }
+            const f32 distance = (m.getTranslation() - camera).getLength();
+            lodFactor = (distance - lodNearDistance) / (lodFarDistance - lodNearDistance);
+            if (lodFactor < 0.0f) {
+                lodFactor = 0.0f;
+            }
+        }
+    }
+    // 3, 4. The update interval the level of detail asks for.
+    f32 threshold = -1.0f;
+    CParticleCurve lodCurve(*this, lodUpdateCurve);
+    if (lodCurve.isUsable()) {
+        lodCurve.evaluate(lodFactor, &threshold);
+        if (threshold >= LodOffThreshold) {
+            if (active) {
+                CParticleSystemManager::getInstance().deactivate(this);
+            }
+            return;
+        }
+    }
+    // 5, 6.
+    accumulatedTime += dt;
+    snapshotTime += dt;
+    if (accumulatedTime < threshold) {
+        return;
+    }
+    // 7.
+    previousTime = time;
+    time += dt;
+    timeStep = accumulatedTime;
+    accumulatedTime = 0.0f;
+    // 8, 9.
+    const u32 first = generateParticles();
+    if (particles.empty()) {
+        if (nodeMatrix != nullptr) {
+            previousNodeMatrix = *nodeMatrix;
+        }
+        shapePreviousTransform = shapeTransform;
+        return;
+    }
+    // 10, 11.
+    const auto newborn = static_cast<u32>(particles.size()) - first;
+    birthInterval = newborn > 0 ? timeStep / static_cast<f32>(newborn) : timeStep;
+    if (newborn > 0) {
+        initPLife(first);
+        initPColor(first);
+        initPSize(first);
+        initPPosition(first);
+        initPMotion(first);
+        initPSpin(first);
+    }
+    // 12.
+    applyPLife();
+    // 13. Dead particles to the back; the order of the living is not kept.
+    size_t live = particles.size();
+    {
+        const zkf::debugger::ProfilerScope kill("[Tessel] ps - kill old particles", nullptr, particleCategory());
+        size_t i = 0;
+        while (i < live) {
+            if (particles[i]->age < 1.0f) {
+                ++i;
+                continue;
+            }
+            while (live > i + 1 && particles[live - 1]->age >= 1.0f) {
+                --live;
+            }
+            --live;
+            std::swap(particles[i], particles[live]);
+        }
+    }
+    // 14.
+    if (particles.capacity() > 0) {
+        const zkf::debugger::ProfilerScope resize("[Tessel] ps - resize", nullptr, particleCategory());
+        CParticleSystemManager& manager = CParticleSystemManager::getInstance();
+        for (size_t i = live; i < particles.size(); ++i) {
+            manager.freeParticle(particles[i]);
+        }
+        particles.resize(live);
+    }
+    // 15.
+    if (live > 0 && !active) {
+        CParticleSystemManager::getInstance().activate(this);
+    } else if (live == 0 && active) {
+        CParticleSystemManager::getInstance().deactivate(this);
+    }
+    // 16.
+    applyPColor();
+    applyPSize();
+    applySpeedScale();
+    if (hasPForces()) {
+        applyPForces();
+    }
+    applyPMotion();
+    applyPSpin();
+    applyRenderData();
+    // 17.
+    if (nodeMatrix != nullptr && snapshotTime >= SnapshotInterval) {
+        previousNodeMatrix = *nodeMatrix;
+        snapshotTime = 0.0f;
+    }
+}
+
+void IColladaParticleSystem::freeAllParticles()
+{
+    if (particles.empty()) {
+        return;
+    }
+    CParticleSystemManager& manager = CParticleSystemManager::getInstance();
+    for (SParticle* particle : particles) {
+        manager.freeParticle(particle);
+    }
+    particles.clear();
+}
+
+void IColladaParticleSystem::reinitialize()
+{
+    random.reseed();
+    freeAllParticles();
+    time = previousTime = 0.0f;
+    accumulatedTime = 0.0f;
+    firstUpdate = true;
+    snapshotTime = 0.0f;
+    if (active) {
+        CParticleSystemManager::getInstance().releaseParticleStorage(this);
+    }
+    drawNoiseOffsets();
+    resetTileCounter();
+    refreshEmitterShape();
+    initializeRenderData();
+}
+
 void IColladaParticleSystem::reset()
 {
+    random.reseed();
+    freeAllParticles();
+    time = previousTime = 0.0f;
+    accumulatedTime = 0.0f;
+    firstUpdate = true;
+    snapshotTime = 0.0f;
+    emissionCarry = 0.0f;
     resetTileCounter();
-    m_LiveParticles.clear();
-    restartGenerator();
+    refreshEmitterShape();
+    batchToDraw = -1;
+    closeBatch = false;
+}
+
+void IColladaParticleSystem::checkStreamedAnimation(const CAnimationBlock* block, const CAnimationTrack* track)
+{
+    if (block == nullptr || track == nullptr || track->getKeyCount() <= 0) {
+        return;
+    }
+    const s32 first = track->getKeyTime(0);
+    const s32 last = track->getKeyTime(track->getKeyCount() - 1);
+    const bool resident = first >= block->getFirstKeyTime() && last <= block->getLastKeyTime();
+    ZKF_ASSERT_MSG(resident,
+                   "It seems that animation data is streamed but this feature is not supported by particle system :(");
 }
 
 const std::vector<s32>& IColladaParticleSystem::getParameterOffsets()
@@ -113,26 +323,6 @@ void IColladaParticleSystem::buildParameterOffsets(IColladaParticleSystem& syste
         built.push_back(at != nullptr ? static_cast<s32>(reinterpret_cast<std::uintptr_t>(at) - base) : -1);
     }
     table = std::move(built);
-}
-
-s32 IColladaParticleSystem::addPForce(CPForce* force)
-{
-    if (force == nullptr) {
-        return -1;
-    }
-    m_PForces.emplace_back(force);
-    m_HasPForces = true;
-    return static_cast<s32>(m_PForces.size() - 1);
-}
-
-void IColladaParticleSystem::applyPForces()
-{
-    const debugger::CScopedProfileEvent scope(debugger::EPS_PS_APPLY_FORCES);
-    void* const* first = m_LiveParticles.data();
-    void* const* last = first + m_LiveParticles.size();
-    for (const std::unique_ptr<CPForce>& force : m_PForces) {
-        force->apply(first, last, *this);
-    }
 }
 
 namespace {
@@ -180,46 +370,19 @@ bool IColladaParticleSystem::setMaterialProperty(u32 id, video::CMaterial* mater
 
 void IColladaParticleSystem::setSeed(u32 seed)
 {
-    m_Seed = seed;
-    restartGenerator();
+    random.seed = static_cast<s32>(seed);
+    random.reseed();
 }
 
 void IColladaParticleSystem::seedRandom(u32 seed)
 {
-    m_Seed = seed;
-    m_RandomState = (static_cast<u64>(seed) << 16) + 0x330Eu;
-}
-
-void IColladaParticleSystem::restartGenerator()
-{
-    const u32 seed = m_Seed != 0 ? m_Seed : CTurbulenceRandom::next() + 1;
-    m_RandomState = (static_cast<u64>(seed) << 16) + 0x330Eu;
-}
-
-f32 IColladaParticleSystem::getRandom()
-{
-    constexpr u64 Mask48 = (u64{1} << 48) - 1;
-    m_RandomState = (m_RandomState * 0x5DEECE66Dull + 11u) & Mask48;
-    const u32 top31 = static_cast<u32>(m_RandomState >> 17);
-    return static_cast<f32>(static_cast<f64>(top31) * (1.0 / 2147483647.0));
-}
-
-void IColladaParticleSystem::update(f32 seconds)
-{
-    if (m_WorldMatrixReference != nullptr) {
-        m_WorldMatrix = *m_WorldMatrixReference;
-    }
-    m_TimeStep = seconds;
-    ++m_UpdateCount;
-    if (m_HasPForces) {
-        applyPForces();
-    }
+    random.setSeed(static_cast<s32>(seed));
 }
 
 void IColladaParticleSystem::applyParameters()
 {
     ++m_ApplyCount;
-    const auto* block = static_cast<const CAnimationBlock*>(m_AnimationSource);
+    const CAnimationBlock* block = curveData;
     if (block == nullptr) {
         return;
     }

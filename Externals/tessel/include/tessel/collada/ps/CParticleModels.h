@@ -1,0 +1,236 @@
+#pragma once
+
+#include <cfloat>
+#include <memory>
+#include <vector>
+
+#include "tessel/collada/ps/CPForce.h"
+#include "tessel/collada/ps/CParticleRenderData.h"
+#include "tessel/collada/ps/CParticleSystemCore.h"
+#include "tessel/core/aabbox3d.h"
+
+namespace tessel::video {
+class CMaterial;
+}
+
+namespace tessel::scene {
+class CMeshBuffer;
+}
+
+namespace tessel::collada::ps {
+
+class IParticleSystemBaker;
+
+// The parts of a particle system. Switch parameters that resources write
+// as whole words get a word of their own (alignas(4)). Each owns the parameters of one aspect of
+// the particles and answers their ids with `getComponentParameterPointer`
+// (null for the ids of other parts); the assembled system asks them in turn.
+
+// Birth of new particles (ids 8 to 15 and 100).
+class CParticleEmissionModel : public virtual CParticleSystemCore {
+public:
+    void* getComponentParameterPointer(u32 id);
+    // Books storage when the system has none, appends the newborn records
+    // and answers the index of the first (the list's size when none).
+    u32 generateParticles();
+
+    f32 rateFactor = 1.0f;                      // 8
+    SParticleTrack emissionTrack = nullptr;     // 9
+    s32 syncToTimeline = 0;                     // 10
+    f32 emissionRate = 1.0f;                    // 11
+    f32 emissionRateVariation = 0.0f;           // 12
+    f32 emissionRateNoiseFrequency = 0.0f;      // 13
+    s32 maxParticles = 1;                       // 14, 0: no limit
+    s32 bookedParticles = 1;                    // 15, written by the manager
+    SParticleTrack emissionLodCurve = nullptr;  // 100
+    // Fraction of a particle carried to the next update.
+    f32 emissionCarry = 0.0f;
+    // Records appended by each update that runs.
+    s32 birthsPerUpdate = 1;
+};
+
+// Where particles are born (ids 38 to 43).
+class CParticlePositionModel : public virtual CParticleSystemCore {
+public:
+    void* getComponentParameterPointer(u32 id);
+    void initPPosition(u32 first);
+
+    s32 shapeType = 0;                              // 38
+    f32 shapeSizeA = 2.0f;                          // 39
+    f32 shapeSizeB = 2.0f;                          // 40
+    f32 shapeSizeC = 2.0f;                          // 41
+    const scene::CMeshBuffer* shapeMesh = nullptr;  // 42, kept alive by the node
+    alignas(4) bool interpolateEmission = true;     // 43
+    // The emitter's transform now and at the previous update.
+    core::matrix4 shapeTransform;
+    core::matrix4 shapePreviousTransform;
+    // Takes the node's matrix into the shape and forgets its motion.
+    void refreshEmitterShape();
+};
+
+// Life time and ageing (ids 72 to 74).
+class CParticleLifeModel : public virtual CParticleSystemCore {
+public:
+    void* getComponentParameterPointer(u32 id);
+    void initPLife(u32 first);
+    void applyPLife();
+
+    f32 lifeTimeValue = 0.0f;           // 72
+    f32 lifeTimeVariation = 0.0f;       // 73
+    f32 lifeTimeNoiseFrequency = 0.0f;  // 74
+};
+
+// Size at birth and over life (ids 16 to 22 and 101).
+class CParticleSizeModel : public virtual CParticleSystemCore {
+public:
+    void* getComponentParameterPointer(u32 id);
+    void initPSize(u32 first);
+    void applyPSize();
+
+    core::vector3df baseSize{1.0f, 1.0f, 1.0f};            // 16
+    s32 uniformSizeVariation = 0;                          // 17
+    core::vector3df sizeVariation{0.0f, 0.0f, 0.0f};       // 18
+    core::vector3df sizeNoiseFrequency{0.0f, 0.0f, 0.0f};  // 19
+    core::vector3df sizeMultiplier{1.0f, 1.0f, 1.0f};      // 20
+    SParticleTrack sizeCurve = nullptr;                    // 21
+    s32 sizeCurveEnabled = 1;                              // 22
+    SParticleTrack sizeLodCurve = nullptr;                 // 101
+};
+
+// Direction, speed and turbulence (ids 44 to 54 and 75 to 85).
+class CParticleMotionModel : public virtual CParticleSystemCore {
+public:
+    void* getComponentParameterPointer(u32 id);
+    void initPMotion(u32 first);
+    void applySpeedScale();
+    void applyPMotion();
+
+    core::vector3df emitDirection{0.0f, 0.0f, 0.0f};                // 44
+    core::vector3df emitDirectionVariation{0.0f, 0.0f, 0.0f};       // 45
+    core::vector3df emitDirectionNoiseFrequency{0.0f, 0.0f, 0.0f};  // 46
+    f32 emitSpeed = 0.0f;                                           // 47
+    f32 emitSpeedVariation = 0.0f;                                  // 48
+    f32 emitSpeedNoiseFrequency = 0.0f;                             // 49
+    f32 speedScaleValue = 0.0f;                                     // 50
+    SParticleTrack speedScaleCurve = nullptr;                       // 51
+    s32 speedScaleCurveEnabled = 1;                                 // 52
+    f32 inheritEmitterVelocity = 0.0f;                              // 53
+    alignas(4) bool directionInWorldSpace = false;                  // 54
+    f32 turbulenceSpeedValue = 0.0f;                                // 75
+    f32 turbulenceSpeedVariation = 0.0f;                            // 76
+    f32 turbulenceStrength = 1.0f;                                  // 77
+    SParticleTrack turbulenceStrengthCurve = nullptr;               // 78
+    s32 turbulenceStrengthCurveEnabled = 1;                         // 79
+    f32 turbulencePeriod = 0.0f;                                    // 80
+    SParticleTrack turbulencePeriodCurve = nullptr;                 // 81
+    s32 turbulencePeriodCurveEnabled = 1;                           // 82
+    f32 turbulenceAmplitude = 0.0f;                                 // 83
+    SParticleTrack turbulenceAmplitudeCurve = nullptr;              // 84
+    s32 turbulenceAmplitudeCurveEnabled = 1;                        // 85
+};
+
+// Rotation and spin (ids 55 to 71); it carries the system's own interface.
+class CParticleSpinModel : public virtual CParticleSystemCore {
+public:
+    virtual bool isSpinAxisInNodeSpace() const { return spinAxisInNodeSpace > 0; }
+    void* getComponentParameterPointer(u32 id);
+    void initPSpin(u32 first);
+    void applyPSpin();
+
+    f32 angularSpeed = 0.0f;                                   // 55
+    f32 angularSpeedVariation = 0.0f;                          // 56
+    f32 angularSpeedNoiseFrequency = 0.0f;                     // 57
+    f32 angularSpeedFactor = 0.0f;                             // 58
+    SParticleTrack angularSpeedCurve = nullptr;                // 59
+    s32 angularSpeedCurveEnabled = 1;                          // 60
+    f32 startAngle = 0.0f;                                     // 61
+    s32 rotationMode = 0;                                      // 62
+    f32 startAngleVariation = 0.0f;                            // 63
+    f32 startAngleNoiseFrequency = 0.0f;                       // 64
+    core::vector3df spinAxisValue{0.0f, 0.0f, 0.0f};           // 65
+    core::vector3df spinAxisVariation{0.0f, 0.0f, 0.0f};       // 66
+    core::vector3df spinAxisNoiseFrequency{0.0f, 0.0f, 0.0f};  // 67
+    s32 spinAxisInNodeSpace = 0;                               // 68
+    s32 alignToVelocity = 0;                                   // 69
+    core::vector3df pivot{0.0f, 0.0f, 0.0f};                   // 70
+    alignas(4) bool pivotScalesWithSize = true;                // 71
+};
+
+// What drawing needs of the particles (ids 2, 4, 86 to 97, 106 and 107).
+class CParticleRenderDataModel : public virtual CParticleSystemCore {
+public:
+    static constexpr f32 MaxDistance = 1.8446743e19f;  // sqrt(FLT_MAX) - 1
+
+    void* getComponentParameterPointer(u32 id);
+    void applyRenderData();
+    // Storage for a new booking, and its release.
+    void onCapacityChanged() {}
+    void releaseBuffers() {}
+    // A shared slot went away; `slot` is its index.
+    void onSharedSlotRemoved(s32 slot)
+    {
+        if (sharedSlot == slot) {
+            sharedSlot = -1;
+        }
+    }
+    void initializeRenderData() {}
+
+    CParticleRenderData& getRenderData() { return renderData; }
+    const CParticleRenderData& getRenderData() const { return renderData; }
+    const core::aabbox3df& getWorldBox() const { return boundingBox; }
+    void setWorldBox(const core::aabbox3df& box) { boundingBox = box; }
+
+    // 86 and 87: not held; the node that sets them keeps them alive.
+    const scene::CMeshBuffer* particleMesh = nullptr;
+    video::CMaterial* material = nullptr;
+    IParticleSystemBaker* baker = nullptr;       // 93
+    alignas(4) bool noVertexProcessing = false;  // 89
+    alignas(4) bool shareProcessBuffer = true;   // 90
+    s32 sharedSlot = -1;
+    s32 sharedKind = -1;
+    s32 batchToDraw = -1;
+    bool closeBatch = false;
+    s32 vertexUsage = 2;  // 91
+    s32 indexUsage = 2;
+    bool processingFlag = false;
+    u32 vertexAttributes = 0;                                                              // 92
+    core::aabbox3df boundingBox{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};  // 88
+    f32 maxDistance = MaxDistance;
+    f32 fadeInStart = 0.0f;                      // 94
+    f32 fadeInEnd = 0.0f;                        // 95
+    f32 fadeOutStart = MaxDistance;              // 96
+    f32 fadeOutEnd = MaxDistance;                // 97
+    s32 sortMode = 1;                            // 2
+    s32 stripSegmentParameter = 10;              // 107
+    alignas(4) bool stripFlagParameter = false;  // 106
+    alignas(4) bool skipInvisible = true;        // 4
+    // The drawing state of the frame.
+    CParticleRenderData renderData;
+};
+
+// Forces acting on the live particles (id 1).
+class CParticleForceModel : public virtual CParticleSystemCore {
+public:
+    void* getComponentParameterPointer(u32 id) { return id == 1 ? &forces : nullptr; }
+    // Appends `force` (owned from now on) and answers its index.
+    s32 addPForce(CPForce* force);
+    // Runs every force, in list order, over the live particles.
+    void applyPForces();
+    bool hasPForces() const { return !forces.empty(); }
+    u32 getPForceCount() const { return static_cast<u32>(forces.size()); }
+    CPForce* getPForce(u32 index) const { return index < forces.size() ? forces[index].get() : nullptr; }
+
+    std::vector<std::unique_ptr<CPForce>> forces;  // 1
+};
+
+// The older names of the parts.
+using CParticleEmitterComponent = CParticleEmissionModel;
+using CParticleIds38To43Component = CParticlePositionModel;
+using CParticleIds72To74Component = CParticleLifeModel;
+using CParticleSizeComponent = CParticleSizeModel;
+using CParticleMotionComponent = CParticleMotionModel;
+using CParticleId1Component = CParticleForceModel;
+using CParticleIds55To71Component = CParticleSpinModel;
+using CParticleRenderDataComponent = CParticleRenderDataModel;
+
+}  // namespace tessel::collada::ps

@@ -1,0 +1,60 @@
+#include "tessel/collada/ps/CParticleCurve.h"
+
+#include "tessel/collada/animation/CAnimationTrack.h"
+
+namespace tessel::collada::ps {
+
+s32 CParticleCurve::keyTimeMilliseconds(s32 encoding, s64 stored)
+{
+    switch (encoding) {
+    case 1:
+    case 3:
+        return static_cast<s32>(static_cast<f32>(stored) * 33.333332f);
+    case 4:
+        return static_cast<s32>(stored);
+    default:
+        return 0;
+    }
+}
+
+s32 CParticleCurve::firstKeyTime() const
+{
+    if (m_Track == nullptr || m_Track->getKeyCount() <= 0) {
+        return 0;
+    }
+    return keyTimeMilliseconds(m_Track->getTimeType(), m_Track->getStoredKeyTime(0));
+}
+
+s32 CParticleCurve::lastKeyTime() const
+{
+    if (m_Track == nullptr || m_Track->getKeyCount() <= 0) {
+        return 0;
+    }
+    return keyTimeMilliseconds(m_Track->getTimeType(), m_Track->getStoredKeyTime(m_Track->getKeyCount() - 1));
+}
+
+void CParticleCurve::evaluate(f32 fraction, void* out)
+{
+    if (m_Track == nullptr || !m_Track->isValid()) {
+        return;
+    }
+    m_Track->getValueAtTime(fraction * static_cast<f32>(span()), out, &m_Hint, true);
+}
+
+s32 CParticleCurve::keyIndex(f32 timeMs)
+{
+    if (m_Track == nullptr) {
+        return 0;
+    }
+    return m_Track->findKey(timeMs, &m_Hint, false).Key;
+}
+
+const void* CParticleCurve::keyValue(s32 index) const
+{
+    if (m_Track == nullptr || index < 0 || index >= m_Track->getKeyCount()) {
+        return nullptr;
+    }
+    return m_Track->getValueAddress(index);
+}
+
+}  // namespace tessel::collada::ps

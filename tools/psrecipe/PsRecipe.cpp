@@ -1,0 +1,228 @@
+#include "PsRecipe.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace psrecipe {
+
+using tessel::f32;
+using tessel::s32;
+using tessel::u32;
+using tessel::u8;
+
+namespace {
+
+// The kind of every id from 0 to 107. None: engine objects (0, 1, 42, 86,
+// 87, 88, 93) and the booking the manager writes (15).
+constexpr EKind N = EKind::None, F = EKind::Float, I = EKind::Int, B = EKind::Byte, V3 = EKind::Vec3, V4 = EKind::Vec4,
+                C = EKind::Colour, T = EKind::Track;
+constexpr EKind Kinds[108] = {
+    N,  N, I, I, B,  B,  B,  B,  F,
+    T,  // 0
+    I,  F, F, F, I,  N,  V3, I,  V3,
+    V3,  // 10
+    V3, T, I, T, F,  T,  F,  C,  V4,
+    V4,  // 20
+    V4, T, B, I, I,  I,  I,  I,  I,
+    F,  // 30
+    F,  F, N, B, V3, V3, V3, F,  F,
+    F,  // 40
+    F,  T, I, F, B,  F,  F,  F,  F,
+    T,  // 50
+    I,  F, I, F, F,  V3, V3, V3, I,
+    I,  // 60
+    V3, B, F, F, F,  F,  F,  F,  T,
+    I,  // 70
+    F,  T, I, F, T,  I,  N,  N,  N,
+    B,  // 80
+    B,  I, I, N, F,  F,  F,  F,  EKind::Float2,
+    T,                           // 90
+    T,  T, I, B, V3, V3, B,  I,  // 100
+};
+
+}  // namespace
+
+EKind kindOf(u32 id)
+{
+    return id < 108 ? Kinds[id] : EKind::None;
+}
+
+namespace {
+
+size_t countOf(EKind kind)
+{
+    switch (kind) {
+    case EKind::Float2:
+        return 2;
+    case EKind::Vec3:
+        return 3;
+    case EKind::Vec4:
+    case EKind::Colour:
+        return 4;
+    case EKind::None:
+    case EKind::Track:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+// A number in the "C" locale's form, all of `text`.
+bool number(const std::string& text, double& out)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    in >> out;
+    return !in.fail() && in.peek() == std::char_traits<char>::eof() && std::isfinite(out);
+}
+
+bool parameterId(const std::string& text, u32& id)
+{
+    double value = 0;
+    if (!number(text, value) || value < 0 || value > 107 || value != std::floor(value)) {
+        return false;
+    }
+    id = static_cast<u32>(value);
+    return true;
+}
+
+bool fail(std::string& error, size_t line, const std::string& what)
+{
+    error = "line " + std::to_string(line) + ": " + what;
+    return false;
+}
+
+}  // namespace
+
+bool parse(const std::string& text, SRecipe& out, std::string& error)
+{
+    out = SRecipe();
+    std::istringstream lines(text);
+    std::string line;
+    size_t number_ = 0;
+    while (std::getline(lines, line)) {
+        ++number_;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) {
+            line.resize(hash);
+        }
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string w; words >> w;) {
+            tokens.push_back(w);
+        }
+        if (tokens.empty()) {
+            continue;
+        }
+        if (tokens[0] == "curve") {
+            SCurve curve;
+            if (tokens.size() < 3 || !parameterId(tokens[1], curve.id)) {
+                return fail(error, number_, "a curve needs a parameter id and keys");
+            }
+            if (kindOf(curve.id) != EKind::Track) {
+                return fail(error, number_, "parameter " + tokens[1] + " is not a curve");
+            }
+            for (size_t k = 2; k < tokens.size(); ++k) {
+                const size_t colon = tokens[k].find(':');
+                double t = 0;
+                double v = 0;
+                if (colon == std::string::npos || !number(tokens[k].substr(0, colon), t) ||
+                    !number(tokens[k].substr(colon + 1), v) || t != std::floor(t) || std::fabs(t) > 1e9 ||
+                    std::fabs(v) > std::numeric_limits<float>::max()) {
+                    return fail(error, number_, "bad key \"" + tokens[k] + "\" (milliseconds:value)");
+                }
+                if (!curve.keys.empty() && t <= curve.keys.back().timeMs) {
+                    return fail(error, number_, "key times must increase");
+                }
+                curve.keys.push_back({static_cast<s32>(t), static_cast<float>(v)});
+            }
+            out.curves.push_back(std::move(curve));
+            continue;
+        }
+        SValue value;
+        if (!parameterId(tokens[0], value.id)) {
+            return fail(error, number_, "\"" + tokens[0] + "\" is not a parameter id (0 to 107)");
+        }
+        const EKind kind = kindOf(value.id);
+        const size_t count = countOf(kind);
+        if (count == 0) {
+            return fail(error, number_, "parameter " + tokens[0] + " cannot be set by value");
+        }
+        if (tokens.size() - 1 != count) {
+            return fail(error, number_, "parameter " + tokens[0] + " takes " + std::to_string(count) + " value(s)");
+        }
+        for (size_t k = 1; k < tokens.size(); ++k) {
+            double v = 0;
+            if (!number(tokens[k], v)) {
+                return fail(error, number_, "\"" + tokens[k] + "\" is not a number");
+            }
+            const bool whole = v == std::floor(v);
+            if ((kind == EKind::Int && (!whole || v < -2147483648.0 || v > 2147483647.0)) ||
+                (kind == EKind::Byte && (!whole || v < 0 || v > 1)) ||
+                (kind == EKind::Colour && (!whole || v < 0 || v > 255)) ||
+                (kind != EKind::Int && std::fabs(v) > std::numeric_limits<float>::max())) {
+                return fail(error, number_, "value \"" + tokens[k] + "\" out of range for parameter " + tokens[0]);
+            }
+            value.values.push_back(v);
+        }
+        out.values.push_back(std::move(value));
+    }
+    return true;
+}
+
+bool load(const std::string& path, SRecipe& out, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!parse(text.str(), out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool apply(const SRecipe& recipe, tessel::collada::ps::IColladaParticleSystem& system, std::string& error)
+{
+    for (const SValue& v : recipe.values) {
+        void* at = system.getParameterPointer(v.id);
+        if (at == nullptr) {
+            error = "parameter " + std::to_string(v.id) + " has no storage";
+            return false;
+        }
+        switch (kindOf(v.id)) {
+        case EKind::Int: {
+            const auto word = static_cast<s32>(v.values[0]);
+            std::memcpy(at, &word, sizeof word);
+            break;
+        }
+        case EKind::Byte:
+            *static_cast<u8*>(at) = static_cast<u8>(v.values[0]);
+            break;
+        case EKind::Colour: {
+            const tessel::video::SColor colour(static_cast<u32>(v.values[3]), static_cast<u32>(v.values[0]),
+                                               static_cast<u32>(v.values[1]), static_cast<u32>(v.values[2]));
+            std::memcpy(at, &colour, sizeof colour);
+            break;
+        }
+        default:
+            for (size_t k = 0; k < v.values.size(); ++k) {
+                const auto f = static_cast<f32>(v.values[k]);
+                std::memcpy(static_cast<u8*>(at) + k * sizeof f, &f, sizeof f);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace psrecipe

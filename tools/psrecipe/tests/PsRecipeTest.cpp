@@ -1,0 +1,138 @@
+// Recipes: their reader's checks, their values in a system, the sample
+// recipes, and equal systems staying equal over many updates.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PsRecipe.h"
+#include "tessel/collada/ps/CParticleSystemManager.h"
+#include "zktest/RunProgram.h"
+
+namespace {
+
+using tessel::f32;
+using tessel::s32;
+using tessel::u32;
+using tessel::collada::ps::CParticleSystemManager;
+using tessel::collada::ps::IColladaParticleSystem;
+using tessel::collada::ps::SParticle;
+
+TEST(PsRecipe, LinesAreCheckedAgainstTheirParameters)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        const char* error;  // a part of the message
+    } rows[] = {
+        {"# nothing\n\n", true, ""},
+        {"11 40\n16 1 2 3\n27 255 0 0 128\n5 1\n98 10 20\n", true, ""},
+        {"curve 21 0:1 1000:0.5\n", true, ""},
+        {"108 1\n", false, "line 1: \"108\" is not a parameter id"},
+        {"-1 1\n", false, "not a parameter id"},
+        {"1.5 1\n", false, "not a parameter id"},
+        {"11\n", false, "takes 1 value"},
+        {"16 1 2\n", false, "takes 3 value"},
+        {"11 abc\n", false, "\"abc\" is not a number"},
+        {"11 1e999\n", false, "not a number"},
+        {"14 1.5\n", false, "out of range"},
+        {"5 2\n", false, "out of range"},
+        {"27 256 0 0 0\n", false, "out of range"},
+        {"0 1\n", false, "cannot be set by value"},
+        {"21 1\n", false, "cannot be set by value"},
+        {"\n\ncurve 11 0:1\n", false, "line 3: parameter 11 is not a curve"},
+        {"curve 21 10:1 10:2\n", false, "key times must increase"},
+        {"curve 21 10-1\n", false, "bad key"},
+        {"curve 21\n", false, "needs a parameter id and keys"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        psrecipe::SRecipe recipe;
+        std::string error;
+        EXPECT_EQ(psrecipe::parse(row.text, recipe, error), row.ok);
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    }
+}
+
+TEST(PsRecipe, ValuesLandInTheirParameters)
+{
+    psrecipe::SRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(psrecipe::parse("11 40\n14 7\n16 1 2 3\n27 255 128 0 64\n5 1\n98 10 20\n", recipe, error)) << error;
+    IColladaParticleSystem system;
+    ASSERT_TRUE(psrecipe::apply(recipe, system, error)) << error;
+    EXPECT_EQ(system.emissionRate, 40.0f);
+    EXPECT_EQ(system.maxParticles, 7);
+    EXPECT_EQ(system.baseSize, tessel::core::vector3df(1, 2, 3));
+    EXPECT_EQ(system.baseColor.getRed(), 255u);
+    EXPECT_EQ(system.baseColor.getGreen(), 128u);
+    EXPECT_EQ(system.baseColor.getAlpha(), 64u);
+    EXPECT_TRUE(system.localSpace);
+    EXPECT_EQ(system.lodNearDistance, 10.0f);
+    EXPECT_EQ(system.lodFarDistance, 20.0f);
+}
+
+TEST(PsRecipe, SampleRecipesReadAndApply)
+{
+    for (const char* name : {"dust", "smoke", "sparkle", "debris", "trail", "lod", "budget"}) {
+        SCOPED_TRACE(name);
+        psrecipe::SRecipe recipe;
+        std::string error;
+        ASSERT_TRUE(psrecipe::load(std::string(PSRECIPE_DIR) + "/" + name + ".psr", recipe, error)) << error;
+        EXPECT_FALSE(recipe.values.empty());
+        IColladaParticleSystem system;
+        EXPECT_TRUE(psrecipe::apply(recipe, system, error)) << error;
+    }
+    psrecipe::SRecipe recipe;
+    std::string error;
+    EXPECT_FALSE(psrecipe::load(std::string(PSRECIPE_DIR) + "/missing.psr", recipe, error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST(PsRecipe, TheToolPrintsWhatARecipeSets)
+{
+    const std::string quote = "'";
+    const zktest::CommandOutcome result =
+        zktest::RunCommand(quote + PSRECIPE_TOOL + quote + " " + quote + PSRECIPE_DIR + "/lod.psr" + quote);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("98 50 400"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("curve 99: 0:0 1000:0.1 1100:5"), std::string::npos) << result.output;
+    const zktest::CommandOutcome missing = zktest::RunCommand(quote + PSRECIPE_TOOL + quote + " /nonexistent.psr");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("cannot be read"), std::string::npos) << missing.output;
+}
+
+// Two systems with the same seed, recipe and steps hold the same particles.
+TEST(PsRecipe, EqualSystemsStayEqual)
+{
+    CParticleSystemManager& manager = CParticleSystemManager::getInstance();
+    psrecipe::SRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(psrecipe::load(std::string(PSRECIPE_DIR) + "/smoke.psr", recipe, error)) << error;
+    IColladaParticleSystem* systems[2] = {manager.createParticleSystem(), manager.createParticleSystem()};
+    for (IColladaParticleSystem* system : systems) {
+        ASSERT_TRUE(psrecipe::apply(recipe, *system, error)) << error;
+        system->birthsPerUpdate = 2;
+        system->setSeed(2024);
+        system->reinitialize();
+    }
+    for (int step = 0; step < 300; ++step) {
+        for (IColladaParticleSystem* system : systems) {
+            system->update(1.0f / 60.0f);
+        }
+    }
+    ASSERT_EQ(systems[0]->particles.size(), systems[1]->particles.size());
+    EXPECT_GT(systems[0]->particles.size(), 10u);
+    for (size_t i = 0; i < systems[0]->particles.size(); ++i) {
+        EXPECT_EQ(std::memcmp(systems[0]->particles[i], systems[1]->particles[i], sizeof(SParticle)), 0) << i;
+    }
+    for (IColladaParticleSystem* system : systems) {
+        manager.removeParticleSystem(system);
+        delete system;
+    }
+    EXPECT_EQ(manager.getLiveRecordCount(), 0u);
+    EXPECT_EQ(manager.getBookedTotal(), 0);
+}
+
+}  // namespace
