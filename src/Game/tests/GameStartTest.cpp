@@ -25,6 +25,7 @@
 #include "zkf/event/AppEvents.h"
 #include "zkf/io/Fs.h"
 #include "zkf/io/Stream.h"
+#include "zktest/ScopedEnv.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ protected:
 
     char program[8] = "zkgame";
     char* argv[2] = {program, nullptr};
+    // The loading steps start the sound manager on no real audio device.
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder data{"gamedata"};
     zktest::TempFolder home{"gamehome"};
     std::filesystem::path previous;
