@@ -59,7 +59,7 @@ void SetSoundEnabled(bool enabled)
 }
 
 // How the data directory is laid out before the manager starts.
-enum class Layout { kPackage, kLooseFiles, kNothing, kDamagedPackage };
+enum class Layout { kPackage, kUpperCaseMembers, kLooseFiles, kNothing, kDamagedPackage };
 
 // A manager on an engine in manual-tick mode, started inside a data directory
 // (the working directory) that our sound-package writer filled.
@@ -85,6 +85,20 @@ protected:
         }
         if (layout == Layout::kDamagedPackage) {
             data.Write(kSoundArchiveName, "no zip at all");
+        }
+        if (layout == Layout::kUpperCaseMembers) {
+            // The same archive with every member name in capitals (the index
+            // made again): the pack's lower-case names still find them.
+            const std::string script =
+                "import sys, zipfile; sys.path.insert(0, sys.argv[2]); import zet_index\n"
+                "src = zipfile.ZipFile(sys.argv[1]); items = [(i, src.read(i)) for i in src.infolist()]\n"
+                "src.close(); out = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                "for i, d in items:\n"
+                "    e = zipfile.ZipInfo(i.filename.upper(), i.date_time); out.writestr(e, d)\n"
+                "out.close(); zet_index.main(['zet_index', sys.argv[1]])\n";
+            ASSERT_EQ(
+                zktest::RunProgram({"python3", "-c", script, data / kSoundArchiveName, AULO_TOOLS_DIR}, data.Path()),
+                0);
         }
         previous = std::filesystem::current_path();
         std::filesystem::current_path(data.Path());
@@ -145,6 +159,7 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
     };
     const Row rows[] = {
         {"package", Layout::kPackage, true, true},
+        {"package with member names in capitals", Layout::kUpperCaseMembers, true, true},
         {"loose files in the data directory", Layout::kLooseFiles, false, true},
         {"nothing", Layout::kNothing, false, false},
         // Any file opens as an archive; this one holds nothing.
