@@ -54,6 +54,11 @@ AuloSoundManager* AuloSoundManager::GetInstance()
 {
     if (sSoundManager == nullptr) {
         sSoundManager = new (std::nothrow) AuloSoundManager();
+        // Without the engine's facade (its memory ran out) there is nothing
+        // to play through: no manager either.
+        if (sSoundManager != nullptr && sSoundManager->m_engine == nullptr) {
+            DestroyInstance();
+        }
     }
     return sSoundManager;
 }
@@ -68,6 +73,9 @@ AuloSoundManager::AuloSoundManager()
 {
     ZKLegacy::Api::debug_out("AuloSoundManager::AuloSoundManager");
     m_engine = aulo::AuloEngine::GetAuloEngine();
+    if (m_engine == nullptr) {
+        return;
+    }
     m_engine->Initialize();
     const std::string dataDirectory = DataDirectory();
     const std::string reverbBank = InDataDirectory(dataDirectory, kReverbBank);

@@ -24,7 +24,8 @@ class SoundPlugin;
 // option "Sound_Enabled" gates every sound it starts.
 class AuloSoundManager {
 public:
-    // The manager, made on first use; null when it could not be allocated.
+    // The manager, made on first use; null when it, or the engine's facade,
+    // could not be allocated.
     static AuloSoundManager* GetInstance();
     static void DestroyInstance();
 
