@@ -225,6 +225,9 @@ TEST_F(AuloSoundManagerTest, SoundOffPlaysNothing)
     const aulo::EmitterHandle played = manager->Play("ev_sfx_ui_popup");
     EXPECT_NE(played.GetId(), -1);
     EXPECT_EQ(Internal()->CountEmitters(), 1);
+    EXPECT_TRUE(manager->Play3D("ev_sfx_crowd_cheer", 1.0f, 2.0f, 3.0f).IsValid());
+    EXPECT_TRUE(
+        manager->PlayWith3DParams("ev_sfx_crowd_cheer", 1.0f, 2.0f, 3.0f, aulo::Emitter3DParams(), 0.5f).IsValid());
     // Labels that name nothing, and no label at all.
     EXPECT_FALSE(manager->Play("ev_sfx_no_such_event").IsValid());
     EXPECT_FALSE(manager->CreateEmitter(nullptr).IsValid());
