@@ -14,7 +14,8 @@ case "$build_dir" in /*) ;; *) build_dir="$(pwd)/$build_dir" ;; esac
 program="$build_dir/src/zkgame"
 
 # The sample data directory, made afresh by the content tools (the same bytes
-# on every run): the game data and the engine's default effects from mkdata,
+# on every run): the game data, the sample sounds with their reverb bank and
+# the engine's default effects from mkdata,
 # the simulated store's catalogue from iapdata,
 # the sample scene from its JSON description through the resource writer. The framework's data directory is
 # the working directory, so the program starts inside it.

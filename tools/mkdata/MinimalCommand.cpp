@@ -2,7 +2,8 @@
 // The sample data directory the game starts on, from the inputs kept beside
 // the tool (tools/mkdata/data): the option files, every packed list, the map
 // of the town without objects, the font, small images drawn here, and the
-// engine's own built-in effects ("DefaultEffects.bdae") with their shaders.
+// engine's own built-in effects ("DefaultEffects.bdae") with their shaders,
+// and the sample sounds with their reverb bank.
 #include <json/json.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "Core/PackedRecordLayout.h"
 #include "Mkdata.h"
+#include "Modules/aulo/SoundArchiveName.h"
 #include "bdae/DefaultEffects.h"
 #include "bdae/ShadowProjection.h"
 #include "bdae/Writer.h"
@@ -158,6 +160,9 @@ int RunMinimal(const std::vector<std::string>& arguments)
                                "tiltshift_uniblur.glsl"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
     }
+    // The sound archive (descriptor and sounds below "sounds/", indexed) and
+    // the reverb bank beside it, from the audio engine's content writers.
+    RunTool({"python3", std::string(MKDATA_AULO_TOOLS) + "/sound_package.py", directory, kSoundArchiveName});
     return 0;
 }
 

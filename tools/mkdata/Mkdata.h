@@ -48,6 +48,10 @@ std::string WriteJson(const Json::Value& value);
 int64_t ParseInteger(const std::string& text, const std::string& what);
 double ParseReal(const std::string& text, const std::string& what);
 
+// Runs a program (searched in PATH) with `arguments`, the first being the
+// program, and waits for it; a program that cannot start or fails throws.
+void RunTool(const std::vector<std::string>& arguments);
+
 // The commands (arguments after the command name); each returns the exit code.
 int RunList(const std::vector<std::string>& arguments);
 int RunSave(const std::vector<std::string>& arguments);

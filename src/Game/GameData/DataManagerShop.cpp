@@ -233,14 +233,18 @@ bool DataManager::Buy(TycoonObject* object)
             return false;
         }
         profile->AddCash(-int64_t{price});
-        AuloSoundManager::GetInstance()->Play("ev_sfx_buy_cash");
+        if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
+            sound->Play("ev_sfx_buy_cash");
+        }
     } else {
         if (profile->GetCoins() < price) {
             ShowShortMoney("MESSAGE.IAP_Notenough_Coins.text");
             return false;
         }
         profile->AddCoins(-int64_t{price});
-        AuloSoundManager::GetInstance()->Play("ev_sfx_buy_coin");
+        if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
+            sound->Play("ev_sfx_buy_coin");
+        }
     }
     if (finishing) {
         object->FinishConstructionNow();

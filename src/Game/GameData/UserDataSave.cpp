@@ -225,9 +225,10 @@ void UserData::LoadFromDisk()
             return;
         }
         TutorialManager::GetInstance()->SetStep(m_tutorialStep);
-        AuloSoundManager* sound = AuloSoundManager::GetInstance();
-        sound->SetMusicVolume(static_cast<float>(m_musicVolume) / 100.0f, 0);
-        sound->SetSfxVolume(static_cast<float>(m_effectsVolume) / 100.0f, 0);
+        if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
+            sound->SetMusicVolume(static_cast<float>(m_musicVolume) / 100.0f, 0.0f);
+            sound->SetSfxVolume(static_cast<float>(m_effectsVolume) / 100.0f, 0.0f);
+        }
         return;
     }
     TrackedFree(bytes);

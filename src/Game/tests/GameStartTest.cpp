@@ -14,6 +14,7 @@
 #include "Modules/SWF/MyHostInterface.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "aulo/engine/AuloEngine.h"
 #include "swfcore/core/HostInterface.h"
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/gui/IGUIStaticText.h"
@@ -25,6 +26,7 @@
 #include "zkf/event/AppEvents.h"
 #include "zkf/io/Fs.h"
 #include "zkf/io/Stream.h"
+#include "zktest/ScopedEnv.h"
 
 namespace {
 
@@ -103,6 +105,8 @@ protected:
 
     char program[8] = "zkgame";
     char* argv[2] = {program, nullptr};
+    // The loading steps start the sound manager on no real audio device.
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder data{"gamedata"};
     zktest::TempFolder home{"gamehome"};
     std::filesystem::path previous;
@@ -190,6 +194,8 @@ TEST_F(GameStartTest, LoadingTakesAStepAFrameWithOneFramePerDataList)
     made.erase(made.begin());
     std::vector<std::string> expectedAfterFirst(expected.begin(), expected.end() - 1);
     EXPECT_EQ(made, expectedAfterFirst);
+    // The sound manager mounted the sample sound archive of the data directory.
+    EXPECT_EQ(trace.Count("AULO added the obb to filesystem: " + data.Path() + "/main.001."), 1);
     // The loading screen made the loading interactive: the spinner shows.
     EXPECT_EQ(trace.Count("FlashManager::SetVisible load.swf spinning 1"), 1);
 }
@@ -318,6 +324,7 @@ TEST_F(GameStartTest, ShutdownDeletesTheManagersInOrderAndSavesTheProfile)
                                                "SelectionVehicleManager::~SelectionVehicleManager",
                                                "Application::~Application"};
     EXPECT_EQ(gone, expected);
+    EXPECT_EQ(aulo::AuloEngine::GetInstance(), nullptr) << "the sound manager took the audio engine with it";
     EXPECT_TRUE(home.Has("udsf.csv"));
     EXPECT_EQ(Game::GetInstance(), nullptr);
     EXPECT_EQ(trace.Count("driver onEndFrame"), 1);

@@ -18,6 +18,7 @@
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 
 // The trace lines of the game's stand-ins, without their line breaks.
@@ -84,6 +85,8 @@ protected:
         return TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TycoonObject>(templateName, level));
     }
 
+    // The sound manager the purchases start opens no real audio device.
+    zktest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder m_folder{"town-data"};
     std::filesystem::path m_previous;
     Game m_game;

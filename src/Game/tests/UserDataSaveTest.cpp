@@ -13,6 +13,7 @@
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CDynamicMemoryStream.h"
 #include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 
 namespace {
@@ -142,6 +143,9 @@ protected:
         return profile.Deserialize(stream);
     }
 
+    // Loading the profile sets the volumes of a sound manager on no real
+    // audio device.
+    zktest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder m_folder{"user-data-save"};
     std::filesystem::path m_previous;
     UserData m_profile;

@@ -76,7 +76,8 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
                              "CoinCollection_TextLifeTime = ",
                              "RedFleshTimer = ",
                              "TY_TSFX_Variable = true\n",
-                             "TY_TSFX_Radius = "}) {
+                             "TY_TSFX_Radius = ",
+                             "Sound_Enabled = true\n"}) {
         EXPECT_NE(dumped.output.find(std::string("\n") + line), std::string::npos) << line;
     }
     const zktest::CommandOutcome lint =
@@ -168,6 +169,22 @@ TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
             "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
         EXPECT_EQ(same.exitCode, 0) << same.output;
     }
+}
+
+// The sounds come in the archive the game mounts (descriptor and sounds
+// below "sounds/", with the engine's index at the end), the reverb bank beside it.
+TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
+{
+    const std::string archive = Path("main.001.com.zerkanto.android.QDRT.ZkantTRBX.obb");
+    const zktest::CommandOutcome listed = zktest::RunCommand("unzip -l " + Quoted(archive));
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    for (const char* member : {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav"}) {
+        EXPECT_NE(listed.output.find(member), std::string::npos) << member;
+    }
+    const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
+    EXPECT_EQ(trailer.output, "ZET_");
+    const zktest::CommandOutcome bank = zktest::RunCommand("head -c 4 " + Quoted(Path("aulo_pack.fxb")));
+    EXPECT_EQ(bank.output, "CcnK");
 }
 
 }  // namespace

@@ -45,13 +45,15 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
         zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
     ASSERT_EQ(made.exitCode, 0) << made.output;
     constexpr int kFramesAfterLoad = 4;
-    const std::string command = "cd '" + data.Path() + "' && env -u DEVICE ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
+    const std::string command = "cd '" + data.Path() +
+                                "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
                                 home.Path() + "' '" + ZK_GAME_PROGRAM + "' -frames " +
                                 std::to_string(kFramesAfterLoad) + " -capture '" + (home / "frame.ppm") + "' 2>&1";
     const zktest::CommandOutcome outcome = zktest::RunCommand(command);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    for (const char* text : {"NewApp(", "Profile Detected: frequency=", "==>> opening DLC version 0",
-                             "The following profiles were loaded:", "Application::Destroy"}) {
+    for (const char* text :
+         {"NewApp(", "Profile Detected: frequency=", "==>> opening DLC version 0",
+          "The following profiles were loaded:", "AULO added the obb to filesystem: ", "Application::Destroy"}) {
         EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
     }
     // The profile is saved in the home directory (the framework's, under
@@ -76,6 +78,27 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
     // Outside it, the cleared screen.
     const uint8_t* outside = capture.At(1136 - 130, 640 / 2 - 15);
     EXPECT_NE(outside[0], 101);
+}
+
+// Without a usable audio device the sound manager still starts on the
+// sample sounds; the output stays closed and the game runs its frames in
+// silence and ends normally.
+TEST(GameStartProgramTest, TheGameRunsSilentlyWithoutAnAudioDevice)
+{
+    zktest::TempFolder data("game_data");
+    zktest::TempFolder home("game_home");
+    const zktest::CommandOutcome made =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string command = "cd '" + data.Path() +
+                                "' && env -u DEVICE SDL_AUDIODRIVER=no_such_driver ZK_RESOLUTION=1136x640 "
+                                "XDG_DATA_HOME='" +
+                                home.Path() + "' '" + ZK_GAME_PROGRAM + "' -frames 4 2>&1";
+    const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    for (const char* text : {"AULO added the obb to filesystem: ", "aulo: no audio output", "Application::Destroy"}) {
+        EXPECT_NE(outcome.output.find(text), std::string::npos) << text << "\n" << outcome.output;
+    }
 }
 
 }  // namespace
