@@ -24,6 +24,7 @@
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
+#include "zkf/app/Main.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/io/Fs.h"
 #include "zkf/io/Stream.h"
@@ -142,6 +143,46 @@ TEST_F(GameStartTest, TheFirstUpdateInitialisesTheGameInsteadOfAFrame)
     ASSERT_NE(game->GetLoadStepText(), nullptr);
     EXPECT_TRUE(game->GetFPSText()->isVisible());
     EXPECT_FALSE(game->GetLoadStepText()->isVisible());
+}
+
+TEST_F(GameStartTest, NewAppAnnouncesTheApplicationItHandsOut)
+{
+    EXPECT_EQ(NewApp(1, argv), app);
+    EXPECT_EQ(trace.Count("NewApp(1)"), 1);
+    EXPECT_EQ(trace.Count("NewApp OK."), 1);
+    EXPECT_LT(trace.Find("NewApp(1)"), trace.Find("NewApp OK."));
+}
+
+// The first frame's settings come in their order: the profile line, the
+// twelve option groups, the profile selection, the language and the first
+// state; the label font stays open.
+TEST_F(GameStartTest, TheFirstFrameSetsTheGameUpInOrder)
+{
+    Frame();
+    const auto line = [this](const std::string& text) {
+        for (size_t i = 0; i < trace.lines.size(); ++i) {
+            if (trace.lines[i].find(text) != std::string::npos) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    std::vector<std::string> order = {"Profile Detected: frequency="};
+    for (const char* group : Game::kOptionGroups) {
+        order.push_back(std::string("/options/") + group + "_Options.xml");
+    }
+    order.insert(order.end(),
+                 {"The following profiles were loaded:", "MenuStringManager::SetLanguage en", "GS_LoadingSystem 0 0"});
+    int previous = -1;
+    for (const std::string& text : order) {
+        const int at = line(text);
+        EXPECT_GT(at, previous) << text;
+        previous = at;
+    }
+
+    Game* game = Game::GetInstance();
+    EXPECT_NE(game->GetFontFile(), nullptr);
+    EXPECT_EQ(game->GetLoadStep(), 1);
 }
 
 TEST_F(GameStartTest, LoadingTakesAStepAFrameWithOneFramePerDataList)
