@@ -28,6 +28,7 @@
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "ZKLegacy/GameStates/Updatable.h"
+#include "iap/TransactionInfoLegacy.h"
 #include "savegamelib/SaveGameManager.h"
 #include "tessel/COSOperator.h"
 #include "tessel/IDevice.h"
@@ -613,6 +614,11 @@ void Game::Shutdown()
     m_videoDriver = nullptr;
     m_fontFile = nullptr;
     m_DevicePtr = nullptr;
+}
+
+bool Game::AcceptTransaction(iap::TransactionInfoLegacy /*transaction*/)
+{
+    return true;
 }
 
 std::string Game::GetSaveDirectory()

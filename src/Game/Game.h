@@ -28,6 +28,9 @@ class IVideoDriver;
 namespace zkf {
 class App;
 }
+namespace iap {
+struct TransactionInfoLegacy;
+}
 namespace ZKLegacy::System {
 class gxGameState;
 }
@@ -224,6 +227,10 @@ public:
     // ledger. A missing or unreadable container leaves the default ledger;
     // false when the library cannot be started.
     bool LoadPurchaseLedger();
+    // The purchase manager's transaction callback: every transaction is
+    // accepted so that the store completes it; the game credits nothing
+    // through it.
+    static bool AcceptTransaction(iap::TransactionInfoLegacy transaction);
     // Writes the ledger (no upload); false when the container was not
     // replaced, the previous one then still in place.
     bool SavePurchaseLedger();

@@ -60,13 +60,14 @@ void AssertFail(const char* file, int line, const char* function, const char* ex
 }
 #pragma GCC diagnostic pop
 
-void debug_out(const char* format, ...)
+namespace {
+
+void TraceLine(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+
+void TraceLine(const char* format, va_list args)
 {
     char text[kTraceLineMax + 1];
-    va_list args;
-    va_start(args, format);
     const int written = std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
     size_t length = written < 0 ? 0 : static_cast<size_t>(written);
     if (length >= kTraceLineMax - 1) {
         AssertFail(__FILE__, __LINE__, "ZKLegacy::Api::debug_out", "\"strlen(str) < 1022\"");
@@ -90,6 +91,27 @@ void debug_out(const char* format, ...)
     std::fputs(text, stdout);
     std::fflush(stdout);
     std::fputs(text, stderr);
+}
+
+}  // namespace
+
+void debug_out(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    TraceLine(format, args);
+    va_end(args);
+}
+
+void frame_trace(const char* format, ...)
+{
+    if (sTraceSink == nullptr) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    TraceLine(format, args);
+    va_end(args);
 }
 
 void SetTraceSink(TraceSink sink, void* user)

@@ -58,12 +58,12 @@ void FlashManager::SetMovieInputEnabled(const char* movie, bool enabled)
 
 void FlashManager::Update(int64_t dt)
 {
-    ZKLegacy::Api::debug_out("FlashManager::Update %" PRId64, dt);
+    ZKLegacy::Api::frame_trace("FlashManager::Update %" PRId64, dt);
 }
 
 void FlashManager::Render()
 {
-    ZKLegacy::Api::debug_out("FlashManager::Render");
+    ZKLegacy::Api::frame_trace("FlashManager::Render");
 }
 
 void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)

@@ -39,5 +39,5 @@ PlayerHUD* PlayerHUD::CreateInstance()
 
 void PlayerHUD::Update(int64_t dt)
 {
-    ZKLegacy::Api::debug_out("PlayerHUD::Update %lld", static_cast<long long>(dt));
+    ZKLegacy::Api::frame_trace("PlayerHUD::Update %lld", static_cast<long long>(dt));
 }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "Game/Game.h"
 #include "ZKLegacy/Commons.h"
 #include "iap/Store.h"
 #include "iap/StoreItemLegacyArray.h"
@@ -34,6 +35,13 @@ IAPManager* IAPManager::GetInstance()
     if (sIAPManager == nullptr) {
         sIAPManager = new IAPManager();
     }
+    return sIAPManager;
+}
+
+IAPManager* IAPManager::CreateInstance(std::unique_ptr<iap::Store> store)
+{
+    delete sIAPManager;
+    sIAPManager = new IAPManager(std::move(store));
     return sIAPManager;
 }
 
@@ -109,7 +117,7 @@ void IAPManager::Update()
 void IAPManager::Configure()
 {
     m_configuredStateCallback = m_stateCallback;
-    m_transactionCallback = [](iap::TransactionInfoLegacy) { return true; };
+    m_transactionCallback = &Game::AcceptTransaction;
     std::string macAddress;
     zkwebtools::GetMacAddress(0, macAddress);
     m_savePath = std::string(zkf::GetHomeDir()) + "/";

@@ -45,6 +45,9 @@ public:
     // The manager, made on first use.
     static IAPManager* GetInstance();
     static void DestroyInstance();
+    // Replaces the manager by one over `store` (tests drive the game's own
+    // manager over a store double).
+    static IAPManager* CreateInstance(std::unique_ptr<iap::Store> store);
 
     // Running (state 7), without callbacks.
     IAPManager();

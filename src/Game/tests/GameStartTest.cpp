@@ -8,11 +8,13 @@
 #include "Game/Application.h"
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
+#include "Game/IAP/IAPManager.h"
 #include "Game/States/GS_SystemError.h"
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
 #include "Modules/SWF/MyHostInterface.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
+#include "RecordingStore.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "aulo/engine/AuloEngine.h"
 #include "swfcore/core/HostInterface.h"
@@ -23,6 +25,7 @@
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
+#include "zkf/app/Main.h"
 #include "zkf/event/AppEvents.h"
 #include "zkf/io/Fs.h"
 #include "zkf/io/Stream.h"
@@ -144,6 +147,46 @@ TEST_F(GameStartTest, TheFirstUpdateInitialisesTheGameInsteadOfAFrame)
     ASSERT_NE(game->GetLoadStepText(), nullptr);
     EXPECT_TRUE(game->GetFPSText()->isVisible());
     EXPECT_FALSE(game->GetLoadStepText()->isVisible());
+}
+
+TEST_F(GameStartTest, NewAppAnnouncesTheApplicationItHandsOut)
+{
+    EXPECT_EQ(NewApp(1, argv), app);
+    EXPECT_EQ(trace.Count("NewApp(1)"), 1);
+    EXPECT_EQ(trace.Count("NewApp OK."), 1);
+    EXPECT_LT(trace.Find("NewApp(1)"), trace.Find("NewApp OK."));
+}
+
+// The first frame's settings come in their order: the profile line, the
+// twelve option groups, the profile selection, the language and the first
+// state; the label font stays open.
+TEST_F(GameStartTest, TheFirstFrameSetsTheGameUpInOrder)
+{
+    Frame();
+    const auto line = [this](const std::string& text) {
+        for (size_t i = 0; i < trace.lines.size(); ++i) {
+            if (trace.lines[i].find(text) != std::string::npos) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    std::vector<std::string> order = {"Profile Detected: frequency="};
+    for (const char* group : Game::kOptionGroups) {
+        order.push_back(std::string("/options/") + group + "_Options.xml");
+    }
+    order.insert(order.end(),
+                 {"The following profiles were loaded:", "MenuStringManager::SetLanguage en", "GS_LoadingSystem 0 0"});
+    int previous = -1;
+    for (const std::string& text : order) {
+        const int at = line(text);
+        EXPECT_GT(at, previous) << text;
+        previous = at;
+    }
+
+    Game* game = Game::GetInstance();
+    EXPECT_NE(game->GetFontFile(), nullptr);
+    EXPECT_EQ(game->GetLoadStep(), 1);
 }
 
 TEST_F(GameStartTest, LoadingTakesAStepAFrameWithOneFramePerDataList)
@@ -281,6 +324,50 @@ TEST_F(GameStartTest, AFrameUpdatesTheMoviesAndTheHUDBeforeDrawing)
     const std::vector<std::string> expected = {"FlashManager::Update 16", "PlayerHUD::Update 16",
                                                "driver beginScene 0"};
     EXPECT_EQ(order, expected);
+}
+
+// The game's frame drives the purchase manager: one fixed store step per
+// frame from the first game frame on, loading or not, none in the background;
+// the loading step that starts it has the store configured the same frame,
+// and the game's callback lets bought transactions complete.
+TEST_F(GameStartTest, EveryGameFrameStepsThePurchaseStoreOnce)
+{
+    auto* store = new game::test::RecordingStore();
+    IAPManager::CreateInstance(std::unique_ptr<iap::Store>(store));
+    const auto steps = [store] {
+        int count = 0;
+        for (const std::string& call : store->GetCallLog()) {
+            count += call == "Update 33" ? 1 : 0;
+        }
+        return count;
+    };
+    Frame();  // starts the game: no game frame yet
+    EXPECT_TRUE(store->GetCallLog().empty());
+    Frame();  // load step 1
+    Frame();  // load step 2 starts the manager
+    ASSERT_EQ(store->GetCallLog().size(), 3u);
+    EXPECT_EQ(store->GetCallLog()[2].rfind("Initialize {", 0), 0u) << store->GetCallLog()[2];
+    EXPECT_EQ(IAPManager::GetInstance()->GetState(), IAPManager::kStateRunning);
+
+    const std::string bought =
+        R"({"billing_name":"card","billing_type":"ecomm","error":0,"error_message":"","error_string":"",)"
+        R"("payment_state":1,"process_count":0,"seconds_before_transaction":0,"timestamp":"1700000000",)"
+        R"("transaction_id":"T1","transaction_state":1,"transaction_time":""})";
+    store->PushTransaction(bought);
+    Frame();
+    EXPECT_EQ(store->GetCallLog().back(), "CompleteTransaction " + bought);
+
+    Game* game = Game::GetInstance();
+    const size_t before = store->GetCallLog().size();
+    game->SetInBackground(true);
+    Frame();
+    game->SetInBackground(false);
+    EXPECT_EQ(store->GetCallLog().size(), before);
+
+    const int loadingFrames = LoadAll();
+    ASSERT_TRUE(game->IsLoadingComplete());
+    Frame();
+    EXPECT_EQ(steps(), 3 + loadingFrames + 1);
 }
 
 TEST_F(GameStartTest, AFailingSanityCheckRepeatsItsStepWithOnePopup)
@@ -448,6 +535,29 @@ TEST_F(GameStartTest, AVersionCountsOnlyWhenEveryEarlierOneIsThere)
     EXPECT_EQ(game->CacheExpansionVersion(), 0);
     game->SetExpansionVersion(-1);
     EXPECT_EQ(game->GetCachedExpansionVersion(), 0);
+}
+
+// Archives are searched in mounting order and newer versions are mounted
+// first, so a name that several versions hold comes from the newest mounted.
+TEST_F(GameStartTest, TheNewestMountedVersionWinsANameSeveralArchivesHold)
+{
+    WriteArchives(data, {"Images.bar", "Images_1.bar", "Roads_2.bar"});
+    Frame();
+    Game* game = Game::GetInstance();
+    tessel::io::IFileSystem* files = game->GetDevice()->getFileSystem();
+    struct Case {
+        int32_t version;
+        const char* winner;
+    };
+    const Case cases[] = {{0, "Images.bar"}, {1, "Images_1.bar"}, {2, "Roads_2.bar"}};
+    for (const Case& c : cases) {
+        files->removeAllArchives();
+        game->SetExpansionVersion(c.version);
+        game->OpenExpansionFiles();
+        EXPECT_EQ(ReadThroughEngine(game, "which.txt"), c.winner) << c.version;
+        // The older archives stay reachable for the names only they hold.
+        EXPECT_TRUE(files->existFile("in_Images.bar.txt")) << c.version;
+    }
 }
 
 TEST(GameExpansionNameTest, NamesByVersionAndIndex)

@@ -105,6 +105,23 @@ TEST(DebugOutTest, EveryLineEndsWithExactlyOneLineBreak)
     }
 }
 
+// A frame's stand-in line reaches a listening sink like any trace line;
+// without one nothing is printed at all.
+TEST(DebugOutTest, FrameLinesGoOnlyToASink)
+{
+    {
+        TraceCatcher catcher;
+        ZKLegacy::Api::frame_trace("FlashManager::Update %d", 16);
+        ASSERT_EQ(catcher.lines.size(), 1u);
+        EXPECT_EQ(catcher.lines[0], "FlashManager::Update 16\n");
+    }
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ZKLegacy::Api::frame_trace("FlashManager::Render");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(ItoaTest, WritesTheDecimalTextAndAnswersItsEnd)
 {
     struct Case {

@@ -58,7 +58,16 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
     }
     // The profile is saved in the home directory (the framework's, under
     // XDG_DATA_HOME and the program's name) as the game shuts down.
-    EXPECT_TRUE(home.Has("zkgame/udsf.csv")) << outcome.output;
+    // Its layout is 2150 bytes and one pair of 32-bit words per challenge of
+    // the data's challenge list, whose packed form starts with its record
+    // count (little-endian).
+    ASSERT_TRUE(home.Has("zkgame/udsf.csv")) << outcome.output;
+    const std::string challenges = data.Read("challengeList.data");
+    ASSERT_GE(challenges.size(), 4u);
+    const auto* count = reinterpret_cast<const uint8_t*>(challenges.data());
+    const uint32_t challengeCount = count[0] | count[1] << 8 | count[2] << 16 | static_cast<uint32_t>(count[3]) << 24;
+    EXPECT_GT(challengeCount, 0u);
+    EXPECT_EQ(home.Read("zkgame/udsf.csv").size(), 2150u + 8u * challengeCount);
 
     // The FPS overlay's grey box at (width - 120, height / 2 - 30).
     Capture capture;
