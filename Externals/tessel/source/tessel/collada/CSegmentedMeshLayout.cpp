@@ -9,7 +9,6 @@
 #include "tessel/collada/ISkinTechnique.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CMeshBuffer.h"
-#include "tessel/video/BatchItem.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialVertexAttributeMap.h"
@@ -136,14 +135,21 @@ f32 readComponent(const u8* at, u16 type)
 // A source buffer mapped for reading for the life of the object.
 class CReadMapping {
 public:
+    // Client data is read in place, which leaves the buffer's mapping state
+    // alone: meshes of one file rebuilt on several threads read the same
+    // source buffers.
     explicit CReadMapping(video::IBuffer* buffer) : m_Buffer(buffer)
     {
-        m_Data = buffer != nullptr ? static_cast<const u8*>(buffer->map(video::EBMA_READ, 0, buffer->getSize(), 0))
-                                   : nullptr;
+        if (buffer != nullptr && buffer->getClientData() != nullptr && !buffer->isMapped()) {
+            m_Data = static_cast<const u8*>(buffer->getClientData());
+        } else if (buffer != nullptr) {
+            m_Data = static_cast<const u8*>(buffer->map(video::EBMA_READ, 0, buffer->getSize(), 0));
+            m_Mapped = m_Data != nullptr;
+        }
     }
     ~CReadMapping()
     {
-        if (m_Data != nullptr) {
+        if (m_Mapped) {
             m_Buffer->unmap();
         }
     }
@@ -155,7 +161,70 @@ public:
 private:
     video::IBuffer* m_Buffer;
     const u8* m_Data = nullptr;
+    bool m_Mapped = false;
 };
+
+u32 readIndex(const u8* at, u16 type)
+{
+    switch (type) {
+    case video::EIT_8BIT:
+        return *at;
+    case video::EIT_16BIT: {
+        u16 v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    default: {
+        u32 v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    }
+}
+
+// The triangles of a triangle list, strip or fan as a 16-bit list moved by
+// `base`, into `out`; false for another primitive type, indices that do not
+// lie in the buffer or name a vertex past `vertexCount`.
+bool copyTriangles(const video::SIndexStream& source, u32 vertexCount, u32 base, u16* out)
+{
+    if (source.PrimitiveType != video::EPT_TRIANGLES && source.PrimitiveType != video::EPT_TRIANGLE_STRIP &&
+        source.PrimitiveType != video::EPT_TRIANGLE_FAN) {
+        return false;
+    }
+    const u32 size = source.IndexType == video::EIT_8BIT ? 1 : source.IndexType == video::EIT_16BIT ? 2 : 4;
+    CReadMapping mapping(source.Buffer.get());
+    if (mapping.data() == nullptr ||
+        static_cast<u64>(source.Offset) + static_cast<u64>(source.IndexCount) * size > mapping.size()) {
+        return false;
+    }
+    const u8* indices = mapping.data() + source.Offset;
+    const auto at = [&](u32 i) { return readIndex(indices + static_cast<u64>(i) * size, source.IndexType); };
+    const u32 primitives = video::getPrimitiveCount(source.PrimitiveType, source.IndexCount);
+    for (u32 p = 0; p < primitives; ++p) {
+        u32 corner[3];
+        if (source.PrimitiveType == video::EPT_TRIANGLES) {
+            corner[0] = at(3 * p);
+            corner[1] = at(3 * p + 1);
+            corner[2] = at(3 * p + 2);
+        } else if (source.PrimitiveType == video::EPT_TRIANGLE_FAN) {
+            corner[0] = at(0);
+            corner[1] = at(p + 1);
+            corner[2] = at(p + 2);
+        } else {
+            // Every other strip triangle turns the other way.
+            corner[0] = at(p);
+            corner[1] = at((p & 1u) != 0 ? p + 2 : p + 1);
+            corner[2] = at((p & 1u) != 0 ? p + 1 : p + 2);
+        }
+        for (u32 c = 0; c < 3; ++c) {
+            if (corner[c] >= vertexCount || corner[c] + base > 0xFFFFu) {
+                return false;
+            }
+            out[3 * p + c] = static_cast<u16>(corner[c] + base);
+        }
+    }
+    return true;
+}
 
 // Whether vertex `last` of `stream` lies in a mapping of `size` bytes.
 bool streamFits(const video::SVertexStream& stream, u32 vertices, u32 size)
@@ -452,6 +521,9 @@ bool CSegmentedMesh::rebuild(bool shared)
                 group.meshBuffer = kept[i].meshBuffer->clone();
                 group.meshBuffer->setMaterial(group.material);
                 group.indexBuffer = kept[i].meshBuffer->getIndexStream().Buffer;
+                const video::CVertexStreams* streams = kept[i].meshBuffer->getVertexStreams();
+                group.vertexBuffer =
+                    streams != nullptr && streams->getStreamCount() > 0 ? streams->getStreams()[0].Buffer : nullptr;
                 group.attributeMap = kept[i].attributeMap;
             }
         }
@@ -555,18 +627,11 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
         }
     }
 
-    const u8 usage = video::EBU_STATIC;
-    group.vertexBuffer = m_Driver->createBuffer(
-        video::SBufferDesc(video::EBT_VERTEX, usage, std::max<u32>(vertexBytes, 1), vertexData.release(), true));
-    group.indexBuffer = m_Driver->createBuffer(
-        video::SBufferDesc(video::EBT_INDEX, usage, std::max<u32>(indexBytes, 2), indexData.release(), true));
-    if (!group.vertexBuffer || !group.indexBuffer) {
-        return false;
-    }
     // Indices: each member's primitives as triangles, moved past the
     // vertices of the members before it.
     base = 0;
     u32 firstTriangle = 0;
+    auto* triangles = reinterpret_cast<u16*>(indexData.get());
     for (const auto& [segment, index] : group.members) {
         const SMeshSegment& slot = m_Segments[segment];
         const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
@@ -575,14 +640,23 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
             continue;
         }
         const video::SIndexStream& source = buffer->getIndexStream();
-        const u32 primitives = video::getPrimitiveCount(source.PrimitiveType, source.IndexCount);
-        const u32 triangles = triangleCount(source);
-        if (triangles > 0 && video::batchIndices(source, 0, primitives, group.indexBuffer.get(), video::EIT_16BIT,
-                                                 firstTriangle, static_cast<s32>(base)) == 0) {
+        const u32 count = triangleCount(source);
+        if (count > 0 && !copyTriangles(source, streams->getVertexCount(), base, triangles + 3 * firstTriangle)) {
+            os::Printer::logf(ELL_ERROR, "segmented mesh: the indices of member %u.%u cannot be combined", segment,
+                              index);
             return false;
         }
-        firstTriangle += triangles;
+        firstTriangle += count;
         base += streams->getVertexCount();
+    }
+
+    const u8 usage = video::EBU_STATIC;
+    group.vertexBuffer = m_Driver->createBuffer(
+        video::SBufferDesc(video::EBT_VERTEX, usage, std::max<u32>(vertexBytes, 1), vertexData.release(), true));
+    group.indexBuffer = m_Driver->createBuffer(
+        video::SBufferDesc(video::EBT_INDEX, usage, std::max<u32>(indexBytes, 2), indexData.release(), true));
+    if (!group.vertexBuffer || !group.indexBuffer) {
+        return false;
     }
 
     boost::intrusive_ptr<video::CVertexStreams> streams;
