@@ -15,11 +15,15 @@
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaMeshSceneNode.h"
+#include "tessel/collada/CColladaModularMeshSceneNode.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/CSegmentedMesh.h"
+#include "tessel/io/CAttributes.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CMeshBuffer.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/ESceneNodeRenderPass.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/IBuffer.h"
@@ -354,6 +358,92 @@ TEST_F(SegmentedMeshTest, IdenticalModelsShareOneSetOfBuffers)
         EXPECT_EQ(cache.getUseCount(key), 1u);
     }
     EXPECT_EQ(cache.getEntryCount(), entriesBefore);
+}
+
+TEST_F(SegmentedMeshTest, ModularNodesFollowTheSkinnedMesh)
+{
+    const auto meshes = build({model()});
+    ASSERT_TRUE(meshes.at(0));
+    CSegmentedMesh& mesh = *meshes[0];
+    ASSERT_TRUE(mesh.isSoftwareSkinning());
+    boost::intrusive_ptr<scene::CSceneManager> manager(new scene::CSceneManager(driver.get(), nullptr));
+    manager->drawInit(driver.get());
+    boost::intrusive_ptr<collada::CColladaModularMeshSceneNode> node(
+        new collada::CColladaModularMeshSceneNode(&mesh, 0, core::vector3df(10, 0, 0)));
+    manager->getRootSceneNode()->addChild(node.get());
+    node->updateAbsolutePosition();
+    EXPECT_EQ(node->getType(), scene::makeSceneNodeType('d', 'a', 'e', 'M'));
+    EXPECT_EQ(static_cast<u32>(node->getBatchKey()), 0xFFFF7FFEu);
+    EXPECT_TRUE((node->getFlags() & scene::ESNF_BOUNDING_BOX_POSITION) != 0);
+    // Software skinning: vertices are in world space already.
+    EXPECT_EQ(node->getSkinTransformation(), core::matrix4());
+    EXPECT_EQ(node->getTransformedBoundingBox().MinEdge, mesh.getBoundingBox().MinEdge);
+    EXPECT_EQ(node->getTransformedBoundingBox().MaxEdge, mesh.getBoundingBox().MaxEdge);
+    EXPECT_EQ(node->getAbsolutePosition(), core::vector3df(2.5f, 0.5f, 0.0f));
+    // The box follows the mesh every frame.
+    mesh.setSegmentVariant(1, 0, true);
+    node->onAnimate(16.0f);
+    EXPECT_FLOAT_EQ(node->getTransformedBoundingBox().MaxEdge.X, 5.0f);
+
+    // One render-list entry for the whole node, drawing every buffer.
+    EXPECT_TRUE(node->registerWholeNode(0));
+    // The automatic pass files a part without material with the solid ones.
+    const auto& list = manager->getRenderList(scene::ESNRP_SOLID);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].part, collada::CColladaModularMeshSceneNode::WholeNode);
+    EXPECT_EQ(list[0].material, nullptr);
+    node->remove();
+}
+
+TEST_F(SegmentedMeshTest, ModularNodeAttributesChooseVariants)
+{
+    const auto meshes = build({model()});
+    ASSERT_TRUE(meshes.at(0));
+    CSegmentedMesh& mesh = *meshes[0];
+    boost::intrusive_ptr<collada::CColladaModularMeshSceneNode> node(new collada::CColladaModularMeshSceneNode(&mesh));
+    boost::intrusive_ptr<io::CAttributes> written(new io::CAttributes(driver.get()));
+    node->serializeAttributes(written.get());
+    EXPECT_STREQ(written->getEnum("7"), "#head_b");
+    EXPECT_STREQ(written->getEnum("9"), "not used (-1)");
+
+    // Reading back puts every segment on the written variant.
+    mesh.setSegmentVariant(0, 0, true);
+    mesh.setSegmentVariant(1, 0, true);
+    node->deserializeAttributes(written.get());
+    EXPECT_EQ(mesh.getSegmentVariant(0), 1);
+    EXPECT_EQ(mesh.getSegmentVariant(1), -1);
+
+    // A text that names no variant empties the segment.
+    boost::intrusive_ptr<io::CAttributes> unknown(new io::CAttributes(driver.get()));
+    unknown->addString("7", "#hat");
+    node->deserializeAttributes(unknown.get());
+    EXPECT_EQ(mesh.getSegmentVariant(0), -1);
+}
+
+TEST_F(SegmentedMeshTest, SegmentOverridesAreSizedByTheLargestVariant)
+{
+    const auto meshes = build({model()});
+    ASSERT_TRUE(meshes.at(0));
+    CSegmentedMesh& mesh = *meshes[0];
+    std::vector<collada::SVariantMaterialGroup> groups;
+    mesh.collectVariantMaterialGroups(0, groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].vertexCount, 4u);
+    EXPECT_EQ(groups[0].indexCount, 3u);
+
+    boost::intrusive_ptr<scene::CSceneManager> manager(new scene::CSceneManager(driver.get(), nullptr));
+    manager->drawInit(driver.get());
+    boost::intrusive_ptr<collada::CColladaModularMeshSceneNode> node(new collada::CColladaModularMeshSceneNode(&mesh));
+    manager->getRootSceneNode()->addChild(node.get());
+    node->prepareSegmentOverrides();
+    const scene::CMeshBuffer* override = mesh.getSegment(0).override.get();
+    ASSERT_NE(override, nullptr);
+    EXPECT_EQ(override->getIndexStream().IndexCount, 3u);
+    ASSERT_TRUE(override->getIndexStream().Buffer);
+    EXPECT_EQ(override->getIndexStream().Buffer->getSize(), 6u);
+    EXPECT_EQ(override->getVertexStreams()->getVertexCount(), 0u);
+    EXPECT_EQ(override->getVertexStreams()->getStreams()[0].Buffer->getSize(), 4u * 12u);
+    node->remove();
 }
 
 TEST(SegmentedMeshLayoutTest, NameHashIsTheSpecifiedMix)

@@ -130,6 +130,10 @@ struct SCombinedVertexLayout {
 // largest alignment used.
 SCombinedVertexLayout computeCombinedVertexLayout(u32 mask, const u16 (&counts)[video::EVA_COUNT]);
 
+// The vertex attributes the current technique of `material` reads; 0 when
+// its programs do not say.
+u32 getTechniqueAttributes(const video::CMaterial* material);
+
 // The name hash of the layout key (seed 0, characters taken as signed).
 u32 hashSegmentName(const char* name);
 

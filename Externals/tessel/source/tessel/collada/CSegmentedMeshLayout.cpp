@@ -34,8 +34,6 @@ u32 roundUp(u32 value, u32 alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// The attributes the current technique of `material` reads; 0 when its
-// programs do not say.
 u32 techniqueAttributes(const video::CMaterial* material)
 {
     const video::CMaterialRenderer* renderer = material != nullptr ? material->getMaterialRenderer() : nullptr;
@@ -237,6 +235,11 @@ bool streamFits(const video::SVertexStream& stream, u32 vertices, u32 size)
 }
 
 }  // namespace
+
+u32 getTechniqueAttributes(const video::CMaterial* material)
+{
+    return techniqueAttributes(material);
+}
 
 bool isBatchCompatible(const video::CMaterial& a, u8 techniqueA, const video::CMaterial& b, u8 techniqueB, u64 excluded)
 {
