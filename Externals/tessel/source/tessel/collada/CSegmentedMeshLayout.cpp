@@ -423,7 +423,12 @@ bool CSegmentedMesh::rebuild(bool shared)
     }
     video::CSharedBatchCache& cache = video::CSharedBatchCache::getInstance();
     std::vector<video::SSharedBatch> cached;
-    const bool found = cache.acquire(key, cached) && cached.size() == m_CombinedBuffers.size();
+    bool found = cache.acquire(key, cached);
+    if (found && cached.size() != m_CombinedBuffers.size()) {
+        // Equal keys have equal group counts; a mismatch is not used.
+        cache.release(key);
+        found = false;
+    }
     if (found) {
         for (size_t i = 0; i < cached.size(); ++i) {
             SCombinedBuffer& group = m_CombinedBuffers[i];
