@@ -499,6 +499,8 @@ TEST_F(ColladaFactoryAnimationTest, BillboardsForcesControllerNodesAndSegmentedM
     bdae::Node node;
     node.id = "Sign";
     bdae::putNodeLibraries(writer, {{"lib", "", {node}}});
+    // An empty segmented mesh record: no segments, no slots.
+    const uint32_t segmentedRecord = writer.allocate(28);
     write("kinds.bdae", writer);
     boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
     CAnimationRecordingFactory factory;
@@ -559,7 +561,7 @@ TEST_F(ColladaFactoryAnimationTest, BillboardsForcesControllerNodesAndSegmentedM
     EXPECT_EQ(rotating->getMaterial(0), root->findMaterial("glow").get());
     EXPECT_FALSE(factory.createControllerSceneNode(db, driver.get(), nullptr, root.get()));
 
-    const u8 instance[20] = {};
+    const u8* instance = db.getRoot() - bdae::Writer::Root + segmentedRecord;
     const struct {
         bool sharing;
         tessel::collada::SStreamDescriptor streams;
@@ -581,8 +583,8 @@ TEST_F(ColladaFactoryAnimationTest, BillboardsForcesControllerNodesAndSegmentedM
     }
     // The defaults, asked through a database made without a factory.
     CColladaDatabase plain("kinds.bdae");
-    const boost::intrusive_ptr<tessel::scene::IMesh> mesh =
-        plain.getFactory().createSegmentedMesh(plain, driver.get(), instance, nullptr);
+    const boost::intrusive_ptr<tessel::scene::IMesh> mesh = plain.getFactory().createSegmentedMesh(
+        plain, driver.get(), plain.getRoot() - bdae::Writer::Root + segmentedRecord, nullptr);
     auto* segmented = dynamic_cast<tessel::collada::CSegmentedMesh*>(mesh.get());
     ASSERT_NE(segmented, nullptr);
     EXPECT_TRUE(segmented->isSharing());

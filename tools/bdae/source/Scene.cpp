@@ -286,6 +286,44 @@ void putNodeRecord(Writer& writer, uint32_t record, const Node& node, const Cont
     }
 }
 
+uint32_t putInstanceData(Writer& writer, const Instance& instance, const ControllerPositions& controllers);
+
+// The segment records of a segmented mesh at `data`: 16 bytes per segment
+// (key, name, counted variant array), 8 per variant (the instance type, then
+// a self-relative reference to the instance record; type 0 leaves it null).
+void putMeshSegments(Writer& writer, uint32_t data, const Instance& instance, const ControllerPositions& controllers)
+{
+    const auto& segments = instance.meshSegments;
+    if (!segments.empty()) {
+        const uint32_t first = writer.allocateArray(data, static_cast<uint32_t>(segments.size()), 16);
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const MeshSegment& segment = segments[i];
+            const uint32_t record = first + static_cast<uint32_t>(i) * 16;
+            writer.putS32(record, segment.key);
+            putText(writer, record + 4, segment.name);
+            if (!segment.variants.empty()) {
+                const uint32_t variants =
+                    writer.allocateArray(record + 8, static_cast<uint32_t>(segment.variants.size()), 8);
+                for (size_t v = 0; v < segment.variants.size(); ++v) {
+                    const Instance& variant = segment.variants[v];
+                    const uint32_t entry = variants + static_cast<uint32_t>(v) * 8;
+                    writer.putS32(entry, variant.type);
+                    if (variant.type != 0) {
+                        writer.putSelfRelative(entry + 4, putInstanceData(writer, variant, controllers));
+                    }
+                }
+            }
+            if (segment.declaredVariants != -1) {
+                writer.putS32(record + 8, segment.declaredVariants);
+            }
+        }
+    }
+    if (instance.declaredSegments != -1) {
+        writer.putS32(data, instance.declaredSegments);
+    }
+    writer.putS32(data + 8, instance.emptySlots);
+}
+
 // The data of one instance; its body position.
 uint32_t putInstanceData(Writer& writer, const Instance& instance, const ControllerPositions& controllers)
 {
@@ -303,6 +341,11 @@ uint32_t putInstanceData(Writer& writer, const Instance& instance, const Control
     }
     case 13: {
         const uint32_t data = writer.allocate(InstanceDataSize);
+        if (!instance.meshSegments.empty() || instance.emptySlots != 0) {
+            putMeshSegments(writer, data, instance, controllers);
+            writer.putS32(data + 16, instance.layer);
+            return data;
+        }
         putText(writer, data, instance.file);
         putText(writer, data + 4, instance.ref);
         writer.putS32(data + 16, instance.layer);

@@ -25,6 +25,19 @@ class Writer;
 // string is stored as a null reference.
 
 struct Node;
+struct Instance;
+
+// One segment of a segmented mesh (instance type 13): the key its owner is
+// asked with, its name (the variant shown first is the one named like it)
+// and its variants, each a geometry or controller instance whose reference
+// text is the variant's name. `declaredVariants`, when not -1, is
+// stored as the variant count in place of the real one (damaged records).
+struct MeshSegment {
+    int32_t key = 0;
+    std::string name{};
+    std::vector<Instance> variants{};
+    int32_t declaredVariants = -1;
+};
 
 // An instance of a node. What its data holds depends on the type: the
 // reference at 4 (blended nodes and segmented instances: at 0), material
@@ -63,6 +76,15 @@ struct Instance {
     // the nodes whose force fields act on it, a counted array at 24 in place
     // of the visible flag; none when empty.
     std::vector<std::string> forces{};
+    // A segmented mesh (type 13) with segment records: the described
+    // segments at 0 (count) and 4 (self-relative array), the number of
+    // further empty slots at 8, the layer at 16. Without segments and slots
+    // the record keeps the file at 0 and the reference at 4.
+    std::vector<MeshSegment> meshSegments{};
+    int32_t emptySlots = 0;
+    // Stored as the segment count in place of the real one when not -1
+    // (damaged records).
+    int32_t declaredSegments = -1;
 };
 
 struct Node {

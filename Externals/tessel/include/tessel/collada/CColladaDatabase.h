@@ -152,6 +152,10 @@ public:
     // Other types give nothing.
     boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const u8* controller,
                                                                 CRootSceneNode* root) const;
+    // The mesh of a geometry or controller instance record: a controller
+    // when its reference names one of this file, else a geometry.
+    boost::intrusive_ptr<scene::IMesh> constructMeshInstance(video::IVideoDriver* driver, const u8* instance,
+                                                             CRootSceneNode* root) const;
     boost::intrusive_ptr<IReferenceCounted> constructController(video::IVideoDriver* driver, const char* id,
                                                                 CRootSceneNode* root) const;
     // The factory's mesh of a skin controller record, handed to `root` to

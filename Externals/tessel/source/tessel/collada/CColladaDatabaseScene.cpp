@@ -649,6 +649,20 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructControllerInstance
     return mesh;
 }
 
+boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructMeshInstance(video::IVideoDriver* driver,
+                                                                           const u8* instance,
+                                                                           CRootSceneNode* root) const
+{
+    if (!m_File || !contains(instance, InstanceDataSize)) {
+        return nullptr;
+    }
+    const char* reference = getString(instance + 4);
+    if (reference != nullptr && getController(referencedId(reference)) != nullptr) {
+        return constructControllerInstance(driver, instance, root);
+    }
+    return constructGeometry(driver, instance, root);
+}
+
 boost::intrusive_ptr<IReferenceCounted> CColladaDatabase::constructSegmentVariant(u32 mask, s32 parameter,
                                                                                   const char* controllerId,
                                                                                   CRootSceneNode* root) const

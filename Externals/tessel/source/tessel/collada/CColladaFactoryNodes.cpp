@@ -3,10 +3,10 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaMeshSceneNode.h"
+#include "tessel/collada/CColladaModularMeshSceneNode.h"
 #include "tessel/collada/CColladaNamedMeshSceneNode.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaSceneNode.h"
-#include "tessel/collada/CColladaSegmentedMeshSceneNode.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CRecordInstance.h"
@@ -39,7 +39,7 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createSegmentedMeshScen
                                                                                       scene::IMesh* mesh,
                                                                                       const u8* /*extra*/)
 {
-    return new CColladaSegmentedMeshSceneNode(mesh);
+    return new CColladaModularMeshSceneNode(mesh);
 }
 
 boost::intrusive_ptr<scene::ISceneNode> CColladaFactory::createCameraSceneNode(const CColladaDatabase& db,

@@ -38,7 +38,8 @@ boost::intrusive_ptr<scene::IMesh> CColladaFactory::createSegmentedMesh(const CC
     CColladaFactory& factory = db.getFactory();
     const bool sharing = factory.getSegmentedMeshSharingFlag(db, instance);
     const SStreamDescriptor streams = factory.getSegmentedMeshStreamDescriptor(db, instance);
-    return new CSegmentedMesh(db, driver, instance, root, sharing, streams);
+    boost::intrusive_ptr<CSegmentedMesh> mesh(new CSegmentedMesh(db, driver, instance, root, sharing, streams));
+    return mesh->isValid() ? mesh : nullptr;
 }
 
 }  // namespace tessel::collada

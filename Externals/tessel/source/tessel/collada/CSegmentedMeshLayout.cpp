@@ -1,0 +1,696 @@
+// The combined buffers of the segmented mesh: grouping the shown variants'
+// buffers, the interleaved layout, copying the members in and sharing the
+// result through the process-wide cache.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "tessel/collada/CSegmentedMesh.h"
+#include "tessel/collada/ISkinTechnique.h"
+#include "tessel/os/Printer.h"
+#include "tessel/scene/CMeshBuffer.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CMaterialVertexAttributeMap.h"
+#include "tessel/video/E_PRIMITIVE_TYPE.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/IShaderProgram.h"
+#include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SRenderPass.h"
+
+namespace tessel::collada {
+
+namespace {
+
+constexpr u32 SkinMask = (1u << video::EVA_SKIN_WEIGHTS) | (1u << video::EVA_SKIN_INDICES);
+// What a processor-skinned group keeps static: all but the positions,
+// normals, tangents and binormals the skinning writes.
+constexpr u32 CpuStaticMask = 0xFC037FFEu;
+constexpr u64 BatchComparisonFlags = 0x22000;
+
+u32 roundUp(u32 value, u32 alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+u32 techniqueAttributes(const video::CMaterial* material)
+{
+    const video::CMaterialRenderer* renderer = material != nullptr ? material->getMaterialRenderer() : nullptr;
+    if (renderer == nullptr) {
+        return 0;
+    }
+    const u8 technique = material->getTechnique();
+    u32 mask = 0;
+    for (u8 p = 0; p < renderer->getPassCount(technique); ++p) {
+        const video::SRenderPass* pass = renderer->getPass(technique, p);
+        if (pass != nullptr && pass->program != nullptr) {
+            mask |= pass->program->getVertexAttributeMask();
+        }
+    }
+    return mask;
+}
+
+// The joint matrices the material's shader holds: the array size of its
+// "Bone Matrices" parameter, capped with everything else at 256.
+u32 boneMatrixCapacity(const video::CMaterial* material)
+{
+    const video::CMaterialRenderer* renderer = material != nullptr ? material->getMaterialRenderer() : nullptr;
+    const u16 id =
+        renderer != nullptr ? renderer->getParameterID("Bone Matrices") : video::CMaterialRenderer::INVALID_ID;
+    const video::SShaderParameterDef* def =
+        id != video::CMaterialRenderer::INVALID_ID ? renderer->getParameterDef(id) : nullptr;
+    return def != nullptr ? def->arraySize : MaxCombinedJoints;
+}
+
+bool materialsCompatible(const video::CMaterial* a, const video::CMaterial* b)
+{
+    if (a == b) {
+        return true;
+    }
+    return a != nullptr && b != nullptr &&
+           isBatchCompatible(*a, a->getTechnique(), *b, b->getTechnique(), BatchComparisonFlags);
+}
+
+u32 trianglesPerPrimitive(u32 type)
+{
+    switch (type) {
+    case video::EPT_TRIANGLES:
+    case video::EPT_TRIANGLE_STRIP:
+    case video::EPT_TRIANGLE_FAN:
+        return 1;
+    case video::EPT_QUADS:
+    case video::EPT_QUAD_STRIP:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+u32 triangleCount(const video::SIndexStream& stream)
+{
+    return video::getPrimitiveCount(stream.PrimitiveType, stream.IndexCount) *
+           trianglesPerPrimitive(stream.PrimitiveType);
+}
+
+f32 readComponent(const u8* at, u16 type)
+{
+    switch (type) {
+    case video::ECT_BYTE:
+        return static_cast<f32>(static_cast<s8>(*at));
+    case video::ECT_UNSIGNED_BYTE:
+        return static_cast<f32>(*at);
+    case video::ECT_SHORT: {
+        s16 v;
+        std::memcpy(&v, at, 2);
+        return static_cast<f32>(v);
+    }
+    case video::ECT_UNSIGNED_SHORT: {
+        u16 v;
+        std::memcpy(&v, at, 2);
+        return static_cast<f32>(v);
+    }
+    case video::ECT_INT: {
+        s32 v;
+        std::memcpy(&v, at, 4);
+        return static_cast<f32>(v);
+    }
+    case video::ECT_UNSIGNED_INT: {
+        u32 v;
+        std::memcpy(&v, at, 4);
+        return static_cast<f32>(v);
+    }
+    case video::ECT_FLOAT: {
+        f32 v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+// A source buffer mapped for reading for the life of the object.
+class CReadMapping {
+public:
+    // Client data is read in place, which leaves the buffer's mapping state
+    // alone: meshes of one file rebuilt on several threads read the same
+    // source buffers.
+    explicit CReadMapping(video::IBuffer* buffer) : m_Buffer(buffer)
+    {
+        if (buffer != nullptr && buffer->getClientData() != nullptr && !buffer->isMapped()) {
+            m_Data = static_cast<const u8*>(buffer->getClientData());
+        } else if (buffer != nullptr) {
+            m_Data = static_cast<const u8*>(buffer->map(video::EBMA_READ, 0, buffer->getSize(), 0));
+            m_Mapped = m_Data != nullptr;
+        }
+    }
+    ~CReadMapping()
+    {
+        if (m_Mapped) {
+            m_Buffer->unmap();
+        }
+    }
+    CReadMapping(const CReadMapping&) = delete;
+    CReadMapping& operator=(const CReadMapping&) = delete;
+    const u8* data() const { return m_Data; }
+    u32 size() const { return m_Data != nullptr ? m_Buffer->getSize() : 0; }
+
+private:
+    video::IBuffer* m_Buffer;
+    const u8* m_Data = nullptr;
+    bool m_Mapped = false;
+};
+
+u32 readIndex(const u8* at, u16 type)
+{
+    switch (type) {
+    case video::EIT_8BIT:
+        return *at;
+    case video::EIT_16BIT: {
+        u16 v;
+        std::memcpy(&v, at, 2);
+        return v;
+    }
+    default: {
+        u32 v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    }
+}
+
+// The triangles of a triangle list, strip or fan as a 16-bit list moved by
+// `base`, into `out`; false for another primitive type, indices that do not
+// lie in the buffer or name a vertex past `vertexCount`.
+bool copyTriangles(const video::SIndexStream& source, u32 vertexCount, u32 base, u16* out)
+{
+    if (source.PrimitiveType != video::EPT_TRIANGLES && source.PrimitiveType != video::EPT_TRIANGLE_STRIP &&
+        source.PrimitiveType != video::EPT_TRIANGLE_FAN) {
+        return false;
+    }
+    const u32 size = source.IndexType == video::EIT_8BIT ? 1 : source.IndexType == video::EIT_16BIT ? 2 : 4;
+    CReadMapping mapping(source.Buffer.get());
+    if (mapping.data() == nullptr ||
+        static_cast<u64>(source.Offset) + static_cast<u64>(source.IndexCount) * size > mapping.size()) {
+        return false;
+    }
+    const u8* indices = mapping.data() + source.Offset;
+    const auto at = [&](u32 i) { return readIndex(indices + static_cast<u64>(i) * size, source.IndexType); };
+    const u32 primitives = video::getPrimitiveCount(source.PrimitiveType, source.IndexCount);
+    for (u32 p = 0; p < primitives; ++p) {
+        u32 corner[3];
+        if (source.PrimitiveType == video::EPT_TRIANGLES) {
+            corner[0] = at(3 * p);
+            corner[1] = at(3 * p + 1);
+            corner[2] = at(3 * p + 2);
+        } else if (source.PrimitiveType == video::EPT_TRIANGLE_FAN) {
+            corner[0] = at(0);
+            corner[1] = at(p + 1);
+            corner[2] = at(p + 2);
+        } else {
+            // Every other strip triangle turns the other way.
+            corner[0] = at(p);
+            corner[1] = at((p & 1u) != 0 ? p + 2 : p + 1);
+            corner[2] = at((p & 1u) != 0 ? p + 1 : p + 2);
+        }
+        for (u32 c = 0; c < 3; ++c) {
+            if (corner[c] >= vertexCount || corner[c] + base > 0xFFFFu) {
+                return false;
+            }
+            out[3 * p + c] = static_cast<u16>(corner[c] + base);
+        }
+    }
+    return true;
+}
+
+// Whether vertex `last` of `stream` lies in a mapping of `size` bytes.
+bool streamFits(const video::SVertexStream& stream, u32 vertices, u32 size)
+{
+    if (vertices == 0) {
+        return true;
+    }
+    const u64 element = static_cast<u64>(video::getComponentTypeSize(stream.ComponentType)) * stream.ComponentCount;
+    return static_cast<u64>(stream.Offset) + static_cast<u64>(vertices - 1) * stream.Stride + element <= size;
+}
+
+}  // namespace
+
+u32 getTechniqueAttributes(const video::CMaterial* material)
+{
+    return techniqueAttributes(material);
+}
+
+bool isBatchCompatible(const video::CMaterial& a, u8 techniqueA, const video::CMaterial& b, u8 techniqueB, u64 excluded)
+{
+    const video::CMaterialRenderer* ra = a.getMaterialRenderer();
+    const video::CMaterialRenderer* rb = b.getMaterialRenderer();
+    if (ra == nullptr || ra != rb) {
+        return false;
+    }
+    const u8 passes = ra->getPassCount(techniqueA);
+    if (passes == 0 || passes != rb->getPassCount(techniqueB)) {
+        return false;
+    }
+    for (u8 p = 0; p < passes; ++p) {
+        const video::SRenderPass* pa = ra->getPass(techniqueA, p);
+        const video::SRenderPass* pb = rb->getPass(techniqueB, p);
+        if (pa == nullptr || pb == nullptr || pa->shader != pb->shader ||
+            std::memcmp(&pa->renderState, &pb->renderState, sizeof(pa->renderState)) != 0) {
+            return false;
+        }
+    }
+    return a.areParametersEqual(techniqueA, passes, b, techniqueB, excluded);
+}
+
+std::vector<SLayoutGroup> groupLayoutParts(
+    const std::vector<SLayoutPart>& parts, bool grouping,
+    const std::function<bool(const video::CMaterial*, const video::CMaterial*)>& compatible,
+    const std::function<u32(const video::CMaterial*)>& boneCapacity)
+{
+    std::vector<SLayoutGroup> groups;
+    for (u32 i = 0; i < parts.size(); ++i) {
+        const SLayoutPart& part = parts[i];
+        SLayoutGroup* accepting = nullptr;
+        if (part.tryGroups) {
+            for (SLayoutGroup& group : groups) {
+                // Joint indices are 8-bit and vertex indices 16-bit in every
+                // group, whatever the shader could hold.
+                const u64 capacity = std::min<u64>(group.jointCapacity, MaxCombinedJoints);
+                if (static_cast<u64>(group.jointsUsed) + part.joints > capacity ||
+                    static_cast<u64>(group.vertices) + part.vertices > MaxCombinedVertices ||
+                    !compatible(group.material, part.material)) {
+                    continue;
+                }
+                accepting = &group;
+                break;
+            }
+        }
+        if (accepting != nullptr) {
+            accepting->parts.push_back(i);
+            accepting->jointsUsed += part.joints;
+            accepting->vertices += part.vertices;
+            continue;
+        }
+        SLayoutGroup group;
+        group.parts.push_back(i);
+        group.material = part.material;
+        group.kind = static_cast<u8>((part.cpu ? SCombinedBuffer::ECBK_CPU : 0) |
+                                     (!part.cpu && grouping ? SCombinedBuffer::ECBK_GPU : 0));
+        group.jointCapacity = part.cpu ? MaxCombinedJoints : std::min(boneCapacity(part.material), MaxCombinedJoints);
+        group.jointsUsed = part.joints;
+        group.vertices = part.vertices;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+SCombinedVertexLayout computeCombinedVertexLayout(u32 mask, const u16 (&counts)[video::EVA_COUNT])
+{
+    SCombinedVertexLayout layout;
+    u32 offset = 0;
+    u32 largest = 4;
+    for (u32 a = 0; a < video::EVA_COUNT; ++a) {
+        if ((mask & (1u << a)) == 0) {
+            continue;
+        }
+        const u16 type = video::getDefaultComponentType(a);
+        const u16 count = counts[a] != 0 ? counts[a] : video::getDefaultComponentCount(a);
+        const u32 size = video::getComponentTypeSize(type);
+        const u32 alignment = std::max<u32>(4, size);
+        offset = roundUp(offset, alignment);
+        layout.offsets[a] = offset;
+        layout.types[a] = type;
+        layout.counts[a] = count;
+        offset += size * count;
+        largest = std::max(largest, alignment);
+    }
+    layout.stride = roundUp(offset, largest);
+    return layout;
+}
+
+u32 hashSegmentName(const char* name)
+{
+    u32 seed = 0;
+    for (const char* c = name; c != nullptr && *c != '\0'; ++c) {
+        const auto value = static_cast<u32>(static_cast<s32>(static_cast<signed char>(*c)));
+        seed ^= value + 0x9E3779B9u + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+}
+
+// ---- The mesh's layout ----
+
+void CSegmentedMesh::releaseLayoutKey()
+{
+    if (m_HasLayoutKey) {
+        video::CSharedBatchCache::getInstance().release(m_LayoutKey);
+        m_HasLayoutKey = false;
+    }
+    m_LayoutKey = video::SBatchKey();
+}
+
+std::vector<SLayoutGroup> CSegmentedMesh::buildLayout(std::vector<SLayoutPart>& parts)
+{
+    releaseLayoutKey();
+    m_CombinedBuffers.clear();
+    m_SkinFlags &= ~u32{ESMF_CPU_GROUPS};
+    const bool grouping = (m_SkinFlags & ESMF_GROUP) != 0;
+    for (u32 s = 0; s < m_Segments.size(); ++s) {
+        const SMeshSegment& slot = m_Segments[s];
+        if (!slot.mesh) {
+            continue;
+        }
+        ISkinnedMesh* skinned = segmentMesh(s);
+        const bool segmentOnCpu = skinned != nullptr && skinned->isAnyBufferOnCpu();
+        for (u32 b = 0; b < slot.mesh->getMeshBufferCount(); ++b) {
+            SLayoutPart part;
+            part.segment = s;
+            part.buffer = b;
+            part.material = slot.mesh->getMaterial(b).get();
+            const ISkinTechnique* technique = skinned != nullptr ? skinned->getTechnique(b) : nullptr;
+            part.joints = technique != nullptr ? technique->getJointCount() : 0;
+            part.cpu = skinned != nullptr && skinned->isBufferOnCpu(b);
+            const scene::CMeshBuffer* buffer = slot.mesh->getMeshBuffer(b);
+            part.vertices =
+                buffer != nullptr && buffer->getVertexStreams() ? buffer->getVertexStreams()->getVertexCount() : 0;
+            part.tryGroups = segmentOnCpu || grouping;
+            parts.push_back(part);
+        }
+    }
+    std::vector<SLayoutGroup> groups = groupLayoutParts(parts, grouping, materialsCompatible, boneMatrixCapacity);
+    for (const SLayoutGroup& layoutGroup : groups) {
+        SCombinedBuffer group;
+        group.material = layoutGroup.material;
+        group.kind = layoutGroup.kind;
+        for (const u32 index : layoutGroup.parts) {
+            const SLayoutPart& part = parts[index];
+            group.members.emplace_back(part.segment, part.buffer);
+            const scene::CMeshBuffer* buffer = m_Segments[part.segment].mesh->getMeshBuffer(part.buffer);
+            if (buffer != nullptr && buffer->getVertexStreams()) {
+                group.attributeMask |= buffer->getVertexStreams()->getAttributeMask();
+            }
+        }
+        if ((group.kind & SCombinedBuffer::ECBK_CPU) != 0) {
+            m_SkinFlags |= ESMF_CPU_GROUPS;
+        }
+        m_CombinedBuffers.push_back(std::move(group));
+    }
+    return groups;
+}
+
+bool CSegmentedMesh::rebuild(bool shared)
+{
+    if ((m_SkinFlags & ESMF_REBUILD) == 0) {
+        return true;
+    }
+    setBufferFlags(0);
+    std::vector<SLayoutPart> parts;
+    buildLayout(parts);
+
+    video::SBatchKey key;
+    const CColladaResFile* file = m_Database.getResFile().get();
+    const auto identity = reinterpret_cast<std::uintptr_t>(file);
+    key.source = static_cast<u32>(identity ^ (identity >> 32));
+    for (const SCombinedBuffer& group : m_CombinedBuffers) {
+        key.segmentMasks.push_back(techniqueAttributes(group.material.get()) & group.attributeMask);
+    }
+    for (const SMeshSegment& slot : m_Segments) {
+        if (slot.mesh) {
+            const auto* mesh = dynamic_cast<const IColladaMesh*>(slot.mesh.get());
+            key.nameHashes.push_back(hashSegmentName(mesh != nullptr ? mesh->getName() : ""));
+        }
+    }
+    video::CSharedBatchCache& cache = video::CSharedBatchCache::getInstance();
+    std::vector<video::SSharedBatch> cached;
+    bool found = cache.acquire(key, cached);
+    if (found && cached.size() != m_CombinedBuffers.size()) {
+        // Equal keys have equal group counts; a mismatch is not used.
+        cache.release(key);
+        found = false;
+    }
+    if (found) {
+        for (size_t i = 0; i < cached.size(); ++i) {
+            SCombinedBuffer& group = m_CombinedBuffers[i];
+            if (cached[i].meshBuffer) {
+                group.meshBuffer = cached[i].meshBuffer->clone();
+                group.meshBuffer->setMaterial(group.material);
+                group.indexBuffer = cached[i].meshBuffer->getIndexStream().Buffer;
+                const video::CVertexStreams* streams = cached[i].meshBuffer->getVertexStreams();
+                group.vertexBuffer =
+                    streams != nullptr && streams->getStreamCount() > 0 ? streams->getStreams()[0].Buffer : nullptr;
+            }
+            group.attributeMap = cached[i].attributeMap;
+        }
+    }
+    m_LayoutKey = key;
+    m_HasLayoutKey = found;
+
+    m_SkinFlags &= ~u32{ESMF_CPU_GROUPS | ESMF_CPU_PREPARED | ESMF_OVERRIDE_SERVED | ESMF_COUNTED};
+    for (u32 g = 0; g < m_CombinedBuffers.size(); ++g) {
+        SCombinedBuffer& group = m_CombinedBuffers[g];
+        if (group.kind == 0) {
+            continue;
+        }
+        u32 read = techniqueAttributes(group.material.get());
+        if (read == 0) {
+            // A material whose programs name no attributes takes what the
+            // members have.
+            read = group.attributeMask;
+        }
+        u32 staticMask = read & group.attributeMask;
+        if ((group.kind & SCombinedBuffer::ECBK_CPU) != 0) {
+            staticMask &= CpuStaticMask;
+            m_SkinFlags |= ESMF_CPU_GROUPS;
+        }
+        const u32 dynamicMask = read & ~staticMask;
+        if (!found && !buildGroupBuffers(group, staticMask, dynamicMask)) {
+            os::Printer::logf(ELL_ERROR, "database %s: combined buffer of a segmented mesh could not be made",
+                              m_Database.getFileName());
+            return false;
+        }
+        if ((staticMask & SkinMask) == SkinMask) {
+            const video::CVertexStreams* streams = group.meshBuffer ? group.meshBuffer->getVertexStreams() : nullptr;
+            const video::SVertexStream* weights =
+                streams != nullptr ? streams->getStream(video::EVA_SKIN_WEIGHTS) : nullptr;
+            const u8 weightCount = weights != nullptr && weights != streams->getStreamsEnd()
+                                       ? static_cast<u8>(weights->ComponentCount)
+                                       : 0;
+            u32 offset = 0;
+            for (const auto& [segment, buffer] : group.members) {
+                ISkinnedMesh* mesh = segmentMesh(segment);
+                if (mesh == nullptr) {
+                    continue;
+                }
+                mesh->setWeightCountOverride(buffer, weightCount);
+                mesh->setJointPaletteOffset(buffer, static_cast<u8>(std::min<u32>(offset, 255)));
+                const ISkinTechnique* technique = mesh->getTechnique(buffer);
+                offset += technique != nullptr ? technique->getJointCount() : 0;
+            }
+        }
+        if ((group.kind & SCombinedBuffer::ECBK_CPU) != 0 && !shared && group.meshBuffer && m_Driver != nullptr) {
+            video::CVertexStreams* streams = group.meshBuffer->getVertexStreams();
+            m_Driver->processVertices(streams->getVertexCount(), dynamicMask & 0x3FC8001u, streams, group.processor,
+                                      static_cast<u8>(m_ProcessDescriptor.usage),
+                                      static_cast<u8>(m_ProcessDescriptor.second), m_ProcessDescriptor.flag);
+            if (g < 32) {
+                setBufferFlags(getBufferFlags() | (1u << g));
+            }
+            for (const auto& [segment, buffer] : group.members) {
+                if (ISkinnedMesh* mesh = segmentMesh(segment); mesh != nullptr && buffer < 32) {
+                    mesh->setBufferFlags(mesh->getBufferFlags() | (1u << buffer));
+                }
+            }
+            m_SkinFlags |= ESMF_CPU_PREPARED;
+        }
+    }
+    for (u32 s = 0; s < m_Segments.size(); ++s) {
+        if (ISkinnedMesh* mesh = segmentMesh(s)) {
+            const bool process = (mesh->getCpuMask() & 1u) != 0 || mesh->isSoftwareSkinning();
+            const u32 bits = ESF_ACTIVE | ESF_PROCESS;
+            mesh->setSkinFlags(process ? mesh->getSkinFlags() | bits : mesh->getSkinFlags() & ~bits);
+        }
+    }
+    if (!found) {
+        std::vector<video::SSharedBatch> batches;
+        for (const SCombinedBuffer& group : m_CombinedBuffers) {
+            video::SSharedBatch batch;
+            batch.meshBuffer = group.meshBuffer;
+            batch.material = group.material;
+            batch.attributeMap = group.attributeMap;
+            batches.push_back(batch);
+        }
+        // Another thread may have registered the same layout meanwhile: its
+        // buffers are the ones every holder of the key then draws.
+        const std::vector<video::SSharedBatch> kept = cache.registerBatches(key, batches);
+        for (size_t i = 0; i < kept.size() && i < m_CombinedBuffers.size(); ++i) {
+            if (kept[i].meshBuffer != m_CombinedBuffers[i].meshBuffer && kept[i].meshBuffer) {
+                SCombinedBuffer& group = m_CombinedBuffers[i];
+                group.meshBuffer = kept[i].meshBuffer->clone();
+                group.meshBuffer->setMaterial(group.material);
+                group.indexBuffer = kept[i].meshBuffer->getIndexStream().Buffer;
+                const video::CVertexStreams* streams = kept[i].meshBuffer->getVertexStreams();
+                group.vertexBuffer =
+                    streams != nullptr && streams->getStreamCount() > 0 ? streams->getStreams()[0].Buffer : nullptr;
+                group.attributeMap = kept[i].attributeMap;
+            }
+        }
+        m_HasLayoutKey = true;
+    }
+    m_SkinFlags &= ~u32{ESMF_REBUILD};
+    const bool process = (m_SkinFlags & (u32{ESMF_CPU_PREPARED} | u32{ESF_SOFTWARE})) != 0;
+    const u32 bits = ESF_ACTIVE | ESF_PROCESS;
+    m_SkinFlags = process ? m_SkinFlags | bits : m_SkinFlags & ~bits;
+    return true;
+}
+
+bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u32 dynamicMask)
+{
+    if (m_Driver == nullptr) {
+        return false;
+    }
+    u32 vertexTotal = 0;
+    u32 triangleTotal = 0;
+    u16 counts[video::EVA_COUNT] = {};
+    for (const auto& [segment, index] : group.members) {
+        const SMeshSegment& slot = m_Segments[segment];
+        const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
+        const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
+        if (streams == nullptr) {
+            continue;
+        }
+        m_SkinFlags |= ESMF_COUNTED;
+        vertexTotal += streams->getVertexCount();
+        triangleTotal += triangleCount(buffer->getIndexStream());
+        for (const video::SVertexStream* s = streams->getStreams(); s != streams->getStreamsEnd(); ++s) {
+            if (s->hasStream() && (staticMask & (1u << s->Attribute)) != 0) {
+                counts[s->Attribute] = std::max(counts[s->Attribute], s->ComponentCount);
+            }
+        }
+    }
+    const SCombinedVertexLayout layout = computeCombinedVertexLayout(staticMask, counts);
+    const u32 vertexBytes = layout.stride * vertexTotal;
+    const u32 indexBytes = 2 * 3 * triangleTotal;
+    std::unique_ptr<u8[]> vertexData(new u8[std::max<u32>(vertexBytes, 1)]());
+    std::unique_ptr<u8[]> indexData(new u8[std::max<u32>(indexBytes, 2)]());
+
+    // Static vertex data, converted to the combined formats.
+    u32 base = 0;
+    u32 jointOffset = 0;
+    const u32 plainMask = staticMask & ~SkinMask;
+    for (const auto& [segment, index] : group.members) {
+        const SMeshSegment& slot = m_Segments[segment];
+        const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
+        const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
+        if (streams == nullptr) {
+            continue;
+        }
+        const u32 count = streams->getVertexCount();
+        for (const video::SVertexStream* s = streams->getStreams(); s != streams->getStreamsEnd(); ++s) {
+            const u32 a = s->Attribute;
+            if (!s->hasStream() || (staticMask & (1u << a)) == 0) {
+                continue;
+            }
+            CReadMapping source(s->Buffer.get());
+            if (source.data() == nullptr || !streamFits(*s, count, source.size())) {
+                os::Printer::logf(ELL_ERROR, "segmented mesh: stream %u of a member cannot be read", a);
+                continue;
+            }
+            const u32 sourceSize = video::getComponentTypeSize(s->ComponentType);
+            u8* target = vertexData.get() + layout.offsets[a];
+            for (u32 v = 0; v < count; ++v) {
+                const u8* from = source.data() + s->Offset + static_cast<u64>(v) * s->Stride;
+                u8* to = target + static_cast<u64>(base + v) * layout.stride;
+                if (a == video::EVA_SKIN_WEIGHTS) {
+                    // The member's weights as they are; the rest of the
+                    // element stays zero.
+                    const u32 bytes = std::min<u32>(sourceSize * s->ComponentCount, 4u * layout.counts[a]);
+                    std::memcpy(to, from, bytes);
+                    std::memset(to + bytes, 0, 4u * layout.counts[a] - bytes);
+                } else if (a == video::EVA_SKIN_INDICES) {
+                    for (u32 c = 0; c < std::min<u32>(4, s->ComponentCount); ++c) {
+                        const u32 joint = static_cast<u32>(readComponent(from + c * sourceSize, s->ComponentType));
+                        to[c] = static_cast<u8>(std::min<u32>(joint + jointOffset, 255));
+                    }
+                } else if ((plainMask & (1u << a)) != 0) {
+                    const u32 components = std::min<u32>(s->ComponentCount, layout.counts[a]);
+                    for (u32 c = 0; c < components; ++c) {
+                        const f32 value = readComponent(from + c * sourceSize, s->ComponentType);
+                        if (layout.types[a] == video::ECT_FLOAT) {
+                            std::memcpy(to + 4 * c, &value, 4);
+                        } else {
+                            const bool unitFloat = s->ComponentType == video::ECT_FLOAT &&
+                                                   (a == video::EVA_COLOR0 || a == video::EVA_COLOR1);
+                            const f32 scaled = unitFloat ? value * 255.0f + 0.5f : value;
+                            to[c] = static_cast<u8>(std::clamp(scaled, 0.0f, 255.0f));
+                        }
+                    }
+                }
+            }
+        }
+        base += count;
+        if (ISkinnedMesh* skinned = segmentMesh(segment)) {
+            const ISkinTechnique* technique = skinned->getTechnique(index);
+            jointOffset += technique != nullptr ? technique->getJointCount() : 0;
+        }
+    }
+
+    // Indices: each member's primitives as triangles, moved past the
+    // vertices of the members before it.
+    base = 0;
+    u32 firstTriangle = 0;
+    auto* triangles = reinterpret_cast<u16*>(indexData.get());
+    for (const auto& [segment, index] : group.members) {
+        const SMeshSegment& slot = m_Segments[segment];
+        const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
+        const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
+        if (streams == nullptr) {
+            continue;
+        }
+        const video::SIndexStream& source = buffer->getIndexStream();
+        const u32 count = triangleCount(source);
+        if (count > 0 && !copyTriangles(source, streams->getVertexCount(), base, triangles + 3 * firstTriangle)) {
+            os::Printer::logf(ELL_ERROR, "segmented mesh: the indices of member %u.%u cannot be combined", segment,
+                              index);
+            return false;
+        }
+        firstTriangle += count;
+        base += streams->getVertexCount();
+    }
+
+    const u8 usage = video::EBU_STATIC;
+    group.vertexBuffer = m_Driver->createBuffer(
+        video::SBufferDesc(video::EBT_VERTEX, usage, std::max<u32>(vertexBytes, 1), vertexData.release(), true));
+    group.indexBuffer = m_Driver->createBuffer(
+        video::SBufferDesc(video::EBT_INDEX, usage, std::max<u32>(indexBytes, 2), indexData.release(), true));
+    if (!group.vertexBuffer || !group.indexBuffer) {
+        return false;
+    }
+
+    boost::intrusive_ptr<video::CVertexStreams> streams;
+    if (!video::createVertexStreams(streams, staticMask | dynamicMask)) {
+        return false;
+    }
+    streams->setVertexCount(vertexTotal);
+    for (u32 i = 0; i < streams->getStreamCount(); ++i) {
+        const u32 a = streams->getStreams()[i].Attribute;
+        if ((staticMask & (1u << a)) != 0) {
+            streams->setStream(i,
+                               video::SVertexStream(group.vertexBuffer, layout.offsets[a], layout.types[a],
+                                                    layout.counts[a], static_cast<u16>(layout.stride)),
+                               false);
+        }
+    }
+    streams->updateFlags(false);
+    group.meshBuffer = new scene::CMeshBuffer(streams,
+                                              video::SIndexStream(group.indexBuffer, 0, 3 * triangleTotal, 0,
+                                                                  vertexTotal, video::EIT_16BIT, video::EPT_TRIANGLES),
+                                              0);
+    group.meshBuffer->setMaterial(group.material);
+    video::CMaterialRenderer* renderer = group.material ? group.material->getMaterialRenderer() : nullptr;
+    group.attributeMap =
+        renderer != nullptr ? video::CMaterialVertexAttributeMap::allocate(renderer, streams.get()) : nullptr;
+    return true;
+}
+
+}  // namespace tessel::collada
