@@ -1,7 +1,6 @@
 #include "swfcore/text/TextCharacterDef.h"
 
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
@@ -257,17 +256,16 @@ int32_t read_glyph_transform(ASObject* entry, Matrix& local, Matrix4x4& local4, 
 namespace {
 
 // Element n of a script array read through the plain object interface (its
-// "length" and its member named by the index), so that any array object
-// the scripts hand over will do; null unless the element is an object.
+// "length", and the member keyed by the index as scripts index it), so that
+// any array object the scripts hand over will do; null unless the element
+// is an object.
 ASObject* glyph_transform_entry(ASObject* transforms, int32_t n, int32_t length)
 {
     if (transforms == nullptr || n >= length) {
         return nullptr;
     }
-    char name[16];
-    std::snprintf(name, sizeof(name), "%d", int(n));
     ASValue element;
-    if (!transforms->getMemberByName(String(name), element)) {
+    if (!transforms->getMemberByValue(ASValue(double(n)), element)) {
         return nullptr;
     }
     return element.toObject();
