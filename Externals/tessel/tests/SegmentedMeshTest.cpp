@@ -26,6 +26,7 @@
 #include "tessel/scene/ESceneNodeRenderPass.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CVertexStreams.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/SBufferDesc.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
@@ -102,6 +103,7 @@ protected:
         }
         scene.nodeLibraries = {{"lib", "Library", nodes}};
         scene.scenes = {{6, "#lib"}};
+        scene.skinControllers = extraSkins;
         scene.geometries = {bdae::Geometry{"head_a", tesseltest::quadMeshData(0.0f, 1), 0},
                             bdae::Geometry{"head_b", tesseltest::quadMeshData(2.0f, 1), 0},
                             bdae::Geometry{"body", tesseltest::quadMeshData(4.0f, 1), 0}};
@@ -148,6 +150,7 @@ protected:
     boost::intrusive_ptr<CRootSceneNode> root;
     tesseltest::RecordingLogger logger;
     int files = 0;
+    std::vector<bdae::SkinController> extraSkins;
 };
 
 TEST_F(SegmentedMeshTest, SegmentsStartOnTheVariantNamedLikeThem)
@@ -444,6 +447,74 @@ TEST_F(SegmentedMeshTest, SegmentOverridesAreSizedByTheLargestVariant)
     EXPECT_EQ(override->getVertexStreams()->getVertexCount(), 0u);
     EXPECT_EQ(override->getVertexStreams()->getStreams()[0].Buffer->getSize(), 4u * 12u);
     node->remove();
+}
+
+// Two skinned parts in one group: the second part's joint indices follow the
+// first part's joints, and a part with fewer weights writes zeros into the
+// rest of the element.
+TEST_F(SegmentedMeshTest, SkinnedMembersShareOneJointPalette)
+{
+    const auto skin = [](const std::string& id, u32 joints, u32 influences) {
+        bdae::SkinController controller;
+        controller.id = id;
+        controller.source = "#head_a";
+        controller.influenceCount = influences;
+        for (u32 j = 0; j < joints; ++j) {
+            controller.joints.push_back("j" + std::to_string(j));
+            controller.inverseBindMatrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        }
+        for (u32 v = 0; v < 4; ++v) {
+            controller.influenceJoints.push_back({static_cast<uint8_t>(v % joints), 0, 0, 0});
+            controller.influenceWeights.push_back(
+                std::vector<float>(influences, 1.0f / static_cast<float>(influences)));
+        }
+        return controller;
+    };
+    extraSkins = {skin("two", 2, 1), skin("three", 3, 2)};
+    bdae::Instance model;
+    model.type = 13;
+    for (const char* id : {"two", "three"}) {
+        bdae::MeshSegment s;
+        s.name = std::string("#") + id;
+        bdae::Instance variant;
+        variant.type = 2;
+        variant.ref = s.name;
+        s.variants = {variant};
+        model.meshSegments.push_back(s);
+    }
+    const auto meshes = build({model});
+    ASSERT_TRUE(meshes.at(0));
+    const CSegmentedMesh& mesh = *meshes[0];
+    ASSERT_TRUE(mesh.getSegment(0).mesh);
+    ASSERT_TRUE(mesh.getSegment(1).mesh);
+    ASSERT_EQ(mesh.getMeshBufferCount(), 1u);
+    const collada::SCombinedBuffer& group = mesh.getCombinedBuffers()[0];
+    ASSERT_EQ(group.members.size(), 2u);
+    ASSERT_TRUE(group.meshBuffer);
+    const video::CVertexStreams* streams = group.meshBuffer->getVertexStreams();
+    const video::SVertexStream* indices = streams->getStream(video::EVA_SKIN_INDICES);
+    const video::SVertexStream* weights = streams->getStream(video::EVA_SKIN_WEIGHTS);
+    ASSERT_NE(indices, streams->getStreamsEnd());
+    ASSERT_NE(weights, streams->getStreamsEnd());
+    ASSERT_TRUE(indices->Buffer);
+    EXPECT_EQ(weights->ComponentCount, 2u);
+    const auto* data = static_cast<const u8*>(indices->Buffer->getClientData());
+    ASSERT_NE(data, nullptr);
+    std::vector<u32> firstJoints;
+    std::vector<f32> secondWeight;
+    for (u32 v = 0; v < 8; ++v) {
+        firstJoints.push_back(data[indices->Offset + v * indices->Stride]);
+        f32 w;
+        std::memcpy(&w, data + weights->Offset + v * weights->Stride + 4, 4);
+        secondWeight.push_back(w);
+    }
+    // Part one: joints 0, 1, 0, 1; part two: 0, 1, 2, 0 after two joints.
+    EXPECT_EQ(firstJoints, (std::vector<u32>{0, 1, 0, 1, 2, 3, 4, 2}));
+    EXPECT_EQ(secondWeight, (std::vector<f32>{0, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0.5f}));
+    auto* second = dynamic_cast<collada::ISkinnedMesh*>(mesh.getSegment(1).mesh.get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getJointPaletteOffset(0), 2u);
+    EXPECT_EQ(second->getWeightCountOverride(0), 2u);
 }
 
 TEST(SegmentedMeshLayoutTest, NameHashIsTheSpecifiedMix)

@@ -486,7 +486,8 @@ void putLibraries(Writer& writer, const std::vector<NodeLibrary>& libraries, con
 }
 
 ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers,
-                                           const std::vector<MorphController>& morphs);
+                                           const std::vector<MorphController>& morphs,
+                                           const std::vector<SkinController>& skins);
 
 }  // namespace
 
@@ -578,11 +579,18 @@ void putMaterials(Writer& writer, const std::vector<Material>& materials)
 namespace {
 
 ControllerPositions writeSharedControllers(Writer& writer, const std::vector<SharedController>& controllers,
-                                           const std::vector<MorphController>& morphs)
+                                           const std::vector<MorphController>& morphs,
+                                           const std::vector<SkinController>& skins)
 {
     ControllerPositions positions;
     const uint32_t first =
-        rootArray(writer, lay::RootControllers, controllers.size() + morphs.size(), lay::ControllerSize);
+        rootArray(writer, lay::RootControllers, controllers.size() + morphs.size() + skins.size(), lay::ControllerSize);
+    for (size_t i = 0; i < skins.size(); ++i) {
+        const uint32_t record =
+            first + static_cast<uint32_t>(controllers.size() + morphs.size() + i) * lay::ControllerSize;
+        positions.emplace(skins[i].id, record);
+        putSkinController(writer, record, skins[i]);
+    }
     for (size_t i = 0; i < morphs.size(); ++i) {
         const uint32_t record = first + static_cast<uint32_t>(controllers.size() + i) * lay::ControllerSize;
         positions.emplace(morphs[i].id, record);
@@ -615,7 +623,7 @@ ControllerPositions writeSharedControllers(Writer& writer, const std::vector<Sha
 
 void putSharedControllers(Writer& writer, const std::vector<SharedController>& controllers)
 {
-    writeSharedControllers(writer, controllers, {});
+    writeSharedControllers(writer, controllers, {}, {});
 }
 
 void putIkRecords(Writer& writer, const std::vector<IkRecord>& records)
@@ -860,7 +868,8 @@ std::vector<uint8_t> buildResource(const Scene& scene)
     writer.putU32(Writer::Root + lay::RootFlags, flags);
     writer.putU32(Writer::Root + lay::RootUpAxis, scene.upAxis);
     // Controllers first: level-of-detail instances point at them.
-    const ControllerPositions controllers = writeSharedControllers(writer, scene.controllers, scene.morphControllers);
+    const ControllerPositions controllers =
+        writeSharedControllers(writer, scene.controllers, scene.morphControllers, scene.skinControllers);
     putLibraries(writer, scene.nodeLibraries, controllers);
     putCameras(writer, scene.cameras);
     putLights(writer, scene.lights);

@@ -404,6 +404,8 @@ struct Scene {
     std::vector<NamedMeshNode> namedMeshNodes{};
     // Morph controllers, in the controller library after the shared ones.
     std::vector<MorphController> morphControllers{};
+    // Skin controllers, in the controller library after the morphs.
+    std::vector<SkinController> skinControllers{};
     std::vector<ParticleSystem> particleSystems{};
     uint32_t upAxis = 1;  // 0 X, 1 Y, 2 Z
     // Animation packages, at the root's word 36.
