@@ -121,7 +121,7 @@ ServiceRequest* Lurrow::MakeLocateRequest(TolmarRequest* handle, const std::stri
     auto* request = new ServiceRequest(handle);
     if (serviceName == "lurrow") {
         std::string encodedId;
-        zkwebtools::UrlEncode(GetClientId(), encodedId);
+        zkwebtools::UrlEncodePathSegment(GetClientId(), encodedId);
         request->requestCode = kBootstrapCode;
         request->url = "http://" + BootstrapPrefix() + "/config/" + encodedId;
         return request;

@@ -1,5 +1,7 @@
 #include "tolmar/RequestBuilder.h"
 
+#include <cstring>
+
 #include "tolmar/ServiceRequest.h"
 #include "zkwebtools/Hex.h"
 
@@ -17,7 +19,14 @@ RequestBuilder& RequestBuilder::PathPart(const char* separator, const std::strin
 {
     if (!value.empty()) {
         mUrl += separator;
-        zkwebtools::UrlEncode(value, mUrl);
+        // After a "/" the value is a whole path segment, where "." and ".."
+        // would otherwise be folded away and name another resource.
+        const size_t length = std::strlen(separator);
+        if (length > 0 && separator[length - 1] == '/') {
+            zkwebtools::UrlEncodePathSegment(value, mUrl);
+        } else {
+            zkwebtools::UrlEncode(value, mUrl);
+        }
     }
     return *this;
 }

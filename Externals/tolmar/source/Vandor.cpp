@@ -9,6 +9,7 @@
 #include "tolmar/ClientSettings.h"
 #include "tolmar/ServiceRequest.h"
 #include "tolmar/Tolmar.h"
+#include "zkwebtools/Hex.h"
 #include "zkwebtools/LockScope.h"
 
 namespace tolmar {
@@ -37,6 +38,16 @@ std::string MemberText(const Json::Value& answer, const char* name)
 {
     const Json::Value& member = answer[name];
     return member.isString() ? member.asString() : std::string();
+}
+
+// The prefix and `value` as one whole path segment; nothing for an empty
+// value. A caller's text never reaches another resource, not even "..".
+void AppendPathSegment(const char* prefix, std::string& path, const std::string& value)
+{
+    if (!value.empty()) {
+        path += prefix;
+        zkwebtools::UrlEncodePathSegment(value, path);
+    }
 }
 
 }  // namespace
@@ -203,7 +214,7 @@ int32_t Vandor::RefreshAccessToken(TolmarRequest* handle, const std::string& ref
 std::string Vandor::CredentialPath(const char* prefix, int32_t accountType, const std::string& userName)
 {
     std::string path;
-    AppendQueryParameter(prefix, path, GetAccountTypeName(accountType));
+    AppendPathSegment(prefix, path, GetAccountTypeName(accountType));
     AppendQueryParameter(":", path, userName);
     return path;
 }
@@ -281,8 +292,11 @@ int32_t Vandor::UnlinkCredential(TolmarRequest* handle, const std::string& acces
                                  int32_t credentialType)
 {
     const std::string credential = CredentialText(credentialType, userName);
-    ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kUnlinkCredentialCode,
-                                          "/users/me/credentials/" + credential + "/unlink");
+    // The path names the credential as the other credential paths do, the
+    // user name encoded, so that no name reaches another resource.
+    ServiceRequest* request =
+        MakeRequest(handle, ServiceRequest::kPost, kUnlinkCredentialCode,
+                    CredentialPath("/users/me/credentials/", credentialType, userName) + "/unlink");
     AppendQueryParameter("credential=", request->data, credential);
     AppendQueryParameter("&access_token=", request->data, accessToken);
     return SendCompleteRequest(request);
@@ -319,7 +333,7 @@ int32_t Vandor::GetAlias(TolmarRequest* handle, const std::string& accessToken, 
                          std::string& text)
 {
     std::string path = "/games/mygame/alias";
-    AppendQueryParameter("/", path, alias);
+    AppendPathSegment("/", path, alias);
     ServiceRequest* request = MakeRequest(handle, ServiceRequest::kGet, kGetAliasCode, path);
     AppendQueryParameter("access_token=", request->data, accessToken);
     return SendCompleteRequestWithText(request, text);
@@ -328,7 +342,7 @@ int32_t Vandor::GetAlias(TolmarRequest* handle, const std::string& accessToken, 
 int32_t Vandor::SetApproval(TolmarRequest* handle, const std::string& accessToken, const std::string& approvalType)
 {
     std::string path;
-    AppendQueryParameter("/users/me/approvals/", path, approvalType);
+    AppendPathSegment("/users/me/approvals/", path, approvalType);
     ServiceRequest* request = MakeRequest(handle, ServiceRequest::kGet, kSetApprovalCode, path + "/set");
     AppendQueryParameter("access_token=", request->data, accessToken);
     AppendQueryParameter("&granted=", request->data, "False");
@@ -339,7 +353,7 @@ int32_t Vandor::RequestApproval(TolmarRequest* handle, const std::string& access
                                 const std::string& approvalType)
 {
     std::string path;
-    AppendQueryParameter("/users/me/approvals/", path, approvalType);
+    AppendPathSegment("/users/me/approvals/", path, approvalType);
     ServiceRequest* request = MakeRequest(handle, ServiceRequest::kPost, kRequestApprovalCode, path + "/request");
     AppendQueryParameter("access_token=", request->data, accessToken);
     AppendQueryParameter("&recipient=", request->data, recipient);

@@ -27,4 +27,15 @@ bool UrlEncode(const std::string& in, std::string& out)
     return true;
 }
 
+bool UrlEncodePathSegment(const std::string& in, std::string& out)
+{
+    if (in == "." || in == "..") {
+        for (size_t i = 0; i < in.size(); ++i) {
+            out += "%2E";
+        }
+        return true;
+    }
+    return UrlEncode(in, out);
+}
+
 }  // namespace zkwebtools

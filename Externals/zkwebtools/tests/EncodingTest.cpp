@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zktest/AssertRecorder.h"
@@ -257,6 +258,26 @@ TEST(EncodingTest, UrlEncodingMatchesPythonQuote)
     std::string out = "q=";
     zkwebtools::UrlEncode(" /\xE9", out);
     EXPECT_EQ(out, "q=%20%2F%E9");
+}
+
+TEST(EncodingTest, PathSegmentsKeepTheirDotsOnlyInsideLongerNames)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {".a", ".a"},
+        {"a..", "a.."},
+        {"../x", "..%2Fx"},
+        {"a b/c?d#e%", "a%20b%2Fc%3Fd%23e%25"},
+        {"AZaz09-._~", "AZaz09-._~"},
+    };
+    for (const auto& [segment, encoded] : cases) {
+        std::string out = "/";
+        EXPECT_TRUE(zkwebtools::UrlEncodePathSegment(segment, out));
+        EXPECT_EQ(out, "/" + encoded) << segment;
+    }
 }
 
 TEST(EncodingTest, XxteaMatchesThePublishedAlgorithm)

@@ -19,6 +19,8 @@ public:
     // A literal part of the path, as it stands.
     RequestBuilder& Path(const char* literal);
     // A separator and an encoded value, both left out when the value is empty.
+    // After a separator ending in "/" the value is one whole path segment
+    // ("." and ".." included), whatever it holds.
     RequestBuilder& PathPart(const char* separator, const std::string& value);
 
     // The access token opens the text; an empty one leaves the text to begin

@@ -254,6 +254,55 @@ TEST_F(AssetTest, EachOperationSendsItsRequestInBothForms)
     }
 }
 
+// A name is one path part whatever it holds: separators, dot parts, query
+// and fragment marks, "%" and spaces are sent encoded, so no name reaches
+// another resource; names of unreserved characters only go as they are.
+TEST_F(AssetTest, AssetNamesStayOnePathPart)
+{
+    const std::pair<std::string, std::string> names[] = {
+        {"car", "car"},
+        {"A-Z.a_z~09", "A-Z.a_z~09"},
+        {"...", "..."},
+        {"maps/level1", "maps%2Flevel1"},
+        {"../other", "..%2Fother"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"a?b=1&c", "a%3Fb%3D1%26c"},
+        {"x#frag", "x%23frag"},
+        {"100%", "100%25"},
+        {"%2F", "%252F"},
+        {"my car", "my%20car"},
+        {"\xC3\xA9t\xC3\xA9", "%C3%A9t%C3%A9"},
+    };
+    uint8_t* data = nullptr;
+    int32_t size = 0;
+    std::string text;
+    std::vector<ServiceResponse> list;
+    const uint8_t byte = 1;
+    for (const auto& [name, part] : names) {
+        SCOPED_TRACE(name);
+        const std::string base = "/asset/assets/game/" + part;
+        const std::pair<std::function<void()>, std::string> calls[] = {
+            {[&] { core->AssetGet(name.c_str(), &data, &size, -1, -1); }, base},
+            {[&] { core->AssetGetETag(name.c_str(), text); }, base},
+            {[&] { core->AssetUpload(kAssetAnon, name.c_str(), &byte, 1, false, true); }, base},
+            {[&] { core->AssetGetHash(name.c_str(), list); }, base + "/metadata/hash"},
+            {[&] { core->AssetGetUrl(name.c_str(), text); }, base + "/url"},
+            {[&] { core->AssetGetCoupon(name.c_str(), &data, &size); }, "/asset/coupons/game/" + part},
+        };
+        for (const auto& [call, path] : calls) {
+            core->AuthLogout(kAssetAnon);
+            services.Reset();
+            call();
+            std::free(data);
+            data = nullptr;
+            const std::vector<Json::Value> sent = AssetRequests();
+            ASSERT_EQ(sent.size(), 1u) << path;
+            EXPECT_EQ(sent.front()["path"].asString(), path);
+        }
+    }
+}
+
 TEST_F(AssetTest, RangeHeaderNamesTheBytesTheCallerMeant)
 {
     struct Case {

@@ -257,7 +257,7 @@ TEST_F(TolmarAuthTest, AccountOperationsOnTheWire)
          "POST", "/auth/users/me/credentials",
          "credential=google%3Ab&password=x&access_token=token-game&if_exists=merge"},
         {"unlink", [&] { return core->AuthUnlinkCredential(kGameType, kGoogleType, "b@x"); }, "POST",
-         "/auth/users/me/credentials/google:b@x/unlink", "credential=google%3Ab%40x&access_token=token-game"},
+         "/auth/users/me/credentials/google:b%40x/unlink", "credential=google%3Ab%40x&access_token=token-game"},
         {"permissions",
          [&] {
              return core->AuthSetPermissions(

@@ -13,4 +13,10 @@ void ByteToHex(uint8_t byte, char out[2]);
 // upper-case hexadecimal digits. Always true.
 bool UrlEncode(const std::string& in, std::string& out);
 
+// Appends `in` as one segment of a URL path: encoded as UrlEncode does, and
+// the dot segments "." and ".." as "%2E" and "%2E%2E", which clients and
+// servers leave standing instead of folding them into the path before.
+// Always true.
+bool UrlEncodePathSegment(const std::string& in, std::string& out);
+
 }  // namespace zkwebtools
