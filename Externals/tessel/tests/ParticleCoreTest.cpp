@@ -487,6 +487,29 @@ TEST_F(ParticleUpdateTest, LevelOfDetailAccumulatesOrSwitchesOff)
     }
 }
 
+// A system its level of detail switched off keeps live records; reclaiming
+// its storage hands them back to the pool.
+TEST_F(ParticleUpdateTest, ReclaimingASwitchedOffSystemReturnsItsRecords)
+{
+    const size_t before = manager.getLiveRecordCount();
+    system->maxParticles = 3;
+    system->birthsPerUpdate = 3;
+    system->lifeTimeValue = 10.0f;
+    system->update(0.1f);
+    ASSERT_EQ(system->particles.size(), 3u);
+    ChannelFixture fixture(floatCurve(4, {0, 1000}, {5.0f, 5.0f}));
+    system->curveData = someBlock();
+    system->lodUpdateCurve = &fixture.track();
+    system->update(0.1f);
+    EXPECT_FALSE(system->active);
+    EXPECT_EQ(system->particles.size(), 3u);
+    manager.reclaimParticleStorage(1);
+    EXPECT_EQ(system->particles.capacity(), 0u);
+    EXPECT_EQ(manager.getLiveRecordCount(), before);
+    system->lodUpdateCurve = nullptr;
+    system->curveData = nullptr;
+}
+
 TEST_F(ParticleUpdateTest, DeadParticlesGoBackToThePool)
 {
     const size_t before = manager.getLiveRecordCount();
