@@ -18,38 +18,14 @@
 #include "tessel/createDevice.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 #include "zktest/Picture.h"
 #include "zktest/TempFolder.h"
+#include "zktest/WindowApp.h"
 #include "zktest/XWindows.h"
 
 namespace swftest {
-
-// A hidden square window with a stencil buffer, as the player's masks need.
-class EngineWindowApp : public zkf::App {
-public:
-    explicit EngineWindowApp(int side) : zkf::App(zkf::Platform::KEEP_WORKING_DIR), mSide(side) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = mSide;
-        settings.height = mSide;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.presentFrames = false;
-        settings.startDebugger = false;
-        settings.stencil = true;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-
-private:
-    int mSide;
-};
 
 // The window, the engine on it, and the player library with the engine's
 // handler over the effect file written from the repository's shaders; the
@@ -72,7 +48,11 @@ protected:
         globals = std::make_unique<zkf::AppGlobals>();
         globals->SetArguments(1, argv);
         zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<EngineWindowApp>(canvas);
+        // A stencil buffer, as the player's masks need.
+        zktest::WindowSettings window;
+        window.size = canvas;
+        window.stencil = true;
+        app = std::make_unique<zktest::WindowApp>(window);
         ASSERT_TRUE(app->Prepare());
         device = tessel::createDevice(app.get());
         ASSERT_TRUE(device);
@@ -140,7 +120,7 @@ protected:
     char name[32] = "swfcore_gl_tests";
     char* argv[2] = {name, nullptr};
     std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<EngineWindowApp> app;
+    std::unique_ptr<zktest::WindowApp> app;
     boost::intrusive_ptr<tessel::IDevice> device;
     tessel::video::CWin32GLDriver* driver = nullptr;
     Host host;
