@@ -12,7 +12,7 @@
 #include "swfcore/core/Library.h"
 #include "swfcore/display/GenericCharacter.h"
 #include "swfcore/script/ASValue.h"
-#include "swfcore/script/ArrayStandIn.h"
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/text/TextCharacterDef.h"
 
@@ -143,16 +143,16 @@ TEST_F(TextDisplayTest, GlyphTransformsApplyInActionScript3Only)
                               image_glyph(image.get(), 'b', 10), image_glyph(image.get(), 'c', 10),
                               image_glyph(image.get(), 'd', 10), image_glyph(image.get(), 'e', 10)}));
     records[0].color = {255, 255, 255, 200};
-    swfcore::StrongRef<swfcore::ASObject> transforms = swfcore::new_array_stand_in(player.get());
+    auto transforms = swftest::make_object<swfcore::ASArray>(player.get());
     auto entry = [&](const char* name, double value) {
         auto object = swftest::make_object<swfcore::ASObject>(player.get());
         object->setMemberByName(swfcore::String(name), swfcore::ASValue(value));
-        swfcore::array_stand_in_push(transforms.get(), swfcore::ASValue(object.get()));
+        transforms->push(swfcore::ASValue(object.get()));
     };
     entry("rotation", 90.0);
     entry("name", 1.0);
     entry("alpha", 0.5);
-    swfcore::array_stand_in_push(transforms.get(), swfcore::ASValue(5.0));
+    transforms->push(swfcore::ASValue(5.0));
     entry("z", 5.0);
 
     struct Drawn {

@@ -1,54 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "../MovieTestSupport.h"
-#include "bdae/SwfcoreEffects.h"
-#include "bdae/Writer.h"
-#include "swfcore/core/Library.h"
+#include "../support/EngineWindowTest.h"
 #include "swfcore/display/ButtonCharacterInstance.h"
-#include "swfcore/render/EngineRenderHandler.h"
-#include "swfcore/render/InitParams.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
-#include "tessel/video/CImage.h"
-#include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
 
 namespace {
 
 constexpr int kCanvas = 64;
-
-class ButtonWindowApp : public zkf::App {
-public:
-    ButtonWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kCanvas;
-        settings.height = kCanvas;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.presentFrames = false;
-        settings.startDebugger = false;
-        settings.stencil = true;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
 
 // Button 10 at (8, 8): Up shows a red square (0..16), Over a green one
 // (0..16) moved by (24, 0); the hit area is a third square.
@@ -63,81 +26,18 @@ const char* kButtonMovie = R"({"version": 8, "as3": false, "width": 64, "height"
     {"type": "place", "depth": 1, "id": 10, "name": "button", "matrix": [1, 0, 0, 1, 160, 160]},
     {"type": "frame"}]})";
 
-class ButtonPixelGL : public ::testing::Test {
+class ButtonPixelGL : public swftest::EngineWindowTest<> {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        const std::vector<uint8_t> bytes =
-            bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)));
-        std::ofstream(folder / "swfcore_effects.bdae", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<ButtonWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
-        ASSERT_NE(driver, nullptr);
-        swfcore::InitParams params;
-        params.driver = driver;
-        params.host = &host;
-        swfcore::init_library(params);
-        handler = static_cast<swfcore::EngineRenderHandler*>(swfcore::get_render_handler());
-        ASSERT_NE(handler, nullptr);
-    }
-    void TearDown() override
-    {
-        swfcore::shutdown_library();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previous);
-    }
+    ButtonPixelGL() : EngineWindowTest(kCanvas, "swfcore_button_gl") {}
 
-    // RGBA rows of the drawn button on black.
-    std::vector<uint8_t> render(swfcore::Character& button)
+    // The drawn button on black.
+    zktest::Picture render(swfcore::Character& button)
     {
-        std::vector<uint8_t> out;
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        handler->setPerspective(90, kCanvas, kCanvas);
-        handler->beginDisplay(swfcore::RGBA(), 0, 0, kCanvas, kCanvas, 0, kCanvas, 0, kCanvas);
-        swfcore::Rect visible;
-        visible.xMax = float(kCanvas);
-        visible.yMax = float(kCanvas);
-        handler->setVisibleRect(visible);
+        beginFrame();
+        handler->setVisibleRect(canvasRect());
         button.display();
-        handler->endDisplay();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return out;
-        }
-        for (int y = 0; y < kCanvas; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            out.insert(out.end(), row, row + kCanvas * 4);
-        }
-        return out;
+        return endFrame();
     }
-
-    zktest::TempFolder folder{"swfcore_button_gl"};
-    std::filesystem::path previous;
-    char name[32] = "swfcore_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<ButtonWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::CWin32GLDriver* driver = nullptr;
-    swftest::RecordingHost host;
-    swfcore::EngineRenderHandler* handler = nullptr;
 };
 
 // Up and Over differ exactly where their records draw: the red square of
@@ -155,11 +55,11 @@ TEST_F(ButtonPixelGL, UpAndOverDifferWhereTheirRecordsDo)
     auto* button = dynamic_cast<swfcore::ButtonCharacterInstance*>(list.at(0));
     ASSERT_NE(button, nullptr);
 
-    const std::vector<uint8_t> up = render(*button);
+    const zktest::Picture up = render(*button);
     button->onEvent(swfcore::EventId(swfcore::EventId::kRollOver));
-    const std::vector<uint8_t> over = render(*button);
-    ASSERT_EQ(up.size(), over.size());
-    ASSERT_EQ(up.size(), size_t(kCanvas) * kCanvas * 4);
+    const zktest::Picture over = render(*button);
+    ASSERT_EQ(up.rgba.size(), over.rgba.size());
+    ASSERT_EQ(up.rgba.size(), size_t(kCanvas) * kCanvas * 4);
 
     // Pixel centres strictly inside a square, and strictly outside both
     // (a one-pixel band around the edges is left out for coverage).
@@ -169,8 +69,8 @@ TEST_F(ButtonPixelGL, UpAndOverDifferWhereTheirRecordsDo)
     int greenInOver = 0;
     for (int y = 0; y < kCanvas; ++y) {
         for (int x = 0; x < kCanvas; ++x) {
-            const uint8_t* u = &up[(size_t(y) * kCanvas + size_t(x)) * 4];
-            const uint8_t* o = &over[(size_t(y) * kCanvas + size_t(x)) * 4];
+            const uint8_t* u = up.at(x, y);
+            const uint8_t* o = over.at(x, y);
             if (inside(x, y, 8)) {
                 redInUp += u[0] > 200 && u[1] < 50 ? 1 : 0;
                 EXPECT_LT(int(o[0]) + o[1] + o[2], 30) << x << "," << y;

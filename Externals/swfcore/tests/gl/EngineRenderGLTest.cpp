@@ -2,34 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "../SwfTestSupport.h"
-#include "bdae/SwfcoreEffects.h"
-#include "bdae/Writer.h"
-#include "swfcore/core/Library.h"
+#include "../support/EngineWindowTest.h"
 #include "swfcore/render/BitmapDescription.h"
 #include "swfcore/render/DrawRequest.h"
-#include "swfcore/render/EngineRenderHandler.h"
-#include "swfcore/render/InitParams.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
-#include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/ITexture.h"
-#include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
 
 namespace {
 
@@ -37,33 +17,7 @@ using swfcore::EngineRenderHandler;
 
 constexpr int kSize = 64;
 
-// A small window with a stencil buffer, as the player's masks need.
-class PlayerWindowApp : public zkf::App {
-public:
-    PlayerWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kSize;
-        settings.height = kSize;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.presentFrames = false;
-        settings.startDebugger = false;
-        settings.stencil = true;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
-
-// The expected colour of a pixel (by its centre) and whether it lies on an
-// edge of the geometry, where rasterisation may differ.
-struct Expected {
-    uint8_t rgb[3] = {0, 0, 0};
-    bool edge = false;
-};
-using Picture = std::function<Expected(float x, float y)>;
+using zktest::ExpectedPixel;
 
 bool near_edge(float x, float y, float x0, float y0, float x1, float y1)
 {
@@ -78,45 +32,18 @@ bool inside(float x, float y, float x0, float y0, float x1, float y1)
     return x >= x0 && x < x1 && y >= y0 && y < y1;
 }
 
-// The window, the engine on it, and the player library with the engine's
-// handler over the effect file written from the repository's shaders.
-class EngineRenderGL : public ::testing::Test {
+// The handler's draws are recorded as they reach the engine.
+class EngineRenderGL : public swftest::EngineWindowTest<> {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    EngineRenderGL() : EngineWindowTest(kSize, "swfcore_gl") {}
+
     void SetUp() override { start(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)); }
     void start(const bdae::Scene& effects)
     {
-        const std::vector<uint8_t> bytes = bdae::writePackage(bdae::buildResource(effects));
-        std::ofstream(folder / "swfcore_effects.bdae", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        previous = std::filesystem::current_path();
-        // The engine's file system reads from the working folder.
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<PlayerWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
-        ASSERT_NE(driver, nullptr);
-        swfcore::InitParams params;
-        params.driver = driver;
-        params.host = &host;
-        swfcore::init_library(params);
-        handler = static_cast<EngineRenderHandler*>(swfcore::get_render_handler());
-        ASSERT_NE(handler, nullptr);
-        handler->setDrawObserver(&EngineRenderGL::observe, this);
-    }
-    void TearDown() override
-    {
-        swfcore::shutdown_library();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previous);
+        EngineWindowTest::start(effects);
+        if (handler != nullptr) {
+            handler->setDrawObserver(&EngineRenderGL::observe, this);
+        }
     }
 
     static void observe(void* user, const swfcore::PrimitiveBatch& batch, int32_t slot, tessel::video::ITexture*,
@@ -127,52 +54,11 @@ protected:
         self->slots.push_back(slot);
     }
 
-    // Starts a frame over the whole window, cleared to black.
-    void beginFrame()
-    {
-        ASSERT_TRUE(driver->beginScene());
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        handler->setPerspective(90, kSize, kSize);
-        handler->beginDisplay(swfcore::RGBA(), 0, 0, kSize, kSize, 0, kSize, 0, kSize);
-    }
-
     // Ends the frame and compares the window with `picture`: at least 99% of
     // the pixels off the edges within 2/255.
-    void endFrameAndCompare(const Picture& picture)
+    void endFrameAndCompare(const zktest::ExpectedPicture& picture)
     {
-        handler->endDisplay();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        ASSERT_TRUE(image);
-        int compared = 0;
-        int wrong = 0;
-        std::string firstWrong;
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                const Expected e = picture(float(x) + 0.5f, float(y) + 0.5f);
-                if (e.edge) {
-                    continue;
-                }
-                ++compared;
-                const uint8_t* p = image->getData() + size_t(y) * image->getPitch() + size_t(x) * 4;
-                bool same = true;
-                for (int c = 0; c < 3; ++c) {
-                    same = same && std::abs(int(p[c]) - int(e.rgb[c])) <= 2;
-                }
-                if (!same) {
-                    if (wrong == 0) {
-                        firstWrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(p[0]) + " " +
-                                     std::to_string(p[1]) + " " + std::to_string(p[2]) + " expected " +
-                                     std::to_string(e.rgb[0]) + " " + std::to_string(e.rgb[1]) + " " +
-                                     std::to_string(e.rgb[2]);
-                    }
-                    ++wrong;
-                }
-            }
-        }
-        EXPECT_GT(compared, kSize * kSize / 2);
-        EXPECT_LE(wrong * 100, compared) << wrong << " of " << compared << " pixels differ; first " << firstWrong;
+        EXPECT_EQ(zktest::ComparePictures(endFrame(), picture, 2).Problem(), "");
     }
 
     // A solid rectangle request, as a list or as a strip.
@@ -204,16 +90,6 @@ protected:
         return c;
     }
 
-    zktest::TempFolder folder{"swfcore_gl"};
-    std::filesystem::path previous;
-    char name[32] = "swfcore_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<PlayerWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::CWin32GLDriver* driver = nullptr;
-    swftest::RecordingHost host;
-    EngineRenderHandler* handler = nullptr;
     std::vector<std::vector<float>> storage;
     std::vector<swfcore::PrimitiveBatch> batches;
     std::vector<int32_t> slots;
@@ -228,7 +104,7 @@ TEST_F(EngineRenderGL, SolidListsAndJoinedStrips)
     fillRect(8, 32, 24, 48, rgba(0, 255, 0), true);
     fillRect(32, 32, 48, 48, rgba(0, 0, 255), true);
     endFrameAndCompare([](float x, float y) {
-        Expected e;
+        ExpectedPixel e;
         e.edge = near_edge(x, y, 8, 8, 40, 24) || near_edge(x, y, 8, 32, 24, 48) || near_edge(x, y, 32, 32, 48, 48);
         if (inside(x, y, 8, 8, 40, 24)) {
             e.rgb[0] = 255;
@@ -259,7 +135,7 @@ TEST_F(EngineRenderGL, NestedMasksShowOnlyTheirIntersection)
     handler->disableMask();
     handler->disableMask();
     endFrameAndCompare([](float x, float y) {
-        Expected e;
+        ExpectedPixel e;
         e.edge = near_edge(x, y, 24, 24, 40, 40);
         if (inside(x, y, 24, 24, 40, 40)) {
             e.rgb[2] = 255;
@@ -294,7 +170,7 @@ TEST_F(EngineRenderGL, BlendModesFollowTheEffectsFormulas)
             blended[i] = uint8_t(std::lround(255.0f * c.formula(source[i] / 255.0f, 128.0f / 255.0f)));
         }
         endFrameAndCompare([&](float x, float y) {
-            Expected e;
+            ExpectedPixel e;
             e.edge = near_edge(x, y, 16, 16, 48, 48);
             for (int i = 0; i < 3; ++i) {
                 e.rgb[i] = inside(x, y, 16, 16, 48, 48) ? blended[i] : 128;
@@ -324,7 +200,7 @@ TEST_F(EngineRenderGL, AlphaBitmapsAreCoverage)
     handler->drawBitmap(swfcore::Matrix(), bitmap, swfcore::Rect{8, 56, 8, 56}, swfcore::Rect{0, 1, 0, 1},
                         rgba(0, 255, 0));
     endFrameAndCompare([](float x, float y) {
-        Expected e;
+        ExpectedPixel e;
         e.edge = near_edge(x, y, 8, 8, 56, 56);
         if (inside(x, y, 8, 8, 56, 56)) {
             e.rgb[1] = 128;
@@ -374,7 +250,7 @@ TEST_F(EngineRenderGL, LayersPoolTheirTargetsAndResolveBack)
     handler->drawBitmap(swfcore::Matrix(), layer, swfcore::Rect{16, 48, 16, 48}, swfcore::Rect{0, 1, 0, 1},
                         rgba(255, 255, 255));
     endFrameAndCompare([](float x, float y) {
-        Expected e;
+        ExpectedPixel e;
         e.edge = near_edge(x, y, 16, 16, 48, 48);
         if (inside(x, y, 16, 16, 48, 48)) {
             e.rgb[0] = 255;
@@ -411,7 +287,7 @@ TEST_F(EngineRenderGL, VideoFramesConvertTheirPlanes)
                             rgba(255, 255, 255));
     EXPECT_EQ(handler->getBlendMode(), 0);
     endFrameAndCompare([&](float x, float yy) {
-        Expected e;
+        ExpectedPixel e;
         e.edge = near_edge(x, yy, 8, 8, 56, 56);
         for (int i = 0; i < 3; ++i) {
             e.rgb[i] = inside(x, yy, 8, 8, 56, 56) ? uint8_t(std::lround(255.0f * std::clamp(rgb[i], 0.0f, 1.0f))) : 0;
@@ -434,7 +310,7 @@ TEST_F(EngineRenderGL, DebugModesColourDrawCallsAndOutlineTriangles)
     beginFrame();
     fillRect(16, 16, 48, 48, rgba(0, 0, 255));
     endFrameAndCompare([](float x, float y) {
-        Expected e;
+        ExpectedPixel e;
         e.edge = near_edge(x, y, 16, 16, 48, 48);
         if (inside(x, y, 16, 16, 48, 48)) {
             // The first draw call's colour (255, 64, 64) at 204 over black.
@@ -448,23 +324,15 @@ TEST_F(EngineRenderGL, DebugModesColourDrawCallsAndOutlineTriangles)
     handler->setDebugDrawMode(2);
     beginFrame();
     fillRect(16, 16, 48, 48, rgba(0, 0, 255));
-    handler->endDisplay();
-    boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-    driver->endScene();
+    const zktest::Picture shown = endFrame();
     handler->setDebugDrawMode(0);
-    ASSERT_TRUE(image);
-    auto at = [&](int x, int y) { return image->getData() + size_t(y) * image->getPitch() + size_t(x) * 4; };
-    int lit = 0;
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            lit += at(x, y)[0] > 128 ? 1 : 0;
-        }
-    }
+    ASSERT_FALSE(shown.rgba.empty());
+    const int lit = zktest::CountPixels(shown, [](const uint8_t* p) { return p[0] > 128; });
     // Outlines only: some pixels lit, far fewer than the filled square, and
     // none blue.
     EXPECT_GE(lit, 32);
     EXPECT_LT(lit, 32 * 32 / 2);
-    EXPECT_EQ(at(20, 40)[2], at(20, 40)[0]);
+    EXPECT_EQ(shown.at(20, 40)[2], shown.at(20, 40)[0]);
 }
 
 // Techniques: each blend mode's slot uses its named technique; a file

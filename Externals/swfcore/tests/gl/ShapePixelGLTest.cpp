@@ -1,39 +1,19 @@
 #include <ft2build.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include FT_FREETYPE_H
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "../ShapeTestSupport.h"
-#include "../SwfTestSupport.h"
 #include "../TextTestSupport.h"
-#include "bdae/SwfcoreEffects.h"
-#include "bdae/Writer.h"
-#include "swfcore/core/Library.h"
+#include "../support/EngineWindowTest.h"
 #include "swfcore/display/GenericCharacter.h"
-#include "swfcore/render/EngineRenderHandler.h"
-#include "swfcore/render/InitParams.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Matrix.h"
 #include "swfcore/text/TextCharacterDef.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
-#include "tessel/video/CImage.h"
-#include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
 
 namespace {
 
@@ -47,84 +27,15 @@ constexpr int kShapeCanvas = 128;
 // A pixel matches when every channel is within this of the peer's.
 constexpr int kChannelTolerance = 16;
 
-class ShapeWindowApp : public zkf::App {
-public:
-    ShapeWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kShapeCanvas;
-        settings.height = kShapeCanvas;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.presentFrames = false;
-        settings.startDebugger = false;
-        settings.stencil = true;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
-
-struct RgbPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
-};
-
-bool read_png_picture(const std::string& path, RgbPicture& out)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-}
-
-void write_png_picture(const std::string& path, const RgbPicture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(picture.width);
-    image.height = png_uint_32(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr);
-}
-
 // Shapes drawn by the engine's handler in a window, against rsvg-convert's
 // rendering of the writer's SVG of the same shape.
-class ShapePixelGL : public ::testing::Test {
+class ShapePixelGL : public swftest::EngineWindowTest<swftest::FontHost> {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    ShapePixelGL() : EngineWindowTest(kShapeCanvas, "swfcore_shape_gl") {}
+
     void SetUp() override
     {
-        const std::vector<uint8_t> bytes =
-            bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)));
-        std::ofstream(folder / "swfcore_effects.bdae", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<ShapeWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
-        ASSERT_NE(driver, nullptr);
-        swfcore::InitParams params;
-        params.driver = driver;
-        params.host = &host;
-        swfcore::init_library(params);
-        handler = static_cast<swfcore::EngineRenderHandler*>(swfcore::get_render_handler());
-        ASSERT_NE(handler, nullptr);
+        EngineWindowTest::SetUp();
         fringe = swfcore::get_fringe_flag();
         outline = swfcore::get_outline_flag();
     }
@@ -132,116 +43,37 @@ protected:
     {
         swfcore::set_fringe_flag(fringe);
         swfcore::set_outline_flag(outline);
-        swfcore::shutdown_library();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previous);
+        EngineWindowTest::TearDown();
     }
 
     // Draws the definition (its own styles) placed by `matrix` on black.
-    RgbPicture render(const std::function<void(const swfcore::Matrix&)>& display, const swfcore::Matrix& matrix)
+    zktest::Picture render(const std::function<void(const swfcore::Matrix&)>& display, const swfcore::Matrix& matrix)
     {
-        RgbPicture out;
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        handler->setPerspective(90, kShapeCanvas, kShapeCanvas);
-        handler->beginDisplay(swfcore::RGBA(), 0, 0, kShapeCanvas, kShapeCanvas, 0, kShapeCanvas, 0, kShapeCanvas);
-        handler->setVisibleRect(swftest_rect());
+        beginFrame();
+        handler->setVisibleRect(canvasRect());
         display(matrix);
-        handler->endDisplay();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return out;
-        }
-        out.width = kShapeCanvas;
-        out.height = kShapeCanvas;
-        out.rgba.resize(size_t(kShapeCanvas) * kShapeCanvas * 4);
-        for (int y = 0; y < kShapeCanvas; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            std::copy(row, row + kShapeCanvas * 4, out.rgba.begin() + std::ptrdiff_t(y) * kShapeCanvas * 4);
-        }
-        return out;
-    }
-
-    static swfcore::Rect swftest_rect()
-    {
-        swfcore::Rect r;
-        r.xMax = float(kShapeCanvas);
-        r.yMax = float(kShapeCanvas);
-        return r;
+        return endFrame();
     }
 
     // The peer's picture of the SVG.
-    RgbPicture reference(const std::string& name, const std::string& svg)
+    zktest::Picture reference(const std::string& name, const std::string& svg)
     {
-        const std::string svgPath = folder / (name + ".svg");
-        const std::string pngPath = folder / (name + ".png");
-        std::ofstream(svgPath) << svg;
-        const std::string command = "rsvg-convert -o '" + pngPath + "' '" + svgPath + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        RgbPicture out;
-        EXPECT_TRUE(read_png_picture(pngPath, out)) << pngPath;
+        std::string error;
+        zktest::Picture out = zktest::SvgPicture(svg, folder / name, error);
+        EXPECT_EQ(error, "");
         return out;
     }
 
     // At least 99% of the pixels off a one-pixel band around the peer's
-    // edges within 16/255; a diff picture in the working folder otherwise.
-    void compare(const std::string& name, const RgbPicture& ours, const RgbPicture& peer)
+    // edges within 16/255; the pictures (ours, the peer's and where they
+    // differ) in the starting folder otherwise, or always when
+    // SWFCORE_SHAPE_PICTURES is set.
+    void compare(const std::string& name, const zktest::Picture& ours, const zktest::Picture& peer)
     {
-        ASSERT_EQ(peer.width, kShapeCanvas);
-        ASSERT_EQ(peer.height, kShapeCanvas);
-        ASSERT_EQ(ours.rgba.size(), peer.rgba.size());
-        const auto differs = [](const uint8_t* a, const uint8_t* b, int limit) {
-            for (int c = 0; c < 3; ++c) {
-                if (std::abs(int(a[c]) - int(b[c])) > limit) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        RgbPicture diff = peer;
-        int compared = 0;
-        int wrong = 0;
-        for (int y = 0; y < kShapeCanvas; ++y) {
-            for (int x = 0; x < kShapeCanvas; ++x) {
-                bool edge = false;
-                for (int dy = -1; dy <= 1 && !edge; ++dy) {
-                    for (int dx = -1; dx <= 1 && !edge; ++dx) {
-                        const int nx = x + dx;
-                        const int ny = y + dy;
-                        if (nx >= 0 && ny >= 0 && nx < kShapeCanvas && ny < kShapeCanvas) {
-                            edge = differs(peer.at(x, y), peer.at(nx, ny), 2 * kChannelTolerance);
-                        }
-                    }
-                }
-                uint8_t* d = diff.rgba.data() + (size_t(y) * kShapeCanvas + size_t(x)) * 4;
-                if (edge) {
-                    d[0] = d[1] = d[2] = 64;
-                    continue;
-                }
-                ++compared;
-                const bool bad = differs(ours.at(x, y), peer.at(x, y), kChannelTolerance);
-                wrong += bad ? 1 : 0;
-                d[0] = bad ? 255 : 0;
-                d[1] = bad ? 0 : 128;
-                d[2] = 0;
-            }
-        }
-        EXPECT_GT(compared, kShapeCanvas * kShapeCanvas / 2) << name;
-        // SWFCORE_SHAPE_PICTURES set: the pictures of passing scenes too.
-        if (wrong * 100 > compared || std::getenv("SWFCORE_SHAPE_PICTURES") != nullptr) {
-            write_png_picture(previous.string() + "/shape_" + name + "_ours.png", ours);
-            write_png_picture(previous.string() + "/shape_" + name + "_diff.png", diff);
-        }
-        if (wrong * 100 > compared) {
-            ADD_FAILURE() << name << ": " << wrong << " of " << compared << " pixels differ; pictures written as shape_"
-                          << name << "_*.png";
-        }
+        EXPECT_EQ(zktest::PictureMismatch(previous.string() + "/shape_" + name, ours, peer, kChannelTolerance,
+                                          "SWFCORE_SHAPE_PICTURES"),
+                  "")
+            << name;
     }
 
     // The shape read from the writer's tag, drawn at `matrix`, against the
@@ -251,7 +83,7 @@ protected:
     {
         SCOPED_TRACE(name);
         swfcore::StrongRef<swfcore::ShapeCharacterDef> shape = swftest::read_test_shape(code, description);
-        const RgbPicture ours = render(
+        const zktest::Picture ours = render(
             [&](const swfcore::Matrix& m) {
                 shape->display(m, swfcore::ColorTransform(), 1.0f, shape->getFillStyles(), shape->getLineStyles());
             },
@@ -262,16 +94,6 @@ protected:
                                                     swfwrite::ShapeColor{0, 0, 0, 255})));
     }
 
-    zktest::TempFolder folder{"swfcore_shape_gl"};
-    std::filesystem::path previous;
-    char name[32] = "swfcore_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<ShapeWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::CWin32GLDriver* driver = nullptr;
-    swftest::FontHost host;
-    swfcore::EngineRenderHandler* handler = nullptr;
     bool fringe = false;
     bool outline = false;
 };
@@ -401,7 +223,7 @@ TEST_F(ShapePixelGL, MorphAtThreeRatios)
     for (double ratio : {0.0, 0.5, 1.0}) {
         const std::string name = "morph_" + std::to_string(int(ratio * 100));
         SCOPED_TRACE(name);
-        const RgbPicture ours = render(
+        const zktest::Picture ours = render(
             [&](const swfcore::Matrix&) {
                 instance->setRatio(float(ratio));
                 morph->display(instance.get());
@@ -449,7 +271,7 @@ TEST_F(ShapePixelGL, StaticTextInEmbeddedOutlines)
         swfcore::Player player;
         auto instance = swftest::make_object<swfcore::GenericCharacter>(&player, definition.get(), nullptr, 1);
         const std::string name = "text_" + std::to_string(code);
-        const RgbPicture ours =
+        const zktest::Picture ours =
             render([&](const swfcore::Matrix&) { definition->display(instance.get()); }, placed(1.0f, 0.0f, 0.0f));
         // The second record continues the first one's pen and baseline.
         text.records[1].hasX = true;
@@ -488,12 +310,7 @@ TEST_F(ShapePixelGL, DeviceTextMatchesFreeTypeBitmaps)
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     ASSERT_EQ(FT_New_Face(library, swftest::kDejaVuSans, 0, &face), 0);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
-    RgbPicture peer;
-    peer.width = peer.height = kShapeCanvas;
-    peer.rgba.assign(size_t(kShapeCanvas) * kShapeCanvas * 4, 0);
-    for (size_t i = 3; i < peer.rgba.size(); i += 4) {
-        peer.rgba[i] = 255;
-    }
+    zktest::Picture peer(kShapeCanvas, kShapeCanvas, 0, 0, 0);
     float pen = record.x;
     for (char16_t c : text) {
         swfcore::TextGlyph glyph;
@@ -517,7 +334,7 @@ TEST_F(ShapePixelGL, DeviceTextMatchesFreeTypeBitmaps)
                     continue;
                 }
                 const int a = b.buffer[y * uint32_t(b.pitch) + x];
-                uint8_t* d = peer.rgba.data() + (size_t(py) * kShapeCanvas + size_t(px)) * 4;
+                uint8_t* d = peer.at(px, py);
                 d[0] = uint8_t(250 * a / 255);
                 d[1] = uint8_t(230 * a / 255);
                 d[2] = uint8_t(120 * a / 255);
@@ -529,7 +346,7 @@ TEST_F(ShapePixelGL, DeviceTextMatchesFreeTypeBitmaps)
     FT_Done_FreeType(library);
     swfcore::Player player;
     auto instance = swftest::make_object<swfcore::GenericCharacter>(&player, nullptr, nullptr, 1);
-    const RgbPicture ours = render(
+    const zktest::Picture ours = render(
         [&](const swfcore::Matrix&) {
             swfcore::display_glyph_records(nullptr, 0.0f, 0.0f, instance.get(), records, nullptr, 0, 0, 0, nullptr);
         },

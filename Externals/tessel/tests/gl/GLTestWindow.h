@@ -11,43 +11,13 @@
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/DeviceSpec.h"
 #include "zkf/app/Platform.h"
+#include "zktest/WindowApp.h"
 #include "zktest/XWindows.h"
 
 namespace gltest {
 
-// What the window of a GL test is like.
-struct SWindowSettings {
-    int size = 64;
-    int extraContexts = 0;
-    bool presentFrames = false;
-    // Whether the window has a stencil buffer.
-    bool stencil = false;
-};
-
-// A small square window with an OpenGL context over Mesa, as the engine's
-// OpenGL driver needs.
-class GLWindowApp : public zkf::App {
-public:
-    explicit GLWindowApp(const SWindowSettings& window) : zkf::App(zkf::Platform::KEEP_WORKING_DIR), m_window(window) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = m_window.size;
-        settings.height = m_window.size;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.presentFrames = m_window.presentFrames;
-        settings.startDebugger = false;
-        settings.extraContexts = m_window.extraContexts;
-        settings.stencil = m_window.stencil;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-
-private:
-    SWindowSettings m_window;
-};
+using SWindowSettings = zktest::WindowSettings;
+using GLWindowApp = zktest::WindowApp;
 
 // The window and the engine device on it, with the OpenGL driver; a test
 // fixture sets `window` in its constructor to change the window.

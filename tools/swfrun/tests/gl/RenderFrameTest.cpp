@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +8,7 @@
 #include "FontWriter.h"
 #include "ShapeWriter.h"
 #include "SwfWriter.h"
+#include "zktest/Picture.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -36,38 +34,8 @@ constexpr uint16_t kDefineMorphShape = 46;
 constexpr uint16_t kDefineText = 11;
 constexpr uint16_t kDefineFont2 = 48;
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
-};
-
-bool read_png(const std::string& path, Picture& out)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-}
-
-void write_png(const std::string& path, const Picture& picture)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(picture.width);
-    image.height = png_uint_32(picture.height);
-    image.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr);
-}
-
 using swfruntest::quoted;
+using zktest::Picture;
 
 ShapeFill solid(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -157,7 +125,7 @@ protected:
         const zktest::CommandOutcome outcome = zktest::RunCommand(quoted(SWFRUN_PROGRAM) + " --render " + quoted(png) +
                                                                   " " + arguments + " " + quoted(swf));
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-        EXPECT_TRUE(read_png(png, out)) << png;
+        EXPECT_TRUE(zktest::ReadPng(png, out)) << png;
         return out;
     }
 
@@ -165,70 +133,22 @@ protected:
                       const std::vector<ShapeBitmap>& bitmaps = {})
     {
         const double placement[6] = {scale, 0, 0, scale, 0, 0};
-        const std::string svg = folder / (name + ".svg");
-        const std::string png = folder / (name + "_peer.png");
-        std::ofstream(svg) << swfwrite::shape_svg(shape, width, height, placement, background, bitmaps);
-        const zktest::CommandOutcome outcome = zktest::RunCommand("rsvg-convert -o " + quoted(png) + " " + quoted(svg));
-        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-        Picture out;
-        EXPECT_TRUE(read_png(png, out)) << png;
+        std::string error;
+        Picture out = zktest::SvgPicture(swfwrite::shape_svg(shape, width, height, placement, background, bitmaps),
+                                         folder / name, error);
+        EXPECT_EQ(error, "");
         return out;
     }
 
     // At least 99% of the pixels off a one-pixel band around the peer's
-    // edges within 16/255; a diff picture in the test's working folder
-    // otherwise (red: wrong, green: right, grey: edge band).
+    // edges within 16/255; the pictures in the test's working folder
+    // otherwise, or always when SWFRUN_RENDER_PICTURES is set (diff: red
+    // wrong, green right, grey edge band).
     void compare(const std::string& name, const Picture& ours, const Picture& peer)
     {
-        ASSERT_EQ(ours.width, peer.width) << name;
-        ASSERT_EQ(ours.height, peer.height) << name;
-        ASSERT_EQ(ours.rgba.size(), peer.rgba.size()) << name;
-        const auto differs = [](const uint8_t* a, const uint8_t* b, int limit) {
-            for (int c = 0; c < 3; ++c) {
-                if (std::abs(int(a[c]) - int(b[c])) > limit) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        Picture diff = peer;
-        int compared = 0;
-        int wrong = 0;
-        for (int y = 0; y < peer.height; ++y) {
-            for (int x = 0; x < peer.width; ++x) {
-                bool edge = false;
-                for (int dy = -1; dy <= 1 && !edge; ++dy) {
-                    for (int dx = -1; dx <= 1 && !edge; ++dx) {
-                        const int nx = x + dx;
-                        const int ny = y + dy;
-                        if (nx >= 0 && ny >= 0 && nx < peer.width && ny < peer.height) {
-                            edge = differs(peer.at(x, y), peer.at(nx, ny), 2 * kChannelTolerance);
-                        }
-                    }
-                }
-                uint8_t* d = diff.rgba.data() + (size_t(y) * size_t(peer.width) + size_t(x)) * 4;
-                if (edge) {
-                    d[0] = d[1] = d[2] = 64;
-                    continue;
-                }
-                ++compared;
-                const bool bad = differs(ours.at(x, y), peer.at(x, y), kChannelTolerance);
-                wrong += bad ? 1 : 0;
-                d[0] = bad ? 255 : 0;
-                d[1] = bad ? 0 : 128;
-                d[2] = 0;
-            }
-        }
-        EXPECT_GT(compared, peer.width * peer.height / 2) << name;
-        if (wrong * 100 > compared || std::getenv("SWFRUN_RENDER_PICTURES") != nullptr) {
-            write_png("swfrun_" + name + "_ours.png", ours);
-            write_png("swfrun_" + name + "_diff.png", diff);
-            write_png("swfrun_" + name + "_peer.png", peer);
-        }
-        if (wrong * 100 > compared) {
-            ADD_FAILURE() << name << ": " << wrong << " of " << compared
-                          << " pixels differ; pictures written as swfrun_" << name << "_*.png";
-        }
+        EXPECT_EQ(zktest::PictureMismatch("swfrun_" + name, ours, peer, kChannelTolerance, "SWFRUN_RENDER_PICTURES"),
+                  "")
+            << name;
     }
 
     // One shape placed at depth 1 in frame 1, drawn at the stage size and at

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "zkf/app/App.h"
+#include "zkf/app/Platform.h"
+
+namespace zktest {
+
+// What the window of a window test is like.
+struct WindowSettings {
+    int size = 64;
+    int extraContexts = 0;
+    bool presentFrames = false;
+    // Whether the window has a stencil buffer.
+    bool stencil = false;
+};
+
+// A small square hidden window with an OpenGL context over Mesa, as the
+// engine's OpenGL driver needs.
+class WindowApp : public zkf::App {
+public:
+    explicit WindowApp(const WindowSettings& window) : zkf::App(zkf::Platform::KEEP_WORKING_DIR), mWindow(window) {}
+    bool Init(zkf::CreationSettings& settings) override
+    {
+        settings.createWindow = true;
+        settings.renderer = 8;
+        settings.width = mWindow.size;
+        settings.height = mWindow.size;
+        settings.colorBits = 24;
+        settings.depthBits = 24;
+        settings.presentFrames = mWindow.presentFrames;
+        settings.startDebugger = false;
+        settings.extraContexts = mWindow.extraContexts;
+        settings.stencil = mWindow.stencil;
+        return zkf::App::Init(settings);
+    }
+    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+
+private:
+    WindowSettings mWindow;
+};
+
+}  // namespace zktest
