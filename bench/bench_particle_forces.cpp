@@ -30,9 +30,11 @@ struct SField {
         particles.resize(kParticles);
         for (size_t i = 0; i < kParticles; ++i) {
             const auto f = static_cast<f32>(i);
-            start.push_back({vector3df(std::fmod(f * 0.37f, 4.0f) - 2.0f, std::fmod(f * 0.53f, 4.0f) - 2.0f,
-                                       std::fmod(f * 0.11f, 8.0f)),
-                             vector3df(0.5f, -0.25f, 20.0f), 1.0f});
+            collada::ps::SParticle particle;
+            particle.position = vector3df(std::fmod(f * 0.37f, 4.0f) - 2.0f, std::fmod(f * 0.53f, 4.0f) - 2.0f,
+                                          std::fmod(f * 0.11f, 8.0f));
+            particle.velocity = vector3df(0.5f, -0.25f, 20.0f);
+            start.push_back(particle);
             system.getLiveParticles().push_back(&particles[i]);
         }
     }

@@ -4,7 +4,7 @@
 
 #include "BuiltinScriptSupport.h"
 
-namespace {
+namespace array_sort_rows {
 
 using namespace as2;
 
@@ -135,4 +135,4 @@ TEST(ArraySort, HostileCompareFunctionsStayInBounds)
     }
 }
 
-}  // namespace
+}  // namespace array_sort_rows

@@ -6,7 +6,7 @@
 #include "swfcore/builtins/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 
-namespace {
+namespace array_rows {
 
 using namespace as2;
 
@@ -126,7 +126,7 @@ TEST(ArrayObject, Methods)
     run_rows(rows, std::size(rows));
 }
 
-}  // namespace
+}  // namespace array_rows
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ClassRegistry.h"
 
-namespace {
+namespace as3_builtin_rows {
 
 using swftest::ScopedLibrary;
 
@@ -120,4 +120,4 @@ TEST(As3Builtins, TheGeomPackageAndTheFactories)
     EXPECT_EQ(asMatrix->matrix.tx, 4.0f);
 }
 
-}  // namespace
+}  // namespace as3_builtin_rows

@@ -8,7 +8,7 @@
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ClassRegistry.h"
 
-namespace {
+namespace geometry_rows {
 
 using namespace as2;
 
@@ -181,4 +181,4 @@ TEST(Geometry, ColorTransformsAndTransforms)
     }
 }
 
-}  // namespace
+}  // namespace geometry_rows

@@ -12,7 +12,7 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 
-namespace {
+namespace math_globals_rows {
 
 using namespace as2;
 
@@ -227,4 +227,4 @@ TEST(GlobalFunctions, GetActiveControllerFollowsTheCursorUpdates)
     host.unload();
 }
 
-}  // namespace
+}  // namespace math_globals_rows

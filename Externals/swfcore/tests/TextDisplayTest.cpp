@@ -9,10 +9,10 @@
 #include "BitWriter.h"
 #include "TextTestSupport.h"
 #include "support/PixelRenderHandler.h"
+#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/display/GenericCharacter.h"
 #include "swfcore/script/ASValue.h"
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/text/TextCharacterDef.h"
 

@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kCanvasWidth = 256;
 constexpr int kCanvasHeight = 64;
-constexpr int kSize = 24;
+constexpr int kPixelSize = 24;
 constexpr int kBaseline = 40;
 constexpr int kPenStart = 8;
 
@@ -88,7 +88,7 @@ protected:
         ASSERT_NE(handler, nullptr);
         FT_Init_FreeType(&library);
         FT_New_Face(library, swftest::kDejaVuSans, 0, &face);
-        FT_Set_Pixel_Sizes(face, 0, FT_UInt(kSize));
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(kPixelSize));
     }
     void TearDown() override
     {
@@ -156,7 +156,7 @@ TEST_F(DeviceTextGL, GlyphQuadsMatchFreeTypeAtThePenPositions)
 
     swfcore::TextRecord record;
     record.font = font.get();
-    record.height = float(kSize);
+    record.height = float(kPixelSize);
     record.color = swfcore::RGBA(255, 255, 255, 255);
     record.hasX = record.hasY = true;
     record.x = float(kPenStart);
@@ -167,10 +167,10 @@ TEST_F(DeviceTextGL, GlyphQuadsMatchFreeTypeAtThePenPositions)
     for (char16_t c : line) {
         swfcore::TextGlyph glyph;
         if (c != u' ') {
-            ASSERT_TRUE(font->getDeviceGlyph(glyph, uint16_t(c), kSize)) << char(c);
+            ASSERT_TRUE(font->getDeviceGlyph(glyph, uint16_t(c), kPixelSize)) << char(c);
         }
         glyph.code = uint16_t(c);
-        glyph.size = uint16_t(kSize);
+        glyph.size = uint16_t(kPixelSize);
         FT_Load_Char(face, c, FT_LOAD_RENDER);
         const FT_GlyphSlot slot = face->glyph;
         // The record advances in pixels, as laid-out text does.

@@ -6,6 +6,7 @@ namespace swfcore {
 
 class HostInterface;
 class LibraryContext;
+class Player;
 struct InitParams;
 
 // The player's start and end. Initialisation opens the unit heaps before
@@ -25,6 +26,8 @@ void shutdown_library();
 HostInterface* get_host_interface();
 // The context init_library made, or null.
 LibraryContext* get_library_context();
+// The context of `player` when it has one, else the library's.
+LibraryContext* get_library_context(const Player* player);
 // Empties every edit text field of every player of `context` (null: the
 // library's) and the glyph tables of its caches, after a language or font
 // change.

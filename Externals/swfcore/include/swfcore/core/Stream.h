@@ -6,6 +6,9 @@
 
 namespace swfcore {
 
+// Lengths in SWF records are stored in twips, twenty to the pixel.
+constexpr float kTwipsPerPixel = 20.0f;
+
 class FileStream;
 class String;
 

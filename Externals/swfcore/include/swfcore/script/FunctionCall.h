@@ -7,6 +7,7 @@ namespace swfcore {
 class ASEnvironment;
 class ASObject;
 class ASValue;
+class Player;
 struct FunctionCall;
 
 // A function written in the host language.
@@ -30,6 +31,8 @@ struct FunctionCall {
     // Argument i; outside 0 to nargs - 1, or outside the stack, a shared
     // undefined value.
     const ASValue& arg(int32_t i) const;
+    // The player the call runs in; null without an environment.
+    Player* player() const;
 };
 
 }  // namespace swfcore

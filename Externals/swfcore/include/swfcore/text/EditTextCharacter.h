@@ -199,4 +199,10 @@ void register_edit_text_methods();
 // reading order. `source` and `destination` may be the same array.
 void shape_arabic_text(const uint16_t* source, uint16_t* destination, int32_t count);
 
+// The object when it is an edit text field, else null.
+inline EditTextCharacter* as_edit_text(ASObject* object)
+{
+    return as_cast<EditTextCharacter::kEditTextId, EditTextCharacter>(object);
+}
+
 }  // namespace swfcore

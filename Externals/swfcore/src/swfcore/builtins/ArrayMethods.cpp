@@ -11,11 +11,6 @@ namespace swfcore {
 
 namespace {
 
-Player* player_of(const FunctionCall& call)
-{
-    return call.env != nullptr ? call.env->getPlayer() : nullptr;
-}
-
 int32_t clamp_index(int64_t value, int32_t low, int32_t high)
 {
     return value < low ? low : (value > high ? high : int32_t(value));
@@ -84,7 +79,7 @@ void array_concat(const FunctionCall& call)
     if (array == nullptr) {
         return;
     }
-    const StrongRef<ASObject> made = createArray(player_of(call));
+    const StrongRef<ASObject> made = createArray(call.player());
     ASArray* result = as_array(made.get());
     if (result == nullptr) {
         return;
@@ -152,7 +147,7 @@ void array_slice(const FunctionCall& call)
     end += end < 0 ? n : 0;
     const int32_t from = clamp_index(start, 0, n);
     const int32_t to = clamp_index(end, 0, n);
-    const StrongRef<ASObject> made = createArray(player_of(call));
+    const StrongRef<ASObject> made = createArray(call.player());
     ASArray* result = as_array(made.get());
     if (result == nullptr) {
         return;
@@ -181,7 +176,7 @@ void array_splice(const FunctionCall& call)
     }
     const int32_t s = clamp_index(start, 0, n);
     const int32_t e = clamp_index(start + count, 0, n);
-    const StrongRef<ASObject> made = createArray(player_of(call));
+    const StrongRef<ASObject> made = createArray(call.player());
     ASArray* removed = as_array(made.get());
     if (removed == nullptr) {
         return;

@@ -110,17 +110,12 @@ ASValue native_value(Player* player, NativeFunction native)
     return ASValue(block != nullptr ? new (block) ASCppFunction(player, native, 0) : nullptr);
 }
 
-Player* player_of(const FunctionCall& call)
-{
-    return call.env != nullptr ? call.env->getPlayer() : nullptr;
-}
-
 // The AS2 functions: a new native object, constructed with the call's
 // arguments.
 template <class T, NativeFunction Construct>
 void as2_make(const FunctionCall& call)
 {
-    const StrongRef<ASObject> made(make_native<T>(player_of(call)));
+    const StrongRef<ASObject> made(make_native<T>(call.player()));
     if (!made) {
         return;
     }
@@ -135,7 +130,7 @@ void as2_transform(const FunctionCall& call)
     call.result->setObject(nullptr);
     auto* target = static_cast<Character*>(as_cast<ASObject::kCharacterId>(call.arg(0).toObject()));
     if (call.nargs == 1 && target != nullptr) {
-        call.result->setObject(makeTransform(player_of(call), target).get());
+        call.result->setObject(makeTransform(call.player(), target).get());
     }
 }
 

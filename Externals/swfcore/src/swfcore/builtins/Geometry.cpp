@@ -33,11 +33,6 @@ enum StandardMember : int32_t {
     kBottom = 70,
 };
 
-Player* player_of(const FunctionCall& call)
-{
-    return call.env != nullptr ? call.env->getPlayer() : nullptr;
-}
-
 struct Method {
     const char* name;
     NativeFunction native;
@@ -64,7 +59,7 @@ void point_add(const FunctionCall& call)
     auto* self = as_cast<ASPoint::kPointId, ASPoint>(call.thisObject);
     ASPoint* other = call.nargs >= 1 ? point_arg(call, 0) : nullptr;
     if (self != nullptr && other != nullptr) {
-        call.result->setObject(makePoint(player_of(call), self->x + other->x, self->y + other->y).get());
+        call.result->setObject(makePoint(call.player(), self->x + other->x, self->y + other->y).get());
     }
 }
 
@@ -73,7 +68,7 @@ void point_subtract(const FunctionCall& call)
     auto* self = as_cast<ASPoint::kPointId, ASPoint>(call.thisObject);
     ASPoint* other = call.nargs >= 1 ? point_arg(call, 0) : nullptr;
     if (self != nullptr && other != nullptr) {
-        call.result->setObject(makePoint(player_of(call), self->x - other->x, self->y - other->y).get());
+        call.result->setObject(makePoint(call.player(), self->x - other->x, self->y - other->y).get());
     }
 }
 
@@ -159,7 +154,7 @@ void rectangle_intersection(const FunctionCall& call)
     if (self == nullptr) {
         return;
     }
-    const StrongRef<ASObject> made = makeRectangle(player_of(call));
+    const StrongRef<ASObject> made = makeRectangle(call.player());
     auto* result = as_cast<ASRectangle::kRectangleId, ASRectangle>(made.get());
     if (result == nullptr) {
         return;
@@ -241,7 +236,7 @@ void matrix_concat(const FunctionCall& call)
 void matrix_clone(const FunctionCall& call)
 {
     if (ASMatrix* self = this_matrix(call)) {
-        call.result->setObject(makeMatrix(player_of(call), &self->matrix).get());
+        call.result->setObject(makeMatrix(call.player(), &self->matrix).get());
     }
 }
 
@@ -262,8 +257,7 @@ void matrix_transform_point(const FunctionCall& call)
     }
     const Matrix& m = self->matrix;
     call.result->setObject(
-        makePoint(player_of(call), m.a * point->x + m.b * point->y + m.tx, m.c * point->x + m.d * point->y + m.ty)
-            .get());
+        makePoint(call.player(), m.a * point->x + m.b * point->y + m.tx, m.c * point->x + m.d * point->y + m.ty).get());
 }
 
 constexpr Method kMatrixMethods[] = {

@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint8_t kMemberFlagBits = 7;
 
-Player* player_of(const FunctionCall& call)
-{
-    return call.env != nullptr ? call.env->getPlayer() : nullptr;
-}
-
 void change_flags(ASValue& value, uint8_t set, uint8_t clear)
 {
     value.setFlags(uint8_t((value.flags() & ~clear) | set));
@@ -40,7 +35,7 @@ void as_global_ASSetPropFlags(const FunctionCall& call)
         clear = uint8_t(call.arg(3).toInt() & kMemberFlagBits);
     } else if (call.nargs == 3) {
         // SWF 5 movies meant "set exactly these bits" by leaving clear out.
-        Player* player = player_of(call);
+        Player* player = call.player();
         RootMovie* root = player != nullptr ? player->getRootMovie() : nullptr;
         clear = root != nullptr && root->getMovieVersion() == 5 ? kMemberFlagBits : 0;
     }
@@ -70,7 +65,7 @@ void as_global_ASSetPropFlags(const FunctionCall& call)
 
 void as_global_getActiveController(const FunctionCall& call)
 {
-    Player* player = player_of(call);
+    Player* player = call.player();
     RootMovie* root = player != nullptr ? player->getRootMovie() : nullptr;
     call.result->setNumber(root != nullptr ? double(root->getActiveCursor()) : 0.0);
 }

@@ -15,6 +15,7 @@
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/InstructionTable.h"
 #include "swfcore/script/LibraryContext.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/StandardMembers.h"
 #include "swfcore/swf/TagLoaders.h"
 
@@ -104,6 +105,11 @@ HostInterface* get_host_interface()
 LibraryContext* get_library_context()
 {
     return sContext;
+}
+
+LibraryContext* get_library_context(const Player* player)
+{
+    return player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext() : sContext;
 }
 
 void reset_text_caches(LibraryContext* context)

@@ -16,4 +16,9 @@ const ASValue& FunctionCall::arg(int32_t i) const
     return index >= 0 && index < stack.size() ? stack[index] : undefined;
 }
 
+Player* FunctionCall::player() const
+{
+    return env != nullptr ? env->getPlayer() : nullptr;
+}
+
 }  // namespace swfcore

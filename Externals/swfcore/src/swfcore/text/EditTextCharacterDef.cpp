@@ -13,8 +13,6 @@ namespace swfcore {
 
 namespace {
 
-constexpr float kTwipsPerPixel = 20.0f;
-
 }  // namespace
 
 EditTextCharacterDef::EditTextCharacterDef(Player* player, int32_t id, MovieDefinition* definition)

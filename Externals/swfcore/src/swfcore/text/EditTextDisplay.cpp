@@ -53,12 +53,6 @@ void draw_points(RenderHandler& handler, DrawRequest::Kind kind, const float* po
     handler.appendBatch(request);
 }
 
-LibraryContext* context_of(Player* player)
-{
-    return player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext()
-                                                                       : get_library_context();
-}
-
 }  // namespace
 
 void EditTextCharacter::setClock(Clock clock)
@@ -179,7 +173,7 @@ void EditTextCharacter::display()
 
 void EditTextCharacter::preloadGlyphs()
 {
-    LibraryContext* context = context_of(getPlayer());
+    LibraryContext* context = get_library_context(getPlayer());
     if (context == nullptr) {
         return;
     }

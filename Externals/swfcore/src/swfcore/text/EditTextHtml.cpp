@@ -355,8 +355,7 @@ void EditTextCharacter::addImage(const char* source, int32_t width, int32_t heig
     glyph.size = 1024;
     glyph.glyphIndex = -1;
     glyph.code = 65535;
-    LibraryContext* context = player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext()
-                                                                                          : get_library_context();
+    LibraryContext* context = get_library_context(player);
     const float scale =
         context != nullptr && context->getGlyphProvider() != nullptr ? context->getGlyphProvider()->getScale() : 1.0f;
     TextRecord record;

@@ -57,8 +57,7 @@ float record_width(const TextRecord& r)
 
 float glyph_scale(Player* player)
 {
-    LibraryContext* context = player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext()
-                                                                                          : get_library_context();
+    LibraryContext* context = get_library_context(player);
     if (context == nullptr || context->getGlyphProvider() == nullptr) {
         return 1.0f;
     }

@@ -44,16 +44,9 @@ RGBA color_from(const ASValue& value)
     return RGBA{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255};
 }
 
-EditTextCharacter* field_of(const FunctionCall& call)
-{
-    ASObject* self = call.thisObject;
-    return self != nullptr && self->is(EditTextCharacter::kEditTextId) ? static_cast<EditTextCharacter*>(self)
-                                                                       : nullptr;
-}
-
 void as_textfield_append_text(const FunctionCall& call)
 {
-    EditTextCharacter* f = field_of(call);
+    EditTextCharacter* f = as_edit_text(call.thisObject);
     if (f == nullptr || call.nargs < 1) {
         return;
     }
@@ -72,7 +65,7 @@ void as_textfield_append_text(const FunctionCall& call)
 
 void as_textfield_get_char_boundaries(const FunctionCall& call)
 {
-    EditTextCharacter* f = field_of(call);
+    EditTextCharacter* f = as_edit_text(call.thisObject);
     if (f == nullptr || call.result == nullptr) {
         return;
     }
@@ -91,7 +84,7 @@ void as_textfield_get_char_boundaries(const FunctionCall& call)
 
 void as_textfield_get_line_text(const FunctionCall& call)
 {
-    EditTextCharacter* f = field_of(call);
+    EditTextCharacter* f = as_edit_text(call.thisObject);
     if (f == nullptr || call.result == nullptr) {
         return;
     }

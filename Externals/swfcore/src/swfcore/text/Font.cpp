@@ -234,14 +234,6 @@ void Font::copyAttributes(const Font& other)
 
 namespace {
 
-LibraryContext* context_of(Player* player)
-{
-    if (player != nullptr && player->getLibraryContext() != nullptr) {
-        return player->getLibraryContext();
-    }
-    return get_library_context();
-}
-
 BitmapFont* bitmap_font_of(LibraryContext* context, const Font& font)
 {
     if (context == nullptr || context->getBitmapFontCache() == nullptr) {
@@ -262,7 +254,7 @@ FontFace* face_of(LibraryContext* context, const Font& font)
 
 float Font::getDeviceUnitsPerEm()
 {
-    LibraryContext* context = context_of(getPlayer());
+    LibraryContext* context = get_library_context(getPlayer());
     if (bitmap_font_of(context, *this) != nullptr) {
         return 1024.0f;
     }
@@ -272,7 +264,7 @@ float Font::getDeviceUnitsPerEm()
 
 float Font::getDeviceHeight()
 {
-    LibraryContext* context = context_of(getPlayer());
+    LibraryContext* context = get_library_context(getPlayer());
     if (BitmapFont* bitmapFont = bitmap_font_of(context, *this)) {
         return bitmapFont->getLineHeight();
     }
@@ -282,7 +274,7 @@ float Font::getDeviceHeight()
 
 float Font::getDeviceDescent()
 {
-    LibraryContext* context = context_of(getPlayer());
+    LibraryContext* context = get_library_context(getPlayer());
     if (bitmap_font_of(context, *this) != nullptr) {
         return 0.0f;
     }
@@ -295,7 +287,7 @@ bool Font::getDeviceGlyph(TextGlyph& glyph, uint16_t code, int32_t size)
     glyph.advance = 512.0f;
     glyph.glyphIndex = -1;
     glyph.kind = TextGlyph::kFontGlyph;
-    LibraryContext* context = context_of(getPlayer());
+    LibraryContext* context = get_library_context(getPlayer());
     BitmapInfo* image = nullptr;
     float advance = glyph.advance;
     BitmapFont* bitmapFont = bitmap_font_of(context, *this);

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int32_t kTagDefineText = 11;
 constexpr int32_t kEditTextId = 37;
-constexpr float kTwipsPerPixel = 20.0f;
 
 // Glyph-space outlines of the underline (stretched to the advance) and of
 // the missing-glyph box.
@@ -346,8 +345,7 @@ void display_glyph_records(MovieDefinition* definition, float originX, float ori
         base.ty = snap(base.ty, *handler);
     }
     Player* player = owner;
-    LibraryContext* context = player != nullptr && player->getLibraryContext() != nullptr ? player->getLibraryContext()
-                                                                                          : get_library_context();
+    LibraryContext* context = get_library_context(player);
     GlyphProvider* provider = context != nullptr ? context->getGlyphProvider() : nullptr;
     GlyphCache* glyphCache = provider != nullptr ? provider->getGlyphCache() : nullptr;
     GlyphCache* bitmapCache = context != nullptr && context->getBitmapFontCache() != nullptr

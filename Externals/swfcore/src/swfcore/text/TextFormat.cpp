@@ -19,18 +19,6 @@ namespace {
 
 constexpr const char* kAlignNames[] = {"left", "right", "center", "justify"};
 
-Player* player_of(const FunctionCall& call)
-{
-    return call.env != nullptr ? call.env->getPlayer() : nullptr;
-}
-
-EditTextCharacter* field_of(const FunctionCall& call)
-{
-    ASObject* self = call.thisObject;
-    return self != nullptr && self->is(EditTextCharacter::kEditTextId) ? static_cast<EditTextCharacter*>(self)
-                                                                       : nullptr;
-}
-
 StyleSheet* sheet_of(const FunctionCall& call)
 {
     ASObject* self = call.thisObject;
@@ -43,7 +31,7 @@ StrongRef<TextFormatObject> make_text_format(const FunctionCall& call)
     if (memory == nullptr) {
         return StrongRef<TextFormatObject>();
     }
-    StrongRef<TextFormatObject> format(new (memory) TextFormatObject(player_of(call)));
+    StrongRef<TextFormatObject> format(new (memory) TextFormatObject(call.player()));
     for (int32_t i = 0; i < call.nargs && i < kTextFormatNameCount; ++i) {
         format->setMemberByName(get_text_format_name(i), call.arg(i));
     }
@@ -138,7 +126,7 @@ void EditTextCharacter::applyTextFormat(ASObject* format)
 
 void as_textfield_set_text_format(const FunctionCall& call)
 {
-    EditTextCharacter* f = field_of(call);
+    EditTextCharacter* f = as_edit_text(call.thisObject);
     if (f == nullptr || call.nargs != 1) {
         return;
     }
@@ -151,7 +139,7 @@ void as_textfield_set_text_format(const FunctionCall& call)
 
 void get_text_format(const FunctionCall& call)
 {
-    EditTextCharacter* f = field_of(call);
+    EditTextCharacter* f = as_edit_text(call.thisObject);
     StrongRef<TextFormatObject> format = make_text_format(call);
     if (f == nullptr || !format || call.result == nullptr) {
         return;
@@ -182,7 +170,7 @@ void get_text_format(const FunctionCall& call)
 
 void as_global_textfield(const FunctionCall& call)
 {
-    Player* player = player_of(call);
+    Player* player = call.player();
     void* memory = swf_new(sizeof(EditTextCharacterDef));
     if (memory == nullptr || call.result == nullptr) {
         return;
@@ -208,7 +196,7 @@ void stylesheet_constructor(const FunctionCall& call)
     if (memory == nullptr || call.result == nullptr) {
         return;
     }
-    StrongRef<StyleSheet> sheet(new (memory) StyleSheet(player_of(call)));
+    StrongRef<StyleSheet> sheet(new (memory) StyleSheet(call.player()));
     FunctionCall inner = call;
     inner.thisObject = sheet.get();
     stylesheet_add_methods(inner);
