@@ -1,37 +1,15 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "../ShellQuote.h"
+#include "zktest/Picture.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
 namespace {
 
 using swfruntest::quoted;
-
-struct Rgba {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;
-};
-
-bool read_rgba(const std::string& path, Rgba& out)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    out.pixels.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) != 0;
-}
 
 // The sample menu (a title, two labelled buttons and a bordered input
 // field, all edit text in DejaVu Sans) drawn by swfrun matches the picture
@@ -48,21 +26,17 @@ TEST(SwfRunMenu, TheSampleMenuMatchesItsPicture)
     outcome = zktest::RunCommand(quoted(SWFRUN_PROGRAM) + " --render " + quoted(png) +
                                  " --font Sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf " + quoted(swf));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    Rgba ours;
-    Rgba kept;
-    ASSERT_TRUE(read_rgba(png, ours));
-    ASSERT_TRUE(read_rgba(sources + "/tests/gl/menu_reference.png", kept));
+    zktest::Picture ours;
+    zktest::Picture kept;
+    ASSERT_TRUE(zktest::ReadPng(png, ours));
+    ASSERT_TRUE(zktest::ReadPng(sources + "/tests/gl/menu_reference.png", kept));
     ASSERT_EQ(ours.width, kept.width);
     ASSERT_EQ(ours.height, kept.height);
-    size_t close = 0;
     const size_t count = size_t(ours.width) * size_t(ours.height);
-    for (size_t i = 0; i < count; ++i) {
-        bool same = true;
-        for (int k = 0; k < 3; ++k) {
-            same = same && std::abs(int(ours.pixels[i * 4 + k]) - int(kept.pixels[i * 4 + k])) <= 24;
-        }
-        close += same ? 1 : 0;
-    }
+    const size_t close = size_t(zktest::CountPixels(ours, [&](const uint8_t* pixel) {
+        const size_t i = size_t(pixel - ours.rgba.data());
+        return !zktest::ChannelsDiffer(pixel, kept.rgba.data() + i, 24);
+    }));
     EXPECT_GE(close * 100, count * 99) << (count - close) << " pixels differ";
 }
 
