@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "As2Assembler.h"
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/RandomGenerator.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ActionBuffer.h"
 #include "swfcore/script/CallMethod.h"

@@ -48,8 +48,10 @@ LIBRARIES = [
         # objects and the standard tables, which the library's start fills
         ["core", "script"],
         # SWF records, movie and sprite definitions, the tag loaders; bitmaps
-        # and the render handler's interface; filters; fonts and text
-        ["swf", "render", "display", "text"],
+        # and the render handler's interface; filters; fonts and text; the
+        # built-ins over display objects (geometry, the cursor globals); the
+        # library's assembly (global bindings and class packages)
+        ["swf", "render", "display", "text", "builtins", "library"],
     ]),
     # The audio engine: over zkf only (it names no tessel header).
     ("aulo", "Externals/aulo", [

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BuiltinScriptSupport.h"
-#include "swfcore/builtins/ASArray.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 
 namespace array_rows {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Avm2TestSupport.h"
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/builtins/Geometry.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ClassRegistry.h"

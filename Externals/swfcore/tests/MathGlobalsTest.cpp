@@ -3,12 +3,12 @@
 #include <string>
 
 #include "BuiltinScriptSupport.h"
-#include "swfcore/builtins/MathObject.h"
 #include "swfcore/core/Constants.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/RandomGenerator.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/CallMethod.h"
+#include "swfcore/script/MathObject.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 

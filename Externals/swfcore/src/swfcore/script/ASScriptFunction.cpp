@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"

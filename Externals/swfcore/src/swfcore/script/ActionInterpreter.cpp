@@ -13,12 +13,12 @@
 #include <cstring>
 #include <new>
 
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/RandomGenerator.h"
 #include "swfcore/core/String.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"

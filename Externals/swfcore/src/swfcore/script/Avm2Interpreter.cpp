@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/VarU32.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Hash.h"
 #include "swfcore/core/HashFunctions.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASScriptFunction.h"

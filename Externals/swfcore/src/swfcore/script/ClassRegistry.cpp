@@ -2,9 +2,8 @@
 
 #include <new>
 
-#include "swfcore/builtins/ASArray.h"
-#include "swfcore/builtins/MathObject.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASEvent.h"
@@ -13,6 +12,7 @@
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/ClassLibraryPackages.h"
 #include "swfcore/script/GlobalNatives.h"
+#include "swfcore/script/MathObject.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 

@@ -1,14 +1,10 @@
 #include "swfcore/script/Player.h"
-#include "swfcore/text/TextFormat.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "swfcore/builtins/ASArray.h"
-#include "swfcore/builtins/GlobalFunctions.h"
-#include "swfcore/builtins/MathObject.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
@@ -67,104 +63,6 @@ void Player::setRootFrameSize(int32_t width, int32_t height)
 {
     mRootFrameWidth = width;
     mRootFrameHeight = height;
-}
-
-namespace {
-
-// Built-ins of the class library that do not exist yet are bound by name
-// to stand-ins: natives that do nothing and empty objects.
-enum class GlobalKind { kNative, kObject, kVersion, kBuilt };
-
-using GlobalBuilder = StrongRef<ASObject> (*)(Player* player);
-
-struct GlobalBinding {
-    const char* name;
-    GlobalKind kind;
-    NativeFunction native;
-    GlobalBuilder build = nullptr;
-};
-
-constexpr GlobalBinding kGlobalBindings[] = {
-    {"trace", GlobalKind::kNative, as_global_trace},
-    {"Object", GlobalKind::kNative, as_global_object},
-    {"Sound", GlobalKind::kNative, as_do_nothing},
-    {"Array", GlobalKind::kBuilt, nullptr, registerArrayGlobal},
-    {"MovieClip", GlobalKind::kNative, as_do_nothing},
-    {"TextField", GlobalKind::kNative, as_global_textfield},
-    {"TextFormat", GlobalKind::kNative, as_global_textformat_ctor},
-    {"MovieClipLoader", GlobalKind::kNative, as_do_nothing},
-    {"String", GlobalKind::kNative, as_global_string},
-    {"Number", GlobalKind::kNative, as_global_number},
-    {"Boolean", GlobalKind::kNative, as_global_boolean},
-    {"Color", GlobalKind::kNative, as_do_nothing},
-    {"Date", GlobalKind::kNative, as_do_nothing},
-    {"Selection", GlobalKind::kObject, nullptr},
-    {"ASSetPropFlags", GlobalKind::kNative, as_global_ASSetPropFlags},
-    {"NetStream", GlobalKind::kNative, as_do_nothing},
-    {"NetConnection", GlobalKind::kNative, as_do_nothing},
-    {"LocalConnection", GlobalKind::kNative, as_do_nothing},
-    {"math", GlobalKind::kBuilt, nullptr, createMathObject},
-    {"Key", GlobalKind::kObject, nullptr},
-    {"AsBroadcaster", GlobalKind::kObject, nullptr},
-    {"flash", GlobalKind::kObject, nullptr},
-    {"setInterval", GlobalKind::kNative, as_global_setInterval},
-    {"clearInterval", GlobalKind::kNative, as_global_clearInterval},
-    {"getVersion", GlobalKind::kNative, as_global_getVersion},
-    {"parseFloat", GlobalKind::kNative, as_global_parse_float},
-    {"parseInt", GlobalKind::kNative, as_global_parse_int},
-    {"isNaN", GlobalKind::kNative, as_global_isnan},
-    {"$version", GlobalKind::kVersion, nullptr},
-    {"getActiveController", GlobalKind::kNative, as_global_getActiveController},
-};
-
-template <class T>
-StrongRef<ASObject> new_player_object(Player* player)
-{
-    void* block = swf_new(sizeof(T));
-    return StrongRef<ASObject>(block != nullptr ? new (block) T(player) : nullptr);
-}
-
-}  // namespace
-
-void Player::initGlobals()
-{
-    mStartTime = get_time_ms();
-    if (!mGlobal) {
-        mGlobal = new_player_object<ASObject>(this).get();
-    }
-    if (!mStage) {
-        mStage = new_player_object<ASStage>(this).get();
-    }
-    if (!mGlobal) {
-        return;
-    }
-    mGlobal->setMark(mCollectionMark);
-    mGlobal->members().reserve(32);
-    for (const GlobalBinding& binding : kGlobalBindings) {
-        ASValue value;
-        switch (binding.kind) {
-        case GlobalKind::kNative:
-            value.setNativeFunction(binding.native);
-            break;
-        case GlobalKind::kObject:
-            value.setObject(new_player_object<ASObject>(this).get());
-            break;
-        case GlobalKind::kBuilt:
-            value.setObject(binding.build(this).get());
-            break;
-        case GlobalKind::kVersion:
-            if (const String* version = internString(String("swfCore"))) {
-                value.setString(*version);
-            }
-            break;
-        }
-        if (binding.native == as_global_textfield && value.toObject() != nullptr) {
-            ASValue styleSheet;
-            styleSheet.setNativeFunction(stylesheet_constructor);
-            value.toObject()->setMemberByName("StyleSheet", styleSheet);
-        }
-        mGlobal->setBuiltinMember(String(binding.name), value);
-    }
 }
 
 void Player::setRoot(ASObject* root)

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
 #include "swfcore/script/ASValue.h"

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "swfcore/builtins/ASArray.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASFrameLabel.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/Player.h"

@@ -1,4 +1,4 @@
-#include "swfcore/builtins/MathObject.h"
+#include "swfcore/script/MathObject.h"
 
 #include <cmath>
 #include <new>

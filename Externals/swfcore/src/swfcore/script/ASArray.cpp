@@ -1,4 +1,4 @@
-#include "swfcore/builtins/ASArray.h"
+#include "swfcore/script/ASArray.h"
 
 #include <new>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "swfcore/builtins/ASArray.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/FunctionCall.h"

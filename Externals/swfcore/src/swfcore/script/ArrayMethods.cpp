@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "swfcore/builtins/ASArray.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
