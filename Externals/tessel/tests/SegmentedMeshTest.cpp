@@ -21,11 +21,14 @@
 #include "tessel/collada/CSegmentedMesh.h"
 #include "tessel/io/CAttributes.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/os/Timer.h"
+#include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ESceneNodeRenderPass.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CVertexProcessor.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/SBufferDesc.h"
@@ -515,6 +518,97 @@ TEST_F(SegmentedMeshTest, SkinnedMembersShareOneJointPalette)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->getJointPaletteOffset(0), 2u);
     EXPECT_EQ(second->getWeightCountOverride(0), 2u);
+}
+
+// A joint of the skins below: a node found by its UID.
+class CSegmentJoint : public scene::CEmptySceneNode {
+public:
+    explicit CSegmentJoint(std::string uid) : m_uid(std::move(uid)) {}
+    const char* getUID() const override { return m_uid.c_str(); }
+
+private:
+    std::string m_uid;
+};
+
+// A processor-skinned group is skinned every frame straight into its
+// combined buffer, each member at its own place: moving a joint moves the
+// vertices bound to it, in every member, and nothing else.
+TEST_F(SegmentedMeshTest, ProcessorSkinnedGroupsSkinIntoTheCombinedBuffer)
+{
+    // Even vertices follow j0, odd ones j1, with their whole weight.
+    const auto skin = [](const std::string& id, const std::string& source) {
+        bdae::SkinController controller;
+        controller.id = id;
+        controller.source = "#" + source;
+        controller.influenceCount = 1;
+        for (u32 j = 0; j < 2; ++j) {
+            controller.joints.push_back("j" + std::to_string(j));
+            controller.inverseBindMatrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        }
+        for (u32 v = 0; v < 4; ++v) {
+            controller.influenceJoints.push_back({static_cast<uint8_t>(v % 2), 0, 0, 0});
+            controller.influenceWeights.push_back({1.0f});
+        }
+        return controller;
+    };
+    extraSkins = {skin("left", "head_a"), skin("right", "head_b")};
+    bdae::Instance model;
+    model.type = 13;
+    for (const char* id : {"left", "right"}) {
+        bdae::MeshSegment s;
+        s.name = std::string("#") + id;
+        bdae::Instance variant;
+        variant.type = 2;
+        variant.ref = s.name;
+        s.variants = {variant};
+        model.meshSegments.push_back(s);
+    }
+    const auto meshes = build({model});
+    ASSERT_TRUE(meshes.at(0));
+    CSegmentedMesh& mesh = *meshes[0];
+    boost::intrusive_ptr<CSegmentJoint> joints[2] = {new CSegmentJoint("j0"), new CSegmentJoint("j1")};
+    for (const auto& joint : joints) {
+        root->addChild(joint.get());
+    }
+    // Processed vertices kept in client data, where the test reads them.
+    mesh.prepareProcessBuffers(driver.get(), false, {4, 1, true}, {4, 2, false});
+    ASSERT_EQ(mesh.getMeshBufferCount(), 1u);
+    const collada::SCombinedBuffer& group = mesh.getCombinedBuffers()[0];
+    ASSERT_EQ(group.kind, collada::SCombinedBuffer::ECBK_CPU);
+    ASSERT_EQ(group.members.size(), 2u);
+
+    const auto positions = [&] {
+        os::Timer::tick();
+        const u32 state = mesh.getBufferState(collada::IColladaMesh::EBP_REGISTER, driver.get(), 0);
+        EXPECT_NE(state & video::CVertexProcessor::EVPR_DONE, 0u);
+        std::vector<f32> xs;
+        const video::CVertexStreams* streams = group.meshBuffer->getVertexStreams();
+        const video::SVertexStream* stream = streams->getStream(video::EVA_POSITION);
+        if (stream == streams->getStreamsEnd() || !stream->Buffer || !stream->Buffer->getClientData()) {
+            return xs;
+        }
+        const auto* data = static_cast<const u8*>(stream->Buffer->getClientData());
+        for (u32 v = 0; v < 8; ++v) {
+            f32 value[3];
+            std::memcpy(value, data + stream->Offset + static_cast<size_t>(stream->Stride) * v, sizeof value);
+            xs.push_back(value[0]);
+            xs.push_back(value[1]);
+        }
+        return xs;
+    };
+    // At rest: the two quads one after the other, as their variants hold them.
+    const std::vector<f32> rest{0, 0, 1, 0, 1, 1, 0, 1, 2, 0, 3, 0, 3, 1, 2, 1};
+    EXPECT_EQ(positions(), rest);
+
+    core::matrix4 moved;
+    moved[12] = 10;
+    joints[0]->setAbsoluteTransformation(moved);
+    std::vector<f32> expected = rest;
+    for (u32 v = 0; v < 8; v += 2) {
+        expected[2 * v] += 10;
+    }
+    EXPECT_EQ(positions(), expected);
+    EXPECT_NE(mesh.getCpuMask() & 1u, 0u);
 }
 
 TEST(SegmentedMeshLayoutTest, NameHashIsTheSpecifiedMix)

@@ -239,6 +239,13 @@ private:
     bool buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u32 dynamicMask);
     void releaseLayoutKey();
     void recomputeBoundingBox() const;
+    // Brings group `index` up to date for drawing: a processor-skinned
+    // group has its members skinned straight into its processed streams
+    // (with `overridesOnly`, only those served through overrides); other
+    // groups have their members write their joints into the shared material.
+    void updateCombinedBuffer(u32 index, u32 pass, video::IVideoDriver* driver, bool overridesOnly);
+    // The skinnable attributes a processor-skinned group's processing holds.
+    static u32 processedAttributes(const SCombinedBuffer& group);
 
     CColladaDatabase m_Database;
     video::IVideoDriver* m_Driver;

@@ -7,13 +7,18 @@
 #include "tessel/core/loadBytes.h"
 #include "tessel/os/Printer.h"
 #include "tessel/scene/CMeshBuffer.h"
+#include "tessel/video/BufferTypes.h"
 #include "tessel/video/CMaterial.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/IBuffer.h"
 #include "tessel/video/IVideoDriver.h"
 
 namespace tessel::collada {
 
 namespace {
 
+// Position, Normal, Tangent0-3 and Binormal0-3: what skinning rewrites.
+constexpr u32 SkinnableAttributes = 0x03FC8001u;
 constexpr u32 RecordSize = 12;
 constexpr u32 SegmentRecordSize = 16;
 constexpr u32 VariantRecordSize = 8;
@@ -438,7 +443,7 @@ void CSegmentedMesh::onAnimate(f32 timeMs)
     }
 }
 
-u32 CSegmentedMesh::getBufferState(u32 pass, video::IVideoDriver* /*driver*/, u32 index)
+u32 CSegmentedMesh::getBufferState(u32 pass, video::IVideoDriver* driver, u32 index)
 {
     if ((m_SkinFlags & ESMF_REBUILD) != 0) {
         rebuild((m_SkinFlags & ESMF_SHARED) != 0);
@@ -446,22 +451,125 @@ u32 CSegmentedMesh::getBufferState(u32 pass, video::IVideoDriver* /*driver*/, u3
     if ((m_SkinFlags & ESF_PROCESS) == 0 || index >= m_CombinedBuffers.size()) {
         return EBS_DRAW;
     }
-    const SCombinedBuffer& group = m_CombinedBuffers[index];
-    for (const auto& [segment, buffer] : group.members) {
-        ISkinnedMesh* mesh = segmentMesh(segment);
-        if (mesh == nullptr) {
-            continue;
+    SCombinedBuffer& group = m_CombinedBuffers[index];
+    if ((group.kind & SCombinedBuffer::ECBK_CPU) == 0) {
+        if (pass == EBP_DRAW) {
+            updateCombinedBuffer(index, pass, driver, false);
         }
-        // Each member's technique writes its joints into the one shared
-        // material at the member's palette offset; processor-skinned members
-        // skin straight into their buffers.
-        if ((group.kind & SCombinedBuffer::ECBK_CPU) == 0 && pass == EBP_DRAW) {
-            mesh->setupBuffer(buffer, group.material);
-        } else if ((group.kind & SCombinedBuffer::ECBK_CPU) != 0) {
-            mesh->resetBuffer(buffer);
+        return EBS_DRAW;
+    }
+    if (driver == nullptr) {
+        driver = m_Driver;
+    }
+    video::CVertexStreams* streams = group.meshBuffer ? group.meshBuffer->getVertexStreams() : nullptr;
+    if (driver == nullptr || streams == nullptr) {
+        return EBS_DRAW;
+    }
+    const u32 result = driver->acquireProcessedBuffer(pass == EBP_REGISTER ? 1 : 0, 0, streams->getVertexCount(),
+                                                      processedAttributes(group), *streams, group.processor);
+    if ((result & video::CVertexProcessor::EVPR_DONE) != 0) {
+        if (index < 32) {
+            setBufferFlags(getBufferFlags() | (1u << index));
+        }
+        updateCombinedBuffer(index, pass, driver, false);
+        if ((m_SkinFlags & ESF_SOFTWARE) == 0 && (m_SkinFlags & ESMF_CPU_PREPARED) != 0) {
+            m_SkinFlags |= ESMF_BOX_DIRTY;
+            recomputeBoundingBox();
+            m_SkinFlags |= ESF_COPY_NODE_MATRIX | ESF_INVERT_NODE_MATRIX;
+        }
+    } else if ((m_SkinFlags & ESMF_OVERRIDE_SERVED) != 0) {
+        updateCombinedBuffer(index, pass, driver, true);
+        if ((m_SkinFlags & ESMF_COUNTED) == 0) {
+            return EBS_UPDATE_BOX;
         }
     }
-    return EBS_DRAW;
+    return result;
+}
+
+u32 CSegmentedMesh::processedAttributes(const SCombinedBuffer& group)
+{
+    // As the rebuild chose them: a material whose programs name no
+    // attributes reads what the members have.
+    const u32 read = getTechniqueAttributes(group.material.get());
+    return (read != 0 ? read : group.attributeMask) & SkinnableAttributes;
+}
+
+void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 /*pass*/, video::IVideoDriver* /*driver*/, bool overridesOnly)
+{
+    const SCombinedBuffer& group = m_CombinedBuffers[index];
+    if ((group.kind & SCombinedBuffer::ECBK_CPU) == 0) {
+        // Each member's technique writes its joints into the one shared
+        // material at the member's palette offset.
+        for (const auto& [segment, buffer] : group.members) {
+            if (ISkinnedMesh* mesh = segmentMesh(segment)) {
+                mesh->setupBuffer(buffer, group.material);
+            }
+        }
+        return;
+    }
+    video::CVertexStreams* combined = group.meshBuffer ? group.meshBuffer->getVertexStreams() : nullptr;
+    const video::SVertexStream* position = combined != nullptr ? combined->getStream(video::EVA_POSITION) : nullptr;
+    if (position == nullptr || position == combined->getStreamsEnd() || !position->Buffer) {
+        return;
+    }
+    // One mapping for all members: each member's skinning maps inside it.
+    const boost::intrusive_ptr<video::IBuffer> target = position->Buffer;
+    const bool mapped = target->map(video::EBMA_WRITE, 0, target->getSize(), 0) != nullptr;
+    const u32 stride = position->Stride;
+    const u32 replaced[] = {video::EVA_POSITION, video::EVA_NORMAL, video::EVA_TANGENT0, video::EVA_BINORMAL0};
+    u32 offset = 0;
+    for (const auto& [segment, buffer] : group.members) {
+        const SMeshSegment& slot = m_Segments[segment];
+        if (!slot.mesh) {
+            continue;
+        }
+        scene::CMeshBuffer* part = slot.mesh->getMeshBuffer(buffer);
+        video::CVertexStreams* own = part != nullptr ? part->getVertexStreams() : nullptr;
+        // The static copy holds every member with streams one after the
+        // other, those with an override too: the running offset follows it.
+        const u32 size = own != nullptr ? stride * own->getVertexCount() : 0;
+        ISkinnedMesh* mesh = segmentMesh(segment);
+        if (mesh == nullptr || own == nullptr || !mesh->isAnyBufferOnCpu()) {
+            if (mesh != nullptr) {
+                mesh->resetBuffer(buffer);
+            }
+            offset += size;
+            continue;
+        }
+        // Overrides are drawn from streams of their own; none of ours has
+        // processed vertices, so a pass for overrides alone has nothing
+        // to skin here.
+        if (overridesOnly) {
+            offset += size;
+            continue;
+        }
+        // The member's streams point into the combined buffer for the
+        // duration, so that its skinning writes there directly.
+        video::SVertexStream saved[4];
+        bool swapped[4] = {};
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 a = replaced[k];
+            video::SVertexStream* from = combined->getStream(a);
+            video::SVertexStream* to = own->getStream(a);
+            if (from == combined->getStreamsEnd() || to == own->getStreamsEnd() || !from->Buffer) {
+                continue;
+            }
+            saved[k] = *to;
+            *to = *from;
+            to->Offset += offset;
+            swapped[k] = true;
+        }
+        mesh->resetBuffer(buffer);
+        for (u32 k = 0; k < 4; ++k) {
+            if (swapped[k]) {
+                *own->getStream(replaced[k]) = saved[k];
+            }
+        }
+        offset += size;
+    }
+    if (mapped) {
+        target->unmap();
+    }
 }
 
 void CSegmentedMesh::prepareProcessBuffers(video::IVideoDriver* /*driver*/, bool shared, const SStreamDescriptor& own,

@@ -563,7 +563,11 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
         vertexTotal += streams->getVertexCount();
         triangleTotal += triangleCount(buffer->getIndexStream());
         for (const video::SVertexStream* s = streams->getStreams(); s != streams->getStreamsEnd(); ++s) {
-            if (s->hasStream() && (staticMask & (1u << s->Attribute)) != 0) {
+            // A member skinned on the processor may have let go of its
+            // skinnable streams' data; their format still counts.
+            const bool counted = s->hasStream() ? ((staticMask | dynamicMask) & (1u << s->Attribute)) != 0
+                                                : (dynamicMask & (1u << s->Attribute)) != 0;
+            if (counted && s->Attribute < video::EVA_COUNT) {
                 counts[s->Attribute] = std::max(counts[s->Attribute], s->ComponentCount);
             }
         }
@@ -679,6 +683,12 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
                                video::SVertexStream(group.vertexBuffer, layout.offsets[a], layout.types[a],
                                                     layout.counts[a], static_cast<u16>(layout.stride)),
                                false);
+        } else if ((dynamicMask & ~CpuStaticMask & (1u << a)) != 0) {
+            // Skinnable streams get no data yet, but the format the
+            // processing lays out and fills (three components when no
+            // member says).
+            const u16 count = counts[a] != 0 ? counts[a] : 3;
+            streams->setStream(i, video::SVertexStream(nullptr, 0, video::getDefaultComponentType(a), count, 0), false);
         }
     }
     streams->updateFlags(false);
