@@ -729,11 +729,18 @@ mkdir -p "$corpus/fuzz_shape_read"
 cmake --build "$build_dir" --target fuzz_shape_seed_writer
 "$build_dir/fuzz/fuzz_shape_seed_writer" "$corpus/fuzz_shape_read"
 
-# (Flash player) font and text tag bodies and ".fnt" files of DejaVu glyphs.
-mkdir -p "$corpus/fuzz_font_read" "$corpus/fuzz_fnt_read"
+# (Flash player) font and text tag bodies and ".fnt" files of DejaVu glyphs;
+# DefineEditText bodies from our SWF writer (plain, HTML, input) for
+# fuzz_edit_text, then style sheets and HTML text for its parsers: a
+# settings byte, the CSS, a zero byte and the HTML.
+mkdir -p "$corpus/fuzz_font_read" "$corpus/fuzz_fnt_read" "$corpus/fuzz_edit_text"
 cmake --build "$build_dir" --target fuzz_text_seed_writer
 "$build_dir/fuzz/fuzz_text_seed_writer" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$corpus/fuzz_font_read" \
-  "$corpus/fuzz_fnt_read"
+  "$corpus/fuzz_fnt_read" "$corpus/fuzz_edit_text"
+printf '\003.title{color:#ff0000;font-size:18}\n.a { color : red } .b{font-weight:bold;text-align:right;margin-left:4}\000<p class="title">Hi</p><span class="a">x</span><P>y</P><textformat indent="3" leading="2">z</textformat>' \
+  > "$corpus/fuzz_edit_text/css_classes"
+printf '\033.i{font-style:italic}\000<p>A<img src="pic" width="10" height="8" style="float:left;padding:2">B<img src="pic" style="float:right">C</p><li>item</li><font size="50%%">s</font><font size="-20">t</font><u>u</u>' \
+  > "$corpus/fuzz_edit_text/images_and_lists"
 
 # (offline store) The sample initial feed from iapdata, then small feeds: a
 # replaced price and categories, a rejected item, a category object, a price

@@ -1,11 +1,14 @@
 // Writes the seeds of fuzz_font_read (DefineFont, DefineFont2 and DefineFont3
 // bodies of DejaVu glyphs, after their ids) and fuzz_fnt_read (".fnt" files
-// of a few DejaVu glyphs, read into memory and kept open) into two folders.
+// of a few DejaVu glyphs, read into memory and kept open) into two folders,
+// and, given a third folder, the DefineEditText bodies of fuzz_edit_text
+// (after their ids, behind a settings byte).
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "EditTextWriter.h"
 #include "FntWriter.h"
 #include "FontWriter.h"
 
@@ -22,8 +25,8 @@ void write(const std::string& path, uint8_t first, const std::vector<uint8_t>& b
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: text_seed_writer <ttf> <font seeds> <fnt seeds>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: text_seed_writer <ttf> <font seeds> <fnt seeds> [edit text seeds]\n");
         return 2;
     }
     std::string error;
@@ -50,5 +53,42 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> bytes = fntbuild::encode_fnt(fnt);
     write(std::string(argv[3]) + "/in_memory", 0, bytes, 0);
     write(std::string(argv[3]) + "/kept_open", 1, bytes, 0);
+    if (argc == 5) {
+        const std::string fields = argv[4];
+        swfwrite::EditTextDescription plain;
+        plain.bounds[1] = 2000;
+        plain.bounds[3] = 400;
+        plain.fontId = 1;
+        plain.fontHeight = 20.0;
+        plain.hasText = true;
+        plain.text = "Play\nOptions";
+        plain.variable = "_root.label";
+        write(fields + "/plain", 0x03, swfwrite::encode_edit_text(2, plain), 2);
+        swfwrite::EditTextDescription rich = plain;
+        rich.html = true;
+        rich.multiline = true;
+        rich.wordWrap = true;
+        rich.border = true;
+        rich.hasColor = true;
+        rich.color = {255, 0, 0, 255};
+        rich.maxLength = 40;
+        rich.hasLayout = true;
+        rich.align = 3;
+        rich.leftMargin = 2.0;
+        rich.rightMargin = 3.0;
+        rich.indent = 4.0;
+        rich.leading = 1.0;
+        rich.text =
+            "<p align=\"center\"><font face=\"Sans\" size=\"+2\" color=\"#ff0000\"><b>A</b> "
+            "<i>b</i> <a href=\"x\">c</a><br>d &amp; e</font></p><p>f</p>";
+        write(fields + "/html", 0x1B, swfwrite::encode_edit_text(2, rich), 2);
+        swfwrite::EditTextDescription input = plain;
+        input.readOnly = false;
+        input.password = true;
+        input.fontClass = "Sans";
+        input.fontId = -1;
+        input.text = "secret";
+        write(fields + "/input", 0x04, swfwrite::encode_edit_text(2, input), 2);
+    }
     return 0;
 }

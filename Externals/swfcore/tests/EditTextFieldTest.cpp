@@ -6,6 +6,7 @@
 
 #include "DisplayTestSupport.h"
 #include "EditTextTestSupport.h"
+#include "swfcore/builtins/Geometry.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASFunction.h"
@@ -162,6 +163,15 @@ TEST_F(EditTextField, AppendTextAndLineText)
     ASValue width;
     rect.toObject()->getMemberByName("width", width);
     EXPECT_NEAR(width.toNumber(), advance('a'), 0.01);
+    // A geometry Rectangle holding the bounds in the field's pixels.
+    auto* held = swfcore::as_cast<swfcore::ASRectangle::kRectangleId, swfcore::ASRectangle>(rect.toObject());
+    ASSERT_NE(held, nullptr);
+    const swfcore::Rect bounds = f->getCharBoundaries(0);
+    EXPECT_FLOAT_EQ(held->rect.xMin, bounds.xMin);
+    EXPECT_FLOAT_EQ(held->rect.xMax, bounds.xMax);
+    EXPECT_FLOAT_EQ(held->rect.yMin, bounds.yMin);
+    EXPECT_FLOAT_EQ(held->rect.yMax, bounds.yMax);
+    EXPECT_GT(held->rect.yMax - held->rect.yMin, 1.0f);
 
     f->setText("<b>x</b>", true);
     call(f, "appendText", {ASValue("<i>y</i>")});

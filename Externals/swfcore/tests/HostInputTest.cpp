@@ -5,10 +5,14 @@
 #include <string>
 
 #include "MovieTestSupport.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/render/GlyphProvider.h"
 #include "swfcore/script/ASKeyboardEvent.h"
+#include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/NativeListenerFunction.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/text/EditTextCharacter.h"
 #include "zkf/input/InputEvents.h"
 
 namespace {
@@ -433,6 +437,61 @@ TEST(HostInput, AnAs3PressOverNothingGoesToTheTopLevelSprite)
     host.host.getRootHandle().addEventListener("mouseDown", hear_mouse_down, 0, false, 0);
     host.play("press@5,5 release");
     EXPECT_EQ(sMouseDowns, std::string("mouseDown:") + top->getName().c_str() + " ");
+}
+
+}  // namespace
+
+namespace {
+
+// AS2 with a field on the root ("top") and one inside a sprite ("inner.field").
+const char* kFieldsMovie = R"({"version": 8, "as3": false, "width": 200, "height": 200, "rate": 10, "tags": [
+    {"type": "font", "id": 1, "name": "Sans"},
+    {"type": "editText", "id": 2, "bounds": [0, 100, 0, 20], "font": 1, "text": "hello"},
+    {"type": "sprite", "id": 3, "tags": [{"type": "place", "depth": 1, "id": 2, "name": "field"}, {"type": "frame"}]},
+    {"type": "place", "depth": 1, "id": 2, "name": "top"},
+    {"type": "place", "depth": 2, "id": 3, "name": "inner"},
+    {"type": "frame"}]})";
+
+swfcore::String text_of(swfcore::CharacterHandle& field)
+{
+    return static_cast<swfcore::EditTextCharacter*>(field.getCharacter())->getText();
+}
+
+// After a language change every field of every loaded movie is empty until
+// the game sets its text again, and the glyph tables start over.
+TEST(HostInput, ResettingTextCachesEmptiesTheFieldsOfEveryPlayer)
+{
+    ScopedLibrary library;
+    library.host.files["ui/one.swf"] = swftest::build_movie_bytes(kFieldsMovie);
+    library.host.files["ui/two.swf"] = swftest::build_movie_bytes(kFieldsMovie);
+    RenderFX one;
+    RenderFX two;
+    ASSERT_TRUE(one.load("ui/one.swf"));
+    ASSERT_TRUE(two.load("ui/two.swf"));
+    one.update(100);
+    two.update(100);
+    const char* paths[] = {"top", "inner.field"};
+    for (RenderFX* fx : {&one, &two}) {
+        for (const char* path : paths) {
+            swfcore::CharacterHandle field = fx->findCharacterHandle(path, swfcore::CharacterHandle());
+            ASSERT_TRUE(field.isEditText()) << path;
+            EXPECT_STREQ(text_of(field).c_str(), "hello") << path;
+        }
+    }
+    swfcore::LibraryContext* context = swfcore::get_library_context();
+    const int32_t glyphResets = context->getGlyphProvider()->getResetCount();
+    swfcore::reset_text_caches(nullptr);
+    EXPECT_EQ(context->getGlyphProvider()->getResetCount(), glyphResets + 1);
+    for (RenderFX* fx : {&one, &two}) {
+        for (const char* path : paths) {
+            swfcore::CharacterHandle field = fx->findCharacterHandle(path, swfcore::CharacterHandle());
+            EXPECT_STREQ(text_of(field).c_str(), "") << path;
+        }
+    }
+    // The game sets the text again.
+    swfcore::CharacterHandle top = one.findCharacterHandle("top", swfcore::CharacterHandle());
+    top.setText("hallo");
+    EXPECT_STREQ(text_of(top).c_str(), "hallo");
 }
 
 }  // namespace

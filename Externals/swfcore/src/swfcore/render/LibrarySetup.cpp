@@ -1,6 +1,7 @@
 #include "swfcore/core/Library.h"
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/display/Stage.h"
 #include "swfcore/render/BitmapTextureCache.h"
@@ -16,6 +17,7 @@
 #include "swfcore/script/InstructionTable.h"
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/RenderFX.h"
 #include "swfcore/script/StandardMembers.h"
 #include "swfcore/swf/TagLoaders.h"
 
@@ -120,8 +122,21 @@ void reset_text_caches(LibraryContext* context)
     if (context == nullptr) {
         return;
     }
-    // Edit text fields keep no cached glyphs of their own yet; the caches
-    // below are what a font change invalidates.
+    // Every field is emptied first, so that no field keeps text laid out
+    // with glyphs of the old language once the tables below are emptied;
+    // the game sets the texts again. Emptying a field also clears a
+    // variable bound to it.
+    for (Player* player : context->getPlayers()) {
+        RenderFX* host = player != nullptr ? player->getRenderFX() : nullptr;
+        if (host == nullptr) {
+            continue;
+        }
+        Array<CharacterHandle> all;
+        host->findCharacters(all, CharacterHandle(), nullptr, RenderFX::FIND_ALL);
+        for (CharacterHandle& handle : all) {
+            handle.setText("");
+        }
+    }
     if (GlyphProvider* glyphs = context->getGlyphProvider()) {
         glyphs->resetCache();
     }

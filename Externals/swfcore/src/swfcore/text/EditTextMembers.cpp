@@ -1,8 +1,7 @@
 // The script face of an edit text field: its standard members and the
 // methods of the text-field table.
-#include <new>
 
-#include "swfcore/core/Alloc.h"
+#include "swfcore/builtins/Geometry.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/text/EditTextCharacter.h"
@@ -69,17 +68,15 @@ void as_textfield_get_char_boundaries(const FunctionCall& call)
     if (f == nullptr || call.result == nullptr) {
         return;
     }
-    const Rect r = f->getCharBoundaries(call.nargs > 0 ? call.arg(0).toInt() : 0);
-    void* memory = swf_new(sizeof(ASObject));
-    if (memory == nullptr) {
+    // The laid-out records are in pixels, the unit a Rectangle holds, so the
+    // bounds are stored as they are.
+    const StrongRef<ASObject> made = makeRectangle(f->getPlayer());
+    auto* rectangle = as_cast<ASRectangle::kRectangleId, ASRectangle>(made.get());
+    if (rectangle == nullptr) {
         return;
     }
-    StrongRef<ASObject> rectangle(new (memory) ASObject(f->getPlayer()));
-    rectangle->setMemberByName("x", ASValue(double(r.xMin)));
-    rectangle->setMemberByName("y", ASValue(double(r.yMin)));
-    rectangle->setMemberByName("width", ASValue(double(r.xMax - r.xMin)));
-    rectangle->setMemberByName("height", ASValue(double(r.yMax - r.yMin)));
-    call.result->setObject(rectangle.get());
+    rectangle->rect = f->getCharBoundaries(call.nargs > 0 ? call.arg(0).toInt() : 0);
+    call.result->setObject(rectangle);
 }
 
 void as_textfield_get_line_text(const FunctionCall& call)
