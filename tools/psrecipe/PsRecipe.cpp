@@ -8,6 +8,8 @@
 #include <limits>
 #include <sstream>
 
+#include "tessel/collada/TrackHandlers.h"
+
 namespace psrecipe {
 
 using tessel::f32;
@@ -187,6 +189,122 @@ bool load(const std::string& path, SRecipe& out, std::string& error)
     if (!parse(text.str(), out, error)) {
         error = path + ": " + error;
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Byte access to an image kept in 32-bit words, so every record in it is
+// aligned for the words the track reads.
+template <class T>
+void put(std::vector<u32>& words, u32 at, T value)
+{
+    std::memcpy(reinterpret_cast<u8*>(words.data()) + at, &value, sizeof value);
+}
+
+// A self-relative offset at `field` to `target`.
+void link(std::vector<u32>& words, u32 field, u32 target)
+{
+    put<s32>(words, field, static_cast<s32>(target) - static_cast<s32>(field));
+}
+
+// Target type of a float parameter, key encoding of 32-bit milliseconds,
+// linear interpolation, and stored components of 32-bit floats.
+constexpr s32 FloatTarget = 14;
+constexpr s32 MillisecondKeys = 4;
+constexpr s32 LinearKeys = 1;
+constexpr s32 FloatComponents = 6;
+
+}  // namespace
+
+bool CRecipeCurves::build(const std::vector<SCurve>& curves, std::string& error)
+{
+    m_Channels.clear();
+    for (const SCurve& curve : curves) {
+        if (curve.keys.empty() || kindOf(curve.id) != EKind::Track) {
+            error = "curve " + std::to_string(curve.id) + " is not a curve with keys";
+            m_Channels.clear();
+            return false;
+        }
+        auto channel = std::make_unique<SChannel>();
+        channel->id = curve.id;
+
+        // The channel record (32 bytes), its sampler (32) and its target (12).
+        constexpr u32 Sampler = 32;
+        constexpr u32 Target = 64;
+        std::vector<u32>& record = channel->record;
+        record.assign((Target + 12) / 4, 0);
+        link(record, 8, Sampler);
+        link(record, 16, Target);
+        put<s32>(record, Sampler, LinearKeys);
+        put<s32>(record, Sampler + 4, MillisecondKeys);
+        put<s32>(record, Sampler + 16, FloatComponents);
+        put<s32>(record, Sampler + 20, 1);
+        put<s32>(record, Sampler + 24, 1);
+        put<tessel::u16>(record, Sampler + 28, 0);
+        put<tessel::u16>(record, Sampler + 30, sizeof(f32));
+        put<s32>(record, Target + 4, FloatTarget);
+
+        // The key data: a table of two buffers, the key times then the values.
+        const auto count = static_cast<u32>(curve.keys.size());
+        constexpr u32 Times = 24;
+        const u32 values = Times + count * 4;
+        std::vector<u32>& keyData = channel->keyData;
+        keyData.assign((values + count * 4) / 4, 0);
+        put<u32>(keyData, 0, 2);
+        link(keyData, 4, 8);
+        put<u32>(keyData, 8, count * 4);
+        link(keyData, 12, Times);
+        put<u32>(keyData, 16, count * 4);
+        link(keyData, 20, values);
+        for (u32 k = 0; k < count; ++k) {
+            put<s32>(keyData, Times + k * 4, curve.keys[k].timeMs);
+            put<f32>(keyData, values + k * 4, curve.keys[k].value);
+        }
+
+        const auto* recordBytes = reinterpret_cast<const u8*>(record.data());
+        const auto recordSize = static_cast<u32>(record.size() * 4);
+        const tessel::collada::ETrackHandler kind =
+            tessel::collada::bindTrackHandler(recordBytes, recordBytes, recordSize);
+        put<u32>(record, 20, static_cast<u32>(kind));
+        channel->track = std::make_unique<tessel::collada::CAnimationTrack>(
+            recordBytes, reinterpret_cast<const u8*>(keyData.data()), static_cast<u32>(keyData.size() * 4));
+        if (kind == tessel::collada::ETrackHandler::None || !channel->track->isValid()) {
+            error = "curve " + std::to_string(curve.id) + " does not make a track";
+            m_Channels.clear();
+            return false;
+        }
+        m_Channels.push_back(std::move(channel));
+    }
+    return true;
+}
+
+const tessel::collada::CAnimationTrack* CRecipeCurves::track(u32 id) const
+{
+    // A later curve for the same parameter wins, as a later value does.
+    for (auto channel = m_Channels.rbegin(); channel != m_Channels.rend(); ++channel) {
+        if ((*channel)->id == id) {
+            return (*channel)->track.get();
+        }
+    }
+    return nullptr;
+}
+
+bool apply(const SRecipe& recipe, tessel::collada::ps::IColladaParticleSystem& system, CRecipeCurves& curves,
+           std::string& error)
+{
+    if (!apply(recipe, system, error) || !curves.build(recipe.curves, error)) {
+        return false;
+    }
+    for (const SCurve& curve : recipe.curves) {
+        void* at = system.getParameterPointer(curve.id);
+        if (at == nullptr) {
+            error = "parameter " + std::to_string(curve.id) + " has no storage";
+            return false;
+        }
+        const tessel::collada::ps::SParticleTrack track = curves.track(curve.id);
+        std::memcpy(at, &track, sizeof track);
     }
     return true;
 }

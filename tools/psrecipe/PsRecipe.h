@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 
 // Particle effect recipes: small text files that set a particle system's
@@ -46,9 +48,38 @@ struct SRecipe {
 bool parse(const std::string& text, SRecipe& out, std::string& error);
 bool load(const std::string& path, SRecipe& out, std::string& error);
 
+// The tracks of a recipe's curves: each curve becomes a channel of one
+// float, keyed in milliseconds and read linearly between keys, laid out as a
+// resource file's channel with its key data beside it, so the system reads it
+// through the same track handlers and key search as an exported curve. The
+// tracks live as long as this object.
+class CRecipeCurves {
+public:
+    // Replaces the tracks with one per curve; false with a message naming the
+    // curve when one does not build.
+    bool build(const std::vector<SCurve>& curves, std::string& error);
+    // The track built for parameter `id`; null when the recipe has no curve
+    // for it.
+    const tessel::collada::CAnimationTrack* track(tessel::u32 id) const;
+
+private:
+    struct SChannel {
+        tessel::u32 id = 0;
+        std::vector<tessel::u32> record;   // channel, sampler and target
+        std::vector<tessel::u32> keyData;  // buffer table, times, values
+        std::unique_ptr<tessel::collada::CAnimationTrack> track;
+    };
+    std::vector<std::unique_ptr<SChannel>> m_Channels;
+};
+
 // Writes every value of `recipe` into `system` through its parameter
-// lookup. Curves need tracks of the system's curve data and are left to the
-// caller.
+// lookup; its curves are left alone.
 bool apply(const SRecipe& recipe, tessel::collada::ps::IColladaParticleSystem& system, std::string& error);
+// The values, then the recipe's curves built into `curves` and set as the
+// system's tracks. `curves` must outlive the system's use of them, and the
+// system reads curves only while its curve data (parameter 0, the block its
+// effect is bound with) is set, which stays the caller's.
+bool apply(const SRecipe& recipe, tessel::collada::ps::IColladaParticleSystem& system, CRecipeCurves& curves,
+           std::string& error);
 
 }  // namespace psrecipe

@@ -60,7 +60,9 @@ template <class T>
 std::vector<tessel::u8> asBytes(const std::vector<T>& values)
 {
     std::vector<tessel::u8> out(values.size() * sizeof(T));
-    std::memcpy(out.data(), values.data(), out.size());
+    if (!out.empty()) {
+        std::memcpy(out.data(), values.data(), out.size());
+    }
     return out;
 }
 

@@ -9,17 +9,21 @@
 #include <cstring>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AnimationFixtures.h"
+#include "AnimationSceneFixtures.h"
 #include "tessel/collada/CAnimationBlock.h"
+#include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/ps/CParticleCurve.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/core/CRandom48.h"
 #include "tessel/debugger/CVideoDriverTweakable.h"
 #include "tessel/video/CNullDriver.h"
+#include "zkf/core/Assert.h"
 
 namespace {
 
@@ -570,5 +574,74 @@ TEST_F(ParticleUpdateTest, RestartsKeepOrDrawTheirOffsets)
     system->reinitialize();
     EXPECT_EQ(system->noiseOffsets, offsets);
 }
+
+// Curves are read from one block of key data: a curve whose keys reach past
+// the block it was bound with would read streamed data the system never
+// loads. That is reported once, and an answer of "ignore" silences it.
+namespace particlestreaming {
+
+int ignoreStreamedCurves(const zkf::AssertReport& report, void* user)
+{
+    static_cast<std::vector<std::string>*>(user)->push_back(report.message);
+    return zkf::ASSERT_IGNORE;
+}
+
+class ParticleStreamedCurveTest : public ::testing::Test, public tesseltest::AnimationFilesFixture {
+protected:
+    // One clip from 100 to 399 ms, cut into blocks of 100 ms.
+    static bdae::Animation clipInBlocks()
+    {
+        bdae::Animation animation = tesseltest::animationOf({{"n", 1}}, 0, 399);
+        animation.clips = {{"loop", 100, 399}};
+        animation.blocks = bdae::cutClipBlocks(animation.clips, 100, [](int32_t start, int32_t end) {
+            return std::vector<uint32_t>{2, 0, static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
+        });
+        animation.streamed = true;
+        return animation;
+    }
+
+    ParticleStreamedCurveTest() : db(writeAnimation("curves.bdae", clipInBlocks())) {}
+
+    collada::CColladaDatabase db;
+    collada::CColladaAnimationStreamingManager streaming;
+};
+
+TEST_F(ParticleStreamedCurveTest, CurvesReachingPastTheirBlockAreReportedOnce)
+{
+    CAnimationBlock* block = nullptr;
+    streaming.acquire(collada::SAnimationBlockRequest::make(db, 0, 150.0f), block);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->getFirstKeyTime(), 100);
+    ASSERT_EQ(block->getLastKeyTime(), 199);
+
+    IColladaParticleSystem system;
+    ChannelFixture inside(floatCurve(4, {100, 199}, {0.0f, 1.0f}));
+    ChannelFixture before(floatCurve(4, {99, 150}, {0.0f, 1.0f}));
+    ChannelFixture after(floatCurve(4, {100, 200}, {0.0f, 1.0f}));
+    ChannelFixture empty(floatCurve(4, {}, {}));
+    std::vector<std::string> reports;
+    zkf::SetAssertHook(ignoreStreamedCurves, &reports);
+    system.checkStreamedAnimation(block, &inside.track());
+    system.checkStreamedAnimation(block, &empty.track());
+    system.checkStreamedAnimation(nullptr, &after.track());
+    system.checkStreamedAnimation(block, nullptr);
+    const size_t quiet = reports.size();
+    system.checkStreamedAnimation(block, &after.track());
+    const size_t reported = reports.size();
+    system.checkStreamedAnimation(block, &before.track());
+    system.checkStreamedAnimation(block, &after.track());
+    zkf::SetAssertHook(nullptr, nullptr);
+
+    EXPECT_EQ(quiet, 0u) << "keys inside the block, or nothing to check";
+    ASSERT_EQ(reported, 1u);
+    EXPECT_NE(reports[0].find("It seems that animation data is streamed but this feature is not supported by "
+                              "particle system :("),
+              std::string::npos)
+        << reports[0];
+    EXPECT_EQ(reports.size(), 1u) << "silenced after the first answer";
+    streaming.release(block);
+}
+
+}  // namespace particlestreaming
 
 }  // namespace

@@ -83,6 +83,11 @@ TEST(PsRecipe, SampleRecipesReadAndApply)
         EXPECT_FALSE(recipe.values.empty());
         IColladaParticleSystem system;
         EXPECT_TRUE(psrecipe::apply(recipe, system, error)) << error;
+        psrecipe::CRecipeCurves curves;
+        EXPECT_TRUE(psrecipe::apply(recipe, system, curves, error)) << error;
+        for (const psrecipe::SCurve& curve : recipe.curves) {
+            EXPECT_NE(curves.track(curve.id), nullptr) << curve.id;
+        }
     }
     psrecipe::SRecipe recipe;
     std::string error;
@@ -101,6 +106,74 @@ TEST(PsRecipe, TheToolPrintsWhatARecipeSets)
     const zktest::CommandOutcome missing = zktest::RunCommand(quote + PSRECIPE_TOOL + quote + " /nonexistent.psr");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("cannot be read"), std::string::npos) << missing.output;
+}
+
+// The system reads its curves only while its curve data is set; these tests
+// read no block, so any address stands for the one an effect is bound with.
+const tessel::collada::CAnimationBlock* boundBlock()
+{
+    static const tessel::u64 storage = 0;
+    return reinterpret_cast<const tessel::collada::CAnimationBlock*>(&storage);
+}
+
+// A recipe's curve becomes the track its parameter holds, and the stages
+// read it: the size curve scales a particle's start size by the curve at its
+// age, the speed scale curve sets its speed scale.
+TEST(PsRecipe, CurvesBecomeTheTracksTheSystemReads)
+{
+    const struct {
+        const char* text;
+        f32 age;
+        f32 size;   // x of the size, from a start size of 2
+        f32 speed;  // the speed scale
+    } rows[] = {
+        {"22 1\ncurve 21 0:1 1000:3\n", 0.25f, 3.0f, 1.0f},
+        {"52 1\ncurve 51 0:4 500:2 1000:0\n", 0.25f, 2.0f, 3.0f},
+        // Without its switch a curve is held and not read.
+        {"22 0\ncurve 21 0:1 1000:3\n", 0.5f, 2.0f, 1.0f},
+        // A later curve for a parameter replaces the earlier one.
+        {"22 1\ncurve 21 0:0 1000:0\ncurve 21 0:2 1000:2\n", 0.5f, 4.0f, 1.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        psrecipe::SRecipe recipe;
+        std::string error;
+        ASSERT_TRUE(psrecipe::parse(row.text, recipe, error)) << error;
+        IColladaParticleSystem system;
+        psrecipe::CRecipeCurves curves;
+        ASSERT_TRUE(psrecipe::apply(recipe, system, curves, error)) << error;
+        for (const psrecipe::SCurve& curve : recipe.curves) {
+            const tessel::collada::CAnimationTrack* track = curves.track(curve.id);
+            ASSERT_NE(track, nullptr);
+            EXPECT_EQ(*static_cast<const tessel::collada::CAnimationTrack**>(system.getParameterPointer(curve.id)),
+                      track);
+            EXPECT_EQ(track->getKeyCount(), static_cast<s32>(curve.keys.size()));
+        }
+
+        SParticle particle;
+        particle.age = row.age;
+        particle.startSize = tessel::core::vector3df(2.0f, 2.0f, 2.0f);
+        particle.size = particle.startSize;
+        system.particles.push_back(&particle);
+        system.curveData = boundBlock();
+        system.applyPSize();
+        system.applySpeedScale();
+        system.curveData = nullptr;
+        system.particles.clear();
+        EXPECT_FLOAT_EQ(particle.size.X, row.size);
+        EXPECT_FLOAT_EQ(particle.speedScale, row.speed);
+    }
+}
+
+TEST(PsRecipe, CurvesWithoutTheirTracksAreLeftAlone)
+{
+    psrecipe::SRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(psrecipe::parse("22 0\ncurve 21 0:1 1000:3\n", recipe, error)) << error;
+    IColladaParticleSystem system;
+    ASSERT_TRUE(psrecipe::apply(recipe, system, error)) << error;
+    EXPECT_EQ(system.sizeCurve, nullptr);
+    EXPECT_EQ(system.sizeCurveEnabled, 0);
 }
 
 // Two systems with the same seed, recipe and steps hold the same particles.
