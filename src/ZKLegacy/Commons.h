@@ -20,9 +20,10 @@ void AssertFail(const char* file, int line, const char* function, const char* ex
 void debug_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 constexpr int kTraceLineMax = 1023;
 
-// A per-frame call line of a subsystem's stand-in: the same line as
-// debug_out, but only for a trace sink; without one it is neither formatted
-// nor printed, so that an idle frame costs no output.
+// A call line that can come many times a frame (a stand-in's per-frame call,
+// a sound played): the same line as debug_out, but only for a trace sink;
+// without one it is neither formatted nor printed, so that an idle frame
+// costs no output.
 void frame_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Where trace lines go instead of the two streams (tests catch them here);

@@ -180,7 +180,8 @@ aulo::EmitterHandle AuloSoundManager::CreateEmitter(const char* eventLabel)
 
 aulo::EmitterHandle AuloSoundManager::Play(const char* eventLabel)
 {
-    ZKLegacy::Api::debug_out("AuloSoundManager::Play %s", eventLabel != nullptr ? eventLabel : "");
+    // Sounds play many times a second: the line reaches a trace sink only.
+    ZKLegacy::Api::frame_trace("AuloSoundManager::Play %s", eventLabel != nullptr ? eventLabel : "");
     if (!SoundEnabled()) {
         return aulo::EmitterHandle();
     }
