@@ -497,7 +497,7 @@ TEST_F(ParticleUpdateTest, ReclaimingASwitchedOffSystemReturnsItsRecords)
 {
     const size_t before = manager.getLiveRecordCount();
     system->maxParticles = 3;
-    system->birthsPerUpdate = 3;
+    system->emissionRate = 40.0f;
     system->lifeTimeValue = 10.0f;
     system->update(0.1f);
     ASSERT_EQ(system->particles.size(), 3u);
@@ -518,15 +518,20 @@ TEST_F(ParticleUpdateTest, DeadParticlesGoBackToThePool)
 {
     const size_t before = manager.getLiveRecordCount();
     system->maxParticles = 5;
-    system->birthsPerUpdate = 5;
+    system->emissionRate = 10.0f;
     system->lifeTimeValue = 1.0f;
+    system->interpolateEmission = false;
     system->update(0.5f);
     EXPECT_EQ(system->particles.size(), 5u);
     EXPECT_TRUE(system->active);
     EXPECT_EQ(positionOf(system), 0u);
     EXPECT_EQ(manager.getLiveRecordCount(), before + 5);
-    // The second half of the life: age reaches exactly 1.0 and all die.
-    system->birthsPerUpdate = 0;
+    // Born through the step, the last newborn has lived the whole of it:
+    // the second half of its life brings its age to exactly 1.0 and it dies
+    // while the younger ones live on; the next step ends them all.
+    system->emissionRate = 0.0f;
+    system->update(0.5f);
+    EXPECT_EQ(system->particles.size(), 4u);
     system->update(0.5f);
     EXPECT_TRUE(system->particles.empty());
     EXPECT_FALSE(system->active);
@@ -543,6 +548,10 @@ TEST_F(ParticleUpdateTest, TheNodeMatrixSnapshotFollowsEveryThirtiethOfASecond)
 {
     core::matrix4 node;
     system->nodeMatrix = &node;
+    // A live particle throughout: an update that ends without any takes
+    // the matrix at once.
+    system->emissionRate = 1000.0f;
+    system->lifeTimeValue = 10.0f;
     system->update(0.01f);  // the first update takes the matrix
     node.setTranslation(core::vector3df(1, 0, 0));
     system->update(0.01f);
@@ -559,6 +568,7 @@ TEST_F(ParticleUpdateTest, RestartsKeepOrDrawTheirOffsets)
     system->reinitialize();
     const std::vector<f32> offsets = system->noiseOffsets;
     system->maxParticles = 3;
+    system->emissionRate = 30.0f;
     system->lifeTimeValue = 5.0f;
     system->update(0.1f);
     const s32 booked = manager.getBookedTotal();

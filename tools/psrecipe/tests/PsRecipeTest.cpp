@@ -186,7 +186,7 @@ TEST(PsRecipe, EqualSystemsStayEqual)
     IColladaParticleSystem* systems[2] = {manager.createParticleSystem(), manager.createParticleSystem()};
     for (IColladaParticleSystem* system : systems) {
         ASSERT_TRUE(psrecipe::apply(recipe, *system, error)) << error;
-        system->birthsPerUpdate = 2;
+        system->emissionRate = 120.0f;
         system->setSeed(2024);
         system->reinitialize();
     }

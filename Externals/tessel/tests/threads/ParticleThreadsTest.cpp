@@ -27,7 +27,7 @@ TEST(ParticleThreads, UpdatesRunBesideCreationAndRemoval)
     for (int i = 0; i < Threads * PerThread; ++i) {
         IColladaParticleSystem* system = manager.createParticleSystem();
         system->maxParticles = 4 + i % 16;
-        system->birthsPerUpdate = 1 + i % 3;
+        system->emissionRate = 62.5f * static_cast<float>(1 + i % 3);
         system->lifeTimeValue = 0.05f + 0.01f * static_cast<float>(i % 7);
         system->lifeTimeVariation = 0.02f;
         system->setSeed(static_cast<unsigned>(i + 1));
@@ -40,6 +40,7 @@ TEST(ParticleThreads, UpdatesRunBesideCreationAndRemoval)
         while (!done.load()) {
             IColladaParticleSystem* system = manager.createParticleSystem();
             system->maxParticles = 8;
+            system->emissionRate = 50.0f;
             system->lifeTimeValue = 0.1f;
             for (int k = 0; k < 3; ++k) {
                 system->update(0.02f);
@@ -58,7 +59,7 @@ TEST(ParticleThreads, UpdatesRunBesideCreationAndRemoval)
                     // goes idle and its storage may be reclaimed, then books
                     // again, reclaiming others.
                     if (k % 2 == 0) {
-                        system->birthsPerUpdate = (step / 10) % 2 == 0 ? 2 : 0;
+                        system->emissionRate = (step / 10) % 2 == 0 ? 125.0f : 0.0f;
                     }
                     system->update(0.016f);
                 }

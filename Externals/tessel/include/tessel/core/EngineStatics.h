@@ -1,12 +1,17 @@
 #pragma once
 
 #include <limits>
+#include <vector>
 
 #include "tessel/core/tessel_types.h"
 #include "tessel/core/vector3d.h"
 
 namespace zkf {
 class Mutex;
+}
+
+namespace tessel::collada::ps {
+class IParticleEmitterShape;
 }
 
 namespace tessel::core {
@@ -55,6 +60,11 @@ inline constexpr vector3df SIDE_DIRECTIONS[DIRECTION_TABLE_SIZE] = {
 // main thread before any system emits.
 inline constexpr u32 EMISSION_DIRECTION_COUNT = 10000;
 vector3df* getEmissionDirections();
+
+// The list of the particle emitters: constant-initialised (empty) before
+// any static constructor or engine thread runs, freed at exit. Nothing
+// registers in it yet; whoever does takes its own lock.
+std::vector<collada::ps::IParticleEmitterShape*>& getParticleEmitters();
 
 // The one lock under which Collada meshes load a geometry's block and make
 // its hardware buffers and kept mesh buffers. A static object, constructed

@@ -10,6 +10,7 @@ namespace {
 // Constant-initialised (zero), so it holds its contents before any static
 // constructor can read it.
 constinit vector3df gEmissionDirections[EMISSION_DIRECTION_COUNT];
+constinit std::vector<collada::ps::IParticleEmitterShape*> gParticleEmitters;
 zkf::Mutex gGeometryCreationMutex(false);
 zkf::Mutex gMorphCreationMutex(false);
 zkf::Mutex gSkinCreationMutex(false);
@@ -75,6 +76,11 @@ bool isTargetTypeCompatible(s32 existing, s32 added)
 vector3df* getEmissionDirections()
 {
     return gEmissionDirections;
+}
+
+std::vector<collada::ps::IParticleEmitterShape*>& getParticleEmitters()
+{
+    return gParticleEmitters;
 }
 
 zkf::Mutex& getGeometryCreationMutex()

@@ -23,6 +23,8 @@ public:
     // Writes the value at `fraction` of the span into `out`, in the track's
     // value type; an unusable curve writes nothing.
     void evaluate(f32 fraction, void* out);
+    // The same at a time in milliseconds rather than a fraction of the span.
+    void evaluateAtTime(f32 timeMs, void* out);
     // The key of the track at `timeMs`.
     s32 keyIndex(f32 timeMs);
     // The stored value of a key.

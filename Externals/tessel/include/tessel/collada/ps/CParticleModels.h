@@ -1,13 +1,16 @@
 #pragma once
 
+#include <boost/intrusive_ptr.hpp>
 #include <cfloat>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tessel/collada/ps/CPForce.h"
 #include "tessel/collada/ps/CParticleRenderData.h"
 #include "tessel/collada/ps/CParticleSystemCore.h"
 #include "tessel/core/aabbox3d.h"
+#include "tessel/scene/IMesh.h"
 
 namespace tessel::video {
 class CMaterial;
@@ -15,11 +18,13 @@ class CMaterial;
 
 namespace tessel::scene {
 class CMeshBuffer;
-}
+class IMesh;
+}  // namespace tessel::scene
 
 namespace tessel::collada::ps {
 
 class IParticleSystemBaker;
+class IParticleEmitterShape;
 
 // The parts of a particle system. Switch parameters that resources write
 // as whole words get a word of their own (alignas(4)). Each owns the parameters of one aspect of
@@ -45,27 +50,40 @@ public:
     SParticleTrack emissionLodCurve = nullptr;  // 100
     // Fraction of a particle carried to the next update.
     f32 emissionCarry = 0.0f;
-    // Records appended by each update that runs.
-    s32 birthsPerUpdate = 1;
+
+private:
+    // The emission track's rate factor at the timeline's time; false when
+    // the track has no running timeline to follow.
+    bool followEmissionTrack();
 };
 
-// Where particles are born (ids 38 to 43).
+// Where particles are born (ids 38 to 43), from the emitter shape of
+// `shapeType`.
 class CParticlePositionModel : public virtual CParticleSystemCore {
 public:
+    CParticlePositionModel();
+    ~CParticlePositionModel() override;
+
     void* getComponentParameterPointer(u32 id);
     void initPPosition(u32 first);
 
-    s32 shapeType = 0;                              // 38
-    f32 shapeSizeA = 2.0f;                          // 39
-    f32 shapeSizeB = 2.0f;                          // 40
-    f32 shapeSizeC = 2.0f;                          // 41
-    const scene::CMeshBuffer* shapeMesh = nullptr;  // 42, kept alive by the node
-    alignas(4) bool interpolateEmission = true;     // 43
-    // The emitter's transform now and at the previous update.
-    core::matrix4 shapeTransform;
-    core::matrix4 shapePreviousTransform;
+    // Replaces the shape by a new one of `shapeType` (a point, with a
+    // warning, for an unknown type) under the node's matrix.
+    void rebuildShape();
     // Takes the node's matrix into the shape and forgets its motion.
-    void refreshEmitterShape();
+    void refreshShape();
+    // Keeps the emitter mesh and its name; a mesh shape takes it at once.
+    void setShapeMesh(const boost::intrusive_ptr<scene::IMesh>& mesh, const char* name);
+    IParticleEmitterShape* getShape() const { return shape.get(); }
+
+    s32 shapeType = 0;                             // 38
+    f32 shapeSizeA = 2.0f;                         // 39
+    f32 shapeSizeB = 2.0f;                         // 40
+    f32 shapeSizeC = 2.0f;                         // 41
+    boost::intrusive_ptr<scene::IMesh> shapeMesh;  // 42
+    alignas(4) bool interpolateEmission = true;    // 43
+    std::unique_ptr<IParticleEmitterShape> shape;
+    std::string shapeMeshName;
 };
 
 // Life time and ageing (ids 72 to 74).

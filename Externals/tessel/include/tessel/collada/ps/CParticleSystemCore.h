@@ -56,6 +56,12 @@ public:
     // Draws the offsets of every channel from the generator, in order.
     void drawNoiseOffsets();
 
+    // The most live particles the system may hold: `maxParticles`
+    // (parameter 14), or the manager's whole budget when that is 0 (no
+    // limit of its own); never below 0. Bookings, index buffers and shared
+    // reservations all size themselves by it.
+    s32 getEffectiveMaxParticles();
+
     // A curve is usable while its track and the curve data are both set.
     bool isCurveUsable(SParticleTrack track) const { return track != nullptr && curveData != nullptr; }
 

@@ -52,6 +52,11 @@ public:
     // Returns a record to the pool; false (and nothing done) for a record
     // the pool did not hand out.
     bool freeParticle(SParticle* particle);
+    // Returns many records at once (null ones and those the pool did not
+    // hand out are skipped): one pass over the sorted free list instead of
+    // a search per record, so a mass death costs no more than its size.
+    // The order of `records` is not kept.
+    void freeParticles(SParticle** records, size_t count);
 
     // Books `count` slots for `system` and gives it storage for them.
     void reserveParticles(IColladaParticleSystem* system, s32 count);
@@ -89,7 +94,8 @@ private:
     CParticleSystemManager();
     ~CParticleSystemManager();
 
-    using Pool = boost::pool<boost::default_user_allocator_new_delete>;
+    class CParticlePool;
+    using Pool = CParticlePool;
 
     s32 particleBudget = DefaultBudget;
     s32 bookedTotal = 0;

@@ -40,13 +40,6 @@ void* CParticleColorModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleColorModel::initPColor(u32 first)
-{
-    for (size_t i = first; i < particles.size(); ++i) {
-        particles[i]->color = baseColor;
-    }
-}
-
 void CParticleColorModel::applyPColor() {}
 
 s32 CParticleColorModel::nextTile()

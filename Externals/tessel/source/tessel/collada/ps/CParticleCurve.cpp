@@ -41,6 +41,14 @@ void CParticleCurve::evaluate(f32 fraction, void* out)
     m_Track->getValueAtTime(fraction * static_cast<f32>(span()), out, &m_Hint, true);
 }
 
+void CParticleCurve::evaluateAtTime(f32 timeMs, void* out)
+{
+    if (m_Track == nullptr || !m_Track->isValid()) {
+        return;
+    }
+    m_Track->getValueAtTime(timeMs, out, &m_Hint, true);
+}
+
 s32 CParticleCurve::keyIndex(f32 timeMs)
 {
     if (m_Track == nullptr) {

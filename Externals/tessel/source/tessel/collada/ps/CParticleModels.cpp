@@ -34,26 +34,6 @@ void* CParticleEmissionModel::getComponentParameterPointer(u32 id)
     }
 }
 
-u32 CParticleEmissionModel::generateParticles()
-{
-    const auto first = static_cast<u32>(particles.size());
-    if (birthsPerUpdate <= 0) {
-        return first;
-    }
-    CParticleSystemManager& manager = CParticleSystemManager::getInstance();
-    if (particles.capacity() == 0) {
-        manager.bookParticles(getParticleSystem(), maxParticles > 0 ? maxParticles : birthsPerUpdate);
-    }
-    s64 births = birthsPerUpdate;
-    if (maxParticles > 0) {
-        births = std::min<s64>(births, static_cast<s64>(maxParticles) - static_cast<s64>(particles.size()));
-    }
-    for (s64 i = 0; i < births; ++i) {
-        particles.push_back(manager.allocateParticle());
-    }
-    return first;
-}
-
 // Position ---------------------------------------------------------------
 
 void* CParticlePositionModel::getComponentParameterPointer(u32 id)
@@ -76,22 +56,6 @@ void* CParticlePositionModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticlePositionModel::refreshEmitterShape()
-{
-    if (!localSpace && nodeMatrix != nullptr) {
-        shapeTransform = *nodeMatrix;
-    }
-    shapePreviousTransform = shapeTransform;
-}
-
-void CParticlePositionModel::initPPosition(u32 first)
-{
-    const core::vector3df origin = localSpace ? core::vector3df(0.0f, 0.0f, 0.0f) : shapeTransform.getTranslation();
-    for (size_t i = first; i < particles.size(); ++i) {
-        particles[i]->position = origin;
-    }
-}
-
 // Life -------------------------------------------------------------------
 
 void* CParticleLifeModel::getComponentParameterPointer(u32 id)
@@ -108,22 +72,11 @@ void* CParticleLifeModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleLifeModel::initPLife(u32 first)
-{
-    for (size_t i = first; i < particles.size(); ++i) {
-        SParticle& p = *particles[i];
-        p.age = 0.0f;
-        p.lifeTime = lifeTimeValue + lifeTimeVariation * (random.uniform01() - 0.5f);
-        if (p.lifeTime <= 0.0f) {
-            p.lifeTime = -1.0f;
-        }
-    }
-}
-
 void CParticleLifeModel::applyPLife()
 {
     for (SParticle* p : particles) {
-        p->age = p->lifeTime > 0.0f ? p->age + timeStep / p->lifeTime : 1.0f;
+        // Born dead (no life time): stays dead whatever the step.
+        p->age = p->lifeTime > 0.0f ? p->age + timeStep / p->lifeTime : 2.0f;
     }
 }
 
@@ -150,15 +103,6 @@ void* CParticleSizeModel::getComponentParameterPointer(u32 id)
         return &sizeLodCurve;
     default:
         return nullptr;
-    }
-}
-
-void CParticleSizeModel::initPSize(u32 first)
-{
-    for (size_t i = first; i < particles.size(); ++i) {
-        SParticle& p = *particles[i];
-        p.startSize = baseSize;
-        p.size = baseSize * sizeMultiplier;
     }
 }
 
@@ -232,21 +176,6 @@ void* CParticleMotionModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleMotionModel::initPMotion(u32 first)
-{
-    for (size_t i = first; i < particles.size(); ++i) {
-        SParticle& p = *particles[i];
-        core::vector3df direction =
-            emitDirection + (random.randomVector() - core::vector3df(0.5f, 0.5f, 0.5f)) * emitDirectionVariation;
-        if (direction.getLength() > 0.0f) {
-            direction.normalize();
-        }
-        const f32 speed = emitSpeed + emitSpeedVariation * (random.uniform01() - 0.5f);
-        p.direction = direction;
-        p.velocity = direction * speed;
-    }
-}
-
 void CParticleMotionModel::applySpeedScale()
 {
     CParticleCurve curve(*this, speedScaleCurveEnabled > 0 ? speedScaleCurve : nullptr);
@@ -305,19 +234,6 @@ void* CParticleSpinModel::getComponentParameterPointer(u32 id)
         return &pivotScalesWithSize;
     default:
         return nullptr;
-    }
-}
-
-void CParticleSpinModel::initPSpin(u32 first)
-{
-    constexpr f32 DegreesToRadians = 0.017453292f;
-    for (size_t i = first; i < particles.size(); ++i) {
-        SParticle& p = *particles[i];
-        p.startAngularSpeed = angularSpeed + angularSpeedVariation * (random.uniform01() - 0.5f);
-        p.angularVelocity = p.startAngularSpeed;
-        p.rotation = rotationMode == 1 ? startAngle * DegreesToRadians : 0.0f;
-        p.baseRotation = p.rotation;
-        p.spinAxis = spinAxisValue;
     }
 }
 

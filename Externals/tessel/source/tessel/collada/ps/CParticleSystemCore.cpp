@@ -1,5 +1,9 @@
 #include "tessel/collada/ps/CParticleSystemCore.h"
 
+#include <cstring>
+
+#include "tessel/collada/ps/CParticleSystemManager.h"
+
 namespace tessel::collada::ps {
 
 CParticleSystemCore::CParticleSystemCore()
@@ -33,6 +37,20 @@ void CParticleSystemCore::setNoiseOffset(u32 channel, u32 value)
         noiseOffsets.resize(channel + 1, 0.0f);
     }
     noiseOffsets[channel] = static_cast<f32>(value % static_cast<u32>(CParticleNoiseTable::Size));
+}
+
+s32 CParticleSystemCore::getEffectiveMaxParticles()
+{
+    // The resource's "0 means no limit" would otherwise book no storage at
+    // all and the system would never emit.
+    s32 maximum = 0;
+    if (const void* at = getParameterPointer(14)) {
+        std::memcpy(&maximum, at, sizeof maximum);
+    }
+    if (maximum == 0) {
+        maximum = CParticleSystemManager::getInstance().getParticleBudget();
+    }
+    return maximum < 0 ? 0 : maximum;
 }
 
 void CParticleSystemCore::drawNoiseOffsets()

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <boost/pool/pool.hpp>
+#include <functional>
 #include <new>
 
+#include "tessel/collada/ps/CParticleEmitterShapes.h"
 #include "tessel/core/EngineStatics.h"
 #include "tessel/os/Printer.h"
 
@@ -25,6 +27,33 @@ private:
 
 }  // namespace
 
+// The record pool, with a return of many records in one merge into its
+// address-sorted free list.
+class CParticleSystemManager::CParticlePool : public boost::pool<boost::default_user_allocator_new_delete> {
+public:
+    using boost::pool<boost::default_user_allocator_new_delete>::pool;
+
+    // `sorted` ascending, each handed out by this pool and not yet freed.
+    void orderedFreeSorted(void* const* sorted, size_t count)
+    {
+        void* previous = nullptr;
+        void* next = this->first;
+        for (size_t i = 0; i < count; ++i) {
+            while (next != nullptr && std::less<void*>()(next, sorted[i])) {
+                previous = next;
+                next = nextof(next);
+            }
+            nextof(sorted[i]) = next;
+            if (previous == nullptr) {
+                this->first = sorted[i];
+            } else {
+                nextof(previous) = sorted[i];
+            }
+            previous = sorted[i];
+        }
+    }
+};
+
 CParticleSystemManager& CParticleSystemManager::getInstance()
 {
     // A function-local static: built once even when two threads ask first.
@@ -35,8 +64,9 @@ CParticleSystemManager& CParticleSystemManager::getInstance()
 CParticleSystemManager::CParticleSystemManager()
     : particlePool(std::make_unique<Pool>(sizeof(SParticle), FirstChunk, 0))
 {
-    // The sphere emitter shape's direction table.
-    core::getEmissionDirections();
+    // The sphere emitter shape's direction table, filled before any system
+    // can emit.
+    buildEmissionDirections();
 }
 
 CParticleSystemManager::~CParticleSystemManager() = default;
@@ -152,6 +182,25 @@ bool CParticleSystemManager::freeParticle(SParticle* particle)
     return true;
 }
 
+void CParticleSystemManager::freeParticles(SParticle** records, size_t count)
+{
+    std::sort(records, records + count, std::less<SParticle*>());
+    const SSpinScope guard(poolLock);
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        SParticle* particle = records[i];
+        // A record made elsewhere is not the pool's to take; one listed twice
+        // goes back once.
+        if (particle == nullptr || !particlePool->is_from(particle) || (kept > 0 && records[kept - 1] == particle)) {
+            continue;
+        }
+        particle->~SParticle();
+        records[kept++] = particle;
+    }
+    particlePool->orderedFreeSorted(reinterpret_cast<void* const*>(records), kept);
+    liveRecords -= kept;
+}
+
 void CParticleSystemManager::reserveParticles(IColladaParticleSystem* system, s32 count)
 {
     const zkf::Mutex::ScopedLock guard(mutex);
@@ -182,9 +231,7 @@ void CParticleSystemManager::releaseParticleStorage(IColladaParticleSystem* syst
     }
     // Records still listed go back first: a system switched off by its level
     // of detail keeps its live particles.
-    for (SParticle* particle : system->particles) {
-        freeParticle(particle);
-    }
+    freeParticles(system->particles.data(), system->particles.size());
     std::vector<SParticle*>().swap(system->particles);
     system->releaseBuffers();
 }

@@ -9,6 +9,7 @@
 #include "tessel/collada/CAnimationBlock.h"
 #include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/ps/CParticleCurve.h"
+#include "tessel/collada/ps/CParticleEmitterShapes.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/os/Printer.h"
@@ -123,7 +124,7 @@ void IColladaParticleSystem::update(f32 dt)
     // 1. The first update takes the node's matrix as its own past.
     if (firstUpdate) {
         firstUpdate = false;
-        refreshEmitterShape();
+        refreshShape();
         if (nodeMatrix != nullptr) {
             previousNodeMatrix = *nodeMatrix;
         }
@@ -179,7 +180,7 @@ void IColladaParticleSystem::update(f32 dt)
         if (nodeMatrix != nullptr) {
             previousNodeMatrix = *nodeMatrix;
         }
-        shapePreviousTransform = shapeTransform;
+        shape->syncPrevious();
         return;
     }
     // 10, 11.
@@ -216,9 +217,7 @@ void IColladaParticleSystem::update(f32 dt)
     if (particles.capacity() > 0) {
         const zkf::debugger::ProfilerScope resize("[Tessel] ps - resize", nullptr, particleCategory());
         CParticleSystemManager& manager = CParticleSystemManager::getInstance();
-        for (size_t i = live; i < particles.size(); ++i) {
-            manager.freeParticle(particles[i]);
-        }
+        manager.freeParticles(particles.data() + live, particles.size() - live);
         particles.resize(live);
     }
     // 15.
@@ -249,10 +248,7 @@ void IColladaParticleSystem::freeAllParticles()
     if (particles.empty()) {
         return;
     }
-    CParticleSystemManager& manager = CParticleSystemManager::getInstance();
-    for (SParticle* particle : particles) {
-        manager.freeParticle(particle);
-    }
+    CParticleSystemManager::getInstance().freeParticles(particles.data(), particles.size());
     particles.clear();
 }
 
@@ -269,7 +265,7 @@ void IColladaParticleSystem::reinitialize()
     }
     drawNoiseOffsets();
     resetTileCounter();
-    refreshEmitterShape();
+    rebuildShape();
     initializeRenderData();
 }
 
@@ -283,7 +279,7 @@ void IColladaParticleSystem::reset()
     snapshotTime = 0.0f;
     emissionCarry = 0.0f;
     resetTileCounter();
-    refreshEmitterShape();
+    refreshShape();
     batchToDraw = -1;
     closeBatch = false;
 }
