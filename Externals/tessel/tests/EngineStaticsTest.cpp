@@ -80,12 +80,20 @@ TEST(EngineStatics, InfinityConstantsArePositiveInfinity)
     EXPECT_EQ(core::INFINITY_vector3df, core::vector3df(core::INFINITY_f32));
 }
 
+// Zero until the particle-system manager fills them, which a test run
+// earlier in the same process may have made: then every entry is a unit
+// vector, never a mix.
 TEST(EngineStatics, EmissionDirectionsStartZeroAndStayWhereTheyAre)
 {
     core::vector3df* directions = core::getEmissionDirections();
     ASSERT_NE(directions, nullptr);
+    const bool filled = directions[0] != core::vector3df(0.0f, 0.0f, 0.0f);
     for (u32 i = 0; i < core::EMISSION_DIRECTION_COUNT; ++i) {
-        ASSERT_EQ(directions[i], core::vector3df(0.0f, 0.0f, 0.0f)) << i;
+        if (filled) {
+            ASSERT_NEAR(directions[i].getLength(), 1.0f, 1e-5f) << i;
+        } else {
+            ASSERT_EQ(directions[i], core::vector3df(0.0f, 0.0f, 0.0f)) << i;
+        }
     }
     EXPECT_EQ(core::getEmissionDirections(), directions);
 }

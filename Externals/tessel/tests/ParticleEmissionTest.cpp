@@ -1,5 +1,6 @@
 // Particle emission: births and their timing, the eight emitter shapes and
 // the sphere's direction table, and the initialisers of the newborn.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -271,6 +272,30 @@ TEST_F(ParticleEmissionTest, BornDeadStaysDeadOverLongSteps)
     system.emissionRate = 1.0f;
     system.update(3.0f);
     EXPECT_TRUE(system.particles.empty());
+}
+
+// Dead records go back in one batch; what the pool did not hand out, null
+// entries and repeats are skipped.
+TEST_F(ParticleEmissionTest, RecordsGoBackInOneBatch)
+{
+    std::vector<SParticle*> records;
+    for (int i = 0; i < 300; ++i) {
+        records.push_back(manager.allocateParticle());
+    }
+    EXPECT_EQ(manager.getLiveRecordCount(), liveBefore + 300);
+    SParticle foreign;
+    foreign.age = 0.5f;
+    records.push_back(nullptr);
+    records.push_back(&foreign);
+    records.push_back(records[17]);
+    std::reverse(records.begin(), records.begin() + 150);
+    manager.freeParticles(records.data(), records.size());
+    EXPECT_EQ(manager.getLiveRecordCount(), liveBefore);
+    EXPECT_EQ(foreign.age, 0.5f);
+    // The pool hands them out again.
+    SParticle* again = manager.allocateParticle();
+    EXPECT_EQ(manager.getLiveRecordCount(), liveBefore + 1);
+    EXPECT_TRUE(manager.freeParticle(again));
 }
 
 // Shapes ------------------------------------------------------------------

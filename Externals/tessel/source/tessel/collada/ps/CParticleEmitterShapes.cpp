@@ -23,14 +23,14 @@ core::vector3df emitterLerp(const core::vector3df& p, const core::vector3df& q, 
     return p + (q - p) * u;
 }
 
-core::vector3df transformedPoint(const core::matrix4& m, const core::vector3df& p)
+core::vector3df emitterTransformedPoint(const core::matrix4& m, const core::vector3df& p)
 {
     core::vector3df out;
     m.transformVect(out, p);
     return out;
 }
 
-core::vector3df transformedVector(const core::matrix4& m, const core::vector3df& v)
+core::vector3df emitterTransformedVector(const core::matrix4& m, const core::vector3df& v)
 {
     core::vector3df out;
     m.rotateVect(out, v);
@@ -80,10 +80,10 @@ void CBoxEmitterShape::shape(const core::matrix4& matrix)
     const f32 x = *sizes.b;
     const f32 y = *sizes.c;
     const f32 z = *sizes.a;
-    corner = transformedPoint(matrix, core::vector3df(-x * 0.5f, -y * 0.5f, -z * 0.5f));
-    edges[0] = transformedVector(matrix, core::vector3df(x, 0.0f, 0.0f));
-    edges[1] = transformedVector(matrix, core::vector3df(0.0f, y, 0.0f));
-    edges[2] = transformedVector(matrix, core::vector3df(0.0f, 0.0f, z));
+    corner = emitterTransformedPoint(matrix, core::vector3df(-x * 0.5f, -y * 0.5f, -z * 0.5f));
+    edges[0] = emitterTransformedVector(matrix, core::vector3df(x, 0.0f, 0.0f));
+    edges[1] = emitterTransformedVector(matrix, core::vector3df(0.0f, y, 0.0f));
+    edges[2] = emitterTransformedVector(matrix, core::vector3df(0.0f, 0.0f, z));
 }
 
 void CBoxEmitterShape::setTransform(const core::matrix4& matrix)
@@ -151,8 +151,8 @@ CCylinderEmitterShape::CCylinderEmitterShape(const SEmitterShapeSizes& sizes) : 
 void CCylinderEmitterShape::shape(const core::matrix4& matrix)
 {
     const f32 h = *sizes.c;
-    base = transformedPoint(matrix, core::vector3df(0.0f, -h * 0.5f, 0.0f));
-    axis = transformedVector(matrix, core::vector3df(0.0f, h, 0.0f));
+    base = emitterTransformedPoint(matrix, core::vector3df(0.0f, -h * 0.5f, 0.0f));
+    axis = emitterTransformedVector(matrix, core::vector3df(0.0f, h, 0.0f));
     emitterSides(axis, sideA, sideB);
 }
 
@@ -238,8 +238,8 @@ CConeEmitterShape::CConeEmitterShape(const SEmitterShapeSizes& sizes) : sizes(si
 void CConeEmitterShape::shape(const core::matrix4& matrix)
 {
     const f32 h = *sizes.c;
-    apex = transformedPoint(matrix, core::vector3df(0.0f, h, 0.0f));
-    axis = transformedVector(matrix, core::vector3df(0.0f, -h, 0.0f));
+    apex = emitterTransformedPoint(matrix, core::vector3df(0.0f, h, 0.0f));
+    axis = emitterTransformedVector(matrix, core::vector3df(0.0f, -h, 0.0f));
     emitterSides(axis, sideA, sideB);
 }
 
@@ -279,8 +279,8 @@ CLineEmitterShape::CLineEmitterShape(const SEmitterShapeSizes& sizes) : sizes(si
 void CLineEmitterShape::shape(const core::matrix4& matrix)
 {
     start = matrix.getTranslation();
-    segment = transformedVector(matrix, core::vector3df(0.0f, 0.0f, *sizes.a));
-    direction = transformedVector(matrix, core::vector3df(0.0f, 0.0f, 1.0f));
+    segment = emitterTransformedVector(matrix, core::vector3df(0.0f, 0.0f, *sizes.a));
+    direction = emitterTransformedVector(matrix, core::vector3df(0.0f, 0.0f, 1.0f));
 }
 
 void CLineEmitterShape::setTransform(const core::matrix4& matrix)
@@ -427,13 +427,14 @@ core::vector3df CMeshEmitterShape::localPoint(SRandomGenerator& random) const
 
 core::vector3df CMeshEmitterShape::point(SRandomGenerator& random)
 {
-    return transformedPoint(currentMatrix, localPoint(random));
+    return emitterTransformedPoint(currentMatrix, localPoint(random));
 }
 
 core::vector3df CMeshEmitterShape::pointBetween(SRandomGenerator& random, f32 u)
 {
     const core::vector3df local = localPoint(random);
-    return emitterLerp(transformedPoint(previousMatrix, local), transformedPoint(currentMatrix, local), u);
+    return emitterLerp(emitterTransformedPoint(previousMatrix, local), emitterTransformedPoint(currentMatrix, local),
+                       u);
 }
 
 void CMeshEmitterShape::setTransform(const core::matrix4& matrix)
