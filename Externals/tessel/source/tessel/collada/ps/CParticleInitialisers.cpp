@@ -4,6 +4,7 @@
 // its place along the emitter's movement all follow from that.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tessel/collada/ps/CParticleColorComponent.h"
 #include "tessel/collada/ps/CParticleEmitterShapes.h"
@@ -39,6 +40,15 @@ bool initScreenAngle(const core::matrix4& view, const core::vector3df& v, f32& a
     const f32 turn = std::acos(std::clamp(y / length, -1.0f, 1.0f));
     angle = x > 0.0f ? turn : -turn;
     return true;
+}
+
+// Byte switches are written by id from resource bytes: any non-zero byte is
+// on, and a bool holding another value than 0 or 1 must not be read as one.
+bool initFlag(const bool& flag)
+{
+    u8 byte = 0;
+    std::memcpy(&byte, &flag, 1);
+    return byte != 0;
 }
 
 bool initIsNearZero(const core::vector3df& v)
@@ -263,7 +273,7 @@ void CParticleSizeModel::initPSize(u32 first)
             }
             p.startSize = baseSize + r * 2.0f * sizeVariation - sizeVariation;
         }
-        if (scaleSizeWithNode) {
+        if (initFlag(scaleSizeWithNode)) {
             p.startSize *= nodeScale;
         }
         p.size = p.startSize * sizeMultiplier;
@@ -291,7 +301,7 @@ void CParticlePositionModel::rebuildShape()
     if (auto* meshShape = dynamic_cast<CMeshEmitterShape*>(shape.get()); meshShape != nullptr && shapeMesh) {
         meshShape->setMesh(shapeMesh);
     }
-    if (!localSpace && nodeMatrix != nullptr) {
+    if (!initFlag(localSpace) && nodeMatrix != nullptr) {
         shape->setTransform(*nodeMatrix);
     }
     shape->syncPrevious();
@@ -299,7 +309,7 @@ void CParticlePositionModel::rebuildShape()
 
 void CParticlePositionModel::refreshShape()
 {
-    if (!localSpace && nodeMatrix != nullptr) {
+    if (!initFlag(localSpace) && nodeMatrix != nullptr) {
         shape->setTransform(*nodeMatrix);
     }
     shape->syncPrevious();
@@ -321,11 +331,11 @@ void CParticlePositionModel::initPPosition(u32 first)
 {
     const zkf::debugger::ProfilerScope scope("[Tessel] ps - initPPosition", nullptr, initialiserCategory());
     if (nodeMatrix != nullptr) {
-        shape->setTransform(localSpace ? core::matrix4() : *nodeMatrix);
+        shape->setTransform(initFlag(localSpace) ? core::matrix4() : *nodeMatrix);
     }
     const size_t count = particles.size() - std::min<size_t>(first, particles.size());
     shape->begin();
-    if (interpolateEmission) {
+    if (initFlag(interpolateEmission)) {
         const f32 step = count < 1 ? 1.0f : 1.0f / static_cast<f32>(count);
         for (size_t i = 0; i < count; ++i) {
             particles[first + i]->position = shape->pointBetween(random, static_cast<f32>(i + 1) * step);
@@ -353,7 +363,7 @@ void CParticleMotionModel::initPMotion(u32 first)
         emitterDirection = delta;
         emitterDirection.normalize();
     }
-    const bool turned = !localSpace && !directionInWorldSpace && nodeMatrix != nullptr;
+    const bool turned = !initFlag(localSpace) && !initFlag(directionInWorldSpace) && nodeMatrix != nullptr;
     const bool plain = emitDirection == core::vector3df(0.0f, 0.0f, 0.0f) &&
                        emitDirectionVariation == core::vector3df(0.0f, 0.0f, 0.0f);
     const bool noisy = emitDirectionNoiseFrequency.X != 0.0f || emitDirectionNoiseFrequency.Y != 0.0f ||
@@ -397,7 +407,7 @@ void CParticleMotionModel::initPMotion(u32 first)
         } else {
             p.velocity = p.direction * speed;
         }
-        if (scaleSpeedWithNode) {
+        if (initFlag(scaleSpeedWithNode)) {
             p.velocity *= nodeScale;
         }
         p.turbulenceSpeed = turbulenceSpeedValue + turbulenceOffset;
@@ -413,7 +423,7 @@ void CParticleSpinModel::initPSpin(u32 first)
 {
     const zkf::debugger::ProfilerScope scope("[Tessel] ps - initPSpin", nullptr, initialiserCategory());
     core::vector3df factor = pivot;
-    if (scaleSizeWithNode) {
+    if (initFlag(scaleSizeWithNode)) {
         factor *= nodeScale;
     }
     const core::matrix4 view = viewMatrix != nullptr ? *viewMatrix : core::matrix4();
@@ -430,7 +440,7 @@ void CParticleSpinModel::initPSpin(u32 first)
             p.startAngularSpeed += (2.0f * r - 1.0f) * angularSpeedVariation;
         }
         p.angularVelocity = p.startAngularSpeed * angularSpeedFactor;
-        if (pivotScalesWithSize) {
+        if (initFlag(pivotScalesWithSize)) {
             p.pivotOffset = p.size * factor;
         } else if (initIsNearZero(p.startSize)) {
             p.pivotOffset = factor;
