@@ -47,8 +47,6 @@ void CParticleColorModel::initPColor(u32 first)
     }
 }
 
-void CParticleColorModel::applyPColor() {}
-
 s32 CParticleColorModel::nextTile()
 {
     const s64 cells = static_cast<s64>(atlasColumns < 1 ? 1 : atlasColumns) * (atlasRows < 1 ? 1 : atlasRows);

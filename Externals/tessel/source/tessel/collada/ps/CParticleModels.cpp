@@ -123,7 +123,7 @@ void CParticleLifeModel::initPLife(u32 first)
 void CParticleLifeModel::applyPLife()
 {
     for (SParticle* p : particles) {
-        p->age = p->lifeTime > 0.0f ? p->age + timeStep / p->lifeTime : 1.0f;
+        p->age = p->lifeTime > 0.0f ? p->age + timeStep / p->lifeTime : 2.0f;
     }
 }
 
@@ -159,22 +159,6 @@ void CParticleSizeModel::initPSize(u32 first)
         SParticle& p = *particles[i];
         p.startSize = baseSize;
         p.size = baseSize * sizeMultiplier;
-    }
-}
-
-void CParticleSizeModel::applyPSize()
-{
-    if (sizeCurveEnabled <= 0) {
-        return;
-    }
-    CParticleCurve curve(*this, sizeCurve);
-    if (!curve.isUsable()) {
-        return;
-    }
-    for (SParticle* p : particles) {
-        f32 factor = 1.0f;
-        curve.evaluate(p->age, &factor);
-        p->size = p->startSize * factor;
     }
 }
 
@@ -247,23 +231,6 @@ void CParticleMotionModel::initPMotion(u32 first)
     }
 }
 
-void CParticleMotionModel::applySpeedScale()
-{
-    CParticleCurve curve(*this, speedScaleCurveEnabled > 0 ? speedScaleCurve : nullptr);
-    for (SParticle* p : particles) {
-        if (curve.isUsable()) {
-            curve.evaluate(p->age, &p->speedScale);
-        }
-    }
-}
-
-void CParticleMotionModel::applyPMotion()
-{
-    for (SParticle* p : particles) {
-        p->position += p->velocity * (p->speedScale * timeStep);
-    }
-}
-
 // Spin -------------------------------------------------------------------
 
 void* CParticleSpinModel::getComponentParameterPointer(u32 id)
@@ -321,14 +288,6 @@ void CParticleSpinModel::initPSpin(u32 first)
     }
 }
 
-void CParticleSpinModel::applyPSpin()
-{
-    constexpr f32 DegreesToRadians = 0.017453292f;
-    for (SParticle* p : particles) {
-        p->rotation += p->angularVelocity * DegreesToRadians * timeStep;
-    }
-}
-
 // Render data ------------------------------------------------------------
 
 void* CParticleRenderDataModel::getComponentParameterPointer(u32 id)
@@ -381,29 +340,6 @@ void CParticleRenderDataModel::applyRenderData()
         box.addInternalPoint(p->position);
     }
     boundingBox = box;
-}
-
-// Forces -----------------------------------------------------------------
-
-s32 CParticleForceModel::addPForce(CPForce* force)
-{
-    if (force == nullptr) {
-        return -1;
-    }
-    forces.emplace_back(force);
-    return static_cast<s32>(forces.size() - 1);
-}
-
-void CParticleForceModel::applyPForces()
-{
-    const debugger::CScopedProfileEvent scope(debugger::EPS_PS_APPLY_FORCES);
-    // Every object pointer has the one representation of `void*` here.
-    void* const* first = reinterpret_cast<void* const*>(particles.data());
-    void* const* last = first + particles.size();
-    IColladaParticleSystem& system = *getParticleSystem();
-    for (const std::unique_ptr<CPForce>& force : forces) {
-        force->apply(first, last, system);
-    }
 }
 
 }  // namespace tessel::collada::ps

@@ -271,6 +271,7 @@ void IColladaParticleSystem::reinitialize()
     resetTileCounter();
     refreshEmitterShape();
     initializeRenderData();
+    sortForces();
 }
 
 void IColladaParticleSystem::reset()
