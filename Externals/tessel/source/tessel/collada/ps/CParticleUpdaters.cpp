@@ -24,6 +24,15 @@ zkf::debugger::ProfilerCategory& category()
     return debugger::getProfilerCategory(debugger::EPC_SCENE_PARTICLE_SYSTEM);
 }
 
+// A switch parameter written by id from a resource may hold any byte, not
+// only 0 or 1: its byte is read, never the bool itself.
+bool isSet(const bool& flag)
+{
+    u8 byte = 0;
+    std::memcpy(&byte, &flag, 1);
+    return byte != 0;
+}
+
 // A track writes a value of its own type, which need not be the size of the
 // field it is bound to (a three-float track on the colour, say). It writes
 // into scratch room larger than any track value, holding the field's bytes
@@ -75,7 +84,7 @@ f32 screenAngle(const core::vector3df& velocity, const core::matrix4* view, bool
 
 core::vector3df pivotFactor(const CParticleSpinModel& spin)
 {
-    return spin.scaleSizeWithNode ? spin.pivot * spin.nodeScale : spin.pivot;
+    return isSet(spin.scaleSizeWithNode) ? spin.pivot * spin.nodeScale : spin.pivot;
 }
 
 core::vector3df pivotOffsetOf(const SParticle& p, const core::vector3df& factor, bool scalesWithSize)
@@ -133,7 +142,7 @@ void CParticleColorModel::applyPColor()
             }
         }
     }
-    if (!customAttributeAnimated) {
+    if (!updaters::isSet(customAttributeAnimated)) {
         return;
     }
     CParticleCurve custom(*this, customAttributeTrack);
@@ -235,10 +244,11 @@ void CParticleSpinModel::applyPSpin()
 {
     const zkf::debugger::ProfilerScope scope("[Tessel] ps - applyPSpin", nullptr, updaters::category());
     const core::vector3df factor = updaters::pivotFactor(*this);
+    const bool scalesWithSize = updaters::isSet(pivotScalesWithSize);
     if (alignToVelocity > 0) {
         // The rotation follows the velocity on screen; the spin is not applied.
         for (SParticle* p : particles) {
-            p->pivotOffset = updaters::pivotOffsetOf(*p, factor, pivotScalesWithSize);
+            p->pivotOffset = updaters::pivotOffsetOf(*p, factor, scalesWithSize);
             bool found = false;
             const f32 turn = updaters::screenAngle(p->velocity, viewMatrix, found);
             p->rotation = std::fmod(found ? p->baseRotation + turn : p->baseRotation, updaters::TwoPi);
@@ -247,7 +257,7 @@ void CParticleSpinModel::applyPSpin()
     }
     CParticleCurve curve(*this, angularSpeedCurveEnabled > 0 ? angularSpeedCurve : nullptr);
     for (SParticle* p : particles) {
-        p->pivotOffset = updaters::pivotOffsetOf(*p, factor, pivotScalesWithSize);
+        p->pivotOffset = updaters::pivotOffsetOf(*p, factor, scalesWithSize);
         f32 value = angularSpeedFactor;
         if (curve.isUsable()) {
             updaters::evaluateInto(curve, p->age, value);
