@@ -1,8 +1,10 @@
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -216,6 +218,11 @@ void IColladaParticleSystem::update(f32 dt)
     if (particles.capacity() > 0) {
         const zkf::debugger::ProfilerScope resize("[Tessel] ps - resize", nullptr, particleCategory());
         CParticleSystemManager& manager = CParticleSystemManager::getInstance();
+        // The pool keeps its free list in address order and walks it from
+        // the lowest address for each record: handing the dead back from the
+        // highest address down puts each at the front of the walk, so a mass
+        // death costs no more than its sort.
+        std::sort(particles.begin() + static_cast<std::ptrdiff_t>(live), particles.end(), std::greater<>());
         for (size_t i = live; i < particles.size(); ++i) {
             manager.freeParticle(particles[i]);
         }
