@@ -125,14 +125,14 @@ TEST(PsRecipe, CurvesBecomeTheTracksTheSystemReads)
         const char* text;
         f32 age;
         f32 size;   // x of the size, from a start size of 2
-        f32 speed;  // the speed scale
+        f32 speed;  // the speed scale: the curve's, else parameter 50
     } rows[] = {
-        {"22 1\ncurve 21 0:1 1000:3\n", 0.25f, 3.0f, 1.0f},
+        {"50 1\n22 1\ncurve 21 0:1 1000:3\n", 0.25f, 3.0f, 1.0f},
         {"52 1\ncurve 51 0:4 500:2 1000:0\n", 0.25f, 2.0f, 3.0f},
         // Without its switch a curve is held and not read.
-        {"22 0\ncurve 21 0:1 1000:3\n", 0.5f, 2.0f, 1.0f},
+        {"50 1\n22 0\ncurve 21 0:1 1000:3\n", 0.5f, 2.0f, 1.0f},
         // A later curve for a parameter replaces the earlier one.
-        {"22 1\ncurve 21 0:0 1000:0\ncurve 21 0:2 1000:2\n", 0.5f, 4.0f, 1.0f},
+        {"50 1\n22 1\ncurve 21 0:0 1000:0\ncurve 21 0:2 1000:2\n", 0.5f, 4.0f, 1.0f},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

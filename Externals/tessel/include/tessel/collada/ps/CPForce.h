@@ -7,13 +7,18 @@ namespace tessel::collada::ps {
 class IColladaParticleSystem;
 
 // One force acting on the live particles of a particle system. The system
-// owns its forces and calls each once per update, in list order, over the
+// owns its forces and calls each once per update, lowest `order` first, over the
 // range of its live particle pointers (each an `SParticle`).
 class CPForce {
 public:
     virtual ~CPForce() = default;
     virtual void apply(void* const* first, void* const* last, IColladaParticleSystem& system) = 0;
+
+    // A system runs its forces by this key, lowest first.
+    s32 order = 0;
 };
+
+using IParticleForce = CPForce;
 
 // The wind's turbulence draws from this generator, a 15-bit linear
 // congruential one of our own: the C library's range differs between

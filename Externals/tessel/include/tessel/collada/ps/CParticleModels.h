@@ -230,15 +230,22 @@ public:
 class CParticleForceModel : public virtual CParticleSystemCore {
 public:
     void* getComponentParameterPointer(u32 id) { return id == 1 ? &forces : nullptr; }
-    // Appends `force` (owned from now on) and answers its index.
+    // Appends `force` (owned from now on), marks the list for sorting and
+    // answers the number of forces; a null force is not added.
+    u32 addForce(CPForce* force);
+    // The same, answering the new force's index (-1 for a null force).
     s32 addPForce(CPForce* force);
-    // Runs every force, in list order, over the live particles.
+    // Sorts the forces by `order` when the list is marked, then clears the mark.
+    void sortForces();
+    // Runs every force once, in `order`, over the live particles.
     void applyPForces();
     bool hasPForces() const { return !forces.empty(); }
     u32 getPForceCount() const { return static_cast<u32>(forces.size()); }
     CPForce* getPForce(u32 index) const { return index < forces.size() ? forces[index].get() : nullptr; }
 
     std::vector<std::unique_ptr<CPForce>> forces;  // 1
+    // Set by every added force: the list is sorted before it next runs.
+    bool forcesUnsorted = false;
 };
 
 // The older names of the parts.

@@ -40,8 +40,6 @@ void* CParticleColorModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleColorModel::applyPColor() {}
-
 s32 CParticleColorModel::nextTile()
 {
     const s64 cells = static_cast<s64>(atlasColumns < 1 ? 1 : atlasColumns) * (atlasRows < 1 ? 1 : atlasRows);

@@ -106,22 +106,6 @@ void* CParticleSizeModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleSizeModel::applyPSize()
-{
-    if (sizeCurveEnabled <= 0) {
-        return;
-    }
-    CParticleCurve curve(*this, sizeCurve);
-    if (!curve.isUsable()) {
-        return;
-    }
-    for (SParticle* p : particles) {
-        f32 factor = 1.0f;
-        curve.evaluate(p->age, &factor);
-        p->size = p->startSize * factor;
-    }
-}
-
 // Motion -----------------------------------------------------------------
 
 void* CParticleMotionModel::getComponentParameterPointer(u32 id)
@@ -176,23 +160,6 @@ void* CParticleMotionModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleMotionModel::applySpeedScale()
-{
-    CParticleCurve curve(*this, speedScaleCurveEnabled > 0 ? speedScaleCurve : nullptr);
-    for (SParticle* p : particles) {
-        if (curve.isUsable()) {
-            curve.evaluate(p->age, &p->speedScale);
-        }
-    }
-}
-
-void CParticleMotionModel::applyPMotion()
-{
-    for (SParticle* p : particles) {
-        p->position += p->velocity * (p->speedScale * timeStep);
-    }
-}
-
 // Spin -------------------------------------------------------------------
 
 void* CParticleSpinModel::getComponentParameterPointer(u32 id)
@@ -234,14 +201,6 @@ void* CParticleSpinModel::getComponentParameterPointer(u32 id)
         return &pivotScalesWithSize;
     default:
         return nullptr;
-    }
-}
-
-void CParticleSpinModel::applyPSpin()
-{
-    constexpr f32 DegreesToRadians = 0.017453292f;
-    for (SParticle* p : particles) {
-        p->rotation += p->angularVelocity * DegreesToRadians * timeStep;
     }
 }
 
@@ -297,29 +256,6 @@ void CParticleRenderDataModel::applyRenderData()
         box.addInternalPoint(p->position);
     }
     boundingBox = box;
-}
-
-// Forces -----------------------------------------------------------------
-
-s32 CParticleForceModel::addPForce(CPForce* force)
-{
-    if (force == nullptr) {
-        return -1;
-    }
-    forces.emplace_back(force);
-    return static_cast<s32>(forces.size() - 1);
-}
-
-void CParticleForceModel::applyPForces()
-{
-    const debugger::CScopedProfileEvent scope(debugger::EPS_PS_APPLY_FORCES);
-    // Every object pointer has the one representation of `void*` here.
-    void* const* first = reinterpret_cast<void* const*>(particles.data());
-    void* const* last = first + particles.size();
-    IColladaParticleSystem& system = *getParticleSystem();
-    for (const std::unique_ptr<CPForce>& force : forces) {
-        force->apply(first, last, system);
-    }
 }
 
 }  // namespace tessel::collada::ps

@@ -1,8 +1,10 @@
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -267,6 +269,7 @@ void IColladaParticleSystem::reinitialize()
     resetTileCounter();
     rebuildShape();
     initializeRenderData();
+    sortForces();
 }
 
 void IColladaParticleSystem::reset()
