@@ -116,8 +116,13 @@ int32_t DisplayList::getNextHighestDepth() const
     if (mChildren.size() == 0) {
         return kFirstScriptDepth;
     }
-    const int32_t highest = mChildren[mChildren.size() - 1]->getDepth();
-    return (highest > kFirstScriptDepth - 1 ? highest : kFirstScriptDepth - 1) + 1;
+    int32_t highest = kFirstScriptDepth - 1;
+    for (const StrongRef<Character>& child : mChildren) {
+        if (child->getDepth() > highest) {
+            highest = child->getDepth();
+        }
+    }
+    return highest + 1;
 }
 
 void DisplayList::insertAt(int32_t index, Character* character)
@@ -310,6 +315,39 @@ void DisplayList::swap(Character* a, Character* b)
     const StrongRef<Character> held = mChildren[ia];
     mChildren[ia] = mChildren[ib];
     mChildren[ib] = held;
+}
+
+void DisplayList::swapAt(int32_t a, int32_t b)
+{
+    if (a == b || a < 0 || b < 0 || a >= mChildren.size() || b >= mChildren.size()) {
+        return;
+    }
+    const StrongRef<Character> held = mChildren[a];
+    mChildren[a] = mChildren[b];
+    mChildren[b] = held;
+}
+
+void DisplayList::moveToIndex(Character* character, int32_t index)
+{
+    const int32_t from = indexOf(character);
+    if (from < 0) {
+        return;
+    }
+    const int32_t last = mChildren.size() - 1;
+    const int32_t to = index < 0 ? 0 : (index > last ? last : index);
+    if (to == from) {
+        return;
+    }
+    // The references move as bytes, as in insertAt: no count changes.
+    StrongRef<Character>* entries = mChildren.begin();
+    alignas(StrongRef<Character>) unsigned char moved[sizeof(StrongRef<Character>)];
+    std::memcpy(moved, static_cast<const void*>(entries + from), sizeof moved);
+    if (to < from) {
+        shift_entries(entries + to + 1, entries + to, from - to);
+    } else {
+        shift_entries(entries + from, entries + from + 1, to - from);
+    }
+    std::memcpy(static_cast<void*>(entries + to), moved, sizeof moved);
 }
 
 void DisplayList::changeDepth(Character* character, int32_t depth)
