@@ -14,6 +14,8 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/FunctionCall.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/MovieDefImpl.h"
@@ -247,6 +249,14 @@ bool SpriteInstance::applyRegisteredClass(MovieDefinition* definition, SpriteIns
     Player* player = instance->getPlayer();
     if (player != nullptr && player->isAS3()) {
         definition->attachSymbolClass(instance, instance->getId());
+        // A timeline sprite no class claims is a MovieClip, as scripts
+        // expect of every sprite they find.
+        if (instance->getClass() == nullptr) {
+            if (ASClass* movieClip =
+                    player->getClassRegistry().lookupClass(String("flash.display"), String("MovieClip"), false)) {
+                movieClip->initInstance(instance);
+            }
+        }
         return true;
     }
     ASObject* constructor = definition->getRegisteredClass();

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MovieTestSupport.h"
+#include "SwfTestSupport.h"
+#include "support/RecordingRenderHandler.h"
+#include "swfcore/display/DisplayObjectContainer.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/display/Stage.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASPackage.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/Player.h"
+
+namespace display_classes_rows {
+
+using swftest::ScopedLibrary;
+
+// Assembler text of a movie's entry script that runs `code` with the root
+// ("root1", a MovieClip) as `this` in local 0 and in the scope. "TRACE"
+// traces the top value; $Sprite, $MovieClip, $Point, $Rect and $Stage name
+// the classes.
+std::string entry_script(std::string code)
+{
+    const std::string call = "findpropstrict \"trace\"\n  swap\n  callpropvoid \"trace\" 1";
+    for (size_t at = code.find("TRACE"); at != std::string::npos; at = code.find("TRACE", at + call.size())) {
+        code.replace(at, 5, call);
+    }
+    return "ns $disp package \"flash.display\"\nns $geom package \"flash.geom\"\n"
+           "mn $Sprite qname $disp \"Sprite\"\nmn $MovieClip qname $disp \"MovieClip\"\n"
+           "mn $Stage qname $disp \"Stage\"\nmn $Point qname $geom \"Point\"\nmn $Rect qname $geom \"Rectangle\"\n"
+           "method $main\nend\nbody $main\n  maxstack 12\n  locals 10\n  maxscope 4\n  getlocal0\n  pushscope\n" +
+           code + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
+}
+
+// A bytecode movie of 200 x 100 pixels; `tags` go before its one frame.
+std::string movie_json(const std::string& script, const std::string& tags = "")
+{
+    Json::Value text(script);
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return R"({"version": 10, "as3": true, "width": 200, "height": 100, "rate": 24, "tags": [)" + tags +
+           R"({"type": "abc", "name": "main", "script": )" + Json::writeString(builder, text) +
+           R"(}, {"type": "frame"}]})";
+}
+
+// A bytecode movie loaded as the player loads it (the Stage with "root1"
+// under it), the root made a MovieClip as a document class would, then its
+// entry script run; what it prints is read back.
+class As3Movie {
+public:
+    explicit As3Movie(const std::string& json)
+    {
+        library.host.files["movie.swf"] = swftest::build_movie_bytes(json);
+        player.initGlobals();
+        movie = player.loadFile("movie.swf");
+        if (!movie) {
+            ADD_FAILURE() << "the movie was not loaded";
+            return;
+        }
+        swfcore::SpriteInstance* root = movie->getRootSpriteInstance();
+        root->executeFrameTags(0, false);
+        swfcore::ASClass* movieClip = player.getClassRegistry().lookupClass(swfcore::String("flash.display"),
+                                                                           swfcore::String("MovieClip"), true);
+        if (movieClip != nullptr) {
+            movieClip->initInstance(root);
+        }
+    }
+    ~As3Movie()
+    {
+        movie = nullptr;
+        player.setRoot(nullptr);
+    }
+
+    void runEntryScript() { movie->getRootSpriteInstance()->doInitActions(); }
+
+    // Traces and log lines at level 0, errors apart.
+    std::string output(std::string* errors = nullptr)
+    {
+        std::string text;
+        for (const auto& [level, line] : library.host.prints) {
+            if (level == 0) {
+                text += line;
+            } else if (errors != nullptr) {
+                *errors += line;
+            }
+        }
+        library.host.prints.clear();
+        return text;
+    }
+
+    swfcore::SpriteInstance* root() { return movie->getRootSpriteInstance(); }
+
+    ScopedLibrary library;
+    swfcore::Player player;
+    swfcore::StrongRef<swfcore::RootMovie> movie;
+};
+
+std::string run(const std::string& code, const std::string& tags = "")
+{
+    As3Movie movie(movie_json(entry_script(code), tags));
+    movie.runEntryScript();
+    std::string errors;
+    std::string out = movie.output(&errors);
+    EXPECT_EQ(errors, "");
+    return out;
+}
+
+// Sprites a, b and c (x 1, 2, 3, named) added to the root in that order,
+// in locals 1, 2 and 3.
+const std::string kThreeChildren =
+    "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal1\n"
+    "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal2\n"
+    "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal3\n"
+    "getlocal1\n pushstring \"a\"\n setproperty \"name\"\n getlocal2\n pushstring \"b\"\n setproperty \"name\"\n"
+    "getlocal3\n pushstring \"c\"\n setproperty \"name\"\n"
+    "getlocal0\n getlocal1\n callpropvoid \"addChild\" 1\n getlocal0\n getlocal2\n callpropvoid \"addChild\" 1\n"
+    "getlocal0\n getlocal3\n callpropvoid \"addChild\" 1\n";
+
+// The names of the root's children in array order, one trace.
+const std::string kTraceOrder =
+    "getlocal0\n pushbyte 0\n callproperty \"getChildAt\" 1\n getproperty \"name\"\n"
+    "getlocal0\n pushbyte 1\n callproperty \"getChildAt\" 1\n getproperty \"name\"\n add\n"
+    "getlocal0\n pushbyte 2\n callproperty \"getChildAt\" 1\n getproperty \"name\"\n add\n TRACE\n";
+
+TEST(DisplayClasses, ThePackageHoldsItsClassesInTheirChain)
+{
+    As3Movie movie(movie_json(entry_script("")));
+    swfcore::ASPackage* package = movie.player.getClassRegistry().findPackage(swfcore::String("flash.display"), false);
+    ASSERT_NE(package, nullptr);
+    const struct {
+        const char* name;
+        const char* base;
+    } classes[] = {
+        {"FrameLabel", nullptr},
+        {"DisplayObject", "EventDispatcher"},
+        {"DisplayObjectContainer", "DisplayObject"},
+        {"Sprite", "DisplayObjectContainer"},
+        {"MovieClip", "Sprite"},
+        {"Loader", "DisplayObjectContainer"},
+        {"LoaderInfo", "EventDispatcher"},
+        {"StageAlign", nullptr},
+        {"Stage", "DisplayObjectContainer"},
+        {"BitmapDataChannel", nullptr},
+        {"BitmapData", nullptr},
+        {"Bitmap", "DisplayObject"},
+    };
+    EXPECT_EQ(package->getClassCount(), int32_t(std::size(classes)));
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.name);
+        swfcore::ASClass* found = package->findClass(swfcore::String(c.name), false);
+        ASSERT_NE(found, nullptr);
+        if (c.base == nullptr) {
+            EXPECT_EQ(found->getBase(), nullptr);
+        } else {
+            ASSERT_NE(found->getBase(), nullptr);
+            EXPECT_STREQ(found->getBase()->getName().c_str(), c.base);
+        }
+    }
+}
+
+TEST(DisplayClasses, ScriptsBuildAndDriveTheirDisplayTree)
+{
+    const struct {
+        const char* name;
+        std::string code;
+        const char* printed;
+    } rows[] = {
+        {"the Stage holds root1 at depth 1",
+         "getlocal0\n getproperty \"name\"\n TRACE\n getlocal0\n getproperty \"parent\"\n getproperty \"name\"\n "
+         "TRACE\n getlocal0\n getproperty \"parent\"\n getproperty \"numChildren\"\n TRACE\n"
+         "getlocal0\n getproperty \"parent\"\n getlex $Stage\n istypelate\n TRACE",
+         "root1\nstage\n1\ntrue\n"},
+        {"a script-made Sprite and MovieClip are containers without children",
+         "findpropstrict $Sprite\n constructprop $Sprite 0\n getproperty \"numChildren\"\n TRACE\n"
+         "findpropstrict $MovieClip\n constructprop $MovieClip 0\n setlocal1\n getlocal1\n getlex $Sprite\n "
+         "istypelate\n TRACE\n getlocal1\n getproperty \"totalFrames\"\n TRACE",
+         "0\ntrue\n1\n"},
+        {"addChild of an existing child changes nothing",
+         kThreeChildren + "getlocal0\n getlocal1\n callpropvoid \"addChild\" 1\n" + kTraceOrder +
+             "getlocal0\n getproperty \"numChildren\"\n TRACE",
+         "abc\n3\n"},
+        {"addChildAt(child, 0) puts it first in the array, keeping its depth",
+         kThreeChildren + "getlocal0\n getlocal3\n pushbyte 0\n callpropvoid \"addChildAt\" 2\n" + kTraceOrder,
+         "cab\n"},
+        {"addChildAt clamps its index into the children",
+         kThreeChildren + "getlocal0\n getlocal1\n pushbyte 50\n callpropvoid \"addChildAt\" 2\n" + kTraceOrder +
+             "getlocal0\n getlocal3\n pushbyte -5\n callpropvoid \"addChildAt\" 2\n" + kTraceOrder,
+         "bca\ncba\n"},
+        {"contains answers for direct children only",
+         kThreeChildren +
+             "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal 4\n getlocal1\n getlocal 4\n "
+             "callpropvoid \"addChild\" 1\n getlocal0\n getlocal0\n callproperty \"contains\" 1\n TRACE\n"
+             "getlocal0\n getlocal 4\n callproperty \"contains\" 1\n TRACE\n getlocal0\n getlocal1\n "
+             "callproperty \"contains\" 1\n TRACE",
+         "false\nfalse\ntrue\n"},
+        {"getChildIndex without argument, getChildAt outside the children",
+         kThreeChildren +
+             "getlocal0\n callproperty \"getChildIndex\" 0\n TRACE\n getlocal0\n getlocal2\n "
+             "callproperty \"getChildIndex\" 1\n TRACE\n getlocal0\n pushbyte -1\n callproperty \"getChildAt\" 1\n "
+             "TRACE\n getlocal0\n pushbyte 3\n callproperty \"getChildAt\" 1\n TRACE",
+         "-1\n1\nnull\nnull\n"},
+        {"swapChildrenAt with an index outside changes nothing, inside swaps",
+         kThreeChildren + "getlocal0\n pushbyte 0\n pushbyte 3\n callpropvoid \"swapChildrenAt\" 2\n" + kTraceOrder +
+             "getlocal0\n pushbyte 0\n pushbyte 2\n callpropvoid \"swapChildrenAt\" 2\n" + kTraceOrder +
+             "getlocal0\n getlocal1\n getlocal2\n callpropvoid \"swapChildren\" 2\n" + kTraceOrder,
+         "abc\ncba\ncab\n"},
+        {"removeChildAt outside the children does nothing; removeChild and getChildByName",
+         kThreeChildren + "getlocal0\n pushbyte 3\n callpropvoid \"removeChildAt\" 1\n getlocal0\n pushbyte -1\n "
+                          "callpropvoid \"removeChildAt\" 1\n getlocal0\n getproperty \"numChildren\"\n TRACE\n"
+                          "getlocal0\n pushbyte 0\n callpropvoid \"removeChildAt\" 1\n getlocal0\n getlocal3\n "
+                          "callpropvoid \"removeChild\" 1\n getlocal0\n getproperty \"numChildren\"\n TRACE\n"
+                          "getlocal0\n pushstring \"b\"\n callproperty \"getChildByName\" 1\n getproperty \"name\"\n "
+                          "TRACE\n getlocal1\n getproperty \"parent\"\n TRACE",
+         "3\n1\nb\nnull\n"},
+        {"adding the receiver or an ancestor makes no cycle",
+         kThreeChildren +
+             "getlocal1\n getlocal2\n callpropvoid \"addChild\" 1\n getlocal2\n getlocal1\n "
+             "callpropvoid \"addChild\" 1\n getlocal2\n getlocal0\n callpropvoid \"addChild\" 1\n getlocal2\n "
+             "getlocal2\n pushbyte 0\n callpropvoid \"addChildAt\" 2\n getlocal2\n getproperty \"numChildren\"\n "
+             "TRACE\n getlocal1\n getproperty \"parent\"\n getproperty \"name\"\n TRACE\n getlocal2\n "
+             "getproperty \"parent\"\n getproperty \"name\"\n TRACE",
+         "0\nroot1\na\n"},
+        {"addChild of another container's child moves it with its transforms",
+         kThreeChildren +
+             "getlocal3\n pushbyte 7\n setproperty \"x\"\n getlocal3\n pushbyte 9\n setproperty \"y\"\n getlocal3\n "
+             "pushbyte 2\n setproperty \"scaleX\"\n getlocal3\n pushdouble 0.5\n setproperty \"alpha\"\n"
+             "getlocal1\n getlocal3\n callpropvoid \"addChild\" 1\n getlocal0\n getproperty \"numChildren\"\n TRACE\n"
+             "getlocal3\n getproperty \"x\"\n getlocal3\n getproperty \"y\"\n add\n TRACE\n getlocal3\n "
+             "getproperty \"scaleX\"\n TRACE\n getlocal3\n getproperty \"alpha\"\n TRACE\n getlocal3\n "
+             "getproperty \"parent\"\n getproperty \"name\"\n TRACE",
+         "2\n16\n2\n0.5\na\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run(row.code), row.printed);
+    }
+}
+
+}  // namespace display_classes_rows
