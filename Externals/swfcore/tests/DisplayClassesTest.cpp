@@ -32,7 +32,7 @@ std::string entry_script(std::string code)
     }
     return "ns $disp package \"flash.display\"\nns $geom package \"flash.geom\"\n"
            "mn $Sprite qname $disp \"Sprite\"\nmn $MovieClip qname $disp \"MovieClip\"\n"
-           "mn $Stage qname $disp \"Stage\"\nmn $Point qname $geom \"Point\"\nmn $Rect qname $geom \"Rectangle\"\n"
+           "mn $Stage qname $disp \"Stage\"\nmn $StageAlign qname $disp \"StageAlign\"\nmn $Point qname $geom \"Point\"\nmn $Rect qname $geom \"Rectangle\"\n"
            "method $main\nend\nbody $main\n  maxstack 12\n  locals 10\n  maxscope 4\n  getlocal0\n  pushscope\n" +
            code + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
 }
@@ -64,6 +64,11 @@ public:
         }
         swfcore::SpriteInstance* root = movie->getRootSpriteInstance();
         root->executeFrameTags(0, false);
+        // The placed sprites build their first frames, as their first
+        // advance would.
+        for (int32_t i = 0; i < root->getDisplayList().size(); ++i) {
+            root->getDisplayList().at(i)->executeFrameTags(0, false);
+        }
         swfcore::ASClass* movieClip = player.getClassRegistry().lookupClass(swfcore::String("flash.display"),
                                                                            swfcore::String("MovieClip"), true);
         if (movieClip != nullptr) {
@@ -239,6 +244,105 @@ TEST(DisplayClasses, ScriptsBuildAndDriveTheirDisplayTree)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(run(row.code), row.printed);
     }
+}
+
+// A 10 x 10 square (shape 1) inside sprite 5, placed on the root as "kid"
+// scaled by 2 at (10, 0); sprite 6 ("clip") has three frames, the second
+// labelled "two".
+const std::string kTimelineTags =
+    R"({"type": "shape", "id": 1, "fills": [{"color": [255, 0, 0, 255]}],
+        "paths": [{"fill0": 1, "move": [0, 0], "edges": [[10, 0], [10, 10], [0, 10], [0, 0]]}]},
+       {"type": "sprite", "id": 5, "tags": [{"type": "place", "depth": 1, "id": 1}, {"type": "frame"}]},
+       {"type": "sprite", "id": 6, "frameCount": 3, "tags": [{"type": "frame"}, {"type": "label", "name": "two"},
+        {"type": "frame"}, {"type": "frame"}]},
+       {"type": "place", "depth": 1, "id": 5, "name": "kid", "matrix": [2, 0, 0, 2, 200, 0]},
+       {"type": "place", "depth": 2, "id": 6, "name": "clip"},)";
+
+// The rectangle on the stack as "x,y,width,height", one trace.
+const std::string kTraceRect = "setlocal 5\n getlocal 5\n getproperty \"x\"\n pushstring \",\"\n add\n getlocal 5\n "
+                               "getproperty \"y\"\n add\n pushstring \",\"\n add\n getlocal 5\n getproperty \"width\"\n "
+                               "add\n pushstring \",\"\n add\n getlocal 5\n getproperty \"height\"\n add\n TRACE\n";
+
+// The point on the stack as "x,y", one trace.
+const std::string kTracePoint = "setlocal 5\n getlocal 5\n getproperty \"x\"\n pushstring \",\"\n add\n getlocal 5\n "
+                                "getproperty \"y\"\n add\n TRACE\n";
+
+// Local 1 the "kid" sprite, local 2 the "clip" sprite.
+const std::string kTimelineLocals =
+    "getlocal0\n getproperty \"kid\"\n setlocal1\n getlocal0\n getproperty \"clip\"\n setlocal2\n";
+
+TEST(DisplayClasses, BoundsPointsHitTestsAndTimelineControl)
+{
+    const struct {
+        const char* name;
+        std::string code;
+        const char* printed;
+    } rows[] = {
+        {"getBounds in its own space is half of that in its parent's",
+         kTimelineLocals + "getlocal1\n getlocal1\n callproperty \"getBounds\" 1\n" + kTraceRect +
+             "getlocal1\n getlocal0\n callproperty \"getBounds\" 1\n" + kTraceRect,
+         "0,0,10,10\n10,0,20,20\n"},
+        {"getBounds with two arguments uses the receiver's space; of the stage, the world",
+         kTimelineLocals + "getlocal1\n getlocal0\n getlocal0\n callproperty \"getBounds\" 2\n" + kTraceRect +
+             "getlocal1\n getlocal0\n getproperty \"parent\"\n callproperty \"getBounds\" 1\n" + kTraceRect,
+         "0,0,10,10\n10,0,20,20\n"},
+        {"getBounds of empty bounds is the zero rectangle; of a wrong class undefined",
+         "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal1\n getlocal1\n pushbyte 30\n "
+         "setproperty \"x\"\n getlocal0\n getlocal1\n callpropvoid \"addChild\" 1\n getlocal1\n getlocal0\n "
+         "callproperty \"getBounds\" 1\n" +
+             kTraceRect + "getlocal1\n pushstring \"space\"\n callproperty \"getBounds\" 1\n TRACE",
+         "0,0,0,0\nundefined\n"},
+        {"localToGlobal and globalToLocal; without a Point undefined",
+         kTimelineLocals + "getlocal1\n findpropstrict $Point\n pushbyte 1\n pushbyte 2\n constructprop $Point 2\n "
+                           "callproperty \"localToGlobal\" 1\n" +
+             kTracePoint +
+             "getlocal1\n findpropstrict $Point\n pushbyte 12\n pushbyte 4\n constructprop $Point 2\n "
+             "callproperty \"globalToLocal\" 1\n" +
+             kTracePoint +
+             "getlocal1\n pushbyte 1\n callproperty \"localToGlobal\" 1\n TRACE\n getlocal1\n "
+             "callproperty \"globalToLocal\" 0\n TRACE",
+         "12,4\n1,2\nundefined\nundefined\n"},
+        {"hitTestObject and hitTestPoint, false without their arguments",
+         kTimelineLocals + "getlocal1\n getlocal1\n callproperty \"hitTestObject\" 1\n TRACE\n getlocal1\n "
+                           "callproperty \"hitTestObject\" 0\n TRACE\n getlocal1\n pushbyte 15\n pushbyte 5\n "
+                           "callproperty \"hitTestPoint\" 2\n TRACE\n getlocal1\n pushbyte 5\n pushbyte 5\n "
+                           "callproperty \"hitTestPoint\" 2\n TRACE\n getlocal1\n callproperty \"hitTestPoint\" 0\n "
+                           "TRACE",
+         "true\nfalse\ntrue\nfalse\nfalse\n"},
+        {"timeline sprites are MovieClips; nextFrame on the last frame stays and stops",
+         kTimelineLocals + "getlocal2\n getlex $MovieClip\n istypelate\n TRACE\n getlocal2\n pushbyte 3\n "
+                           "callpropvoid \"gotoAndPlay\" 1\n getlocal2\n callpropvoid \"nextFrame\" 0\n getlocal2\n "
+                           "getproperty \"currentFrame\"\n TRACE\n",
+         "true\n3\n"},
+        {"prevFrame on frame 0 stays; labels and numbers go to frames",
+         kTimelineLocals + "getlocal2\n callpropvoid \"prevFrame\" 0\n getlocal2\n getproperty \"currentFrame\"\n "
+                           "TRACE\n getlocal2\n pushstring \"two\"\n callpropvoid \"gotoAndStop\" 1\n getlocal2\n "
+                           "getproperty \"currentFrame\"\n TRACE\n getlocal2\n pushstring \"none\"\n "
+                           "callpropvoid \"gotoAndStop\" 1\n getlocal2\n getproperty \"currentFrame\"\n TRACE\n"
+                           "getlocal2\n callpropvoid \"nextFrame\" 0\n getlocal2\n getproperty \"currentFrame\"\n "
+                           "TRACE\n getlocal2\n callpropvoid \"prevFrame\" 0\n getlocal2\n getproperty "
+                           "\"currentFrame\"\n TRACE",
+         "1\n2\n2\n3\n2\n"},
+        {"StageAlign's constants",
+         "getlex $StageAlign\n getproperty \"BOTTOM_RIGHT\"\n getlex $StageAlign\n getproperty \"TOP\"\n "
+         "add\n TRACE",
+         "BRT\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run(row.code, kTimelineTags), row.printed);
+    }
+}
+
+TEST(DisplayClasses, GotoWithoutArgumentsLogsAndAddFrameScriptTakesPairs)
+{
+    As3Movie movie(movie_json(entry_script(kTimelineLocals + "getlocal2\n callpropvoid \"gotoAndPlay\" 0\n getlocal2\n "
+                                                             "callpropvoid \"gotoAndStop\" 0\n"),
+                              kTimelineTags));
+    movie.runEntryScript();
+    std::string errors;
+    movie.output(&errors);
+    EXPECT_EQ(errors, "error: sprite_goto_and_play needs one arg\nerror: sprite_goto_and_stop needs one arg\n");
 }
 
 }  // namespace display_classes_rows
