@@ -15,6 +15,7 @@
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/RenderFX.h"
 
 namespace display_classes_rows {
 
@@ -343,6 +344,91 @@ TEST(DisplayClasses, GotoWithoutArgumentsLogsAndAddFrameScriptTakesPairs)
     std::string errors;
     movie.output(&errors);
     EXPECT_EQ(errors, "error: sprite_goto_and_play needs one arg\nerror: sprite_goto_and_stop needs one arg\n");
+}
+
+// A movie the host object loads and runs its first frame of; the entry
+// script runs with the root as `this`.
+class HostedMovie {
+public:
+    HostedMovie(const std::string& code, int32_t scaleMode)
+    {
+        library.host.files["ui/stage.swf"] = swftest::build_movie_bytes(movie_json(entry_script(code), kTags));
+        EXPECT_TRUE(host.load("ui/stage.swf"));
+        host.setViewport(0, 0, 640, 480, scaleMode);
+        host.update(100);
+    }
+
+    std::string output()
+    {
+        std::string text;
+        for (const auto& [level, line] : library.host.prints) {
+            text += line;
+        }
+        library.host.prints.clear();
+        return text;
+    }
+
+    // A sprite "kid" to give the focus to.
+    static constexpr const char* kTags =
+        R"({"type": "sprite", "id": 5, "tags": [{"type": "frame"}]}, {"type": "place", "depth": 1, "id": 5, "name": "kid"},)";
+
+    ScopedLibrary library;
+    swfcore::RenderFX host;
+};
+
+TEST(DisplayClasses, TheStageAnswersFromTheRootMovieAndTheHost)
+{
+    const std::string stage = "getlocal0\n getproperty \"parent\"\n";
+    const struct {
+        const char* align;
+        int32_t flags;
+    } aligns[] = {{"BR", 0x21}, {"TL", 0x12}, {"", 0}, {"LB", 0x11}, {"TR", 0x22}};
+    for (const auto& row : aligns) {
+        SCOPED_TRACE(row.align);
+        HostedMovie movie(stage + "pushstring \"" + row.align + "\"\n setproperty \"align\"", 0);
+        ASSERT_NE(movie.host.getRoot(), nullptr);
+        EXPECT_EQ(movie.host.getRoot()->getAlignment(), row.flags);
+    }
+
+    const std::string reads = stage + "getproperty \"scaleMode\"\n TRACE\n" + stage + "getproperty \"stageWidth\"\n" +
+                              stage + "getproperty \"stageHeight\"\n add\n TRACE\n" + stage +
+                              "getproperty \"width\"\n TRACE";
+    const struct {
+        int32_t scaleMode;
+        const char* printed;
+    } modes[] = {{0, "EXACT_FIT\n300\n200\n"},
+                 {1, "NO_BORDER\n300\n200\n"},
+                 {2, "SHOW_ALL\n300\n200\n"},
+                 {3, "EXACT_FIT\n1120\n200\n"}};
+    for (const auto& row : modes) {
+        SCOPED_TRACE(row.scaleMode);
+        HostedMovie movie(reads, row.scaleMode);
+        EXPECT_EQ(movie.output(), row.printed);
+    }
+}
+
+TEST(DisplayClasses, StageFocusMovesTheFirstCursorsFocus)
+{
+    const std::string stage = "getlocal0\n getproperty \"parent\"\n";
+    // The root is no MovieClip here: the sprite joins the Stage.
+    HostedMovie movie(stage + "getproperty \"focus\"\n TRACE\n findpropstrict $Sprite\n constructprop $Sprite 0\n "
+                              "setlocal1\n getlocal1\n pushstring \"kid\"\n setproperty \"name\"\n" +
+                          stage + "getlocal1\n callpropvoid \"addChild\" 1\n" + stage +
+                          "getlocal1\n setproperty \"focus\"\n" + stage +
+                          "getproperty \"focus\"\n getproperty \"name\"\n TRACE",
+                      0);
+    EXPECT_EQ(movie.output(), "null\nkid\n");
+    EXPECT_STREQ(movie.host.getCursorState(0).focus.get()->getName().c_str(), "kid");
+    EXPECT_EQ(movie.host.getCursorState(1).focus.get(), nullptr);
+}
+
+TEST(DisplayClasses, FrameLabelsReadTheirFrameFromOne)
+{
+    EXPECT_EQ(run(kTimelineLocals + "getlocal2\n getproperty \"currentLabels\"\n TRACE\n getlocal2\n "
+                                    "getproperty \"currentLabels\"\n callproperty \"pop\" 0\n setlocal3\n getlocal3\n "
+                                    "getproperty \"frame\"\n TRACE\n getlocal3\n getproperty \"name\"\n TRACE",
+                  kTimelineTags),
+              "[FrameLabel 2:two]\n2\ntwo\n");
 }
 
 }  // namespace display_classes_rows
