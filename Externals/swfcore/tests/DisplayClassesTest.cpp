@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ std::string entry_script(std::string code)
     }
     return "ns $disp package \"flash.display\"\nns $geom package \"flash.geom\"\n"
            "mn $Sprite qname $disp \"Sprite\"\nmn $MovieClip qname $disp \"MovieClip\"\n"
-           "mn $Stage qname $disp \"Stage\"\nmn $StageAlign qname $disp \"StageAlign\"\nmn $Point qname $geom \"Point\"\nmn $Rect qname $geom \"Rectangle\"\n"
+           "mn $Stage qname $disp \"Stage\"\nmn $StageAlign qname $disp \"StageAlign\"\nmn $Point qname $geom "
+           "\"Point\"\nmn $Rect qname $geom \"Rectangle\"\n"
            "method $main\nend\nbody $main\n  maxstack 12\n  locals 10\n  maxscope 4\n  getlocal0\n  pushscope\n" +
            code + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
 }
@@ -70,8 +72,8 @@ public:
         for (int32_t i = 0; i < root->getDisplayList().size(); ++i) {
             root->getDisplayList().at(i)->executeFrameTags(0, false);
         }
-        swfcore::ASClass* movieClip = player.getClassRegistry().lookupClass(swfcore::String("flash.display"),
-                                                                           swfcore::String("MovieClip"), true);
+        swfcore::ASClass* movieClip =
+            player.getClassRegistry().lookupClass(swfcore::String("flash.display"), swfcore::String("MovieClip"), true);
         if (movieClip != nullptr) {
             movieClip->initInstance(root);
         }
@@ -198,11 +200,10 @@ TEST(DisplayClasses, ScriptsBuildAndDriveTheirDisplayTree)
              "getlocal0\n getlocal3\n pushbyte -5\n callpropvoid \"addChildAt\" 2\n" + kTraceOrder,
          "bca\ncba\n"},
         {"contains answers for direct children only",
-         kThreeChildren +
-             "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal 4\n getlocal1\n getlocal 4\n "
-             "callpropvoid \"addChild\" 1\n getlocal0\n getlocal0\n callproperty \"contains\" 1\n TRACE\n"
-             "getlocal0\n getlocal 4\n callproperty \"contains\" 1\n TRACE\n getlocal0\n getlocal1\n "
-             "callproperty \"contains\" 1\n TRACE",
+         kThreeChildren + "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal 4\n getlocal1\n getlocal 4\n "
+                          "callpropvoid \"addChild\" 1\n getlocal0\n getlocal0\n callproperty \"contains\" 1\n TRACE\n"
+                          "getlocal0\n getlocal 4\n callproperty \"contains\" 1\n TRACE\n getlocal0\n getlocal1\n "
+                          "callproperty \"contains\" 1\n TRACE",
          "false\nfalse\ntrue\n"},
         {"getChildIndex without argument, getChildAt outside the children",
          kThreeChildren +
@@ -260,13 +261,15 @@ const std::string kTimelineTags =
        {"type": "place", "depth": 2, "id": 6, "name": "clip"},)";
 
 // The rectangle on the stack as "x,y,width,height", one trace.
-const std::string kTraceRect = "setlocal 5\n getlocal 5\n getproperty \"x\"\n pushstring \",\"\n add\n getlocal 5\n "
-                               "getproperty \"y\"\n add\n pushstring \",\"\n add\n getlocal 5\n getproperty \"width\"\n "
-                               "add\n pushstring \",\"\n add\n getlocal 5\n getproperty \"height\"\n add\n TRACE\n";
+const std::string kTraceRect =
+    "setlocal 5\n getlocal 5\n getproperty \"x\"\n pushstring \",\"\n add\n getlocal 5\n "
+    "getproperty \"y\"\n add\n pushstring \",\"\n add\n getlocal 5\n getproperty \"width\"\n "
+    "add\n pushstring \",\"\n add\n getlocal 5\n getproperty \"height\"\n add\n TRACE\n";
 
 // The point on the stack as "x,y", one trace.
-const std::string kTracePoint = "setlocal 5\n getlocal 5\n getproperty \"x\"\n pushstring \",\"\n add\n getlocal 5\n "
-                                "getproperty \"y\"\n add\n TRACE\n";
+const std::string kTracePoint =
+    "setlocal 5\n getlocal 5\n getproperty \"x\"\n pushstring \",\"\n add\n getlocal 5\n "
+    "getproperty \"y\"\n add\n TRACE\n";
 
 // Local 1 the "kid" sprite, local 2 the "clip" sprite.
 const std::string kTimelineLocals =
@@ -294,8 +297,9 @@ TEST(DisplayClasses, BoundsPointsHitTestsAndTimelineControl)
              kTraceRect + "getlocal1\n pushstring \"space\"\n callproperty \"getBounds\" 1\n TRACE",
          "0,0,0,0\nundefined\n"},
         {"localToGlobal and globalToLocal; without a Point undefined",
-         kTimelineLocals + "getlocal1\n findpropstrict $Point\n pushbyte 1\n pushbyte 2\n constructprop $Point 2\n "
-                           "callproperty \"localToGlobal\" 1\n" +
+         kTimelineLocals +
+             "getlocal1\n findpropstrict $Point\n pushbyte 1\n pushbyte 2\n constructprop $Point 2\n "
+             "callproperty \"localToGlobal\" 1\n" +
              kTracePoint +
              "getlocal1\n findpropstrict $Point\n pushbyte 12\n pushbyte 4\n constructprop $Point 2\n "
              "callproperty \"globalToLocal\" 1\n" +
@@ -411,8 +415,9 @@ TEST(DisplayClasses, StageFocusMovesTheFirstCursorsFocus)
 {
     const std::string stage = "getlocal0\n getproperty \"parent\"\n";
     // The root is no MovieClip here: the sprite joins the Stage.
-    HostedMovie movie(stage + "getproperty \"focus\"\n TRACE\n findpropstrict $Sprite\n constructprop $Sprite 0\n "
-                              "setlocal1\n getlocal1\n pushstring \"kid\"\n setproperty \"name\"\n" +
+    HostedMovie movie(stage +
+                          "getproperty \"focus\"\n TRACE\n findpropstrict $Sprite\n constructprop $Sprite 0\n "
+                          "setlocal1\n getlocal1\n pushstring \"kid\"\n setproperty \"name\"\n" +
                           stage + "getlocal1\n callpropvoid \"addChild\" 1\n" + stage +
                           "getlocal1\n setproperty \"focus\"\n" + stage +
                           "getproperty \"focus\"\n getproperty \"name\"\n TRACE",
@@ -429,6 +434,155 @@ TEST(DisplayClasses, FrameLabelsReadTheirFrameFromOne)
                                     "getproperty \"frame\"\n TRACE\n getlocal3\n getproperty \"name\"\n TRACE",
                   kTimelineTags),
               "[FrameLabel 2:two]\n2\ntwo\n");
+}
+
+// Script-made sprites driven from here, drawn through a recording handler.
+class DrawnTree {
+public:
+    DrawnTree() : movie(movie_json(entry_script(""))) { previous = swfcore::set_render_handler(&handler); }
+    ~DrawnTree()
+    {
+        swfcore::set_render_handler(previous);
+        handler.releaseTransformStacks();
+    }
+
+    swfcore::DisplayObjectContainer* sprite(const char* name, swfcore::DisplayObjectContainer* parent)
+    {
+        swfcore::ASObject* made =
+            movie.player.getClassRegistry().createInstance(swfcore::String("flash.display"), swfcore::String("Sprite"));
+        EXPECT_NE(made, nullptr);
+        auto* sprite = static_cast<swfcore::DisplayObjectContainer*>(made);
+        sprite->setName(swfcore::String(name));
+        EXPECT_TRUE(parent->addChild(sprite));
+        return sprite;
+    }
+
+    static std::string order(swfcore::DisplayObjectContainer& container)
+    {
+        std::string names;
+        for (int32_t i = 0; i < container.getDisplayList().size(); ++i) {
+            names += container.getDisplayList().at(i)->getName().c_str();
+        }
+        return names;
+    }
+
+    As3Movie movie;
+    swftest::RecordingRenderHandler handler;
+    swfcore::RenderHandler* previous = nullptr;
+};
+
+// Standard indices of "z" and "_cameraDistanceSort".
+constexpr int32_t kZIndex = 99;
+constexpr int32_t kCameraSortIndex = 104;
+
+TEST(DisplayClasses, CameraDistanceSortReordersTheChildrenForGood)
+{
+    DrawnTree tree;
+    swfcore::DisplayObjectContainer* box = tree.sprite("box", tree.movie.root());
+    const struct {
+        const char* name;
+        double z;
+    } children[] = {{"a", 10}, {"b", 30}, {"c", 20}, {"d", -5}};
+    for (const auto& child : children) {
+        tree.sprite(child.name, box)->setStandardMember(kZIndex, swfcore::ASValue(child.z));
+    }
+    box->setStandardMember(kCameraSortIndex, swfcore::ASValue(true));
+    EXPECT_EQ(DrawnTree::order(*box), "abcd");
+    box->display();
+    EXPECT_EQ(DrawnTree::order(*box), "bcad");
+
+    box->setStandardMember(kCameraSortIndex, swfcore::ASValue(false));
+    box->getDisplayList().at(0)->setStandardMember(kZIndex, swfcore::ASValue(-50.0));
+    box->display();
+    EXPECT_EQ(DrawnTree::order(*box), "bcad");
+}
+
+TEST(DisplayClasses, ABlendedContainerInsideAnotherDrawsWithTheOuterModeOnly)
+{
+    DrawnTree tree;
+    swfcore::DisplayObjectContainer* outer = tree.sprite("outer", tree.movie.root());
+    swfcore::DisplayObjectContainer* inner = tree.sprite("inner", outer);
+    tree.sprite("leaf", inner);
+    swfcore::EffectRecord multiply;
+    multiply.blendMode = 3;
+    outer->setFilters(multiply);
+    swfcore::EffectRecord screen;
+    screen.blendMode = 4;
+    inner->setFilters(screen);
+
+    tree.movie.root()->display();
+    std::string blends;
+    for (const auto& call : tree.handler.calls) {
+        if (call.name == "setBlendMode") {
+            blends += call.args + ";";
+        }
+    }
+    EXPECT_EQ(blends, "3;0;");
+
+    // Alone, the inner one blends.
+    tree.handler.calls.clear();
+    inner->display();
+    blends.clear();
+    for (const auto& call : tree.handler.calls) {
+        if (call.name == "setBlendMode") {
+            blends += call.args + ";";
+        }
+    }
+    EXPECT_EQ(blends, "4;0;");
+}
+
+// A container pushed 100 pixels away: a stage point off the centre (100,
+// 50) lands farther out on its plane, by the camera's perspective; at z 0
+// the point is the 2D answer.
+TEST(DisplayClasses, GlobalToLocalUnprojectsThroughA3DAncestor)
+{
+    const std::string code =
+        "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal1\n getlocal0\n getlocal1\n "
+        "callpropvoid \"addChild\" 1\n findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal2\n getlocal1\n "
+        "getlocal2\n callpropvoid \"addChild\" 1\n getlocal1\n pushbyte 100\n setproperty \"z\"\n getlocal2\n "
+        "findpropstrict $Point\n pushbyte 120\n pushbyte 70\n constructprop $Point 2\n "
+        "callproperty \"globalToLocal\" 1\n" +
+        kTracePoint +
+        "getlocal1\n pushbyte 0\n setproperty \"z\"\n getlocal2\n pushbyte 5\n setproperty \"x\"\n getlocal2\n "
+        "findpropstrict $Point\n pushbyte 120\n pushbyte 70\n constructprop $Point 2\n "
+        "callproperty \"globalToLocal\" 1\n" +
+        kTracePoint;
+    As3Movie movie(movie_json(entry_script(code)));
+    movie.runEntryScript();
+    const float f = movie.movie->getCameraDistance();
+    ASSERT_GT(f, 0.0f);
+    double x3 = 0;
+    double y3 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    const std::string out = movie.output();
+    ASSERT_EQ(std::sscanf(out.c_str(), "%lf,%lf\n%lf,%lf", &x3, &y3, &x2, &y2), 4) << out;
+    const double scale = (f + 100.0) / f;
+    EXPECT_NEAR(x3, 100.0 + 20.0 * scale, 1e-2);
+    EXPECT_NEAR(y3, 50.0 + 20.0 * scale, 1e-2);
+    EXPECT_NEAR(x2, 115.0, 1e-3);
+    EXPECT_NEAR(y2, 70.0, 1e-3);
+}
+
+// Pairs register; an unpaired last frame is dropped without harm.
+TEST(DisplayClasses, AddFrameScriptTakesPairsAndDropsAnOddFrame)
+{
+    const std::string code =
+        "getlocal0\n getproperty \"clip\"\n setlocal2\n getlocal2\n pushbyte 1\n "
+        "newfunction $said\n pushbyte 2\n callpropvoid \"addFrameScript\" 3\n getlocal2\n "
+        "pushbyte 2\n callpropvoid \"gotoAndPlay\" 1\n";
+    std::string source = entry_script(code);
+    source.insert(0,
+                  "method $said\nend\nbody $said\n  maxstack 2\n  locals 1\n  findpropstrict \"trace\"\n  "
+                  "pushstring \"frame 2\"\n  callpropvoid \"trace\" 1\n  returnvoid\nend\n");
+    As3Movie movie(movie_json(source, kTimelineTags));
+    movie.runEntryScript();
+    swfcore::Character* clip = movie.root()->getDisplayList().getCharacterAtDepth(2);
+    ASSERT_NE(clip, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        clip->advance(1.0f / 24);
+    }
+    EXPECT_EQ(movie.output(), "frame 2\n");
 }
 
 }  // namespace display_classes_rows

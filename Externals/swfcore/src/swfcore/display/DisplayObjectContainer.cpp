@@ -218,6 +218,11 @@ void DisplayObjectContainer::sortChildrenByCameraDistance(const Matrix4x4& space
         // through its local matrix.
         Rect bounds;
         child->getBounds(bounds);
+        if (bounds.xMax < bounds.xMin || bounds.yMax < bounds.yMin) {
+            // Nothing drawn: the origin stands for the child.
+            bounds.xMin = bounds.xMax = bounds.yMin = bounds.yMax = 0.0f;
+            child->getMatrix().transformRect(bounds);
+        }
         Matrix inverse;
         inverse.setInverse(child->getMatrix());
         inverse.transformRect(bounds);
