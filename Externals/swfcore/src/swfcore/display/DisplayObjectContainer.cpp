@@ -155,6 +155,8 @@ void DisplayObjectContainer::display()
     if (blend) {
         player->pushBlendMode(effect.blendMode);
         handler->setBlendMode(effect.blendMode);
+        // Queued requests replay with the mode of their own state.
+        handler->state().blendMode = effect.blendMode;
     }
     TransformExtra* extra = findTransformExtra();
     const bool pushed3D = extra != nullptr && extra->is3D;
@@ -172,6 +174,7 @@ void DisplayObjectContainer::display()
     } else if (blend) {
         player->popBlendMode();
         handler->setBlendMode(0);
+        handler->state().blendMode = 0;
     }
     if (pushed3D) {
         handler->popTransform();
