@@ -224,6 +224,16 @@ TEST(DisplayClasses, ScriptsBuildAndDriveTheirDisplayTree)
                           "getlocal0\n pushstring \"b\"\n callproperty \"getChildByName\" 1\n getproperty \"name\"\n "
                           "TRACE\n getlocal1\n getproperty \"parent\"\n TRACE",
          "3\n1\nb\nnull\n"},
+        {"getChildByName sees children added and renamed after a lookup",
+         kThreeChildren +
+             "getlocal0\n pushstring \"x\"\n callproperty \"getChildByName\" 1\n TRACE\n findpropstrict $Sprite\n "
+             "constructprop $Sprite 0\n setlocal 4\n getlocal 4\n pushstring \"d\"\n setproperty \"name\"\n "
+             "getlocal0\n getlocal 4\n callpropvoid \"addChild\" 1\n getlocal0\n pushstring \"d\"\n "
+             "callproperty \"getChildByName\" 1\n getproperty \"name\"\n TRACE\n getlocal2\n pushstring \"x\"\n "
+             "setproperty \"name\"\n getlocal0\n pushstring \"x\"\n callproperty \"getChildByName\" 1\n "
+             "getlocal2\n equals\n TRACE\n getlocal0\n getlocal 4\n callpropvoid \"removeChild\" 1\n "
+             "getlocal0\n pushstring \"d\"\n callproperty \"getChildByName\" 1\n TRACE",
+         "null\nd\ntrue\nnull\n"},
         {"adding the receiver or an ancestor makes no cycle",
          kThreeChildren +
              "getlocal1\n getlocal2\n callpropvoid \"addChild\" 1\n getlocal2\n getlocal1\n "

@@ -39,8 +39,9 @@ public:
     int32_t getIndexOfDepth(int32_t depth) const;
     Character* getCharacterAtDepth(int32_t depth) const;
     int32_t indexOf(const Character* character) const;
-    // One above the highest depth of any child, at least 16384. Script
-    // reordering leaves the array out of depth order, so every child counts.
+    // One above the highest depth of any child, at least 16384. After a
+    // reordering the array may be out of depth order and every child is
+    // looked at; otherwise the last one has the highest depth.
     int32_t getNextHighestDepth() const;
 
     // The character's parent is already set by its creator. Null records
@@ -70,6 +71,7 @@ public:
     template <class Before>
     void sortChildren(Before before)
     {
+        mDepthOrdered = false;
         std::sort(mChildren.begin(), mChildren.end(),
                   [&before](const StrongRef<Character>& a, const StrongRef<Character>& b) {
                       return before(a.get(), b.get());
@@ -80,6 +82,8 @@ public:
     Character* findByName(const String& name) const;
     // Through the name index: the lowest depth wins.
     Character* getByName(const String& name);
+    // A child was renamed: the index is rebuilt on the next lookup.
+    void invalidateNameIndex() { mNameIndexSize = -1; }
     void removeTimelineCharacters();
     void removeTimelineCharactersExcept(const Array<uint16_t>& depths);
 
@@ -105,6 +109,9 @@ private:
     Array<StrongRef<Character>> mChildren;
     Hash<String, Character*, StringHashCaseSensitive, StringEqualBytes> mNameIndex;
     int32_t mNameIndexSize = -1;
+    // False once swaps or moves may have put a depth after a higher one;
+    // true again when the list empties.
+    bool mDepthOrdered = true;
 };
 
 }  // namespace swfcore

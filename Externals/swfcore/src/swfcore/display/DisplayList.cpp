@@ -117,6 +117,10 @@ int32_t DisplayList::getNextHighestDepth() const
         return kFirstScriptDepth;
     }
     int32_t highest = kFirstScriptDepth - 1;
+    if (mDepthOrdered) {
+        const int32_t last = mChildren[mChildren.size() - 1]->getDepth();
+        return (last > highest ? last : highest) + 1;
+    }
     for (const StrongRef<Character>& child : mChildren) {
         if (child->getDepth() > highest) {
             highest = child->getDepth();
@@ -127,6 +131,21 @@ int32_t DisplayList::getNextHighestDepth() const
 
 void DisplayList::insertAt(int32_t index, Character* character)
 {
+    // A built name index takes a new name at once; a name it already holds
+    // may now belong to an earlier child, so it is rebuilt on the next lookup.
+    if (mNameIndexSize >= 0 && mNameIndexSize == mChildren.size()) {
+        const String& name = character->getName();
+        if (name.length() == 0) {
+            mNameIndexSize = mChildren.size() + 1;
+        } else if (mNameIndex.find(name) < 0) {
+            mNameIndex.add(name, character);
+            mNameIndexSize = mChildren.size() + 1;
+        } else {
+            mNameIndexSize = -1;
+        }
+    } else {
+        mNameIndexSize = -1;
+    }
     mChildren.push_back(StrongRef<Character>());
     shift_entries(mChildren.begin() + index + 1, mChildren.begin() + index, mChildren.size() - 1 - index);
     // The slot now holds a stale copy of its old pointer; its count moved on.
@@ -278,12 +297,26 @@ void DisplayList::removeCharacterAt(int32_t index)
         new (&mChildren[mChildren.size() - 1]) StrongRef<Character>();
         mChildren.resize(mChildren.size() - 1);
     }
+    if (mChildren.size() == 0) {
+        mDepthOrdered = true;
+    }
     child->setParent(nullptr);
     if (Player* player = mOwner->getPlayer()) {
         player->getDebugger().onDisplayObjectRemoved(child.get());
     }
-    mNameIndex.clear();
-    mNameIndexSize = -1;
+    // An unnamed child, or one another child shadows, leaves the name index
+    // as it is; otherwise it is rebuilt on the next lookup.
+    if (mNameIndexSize >= 0) {
+        const String& name = child->getName();
+        const int32_t entry = name.length() > 0 ? mNameIndex.find(name) : -1;
+        if (entry >= 0 && mNameIndex.entryAt(entry).value == child.get()) {
+            mNameIndexSize = -1;
+        } else if (now >= 0 && mNameIndexSize == mChildren.size() + 1) {
+            mNameIndexSize = mChildren.size();
+        } else {
+            mNameIndexSize = -1;
+        }
+    }
     mOwner->invalidateBitmapCache();
 }
 
@@ -315,6 +348,7 @@ void DisplayList::swap(Character* a, Character* b)
     const StrongRef<Character> held = mChildren[ia];
     mChildren[ia] = mChildren[ib];
     mChildren[ib] = held;
+    mDepthOrdered = false;
 }
 
 void DisplayList::swapAt(int32_t a, int32_t b)
@@ -325,6 +359,7 @@ void DisplayList::swapAt(int32_t a, int32_t b)
     const StrongRef<Character> held = mChildren[a];
     mChildren[a] = mChildren[b];
     mChildren[b] = held;
+    mDepthOrdered = false;
 }
 
 void DisplayList::moveToIndex(Character* character, int32_t index)
@@ -338,6 +373,7 @@ void DisplayList::moveToIndex(Character* character, int32_t index)
     if (to == from) {
         return;
     }
+    mDepthOrdered = false;
     // The references move as bytes, as in insertAt: no count changes.
     StrongRef<Character>* entries = mChildren.begin();
     alignas(StrongRef<Character>) unsigned char moved[sizeof(StrongRef<Character>)];

@@ -260,7 +260,8 @@ bool DisplayObjectContainer::isSelfOrAncestor(const Character* object)
 
 bool DisplayObjectContainer::addChild(Character* child)
 {
-    if (child == nullptr || mDisplayList.indexOf(child) >= 0 || isSelfOrAncestor(child)) {
+    // A child's parent is set exactly while it is on a list.
+    if (child == nullptr || child->getParent() == this || isSelfOrAncestor(child)) {
         return false;
     }
     const StrongRef<Character> keep(child);
@@ -281,7 +282,9 @@ bool DisplayObjectContainer::addChild(Character* child)
     mDisplayList.addDisplayObject(child, mDisplayList.getNextHighestDepth(), false, nullptr, nullptr, 1.0f, 0);
     // Script reordering may leave lower depths after higher ones; a new
     // child always goes on top.
-    mDisplayList.moveToIndex(child, mDisplayList.size() - 1);
+    if (mDisplayList.at(mDisplayList.size() - 1) != child) {
+        mDisplayList.moveToIndex(child, mDisplayList.size() - 1);
+    }
     if (ownMatrix) {
         child->setMatrix(matrix);
     }
