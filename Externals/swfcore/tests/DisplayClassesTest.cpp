@@ -34,7 +34,8 @@ std::string entry_script(std::string code)
     }
     return "ns $disp package \"flash.display\"\nns $geom package \"flash.geom\"\n"
            "mn $Sprite qname $disp \"Sprite\"\nmn $MovieClip qname $disp \"MovieClip\"\n"
-           "mn $Stage qname $disp \"Stage\"\nmn $StageAlign qname $disp \"StageAlign\"\nmn $Point qname $geom "
+           "mn $Stage qname $disp \"Stage\"\nmn $Loader qname $disp \"Loader\"\nmn $StageAlign qname $disp "
+           "\"StageAlign\"\nmn $Point qname $geom "
            "\"Point\"\nmn $Rect qname $geom \"Rectangle\"\n"
            "method $main\nend\nbody $main\n  maxstack 12\n  locals 10\n  maxscope 4\n  getlocal0\n  pushscope\n" +
            code + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
@@ -234,6 +235,12 @@ TEST(DisplayClasses, ScriptsBuildAndDriveTheirDisplayTree)
              "getlocal2\n equals\n TRACE\n getlocal0\n getlocal 4\n callpropvoid \"removeChild\" 1\n "
              "getlocal0\n pushstring \"d\"\n callproperty \"getChildByName\" 1\n TRACE",
          "null\nd\ntrue\nnull\n"},
+        {"a Loader owns a LoaderInfo that points back at it",
+         "findpropstrict $Loader\n constructprop $Loader 0\n setlocal1\n getlocal1\n getproperty "
+         "\"contentLoaderInfo\"\n "
+         "getproperty \"loader\"\n getlocal1\n equals\n TRACE\n getlocal1\n getproperty \"content\"\n TRACE\n "
+         "getlocal1\n getlex $Sprite\n istypelate\n TRACE",
+         "true\nnull\nfalse\n"},
         {"adding the receiver or an ancestor makes no cycle",
          kThreeChildren +
              "getlocal1\n getlocal2\n callpropvoid \"addChild\" 1\n getlocal2\n getlocal1\n "

@@ -496,7 +496,9 @@ struct DisplayClass {
 
 void construct_nothing(const FunctionCall&) {}
 
-// BitmapDataChannel and BitmapData are filled by the bitmap classes.
+// BitmapDataChannel and BitmapData are filled by the bitmap classes. A
+// sprite's `graphics` (standard index 49) is read through the sprite's own
+// standard members, where the drawing API hooks in.
 constexpr DisplayClass kDisplayClasses[] = {
     {"FrameLabel", kNoBase, nullptr, construct_nothing, nullptr, 0},
     {"DisplayObject", kEventDispatcherBase, nullptr, construct_nothing, kDisplayObjectMethods,
