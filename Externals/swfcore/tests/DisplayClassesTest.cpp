@@ -7,6 +7,7 @@
 #include "MovieTestSupport.h"
 #include "SwfTestSupport.h"
 #include "support/RecordingRenderHandler.h"
+#include "swfcore/display/DisplayCallbackInfo.h"
 #include "swfcore/display/DisplayObjectContainer.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
@@ -546,6 +547,27 @@ TEST(DisplayClasses, ABlendedContainerInsideAnotherDrawsWithTheOuterModeOnly)
         }
     }
     EXPECT_EQ(blends, "4;0;");
+}
+
+int sDisplayHookCalls = 0;
+
+void count_display_hook(const swfcore::DisplayCallbackInfo&, void*)
+{
+    ++sDisplayHookCalls;
+}
+
+// The game's hook runs after a container drew, with or without children.
+TEST(DisplayClasses, AContainersDisplayHookRunsAfterItDraws)
+{
+    DrawnTree tree;
+    swfcore::DisplayObjectContainer* empty = tree.sprite("empty", tree.movie.root());
+    swfcore::DisplayObjectContainer* full = tree.sprite("full", tree.movie.root());
+    tree.sprite("leaf", full);
+    sDisplayHookCalls = 0;
+    empty->setDisplayCallback(count_display_hook, nullptr);
+    full->setDisplayCallback(count_display_hook, nullptr);
+    tree.movie.root()->display();
+    EXPECT_EQ(sDisplayHookCalls, 2);
 }
 
 // A container pushed 100 pixels away: a stage point off the centre (100,
