@@ -603,6 +603,19 @@ TEST(DisplayClasses, GlobalToLocalUnprojectsThroughA3DAncestor)
     EXPECT_NEAR(y2, 70.0, 1e-3);
 }
 
+// A container turned by 90 degrees about y shows its plane edge-on to the
+// ray through the stage centre's column: the 2D answer.
+TEST(DisplayClasses, GlobalToLocalAlongTheRayGivesThe2DAnswer)
+{
+    const std::string code =
+        "findpropstrict $Sprite\n constructprop $Sprite 0\n setlocal1\n getlocal0\n getlocal1\n "
+        "callpropvoid \"addChild\" 1\n getlocal1\n pushbyte 90\n setproperty \"rotationY\"\n getlocal1\n "
+        "findpropstrict $Point\n pushbyte 100\n pushbyte 70\n constructprop $Point 2\n "
+        "callproperty \"globalToLocal\" 1\n" +
+        kTracePoint;
+    EXPECT_EQ(run(code), "100,70\n");
+}
+
 // Pairs register; an unpaired last frame is dropped without harm.
 TEST(DisplayClasses, AddFrameScriptTakesPairsAndDropsAnOddFrame)
 {
