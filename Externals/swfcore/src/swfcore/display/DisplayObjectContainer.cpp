@@ -206,7 +206,7 @@ void DisplayObjectContainer::push3DTransform(RenderHandler& handler, TransformEx
     Matrix inverseWorld;
     inverseWorld.setInverse(getWorldMatrix());
     space.concatenate(Matrix4x4::fromMatrix(inverseWorld));
-    handler.pushTransform(space, this);
+    handler.pushTransform(space, static_cast<const Character*>(this));
 }
 
 void DisplayObjectContainer::sortChildrenByCameraDistance(const Matrix4x4& space)
@@ -376,7 +376,7 @@ Character* DisplayObjectContainer::findMouseTarget(float x, float y, const PickR
         getLocal3DMatrix(local);
         space.concatenate(local);
         if (handler != nullptr) {
-            handler->pushTransform(space, this);
+            handler->pushTransform(space, static_cast<const Character*>(this));
             pushed = true;
         }
         mapped = pick_on_plane(space, ray, localX, localY);
