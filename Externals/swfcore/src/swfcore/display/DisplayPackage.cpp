@@ -475,7 +475,7 @@ constexpr const char* kStageAlignConstants[][2] = {
 };
 
 template <class T, int32_t N>
-constexpr int32_t count_of(const T (&)[N])
+constexpr int32_t display_count_of(const T (&)[N])
 {
     return N;
 }
@@ -502,10 +502,10 @@ void construct_nothing(const FunctionCall&) {}
 constexpr DisplayClass kDisplayClasses[] = {
     {"FrameLabel", kNoBase, nullptr, construct_nothing, nullptr, 0},
     {"DisplayObject", kEventDispatcherBase, nullptr, construct_nothing, kDisplayObjectMethods,
-     count_of(kDisplayObjectMethods)},
-    {"DisplayObjectContainer", 1, nullptr, construct_nothing, kContainerMethods, count_of(kContainerMethods)},
+     display_count_of(kDisplayObjectMethods)},
+    {"DisplayObjectContainer", 1, nullptr, construct_nothing, kContainerMethods, display_count_of(kContainerMethods)},
     {"Sprite", 2, make_script_sprite, construct_sprite, nullptr, 0},
-    {"MovieClip", 3, make_script_sprite, construct_sprite, kMovieClipMethods, count_of(kMovieClipMethods)},
+    {"MovieClip", 3, make_script_sprite, construct_sprite, kMovieClipMethods, display_count_of(kMovieClipMethods)},
     {"Loader", 2, make_loader, construct_nothing, nullptr, 0},
     {"LoaderInfo", kEventDispatcherBase, make_loader_info, construct_nothing, nullptr, 0},
     {"StageAlign", kNoBase, nullptr, nullptr, nullptr, 0},
@@ -520,15 +520,20 @@ constexpr int32_t kStageAlignRow = 7;
 
 void fill_display_package(Player* player, ASPackage* package)
 {
-    using namespace display_package;
+    using display_package::display_count_of;
+    using display_package::DisplayClass;
+    using display_package::kDisplayClasses;
+    using display_package::kEventDispatcherBase;
+    using display_package::kStageAlignConstants;
+    using display_package::kStageAlignRow;
     if (package == nullptr) {
         return;
     }
     ASPackage* events =
         player != nullptr ? player->getClassRegistry().findPackage(String("flash.events"), false) : nullptr;
     ASClass* dispatcher = events != nullptr ? events->findClass(String("EventDispatcher"), false) : nullptr;
-    ASClass* made[count_of(kDisplayClasses)] = {};
-    for (int32_t i = 0; i < count_of(kDisplayClasses); ++i) {
+    ASClass* made[display_count_of(kDisplayClasses)] = {};
+    for (int32_t i = 0; i < display_count_of(kDisplayClasses); ++i) {
         const DisplayClass& c = kDisplayClasses[i];
         ASValue constructor;
         if (c.constructor != nullptr) {

@@ -15,7 +15,7 @@
 
 namespace swfcore {
 
-namespace stage_members {
+namespace {
 
 // Standard indices of the Stage's own properties.
 constexpr int32_t kStageFrameWidthMember = 8;
@@ -29,9 +29,7 @@ constexpr int32_t kStageFocusMember = 97;
 // then the viewport.
 constexpr int32_t kStageNoScaleMode = 3;
 
-}  // namespace stage_members
-
-using namespace stage_members;
+}  // namespace
 
 // Id -1 with no parent: the Stage counts as alive, like a movie's root.
 Stage::Stage(Player* player) : DisplayObjectContainer(player, nullptr, -1, kStageId)
