@@ -15,7 +15,6 @@
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
-#include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/SpriteDefinition.h"
