@@ -140,6 +140,23 @@ TEST(SwfRun, ConstructsTheMoviesClassAndReportsWhatItLeavesUncaught)
     EXPECT_NE(run.errors.find("uncaught exception in constructor: no stage"), std::string::npos) << run.errors;
 }
 
+// A movie whose own class is a MovieClip builds its tree from script-made
+// sprites: a child moved into another keeps its scale and takes depth
+// 16384 there, addChildAt puts a child under the others without renumbering
+// depths, and a cycle is refused; the root sits under the Stage.
+TEST(SwfRun, DumpsATreeThatScriptsBuild)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/display.abcs") + " " + quoted(abc));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "display.swf") + " --abc " + quoted(abc) +
+         " main --symbol 0 Main --frame");
+    const Streams run = swfrun_streams("--dump-display-list " + quoted(dir / "display.swf"), dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, read_file(std::string(SWFRUN_FIXTURES) + "/display.out"));
+    EXPECT_EQ(run.errors, "");
+}
+
 // Movies a real compiler made (tools/swfrun/haxe): the reader takes them,
 // and they run until they reach what this player leaves out, which is
 // logged, without a crash.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "swfcore/core/Array.h"
@@ -38,6 +39,9 @@ public:
     int32_t getIndexOfDepth(int32_t depth) const;
     Character* getCharacterAtDepth(int32_t depth) const;
     int32_t indexOf(const Character* character) const;
+    // One above the highest depth of any child, at least 16384. After a
+    // reordering the array may be out of depth order and every child is
+    // looked at; otherwise the last one has the highest depth.
     int32_t getNextHighestDepth() const;
 
     // The character's parent is already set by its creator. Null records
@@ -58,11 +62,28 @@ public:
     void removeCharacter(Character* character);
     void clear();
     void swap(Character* a, Character* b);
+    void swapAt(int32_t a, int32_t b);
+    // Takes the child out of the array and puts it back at `index` (clamped
+    // to the array); the entries between shift by one place and no depth
+    // changes, so the array order decides the drawing order from then on.
+    void moveToIndex(Character* character, int32_t index);
+    // Reorders the array in place with `before` (an unstable sort).
+    template <class Before>
+    void sortChildren(Before before)
+    {
+        mDepthOrdered = false;
+        std::sort(mChildren.begin(), mChildren.end(),
+                  [&before](const StrongRef<Character>& a, const StrongRef<Character>& b) {
+                      return before(a.get(), b.get());
+                  });
+    }
     void changeDepth(Character* character, int32_t depth);
     // The first child in depth order with that name (case counts).
     Character* findByName(const String& name) const;
     // Through the name index: the lowest depth wins.
     Character* getByName(const String& name);
+    // A child was renamed: the index is rebuilt on the next lookup.
+    void invalidateNameIndex() { mNameIndexSize = -1; }
     void removeTimelineCharacters();
     void removeTimelineCharactersExcept(const Array<uint16_t>& depths);
 
@@ -88,6 +109,9 @@ private:
     Array<StrongRef<Character>> mChildren;
     Hash<String, Character*, StringHashCaseSensitive, StringEqualBytes> mNameIndex;
     int32_t mNameIndexSize = -1;
+    // False once swaps or moves may have put a depth after a higher one;
+    // true again when the list empties.
+    bool mDepthOrdered = true;
 };
 
 }  // namespace swfcore

@@ -8,6 +8,8 @@
 
 namespace swfcore {
 
+class RenderHandler;
+
 // A display object with children (class id 4): its depth-ordered display
 // list, the flag that lets the mouse reach the children, and the cached
 // union of the children's bounds.
@@ -27,8 +29,23 @@ public:
     bool setOnStage(bool onStage) override;
     void updateWorldMatrix() override;
     void updateWorldColorTransform() override;
-    // Refreshes the world transforms, then draws the children.
+    // Refreshes the world transforms and draws the children: through a
+    // filter pass, under the outermost blend mode, and, placed in 3D, under
+    // its 3D transform (reordering the children by camera distance first
+    // when asked); then runs the game's display hook.
     void display() override;
+
+    // Script-side child management. The child leaves its old parent and
+    // keeps its matrix, colour transform and effects; it goes on top, at the
+    // next highest depth. Adding the receiver, one of its ancestors or a
+    // child it already has changes nothing (the first two would make a
+    // cycle). False when nothing was added.
+    bool addChild(Character* child);
+    // addChild, then the child moves to `index` of the child array (clamped
+    // into it); depths are not renumbered.
+    bool addChildAt(Character* child, int32_t index);
+    // Whether `object` is this container or one of its ancestors.
+    bool isSelfOrAncestor(const Character* object);
     // The union of the children's non-empty bounds, in the parent's space;
     // the empty rectangle without any.
     void getBoundsInParent(Rect& rect) override;
@@ -55,6 +72,9 @@ protected:
     ~DisplayObjectContainer() override = default;
 
 private:
+    void push3DTransform(RenderHandler& handler, TransformExtra& extra);
+    void sortChildrenByCameraDistance(const Matrix4x4& space);
+
     DisplayList mDisplayList;
     Rect mBounds;
     bool mMouseChildren = true;

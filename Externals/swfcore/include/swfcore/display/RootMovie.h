@@ -100,6 +100,7 @@ public:
 
     void setViewport(int32_t x, int32_t y, int32_t width, int32_t height, int32_t scaleMode);
     void setAlignment(int32_t flags);
+    int32_t getAlignment() const { return mAlignment; }
     // 1 to 120 frames per second; anything else is ignored.
     void setFrameRate(float fps);
     void setFieldOfView(float degrees);

@@ -27,6 +27,9 @@ struct TransformExtra {
     String name;
     bool is3D = false;
     bool sortByCameraDistance = false;
+    // Distance from the camera at the parent's last sorted display; larger
+    // is farther and draws first.
+    float sortKey = 0.0f;
     bool reflection = false;
     float reflectionDistance = 0.0f;
     float reflectionAlpha = 1.0f;

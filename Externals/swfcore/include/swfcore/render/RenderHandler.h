@@ -140,6 +140,9 @@ public:
     bool isImmediate() const { return mImmediate; }
     int32_t getTransformDepth() const { return mTransforms.size(); }
     const Matrix4x4* getTopTransform() const;
+    // What pushed the top transform (null for anonymous pushes or an empty
+    // stack); display-object containers push themselves as a Character.
+    const void* getTopTransformOwner() const;
     bool ignore3D() const { return mIgnore3D; }
     void setIgnore3D(bool ignore) { mIgnore3D = ignore; }
     void setDisplayScale(float scale);

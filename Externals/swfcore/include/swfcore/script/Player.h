@@ -117,6 +117,10 @@ public:
     // with a count the caller takes over; null when out of memory.
     // Defined beside the movie operations.
     Character* createGenericCharacter(CharacterDef* definition, Character* parent, int32_t id);
+    // A sprite instance of `definition` (a movie or sprite definition), its
+    // own root, with a count the caller takes over; null when out of
+    // memory. Defined beside the movie operations.
+    Character* createSpriteInstance(CharacterDef* definition, Character* parent, int32_t id);
 
     MovieCache& getMovieCache() { return mMovieCache; }
     void addMovieDefinition(const String& path, ASObject* definition);

@@ -8,6 +8,7 @@
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
+#include "swfcore/display/DisplayObjectContainer.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASEnvironment.h"
@@ -484,6 +485,11 @@ void Character::getCacheBounds(Rect& rect)
 void Character::setName(const String& name)
 {
     mName = name;
+    // The parent's lookup by name must see the new name.
+    Character* parent = getParent();
+    if (parent != nullptr && parent->is(kContainerId)) {
+        static_cast<DisplayObjectContainer*>(parent)->getDisplayList().invalidateNameIndex();
+    }
 }
 
 void Character::setVisible(bool visible)

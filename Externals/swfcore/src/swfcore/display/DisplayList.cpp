@@ -116,12 +116,36 @@ int32_t DisplayList::getNextHighestDepth() const
     if (mChildren.size() == 0) {
         return kFirstScriptDepth;
     }
-    const int32_t highest = mChildren[mChildren.size() - 1]->getDepth();
-    return (highest > kFirstScriptDepth - 1 ? highest : kFirstScriptDepth - 1) + 1;
+    int32_t highest = kFirstScriptDepth - 1;
+    if (mDepthOrdered) {
+        const int32_t last = mChildren[mChildren.size() - 1]->getDepth();
+        return (last > highest ? last : highest) + 1;
+    }
+    for (const StrongRef<Character>& child : mChildren) {
+        if (child->getDepth() > highest) {
+            highest = child->getDepth();
+        }
+    }
+    return highest + 1;
 }
 
 void DisplayList::insertAt(int32_t index, Character* character)
 {
+    // A built name index takes a new name at once; a name it already holds
+    // may now belong to an earlier child, so it is rebuilt on the next lookup.
+    if (mNameIndexSize >= 0 && mNameIndexSize == mChildren.size()) {
+        const String& name = character->getName();
+        if (name.length() == 0) {
+            mNameIndexSize = mChildren.size() + 1;
+        } else if (mNameIndex.find(name) < 0) {
+            mNameIndex.add(name, character);
+            mNameIndexSize = mChildren.size() + 1;
+        } else {
+            mNameIndexSize = -1;
+        }
+    } else {
+        mNameIndexSize = -1;
+    }
     mChildren.push_back(StrongRef<Character>());
     shift_entries(mChildren.begin() + index + 1, mChildren.begin() + index, mChildren.size() - 1 - index);
     // The slot now holds a stale copy of its old pointer; its count moved on.
@@ -273,12 +297,26 @@ void DisplayList::removeCharacterAt(int32_t index)
         new (&mChildren[mChildren.size() - 1]) StrongRef<Character>();
         mChildren.resize(mChildren.size() - 1);
     }
+    if (mChildren.size() == 0) {
+        mDepthOrdered = true;
+    }
     child->setParent(nullptr);
     if (Player* player = mOwner->getPlayer()) {
         player->getDebugger().onDisplayObjectRemoved(child.get());
     }
-    mNameIndex.clear();
-    mNameIndexSize = -1;
+    // An unnamed child, or one another child shadows, leaves the name index
+    // as it is; otherwise it is rebuilt on the next lookup.
+    if (mNameIndexSize >= 0) {
+        const String& name = child->getName();
+        const int32_t entry = name.length() > 0 ? mNameIndex.find(name) : -1;
+        if (entry >= 0 && mNameIndex.entryAt(entry).value == child.get()) {
+            mNameIndexSize = -1;
+        } else if (now >= 0 && mNameIndexSize == mChildren.size() + 1) {
+            mNameIndexSize = mChildren.size();
+        } else {
+            mNameIndexSize = -1;
+        }
+    }
     mOwner->invalidateBitmapCache();
 }
 
@@ -310,6 +348,42 @@ void DisplayList::swap(Character* a, Character* b)
     const StrongRef<Character> held = mChildren[ia];
     mChildren[ia] = mChildren[ib];
     mChildren[ib] = held;
+    mDepthOrdered = false;
+}
+
+void DisplayList::swapAt(int32_t a, int32_t b)
+{
+    if (a == b || a < 0 || b < 0 || a >= mChildren.size() || b >= mChildren.size()) {
+        return;
+    }
+    const StrongRef<Character> held = mChildren[a];
+    mChildren[a] = mChildren[b];
+    mChildren[b] = held;
+    mDepthOrdered = false;
+}
+
+void DisplayList::moveToIndex(Character* character, int32_t index)
+{
+    const int32_t from = indexOf(character);
+    if (from < 0) {
+        return;
+    }
+    const int32_t last = mChildren.size() - 1;
+    const int32_t to = index < 0 ? 0 : (index > last ? last : index);
+    if (to == from) {
+        return;
+    }
+    mDepthOrdered = false;
+    // The references move as bytes, as in insertAt: no count changes.
+    StrongRef<Character>* entries = mChildren.begin();
+    alignas(StrongRef<Character>) unsigned char moved[sizeof(StrongRef<Character>)];
+    std::memcpy(moved, static_cast<const void*>(entries + from), sizeof moved);
+    if (to < from) {
+        shift_entries(entries + to + 1, entries + to, from - to);
+    } else {
+        shift_entries(entries + from, entries + from + 1, to - from);
+    }
+    std::memcpy(static_cast<void*>(entries + to), moved, sizeof moved);
 }
 
 void DisplayList::changeDepth(Character* character, int32_t depth)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "swfcore/core/Array.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/Player.h"
 
@@ -137,12 +138,15 @@ void DisplayObjectContainer::display()
     const bool colorDirty = isWorldColorTransformDirty();
     refreshWorldTransforms();
     RenderHandler* handler = get_render_handler();
-    const EffectRecord& effect = getEffect();
-    if (handler == nullptr || mDisplayList.size() == 0 || (effect.blendMode == 0 && effect.filters.size() == 0)) {
-        mDisplayList.display(matrixDirty, colorDirty);
+    if (handler == nullptr || mDisplayList.size() == 0) {
+        if (handler != nullptr) {
+            mDisplayList.display(matrixDirty, colorDirty);
+        }
+        runDisplayCallback();
         return;
     }
-    const bool filterPass = needs_filter_pass(effect);
+    const EffectRecord& effect = getEffect();
+    const bool filterPass = effect.filters.size() > 0 && needs_filter_pass(effect);
     // Only the outermost blended container blends: an inner blend mode is
     // ignored while an outer one draws.
     Player* player = getPlayer();
@@ -151,6 +155,13 @@ void DisplayObjectContainer::display()
     if (blend) {
         player->pushBlendMode(effect.blendMode);
         handler->setBlendMode(effect.blendMode);
+        // Queued requests replay with the mode of their own state.
+        handler->state().blendMode = effect.blendMode;
+    }
+    TransformExtra* extra = findTransformExtra();
+    const bool pushed3D = extra != nullptr && extra->is3D;
+    if (pushed3D) {
+        push3DTransform(*handler, *extra);
     }
     if (filterPass) {
         handler->beginFilters();
@@ -163,7 +174,138 @@ void DisplayObjectContainer::display()
     } else if (blend) {
         player->popBlendMode();
         handler->setBlendMode(0);
+        handler->state().blendMode = 0;
     }
+    if (pushed3D) {
+        handler->popTransform();
+    }
+    runDisplayCallback();
+}
+
+void DisplayObjectContainer::push3DTransform(RenderHandler& handler, TransformExtra& extra)
+{
+    // The space above: the top of the handler's stack in the world space of
+    // its owner, else the parent's world space.
+    Matrix4x4 space;
+    const Matrix4x4* top = handler.getTopTransform();
+    const auto* owner = static_cast<const Character*>(handler.getTopTransformOwner());
+    if (top != nullptr) {
+        space = *top;
+    }
+    if (top != nullptr && owner != nullptr) {
+        space.concatenate(Matrix4x4::fromMatrix(const_cast<Character*>(owner)->getWorldMatrix()));
+    } else if (Character* parent = getParent()) {
+        space.concatenate(Matrix4x4::fromMatrix(parent->getWorldMatrix()));
+    }
+    Matrix4x4 local;
+    getLocal3DMatrix(local);
+    space.concatenate(local);
+    if (extra.sortByCameraDistance && mDisplayList.size() >= 2) {
+        sortChildrenByCameraDistance(space);
+    }
+    Matrix inverseWorld;
+    inverseWorld.setInverse(getWorldMatrix());
+    space.concatenate(Matrix4x4::fromMatrix(inverseWorld));
+    handler.pushTransform(space, static_cast<const Character*>(this));
+}
+
+void DisplayObjectContainer::sortChildrenByCameraDistance(const Matrix4x4& space)
+{
+    for (int32_t i = 0; i < mDisplayList.size(); ++i) {
+        Character* child = mDisplayList.at(i);
+        TransformExtra& childExtra = child->getTransformExtra();
+        if (child->getClassTag() != SpriteInstance::kSpriteClassId) {
+            continue;
+        }
+        // The child's own-space bounds: its bounds here brought back
+        // through its local matrix.
+        Rect bounds;
+        child->getBounds(bounds);
+        if (bounds.xMax < bounds.xMin || bounds.yMax < bounds.yMin) {
+            // Nothing drawn: the origin stands for the child.
+            bounds.xMin = bounds.xMax = bounds.yMin = bounds.yMax = 0.0f;
+            child->getMatrix().transformRect(bounds);
+        }
+        Matrix inverse;
+        inverse.setInverse(child->getMatrix());
+        inverse.transformRect(bounds);
+        Matrix4x4 m = space;
+        Matrix4x4 childLocal;
+        child->getLocal3DMatrix(childLocal);
+        m.concatenate(childLocal);
+        float x0 = bounds.xMin;
+        float y0 = bounds.yMin;
+        float z0 = 0.0f;
+        float x1 = bounds.xMax;
+        float y1 = bounds.yMax;
+        float z1 = 0.0f;
+        m.transformPoint(x0, y0, z0);
+        m.transformPoint(x1, y1, z1);
+        childExtra.sortKey = (z0 + z1) * 0.5f;
+    }
+    // Farthest first; objects without a key of their own sort as 0.
+    mDisplayList.sortChildren(
+        [](Character* a, Character* b) { return a->findTransformExtra()->sortKey > b->findTransformExtra()->sortKey; });
+}
+
+bool DisplayObjectContainer::isSelfOrAncestor(const Character* object)
+{
+    for (Character* c = this; c != nullptr; c = c->getParent()) {
+        if (c == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DisplayObjectContainer::addChild(Character* child)
+{
+    // A child's parent is set exactly while it is on a list.
+    if (child == nullptr || child->getParent() == this || isSelfOrAncestor(child)) {
+        return false;
+    }
+    const StrongRef<Character> keep(child);
+    if (Character* oldParent = child->getParent()) {
+        if (oldParent->is(kContainerId)) {
+            static_cast<DisplayObjectContainer*>(oldParent)->getDisplayList().removeCharacter(child);
+        }
+        oldParent->invalidateBitmapCache();
+    }
+    // Copies by value: the display list repoints the transforms at the
+    // shared identities (and keeps the effect record). Only records the
+    // child had of its own need restoring.
+    const bool ownMatrix = &child->getMatrix() != &identityMatrix();
+    const bool ownColor = &child->getColorTransform() != &identityColorTransform();
+    const Matrix matrix = child->getMatrix();
+    const ColorTransform color = child->getColorTransform();
+    child->setParent(this);
+    mDisplayList.addDisplayObject(child, mDisplayList.getNextHighestDepth(), false, nullptr, nullptr, 1.0f, 0);
+    // Script reordering may leave lower depths after higher ones; a new
+    // child always goes on top.
+    if (mDisplayList.at(mDisplayList.size() - 1) != child) {
+        mDisplayList.moveToIndex(child, mDisplayList.size() - 1);
+    }
+    if (ownMatrix) {
+        child->setMatrix(matrix);
+    }
+    if (ownColor) {
+        child->setColorTransform(color);
+    }
+    for (Character* c = child; c != nullptr; c = c->getParent()) {
+        c->setNeedsAdvance(true);
+    }
+    invalidateBitmapCache();
+    return true;
+}
+
+bool DisplayObjectContainer::addChildAt(Character* child, int32_t index)
+{
+    const bool added = addChild(child);
+    if (child != nullptr && mDisplayList.indexOf(child) >= 0) {
+        mDisplayList.moveToIndex(child, index);
+        invalidateBitmapCache();
+    }
+    return added;
 }
 
 void DisplayObjectContainer::expandBounds3D(const Matrix4x4& matrix, Box3& box)
@@ -234,7 +376,7 @@ Character* DisplayObjectContainer::findMouseTarget(float x, float y, const PickR
         getLocal3DMatrix(local);
         space.concatenate(local);
         if (handler != nullptr) {
-            handler->pushTransform(space, this);
+            handler->pushTransform(space, static_cast<const Character*>(this));
             pushed = true;
         }
         mapped = pick_on_plane(space, ray, localX, localY);

@@ -88,6 +88,17 @@ Character* Player::createGenericCharacter(CharacterDef* definition, Character* p
     return block != nullptr ? new (block) GenericCharacter(this, definition, parent, id) : nullptr;
 }
 
+Character* Player::createSpriteInstance(CharacterDef* definition, Character* parent, int32_t id)
+{
+    if (definition == nullptr || !definition->is(CharacterDef::kTimelineDefinitionId)) {
+        return nullptr;
+    }
+    void* block = swf_new(sizeof(SpriteInstance));
+    return block != nullptr ? new (block)
+                                  SpriteInstance(this, static_cast<MovieDefinition*>(definition), nullptr, parent, id)
+                            : nullptr;
+}
+
 // Beside the movie operations: the root's type lives in this higher layer.
 RootMovie* Player::getRootMovie()
 {

@@ -9,9 +9,11 @@
 #include "swfcore/core/Utf8.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/CallMethod.h"
+#include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/Player.h"
@@ -247,6 +249,14 @@ bool SpriteInstance::applyRegisteredClass(MovieDefinition* definition, SpriteIns
     Player* player = instance->getPlayer();
     if (player != nullptr && player->isAS3()) {
         definition->attachSymbolClass(instance, instance->getId());
+        // A timeline sprite no class claims is a MovieClip, as scripts
+        // expect of every sprite they find.
+        if (instance->getClass() == nullptr) {
+            if (ASClass* movieClip =
+                    player->getClassRegistry().lookupClass(String("flash.display"), String("MovieClip"), false)) {
+                movieClip->initInstance(instance);
+            }
+        }
         return true;
     }
     ASObject* constructor = definition->getRegisteredClass();

@@ -115,6 +115,11 @@ ASPackage* register_flash_events_package(Player* player)
 
 ASPackage* register_flash_display_package(Player* player)
 {
+    return registerDisplayPackage(player);
+}
+
+ASPackage* registerDisplayPackage(Player* player)
+{
     ASPackage* package = ASPackage::create(player, "flash.display");
     if (package != nullptr && sDisplayPackageFiller != nullptr) {
         sDisplayPackageFiller(player, package);

@@ -2,8 +2,8 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/DisplayPackage.h"
 #include "swfcore/display/SpriteInstance.h"
-#include "swfcore/display/Stage.h"
 #include "swfcore/render/BitmapTextureCache.h"
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/GlyphCache.h"
@@ -53,7 +53,7 @@ void init_library(const InitParams& params)
     init_standard_method_names();
     register_sprite_natives();
     init_standard_member_names();
-    set_display_package_filler(register_stage_class);
+    set_display_package_filler(fill_display_package);
     sContext = new LibraryContext;
     sContext->setCaches(new GlyphProvider(params.glyphCacheWidth, params.glyphCacheHeight, params.glyphScale),
                         new BitmapTextureCache(params.bitmapFontCacheWidth, params.bitmapFontCacheHeight));

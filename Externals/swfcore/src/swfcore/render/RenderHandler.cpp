@@ -60,6 +60,11 @@ const Matrix4x4* RenderHandler::getTopTransform() const
     return mTransforms.size() > 0 ? &mTransforms[mTransforms.size() - 1] : nullptr;
 }
 
+const void* RenderHandler::getTopTransformOwner() const
+{
+    return mTransformOwners.size() > 0 ? mTransformOwners[mTransformOwners.size() - 1] : nullptr;
+}
+
 void RenderHandler::setPerspective(float fieldOfView, int32_t stageWidth, int32_t stageHeight)
 {
     const double half = fieldOfView * 3.141592654 * 0.5 / 180.0;
