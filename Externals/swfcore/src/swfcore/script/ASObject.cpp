@@ -389,6 +389,9 @@ void ASObject::clearRefs(int32_t mark)
 
 void ASObject::markAlive()
 {
+    if (!acceptsRootMark()) {
+        return;
+    }
     if (mPlayer == nullptr) {
         mMark = kUnownedMark;
         return;
