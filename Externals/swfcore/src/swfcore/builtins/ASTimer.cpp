@@ -23,7 +23,8 @@
 
 namespace swfcore {
 
-namespace {
+// A named namespace: unity builds put other class files beside this one.
+namespace astimer_natives {
 
 enum class TimerProperty { kNone, kDelay, kRepeatCount, kCurrentCount, kRunning };
 
@@ -105,7 +106,7 @@ public:
 
 TimerIntervals sTimerIntervals;
 
-}  // namespace
+}  // namespace astimer_natives
 
 ASTimer::ASTimer(Player* player) : ASEventDispatcher(player)
 {
@@ -197,20 +198,20 @@ void ASTimer::setDelay(double milliseconds)
 
 bool ASTimer::getMember(const String& name, ASValue& result)
 {
-    switch (timer_property(name)) {
-    case TimerProperty::kDelay:
+    switch (astimer_natives::timer_property(name)) {
+    case astimer_natives::TimerProperty::kDelay:
         result.setNumber(getDelay());
         return true;
-    case TimerProperty::kRepeatCount:
+    case astimer_natives::TimerProperty::kRepeatCount:
         result.setNumber(mRepeatCount);
         return true;
-    case TimerProperty::kCurrentCount:
+    case astimer_natives::TimerProperty::kCurrentCount:
         result.setNumber(mCurrentCount);
         return true;
-    case TimerProperty::kRunning:
+    case astimer_natives::TimerProperty::kRunning:
         result.setBool(mRunning);
         return true;
-    case TimerProperty::kNone:
+    case astimer_natives::TimerProperty::kNone:
         break;
     }
     return ASEventDispatcher::getMember(name, result);
@@ -218,11 +219,11 @@ bool ASTimer::getMember(const String& name, ASValue& result)
 
 bool ASTimer::setMember(const String& name, const ASValue& value)
 {
-    switch (timer_property(name)) {
-    case TimerProperty::kDelay:
+    switch (astimer_natives::timer_property(name)) {
+    case astimer_natives::TimerProperty::kDelay:
         setDelay(value.toNumber());
         return true;
-    case TimerProperty::kRepeatCount:
+    case astimer_natives::TimerProperty::kRepeatCount:
         mRepeatCount = value.toInt();
         return true;
     default:
@@ -350,23 +351,23 @@ ASPackage* registerTimerClass(Player* player, ASPackage* package)
     ASClass* base = events != nullptr ? events->findClass(String("EventDispatcher"), false) : nullptr;
     ASValue constructor;
     if (void* block = swf_new(sizeof(ASCppFunction))) {
-        constructor.setObject(new (block) ASCppFunction(player, timer_construct, 0));
+        constructor.setObject(new (block) ASCppFunction(player, astimer_natives::timer_construct, 0));
     }
     void* block = swf_new(sizeof(ASClass));
     if (block == nullptr) {
         return package;
     }
-    auto* timerClass = new (block) ASClass(player, base, "Timer", make_timer, constructor);
-    timerClass->addMethod("start", timer_start);
-    timerClass->addMethod("stop", timer_stop);
-    timerClass->addMethod("reset", timer_reset);
+    auto* timerClass = new (block) ASClass(player, base, "Timer", astimer_natives::make_timer, constructor);
+    timerClass->addMethod("start", astimer_natives::timer_start);
+    timerClass->addMethod("stop", astimer_natives::timer_stop);
+    timerClass->addMethod("reset", astimer_natives::timer_reset);
     package->addClass(timerClass);
     return package;
 }
 
 IntervalTimerFactory& get_timer_interval_factory()
 {
-    return sTimerIntervals;
+    return astimer_natives::sTimerIntervals;
 }
 
 }  // namespace swfcore
