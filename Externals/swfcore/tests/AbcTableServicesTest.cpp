@@ -240,6 +240,7 @@ ns $pub package "held"
 ns $priv private "H"
 mn $H qname $pub "H"
 mn $secret qname $priv "secret"
+mn $hidden qname $priv "hidden"
 method $iinit
 end
 method $cinit
@@ -264,6 +265,7 @@ class $H
   cinit $cinit
   itrait slot $secret id 1 type "int"
   itrait method "f" method $f
+  itrait method $hidden method $f
   ctrait const "LIMIT" value int 3
 end
 script
@@ -279,7 +281,7 @@ TEST(AbcTableServices, AClassItsPackageHoldsLeavesNoTraitsAndNoInitialisers)
         ScopedLibrary library;
         Player player;
         StrongRef<abc_def> first = read_abc(player, assemble_abc(kHeldClass, optimized), optimized);
-        EXPECT_EQ(first->getInstanceInfo(0).traits.size(), 2);
+        EXPECT_EQ(first->getInstanceInfo(0).traits.size(), 3);
         EXPECT_EQ(first->getClassInfo(0).traits.size(), 1);
         StrongRef<abc_def> second = read_abc(player, assemble_abc(kHeldClass, optimized), optimized);
         EXPECT_EQ(second->getClass(0), nullptr);
@@ -335,6 +337,23 @@ TEST(AbcTableServices, FindTraitNameMatchesTheTextExactly)
     EXPECT_EQ(abc->findTraitName(info, String("F")), -1);
     EXPECT_EQ(abc->findTraitName(info, String("LIMIT")), -1);
     EXPECT_EQ(abc->findTraitName(info, String("")), -1);
+}
+
+// Lookup by name from outside the scripts reaches a private method, which
+// has no slot, through the instance record's trait names.
+TEST(AbcTableServices, APrivateMethodIsFoundByItsName)
+{
+    ScopedLibrary library;
+    Player player;
+    StrongRef<abc_def> abc = read_abc(player, assemble_abc(kHeldClass, false), false);
+    StrongRef<swfcore::ASObject> object(player.getClassRegistry().createInstance(String("held"), String("H")));
+    ASSERT_TRUE(object);
+    const int32_t id = object->getNameId(String("hidden"));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(id, abc->findTraitName(abc->getInstanceInfo(0), String("hidden")));
+    ASValue method;
+    EXPECT_TRUE(object->getMemberAt(id, String("hidden"), method));
+    EXPECT_EQ(method.toObject(), abc->getMethod(2));
 }
 
 }  // namespace abc_table_services_test
