@@ -718,6 +718,9 @@ void abc_def::releaseClassTraits(int32_t classIndex)
 
 int32_t abc_def::findTraitName(const InstanceInfo& info, const String& name) const
 {
+    if (mRegistry == nullptr) {
+        return -1;
+    }
     for (int32_t i = 0; i < info.traits.size(); ++i) {
         const int32_t id = info.traitNameId(i);
         if (id < 0) {
