@@ -231,3 +231,20 @@ TEST(SwfRun, ReplaysInputScriptsThroughTheHostObject)
 }
 
 }  // namespace
+
+namespace swfrun_timer_test {
+
+// A Timer made by the movie's entry script ticks on the runner's frames:
+// the first frame starts it, the next three tick, then it completes.
+TEST(SwfRun, ATimerTicksOnTheFramesOfAMovie)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/timer.abcs") + " " + quoted(abc));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "timer.swf") + " --abc " + quoted(abc) + " main --frame");
+    const zktest::CommandOutcome outcome = swfrun("--frames 6 " + quoted(dir / "timer.swf"));
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, read_file(std::string(SWFRUN_FIXTURES) + "/timer.out"));
+}
+
+}  // namespace swfrun_timer_test

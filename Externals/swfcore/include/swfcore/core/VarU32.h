@@ -23,6 +23,27 @@ inline uint32_t decode_var_u32(NextByte&& nextByte)
     return value;
 }
 
+// One number straight from bytes the caller knows to hold it (a run that
+// ends within five bytes, or five bytes): the bytes used, 1 to 5. A fifth
+// byte always ends the number, whatever its bit 7 says. `value` holds what
+// has been read so far before each further byte is looked at.
+inline int32_t read_vu32(uint32_t& value, const uint8_t* bytes)
+{
+    value = bytes[0];
+    if ((value & 0x80) == 0) {
+        return 1;
+    }
+    value &= 0x7F;
+    for (int32_t count = 1; count < 5; ++count) {
+        const uint32_t b = bytes[count];
+        value |= (count < 4 ? (b & 0x7F) : b) << (7 * count);
+        if (count == 4 || (b & 0x80) == 0) {
+            return count + 1;
+        }
+    }
+    return 5;
+}
+
 // The same over a byte array with a bound: false, with `position` left
 // where it was, when the value runs past `size` bytes.
 inline bool read_u30(const uint8_t* bytes, int32_t size, int32_t& position, uint32_t& value)

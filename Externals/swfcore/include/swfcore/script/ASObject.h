@@ -79,7 +79,12 @@ public:
     virtual void clearRefs(int32_t mark);
     // Marks the object live in its Player's running cycle, then everything
     // it reaches (through the Player's mark stack, not the native stack).
+    // Nothing happens when acceptsRootMark declines.
     void markAlive();
+    // Asked when a root or a weak list marks the object: an object that only
+    // such lists hold may decline and be collected (a timer nothing refers
+    // to and nothing listens to).
+    virtual bool acceptsRootMark() { return true; }
     // Hands every object this one refers to to player.pushMarked; classes
     // with further references add theirs after the base's.
     virtual void pushReferents(Player& player);

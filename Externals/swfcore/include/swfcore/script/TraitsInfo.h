@@ -8,6 +8,7 @@
 
 namespace swfcore {
 
+class Stream;
 class String;
 class abc_def;
 class as_3_function;
@@ -24,9 +25,68 @@ struct Trait {
     int32_t valueIndex = 0;
     uint8_t valueKind = 255;
 
+    // The attribute bit of the kind byte: metadata indices follow the trait.
+    static constexpr uint32_t kHasMetadata = 0x40;
+
     int32_t name() const { return int32_t(word & 0xFFFFFF); }
     int32_t kind() const { return int32_t((word >> 24) & 0x0F); }
     bool isMethodLike() const { return kind() == kMethod || kind() == kGetter || kind() == kSetter; }
+
+    // One trait record from the bytecode of `block` (the stream's unsigned
+    // byte and variable-length reads); its metadata indices are read past.
+    void read(Stream& stream, abc_def& block);
+    // The same from any source with u8() and u30() reads.
+    template <class Source>
+    void readFrom(Source& source)
+    {
+        word = source.u30() & 0xFFFFFF;
+        const uint32_t kindByte = source.u8();
+        word |= kindByte << 24;
+        id = 0;
+        index = 0;
+        valueIndex = 0;
+        valueKind = 255;
+        switch (kindByte & 0x0F) {
+        case kSlot:
+        case kConst:
+            id = int32_t(source.u30());
+            index = int32_t(source.u30());
+            valueIndex = int32_t(source.u30());
+            // Without a value there is no kind byte.
+            if (valueIndex != 0) {
+                valueKind = uint8_t(source.u8());
+            }
+            break;
+        case kMethod:
+        case kGetter:
+        case kSetter:
+        case kClass:
+        case kFunction:
+            id = int32_t(source.u30());
+            index = int32_t(source.u30());
+            break;
+        default:
+            break;
+        }
+        if ((kindByte & kHasMetadata) != 0) {
+            const uint32_t count = source.u30();
+            for (uint32_t k = 0; k < count; ++k) {
+                source.u30();
+            }
+        }
+    }
+};
+using traits_info = Trait;
+
+// Reads a Stream through the u8() and u30() calls the record readers use.
+class StreamFields {
+public:
+    explicit StreamFields(Stream& stream) : mStream(stream) {}
+    uint32_t u8();
+    uint32_t u30();
+
+private:
+    Stream& mStream;
 };
 
 // A trait list and what the runtime builds on it: an instance's, a class's,

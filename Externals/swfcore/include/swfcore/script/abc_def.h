@@ -115,6 +115,16 @@ public:
     bool isPrivateName(int32_t multiname) const;
     // Takes a method out of the table (and the Player's heap list).
     void dropMethod(int32_t index);
+    // Classes whose package already held one of their name (`skip`, one flag
+    // per class): before the bodies are read their class and instance
+    // initialisers are marked skipped in `marks` (one state per method) and
+    // their trait lists let go; after the bodies the instance initialiser's
+    // function is dropped and the lists let go again (nothing left to free).
+    void dropSkippedClassTraits(const Array<uint8_t>& skip, Array<uint8_t>& marks);
+    void dropSkippedClassInitialisers(const Array<uint8_t>& skip);
+    // The name id of the first of the record's traits whose name is `name`
+    // (the same interned text, or equal bytes), or -1.
+    int32_t findTraitName(const InstanceInfo& info, const String& name) const;
     ClassRegistry* getRegistry() const { return mRegistry; }
 
     // Other names the movie reader's code uses for the same operations.
@@ -168,6 +178,7 @@ private:
     // Records a name given a slot or a method in the public or the private
     // table, as getNameId of objects looks names up.
     void enterName(const TraitsInfo& source, int32_t traitIndex, int32_t nameId);
+    void releaseClassTraits(int32_t classIndex);
 
     Player* mPlayer;
     String mName;

@@ -12,6 +12,7 @@ namespace swfcore {
 
 class ASClass;
 class ASEnvironment;
+class Stream;
 class String;
 class abc_def;
 
@@ -19,7 +20,20 @@ class abc_def;
 // (multiname index, 0 for any) and the variable's name.
 struct ExceptionInfo {
     int32_t from = 0, to = 0, target = 0, type = 0, name = 0;
+
+    // The five numbers in that order, from a record of `block`.
+    void read(Stream& stream, abc_def& block);
+    template <class Source>
+    void readFrom(Source& source)
+    {
+        from = int32_t(source.u30());
+        to = int32_t(source.u30());
+        target = int32_t(source.u30());
+        type = int32_t(source.u30());
+        name = int32_t(source.u30());
+    }
 };
+using except_info = ExceptionInfo;
 
 // An optional parameter's default: a pool index and its constant kind.
 struct OptionalValue {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "swfcore/builtins/ASTimer.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASClass.h"
@@ -138,7 +139,7 @@ ASPackage* register_flash_text_package(Player* player)
 
 ASPackage* register_flash_utils_package(Player* player)
 {
-    return ASPackage::create(player, "flash.utils");
+    return registerTimerClass(player, ASPackage::create(player, "flash.utils"));
 }
 
 ASPackage* register_flash_net_package(Player* player)

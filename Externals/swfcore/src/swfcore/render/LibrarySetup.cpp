@@ -1,5 +1,6 @@
 #include "swfcore/core/Library.h"
 
+#include "swfcore/builtins/ASTimer.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayPackage.h"
@@ -15,6 +16,7 @@
 #include "swfcore/script/DebuggerModule.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/InstructionTable.h"
+#include "swfcore/script/IntervalTimerFactory.h"
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
@@ -54,6 +56,7 @@ void init_library(const InitParams& params)
     register_sprite_natives();
     init_standard_member_names();
     set_display_package_filler(fill_display_package);
+    set_interval_timer_factory(&get_timer_interval_factory());
     sContext = new LibraryContext;
     sContext->setCaches(new GlyphProvider(params.glyphCacheWidth, params.glyphCacheHeight, params.glyphScale),
                         new BitmapTextureCache(params.bitmapFontCacheWidth, params.bitmapFontCacheHeight));
@@ -89,6 +92,9 @@ void shutdown_library()
         sOwnedHandler = nullptr;
     }
     clear_tag_loaders();
+    if (get_interval_timer_factory() == &get_timer_interval_factory()) {
+        set_interval_timer_factory(nullptr);
+    }
     // The tables hold player objects and memory of the unit heaps.
     clear_event_names();
     clear_standard_method_names();

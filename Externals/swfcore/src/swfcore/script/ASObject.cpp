@@ -248,7 +248,12 @@ int32_t ASObject::getNameId(const String& name) const
     if (id >= 0 || !traits->abc->hasPrivateName(name)) {
         return id;
     }
-    return traits->findSlotByName(name);
+    const int32_t slot = traits->findSlotByName(name);
+    if (slot >= 0 || traits->kind != TraitsInfo::kInstance) {
+        return slot;
+    }
+    // A private method has no slot: the instance record's trait names.
+    return traits->abc->findTraitName(*static_cast<const InstanceInfo*>(traits), name);
 }
 
 namespace {
@@ -389,6 +394,9 @@ void ASObject::clearRefs(int32_t mark)
 
 void ASObject::markAlive()
 {
+    if (!acceptsRootMark()) {
+        return;
+    }
     if (mPlayer == nullptr) {
         mMark = kUnownedMark;
         return;

@@ -1,10 +1,27 @@
 #include "swfcore/script/TraitsInfo.h"
 
+#include "swfcore/core/Stream.h"
 #include "swfcore/core/String.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/abc_def.h"
 
 namespace swfcore {
+
+uint32_t StreamFields::u8()
+{
+    return mStream.readU8();
+}
+
+uint32_t StreamFields::u30()
+{
+    return mStream.readVarU32();
+}
+
+void Trait::read(Stream& stream, abc_def& /*block*/)
+{
+    StreamFields fields(stream);
+    readFrom(fields);
+}
 
 int32_t TraitsInfo::findSlot(int32_t nameId) const
 {

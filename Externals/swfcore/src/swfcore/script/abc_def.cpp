@@ -80,7 +80,7 @@ public:
             d.mScriptInits.push_back(script.init);
             mStates[script.init] = kRunOnce;
         }
-        releaseDefinedClasses();
+        d.dropSkippedClassTraits(mDefined, mStates);
         if (optimized) {
             c.u30();
             for (int32_t i = 0; i < methodCount; ++i) {
@@ -104,8 +104,9 @@ public:
             }
             readBody(method);
         }
-        // Skipped methods without a body (and the iinits of classes already
-        // defined) go too, so both layouts keep the same functions.
+        d.dropSkippedClassInitialisers(mDefined);
+        // Skipped methods without a body go too, so both layouts keep the
+        // same functions.
         for (int32_t i = 0; i < methodCount; ++i) {
             if (mStates[i] == kSkipped) {
                 dropMethod(i);
@@ -296,35 +297,7 @@ private:
         const int32_t count = int32_t(c.u30());
         info.traits.resize(count);
         for (int32_t i = 0; i < count; ++i) {
-            Trait& t = info.traits[i];
-            t.word = c.u30() & 0xFFFFFF;
-            const uint32_t kindByte = c.u8();
-            t.word |= kindByte << 24;
-            switch (kindByte & 0x0F) {
-            case Trait::kSlot:
-            case Trait::kConst:
-                t.id = int32_t(c.u30());
-                t.index = int32_t(c.u30());
-                t.valueIndex = int32_t(c.u30());
-                t.valueKind = t.valueIndex != 0 ? uint8_t(c.u8()) : uint8_t(255);
-                break;
-            case Trait::kMethod:
-            case Trait::kGetter:
-            case Trait::kSetter:
-            case Trait::kClass:
-            case Trait::kFunction:
-                t.id = int32_t(c.u30());
-                t.index = int32_t(c.u30());
-                break;
-            default:
-                break;
-            }
-            if ((kindByte & 0x40) != 0) {
-                const uint32_t n = c.u30();
-                for (uint32_t k = 0; k < n; ++k) {
-                    c.u30();
-                }
-            }
+            info.traits[i].readFrom(c);
         }
     }
 
@@ -426,19 +399,6 @@ private:
         }
     }
 
-    void releaseDefinedClasses()
-    {
-        for (int32_t i = 0; i < d.mInstances.size(); ++i) {
-            if (!mDefined[i]) {
-                continue;
-            }
-            mStates[d.mInstances[i].iinit] = kSkipped;
-            mStates[d.mClassInfos[i].init] = kSkipped;
-            d.mInstances[i].traits.reserve(0);
-            d.mClassInfos[i].traits.reserve(0);
-        }
-    }
-
     void dropMethod(int32_t index) { d.dropMethod(index); }
 
     void readBody(int32_t method)
@@ -456,11 +416,7 @@ private:
         Array<ExceptionInfo> table;
         table.resize(exceptions);
         for (int32_t k = 0; k < exceptions; ++k) {
-            table[k].from = int32_t(c.u30());
-            table[k].to = int32_t(c.u30());
-            table[k].target = int32_t(c.u30());
-            table[k].type = int32_t(c.u30());
-            table[k].name = int32_t(c.u30());
+            table[k].readFrom(c);
         }
         mActivation.traits.clear();
         readTraits(mActivation, TraitsInfo::kActivation);
@@ -721,6 +677,61 @@ void abc_def::releaseScriptInits()
         }
         mMethods[index] = nullptr;
     }
+}
+
+void abc_def::dropSkippedClassTraits(const Array<uint8_t>& skip, Array<uint8_t>& marks)
+{
+    for (int32_t i = 0; i < skip.size() && i < mInstances.size(); ++i) {
+        if (skip[i] == 0) {
+            continue;
+        }
+        for (const int32_t method : {mClassInfos[i].init, mInstances[i].iinit}) {
+            if (method >= 0 && method < marks.size()) {
+                marks[method] = kSkipped;
+            }
+        }
+        releaseClassTraits(i);
+    }
+}
+
+void abc_def::dropSkippedClassInitialisers(const Array<uint8_t>& skip)
+{
+    for (int32_t i = 0; i < skip.size() && i < mInstances.size(); ++i) {
+        if (skip[i] == 0) {
+            continue;
+        }
+        dropMethod(mInstances[i].iinit);
+        releaseClassTraits(i);
+    }
+}
+
+void abc_def::releaseClassTraits(int32_t classIndex)
+{
+    // The name tables are built on the trait arrays; with no traits left
+    // they would only name what is gone.
+    for (TraitsInfo* info : {static_cast<TraitsInfo*>(&mInstances[classIndex]), &mClassInfos[classIndex]}) {
+        info->traits.reserve(0);
+        info->slotTable.clear();
+    }
+    mInstances[classIndex].methodNames.clear();
+}
+
+int32_t abc_def::findTraitName(const InstanceInfo& info, const String& name) const
+{
+    if (mRegistry == nullptr) {
+        return -1;
+    }
+    for (int32_t i = 0; i < info.traits.size(); ++i) {
+        const int32_t id = info.traitNameId(i);
+        if (id < 0) {
+            continue;
+        }
+        const String& text = mRegistry->getName(id);
+        if (&text == &name || text == name) {
+            return id;
+        }
+    }
+    return -1;
 }
 
 void abc_def::markAlive()

@@ -18,11 +18,18 @@
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/MethodClosure.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/TraitsInfo.h"
 #include "swfcore/script/abc_def.h"
 #include "zkf/core/ProfilerCategory.h"
 #include "zkf/core/ProfilerScope.h"
 
 namespace swfcore {
+
+void ExceptionInfo::read(Stream& stream, abc_def& /*block*/)
+{
+    StreamFields fields(stream);
+    readFrom(fields);
+}
 
 as_3_function::as_3_function(abc_def* abc, int32_t methodIndex, Player* player)
     : ASFunction(player), mAbc(abc), mMethodIndex(methodIndex)
