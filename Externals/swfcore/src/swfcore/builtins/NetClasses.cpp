@@ -10,13 +10,13 @@ namespace swfcore {
 
 namespace {
 
-constexpr int32_t kUrlMember = 15;
+constexpr int32_t kURLRequestUrlMember = 15;
 
 }  // namespace
 
 bool ASURLRequest::getStandardMember(int32_t index, ASValue& result)
 {
-    if (index != kUrlMember) {
+    if (index != kURLRequestUrlMember) {
         return ASObject::getStandardMember(index, result);
     }
     result.setString(mUrl);
@@ -25,7 +25,7 @@ bool ASURLRequest::getStandardMember(int32_t index, ASValue& result)
 
 bool ASURLRequest::setStandardMember(int32_t index, const ASValue& value)
 {
-    if (index != kUrlMember) {
+    if (index != kURLRequestUrlMember) {
         return ASObject::setStandardMember(index, value);
     }
     mUrl = value.isString() ? value.getStringRef() : String();
@@ -48,7 +48,7 @@ ASObject* make_url_request(Player* player)
 void as_url_request_ctor(const FunctionCall& call)
 {
     if (ASObject* request = as_cast<ASURLRequest::kURLRequestId>(call.thisObject)) {
-        request->setStandardMember(kUrlMember, call.arg(0));
+        request->setStandardMember(kURLRequestUrlMember, call.arg(0));
     }
 }
 

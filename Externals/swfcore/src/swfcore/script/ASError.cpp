@@ -10,7 +10,7 @@ namespace swfcore {
 
 namespace {
 
-constexpr int32_t kMessageMember = 88;
+constexpr int32_t kErrorMessageMember = 88;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ const char* ASError::toString()
 
 bool ASError::getStandardMember(int32_t index, ASValue& result)
 {
-    if (index != kMessageMember) {
+    if (index != kErrorMessageMember) {
         return ASObject::getStandardMember(index, result);
     }
     result.setString(mMessage);
