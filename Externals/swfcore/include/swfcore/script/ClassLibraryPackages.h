@@ -12,8 +12,8 @@ class Player;
 // of missing classes stay null. flash.events holds its event classes,
 // and zkuic.extensions Model3DEvent (an Event, so it comes after
 // flash.events); the game's host adds its own classes to the latter. The
-// net, utils, xml, text, filters and media builders are aliases of
-// registerNetPackage... (builtins/FlashPackages.h).
+// net, utils, xml, text, filters and media builders are aliases of the
+// builders of builtins/FlashPackages.h (registerNetPackage and the rest).
 ASPackage* register_flash_events_package(Player* player);
 ASPackage* register_flash_display_package(Player* player);
 ASPackage* register_flash_text_package(Player* player);
