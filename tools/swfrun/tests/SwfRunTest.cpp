@@ -37,7 +37,7 @@ zktest::CommandOutcome swfrun(const std::string& arguments)
 // output.
 TEST(SwfRun, ProgramsPrintTheirExpectedOutputInEveryForm)
 {
-    for (const char* program : {"hello", "stops"}) {
+    for (const char* program : {"hello", "stops", "packages"}) {
         SCOPED_TRACE(program);
         zktest::TempFolder dir("swfrun");
         const std::string source = std::string(SWFRUN_FIXTURES) + "/" + program + ".abcs";

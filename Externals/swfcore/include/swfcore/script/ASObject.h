@@ -149,6 +149,13 @@ public:
     void copyMembersFrom(const MemberTable* other);
 
     Player* getPlayer() const { return mPlayer; }
+    // A 32-bit number naming this object among its Player's live objects
+    // (timer ids, Dictionary keys): given on the first request from the
+    // Player's serial and kept for life, never 0. Unlike an address it is
+    // the same width on every process.
+    uint32_t getIdentityNumber();
+    // The number if one was given, else 0.
+    uint32_t peekIdentityNumber() const { return mIdentity; }
     int32_t getMark() const { return mMark; }
     void setMark(int32_t mark) { mMark = mark; }
     ASClass* getClass() const { return mClass.get(); }
@@ -168,6 +175,7 @@ private:
     StrongRef<ASObject> mPrototype;
     Player* mPlayer;
     int32_t mMark = 0;
+    uint32_t mIdentity = 0;
     StrongRef<ASClass> mClass;
     Array<ASValue> mSlots;
     TraitsInfo* mTraits = nullptr;

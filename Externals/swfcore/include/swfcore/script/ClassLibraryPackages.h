@@ -7,11 +7,13 @@ class Player;
 
 // The packages of the class library, each made for a Player under its own
 // name ("flash.events", ..., "zkuic.extensions"). The class registry calls
-// them in this order when it builds the top-level package. Until the class
-// library fills them they hold no class, so the registry's reusable events
-// of the missing classes stay null. flash.events holds its event classes,
+// them in this order when it builds the top-level package. A package whose
+// classes the library lacks stays empty, so the registry's reusable events
+// of missing classes stay null. flash.events holds its event classes,
 // and zkuic.extensions Model3DEvent (an Event, so it comes after
-// flash.events); the game's host adds its own classes to the latter.
+// flash.events); the game's host adds its own classes to the latter. The
+// net, utils, xml, text, filters and media builders are aliases of the
+// builders of builtins/FlashPackages.h (registerNetPackage and the rest).
 ASPackage* register_flash_events_package(Player* player);
 ASPackage* register_flash_display_package(Player* player);
 ASPackage* register_flash_text_package(Player* player);

@@ -135,6 +135,11 @@ public:
     void resetNewObjectCount() { mNewObjectCount = 0; }
     void removeHeapObject(ASObject* object);
     bool isHeapObject(const ASObject* object) const;
+    // The next identity number: serials from 1, 0 skipped; once they have
+    // wrapped, a number a live object still holds is skipped too.
+    uint32_t takeIdentityNumber();
+    // The heap object holding that identity number, or null.
+    ASObject* findObjectByIdentity(uint32_t number) const;
     int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
 
     int32_t getCollectionMark() const { return mCollectionMark; }
@@ -248,6 +253,8 @@ private:
     StringPool mStrings;
     int32_t mCollectionMark = 1;
     int32_t mNewObjectCount = 0;
+    uint32_t mLastIdentity = 0;
+    bool mIdentityWrapped = false;
     CollectionState mCollectionState = kIdle;
     int32_t mCollectionIndex = -1;
     bool mReferencesLeft = false;

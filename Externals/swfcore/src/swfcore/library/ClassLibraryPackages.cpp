@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "swfcore/builtins/ASTimer.h"
+#include "swfcore/builtins/FlashPackages.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASClass.h"
@@ -75,7 +75,7 @@ ASObject* stylesheet_new_instance(Player* player)
 void add_text_classes(Player* player, ASPackage* package)
 {
     ASPackage* display = player->getClassRegistry().findPackage(String("flash.display"), false);
-    ASClass* displayObject = display != nullptr ? display->findClass(String("DisplayObject"), false) : nullptr;
+    ASClass* displayObject = display != nullptr ? display->findClass(String("DisplayObject"), true) : nullptr;
     const struct {
         const char* name;
         ASClass::InstanceFactory factory;
@@ -128,7 +128,7 @@ ASPackage* registerDisplayPackage(Player* player)
     return package;
 }
 
-ASPackage* register_flash_text_package(Player* player)
+ASPackage* registerTextPackage(Player* player)
 {
     ASPackage* package = ASPackage::create(player, "flash.text");
     if (package != nullptr) {
@@ -137,14 +137,35 @@ ASPackage* register_flash_text_package(Player* player)
     return package;
 }
 
+ASPackage* registerXmlPackage(Player* player)
+{
+    return ASPackage::create(player, "flash.xml");
+}
+
+// The classes of these two packages come with the bitmap and filter classes.
+ASPackage* registerFiltersPackage(Player* player)
+{
+    return ASPackage::create(player, "flash.filters");
+}
+
+ASPackage* registerMediaPackage(Player* player)
+{
+    return ASPackage::create(player, "flash.media");
+}
+
+ASPackage* register_flash_text_package(Player* player)
+{
+    return registerTextPackage(player);
+}
+
 ASPackage* register_flash_utils_package(Player* player)
 {
-    return registerTimerClass(player, ASPackage::create(player, "flash.utils"));
+    return registerUtilsPackage(player);
 }
 
 ASPackage* register_flash_net_package(Player* player)
 {
-    return ASPackage::create(player, "flash.net");
+    return registerNetPackage(player);
 }
 
 ASPackage* register_flash_geom_package(Player* player)
@@ -154,17 +175,17 @@ ASPackage* register_flash_geom_package(Player* player)
 
 ASPackage* register_flash_filters_package(Player* player)
 {
-    return ASPackage::create(player, "flash.filters");
+    return registerFiltersPackage(player);
 }
 
 ASPackage* register_flash_media_package(Player* player)
 {
-    return ASPackage::create(player, "flash.media");
+    return registerMediaPackage(player);
 }
 
 ASPackage* register_flash_xml_package(Player* player)
 {
-    return ASPackage::create(player, "flash.xml");
+    return registerXmlPackage(player);
 }
 
 ASPackage* register_extensions_package(Player* player)

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "swfcore/builtins/GlobalFunctions.h"
+#include "swfcore/builtins/NetClasses.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/script/ASArray.h"
@@ -50,7 +51,7 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"Selection", GlobalKind::kObject, nullptr},
     {"ASSetPropFlags", GlobalKind::kNative, as_global_ASSetPropFlags},
     {"NetStream", GlobalKind::kNative, as_do_nothing},
-    {"NetConnection", GlobalKind::kNative, as_do_nothing},
+    {"NetConnection", GlobalKind::kNative, as_global_netconnection},
     {"LocalConnection", GlobalKind::kNative, as_do_nothing},
     {"math", GlobalKind::kBuilt, nullptr, createMathObject},
     {"Key", GlobalKind::kObject, nullptr},

@@ -42,6 +42,24 @@ ASObject::ASObject(Player* player) : mPlayer(player)
     }
 }
 
+uint32_t ASObject::getIdentityNumber()
+{
+    if (mIdentity != 0) {
+        return mIdentity;
+    }
+    if (mPlayer != nullptr) {
+        mIdentity = mPlayer->takeIdentityNumber();
+        return mIdentity;
+    }
+    // Objects outside any Player share one process-wide serial.
+    static uint32_t sUnownedIdentity = 0;
+    if (++sUnownedIdentity == 0) {
+        ++sUnownedIdentity;
+    }
+    mIdentity = sUnownedIdentity;
+    return mIdentity;
+}
+
 ASObject::~ASObject()
 {
     releaseSlots();

@@ -6,6 +6,7 @@
 #include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
+#include "swfcore/script/ASError.h"
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
@@ -34,8 +35,7 @@ ASValue makeNative(Player* player, NativeFunction native)
     return ASValue(block != nullptr ? new (block) ASCppFunction(player, native, 0) : nullptr);
 }
 
-// The top-level classes. Error is a stand-in (a plain object, no members)
-// until the class library builds it; Array and Math follow the table.
+// The top-level classes; Array and Math follow the table.
 struct TopLevelClass {
     const char* name;
     ASClass::InstanceFactory factory;
@@ -48,7 +48,7 @@ constexpr TopLevelClass kTopLevelClasses[] = {
     {"Class", nullptr, nullptr, true, false},
     {"Object", makePlainObject, doNothing, false, false},
     {"Function", nullptr, nullptr, false, false},
-    {"Error", makePlainObject, doNothing, false, false},
+    {"Error", make_error_object, as_global_error_ctor, false, false},
     {"String", makePlainObject, as_global_string, false, true},
     {"Number", makePlainObject, as_global_number, false, true},
     {"int", makePlainObject, as_class_int, false, true},

@@ -221,6 +221,42 @@ constexpr EventClass kEventClasses[] = {
      nullptr, 0},
 };
 
+// One class of the table over its base, with its constants and methods.
+ASClass* make_event_class(Player* player, const EventClass& c, ASClass* base)
+{
+    ASValue constructor;
+    if (c.constructor != nullptr) {
+        void* block = swf_new(sizeof(ASCppFunction));
+        if (block != nullptr) {
+            constructor.setObject(new (block) ASCppFunction(player, c.constructor, 0));
+        }
+    }
+    void* block = swf_new(sizeof(ASClass));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    ASClass* asClass = new (block) ASClass(player, base, c.name, c.factory, constructor);
+    for (int32_t k = 0; k < c.constantCount; ++k) {
+        const Constant& constant = c.constants[k];
+        // Type names are compared and copied often: they share the
+        // Player's interned text.
+        ASValue value(constant.number);
+        if (constant.text != nullptr && player != nullptr) {
+            value.setString(*player->internString(String(constant.text)));
+        } else if (constant.text != nullptr) {
+            value.setString(constant.text);
+        }
+        asClass->setBuiltinMember(String(constant.name), value);
+    }
+    for (int32_t k = 0; k < c.methodCount; ++k) {
+        asClass->addMethod(c.methods[k].name, c.methods[k].native);
+    }
+    return asClass;
+}
+
+constexpr int32_t kEventDispatcherRow = 5;
+static_assert(kEventClasses[kEventDispatcherRow].methods == kDispatcherMethods);
+
 }  // namespace
 
 ASPackage* registerEventsPackage(Player* player)
@@ -232,38 +268,19 @@ ASPackage* registerEventsPackage(Player* player)
     ASClass* made[count_of(kEventClasses)] = {};
     for (int32_t i = 0; i < count_of(kEventClasses); ++i) {
         const EventClass& c = kEventClasses[i];
-        ASValue constructor;
-        if (c.constructor != nullptr) {
-            void* block = swf_new(sizeof(ASCppFunction));
-            if (block != nullptr) {
-                constructor.setObject(new (block) ASCppFunction(player, c.constructor, 0));
-            }
-        }
-        void* block = swf_new(sizeof(ASClass));
-        if (block == nullptr) {
+        ASClass* asClass = make_event_class(player, c, c.base >= 0 ? made[c.base] : nullptr);
+        if (asClass == nullptr) {
             continue;
-        }
-        ASClass* base = c.base >= 0 ? made[c.base] : nullptr;
-        ASClass* asClass = new (block) ASClass(player, base, c.name, c.factory, constructor);
-        for (int32_t k = 0; k < c.constantCount; ++k) {
-            const Constant& constant = c.constants[k];
-            // Type names are compared and copied often: they share the
-            // Player's interned text.
-            ASValue value(constant.number);
-            if (constant.text != nullptr && player != nullptr) {
-                value.setString(*player->internString(String(constant.text)));
-            } else if (constant.text != nullptr) {
-                value.setString(constant.text);
-            }
-            asClass->setBuiltinMember(String(constant.name), value);
-        }
-        for (int32_t k = 0; k < c.methodCount; ++k) {
-            asClass->addMethod(c.methods[k].name, c.methods[k].native);
         }
         package->addClass(asClass);
         made[i] = asClass;
     }
     return package;
+}
+
+ASClass* createEventDispatcherClass(Player* player)
+{
+    return make_event_class(player, kEventClasses[kEventDispatcherRow], nullptr);
 }
 
 }  // namespace swfcore

@@ -131,6 +131,32 @@ bool Player::isHeapObject(const ASObject* object) const
     return false;
 }
 
+uint32_t Player::takeIdentityNumber()
+{
+    for (;;) {
+        if (++mLastIdentity == 0) {
+            mIdentityWrapped = true;
+            continue;
+        }
+        if (!mIdentityWrapped || findObjectByIdentity(mLastIdentity) == nullptr) {
+            return mLastIdentity;
+        }
+    }
+}
+
+ASObject* Player::findObjectByIdentity(uint32_t number) const
+{
+    if (number == 0) {
+        return nullptr;
+    }
+    for (ASObject* candidate : mHeapObjects) {
+        if (candidate->peekIdentityNumber() == number) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 void Player::beginCollection()
 {
     if (mCollectionState != kIdle) {
