@@ -142,9 +142,11 @@ bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
     case 42:
         result.setObject(getTransform());
         return true;
-    // graphics and filters are objects of classes the player does not have
-    // yet: the ordinary members answer meanwhile.
     case 49:
+        result.setObject(getGraphics());
+        return true;
+    // filters are objects of classes the player does not have yet: the
+    // ordinary members answer meanwhile.
     case 50:
         return false;
     case 103:  // _fov: the root's perspective
@@ -207,6 +209,12 @@ void SpriteInstance::pushReferents(Player& player)
     DisplayObjectContainer::pushReferents(player);
     if (mTransform) {
         player.pushMarked(mTransform.get());
+    }
+    if (mCanvas) {
+        player.pushMarked(mCanvas.get());
+    }
+    if (mGraphics) {
+        player.pushMarked(mGraphics.get());
     }
     if (mEnvironment != nullptr) {
         mEnvironment->markAlive();

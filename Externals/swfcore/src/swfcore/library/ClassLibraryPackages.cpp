@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "swfcore/builtins/ASGraphics.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/display/VideoStreamInstance.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASModel3DEvent.h"
@@ -119,6 +121,7 @@ ASPackage* register_flash_display_package(Player* player)
     if (package != nullptr && sDisplayPackageFiller != nullptr) {
         sDisplayPackageFiller(player, package);
     }
+    addGraphicsClass(player, package);
     return package;
 }
 
@@ -153,7 +156,9 @@ ASPackage* register_flash_filters_package(Player* player)
 
 ASPackage* register_flash_media_package(Player* player)
 {
-    return ASPackage::create(player, "flash.media");
+    ASPackage* package = ASPackage::create(player, "flash.media");
+    addVideoClass(player, package);
+    return package;
 }
 
 ASPackage* register_flash_xml_package(Player* player)
