@@ -193,9 +193,20 @@ TEST(SpriteMembers, FieldOfViewAndTheMembersOfClassesToCome)
     root->getMemberByName(String("transform"), again);
     EXPECT_EQ(again.toObject(), transform.toObject());
 
-    // graphics and filters are not handled yet: scripts keep ordinary
-    // members under those names.
-    for (const char* name : {"graphics", "filters"}) {
+    // graphics answers the sprite's Graphics object, the same one each
+    // time, whatever a script stores under the name.
+    ASValue graphics;
+    ASSERT_TRUE(root->getMemberByName(String("graphics"), graphics));
+    ASSERT_NE(graphics.toObject(), nullptr);
+    EXPECT_TRUE(graphics.toObject()->is(49));
+    root->setMemberByName(String("graphics"), ASValue(5.0));
+    ASValue graphicsAgain;
+    ASSERT_TRUE(root->getMemberByName(String("graphics"), graphicsAgain));
+    EXPECT_EQ(graphicsAgain.toObject(), graphics.toObject());
+
+    // filters is not handled yet: scripts keep an ordinary member under
+    // that name.
+    for (const char* name : {"filters"}) {
         SCOPED_TRACE(name);
         ASValue missing;
         EXPECT_FALSE(root->getMemberByName(String(name), missing));
