@@ -14,7 +14,7 @@
 // AS2 MovieClip methods), drawn by `swfrun --render`, against
 // rsvg-convert's picture of the SVG twin of a shape with the same paths.
 
-namespace {
+namespace drawing_picture_test {
 
 using swfruntest::quoted;
 using swfwrite::curve_to;
@@ -176,4 +176,4 @@ TEST_F(DrawingPicture, ScriptDrawnRectanglesAndCurvesMatchTheirSvg)
     }
 }
 
-}  // namespace
+}  // namespace drawing_picture_test
