@@ -204,17 +204,14 @@ TEST(SpriteMembers, FieldOfViewAndTheMembersOfClassesToCome)
     ASSERT_TRUE(root->getMemberByName(String("graphics"), graphicsAgain));
     EXPECT_EQ(graphicsAgain.toObject(), graphics.toObject());
 
-    // filters is not handled yet: scripts keep an ordinary member under
-    // that name.
-    for (const char* name : {"filters"}) {
-        SCOPED_TRACE(name);
-        ASValue missing;
-        EXPECT_FALSE(root->getMemberByName(String(name), missing));
-        root->setMemberByName(String(name), ASValue(5.0));
-        ASValue stored;
-        ASSERT_TRUE(root->getMemberByName(String(name), stored));
-        EXPECT_DOUBLE_EQ(stored.toNumber(), 5.0);
-    }
+    // filters reads null until an array is stored; other values are
+    // ignored.
+    ASValue filters;
+    ASSERT_TRUE(root->getMemberByName(String("filters"), filters));
+    EXPECT_TRUE(filters.isNull());
+    root->setMemberByName(String("filters"), ASValue(5.0));
+    ASSERT_TRUE(root->getMemberByName(String("filters"), filters));
+    EXPECT_TRUE(filters.isNull());
 }
 
 }  // namespace

@@ -190,6 +190,9 @@ public:
     // with its own canvas, whose display object goes to the next highest
     // depth.
     ASObject* getGraphics();
+    // An array's filter objects become the sprite's filters (blend mode 0)
+    // and the array its filters member; anything else changes nothing.
+    void setFiltersArray(const ASValue& value);
 
 protected:
     ~SpriteInstance() override;
@@ -220,6 +223,8 @@ private:
     StrongRef<ASObject> mTransform;
     StrongRef<Character> mCanvas;
     StrongRef<ASObject> mGraphics;
+    // The array last stored as filters, read back as it was given.
+    StrongRef<ASObject> mFiltersArray;
     int16_t mCurrentFrame = 0;
     uint8_t mPlayState = kPlaying;
     bool mHasEnterFrameHandler = false;

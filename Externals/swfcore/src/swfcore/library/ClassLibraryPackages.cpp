@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "swfcore/builtins/ASFilter.h"
 #include "swfcore/builtins/ASGraphics.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
@@ -151,7 +152,9 @@ ASPackage* register_flash_geom_package(Player* player)
 
 ASPackage* register_flash_filters_package(Player* player)
 {
-    return ASPackage::create(player, "flash.filters");
+    ASPackage* package = ASPackage::create(player, "flash.filters");
+    addFilterClasses(player, package);
+    return package;
 }
 
 ASPackage* register_flash_media_package(Player* player)
