@@ -116,6 +116,29 @@ TEST(Video, AttachVideoTakesExactlyOneArgument)
     EXPECT_EQ(video->getAttachedStream(), nullptr);
 }
 
+// A stream header cut short reads zeros past the tag's end: a video of no
+// frames and size 0 x 0, and the tags after it are read as usual.
+TEST(Video, ACutStreamHeaderGivesAnEmptyVideo)
+{
+    swftest::LoadedMovie movie(R"({"version": 8, "as3": false, "tags": [
+        {"type": "raw", "code": 60, "bytes": [3, 0, 255, 255, 64]},
+        {"type": "raw", "code": 60, "bytes": [4, 0, 255, 255, 32, 0, 16, 0, 0, 0]},
+        {"type": "place", "depth": 1, "id": 3, "name": "vid"}, {"type": "frame"}]})");
+    swfcore::CharacterDef* cut = movie.definition->getCharacterDef(3);
+    ASSERT_NE(cut, nullptr);
+    ASSERT_TRUE(cut->is(VideoStreamDef::kVideoStreamDefId));
+    EXPECT_EQ(static_cast<VideoStreamDef*>(cut)->getFrameCount(), 65535);
+    EXPECT_EQ(static_cast<VideoStreamDef*>(cut)->getWidth(), 64);
+    EXPECT_EQ(static_cast<VideoStreamDef*>(cut)->getHeight(), 0);
+    swfcore::CharacterDef* whole = movie.definition->getCharacterDef(4);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(static_cast<VideoStreamDef*>(whole)->getWidth(), 32);
+    VideoStreamInstance* video = placed_video(movie);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->getWidth(), 64);
+    EXPECT_EQ(video->getHeight(), 0);
+}
+
 // new Video() is 320 x 240, new Video(100, 50) its own size;
 // attachNetStream keeps event dispatchers only.
 TEST(Video, ActionScript3VideoObjects)

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "swfcore/core/Array.h"
 #include "swfcore/swf/CharacterDef.h"
 
 namespace swfcore {
@@ -30,7 +29,7 @@ public:
     void getBounds(Rect& out) override;
     Character* createCharacterInstance(Character* parent, int32_t id) override;
 
-    int32_t getFrameCount() const { return mFrames.size(); }
+    int32_t getFrameCount() const { return mFrameCount; }
     uint16_t getWidth() const { return mWidth; }
     uint16_t getHeight() const { return mHeight; }
     uint8_t getDeblocking() const { return mDeblocking; }
@@ -41,8 +40,9 @@ protected:
     ~VideoStreamDef() override = default;
 
 private:
-    // One slot per frame, all empty: there is no decoder to hand data to.
-    Array<const void*> mFrames;
+    // Frames are counted, not kept: with no decoder every frame's slot
+    // would stay empty, and a count of 65535 costs no memory this way.
+    int32_t mFrameCount = 0;
     uint16_t mWidth = 0;
     uint16_t mHeight = 0;
     uint8_t mDeblocking = 0;

@@ -15,12 +15,7 @@ VideoStreamDef::VideoStreamDef(Player* player, int32_t id) : CharacterDef(player
 void VideoStreamDef::read(Stream& in, int32_t tagCode)
 {
     if (tagCode == kTagDefineVideoStream) {
-        const int32_t frameCount = in.readU16();
-        mFrames.clear();
-        mFrames.reserve(frameCount);
-        for (int32_t i = 0; i < frameCount; ++i) {
-            mFrames.push_back(nullptr);
-        }
+        mFrameCount = in.readU16();
         mWidth = in.readU16();
         mHeight = in.readU16();
         in.readUInt(5);
@@ -30,10 +25,9 @@ void VideoStreamDef::read(Stream& in, int32_t tagCode)
         return;
     }
     if (tagCode == kTagVideoFrame) {
-        const int32_t frame = in.readU16();
-        if (frame < mFrames.size()) {
-            mFrames[frame] = nullptr;
-        }
+        // The frame's data is left for the tag's end to skip; a frame
+        // number at or past the count names no frame.
+        in.readU16();
     }
 }
 
