@@ -276,9 +276,9 @@ TEST(Graphics, ACanvasBitmapFillHoldsTheInverseMatrix)
     EXPECT_EQ(canvas->getCurrentFill(), 2);
 }
 
-// With anti-aliasing each stroked new-shape path appends a fill of its line
-// style's colour, in line-style order, for the outline columns after the
-// drawing's own fills; the process-wide flags are left as they were.
+// With anti-aliasing each line style's outline gets a fill of its colour, in
+// line-style order, in the columns after the drawing's own fills; the
+// process-wide flags are left as they were.
 TEST(Graphics, AntiAliasedCanvasesFillTheirStrokeOutlines)
 {
     swftest::LoadedMovie movie(kEmptyMovie);
@@ -324,6 +324,23 @@ TEST(Graphics, AntiAliasedCanvasesFillTheirStrokeOutlines)
     }
     EXPECT_TRUE(outline[0]);
     EXPECT_TRUE(outline[1]);
+    delete meshSet;
+
+    // A line style carried by two new-shape paths (lineStyle, then
+    // beginFill) still gives each outline its own line style's colour.
+    run_steps(graphics, {{"clear", {}},
+                         {"lineStyle", {2, 0xFF0000}},
+                         {"beginFill", {0x0000FF}},
+                         {"drawRect", {0, 0, 10, 10}},
+                         {"endFill", {}},
+                         {"lineStyle", {3, 0x00FF00}},
+                         {"lineTo", {40, 40}}});
+    meshSet = canvas->tessellate(10.0f);
+    ASSERT_NE(meshSet, nullptr);
+    ASSERT_EQ(canvas->getFillStyles().size(), 3);
+    EXPECT_EQ(canvas->getFillStyles()[1].color.r, 255);
+    EXPECT_EQ(canvas->getFillStyles()[2].color.g, 255);
+    EXPECT_EQ(canvas->getFillStyles()[2].color.r, 0);
     delete meshSet;
 
     // Without anti-aliasing the strokes stay line strips over the copied

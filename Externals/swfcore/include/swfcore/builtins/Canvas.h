@@ -43,7 +43,8 @@ public:
     void copyDrawing(const Canvas& other);
 
     // The tessellation of the copied styles and paths; with anti-aliasing
-    // the strokes become fringed outline fills in line-style order.
+    // the strokes become fringed outlines, filled by one appended fill per
+    // line style in its colour.
     MeshSet* tessellate(float tolerance) override;
     // The canvas's own paths, whether tessellated yet or not.
     bool pointTest(float x, float y) override;

@@ -204,27 +204,23 @@ MeshSet* Canvas::tessellate(float tolerance)
     set_outline_flag(outline);
     // With both flags the outline of line style j lands in style column
     // F + j (F fills copied above), which the display fills with fill style
-    // F + j: the fills appended here, one per stroked new-shape path.
+    // F + j. One fill per line style, in line-style order and of its
+    // colour, keeps every outline in its own colour even when several
+    // new-shape paths carry one line style (a lineStyle, then a beginFill)
+    // or a line style has none; the stroked paths are rewritten to fill
+    // their outline.
+    const int32_t fillCount = mCanvasFills.size();
+    for (const LineStyle& line : mLineStyles) {
+        FillStyle fill;
+        fill.color = line.color;
+        mFillStyles.push_back(fill);
+    }
     for (Path& path : mPaths) {
-        const int32_t line = path.line;
-        if (line == 0) {
+        if (path.line == 0) {
             continue;
         }
-        if (path.newShape && line > 0 && line <= mLineStyles.size()) {
-            FillStyle fill;
-            fill.color = mLineStyles[line - 1].color;
-            mFillStyles.push_back(fill);
-        }
-        path.fill0 = mFillStyles.size();
+        path.fill0 = path.line > 0 && path.line <= mLineStyles.size() ? fillCount + path.line : 0;
         path.line = 0;
-    }
-    // Outlines of line styles left without a fill above keep their own
-    // colour.
-    const int32_t outlineColumns = mCanvasFills.size() + mLineStyles.size();
-    for (int32_t column = mFillStyles.size(); column < outlineColumns; ++column) {
-        FillStyle fill;
-        fill.color = mLineStyles[column - mCanvasFills.size()].color;
-        mFillStyles.push_back(fill);
     }
     return meshSet;
 }
