@@ -193,17 +193,25 @@ TEST(SpriteMembers, FieldOfViewAndTheMembersOfClassesToCome)
     root->getMemberByName(String("transform"), again);
     EXPECT_EQ(again.toObject(), transform.toObject());
 
-    // graphics and filters are not handled yet: scripts keep ordinary
-    // members under those names.
-    for (const char* name : {"graphics", "filters"}) {
-        SCOPED_TRACE(name);
-        ASValue missing;
-        EXPECT_FALSE(root->getMemberByName(String(name), missing));
-        root->setMemberByName(String(name), ASValue(5.0));
-        ASValue stored;
-        ASSERT_TRUE(root->getMemberByName(String(name), stored));
-        EXPECT_DOUBLE_EQ(stored.toNumber(), 5.0);
-    }
+    // graphics answers the sprite's Graphics object, the same one each
+    // time, whatever a script stores under the name.
+    ASValue graphics;
+    ASSERT_TRUE(root->getMemberByName(String("graphics"), graphics));
+    ASSERT_NE(graphics.toObject(), nullptr);
+    EXPECT_TRUE(graphics.toObject()->is(49));
+    root->setMemberByName(String("graphics"), ASValue(5.0));
+    ASValue graphicsAgain;
+    ASSERT_TRUE(root->getMemberByName(String("graphics"), graphicsAgain));
+    EXPECT_EQ(graphicsAgain.toObject(), graphics.toObject());
+
+    // filters reads null until an array is stored; other values are
+    // ignored.
+    ASValue filters;
+    ASSERT_TRUE(root->getMemberByName(String("filters"), filters));
+    EXPECT_TRUE(filters.isNull());
+    root->setMemberByName(String("filters"), ASValue(5.0));
+    ASSERT_TRUE(root->getMemberByName(String("filters"), filters));
+    EXPECT_TRUE(filters.isNull());
 }
 
 }  // namespace

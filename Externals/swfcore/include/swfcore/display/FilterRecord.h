@@ -37,6 +37,16 @@ struct FilterRecord {
     // the offsets of its four rows, divided by 256.
     float matrix[16] = {};
     float offsets[4] = {};
+    // Displacement maps: the channel indices (0 red, 1 green, 2 blue, 3
+    // alpha) read for x and y, the map's placement and the scales.
+    uint16_t componentX = 0;
+    uint16_t componentY = 0;
+    float mapPointX = 0.0f;
+    float mapPointY = 0.0f;
+    float scaleX = 0.0f;
+    float scaleY = 0.0f;
+    float mapScaleX = 1.0f;
+    float mapScaleY = 1.0f;
 };
 
 // Reads a FILTERLIST and appends the kinds the player draws (drop shadow,

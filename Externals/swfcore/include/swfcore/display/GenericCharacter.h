@@ -28,6 +28,8 @@ public:
     bool hitTestPoint(float x, float y, bool /*shapeFlag*/) override { return findTopmostAt(x, y) != nullptr; }
     CharacterDef* getCharacterDef() override { return mDefinition.get(); }
     const Rect& getDefinitionBounds() const { return mDefinitionBounds; }
+    // The definition's bounds read again (a drawing grew).
+    void refreshDefinitionBounds();
 
 protected:
     ~GenericCharacter() override = default;

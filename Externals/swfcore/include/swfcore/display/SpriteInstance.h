@@ -16,6 +16,7 @@ namespace swfcore {
 
 class ASEnvironment;
 class ASFunction;
+class Canvas;
 class CharacterDef;
 class ExecuteTag;
 class MovieDefImpl;
@@ -175,6 +176,23 @@ public:
     // The sprite's Transform object (standard member transform), made on
     // first use and refreshed from the sprite each time it is asked for.
     ASObject* getTransform();
+    // The drawing canvas of the ActionScript 2 drawing methods: made on
+    // first use, its display object placed at the next highest depth, so
+    // drawing lies above the children there were then.
+    Canvas* getCanvas();
+    // After a drawing edit: the canvas object's bounds read again and the
+    // caches above it marked.
+    void refreshCanvasInstance();
+    // Takes the canvas's display object out of the list and lets it go; the
+    // next drawing starts a new one.
+    void removeCanvas();
+    // The AS3 graphics object (standard member graphics): made on first use
+    // with its own canvas, whose display object goes to the next highest
+    // depth.
+    ASObject* getGraphics();
+    // An array's filter objects become the sprite's filters (blend mode 0)
+    // and the array its filters member; anything else changes nothing.
+    void setFiltersArray(const ASValue& value);
 
 protected:
     ~SpriteInstance() override;
@@ -203,6 +221,10 @@ private:
     StrongRef<ASFunction> mFrameScript;
     StrongRef<ASFunction> mGotoFrameScript;
     StrongRef<ASObject> mTransform;
+    StrongRef<Character> mCanvas;
+    StrongRef<ASObject> mGraphics;
+    // The array last stored as filters, read back as it was given.
+    StrongRef<ASObject> mFiltersArray;
     int16_t mCurrentFrame = 0;
     uint8_t mPlayState = kPlaying;
     bool mHasEnterFrameHandler = false;

@@ -14,6 +14,13 @@ GenericCharacter::GenericCharacter(Player* player, CharacterDef* definition, Cha
     }
 }
 
+void GenericCharacter::refreshDefinitionBounds()
+{
+    if (mDefinition) {
+        mDefinition->getBounds(mDefinitionBounds);
+    }
+}
+
 void GenericCharacter::display()
 {
     const uint64_t start = zkf::GetMicroseconds();

@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "swfcore/builtins/ASFilter.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/FiniteFloat.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
+#include "swfcore/display/EffectRecord.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASFunction.h"
@@ -142,11 +145,12 @@ bool SpriteInstance::getStandardMember(int32_t index, ASValue& result)
     case 42:
         result.setObject(getTransform());
         return true;
-    // graphics and filters are objects of classes the player does not have
-    // yet: the ordinary members answer meanwhile.
     case 49:
+        result.setObject(getGraphics());
+        return true;
     case 50:
-        return false;
+        result.setObject(mFiltersArray.get());
+        return true;
     case 103:  // _fov: the root's perspective
         if (RootMovie* root = getRootMovie()) {
             result.setNumber(root->getFieldOfView());
@@ -164,8 +168,10 @@ bool SpriteInstance::setStandardMember(int32_t index, const ASValue& value)
         mEnabled = value.toBool();
         return true;
     case 42:
-    case 50:
         return false;
+    case 50:
+        setFiltersArray(value);
+        return true;
     case 103:
         if (RootMovie* root = getRootMovie()) {
             root->setFieldOfView(float(value.toNumber()));
@@ -190,6 +196,23 @@ bool SpriteInstance::setStandardMember(int32_t index, const ASValue& value)
     }
 }
 
+void SpriteInstance::setFiltersArray(const ASValue& value)
+{
+    ASArray* array = as_array(value.toObject());
+    if (array == nullptr) {
+        return;
+    }
+    EffectRecord effect;
+    for (const ASValue& element : array->values()) {
+        auto* filter = as_cast<ASFilter::kFilterId, ASFilter>(element.toObject());
+        if (filter != nullptr && filter->getKind() != ASFilter::kBitmapFilter) {
+            effect.filters.push_back(filter->record());
+        }
+    }
+    setFilters(effect);
+    mFiltersArray = array;
+}
+
 ASObject* SpriteInstance::getTransform()
 {
     if (!mTransform) {
@@ -207,6 +230,15 @@ void SpriteInstance::pushReferents(Player& player)
     DisplayObjectContainer::pushReferents(player);
     if (mTransform) {
         player.pushMarked(mTransform.get());
+    }
+    if (mCanvas) {
+        player.pushMarked(mCanvas.get());
+    }
+    if (mGraphics) {
+        player.pushMarked(mGraphics.get());
+    }
+    if (mFiltersArray) {
+        player.pushMarked(mFiltersArray.get());
     }
     if (mEnvironment != nullptr) {
         mEnvironment->markAlive();
@@ -230,6 +262,9 @@ void SpriteInstance::clearRefs(int32_t mark)
     DisplayObjectContainer::clearRefs(mark);
     if (mTransform && mTransform->getMark() < mark) {
         mTransform = nullptr;
+    }
+    if (mFiltersArray && mFiltersArray->getMark() < mark) {
+        mFiltersArray = nullptr;
     }
     if (mEnvironment != nullptr) {
         mEnvironment->clearRefs(mark);

@@ -1,12 +1,15 @@
 // What scripts and the game ask of a sprite beside its timeline: children
 // made from exported symbols, duplicates and replacements, and variables
-// addressed by path.
+// addressed by path, drawing canvases and graphics objects.
 #include <new>
 #include <string>
 
+#include "swfcore/builtins/ASGraphics.h"
+#include "swfcore/builtins/Canvas.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Utf8.h"
+#include "swfcore/display/GenericCharacter.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/ASClass.h"
@@ -141,6 +144,12 @@ Character* SpriteInstance::clone(const String& name, int32_t depth)
         return nullptr;
     }
     copy->setName(name);
+    if (Canvas* drawing = mCanvas ? static_cast<Canvas*>(mCanvas->getCharacterDef()) : nullptr) {
+        if (Canvas* copied = copy->getCanvas()) {
+            copied->copyDrawing(*drawing);
+            copy->refreshCanvasInstance();
+        }
+    }
     parentSprite->getDisplayList().addDisplayObject(copy.get(), depth, true, nullptr, nullptr, getRatio(),
                                                     getClipDepth());
     copy->setColorTransform(getColorTransform());
@@ -314,6 +323,62 @@ const char* SpriteInstance::getVariable(const char* path)
     String scratch;
     sText = value.toString(scratch);
     return sText.c_str();
+}
+
+Canvas* SpriteInstance::getCanvas()
+{
+    if (!mCanvas) {
+        void* block = swf_new(sizeof(Canvas));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        StrongRef<Canvas> canvas(new (block) Canvas(getPlayer()));
+        StrongRef<Character> instance(canvas->createCharacterInstance(this, -1));
+        if (!instance) {
+            return nullptr;
+        }
+        getDisplayList().addDisplayObject(instance.get(), getNextHighestDepth(), true, nullptr, nullptr, 0.0f, 0);
+        mCanvas = instance;
+        invalidateBitmapCache();
+    }
+    return static_cast<Canvas*>(mCanvas->getCharacterDef());
+}
+
+void SpriteInstance::refreshCanvasInstance()
+{
+    if (!mCanvas) {
+        return;
+    }
+    if (mCanvas->is(kGenericId)) {
+        static_cast<GenericCharacter*>(mCanvas.get())->refreshDefinitionBounds();
+    }
+    mCanvas->invalidateBitmapCache();
+}
+
+void SpriteInstance::removeCanvas()
+{
+    if (!mCanvas) {
+        return;
+    }
+    const StrongRef<Character> canvas = mCanvas;
+    mCanvas = nullptr;
+    getDisplayList().removeCharacter(canvas.get());
+    invalidateBitmapCache();
+}
+
+ASObject* SpriteInstance::getGraphics()
+{
+    if (!mGraphics) {
+        StrongRef<ASGraphics> graphics = make_graphics(getPlayer(), this);
+        if (!graphics || graphics->getInstance() == nullptr) {
+            return nullptr;
+        }
+        getDisplayList().addDisplayObject(graphics->getInstance(), getNextHighestDepth(), true, nullptr, nullptr, 0.0f,
+                                          0);
+        mGraphics = graphics.get();
+        invalidateBitmapCache();
+    }
+    return mGraphics.get();
 }
 
 int32_t SpriteInstance::getNextHighestDepth()

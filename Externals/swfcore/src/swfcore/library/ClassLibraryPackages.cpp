@@ -2,9 +2,12 @@
 
 #include <new>
 
+#include "swfcore/builtins/ASFilter.h"
+#include "swfcore/builtins/ASGraphics.h"
 #include "swfcore/builtins/FlashPackages.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/display/VideoStreamInstance.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASModel3DEvent.h"
@@ -125,6 +128,7 @@ ASPackage* registerDisplayPackage(Player* player)
     if (package != nullptr && sDisplayPackageFiller != nullptr) {
         sDisplayPackageFiller(player, package);
     }
+    addGraphicsClass(player, package);
     return package;
 }
 
@@ -142,15 +146,19 @@ ASPackage* registerXmlPackage(Player* player)
     return ASPackage::create(player, "flash.xml");
 }
 
-// The classes of these two packages come with the bitmap and filter classes.
+// The AS3 filter classes and the Video class.
 ASPackage* registerFiltersPackage(Player* player)
 {
-    return ASPackage::create(player, "flash.filters");
+    ASPackage* package = ASPackage::create(player, "flash.filters");
+    addFilterClasses(player, package);
+    return package;
 }
 
 ASPackage* registerMediaPackage(Player* player)
 {
-    return ASPackage::create(player, "flash.media");
+    ASPackage* package = ASPackage::create(player, "flash.media");
+    addVideoClass(player, package);
+    return package;
 }
 
 ASPackage* register_flash_text_package(Player* player)

@@ -1,5 +1,6 @@
 #include "swfcore/core/Library.h"
 
+#include "swfcore/builtins/ASGraphics.h"
 #include "swfcore/builtins/ASTimer.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -54,6 +55,7 @@ void init_library(const InitParams& params)
     }
     init_standard_method_names();
     register_sprite_natives();
+    register_sprite_drawing_methods();
     init_standard_member_names();
     set_display_package_filler(fill_display_package);
     set_interval_timer_factory(&get_timer_interval_factory());

@@ -7,6 +7,7 @@
 #include "swfcore/core/Stream.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
+#include "swfcore/display/VideoStreamDef.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/swf/ActionExecuteTag.h"
@@ -54,25 +55,6 @@ bool inside_tag(Stream& in)
     return in.getPosition() < in.getTagEndPosition();
 }
 
-// The definitions whose bodies are read by the shape, morph, text, button
-// and video readers: for now a bare definition keeps the id taken, so that
-// the dictionary knows it and a sprite refuses it as it will refuse the
-// full one.
-void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
-{
-    const int32_t id = in.readU16();
-    StrongRef<CharacterDef> placeholder = make_definition<CharacterDef>(definition->getPlayer(), id);
-    if (placeholder.get() == nullptr) {
-        return;
-    }
-    const bool font = tagCode == 10 || tagCode == 48 || tagCode == 75;
-    if (font) {
-        definition->addFont(id, placeholder.get());
-    } else {
-        definition->addCharacter(id, placeholder.get());
-    }
-}
-
 // Every registered code, with its loader: generated from this one table.
 #define SWFCORE_TAG_LOADERS(X)            \
     X(0, end_loader)                      \
@@ -113,8 +95,8 @@ void placeholder_definition_loader(Stream& in, int32_t tagCode, MovieDefinition*
     X(57, import_loader)                  \
     X(58, skip_tag_loader)                \
     X(59, do_init_action_loader)          \
-    X(60, placeholder_definition_loader)  \
-    X(61, later_body_loader)              \
+    X(60, video_stream_loader)            \
+    X(61, video_frame_loader)             \
     X(62, define_font_info_loader)        \
     X(63, debug_id_loader)                \
     X(64, skip_tag_loader)                \
