@@ -129,6 +129,7 @@ public:
     // enough are new.
     int32_t getNewObjectCount() const { return mNewObjectCount; }
     void resetNewObjectCount() { mNewObjectCount = 0; }
+    void setNewObjectCount(int32_t count) { mNewObjectCount = count; }
     void removeHeapObject(ASObject* object);
     bool isHeapObject(const ASObject* object) const;
     int32_t getHeapObjectCount() const { return mHeapObjects.size(); }
