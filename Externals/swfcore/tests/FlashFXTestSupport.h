@@ -86,6 +86,14 @@ public:
         return true;
     }
 
+    // The game unloads the movie on the command "unload".
+    void onFSCommand(const char* command, const char*) override
+    {
+        if (std::string(command) == "unload") {
+            unload();
+        }
+    }
+
     bool tables = false;
     std::map<std::string, int> sounds;
     // "scope/key" (scope empty when null).
@@ -122,7 +130,7 @@ inline std::string as2_trace_call(const std::string& name, const std::vector<std
 
 // A movie description: 400 x 400 at 10 frames a second, of the version's
 // script kind, with the tags given.
-inline std::string movie_json(bool as3, const Json::Value& tags)
+inline std::string host_movie_json(bool as3, const Json::Value& tags)
 {
     Json::Value movie;
     movie["version"] = as3 ? 10 : 8;
@@ -200,7 +208,7 @@ inline std::string extension_movie_json(const std::vector<ScriptClass>& classes)
     abc["script"] = extension_classes_abc(classes);
     tags.append(abc);
     tags.append(frame_tag());
-    return movie_json(true, tags);
+    return host_movie_json(true, tags);
 }
 
 // Calls a static method of a class (initialising the class first, as a

@@ -57,7 +57,7 @@ std::string language_movie(const std::string& script)
     }
     tags.append(swftest::action_tag(script + "stop\n"));
     tags.append(swftest::frame_tag());
-    return swftest::movie_json(false, tags);
+    return swftest::host_movie_json(false, tags);
 }
 
 // Loads the movie into the host and runs its first two frames.
@@ -149,7 +149,7 @@ std::string cursor_movie()
         swftest::action_tag("definefunction \"onReceiveCursorState\" c p -> e\npush \"c\"\ngetvariable\npush "
                             "\",\"\nadd2\npush \"p\"\ngetvariable\nadd2\ntrace\ne:\n"));
     tags.append(swftest::frame_tag());
-    return swftest::movie_json(false, tags);
+    return swftest::host_movie_json(false, tags);
 }
 
 TEST(GameNatives, As2RootHearsWhenTheButtonOfACursorChanges)
@@ -187,6 +187,26 @@ TEST(GameNatives, As2RootHearsWhenTheButtonOfACursorChanges)
     host.updateCursor(press, 0);
     EXPECT_EQ(library.host.printed(), "");
     EXPECT_FALSE(host.swfcore::RenderFX::getCursorState(0).pressed);
+}
+
+TEST(GameNatives, AHandlerMayUnloadTheMovieItIsCalledFrom)
+{
+    swftest::ScopedLibrary library;
+    TableFlashFX host;
+    Json::Value tags(Json::arrayValue);
+    tags.append(
+        swftest::action_tag("definefunction \"onReceiveCursorState\" c p -> e\ngeturl \"FSCommand:unload\" \"\"\npush "
+                            "\"after\"\ntrace\ne:\n"));
+    tags.append(swftest::frame_tag());
+    library.host.files["ui/unload.swf"] = swftest::build_movie_bytes(swftest::host_movie_json(false, tags));
+    ASSERT_TRUE(host.load("ui/unload.swf"));
+    host.update(100);
+    swfcore::RenderFX::CursorInput press;
+    press.pressed = true;
+    host.updateCursor(press, 0);
+    EXPECT_EQ(host.getPlayer(), nullptr);
+    EXPECT_EQ(library.host.printed(), "after\n");
+    host.updateCursor(swfcore::RenderFX::CursorInput(), 0);
 }
 
 TEST(GameNatives, CursorStateObjectsAreKeptPerCursorAndRefreshed)

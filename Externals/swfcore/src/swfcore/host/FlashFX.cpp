@@ -67,6 +67,9 @@ void FlashFX::updateCursor(const CursorInput& input, int32_t cursor)
     if (pressed == wasPressed || player == nullptr || player->isAS3()) {
         return;
     }
+    // The handler may unload the movie; both outlive the call.
+    const StrongRef<Player> keepPlayer(player);
+    const StrongRef<RootMovie> keepRoot(getRoot());
     const ASValue arguments[2] = {ASValue(double(cursor)), ASValue(pressed)};
     ASValue ignored;
     getRootHandle().invokeMethod(ignored, "onReceiveCursorState", arguments, 2);
