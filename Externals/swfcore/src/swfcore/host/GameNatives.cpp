@@ -45,6 +45,9 @@ struct TextArg {
             text = call.arg(i).toString(scratch).c_str();
         }
     }
+    // `text` may point into `scratch`.
+    TextArg(const TextArg&) = delete;
+    TextArg& operator=(const TextArg&) = delete;
     String scratch;
     const char* text = nullptr;
 };
