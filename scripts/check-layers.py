@@ -52,6 +52,7 @@ LIBRARIES = [
         # built-ins over display objects (geometry, the cursor globals); the
         # library's assembly (global bindings and class packages)
         ["swf", "render", "display", "text", "builtins", "library"],
+        ["host"],  # the game's host object: its hooks, natives and extension bindings
     ]),
     # The audio engine: over zkf only (it names no tessel header).
     ("aulo", "Externals/aulo", [

@@ -14,4 +14,8 @@ void PrepareXlibForThreads();
 // own words; false when the handles name no window.
 bool WindowScreenPosition(const zkf::NativeHandles& handles, int& x, int& y);
 
+// The size of the window's drawing area as the X server has it
+// (XGetGeometry); false when the handles name no window.
+bool WindowClientSize(const zkf::NativeHandles& handles, int& width, int& height);
+
 }  // namespace zktest

@@ -108,6 +108,9 @@ public:
     float getCameraDistance() const { return mCameraDistance; }
     void screenToStage(float& x, float& y) const;
     void projectToScreen(float x, float y, float z, float& outX, float& outY) const;
+    // The next frame starts a marking pass, however few objects are new and
+    // however recently the last one ran.
+    void requestCollection();
     // Whether the render handler queues display-object requests in a list of
     // their own, replayed after the other requests (off unless the host asks).
     bool keepsDisplayObjectsApart() const { return mDisplayObjectsApart; }

@@ -26,6 +26,10 @@ ASPackage* register_flash_xml_package(Player* player);
 ASPackage* register_extensions_package(Player* player);
 // flash.display: the package, filled by the installed filler.
 ASPackage* registerDisplayPackage(Player* player);
+inline ASPackage* registerExtensionsPackage(Player* player)
+{
+    return register_extensions_package(player);
+}
 
 // The classes of flash.display whose instances are display objects live a
 // layer above the registry: that layer installs the function that adds

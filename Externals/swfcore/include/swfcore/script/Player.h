@@ -133,6 +133,7 @@ public:
     // enough are new.
     int32_t getNewObjectCount() const { return mNewObjectCount; }
     void resetNewObjectCount() { mNewObjectCount = 0; }
+    void setNewObjectCount(int32_t count) { mNewObjectCount = count; }
     void removeHeapObject(ASObject* object);
     bool isHeapObject(const ASObject* object) const;
     // The next identity number: serials from 1, 0 skipped; once they have

@@ -499,6 +499,14 @@ void RootMovie::runFrames(float seconds, bool catchUp)
     mAccumulator = std::fmod(mAccumulator, mFramePeriod);
 }
 
+void RootMovie::requestCollection()
+{
+    mCollectionCountdown = 0.0f;
+    if (Player* player = mPlayer.get()) {
+        player->setNewObjectCount(mObjectThreshold);
+    }
+}
+
 void RootMovie::markForCollection()
 {
     Player* player = mPlayer.get();

@@ -80,6 +80,15 @@ public:
     virtual void GetRawWindowSize(int32_t& width, int32_t& height, int window) const;
     // 0 when the window exists, -1 when not or for a bad index.
     virtual int32_t GetWindowStatus(int window) const;
+    // Gives the main window a drawing area of width x height without
+    // recreating it (its OpenGL context survives); the window's top-left
+    // corner stays where it is. False when there is no window or a size is
+    // below 1, which changes nothing.
+    virtual bool SetClientSize(int32_t width, int32_t height)
+    {
+        (void)width, (void)height;
+        return false;
+    }
 
     App* GetApp() const { return mApp; }
     SessionStats& GetSessionStats() { return mSessionStats; }

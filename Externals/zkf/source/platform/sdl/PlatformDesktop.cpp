@@ -401,4 +401,29 @@ int32_t PlatformDesktop::GetWindowStatus(int window) const
     return window == 0 && mSurface ? 0 : -1;
 }
 
+bool PlatformDesktop::SetClientSize(int32_t width, int32_t height)
+{
+    if (!mSurface || width < 1 || height < 1)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // SDL draws into a child of the window the window manager sees; both
+    // take the new size. A resize keeps a window's position, and a window
+    // manager keeps the frame's top-left corner (north-west gravity).
+    info.info.x11.lock_func();
+    Display* display = info.info.x11.display;
+    const auto w = static_cast<unsigned int>(width);
+    const auto h = static_cast<unsigned int>(height);
+    if (info.info.x11.wmwindow != info.info.x11.window)
+        XResizeWindow(display, info.info.x11.wmwindow, w, h);
+    XResizeWindow(display, info.info.x11.window, w, h);
+    XSync(display, False);
+    info.info.x11.unlock_func();
+    mWidth = width;
+    mHeight = height;
+    return true;
+}
+
 }  // namespace zkf

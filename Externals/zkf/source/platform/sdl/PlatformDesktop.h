@@ -31,6 +31,9 @@ public:
     void* GetCurrentContext() const override;
     void GetRawWindowSize(int32_t& width, int32_t& height, int window) const override;
     int32_t GetWindowStatus(int window) const override;
+    // Resizes the X windows under SDL directly: SDL_SetVideoMode would make
+    // a new OpenGL context and lose every GL object.
+    bool SetClientSize(int32_t width, int32_t height) override;
 
     SDL_Surface* GetSurface() const { return mSurface; }
     uint32_t GetVideoFlags() const { return mVideoFlags; }
