@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -26,6 +27,7 @@
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/IBuffer.h"
 #include "zktest/TempFolder.h"
 
 #if defined(BDAE_EFFECTS_DIR)
@@ -124,9 +126,47 @@ protected:
         return image;
     }
 
+    // The model under a camera in the scene; answers its segmented mesh.
+    collada::CSegmentedMesh* loadModel()
+    {
+        write("DefaultEffects.bdae", bdae::writePackage(bdae::buildResource(bdae::defaultEffects(BDAE_EFFECTS_DIR))));
+        write("model.bdae", bdae::writePackage(bdae::buildResource(modelScene())));
+        scene::CSceneManager* scenes = device->getSceneManager();
+        root = collada::CColladaDatabase::constructScene((folder / "model.bdae").c_str(), driver);
+        if (!root) {
+            return nullptr;
+        }
+        scenes->getRootSceneNode()->addChild(root.get());
+        camera = new scene::CCameraSceneNode(-1, core::vector3df(0, 0, -3), core::vector3df(0, 0, 0));
+        camera->setAspectRatio(1.0f);
+        scenes->getRootSceneNode()->addChild(camera.get());
+        scenes->setActiveCamera(camera.get());
+        std::vector<boost::intrusive_ptr<scene::ISceneNode>> nodes;
+        root->getSceneNodesFromType(collada::ESNT_COLLADA_MODULAR_MESH, nodes);
+        return nodes.size() == 1 ? dynamic_cast<collada::CSegmentedMesh*>(
+                                       dynamic_cast<collada::CColladaMeshSceneNode&>(*nodes[0]).getMesh().get())
+                                 : nullptr;
+    }
+
     zktest::TempFolder folder{"segmented_mesh_gl"};
     u32 drawCalls = 0;
+    boost::intrusive_ptr<collada::CRootSceneNode> root;
+    boost::intrusive_ptr<scene::CCameraSceneNode> camera;
 };
+
+// Both buffers of every combined group are bound (or not) and hold client
+// copies (or not).
+void expectCombinedBuffers(const collada::CSegmentedMesh& mesh, bool bound, bool clientCopies)
+{
+    ASSERT_FALSE(mesh.getCombinedBuffers().empty());
+    for (const collada::SCombinedBuffer& group : mesh.getCombinedBuffers()) {
+        for (const video::IBuffer* buffer : {group.vertexBuffer.get(), group.indexBuffer.get()}) {
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->isBound(), bound);
+            EXPECT_EQ(buffer->getClientData() != nullptr, clientCopies);
+        }
+    }
+}
 
 const u8* pixelAt(const video::CImage& image, u32 x, u32 y)
 {
@@ -195,6 +235,51 @@ TEST_F(SegmentedMeshGLTest, SegmentsDrawPerMaterialGroupAndSwitchAlone)
     EXPECT_EQ(corner[0], kClear[0]);
     EXPECT_EQ(corner[1], kClear[1]);
     EXPECT_EQ(corner[2], kClear[2]);
+}
+
+TEST_F(SegmentedMeshGLTest, RebuildsWithoutAContextKeepClientCopiesUntilDrawn)
+{
+    collada::CSegmentedMesh* mesh = loadModel();
+    ASSERT_NE(mesh, nullptr);
+    // Built where the context is current: uploaded, nothing kept.
+    expectCombinedBuffers(*mesh, true, false);
+
+    // The middle segment turns green on a thread without a context: the new
+    // groups keep their content in client copies and nothing is bound.
+    mesh->setSegmentVariant(1, 1, false);
+    bool rebuilt = false;
+    std::thread worker([&] { rebuilt = mesh->rebuild(false); });
+    worker.join();
+    ASSERT_TRUE(rebuilt);
+    ASSERT_EQ(mesh->getMeshBufferCount(), 2u);
+    expectCombinedBuffers(*mesh, false, true);
+
+    // The first draw on the rendering thread binds the kept copies.
+    boost::intrusive_ptr<video::CImage> image = drawFrame();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(drawCalls, 2u);
+    const u32 size = image->getWidth();
+    EXPECT_EQ(colourAt(*image, size / 2 + 12, size / 2), 0);
+    EXPECT_EQ(colourAt(*image, size / 2, size / 2), 1);
+    expectCombinedBuffers(*mesh, true, true);
+
+    // Back on the rendering thread the same rebuild binds at once.
+    mesh->setSegmentVariant(1, 0, true);
+    ASSERT_EQ(mesh->getMeshBufferCount(), 1u);
+    expectCombinedBuffers(*mesh, true, false);
+
+    // A process descriptor of usage None, or with its flag, keeps the copies
+    // beside the bound buffers. Each model is the only holder of its layout,
+    // so that it builds its own buffers.
+    mesh->setSegmentVariant(1, 1, true);
+    const collada::SStreamDescriptor keeping[] = {{video::EBU_NONE, 2, false}, {2, 2, true}};
+    for (const collada::SStreamDescriptor& streams : keeping) {
+        const boost::intrusive_ptr<collada::CSegmentedMesh> other(
+            new collada::CSegmentedMesh(mesh->getDatabase(), driver, mesh->getInstance(), root.get(), true, streams));
+        ASSERT_TRUE(other->isValid());
+        ASSERT_EQ(other->getMeshBufferCount(), 1u);
+        expectCombinedBuffers(*other, true, true);
+    }
 }
 
 }  // namespace

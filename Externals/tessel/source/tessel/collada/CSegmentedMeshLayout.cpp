@@ -18,6 +18,7 @@
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SRenderPass.h"
+#include "zkf/app/App.h"
 
 namespace tessel::collada {
 
@@ -28,6 +29,14 @@ constexpr u32 SkinMask = (1u << video::EVA_SKIN_WEIGHTS) | (1u << video::EVA_SKI
 // normals, tangents and binormals the skinning writes.
 constexpr u32 CpuStaticMask = 0xFC037FFEu;
 constexpr u64 BatchComparisonFlags = 0x22000;
+
+// Whether the calling thread may call GL: the framework knows which threads
+// hold one of its contexts.
+bool segmentedContextIsCurrent()
+{
+    const zkf::App* application = zkf::App::GetInstance();
+    return application != nullptr && application->IsContextCurrent();
+}
 
 u32 roundUp(u32 value, u32 alignment)
 {
@@ -662,6 +671,13 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
         base += streams->getVertexCount();
     }
 
+    // GL may only be called where a context is current: a rebuild on a
+    // loading thread keeps the content in client copies, which the driver
+    // uploads when the rendering thread first draws the buffers. A process
+    // descriptor of usage None, or with its flag, asks for the copies anyway.
+    const bool contextCurrent = segmentedContextIsCurrent();
+    const bool keepClientCopies =
+        m_ProcessDescriptor.usage == video::EBU_NONE || m_ProcessDescriptor.flag || !contextCurrent;
     const u8 usage = video::EBU_STATIC;
     group.vertexBuffer = m_Driver->createBuffer(
         video::SBufferDesc(video::EBT_VERTEX, usage, std::max<u32>(vertexBytes, 1), vertexData.release(), true));
@@ -669,6 +685,13 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
         video::SBufferDesc(video::EBT_INDEX, usage, std::max<u32>(indexBytes, 2), indexData.release(), true));
     if (!group.vertexBuffer || !group.indexBuffer) {
         return false;
+    }
+    if (contextCurrent) {
+        // Without copies to keep, the upload lets go of the client data; a
+        // bind that fails keeps it for the next try.
+        const u32 bindFlags = keepClientCopies ? 0u : u32{video::EBBF_RELEASE_CLIENT_DATA};
+        group.vertexBuffer->bind(bindFlags, 0);
+        group.indexBuffer->bind(bindFlags, 0);
     }
 
     boost::intrusive_ptr<video::CVertexStreams> streams;
