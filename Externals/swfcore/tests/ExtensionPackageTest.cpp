@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "FlashFXTestSupport.h"
+#include "swfcore/builtins/ASGraphics.h"
+#include "swfcore/builtins/Canvas.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/display/RootMovie.h"
@@ -103,6 +105,20 @@ TEST(ExtensionPackage, TheFiveClassesGetTheirNativesAndNothingElseDoes)
         EXPECT_EQ(fixture.library.host.printed(), c.printed);
         EXPECT_EQ(fixture.host.calls, c.calls);
     }
+}
+
+TEST(ExtensionPackage, GraphicsAntiAliasingSwitchesTheCanvas)
+{
+    ExtensionHost fixture;
+    swfcore::StrongRef<swfcore::ASGraphics> graphics =
+        swfcore::make_graphics(fixture.host.getPlayer(), fixture.host.getRoot());
+    ASSERT_TRUE(graphics != nullptr && graphics->getCanvas() != nullptr);
+    const ASValue target(graphics.get());
+    fixture.call(kExtensions, "Device", "setGraphicsAntiAliasing", {target, ASValue(true)});
+    EXPECT_TRUE(graphics->getCanvas()->getAntiAliasing());
+    // A missing flag reads as false.
+    fixture.call(kExtensions, "Device", "setGraphicsAntiAliasing", {target});
+    EXPECT_FALSE(graphics->getCanvas()->getAntiAliasing());
 }
 
 TEST(ExtensionPackage, ErrorsOfDebugAreLoggedAsErrors)

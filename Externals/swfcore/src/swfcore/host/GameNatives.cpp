@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "swfcore/builtins/ASGraphics.h"
+#include "swfcore/builtins/Canvas.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
@@ -239,8 +241,10 @@ void set_graphics_anti_aliasing(const FunctionCall& call)
     if (graphics == nullptr || !graphics->is(kGraphicsId)) {
         return;
     }
-    // The drawing canvas behind graphics objects is not part of this
-    // player yet: there is no flag to set.
+    Canvas* canvas = static_cast<ASGraphics*>(graphics)->getCanvas();
+    if (canvas != nullptr) {
+        canvas->setAntiAliasing(call.nargs > 1 && call.arg(1).toBool());
+    }
 }
 
 void native_assert(const FunctionCall& call)
