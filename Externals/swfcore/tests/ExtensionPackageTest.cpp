@@ -111,7 +111,7 @@ TEST(ExtensionPackage, GraphicsAntiAliasingSwitchesTheCanvas)
 {
     ExtensionHost fixture;
     swfcore::StrongRef<swfcore::ASGraphics> graphics =
-        swfcore::make_graphics(fixture.host.getPlayer(), fixture.host.getRoot());
+        swfcore::make_graphics(fixture.host.getPlayer(), fixture.host.getRoot()->getRootSprite());
     ASSERT_TRUE(graphics != nullptr && graphics->getCanvas() != nullptr);
     const ASValue target(graphics.get());
     fixture.call(kExtensions, "Device", "setGraphicsAntiAliasing", {target, ASValue(true)});
