@@ -56,6 +56,10 @@ public:
     // Draws the offsets of every channel from the generator, in order.
     void drawNoiseOffsets();
 
+    // The most particles the system may hold: its maximum (parameter 14),
+    // or the particle manager's budget when that is 0 (no limit of its own).
+    s32 getEffectiveMaxParticles();
+
     // A curve is usable while its track and the curve data are both set.
     bool isCurveUsable(SParticleTrack track) const { return track != nullptr && curveData != nullptr; }
 

@@ -1,5 +1,9 @@
 #include "tessel/collada/ps/CParticleSystemCore.h"
 
+#include <cstring>
+
+#include "tessel/collada/ps/CParticleSystemManager.h"
+
 namespace tessel::collada::ps {
 
 CParticleSystemCore::CParticleSystemCore()
@@ -12,6 +16,15 @@ CParticleSystemCore::CParticleSystemCore()
 }
 
 CParticleSystemCore::~CParticleSystemCore() = default;
+
+s32 CParticleSystemCore::getEffectiveMaxParticles()
+{
+    s32 maximum = 0;
+    if (const void* at = getParameterPointer(14)) {
+        std::memcpy(&maximum, at, sizeof maximum);
+    }
+    return maximum > 0 ? maximum : CParticleSystemManager::getInstance().getParticleBudget();
+}
 
 f32 CParticleSystemCore::noise(u32 channel, f32 frequency, f32 t) const
 {
