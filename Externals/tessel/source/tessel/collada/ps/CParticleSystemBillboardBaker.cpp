@@ -32,19 +32,21 @@ public:
     {
     }
     bool valid() const { return m_Data != nullptr; }
-    void write(u32 index, const void* value, size_t size) const
+    // A fixed size, so that the copy compiles to plain stores.
+    template <size_t Size>
+    void write(u32 index, const void* value) const
     {
-        std::memcpy(m_Data + static_cast<size_t>(index) * m_Stride, value, size);
+        std::memcpy(m_Data + static_cast<size_t>(index) * m_Stride, value, Size);
     }
     void writeVector(u32 index, const core::vector3df& v) const
     {
         const f32 values[3] = {v.X, v.Y, v.Z};
-        write(index, values, sizeof values);
+        write<sizeof values>(index, values);
     }
     void writeUV(u32 index, f32 u, f32 v) const
     {
         const f32 values[2] = {u, v};
-        write(index, values, sizeof values);
+        write<sizeof values>(index, values);
     }
     u32 getStride() const { return m_Stride; }
 
@@ -166,7 +168,9 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
 
     const core::matrix4 identity;
     const core::matrix4& view = system.viewMatrix != nullptr ? *system.viewMatrix : identity;
-    const core::matrix4& node = system.nodeMatrix != nullptr ? *system.nodeMatrix : identity;
+    // Copies: the vertex writes go through byte pointers, which may alias
+    // anything the loop reads by reference.
+    const core::matrix4 node = system.nodeMatrix != nullptr ? *system.nodeMatrix : identity;
     const core::vector3df cameraRight = billboardNormalized(core::vector3df(view[0], view[4], view[8]));
     const core::vector3df cameraUp = billboardNormalized(core::vector3df(view[1], view[5], view[9]));
     const core::vector3df cameraForward = billboardNormalized(core::vector3df(view[2], view[6], view[10]));
@@ -209,13 +213,18 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
         billboardNormals(axisA, axisB, fixedNormals);
     }
     const bool rotateVelocity = system.localSpace && !system.directionInWorldSpace;
+    const bool skipInvisible = system.skipInvisible;
+    const bool localSpace = system.localSpace;
+    const bool directionInWorldSpace = system.directionInWorldSpace;
+    const bool axesLocal = system.billboardAxesLocal;
+    const core::vector3df billboardAxisA = system.billboardAxisA;
 
     const u32 vertices = hasCenterVertex ? 5u : 4u;
     const u32 firstCorner = hasCenterVertex ? 1u : 0u;
     const auto particleLimit = static_cast<u32>(getParticleLimit());
     u32 written = 0;
     for (const SParticle* p : system.particles) {
-        if (system.skipInvisible && p->color.getAlpha() == 0) {
+        if (skipInvisible && p->color.getAlpha() == 0) {
             continue;
         }
         if (written >= particleLimit || (written + 1) * vertices > vertexLimit) {
@@ -238,15 +247,15 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
             if (mode == 4) {
                 a = billboardNormalized(b.crossProduct(cameraForward));
             } else {
-                a = system.billboardAxisA;
-                if (system.billboardAxesLocal) {
+                a = billboardAxisA;
+                if (axesLocal) {
                     core::vector3df t(-d.Z, 0.0f, d.X);
                     if (std::abs(d.Z) < 0.0001f && std::abs(d.X) < 0.0001f) {
                         t = core::vector3df(1.0f, 0.0f, 0.0f);
                     } else {
                         t.normalize();
                     }
-                    const core::vector3df s = system.billboardAxisA;
+                    const core::vector3df s = billboardAxisA;
                     a = t * s.X + d * s.Y + t.crossProduct(d) * s.Z;
                 }
                 a.normalize();
@@ -267,8 +276,8 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
             offset = q.rotateVect(offset);
         }
         core::vector3df c = p->position;
-        if (system.localSpace) {
-            if (system.directionInWorldSpace) {
+        if (localSpace) {
+            if (directionInWorldSpace) {
                 c += node.getTranslation();
             } else {
                 node.transformVect(c, p->position);
@@ -280,7 +289,7 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
 
         const u32 rgba = p->color.color;
         for (u32 k = 0; k < vertices; ++k) {
-            colors.write(base + k, &rgba, sizeof rgba);
+            colors.write<sizeof rgba>(base + k, &rgba);
         }
         if (hasCenterVertex) {
             positions.writeVector(base, c);
@@ -318,7 +327,7 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
         }
         if (customs.valid()) {
             for (u32 k = 0; k < vertices; ++k) {
-                customs.write(base + k, p->customAttribute, sizeof p->customAttribute);
+                customs.write<sizeof p->customAttribute>(base + k, p->customAttribute);
             }
         }
         ++written;
