@@ -1,9 +1,11 @@
-// Particle systems drawn for real: a scene written by our ".bdae" writer
-// with a billboard particle system, its parameters from the dust recipe,
-// updated and drawn through the scene manager and read back.
+// Particle systems drawn for real: scenes written by our ".bdae" writer
+// with a billboard particle system (the dust recipe, or still puffs from a
+// point emitter under a gravity field pulling down), updated and drawn
+// through the scene manager and read back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -43,7 +45,7 @@ constexpr u8 kParticleClear[3] = {10, 20, 30};
 
 // A billboard system at the scene's origin with workable defaults in its
 // description; the recipe then sets the effect.
-bdae::Scene particleScene(f32 fadeOutStart, f32 fadeOutEnd)
+bdae::Scene particleScene(f32 fadeOutStart, f32 fadeOutEnd, bool gravity = false)
 {
     bdae::ParticleSystem system;
     system.id = "effect";
@@ -66,11 +68,28 @@ bdae::Scene particleScene(f32 fadeOutStart, f32 fadeOutEnd)
     instance.ref = "#effect";
     bdae::Node node;
     node.id = node.name = "emitter";
-    node.instances = {instance};
     bdae::Scene scene;
-    scene.nodeLibraries = {{"lib", "Library", {node}}};
-    scene.scenes = {{6, "#lib"}};
     scene.particleSystems = {system};
+    if (!gravity) {
+        node.instances = {instance};
+        scene.nodeLibraries = {{"lib", "Library", {node}}};
+        scene.scenes = {{6, "#lib"}};
+        return scene;
+    }
+    // A directional gravity field whose axis (the node's z) is turned to
+    // point down.
+    instance.forces = {"#field"};
+    node.instances = {instance};
+    bdae::Instance pull;
+    pull.type = 12;
+    pull.ref = "#pull";
+    bdae::Node field;
+    field.id = field.name = "field";
+    field.rotation = {0.70710677f, 0, 0, 0.70710677f};
+    field.instances = {pull};
+    scene.nodeLibraries = {{"lib", "Library", {node, field}}};
+    scene.scenes = {{6, "#lib"}};
+    scene.blendedNodes = {{"pull", 0, "", true, bdae::ForceBlock().f32(0.003f).f32(0).s32(0).bytes}};
     return scene;
 }
 
@@ -94,7 +113,8 @@ protected:
     // Loads the scene, applies `recipe` and runs `frames` frames of 1/30 s;
     // answers the last frame read back and the box the system reported.
     boost::intrusive_ptr<video::CImage> run(const bdae::Scene& scene, const char* recipe, int frames,
-                                            core::aabbox3df& box, core::matrix4& viewProjection)
+                                            core::aabbox3df& box, core::matrix4& viewProjection,
+                                            const char* recipeText = nullptr)
     {
         const std::vector<uint8_t> bytes = bdae::buildResource(scene);
         std::ofstream(folder / "particles.bdae", std::ios::binary)
@@ -110,7 +130,11 @@ protected:
         IColladaParticleSystem& system = *node->getParticleSystem();
         psrecipe::SRecipe parsed;
         std::string error;
-        EXPECT_TRUE(psrecipe::load(std::string(PSRECIPE_DIR) + "/" + recipe, parsed, error)) << error;
+        if (recipeText != nullptr) {
+            EXPECT_TRUE(psrecipe::parse(recipeText, parsed, error)) << error;
+        } else {
+            EXPECT_TRUE(psrecipe::load(std::string(PSRECIPE_DIR) + "/" + recipe, parsed, error)) << error;
+        }
         EXPECT_TRUE(psrecipe::apply(parsed, system, error)) << error;
         system.shareProcessBuffer = false;
         node->setMaterial(material.get());
@@ -225,6 +249,75 @@ TEST_F(ParticleGLTest, DustBeyondItsFadeOutEndChangesNoPixel)
         }
     }
     EXPECT_EQ(changed, 0u);
+}
+
+// A point emitter of still puffs, 0.6 units across.
+constexpr const char* kStillPuffs = "11 12\n14 60\n72 4.0\n16 0.6 0.6 0.6\n27 200 200 200 255\n38 0\n47 0\n";
+
+// Where the changed pixels of `image` lie against the emitter's projection
+// at the origin: how many are above it, below it, and farther than `reach`
+// pixels from it.
+struct SPixelSpread {
+    u32 changed = 0;
+    u32 above = 0;
+    u32 below = 0;
+    u32 far = 0;
+};
+
+SPixelSpread spreadAround(const video::CImage& image, const core::matrix4& viewProjection, f32 reach)
+{
+    core::vector4df clip;
+    viewProjection.transformVect(clip, core::vector4df(0, 0, 0, 1));
+    const f32 ex = (clip.X / clip.W + 1.0f) * 0.5f * kParticleWindowSize;
+    const f32 ey = (1.0f - clip.Y / clip.W) * 0.5f * kParticleWindowSize;
+    SPixelSpread spread;
+    for (u32 y = 0; y < image.getHeight(); ++y) {
+        for (u32 x = 0; x < image.getWidth(); ++x) {
+            if (isParticleClear(image, x, y)) {
+                continue;
+            }
+            ++spread.changed;
+            const f32 dx = static_cast<f32>(x) + 0.5f - ex;
+            const f32 dy = static_cast<f32>(y) + 0.5f - ey;
+            spread.above += dy < -reach ? 1 : 0;
+            spread.below += dy > reach ? 1 : 0;
+            spread.far += (dx * dx + dy * dy > 4.0f * reach * reach) ? 1 : 0;
+        }
+    }
+    return spread;
+}
+
+// Half a billboard on screen: 0.3 units at the emitter's distance.
+f32 halfBillboardPixels(const core::matrix4& viewProjection)
+{
+    core::vector4df a, b;
+    viewProjection.transformVect(a, core::vector4df(0, 0, 0, 1));
+    viewProjection.transformVect(b, core::vector4df(0, 0.3f, 0, 1));
+    return std::abs(b.Y / b.W - a.Y / a.W) * 0.5f * kParticleWindowSize + 1.0f;
+}
+
+TEST_F(ParticleGLTest, GravityPullsStillPuffsBelowTheEmitter)
+{
+    core::aabbox3df box;
+    core::matrix4 viewProjection;
+    boost::intrusive_ptr<video::CImage> image =
+        run(particleScene(1e6f, 1e6f, true), nullptr, 60, box, viewProjection, kStillPuffs);
+    ASSERT_TRUE(image);
+    const SPixelSpread spread = spreadAround(*image, viewProjection, halfBillboardPixels(viewProjection));
+    EXPECT_GT(spread.below, 0u);
+    EXPECT_EQ(spread.above, 0u);
+}
+
+TEST_F(ParticleGLTest, WithoutAForceStillPuffsStayAtTheEmitter)
+{
+    core::aabbox3df box;
+    core::matrix4 viewProjection;
+    boost::intrusive_ptr<video::CImage> image =
+        run(particleScene(1e6f, 1e6f), nullptr, 60, box, viewProjection, kStillPuffs);
+    ASSERT_TRUE(image);
+    const SPixelSpread spread = spreadAround(*image, viewProjection, halfBillboardPixels(viewProjection));
+    EXPECT_GT(spread.changed, 0u);
+    EXPECT_EQ(spread.far, 0u);
 }
 
 }  // namespace particlegltest
