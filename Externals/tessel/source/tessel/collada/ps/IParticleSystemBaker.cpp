@@ -29,17 +29,17 @@ struct SIndexBufferHolder {
     s32 count;
 };
 
-struct ByOwner {};
-struct ByCount {};
+struct SIndexHolderByOwner {};
+struct SIndexHolderByCount {};
 
 using IndexBufferHolders = boost::multi_index_container<
     SIndexBufferHolder,
     boost::multi_index::indexed_by<
         boost::multi_index::ordered_unique<
-            boost::multi_index::tag<ByOwner>,
+            boost::multi_index::tag<SIndexHolderByOwner>,
             boost::multi_index::member<SIndexBufferHolder, const IColladaParticleSystem*, &SIndexBufferHolder::owner>>,
         boost::multi_index::ordered_non_unique<
-            boost::multi_index::tag<ByCount>,
+            boost::multi_index::tag<SIndexHolderByCount>,
             boost::multi_index::member<SIndexBufferHolder, s32, &SIndexBufferHolder::count>>>>;
 
 struct SIndexBufferRegistry {
@@ -51,14 +51,14 @@ struct SIndexBufferRegistry {
 // lets its buffers go at exit.
 SIndexBufferRegistry sIndexBufferRegistry;
 
-s32 largestHolderCount(const IndexBufferHolders& holders)
+s32 largestIndexHolderCount(const IndexBufferHolders& holders)
 {
-    const auto& byCount = holders.get<ByCount>();
+    const auto& byCount = holders.get<SIndexHolderByCount>();
     return byCount.empty() ? 0 : std::prev(byCount.end())->count;
 }
 
 // Index pattern of a size that `count` particles of `indicesPerParticle` need.
-u32 indexBytesFor(s32 count, s32 indicesPerParticle)
+u32 particleIndexBytesFor(s32 count, s32 indicesPerParticle)
 {
     return static_cast<u32>(std::max(count, 0)) * static_cast<u32>(indicesPerParticle) * 2u;
 }
@@ -150,7 +150,7 @@ void IParticleSystemBaker::registerIndexBuffer(u32 kind, IColladaParticleSystem&
                           count, limit);
         count = limit;
     }
-    auto& byOwner = holders.get<ByOwner>();
+    auto& byOwner = holders.get<SIndexHolderByOwner>();
     const auto found = byOwner.find(&system);
     if (found == byOwner.end()) {
         byOwner.insert(SIndexBufferHolder{&system, count});
@@ -164,8 +164,8 @@ void IParticleSystemBaker::registerIndexBuffer(u32 kind, IColladaParticleSystem&
     if (!buffer) {
         return;
     }
-    const s32 largest = largestHolderCount(holders);
-    const u32 bytes = indexBytesFor(largest, indicesPerParticle());
+    const s32 largest = largestIndexHolderCount(holders);
+    const u32 bytes = particleIndexBytesFor(largest, indicesPerParticle());
     if (buffer->getSize() < bytes) {
         buffer->reset(bytes, new u8[bytes], true);
         writeIndices(*buffer, static_cast<u32>(largest), static_cast<u32>(verticesPerParticle()),
@@ -179,7 +179,7 @@ void IParticleSystemBaker::unregisterIndexBuffer(u32 kind, IColladaParticleSyste
         return;
     }
     IndexBufferHolders& holders = sIndexBufferRegistry.holders[kind];
-    auto& byOwner = holders.get<ByOwner>();
+    auto& byOwner = holders.get<SIndexHolderByOwner>();
     const auto found = byOwner.find(system);
     if (found == byOwner.end()) {
         return;
@@ -197,9 +197,9 @@ void IParticleSystemBaker::unregisterIndexBuffer(u32 kind, IColladaParticleSyste
         buffer.reset();
         return;
     }
-    const s32 largest = largestHolderCount(holders);
+    const s32 largest = largestIndexHolderCount(holders);
     if (largest != 0 && largest < removed) {
-        const u32 bytes = indexBytesFor(largest, indicesPerParticle());
+        const u32 bytes = particleIndexBytesFor(largest, indicesPerParticle());
         buffer->reset(bytes, new u8[bytes], true);
         writeIndices(*buffer, static_cast<u32>(largest), static_cast<u32>(verticesPerParticle()),
                      static_cast<u32>(indicesPerParticle()), 0, 0, nullptr);
