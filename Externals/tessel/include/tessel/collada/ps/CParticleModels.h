@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,12 @@ public:
     void drawSharedBatches();
     void endRender();
 
+    // The switches as resources write them: any non-zero byte is on (a
+    // byte setter may store values other than 0 and 1).
+    bool isSharing() const { return switchByte(shareProcessBuffer) != 0; }
+    bool isWithoutVertexProcessing() const { return switchByte(noVertexProcessing) != 0; }
+    bool isSkippingInvisible() const { return switchByte(skipInvisible) != 0; }
+
     const core::aabbox3df& getWorldBox() const { return boundingBox; }
     void setWorldBox(const core::aabbox3df& box) { boundingBox = box; }
     video::CVertexStreams* getVertexStreams() const { return vertexStreams.get(); }
@@ -246,6 +253,12 @@ public:
     video::IVideoDriver* driver = nullptr;
 
 private:
+    static u8 switchByte(const bool& flag)
+    {
+        u8 byte = 0;
+        std::memcpy(&byte, &flag, 1);
+        return byte;
+    }
     void releaseBuffersNow();
     void onCapacityChangedNow();
     // The effective maximum, limited to what the baker's index pattern

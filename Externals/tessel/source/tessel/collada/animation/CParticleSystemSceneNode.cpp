@@ -395,7 +395,7 @@ bool CParticleSystemSceneNode::onRegisterSceneNode(u32 context)
     system.sharedKind = 0;
     const bool accepted =
         manager->registerNodeForRendering(this, context, m_Material.get(), 0, scene::ESNRP_TRANSPARENT);
-    if (accepted && system.shareProcessBuffer) {
+    if (accepted && system.isSharing()) {
         system.acquireSharedSlot();
         ps::CParticleSystemBufferManager::getInstance().registerSystem(system.sharedSlot, system.sharedKind);
         system.reserveSharedSpace();
@@ -468,7 +468,7 @@ void CParticleSystemSceneNode::render(u32 /*part*/)
     if (system.beginRender() != ps::CParticleRenderDataModel::RenderReady) {
         return;
     }
-    if (system.shareProcessBuffer) {
+    if (system.isSharing()) {
         const bool wrote = system.bake();
         system.finishSharedBake(m_CloseBatch, wrote);
         system.drawSharedBatches();

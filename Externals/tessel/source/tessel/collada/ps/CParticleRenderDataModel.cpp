@@ -154,7 +154,7 @@ void CParticleRenderDataModel::initialize()
         baker->buildIndexPattern(particleMesh);
         const bool unsynchronised =
             driver != nullptr && (driver->getFeatureWord(0) & RenderDataUnsynchronisedMapFeature) != 0;
-        baker->setMapFlags(shareProcessBuffer && unsynchronised ? 5 : 1);
+        baker->setMapFlags(isSharing() && unsynchronised ? 5 : 1);
     }
 
     if (maxDistance < fadeOutStart || fadeOutStart < 0.0f) {
@@ -163,7 +163,7 @@ void CParticleRenderDataModel::initialize()
     if (maxDistance < fadeOutEnd || fadeOutEnd < 0.0f) {
         fadeOutEnd = maxDistance;
     }
-    if (shareProcessBuffer) {
+    if (isSharing()) {
         sharedBuffers = &CParticleSystemBufferManager::getInstance();
         batchToDraw = -1;
         closeBatch = false;
@@ -184,7 +184,7 @@ void CParticleRenderDataModel::releaseBuffers()
 
 void CParticleRenderDataModel::releaseBuffersNow()
 {
-    if (!shareProcessBuffer && !noVertexProcessing && vertexStreams && driver != nullptr) {
+    if (!isSharing() && !isWithoutVertexProcessing() && vertexStreams && driver != nullptr) {
         driver->releaseProcessedBuffer(1, *vertexStreams, vertexAttributes, vertexProcessor.get());
     }
     vertexProcessor.reset();
@@ -232,7 +232,7 @@ s32 CParticleRenderDataModel::getRenderedMaxParticles()
 void CParticleRenderDataModel::onCapacityChangedNow()
 {
     IColladaParticleSystem& system = *getParticleSystem();
-    if (shareProcessBuffer) {
+    if (isSharing()) {
         CParticleSystemBufferManager& shared =
             sharedBuffers != nullptr ? *sharedBuffers : CParticleSystemBufferManager::getInstance();
         if (sharedSlot == -1 || !shared.slotMatchesFormat(vertexAttributes, sharedSlot)) {
@@ -255,7 +255,7 @@ void CParticleRenderDataModel::onCapacityChangedNow()
     }
     baker->setup(system, particleMesh, primitiveStream);
     IParticleSystemBaker::createVertexStreams(vertexAttributes, vertexStreams);
-    if (noVertexProcessing) {
+    if (isWithoutVertexProcessing()) {
         vertexProcessor.reset();
         return;
     }
@@ -269,14 +269,14 @@ void CParticleRenderDataModel::onCapacityChangedNow()
 
 void CParticleRenderDataModel::onSharedSlotRemoved(s32 removed)
 {
-    if (shareProcessBuffer && sharedSlot != -1 && sharedSlot > removed) {
+    if (isSharing() && sharedSlot != -1 && sharedSlot > removed) {
         --sharedSlot;
     }
 }
 
 void CParticleRenderDataModel::acquireSharedSlot()
 {
-    if (!shareProcessBuffer || sharedSlot != -1) {
+    if (!isSharing() || sharedSlot != -1) {
         return;
     }
     IColladaParticleSystem& system = *getParticleSystem();
@@ -293,7 +293,7 @@ void CParticleRenderDataModel::acquireSharedSlot()
 
 void CParticleRenderDataModel::reserveSharedSpace()
 {
-    if (!shareProcessBuffer || sharedSlot == -1 || baker == nullptr) {
+    if (!isSharing() || sharedSlot == -1 || baker == nullptr) {
         return;
     }
     CParticleSystemBufferManager& shared =
@@ -304,7 +304,7 @@ void CParticleRenderDataModel::reserveSharedSpace()
 u32 CParticleRenderDataModel::beginRender()
 {
     applyPendingRenderWork();
-    if (vertexProcessor || shareProcessBuffer) {
+    if (vertexProcessor || isSharing()) {
         return RenderReady;
     }
     if (driver == nullptr || baker == nullptr || !vertexStreams) {
@@ -322,7 +322,7 @@ bool CParticleRenderDataModel::bake()
     IColladaParticleSystem& system = *getParticleSystem();
     const auto vertices = static_cast<u32>(baker->verticesPerParticle());
     const auto indices = static_cast<u32>(baker->indicesPerParticle());
-    if (!shareProcessBuffer) {
+    if (!isSharing()) {
         if (!vertexStreams) {
             return false;
         }
@@ -398,7 +398,7 @@ void CParticleRenderDataModel::drawSharedBatches()
 
 void CParticleRenderDataModel::endRender()
 {
-    if (shareProcessBuffer || vertexProcessor || !vertexStreams || driver == nullptr) {
+    if (isSharing() || vertexProcessor || !vertexStreams || driver == nullptr) {
         return;
     }
     video::SVertexStream* position = vertexStreams->getStream(video::EVA_POSITION);

@@ -213,7 +213,7 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
         billboardNormals(axisA, axisB, fixedNormals);
     }
     const bool rotateVelocity = system.localSpace && !system.directionInWorldSpace;
-    const bool skipInvisible = system.skipInvisible;
+    const bool skipInvisible = system.isSkippingInvisible();
     const bool localSpace = system.localSpace;
     const bool directionInWorldSpace = system.directionInWorldSpace;
     const bool axesLocal = system.billboardAxesLocal;
