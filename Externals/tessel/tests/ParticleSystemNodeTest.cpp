@@ -30,6 +30,7 @@
 #include "tessel/collada/animation/CAnimationTargetBinding.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/collada/animation/ParticleParameterAnimation.h"
+#include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/io/CFileSystem.h"
@@ -52,7 +53,7 @@ using tessel::collada::CColladaDatabase;
 using tessel::collada::CColladaFactory;
 using tessel::collada::CParticleSystemSceneNode;
 using tessel::collada::CRootSceneNode;
-using tessel::collada::ps::CParticleRenderData;
+using tessel::collada::ps::CParticleSystemBufferManager;
 using tessel::collada::ps::CParticleSystemManager;
 using tessel::collada::ps::IColladaParticleSystem;
 using tessel::core::aabbox3df;
@@ -452,9 +453,10 @@ TEST_F(ParticleSystemNodeTest, ANonZeroSeedRepeatsTheSameParticles)
 }
 
 // Registration in the transparent pass only while the node and its parents
-// are shown and particles live; a batching system prepares its data at once.
-// Drawing bakes and draws alone, or appends to the batch; the batch hook
-// reaches only batching systems.
+// are shown and particles live; a batching system takes its shared slot,
+// registers and reserves at once. Drawing goes through the render data: a
+// batching system bakes into its pool and draws its batches, the last of a
+// run closing its batch; the batch hook reaches only batching systems.
 TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
 {
     bdae::Scene scene = emitterScene({describedSystem("smoke", 0)});
@@ -467,11 +469,13 @@ TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
     sceneManager->getRootSceneNode()->addChild(root.get());
     auto* node = static_cast<CParticleSystemSceneNode*>(root->getParticleSystems().at(0));
     IColladaParticleSystem& system = *node->getParticleSystem();
-    CParticleRenderData& data = system.getRenderData();
     tessel::scene::ISceneNode* parent = node->getParent();
     ASSERT_NE(parent, nullptr);
     boost::intrusive_ptr<tessel::video::CMaterial> material(new tessel::video::CMaterial(nullptr));
+    *static_cast<u8*>(system.getParameterPointer(IColladaParticleSystem::ParameterBatching)) = 0;
     node->setMaterial(material.get());
+    CParticleSystemBufferManager stand;
+    CParticleSystemBufferManager* previous = CParticleSystemBufferManager::setInstance(&stand);
 
     // The entries one registration adds.
     auto registered = [&] {
@@ -479,11 +483,12 @@ TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
         EXPECT_TRUE(node->onRegisterSceneNode(0));
         return sceneManager->getRenderList(tessel::scene::ESNRP_TRANSPARENT).size() - before;
     };
+    CParticleSystemManager& particles = CParticleSystemManager::getInstance();
     const struct {
         const char* what;
         bool visible;
         bool parentVisible;
-        u32 liveBlocks;
+        u32 live;
         size_t entries;
     } cases[] = {
         {"shown with particles", true, true, 2, 1},
@@ -495,42 +500,49 @@ TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
         SCOPED_TRACE(c.what);
         node->setVisible(c.visible);
         parent->setVisible(c.parentVisible);
-        data.setLiveBlockCount(c.liveBlocks);
-        data.resetFrameCount();
-        data.countFrame();
+        for (u32 i = 0; i < c.live; ++i) {
+            system.particles.push_back(particles.allocateParticle());
+        }
         EXPECT_EQ(registered(), c.entries);
-        EXPECT_EQ(data.getFrameCount(), c.entries != 0 ? 0u : 1u);
+        for (auto* p : system.particles) {
+            particles.freeParticle(p);
+        }
+        system.particles.clear();
     }
     node->setVisible(true);
     parent->setVisible(true);
-    data.setLiveBlockCount(1);
-    EXPECT_EQ(data.getBatchPreparationCount(), 0u);
-    *static_cast<u8*>(system.getParameterPointer(IColladaParticleSystem::ParameterBatching)) = 1;
-    EXPECT_EQ(registered(), 1u);
-    EXPECT_EQ(data.getBatchPreparationCount(), 1u);
-    EXPECT_TRUE(node->isRenderBatchable());
+    EXPECT_TRUE(stand.getCalls().empty());
 
-    // Drawing: nothing before the data is ready; batched, then alone.
-    node->render(0);
-    EXPECT_EQ(data.getBatchAppendCount(), 0u);
-    data.setState(CParticleRenderData::StateReady);
-    node->render(0);
-    EXPECT_EQ(data.getBatchAppendCount(), 1u);
-    EXPECT_EQ(data.getBakeCount(), 0u);
+    // A batching system: slot, registration and reservation at once.
+    *static_cast<u8*>(system.getParameterPointer(IColladaParticleSystem::ParameterBatching)) = 1;
+    node->setMaterial(material.get());
+    system.particles.push_back(particles.allocateParticle());
+    EXPECT_EQ(registered(), 1u);
+    EXPECT_TRUE(node->isRenderBatchable());
+    EXPECT_EQ(system.sharedKind, 0);
+    ASSERT_GE(system.sharedSlot, 0);
+    EXPECT_EQ(stand.getRegisteredCount(system.sharedSlot), 1);
+    ASSERT_GE(stand.getCalls().size(), 3u);
+    EXPECT_EQ(stand.getCalls()[1].rfind("registerSystem", 0), 0u);
+    EXPECT_EQ(stand.getCalls()[2].rfind("reserve", 0), 0u);
+
+    // Drawing as the last of a run closes and draws the pool's batch.
     node->setRenderBatchEnd(0, true);
-    EXPECT_EQ(data.getBatchEnd(), 1u);
+    stand.clearCalls();
+    system.particles.push_back(particles.allocateParticle());
+    node->render(0);
+    const std::vector<std::string> drawn = {"mapBuffers 0 1", "endSystemBake 0 0 1 0", "drawNextBatch 0",
+                                            "countDrawn 0 0", "finishFrameIfDone 0 0"};
+    EXPECT_EQ(stand.getCalls(), drawn);
+    // The system leaves batching: its own draw needs a driver, which a
+    // material without a renderer does not give, so nothing is drawn.
     *static_cast<u8*>(system.getParameterPointer(IColladaParticleSystem::ParameterBatching)) = 0;
+    node->setMaterial(material.get());
+    stand.clearCalls();
     node->setRenderBatchEnd(0, false);
-    EXPECT_EQ(data.getBatchEnd(), 1u);
     node->render(0);
-    EXPECT_EQ(data.getBakeCount(), 1u);
-    EXPECT_EQ(data.getPreparedMaterial(), nullptr);  // nothing baked
-    boost::intrusive_ptr<tessel::video::CVertexStreams> streams;
-    ASSERT_TRUE(tessel::video::createVertexStreams(streams, 0x10003u));
-    data.setVertexStreams(streams);
-    node->render(0);
-    EXPECT_EQ(data.getBakeCount(), 2u);
-    EXPECT_EQ(data.getPreparedMaterial(), material.get());
+    EXPECT_TRUE(stand.getCalls().empty() || stand.getCalls().front().rfind("releaseSlot", 0) == 0);
+    CParticleSystemBufferManager::setInstance(previous);
 
     // The second renderable registers as part 1.
     node->onRegisterRenderable(0);

@@ -137,8 +137,8 @@ public:
     const core::aabbox3df& getBoundingBox() const override;
     const core::aabbox3df& getTransformedBoundingBox() const override;
     bool isRenderBatchable() const override;
-    // Ends (or continues) a run of batched systems: handed to the render
-    // data with the batch state it reports.
+    // Ends (or continues) a run of batched systems: the last of a run closes
+    // its pool's batch when it bakes.
     void setRenderBatchEnd(u32 part, bool last) override;
     boost::intrusive_ptr<scene::ISceneNode> clone() override { return nullptr; }
     // The node has no transformation of its own in its record.
@@ -169,6 +169,7 @@ private:
     SStreamDescriptor m_Streams{2, 2, false};
     CAnimationBlock* m_AnimationBlock = nullptr;
     boost::intrusive_ptr<video::CMaterial> m_Material;
+    bool m_CloseBatch = false;
 };
 
 }  // namespace tessel::collada

@@ -1,20 +1,25 @@
 #pragma once
 
+#include <atomic>
 #include <boost/intrusive_ptr.hpp>
 #include <cfloat>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tessel/collada/ps/CPForce.h"
-#include "tessel/collada/ps/CParticleRenderData.h"
 #include "tessel/collada/ps/CParticleSystemCore.h"
 #include "tessel/core/aabbox3d.h"
 #include "tessel/scene/IMesh.h"
+#include "tessel/video/CVertexProcessor.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/SIndexStream.h"
 
 namespace tessel::video {
 class CMaterial;
-}
+class IVideoDriver;
+}  // namespace tessel::video
 
 namespace tessel::scene {
 class CMeshBuffer;
@@ -23,6 +28,7 @@ class IMesh;
 
 namespace tessel::collada::ps {
 
+class CParticleSystemBufferManager;
 class IParticleSystemBaker;
 class IParticleEmitterShape;
 
@@ -174,43 +180,83 @@ public:
     alignas(4) bool pivotScalesWithSize = true;                // 71
 };
 
-// What drawing needs of the particles (ids 2, 4, 86 to 97, 106 and 107).
+// What drawing needs of the particles (ids 2, 4, 86 to 97, 106 and 107):
+// once per update it measures the live particles against the camera, fades
+// them by distance, boxes and sorts them; it owns the system's baker and
+// decides where the vertices live, in the system's own streams or in a
+// slot of the shared particle buffers. The particle node drives the draw
+// through the entry points below, all on the rendering thread.
 class CParticleRenderDataModel : public virtual CParticleSystemCore {
 public:
     static constexpr f32 MaxDistance = 1.8446743e19f;  // sqrt(FLT_MAX) - 1
+    // beginRender's answer when drawing may go on.
+    static constexpr u32 RenderReady = 4;
+
+    CParticleRenderDataModel();
+    ~CParticleRenderDataModel() override;
 
     void* getComponentParameterPointer(u32 id);
+    // Distances, fade, box and sort of the list, after all updaters.
     void applyRenderData();
-    // Storage for a new booking, and its release.
-    void onCapacityChanged() {}
-    void releaseBuffers() {}
-    // A shared slot went away; `slot` is its index.
-    void onSharedSlotRemoved(s32 slot)
-    {
-        if (sharedSlot == slot) {
-            sharedSlot = -1;
-        }
-    }
-    void initializeRenderData() {}
+    // Makes the baker for the baker kind and clamps the far fade; releases
+    // what the previous configuration held. A material must be set.
+    void initialize();
+    // Gives up the GPU-side storage. Off the rendering thread it is only
+    // noted, and done at the next registration or beginRender.
+    void releaseBuffers();
+    // Prepares storage for the effective maximum particle count after the
+    // booking changed. Off the rendering thread (an update on a worker) it
+    // is only noted: buffer work belongs to the thread that owns the
+    // graphics context.
+    void onCapacityChanged();
+    // Runs the buffer work noted off the rendering thread.
+    void applyPendingRenderWork();
+    bool hasPendingRenderWork() const { return m_PendingRelease.load() || m_PendingCapacity.load(); }
+    // Pool `removed` was erased from the shared buffers: a slot above it
+    // moves down by one.
+    void onSharedSlotRemoved(s32 removed);
+    void initializeRenderData() { initialize(); }
 
-    CParticleRenderData& getRenderData() { return renderData; }
-    const CParticleRenderData& getRenderData() const { return renderData; }
+    // ---- The node's entry points, in frame order ----
+    void acquireSharedSlot();
+    void reserveSharedSpace();
+    // RenderReady to draw; any other value comes from the driver.
+    u32 beginRender();
+    // True when at least one particle was written.
+    bool bake();
+    void finishSharedBake(bool close, bool wrote);
+    void drawSharedBatches();
+    void endRender();
+
+    // The switches as resources write them: any non-zero byte is on (a
+    // byte setter may store values other than 0 and 1).
+    bool isSharing() const { return switchByte(shareProcessBuffer) != 0; }
+    bool isWithoutVertexProcessing() const { return switchByte(noVertexProcessing) != 0; }
+    bool isSkippingInvisible() const { return switchByte(skipInvisible) != 0; }
+
     const core::aabbox3df& getWorldBox() const { return boundingBox; }
     void setWorldBox(const core::aabbox3df& box) { boundingBox = box; }
+    video::CVertexStreams* getVertexStreams() const { return vertexStreams.get(); }
+    const video::SIndexStream& getPrimitiveStream() const { return primitiveStream; }
+    video::CVertexProcessor* getVertexProcessor() const { return vertexProcessor.get(); }
 
     // 86 and 87: not held; the node that sets them keeps them alive.
     const scene::CMeshBuffer* particleMesh = nullptr;
     video::CMaterial* material = nullptr;
-    IParticleSystemBaker* baker = nullptr;       // 93
+    IParticleSystemBaker* baker = nullptr;  // 93, owned
+    boost::intrusive_ptr<video::CVertexStreams> vertexStreams;
+    video::SIndexStream primitiveStream;
     alignas(4) bool noVertexProcessing = false;  // 89
     alignas(4) bool shareProcessBuffer = true;   // 90
     s32 sharedSlot = -1;
     s32 sharedKind = -1;
+    CParticleSystemBufferManager* sharedBuffers = nullptr;
     s32 batchToDraw = -1;
     bool closeBatch = false;
     s32 vertexUsage = 2;  // 91
     s32 indexUsage = 2;
     bool processingFlag = false;
+    boost::intrusive_ptr<video::CVertexProcessor> vertexProcessor;
     u32 vertexAttributes = 0;                                                              // 92
     core::aabbox3df boundingBox{FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};  // 88
     f32 maxDistance = MaxDistance;
@@ -222,8 +268,24 @@ public:
     s32 stripSegmentParameter = 10;              // 107
     alignas(4) bool stripFlagParameter = false;  // 106
     alignas(4) bool skipInvisible = true;        // 4
-    // The drawing state of the frame.
-    CParticleRenderData renderData;
+    video::IVideoDriver* driver = nullptr;
+
+private:
+    static u8 switchByte(const bool& flag)
+    {
+        u8 byte = 0;
+        std::memcpy(&byte, &flag, 1);
+        return byte;
+    }
+    void releaseBuffersNow();
+    void onCapacityChangedNow();
+    // The effective maximum, limited to what the baker's index pattern
+    // reaches.
+    s32 getRenderedMaxParticles();
+
+    // Written by an update on any thread, taken by the rendering thread.
+    std::atomic<bool> m_PendingRelease{false};
+    std::atomic<bool> m_PendingCapacity{false};
 };
 
 // Forces acting on the live particles (id 1).

@@ -7,7 +7,6 @@
 #include "tessel/collada/ps/CPForce.h"
 #include "tessel/collada/ps/CParticleColorComponent.h"
 #include "tessel/collada/ps/CParticleModels.h"
-#include "tessel/collada/ps/CParticleRenderData.h"
 #include "tessel/core/aabbox3d.h"
 #include "tessel/core/matrix4.h"
 #include "zkf/core/SpinLock.h"

@@ -7,6 +7,7 @@
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/animation/CPForceSceneNode.h"
+#include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/collada/res/ResLayout.h"
@@ -18,6 +19,8 @@
 #include "tessel/scene/IRenderableVisitor.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
 #include "tessel/scene/walkSubtree.h"
+#include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 
 namespace tessel::collada {
@@ -341,6 +344,8 @@ void CParticleSystemSceneNode::setMaterial(video::CMaterial* material)
     m_Material = material;
     if (m_ParticleSystem != nullptr) {
         m_ParticleSystem->setMaterialProperty(ps::IColladaParticleSystem::MaterialProperty, material);
+        // The driver and the baker follow the material.
+        m_ParticleSystem->initialize();
     }
 }
 
@@ -350,6 +355,7 @@ void CParticleSystemSceneNode::setParticleSystem(ps::IColladaParticleSystem* sys
     m_WorldBox = system != nullptr ? &system->getWorldBox() : nullptr;
     if (m_ParticleSystem != nullptr && m_Material) {
         m_ParticleSystem->setMaterialProperty(ps::IColladaParticleSystem::MaterialProperty, m_Material.get());
+        m_ParticleSystem->initialize();
     }
 }
 
@@ -378,16 +384,21 @@ bool CParticleSystemSceneNode::onRegisterSceneNode(u32 context)
     if (m_ParticleSystem == nullptr || (getFlags() & Shown) != Shown) {
         return true;
     }
-    ps::CParticleRenderData& data = m_ParticleSystem->getRenderData();
+    ps::IColladaParticleSystem& system = *m_ParticleSystem;
+    // Registration runs on the rendering thread: buffer work that an update
+    // on a worker could only note is done here.
+    system.applyPendingRenderWork();
     scene::CSceneManager* manager = getSceneManager();
-    if (manager == nullptr || data.getLiveBlockCount() == 0) {
+    if (manager == nullptr || system.particles.empty()) {
         return true;
     }
-    data.resetFrameCount();
+    system.sharedKind = 0;
     const bool accepted =
         manager->registerNodeForRendering(this, context, m_Material.get(), 0, scene::ESNRP_TRANSPARENT);
-    if (accepted && m_ParticleSystem->isBatching()) {
-        data.prepareBatch();
+    if (accepted && system.isSharing()) {
+        system.acquireSharedSlot();
+        ps::CParticleSystemBufferManager::getInstance().registerSystem(system.sharedSlot, system.sharedKind);
+        system.reserveSharedSpace();
     }
     return true;
 }
@@ -407,6 +418,45 @@ void CParticleSystemSceneNode::accept(scene::IRenderableVisitor& visitor)
     visitor.visit(*this, 0);
 }
 
+namespace {
+
+// Binds the parent texture in place of a region (an atlas entry) for one
+// draw: the baker mapped the texture coordinates into the region already.
+class SParticleTextureSubstitution {
+public:
+    explicit SParticleTextureSubstitution(video::CMaterial* material) : m_Material(material)
+    {
+        video::CMaterialRenderer* renderer = material != nullptr ? material->getMaterialRenderer() : nullptr;
+        if (renderer == nullptr) {
+            return;
+        }
+        const u16 id = renderer->getParameterIDBySemantic(2, 0, false);
+        video::ITexture* texture = nullptr;
+        if (id == video::CMaterialRenderer::INVALID_ID || !material->getParameter(id, 0, texture) ||
+            texture == nullptr || !texture->getParent()) {
+            return;
+        }
+        m_Id = id;
+        m_Region = texture;
+        material->setParameterTexture(id, 0, texture->getParent());
+    }
+    ~SParticleTextureSubstitution()
+    {
+        if (m_Region) {
+            m_Material->setParameterTexture(m_Id, 0, m_Region);
+        }
+    }
+    SParticleTextureSubstitution(const SParticleTextureSubstitution&) = delete;
+    SParticleTextureSubstitution& operator=(const SParticleTextureSubstitution&) = delete;
+
+private:
+    video::CMaterial* m_Material;
+    u16 m_Id = 0;
+    boost::intrusive_ptr<video::ITexture> m_Region;
+};
+
+}  // namespace
+
 void CParticleSystemSceneNode::render(u32 /*part*/)
 {
     scene::CSceneManager* manager = getSceneManager();
@@ -414,22 +464,24 @@ void CParticleSystemSceneNode::render(u32 /*part*/)
     if (driver == nullptr || m_ParticleSystem == nullptr) {
         return;
     }
-    ps::CParticleRenderData& data = m_ParticleSystem->getRenderData();
-    if (data.getState() != ps::CParticleRenderData::StateReady) {
+    ps::IColladaParticleSystem& system = *m_ParticleSystem;
+    if (system.beginRender() != ps::CParticleRenderDataModel::RenderReady) {
         return;
     }
-    if (m_ParticleSystem->isBatching()) {
-        data.appendToBatch();
+    if (system.isSharing()) {
+        const bool wrote = system.bake();
+        system.finishSharedBake(m_CloseBatch, wrote);
+        system.drawSharedBatches();
         return;
     }
-    if (!data.bake()) {
-        return;
+    if (system.bake()) {
+        const SParticleTextureSubstitution substitution(m_Material.get());
+        // The particles are in world space already.
+        driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
+        driver->setMaterial(m_Material);
+        driver->draw(system.vertexStreams, system.getPrimitiveStream());
     }
-    data.prepareMaterial(m_Material.get());
-    // The particles are in world space already.
-    driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
-    driver->setMaterial(m_Material);
-    driver->draw(data.getVertexStreams(), data.getPrimitives());
+    system.endRender();
 }
 
 const core::aabbox3df& CParticleSystemSceneNode::getTransformedBoundingBox() const
@@ -457,8 +509,7 @@ void CParticleSystemSceneNode::setRenderBatchEnd(u32 /*part*/, bool last)
     if (m_ParticleSystem == nullptr || !m_ParticleSystem->isBatching()) {
         return;
     }
-    ps::CParticleRenderData& data = m_ParticleSystem->getRenderData();
-    data.setBatchEnd(last ? 1 : 0, data.getBatchState());
+    m_CloseBatch = last;
 }
 
 void CParticleSystemSceneNode::attachForceNodes(CRootSceneNode* root)

@@ -246,16 +246,4 @@ void* CParticleRenderDataModel::getComponentParameterPointer(u32 id)
     }
 }
 
-void CParticleRenderDataModel::applyRenderData()
-{
-    if (particles.empty()) {
-        return;
-    }
-    core::aabbox3df box(particles.front()->position);
-    for (const SParticle* p : particles) {
-        box.addInternalPoint(p->position);
-    }
-    boundingBox = box;
-}
-
 }  // namespace tessel::collada::ps

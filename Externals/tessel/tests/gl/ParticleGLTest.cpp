@@ -1,0 +1,323 @@
+// Particle systems drawn for real: scenes written by our ".bdae" writer
+// with a billboard particle system (the dust recipe, or still puffs from a
+// point emitter under a gravity field pulling down), updated and drawn
+// through the scene manager and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "GLTestWindow.h"
+#include "PsRecipe.h"
+#include "bdae/ParticleRecords.h"
+#include "bdae/Scene.h"
+#include "bdae/Writer.h"
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/CParticleSystemSceneNode.h"
+#include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRendererManager.h"
+#include "zktest/TempFolder.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+namespace particlegltest {
+
+using tessel::f32;
+using tessel::u32;
+using tessel::u8;
+namespace core = tessel::core;
+namespace video = tessel::video;
+using tessel::collada::CParticleSystemSceneNode;
+using tessel::collada::ps::IColladaParticleSystem;
+
+constexpr int kParticleWindowSize = 64;
+constexpr u8 kParticleClear[3] = {10, 20, 30};
+
+// A billboard system at the scene's origin with workable defaults in its
+// description; the recipe then sets the effect.
+bdae::Scene particleScene(f32 fadeOutStart, f32 fadeOutEnd, bool gravity = false)
+{
+    bdae::ParticleSystem system;
+    system.id = "effect";
+    system.name = "effect";
+    system.shapeKind = 0;
+    system.u8(8, 1);  // skip invisible particles
+    system.u32(48, 60);
+    system.f32(64, 1.0f);  // rate factor
+    for (u32 i = 0; i < 3; ++i) {
+        system.f32(136 + 4 * i, 1.0f);  // size multiplier
+    }
+    system.f32(164, 1.0f);  // speed scale
+    system.f32(348, fadeOutStart);
+    system.f32(352, fadeOutEnd);
+    system.u8(388, 1);  // alpha sort
+    system.f32(392, 50.0f);
+    system.f32(396, 500.0f);
+    bdae::Instance instance;
+    instance.type = 9;
+    instance.ref = "#effect";
+    bdae::Node node;
+    node.id = node.name = "emitter";
+    bdae::Scene scene;
+    scene.particleSystems = {system};
+    if (!gravity) {
+        node.instances = {instance};
+        scene.nodeLibraries = {{"lib", "Library", {node}}};
+        scene.scenes = {{6, "#lib"}};
+        return scene;
+    }
+    // A directional gravity field whose axis (the node's z) is turned to
+    // point down.
+    instance.forces = {"#field"};
+    node.instances = {instance};
+    bdae::Instance pull;
+    pull.type = 12;
+    pull.ref = "#pull";
+    bdae::Node field;
+    field.id = field.name = "field";
+    field.rotation = {0.70710677f, 0, 0, 0.70710677f};
+    field.instances = {pull};
+    scene.nodeLibraries = {{"lib", "Library", {node, field}}};
+    scene.scenes = {{6, "#lib"}};
+    scene.blendedNodes = {{"pull", 0, "", true, bdae::ForceBlock().f32(0.003f).f32(0).s32(0).bytes}};
+    return scene;
+}
+
+class ParticleGLTest : public gltest::GLWindowTest {
+protected:
+    ParticleGLTest() { window.size = kParticleWindowSize; }
+    void SetUp() override
+    {
+        gltest::GLWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        material = driver->getMaterialRendererManager()->createDefaultMaterial(driver, 0, nullptr, nullptr);
+        ASSERT_TRUE(material);
+        const tessel::u16 colour = material->getParameterID("materialColor");
+        ASSERT_NE(colour, video::CMaterialRenderer::INVALID_ID);
+        material->setParameterColor(colour, 0, core::vector4df(1.0f, 1.0f, 1.0f, 1.0f));
+    }
+
+    // Loads the scene, applies `recipe` and runs `frames` frames of 1/30 s;
+    // answers the last frame read back and the box the system reported.
+    boost::intrusive_ptr<video::CImage> run(const bdae::Scene& scene, const char* recipe, int frames,
+                                            core::aabbox3df& box, core::matrix4& viewProjection,
+                                            const char* recipeText = nullptr)
+    {
+        const std::vector<uint8_t> bytes = bdae::buildResource(scene);
+        std::ofstream(folder / "particles.bdae", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        tessel::scene::CSceneManager* scenes = device->getSceneManager();
+        root = tessel::collada::CColladaDatabase::constructScene((folder / "particles.bdae").c_str(), driver);
+        EXPECT_TRUE(root);
+        if (!root || root->getParticleSystems().empty()) {
+            return nullptr;
+        }
+        scenes->getRootSceneNode()->addChild(root.get());
+        auto* node = static_cast<CParticleSystemSceneNode*>(root->getParticleSystems()[0]);
+        IColladaParticleSystem& system = *node->getParticleSystem();
+        psrecipe::SRecipe parsed;
+        std::string error;
+        if (recipeText != nullptr) {
+            EXPECT_TRUE(psrecipe::parse(recipeText, parsed, error)) << error;
+        } else {
+            EXPECT_TRUE(psrecipe::load(std::string(PSRECIPE_DIR) + "/" + recipe, parsed, error)) << error;
+        }
+        EXPECT_TRUE(psrecipe::apply(parsed, system, error)) << error;
+        system.shareProcessBuffer = false;
+        node->setMaterial(material.get());
+
+        camera = new tessel::scene::CCameraSceneNode(-1, core::vector3df(0, 3, -16), core::vector3df(0, 1, 0));
+        camera->setAspectRatio(1.0f);
+        scenes->getRootSceneNode()->addChild(camera.get());
+        scenes->setActiveCamera(camera.get());
+
+        boost::intrusive_ptr<video::CImage> image;
+        for (int frame = 0; frame < frames; ++frame) {
+            if (!driver->beginScene()) {
+                return nullptr;
+            }
+            driver->setClearColor(video::SColor(255, kParticleClear[0], kParticleClear[1], kParticleClear[2]));
+            driver->clearBuffers(3);
+            scenes->update(1000.0f / 30.0f);
+            scenes->drawAll();
+            if (frame + 1 == frames) {
+                image = driver->captureScreen(core::recti());
+            }
+            driver->endScene();
+        }
+        box = system.boundingBox;
+        viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+        return image;
+    }
+
+    void TearDown() override
+    {
+        if (root) {
+            root->remove();
+        }
+        if (camera) {
+            camera->remove();
+        }
+        root = nullptr;
+        camera = nullptr;
+        material = nullptr;
+        gltest::GLWindowTest::TearDown();
+    }
+
+    zktest::TempFolder folder{"particle_gl"};
+    boost::intrusive_ptr<video::CMaterial> material;
+    boost::intrusive_ptr<tessel::collada::CRootSceneNode> root;
+    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
+};
+
+bool isParticleClear(const video::CImage& image, u32 x, u32 y)
+{
+    const u8* p = image.getData() + y * image.getPitch() + x * (image.getPitch() / image.getWidth());
+    return p[0] == kParticleClear[0] && p[1] == kParticleClear[1] && p[2] == kParticleClear[2];
+}
+
+// The window rectangle (rows from the top) that the box's corners project to.
+void projectBox(const core::aabbox3df& box, const core::matrix4& viewProjection, f32& x0, f32& y0, f32& x1, f32& y1)
+{
+    x0 = y0 = 1e9f;
+    x1 = y1 = -1e9f;
+    for (int c = 0; c < 8; ++c) {
+        const core::vector3df corner((c & 1) != 0 ? box.MaxEdge.X : box.MinEdge.X,
+                                     (c & 2) != 0 ? box.MaxEdge.Y : box.MinEdge.Y,
+                                     (c & 4) != 0 ? box.MaxEdge.Z : box.MinEdge.Z);
+        core::vector4df clip;
+        viewProjection.transformVect(clip, core::vector4df(corner.X, corner.Y, corner.Z, 1.0f));
+        const f32 x = (clip.X / clip.W + 1.0f) * 0.5f * kParticleWindowSize;
+        const f32 y = (1.0f - clip.Y / clip.W) * 0.5f * kParticleWindowSize;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+}
+
+TEST_F(ParticleGLTest, DustDrawsInsideItsBoxOnly)
+{
+    core::aabbox3df box;
+    core::matrix4 viewProjection;
+    boost::intrusive_ptr<video::CImage> image = run(particleScene(1e6f, 1e6f), "dust.psr", 120, box, viewProjection);
+    ASSERT_TRUE(image);
+    ASSERT_LE(box.MinEdge.X, box.MaxEdge.X) << "no particle lives";
+    f32 x0, y0, x1, y1;
+    projectBox(box, viewProjection, x0, y0, x1, y1);
+    u32 changed = 0;
+    u32 outside = 0;
+    for (u32 y = 0; y < image->getHeight(); ++y) {
+        for (u32 x = 0; x < image->getWidth(); ++x) {
+            if (isParticleClear(*image, x, y)) {
+                continue;
+            }
+            ++changed;
+            const f32 cx = static_cast<f32>(x) + 0.5f;
+            const f32 cy = static_cast<f32>(y) + 0.5f;
+            outside += cx < x0 - 1.0f || cx > x1 + 1.0f || cy < y0 - 1.0f || cy > y1 + 1.0f;
+        }
+    }
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(outside, 0u) << "box on screen: " << x0 << ", " << y0 << " to " << x1 << ", " << y1;
+}
+
+TEST_F(ParticleGLTest, DustBeyondItsFadeOutEndChangesNoPixel)
+{
+    core::aabbox3df box;
+    core::matrix4 viewProjection;
+    // The camera is about 16 units away: every particle is past the end.
+    boost::intrusive_ptr<video::CImage> image = run(particleScene(1.0f, 2.0f), "dust.psr", 120, box, viewProjection);
+    ASSERT_TRUE(image);
+    u32 changed = 0;
+    for (u32 y = 0; y < image->getHeight(); ++y) {
+        for (u32 x = 0; x < image->getWidth(); ++x) {
+            changed += isParticleClear(*image, x, y) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(changed, 0u);
+}
+
+// A point emitter of still puffs, 0.6 units across.
+constexpr const char* kStillPuffs = "11 12\n14 60\n72 4.0\n16 0.6 0.6 0.6\n27 200 200 200 255\n38 0\n47 0\n";
+
+// Where the changed pixels of `image` lie against the emitter's projection
+// at the origin: how many are above it, below it, and farther than `reach`
+// pixels from it.
+struct SPixelSpread {
+    u32 changed = 0;
+    u32 above = 0;
+    u32 below = 0;
+    u32 far = 0;
+};
+
+SPixelSpread spreadAround(const video::CImage& image, const core::matrix4& viewProjection, f32 reach)
+{
+    core::vector4df clip;
+    viewProjection.transformVect(clip, core::vector4df(0, 0, 0, 1));
+    const f32 ex = (clip.X / clip.W + 1.0f) * 0.5f * kParticleWindowSize;
+    const f32 ey = (1.0f - clip.Y / clip.W) * 0.5f * kParticleWindowSize;
+    SPixelSpread spread;
+    for (u32 y = 0; y < image.getHeight(); ++y) {
+        for (u32 x = 0; x < image.getWidth(); ++x) {
+            if (isParticleClear(image, x, y)) {
+                continue;
+            }
+            ++spread.changed;
+            const f32 dx = static_cast<f32>(x) + 0.5f - ex;
+            const f32 dy = static_cast<f32>(y) + 0.5f - ey;
+            spread.above += dy < -reach ? 1 : 0;
+            spread.below += dy > reach ? 1 : 0;
+            spread.far += (dx * dx + dy * dy > 4.0f * reach * reach) ? 1 : 0;
+        }
+    }
+    return spread;
+}
+
+// Half a billboard on screen: 0.3 units at the emitter's distance.
+f32 halfBillboardPixels(const core::matrix4& viewProjection)
+{
+    core::vector4df a, b;
+    viewProjection.transformVect(a, core::vector4df(0, 0, 0, 1));
+    viewProjection.transformVect(b, core::vector4df(0, 0.3f, 0, 1));
+    return std::abs(b.Y / b.W - a.Y / a.W) * 0.5f * kParticleWindowSize + 1.0f;
+}
+
+TEST_F(ParticleGLTest, GravityPullsStillPuffsBelowTheEmitter)
+{
+    core::aabbox3df box;
+    core::matrix4 viewProjection;
+    boost::intrusive_ptr<video::CImage> image =
+        run(particleScene(1e6f, 1e6f, true), nullptr, 60, box, viewProjection, kStillPuffs);
+    ASSERT_TRUE(image);
+    const SPixelSpread spread = spreadAround(*image, viewProjection, halfBillboardPixels(viewProjection));
+    EXPECT_GT(spread.below, 0u);
+    EXPECT_EQ(spread.above, 0u);
+}
+
+TEST_F(ParticleGLTest, WithoutAForceStillPuffsStayAtTheEmitter)
+{
+    core::aabbox3df box;
+    core::matrix4 viewProjection;
+    boost::intrusive_ptr<video::CImage> image =
+        run(particleScene(1e6f, 1e6f), nullptr, 60, box, viewProjection, kStillPuffs);
+    ASSERT_TRUE(image);
+    const SPixelSpread spread = spreadAround(*image, viewProjection, halfBillboardPixels(viewProjection));
+    EXPECT_GT(spread.changed, 0u);
+    EXPECT_EQ(spread.far, 0u);
+}
+
+}  // namespace particlegltest
