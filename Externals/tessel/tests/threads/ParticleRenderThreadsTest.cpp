@@ -58,7 +58,6 @@ TEST(ParticleRenderThreadsTest, UpdatesOnWorkersLeaveBufferWorkToTheRenderingThr
             system->shareProcessBuffer = false;
             system->processingFlag = true;
             system->maxParticles = 16;
-            system->birthsPerUpdate = 3;
             system->emissionRate = 100.0f;
             system->lifeTimeValue = 10.0f;
             system->viewMatrix = &view;
