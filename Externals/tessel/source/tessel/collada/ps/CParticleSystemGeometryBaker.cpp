@@ -218,21 +218,21 @@ s32 CParticleSystemGeometryBaker::bake(IColladaParticleSystem& system, const sce
                                        video::SMappedVertexStream* texCoord, video::SMappedVertexStream* color,
                                        video::SMappedVertexStream* normal, video::SMappedVertexStream* custom)
 {
-    using namespace geometrybaker;
-    const zkf::debugger::ProfilerScope scope("[Tessel] ps - geometry baker", nullptr, category());
+    const zkf::debugger::ProfilerScope scope("[Tessel] ps - geometry baker", nullptr, geometrybaker::category());
     if (mesh == nullptr || mesh->getVertexStreams() == nullptr || meshVertexCount <= 0) {
         return 0;
     }
     const video::CVertexStreams& meshStreams = *mesh->getVertexStreams();
     const u32 meshMask = meshStreams.getAttributeMask();
     const auto vertices = static_cast<u32>(meshVertexCount);
-    const SMeshReader meshPositions(meshStream(meshStreams, video::EVA_POSITION), 3, vertices);
-    std::optional<SMeshReader> meshNormals, meshTexCoords;
-    if ((meshMask & NormalBit) != 0) {
-        meshNormals.emplace(meshStream(meshStreams, video::EVA_NORMAL), 3, vertices);
+    const geometrybaker::SMeshReader meshPositions(geometrybaker::meshStream(meshStreams, video::EVA_POSITION), 3,
+                                                   vertices);
+    std::optional<geometrybaker::SMeshReader> meshNormals, meshTexCoords;
+    if ((meshMask & geometrybaker::NormalBit) != 0) {
+        meshNormals.emplace(geometrybaker::meshStream(meshStreams, video::EVA_NORMAL), 3, vertices);
     }
-    if ((meshMask & TexCoordBit) != 0) {
-        meshTexCoords.emplace(meshStream(meshStreams, video::EVA_TEXCOORD0), 2, vertices);
+    if ((meshMask & geometrybaker::TexCoordBit) != 0) {
+        meshTexCoords.emplace(geometrybaker::meshStream(meshStreams, video::EVA_TEXCOORD0), 2, vertices);
     }
     if (!meshPositions.valid()) {
         return 0;
@@ -259,21 +259,21 @@ s32 CParticleSystemGeometryBaker::bake(IColladaParticleSystem& system, const sce
         };
         ownPosition.emplace(*p, video::EBMA_WRITE, mapFlags);
         position = &*ownPosition;
-        own(TexCoordBit, video::EVA_TEXCOORD0, ownTexCoord, texCoord);
-        own(ColorBit, video::EVA_COLOR0, ownColor, color);
-        own(NormalBit, video::EVA_NORMAL, ownNormal, normal);
-        own(CustomBit, video::EVA_CUSTOM, ownCustom, custom);
+        own(geometrybaker::TexCoordBit, video::EVA_TEXCOORD0, ownTexCoord, texCoord);
+        own(geometrybaker::ColorBit, video::EVA_COLOR0, ownColor, color);
+        own(geometrybaker::NormalBit, video::EVA_NORMAL, ownNormal, normal);
+        own(geometrybaker::CustomBit, video::EVA_CUSTOM, ownCustom, custom);
         // Never past the end of the system's own buffer.
         vertexLimit =
             p->Stride != 0 && p->Buffer->getSize() > p->Offset ? (p->Buffer->getSize() - p->Offset) / p->Stride : 0;
     }
     setupTextureRegion(system);
 
-    const SWriteCursor positions(position);
-    const SWriteCursor texCoords((targetMask & TexCoordBit) != 0 ? texCoord : nullptr);
-    const SWriteCursor colors((targetMask & ColorBit) != 0 ? color : nullptr);
-    const SWriteCursor normals((targetMask & NormalBit) != 0 ? normal : nullptr);
-    const SWriteCursor customs((targetMask & CustomBit) != 0 ? custom : nullptr);
+    const geometrybaker::SWriteCursor positions(position);
+    const geometrybaker::SWriteCursor texCoords((targetMask & geometrybaker::TexCoordBit) != 0 ? texCoord : nullptr);
+    const geometrybaker::SWriteCursor colors((targetMask & geometrybaker::ColorBit) != 0 ? color : nullptr);
+    const geometrybaker::SWriteCursor normals((targetMask & geometrybaker::NormalBit) != 0 ? normal : nullptr);
+    const geometrybaker::SWriteCursor customs((targetMask & geometrybaker::CustomBit) != 0 ? custom : nullptr);
     if (!positions.valid()) {
         return 0;
     }
@@ -288,7 +288,7 @@ s32 CParticleSystemGeometryBaker::bake(IColladaParticleSystem& system, const sce
     }
 
     const core::matrix4 node = system.nodeMatrix != nullptr ? *system.nodeMatrix : core::matrix4();
-    const core::matrix4 nodeRotation = pureRotation(node);
+    const core::matrix4 nodeRotation = geometrybaker::pureRotation(node);
     // A base size of 0 on an axis would give infinite vertices; the copy then
     // takes the particle's size on that axis as it stands.
     const core::vector3df base = system.baseSize;
