@@ -546,6 +546,11 @@ TEST(ParticleMeshStripBakersTest, RenderDataDrawsMeshesAndStripsFromItsOwnBuffer
         EXPECT_EQ(drawn.IndexCount, c.indices);
         EXPECT_EQ(drawn.EndVertex, c.vertices);
         system->releaseBuffers();
+
+        // Another kind later draws lists again, whatever this one drew.
+        system->bakerKind = 0;
+        system->initialize();
+        EXPECT_EQ(system->getPrimitiveStream().PrimitiveType, video::EPT_TRIANGLES);
     }
 }
 
