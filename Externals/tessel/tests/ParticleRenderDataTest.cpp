@@ -208,8 +208,9 @@ TEST(ParticleRenderDataTest, InitializeClampsTheFarFadeAndPicksTheBaker)
     } cases[] = {
         {"negative start", 0, kBillboardMask, -1.0f, 5.0f, true, true},
         {"beyond the far limit", 0, kBillboardMask, 1e30f, 1e30f, true, true},
-        {"mesh particles have no baker yet", 1, kBillboardMask, 5.0f, 6.0f, false, true},
-        {"strips never share", 2, kBillboardMask, 5.0f, 6.0f, false, false},
+        {"mesh particles", 1, kBillboardMask, 5.0f, 6.0f, true, true},
+        {"strips never share", 2, kBillboardMask, 5.0f, 6.0f, true, false},
+        {"an unknown kind has no baker", 3, kBillboardMask, 5.0f, 6.0f, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,14 @@
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRendererManager.h"
+#include "tessel/video/CVertexStreams.h"
+#include "tessel/video/IBuffer.h"
+#include "tessel/video/SBufferDesc.h"
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/DefaultEffects.h"
 
@@ -114,7 +120,8 @@ protected:
     // answers the last frame read back and the box the system reported.
     boost::intrusive_ptr<video::CImage> run(const bdae::Scene& scene, const char* recipe, int frames,
                                             core::aabbox3df& box, core::matrix4& viewProjection,
-                                            const char* recipeText = nullptr)
+                                            const char* recipeText = nullptr,
+                                            const std::function<void(IColladaParticleSystem&)>& prepare = {})
     {
         const std::vector<uint8_t> bytes = bdae::buildResource(scene);
         std::ofstream(folder / "particles.bdae", std::ios::binary)
@@ -137,6 +144,9 @@ protected:
         }
         EXPECT_TRUE(psrecipe::apply(parsed, system, error)) << error;
         system.shareProcessBuffer = false;
+        if (prepare) {
+            prepare(system);
+        }
         node->setMaterial(material.get());
 
         camera = new tessel::scene::CCameraSceneNode(-1, core::vector3df(0, 3, -16), core::vector3df(0, 1, 0));
@@ -233,6 +243,94 @@ TEST_F(ParticleGLTest, DustDrawsInsideItsBoxOnly)
     }
     EXPECT_GT(changed, 0u);
     EXPECT_EQ(outside, 0u) << "box on screen: " << x0 << ", " << y0 << " to " << x1 << ", " << y1;
+}
+
+// Changed pixels of `image`, and those outside the box's projection (one
+// pixel of slack).
+void countAgainstBox(const video::CImage& image, const core::aabbox3df& box, const core::matrix4& viewProjection,
+                     u32& changed, u32& outside)
+{
+    f32 x0, y0, x1, y1;
+    projectBox(box, viewProjection, x0, y0, x1, y1);
+    changed = outside = 0;
+    for (u32 y = 0; y < image.getHeight(); ++y) {
+        for (u32 x = 0; x < image.getWidth(); ++x) {
+            if (isParticleClear(image, x, y)) {
+                continue;
+            }
+            ++changed;
+            const f32 cx = static_cast<f32>(x) + 0.5f;
+            const f32 cy = static_cast<f32>(y) + 0.5f;
+            outside += cx < x0 - 1.0f || cx > x1 + 1.0f || cy < y0 - 1.0f || cy > y1 + 1.0f;
+        }
+    }
+}
+
+// A tetrahedron one unit across: with a base size of 2 every copy stays
+// within half the particle's size of its centre.
+boost::intrusive_ptr<tessel::scene::CMeshBuffer> debrisMesh(video::IVideoDriver& driver)
+{
+    const tessel::u16 indices[] = {0, 1, 2, 0, 2, 3, 0, 3, 1, 1, 3, 2};
+    const f32 corners[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    auto indexBuffer = driver.createBuffer(video::SBufferDesc(video::EBT_INDEX, video::EBU_STATIC, 0));
+    indexBuffer->reset(sizeof indices, new u8[sizeof indices], true);
+    std::memcpy(indexBuffer->getClientData(), indices, sizeof indices);
+    constexpr u32 mask = 0x8003u;  // Position | TexCoord0 | Normal
+    boost::intrusive_ptr<tessel::scene::CMeshBuffer> mesh(new tessel::scene::CMeshBuffer(
+        mask, video::SIndexStream(indexBuffer, 0, 12, 0, 4, video::EIT_16BIT, video::EPT_TRIANGLES), 0));
+    video::CVertexStreams& streams = *mesh->getVertexStreams();
+    auto vertexBuffer = driver.createBuffer(video::SBufferDesc(video::EBT_VERTEX, video::EBU_STATIC, 0));
+    const tessel::u16 stride = streams.setInterleavedStreams(vertexBuffer, mask, false, false);
+    vertexBuffer->reset(stride * 4u, new u8[stride * 4u](), true);
+    auto* data = static_cast<u8*>(vertexBuffer->getClientData());
+    for (u32 v = 0; v < 4; ++v) {
+        std::memcpy(data + streams.getStream(video::EVA_POSITION)->Offset + v * stride, corners[v], sizeof corners[v]);
+        std::memcpy(data + streams.getStream(video::EVA_NORMAL)->Offset + v * stride, corners[v], sizeof corners[v]);
+    }
+    streams.setVertexCount(4);
+    return mesh;
+}
+
+// Runs a recipe (with a particle mesh, or none) and checks that it changes
+// pixels, all inside its box's projection.
+class ParticleBakerGLTest : public ParticleGLTest {
+protected:
+    void expectInsideBox(const char* recipe, const std::function<void(IColladaParticleSystem&)>& prepare)
+    {
+        core::aabbox3df box;
+        core::matrix4 viewProjection;
+        boost::intrusive_ptr<video::CImage> image =
+            run(particleScene(1e6f, 1e6f), recipe, 20, box, viewProjection, nullptr, prepare);
+        ASSERT_TRUE(image);
+        ASSERT_LE(box.MinEdge.X, box.MaxEdge.X) << "no particle lives";
+        u32 changed = 0;
+        u32 outside = 0;
+        countAgainstBox(*image, box, viewProjection, changed, outside);
+        EXPECT_GT(changed, 0u);
+        EXPECT_EQ(outside, 0u);
+    }
+};
+
+TEST_F(ParticleBakerGLTest, DebrisMeshCopiesDrawInsideTheirBoxOnly)
+{
+    boost::intrusive_ptr<tessel::scene::CMeshBuffer> mesh = debrisMesh(*driver);
+    // The recipe leaves the colour to the scene, whose description has none.
+    expectInsideBox("debris.psr", [&mesh](IColladaParticleSystem& system) {
+        system.particleMesh = mesh.get();
+        system.baseColor = video::SColor(255, 230, 200, 120);
+        system.baseSize = core::vector3df(2, 2, 2);
+    });
+}
+
+TEST_F(ParticleBakerGLTest, TrailRibbonDrawsInsideItsBoxOnly)
+{
+    // A still emitter: the particles leave it along x, so the ribbon has a
+    // direction to turn across.
+    expectInsideBox("trail.psr", [](IColladaParticleSystem& system) {
+        system.emitDirection = core::vector3df(1, 0, 0);
+        system.emitSpeed = 3.0f;
+        system.baseSize = core::vector3df(1, 1, 1);
+    });
 }
 
 TEST_F(ParticleGLTest, DustBeyondItsFadeOutEndChangesNoPixel)

@@ -4,7 +4,9 @@
 #include "tessel/collada/ps/CParticleModels.h"
 #include "tessel/collada/ps/CParticleSystemBillboardBaker.h"
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
+#include "tessel/collada/ps/CParticleSystemGeometryBaker.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
+#include "tessel/collada/ps/CParticleSystemStripBaker.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/video/CMaterial.h"
@@ -133,6 +135,8 @@ void CParticleRenderDataModel::initialize()
     delete baker;
     baker = nullptr;
     m_PendingCapacity = false;
+    // Only the strip baker draws strips; a kind changed since keeps lists.
+    primitiveStream.PrimitiveType = video::EPT_TRIANGLES;
 
     // A system without a material draws nothing: it gets its baker but no
     // driver, so no buffer is ever made for it.
@@ -143,7 +147,11 @@ void CParticleRenderDataModel::initialize()
     case 0:
         baker = new CParticleSystemBillboardBaker(*this, (vertexAttributes & RenderDataNormalBit) != 0);
         break;
+    case 1:
+        baker = new CParticleSystemGeometryBaker(*this);
+        break;
     case 2:
+        baker = new CParticleSystemStripBaker(*this);
         // Strips keep their own buffers always.
         shareProcessBuffer = false;
         break;
