@@ -3,6 +3,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/display/ASBitmapData.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/ASPackage.h"
@@ -62,6 +63,7 @@ void register_stage_class(Player* player, ASPackage* package)
         return;
     }
     package->addClass(new (block) ASClass(player, base, "Stage", make_stage_object, constructor));
+    add_bitmap_classes(player, package);
 }
 
 }  // namespace swfcore
