@@ -186,8 +186,9 @@ TEST(BitmapData, DrawsWaitForTheNextDisplayAndFlushInCallOrder)
     EXPECT_EQ(movie.takeCalls(keep), "");
     EXPECT_EQ(movie.root->getPendingBitmapDrawCount(), 1);
     movie.root->display();
-    const std::string flush = "setRenderTarget beginDisplay(255 255 255 255 0 0 8 4 0 8 0 4) draw:a draw:b "
-                              "endDisplay setRenderTarget";
+    const std::string flush =
+        "setRenderTarget beginDisplay(255 255 255 255 0 0 8 4 0 8 0 4) draw:a draw:b "
+        "endDisplay setRenderTarget";
     const std::string main = " beginDisplay(0 0 0 255 0 0 100 100 0 100 0 100) endDisplay";
     EXPECT_EQ(movie.takeCalls(keep), flush + main);
 
@@ -199,17 +200,18 @@ TEST(BitmapData, DrawsWaitForTheNextDisplayAndFlushInCallOrder)
     data->draw(b.get(), swfcore::Matrix(), swfcore::ColorTransform());
     data->draw(a.get(), swfcore::Matrix(), swfcore::ColorTransform());
     movie.root->display();
-    EXPECT_EQ(movie.takeCalls(keep), "setRenderTarget beginDisplay(255 255 255 255 0 0 8 4 0 8 0 4) draw:b draw:a "
-                                     "endDisplay setRenderTarget" +
-                                         main);
+    EXPECT_EQ(movie.takeCalls(keep),
+              "setRenderTarget beginDisplay(255 255 255 255 0 0 8 4 0 8 0 4) draw:b draw:a "
+              "endDisplay setRenderTarget" +
+                  main);
 }
 
 TEST(BitmapData, GetPixelOnAnotherObjectAnswersUndefined)
 {
     BitmapMovie movie(script(""));
     movie.advance();
-    StrongRef<swfcore::ASObject> data(
-        movie.player.getClassRegistry().createInstance(swfcore::String("flash.display"), swfcore::String("BitmapData")));
+    StrongRef<swfcore::ASObject> data(movie.player.getClassRegistry().createInstance(swfcore::String("flash.display"),
+                                                                                     swfcore::String("BitmapData")));
     ASSERT_NE(data.get(), nullptr);
     swfcore::ASValue method;
     ASSERT_TRUE(data->getMemberByName(swfcore::String("getPixel"), method));

@@ -138,8 +138,8 @@ TEST_F(BitmapPixelGL, GetPixelReadsTheDrawingAfterTheNextDisplay)
         int x, y;
         uint32_t argb;
     } pixels[] = {
-        {2, 2, 0xff0000ffu}, {13, 2, 0xffff0000u}, {2, 13, 0xff00ff00u}, {13, 13, 0xffffffffu},
-        {0, 0, 0xff0000ffu}, {15, 15, 0xffffffffu}, {16, 0, 0u}, {0, -1, 0u},
+        {2, 2, 0xff0000ffu}, {13, 2, 0xffff0000u},  {2, 13, 0xff00ff00u}, {13, 13, 0xffffffffu},
+        {0, 0, 0xff0000ffu}, {15, 15, 0xffffffffu}, {16, 0, 0u},          {0, -1, 0u},
     };
     for (const auto& p : pixels) {
         EXPECT_TRUE(near_argb(data->getPixel(p.x, p.y), p.argb))

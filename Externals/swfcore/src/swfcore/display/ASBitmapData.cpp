@@ -31,8 +31,9 @@ namespace {
 
 constexpr int32_t kBitmapDataWidthMember = 8;
 constexpr int32_t kBitmapDataHeightMember = 9;
-// The target's rows as it stores them (no flip on the way out).
-constexpr uint32_t kBitmapDataReadRowOrder = 0;
+// The picture is kept bottom row first (the drawing's last row is the
+// image's row 0), however the driver stores the target.
+constexpr uint32_t kBitmapDataReadRowOrder = 1;
 
 }  // namespace
 
@@ -174,9 +175,8 @@ void ASBitmapData::readBackTarget()
         return;
     }
     driver->pushRenderTarget(boost::intrusive_ptr<tessel::video::IRenderTarget>(target));
-    const bool read = driver->readPixelsChecked(tessel::core::recti(0, 0, mWidth, mHeight),
-                                                tessel::video::EPF_R8G8B8A8, image->getPitch(), image->getData(),
-                                                kBitmapDataReadRowOrder, 0, false);
+    const bool read = driver->readPixelsChecked(tessel::core::recti(0, 0, mWidth, mHeight), tessel::video::EPF_R8G8B8A8,
+                                                image->getPitch(), image->getData(), kBitmapDataReadRowOrder, 0, false);
     driver->popRenderTarget();
     if (read) {
         mImage = image;
