@@ -5,8 +5,10 @@
 #include <string>
 
 #include "../MovieTestSupport.h"
+#include "../DisplayTestSupport.h"
 #include "../ScriptTestSupport.h"
 #include "../support/EngineWindowTest.h"
+#include "swfcore/display/ASBitmap.h"
 #include "swfcore/display/ASBitmapData.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
@@ -150,6 +152,23 @@ TEST_F(BitmapPixelGL, GetPixelReadsTheDrawingAfterTheNextDisplay)
     EXPECT_EQ(source->getParent(), fx->getRoot()->getRootSpriteInstance());
     EXPECT_TRUE(near_argb(rgb_at(shown, 17, 17), 0x0000ff));
     EXPECT_TRUE(near_argb(rgb_at(shown, 30, 30), 0xffffff));
+
+    // A Bitmap over the data shows the drawing upright where it is placed.
+    auto bitmap = swftest::make_object<swfcore::ASBitmap>(fx->getPlayer());
+    bitmap->setBitmapData(data.get());
+    bitmap->setMatrix(swftest::make_matrix(40, 8));
+    beginFrame();
+    handler->setVisibleRect(canvasRect());
+    bitmap->display();
+    const zktest::Picture placed = endFrame();
+    const struct {
+        int x, y;
+        uint32_t rgb;
+    } shownPixels[] = {{41, 9, 0x0000ff}, {54, 9, 0xff0000}, {41, 22, 0x00ff00}, {54, 22, 0xffffff}, {38, 9, 0}};
+    for (const auto& p : shownPixels) {
+        EXPECT_TRUE(near_argb(rgb_at(placed, p.x, p.y), p.rgb))
+            << p.x << "," << p.y << ": " << std::hex << rgb_at(placed, p.x, p.y);
+    }
 }
 
 }  // namespace bitmap_pixel_gl
