@@ -13,6 +13,7 @@
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/render/BitmapInfo.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASFunction.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/FunctionCall.h"
@@ -48,7 +49,8 @@ std::string script(const std::string& code)
            "  getlocal0\n  pushscope\n" + expand_traces(code) + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
 }
 
-std::string movie_json(const std::string& abc)
+// `extra`: tags (a JSON array's elements) before the script block.
+std::string movie_json(const std::string& abc, const std::string& extra = "")
 {
     Json::Value movie;
     movie["version"] = 10;
@@ -62,6 +64,13 @@ std::string movie_json(const std::string& abc)
     block["script"] = abc;
     Json::Value frame;
     frame["type"] = "frame";
+    if (!extra.empty()) {
+        Json::Value tags;
+        Json::Reader().parse("[" + extra + "]", tags);
+        for (const Json::Value& tag : tags) {
+            movie["tags"].append(tag);
+        }
+    }
     movie["tags"].append(block);
     movie["tags"].append(frame);
     Json::StreamWriterBuilder writer;
@@ -72,9 +81,9 @@ std::string movie_json(const std::string& abc)
 // A bytecode movie loaded the host's way over a recording handler.
 class BitmapMovie {
 public:
-    explicit BitmapMovie(const std::string& abc)
+    explicit BitmapMovie(const std::string& abc, const std::string& extra = "")
     {
-        library.host.files["movie.swf"] = swftest::build_movie_bytes(movie_json(abc));
+        library.host.files["movie.swf"] = swftest::build_movie_bytes(movie_json(abc, extra));
         player.initGlobals();
         root = player.loadFile("movie.swf");
         EXPECT_NE(root.get(), nullptr);
@@ -204,6 +213,78 @@ TEST(BitmapData, DrawsWaitForTheNextDisplayAndFlushInCallOrder)
               "setRenderTarget beginDisplay(255 255 255 255 0 0 8 4 0 8 0 4) draw:b draw:a "
               "endDisplay setRenderTarget" +
                   main);
+}
+
+// game.Tile, a BitmapData, bound by SymbolClass to a 2 x 3 lossless bitmap.
+const char* const kTileClass = R"(
+ns $disp package "flash.display"
+ns $game package "game"
+mn $BitmapData qname $disp "BitmapData"
+mn $Tile qname $game "Tile"
+method $init
+end
+body $init
+  maxstack 2
+  locals 1
+  getlocal0
+  constructsuper 0
+  returnvoid
+end
+method $c
+end
+body $c
+  returnvoid
+end
+class $Tile
+  name $Tile
+  super $BitmapData
+  iinit $init
+  cinit $c
+end
+)";
+
+TEST(BitmapData, AClassBoundToABitmapCharacterWrapsItsBitmap)
+{
+    Json::Value classes;
+    classes["type"] = "abc";
+    classes["name"] = "classes";
+    classes["script"] = kTileClass;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    const std::string extra =
+        Json::writeString(writer, classes) +
+        R"(, {"type": "lossless", "id": 6, "alpha": true, "format": 5, "width": 2, "height": 3, "data": [)"
+        R"(255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3]},)"
+        R"({"type": "symbols", "entries": [[6, "game.Tile"]]})";
+    BitmapMovie movie(script(""), extra);
+    movie.advance();
+    EXPECT_EQ(movie.output(), "");
+    swfcore::ClassRegistry& registry = movie.player.getClassRegistry();
+    swfcore::ASClass* tile = registry.lookupClass(swfcore::String("game"), swfcore::String("Tile"), true);
+    swfcore::ASClass* base =
+        registry.lookupClass(swfcore::String("flash.display"), swfcore::String("BitmapData"), true);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(tile->getLinkedDefinition(), nullptr);
+    // An instance of the bound class, built by its native base.
+    StrongRef<swfcore::ASObject> object(base->createInstance(&movie.player));
+    ASSERT_NE(object.get(), nullptr);
+    tile->initInstance(object.get());
+    swfcore::ASValue result;
+    swfcore::FunctionCall call;
+    call.result = &result;
+    call.thisObject = object.get();
+    base->getConstructor()->call(call);
+    auto* data = swfcore::as_cast<ASBitmapData::kBitmapDataId, ASBitmapData>(object.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->getWidth(), 2);
+    EXPECT_EQ(data->getHeight(), 3);
+    auto* character = static_cast<swfcore::BitmapCharacterDef*>(tile->getLinkedDefinition());
+    EXPECT_EQ(data->getBitmapInfo(), character->getBitmapInfo());
+    // It draws nothing into the character's bitmap.
+    auto shape = swftest::make_shape(&movie.player, "s", swftest::make_rect(0, 0, 1, 1));
+    data->draw(shape.get(), swfcore::Matrix(), swfcore::ColorTransform());
+    EXPECT_EQ(data->getRequestCount(), 0);
 }
 
 TEST(BitmapData, GetPixelOnAnotherObjectAnswersUndefined)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "../MovieTestSupport.h"
 #include "../DisplayTestSupport.h"
+#include "../MovieTestSupport.h"
 #include "../ScriptTestSupport.h"
 #include "../support/EngineWindowTest.h"
 #include "swfcore/display/ASBitmap.h"
