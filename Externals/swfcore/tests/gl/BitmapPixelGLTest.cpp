@@ -10,10 +10,13 @@
 #include "../support/EngineWindowTest.h"
 #include "swfcore/display/ASBitmap.h"
 #include "swfcore/display/ASBitmapData.h"
+#include "swfcore/display/PendingLoadQueue.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
 
 namespace bitmap_pixel_gl {
 
@@ -169,6 +172,62 @@ TEST_F(BitmapPixelGL, GetPixelReadsTheDrawingAfterTheNextDisplay)
         EXPECT_TRUE(near_argb(rgb_at(placed, p.x, p.y), p.rgb))
             << p.x << "," << p.y << ": " << std::hex << rgb_at(placed, p.x, p.y);
     }
+}
+
+}  // namespace bitmap_pixel_gl
+
+namespace bitmap_pixel_gl {
+
+// Supplies one texture, "host.png", and counts what comes back.
+class TextureHost : public swftest::RecordingHost {
+public:
+    void loadTexture(tessel::video::ITexture*& out, const char* name, int32_t) override
+    {
+        out = nullptr;
+        if (supplied != nullptr && std::string(name) == "host.png") {
+            intrusive_ptr_add_ref(supplied);
+            out = supplied;
+        }
+    }
+    void releaseTexture(tessel::video::ITexture* texture) override
+    {
+        ++released;
+        intrusive_ptr_release(texture);
+    }
+
+    tessel::video::ITexture* supplied = nullptr;
+    int released = 0;
+};
+
+class TextureLoadingGL : public swftest::EngineWindowTest<TextureHost> {
+protected:
+    TextureLoadingGL() : EngineWindowTest(16, "swfcore_texture_gl") {}
+};
+
+// The host is asked first; the engine's texture manager answers names the
+// host does not supply; each reference goes back where it came from.
+TEST_F(TextureLoadingGL, TheHostFirstThenTheTextureManager)
+{
+    host.supplied = handler->getWhiteTexture();
+    ASSERT_NE(host.supplied, nullptr);
+    boost::intrusive_ptr<tessel::video::ITexture> managed =
+        driver->getTextureManager()->addTexture("menu/icon.png", 4, 4, tessel::video::EPF_R8G8B8A8, false);
+    ASSERT_TRUE(managed);
+
+    bool fromHost = false;
+    tessel::video::ITexture* texture = swfcore::load_texture("host.png", &fromHost);
+    EXPECT_EQ(texture, host.supplied);
+    EXPECT_TRUE(fromHost);
+    swfcore::release_loaded_texture(texture, fromHost);
+    EXPECT_EQ(host.released, 1);
+
+    texture = swfcore::load_texture("menu/icon.png", &fromHost);
+    EXPECT_EQ(texture, managed.get());
+    EXPECT_FALSE(fromHost);
+    swfcore::release_loaded_texture(texture, fromHost);
+    EXPECT_EQ(host.released, 1);
+
+    EXPECT_EQ(swfcore::load_texture("missing.png", &fromHost), nullptr);
 }
 
 }  // namespace bitmap_pixel_gl
