@@ -207,7 +207,7 @@ ASObject* make_bitmap_data(Player* player)
     return block != nullptr ? new (block) ASBitmapData(player) : nullptr;
 }
 
-ASObject* make_bitmap(Player* player)
+ASObject* make_bitmap_object(Player* player)
 {
     void* block = swf_new(sizeof(ASBitmap));
     return block != nullptr ? new (block) ASBitmap(player) : nullptr;
@@ -280,10 +280,10 @@ void construct_bitmap(const FunctionCall& call)
     }
 }
 
-void construct_nothing(const FunctionCall&) {}
+void construct_bitmap_data_channel(const FunctionCall&) {}
 
-ASClass* add_native_class(Player* player, ASPackage* package, ASClass* base, const char* name,
-                          ASClass::InstanceFactory factory, NativeFunction constructor)
+ASClass* add_bitmap_native_class(Player* player, ASPackage* package, ASClass* base, const char* name,
+                                 ASClass::InstanceFactory factory, NativeFunction constructor)
 {
     ASValue function;
     if (void* block = swf_new(sizeof(ASCppFunction))) {
@@ -306,16 +306,16 @@ void add_bitmap_classes(Player* player, ASPackage* package)
         return;
     }
     if (ASClass* data =
-            add_native_class(player, package, nullptr, "BitmapData", make_bitmap_data, construct_bitmap_data)) {
+            add_bitmap_native_class(player, package, nullptr, "BitmapData", make_bitmap_data, construct_bitmap_data)) {
         data->addMethod("draw", bitmap_data_draw);
         data->addMethod("getPixel", bitmap_data_get_pixel);
     }
     // Bitmap's base is the display classes' DisplayObject when the package
     // holds one.
     ASClass* displayObject = package->findClass(String("DisplayObject"), false);
-    add_native_class(player, package, displayObject, "Bitmap", make_bitmap, construct_bitmap);
-    if (ASClass* channel =
-            add_native_class(player, package, nullptr, "BitmapDataChannel", nullptr, construct_nothing)) {
+    add_bitmap_native_class(player, package, displayObject, "Bitmap", make_bitmap_object, construct_bitmap);
+    if (ASClass* channel = add_bitmap_native_class(player, package, nullptr, "BitmapDataChannel", nullptr,
+                                                   construct_bitmap_data_channel)) {
         const struct {
             const char* name;
             double value;

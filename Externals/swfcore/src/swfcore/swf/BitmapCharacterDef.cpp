@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint16_t kBitmapQuadIndices[6] = {0, 1, 2, 1, 2, 3};
 
-Rect bitmap_rect(BitmapInfo* bitmap)
+Rect bitmap_character_rect(BitmapInfo* bitmap)
 {
     Rect rect;
     if (bitmap != nullptr) {
@@ -24,7 +24,7 @@ Rect bitmap_rect(BitmapInfo* bitmap)
 }  // namespace
 
 BitmapCharacterDef::BitmapCharacterDef(Player* player, int32_t id, BitmapInfo* bitmap)
-    : BitmapCharacterDef(player, id, bitmap, bitmap_rect(bitmap))
+    : BitmapCharacterDef(player, id, bitmap, bitmap_character_rect(bitmap))
 {
 }
 
