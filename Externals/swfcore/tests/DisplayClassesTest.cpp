@@ -158,6 +158,7 @@ TEST(DisplayClasses, ThePackageHoldsItsClassesInTheirChain)
         {"BitmapDataChannel", nullptr},
         {"BitmapData", nullptr},
         {"Bitmap", "DisplayObject"},
+        {"Graphics", nullptr},
     };
     EXPECT_EQ(package->getClassCount(), int32_t(std::size(classes)));
     for (const auto& c : classes) {

@@ -31,6 +31,9 @@ public:
     bool setStandardMember(int32_t index, const ASValue& value) override;
 
     // `bounds` in the parent's space; the zero rectangle without data.
+    // The data's bitmap over the quad under the world transforms, while
+    // visible and holding data.
+    void display() override;
     void getBoundsInParent(Rect& rect) override;
     // Itself when the point (in the parent's space), mapped into local
     // space, lies inside `bounds`, edges included.

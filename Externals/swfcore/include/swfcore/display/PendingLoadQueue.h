@@ -28,7 +28,18 @@ struct PendingLoad {
     // An image's texture, one reference held through the host.
     tessel::video::ITexture* texture = nullptr;
     bool isMovie = false;
+    // False when the texture came from the engine's texture manager, whose
+    // reference goes back to the texture itself rather than to the host.
+    bool textureFromHost = true;
 };
+
+// The texture of an image by name: the host's when it supplies one, else
+// the texture the engine's texture manager (of the library's driver) has
+// or loads under that name; null when neither has it. The caller owns one
+// reference: through the host when `fromHost` comes back true, else on the
+// texture (release_loaded_texture gives either back).
+tessel::video::ITexture* load_texture(const char* name, bool* fromHost = nullptr);
+void release_loaded_texture(tessel::video::ITexture* texture, bool fromHost);
 
 // The loads of one root movie waiting for its next advance.
 class PendingLoadQueue {

@@ -264,7 +264,9 @@ private:
     void clearStencil();
     void to3D(EngineVertex* vertices, int32_t count);
     void setEngineMatrices(float x0, float y0, float width, float height);
-    EngineBitmapInfo* acquireLayerTarget();
+    // A free pooled layer of at least `minWidth` x `minHeight` pixels, or a
+    // new one (the pool's size, grown to the minimum when that is larger).
+    EngineBitmapInfo* acquireLayerTarget(int32_t minWidth = 0, int32_t minHeight = 0);
     void resolvePass(LayerEntry& entry, bool intoTarget, const Rect& quad, const Rect& uv);
     void fillFrom(EngineFillState& fill, const RGBA& color, BitmapInfo* bitmap, const Matrix& bitmapMatrix,
                   int32_t kind);

@@ -1,5 +1,11 @@
 #include "swfcore/display/ASBitmap.h"
 
+#include "swfcore/display/ASBitmapData.h"
+#include "swfcore/render/DrawRequest.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/render/RenderState.h"
+#include "zkf/core/Clock.h"
+
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/Player.h"
 
@@ -60,6 +66,39 @@ bool ASBitmap::setStandardMember(int32_t index, const ASValue& value)
     ASObject* data = value.toObject();
     mBitmapData = data != nullptr && data->is(kBitmapDataId) ? data : nullptr;
     return true;
+}
+
+static_assert(sizeof(ASBitmap::Corner) == 2 * sizeof(float), "the quad is drawn as x, y pairs");
+
+void ASBitmap::display()
+{
+    const uint64_t start = zkf::GetMicroseconds();
+    RenderHandler* handler = get_render_handler();
+    auto* data = as_cast<ASBitmapData::kBitmapDataId, ASBitmapData>(mBitmapData.get());
+    if (handler != nullptr && isVisible() && data != nullptr) {
+        refreshWorldTransforms();
+        RenderState& state = handler->state();
+        state.matrix = getWorldMatrix();
+        state.colorTransform = getWorldColorTransform();
+        state.fillBitmap = data->getBitmapInfo();
+        state.fillBitmapMatrix = Matrix();
+        state.clamp = 1;
+        // The corners go round the quad, so the two triangles share its
+        // first and third corner.
+        static constexpr uint16_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+        DrawRequest request;
+        request.kind = DrawRequest::kTriangles;
+        request.coordinates = &mQuad[0].x;
+        request.indices = kIndices;
+        request.vertexCount = 4;
+        request.indexCount = 6;
+        request.xMin = mBounds.xMin;
+        request.xMax = mBounds.xMax;
+        request.yMin = mBounds.yMin;
+        request.yMax = mBounds.yMax;
+        handler->appendBatch(request);
+    }
+    setLastDisplayTime(int32_t(uint32_t(zkf::GetMicroseconds() - start)));
 }
 
 void ASBitmap::getBoundsInParent(Rect& rect)

@@ -5,7 +5,7 @@
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
-#include "swfcore/display/ASBitmap.h"
+#include "swfcore/display/ASBitmapData.h"
 #include "swfcore/display/ASLoader.h"
 #include "swfcore/display/DisplayObjectContainer.h"
 #include "swfcore/display/RootMovie.h"
@@ -429,12 +429,6 @@ ASObject* make_loader_info(Player* player)
     return block != nullptr ? new (block) ASLoaderInfo(player) : nullptr;
 }
 
-ASObject* make_bitmap(Player* player)
-{
-    void* block = swf_new(sizeof(ASBitmap));
-    return block != nullptr ? new (block) ASBitmap(player) : nullptr;
-}
-
 struct Method {
     const char* name;
     NativeFunction native;
@@ -495,7 +489,7 @@ struct DisplayClass {
 
 void construct_nothing(const FunctionCall&) {}
 
-// BitmapDataChannel and BitmapData are filled by the bitmap classes. A
+// BitmapDataChannel, BitmapData and Bitmap follow from the bitmap classes. A
 // sprite's `graphics` (standard index 49) is read through the sprite's own
 // standard members, where the drawing API hooks in.
 constexpr DisplayClass kDisplayClasses[] = {
@@ -509,9 +503,6 @@ constexpr DisplayClass kDisplayClasses[] = {
     {"LoaderInfo", kEventDispatcherBase, make_loader_info, construct_nothing, nullptr, 0},
     {"StageAlign", kNoBase, nullptr, nullptr, nullptr, 0},
     {"Stage", 2, Stage::create, construct_nothing, nullptr, 0},
-    {"BitmapDataChannel", kNoBase, nullptr, construct_nothing, nullptr, 0},
-    {"BitmapData", kNoBase, nullptr, construct_nothing, nullptr, 0},
-    {"Bitmap", 1, make_bitmap, construct_nothing, nullptr, 0},
 };
 constexpr int32_t kStageAlignRow = 7;
 
@@ -559,6 +550,7 @@ void fill_display_package(Player* player, ASPackage* package)
         package->addClass(asClass);
         made[i] = asClass;
     }
+    add_bitmap_classes(player, package);
 }
 
 }  // namespace swfcore

@@ -7,9 +7,15 @@
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
+#include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/script/ASObject.h"
+#include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 #include "zkf/core/Clock.h"
+#include "zkf/core/ProfilerScope.h"
 #include "zkf/core/Thread.h"
 #include "zkf/task/TaskManager.h"
 
@@ -61,9 +67,7 @@ void PendingLoadQueue::enqueue(PendingLoad* request)
         return;
     }
     if (!request->isMovie && request->texture == nullptr) {
-        if (HostInterface* host = get_host_interface()) {
-            host->loadTexture(request->texture, request->path.c_str(), 0);
-        }
+        request->texture = load_texture(request->path.c_str(), &request->textureFromHost);
     }
     mRequests.push_back(request);
 }
@@ -94,13 +98,58 @@ void PendingLoadQueue::process()
 void PendingLoadQueue::release(PendingLoad* request)
 {
     if (request->texture != nullptr) {
-        if (HostInterface* host = get_host_interface()) {
-            host->releaseTexture(request->texture);
-        }
+        release_loaded_texture(request->texture, request->textureFromHost);
         request->texture = nullptr;
     }
     request->~PendingLoad();
     swf_free(request, sizeof(PendingLoad));
+}
+
+tessel::video::ITexture* load_texture(const char* name, bool* fromHost)
+{
+    const zkf::debugger::ProfilerScope scope("[SwfCore] loadTexture", name, get_profiler_category(SPC_LOADING));
+    if (fromHost != nullptr) {
+        *fromHost = true;
+    }
+    if (name == nullptr) {
+        return nullptr;
+    }
+    tessel::video::ITexture* texture = nullptr;
+    if (HostInterface* host = get_host_interface()) {
+        host->loadTexture(texture, name, 0);
+    }
+    if (texture != nullptr) {
+        return texture;
+    }
+    LibraryContext* context = get_library_context();
+    tessel::video::IVideoDriver* driver = context != nullptr ? context->getDriver() : nullptr;
+    tessel::video::CTextureManager* manager = driver != nullptr ? driver->getTextureManager() : nullptr;
+    if (manager == nullptr) {
+        return nullptr;
+    }
+    boost::intrusive_ptr<tessel::video::ITexture> found = manager->getTexture(name);
+    if (!found) {
+        return nullptr;
+    }
+    if (fromHost != nullptr) {
+        *fromHost = false;
+    }
+    // The caller's reference.
+    return found.detach();
+}
+
+void release_loaded_texture(tessel::video::ITexture* texture, bool fromHost)
+{
+    if (texture == nullptr) {
+        return;
+    }
+    if (!fromHost) {
+        intrusive_ptr_release(texture);
+        return;
+    }
+    if (HostInterface* host = get_host_interface()) {
+        host->releaseTexture(texture);
+    }
 }
 
 }  // namespace swfcore

@@ -1155,10 +1155,10 @@ void EngineRenderHandler::disableMask()
 
 // ---- Layers ----
 
-EngineBitmapInfo* EngineRenderHandler::acquireLayerTarget()
+EngineBitmapInfo* EngineRenderHandler::acquireLayerTarget(int32_t minWidth, int32_t minHeight)
 {
     for (EngineBitmapInfo* bitmap : mPool) {
-        if (!bitmap->inUse) {
+        if (!bitmap->inUse && bitmap->getWidth() >= minWidth && bitmap->getHeight() >= minHeight) {
             bitmap->inUse = true;
             return bitmap;
         }
@@ -1172,6 +1172,10 @@ EngineBitmapInfo* EngineRenderHandler::acquireLayerTarget()
         d.dataWidth = next_power_of_two(std::max(1, mFrameViewport[2] - mFrameViewport[0]));
         d.dataHeight = next_power_of_two(std::max(1, mFrameViewport[3] - mFrameViewport[1]));
     }
+    // A target larger than the pool's layers (or asked for before any
+    // display sized them) must not be cut to them.
+    d.dataWidth = std::max(d.dataWidth, next_power_of_two(std::max(1, minWidth)));
+    d.dataHeight = std::max(d.dataHeight, next_power_of_two(std::max(1, minHeight)));
     d.width = d.dataWidth;
     d.height = d.dataHeight;
     d.name = "PostProcess";
@@ -1184,9 +1188,16 @@ EngineBitmapInfo* EngineRenderHandler::acquireLayerTarget()
         mDepthStencil =
             mDriver->createRenderBuffer(video::EPF_DEPTH24_STENCIL8, core::dimension2di(d.dataWidth, d.dataHeight), 0);
     }
-    if (mDepthStencil) {
+    // The shared depth-stencil buffer serves the layers of its size; a
+    // layer of another size gets one of its own, which its target keeps.
+    boost::intrusive_ptr<video::IRenderBuffer> depthStencil = mDepthStencil;
+    if (depthStencil && depthStencil->getSize() != core::dimension2di(d.dataWidth, d.dataHeight)) {
+        depthStencil =
+            mDriver->createRenderBuffer(video::EPF_DEPTH24_STENCIL8, core::dimension2di(d.dataWidth, d.dataHeight), 0);
+    }
+    if (depthStencil) {
         if (auto* target = dynamic_cast<video::CFrameBufferRenderTarget*>(bitmap->getRenderTarget())) {
-            target->setRenderBuffer(video::EAT_DEPTH_STENCIL, mDepthStencil.get(), 0, false);
+            target->setRenderBuffer(video::EAT_DEPTH_STENCIL, depthStencil.get(), 0, false);
         }
     }
     bitmap->inUse = true;
@@ -1198,7 +1209,8 @@ void EngineRenderHandler::setRenderTarget(BitmapInfo* target)
 {
     if (target != nullptr) {
         auto* owner = dynamic_cast<EngineBitmapInfo*>(target);
-        EngineBitmapInfo* pooled = acquireLayerTarget();
+        EngineBitmapInfo* pooled =
+            owner != nullptr ? acquireLayerTarget(owner->getWidth(), owner->getHeight()) : acquireLayerTarget();
         if (owner == nullptr || pooled == nullptr || pooled->getRenderTarget() == nullptr) {
             if (pooled != nullptr) {
                 pooled->inUse = false;
