@@ -241,6 +241,8 @@ TEST_F(ParticleEmissionTest, NewbornsAreSpreadOverTheStep)
     system.shapeType = 3;
     system.emissionRate = 40.0f;
     system.lifeTimeValue = 10.0f;
+    // Keep the update order: the default sorts the list by distance.
+    system.sortMode = 0;
     system.reinitialize();
     system.update(0.1f);
     ASSERT_EQ(system.particles.size(), 4u);
