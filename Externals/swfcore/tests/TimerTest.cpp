@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ public:
             ADD_FAILURE() << "the movie did not load";
             return;
         }
+        // Collections run only where a test asks for one (collect()): the
+        // objects a load makes would otherwise start one at a frame of
+        // their own choosing.
+        player.setNewObjectCount(std::numeric_limits<int32_t>::min() / 2);
         root->advance(0.0f, false);
     }
     ~TimerMovie()
