@@ -169,4 +169,39 @@ TEST(EditTextClasses, FlashTextMakesFieldsAndStyleSheets)
     EXPECT_TRUE(madeSheet->is(41));
 }
 
+TEST(EditTextClasses, FieldsOfActionScript3MoviesAreTextFields)
+{
+    const struct {
+        bool as3;
+        bool byFactory;  // else a definition's instance, as the timeline makes
+        const char* qualified;
+    } cases[] = {
+        {true, true, "flash.text.TextField"},
+        {true, false, "flash.text.TextField"},
+        {false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.as3) + std::to_string(c.byFactory));
+        swftest::ScopedLibrary library;
+        swfcore::Player player;
+        player.setAS3(c.as3);
+        swfcore::StrongRef<swfcore::ASObject> made;
+        if (c.byFactory) {
+            swfcore::ASClass* field = player.getClassRegistry().lookupClass(swfcore::String("flash.text"),
+                                                                            swfcore::String("TextField"), false);
+            ASSERT_NE(field, nullptr);
+            made = field->createInstance(&player);
+        } else {
+            auto definition = swftest::make_object<swfcore::EditTextCharacterDef>(&player, 10.0f, 10.0f);
+            made = definition->createCharacterInstance(nullptr, 1);
+        }
+        ASSERT_NE(made.get(), nullptr);
+        swfcore::String name;
+        if (made->getClass() != nullptr) {
+            made->getClass()->getQualifiedName(name);
+        }
+        EXPECT_STREQ(name.c_str(), c.qualified);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "EditTextTestSupport.h"
+#include "MovieTestSupport.h"
+#include "swfcore/display/SpriteInstance.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/text/StyleSheet.h"
 #include "swfcore/text/TextHtml.h"
 
@@ -172,3 +175,61 @@ TEST(StyleSheetParse, RulesValuesAndReparse)
 }
 
 }  // namespace
+
+namespace edit_text_images {
+
+// A 4 x 2 DefineBitsLossless2 bitmap exported as "Pic" and the field
+// itself exported as "Field" (a name that is not a bitmap).
+const char* const kImageMovie = R"({"version": 8, "tags": [
+    {"type": "font", "id": 1, "name": "Sans"},
+    {"type": "lossless", "id": 3, "alpha": true, "format": 5, "width": 4, "height": 2,
+     "data": [255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3,
+              255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3]},
+    {"type": "editText", "id": 5, "bounds": [0, 200, 0, 50], "font": 1, "html": true, "readOnly": true},
+    {"type": "export", "entries": [[3, "Pic"], [5, "Field"]]},
+    {"type": "place", "depth": 1, "id": 5},
+    {"type": "frame"}]})";
+
+TEST(EditTextImages, ExportedBitmapsComeBeforeTheHostsTextures)
+{
+    const struct {
+        const char* html;
+        bool shown;  // an image glyph of the exported bitmap
+        float advance, height;
+        const char* text;
+    } cases[] = {
+        {"<img src=\"Pic\">", true, 4.0f, 2.0f, " "},
+        {"<img src=\"Pic\" width=\"10\" height=\"6\">", true, 10.0f, 6.0f, " "},
+        {"<img src=\"Pic\" style=\"padding-left:3\">", true, 7.0f, 2.0f, " "},
+        // Neither a bitmap export nor a texture the host knows.
+        {"<img src=\"Field\">", false, 0.0f, 0.0f, ""},
+        {"<img src=\"Missing\">", false, 0.0f, 0.0f, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        swftest::LoadedMovie movie(kImageMovie);
+        swfcore::Character* character = movie.root()->getDisplayList().getCharacterAtDepth(1);
+        ASSERT_TRUE(character != nullptr && character->is(37));
+        auto* f = static_cast<swfcore::EditTextCharacter*>(character);
+        f->setText(c.html, true);
+        auto* exported = static_cast<swfcore::BitmapCharacterDef*>(movie.definition->getExportedResource("Pic"));
+        ASSERT_NE(exported, nullptr);
+        const swfcore::TextGlyph* image = nullptr;
+        for (const swfcore::TextRecord& r : f->getRecords()) {
+            for (const swfcore::TextGlyph& g : r.glyphs) {
+                if (g.kind == swfcore::TextGlyph::kInlineImage) {
+                    image = &g;
+                }
+            }
+        }
+        EXPECT_STREQ(f->getText().c_str(), c.text);
+        ASSERT_EQ(image != nullptr, c.shown);
+        if (image != nullptr) {
+            EXPECT_EQ(image->image.get(), exported->getBitmapInfo());
+            EXPECT_FLOAT_EQ(image->advance, c.advance);
+            EXPECT_FLOAT_EQ(image->imageRect[2], -c.height);
+        }
+    }
+}
+
+}  // namespace edit_text_images

@@ -104,8 +104,9 @@ public:
     // Lays out the HTML text, driving addTextRun and endLine with the
     // styles its tags and the style sheet give.
     void parseHtml();
-    // An inline or floating picture of the host's textures (`width` and
-    // `height` below 1 take the picture's own).
+    // An inline or floating picture: the bitmap the movie exports under
+    // `source`, else the host's texture of that name (`width` and `height`
+    // below 1 take the picture's own).
     void addImage(const char* source, int32_t width, int32_t height, const TextStyle& style);
 
     // Applies the members a TextFormat object holds, then lays out again.
@@ -158,6 +159,9 @@ private:
     // the field names none or the owner cannot be found.
     bool resolveVariable(ASObject*& owner, String& name);
     void closeRecord();
+    // The host's texture for an image source as a render-handler bitmap;
+    // `width` and `height` become its own size.
+    StrongRef<BitmapInfo> loadImageTexture(const char* source, int32_t& width, int32_t& height);
     // Writes the text into keyboard 0's buffer after a refused key.
     void resyncKeyboard();
     void justifyLine(float freeSpace);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASObject.h"
+#include "swfcore/script/ClassRegistry.h"
+#include "swfcore/script/Player.h"
 
 namespace swfcore {
 
@@ -40,6 +43,14 @@ EditTextCharacter::EditTextCharacter(Player* player, Character* parent, EditText
     setText(current.c_str(), false);
     if (definition != nullptr && definition->variableName.length() > 0) {
         setNeedsAdvance(true);
+    }
+    // Fields of ActionScript 3 movies are TextField instances however they
+    // were made (timeline, script or factory), so class queries see them.
+    if (player != nullptr && player->isAS3()) {
+        if (ASClass* asClass =
+                player->getClassRegistry().lookupClass(String("flash.text"), String("TextField"), false)) {
+            asClass->initInstance(this);
+        }
     }
 }
 

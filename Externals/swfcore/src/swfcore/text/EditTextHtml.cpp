@@ -13,6 +13,8 @@
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
+#include "swfcore/swf/MovieDefinition.h"
 #include "swfcore/text/EditTextCharacter.h"
 #include "swfcore/text/StyleSheet.h"
 #include "swfcore/text/TextHtml.h"
@@ -312,12 +314,15 @@ void EditTextCharacter::handleTag(const char* tag, Array<TextStyle>& stack, int3
     }
 }
 
-void EditTextCharacter::addImage(const char* source, int32_t width, int32_t height, const TextStyle& style)
+// The host's texture by the source joined to the working directory, else
+// by the source alone, wrapped in a bitmap of the render handler; null when
+// neither loads. The size is the texture's as the handler describes it.
+StrongRef<BitmapInfo> EditTextCharacter::loadImageTexture(const char* source, int32_t& width, int32_t& height)
 {
     HostInterface* host = get_host_interface();
     RenderHandler* handler = get_render_handler();
-    if (host == nullptr || handler == nullptr || source[0] == 0) {
-        return;
+    if (host == nullptr || handler == nullptr) {
+        return StrongRef<BitmapInfo>();
     }
     tessel::video::ITexture* texture = nullptr;
     Player* player = getPlayer();
@@ -330,19 +335,46 @@ void EditTextCharacter::addImage(const char* source, int32_t width, int32_t heig
         host->loadTexture(texture, source, 0);
     }
     if (texture == nullptr) {
-        return;
+        return StrongRef<BitmapInfo>();
     }
     const BitmapDescription description = handler->describeTexture(texture);
     StrongRef<BitmapInfo> bitmap(handler->createBitmapInfo(description));
     host->releaseTexture(texture);
+    width = description.width;
+    height = description.height;
+    return bitmap;
+}
+
+void EditTextCharacter::addImage(const char* source, int32_t width, int32_t height, const TextStyle& style)
+{
+    if (source[0] == 0) {
+        return;
+    }
+    Player* player = getPlayer();
+    StrongRef<BitmapInfo> bitmap;
+    int32_t ownWidth = 0;
+    int32_t ownHeight = 0;
+    // A bitmap the movie exports under that name needs no file: its
+    // dictionary already holds the picture.
+    MovieDefinition* movie = getOwningDefinition();
+    CharacterDef* exported = movie != nullptr ? movie->getExportedResource(source) : nullptr;
+    if (exported != nullptr && exported->is(BitmapCharacterDef::kBitmapCharacterDefId)) {
+        bitmap = static_cast<BitmapCharacterDef*>(exported)->getBitmapInfo();
+        if (bitmap) {
+            ownWidth = bitmap->getWidth();
+            ownHeight = bitmap->getHeight();
+        }
+    } else {
+        bitmap = loadImageTexture(source, ownWidth, ownHeight);
+    }
     if (!bitmap) {
         return;
     }
     if (width < 1) {
-        width = description.width;
+        width = ownWidth;
     }
     if (height < 1) {
-        height = description.height;
+        height = ownHeight;
     }
     TextGlyph glyph;
     glyph.kind = TextGlyph::kInlineImage;
