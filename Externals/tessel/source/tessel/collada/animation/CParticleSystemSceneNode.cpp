@@ -18,6 +18,7 @@
 #include "tessel/scene/IMesh.h"
 #include "tessel/scene/IRenderableVisitor.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/scene/walkSubtree.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/ITexture.h"
@@ -534,6 +535,8 @@ void CParticleSystemSceneNode::attachForceNodes(CRootSceneNode* root)
         if (!holder) {
             continue;
         }
+        // Walking children needs the scene graph's read hold.
+        const scene::SSceneGraphReadLock lock;
         for (scene::ISceneNode& child : holder->getChildren()) {
             if (child.getType() != ESNT_COLLADA_FORCE) {
                 continue;
