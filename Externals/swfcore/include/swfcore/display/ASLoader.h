@@ -8,6 +8,10 @@
 #include "swfcore/display/DisplayObjectContainer.h"
 #include "swfcore/script/ASEventDispatcher.h"
 
+namespace tessel::video {
+class ITexture;
+}
+
 namespace swfcore {
 
 class ASLoaderInfo;
@@ -27,6 +31,18 @@ public:
     void pushReferents(Player& player) override;
     // contentLoaderInfo and content.
     bool getStandardMember(int32_t index, ASValue& result) override;
+
+    // Replaces the content with what `requestUrl` (relative to the player's
+    // working directory) names: a path with ".swf" anywhere becomes a movie
+    // child at once, one with ".xml" loads nothing, anything else is an
+    // image fetched as a texture by name. Except for ".xml", the request
+    // completes at the root movie's next advance.
+    void load(const String& requestUrl);
+    // Removes the content and forgets it.
+    void unload();
+    // A queued request's end: an image's texture (when found) becomes a
+    // Bitmap child, and the LoaderInfo hears "complete" in every case.
+    static void complete(ASObject* loader, tessel::video::ITexture* texture);
 
     String url;
     StrongRef<MovieDefImpl> definition;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "swfcore/builtins/Geometry.h"
+#include "swfcore/builtins/NetClasses.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/display/ASBitmapData.h"
@@ -434,6 +435,26 @@ struct Method {
     NativeFunction native;
 };
 
+// Loader.load(request): the request's url, the empty string without a
+// URLRequest.
+void loader_load(const FunctionCall& call)
+{
+    auto* self = as_cast<ASLoader::kLoaderId, ASLoader>(call.thisObject);
+    if (self == nullptr) {
+        return;
+    }
+    auto* request =
+        as_cast<ASURLRequest::kURLRequestId, ASURLRequest>(call.nargs > 0 ? call.arg(0).toObject() : nullptr);
+    self->load(request != nullptr ? request->getUrl() : String(""));
+}
+
+void loader_unload(const FunctionCall& call)
+{
+    if (auto* self = as_cast<ASLoader::kLoaderId, ASLoader>(call.thisObject)) {
+        self->unload();
+    }
+}
+
 constexpr Method kDisplayObjectMethods[] = {
     {"getBounds", display_object_get_bounds},          {"localToGlobal", display_object_local_to_global},
     {"globalToLocal", display_object_global_to_local}, {"hitTestObject", display_object_hit_test_object},
@@ -461,6 +482,10 @@ constexpr Method kMovieClipMethods[] = {
     {"prevFrame", movie_clip_prev_frame},
     {"startDrag", movie_clip_start_drag},
     {"stopDrag", movie_clip_stop_drag},
+};
+constexpr Method kLoaderMethods[] = {
+    {"load", loader_load},
+    {"unload", loader_unload},
 };
 constexpr const char* kStageAlignConstants[][2] = {
     {"BOTTOM", "B"}, {"BOTTOM_LEFT", "BL"}, {"BOTTOM_RIGHT", "BR"}, {"LEFT", "L"},
@@ -499,7 +524,7 @@ constexpr DisplayClass kDisplayClasses[] = {
     {"DisplayObjectContainer", 1, nullptr, construct_nothing, kContainerMethods, display_count_of(kContainerMethods)},
     {"Sprite", 2, make_script_sprite, construct_sprite, nullptr, 0},
     {"MovieClip", 3, make_script_sprite, construct_sprite, kMovieClipMethods, display_count_of(kMovieClipMethods)},
-    {"Loader", 2, make_loader, construct_nothing, nullptr, 0},
+    {"Loader", 2, make_loader, construct_nothing, kLoaderMethods, display_count_of(kLoaderMethods)},
     {"LoaderInfo", kEventDispatcherBase, make_loader_info, construct_nothing, nullptr, 0},
     {"StageAlign", kNoBase, nullptr, nullptr, nullptr, 0},
     {"Stage", 2, Stage::create, construct_nothing, nullptr, 0},
