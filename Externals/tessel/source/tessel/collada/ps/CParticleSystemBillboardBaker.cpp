@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "tessel/collada/ps/SParticleWriteCursor.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/video/CVertexStreams.h"
@@ -22,38 +23,6 @@ constexpr u16 BillboardQuadPattern[] = {0, 1, 2, 0, 2, 3};
 constexpr u16 BillboardCenterPattern[] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
 
 constexpr u32 BillboardCustomBit = 1u << video::EVA_CUSTOM;
-
-// Writes through one mapped attribute: vertex `index` of the stream.
-class SBillboardCursor {
-public:
-    explicit SBillboardCursor(video::SMappedVertexStream* stream)
-        : m_Data(stream != nullptr ? stream->getData() : nullptr),
-          m_Stride(stream != nullptr ? stream->getStream().Stride : 0)
-    {
-    }
-    bool valid() const { return m_Data != nullptr; }
-    // A fixed size, so that the copy compiles to plain stores.
-    template <size_t Size>
-    void write(u32 index, const void* value) const
-    {
-        std::memcpy(m_Data + static_cast<size_t>(index) * m_Stride, value, Size);
-    }
-    void writeVector(u32 index, const core::vector3df& v) const
-    {
-        const f32 values[3] = {v.X, v.Y, v.Z};
-        write<sizeof values>(index, values);
-    }
-    void writeUV(u32 index, f32 u, f32 v) const
-    {
-        const f32 values[2] = {u, v};
-        write<sizeof values>(index, values);
-    }
-    u32 getStride() const { return m_Stride; }
-
-private:
-    u8* m_Data;
-    u32 m_Stride;
-};
 
 zkf::debugger::ProfilerCategory& billboardCategory()
 {
@@ -156,11 +125,11 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
             vertexLimit = 0;
         }
     }
-    const SBillboardCursor positions(position);
-    const SBillboardCursor texCoords(texCoord);
-    const SBillboardCursor colors(color);
-    const SBillboardCursor normals(hasCenterVertex ? normal : nullptr);
-    const SBillboardCursor customs(hasCustom ? custom : nullptr);
+    const SParticleWriteCursor positions(position);
+    const SParticleWriteCursor texCoords(texCoord);
+    const SParticleWriteCursor colors(color);
+    const SParticleWriteCursor normals(hasCenterVertex ? normal : nullptr);
+    const SParticleWriteCursor customs(hasCustom ? custom : nullptr);
     // Position, TexCoord0 and Color0 are always written.
     if (!positions.valid() || !texCoords.valid() || !colors.valid()) {
         return 0;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "tessel/collada/ps/SParticleWriteCursor.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/os/Printer.h"
@@ -24,31 +25,6 @@ constexpr u32 NormalBit = 1u << video::EVA_NORMAL;
 constexpr u32 TexCoordBit = 1u << video::EVA_TEXCOORD0;
 constexpr u32 ColorBit = 1u << video::EVA_COLOR0;
 constexpr u32 CustomBit = 1u << video::EVA_CUSTOM;
-
-// Writes one attribute of vertex `index` through a mapped stream.
-class SWriteCursor {
-public:
-    explicit SWriteCursor(video::SMappedVertexStream* stream)
-        : m_Data(stream != nullptr ? stream->getData() : nullptr),
-          m_Stride(stream != nullptr ? stream->getStream().Stride : 0)
-    {
-    }
-    bool valid() const { return m_Data != nullptr; }
-    template <size_t Size>
-    void write(u32 index, const void* value) const
-    {
-        std::memcpy(m_Data + static_cast<size_t>(index) * m_Stride, value, Size);
-    }
-    void writeVector(u32 index, const core::vector3df& v) const
-    {
-        const f32 values[3] = {v.X, v.Y, v.Z};
-        write<sizeof values>(index, values);
-    }
-
-private:
-    u8* m_Data;
-    u32 m_Stride;
-};
 
 // Reads float components of a mesh attribute, `count` vertices of it; null
 // data when the stream is not floats of at least `components` or its buffer
@@ -269,11 +245,11 @@ s32 CParticleSystemGeometryBaker::bake(IColladaParticleSystem& system, const sce
     }
     setupTextureRegion(system);
 
-    const geometrybaker::SWriteCursor positions(position);
-    const geometrybaker::SWriteCursor texCoords((targetMask & geometrybaker::TexCoordBit) != 0 ? texCoord : nullptr);
-    const geometrybaker::SWriteCursor colors((targetMask & geometrybaker::ColorBit) != 0 ? color : nullptr);
-    const geometrybaker::SWriteCursor normals((targetMask & geometrybaker::NormalBit) != 0 ? normal : nullptr);
-    const geometrybaker::SWriteCursor customs((targetMask & geometrybaker::CustomBit) != 0 ? custom : nullptr);
+    const SParticleWriteCursor positions(position);
+    const SParticleWriteCursor texCoords((targetMask & geometrybaker::TexCoordBit) != 0 ? texCoord : nullptr);
+    const SParticleWriteCursor colors((targetMask & geometrybaker::ColorBit) != 0 ? color : nullptr);
+    const SParticleWriteCursor normals((targetMask & geometrybaker::NormalBit) != 0 ? normal : nullptr);
+    const SParticleWriteCursor customs((targetMask & geometrybaker::CustomBit) != 0 ? custom : nullptr);
     if (!positions.valid()) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "tessel/collada/ps/SParticleWriteCursor.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/SIndexStream.h"
@@ -24,35 +25,6 @@ constexpr u32 CustomBit = 1u << video::EVA_CUSTOM;
 
 // Printed once per process, by whichever strip system bakes trails first.
 std::atomic<bool> sTrailMessagePrinted{false};
-
-class SWriteCursor {
-public:
-    explicit SWriteCursor(video::SMappedVertexStream* stream)
-        : m_Data(stream != nullptr ? stream->getData() : nullptr),
-          m_Stride(stream != nullptr ? stream->getStream().Stride : 0)
-    {
-    }
-    bool valid() const { return m_Data != nullptr; }
-    template <size_t Size>
-    void write(u32 index, const void* value) const
-    {
-        std::memcpy(m_Data + static_cast<size_t>(index) * m_Stride, value, Size);
-    }
-    void writeVector(u32 index, const core::vector3df& v) const
-    {
-        const f32 values[3] = {v.X, v.Y, v.Z};
-        write<sizeof values>(index, values);
-    }
-    void writeUV(u32 index, f32 u, f32 v) const
-    {
-        const f32 values[2] = {u, v};
-        write<sizeof values>(index, values);
-    }
-
-private:
-    u8* m_Data;
-    u32 m_Stride;
-};
 
 zkf::debugger::ProfilerCategory& category()
 {
@@ -136,7 +108,6 @@ s32 CParticleSystemStripBaker::bake(IColladaParticleSystem& system, const scene:
                                     video::SMappedVertexStream* texCoord, video::SMappedVertexStream* color,
                                     video::SMappedVertexStream* /*normal*/, video::SMappedVertexStream* custom)
 {
-    using stripbaker::SWriteCursor;
     const zkf::debugger::ProfilerScope scope("[Tessel] ps - strip baker", nullptr, stripbaker::category());
     setupTextureRegion(system);
     const bool ribbon = system.stripFlagParameter;
@@ -182,10 +153,10 @@ s32 CParticleSystemStripBaker::bake(IColladaParticleSystem& system, const scene:
     if (list.size() < 2) {
         return 0;
     }
-    const SWriteCursor positions(position);
-    const SWriteCursor texCoords(texCoord);
-    const SWriteCursor colors(color);
-    const SWriteCursor customs(hasCustom ? custom : nullptr);
+    const SParticleWriteCursor positions(position);
+    const SParticleWriteCursor texCoords(texCoord);
+    const SParticleWriteCursor colors(color);
+    const SParticleWriteCursor customs(hasCustom ? custom : nullptr);
     if (!positions.valid() || !texCoords.valid() || !colors.valid()) {
         return 0;
     }
