@@ -7,10 +7,14 @@
 #include "MovieTestSupport.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/render/GlyphProvider.h"
+#include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASKeyboardEvent.h"
+#include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/NativeListenerFunction.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/text/EditTextCharacter.h"
 #include "zkf/input/InputEvents.h"
@@ -415,12 +419,12 @@ TEST(HostInput, ScriptsForceFlashInputBehavior)
 
 namespace {
 
-std::string sMouseDowns;
+std::string sMouseEvents;
 
-void hear_mouse_down(swfcore::NativeEventCall& call)
+void hear_mouse_event(swfcore::NativeEventCall& call)
 {
     swfcore::Character* target = call.target != nullptr ? call.target->getCharacter() : nullptr;
-    sMouseDowns += std::string(call.type.c_str()) + ":" + (target != nullptr ? target->getName().c_str() : "?") + " ";
+    sMouseEvents += std::string(call.type.c_str()) + ":" + (target != nullptr ? target->getName().c_str() : "?") + " ";
 }
 
 // In a bytecode movie a press over empty stage still reaches the movie: its
@@ -433,10 +437,69 @@ TEST(HostInput, AnAs3PressOverNothingGoesToTheTopLevelSprite)
     Host host(movie);
     swfcore::SpriteInstance* top = host.host.getRoot()->getRootSpriteInstance();
     ASSERT_NE(top, nullptr);
-    sMouseDowns.clear();
-    host.host.getRootHandle().addEventListener("mouseDown", hear_mouse_down, 0, false, 0);
+    sMouseEvents.clear();
+    host.host.getRootHandle().addEventListener("mouseDown", hear_mouse_event, 0, false, 0);
     host.play("press@5,5 release");
-    EXPECT_EQ(sMouseDowns, std::string("mouseDown:") + top->getName().c_str() + " ");
+    EXPECT_EQ(sMouseEvents, std::string("mouseDown:") + top->getName().c_str() + " ");
+}
+
+// In a bytecode movie the focus follows the hit while the button is held:
+// pressing "btnAnim" and moving onto "btnPlain" rolls out of the one and
+// over the other (no drag-out), and the release there is a release without a
+// click, since the press began elsewhere. The movie's scripts hear the mouse
+// events bubble up to the top-level sprite; the drag-over and drag step on
+// the new focus reach only the listener, scripts having no event for them.
+TEST(HostInput, AnAs3FocusFollowsTheHitWhileHeld)
+{
+    std::string movie = kHostMovie;
+    const std::string as2 = "\"version\": 8, \"as3\": false";
+    movie.replace(movie.find(as2), as2.size(), "\"version\": 10, \"as3\": true");
+    Host host(movie);
+    // The root made a MovieClip, as a document class would, places its
+    // timeline's children, and they build their first frames.
+    swfcore::SpriteInstance* top = host.host.getRoot()->getRootSpriteInstance();
+    ASSERT_NE(top, nullptr);
+    top->executeFrameTags(0, false);
+    for (int32_t i = 0; i < top->getDisplayList().size(); ++i) {
+        top->getDisplayList().at(i)->executeFrameTags(0, false);
+    }
+    swfcore::ASClass* movieClip = host.host.getPlayer()->getClassRegistry().lookupClass(
+        swfcore::String("flash.display"), swfcore::String("MovieClip"), true);
+    ASSERT_NE(movieClip, nullptr);
+    movieClip->initInstance(top);
+    swfcore::Character* plain = host.host.findCharacter("btnPlain", nullptr);
+    swfcore::Character* anim = host.host.findCharacter("btnAnim", nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(anim, nullptr);
+    swfcore::CharacterHandle root = host.host.getRootHandle();
+    for (const char* type : {"mouseDown", "mouseUp", "mouseOver", "mouseOut", "click"}) {
+        root.addEventListener(type, hear_mouse_event, 0, false, 0);
+    }
+    sMouseEvents.clear();
+
+    struct Step {
+        const char* input;
+        const char* events;
+        swfcore::Character* focus;
+        const char* heard;
+    };
+    const Step steps[] = {
+        {"move@220,120", "0:btnAnim 12:btnAnim 8:btnAnim|", anim, "mouseOver:btnAnim "},
+        {"press", "3:btnAnim|", anim, "mouseDown:btnAnim "},
+        {"move@120,120", "1:btnAnim 0:btnPlain 12:btnPlain 9:btnAnim 8:btnPlain 10:btnPlain 4:btnPlain|", plain,
+         "mouseOut:btnAnim mouseOver:btnPlain "},
+        {"release", "5:btnPlain 13:btnPlain|", plain, "mouseUp:btnPlain "},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.input);
+        host.play(step.input);
+        EXPECT_EQ(host.take(), step.events);
+        EXPECT_EQ(host.host.getCursorState(0).focus.get(), step.focus);
+        EXPECT_EQ(sMouseEvents, step.heard);
+        sMouseEvents.clear();
+    }
+    EXPECT_EQ(host.host.getCursorState(0).pressTarget.get(), nullptr);
+    EXPECT_EQ(host.host.getCursorState(0).pressOrigin.get(), nullptr);
 }
 
 }  // namespace
