@@ -5,6 +5,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/script/ASObject.h"
+#include "swfcore/script/FunctionCall.h"
 
 namespace swfcore {
 
@@ -30,6 +31,11 @@ public:
 
     // A class of the same name replaces the old one.
     void addClass(ASClass* asClass);
+    // Makes and adds a class written in the host language: instances from
+    // `factory` (null: plain objects), `constructor` run on construction.
+    // Null when memory ran out.
+    ASClass* addNativeClass(ASClass* base, const char* name, ASObject* (*factory)(Player* player),
+                            NativeFunction constructor);
     void setValue(const String& name, const ASValue& value);
     // The class or null, without a reference. With `runInitialiser` a
     // bytecode class whose static initialiser is due runs it first.

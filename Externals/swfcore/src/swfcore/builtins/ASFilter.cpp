@@ -91,22 +91,6 @@ ASObject* make_filter(Player* player)
     return block != nullptr ? new (block) ASFilter(player, K) : nullptr;
 }
 
-ASClass* add_filter_class(Player* player, ASPackage* package, ASClass* base, const char* name,
-                          ASClass::InstanceFactory factory, NativeFunction constructor)
-{
-    ASValue function;
-    if (void* block = swf_new(sizeof(ASCppFunction))) {
-        function.setObject(new (block) ASCppFunction(player, constructor, 0));
-    }
-    void* block = swf_new(sizeof(ASClass));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    auto* asClass = new (block) ASClass(player, base, name, factory, function);
-    package->addClass(asClass);
-    return asClass;
-}
-
 }  // namespace
 
 ASFilter::ASFilter(Player* player, Kind kind) : ASObject(player), mKind(kind)
@@ -330,18 +314,18 @@ void ASFilter::clearRefs(int32_t mark)
     }
 }
 
-void addFilterClasses(Player* player, ASPackage* package)
+void addFilterClasses(Player* /*player*/, ASPackage* package)
 {
     if (package == nullptr) {
         return;
     }
-    ASClass* base = add_filter_class(player, package, nullptr, "BitmapFilter", make_filter<ASFilter::kBitmapFilter>,
-                                     construct_bitmap_filter);
-    add_filter_class(player, package, base, "BlurFilter", make_filter<ASFilter::kBlurFilter>, construct_blur_filter);
-    add_filter_class(player, package, base, "ColorMatrixFilter", make_filter<ASFilter::kColorMatrixFilter>,
-                     construct_color_matrix_filter);
-    add_filter_class(player, package, base, "DisplacementMapFilter", make_filter<ASFilter::kDisplacementMapFilter>,
-                     construct_displacement_map_filter);
+    ASClass* base =
+        package->addNativeClass(nullptr, "BitmapFilter", make_filter<ASFilter::kBitmapFilter>, construct_bitmap_filter);
+    package->addNativeClass(base, "BlurFilter", make_filter<ASFilter::kBlurFilter>, construct_blur_filter);
+    package->addNativeClass(base, "ColorMatrixFilter", make_filter<ASFilter::kColorMatrixFilter>,
+                            construct_color_matrix_filter);
+    package->addNativeClass(base, "DisplacementMapFilter", make_filter<ASFilter::kDisplacementMapFilter>,
+                            construct_displacement_map_filter);
 }
 
 }  // namespace swfcore

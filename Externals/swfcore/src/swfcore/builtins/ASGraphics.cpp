@@ -248,20 +248,12 @@ StrongRef<ASGraphics> make_graphics(Player* player, Character* owner)
     return graphics;
 }
 
-void addGraphicsClass(Player* player, ASPackage* package)
+void addGraphicsClass(Player* /*player*/, ASPackage* package)
 {
     if (package == nullptr) {
         return;
     }
-    ASValue constructor;
-    if (void* block = swf_new(sizeof(ASCppFunction))) {
-        constructor.setObject(new (block) ASCppFunction(player, construct_graphics, 0));
-    }
-    void* block = swf_new(sizeof(ASClass));
-    if (block == nullptr) {
-        return;
-    }
-    package->addClass(new (block) ASClass(player, nullptr, "Graphics", nullptr, constructor));
+    package->addNativeClass(nullptr, "Graphics", nullptr, construct_graphics);
 }
 
 void set_bitmap_data_character_fn(BitmapDataCharacterFn fn)

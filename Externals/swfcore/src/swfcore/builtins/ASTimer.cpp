@@ -349,19 +349,12 @@ ASPackage* registerTimerClass(Player* player, ASPackage* package)
     }
     ASPackage* events = player->getClassRegistry().findPackage(String("flash.events"), false);
     ASClass* base = events != nullptr ? events->findClass(String("EventDispatcher"), false) : nullptr;
-    ASValue constructor;
-    if (void* block = swf_new(sizeof(ASCppFunction))) {
-        constructor.setObject(new (block) ASCppFunction(player, astimer_natives::timer_construct, 0));
+    if (ASClass* timerClass =
+            package->addNativeClass(base, "Timer", astimer_natives::make_timer, astimer_natives::timer_construct)) {
+        timerClass->addMethod("start", astimer_natives::timer_start);
+        timerClass->addMethod("stop", astimer_natives::timer_stop);
+        timerClass->addMethod("reset", astimer_natives::timer_reset);
     }
-    void* block = swf_new(sizeof(ASClass));
-    if (block == nullptr) {
-        return package;
-    }
-    auto* timerClass = new (block) ASClass(player, base, "Timer", astimer_natives::make_timer, constructor);
-    timerClass->addMethod("start", astimer_natives::timer_start);
-    timerClass->addMethod("stop", astimer_natives::timer_stop);
-    timerClass->addMethod("reset", astimer_natives::timer_reset);
-    package->addClass(timerClass);
     return package;
 }
 

@@ -173,13 +173,7 @@ ASPackage* registerUtilsPackage(Player* player)
     if (package == nullptr) {
         return nullptr;
     }
-    ASValue constructor;
-    if (void* block = swf_new(sizeof(ASCppFunction))) {
-        constructor.setObject(new (block) ASCppFunction(player, as_do_nothing, 0));
-    }
-    if (void* block = swf_new(sizeof(ASClass))) {
-        package->addClass(new (block) ASClass(player, nullptr, "Dictionary", make_dictionary, constructor));
-    }
+    package->addNativeClass(nullptr, "Dictionary", make_dictionary, as_do_nothing);
     for (const UtilsFunction& f : kUtilsFunctions) {
         ASValue function;
         if (void* block = swf_new(sizeof(ASCppFunction))) {

@@ -282,31 +282,15 @@ void construct_bitmap(const FunctionCall& call)
 
 void construct_bitmap_data_channel(const FunctionCall&) {}
 
-ASClass* add_bitmap_native_class(Player* player, ASPackage* package, ASClass* base, const char* name,
-                                 ASClass::InstanceFactory factory, NativeFunction constructor)
-{
-    ASValue function;
-    if (void* block = swf_new(sizeof(ASCppFunction))) {
-        function.setObject(new (block) ASCppFunction(player, constructor, 0));
-    }
-    void* block = swf_new(sizeof(ASClass));
-    if (block == nullptr) {
-        return nullptr;
-    }
-    auto* made = new (block) ASClass(player, base, name, factory, function);
-    package->addClass(made);
-    return made;
-}
-
 }  // namespace
 
-void add_bitmap_classes(Player* player, ASPackage* package)
+void add_bitmap_classes(Player* /*player*/, ASPackage* package)
 {
     if (package == nullptr) {
         return;
     }
-    if (ASClass* channel = add_bitmap_native_class(player, package, nullptr, "BitmapDataChannel", nullptr,
-                                                   construct_bitmap_data_channel)) {
+    if (ASClass* channel =
+            package->addNativeClass(nullptr, "BitmapDataChannel", nullptr, construct_bitmap_data_channel)) {
         const struct {
             const char* name;
             double value;
@@ -317,15 +301,14 @@ void add_bitmap_classes(Player* player, ASPackage* package)
             channel->setBuiltinMember(String(constant.name), value);
         }
     }
-    if (ASClass* data =
-            add_bitmap_native_class(player, package, nullptr, "BitmapData", make_bitmap_data, construct_bitmap_data)) {
+    if (ASClass* data = package->addNativeClass(nullptr, "BitmapData", make_bitmap_data, construct_bitmap_data)) {
         data->addMethod("draw", bitmap_data_draw);
         data->addMethod("getPixel", bitmap_data_get_pixel);
     }
     // Bitmap's base is the display classes' DisplayObject when the package
     // holds one.
     ASClass* displayObject = package->findClass(String("DisplayObject"), false);
-    add_bitmap_native_class(player, package, displayObject, "Bitmap", make_bitmap_object, construct_bitmap);
+    package->addNativeClass(displayObject, "Bitmap", make_bitmap_object, construct_bitmap);
 }
 
 }  // namespace swfcore

@@ -149,17 +149,9 @@ void addVideoClass(Player* player, ASPackage* package)
     ASPackage* display =
         player != nullptr ? player->getClassRegistry().findPackage(String("flash.display"), false) : nullptr;
     ASClass* base = display != nullptr ? display->findClass(String("DisplayObject"), false) : nullptr;
-    ASValue constructor;
-    if (void* block = swf_new(sizeof(ASCppFunction))) {
-        constructor.setObject(new (block) ASCppFunction(player, construct_video, 0));
+    if (ASClass* video = package->addNativeClass(base, "Video", make_video_object, construct_video)) {
+        video->addMethod("attachNetStream", video_attach_net_stream);
     }
-    void* block = swf_new(sizeof(ASClass));
-    if (block == nullptr) {
-        return;
-    }
-    auto* video = new (block) ASClass(player, base, "Video", make_video_object, constructor);
-    video->addMethod("attachNetStream", video_attach_net_stream);
-    package->addClass(video);
 }
 
 }  // namespace swfcore

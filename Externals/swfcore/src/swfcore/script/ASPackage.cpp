@@ -5,6 +5,7 @@
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASCppFunction.h"
 #include "swfcore/script/Player.h"
 
 namespace swfcore {
@@ -41,6 +42,23 @@ void ASPackage::addClass(ASClass* asClass)
     }
     mClasses.set(asClass->getName(), StrongRef<ASClass>(asClass));
     asClass->setPackage(this);
+}
+
+ASClass* ASPackage::addNativeClass(ASClass* base, const char* name, ASObject* (*factory)(Player* player),
+                                   NativeFunction constructor)
+{
+    Player* player = getPlayer();
+    ASValue function;
+    if (void* block = swf_new(sizeof(ASCppFunction))) {
+        function.setObject(new (block) ASCppFunction(player, constructor, 0));
+    }
+    void* block = swf_new(sizeof(ASClass));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* made = new (block) ASClass(player, base, name, factory, function);
+    addClass(made);
+    return made;
 }
 
 void ASPackage::setValue(const String& name, const ASValue& value)
