@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace zkwebtools::test {
@@ -19,6 +20,12 @@ PeerProcess::PeerProcess(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // The child inherits the mask of the forking thread; a peer that
+        // starts with SIGTERM blocked would never stop.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGTERM, SIG_DFL);
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
@@ -38,7 +45,17 @@ PeerProcess::~PeerProcess()
 {
     if (mPid > 0) {
         kill(mPid, SIGTERM);
-        waitpid(mPid, nullptr, 0);
+        // A peer that ignores the request to stop must not hang the test.
+        const timespec pause{0, 10 * 1000 * 1000};
+        int waited = 0;
+        while (waitpid(mPid, nullptr, WNOHANG) == 0) {
+            if (++waited == 500) {
+                kill(mPid, SIGKILL);
+                waitpid(mPid, nullptr, 0);
+                break;
+            }
+            nanosleep(&pause, nullptr);
+        }
     }
     if (mOutput >= 0) {
         close(mOutput);
