@@ -46,4 +46,12 @@ void as_net_connection_connect(const FunctionCall& call);
 // The ActionScript 2 global: a new connection as the call's result.
 void as_global_netconnection(const FunctionCall& call);
 
+// The ActionScript 2 global NetStream: the player plays no video streams,
+// so every call logs that and makes nothing.
+void as_netstream_ctor(const FunctionCall& call);
+inline void as_global_netstream_ctor(const FunctionCall& call)
+{
+    as_netstream_ctor(call);
+}
+
 }  // namespace swfcore

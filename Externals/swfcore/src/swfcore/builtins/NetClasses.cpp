@@ -3,6 +3,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/FunctionCall.h"
 
@@ -71,6 +72,11 @@ void as_global_netconnection(const FunctionCall& call)
     if (call.result != nullptr) {
         call.result->setObject(connection.get());
     }
+}
+
+void as_netstream_ctor(const FunctionCall& /*call*/)
+{
+    log_error("video requires FFMPEG library\n");
 }
 
 }  // namespace swfcore

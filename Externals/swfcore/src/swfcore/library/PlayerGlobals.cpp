@@ -3,6 +3,10 @@
 // assembly rather than with the script core.
 #include <new>
 
+#include "swfcore/builtins/ASKey.h"
+#include "swfcore/builtins/ASLocalConnection.h"
+#include "swfcore/builtins/ASSelection.h"
+#include "swfcore/builtins/AsBroadcaster.h"
 #include "swfcore/builtins/GlobalFunctions.h"
 #include "swfcore/builtins/NetClasses.h"
 #include "swfcore/core/Alloc.h"
@@ -48,14 +52,14 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"Boolean", GlobalKind::kNative, as_global_boolean},
     {"Color", GlobalKind::kNative, as_do_nothing},
     {"Date", GlobalKind::kNative, as_do_nothing},
-    {"Selection", GlobalKind::kObject, nullptr},
+    {"Selection", GlobalKind::kBuilt, nullptr, registerSelectionObject},
     {"ASSetPropFlags", GlobalKind::kNative, as_global_ASSetPropFlags},
-    {"NetStream", GlobalKind::kNative, as_do_nothing},
+    {"NetStream", GlobalKind::kNative, as_netstream_ctor},
     {"NetConnection", GlobalKind::kNative, as_global_netconnection},
-    {"LocalConnection", GlobalKind::kNative, as_do_nothing},
+    {"LocalConnection", GlobalKind::kNative, as_local_connection_ctor},
     {"math", GlobalKind::kBuilt, nullptr, createMathObject},
-    {"Key", GlobalKind::kObject, nullptr},
-    {"AsBroadcaster", GlobalKind::kObject, nullptr},
+    {"Key", GlobalKind::kBuilt, nullptr, registerKeyObject},
+    {"AsBroadcaster", GlobalKind::kBuilt, nullptr, registerAsBroadcaster},
     {"flash", GlobalKind::kObject, nullptr},
     {"setInterval", GlobalKind::kNative, as_global_setInterval},
     {"clearInterval", GlobalKind::kNative, as_global_clearInterval},
