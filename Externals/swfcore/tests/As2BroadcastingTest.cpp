@@ -284,6 +284,11 @@ TEST(LocalConnection, MessagesReachConnectionsOfTheirNameAtTheNextAdvance)
          connections() + lc_connect(lit("5")) + lc_connect(lit("5")) +
              lc_send({str(""), str("onMsg"), lit("1"), lit("2")}),
          "got 1 2\ngot 1 2\n"},
+        {"a connection named after being listed unnamed answers to its name in every entry",
+         connections() + lc_connect(lit("5")) + lc_connect(str("abc")) + lc_connect(str("xyz")) +
+             lc_send({str(""), str("onMsg"), lit("1"), lit("2")}) +
+             lc_send({str("abc"), str("onMsg"), lit("3"), lit("4")}),
+         "got 3 4\ngot 3 4\n"},
         {"send wants a connection and a method",
          connections() + lc_connect(str("abc")) + lc_send({str("abc")}) + lc_send({str("abc"), str("missing")}) +
              trace(str("done")),

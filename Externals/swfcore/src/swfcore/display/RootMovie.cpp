@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "swfcore/builtins/ASLocalConnection.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
@@ -559,8 +560,11 @@ void RootMovie::deliverLocalConnectionMessages(Player* player)
         for (int32_t c = 0; c < mConnections.size(); ++c) {
             const LocalConnectionMessage message = mMessages[m];
             const StrongRef<ASObject> connection = mConnections[c].object;
-            if (!mConnections[c].name.equals(message.connectionName.c_str()) ||
-                mConnections[c].name.length() != message.connectionName.length()) {
+            // A LocalConnection listed while unnamed answers to the name a
+            // later connect gave it.
+            auto* local = as_cast<ASLocalConnection::kLocalConnectionId, ASLocalConnection>(connection.get());
+            const String& name = local != nullptr ? local->getName() : mConnections[c].name;
+            if (!name.equals(message.connectionName.c_str()) || name.length() != message.connectionName.length()) {
                 continue;
             }
             const int32_t standard = get_standard_member_index(message.methodName);
