@@ -31,6 +31,7 @@
 #include "tessel/video/IShaderManager.h"
 #include "tessel/video/IShaderProgram.h"
 #include "tessel/video/SBufferDesc.h"
+#include "tessel/video/SParticleDrawScope.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/Platform.h"
@@ -477,6 +478,44 @@ TEST_F(DrawEntryTest, ProcessedBuffersAreLentFromThePoolAndGivenBack)
 
 // Lights bind to the dynamic-light parameters up to the limit (one here)
 // and unbind to the default light.
+TEST_F(DrawEntryTest, DrawsInsideAParticleScopeAreCountedAsParticleDraws)
+{
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Particles");
+    mDriver->setOption(EDO_DYNAMIC_BATCHING, false);
+    auto drawOnce = [&] {
+        mDriver->draw(makePositions(3), SIndexStream(makeIndices(3), 0, 3, 0, 3, EIT_16BIT, EPT_TRIANGLES));
+    };
+    ASSERT_TRUE(mDriver->beginScene());
+    mDriver->setMaterial(material);
+    drawOnce();
+    {
+        const SParticleDrawScope outer(mDriver.get());
+        drawOnce();
+        {
+            // A nested scope leaves the outer one counting.
+            const SParticleDrawScope inner(mDriver.get());
+            drawOnce();
+        }
+        drawOnce();
+        const SParticleDrawScope inert(nullptr);
+    }
+    EXPECT_FALSE(mDriver->isCountingParticleDraws());
+    drawOnce();
+    mDriver->endScene();
+    EXPECT_EQ(drawCalls(), 5u);
+    EXPECT_EQ(mDriver->getParticleDrawCallCount(), 3u);
+
+    // The count belongs to one frame; a material-less draw is no draw call.
+    ASSERT_TRUE(mDriver->beginScene());
+    {
+        const SParticleDrawScope scope(mDriver.get());
+        mDriver->setMaterial(nullptr);
+        drawOnce();
+    }
+    mDriver->endScene();
+    EXPECT_EQ(mDriver->getParticleDrawCallCount(), 0u);
+}
+
 TEST_F(DrawEntryTest, DynamicLightsBindUpToTheLimitAndUnbindToTheDefault)
 {
     ASSERT_EQ(mDriver->getLimits().MaxDynamicLights, 1u);

@@ -303,6 +303,13 @@ public:
     // 2D transparent, 3D solid, 3D transparent.
     u32 getDrawCallCount(s32 window = 0, u32 mask = 0xF) const { return statistics(window).sumLastFrame(mask); }
     u32 getTextureBindingCount(s32 window = 0) const { return statistics(window).LastFrame[EFC_TEXTURE_BINDINGS]; }
+    // The last frame's draw calls made while particle draws were being
+    // counted (SParticleDrawScope).
+    u32 getParticleDrawCallCount(s32 window = 0) const { return statistics(window).LastFrame[EFC_PARTICLE_DRAW_CALLS]; }
+    // While on, every draw call the driver counts is a particle draw call
+    // too. Particle code switches it through SParticleDrawScope.
+    void setCountingParticleDraws(bool on) { m_countingParticleDraws = on; }
+    bool isCountingParticleDraws() const { return m_countingParticleDraws; }
     // Sum of the video-memory counters chosen by mask bits 0-10.
     u32 getVideoMemory(u32 mask) const;
     // The draw and texture code counts here during a scene.
@@ -799,6 +806,7 @@ private:
     u32 m_options = 0;
     u32 m_supportedOptions;
     bool m_isBatching = false;
+    bool m_countingParticleDraws = false;
     bool m_clearColorDirty = false;
     SColor m_clearColor;
     // Owned by the concrete driver, which creates it with its back end.

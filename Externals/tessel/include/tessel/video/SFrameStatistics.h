@@ -12,7 +12,10 @@ enum E_FRAME_COUNTER : u32 {
     EFC_DRAW_CALLS_3D_SOLID = 3,
     EFC_DRAW_CALLS_3D_TRANSPARENT = 4,
     EFC_TEXTURE_BINDINGS = 5,
-    EFC_COUNT = 6,
+    // Draw calls made for particle systems, counted as well among the draw
+    // calls above; shows what batching the systems saves.
+    EFC_PARTICLE_DRAW_CALLS = 6,
+    EFC_COUNT = 7,
 };
 
 // Turns the driver's frame counters into rates, one record per window. The

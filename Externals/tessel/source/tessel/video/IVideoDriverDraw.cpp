@@ -385,6 +385,9 @@ void IVideoDriver::countDraw(const SIndexStream& primitives, bool twoD)
         addFrameCount(transparent ? EFC_DRAW_CALLS_3D_TRANSPARENT : EFC_DRAW_CALLS_3D_SOLID, 1);
     }
     addFrameCount(EFC_PRIMITIVES, video::getPrimitiveCount(primitives.PrimitiveType, primitives.IndexCount));
+    if (m_countingParticleDraws) {
+        addFrameCount(EFC_PARTICLE_DRAW_CALLS, 1);
+    }
 }
 
 }  // namespace tessel::video

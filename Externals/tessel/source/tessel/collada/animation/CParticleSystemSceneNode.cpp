@@ -23,6 +23,7 @@
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SParticleDrawScope.h"
 
 namespace tessel::collada {
 
@@ -469,6 +470,7 @@ void CParticleSystemSceneNode::render(u32 /*part*/)
     if (system.beginRender() != ps::CParticleRenderDataModel::RenderReady) {
         return;
     }
+    const video::SParticleDrawScope counted(driver);
     if (system.isSharing()) {
         const bool wrote = system.bake();
         system.finishSharedBake(m_CloseBatch, wrote);
