@@ -58,6 +58,8 @@ const LoadRow kLoadRows[] = {
      "loaded frame 1\nloaded frame 2\n"},
     {"a missing movie leaves the clip", "geturl \"absent.swf\" \"holder\"", false, false,
      "error: file opener can't open 'absent.swf'\n"},
+    {"a cut movie leaves the clip", "geturl \"cut.swf\" \"holder\"", false, false,
+     "error: the data stops at byte 11 before its end 200; reading stopped\n"},
     {"a target that names nothing", "geturl \"other.swf\" \"nobody\"", false, false, ""},
     {"a picture into the root", "geturl \"pic.png\" \"_root\"", false, false, "character can't replace _root\n"},
     // Without a render handler no picture can be shown.
@@ -70,6 +72,7 @@ TEST(As2LoadMovie, MoviesAndPicturesReplaceTheTarget)
         SCOPED_TRACE(row.name);
         swftest::LoadedMovie movie(root_movie(row.script, row.fromHolder));
         movie.library.host.files["other.swf"] = swftest::build_movie_bytes(kLoadedMovie);
+        movie.library.host.files["cut.swf"] = {'F', 'W', 'S', 8, 200, 0, 0, 0, 1, 2, 3};
         swfcore::StrongRef<swfcore::Character> holder(
             movie.root()->getDisplayList().getByName(swfcore::String("holder")));
         ASSERT_NE(holder.get(), nullptr);

@@ -17,7 +17,9 @@ ASObject* SpriteInstance::replaceWithMovieFile(const String& path)
 {
     Player* player = getPlayer();
     MovieDefImpl* movie = player != nullptr ? player->createMovie(path.c_str()) : nullptr;
-    if (movie == nullptr) {
+    // A file whose data stops before its end (the reader has said so) is no
+    // movie to show: the clip stays rather than give way to a partial one.
+    if (movie == nullptr || movie->isReadCut()) {
         return nullptr;
     }
     return replaceWithMovie(movie);
