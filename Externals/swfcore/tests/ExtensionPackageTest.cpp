@@ -12,6 +12,8 @@
 #include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ClassLibraryPackages.h"
+#include "swfcore/script/DebuggerModule.h"
+#include "swfcore/script/PlayerDebugger.h"
 #include "swfcore/text/EditTextCharacter.h"
 
 namespace extensionpackagetest {
@@ -129,6 +131,31 @@ TEST(ExtensionPackage, ErrorsOfDebugAreLoggedAsErrors)
     ASSERT_EQ(fixture.library.host.prints.size(), 2u);
     EXPECT_EQ(fixture.library.host.prints[0].first, 1);
     EXPECT_EQ(fixture.library.host.prints[1].first, 0);
+}
+
+// A failed assertion holds the player for a connected tool; without one
+// it is only logged. The tool leaving lets the player go on.
+TEST(ExtensionPackage, AFailedAssertPausesForAConnectedTool)
+{
+    using RunState = swfcore::PlayerDebugger::RunState;
+    ExtensionHost fixture;
+    swfcore::PlayerDebugger& debugger = fixture.host.getPlayer()->getDebugger();
+    ASSERT_TRUE(debugger.isRegistered());
+    EXPECT_FALSE(debugger.isConnected());
+    fixture.call(kExtensions, "Debug", "assert", {ASValue(false)});
+    EXPECT_EQ(debugger.getRunState(), RunState::Running);
+
+    swfcore::DebuggerModule::onConnect();
+    EXPECT_TRUE(debugger.isConnected());
+    fixture.call(kExtensions, "Debug", "assert", {ASValue(true)});
+    EXPECT_EQ(debugger.getRunState(), RunState::Running);
+    fixture.call(kExtensions, "Debug", "assert", {ASValue(false)});
+    EXPECT_EQ(debugger.getRunState(), RunState::Paused);
+    EXPECT_EQ(fixture.library.host.printed(), "NativeAssert failed\nNativeAssert failed\n");
+
+    swfcore::DebuggerModule::onDisconnect();
+    EXPECT_FALSE(debugger.isConnected());
+    EXPECT_EQ(debugger.getRunState(), RunState::Running);
 }
 
 TEST(ExtensionPackage, ViewportBoundsInScreenOrStageUnits)

@@ -248,3 +248,41 @@ TEST(SwfRun, ATimerTicksOnTheFramesOfAMovie)
 }
 
 }  // namespace swfrun_timer_test
+
+namespace swfrun_load_movie_test {
+
+using swfruntest::quoted;
+
+// A script's loadMovie through the runner: a movie file takes the clip's
+// place and runs its frames, a picture cannot replace the root, and a
+// picture that is not there leaves the clip.
+TEST(SwfRun, LoadMovieReplacesTheClipByTheLoadedMovie)
+{
+    zktest::TempFolder dir("swfrun");
+    dir.Write("loaded.json", R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [
+        {"type": "action", "script": "push \"loaded frame 1\"\ntrace"}, {"type": "frame"},
+        {"type": "action", "script": "push \"loaded frame 2\"\ntrace\nstop"}, {"type": "frame"}]})");
+    // The runner reads paths as they are given: the scripts name the files
+    // in the test's folder by their full path.
+    const std::string folder = dir / "";
+    dir.Write("root.json", R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [
+        {"type": "sprite", "id": 1, "tags": [{"type": "frame"}]},
+        {"type": "place", "depth": 1, "id": 1, "name": "kid"},
+        {"type": "action", "script": "geturl \")" +
+                               folder + R"(pic.png\" \"_root\"\ngeturl \")" + folder +
+                               R"(missing.png\" \"kid\"\ngeturl \")" + folder + R"(loaded.swf\" \"kid\"\nstop"},
+        {"type": "frame"}]})");
+    for (const char* name : {"loaded", "root"}) {
+        tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(dir / (std::string(name) + ".json")) + " " +
+             quoted(dir / (std::string(name) + ".swf")));
+    }
+    const zktest::CommandOutcome outcome =
+        zktest::RunCommand("{ " + quoted(SWFRUN_PROGRAM) + " --frames 3 " + quoted(dir / "root.swf") + " 2>" +
+                           quoted(dir / "errors.txt") + "; }");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, "loaded frame 1\nloaded frame 2\n");
+    EXPECT_NE(read_file(dir / "errors.txt").find("character can't replace _root"), std::string::npos)
+        << read_file(dir / "errors.txt");
+}
+
+}  // namespace swfrun_load_movie_test

@@ -14,6 +14,7 @@ namespace swfcore {
 
 class ASObject;
 class Player;
+struct TextureSize;
 
 // One load a script asked for (a movie or an image), completed on the root
 // movie's next advance. The loader is held weakly: one destroyed before then
@@ -37,8 +38,9 @@ struct PendingLoad {
 // the texture the engine's texture manager (of the library's driver) has
 // or loads under that name; null when neither has it. The caller owns one
 // reference: through the host when `fromHost` comes back true, else on the
-// texture (release_loaded_texture gives either back).
-tessel::video::ITexture* load_texture(const char* name, bool* fromHost = nullptr);
+// texture (release_loaded_texture gives either back). With `size` the host
+// is asked through its sized form, which hands back the texture's size.
+tessel::video::ITexture* load_texture(const char* name, bool* fromHost = nullptr, TextureSize* size = nullptr);
 void release_loaded_texture(tessel::video::ITexture* texture, bool fromHost);
 
 // The loads of one root movie waiting for its next advance.

@@ -86,6 +86,8 @@ public:
     bool removeFromParent() override;
     void startDragging(bool lockCenter, bool constrain, float left, float top, float right, float bottom) override;
     void stopDragging() override;
+    ASObject* replaceWithMovieFile(const String& path) override;
+    ASObject* replaceWithImageFile(const String& path) override;
 
     void executeFrameTags(int32_t frame, bool stateOnly) override;
     void executeFrameTagsReverse(int32_t frame);

@@ -38,6 +38,12 @@ public:
     static void unregisterPlayer(PlayerDebugger& record);
     static int32_t getRegisteredCount();
 
+    // The framework debugger's connection to the desktop tool, as the module
+    // hears of it. A tool that leaves resumes every paused player.
+    static void onConnect();
+    static void onDisconnect();
+    static bool isToolConnected() { return sToolConnected; }
+
     static bool isActive() { return false; }
     static void pushFrame(const char* /*callName*/, as_3_function* /*function*/, Array<ASValue>* /*registers*/) {}
     static void popFrame() {}
@@ -49,6 +55,7 @@ public:
 
 private:
     static inline bool sExists = false;
+    static inline bool sToolConnected = false;
 };
 
 }  // namespace swfcore

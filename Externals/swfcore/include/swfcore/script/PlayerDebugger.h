@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace swfcore {
 
 class Character;
@@ -12,6 +14,10 @@ class Player;
 // Player loads a movie, so that a connected tool can list the players.
 class PlayerDebugger {
 public:
+    // How the player's scripts go on: freely, stepping until a hook meets
+    // the step's condition, or held at the next hook until the tool resumes.
+    enum class RunState : int32_t { Running = 0, StepOver = 1, StepInto = 2, StepOut = 3, Paused = 4 };
+
     PlayerDebugger() = default;
     // Leaves the module's table.
     ~PlayerDebugger();
@@ -25,6 +31,12 @@ public:
     // Set by the module while the record is in its table.
     bool isRegistered() const { return mRegistered; }
     void setRegistered(bool registered) { mRegistered = registered; }
+    // Registered while a tool is connected to the module.
+    bool isConnected() const;
+
+    RunState getRunState() const { return mRunState; }
+    // Only records the state: a player stops at the next hook that runs.
+    void setRunState(RunState state) { mRunState = state; }
 
     void sendReport() {}
     void reset() {}
@@ -56,6 +68,7 @@ private:
     TraceObserver mTraceObserver = nullptr;
     void* mTraceUser = nullptr;
     Player* mPlayer = nullptr;
+    RunState mRunState = RunState::Running;
     bool mRegistered = false;
 };
 

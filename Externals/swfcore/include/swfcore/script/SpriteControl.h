@@ -5,6 +5,7 @@
 namespace swfcore {
 
 class ActionBuffer;
+class ASObject;
 class ASValue;
 class String;
 
@@ -36,6 +37,12 @@ public:
     {
     }
     virtual void stopDragging() {}
+    // loadMovie's replacements, which need the movie reader and the render
+    // handler above the interpreter: the movie, or the picture, at `path`
+    // takes this sprite's place in its parent. The new display object, or
+    // null when nothing could be loaded (the sprite then stays).
+    virtual ASObject* replaceWithMovieFile(const String& /*path*/) { return nullptr; }
+    virtual ASObject* replaceWithImageFile(const String& /*path*/) { return nullptr; }
 
 protected:
     ~SpriteControl() = default;

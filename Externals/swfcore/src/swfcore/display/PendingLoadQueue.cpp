@@ -105,7 +105,7 @@ void PendingLoadQueue::release(PendingLoad* request)
     swf_free(request, sizeof(PendingLoad));
 }
 
-tessel::video::ITexture* load_texture(const char* name, bool* fromHost)
+tessel::video::ITexture* load_texture(const char* name, bool* fromHost, TextureSize* size)
 {
     const zkf::debugger::ProfilerScope scope("[SwfCore] loadTexture", name, get_profiler_category(SPC_LOADING));
     if (fromHost != nullptr) {
@@ -116,7 +116,11 @@ tessel::video::ITexture* load_texture(const char* name, bool* fromHost)
     }
     tessel::video::ITexture* texture = nullptr;
     if (HostInterface* host = get_host_interface()) {
-        host->loadTexture(texture, name, 0);
+        if (size != nullptr) {
+            host->loadTexture(texture, name, *size);
+        } else {
+            host->loadTexture(texture, name, 0);
+        }
     }
     if (texture != nullptr) {
         return texture;

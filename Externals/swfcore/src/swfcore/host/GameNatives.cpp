@@ -253,6 +253,12 @@ void native_assert(const FunctionCall& call)
         return;
     }
     log_error("NativeAssert failed\n");
+    // A connected tool gets the chance to look at the failure: the player
+    // stops at its next script hook until the tool resumes it.
+    Player* player = call.player();
+    if (player != nullptr && player->getDebugger().isConnected()) {
+        player->getDebugger().setRunState(PlayerDebugger::RunState::Paused);
+    }
 }
 
 void native_trace(const FunctionCall& call)

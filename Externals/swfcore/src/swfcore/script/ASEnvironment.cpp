@@ -292,17 +292,16 @@ ASObject* ASEnvironment::loadMovie(const String& url, const ASValue& targetValue
     const String path = makeFilePath(player != nullptr ? player->getWorkingDirectory() : String(), url);
     switch (getFileKind(path)) {
     case 1:
-        // Movies load once the movie reader exists.
-        return nullptr;
+        return target->replaceWithMovieFile(path);
     case 2:
         log_error("swfcore is not linked to jpeglib -- can't load jpeg image data!\n");
         return nullptr;
     default:
         if (!hasParent) {
             log_error("character can't replace _root\n");
+            return nullptr;
         }
-        // Pictures load once the render host exists.
-        return nullptr;
+        return target->replaceWithImageFile(path);
     }
 }
 

@@ -26,6 +26,7 @@ void DebuggerModule::destroy()
     }
     registered_debuggers().clear();
     sExists = false;
+    sToolConnected = false;
 }
 
 void DebuggerModule::registerPlayer(PlayerDebugger& record)
@@ -52,11 +53,29 @@ int32_t DebuggerModule::getRegisteredCount()
     return int32_t(registered_debuggers().size());
 }
 
+void DebuggerModule::onConnect()
+{
+    sToolConnected = sExists;
+}
+
+void DebuggerModule::onDisconnect()
+{
+    sToolConnected = false;
+    for (PlayerDebugger* record : registered_debuggers()) {
+        record->setRunState(PlayerDebugger::RunState::Running);
+    }
+}
+
 PlayerDebugger::~PlayerDebugger()
 {
     if (mRegistered) {
         DebuggerModule::unregisterPlayer(*this);
     }
+}
+
+bool PlayerDebugger::isConnected() const
+{
+    return mRegistered && DebuggerModule::isToolConnected();
 }
 
 void PlayerDebugger::attach(Player* player)
