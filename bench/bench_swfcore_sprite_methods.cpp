@@ -1,6 +1,6 @@
 // A MovieClip method called from a script beside the interpreter calling an
-// empty native on the same clip as often: the difference is the method's
-// lookup in the sprite method table and its own work. Items are calls.
+// empty native on the same clip as often, found the same way (in the sprite
+// method table): the difference is the method's own work. Items are calls.
 #include <benchmark/benchmark.h>
 
 #include <new>
@@ -42,8 +42,8 @@ swfcore::ActionBuffer spriteMethodsBuffer(const std::string& source)
     return buffer;
 }
 
-// A root sprite with one created clip "c", which also holds an empty native
-// as its own member "nothing".
+// A root sprite with one created clip "c"; the sprite method table also
+// answers "nothing" with an empty native.
 struct SpriteMethodsStage {
     SpriteMethodsStage()
     {
@@ -54,10 +54,10 @@ struct SpriteMethodsStage {
         root = swfcore::StrongRef<swfcore::SpriteInstance>(new (swfcore::swf_new(
             sizeof(swfcore::SpriteInstance))) swfcore::SpriteInstance(&player, empty.get(), nullptr, nullptr, -1));
         player.setRoot(root.get());
-        swfcore::SpriteInstance* clip = root->createEmptyMovieClip(swfcore::String("c"), 16389);
+        root->createEmptyMovieClip(swfcore::String("c"), 16389);
         swfcore::ASValue nothing;
         nothing.setNativeFunction(swfcore::as_do_nothing);
-        clip->setMemberByName(swfcore::String("nothing"), nothing);
+        swfcore::add_builtin_method(swfcore::kSpriteMethods, "nothing", nothing);
     }
     ~SpriteMethodsStage() { root = nullptr; }
     swfcore::Player player;
