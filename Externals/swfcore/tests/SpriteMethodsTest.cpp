@@ -248,6 +248,10 @@ TEST(SpriteMethods, CreationAndRemoval)
          "duplicateMovieClip needs 2 or 3 args\n"},
         {"removeMovieClip", discard(call("_root.clip", "removeMovieClip")) + trace_variable("_root.clip"),
          "undefined\n"},
+        {"unloadMovie takes the clip away", discard(call("_root.clip", "unloadMovie")) + trace_variable("_root.clip"),
+         "undefined\n"},
+        {"loadMovie loads into the clip it is called on", discard(call("_root", "loadMovie", "\"pic.png\"")),
+         "character can't replace _root\n"},
         {"removeMovieClip of the root does nothing",
          discard(call("_root", "removeMovieClip")) + trace(call("_root.clip", "getDepth")), "-16382\n"},
     });
