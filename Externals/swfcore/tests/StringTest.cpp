@@ -12,6 +12,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/core/UnitHeap.h"
 #include "swfcore/core/Utf8.h"
+#include "swfcore/script/BuiltinMethods.h"
 
 namespace {
 
@@ -22,9 +23,15 @@ using swftest::ScopedLibrary;
 constexpr int kHeap16 = 3;
 constexpr int kHeap32 = 6;
 
+// A library whose heaps start empty: the method tables, which keep their
+// longer names in the heaps, are given back first.
+struct EmptyHeapLibrary : ScopedLibrary {
+    EmptyHeapLibrary() { swfcore::clear_standard_method_names(); }
+};
+
 TEST(String, StorageGrowsInSixteenByteSteps)
 {
-    ScopedLibrary library;
+    EmptyHeapLibrary library;
     const struct {
         int length;
         bool heap;
@@ -47,7 +54,7 @@ TEST(String, StorageGrowsInSixteenByteSteps)
 
 TEST(String, ShrinkingToFourteenReturnsInlineAndFreesTheBuffer)
 {
-    ScopedLibrary library;
+    EmptyHeapLibrary library;
     String s("0123456789abcdefghij");
     s.resize(14);
     EXPECT_FALSE(s.isHeap());
@@ -243,7 +250,7 @@ TEST(CString, BoundedCopiesAndSizes)
 
 TEST(String, RecordsFromThePlayerHeapAndPermanentOnes)
 {
-    ScopedLibrary library;
+    EmptyHeapLibrary library;
     auto* record = new (swfcore::swf_new(sizeof(String))) String("a text longer than inline");
     swfcore::delete_string(record);
     for (int i = 0; i < 7; ++i) {

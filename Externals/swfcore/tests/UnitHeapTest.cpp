@@ -7,6 +7,7 @@
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/UnitBlock.h"
 #include "swfcore/core/UnitHeap.h"
+#include "swfcore/script/BuiltinMethods.h"
 
 namespace {
 
@@ -108,12 +109,17 @@ void withThirtyOneFullBlocksTheApplicationServes(ScopedLibrary&)
 void aFreeWithSizeZeroFindsItsHeap(ScopedLibrary&)
 {
     const int64_t frees = CountingAllocator::frees();
+    // The library's own tables keep their long names in the heaps.
+    int32_t used[7];
+    for (int i = 0; i < 7; ++i) {
+        used[i] = get_unit_heap(i)->usedBytes();
+    }
     for (size_t size : {1, 8, 12, 16, 20, 24, 32}) {
         void* p = swf_malloc(size);
         swf_free(p, 0);
     }
     for (int i = 0; i < 7; ++i) {
-        EXPECT_EQ(get_unit_heap(i)->usedBytes(), 0) << "heap " << i;
+        EXPECT_EQ(get_unit_heap(i)->usedBytes(), used[i]) << "heap " << i;
     }
     EXPECT_EQ(CountingAllocator::frees(), frees);
 }
@@ -152,6 +158,9 @@ void unitsComeBackLastFreedFirst(ScopedLibrary&)
 
 void closingWithALiveUnitWarns(ScopedLibrary& library)
 {
+    // The method tables give their names back first, as the library's
+    // shutdown does before it closes the heaps.
+    swfcore::clear_standard_method_names();
     swf_malloc(17);
     CountingAllocator::setCheckFrees(false);
     swfcore::close_unit_heaps();
@@ -162,6 +171,7 @@ void closingWithALiveUnitWarns(ScopedLibrary& library)
 
 void beforeInitialisationTheApplicationServes(ScopedLibrary&)
 {
+    swfcore::clear_standard_method_names();
     CountingAllocator::setCheckFrees(false);
     swfcore::close_unit_heaps();
     const int64_t allocations = CountingAllocator::allocations();

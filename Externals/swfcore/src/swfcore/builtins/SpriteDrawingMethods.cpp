@@ -1,5 +1,6 @@
 #include "swfcore/builtins/ASGraphics.h"
 #include "swfcore/builtins/Canvas.h"
+#include "swfcore/builtins/SpriteMethods.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASValue.h"
@@ -16,16 +17,9 @@ namespace {
 
 constexpr float kSpriteDrawingTwips = 20.0f;
 
-// The receiver when it is a sprite, else the environment's target when
-// that is one.
 SpriteInstance* drawing_target(const FunctionCall& call)
 {
-    if (call.thisObject != nullptr && call.thisObject->is(SpriteInstance::kSpriteClassId)) {
-        return static_cast<SpriteInstance*>(call.thisObject);
-    }
-    ASObject* target = call.env != nullptr ? call.env->getTarget() : nullptr;
-    return target != nullptr && target->is(SpriteInstance::kSpriteClassId) ? static_cast<SpriteInstance*>(target)
-                                                                           : nullptr;
+    return getTargetSprite(call);
 }
 
 int32_t drawing_clamp(int32_t value, int32_t low, int32_t high)

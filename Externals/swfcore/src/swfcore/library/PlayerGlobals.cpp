@@ -9,6 +9,7 @@
 #include "swfcore/builtins/AsBroadcaster.h"
 #include "swfcore/builtins/GlobalFunctions.h"
 #include "swfcore/builtins/NetClasses.h"
+#include "swfcore/builtins/SpriteMethods.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/script/ASArray.h"
@@ -43,7 +44,7 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"Object", GlobalKind::kNative, as_global_object},
     {"Sound", GlobalKind::kNative, as_do_nothing},
     {"Array", GlobalKind::kBuilt, nullptr, registerArrayGlobal},
-    {"MovieClip", GlobalKind::kNative, as_do_nothing},
+    {"MovieClip", GlobalKind::kNative, as_global_movieclip_ctor},
     {"TextField", GlobalKind::kNative, as_global_textfield},
     {"TextFormat", GlobalKind::kNative, as_global_textformat_ctor},
     {"MovieClipLoader", GlobalKind::kNative, as_do_nothing},
@@ -60,7 +61,7 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"math", GlobalKind::kBuilt, nullptr, createMathObject},
     {"Key", GlobalKind::kBuilt, nullptr, registerKeyObject},
     {"AsBroadcaster", GlobalKind::kBuilt, nullptr, registerAsBroadcaster},
-    {"flash", GlobalKind::kObject, nullptr},
+    {"flash", GlobalKind::kBuilt, nullptr, registerFlashObject},
     {"setInterval", GlobalKind::kNative, as_global_setInterval},
     {"clearInterval", GlobalKind::kNative, as_global_clearInterval},
     {"getVersion", GlobalKind::kNative, as_global_getVersion},

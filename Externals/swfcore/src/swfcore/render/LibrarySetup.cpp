@@ -2,6 +2,7 @@
 
 #include "swfcore/builtins/ASGraphics.h"
 #include "swfcore/builtins/ASTimer.h"
+#include "swfcore/builtins/SpriteMethods.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayPackage.h"
@@ -56,6 +57,7 @@ void init_library(const InitParams& params)
     init_standard_method_names();
     register_sprite_natives();
     register_sprite_drawing_methods();
+    registerSpriteMethods();
     init_standard_member_names();
     set_display_package_filler(fill_display_package);
     set_interval_timer_factory(&get_timer_interval_factory());
