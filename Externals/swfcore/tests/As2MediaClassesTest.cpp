@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BuiltinScriptSupport.h"
 #include "swfcore/core/PlayerClock.h"
@@ -120,6 +122,273 @@ TEST(As2Date, BreaksTheTimeDownInTheProcessZone)
     const std::string d = var("d");
     EXPECT_EQ(run(setv("d", make("Date")) + trace(call(d, "getHours")) + trace(call(d, "getTime"))),
               "14\n1434371696000\n");
+}
+
+// The root holds sprite "kid" at depth 1 while frame 1 runs `first`; frame
+// 2 removes it (unless `keepKid`), runs `second` and stops.
+std::string kid_movie(const std::string& first, const std::string& second = "", bool keepKid = false)
+{
+    Json::Value movie;
+    movie["version"] = 8;
+    movie["as3"] = false;
+    movie["rate"] = 10;
+    Json::Value sprite;
+    sprite["type"] = "sprite";
+    sprite["id"] = 1;
+    sprite["tags"].append(Json::Value(Json::objectValue))["type"] = "frame";
+    movie["tags"].append(sprite);
+    Json::Value place;
+    place["type"] = "place";
+    place["depth"] = 1;
+    place["id"] = 1;
+    place["name"] = "kid";
+    movie["tags"].append(place);
+    const auto action = [&movie](const std::string& script) {
+        Json::Value tag;
+        tag["type"] = "action";
+        tag["script"] = script;
+        movie["tags"].append(tag);
+        movie["tags"].append(Json::Value(Json::objectValue))["type"] = "frame";
+    };
+    action(first);
+    Json::Value remove;
+    remove["type"] = "remove";
+    remove["depth"] = 1;
+    if (!keepKid) {
+        movie["tags"].append(remove);
+    }
+    action(second + "stop\n");
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, movie);
+}
+
+// What a movie traces and logs over `advances` frames.
+std::string run_frames(const std::string& json, int advances)
+{
+    swftest::LoadedMovie movie(json);
+    for (int i = 0; i < advances; ++i) {
+        movie.advance();
+    }
+    return movie.output();
+}
+
+// The eight members of a getTransform result, blank-separated.
+std::string transform_text(const std::string& t)
+{
+    std::string code = get(t, "ra");
+    for (const char* member : {"rb", "ga", "gb", "ba", "bb", "aa", "ab"}) {
+        code += str(" ") + "add2\n" + get(t, member) + "add2\n";
+    }
+    return trace(code);
+}
+
+TEST(As2Color, ReadsAndWritesTheTargetTransform)
+{
+    const std::string c = var("c");
+    const std::string color = setv("c", make("Color", {var("kid")}));
+    const Row rows[] = {
+        {"the identity", color + trace(call(c, "getRGB")) + transform_text(call(c, "getTransform")),
+         "16777215\n100 255 100 255 100 255 100 255\n"},
+        {"setRGB zeroes the colour multiplies",
+         color + drop(call(c, "setRGB", {lit("0x123456")})) + trace(call(c, "getRGB")) +
+             transform_text(call(c, "getTransform")),
+         "0\n0 0 0 0 0 0 100 255\n"},
+        {"setTransform starts from the identity",
+         color + drop(call(c, "setRGB", {lit("0xFFFFFF")})) + setv("t", make("Object")) +
+             setm(var("t"), "ra", lit("50")) + drop(call(c, "setTransform", {var("t")})) +
+             trace(call(c, "getRGB")),
+         "8454143\n"},
+        {"setTransform needs an object, setRGB an argument",
+         color + drop(call(c, "setTransform", {lit("5")})) + drop(call(c, "setTransform")) +
+             drop(call(c, "setRGB")) + trace(call(c, "getRGB")),
+         "16777215\n"},
+        {"the constructor wants exactly one display object",
+         trace(make("Color")) + trace(make("Color", {str("kid")})) + trace(make("Color", {var("kid"), lit("1")})) +
+             trace(make("Color", {make("Object")})) + trace(callf("Color", {var("kid")}) + "typeof\n"),
+         "null\nnull\nnull\nnull\nobject\n"},
+        {"a Color is an instance of Color",
+         color + trace(c + var("Color") + "instanceof\n") + trace(make("Object") + var("Color") + "instanceof\n"),
+         "true\nfalse\n"},
+        {"the methods do nothing for other objects",
+         color + setv("o", make("Object")) + setm(var("o"), "f", get(c, "getRGB")) + trace(call(var("o"), "f")),
+         "undefined\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run_frames(kid_movie(row.script), 1), row.printed);
+    }
+}
+
+TEST(As2Color, SetTransformStoresFiniteComponents)
+{
+    const std::string c = var("c");
+    const std::string t = var("t");
+    swftest::LoadedMovie movie(kid_movie(
+        setv("c", make("Color", {var("kid")})) + drop(call(c, "setRGB", {lit("0x808080")})) +
+        setv("t", make("Object")) + setm(t, "ga", lit("25")) + setm(t, "gb", lit("-20")) +
+        setm(t, "bb", lit("300")) + setm(t, "aa", lit("double:nan")) + setm(t, "ab", lit("double:inf")) +
+        drop(call(c, "setTransform", {t}))));
+    movie.advance();
+    swfcore::Character* kid = movie.root()->getDisplayList().getByName(swfcore::String("kid"));
+    ASSERT_NE(kid, nullptr);
+    const swfcore::ColorTransform& ct = kid->getColorTransform();
+    const float expected[4][2] = {{1.0f, 0.0f}, {0.25f, -20.0f}, {1.0f, 300.0f}, {0.0f, 0.0f}};
+    for (int channel = 0; channel < 4; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_FLOAT_EQ(ct.channels[channel].mul, expected[channel][0]);
+        EXPECT_FLOAT_EQ(ct.channels[channel].add, expected[channel][1]);
+    }
+}
+
+TEST(As2Color, AColorWhoseTargetLeftDoesNothing)
+{
+    const std::string c = var("c");
+    // "k" keeps the removed sprite alive: it is gone from the display list all the same.
+    EXPECT_EQ(run_frames(kid_movie(setv("k", var("kid")) + setv("c", make("Color", {var("kid")})),
+                                   drop(call(c, "setRGB", {lit("255")})) + trace(call(c, "getRGB")) +
+                                       trace(call(c, "getTransform"))),
+                         2),
+              "undefined\nundefined\n");
+}
+
+// A movie of one frame whose action traces "child runs".
+std::vector<uint8_t> child_movie()
+{
+    return swftest::build_movie_bytes(movie_json(trace(str("child runs")), 8));
+}
+
+struct LoaderRun {
+    std::string printed;
+    std::string displayList;
+    int32_t advancing = 0;
+};
+
+// The kid movie (kid kept) with "child.swf" to load, advanced `advances`
+// times: what it printed, the root's display list and how many objects the
+// root movie still advances.
+LoaderRun run_loader(const std::string& first, const std::string& second, int advances)
+{
+    swftest::LoadedMovie movie(kid_movie(first, second, true));
+    movie.library.host.files["child.swf"] = child_movie();
+    for (int i = 0; i < advances; ++i) {
+        movie.advance();
+    }
+    LoaderRun run;
+    run.printed = movie.output();
+    run.displayList = swftest::dump_display_list(*movie.root());
+    run.advancing = movie.movie->getAdvanceList().liveCount();
+    return run;
+}
+
+// "l" listens to every loader event; "m" is a new loader.
+std::string loader_and_listener(bool listening = true)
+{
+    std::string code = setv("l", make("Object"));
+    const std::pair<const char*, int> events[] = {{"onLoadStart", 1},    {"onLoadError", 2},
+                                                  {"onLoadInit", 1},     {"onLoadProgress", 3},
+                                                  {"onLoadComplete", 3}};
+    for (const auto& [name, count] : events) {
+        code += setm(var("l"), name, tracing_function(name, count));
+    }
+    code += setv("m", make("MovieClipLoader"));
+    if (listening) {
+        code += drop(call(var("m"), "addListener", {var("l")}));
+    }
+    return code;
+}
+
+TEST(As2MovieClipLoader, LoadsLandAtTheNextAdvance)
+{
+    const std::string m = var("m");
+    const std::string size = std::to_string(child_movie().size());
+    const std::string counts = size + "," + size;
+    const std::string kid = var("kid");
+
+    // Read at once, told at once; landed, and told thrice, one advance on.
+    LoaderRun run = run_loader(loader_and_listener() + trace(call(m, "loadClip", {str("child.swf"), kid})),
+                               trace(str("frame 2")), 2);
+    // The landed movie's own first frame runs as the root advances its children.
+    EXPECT_EQ(run.printed, "onLoadStart:undefined\ntrue\nonLoadInit:null\nonLoadProgress:null," + counts +
+                               "\nonLoadComplete:null," + counts + "\nframe 2\nchild runs\n");
+    EXPECT_EQ(run.displayList, "1:-1 kid (0,0)");
+    // The advance after the last load takes the loader off the list.
+    EXPECT_EQ(run.advancing, 1);
+    EXPECT_EQ(run_loader(loader_and_listener() + drop(call(m, "loadClip", {str("child.swf"), kid})), "", 3).advancing,
+              0);
+
+    // No listener was ever added: the movie is read but never lands.
+    run = run_loader(loader_and_listener(false) + trace(call(m, "loadClip", {str("child.swf"), kid})), "", 3);
+    EXPECT_EQ(run.printed, "true\n");
+    EXPECT_EQ(run.displayList, "1:1 kid (0,0)");
+}
+
+TEST(As2MovieClipLoader, AMovieShorterThanItsHeaderNeverCompletes)
+{
+    swftest::LoadedMovie movie(kid_movie(loader_and_listener() +
+                                             trace(call(var("m"), "loadClip", {str("short.swf"), var("kid")})),
+                                         "", true));
+    std::vector<uint8_t> bytes = child_movie();
+    const uint32_t claimed = uint32_t(bytes.size()) + 100;
+    for (int i = 0; i < 4; ++i) {
+        bytes[size_t(4 + i)] = uint8_t(claimed >> (8 * i));
+    }
+    movie.library.host.files["short.swf"] = bytes;
+    for (int i = 0; i < 3; ++i) {
+        movie.advance();
+    }
+    // It lands once, then reports its progress every advance, with the
+    // instance from the second report on.
+    EXPECT_EQ(movie.output(),
+              "error: the data stops at byte 50 before its end 150; reading stopped\n"
+              "onLoadStart:undefined\ntrue\nonLoadInit:null\nonLoadProgress:null,48,150\nchild runs\n"
+              "onLoadProgress:[object Object],48,150\n");
+    EXPECT_EQ(movie.movie->getAdvanceList().liveCount(), 1);
+}
+
+TEST(As2MovieClipLoader, CallsAndMisuse)
+{
+    const std::string m = var("m");
+    const std::string kid = var("kid");
+    const std::string progress = setv("p", call(m, "getProgress", {var("this")})) +
+                                 trace(get(var("p"), "bytesLoaded") + get(var("p"), "bytesTotal") + "equals2\n");
+    const Row rows[] = {
+        {"a missing file is told to the listeners, not loaded",
+         loader_and_listener() + setv("l2", make("Object")) +
+             setm(var("l2"), "onLoadError", tracing_function("second", 2)) +
+             drop(call(m, "addListener", {var("l2")})) + trace(call(m, "loadClip", {str("missing.swf"), kid})),
+         "error: file opener can't open 'missing.swf'\nonLoadError:undefined,URLNotFound\n"
+         "second:undefined,URLNotFound\nfalse\n"},
+        {"loadClip wants exactly two arguments",
+         loader_and_listener() + trace(call(m, "loadClip", {str("child.swf")})) +
+             trace(call(m, "loadClip", {str("child.swf"), kid, lit("1")})),
+         "false\nfalse\n"},
+        {"a removed listener hears nothing",
+         loader_and_listener() + trace(call(m, "removeListener", {var("l")})) +
+             trace(call(m, "loadClip", {str("missing.swf"), kid})),
+         "true\nerror: file opener can't open 'missing.swf'\nfalse\n"},
+        {"the listener methods want exactly one argument",
+         loader_and_listener() + trace(call(m, "addListener")) + trace(call(m, "addListener", {var("l"), var("l")})) +
+             trace(call(m, "removeListener")),
+         "false\nfalse\nfalse\n"},
+        {"getProgress of a sprite of the movie, and of no sprite",
+         loader_and_listener() + progress + trace(get(call(m, "getProgress", {kid}), "bytesTotal")) +
+             trace(call(m, "getProgress", {str("kid")})) + trace(call(m, "getProgress")) +
+             trace(call(m, "getProgress", {make("Object")})),
+         "true\n0\nnull\nnull\nnull\n"},
+        {"unloadClip takes the clip away",
+         loader_and_listener() + trace(call(m, "unloadClip")) + trace(call(m, "unloadClip", {str("kid")})) +
+             trace(kid + "typeof\n"),
+         "false\ntrue\nundefined\n"},
+        {"the methods do nothing for other objects",
+         loader_and_listener() + setv("o", make("Object")) + setm(var("o"), "f", get(m, "loadClip")) +
+             trace(call(var("o"), "f", {str("child.swf"), kid})),
+         "undefined\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run_loader(row.script, "", 1).printed, row.printed);
+    }
 }
 
 }  // namespace as2_media_rows
