@@ -8,6 +8,7 @@
 
 #include "BuiltinScriptSupport.h"
 #include "swfcore/core/PlayerClock.h"
+#include "swfcore/swf/SoundHandler.h"
 
 // Date, Color, MovieClipLoader, Sound and the TextFormat constructor, driven
 // by frame scripts of movies swf-build makes.
@@ -124,7 +125,7 @@ TEST(As2Date, BreaksTheTimeDownInTheProcessZone)
               "14\n1434371696000\n");
 }
 
-// The root holds sprite "kid" at depth 1 while frame 1 runs `first`; frame
+// The root holds sprite "kid" (exported as "Clip") at depth 1 while frame 1 runs `first`; frame
 // 2 removes it (unless `keepKid`), runs `second` and stops.
 std::string kid_movie(const std::string& first, const std::string& second = "", bool keepKid = false)
 {
@@ -137,6 +138,13 @@ std::string kid_movie(const std::string& first, const std::string& second = "", 
     sprite["id"] = 1;
     sprite["tags"].append(Json::Value(Json::objectValue))["type"] = "frame";
     movie["tags"].append(sprite);
+    Json::Value exported;
+    exported["type"] = "export";
+    Json::Value entry;
+    entry.append(1);
+    entry.append("Clip");
+    exported["entries"].append(entry);
+    movie["tags"].append(exported);
     Json::Value place;
     place["type"] = "place";
     place["depth"] = 1;
@@ -196,12 +204,11 @@ TEST(As2Color, ReadsAndWritesTheTargetTransform)
          "0\n0 0 0 0 0 0 100 255\n"},
         {"setTransform starts from the identity",
          color + drop(call(c, "setRGB", {lit("0xFFFFFF")})) + setv("t", make("Object")) +
-             setm(var("t"), "ra", lit("50")) + drop(call(c, "setTransform", {var("t")})) +
-             trace(call(c, "getRGB")),
+             setm(var("t"), "ra", lit("50")) + drop(call(c, "setTransform", {var("t")})) + trace(call(c, "getRGB")),
          "8454143\n"},
         {"setTransform needs an object, setRGB an argument",
-         color + drop(call(c, "setTransform", {lit("5")})) + drop(call(c, "setTransform")) +
-             drop(call(c, "setRGB")) + trace(call(c, "getRGB")),
+         color + drop(call(c, "setTransform", {lit("5")})) + drop(call(c, "setTransform")) + drop(call(c, "setRGB")) +
+             trace(call(c, "getRGB")),
          "16777215\n"},
         {"the constructor wants exactly one display object",
          trace(make("Color")) + trace(make("Color", {str("kid")})) + trace(make("Color", {var("kid"), lit("1")})) +
@@ -226,9 +233,8 @@ TEST(As2Color, SetTransformStoresFiniteComponents)
     const std::string t = var("t");
     swftest::LoadedMovie movie(kid_movie(
         setv("c", make("Color", {var("kid")})) + drop(call(c, "setRGB", {lit("0x808080")})) +
-        setv("t", make("Object")) + setm(t, "ga", lit("25")) + setm(t, "gb", lit("-20")) +
-        setm(t, "bb", lit("300")) + setm(t, "aa", lit("double:nan")) + setm(t, "ab", lit("double:inf")) +
-        drop(call(c, "setTransform", {t}))));
+        setv("t", make("Object")) + setm(t, "ga", lit("25")) + setm(t, "gb", lit("-20")) + setm(t, "bb", lit("300")) +
+        setm(t, "aa", lit("double:nan")) + setm(t, "ab", lit("double:inf")) + drop(call(c, "setTransform", {t}))));
     movie.advance();
     swfcore::Character* kid = movie.root()->getDisplayList().getByName(swfcore::String("kid"));
     ASSERT_NE(kid, nullptr);
@@ -285,9 +291,8 @@ LoaderRun run_loader(const std::string& first, const std::string& second, int ad
 std::string loader_and_listener(bool listening = true)
 {
     std::string code = setv("l", make("Object"));
-    const std::pair<const char*, int> events[] = {{"onLoadStart", 1},    {"onLoadError", 2},
-                                                  {"onLoadInit", 1},     {"onLoadProgress", 3},
-                                                  {"onLoadComplete", 3}};
+    const std::pair<const char*, int> events[] = {
+        {"onLoadStart", 1}, {"onLoadError", 2}, {"onLoadInit", 1}, {"onLoadProgress", 3}, {"onLoadComplete", 3}};
     for (const auto& [name, count] : events) {
         code += setm(var("l"), name, tracing_function(name, count));
     }
@@ -325,9 +330,8 @@ TEST(As2MovieClipLoader, LoadsLandAtTheNextAdvance)
 
 TEST(As2MovieClipLoader, AMovieShorterThanItsHeaderNeverCompletes)
 {
-    swftest::LoadedMovie movie(kid_movie(loader_and_listener() +
-                                             trace(call(var("m"), "loadClip", {str("short.swf"), var("kid")})),
-                                         "", true));
+    swftest::LoadedMovie movie(
+        kid_movie(loader_and_listener() + trace(call(var("m"), "loadClip", {str("short.swf"), var("kid")})), "", true));
     std::vector<uint8_t> bytes = child_movie();
     const uint32_t claimed = uint32_t(bytes.size()) + 100;
     for (int i = 0; i < 4; ++i) {
@@ -355,8 +359,8 @@ TEST(As2MovieClipLoader, CallsAndMisuse)
     const Row rows[] = {
         {"a missing file is told to the listeners, not loaded",
          loader_and_listener() + setv("l2", make("Object")) +
-             setm(var("l2"), "onLoadError", tracing_function("second", 2)) +
-             drop(call(m, "addListener", {var("l2")})) + trace(call(m, "loadClip", {str("missing.swf"), kid})),
+             setm(var("l2"), "onLoadError", tracing_function("second", 2)) + drop(call(m, "addListener", {var("l2")})) +
+             trace(call(m, "loadClip", {str("missing.swf"), kid})),
          "error: file opener can't open 'missing.swf'\nonLoadError:undefined,URLNotFound\n"
          "second:undefined,URLNotFound\nfalse\n"},
         {"loadClip wants exactly two arguments",
@@ -388,6 +392,131 @@ TEST(As2MovieClipLoader, CallsAndMisuse)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(run_loader(row.script, "", 1).printed, row.printed);
+    }
+}
+
+// A usable back end that notes every call it gets; loadSound hands out
+// ids from 7, or -1 for paths holding "missing".
+class RecordingSoundHandler : public swfcore::SoundHandler {
+public:
+    RecordingSoundHandler() { mPrevious = swfcore::set_sound_handler(this); }
+    ~RecordingSoundHandler() override { swfcore::set_sound_handler(mPrevious); }
+
+    int32_t createSound(const void*, int32_t, int32_t, int32_t, int32_t, bool) override { return -1; }
+    int32_t loadSound(const char* path) override
+    {
+        note("load " + std::string(path));
+        return std::string(path).find("missing") != std::string::npos ? -1 : mNextId++;
+    }
+    bool append(int32_t, const void*, int32_t) override { return false; }
+    void play(int32_t id, int32_t loopCount) override
+    {
+        note("play " + std::to_string(id) + " " + std::to_string(loopCount));
+    }
+    void setVolume(int32_t id, int32_t volume) override
+    {
+        note("volume " + std::to_string(id) + " " + std::to_string(volume));
+    }
+    void stop(int32_t id) override { note("stop " + std::to_string(id)); }
+    void release(int32_t id) override { note("release " + std::to_string(id)); }
+    bool isUsable() override { return true; }
+    void pause(int32_t, bool) override {}
+    int32_t getPosition(int32_t id) override { return 1000 + id; }
+
+    std::string calls;
+
+private:
+    void note(const std::string& call) { calls += call + "\n"; }
+
+    swfcore::SoundHandler* mPrevious = nullptr;
+    int32_t mNextId = 7;
+};
+
+TEST(As2Sound, ChecksItsArgumentsWithoutABackEnd)
+{
+    const std::string s = var("s");
+    const std::string sound = setv("s", make("Sound"));
+    const Row rows[] = {
+        {"setVolume wants an argument", sound + drop(call(s, "setVolume")) + drop(call(s, "setVolume", {lit("50")})),
+         "set volume of sound needs one argument\n"},
+        {"attachSound wants an argument and a sound",
+         sound + drop(call(s, "attachSound")) + drop(call(s, "attachSound", {str("Clip")})) +
+             drop(call(s, "attachSound", {str("Nothing")})),
+         "attach sound needs one argument\nsound sample is NULL\n"},
+        {"a target's movie is searched too",
+         setv("s", make("Sound", {var("kid")})) + drop(call(s, "attachSound", {str("Clip")})),
+         "sound sample is NULL\n"},
+        {"nothing plays and the position is undefined",
+         sound + drop(call(s, "start")) + drop(call(s, "stop")) +
+             drop(call(s, "loadSound", {str("a.mp3"), lit("false")})) + trace(get(s, "position")),
+         "undefined\n"},
+        {"the methods do nothing for other objects",
+         sound + setv("o", make("Object")) + setm(var("o"), "f", get(s, "setVolume")) + drop(call(var("o"), "f")), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run_frames(kid_movie(row.script), 1), row.printed);
+    }
+}
+
+TEST(As2Sound, DrivesAnInstalledBackEnd)
+{
+    const std::string s = var("s");
+    const std::string sound = setv("s", make("Sound"));
+    struct HandlerRow {
+        const char* name;
+        std::string script;
+        const char* printed;
+        const char* calls;
+    };
+    const HandlerRow rows[] = {
+        {"start reads the loop count from the second argument",
+         sound + drop(call(s, "start")) + drop(call(s, "start", {lit("3")})) +
+             drop(call(s, "start", {lit("0"), lit("4")})) + drop(call(s, "stop")),
+         "", "play -1 0\nplay -1 0\nplay -1 4\nstop -1\n"},
+        {"volumes outside 0 to 100 are ignored",
+         sound + drop(call(s, "setVolume", {lit("150")})) + drop(call(s, "setVolume", {lit("-1")})) +
+             drop(call(s, "setVolume", {lit("100")})) + drop(call(s, "setVolume", {lit("0")})),
+         "", "volume -1 100\nvolume -1 0\n"},
+        {"a loaded sound replaces and releases the one loaded before; failures change nothing",
+         sound + drop(call(s, "loadSound", {str("a.mp3")})) + drop(call(s, "loadSound", {str("a.mp3"), lit("true")})) +
+             drop(call(s, "loadSound", {str("b.mp3"), lit("false")})) +
+             drop(call(s, "loadSound", {str("missing.mp3"), lit("false")})) + trace(get(s, "position")),
+         "1008\n", "load a.mp3\nload b.mp3\nrelease 7\nload missing.mp3\nrelease 8\n"},
+        {"attachSound of no sound keeps the loaded one",
+         sound + drop(call(s, "loadSound", {str("/abs/a.mp3"), lit("true")})) +
+             drop(call(s, "attachSound", {str("Clip")})) + drop(call(s, "start")),
+         "sound sample is NULL\n", "load /abs/a.mp3\nplay 7 0\nrelease 7\n"},
+    };
+    for (const HandlerRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSoundHandler handler;
+        // The movie (and with it the Sound, which releases its own sound)
+        // is gone before the calls are read.
+        EXPECT_EQ(run_frames(kid_movie(row.script), 1), row.printed);
+        EXPECT_EQ(handler.calls, row.calls);
+    }
+}
+
+TEST(As2TextFormat, TakesItsMembersInArgumentOrder)
+{
+    const std::string f = var("f");
+    std::vector<std::string> fourteen;
+    for (int i = 0; i < 14; ++i) {
+        fourteen.push_back(lit(std::to_string(i)));
+    }
+    const Row rows[] = {
+        {"a font and a size make two members",
+         setv("f", make("TextFormat", {str("Arial"), lit("12")})) + count_members(f, "a") + trace(var("n")) +
+             trace(get(f, "font")) + trace(get(f, "size")) + trace(get(f, "color")),
+         "2\nArial\n12\nundefined\n"},
+        {"arguments past the thirteenth are ignored",
+         setv("f", make("TextFormat", fourteen)) + count_members(f, "b") + trace(var("n")) + trace(get(f, "leading")),
+         "13\n12\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run(row.script), row.printed);
     }
 }
 
