@@ -331,7 +331,8 @@ TEST(As2MovieClipLoader, LoadsLandAtTheNextAdvance)
 TEST(As2MovieClipLoader, AMovieShorterThanItsHeaderNeverCompletes)
 {
     swftest::LoadedMovie movie(
-        kid_movie(loader_and_listener() + trace(call(var("m"), "loadClip", {str("short.swf"), var("kid")})), "", true));
+        kid_movie(loader_and_listener() + trace(call(var("m"), "loadClip", {str("short.swf"), var("kid")})),
+                  setv("m", lit("undefined")), true));
     std::vector<uint8_t> bytes = child_movie();
     const uint32_t claimed = uint32_t(bytes.size()) + 100;
     for (int i = 0; i < 4; ++i) {
@@ -347,6 +348,12 @@ TEST(As2MovieClipLoader, AMovieShorterThanItsHeaderNeverCompletes)
               "error: the data stops at byte 50 before its end 150; reading stopped\n"
               "onLoadStart:undefined\ntrue\nonLoadInit:null\nonLoadProgress:null,48,150\nchild runs\n"
               "onLoadProgress:[object Object],48,150\n");
+    // Only the advance list holds the loader now, and keeps it through a
+    // collection.
+    movie.movie->requestCollection();
+    movie.advance();
+    movie.advance();
+    EXPECT_EQ(movie.output(), "onLoadProgress:[object Object],48,150\nonLoadProgress:[object Object],48,150\n");
     EXPECT_EQ(movie.movie->getAdvanceList().liveCount(), 1);
 }
 
