@@ -31,8 +31,6 @@ public:
     // Takes a sound the back end loaded for this object, releasing the one
     // it loaded before.
     void adoptLoadedSound(int32_t id);
-    // Points at a sound some definition owns, releasing a loaded one.
-    void useDefinedSound(int32_t id);
 
     // The global Sound: a new sound with no id, bound to the display object
     // its argument names (a path or a display object), when there is one.

@@ -51,9 +51,9 @@ void attach_sound(const FunctionCall& call)
         log_error("sound sample is NULL\n");
         return;
     }
-    // Sound definitions are made only when a back end took their samples
-    // (DefineSound stops at get_sound_handler); with none, no export
-    // reaches this point, and there is no back end id to point at.
+    // The movie reader keeps no sound definitions (DefineSound reads only
+    // its header), so no export is a sound and there is no back end id of
+    // a definition to point at.
 }
 
 void start(const FunctionCall& call)
@@ -165,13 +165,6 @@ void ASSound::adoptLoadedSound(int32_t id)
     releaseLoaded();
     mId = id;
     mLoaded = true;
-}
-
-void ASSound::useDefinedSound(int32_t id)
-{
-    releaseLoaded();
-    mId = id;
-    mLoaded = false;
 }
 
 void ASSound::create(const FunctionCall& call)
