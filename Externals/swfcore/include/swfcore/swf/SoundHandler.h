@@ -44,7 +44,11 @@ public:
 };
 
 // The usable sound back end, or null. The game plays its interface sounds
-// through its own natives, so the player has none: every answer is null.
+// through its own natives, so the player has none: every answer is null
+// unless one was installed.
 SoundHandler* get_sound_handler();
+// Installs the back end get_sound_handler hands out while its isUsable
+// holds (tests and tools; null removes it); returns the previous one.
+SoundHandler* set_sound_handler(SoundHandler* handler);
 
 }  // namespace swfcore

@@ -3,9 +3,13 @@
 // assembly rather than with the script core.
 #include <new>
 
+#include "swfcore/builtins/ASColor.h"
+#include "swfcore/builtins/ASDate.h"
 #include "swfcore/builtins/ASKey.h"
 #include "swfcore/builtins/ASLocalConnection.h"
+#include "swfcore/builtins/ASMovieClipLoader.h"
 #include "swfcore/builtins/ASSelection.h"
+#include "swfcore/builtins/ASSound.h"
 #include "swfcore/builtins/AsBroadcaster.h"
 #include "swfcore/builtins/GlobalFunctions.h"
 #include "swfcore/builtins/NetClasses.h"
@@ -42,17 +46,17 @@ struct GlobalBinding {
 constexpr GlobalBinding kGlobalBindings[] = {
     {"trace", GlobalKind::kNative, as_global_trace},
     {"Object", GlobalKind::kNative, as_global_object},
-    {"Sound", GlobalKind::kNative, as_do_nothing},
+    {"Sound", GlobalKind::kNative, as_global_sound_ctor},
     {"Array", GlobalKind::kBuilt, nullptr, registerArrayGlobal},
     {"MovieClip", GlobalKind::kNative, as_global_movieclip_ctor},
     {"TextField", GlobalKind::kNative, as_global_textfield},
     {"TextFormat", GlobalKind::kNative, as_global_textformat_ctor},
-    {"MovieClipLoader", GlobalKind::kNative, as_do_nothing},
+    {"MovieClipLoader", GlobalKind::kNative, as_global_moviecliploader_ctor},
     {"String", GlobalKind::kNative, as_global_string},
     {"Number", GlobalKind::kNative, as_global_number},
     {"Boolean", GlobalKind::kNative, as_global_boolean},
-    {"Color", GlobalKind::kNative, as_do_nothing},
-    {"Date", GlobalKind::kNative, as_do_nothing},
+    {"Color", GlobalKind::kNative, as_global_color_ctor},
+    {"Date", GlobalKind::kNative, as_global_date_ctor},
     {"Selection", GlobalKind::kBuilt, nullptr, registerSelectionObject},
     {"ASSetPropFlags", GlobalKind::kNative, as_global_ASSetPropFlags},
     {"NetStream", GlobalKind::kNative, as_netstream_ctor},

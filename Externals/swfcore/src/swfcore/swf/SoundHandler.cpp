@@ -8,9 +8,23 @@ int32_t SoundHandler::rateHz(uint32_t rateIndex)
     return kRates[rateIndex & 3];
 }
 
+namespace {
+
+SoundHandler* sInstalledSoundHandler = nullptr;
+
+}  // namespace
+
 SoundHandler* get_sound_handler()
 {
-    return nullptr;
+    SoundHandler* handler = sInstalledSoundHandler;
+    return handler != nullptr && handler->isUsable() ? handler : nullptr;
+}
+
+SoundHandler* set_sound_handler(SoundHandler* handler)
+{
+    SoundHandler* previous = sInstalledSoundHandler;
+    sInstalledSoundHandler = handler;
+    return previous;
 }
 
 }  // namespace swfcore
