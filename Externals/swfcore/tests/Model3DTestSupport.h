@@ -89,7 +89,7 @@ inline bdae::Scene model3d_box_scene(const std::string& shaderFolder, float half
         {"lib", "Library", {model3d_node("body", {box}, {model3d_node("arm", {}, {model3d_node("hand")})})}}};
     scene.scenes = {{6, "#lib"}};
     scene.effects = {model3d_box_effect(shaderFolder)};
-    scene.materials = {bdae::Material("matA", 0), bdae::Material("matB", 0)};
+    scene.materials = {bdae::Material("matA", 0, "", "#boxfx"), bdae::Material("matB", 0, "", "#boxfx")};
     scene.geometries = {{"box", model3d_box_mesh(half)}};
     return scene;
 }
