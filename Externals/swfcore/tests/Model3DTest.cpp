@@ -574,4 +574,46 @@ TEST_F(Model3DFixture, TimelineEndsReachScriptsAfterTheSceneUpdate)
     gHeard = nullptr;
 }
 
+// A bytecode movie makes a model, loads it with an animation list, sets its
+// members and asks it for an animation, as the menus do.
+TEST_F(Model3DFixture, BytecodeScriptsDriveModels)
+{
+    const std::string script =
+        "ns $ext package \"zkuic.extensions\"\nmn $Model3D qname $ext \"Model3D\"\n"
+        "method $main\nend\nbody $main\n  maxstack 8\n  locals 2\n  getlocal0\n  pushscope\n"
+        "  getlocal0\n  findpropstrict $Model3D\n  constructprop $Model3D 0\n  setproperty \"m\"\n"
+        "  getlocal0\n  getproperty \"m\"\n  pushstring \"box.bdae\"\n  pushstring \"walk.bdae\"\n"
+        "  pushstring \"run.bdae\"\n  newarray 2\n  callpropvoid \"load\" 2\n"
+        "  getlocal0\n  getproperty \"m\"\n  pushbyte 3\n  setproperty \"scale\"\n"
+        "  getlocal0\n  getproperty \"m\"\n  pushbyte 3\n  setproperty \"animatorCount\"\n"
+        "  getlocal0\n  getproperty \"m\"\n  pushbyte 1\n  pushbyte 2\n  callpropvoid \"setCurrentAnimation\" 2\n"
+        "  findpropstrict \"trace\"\n  getlocal0\n  getproperty \"m\"\n  pushbyte 2\n"
+        "  callproperty \"getCurrentAnimation\" 1\n  callpropvoid \"trace\" 1\n"
+        "  returnvoid\nend\nscript\n  init $main\nend\n";
+    Json::Value tags(Json::arrayValue);
+    Json::Value abc;
+    abc["type"] = "abc";
+    abc["name"] = "main";
+    abc["script"] = script;
+    tags.append(abc);
+    tags.append(swftest::frame_tag());
+    host.files["main.swf"] = swftest::build_movie_bytes(swftest::host_movie_json(true, tags));
+    player->initGlobals();
+    StrongRef<swfcore::RootMovie> movie = player->loadFile("main.swf");
+    ASSERT_TRUE(movie);
+    movie->advance(0.0f, false);
+    ASValue value;
+    movie->getRootSpriteInstance()->getMemberByName(String("m"), value);
+    auto* model = as_cast<ASModel3D::kModel3DId, ASModel3D>(value.toObject());
+    ASSERT_NE(model, nullptr) << printed();
+    EXPECT_NE(dynamic_cast<tessel::collada::CRootSceneNode*>(model->getRootNode()), nullptr);
+    EXPECT_EQ(model->getAnimationSet()->getAnimationLibraryCount(), 2);
+    EXPECT_FLOAT_EQ(model->getScale(), 3.0f);
+    ASSERT_EQ(model->getEntryCount(), 3);
+    EXPECT_TRUE(model->getEntry(2)->transitioning);
+    EXPECT_NE(printed().find("0\n"), std::string::npos) << printed();
+    movie = nullptr;
+    player->setRoot(nullptr);
+}
+
 }  // namespace model3d_test
