@@ -15,14 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "SwfWriter.h"
 #include "bdae/MeshData.h"
 #include "bdae/Scene.h"
 #include "bdae/Writer.h"
 #include "swfcore/builtins/ASModel3D.h"
+#include "swfcore/core/Alloc.h"
+#include "swfcore/core/FileStream.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/display/SpriteInstance.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/swf/MovieDefImpl.h"
+#include "swfcore/swf/TagLoaders.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/io/CFileSystem.h"
@@ -117,13 +124,52 @@ ModelBench& bench()
     return sBench;
 }
 
+// The model with the box at the centre of a 550 x 400 stage.
+struct StagedModel {
+    StagedModel()
+    {
+        ModelBench& b = bench();
+        swfcore::register_all_tag_loaders();
+        swfwrite::SwfWriter writer;
+        writer.showFrame();
+        std::vector<uint8_t> bytes = writer.finish(false);
+        swfcore::FileStream file = swfcore::create_memory_stream(int32_t(bytes.size()), bytes.data());
+        definition = new (swfcore::swf_new(sizeof(swfcore::MovieDefImpl)))
+            swfcore::MovieDefImpl(b.player.get(), 0, 0, "stage.swf");
+        definition->read(&file);
+        file.close();
+        movie = definition->createInstance();
+        swfcore::StrongRef<swfcore::ASObject> object(b.player->getClassRegistry().createInstance(
+            swfcore::String("zkuic.extensions"), swfcore::String("Model3D")));
+        model = swfcore::as_cast<swfcore::ASModel3D::kModel3DId, swfcore::ASModel3D>(object.get());
+        if (!model || !movie || !model->load("box.bdae", nullptr)) {
+            model = nullptr;
+            return;
+        }
+        swfcore::Matrix place;
+        place.tx = 275.0f;
+        place.ty = 200.0f;
+        model->setMatrix(place);
+        model->setScale(50.0f);
+        movie->getRootSpriteInstance()->addChild(model.get());
+        model->display();
+    }
+
+    swfcore::StrongRef<swfcore::MovieDefImpl> definition;
+    swfcore::StrongRef<swfcore::RootMovie> movie;
+    swfcore::StrongRef<swfcore::ASModel3D> model;
+};
+
+StagedModel& staged()
+{
+    static StagedModel sStaged;
+    return sStaged;
+}
+
 void BM_Model3DDisplay(benchmark::State& state)
 {
-    ModelBench& b = bench();
-    swfcore::StrongRef<swfcore::ASObject> object(
-        b.player->getClassRegistry().createInstance(swfcore::String("zkuic.extensions"), swfcore::String("Model3D")));
-    auto* model = swfcore::as_cast<swfcore::ASModel3D::kModel3DId, swfcore::ASModel3D>(object.get());
-    if (model == nullptr || !model->load("box.bdae", nullptr)) {
+    swfcore::ASModel3D* model = staged().model.get();
+    if (model == nullptr) {
         state.SkipWithError("no model");
         return;
     }
@@ -133,24 +179,31 @@ void BM_Model3DDisplay(benchmark::State& state)
 }
 BENCHMARK(BM_Model3DDisplay);
 
-// The peer: the same file's scene in a scene manager with a camera, placed
-// and drawn directly.
+// The peer: the same file's scene in a scene manager of its own, with the
+// camera, projection and placement the model's display computed, drawn
+// directly.
 void BM_SceneManagerDrawsTheSameScene(benchmark::State& state)
 {
     ModelBench& b = bench();
+    swfcore::ASModel3D* model = staged().model.get();
     const boost::intrusive_ptr<tessel::scene::CSceneManager> scenes(
         new tessel::scene::CSceneManager(b.driver.get(), nullptr));
     const tessel::collada::CColladaDatabase database("box.bdae");
     const boost::intrusive_ptr<tessel::collada::CRootSceneNode> root = database.constructScene(b.driver.get(), 64);
-    if (!root) {
+    if (!root || model == nullptr) {
         state.SkipWithError("no scene");
         return;
     }
     scenes->getRootSceneNode()->addChild(root.get());
+    tessel::scene::CCameraSceneNode* seen = model->getCamera();
     const boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(new tessel::scene::CCameraSceneNode());
+    camera->setPosition(seen->getPosition());
+    camera->setTarget(seen->getTarget());
+    camera->setUpVector(seen->getUpVector());
+    camera->setProjectionMatrix(seen->getProjectionMatrix(), false);
     scenes->getRootSceneNode()->addChild(camera.get());
     scenes->setActiveCamera(camera.get());
-    tessel::core::matrix4 place;
+    const tessel::core::matrix4 place = model->getRootNode()->getAbsoluteTransformation();
     for (auto _ : state) {
         root->setAbsoluteTransformation(place);
         scenes->getRootSceneNode()->updateAbsolutePositionRecursive(true, true);
