@@ -62,7 +62,9 @@ public:
     // animator the scene carries gets an entry. A file that cannot be read
     // leaves the empty scene (logged with its name); false then.
     virtual bool load(const char* path, const std::vector<std::string>* animations);
-    // Steps 3 to 7 of load with a scene the caller constructed.
+    // What load does with the scene it read, for a scene the caller
+    // constructed: it replaces the root node (and the animators of a scene
+    // installed before) inside the model's scene manager.
     void installScene(const boost::intrusive_ptr<tessel::collada::CRootSceneNode>& root,
                       const std::vector<std::string>* animations);
     // Leaves the parent model and releases every engine object.

@@ -152,6 +152,10 @@ void ASModel3D::installScene(const boost::intrusive_ptr<tessel::collada::CRootSc
     if (mRootNode) {
         mRootNode->remove();
     }
+    // The animators of a scene installed before go with it.
+    mAnimators.clear();
+    mAnimatorGroup = nullptr;
+    mAnimationSet = nullptr;
     mRootNode = root;
     // Flash's y axis points down.
     mRootNode->setScale(tessel::core::vector3df(1, -1, 1));
