@@ -4,6 +4,7 @@
 
 #include "swfcore/builtins/ASFilter.h"
 #include "swfcore/builtins/ASGraphics.h"
+#include "swfcore/builtins/ASModel3D.h"
 #include "swfcore/builtins/FlashPackages.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
@@ -200,6 +201,7 @@ ASPackage* register_extensions_package(Player* player)
 {
     ASPackage* package = ASPackage::create(player, "zkuic.extensions");
     if (package != nullptr) {
+        add_model3d_classes(player, package);
         add_model3d_event_class(player, package);
     }
     return package;
