@@ -6,6 +6,7 @@
 
 #include "MaterialFixtures.h"
 #include "tessel/core/matrix4.h"
+#include "tessel/scene/CSceneManager.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
 using namespace tesseltest;
@@ -161,6 +162,50 @@ TEST_F(MaterialSortTest, HashesFollowTheDirtyBits)
     EXPECT_TRUE(material->isSortKeyDirty(0));
     material->onApplied(0);
     EXPECT_NE(material->getParameterHash(0), hash);
+}
+
+TEST_F(MaterialSortTest, SceneManagerKeyJoinsRendererAndParameterKeys)
+{
+    using tessel::scene::CSceneManager;
+    boost::intrusive_ptr<CMaterial> a = make();
+    boost::intrusive_ptr<CMaterial> b = make();
+    const u64 key = CSceneManager::getMaterialSortKey(a.get(), 0);
+    const u32 rendererKey = fixture.renderer->getTechniqueSortKey(0);
+    const u32 parameterKey = a->getParameterHash(0);
+    EXPECT_EQ(key, (static_cast<u64>(rendererKey >> 16) << 48) | (static_cast<u64>(parameterKey >> 16) << 32) |
+                       (static_cast<u64>(rendererKey & 0xFFFFu) << 16) | (parameterKey & 0xFFFFu));
+    EXPECT_EQ(CSceneManager::getMaterialSortKey(b.get(), 0), key);
+    EXPECT_EQ(CSceneManager::getMaterialSortKey(nullptr, 0), 0u);
+
+    // A value written since the last key is hashed before the key is made,
+    // so two materials that no longer draw alike never share a key.
+    b->setParameterVector4(TINT, 0, core::vector4df(1, 0, 0, 1));
+    EXPECT_TRUE(b->isSortKeyDirty(0));
+    const u64 tinted = CSceneManager::getMaterialSortKey(b.get(), 0);
+    EXPECT_NE(tinted, key);
+    EXPECT_EQ(tinted >> 32, key >> 32);
+    b->setParameterVector4(TINT, 0, core::vector4df(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(CSceneManager::getMaterialSortKey(b.get(), 0), key);
+
+    // Another texture, another program or another render state each give
+    // another key.
+    b->setParameterTexture(MAP, 0, makeTexture());
+    EXPECT_NE(CSceneManager::getMaterialSortKey(b.get(), 0), key);
+    SSinglePassRenderer otherProgram(definitions(), 2, nullptr, SRenderState(), 3);
+    boost::intrusive_ptr<CMaterial> c = CMaterial::allocate(otherProgram.renderer.get());
+    c->setParameterVector4(TINT, 0, core::vector4df(0.5f, 0.5f, 0.5f, 1));
+    c->setParameterTexture(MAP, 0, texture);
+    EXPECT_EQ(CSceneManager::getMaterialSortKey(c.get(), 0) >> 48, 2u);
+    EXPECT_EQ(key >> 48, 7u);
+    SRenderState blended;
+    blended.setBlendEnable(true);
+    SSinglePassRenderer blending(definitions(), 7, nullptr, blended, 3);
+    boost::intrusive_ptr<CMaterial> d = CMaterial::allocate(blending.renderer.get());
+    d->setParameterVector4(TINT, 0, core::vector4df(0.5f, 0.5f, 0.5f, 1));
+    d->setParameterTexture(MAP, 0, texture);
+    const u64 blendedKey = CSceneManager::getMaterialSortKey(d.get(), 0);
+    EXPECT_NE(blendedKey, key);
+    EXPECT_EQ(blendedKey & 0xFFFF0000FFFFull, key & 0xFFFF0000FFFFull);
 }
 
 TEST_F(MaterialSortTest, MultiPassTechniquesNeverHashEqual)

@@ -142,6 +142,13 @@ public:
     bool registerNodeForRendering(ISceneNode* node, u32 context, video::CMaterial* material, u32 part, u32 pass,
                                   const core::vector3df* position = nullptr, s32 layer = kNodeLayer);
     const std::vector<SRenderListEntry>& getRenderList(u32 pass) const;
+    // The 64-bit key the lists sort materials by, for `technique` of
+    // `material`: from most to least significant the pass-0 program id,
+    // the texture hash, the render-state hash and the value hash (stale
+    // hashes are brought up to date first). Materials with equal keys draw
+    // with the same driver state, so their draws may share one batch. 0 for
+    // no material.
+    static u64 getMaterialSortKey(const video::CMaterial* material, u8 technique);
     // The pass being drawn; ESNRP_NONE outside drawing.
     u32 getCurrentPass() const { return m_currentPass; }
     // While a list is drawn: the entry being drawn and the one after it

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ESceneNodeRenderPass.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/CMaterial.h"
@@ -24,8 +25,10 @@ struct SMaterialKeys {
     u32 rendererKey;
     u32 parameterKey;
 
-    explicit SMaterialKeys(video::CMaterial& m)
-        : material(&m), technique(m.getTechnique()), passes(m.getPassCount()), rendererKey(0), parameterKey(0)
+    explicit SMaterialKeys(video::CMaterial& m) : SMaterialKeys(m, m.getTechnique(), m.getPassCount()) {}
+
+    SMaterialKeys(video::CMaterial& m, u8 t, u8 passCount)
+        : material(&m), technique(t), passes(passCount), rendererKey(0), parameterKey(0)
     {
         video::CMaterialRenderer* renderer = m.getMaterialRenderer();
         rendererKey = renderer != nullptr ? renderer->getTechniqueSortKey(technique) : 0;
@@ -83,6 +86,21 @@ bool isLayerDescending(const SRenderListEntry& a, const SRenderListEntry& b, boo
 }
 
 }  // namespace
+
+u64 CSceneManager::getMaterialSortKey(const video::CMaterial* material, u8 technique)
+{
+    if (material == nullptr) {
+        return 0;
+    }
+    // The renderer's key and the material's hash are caches of what the
+    // material holds; refreshing a stale one changes nothing a caller sees,
+    // and a stale one would let materials with different textures or
+    // values share a batch.
+    video::CMaterial& m = const_cast<video::CMaterial&>(*material);
+    const video::CMaterialRenderer* renderer = m.getMaterialRenderer();
+    const u8 passes = renderer != nullptr ? renderer->getPassCount(technique) : 0;
+    return SMaterialKeys(m, technique, passes).orderKey();
+}
 
 bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b, bool transparentList)
 {
