@@ -103,8 +103,12 @@ public:
     explicit SMaterials(video::IVideoDriver* driver)
         : m_renderer({tesseltest::parameter("Map", video::ESPS_TEXTURE, video::ESPT_SAMPLER2D)}, 7, driver)
     {
-        for (auto& m : materials) {
-            m = new video::CMaterial(m_renderer.renderer.get());
+        // A texture of their own gives materials 0 and 1 keys of their own;
+        // material 2 binds the texture of 0, so their keys are equal.
+        for (size_t i = 0; i < 3; ++i) {
+            textures[i] = i < 2 ? tesseltest::makeTexture() : textures[0];
+            materials[i] = new video::CMaterial(m_renderer.renderer.get());
+            materials[i]->setParameterTexture(textureParameter(), 0, textures[i]);
         }
     }
     video::CMaterial* get(int index) const { return materials[static_cast<size_t>(index)].get(); }
@@ -122,6 +126,7 @@ public:
         return m_renderer.renderer->getParameterIDBySemantic(video::ESPS_TEXTURE, 0, false);
     }
 
+    boost::intrusive_ptr<video::ITexture> textures[3];
     boost::intrusive_ptr<video::CMaterial> materials[3];
 
 private:
@@ -319,6 +324,9 @@ const SBatchScript kBatchScripts[] = {
     {"equal keys: one batch, drawn by the last",
      {{A, 0, 2, false, false}, {A, 0, 3, false, false}},
      {{}, {"A m0 v0-19 o0 n30"}}},
+    {"two materials of equal keys: one batch",
+     {{A, 0, 2, false, false}, {A, 2, 3, false, false}},
+     {{}, {"A m2 v0-19 o0 n30"}}},
     {"different keys: two batches with the two materials",
      {{A, 0, 2, false, false}, {A, 1, 3, false, false}},
      {{}, {"A m0 v0-7 o0 n12", "A m1 v8-19 o24 n18"}}},
@@ -485,7 +493,7 @@ TEST(ParticleBufferManagerTest, ABatchDrawsItsRangeWithTheParentTextureAndNoDyna
     EXPECT_EQ(drawn.endVertex, 20u);
     EXPECT_TRUE(drawn.identityWorld);
     EXPECT_FALSE(drawn.dynamicBatching);
-    EXPECT_EQ(driver.draws[0].texture, nullptr);
+    EXPECT_EQ(driver.draws[0].texture, materials.textures[0].get());
     // Everything is back: the region, the option and the stream's range.
     video::ITexture* bound = nullptr;
     ASSERT_TRUE(material->getParameter(materials.textureParameter(), 0, bound));

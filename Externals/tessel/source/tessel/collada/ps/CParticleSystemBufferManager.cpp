@@ -8,6 +8,7 @@
 #include "tessel/collada/ps/SParticleTextureSubstitution.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/os/Printer.h"
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/IVideoDriver.h"
@@ -42,10 +43,15 @@ u32 shrunkCapacity(u32 capacity, u32 floor)
 }
 
 // Whether two systems' materials draw alike, so that their particles may
-// share one draw call.
+// share one draw call: equal sort keys for their current techniques.
 bool sameBatchKey(const video::CMaterial* a, const video::CMaterial* b)
 {
-    return a == b;
+    if (a == b) {
+        return true;
+    }
+    const u64 keyA = a != nullptr ? scene::CSceneManager::getMaterialSortKey(a, a->getTechniqueByte()) : 0;
+    const u64 keyB = b != nullptr ? scene::CSceneManager::getMaterialSortKey(b, b->getTechniqueByte()) : 0;
+    return keyA == keyB;
 }
 
 }  // namespace particlebuffers
