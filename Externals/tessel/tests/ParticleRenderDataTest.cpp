@@ -1,7 +1,7 @@
 // Particle render data and the billboard baker on a recording null driver:
 // distances, fade, box and sort; billboard corners, texture coordinates,
 // normals and layouts; the shared index-buffer registry; the own-buffer
-// draw path and the shared slots through the buffer manager's stand-in.
+// draw path and the shared slots through a recording buffer manager.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <boost/intrusive_ptr.hpp>
 
+#include "RecordingBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemBillboardBaker.h"
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
@@ -610,8 +611,7 @@ TEST(ParticleRenderDataTest, OwnBufferPathPreparesBakesAndReleases)
 
 TEST(ParticleRenderDataTest, SharedSlotsAreAcquiredRenumberedAndReleased)
 {
-    CParticleSystemBufferManager stand;
-    CParticleSystemBufferManager* previous = CParticleSystemBufferManager::setInstance(&stand);
+    tesseltest::CRecordingBufferManager stand;
     {
         SSystemScope first(0, kBillboardMask);
         SSystemScope second(0, kBillboardMask | kCustomBit);
@@ -645,15 +645,16 @@ TEST(ParticleRenderDataTest, SharedSlotsAreAcquiredRenumberedAndReleased)
         stand.clearCalls();
         second->reserveSharedSpace();
         second->sharedKind = 0;
-        EXPECT_FALSE(second->bake());  // the stand-in lends no buffers
+        // Without a material there is no driver, so the pool has no buffers:
+        // nothing is written, and a close with no open batch draws nothing.
+        EXPECT_FALSE(second->bake());
         second->finishSharedBake(true, false);
         second->drawSharedBatches();
         const std::vector<std::string> calls = {"reserve 2 1 4 6", "mapBuffers 2 1", "endSystemBake 2 0 1 0",
-                                                "drawNextBatch 2", "countDrawn 2 0", "finishFrameIfDone 2 0"};
+                                                "countDrawn 2 0", "finishFrameIfDone 2 0"};
         EXPECT_EQ(stand.getCalls(), calls);
     }
     EXPECT_EQ(stand.getSlotCount(), 0);
-    CParticleSystemBufferManager::setInstance(previous);
 }
 
 }  // namespace particlerenderdatatest

@@ -16,6 +16,7 @@
 
 #include "AnimationSceneFixtures.h"
 #include "FileTestFolder.h"
+#include "RecordingBufferManager.h"
 #include "RecordingLogger.h"
 #include "TestColladaAnimator.h"
 #include "bdae/Scene.h"
@@ -474,8 +475,7 @@ TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
     boost::intrusive_ptr<tessel::video::CMaterial> material(new tessel::video::CMaterial(nullptr));
     *static_cast<u8*>(system.getParameterPointer(IColladaParticleSystem::ParameterBatching)) = 0;
     node->setMaterial(material.get());
-    CParticleSystemBufferManager stand;
-    CParticleSystemBufferManager* previous = CParticleSystemBufferManager::setInstance(&stand);
+    tesseltest::CRecordingBufferManager stand;
 
     // The entries one registration adds.
     auto registered = [&] {
@@ -526,13 +526,17 @@ TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
     EXPECT_EQ(stand.getCalls()[1].rfind("registerSystem", 0), 0u);
     EXPECT_EQ(stand.getCalls()[2].rfind("reserve", 0), 0u);
 
-    // Drawing as the last of a run closes and draws the pool's batch.
-    node->setRenderBatchEnd(0, true);
-    stand.clearCalls();
+    // The batched bake of the last of a run bakes into the pool and asks to
+    // close its batch; the draw follows. The material has no renderer, so no
+    // driver made buffers: nothing is written and no batch is open to draw.
     system.particles.push_back(particles.allocateParticle());
+    stand.clearCalls();
+    node->setRenderBatchEnd(0, true);
     node->render(0);
-    const std::vector<std::string> drawn = {"mapBuffers 0 1", "endSystemBake 0 0 1 0", "drawNextBatch 0",
-                                            "countDrawn 0 0", "finishFrameIfDone 0 0"};
+    // A second draw without a bake counts nothing.
+    node->render(0);
+    const std::vector<std::string> drawn = {"mapBuffers 0 1", "endSystemBake 0 0 1 0", "countDrawn 0 0",
+                                            "finishFrameIfDone 0 0"};
     EXPECT_EQ(stand.getCalls(), drawn);
     // The system leaves batching: its own draw needs a driver, which a
     // material without a renderer does not give, so nothing is drawn.
@@ -542,7 +546,6 @@ TEST_F(ParticleSystemNodeTest, RegistrationDrawingAndTheBatchHook)
     node->setRenderBatchEnd(0, false);
     node->render(0);
     EXPECT_TRUE(stand.getCalls().empty() || stand.getCalls().front().rfind("releaseSlot", 0) == 0);
-    CParticleSystemBufferManager::setInstance(previous);
 
     // The second renderable registers as part 1.
     node->onRegisterRenderable(0);

@@ -40,7 +40,7 @@ class CFrameRecorder final : public collada::ps::CParticleSystemBufferManager {
 public:
     CFrameRecorder() { m_previous = setInstance(this); }
     ~CFrameRecorder() override { setInstance(m_previous); }
-    void onFrame(f32 frameMs) override { frames.push_back(frameMs); }
+    void update(f32 frameMs) override { frames.push_back(frameMs); }
     std::vector<f32> frames;
 
 private:

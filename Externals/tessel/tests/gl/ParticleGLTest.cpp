@@ -418,4 +418,154 @@ TEST_F(ParticleGLTest, WithoutAForceStillPuffsStayAtTheEmitter)
     EXPECT_EQ(spread.far, 0u);
 }
 
+// ---- Batching through the shared buffers ----
+
+constexpr int kRowSystems = 10;
+
+// `count` dust systems in a row along x, each on a node of its own.
+bdae::Scene dustRow(int count)
+{
+    bdae::Scene scene = particleScene(1e6f, 1e6f);
+    const bdae::ParticleSystem system = scene.particleSystems[0];
+    const bdae::Node node = scene.nodeLibraries[0].nodes[0];
+    scene.particleSystems.clear();
+    scene.nodeLibraries[0].nodes.clear();
+    for (int i = 0; i < count; ++i) {
+        bdae::ParticleSystem s = system;
+        s.id = s.name = "effect" + std::to_string(i);
+        bdae::Node n = node;
+        n.id = n.name = "emitter" + std::to_string(i);
+        n.position = {(static_cast<f32>(i) - 0.5f * static_cast<f32>(count - 1)) * 1.2f, 0, 0};
+        n.instances[0].ref = "#" + s.id;
+        scene.particleSystems.push_back(s);
+        scene.nodeLibraries[0].nodes.push_back(n);
+    }
+    return scene;
+}
+
+class ParticleBatchGLTest : public ParticleGLTest {
+protected:
+    void SetUp() override
+    {
+        ParticleGLTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The same renderer in another colour: a sort key of its own.
+        other = driver->getMaterialRendererManager()->createDefaultMaterial(driver, 0, nullptr, nullptr);
+        ASSERT_TRUE(other);
+        other->setParameterColor(other->getParameterID("materialColor"), 0, core::vector4df(1.0f, 0.5f, 0.5f, 1.0f));
+    }
+    void TearDown() override
+    {
+        other = nullptr;
+        ParticleGLTest::TearDown();
+    }
+
+    // Draws the row for `frames` frames of 1/30 s, every system seeded alike
+    // on each run; answers the last frame and its 3D draw calls.
+    boost::intrusive_ptr<video::CImage> drawRow(bool batching, bool alternate, u32& drawCalls)
+    {
+        const std::vector<uint8_t> bytes = bdae::buildResource(dustRow(kRowSystems));
+        std::ofstream(folder / "row.bdae", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        tessel::scene::CSceneManager* scenes = device->getSceneManager();
+        root = tessel::collada::CColladaDatabase::constructScene((folder / "row.bdae").c_str(), driver);
+        EXPECT_TRUE(root);
+        if (!root || root->getParticleSystems().size() != static_cast<size_t>(kRowSystems)) {
+            return nullptr;
+        }
+        scenes->getRootSceneNode()->addChild(root.get());
+        psrecipe::SRecipe dust;
+        std::string error;
+        EXPECT_TRUE(psrecipe::load(std::string(PSRECIPE_DIR) + "/dust.psr", dust, error)) << error;
+        for (size_t i = 0; i < root->getParticleSystems().size(); ++i) {
+            auto* node = static_cast<CParticleSystemSceneNode*>(root->getParticleSystems()[i]);
+            IColladaParticleSystem& system = *node->getParticleSystem();
+            EXPECT_TRUE(psrecipe::apply(dust, system, error)) << error;
+            *static_cast<u8*>(system.getParameterPointer(IColladaParticleSystem::ParameterBatching)) = batching;
+            system.seedRandom(100 + static_cast<u32>(i));
+            node->setMaterial(alternate && i % 2 == 1 ? other.get() : material.get());
+        }
+        camera = new tessel::scene::CCameraSceneNode(-1, core::vector3df(0, 3, -16), core::vector3df(0, 1, 0));
+        camera->setAspectRatio(1.0f);
+        scenes->getRootSceneNode()->addChild(camera.get());
+        scenes->setActiveCamera(camera.get());
+        boost::intrusive_ptr<video::CImage> image;
+        for (int frame = 0; frame < 45; ++frame) {
+            if (!driver->beginScene()) {
+                return nullptr;
+            }
+            driver->setClearColor(video::SColor(255, kParticleClear[0], kParticleClear[1], kParticleClear[2]));
+            driver->clearBuffers(3);
+            scenes->update(1000.0f / 30.0f);
+            scenes->drawAll();
+            if (frame == 44) {
+                image = driver->captureScreen(core::recti());
+            }
+            driver->endScene();
+        }
+        drawCalls = driver->getDrawCallCount(0, 0xC);
+        root->remove();
+        camera->remove();
+        root = nullptr;
+        camera = nullptr;
+        return image;
+    }
+
+    boost::intrusive_ptr<video::CMaterial> other;
+};
+
+// Pixels of `a` and `b` whose channels differ by more than `tolerance`.
+u32 differingPixels(const video::CImage& a, const video::CImage& b, int tolerance)
+{
+    u32 differing = 0;
+    const u32 bytesPerPixel = a.getPitch() / a.getWidth();
+    for (u32 y = 0; y < a.getHeight(); ++y) {
+        for (u32 x = 0; x < a.getWidth(); ++x) {
+            const u8* p = a.getData() + y * a.getPitch() + x * bytesPerPixel;
+            const u8* q = b.getData() + y * b.getPitch() + x * bytesPerPixel;
+            bool same = true;
+            for (u32 c = 0; c < 3; ++c) {
+                same = same && std::abs(static_cast<int>(p[c]) - static_cast<int>(q[c])) <= tolerance;
+            }
+            differing += same ? 0 : 1;
+        }
+    }
+    return differing;
+}
+
+TEST_F(ParticleBatchGLTest, TenSystemsOfOneMaterialTakeOneDrawCall)
+{
+    u32 ownCalls = 0;
+    u32 sharedCalls = 0;
+    const boost::intrusive_ptr<video::CImage> own = drawRow(false, false, ownCalls);
+    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, false, sharedCalls);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(ownCalls, static_cast<u32>(kRowSystems));
+    EXPECT_EQ(sharedCalls, 1u);
+    // The same picture either way, and one with particles in it.
+    u32 changed = 0;
+    for (u32 y = 0; y < shared->getHeight(); ++y) {
+        for (u32 x = 0; x < shared->getWidth(); ++x) {
+            changed += isParticleClear(*shared, x, y) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(changed, 200u);
+    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+}
+
+TEST_F(ParticleBatchGLTest, AlternatingMaterialsCutABatchPerSystem)
+{
+    u32 ownCalls = 0;
+    u32 sharedCalls = 0;
+    const boost::intrusive_ptr<video::CImage> own = drawRow(false, true, ownCalls);
+    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, true, sharedCalls);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(sharedCalls, static_cast<u32>(kRowSystems));
+    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+}
+
 }  // namespace particlegltest

@@ -424,7 +424,7 @@ void CSceneManager::sizeParticleBuffers()
     // the last update's delta stands in: 1000 / 0 would be infinite.
     const u32 framesPerSecond = m_currentDriver != nullptr ? m_currentDriver->getFPS() : 0;
     const f32 frameMs = framesPerSecond >= 1 ? 1000.0f / static_cast<f32>(framesPerSecond) : m_frameDelta;
-    collada::ps::CParticleSystemBufferManager::getInstance().onFrame(frameMs);
+    collada::ps::CParticleSystemBufferManager::getInstance().update(frameMs);
 }
 
 bool CSceneManager::registerNodeForRendering(ISceneNode* node, u32 /*context*/, video::CMaterial* material, u32 part,

@@ -137,8 +137,11 @@ public:
     const core::aabbox3df& getBoundingBox() const override;
     const core::aabbox3df& getTransformedBoundingBox() const override;
     bool isRenderBatchable() const override;
-    // Ends (or continues) a run of batched systems: the last of a run closes
-    // its pool's batch when it bakes.
+    // The batched bake: the scene manager calls it for the listed particle
+    // parts in drawing order before any of them draws, so that every system
+    // of a pool has written its particles before the pool's batches are
+    // drawn. `last` ends a run of batched systems: its system closes its
+    // pool's batch.
     void setRenderBatchEnd(u32 part, bool last) override;
     boost::intrusive_ptr<scene::ISceneNode> clone() override { return nullptr; }
     // The node has no transformation of its own in its record.
@@ -170,6 +173,8 @@ private:
     CAnimationBlock* m_AnimationBlock = nullptr;
     boost::intrusive_ptr<video::CMaterial> m_Material;
     bool m_CloseBatch = false;
+    // The system baked into its pool this frame and has yet to draw.
+    bool m_SharedBaked = false;
 };
 
 }  // namespace tessel::collada

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/collada/ps/CParticleBufferSet.h"
+#include "tessel/collada/ps/SParticleBufferPool.h"
 #include "tessel/core/tessel_types.h"
 
 namespace tessel::video {
 class CMaterial;
 class CVertexStreams;
+class IVideoDriver;
 class SMappedVertexStream;
 struct SIndexStream;
 }  // namespace tessel::video
@@ -16,20 +20,35 @@ namespace tessel::collada::ps {
 
 class IColladaParticleSystem;
 
-// Sizes the particle systems' shared buffers for each frame and lends them
-// to the systems that batch: one pool per vertex format, addressed by slot.
-// Scene managers hand it the frame duration after every registration.
+// The shared buffers of the particle systems that batch: all systems of one
+// vertex format append their vertices and indices to one pair of buffers
+// (a pool, addressed by slot), which are sized per frame, cut into batches
+// wherever the material's render state changes and drawn with one call per
+// batch. Every buffer exists twice and the halves alternate per frame.
 //
-// Until the shared buffers exist the engine's own manager is a stand-in: it
-// keeps the slots (one per vertex format, with the number of systems that
-// hold each) and records every call, but lends no buffers, so a batching
-// system bakes nothing. Another manager can be installed in its place (a
-// test double).
-//
-// Every operation belongs to the rendering thread (see isRenderingThread).
+// The engine's manager is made on first use and lives for the process.
+// Another manager can be installed in its place (a test double, or a
+// manager of a test's own). Every operation belongs to the rendering thread
+// (see isRenderingThread); nothing here is locked.
 class CParticleSystemBufferManager {
 public:
-    virtual ~CParticleSystemBufferManager() = default;
+    // A pool's capacities grow by half whenever a frame's reservation does
+    // not fit, and shrink by a third only after the reservation has stayed
+    // below half of the vertex buffer for this many milliseconds of frames.
+    static constexpr f32 ShrinkDelayMs = 10000.0f;
+    static constexpr f32 GrowthFactor = 1.5f;
+    static constexpr f32 ShrinkFactor = 0.6666667f;
+    // 16-bit indices reach this many vertices of one pool in one frame.
+    static constexpr u32 MaxPoolVertices = 65536;
+    // Values of lastResizeState.
+    static constexpr s32 ResizeShrank = 0;
+    static constexpr s32 ResizeNone = 1;
+    static constexpr s32 ResizeGrew = 2;
+
+    CParticleSystemBufferManager();
+    virtual ~CParticleSystemBufferManager();
+    CParticleSystemBufferManager(const CParticleSystemBufferManager&) = delete;
+    CParticleSystemBufferManager& operator=(const CParticleSystemBufferManager&) = delete;
 
     // The installed manager; the engine's own when none was installed.
     static CParticleSystemBufferManager& getInstance();
@@ -42,8 +61,9 @@ public:
     // and tests without one).
     static bool isRenderingThread();
 
-    virtual void onFrame(f32 frameDurationMs);
-    f32 getLastFrameDuration() const { return m_lastFrameDuration; }
+    // Sizes every pool for the frame's reservations; a frame time that is
+    // not a finite, non-negative number counts as 0.
+    virtual void update(f32 frameMs);
 
     // ---- Slots ----
     // The slot of the system's vertex format, made when none serves it;
@@ -74,10 +94,15 @@ public:
     virtual video::SMappedVertexStream* getMappedNormal(s32 slot) const;
     virtual video::SMappedVertexStream* getMappedCustom(s32 slot) const;
     virtual u16* getMappedIndices(s32 slot) const;
+    // Whether `vertexCount` vertices and `indexCount` indices may follow
+    // what the current half holds: they must fit the buffers and stay
+    // within what 16-bit indices reach, or they would wrap onto other
+    // systems' vertices. A refusal is logged once per manager.
+    virtual bool admitsSystem(s32 slot, u32 vertexCount, u32 indexCount);
     virtual void setSystemStart(s32 slot, s32 firstVertex, s32 firstIndex);
     // The batching decision after one system baked: `batchToDraw` receives
     // a pool whose batch the system must draw, `closeBatch` whether it
-    // closes its own.
+    // closes (and draws) its own.
     virtual void endSystemBake(s32 slot, s32 kind, video::CMaterial* const* material, s32* batchToDraw,
                                bool* closeBatch, bool wrote);
 
@@ -86,32 +111,40 @@ public:
     virtual void countDrawn(s32 slot, s32 kind);
     virtual void finishFrameIfDone(s32 slot, s32 kind);
 
-    // ---- The stand-in's record ----
-    // Calls in order, each as its name and its arguments ("reserve 0 100 4 6").
-    const std::vector<std::string>& getCalls() const { return m_calls; }
-    void clearCalls() { m_calls.clear(); }
-    // Slots held, and the systems holding each.
-    s32 getSlotCount() const { return static_cast<s32>(m_slots.size()); }
+    // ---- Statistics ----
+    // 0 a pool shrank, 1 no change, 2 a pool grew, as the last resize left it.
+    s32 getLastResizeState() const { return lastResizeState; }
+    void setLastResizeState(s32 state) { lastResizeState = state; }
+    // The statistics display's read: the state, which then starts again at 1.
+    s32 readLastResizeState();
+
+    // ---- Inspection ----
+    s32 getSlotCount() const { return static_cast<s32>(pools.size()); }
     s32 getSlotHolders(s32 slot) const;
     u32 getSlotFormat(s32 slot) const;
     s32 getRegisteredCount(s32 slot) const;
-
-protected:
-    void record(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Null for a slot that does not exist.
+    const SParticleBufferPool* getPool(s32 slot) const;
+    const CParticleBufferSet* getBufferSet(s32 slot) const;
+    video::IVideoDriver* getDriver() const { return driver; }
+    s32 getPendingPool() const { return pendingPool; }
 
 private:
-    static constexpr size_t MaxRecordedCalls = 4096;
-    struct SSlot {
-        u32 vertexAttributes = 0;
-        s32 holders = 0;
-        s32 registered = 0;
-        s32 processed = 0;
-    };
-    bool validSlot(s32 slot) const { return slot >= 0 && static_cast<size_t>(slot) < m_slots.size(); }
+    bool validSlot(s32 slot) const { return slot >= 0 && static_cast<size_t>(slot) < pools.size(); }
+    // Appends a batch of `pool` ending at (vertex, index).
+    void cutBatch(s32 pool, s32 lastVertex, s32 lastIndex, video::CMaterial* material);
+    // The last vertex and index the pool's current half holds (-1 when empty).
+    void endOf(s32 pool, s32& lastVertex, s32& lastIndex) const;
+    bool allProcessed(s32 pool) const;
+    void resizePool(size_t index);
 
-    f32 m_lastFrameDuration = 0.0f;
-    std::vector<SSlot> m_slots;
-    std::vector<std::string> m_calls;
+    std::vector<SParticleBufferPool> pools;
+    std::vector<CParticleBufferSet> bufferSets;
+    video::IVideoDriver* driver = nullptr;
+    s32 pendingPool = -1;
+    boost::intrusive_ptr<video::CMaterial> pendingMaterial;
+    s32 lastResizeState = ResizeNone;
+    bool m_WarnedOverflow = false;
 };
 
 }  // namespace tessel::collada::ps

@@ -78,6 +78,11 @@ public:
     void setBatching(bool enabled);
     void resetAll(u8 value) { setBatching(value != 0); }
     bool getBatching() const;
+    // The shared particle buffers' last resize ("ParticleSystem.BufferResize":
+    // 0 shrank, 1 no change, 2 grew), kept by the buffer manager. The
+    // statistics display reads it and sets it back to 1.
+    s32 getBufferResize() const;
+    void setBufferResize(s32 state);
 
     s32 getParticleBudget() const { return particleBudget; }
     void setParticleBudget(s32 budget) { particleBudget = budget; }

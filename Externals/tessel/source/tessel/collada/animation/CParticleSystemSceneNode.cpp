@@ -10,6 +10,7 @@
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
+#include "tessel/collada/ps/SParticleTextureSubstitution.h"
 #include "tessel/collada/res/ResLayout.h"
 #include "tessel/core/loadBytes.h"
 #include "tessel/scene/CMeshBuffer.h"
@@ -420,45 +421,6 @@ void CParticleSystemSceneNode::accept(scene::IRenderableVisitor& visitor)
     visitor.visit(*this, 0);
 }
 
-namespace {
-
-// Binds the parent texture in place of a region (an atlas entry) for one
-// draw: the baker mapped the texture coordinates into the region already.
-class SParticleTextureSubstitution {
-public:
-    explicit SParticleTextureSubstitution(video::CMaterial* material) : m_Material(material)
-    {
-        video::CMaterialRenderer* renderer = material != nullptr ? material->getMaterialRenderer() : nullptr;
-        if (renderer == nullptr) {
-            return;
-        }
-        const u16 id = renderer->getParameterIDBySemantic(2, 0, false);
-        video::ITexture* texture = nullptr;
-        if (id == video::CMaterialRenderer::INVALID_ID || !material->getParameter(id, 0, texture) ||
-            texture == nullptr || !texture->getParent()) {
-            return;
-        }
-        m_Id = id;
-        m_Region = texture;
-        material->setParameterTexture(id, 0, texture->getParent());
-    }
-    ~SParticleTextureSubstitution()
-    {
-        if (m_Region) {
-            m_Material->setParameterTexture(m_Id, 0, m_Region);
-        }
-    }
-    SParticleTextureSubstitution(const SParticleTextureSubstitution&) = delete;
-    SParticleTextureSubstitution& operator=(const SParticleTextureSubstitution&) = delete;
-
-private:
-    video::CMaterial* m_Material;
-    u16 m_Id = 0;
-    boost::intrusive_ptr<video::ITexture> m_Region;
-};
-
-}  // namespace
-
 void CParticleSystemSceneNode::render(u32 /*part*/)
 {
     scene::CSceneManager* manager = getSceneManager();
@@ -472,13 +434,16 @@ void CParticleSystemSceneNode::render(u32 /*part*/)
     }
     const video::SParticleDrawScope counted(driver);
     if (system.isSharing()) {
-        const bool wrote = system.bake();
-        system.finishSharedBake(m_CloseBatch, wrote);
-        system.drawSharedBatches();
+        // Only a system counted by the batched bake draws: the pool counts
+        // the draws of the systems that baked.
+        if (m_SharedBaked) {
+            m_SharedBaked = false;
+            system.drawSharedBatches();
+        }
         return;
     }
     if (system.bake()) {
-        const SParticleTextureSubstitution substitution(m_Material.get());
+        const ps::SParticleTextureSubstitution substitution(m_Material.get());
         // The particles are in world space already.
         driver->setTransform(video::ETS_WORLD, core::IdentityMatrix);
         driver->setMaterial(m_Material);
@@ -507,12 +472,24 @@ bool CParticleSystemSceneNode::isRenderBatchable() const
     return m_ParticleSystem != nullptr && m_ParticleSystem->isBatching();
 }
 
-void CParticleSystemSceneNode::setRenderBatchEnd(u32 /*part*/, bool last)
+void CParticleSystemSceneNode::setRenderBatchEnd(u32 part, bool last)
 {
     if (m_ParticleSystem == nullptr || !m_ParticleSystem->isBatching()) {
         return;
     }
     m_CloseBatch = last;
+    ps::IColladaParticleSystem& system = *m_ParticleSystem;
+    // The particles are one part: the second renderable does not bake again.
+    if (part != 0 || m_SharedBaked || !system.isSharing()) {
+        return;
+    }
+    system.applyPendingRenderWork();
+    if (system.sharedSlot == -1) {
+        return;
+    }
+    const bool wrote = system.bake();
+    system.finishSharedBake(m_CloseBatch, wrote);
+    m_SharedBaked = true;
 }
 
 void CParticleSystemSceneNode::attachForceNodes(CRootSceneNode* root)

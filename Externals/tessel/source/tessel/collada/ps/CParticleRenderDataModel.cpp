@@ -363,6 +363,12 @@ bool CParticleRenderDataModel::bake()
     if (streams == nullptr || indexStream == nullptr || !indexStream->Buffer) {
         return false;
     }
+    // Every live particle may be written: a system whose share would pass
+    // the buffers or the reach of 16-bit indices is not baked at all.
+    const auto live = static_cast<u32>(particles.size());
+    if (!shared.admitsSystem(pool, live * vertices, live * indices)) {
+        return false;
+    }
     const u32 firstVertex = streams->getVertexCount();
     const s32 n = baker->bake(system, particleMesh, *streams, material, firstVertex, shared.getMappedPosition(pool),
                               shared.getMappedTexCoord(pool), shared.getMappedColor(pool), shared.getMappedNormal(pool),

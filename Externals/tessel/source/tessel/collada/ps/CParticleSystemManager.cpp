@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tessel/collada/ps/CParticleEmitterShapes.h"
+#include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/core/EngineStatics.h"
 #include "tessel/os/Printer.h"
 
@@ -301,6 +302,16 @@ void CParticleSystemManager::setBatching(bool enabled)
         }
         system->reinitialize();
     }
+}
+
+s32 CParticleSystemManager::getBufferResize() const
+{
+    return CParticleSystemBufferManager::getInstance().getLastResizeState();
+}
+
+void CParticleSystemManager::setBufferResize(s32 state)
+{
+    CParticleSystemBufferManager::getInstance().setLastResizeState(state);
 }
 
 bool CParticleSystemManager::getBatching() const
