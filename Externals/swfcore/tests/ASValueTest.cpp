@@ -40,6 +40,8 @@ TEST(ASValue, NumbersReadAndPrintTheCWayInAnyLocale)
     } printed[] = {{0.1, "0.1"},
                    {100, "100"},
                    {swfcore::get_nan(), "NaN"},
+                   {INFINITY, "Infinity"},
+                   {-INFINITY, "-Infinity"},
                    {-2.5, "-2.5"},
                    {1e21, "1e+21"},
                    {1.0 / 3, "0.33333333333333"},

@@ -257,6 +257,12 @@ void number_to_text(double value, char (&buffer)[50])
         snprintf(buffer, sizeof buffer, "NaN");
         return;
     }
+    // The C library spells infinities "inf"; scripts print and read back the
+    // language's own names.
+    if (std::isinf(value)) {
+        snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-Infinity" : "Infinity");
+        return;
+    }
     // General format with 14 significant digits, as "%.14g" in the "C" locale.
     const auto converted = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::general, 14);
     *converted.ptr = '\0';
