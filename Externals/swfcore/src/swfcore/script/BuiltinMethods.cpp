@@ -215,7 +215,7 @@ void as_object_has_own_property(const FunctionCall& call)
     ASObject* object = call.thisObject;
     String scratch;
     const String& name = call.arg(0).toString(scratch);
-    if (object->members().find(&name) >= 0) {
+    if (object->findOwnMember(name) >= 0) {
         call.result->setBool(true);
         return;
     }
