@@ -53,7 +53,8 @@ TEST(ASValue, NumbersReadAndPrintTheCWayInAnyLocale)
     const struct {
         const char* text;
         double number;  // NaN: the reading fails
-    } read[] = {{" 12", 12}, {"12 ", NAN}, {"", NAN}, {"1.5", 1.5}, {"1,5", NAN}, {"-3e2", -300}, {"abc", NAN}};
+    } read[] = {{" 12", 12},  {"12 ", NAN},   {"", NAN},    {"1.5", 1.5},
+                {"1,5", NAN}, {"-3e2", -300}, {"abc", NAN}, {"-Infinity", -INFINITY}};
     for (const auto& c : read) {
         SCOPED_TRACE(c.text);
         const double number = text_value(c.text).toNumber();
