@@ -40,6 +40,8 @@ TEST(ASValue, NumbersReadAndPrintTheCWayInAnyLocale)
     } printed[] = {{0.1, "0.1"},
                    {100, "100"},
                    {swfcore::get_nan(), "NaN"},
+                   {INFINITY, "Infinity"},
+                   {-INFINITY, "-Infinity"},
                    {-2.5, "-2.5"},
                    {1e21, "1e+21"},
                    {1.0 / 3, "0.33333333333333"},
@@ -51,7 +53,8 @@ TEST(ASValue, NumbersReadAndPrintTheCWayInAnyLocale)
     const struct {
         const char* text;
         double number;  // NaN: the reading fails
-    } read[] = {{" 12", 12}, {"12 ", NAN}, {"", NAN}, {"1.5", 1.5}, {"1,5", NAN}, {"-3e2", -300}, {"abc", NAN}};
+    } read[] = {{" 12", 12},  {"12 ", NAN},   {"", NAN},    {"1.5", 1.5},
+                {"1,5", NAN}, {"-3e2", -300}, {"abc", NAN}, {"-Infinity", -INFINITY}};
     for (const auto& c : read) {
         SCOPED_TRACE(c.text);
         const double number = text_value(c.text).toNumber();

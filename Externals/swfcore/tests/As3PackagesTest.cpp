@@ -202,6 +202,22 @@ TEST(As3Packages, DictionaryKeys)
                 "TRACE\n getlocal1\n getlocal2\n getproperty $late\n TRACE\n getlocal1\n getlocal3\n"
                 "getproperty $late\n TRACE"),
          "2\n3\ntrue\nundefined\n3\n"},
+        {"keys differing in case are two entries",
+         script("findpropstrict $Dictionary\n constructprop $Dictionary 0\n setlocal1\n getlocal1\n pushstring \"a\"\n"
+                "pushbyte 1\n setproperty $late\n getlocal1\n pushstring \"A\"\n pushbyte 2\n setproperty $late\n"
+                "getlocal1\n pushstring \"a\"\n getproperty $late\n TRACE\n getlocal1\n pushstring \"A\"\n"
+                "getproperty $late\n TRACE\n getlocal1\n pushstring \"A\"\n deleteproperty $late\n TRACE\n"
+                "getlocal1\n pushstring \"a\"\n getproperty $late\n TRACE\n getlocal1\n pushstring \"A\"\n"
+                "getproperty $late\n TRACE\n getlocal1\n pushstring \"b\"\n pushbyte 3\n setproperty $late\n"
+                "getlocal1\n pushstring \"B\"\n getproperty $late\n TRACE\n getlocal1\n pushstring \"A\"\n"
+                "callproperty \"hasOwnProperty\" 1\n TRACE\n getlocal1\n pushstring \"a\"\n"
+                "callproperty \"hasOwnProperty\" 1\n TRACE"),
+         "1\n2\ntrue\n1\nundefined\nundefined\nfalse\ntrue\n"},
+        {"a key named like a method of every object holds its value",
+         script("findpropstrict $Dictionary\n constructprop $Dictionary 0\n setlocal1\n getlocal1\n"
+                "pushstring \"hasOwnProperty\"\n pushstring \"mine\"\n setproperty $late\n getlocal1\n"
+                "pushstring \"hasOwnProperty\"\n getproperty $late\n TRACE"),
+         "mine\n"},
     };
     run_rows(rows, std::size(rows));
 }

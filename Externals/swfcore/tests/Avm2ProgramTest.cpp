@@ -129,6 +129,14 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          script("pushbyte 1\n pushstring \"1\"\n ifstricteq same\n pushstring \"differ\"\n TRACE\n jump done\n"
                 "same:\n pushstring \"same\"\n TRACE\ndone:"),
          "same\n"},
+        {"strictequals converts nothing",
+         script("pushbyte 1\n pushstring \"1\"\n strictequals\n TRACE\n pushbyte 1\n pushdouble 1\n strictequals\n"
+                "TRACE\n pushnan\n pushnan\n strictequals\n TRACE\n pushnull\n pushundefined\n strictequals\n TRACE\n"
+                "pushnull\n pushnull\n strictequals\n TRACE\n pushundefined\n pushundefined\n strictequals\n TRACE\n"
+                "pushtrue\n pushbyte 1\n strictequals\n TRACE\n pushstring \"ab\"\n pushstring \"a\"\n"
+                "pushstring \"b\"\n add\n strictequals\n TRACE\n pushstring \"a\"\n pushstring \"A\"\n strictequals\n"
+                "TRACE\n newobject 0\n dup\n strictequals\n TRACE\n newobject 0\n newobject 0\n strictequals\n TRACE"),
+         "false\ntrue\nfalse\nfalse\ntrue\ntrue\nfalse\ntrue\nfalse\ntrue\nfalse\n"},
         {"pushshort takes its operand as read", script("pushshort 65535\n TRACE"), "65535\n"},
         {"pushbyte sign-extends", script("pushbyte 255\n TRACE"), "-1\n"},
         {"arithmetic and bits",

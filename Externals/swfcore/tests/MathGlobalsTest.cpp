@@ -42,7 +42,7 @@ TEST(MathObject, ConstantsAndNatives)
              trace(math("min", {lit("2"), lit("3")})) + trace(math("max", {lit("2"), lit("3")})) +
              // min(0, -0) is its second argument: 1 / -0 is minus infinity.
              trace(lit("1") + math("min", {lit("0.0"), lit("-0.0")}) + "divide\n"),
-         "NaN\n1\n2\n3\n-inf\n"},
+         "NaN\n1\n2\n3\n-Infinity\n"},
         {"round goes half up",
          trace(math("round", {lit("-0.5")})) + trace(math("round", {lit("2.5")})) +
              trace(math("round", {lit("-2.5")})) + trace(math("round", {lit("0.49999")})),

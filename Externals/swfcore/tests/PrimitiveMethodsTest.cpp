@@ -136,6 +136,7 @@ TEST(PrimitiveMethods, NumberToStringInARadix)
     } cases[] = {
         {1.5, {}, "string:1.5"},
         {swfcore::get_nan(), {}, "string:NaN"},
+        {-INFINITY, {}, "string:-Infinity"},
         {255, {ASValue(16)}, "string:FF"},
         {255, {ASValue(37)}, "string:"},
         {255, {ASValue(1)}, "string:"},

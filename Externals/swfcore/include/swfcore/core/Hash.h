@@ -90,7 +90,13 @@ public:
 
     // The index of an entry of `key` (the newest one right after an add),
     // or -1.
-    int32_t find(const K& key) const
+    int32_t find(const K& key) const { return findWith(key, EqualFn()); }
+
+    // find with a stricter equality than the table's: keys equal under
+    // `equal` must also hash alike under HashFn (a table whose keys match
+    // ignoring case can still be asked for exact matches).
+    template <class Equal>
+    int32_t findWith(const K& key, Equal equal) const
     {
         if (mBlock == nullptr) {
             return -1;
@@ -102,7 +108,7 @@ public:
             return -1;
         }
         for (;;) {
-            if (e[i].hash == h && EqualFn()(e[i].key, key)) {
+            if (e[i].hash == h && equal(e[i].key, key)) {
                 return i;
             }
             i = e[i].next;

@@ -162,11 +162,18 @@ public:
     // The AS3 class of an instance; its statics answer after own members.
     void setClass(ASClass* asClass);
     MemberTable& members() { return mMembers; }
+    // The entry of the own member `name` names, or -1: names match ignoring
+    // ASCII case unless the object keeps exact names.
+    int32_t findOwnMember(const String& name) const;
     // The interned form of a name: the Player's pool, else the process-wide.
     const String* internName(const String& name) const;
 
 protected:
     ~ASObject() override;
+    // From now on own member names match byte for byte: for objects whose
+    // names are data rather than identifiers. The table keeps hashing
+    // ignoring case, so entries differing in case share a chain.
+    void keepExactMemberNames() { mExactNames = true; }
 
 private:
     MemberTable mMembers;
@@ -176,6 +183,7 @@ private:
     Player* mPlayer;
     int32_t mMark = 0;
     uint32_t mIdentity = 0;
+    bool mExactNames = false;
     StrongRef<ASClass> mClass;
     Array<ASValue> mSlots;
     TraitsInfo* mTraits = nullptr;

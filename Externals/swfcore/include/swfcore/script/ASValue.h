@@ -96,6 +96,10 @@ public:
     // Null for a getter/setter pair.
     const char* typeOf() const;
     bool equals(const ASValue& other) const;
+    // Equality without conversion: both sides of one kind (a property is
+    // read first) and equal within it; NaN equals nothing, null is not
+    // undefined, objects are the same object.
+    bool strictEquals(const ASValue& other) const;
     bool operator==(const ASValue& other) const { return equals(other); }
     bool operator!=(const ASValue& other) const { return !equals(other); }
     bool instanceOf(ASObject* constructor) const;

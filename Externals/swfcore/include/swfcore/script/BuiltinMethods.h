@@ -67,7 +67,8 @@ bool string_to_number(const char* text, double* result);
 // The same whole-text rule for a base-10 integer; values beyond the 32-bit
 // range are pinned to its ends.
 bool string_to_int(const char* text, int32_t* result);
-// "%.14g" in the "C" locale; "NaN" for NaN.
+// "%.14g" in the "C" locale; "NaN", "Infinity" and "-Infinity" for the
+// numbers that are not finite.
 void number_to_text(double value, char (&buffer)[50]);
 
 }  // namespace swfcore

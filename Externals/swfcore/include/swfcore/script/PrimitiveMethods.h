@@ -9,7 +9,7 @@ namespace swfcore {
 // ASValue::getStringRef, so a non-string subject is the empty text.
 // Character positions count UTF-8 characters unless a byte offset is named.
 
-// No argument: "%.14g" ("NaN" for NaN). With a radix of 2 to 36: the
+// No argument: the text of number_to_text. With a radix of 2 to 36: the
 // number's 32-bit truncation in capital digits, a minus sign in front of a
 // negative one; any other radix gives the empty text.
 void as_number_to_string(const FunctionCall& call);

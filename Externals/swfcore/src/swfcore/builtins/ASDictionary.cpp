@@ -19,6 +19,19 @@ const String& ASDictionary::keyText(const ASValue& key, String& scratch)
     return scratch;
 }
 
+bool ASDictionary::getMember(const String& name, ASValue& result)
+{
+    const int32_t index = findOwnMember(name);
+    if (index < 0) {
+        return ASObject::getMember(name, result);
+    }
+    result = members().entryAt(index).value;
+    if (result.tag() == ASValue::kProperty) {
+        result.setPropertyTarget(this);
+    }
+    return true;
+}
+
 bool ASDictionary::getMemberByValue(const ASValue& name, ASValue& result)
 {
     String scratch;

@@ -138,9 +138,14 @@ const String* ASObject::internName(const String& name) const
     return mPlayer != nullptr ? mPlayer->internString(name) : intern_global_string(name);
 }
 
+int32_t ASObject::findOwnMember(const String& name) const
+{
+    return mExactNames ? mMembers.findWith(&name, InternedEqualBytes()) : mMembers.find(&name);
+}
+
 bool ASObject::deleteMember(const String& name)
 {
-    const int32_t index = mMembers.find(&name);
+    const int32_t index = findOwnMember(name);
     if (index < 0) {
         return false;
     }
@@ -153,7 +158,7 @@ bool ASObject::getMember(const String& name, ASValue& result)
     if (get_builtin_method(kObjectMethods, name, &result)) {
         return true;
     }
-    const int32_t index = mMembers.find(&name);
+    const int32_t index = findOwnMember(name);
     if (index >= 0) {
         result = mMembers.entryAt(index).value;
     } else if (mClass && mClass->findStatic(name, result)) {
@@ -176,7 +181,7 @@ bool ASObject::setMember(const String& name, const ASValue& value)
     if (interned == nullptr) {
         return false;
     }
-    int32_t index = mMembers.find(interned);
+    int32_t index = findOwnMember(*interned);
     if (index >= 0 && mMembers.entryAt(index).value.tag() == ASValue::kProperty) {
         ASValue property;
         if (getMemberByName(*interned, property)) {
@@ -187,7 +192,7 @@ bool ASObject::setMember(const String& name, const ASValue& value)
     onMemberSet(*interned, value);
     if (index < 0) {
         // onMemberSet may have added it.
-        index = mMembers.find(interned);
+        index = findOwnMember(*interned);
         if (index < 0) {
             mMembers.add(interned, value);
             return true;

@@ -541,6 +541,31 @@ bool ASValue::equals(const ASValue& other) const
     }
 }
 
+bool ASValue::strictEquals(const ASValue& other) const
+{
+    if (mTag == kProperty) {
+        return evaluated().strictEquals(other);
+    }
+    if (other.mTag == kProperty) {
+        return strictEquals(other.evaluated());
+    }
+    switch (mTag) {
+    case kUndefined:
+        return other.mTag == kUndefined;
+    case kBoolean:
+        return other.mTag == kBoolean && mBool == other.mBool;
+    case kNumber:
+        return other.mTag == kNumber && mNumber == other.mNumber;
+    case kSharedString:
+    case kOwnedString:
+        return other.isString() && getStringRef() == other.getStringRef();
+    case kObject:
+        return other.mTag == kObject && mObject == other.mObject;
+    default:
+        return false;
+    }
+}
+
 bool ASValue::instanceOf(ASObject* constructor) const
 {
     if (mTag == kObject) {

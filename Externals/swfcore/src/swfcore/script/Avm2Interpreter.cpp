@@ -1053,6 +1053,7 @@ void Avm2Run::run()
         case 0xA8:
         case 0xA9:
         case 0xAB:
+        case 0xAC:
         case 0xAD:
         case 0xAE:
         case 0xAF:
@@ -1091,6 +1092,9 @@ void Avm2Run::run()
                 break;
             case 0xAB:
                 x.setBool(x.equals(y));
+                break;
+            case 0xAC:
+                x.setBool(x.strictEquals(y));
                 break;
             case 0xAD:
                 x.setBool(x.toNumber() < y.toNumber());

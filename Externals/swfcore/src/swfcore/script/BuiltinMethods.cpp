@@ -215,7 +215,7 @@ void as_object_has_own_property(const FunctionCall& call)
     ASObject* object = call.thisObject;
     String scratch;
     const String& name = call.arg(0).toString(scratch);
-    if (object->members().find(&name) >= 0) {
+    if (object->findOwnMember(name) >= 0) {
         call.result->setBool(true);
         return;
     }
@@ -255,6 +255,12 @@ void number_to_text(double value, char (&buffer)[50])
 {
     if (std::isnan(value)) {
         snprintf(buffer, sizeof buffer, "NaN");
+        return;
+    }
+    // The C library spells infinities "inf"; scripts print and read back the
+    // language's own names.
+    if (std::isinf(value)) {
+        snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-Infinity" : "Infinity");
         return;
     }
     // General format with 14 significant digits, as "%.14g" in the "C" locale.
