@@ -638,4 +638,30 @@ TEST(DisplayClasses, AddFrameScriptTakesPairsAndDropsAnOddFrame)
     EXPECT_EQ(movie.output(), "frame 2\n");
 }
 
+// A root that no class claims is a plain MovieClip and shows its first
+// frame like any other, once the host has run it.
+TEST(DisplayClasses, ARootWithoutAClassOfItsOwnShowsItsFirstFrame)
+{
+    const struct {
+        const char* name;
+        std::string tags;
+        const char* shown;
+    } rows[] = {
+        {"one sprite", HostedMovie::kTags, "1:5 kid (0,0)"},
+        {"a sprite holding a shape and a clip", kTimelineTags, "1:5 kid (10,0) x2 [1:1 (0,0)] 2:6 clip (0,0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedLibrary library;
+        library.host.files["plain.swf"] = swftest::build_movie_bytes(movie_json(entry_script(""), row.tags));
+        swfcore::RenderFX host;
+        ASSERT_TRUE(host.load("plain.swf"));
+        host.update(100);
+        swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+        EXPECT_EQ(swftest::dump_display_list(*root), row.shown);
+        EXPECT_EQ(root->getClass(), host.getPlayer()->getClassRegistry().lookupClass(
+                                        swfcore::String("flash.display"), swfcore::String("MovieClip"), false));
+    }
+}
+
 }  // namespace display_classes_rows
