@@ -762,4 +762,24 @@ TEST(DisplayClasses, ABytecodeClassOfAnEarlierBlockExtendsANativeClass)
     }
 }
 
+// Sprites that place each other build their first frames into each other
+// until the call depth limit stops them with a report, not a crash.
+TEST(DisplayClasses, SpritesPlacingEachOtherStopAtTheCallDepthLimit)
+{
+    ScopedLibrary library;
+    library.host.files["loop.swf"] = swftest::build_movie_bytes(
+        movie_json(entry_script(""),
+                   R"({"type": "sprite", "id": 5, "tags": [{"type": "place", "depth": 1, "id": 6}, {"type": "frame"}]},
+           {"type": "sprite", "id": 6, "tags": [{"type": "place", "depth": 1, "id": 5}, {"type": "frame"}]},
+           {"type": "place", "depth": 1, "id": 5},)"));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("loop.swf"));
+    host.update(100);
+    std::string printed;
+    for (const auto& [level, line] : library.host.prints) {
+        printed += line;
+    }
+    EXPECT_EQ(printed, "error: call depth limit reached\n");
+}
+
 }  // namespace display_classes_rows
