@@ -638,4 +638,148 @@ TEST(DisplayClasses, AddFrameScriptTakesPairsAndDropsAnOddFrame)
     EXPECT_EQ(movie.output(), "frame 2\n");
 }
 
+// A root that no class claims is a plain MovieClip and shows its first
+// frame like any other, once the host has run it.
+TEST(DisplayClasses, ARootWithoutAClassOfItsOwnShowsItsFirstFrame)
+{
+    const struct {
+        const char* name;
+        std::string tags;
+        const char* shown;
+    } rows[] = {
+        {"one sprite", HostedMovie::kTags, "1:5 kid (0,0)"},
+        {"a sprite holding a shape and a clip", kTimelineTags, "1:5 kid (10,0) x2 [1:1 (0,0)] 2:6 clip (0,0)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScopedLibrary library;
+        library.host.files["plain.swf"] = swftest::build_movie_bytes(movie_json(entry_script(""), row.tags));
+        swfcore::RenderFX host;
+        ASSERT_TRUE(host.load("plain.swf"));
+        host.update(100);
+        swfcore::SpriteInstance* root = host.getRoot()->getRootSpriteInstance();
+        EXPECT_EQ(swftest::dump_display_list(*root), row.shown);
+        EXPECT_EQ(root->getClass(), host.getPlayer()->getClassRegistry().lookupClass(
+                                        swfcore::String("flash.display"), swfcore::String("MovieClip"), false));
+    }
+}
+
+// game.Tile comes in a bytecode block of its own ahead of the entry
+// script's, extending the class $Base names; its constructor passes
+// SUPER_ARGS to the base's, then traces, and it adds the method hello.
+const char* const kTileBlock = R"(ns $game package "game"
+ns $disp package "flash.display"
+ns $utils package "flash.utils"
+mn $Tile qname $game "Tile"
+mn $Sprite qname $disp "Sprite"
+mn $Timer qname $utils "Timer"
+method $tileInit
+end
+method $tileClassInit
+end
+method $tileHello
+end
+method $tileScript
+end
+body $tileInit
+  maxstack 3
+  locals 1
+  getlocal0
+  SUPER_ARGS
+  findpropstrict "trace"
+  pushstring "Tile"
+  callpropvoid "trace" 1
+  returnvoid
+end
+body $tileClassInit
+  returnvoid
+end
+body $tileHello
+  maxstack 1
+  locals 1
+  pushstring "hello"
+  returnvalue
+end
+body $tileScript
+  returnvoid
+end
+class $Tile
+  name $Tile
+  super BASE
+  iinit $tileInit
+  cinit $tileClassInit
+  itrait method "hello" method $tileHello
+end
+script
+  init $tileScript
+end
+)";
+
+// Constructing a bytecode class whose block is not the last runs the
+// base's native factory and constructor, then its own; both classes' methods
+// work and the object is of both.
+TEST(DisplayClasses, ABytecodeClassOfAnEarlierBlockExtendsANativeClass)
+{
+    const std::string made =
+        "findpropstrict $Tile\n constructprop $Tile 0\n setlocal1\n getlocal1\n "
+        "callproperty \"hello\" 0\n TRACE\n getlocal1\n getlex $Tile\n istypelate\n TRACE\n";
+    const struct {
+        const char* name;
+        const char* base;
+        const char* superArgs;
+        std::string code;
+        const char* printed;
+    } rows[] = {
+        {"a Sprite joins the display list", "$Sprite", "constructsuper 0",
+         made + "getlocal1\n getlex $Sprite\n istypelate\n TRACE\n getlocal0\n getlocal1\n callpropvoid \"addChild\" "
+                "1\n getlocal0\n getproperty \"numChildren\"\n TRACE\n getlocal1\n getproperty \"parent\"\n "
+                "getproperty \"name\"\n TRACE",
+         "Tile\nhello\ntrue\ntrue\n1\nroot1\n"},
+        {"a Timer takes its delay from the native constructor", "$Timer", "pushshort 250\n constructsuper 1",
+         made + "getlocal1\n getlex $Timer\n istypelate\n TRACE\n getlocal1\n getproperty \"delay\"\n TRACE",
+         "Tile\nhello\ntrue\ntrue\n250\n"},
+        {"an Object", "\"Object\"", "constructsuper 0", made, "Tile\nhello\ntrue\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string block = kTileBlock;
+        block.replace(block.find("SUPER_ARGS"), 10, row.superArgs);
+        block.replace(block.find("BASE"), 4, row.base);
+        Json::Value text(block);
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        const std::string tags =
+            R"({"type": "abc", "name": "tile", "script": )" + Json::writeString(builder, text) + "},";
+        std::string source = entry_script(row.code);
+        source.insert(0,
+                      "ns $game package \"game\"\nmn $Tile qname $game \"Tile\"\nns $utils package "
+                      "\"flash.utils\"\nmn $Timer qname $utils \"Timer\"\n");
+        As3Movie movie(movie_json(source, tags));
+        movie.runEntryScript();
+        std::string errors;
+        EXPECT_EQ(movie.output(&errors), row.printed);
+        EXPECT_EQ(errors, "");
+    }
+}
+
+// Sprites that place each other build their first frames into each other
+// until the call depth limit stops them with a report, not a crash.
+TEST(DisplayClasses, SpritesPlacingEachOtherStopAtTheCallDepthLimit)
+{
+    ScopedLibrary library;
+    library.host.files["loop.swf"] = swftest::build_movie_bytes(
+        movie_json(entry_script(""),
+                   R"({"type": "sprite", "id": 5, "tags": [{"type": "place", "depth": 1, "id": 6}, {"type": "frame"}]},
+           {"type": "sprite", "id": 6, "tags": [{"type": "place", "depth": 1, "id": 5}, {"type": "frame"}]},
+           {"type": "place", "depth": 1, "id": 5},)"));
+    swfcore::RenderFX host;
+    ASSERT_TRUE(host.load("loop.swf"));
+    host.update(100);
+    std::string printed;
+    for (const auto& [level, line] : library.host.prints) {
+        printed += line;
+    }
+    EXPECT_EQ(printed, "error: call depth limit reached\n");
+}
+
 }  // namespace display_classes_rows

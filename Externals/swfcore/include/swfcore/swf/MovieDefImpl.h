@@ -186,6 +186,10 @@ private:
     Array<Scene> mScenes;
     Array<FrameLabel> mFrameLabelData;
     StrongRef<abc_def> mAbc;
+    // Every bytecode block of the movie, the last one (mAbc) included: the
+    // classes of an earlier block reach their methods only through their
+    // block, so it lives as long as the movie.
+    Array<StrongRef<abc_def>> mAbcBlocks;
     String mAbcName;
     String mUrl;
     Rect mFrameSize;

@@ -259,11 +259,20 @@ bool SpriteInstance::applyRegisteredClass(MovieDefinition* definition, SpriteIns
     if (player != nullptr && player->isAS3()) {
         definition->attachSymbolClass(instance, instance->getId());
         // A timeline sprite no class claims is a MovieClip, as scripts
-        // expect of every sprite they find.
+        // expect of every sprite they find, and is constructed as one: the
+        // MovieClip constructor builds its first frame, without which a
+        // root with no class of its own would never show its timeline.
         if (instance->getClass() == nullptr) {
             if (ASClass* movieClip =
                     player->getClassRegistry().lookupClass(String("flash.display"), String("MovieClip"), false)) {
                 movieClip->initInstance(instance);
+                if (ASFunction* constructor = movieClip->getConstructor()) {
+                    const StrongRef<ASObject> keepInstance(instance);
+                    ASEnvironment env(player, 0);
+                    ASValue ignored;
+                    call_method(ignored, ASValue(static_cast<ASObject*>(constructor)), &env,
+                                ASValue(static_cast<ASObject*>(instance)), 0, 0, "MovieClip");
+                }
             }
         }
         return true;

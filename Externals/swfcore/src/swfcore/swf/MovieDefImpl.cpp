@@ -318,6 +318,9 @@ void MovieDefImpl::setABC(const char* name, abc_def* abc)
 {
     mAbcName = name;
     mAbc = abc;
+    if (abc != nullptr) {
+        mAbcBlocks.push_back(StrongRef<abc_def>(abc));
+    }
 }
 
 void MovieDefImpl::addInitAction(int32_t, ExecuteTag* tag)
