@@ -50,25 +50,7 @@ protected:
     }
 
     // One display of the movie on black, read back.
-    zktest::Picture show()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        fx->getRoot()->display();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        zktest::Picture out(kBitmapCanvas, kBitmapCanvas, 0, 0, 0);
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return out;
-        }
-        for (int y = 0; y < kBitmapCanvas; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            std::copy(row, row + kBitmapCanvas * 4, out.at(0, y));
-        }
-        return out;
-    }
+    zktest::Picture show() { return showMovie(*fx); }
 
     swfcore::Character* picture()
     {
@@ -78,24 +60,6 @@ protected:
 
     std::unique_ptr<swfcore::RenderFX> fx;
 };
-
-// 0xRRGGBB of a window pixel.
-uint32_t rgb_at(const zktest::Picture& picture, int x, int y)
-{
-    const uint8_t* p = picture.at(x, y);
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-
-// Every channel of a 0xAARRGGBB number within 8 of the expected one.
-bool near_argb(uint32_t got, uint32_t expected)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        if (std::abs(int((got >> shift) & 255) - int((expected >> shift) & 255)) > 8) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The placed bitmap shows its pixels over the rectangle of its size, and
 // its edges are clamped: the outer halves of the edge texels keep their
@@ -116,8 +80,8 @@ TEST_F(BitmapPixelGL, APlacedLosslessBitmapDrawsItsPixelsClamped)
         {16, 16, 0x0000ff}, {31, 31, 0xffffff}, {10, 10, 0x000000}, {40, 20, 0x000000},
     };
     for (const auto& p : pixels) {
-        EXPECT_TRUE(near_argb(rgb_at(shown, p.x, p.y), p.rgb))
-            << p.x << "," << p.y << ": " << std::hex << rgb_at(shown, p.x, p.y);
+        EXPECT_TRUE(swftest::near_color(swftest::window_rgb(shown, p.x, p.y), p.rgb))
+            << p.x << "," << p.y << ": " << std::hex << swftest::window_rgb(shown, p.x, p.y);
     }
 }
 
@@ -147,14 +111,14 @@ TEST_F(BitmapPixelGL, GetPixelReadsTheDrawingAfterTheNextDisplay)
         {0, 0, 0xff0000ffu}, {15, 15, 0xffffffffu}, {16, 0, 0u},          {0, -1, 0u},
     };
     for (const auto& p : pixels) {
-        EXPECT_TRUE(near_argb(data->getPixel(p.x, p.y), p.argb))
+        EXPECT_TRUE(swftest::near_color(data->getPixel(p.x, p.y), p.argb))
             << p.x << "," << p.y << ": " << std::hex << data->getPixel(p.x, p.y);
     }
     EXPECT_EQ(data->getPixel(2, 2), 4278190335u);
     // The source is back under its parent and draws where it did.
     EXPECT_EQ(source->getParent(), fx->getRoot()->getRootSpriteInstance());
-    EXPECT_TRUE(near_argb(rgb_at(shown, 17, 17), 0x0000ff));
-    EXPECT_TRUE(near_argb(rgb_at(shown, 30, 30), 0xffffff));
+    EXPECT_TRUE(swftest::near_color(swftest::window_rgb(shown, 17, 17), 0x0000ff));
+    EXPECT_TRUE(swftest::near_color(swftest::window_rgb(shown, 30, 30), 0xffffff));
 
     // A Bitmap over the data shows the drawing upright where it is placed.
     auto bitmap = swftest::make_object<swfcore::ASBitmap>(fx->getPlayer());
@@ -169,8 +133,8 @@ TEST_F(BitmapPixelGL, GetPixelReadsTheDrawingAfterTheNextDisplay)
         uint32_t rgb;
     } shownPixels[] = {{41, 9, 0x0000ff}, {54, 9, 0xff0000}, {41, 22, 0x00ff00}, {54, 22, 0xffffff}, {38, 9, 0}};
     for (const auto& p : shownPixels) {
-        EXPECT_TRUE(near_argb(rgb_at(placed, p.x, p.y), p.rgb))
-            << p.x << "," << p.y << ": " << std::hex << rgb_at(placed, p.x, p.y);
+        EXPECT_TRUE(swftest::near_color(swftest::window_rgb(placed, p.x, p.y), p.rgb))
+            << p.x << "," << p.y << ": " << std::hex << swftest::window_rgb(placed, p.x, p.y);
     }
 }
 

@@ -96,25 +96,7 @@ protected:
     }
 
     // One display of the movie on black, read back.
-    zktest::Picture show()
-    {
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        fx->getRoot()->display();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        zktest::Picture out(kImageCanvas, kImageCanvas, 0, 0, 0);
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return out;
-        }
-        for (int y = 0; y < kImageCanvas; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            std::copy(row, row + kImageCanvas * 4, out.at(0, y));
-        }
-        return out;
-    }
+    zktest::Picture show() { return showMovie(*fx); }
 
     swfcore::Character* holder()
     {
@@ -125,23 +107,6 @@ protected:
     std::unique_ptr<swfcore::RenderFX> fx;
 };
 
-// 0xRRGGBB of a window pixel.
-uint32_t rgb_at(const zktest::Picture& picture, int x, int y)
-{
-    const uint8_t* p = picture.at(x, y);
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-}
-
-bool near_rgb(uint32_t got, uint32_t expected)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(int((got >> shift) & 255) - int((expected >> shift) & 255)) > 8) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct ShownPixel {
     int x, y;
     uint32_t rgb;
@@ -150,8 +115,8 @@ struct ShownPixel {
 void expect_pixels(const zktest::Picture& shown, const std::vector<ShownPixel>& pixels)
 {
     for (const ShownPixel& p : pixels) {
-        EXPECT_TRUE(near_rgb(rgb_at(shown, p.x, p.y), p.rgb))
-            << p.x << "," << p.y << ": " << std::hex << rgb_at(shown, p.x, p.y);
+        EXPECT_TRUE(swftest::near_color(swftest::window_rgb(shown, p.x, p.y), p.rgb))
+            << p.x << "," << p.y << ": " << std::hex << swftest::window_rgb(shown, p.x, p.y);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "swfcore/core/Library.h"
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/InitParams.h"
+#include "swfcore/script/RenderFX.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CImage.h"
@@ -85,18 +87,34 @@ protected:
         handler->beginDisplay(swfcore::RGBA(), 0, 0, canvas, canvas, 0, canvas, 0, canvas);
     }
 
-    // Ends the frame and reads the window back; an empty picture when the
-    // driver captured nothing.
+    // Ends the frame and reads the window back.
     zktest::Picture endFrame()
     {
         handler->endDisplay();
+        return readBack();
+    }
+
+    // Draws the whole movie of `fx` over a black window and reads it back.
+    zktest::Picture showMovie(swfcore::RenderFX& fx)
+    {
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
+        driver->clearBuffers(7);
+        fx.getRoot()->display();
+        return readBack();
+    }
+
+    // Reads the window back and ends the scene; a black picture, and a
+    // failure, when the driver captured nothing.
+    zktest::Picture readBack()
+    {
         boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
         driver->endScene();
+        zktest::Picture out(canvas, canvas, 0, 0, 0);
         if (!image) {
             ADD_FAILURE() << "no capture";
-            return zktest::Picture();
+            return out;
         }
-        zktest::Picture out(canvas, canvas, 0, 0, 0);
         for (int y = 0; y < canvas; ++y) {
             const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
             std::copy(row, row + canvas * 4, out.at(0, y));
@@ -126,5 +144,23 @@ protected:
     Host host;
     swfcore::EngineRenderHandler* handler = nullptr;
 };
+
+// 0xRRGGBB of a window pixel.
+inline uint32_t window_rgb(const zktest::Picture& picture, int x, int y)
+{
+    const uint8_t* p = picture.at(x, y);
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+}
+
+// Every byte of two 0xAARRGGBB (or 0xRRGGBB) numbers within 8 of each other.
+inline bool near_color(uint32_t got, uint32_t expected)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int((got >> shift) & 255) - int((expected >> shift) & 255)) > 8) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace swftest
