@@ -57,6 +57,7 @@ class CGUIEnvironment;
 namespace tessel::video {
 
 class C2DDrawer;
+class CForceCommitRequests;
 class CGlobalMaterialParameterManager;
 class CImage;
 class CMaterial;
@@ -893,6 +894,9 @@ private:
     boost::intrusive_ptr<CVertexStreams> m_forceCommitStreams;
     boost::intrusive_ptr<CMaterialVertexAttributeMap> m_forceCommitMap;
     u16 m_forceCommitTextureParameters[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    // Requests queued for the graphics queue, shared with their tasks so
+    // that the driver can cancel them when it goes.
+    std::shared_ptr<CForceCommitRequests> m_forceCommitRequests;
     // ---- end of material binding and dynamic batching state ----
 
     // ---- Irradiance and global illumination for shaders ----

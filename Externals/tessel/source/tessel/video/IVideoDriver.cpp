@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "CForceCommitRequests.h"
 #include "tessel/CZkfDevice.h"
 #include "tessel/os/Printer.h"
 #include "tessel/os/Timer.h"
@@ -57,7 +58,8 @@ IVideoDriver::IVideoDriver(u32 supportedOptions)
       m_supportedOptions(supportedOptions),
       m_shaderManager(std::make_unique<IShaderManager>()),
       m_materialRendererManager(std::make_unique<CMaterialRendererManager>()),
-      m_globalParameterManager(std::make_unique<CGlobalMaterialParameterManager>(this))
+      m_globalParameterManager(std::make_unique<CGlobalMaterialParameterManager>(this)),
+      m_forceCommitRequests(std::make_shared<CForceCommitRequests>(*this))
 {
     m_shaderManager->init(this, true);
     m_defaultLight = createDefaultLight();
@@ -69,7 +71,8 @@ IVideoDriver::IVideoDriver(CZkfDevice* device, u32 supportedOptions)
       m_device(device),
       m_shaderManager(std::make_unique<IShaderManager>()),
       m_materialRendererManager(std::make_unique<CMaterialRendererManager>()),
-      m_globalParameterManager(std::make_unique<CGlobalMaterialParameterManager>(this))
+      m_globalParameterManager(std::make_unique<CGlobalMaterialParameterManager>(this)),
+      m_forceCommitRequests(std::make_shared<CForceCommitRequests>(*this))
 {
     // What every driver of a device can do before its back end adds the
     // rest at start-up.
@@ -82,6 +85,9 @@ IVideoDriver::IVideoDriver(CZkfDevice* device, u32 supportedOptions)
 
 IVideoDriver::~IVideoDriver()
 {
+    // A driver that skipped releaseResources still must not be reached by
+    // tasks it left in the graphics queue.
+    m_forceCommitRequests->detach();
     // Parameter values may hold the default light and textures: they go
     // before the objects they point at.
     m_globalParameterManager->releaseAllValues();
@@ -183,6 +189,9 @@ void IVideoDriver::setShaderManager(std::unique_ptr<IShaderManager> manager)
 
 void IVideoDriver::releaseResources()
 {
+    // Queued requests hold textures and materials that only a whole driver
+    // can release.
+    m_forceCommitRequests->cancel();
     m_windowRenderTargets[0] = nullptr;
     m_windowRenderTargets[1] = nullptr;
     while (m_renderTargets.getDepth() > 0) {

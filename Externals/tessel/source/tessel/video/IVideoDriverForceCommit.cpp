@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "tessel/EngineTaskManagers.h"
+#include "CForceCommitRequests.h"
 #include "tessel/video/BufferTypes.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -10,41 +10,10 @@
 #include "tessel/video/SBufferDesc.h"
 #include "zkf/core/Thread.h"
 #include "zkf/core/ThreadManager.h"
-#include "zkf/task/Task.h"
-#include "zkf/task/TaskManager.h"
 
 namespace tessel::video {
 
 namespace {
-
-// Carries a request made off the main thread to the thread that pumps the
-// graphics queue; the material stays alive until then.
-class CForceCommitShaderTask : public zkf::Task {
-public:
-    CForceCommitShaderTask(IVideoDriver& driver, const boost::intrusive_ptr<CMaterial>& material)
-        : zkf::Task(true), m_driver(driver), m_material(material)
-    {
-    }
-    void Run() override { m_driver.forceCommitShader(m_material); }
-
-private:
-    IVideoDriver& m_driver;
-    boost::intrusive_ptr<CMaterial> m_material;
-};
-
-// The same for a texture; the texture stays alive until then.
-class CForceCommitTextureTask : public zkf::Task {
-public:
-    CForceCommitTextureTask(IVideoDriver& driver, ITexture* texture)
-        : zkf::Task(true), m_driver(driver), m_texture(texture)
-    {
-    }
-    void Run() override { m_driver.forceCommitTexture(m_texture.get()); }
-
-private:
-    IVideoDriver& m_driver;
-    boost::intrusive_ptr<ITexture> m_texture;
-};
 
 // Whether the application runs a main thread that pumps the graphics queue;
 // without one (tools, tests) a queued request would never run and would keep
@@ -70,7 +39,7 @@ void IVideoDriver::forceCommitShader(const boost::intrusive_ptr<CMaterial>& mate
         return;
     }
     if (!zkf::Thread::IsMainThread()) {
-        getEngineTaskManager(EETK_GRAPHICS).PushTask(new CForceCommitShaderTask(*this, material), true);
+        m_forceCommitRequests->postShader(material);
         return;
     }
     // Every variant is drawn on its own, never batched.
@@ -121,7 +90,7 @@ bool IVideoDriver::forceCommitTexture(ITexture* texture)
     }
     if (!zkf::Thread::IsMainThread()) {
         if (hasMainThread()) {
-            getEngineTaskManager(EETK_GRAPHICS).PushTask(new CForceCommitTextureTask(*this, texture), true);
+            m_forceCommitRequests->postTexture(texture);
         }
         return true;
     }
