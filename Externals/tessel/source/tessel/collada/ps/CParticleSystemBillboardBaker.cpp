@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/collada/ps/SParticleWriteCursor.h"
@@ -88,43 +87,16 @@ s32 CParticleSystemBillboardBaker::bake(IColladaParticleSystem& system, const sc
     const bool hasCustom = (streams.getAttributeMask() & BillboardCustomBit) != 0;
 
     // Without cursors the baker maps the system's own streams for the bake.
-    std::optional<video::SMappedVertexStream> ownPosition, ownTexCoord, ownColor, ownNormal, ownCustom;
-    u32 vertexLimit = 0xFFFFFFFFu;
+    SParticleOwnStreams own;
     if (position == nullptr) {
-        video::SVertexStream* end = streams.getStreamsEnd();
-        video::SVertexStream* p = streams.getStream(video::EVA_POSITION);
-        if (p == end || !p->Buffer) {
+        const u32 wanted = SParticleOwnStreams::TexCoord | SParticleOwnStreams::Color |
+                           (hasCenterVertex ? SParticleOwnStreams::Normal : 0u) |
+                           (hasCustom ? SParticleOwnStreams::Custom : 0u);
+        if (!own.map(streams, wanted, mapFlags, position, texCoord, color, normal, custom)) {
             return 0;
         }
-        ownPosition.emplace(*p, 1, mapFlags);
-        position = &*ownPosition;
-        if (p + 1 != end) {
-            ownTexCoord.emplace(*(p + 1), 1, mapFlags);
-            texCoord = &*ownTexCoord;
-        }
-        if (video::SVertexStream* c = streams.getStream(video::EVA_COLOR0); c != end) {
-            ownColor.emplace(*c, 1, mapFlags);
-            color = &*ownColor;
-        }
-        if (hasCenterVertex) {
-            if (video::SVertexStream* n = streams.getStream(video::EVA_NORMAL); n != end) {
-                ownNormal.emplace(*n, 1, mapFlags);
-                normal = &*ownNormal;
-            }
-        }
-        if (hasCustom) {
-            if (video::SVertexStream* c = streams.getStream(video::EVA_CUSTOM); c != end) {
-                ownCustom.emplace(*c, 1, mapFlags);
-                custom = &*ownCustom;
-            }
-        }
-        // Never past the end of the system's own buffer.
-        if (p->Stride != 0 && p->Buffer->getSize() > p->Offset) {
-            vertexLimit = (p->Buffer->getSize() - p->Offset) / p->Stride;
-        } else {
-            vertexLimit = 0;
-        }
     }
+    const u32 vertexLimit = own.vertexLimit;
     const SParticleWriteCursor positions(position);
     const SParticleWriteCursor texCoords(texCoord);
     const SParticleWriteCursor colors(color);

@@ -215,34 +215,17 @@ s32 CParticleSystemGeometryBaker::bake(IColladaParticleSystem& system, const sce
     }
 
     const u32 targetMask = streams.getAttributeMask();
-    std::optional<video::SMappedVertexStream> ownPosition, ownTexCoord, ownColor, ownNormal, ownCustom;
-    u32 vertexLimit = 0xFFFFFFFFu;
+    SParticleOwnStreams own;
     if (position == nullptr) {
-        video::SVertexStream* end = streams.getStreamsEnd();
-        video::SVertexStream* p = streams.getStream(video::EVA_POSITION);
-        if (p == end || !p->Buffer) {
+        const u32 wanted = ((targetMask & geometrybaker::TexCoordBit) != 0 ? SParticleOwnStreams::TexCoord : 0u) |
+                           ((targetMask & geometrybaker::ColorBit) != 0 ? SParticleOwnStreams::Color : 0u) |
+                           ((targetMask & geometrybaker::NormalBit) != 0 ? SParticleOwnStreams::Normal : 0u) |
+                           ((targetMask & geometrybaker::CustomBit) != 0 ? SParticleOwnStreams::Custom : 0u);
+        if (!own.map(streams, wanted, mapFlags, position, texCoord, color, normal, custom)) {
             return 0;
         }
-        auto own = [&](u32 bit, u32 attribute, std::optional<video::SMappedVertexStream>& slot,
-                       video::SMappedVertexStream*& cursor) {
-            if ((targetMask & bit) == 0) {
-                return;
-            }
-            if (video::SVertexStream* s = streams.getStream(attribute); s != end) {
-                slot.emplace(*s, video::EBMA_WRITE, mapFlags);
-                cursor = &*slot;
-            }
-        };
-        ownPosition.emplace(*p, video::EBMA_WRITE, mapFlags);
-        position = &*ownPosition;
-        own(geometrybaker::TexCoordBit, video::EVA_TEXCOORD0, ownTexCoord, texCoord);
-        own(geometrybaker::ColorBit, video::EVA_COLOR0, ownColor, color);
-        own(geometrybaker::NormalBit, video::EVA_NORMAL, ownNormal, normal);
-        own(geometrybaker::CustomBit, video::EVA_CUSTOM, ownCustom, custom);
-        // Never past the end of the system's own buffer.
-        vertexLimit =
-            p->Stride != 0 && p->Buffer->getSize() > p->Offset ? (p->Buffer->getSize() - p->Offset) / p->Stride : 0;
     }
+    const u32 vertexLimit = own.vertexLimit;
     setupTextureRegion(system);
 
     const SParticleWriteCursor positions(position);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <optional>
 
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/collada/ps/SParticleWriteCursor.h"
@@ -113,33 +112,16 @@ s32 CParticleSystemStripBaker::bake(IColladaParticleSystem& system, const scene:
     const bool ribbon = system.stripFlagParameter;
     const bool hasCustom = (system.vertexAttributes & stripbaker::CustomBit) != 0;
 
-    std::optional<video::SMappedVertexStream> ownPosition, ownTexCoord, ownColor, ownCustom;
-    u32 vertexLimit = 0xFFFFFFFFu;
+    SParticleOwnStreams own;
     if (position == nullptr) {
-        video::SVertexStream* end = streams.getStreamsEnd();
-        video::SVertexStream* p = streams.getStream(video::EVA_POSITION);
-        if (p == end || !p->Buffer) {
+        const u32 wanted = SParticleOwnStreams::TexCoord | SParticleOwnStreams::Color |
+                           (ribbon && hasCustom ? SParticleOwnStreams::Custom : 0u);
+        video::SMappedVertexStream* noNormal = nullptr;
+        if (!own.map(streams, wanted, mapFlags, position, texCoord, color, noNormal, custom)) {
             return 0;
         }
-        ownPosition.emplace(*p, video::EBMA_WRITE, 1);
-        position = &*ownPosition;
-        if (video::SVertexStream* t = streams.getStream(video::EVA_TEXCOORD0); t != end) {
-            ownTexCoord.emplace(*t, video::EBMA_WRITE, 1);
-            texCoord = &*ownTexCoord;
-        }
-        if (video::SVertexStream* c = streams.getStream(video::EVA_COLOR0); c != end) {
-            ownColor.emplace(*c, video::EBMA_WRITE, 1);
-            color = &*ownColor;
-        }
-        if (ribbon && hasCustom) {
-            if (video::SVertexStream* c = streams.getStream(video::EVA_CUSTOM); c != end) {
-                ownCustom.emplace(*c, video::EBMA_WRITE, 1);
-                custom = &*ownCustom;
-            }
-        }
-        vertexLimit =
-            p->Stride != 0 && p->Buffer->getSize() > p->Offset ? (p->Buffer->getSize() - p->Offset) / p->Stride : 0;
     }
+    const u32 vertexLimit = own.vertexLimit;
     if (!ribbon) {
         if (!stripbaker::sTrailMessagePrinted.exchange(true)) {
             zkf::Console::PrintLn("%s(%d): %s - %s", "collada/particlesystem/bakers/CColladaParticleSystemStripBaker",
