@@ -41,43 +41,18 @@ const char* const kNames =
     "mn $Point qname $geom \"Point\"\nns $pub package \"\"\nnsset $pubs $pub\nmn $late multinamel $pubs\n"
     "mn $e qname $pub \"e\"\n";
 
-std::string expand_traces(std::string code)
-{
-    const std::string call = "findpropstrict \"trace\"\n  swap\n  callpropvoid \"trace\" 1";
-    for (size_t at = code.find("TRACE"); at != std::string::npos; at = code.find("TRACE", at + call.size())) {
-        code.replace(at, 5, call);
-    }
-    return code;
-}
-
 // A bytecode block whose entry script runs `code` (on the root sprite, as
 // this), with further methods in `more`.
 std::string script(const std::string& code, const std::string& more = "")
 {
-    return std::string(kNames) + expand_traces(more) +
+    return std::string(kNames) + swftest::expand_traces(more) +
            "\nmethod $main\nend\nbody $main\n  maxstack 12\n  locals 8\n  maxscope 4\n  getlocal0\n  pushscope\n" +
-           expand_traces(code) + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
+           swftest::expand_traces(code) + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
 }
 
 std::string as3_movie_json(const std::string& abc)
 {
-    Json::Value movie;
-    movie["version"] = 10;
-    movie["as3"] = true;
-    movie["width"] = 100;
-    movie["height"] = 100;
-    movie["rate"] = 10;
-    Json::Value block;
-    block["type"] = "abc";
-    block["name"] = "main";
-    block["script"] = abc;
-    Json::Value frame;
-    frame["type"] = "frame";
-    movie["tags"].append(block);
-    movie["tags"].append(frame);
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, movie);
+    return swftest::one_frame_movie_json(abc);
 }
 
 // A movie loaded by the Player the way the host loads one; the first

@@ -12,22 +12,13 @@ namespace {
 using swfcore::Player;
 using swftest::ScopedLibrary;
 
-// Replaces every "TRACE" line by the code that traces the value on top.
-std::string expand_traces(std::string code)
-{
-    const std::string call = "findpropstrict \"trace\"\n  swap\n  callpropvoid \"trace\" 1";
-    for (size_t at = code.find("TRACE"); at != std::string::npos; at = code.find("TRACE", at + call.size())) {
-        code.replace(at, 5, call);
-    }
-    return code;
-}
-
 // A block whose entry script pushes its this as scope and runs `code`;
 // `extra` holds further methods, bodies and classes.
 std::string script(const std::string& code, const std::string& extra = "")
 {
-    return expand_traces("method $main\nend\n" + extra + "\nbody $main\n  maxstack 8\n  locals 8\n  maxscope 4\n" +
-                         "  getlocal0\n  pushscope\n" + code + "\n  returnvoid\nend\nscript\n  init $main\nend\n");
+    return swftest::expand_traces(
+        "method $main\nend\n" + extra + "\nbody $main\n  maxstack 8\n  locals 8\n  maxscope 4\n" +
+        "  getlocal0\n  pushscope\n" + code + "\n  returnvoid\nend\nscript\n  init $main\nend\n");
 }
 
 // Two classes: A (constructor, method hello) and B extends A, whose
@@ -118,7 +109,7 @@ struct ProgramCase {
 
 TEST(Avm2Program, PrintsItsTraceInBothLayouts)
 {
-    const std::string family = expand_traces(kFamily);
+    const std::string family = swftest::expand_traces(kFamily);
     const ProgramCase cases[] = {
         {"modulo by zero gives 0", script("pushbyte 7\n pushbyte 0\n modulo\n TRACE"), "0\n"},
         {"a string plus a number concatenates", script("pushstring \"5\"\n pushbyte 1\n add\n TRACE"), "51\n"},

@@ -19,6 +19,17 @@
 
 namespace swftest {
 
+// Bytecode source with every TRACE replaced by a call of the global trace
+// on the value at the top of the stack.
+inline std::string expand_traces(std::string code)
+{
+    const std::string call = "findpropstrict \"trace\"\n  swap\n  callpropvoid \"trace\" 1";
+    for (size_t at = code.find("TRACE"); at != std::string::npos; at = code.find("TRACE", at + call.size())) {
+        code.replace(at, 5, call);
+    }
+    return code;
+}
+
 // Assembled bytecode in either layout; a failed assembly fails the test.
 inline std::vector<uint8_t> assemble_abc(const std::string& text, bool optimized)
 {

@@ -32,50 +32,19 @@ const char* const kNames =
     "mn $BitmapData qname $disp \"BitmapData\"\nmn $Channel qname $disp \"BitmapDataChannel\"\n"
     "mn $Point qname $geom \"Point\"\n";
 
-std::string expand_traces(std::string code)
-{
-    const std::string call = "findpropstrict \"trace\"\n  swap\n  callpropvoid \"trace\" 1";
-    for (size_t at = code.find("TRACE"); at != std::string::npos; at = code.find("TRACE", at + call.size())) {
-        code.replace(at, 5, call);
-    }
-    return code;
-}
-
 // A bytecode block whose entry script runs `code` with the root sprite as
 // this.
 std::string script(const std::string& code)
 {
     return std::string(kNames) + "\nmethod $main\nend\nbody $main\n  maxstack 12\n  locals 8\n  maxscope 4\n" +
-           "  getlocal0\n  pushscope\n" + expand_traces(code) + "\n  returnvoid\nend\nscript\n  init $main\nend\n";
+           "  getlocal0\n  pushscope\n" + swftest::expand_traces(code) +
+           "\n  returnvoid\nend\nscript\n  init $main\nend\n";
 }
 
 // `extra`: tags (a JSON array's elements) before the script block.
 std::string movie_json(const std::string& abc, const std::string& extra = "")
 {
-    Json::Value movie;
-    movie["version"] = 10;
-    movie["as3"] = true;
-    movie["width"] = 100;
-    movie["height"] = 100;
-    movie["rate"] = 10;
-    Json::Value block;
-    block["type"] = "abc";
-    block["name"] = "main";
-    block["script"] = abc;
-    Json::Value frame;
-    frame["type"] = "frame";
-    if (!extra.empty()) {
-        Json::Value tags;
-        Json::Reader().parse("[" + extra + "]", tags);
-        for (const Json::Value& tag : tags) {
-            movie["tags"].append(tag);
-        }
-    }
-    movie["tags"].append(block);
-    movie["tags"].append(frame);
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, movie);
+    return swftest::one_frame_movie_json(abc, true, 10, extra);
 }
 
 // A bytecode movie loaded the host's way over a recording handler.

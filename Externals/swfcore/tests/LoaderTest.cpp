@@ -26,25 +26,7 @@ using swfcore::StrongRef;
 // A one-frame movie of either version with an optional script block.
 std::string movie_json(bool as3, const std::string& abc)
 {
-    Json::Value movie;
-    movie["version"] = 10;
-    movie["as3"] = as3;
-    movie["width"] = 100;
-    movie["height"] = 100;
-    movie["rate"] = 10;
-    if (!abc.empty()) {
-        Json::Value block;
-        block["type"] = "abc";
-        block["name"] = "main";
-        block["script"] = abc;
-        movie["tags"].append(block);
-    }
-    Json::Value frame;
-    frame["type"] = "frame";
-    movie["tags"].append(frame);
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, movie);
+    return swftest::one_frame_movie_json(abc, as3);
 }
 
 const char* const kTraceType = R"(method $traceType

@@ -19,6 +19,39 @@
 
 namespace swftest {
 
+// The JSON of a one-frame movie, 100 x 100, holding the bytecode block `abc`
+// (none when empty) after the tags of `extraTags` (a JSON array's elements).
+inline std::string one_frame_movie_json(const std::string& abc, bool as3 = true, int rate = 10,
+                                        const std::string& extraTags = "")
+{
+    Json::Value movie;
+    movie["version"] = 10;
+    movie["as3"] = as3;
+    movie["width"] = 100;
+    movie["height"] = 100;
+    movie["rate"] = rate;
+    if (!extraTags.empty()) {
+        Json::Value tags;
+        Json::Reader().parse("[" + extraTags + "]", tags);
+        for (const Json::Value& tag : tags) {
+            movie["tags"].append(tag);
+        }
+    }
+    if (!abc.empty()) {
+        Json::Value block;
+        block["type"] = "abc";
+        block["name"] = "main";
+        block["script"] = abc;
+        movie["tags"].append(block);
+    }
+    Json::Value frame;
+    frame["type"] = "frame";
+    movie["tags"].append(frame);
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    return Json::writeString(writer, movie);
+}
+
 // The bytes of a movie that swf-build makes from a JSON description.
 inline std::vector<uint8_t> build_movie_bytes(const std::string& json)
 {

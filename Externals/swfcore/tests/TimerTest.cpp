@@ -35,23 +35,7 @@ std::string as3_movie(const std::string& main, const std::string& more = "")
         "method $main\nend\n" +
         more + "body $main\n  maxstack 6\n  locals 2\n  getlocal0\n  pushscope\n" + main +
         "  returnvoid\nend\nscript\n  init $main\nend\n";
-    Json::Value movie;
-    movie["version"] = 10;
-    movie["as3"] = true;
-    movie["width"] = 100;
-    movie["height"] = 100;
-    movie["rate"] = 24;
-    Json::Value abc;
-    abc["type"] = "abc";
-    abc["name"] = "main";
-    abc["script"] = script;
-    Json::Value frame;
-    frame["type"] = "frame";
-    movie["tags"].append(abc);
-    movie["tags"].append(frame);
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    return Json::writeString(writer, movie);
+    return swftest::one_frame_movie_json(script, true, 24);
 }
 
 // A listener that traces the type of each event it hears.
