@@ -463,14 +463,7 @@ script
   init $main
 end
 )";
-    Json::Value description;
-    description["version"] = 10;
-    description["as3"] = true;
-    description["tags"][0]["type"] = "abc";
-    description["tags"][0]["script"] = abc;
-    description["tags"][1]["type"] = "frame";
-    Json::StreamWriterBuilder writer;
-    swftest::LoadedMovie movie(Json::writeString(writer, description));
+    swftest::LoadedMovie movie(swftest::one_frame_movie_json(abc));
     ASSERT_TRUE(movie.player.isAS3());
     movie.root()->runEntryScript();
     EXPECT_EQ(movie.output(), "true\n");
