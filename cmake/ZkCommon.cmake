@@ -81,7 +81,7 @@ function(zk_add_tests lib)
     add_executable(${_target} ${_sources})
     target_include_directories(${_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_compile_options(${_target} PRIVATE ${ZK_WARNINGS})
-    target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} zk_testing GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${_target} PRIVATE ${lib} ${ARG_DEPS} zk_testing GTest::gtest zk_test_main GTest::gmock)
     if(_label STREQUAL "gl")
       target_link_libraries(${_target} PRIVATE zk_gl_leak_suppressions)
     endif()
@@ -89,9 +89,44 @@ function(zk_add_tests lib)
       # GoogleTest's headers are the largest part of every test source.
       target_precompile_headers(${_target} PRIVATE <gtest/gtest.h>)
     endif()
-    gtest_discover_tests(${_target}
+    zk_discover_tests(${_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES LABELS "${_label}" ENVIRONMENT "ZKF_ASSERT=continue"
-      DISCOVERY_TIMEOUT 60)
+      PROPERTIES LABELS "${_label}" ENVIRONMENT "ZKF_ASSERT=continue")
   endforeach()
+endfunction()
+
+# zk_discover_tests(<target> [WORKING_DIRECTORY <dir>] [PROPERTIES <name> <value> ...])
+# Registers a GoogleTest program with CTest, one entry per test suite, named
+# after the suite (cmake/zk_test_suites.py lists them after each link).
+# Programs labelled "gl" run under testing/with-display.sh, which gives each
+# process an X server of its own.
+set(ZK_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zk_test_suites.py)
+function(zk_discover_tests target)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "PROPERTIES" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(_properties "WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}\n")
+  set(_launcher)
+  list(LENGTH ARG_PROPERTIES _count)
+  set(_i 0)
+  while(_i LESS _count)
+    list(GET ARG_PROPERTIES ${_i} _name)
+    math(EXPR _i "${_i} + 1")
+    list(GET ARG_PROPERTIES ${_i} _value)
+    math(EXPR _i "${_i} + 1")
+    string(APPEND _properties " ${_name} [==[${_value}]==]")
+    if(_name STREQUAL "LABELS" AND "gl" IN_LIST _value)
+      set(_launcher ${PROJECT_SOURCE_DIR}/testing/with-display.sh)
+    endif()
+  endwhile()
+  set(_properties_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_properties.txt)
+  set(_ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  file(WRITE ${_properties_file} "${_properties}\n")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND Python3::Interpreter ${ZK_TEST_SUITES_SCRIPT} $<TARGET_FILE:${target}> ${_ctest_file}
+            ${_properties_file} ${_launcher}
+    BYPRODUCTS ${_ctest_file}
+    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_ctest_file})
 endfunction()

@@ -9,6 +9,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 packages=(
   # toolchain
   build-essential cmake ninja-build git pkg-config python3 ca-certificates ccache clang-format
+  # the linker: mold links the large test programs several times faster than ld
+  mold
   # libraries the code links
   libsdl1.2-dev libboost-dev zlib1g-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev
   libpng-dev libjpeg-dev libfreetype-dev libcurl4-openssl-dev libssl-dev

@@ -9,17 +9,24 @@ if [ "${ZK_SKIP_DEPS:-0}" != "1" ]; then
   scripts/install-deps.sh
 fi
 
-# CI builds from a clean clone every time, where a unity build (sources
-# merged into a few large translation units) halves the CPU time.
-# Developers keep one object per file, so that a missing include still shows
-# and an edit recompiles one source. ZK_UNITY=ON|OFF chooses either way;
-# a -DZK_UNITY argument wins over both.
+# CI builds from a clean clone every time and throws the build away: a unity
+# build (sources merged into a few large translation units) halves the CPU
+# time, and no debug information saves a third of what is left. Developers
+# keep one object per file, so that a missing include still shows and an
+# edit recompiles one source, and keep their debug information.
+# ZK_UNITY=ON|OFF and ZK_DEBUG_INFO=ON|OFF choose either way; -D arguments
+# win over both.
 unity="${ZK_UNITY:-}"
+debug_info="${ZK_DEBUG_INFO:-}"
 case "${CI:-}" in
-  true | TRUE | True | 1) unity="${unity:-ON}" ;;
+  true | TRUE | True | 1)
+    unity="${unity:-ON}"
+    debug_info="${debug_info:-OFF}"
+    ;;
 esac
 configure_args=()
 if [ -n "$unity" ]; then configure_args+=("-DZK_UNITY=$unity"); fi
+if [ -n "$debug_info" ]; then configure_args+=("-DZK_DEBUG_INFO=$debug_info"); fi
 
 build_dir="${BUILD_DIR:-build}"
 BUILD_DIR="$build_dir" scripts/build.sh "${configure_args[@]}" "$@"

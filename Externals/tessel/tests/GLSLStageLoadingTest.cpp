@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -269,20 +271,29 @@ TEST_F(GLSLStageLoadingTest, AFileMapFlagSkipsPreprocessingAndMarksDiscard)
     EXPECT_EQ(sentSources().back()[11], "__tessel_parameter(u_a, (id=0))\n");
 }
 
-// Each test runs in a process of its own, so the warnings are still armed.
+// The warnings are armed once per process and other tests of this program
+// may have fired them already, so the checks run in a fresh process: the
+// "threadsafe" death-test style starts the program again for this test alone.
 TEST_F(GLSLStageLoadingTest, MissingConfigAndFileMapAreWarnedOncePerProcess)
 {
-    folder.write("plain.glsl", "void main() {}\n");
-    for (int i = 0; i < 2; ++i) {
-        CGLSLShaderManager& manager = newManager();
-        EXPECT_TRUE(manager.loadShader("plain.glsl", 6, nullptr, nullptr));
-        EXPECT_EQ(manager.getConfigText(), nullptr);
-        EXPECT_FALSE(manager.isFileMapLoaded());
-    }
-    EXPECT_EQ(countLogged("glsl.config not found; if you do not need one, create an empty one"), 1u);
-    EXPECT_EQ(countLogged("GLSL/file.map not found; if you do not use a shader pak, provide an GLSL/file.map (which "
-                          "can be empty in some cases)"),
-              1u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto warnedOnceEach = [this] {
+        folder.write("plain.glsl", "void main() {}\n");
+        bool loaded = true;
+        for (int i = 0; i < 2; ++i) {
+            CGLSLShaderManager& manager = newManager();
+            loaded = loaded && manager.loadShader("plain.glsl", 6, nullptr, nullptr) &&
+                     manager.getConfigText() == nullptr && !manager.isFileMapLoaded();
+        }
+        const size_t config = countLogged("glsl.config not found; if you do not need one, create an empty one");
+        const size_t fileMap = countLogged(
+            "GLSL/file.map not found; if you do not use a shader pak, provide an GLSL/file.map (which can be empty "
+            "in some cases)");
+        std::fprintf(stderr, "loaded %d, config warnings %zu, file map warnings %zu\n", loaded ? 1 : 0, config,
+                     fileMap);
+        std::_Exit(loaded && config == 1 && fileMap == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(warnedOnceEach(), ::testing::ExitedWithCode(0), "loaded 1, config warnings 1, file map warnings 1");
 }
 
 TEST(GLSLSubstituteColourTest, TrivialSubstitutesTakeTheirColourFromTheHashOfTheirNumber)

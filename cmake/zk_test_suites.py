@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Writes the CTest entries of one GoogleTest program: one entry per test
+suite, each running the program with a filter for that suite.
+
+A process per suite instead of per test: the fixtures of a suite share the
+program's start-up (dynamic linking, static set-up, a GL window kit), which
+was most of the cost of the run, while a failure still names its suite in
+CTest and its test in the output ("[  FAILED  ] Suite.Test").
+
+Usage: zk_test_suites.py EXE OUT PROPERTIES_FILE [LAUNCHER ...]
+PROPERTIES_FILE holds the set_tests_properties arguments after PROPERTIES,
+already quoted for CMake, and a first line "WORKING_DIRECTORY <dir>".
+"""
+
+import re
+import subprocess
+import sys
+
+SUITE_LINE = re.compile(r"^(\S+)\.(\s+#.*)?$")
+
+
+def quoted(text):
+    return "[==[" + text + "]==]"
+
+
+def suites_of(exe, working_directory):
+    listing = subprocess.run([exe, "--gtest_list_tests"], cwd=working_directory, capture_output=True, text=True,
+                             timeout=120, check=False)
+    if listing.returncode != 0:
+        sys.stderr.write(listing.stdout + listing.stderr)
+        raise SystemExit(f"zk_test_suites: {exe} --gtest_list_tests failed with {listing.returncode}")
+    suites = []
+    current = None
+    for line in listing.stdout.splitlines():
+        match = SUITE_LINE.match(line)
+        if match:
+            current = match.group(1)
+            continue
+        if current is None or not line.startswith("  "):
+            continue
+        test = line.split()[0]
+        # gtest skips disabled tests and suites; a suite of nothing else
+        # would be an entry that runs nothing.
+        if current.split("/")[-1].startswith("DISABLED_") or test.startswith("DISABLED_"):
+            continue
+        if current not in suites:
+            suites.append(current)
+    return suites
+
+
+def main(arguments):
+    if len(arguments) < 3:
+        raise SystemExit(__doc__)
+    exe, out, properties_file = arguments[:3]
+    launcher = arguments[3:]
+    with open(properties_file, encoding="utf-8") as stream:
+        first, _, properties = stream.read().partition("\n")
+    working_directory = first.removeprefix("WORKING_DIRECTORY ")
+    lines = []
+    for suite in suites_of(exe, working_directory):
+        command = " ".join(quoted(part) for part in [*launcher, exe, f"--gtest_filter={suite}.*"])
+        lines.append(f"add_test({quoted(suite)} {command})")
+        lines.append(f"set_tests_properties({quoted(suite)} PROPERTIES WORKING_DIRECTORY {quoted(working_directory)} "
+                     f"{properties.strip()})")
+    if not lines:
+        raise SystemExit(f"zk_test_suites: {exe} lists no test")
+    with open(out, "w", encoding="utf-8") as stream:
+        stream.write("\n".join(lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,75 @@
+// The main of every test program. GoogleTest runs inside a folder of this
+// process's own: the temporary folder, the home folder and the per-user data,
+// cache and configuration folders all point into it, so no two test
+// processes share a file through them (the framework's home and temporary
+// folders are named after the program, and Mesa keeps a shader cache under
+// the cache folder), and a test never writes into the user's real home.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+class PrivateFolders {
+public:
+    PrivateFolders()
+    {
+        const char* base = ::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zktest-" + ProgramName() + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "test main: cannot make a private folder from %s\n", pattern.c_str());
+            return;
+        }
+        mRoot = pattern;
+        const struct {
+            const char* variable;
+            const char* folder;
+        } folders[] = {
+            {"TMPDIR", "tmp"},
+            {"HOME", "home"},
+            {"XDG_DATA_HOME", "home/.local/share"},
+            {"XDG_CACHE_HOME", "home/.cache"},
+            {"XDG_CONFIG_HOME", "home/.config"},
+        };
+        for (const auto& f : folders) {
+            const std::string path = mRoot + "/" + f.folder;
+            std::error_code error;
+            std::filesystem::create_directories(path, error);
+            ::setenv(f.variable, path.c_str(), 1);
+        }
+    }
+    ~PrivateFolders()
+    {
+        if (mRoot.empty() || ::getenv("ZK_KEEP_TEST_FOLDERS")) {
+            return;
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+    PrivateFolders(const PrivateFolders&) = delete;
+    PrivateFolders& operator=(const PrivateFolders&) = delete;
+
+private:
+    static std::string ProgramName()
+    {
+        const char* name = ::program_invocation_short_name;
+        return name && *name ? name : "test";
+    }
+
+    std::string mRoot;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    PrivateFolders folders;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
