@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "tolmar/ClientSettings.h"
 #include "tolmar/Tolmar.h"
 
 namespace {
@@ -42,6 +43,24 @@ TEST(TolmarTest, AccountTypeNamesCoverZeroToNineteen)
     for (const Case& c : cases) {
         EXPECT_EQ(tolmar::GetAccountTypeName(c.accountType), c.name) << c.accountType;
     }
+}
+
+// Peers find the bootstrap endpoint on its well-known port unless told
+// otherwise; the online tests always tell the client another one, so the
+// default is checked here as a value.
+TEST(TolmarTest, TheBootstrapEndpointDefaultsToLocalhostOnItsWellKnownPort)
+{
+    EXPECT_EQ(Tolmar::kBootstrapPort, 20001);
+    const tolmar::ClientSettings defaults;
+    EXPECT_EQ(defaults.bootstrapHost, "localhost");
+    EXPECT_EQ(defaults.bootstrapPort, Tolmar::kBootstrapPort);
+
+    tolmar::SetClientSettings(defaults);
+    Tolmar::GetInstance()->SetBootstrapPort(20002);
+    EXPECT_EQ(tolmar::GetClientSettings().bootstrapPort, 20002);
+    EXPECT_EQ(tolmar::GetClientSettings().bootstrapHost, "localhost") << "only the port changes";
+    tolmar::SetClientSettings(defaults);
+    EXPECT_TRUE(Tolmar::Shutdown());
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """A loopback stand-in for the online services, for the online client's tests.
 
-Listens on 127.0.0.1 only: the bootstrap on plain HTTP at port 20001 (the
-client's fixed port; --bootstrap-port chooses another), every service over
-HTTPS on one ephemeral port, with a certificate of the test CA made for this
-run. Prints "bootstrap <n> services <n> ca <path>" on its first output line
-and exits when its parent goes away. olsvc.md is its contract.
+Listens on 127.0.0.1 only: the bootstrap on plain HTTP (port 20001, the
+client's default, for a run by hand; --bootstrap-port chooses another, 0 an
+ephemeral one, which is what the tests ask for so that runs never meet), every
+service over HTTPS on one ephemeral port, with a certificate of the test CA
+made for this run. Prints "bootstrap <n> services <n> ca <path>" on its first
+output line and exits when its parent goes away. olsvc.md is its contract.
 """
-import errno
 import hashlib
 import json
 import os
@@ -30,6 +30,8 @@ SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "mat
 SOCIAL_CONNECTION_TYPES = ("friend", "neighbor")
 SOCIAL_OBJECT_TYPES = ("accounts", "groups", "events", "game_objects")
 MESSAGE_TRANSPORTS = ("c2dm", "apns", "inbox", "secured", "wns", "mpns", "gcm")
+# The client's own default bootstrap port, for a run by hand; the tests ask for 0.
+DEFAULT_BOOTSTRAP_PORT = 20001
 # The locator's answers carry one date, so that the server time the client takes from them is known.
 FROZEN_DATE = "Mon, 14 Dec 2026 06:00:00 GMT"
 
@@ -539,40 +541,46 @@ class Mock:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def bind_bootstrap(handler, port, patience=600.0):
-    """The bootstrap listener. Its port is fixed, so a second test run on this
-    machine waits for the first one's mock to go away instead of failing."""
-    deadline = time.monotonic() + patience
-    while True:
-        try:
-            return webpeer.Server(None, handler, port)
-        except OSError as error:
-            if error.errno != errno.EADDRINUSE or port == 0 or time.monotonic() > deadline:
-                raise
-            time.sleep(0.05)
-
-
-def start(bootstrap_port=20001):
+def start(bootstrap_port):
     folder = tempfile.mkdtemp(prefix="olsvc-certs-")
-    certs = testca.make(folder)
-    state = State()
-    handler = type("OlsvcHandler", (Handler,), {"state": state})
-    bootstrap = bind_bootstrap(handler, bootstrap_port)
-    services = webpeer.Server(testca.server_context(certs.server_cert, certs.server_key), handler)
+    try:
+        certs = testca.make(folder)
+        state = State()
+        handler = type("OlsvcHandler", (Handler,), {"state": state})
+        bootstrap = webpeer.Server(None, handler, bootstrap_port)
+        services = webpeer.Server(testca.server_context(certs.server_cert, certs.server_key), handler)
+    except BaseException:
+        shutil.rmtree(folder, ignore_errors=True)
+        raise
     state.services_port = services.port
     for server in (bootstrap, services):
         threading.Thread(target=server.serve_forever, daemon=True).start()
     return Mock(bootstrap.port, services.port, certs.ca, (bootstrap, services), folder)
 
 
+def bootstrap_port_of(arguments):
+    """The bootstrap port the command line asks for, or None when it makes no sense."""
+    if not arguments:
+        return DEFAULT_BOOTSTRAP_PORT
+    if len(arguments) != 2 or arguments[0] != "--bootstrap-port":
+        return None
+    if not (arguments[1].isascii() and arguments[1].isdigit()):
+        return None
+    port = int(arguments[1])
+    return port if port <= 65535 else None
+
+
 def main(arguments):
-    port = 20001
-    if len(arguments) == 2 and arguments[0] == "--bootstrap-port":
-        port = int(arguments[1])
-    elif arguments:
-        print("usage: olsvc.py [--bootstrap-port N]", file=sys.stderr)
+    port = bootstrap_port_of(arguments)
+    if port is None:
+        print("usage: olsvc.py [--bootstrap-port N]  (N from 0 to 65535, 0 for an ephemeral port; default %d)"
+              % DEFAULT_BOOTSTRAP_PORT, file=sys.stderr)
         return 2
-    mock = start(port)
+    try:
+        mock = start(port)
+    except OSError as error:
+        print("olsvc.py: cannot listen on 127.0.0.1:%d: %s" % (port, error.strerror or error), file=sys.stderr)
+        return 1
 
     def stop(*_):
         shutil.rmtree(mock.folder, ignore_errors=True)

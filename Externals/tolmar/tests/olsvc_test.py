@@ -4,6 +4,7 @@ verifying its certificate against the test CA made for the run."""
 import http.client
 import json
 import os
+import socket
 import ssl
 import subprocess
 import sys
@@ -12,6 +13,8 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MOCK = os.path.join(HERE, "olsvc.py")
+sys.path.insert(0, HERE)
+import olsvc  # noqa: E402
 FROZEN_DATE = "Mon, 14 Dec 2026 06:00:00 GMT"
 SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "matchmaker", "config")
 
@@ -19,7 +22,8 @@ SERVICES = ("auth", "storage", "asset", "leaderboard", "social", "message", "mat
 class OlsvcTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.mock = subprocess.Popen([sys.executable, MOCK], stdout=subprocess.PIPE, text=True)
+        cls.mock = subprocess.Popen([sys.executable, MOCK, "--bootstrap-port", "0"], stdout=subprocess.PIPE,
+                                    text=True)
         words = cls.mock.stdout.readline().split()
         fields = dict(zip(words[0::2], words[1::2]))
         assert "services" in fields, words
@@ -59,8 +63,34 @@ class OlsvcTest(unittest.TestCase):
     def script(self, **answer):
         self.assertEqual(self.plain("POST", "/__script", json.dumps(answer))[0], 200)
 
-    def test_bootstrap_answers_on_its_fixed_port(self):
-        self.assertEqual(self.bootstrap, 20001)
+    def test_the_command_line_defaults_to_the_clients_bootstrap_port(self):
+        self.assertEqual(olsvc.DEFAULT_BOOTSTRAP_PORT, 20001)
+        self.assertEqual(olsvc.bootstrap_port_of([]), 20001)
+        self.assertEqual(olsvc.bootstrap_port_of(["--bootstrap-port", "0"]), 0)
+        self.assertEqual(olsvc.bootstrap_port_of(["--bootstrap-port", "65535"]), 65535)
+        for arguments in (["--bootstrap-port"], ["--bootstrap-port", "65536"], ["--bootstrap-port", "-1"],
+                          ["--bootstrap-port", "x"], ["--bootstrap-port", "\u00b2"], ["--port", "1"],
+                          ["--bootstrap-port", "1", "2"]):
+            self.assertIsNone(olsvc.bootstrap_port_of(arguments), arguments)
+
+    def test_bad_arguments_and_a_busy_port_end_the_mock_with_a_message(self):
+        held = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        held.bind(("127.0.0.1", 0))
+        held.listen(1)
+        busy = str(held.getsockname()[1])
+        try:
+            for arguments, code, message in ((["--bootstrap-port", "x"], 2, "usage: olsvc.py"),
+                                             (["--bootstrap-port", busy], 1, "cannot listen on 127.0.0.1:" + busy)):
+                done = subprocess.run([sys.executable, MOCK] + arguments, capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, code, arguments)
+                self.assertEqual(done.stdout, "", arguments)
+                self.assertIn(message, done.stderr, arguments)
+                self.assertNotIn("Traceback", done.stderr, arguments)
+        finally:
+            held.close()
+
+    def test_bootstrap_answers_on_the_port_it_printed(self):
+        self.assertNotIn(self.bootstrap, (0, self.services))
         status, _, body = self.plain("GET", "/config/client%20one")
         self.assertEqual(status, 200)
         self.assertEqual(json.loads(body), {"lurrow": "https://127.0.0.1:%d" % self.services, "status": "ok"})

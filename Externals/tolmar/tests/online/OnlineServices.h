@@ -15,10 +15,12 @@
 namespace tolmar::test {
 
 // The loopback online services for one test, with plain requests to their
-// control routes (the request log, scripts, reset).
+// control routes (the request log, scripts, reset). The bootstrap listens on
+// a port the system hands out, so test runs on one machine never meet; the
+// client is told it (ServiceClientScope) instead of finding its default.
 class OnlineServices {
 public:
-    OnlineServices() : mPeer({"python3", TOLMAR_TEST_DIR "/olsvc.py"})
+    OnlineServices() : mPeer({"python3", TOLMAR_TEST_DIR "/olsvc.py", "--bootstrap-port", "0"})
     {
         zkwebtools::CreationSettings settings;
         settings.useThread = false;

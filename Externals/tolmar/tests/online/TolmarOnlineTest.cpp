@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         AdapterStandIn::interfaces = {{"eth0", AdapterKind::kEthernet, {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}}};
-        ASSERT_EQ(services.BootstrapPort(), Tolmar::kBootstrapPort);
+        ASSERT_NE(services.BootstrapPort(), 0) << "the loopback services did not start";
         core = Tolmar::GetInstance();
         core->SetStartThread(false);
     }
