@@ -41,8 +41,18 @@ jobs="$(nproc)"
 ctest_args=(--test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600)
 if [ -n "${CTEST_LABEL:-}" ]; then ctest_args+=(-L "$CTEST_LABEL"); fi
 
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest "${ctest_args[@]}"
-else
-  ctest "${ctest_args[@]}"
+# Each CTest entry is one test suite, run in a process of its own; the
+# programs that open windows run under testing/with-display.sh, which gives
+# every such process an X server of its own, so nothing here shares one.
+status=0
+ctest "${ctest_args[@]}" || status=$?
+if [ "$status" -ne 0 ]; then
+  # CTest names the failed suites; name the failed tests inside them too.
+  log="$build_dir/Testing/Temporary/LastTest.log"
+  if [ -f "$log" ]; then
+    echo "Failed tests (their output is above):"
+    grep -E '^\[  FAILED  \] [^ ]+' "$log" | grep -v ' listed below:' |
+      sed -E 's/^\[  FAILED  \] ([^ ,]+).*/  \1/' | sort -u || true
+  fi
 fi
+exit "$status"
