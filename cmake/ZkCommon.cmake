@@ -97,7 +97,7 @@ endfunction()
 
 # zk_discover_tests(<target> [WORKING_DIRECTORY <dir>] [PROPERTIES <name> <value> ...])
 # Registers a GoogleTest program with CTest, one entry per test suite, named
-# after the suite (cmake/zk_test_suites.py lists them after each link).
+# PROGRAM:SUITE (cmake/zk_test_suites.py lists them after each link).
 # Programs labelled "gl" run under testing/with-display.sh, which gives each
 # process an X server of its own.
 set(ZK_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/zk_test_suites.py)
@@ -128,5 +128,7 @@ function(zk_discover_tests target)
             ${_properties_file} ${_launcher}
     BYPRODUCTS ${_ctest_file}
     VERBATIM)
+  # The list is made after each link, so a change of the script relinks.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZK_TEST_SUITES_SCRIPT})
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_ctest_file})
 endfunction()

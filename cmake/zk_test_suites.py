@@ -2,7 +2,7 @@
 """Writes the CTest entries of one GoogleTest program: one entry per test
 suite, each running the program with a filter for that suite.
 
-A process per suite instead of per test: the fixtures of a suite share the
+Entries are named PROGRAM:SUITE. A process per suite instead of per test: the fixtures of a suite share the
 program's start-up (dynamic linking, static set-up, a GL window kit), which
 was most of the cost of the run, while a failure still names its suite in
 CTest and its test in the output ("[  FAILED  ] Suite.Test").
@@ -12,6 +12,7 @@ PROPERTIES_FILE holds the set_tests_properties arguments after PROPERTIES,
 already quoted for CMake, and a first line "WORKING_DIRECTORY <dir>".
 """
 
+import os
 import re
 import subprocess
 import sys
@@ -57,10 +58,14 @@ def main(arguments):
         first, _, properties = stream.read().partition("\n")
     working_directory = first.removeprefix("WORKING_DIRECTORY ")
     lines = []
+    # Suites of one name live in several programs (a library's unit and
+    # threading tests), so the program names the entry too.
+    program = os.path.basename(exe)
     for suite in suites_of(exe, working_directory):
+        name = quoted(f"{program}:{suite}")
         command = " ".join(quoted(part) for part in [*launcher, exe, f"--gtest_filter={suite}.*"])
-        lines.append(f"add_test({quoted(suite)} {command})")
-        lines.append(f"set_tests_properties({quoted(suite)} PROPERTIES WORKING_DIRECTORY {quoted(working_directory)} "
+        lines.append(f"add_test({name} {command})")
+        lines.append(f"set_tests_properties({name} PROPERTIES WORKING_DIRECTORY {quoted(working_directory)} "
                      f"{properties.strip()})")
     if not lines:
         raise SystemExit(f"zk_test_suites: {exe} lists no test")
