@@ -130,5 +130,10 @@ function(zk_discover_tests target)
     VERBATIM)
   # The list is made after each link, so a change of the script relinks.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZK_TEST_SUITES_SCRIPT})
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_ctest_file})
+  # A program not built yet shows as one entry that cannot run.
+  set(_include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${_include_file}
+       "if(EXISTS \"${_ctest_file}\")\n  include(\"${_ctest_file}\")\n"
+       "else()\n  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
 endfunction()
