@@ -131,15 +131,62 @@ TEST_F(GLSLShaderTest, AFileWithBothStagesCompilesOnMesaThroughTheManager)
     boost::intrusive_ptr<CGLSLShader> fragment = manager.loadShader("unlit.glsl", 19, "#define _FRAGMENT\n", nullptr);
     ASSERT_TRUE(vertex);
     ASSERT_TRUE(fragment);
+    EXPECT_TRUE(vertex->isCompiled());
     EXPECT_TRUE(vertex->getDerivedShader()->isCompiled());
+    EXPECT_TRUE(fragment->isCompiled());
+    EXPECT_TRUE(fragment->getDerivedShader()->isCompiled());
     EXPECT_EQ(static_cast<tessel::video::gl::GLenum>(shaderType(*fragment)), tessel::video::gl::FRAGMENT_SHADER);
-    const auto* compileMessage = findLogged("compiling GLSL");
-    EXPECT_EQ(compileMessage, nullptr) << compileMessage->text;
+    // Mesa may warn: the loader's empty precision words turn the file's
+    // "precision mediump float;" into "float;", an empty declaration. A
+    // compile that succeeds with warnings reports them as warnings.
+    for (const auto& message : log->messages) {
+        if (message.text.compare(0, 14, "compiling GLSL") == 0) {
+            EXPECT_EQ(message.level, tessel::ELL_WARNING) << message.text;
+            EXPECT_NE(message.text.find("\": warnings:\n"), std::string::npos) << message.text;
+        }
+    }
 
     EXPECT_FALSE(manager.loadShader("broken.glsl", 19, nullptr, nullptr));
-    EXPECT_NE(findLogged("compiling GLSL fragment shader \"broken.glsl.frag"), nullptr);
+    const auto* failure = findLogged("compiling GLSL fragment shader \"broken.glsl.frag");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->level, tessel::ELL_ERROR);
     EXPECT_EQ(manager.getCachedShaderCount(), 2u);
     manager.unloadAll();
+}
+
+// What the loader puts around a file (the precision words, the option
+// defines, the config, the caller's defines, the parameter macro's
+// expansion) is clean GLSL: around a file that is clean itself, Mesa has not
+// a word to say about either stage or their debug twins. The test kit keeps
+// Mesa from taking the stages out of a shader cache, so they are compiled
+// here and their logs are read.
+TEST_F(GLSLShaderTest, TheTextTheLoaderAddsCompilesWithoutAWarning)
+{
+    zktest::TempFolder folder("tessel-glsl");
+    folder.Write("glsl.config", "#define TINT_R 1.0^#define TINT vec4(TINT_R)^");
+    folder.Write("flat.glsl", R"(__tessel_parameter(u_colour, (semantic = DiffuseColor, id = 1))
+uniform lowp vec4 u_colour;
+#ifdef _VERTEX
+attribute highp vec4 position;
+uniform mat4 WorldViewProjection;
+void main() { gl_Position = WorldViewProjection * position; }
+#endif
+#ifdef _FRAGMENT
+void main() { gl_FragColor = u_colour * TINT; }
+#endif
+)");
+    zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+    tessel::video::CGLSLShaderManager manager(device->getFileSystem());
+    manager.init(driver, false);
+    driver->setOption(0x38, true);
+    boost::intrusive_ptr<tessel::video::CGLSLProgram> program = manager.getShaderProgram(
+        "flat", "flat.glsl", "#define _VERTEX\n", "flat.glsl", "#define _FRAGMENT\n", nullptr, nullptr);
+    ASSERT_TRUE(program);
+    EXPECT_TRUE(program->isLinked());
+    EXPECT_TRUE(program->getVertexShader()->getDerivedShader()->isCompiled());
+    EXPECT_TRUE(program->getFragmentShader()->getDerivedShader()->isCompiled());
+    const auto* compileMessage = findLogged("compiling GLSL");
+    EXPECT_EQ(compileMessage, nullptr) << compileMessage->text;
 }
 
 TEST_F(GLSLShaderTest, ProgramsAreCachedByNameUntilNothingHoldsThem)
