@@ -66,6 +66,11 @@ trap 'pass_on INT 2' INT
 trap 'pass_on TERM 15' TERM
 trap 'pass_on HUP 1' HUP
 
+# -noreset: by default the server starts afresh whenever its last client
+# leaves, and a client that connects meanwhile (the next test's window, once
+# the previous one has closed) is refused. The server lives for this one
+# command, so nothing else would keep it from resetting.
+#
 # The number comes through a named pipe: the server's end opens once the
 # reader's does, and a server that dies before writing closes it, so the
 # read below ends either way.
@@ -73,7 +78,7 @@ if ! mkfifo "$work/display"; then
   echo "with-display.sh: cannot make a pipe in $work" >&2
   exit 125
 fi
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" </dev/null >/dev/null 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" </dev/null >/dev/null 2>"$work/xvfb.log" &
 server=$!
 number=""
 read -r number <"$work/display"
