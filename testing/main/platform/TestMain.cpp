@@ -20,6 +20,10 @@ class PrivateFolders {
 public:
     PrivateFolders()
     {
+        // A shader found in Mesa's disk cache is not compiled again and has
+        // no info log, so whether a compile warning shows would depend on
+        // what ran before.
+        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         const char* base = ::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/zktest-" + ProgramName() + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
@@ -27,10 +31,6 @@ public:
             return;
         }
         mRoot = pattern;
-        // A shader found in Mesa's disk cache is not compiled again and has
-        // no info log, so whether a compile warning shows would depend on
-        // what ran before.
-        ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         const struct {
             const char* variable;
             const char* folder;
