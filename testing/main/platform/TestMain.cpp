@@ -8,6 +8,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@ public:
             return;
         }
         mRoot = pattern;
+        mOwner = ::getpid();
         const struct {
             const char* variable;
             const char* folder;
@@ -50,7 +52,9 @@ public:
     }
     ~PrivateFolders()
     {
-        if (mRoot.empty() || ::getenv("ZK_KEEP_TEST_FOLDERS")) {
+        // A child forked by a test (a peer, a death test) that exits through
+        // exit() runs this too; only the process that made the folder removes it.
+        if (mRoot.empty() || ::getpid() != mOwner || ::getenv("ZK_KEEP_TEST_FOLDERS")) {
             return;
         }
         std::error_code ignored;
@@ -67,13 +71,16 @@ private:
     }
 
     std::string mRoot;
+    pid_t mOwner = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    PrivateFolders folders;
+    // Static, so that a test program that ends through exit() removes its
+    // folder as well.
+    static PrivateFolders folders;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
