@@ -96,6 +96,24 @@ const char* UrlResponse::GetResponseHeader(const char* name) const
     return it != record->headers.end() ? it->second.c_str() : nullptr;
 }
 
+bool UrlResponse::GetResponseHeader(const char* name, std::string* value) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr || name == nullptr || value == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
+    if (record == nullptr) {
+        return false;
+    }
+    auto it = record->headers.find(name);
+    if (it == record->headers.end()) {
+        return false;
+    }
+    *value = it->second;
+    return true;
+}
+
 bool UrlResponse::IsHttpError() const
 {
     return GetResponseCode() > 399;

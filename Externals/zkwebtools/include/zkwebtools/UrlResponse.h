@@ -14,7 +14,7 @@ namespace zkwebtools {
 // Every call is safe while another thread starts the connection again (it
 // then answers from the old response or from none); the pointers handed out
 // stay valid only until that start, so a reader on another thread than the
-// starter's copies the body out.
+// starter's uses the forms that copy.
 class UrlResponse : public Handle {
 public:
     UrlResponse() = default;
@@ -32,6 +32,9 @@ public:
     // Names match without regard to case; null when absent. Valid until the
     // connection's next start.
     const char* GetResponseHeader(const char* name) const;
+    // The same header copied to `value`; false (and `value` untouched) when
+    // there is none.
+    bool GetResponseHeader(const char* name, std::string* value) const;
     // Status code above 399.
     bool IsHttpError() const;
     // On a connection made with queueDataPackets: moves the body blocks

@@ -62,6 +62,8 @@ TEST_F(TransferThreadsTest, ConcurrentConnectionsAndReaders)
                 std::string body;
                 response.GetResponseData(&body);
                 response.GetResponseHeader("Content-Type");
+                std::string type;
+                response.GetResponseHeader("Content-Type", &type);
                 response.GetResponseCode();
             }
             std::this_thread::yield();
