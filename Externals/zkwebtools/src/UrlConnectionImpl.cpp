@@ -143,7 +143,7 @@ int32_t UrlConnectionImpl::Start()
         }
     }
     mCallbacks->Reset();
-    mResponse = std::make_unique<UrlResponseRecord>();
+    mResponse = std::make_shared<UrlResponseRecord>();
     mCallbacks->SetQueueDataPackets(mSettings.queueDataPackets);
     // The output file is fixed when the request is made, so it is read
     // without the request's lock.
@@ -366,9 +366,12 @@ bool UrlConnectionImpl::PopEvent(SseEvent* event)
     return parser != nullptr && parser->PopEvent(event);
 }
 
-UrlResponseRecord* UrlConnectionImpl::GetReadableResponse()
+std::shared_ptr<const UrlResponseRecord> UrlConnectionImpl::GetReadableResponse()
 {
-    return mState.load() == UrlConnection::kRunning ? nullptr : mResponse.get();
+    if (mState.load() == UrlConnection::kRunning) {
+        return nullptr;
+    }
+    return mResponse;
 }
 
 }  // namespace zkwebtools

@@ -55,8 +55,11 @@ public:
     // there is none (or the connection does not stream).
     bool PopEvent(SseEvent* event);
     // The response while it may be read (not running); null otherwise.
-    // Called under the connection's lock.
-    UrlResponseRecord* GetReadableResponse();
+    // Called under the connection's lock. Once a transfer has ended its
+    // response is never written again, and the reference keeps it alive when
+    // a start on another thread drops the connection's own, so readers copy
+    // from it without the lock.
+    std::shared_ptr<const UrlResponseRecord> GetReadableResponse();
 
 private:
     static void TransferTask(void* connection, int32_t unused);
@@ -73,7 +76,8 @@ private:
     int32_t mRefCount = 0;
     std::atomic<int32_t> mState{UrlConnection::kReady};
     UrlRequestImpl* mRequest = nullptr;
-    std::unique_ptr<UrlResponseRecord> mResponse;
+    // Written by the transfer while running; shared with readers afterwards.
+    std::shared_ptr<UrlResponseRecord> mResponse;
     UrlConnection::CreationSettings mSettings;
     void* mEasy = nullptr;
     std::unique_ptr<UrlConnection_CurlCB> mCallbacks;

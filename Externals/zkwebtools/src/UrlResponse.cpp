@@ -8,6 +8,19 @@
 
 namespace zkwebtools {
 
+namespace {
+
+// The connection's response while it may be read, else null. The lock is held
+// only to fetch it: the reference keeps the response (immutable by then)
+// alive while the caller reads it, whatever another thread starts meanwhile.
+std::shared_ptr<const UrlResponseRecord> FetchResponse(UrlConnectionImpl* connection)
+{
+    LockScope lock(&connection->GetMutex());
+    return connection->GetReadableResponse();
+}
+
+}  // namespace
+
 int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
 {
     if (data != nullptr) {
@@ -23,17 +36,15 @@ int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
     if (data == nullptr || size == nullptr) {
         return kResultInvalidArgument;
     }
-    UrlResponseRecord* record = nullptr;
-    {
-        LockScope lock(&connection->GetMutex());
-        record = connection->GetReadableResponse();
-    }
+    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
     if (record == nullptr) {
         return kResultInvalidState;
     }
     if (!record->hasData) {
         return kResultOutOfMemory;
     }
+    // The bytes outlive this reference only as long as the connection keeps
+    // the response: until its next start.
     *data = record->data.GetData();
     *size = record->data.GetSize();
     return kResultOk;
@@ -41,13 +52,24 @@ int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
 
 int32_t UrlResponse::GetResponseData(std::string* out) const
 {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    const int32_t result = GetResponseData(&data, &size);
-    if (result == kResultOk && out != nullptr && size > 0) {
-        out->append(reinterpret_cast<const char*>(data), size);
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr) {
+        return kResultInvalidHandle;
     }
-    return result;
+    // Copied from the held reference, so the bytes stay whole even when
+    // another thread starts the connection during the copy.
+    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
+    if (record == nullptr) {
+        return kResultInvalidState;
+    }
+    if (!record->hasData) {
+        return kResultOutOfMemory;
+    }
+    const uint32_t size = record->data.GetSize();
+    if (out != nullptr && size > 0) {
+        out->append(reinterpret_cast<const char*>(record->data.GetData()), size);
+    }
+    return kResultOk;
 }
 
 int32_t UrlResponse::GetResponseCode() const
@@ -56,8 +78,7 @@ int32_t UrlResponse::GetResponseCode() const
     if (connection == nullptr) {
         return 0;
     }
-    LockScope lock(&connection->GetMutex());
-    const UrlResponseRecord* record = connection->GetReadableResponse();
+    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
     return record != nullptr ? record->status : 0;
 }
 
@@ -67,13 +88,30 @@ const char* UrlResponse::GetResponseHeader(const char* name) const
     if (connection == nullptr || name == nullptr) {
         return nullptr;
     }
-    LockScope lock(&connection->GetMutex());
-    const UrlResponseRecord* record = connection->GetReadableResponse();
+    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
     if (record == nullptr) {
         return nullptr;
     }
     auto it = record->headers.find(name);
     return it != record->headers.end() ? it->second.c_str() : nullptr;
+}
+
+bool UrlResponse::GetResponseHeader(const char* name, std::string* value) const
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
+    if (connection == nullptr || name == nullptr || value == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
+    if (record == nullptr) {
+        return false;
+    }
+    auto it = record->headers.find(name);
+    if (it == record->headers.end()) {
+        return false;
+    }
+    *value = it->second;
+    return true;
 }
 
 bool UrlResponse::IsHttpError() const

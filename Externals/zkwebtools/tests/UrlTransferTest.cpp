@@ -213,6 +213,17 @@ TEST_F(TransferTest, HttpStatusAndHeaders)
     EXPECT_STREQ(response.GetResponseHeader("X-TWICE"), "second");
     EXPECT_EQ(response.GetResponseHeader("X-Blank"), nullptr);
     EXPECT_EQ(response.GetResponseHeader("X-Missing"), nullptr);
+
+    // The copying form answers the same, and leaves the text alone when absent.
+    std::string value = "untouched";
+    EXPECT_TRUE(response.GetResponseHeader("x-twice", &value));
+    EXPECT_EQ(value, "second");
+    value = "untouched";
+    EXPECT_FALSE(response.GetResponseHeader("X-Blank", &value));
+    EXPECT_FALSE(response.GetResponseHeader("X-Missing", &value));
+    EXPECT_FALSE(response.GetResponseHeader(nullptr, &value));
+    EXPECT_FALSE(response.GetResponseHeader("X-TWICE", nullptr));
+    EXPECT_EQ(value, "untouched");
 }
 
 TEST_F(TransferTest, RedirectsAndEncodings)
@@ -823,6 +834,8 @@ TEST_F(TransferTest, HandlesWithoutObjects)
     EXPECT_EQ(request.SetUrl("http://127.0.0.1/"), zkwebtools::kResultInvalidHandle);
     EXPECT_FALSE(response.IsValid());
     EXPECT_EQ(response.GetResponseHeader("a"), nullptr);
+    std::string value;
+    EXPECT_FALSE(response.GetResponseHeader("a", &value));
 
     WebTools idle;
     idle.CreateUrlConnectionDefault(&connection);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WebPeer.h"
+#include "threads/AllocationHook.h"
 #include "zktest/WaitUntil.h"
 #include "zkwebtools/CreationSettings.h"
 #include "zkwebtools/Result.h"
@@ -61,6 +62,8 @@ TEST_F(TransferThreadsTest, ConcurrentConnectionsAndReaders)
                 std::string body;
                 response.GetResponseData(&body);
                 response.GetResponseHeader("Content-Type");
+                std::string type;
+                response.GetResponseHeader("Content-Type", &type);
                 response.GetResponseCode();
             }
             std::this_thread::yield();
@@ -91,6 +94,62 @@ TEST_F(TransferThreadsTest, ConcurrentConnectionsAndReaders)
     }
     stop = true;
     reader.join();
+}
+
+// A start on another thread that lands after a reader fetched the response
+// but before it copied the body out lets the connection drop that response.
+// The reader still copies the old body whole, and afterwards reads the new
+// one. The start runs while the copy allocates, so it lands there every run.
+TEST_F(TransferThreadsTest, BodyCopiedWhileAnotherThreadStartsTheConnection)
+{
+    constexpr size_t kBodySize = 1000;
+    const std::string expected(kBodySize, 'b');
+    UrlConnection connection;
+    tools.CreateUrlConnectionDefault(&connection);
+    UrlRequest request;
+    tools.CreateUrlRequest(&request);
+    ASSERT_EQ(request.SetUrl(zkwebtools::test::PeerUrl("/big/" + std::to_string(kBodySize)).c_str()),
+              zkwebtools::kResultOk);
+    const auto finished = [&] { return !connection.IsRunning(); };
+    ASSERT_EQ(connection.StartRequest(request), zkwebtools::kResultOk);
+    ASSERT_TRUE(zktest::WaitUntil(finished, 30));
+    ASSERT_TRUE(connection.IsReady());
+    UrlResponse response;
+    connection.GetUrlResponse(&response);
+
+    // The flags are relaxed on purpose: nothing orders the start before the
+    // copy, as when two threads meet by chance, so the thread sanitizer
+    // judges the copy as it would judge such a meeting.
+    std::atomic<int32_t> started{zkwebtools::kResultError};
+    std::atomic<bool> startReturned{false};
+    std::thread starter;
+    std::string body;
+    bool hookRan = false;
+    {
+        zkwebtools::test::AllocationHook restart(kBodySize, [&] {
+            starter = std::thread([&] {
+                started.store(connection.StartRequest(request), std::memory_order_relaxed);
+                startReturned.store(true, std::memory_order_relaxed);
+            });
+            while (!startReturned.load(std::memory_order_relaxed)) {
+                std::this_thread::yield();
+            }
+        });
+        EXPECT_EQ(response.GetResponseData(&body), zkwebtools::kResultOk);
+        hookRan = restart.HasRun();
+    }
+    if (starter.joinable()) {
+        starter.join();
+    }
+    ASSERT_TRUE(hookRan);
+    EXPECT_EQ(started.load(), zkwebtools::kResultOk);
+    EXPECT_EQ(body, expected);
+
+    ASSERT_TRUE(zktest::WaitUntil(finished, 30));
+    ASSERT_TRUE(connection.IsReady());
+    body.clear();
+    EXPECT_EQ(response.GetResponseData(&body), zkwebtools::kResultOk);
+    EXPECT_EQ(body, expected);
 }
 
 TEST_F(TransferThreadsTest, EventsPacketsAndCancelWhileRunning)
