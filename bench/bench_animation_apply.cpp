@@ -33,6 +33,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_animation_apply {
+
 namespace {
 
 using namespace tessel;
@@ -268,5 +270,7 @@ void BM_TwoSeparateApplications(benchmark::State& state)
 BENCHMARK(BM_TwoSeparateApplications)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_animation_apply
 
 BENCHMARK_MAIN();

@@ -32,6 +32,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_animation_binding {
+
 namespace {
 
 using namespace tessel;
@@ -230,5 +232,7 @@ void BM_LowerBoundOfBlockStarts(benchmark::State& state)
 BENCHMARK(BM_LowerBoundOfBlockStarts);
 
 }  // namespace
+
+}  // namespace bench_animation_binding
 
 BENCHMARK_MAIN();

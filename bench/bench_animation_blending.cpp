@@ -33,6 +33,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_animation_blending {
+
 namespace {
 
 using namespace tessel;
@@ -298,5 +300,7 @@ void BM_AnimatorGroupTwoChildrenPeer(benchmark::State& state)
 BENCHMARK(BM_AnimatorGroupTwoChildrenPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_animation_blending
 
 BENCHMARK_MAIN();

@@ -17,6 +17,8 @@
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/CZipReader.h"
 
+namespace bench_archives {
+
 namespace {
 
 using tessel::s32;
@@ -280,5 +282,7 @@ void BM_ZipCreateAndOpenStored10k(benchmark::State& state)
 BENCHMARK(BM_ZipCreateAndOpenStored10k);
 
 }  // namespace
+
+}  // namespace bench_archives
 
 BENCHMARK_MAIN();

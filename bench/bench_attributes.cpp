@@ -14,6 +14,8 @@
 
 #include "tessel/io/CAttributes.h"
 
+namespace bench_attributes {
+
 namespace {
 
 constexpr int kAttributes = 1000;
@@ -82,5 +84,7 @@ void BM_UnorderedMapSetAndGetByName(benchmark::State& state)
 BENCHMARK(BM_UnorderedMapSetAndGetByName)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_attributes
 
 BENCHMARK_MAIN();

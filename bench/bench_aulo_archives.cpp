@@ -20,6 +20,8 @@
 #include "aulo/io/PackedArchive.h"
 #include "aulo/io/ZipArchive.h"
 
+namespace bench_aulo_archives {
+
 namespace {
 
 constexpr int kEntryCount = 10000;
@@ -210,5 +212,7 @@ void BM_MountByIndex(benchmark::State& state)
 BENCHMARK(BM_MountByIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_aulo_archives
 
 BENCHMARK_MAIN();

@@ -26,6 +26,8 @@
 #include "aulo/io/StreamCursorInterface.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_decoders {
+
 namespace {
 
 std::string Fixture(const char* name)
@@ -185,5 +187,7 @@ void BM_WavPcm(benchmark::State& state)
 BENCHMARK(BM_WavPcm);
 
 }  // namespace
+
+}  // namespace bench_aulo_decoders
 
 BENCHMARK_MAIN();

@@ -24,6 +24,8 @@
 #include "aulo/engine/TrackParams.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_emitters {
+
 namespace {
 
 constexpr int kEmitters = 256;
@@ -182,5 +184,7 @@ void BM_PlayThroughAdmittingBank(benchmark::State& state)
 BENCHMARK(BM_PlayThroughAdmittingBank);
 
 }  // namespace
+
+}  // namespace bench_aulo_emitters
 
 BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include "aulo/engine/MiniBusManager.h"
 #include "aulo/engine/TrackParams.h"
 
+namespace bench_aulo_mixer {
+
 namespace {
 
 constexpr int kBlock = 1024;
@@ -148,5 +150,7 @@ void BM_PlainAddAndSaturate(benchmark::State& state)
 BENCHMARK(BM_PlainAddAndSaturate)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
 
 }  // namespace
+
+}  // namespace bench_aulo_mixer
 
 BENCHMARK_MAIN();

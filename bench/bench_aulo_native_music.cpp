@@ -12,6 +12,8 @@
 #include "aulo/io/StreamCursorInterface.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_native_music {
+
 namespace {
 
 constexpr int32_t kMusicFrames = 44100;
@@ -103,5 +105,7 @@ void BM_PlainPcmStreamRead(benchmark::State& state)
 BENCHMARK(BM_PlainPcmStreamRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_aulo_native_music
 
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 #include "aulo/core/Random.h"
 #include "aulo/decoder/RandomGroup.h"
 
+namespace bench_aulo_playlists {
+
 namespace {
 
 constexpr int kPlaylistElements = 100;
@@ -53,5 +55,7 @@ void BM_PlainWeightedPick(benchmark::State& state)
 BENCHMARK(BM_PlainWeightedPick);
 
 }  // namespace
+
+}  // namespace bench_aulo_playlists
 
 BENCHMARK_MAIN();

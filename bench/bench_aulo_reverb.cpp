@@ -15,6 +15,8 @@
 #include "aulo/engine/ReverbHQ.h"
 #include "aulo/engine/Spatial3D.h"
 
+namespace bench_aulo_reverb {
+
 namespace {
 
 constexpr int kFrames = 1024;
@@ -132,5 +134,7 @@ void BM_PlainPannedVoice(benchmark::State& state)
 BENCHMARK(BM_PlainPannedVoice);
 
 }  // namespace
+
+}  // namespace bench_aulo_reverb
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 
 #include "aulo/engine/AuloSoundPackXML.h"
 
+namespace bench_aulo_soundpack {
+
 namespace {
 
 constexpr int kEvents = 400;
@@ -97,5 +99,7 @@ void BM_PlainMapLookup(benchmark::State& state)
 BENCHMARK(BM_PlainMapLookup);
 
 }  // namespace
+
+}  // namespace bench_aulo_soundpack
 
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@
 #include "aulo/engine/TrackParams.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_store {
+
 namespace {
 
 constexpr int kSources = 1000;
@@ -171,5 +173,7 @@ void BM_PlainLoopWithTheSameLocks(benchmark::State& state)
 BENCHMARK(BM_PlainLoopWithTheSameLocks);
 
 }  // namespace
+
+}  // namespace bench_aulo_store
 
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@
 #include "aulo/vs/VehicleSounds.h"
 #include "aulo/vs/VehicleSoundsInternal.h"
 
+namespace bench_aulo_vehicle_car {
+
 namespace {
 
 constexpr int kBlock = 1024;
@@ -154,5 +156,7 @@ void BM_PlainThreeSoundBlock(benchmark::State& state)
 BENCHMARK(BM_PlainThreeSoundBlock);
 
 }  // namespace
+
+}  // namespace bench_aulo_vehicle_car
 
 BENCHMARK_MAIN();

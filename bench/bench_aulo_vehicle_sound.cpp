@@ -16,6 +16,8 @@
 #include "aulo/vs/VSSound.h"
 #include "aulo/vs/VSStream.h"
 
+namespace bench_aulo_vehicle_sound {
+
 namespace {
 
 constexpr int kBlock = 1024;
@@ -105,5 +107,7 @@ void BM_PlainInterpolationBlock(benchmark::State& state)
 BENCHMARK(BM_PlainInterpolationBlock);
 
 }  // namespace
+
+}  // namespace bench_aulo_vehicle_sound
 
 BENCHMARK_MAIN();

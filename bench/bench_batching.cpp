@@ -9,6 +9,8 @@
 #include "tessel/core/matrix4.h"
 #include "tessel/video/BatchItem.h"
 
+namespace bench_batching {
+
 using namespace tessel;
 using namespace tessel::video;
 
@@ -97,5 +99,7 @@ void PlainTransformLoop10000Vertices(benchmark::State& state)
 BENCHMARK(PlainTransformLoop10000Vertices);
 
 }  // namespace
+
+}  // namespace bench_batching
 
 BENCHMARK_MAIN();

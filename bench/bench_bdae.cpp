@@ -27,6 +27,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_bdae {
+
 namespace {
 
 // 20 MB of 16-byte records, each with one stored reference to the next.
@@ -161,5 +163,7 @@ void BM_ReadAndUncompress(benchmark::State& state)
 BENCHMARK(BM_ReadAndUncompress)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_bdae
 
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 
 #include "tessel/video/PixelConversion.h"
 
+namespace bench_block_decompression {
+
 namespace {
 
 constexpr tessel::u32 SIDE = 2048;
@@ -49,5 +51,7 @@ void BM_CopyETC1Output2048(benchmark::State& state)
 BENCHMARK(BM_CopyETC1Output2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_block_decompression
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/scene/ITriangleSelector.h"
 
+namespace bench_collision {
+
 namespace {
 
 using tessel::f32;
@@ -101,5 +103,7 @@ void BM_PlainNearestRayHit(benchmark::State& state)
 BENCHMARK(BM_PlainNearestRayHit);
 
 }  // namespace
+
+}  // namespace bench_collision
 
 BENCHMARK_MAIN();

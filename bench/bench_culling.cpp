@@ -20,6 +20,8 @@
 #include "tessel/scene/SViewFrustum.h"
 #include "tessel/scene/SceneCulling.h"
 
+namespace bench_culling {
+
 namespace {
 
 using tessel::f32;
@@ -196,5 +198,7 @@ void BM_PlainFloatLoop(benchmark::State& state)
 BENCHMARK(BM_PlainFloatLoop);
 
 }  // namespace
+
+}  // namespace bench_culling
 
 BENCHMARK_MAIN();

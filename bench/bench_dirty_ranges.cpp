@@ -11,6 +11,8 @@
 
 #include "tessel/video/CDirtyRangeSet.h"
 
+namespace bench_dirty_ranges {
+
 namespace {
 
 using tessel::u32;
@@ -81,5 +83,7 @@ void BM_SortAndLinearMerge(benchmark::State& state)
 BENCHMARK(BM_SortAndLinearMerge);
 
 }  // namespace
+
+}  // namespace bench_dirty_ranges
 
 BENCHMARK_MAIN();

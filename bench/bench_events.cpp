@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace bench_events {
+
 namespace {
 
 constexpr int kReceivers = 5;
@@ -91,5 +93,7 @@ void BM_VectorOfCallbacks(benchmark::State& state)
 BENCHMARK(BM_VectorOfCallbacks);
 
 }  // namespace
+
+}  // namespace bench_events
 
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace bench_frame {
+
 namespace {
 
 class EmptyApp : public zkf::App {
@@ -58,5 +60,7 @@ void BM_PeerSnprintf(benchmark::State& state)
 BENCHMARK(BM_PeerSnprintf);
 
 }  // namespace
+
+}  // namespace bench_frame
 
 BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 
 #include "MemoryManager/MemoryImpl.h"
 
+namespace bench_game_memory {
+
 namespace {
 
 void TrackedAllocAndFree(benchmark::State& state)
@@ -33,5 +35,7 @@ void MallocMemsetFree(benchmark::State& state)
 BENCHMARK(MallocMemsetFree)->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace
+
+}  // namespace bench_game_memory
 
 BENCHMARK_MAIN();

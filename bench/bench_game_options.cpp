@@ -21,6 +21,8 @@
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_game_options {
+
 namespace {
 
 constexpr const char* kGroups[] = {"Gameplay", "Shader", "Debug",     "PostEffect", "Nitroboost", "Driving",
@@ -175,5 +177,7 @@ void UnorderedMapLookup(benchmark::State& state)
 BENCHMARK(UnorderedMapLookup);
 
 }  // namespace
+
+}  // namespace bench_game_options
 
 BENCHMARK_MAIN();

@@ -29,6 +29,8 @@
 #include "zkf/app/Platform.h"
 #include "zktest/tessel/DefaultEffects.h"
 
+namespace bench_game_post {
+
 namespace {
 
 constexpr int kPostBenchWidth = 1136;
@@ -170,5 +172,7 @@ void BM_FullScreenCopyBlit(benchmark::State& state)
 BENCHMARK(BM_FullScreenCopyBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace bench_game_post
 
 BENCHMARK_MAIN();

@@ -37,6 +37,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_game_scene {
+
 namespace {
 
 using tessel::f32;
@@ -304,5 +306,7 @@ void BM_CollisionManagerGrid(benchmark::State& state)
 BENCHMARK(BM_CollisionManagerGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_game_scene
 
 BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/video/CNullDriver.h"
 
+namespace bench_game_states {
+
 namespace {
 
 class CountingState : public ZKLegacy::System::gxGameState {
@@ -146,5 +148,7 @@ void FiftyDrawTextCalls(benchmark::State& state)
 BENCHMARK(FiftyDrawTextCalls);
 
 }  // namespace
+
+}  // namespace bench_game_states
 
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 
 #include "tessel/debugger/CGPUAnalyzer.h"
 
+namespace bench_gpu_analyzer {
+
 namespace {
 
 using tessel::s32;
@@ -75,5 +77,7 @@ void BM_CountDifferingPixelsPeer(benchmark::State& state)
 BENCHMARK(BM_CountDifferingPixelsPeer);
 
 }  // namespace
+
+}  // namespace bench_gpu_analyzer
 
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputEvents.h"
 
+namespace bench_gui {
+
 namespace {
 
 using tessel::core::recti;
@@ -227,5 +229,7 @@ void BM_GUIFindElementAtOverButtons(benchmark::State& state)
 BENCHMARK(BM_GUIFindElementAtOverButtons);
 
 }  // namespace
+
+}  // namespace bench_gui
 
 BENCHMARK_MAIN();

@@ -23,6 +23,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
+namespace bench_gui_files {
+
 namespace {
 
 using namespace tessel;
@@ -164,5 +166,7 @@ void BM_ReadSameAttributes(benchmark::State& state)
 BENCHMARK(BM_ReadSameAttributes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_gui_files
 
 BENCHMARK_MAIN();

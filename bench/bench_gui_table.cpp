@@ -12,6 +12,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
+namespace bench_gui_table {
+
 namespace {
 
 using tessel::core::recti;
@@ -66,5 +68,7 @@ void BM_DrawTable20Rows(benchmark::State& state)
 BENCHMARK(BM_DrawTable20Rows);
 
 }  // namespace
+
+}  // namespace bench_gui_table
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 #include "iap/StoreItemLegacyArray.h"
 #include "zkwebtools/JsonWriter.h"
 
+namespace bench_iap {
+
 namespace {
 
 constexpr int kProducts = 200;
@@ -105,5 +107,7 @@ BENCHMARK(ProductListOurs);
 BENCHMARK(ProductListJsoncpp);
 BENCHMARK(FormatPriceOurs);
 BENCHMARK(FormatPriceSnprintf);
+
+}  // namespace bench_iap
 
 BENCHMARK_MAIN();

@@ -17,6 +17,8 @@
 #include "zkwebtools/Hex.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_iap_ecomm {
+
 namespace {
 
 const std::string kVerifyInput =
@@ -141,5 +143,7 @@ void BM_VerifyParseResponsePeer(benchmark::State& state)
 BENCHMARK(BM_VerifyParseResponsePeer);
 
 }  // namespace
+
+}  // namespace bench_iap_ecomm
 
 BENCHMARK_MAIN();

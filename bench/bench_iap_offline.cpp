@@ -11,6 +11,8 @@
 #include "Feed.h"
 #include "oi/StoreOfflineItemArray.h"
 
+namespace bench_iap_offline {
+
 namespace {
 
 constexpr int kItems = 1000;
@@ -73,5 +75,7 @@ void FeedItemsJsoncpp(benchmark::State& state)
 
 BENCHMARK(FeedItemsOurs);
 BENCHMARK(FeedItemsJsoncpp);
+
+}  // namespace bench_iap_offline
 
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 #include "iap/Store.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_iap_store {
+
 namespace {
 
 // Every service initialises; the back end is never reached while idle.
@@ -59,5 +61,7 @@ void BM_WebInstancesUpdate(benchmark::State& state)
 BENCHMARK(BM_WebInstancesUpdate);
 
 }  // namespace
+
+}  // namespace bench_iap_store
 
 BENCHMARK_MAIN();

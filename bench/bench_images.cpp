@@ -23,6 +23,8 @@
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
 
+namespace bench_images {
+
 namespace {
 
 using namespace tessel;
@@ -203,5 +205,7 @@ void BM_JPEGLibjpegDecode(benchmark::State& state)
 BENCHMARK(BM_JPEGLibjpegDecode);
 
 }  // namespace
+
+}  // namespace bench_images
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include "zkf/core/ReadWriteSpinLock.h"
 #include "zkf/core/SpinLock.h"
 
+namespace bench_locks {
+
 namespace {
 
 // Shared by the threads of one benchmark; written only under the lock.
@@ -120,5 +122,7 @@ void BM_StdSharedMutex_Write(benchmark::State& state)
 BENCHMARK(BM_StdSharedMutex_Write)->Threads(1)->Threads(2)->UseRealTime();
 
 }  // namespace
+
+}  // namespace bench_locks
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 
+namespace bench_material_parameters {
+
 namespace {
 
 constexpr int kParameters = 64;
@@ -88,5 +90,7 @@ void BM_StdUnorderedMapSetByName(benchmark::State& state)
 BENCHMARK(BM_StdUnorderedMapSetByName);
 
 }  // namespace
+
+}  // namespace bench_material_parameters
 
 BENCHMARK_MAIN();

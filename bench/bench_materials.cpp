@@ -22,6 +22,8 @@
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/IShaderProgram.h"
 
+namespace bench_materials {
+
 namespace {
 
 using namespace tessel;
@@ -180,5 +182,7 @@ void BM_BoostHashRangeOfValues(benchmark::State& state)
 BENCHMARK(BM_BoostHashRangeOfValues);
 
 }  // namespace
+
+}  // namespace bench_materials
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 
 #include "tessel/core/matrix4.h"
 
+namespace bench_math {
+
 namespace {
 
 using tessel::f32;
@@ -165,5 +167,7 @@ void BM_PlainFloatInverse(benchmark::State& state)
 BENCHMARK(BM_PlainFloatInverse);
 
 }  // namespace
+
+}  // namespace bench_math
 
 BENCHMARK_MAIN();

@@ -11,6 +11,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
+namespace bench_null_frame {
+
 namespace {
 
 using tessel::u32;
@@ -69,5 +71,7 @@ void PlainDataFrame(benchmark::State& state)
 BENCHMARK(PlainDataFrame);
 
 }  // namespace
+
+}  // namespace bench_null_frame
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CNullDriver.h"
 
+namespace bench_particle_batching {
+
 namespace {
 
 using tessel::f32;
@@ -165,5 +167,7 @@ void BM_ParticleFrameOwnBuffers(benchmark::State& state)
 BENCHMARK(BM_ParticleFrameOwnBuffers);
 
 }  // namespace
+
+}  // namespace bench_particle_batching
 
 BENCHMARK_MAIN();

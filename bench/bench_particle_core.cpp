@@ -9,6 +9,8 @@
 
 #include "tessel/collada/ps/CParticleSystemManager.h"
 
+namespace bench_particle_core {
+
 namespace {
 
 using tessel::f32;
@@ -92,5 +94,7 @@ void BM_ParticlePlainTableRead(benchmark::State& state)
 BENCHMARK(BM_ParticlePlainTableRead);
 
 }  // namespace
+
+}  // namespace bench_particle_core
 
 BENCHMARK_MAIN();

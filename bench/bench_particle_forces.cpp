@@ -13,6 +13,8 @@
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/collada/ps/SParticle.h"
 
+namespace bench_particle_forces {
+
 namespace {
 
 using namespace tessel;
@@ -211,5 +213,7 @@ BENCHMARK(BM_VortexForce);
 BENCHMARK(BM_VortexPeer);
 
 }  // namespace
+
+}  // namespace bench_particle_forces
 
 BENCHMARK_MAIN();

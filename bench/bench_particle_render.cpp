@@ -19,6 +19,8 @@
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SMappedVertexStream.h"
 
+namespace bench_particle_render {
+
 namespace {
 
 using tessel::f32;
@@ -152,5 +154,7 @@ void BM_PeerCornerLoop(benchmark::State& state)
 BENCHMARK(BM_PeerCornerLoop);
 
 }  // namespace
+
+}  // namespace bench_particle_render
 
 BENCHMARK_MAIN();

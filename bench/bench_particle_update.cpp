@@ -17,6 +17,8 @@
 #include "PsRecipe.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 
+namespace bench_particle_update {
+
 namespace {
 
 using tessel::f32;
@@ -323,5 +325,7 @@ void BM_ParticleMassDeathUnorderedFree(benchmark::State& state)
 BENCHMARK(BM_ParticleMassDeathUnorderedFree);
 
 }  // namespace
+
+}  // namespace bench_particle_update
 
 BENCHMARK_MAIN();

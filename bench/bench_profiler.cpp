@@ -11,6 +11,8 @@
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Profiler.h"
 
+namespace bench_profiler {
+
 namespace {
 
 using zkf::debugger::Profiler;
@@ -99,5 +101,7 @@ void BM_Peer_MallocFree(benchmark::State& state)
 BENCHMARK(BM_Peer_MallocFree)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
+
+}  // namespace bench_profiler
 
 BENCHMARK_MAIN();

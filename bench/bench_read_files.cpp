@@ -13,6 +13,8 @@
 #include "tessel/io/CLimitReadFile.h"
 #include "tessel/io/CMemoryReadFile.h"
 
+namespace bench_read_files {
+
 namespace {
 
 using tessel::s32;
@@ -83,5 +85,7 @@ void BM_LimitReadFilePieces(benchmark::State& state)
 BENCHMARK(BM_LimitReadFilePieces);
 
 }  // namespace
+
+}  // namespace bench_read_files
 
 BENCHMARK_MAIN();

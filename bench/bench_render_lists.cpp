@@ -14,6 +14,8 @@
 #include "tessel/scene/RenderListOrder.h"
 #include "tessel/scene/SRenderListEntry.h"
 
+namespace bench_render_lists {
+
 namespace {
 
 using tessel::u32;
@@ -64,5 +66,7 @@ void BM_StdSortKeys(benchmark::State& state)
 BENCHMARK(BM_StdSortKeys);
 
 }  // namespace
+
+}  // namespace bench_render_lists
 
 BENCHMARK_MAIN();

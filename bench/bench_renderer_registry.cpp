@@ -21,6 +21,8 @@
 #include "tessel/video/IMaterialRendererFactory.h"
 #include "tessel/video/IShaderProgram.h"
 
+namespace bench_renderer_registry {
+
 namespace {
 
 using namespace tessel;
@@ -156,5 +158,7 @@ void BM_UnorderedMapFindRenderer(benchmark::State& state)
 BENCHMARK(BM_UnorderedMapFindRenderer);
 
 }  // namespace
+
+}  // namespace bench_renderer_registry
 
 BENCHMARK_MAIN();

@@ -18,6 +18,8 @@
 #include "savegamelib/SaveGameManager.h"
 #include "sociallib/CDynamicMemoryStream.h"
 
+namespace bench_savegamelib {
+
 namespace {
 
 constexpr int32_t kValues = 10000000;
@@ -143,5 +145,7 @@ void ContainerSaveLoadZlib(benchmark::State& state)
 BENCHMARK(ContainerSaveLoadZlib)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_savegamelib
 
 BENCHMARK_MAIN();

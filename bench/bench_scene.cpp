@@ -25,6 +25,8 @@
 #include "tessel/scene/SceneTaskQueues.h"
 #include "zkf/task/TaskManager.h"
 
+namespace bench_scene {
+
 namespace {
 
 using tessel::f32;
@@ -205,5 +207,7 @@ void BM_CullingPassAlone(benchmark::State& state)
 BENCHMARK(BM_CullingPassAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_scene
 
 BENCHMARK_MAIN();

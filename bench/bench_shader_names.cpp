@@ -11,6 +11,8 @@
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/video/ShaderParameterSemanticNames.h"
 
+namespace bench_shader_names {
+
 namespace {
 
 using namespace tessel;
@@ -86,5 +88,7 @@ void BM_UnorderedMapPeer(benchmark::State& state)
 BENCHMARK(BM_UnorderedMapPeer);
 
 }  // namespace
+
+}  // namespace bench_shader_names
 
 BENCHMARK_MAIN();

@@ -18,6 +18,8 @@
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "tessel/video/opengl/GLSLValues.h"
 
+namespace bench_shader_programs {
+
 namespace {
 
 using namespace tessel;
@@ -110,5 +112,7 @@ void BM_UnorderedMapPeer(benchmark::State& state)
 BENCHMARK(BM_UnorderedMapPeer);
 
 }  // namespace
+
+}  // namespace bench_shader_programs
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/core/matrix4.h"
 
+namespace bench_skinning {
+
 namespace {
 
 using tessel::f32;
@@ -145,5 +147,7 @@ void BM_MorphBlendMemcpyPeer(benchmark::State& state)
 BENCHMARK(BM_MorphBlendMemcpyPeer);
 
 }  // namespace
+
+}  // namespace bench_skinning
 
 BENCHMARK_MAIN();

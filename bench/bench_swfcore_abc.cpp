@@ -21,6 +21,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 
+namespace bench_swfcore_abc {
+
 namespace {
 
 constexpr int kValues = 1000000;
@@ -171,5 +173,7 @@ void BM_ReadDefinedClassesOptimized(benchmark::State& state)
 BENCHMARK(BM_ReadDefinedClassesOptimized);
 
 }  // namespace
+
+}  // namespace bench_swfcore_abc
 
 BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/text/EditTextCharacter.h"
 
+namespace bench_swfcore_edit_text {
+
 namespace {
 
 using swfbench::Library;
@@ -110,5 +112,7 @@ void BM_InputFieldKeyEdit(benchmark::State& state)
 BENCHMARK(BM_InputFieldKeyEdit);
 
 }  // namespace
+
+}  // namespace bench_swfcore_edit_text
 
 BENCHMARK_MAIN();

@@ -26,6 +26,8 @@
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/swf/ShapeCharacterDef.h"
 
+namespace bench_swfcore_graphics {
+
 namespace {
 
 constexpr int kRectangles = 1000;
@@ -139,5 +141,7 @@ void BM_DefineShapeRectangles(benchmark::State& state)
 BENCHMARK(BM_DefineShapeRectangles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_swfcore_graphics
 
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@
 #include "swfcore/swf/TagLoaders.h"
 #include "zkf/io/MemoryStream.h"
 
+namespace bench_swfcore_handles {
+
 namespace {
 
 // A small AS2 movie: a few frames of actions and labels.
@@ -127,5 +129,7 @@ void BM_ReadSmallMovieAgain(benchmark::State& state)
 BENCHMARK(BM_ReadSmallMovieAgain);
 
 }  // namespace
+
+}  // namespace bench_swfcore_handles
 
 BENCHMARK_MAIN();

@@ -22,6 +22,8 @@
 #include "swfcore/swf/MovieDefImpl.h"
 #include "zkf/io/MemoryStream.h"
 
+namespace bench_swfcore_load_movie {
+
 namespace {
 
 // About 200 KB (950 frames): frames of actions and labels, with a 16 x 16 bitmap and a
@@ -161,5 +163,7 @@ void BM_CreateMovieAlone(benchmark::State& state)
 BENCHMARK(BM_CreateMovieAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_swfcore_load_movie
 
 BENCHMARK_MAIN();

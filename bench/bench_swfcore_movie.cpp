@@ -22,6 +22,8 @@
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/TagLoaders.h"
 
+namespace bench_swfcore_movie {
+
 namespace {
 
 const swfwrite::SwfWriter& movie_writer()
@@ -188,5 +190,7 @@ void BM_InflateWrapperByteAtATime(benchmark::State& state)
 BENCHMARK(BM_InflateWrapperByteAtATime)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_swfcore_movie
 
 BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include "swfcore/swf/Matrix.h"
 #include "swfcore/swf/ShapeCharacterDef.h"
 
+namespace bench_swfcore_shapes {
+
 namespace {
 
 constexpr int kShapes = 1000;
@@ -169,5 +171,7 @@ void BM_ShapeDisplayFirst(benchmark::State& state)
 BENCHMARK(BM_ShapeDisplayFirst);
 
 }  // namespace
+
+}  // namespace bench_swfcore_shapes
 
 BENCHMARK_MAIN();

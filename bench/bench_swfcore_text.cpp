@@ -24,6 +24,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/text/TextCharacterDef.h"
 
+namespace bench_swfcore_text {
+
 namespace {
 
 using swfbench::kDejaVuSans;
@@ -148,5 +150,7 @@ void BM_DrawQuadsAlone(benchmark::State& state)
 BENCHMARK(BM_DrawQuadsAlone);
 
 }  // namespace
+
+}  // namespace bench_swfcore_text
 
 BENCHMARK_MAIN();

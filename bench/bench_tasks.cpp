@@ -11,6 +11,8 @@
 #include "zkf/task/Task.h"
 #include "zkf/task/TaskManager.h"
 
+namespace bench_tasks {
+
 namespace {
 
 // Only pointers travel through the queues, so one task object serves all.
@@ -107,5 +109,7 @@ void BM_Malloc_AllocFree(benchmark::State& state)
 BENCHMARK(BM_Malloc_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 
 }  // namespace
+
+}  // namespace bench_tasks
 
 BENCHMARK_MAIN();

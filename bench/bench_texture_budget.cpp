@@ -16,6 +16,8 @@
 #include "tessel/video/ITexture.h"
 #include "tessel/video/STextureDesc.h"
 
+namespace bench_texture_budget {
+
 namespace {
 
 using namespace tessel;
@@ -137,5 +139,7 @@ void BM_PlainLruEvict(benchmark::State& state)
 BENCHMARK(BM_PlainLruEvict);
 
 }  // namespace
+
+}  // namespace bench_texture_budget
 
 BENCHMARK_MAIN();

@@ -17,6 +17,8 @@
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/STextureDesc.h"
 
+namespace bench_texture_registry {
+
 namespace {
 
 using namespace tessel;
@@ -88,5 +90,7 @@ void BM_UnorderedMapFind(benchmark::State& state)
 BENCHMARK(BM_UnorderedMapFind);
 
 }  // namespace
+
+}  // namespace bench_texture_registry
 
 BENCHMARK_MAIN();

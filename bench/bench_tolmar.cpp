@@ -22,6 +22,8 @@
 #include "zkwebtools/Hex.h"
 #include "zkwebtools/Thread.h"
 
+namespace bench_tolmar {
+
 namespace {
 
 constexpr int kEntries = 1000;
@@ -130,5 +132,7 @@ BENCHMARK(BuilderOurs);
 BENCHMARK(BuilderPlain);
 
 }  // namespace
+
+}  // namespace bench_tolmar
 
 BENCHMARK_MAIN();

@@ -15,6 +15,8 @@
 #include "tolmar/ClientSettings.h"
 #include "tolmar/Vandor.h"
 
+namespace bench_tolmar_auth {
+
 namespace {
 
 constexpr int32_t kAccountType = 16;
@@ -50,5 +52,7 @@ void CachedLoginPeer(benchmark::State& state)
 BENCHMARK(CachedLoginPeer);
 
 }  // namespace
+
+}  // namespace bench_tolmar_auth
 
 BENCHMARK_MAIN();

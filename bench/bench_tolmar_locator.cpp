@@ -20,6 +20,8 @@
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_tolmar_locator {
+
 namespace {
 
 zkbench::LoopbackHttpServer& LocatorServer()
@@ -102,4 +104,7 @@ void BM_LocatorPeerDirectGet(benchmark::State& state)
 BENCHMARK(BM_LocatorPeerDirectGet)->Arg(100)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_tolmar_locator
+
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@
 #include "tessel/io/IWriteFile.h"
 #include "tessel/io/IXMLReader.h"
 
+namespace bench_xml {
+
 namespace {
 
 using namespace tessel;
@@ -192,5 +194,7 @@ void BM_WriteTinyxml2(benchmark::State& state)
 BENCHMARK(BM_WriteTinyxml2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_xml
 
 BENCHMARK_MAIN();

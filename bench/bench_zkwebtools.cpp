@@ -14,6 +14,8 @@
 #include "zkwebtools/Md5.h"
 #include "zkwebtools/Sha256.h"
 
+namespace bench_zkwebtools {
+
 namespace {
 
 constexpr size_t kBytes = 1 << 20;
@@ -135,5 +137,7 @@ BENCHMARK(Base64EncodeOurs);
 BENCHMARK(Base64EncodePeer);
 BENCHMARK(Base64DecodeOurs);
 BENCHMARK(Base64DecodePeer);
+
+}  // namespace bench_zkwebtools
 
 BENCHMARK_MAIN();

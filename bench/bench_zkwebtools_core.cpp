@@ -18,6 +18,8 @@
 #include "RefCounted.h"
 #include "TaskGroup.h"
 
+namespace bench_zkwebtools_core {
+
 namespace {
 
 void SetFlag(void* flag, int32_t /*argument*/)
@@ -130,5 +132,7 @@ void BM_LockedMapFind(benchmark::State& state)
 BENCHMARK(BM_LockedMapFind);
 
 }  // namespace
+
+}  // namespace bench_zkwebtools_core
 
 BENCHMARK_MAIN();

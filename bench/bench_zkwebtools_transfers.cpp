@@ -23,6 +23,8 @@
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_zkwebtools_transfers {
+
 namespace {
 
 constexpr size_t kBodySize = 1024;
@@ -166,5 +168,7 @@ void BM_CurlEasyGet(benchmark::State& state)
 BENCHMARK(BM_CurlEasyGet)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_zkwebtools_transfers
 
 BENCHMARK_MAIN();
