@@ -272,5 +272,3 @@ BENCHMARK(BM_TwoSeparateApplications)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_animation_apply
-
-BENCHMARK_MAIN();

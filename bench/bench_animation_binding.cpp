@@ -234,5 +234,3 @@ BENCHMARK(BM_LowerBoundOfBlockStarts);
 }  // namespace
 
 }  // namespace bench_animation_binding
-
-BENCHMARK_MAIN();

@@ -302,5 +302,3 @@ BENCHMARK(BM_AnimatorGroupTwoChildrenPeer)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_animation_blending
-
-BENCHMARK_MAIN();

@@ -169,5 +169,3 @@ BENCHMARK(BM_EventFire_PeerPlainScan);
 }  // namespace
 
 }  // namespace bench_animation_timeline
-
-BENCHMARK_MAIN();

@@ -333,5 +333,3 @@ BENCHMARK(BM_KeySearch_HintPeerLinearScan);
 }  // namespace
 
 }  // namespace bench_animation_tracks
-
-BENCHMARK_MAIN();

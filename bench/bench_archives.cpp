@@ -284,5 +284,3 @@ BENCHMARK(BM_ZipCreateAndOpenStored10k);
 }  // namespace
 
 }  // namespace bench_archives
-
-BENCHMARK_MAIN();

@@ -86,5 +86,3 @@ BENCHMARK(BM_UnorderedMapSetAndGetByName)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_attributes
-
-BENCHMARK_MAIN();

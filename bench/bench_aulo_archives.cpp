@@ -214,5 +214,3 @@ BENCHMARK(BM_MountByIndex)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_aulo_archives
-
-BENCHMARK_MAIN();

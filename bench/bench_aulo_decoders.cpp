@@ -189,5 +189,3 @@ BENCHMARK(BM_WavPcm);
 }  // namespace
 
 }  // namespace bench_aulo_decoders
-
-BENCHMARK_MAIN();

@@ -186,5 +186,3 @@ BENCHMARK(BM_PlayThroughAdmittingBank);
 }  // namespace
 
 }  // namespace bench_aulo_emitters
-
-BENCHMARK_MAIN();

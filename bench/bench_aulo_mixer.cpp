@@ -152,5 +152,3 @@ BENCHMARK(BM_PlainAddAndSaturate)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
 }  // namespace
 
 }  // namespace bench_aulo_mixer
-
-BENCHMARK_MAIN();

@@ -107,5 +107,3 @@ BENCHMARK(BM_PlainPcmStreamRead)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_aulo_native_music
-
-BENCHMARK_MAIN();

@@ -57,5 +57,3 @@ BENCHMARK(BM_PlainWeightedPick);
 }  // namespace
 
 }  // namespace bench_aulo_playlists
-
-BENCHMARK_MAIN();

@@ -136,5 +136,3 @@ BENCHMARK(BM_PlainPannedVoice);
 }  // namespace
 
 }  // namespace bench_aulo_reverb
-
-BENCHMARK_MAIN();

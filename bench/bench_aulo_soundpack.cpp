@@ -101,5 +101,3 @@ BENCHMARK(BM_PlainMapLookup);
 }  // namespace
 
 }  // namespace bench_aulo_soundpack
-
-BENCHMARK_MAIN();

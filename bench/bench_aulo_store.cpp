@@ -175,5 +175,3 @@ BENCHMARK(BM_PlainLoopWithTheSameLocks);
 }  // namespace
 
 }  // namespace bench_aulo_store
-
-BENCHMARK_MAIN();

@@ -158,5 +158,3 @@ BENCHMARK(BM_PlainThreeSoundBlock);
 }  // namespace
 
 }  // namespace bench_aulo_vehicle_car
-
-BENCHMARK_MAIN();

@@ -109,5 +109,3 @@ BENCHMARK(BM_PlainInterpolationBlock);
 }  // namespace
 
 }  // namespace bench_aulo_vehicle_sound
-
-BENCHMARK_MAIN();

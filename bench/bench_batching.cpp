@@ -101,5 +101,3 @@ BENCHMARK(PlainTransformLoop10000Vertices);
 }  // namespace
 
 }  // namespace bench_batching
-
-BENCHMARK_MAIN();

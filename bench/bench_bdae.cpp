@@ -165,5 +165,3 @@ BENCHMARK(BM_ReadAndUncompress)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_bdae
-
-BENCHMARK_MAIN();

@@ -53,5 +53,3 @@ BENCHMARK(BM_CopyETC1Output2048)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_block_decompression
-
-BENCHMARK_MAIN();

@@ -267,5 +267,3 @@ BENCHMARK(BM_PlainNodeAbsoluteUpdatePeer);
 }  // namespace
 
 }  // namespace bench_collada_lod
-
-BENCHMARK_MAIN();

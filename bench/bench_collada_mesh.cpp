@@ -189,5 +189,3 @@ BENCHMARK(BM_RegisterEngineMeshNodes)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_collada_mesh
-
-BENCHMARK_MAIN();

@@ -105,5 +105,3 @@ BENCHMARK(BM_PlainNearestRayHit);
 }  // namespace
 
 }  // namespace bench_collision
-
-BENCHMARK_MAIN();

@@ -123,5 +123,3 @@ BENCHMARK(BM_PlainOpen)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_crc
-
-BENCHMARK_MAIN();

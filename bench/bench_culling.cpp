@@ -200,5 +200,3 @@ BENCHMARK(BM_PlainFloatLoop);
 }  // namespace
 
 }  // namespace bench_culling
-
-BENCHMARK_MAIN();

@@ -85,5 +85,3 @@ BENCHMARK(BM_SortAndLinearMerge);
 }  // namespace
 
 }  // namespace bench_dirty_ranges
-
-BENCHMARK_MAIN();

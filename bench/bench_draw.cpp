@@ -333,5 +333,3 @@ BENCHMARK(GLQuads2000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_draw
-
-BENCHMARK_MAIN();

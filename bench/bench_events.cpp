@@ -95,5 +95,3 @@ BENCHMARK(BM_VectorOfCallbacks);
 }  // namespace
 
 }  // namespace bench_events
-
-BENCHMARK_MAIN();

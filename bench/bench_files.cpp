@@ -152,5 +152,3 @@ BENCHMARK(BM_FileStreamAsyncPieces)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace
 
 }  // namespace bench_files
-
-BENCHMARK_MAIN();

@@ -45,5 +45,3 @@ ZKF_FORMAT_BENCH(LogLine, "[%5d] %-12s frame %u took %.3f ms (%x)", gInt, gText,
 }  // namespace
 
 }  // namespace bench_format
-
-BENCHMARK_MAIN();

@@ -62,5 +62,3 @@ BENCHMARK(BM_PeerSnprintf);
 }  // namespace
 
 }  // namespace bench_frame
-
-BENCHMARK_MAIN();

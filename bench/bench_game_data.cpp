@@ -178,5 +178,3 @@ BENCHMARK(BM_SaveProfile);
 }  // namespace
 
 }  // namespace bench_game_data
-
-BENCHMARK_MAIN();

@@ -37,5 +37,3 @@ BENCHMARK(MallocMemsetFree)->Arg(16)->Arg(256)->Arg(4096);
 }  // namespace
 
 }  // namespace bench_game_memory
-
-BENCHMARK_MAIN();

@@ -179,5 +179,3 @@ BENCHMARK(UnorderedMapLookup);
 }  // namespace
 
 }  // namespace bench_game_options
-
-BENCHMARK_MAIN();

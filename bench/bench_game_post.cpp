@@ -174,5 +174,3 @@ BENCHMARK(BM_FullScreenCopyBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 }  // namespace bench_game_post
-
-BENCHMARK_MAIN();

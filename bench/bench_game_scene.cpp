@@ -308,5 +308,3 @@ BENCHMARK(BM_CollisionManagerGrid)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_game_scene
-
-BENCHMARK_MAIN();

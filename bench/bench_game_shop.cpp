@@ -123,5 +123,3 @@ BENCHMARK(BM_StableSortShopEntriesPeer);
 }  // namespace
 
 }  // namespace bench_game_shop
-
-BENCHMARK_MAIN();

@@ -186,5 +186,3 @@ BENCHMARK(BM_EmptyFrameworkFrame);
 }  // namespace
 
 }  // namespace bench_game_start
-
-BENCHMARK_MAIN();

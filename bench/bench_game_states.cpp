@@ -150,5 +150,3 @@ BENCHMARK(FiftyDrawTextCalls);
 }  // namespace
 
 }  // namespace bench_game_states
-
-BENCHMARK_MAIN();

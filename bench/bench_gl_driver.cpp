@@ -304,5 +304,3 @@ BENCHMARK(GLDrawNoAnalyzer);
 }  // namespace
 
 }  // namespace bench_gl_driver
-
-BENCHMARK_MAIN();

@@ -244,5 +244,3 @@ BENCHMARK(GLTextureTargetCycle);
 }  // namespace
 
 }  // namespace bench_gl_render_targets
-
-BENCHMARK_MAIN();

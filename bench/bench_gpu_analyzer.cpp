@@ -79,5 +79,3 @@ BENCHMARK(BM_CountDifferingPixelsPeer);
 }  // namespace
 
 }  // namespace bench_gpu_analyzer
-
-BENCHMARK_MAIN();

@@ -138,5 +138,3 @@ BENCHMARK(BM_ReadSameBytesOnce)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_gpu_containers
-
-BENCHMARK_MAIN();

@@ -231,5 +231,3 @@ BENCHMARK(BM_GUIFindElementAtOverButtons);
 }  // namespace
 
 }  // namespace bench_gui
-
-BENCHMARK_MAIN();

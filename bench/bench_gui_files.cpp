@@ -168,5 +168,3 @@ BENCHMARK(BM_ReadSameAttributes)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_gui_files
-
-BENCHMARK_MAIN();

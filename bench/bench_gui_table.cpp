@@ -70,5 +70,3 @@ BENCHMARK(BM_DrawTable20Rows);
 }  // namespace
 
 }  // namespace bench_gui_table
-
-BENCHMARK_MAIN();

@@ -109,5 +109,3 @@ BENCHMARK(FormatPriceOurs);
 BENCHMARK(FormatPriceSnprintf);
 
 }  // namespace bench_iap
-
-BENCHMARK_MAIN();

@@ -145,5 +145,3 @@ BENCHMARK(BM_VerifyParseResponsePeer);
 }  // namespace
 
 }  // namespace bench_iap_ecomm
-
-BENCHMARK_MAIN();

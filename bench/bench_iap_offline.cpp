@@ -77,5 +77,3 @@ BENCHMARK(FeedItemsOurs);
 BENCHMARK(FeedItemsJsoncpp);
 
 }  // namespace bench_iap_offline
-
-BENCHMARK_MAIN();

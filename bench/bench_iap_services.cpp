@@ -208,5 +208,3 @@ BENCHMARK(BM_JsoncppParseCatalogue)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_iap_services
-
-BENCHMARK_MAIN();

@@ -63,5 +63,3 @@ BENCHMARK(BM_WebInstancesUpdate);
 }  // namespace
 
 }  // namespace bench_iap_store
-
-BENCHMARK_MAIN();

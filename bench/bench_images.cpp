@@ -207,5 +207,3 @@ BENCHMARK(BM_JPEGLibjpegDecode);
 }  // namespace
 
 }  // namespace bench_images
-
-BENCHMARK_MAIN();

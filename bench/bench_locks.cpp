@@ -124,5 +124,3 @@ BENCHMARK(BM_StdSharedMutex_Write)->Threads(1)->Threads(2)->UseRealTime();
 }  // namespace
 
 }  // namespace bench_locks
-
-BENCHMARK_MAIN();

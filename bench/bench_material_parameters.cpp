@@ -92,5 +92,3 @@ BENCHMARK(BM_StdUnorderedMapSetByName);
 }  // namespace
 
 }  // namespace bench_material_parameters
-
-BENCHMARK_MAIN();

@@ -184,5 +184,3 @@ BENCHMARK(BM_BoostHashRangeOfValues);
 }  // namespace
 
 }  // namespace bench_materials
-
-BENCHMARK_MAIN();

@@ -169,5 +169,3 @@ BENCHMARK(BM_PlainFloatInverse);
 }  // namespace
 
 }  // namespace bench_math
-
-BENCHMARK_MAIN();

@@ -73,5 +73,3 @@ BENCHMARK(PlainDataFrame);
 }  // namespace
 
 }  // namespace bench_null_frame
-
-BENCHMARK_MAIN();

@@ -169,5 +169,3 @@ BENCHMARK(BM_ParticleFrameOwnBuffers);
 }  // namespace
 
 }  // namespace bench_particle_batching
-
-BENCHMARK_MAIN();

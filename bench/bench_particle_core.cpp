@@ -96,5 +96,3 @@ BENCHMARK(BM_ParticlePlainTableRead);
 }  // namespace
 
 }  // namespace bench_particle_core
-
-BENCHMARK_MAIN();

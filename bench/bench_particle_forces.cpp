@@ -215,5 +215,3 @@ BENCHMARK(BM_VortexPeer);
 }  // namespace
 
 }  // namespace bench_particle_forces
-
-BENCHMARK_MAIN();

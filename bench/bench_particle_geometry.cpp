@@ -137,5 +137,3 @@ void BM_PeerMeshCopyLoop(benchmark::State& state)
 BENCHMARK(BM_PeerMeshCopyLoop);
 
 }  // namespace bench_particle_geometry
-
-BENCHMARK_MAIN();

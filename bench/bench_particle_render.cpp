@@ -156,5 +156,3 @@ BENCHMARK(BM_PeerCornerLoop);
 }  // namespace
 
 }  // namespace bench_particle_render
-
-BENCHMARK_MAIN();

@@ -327,5 +327,3 @@ BENCHMARK(BM_ParticleMassDeathUnorderedFree);
 }  // namespace
 
 }  // namespace bench_particle_update
-
-BENCHMARK_MAIN();

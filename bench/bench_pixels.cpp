@@ -146,5 +146,3 @@ BENCHMARK(BM_PlainLoop_A8R8G8B8_to_R8G8B8A8);
 }  // namespace
 
 }  // namespace bench_pixels
-
-BENCHMARK_MAIN();

@@ -103,5 +103,3 @@ BENCHMARK(BM_Peer_MallocFree)->Threads(1)->Threads(4)->UseRealTime();
 }  // namespace
 
 }  // namespace bench_profiler
-
-BENCHMARK_MAIN();

@@ -87,5 +87,3 @@ BENCHMARK(BM_LimitReadFilePieces);
 }  // namespace
 
 }  // namespace bench_read_files
-
-BENCHMARK_MAIN();

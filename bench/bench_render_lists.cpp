@@ -68,5 +68,3 @@ BENCHMARK(BM_StdSortKeys);
 }  // namespace
 
 }  // namespace bench_render_lists
-
-BENCHMARK_MAIN();

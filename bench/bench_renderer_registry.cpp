@@ -160,5 +160,3 @@ BENCHMARK(BM_UnorderedMapFindRenderer);
 }  // namespace
 
 }  // namespace bench_renderer_registry
-
-BENCHMARK_MAIN();

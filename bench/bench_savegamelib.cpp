@@ -147,5 +147,3 @@ BENCHMARK(ContainerSaveLoadZlib)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::k
 }  // namespace
 
 }  // namespace bench_savegamelib
-
-BENCHMARK_MAIN();

@@ -209,5 +209,3 @@ BENCHMARK(BM_CullingPassAlone)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_scene
-
-BENCHMARK_MAIN();

@@ -78,5 +78,3 @@ BENCHMARK(BM_ScratchInOrder);
 BENCHMARK(BM_MallocInOrder);
 
 }  // namespace bench_scratch
-
-BENCHMARK_MAIN();

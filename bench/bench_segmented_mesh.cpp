@@ -182,5 +182,3 @@ BENCHMARK(BM_ModelBuildingItsBuffers)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_segmented_mesh
-
-BENCHMARK_MAIN();

@@ -95,7 +95,7 @@ void BM_CachedShaderProgram(benchmark::State& state)
 }
 BENCHMARK(BM_CachedShaderProgram);
 
-void BM_UnorderedMapPeer(benchmark::State& state)
+void BM_ProgramUnorderedMapPeer(benchmark::State& state)
 {
     const std::vector<std::string> names = makeNames();
     std::unordered_map<std::string, int> map;
@@ -109,10 +109,8 @@ void BM_UnorderedMapPeer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPrograms);
 }
-BENCHMARK(BM_UnorderedMapPeer);
+BENCHMARK(BM_ProgramUnorderedMapPeer);
 
 }  // namespace
 
 }  // namespace bench_shader_programs
-
-BENCHMARK_MAIN();

@@ -149,5 +149,3 @@ BENCHMARK(BM_MorphBlendMemcpyPeer);
 }  // namespace
 
 }  // namespace bench_skinning
-
-BENCHMARK_MAIN();

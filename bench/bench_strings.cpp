@@ -147,5 +147,3 @@ BENCHMARK(BM_StdStringEquality);
 }  // namespace
 
 }  // namespace bench_strings
-
-BENCHMARK_MAIN();

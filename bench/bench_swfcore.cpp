@@ -244,5 +244,3 @@ BENCHMARK(BM_StdStringBuild)->Arg(14)->Arg(40);
 }  // namespace
 
 }  // namespace bench_swfcore
-
-BENCHMARK_MAIN();

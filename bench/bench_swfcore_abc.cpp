@@ -175,5 +175,3 @@ BENCHMARK(BM_ReadDefinedClassesOptimized);
 }  // namespace
 
 }  // namespace bench_swfcore_abc
-
-BENCHMARK_MAIN();

@@ -147,5 +147,3 @@ BENCHMARK(BM_As2LiteralsSecondRun);
 }  // namespace
 
 }  // namespace bench_swfcore_as2
-
-BENCHMARK_MAIN();

@@ -178,5 +178,3 @@ BENCHMARK(BM_CallMethodNativePeer);
 }  // namespace
 
 }  // namespace bench_swfcore_avm2
-
-BENCHMARK_MAIN();

@@ -183,5 +183,3 @@ BENCHMARK(BareGLReadPixels256)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_swfcore_bitmap_read
-
-BENCHMARK_MAIN();

@@ -221,5 +221,3 @@ BENCHMARK(BM_Mt19937Next);
 }  // namespace
 
 }  // namespace bench_swfcore_builtins
-
-BENCHMARK_MAIN();

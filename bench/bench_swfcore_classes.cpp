@@ -105,5 +105,3 @@ BENCHMARK(BM_InstanceFromClass)->Arg(0)->Arg(1);
 }  // namespace
 
 }  // namespace bench_swfcore_classes
-
-BENCHMARK_MAIN();

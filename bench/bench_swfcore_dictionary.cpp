@@ -99,5 +99,3 @@ BENCHMARK(BM_StdUnorderedMapSameTexts)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_swfcore_dictionary
-
-BENCHMARK_MAIN();

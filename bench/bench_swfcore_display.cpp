@@ -238,5 +238,3 @@ BENCHMARK(BM_StdMapInsertAndRemoveByDepth);
 }  // namespace
 
 }  // namespace bench_swfcore_display
-
-BENCHMARK_MAIN();

@@ -147,5 +147,3 @@ BENCHMARK(BM_DirectAddsAndRemovesSprites)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_swfcore_display_classes
-
-BENCHMARK_MAIN();

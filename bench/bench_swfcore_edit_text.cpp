@@ -114,5 +114,3 @@ BENCHMARK(BM_InputFieldKeyEdit);
 }  // namespace
 
 }  // namespace bench_swfcore_edit_text
-
-BENCHMARK_MAIN();

@@ -143,5 +143,3 @@ BENCHMARK(BM_DefineShapeRectangles)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_swfcore_graphics
-
-BENCHMARK_MAIN();

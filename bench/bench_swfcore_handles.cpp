@@ -131,5 +131,3 @@ BENCHMARK(BM_ReadSmallMovieAgain);
 }  // namespace
 
 }  // namespace bench_swfcore_handles
-
-BENCHMARK_MAIN();

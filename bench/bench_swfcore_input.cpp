@@ -199,5 +199,3 @@ BENCHMARK(BM_UnorderedMapLookupOfTheWholePath);
 }  // namespace
 
 }  // namespace bench_swfcore_input
-
-BENCHMARK_MAIN();

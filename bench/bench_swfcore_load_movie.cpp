@@ -165,5 +165,3 @@ BENCHMARK(BM_CreateMovieAlone)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 }  // namespace bench_swfcore_load_movie
-
-BENCHMARK_MAIN();

@@ -212,5 +212,3 @@ BENCHMARK(BM_SceneManagerDrawsTheSameScene);
 }  // namespace
 
 }  // namespace bench_swfcore_model3d
-
-BENCHMARK_MAIN();

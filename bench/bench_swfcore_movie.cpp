@@ -192,5 +192,3 @@ BENCHMARK(BM_InflateWrapperByteAtATime)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_swfcore_movie
-
-BENCHMARK_MAIN();

@@ -144,5 +144,3 @@ BENCHMARK(BM_As2GlobalGetString);
 }  // namespace
 
 }  // namespace bench_swfcore_natives
-
-BENCHMARK_MAIN();

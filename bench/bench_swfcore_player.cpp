@@ -208,5 +208,3 @@ BENCHMARK(BM_SnprintfPeer);
 }  // namespace
 
 }  // namespace bench_swfcore_player
-
-BENCHMARK_MAIN();

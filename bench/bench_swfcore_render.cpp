@@ -179,5 +179,3 @@ BENCHMARK(BM_DrawCallsPerFrame)->Arg(1)->Arg(0);
 }  // namespace
 
 }  // namespace bench_swfcore_render
-
-BENCHMARK_MAIN();

@@ -148,5 +148,3 @@ BENCHMARK(BM_CopyStdString)->Arg(1)->Arg(2);
 }  // namespace
 
 }  // namespace bench_swfcore_script
-
-BENCHMARK_MAIN();

@@ -173,5 +173,3 @@ BENCHMARK(BM_ShapeDisplayFirst);
 }  // namespace
 
 }  // namespace bench_swfcore_shapes
-
-BENCHMARK_MAIN();

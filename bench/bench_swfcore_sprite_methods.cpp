@@ -96,5 +96,3 @@ BENCHMARK(BM_SpriteMethodEmptyNative);
 }  // namespace
 
 }  // namespace bench_swfcore_sprite_methods
-
-BENCHMARK_MAIN();

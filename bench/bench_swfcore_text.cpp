@@ -152,5 +152,3 @@ BENCHMARK(BM_DrawQuadsAlone);
 }  // namespace
 
 }  // namespace bench_swfcore_text
-
-BENCHMARK_MAIN();

@@ -197,5 +197,3 @@ BENCHMARK(BM_PlaceAndRemoveDirect);
 }  // namespace
 
 }  // namespace bench_swfcore_timeline
-
-BENCHMARK_MAIN();

@@ -111,5 +111,3 @@ BENCHMARK(BM_Malloc_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(2)->Threa
 }  // namespace
 
 }  // namespace bench_tasks
-
-BENCHMARK_MAIN();

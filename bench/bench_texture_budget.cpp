@@ -141,5 +141,3 @@ BENCHMARK(BM_PlainLruEvict);
 }  // namespace
 
 }  // namespace bench_texture_budget
-
-BENCHMARK_MAIN();

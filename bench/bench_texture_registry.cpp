@@ -92,5 +92,3 @@ BENCHMARK(BM_UnorderedMapFind);
 }  // namespace
 
 }  // namespace bench_texture_registry
-
-BENCHMARK_MAIN();

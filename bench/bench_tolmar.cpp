@@ -134,5 +134,3 @@ BENCHMARK(BuilderPlain);
 }  // namespace
 
 }  // namespace bench_tolmar
-
-BENCHMARK_MAIN();

@@ -54,5 +54,3 @@ BENCHMARK(CachedLoginPeer);
 }  // namespace
 
 }  // namespace bench_tolmar_auth
-
-BENCHMARK_MAIN();

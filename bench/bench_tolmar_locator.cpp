@@ -106,5 +106,3 @@ BENCHMARK(BM_LocatorPeerDirectGet)->Arg(100)->Arg(1)->UseRealTime()->Unit(benchm
 }  // namespace
 
 }  // namespace bench_tolmar_locator
-
-BENCHMARK_MAIN();

@@ -196,5 +196,3 @@ BENCHMARK(BM_WriteTinyxml2)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace bench_xml
-
-BENCHMARK_MAIN();

@@ -139,5 +139,3 @@ BENCHMARK(Base64DecodeOurs);
 BENCHMARK(Base64DecodePeer);
 
 }  // namespace bench_zkwebtools
-
-BENCHMARK_MAIN();

@@ -134,5 +134,3 @@ BENCHMARK(BM_LockedMapFind);
 }  // namespace
 
 }  // namespace bench_zkwebtools_core
-
-BENCHMARK_MAIN();

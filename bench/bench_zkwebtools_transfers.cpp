@@ -170,5 +170,3 @@ BENCHMARK(BM_CurlEasyGet)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchma
 }  // namespace
 
 }  // namespace bench_zkwebtools_transfers
-
-BENCHMARK_MAIN();
