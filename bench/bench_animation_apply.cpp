@@ -33,6 +33,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_animation_apply {
+
 namespace {
 
 using namespace tessel;
@@ -269,4 +271,4 @@ BENCHMARK(BM_TwoSeparateApplications)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_animation_apply

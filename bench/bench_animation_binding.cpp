@@ -32,6 +32,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_animation_binding {
+
 namespace {
 
 using namespace tessel;
@@ -231,4 +233,4 @@ BENCHMARK(BM_LowerBoundOfBlockStarts);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_animation_binding

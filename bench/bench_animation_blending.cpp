@@ -33,6 +33,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_animation_blending {
+
 namespace {
 
 using namespace tessel;
@@ -299,4 +301,4 @@ BENCHMARK(BM_AnimatorGroupTwoChildrenPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_animation_blending

@@ -17,6 +17,8 @@
 #include "tessel/collada/animation/CAnimationEventDispatcher.h"
 #include "tessel/collada/animation/CTimeline.h"
 
+namespace bench_animation_timeline {
+
 namespace {
 
 using namespace tessel;
@@ -165,4 +167,5 @@ void BM_EventFire_PeerPlainScan(benchmark::State& state)
 BENCHMARK(BM_EventFire_PeerPlainScan);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_animation_timeline

@@ -20,6 +20,8 @@
 #include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/core/quaternion.h"
 
+namespace bench_animation_tracks {
+
 namespace {
 
 using namespace tessel;
@@ -329,4 +331,5 @@ void BM_KeySearch_HintPeerLinearScan(benchmark::State& state)
 BENCHMARK(BM_KeySearch_HintPeerLinearScan);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_animation_tracks

@@ -17,6 +17,8 @@
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/io/CZipReader.h"
 
+namespace bench_archives {
+
 namespace {
 
 using tessel::s32;
@@ -281,4 +283,4 @@ BENCHMARK(BM_ZipCreateAndOpenStored10k);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_archives

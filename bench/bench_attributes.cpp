@@ -14,6 +14,8 @@
 
 #include "tessel/io/CAttributes.h"
 
+namespace bench_attributes {
+
 namespace {
 
 constexpr int kAttributes = 1000;
@@ -83,4 +85,4 @@ BENCHMARK(BM_UnorderedMapSetAndGetByName)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_attributes

@@ -20,6 +20,8 @@
 #include "aulo/io/PackedArchive.h"
 #include "aulo/io/ZipArchive.h"
 
+namespace bench_aulo_archives {
+
 namespace {
 
 constexpr int kEntryCount = 10000;
@@ -211,4 +213,4 @@ BENCHMARK(BM_MountByIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_archives

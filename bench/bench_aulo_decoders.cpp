@@ -26,6 +26,8 @@
 #include "aulo/io/StreamCursorInterface.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_decoders {
+
 namespace {
 
 std::string Fixture(const char* name)
@@ -186,4 +188,4 @@ BENCHMARK(BM_WavPcm);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_decoders

@@ -24,6 +24,8 @@
 #include "aulo/engine/TrackParams.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_emitters {
+
 namespace {
 
 constexpr int kEmitters = 256;
@@ -183,4 +185,4 @@ BENCHMARK(BM_PlayThroughAdmittingBank);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_emitters

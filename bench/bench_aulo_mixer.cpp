@@ -19,6 +19,8 @@
 #include "aulo/engine/MiniBusManager.h"
 #include "aulo/engine/TrackParams.h"
 
+namespace bench_aulo_mixer {
+
 namespace {
 
 constexpr int kBlock = 1024;
@@ -149,4 +151,4 @@ BENCHMARK(BM_PlainAddAndSaturate)->Arg(1)->Arg(8)->Arg(32)->Arg(128);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_mixer

@@ -12,6 +12,8 @@
 #include "aulo/io/StreamCursorInterface.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_native_music {
+
 namespace {
 
 constexpr int32_t kMusicFrames = 44100;
@@ -104,4 +106,4 @@ BENCHMARK(BM_PlainPcmStreamRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_native_music

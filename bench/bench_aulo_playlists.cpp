@@ -10,6 +10,8 @@
 #include "aulo/core/Random.h"
 #include "aulo/decoder/RandomGroup.h"
 
+namespace bench_aulo_playlists {
+
 namespace {
 
 constexpr int kPlaylistElements = 100;
@@ -54,4 +56,4 @@ BENCHMARK(BM_PlainWeightedPick);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_playlists

@@ -15,6 +15,8 @@
 #include "aulo/engine/ReverbHQ.h"
 #include "aulo/engine/Spatial3D.h"
 
+namespace bench_aulo_reverb {
+
 namespace {
 
 constexpr int kFrames = 1024;
@@ -133,4 +135,4 @@ BENCHMARK(BM_PlainPannedVoice);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_reverb

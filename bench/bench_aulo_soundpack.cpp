@@ -12,6 +12,8 @@
 
 #include "aulo/engine/AuloSoundPackXML.h"
 
+namespace bench_aulo_soundpack {
+
 namespace {
 
 constexpr int kEvents = 400;
@@ -98,4 +100,4 @@ BENCHMARK(BM_PlainMapLookup);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_soundpack

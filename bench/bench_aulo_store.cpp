@@ -21,6 +21,8 @@
 #include "aulo/engine/TrackParams.h"
 #include "aulo/io/StreamMemoryBuffer.h"
 
+namespace bench_aulo_store {
+
 namespace {
 
 constexpr int kSources = 1000;
@@ -172,4 +174,4 @@ BENCHMARK(BM_PlainLoopWithTheSameLocks);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_store

@@ -21,6 +21,8 @@
 #include "aulo/vs/VehicleSounds.h"
 #include "aulo/vs/VehicleSoundsInternal.h"
 
+namespace bench_aulo_vehicle_car {
+
 namespace {
 
 constexpr int kBlock = 1024;
@@ -155,4 +157,4 @@ BENCHMARK(BM_PlainThreeSoundBlock);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_vehicle_car

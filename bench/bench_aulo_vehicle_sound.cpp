@@ -16,6 +16,8 @@
 #include "aulo/vs/VSSound.h"
 #include "aulo/vs/VSStream.h"
 
+namespace bench_aulo_vehicle_sound {
+
 namespace {
 
 constexpr int kBlock = 1024;
@@ -106,4 +108,4 @@ BENCHMARK(BM_PlainInterpolationBlock);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_aulo_vehicle_sound

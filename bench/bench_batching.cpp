@@ -9,6 +9,8 @@
 #include "tessel/core/matrix4.h"
 #include "tessel/video/BatchItem.h"
 
+namespace bench_batching {
+
 using namespace tessel;
 using namespace tessel::video;
 
@@ -98,4 +100,4 @@ BENCHMARK(PlainTransformLoop10000Vertices);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_batching

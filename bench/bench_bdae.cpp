@@ -27,6 +27,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_bdae {
+
 namespace {
 
 // 20 MB of 16-byte records, each with one stored reference to the next.
@@ -162,4 +164,4 @@ BENCHMARK(BM_ReadAndUncompress)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_bdae

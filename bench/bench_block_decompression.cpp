@@ -8,6 +8,8 @@
 
 #include "tessel/video/PixelConversion.h"
 
+namespace bench_block_decompression {
+
 namespace {
 
 constexpr tessel::u32 SIDE = 2048;
@@ -50,4 +52,4 @@ BENCHMARK(BM_CopyETC1Output2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_block_decompression

@@ -36,6 +36,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_collada_lod {
+
 namespace {
 
 using tessel::f32;
@@ -166,7 +168,8 @@ constexpr u32 kBenchBoards = 1000;
 
 // A file of two node records, a billboard ("board", full facing) and the
 // same node without its billboard block ("plain"), and a scene with a
-// camera to turn the billboards to.
+// camera to turn the billboards to, made for each run: the framework's file
+// system and stream manager are one per process.
 class CBillboardBenchScene {
 public:
     CBillboardBenchScene()
@@ -233,12 +236,6 @@ private:
     std::optional<tessel::collada::CColladaDatabase> m_Db;
 };
 
-CBillboardBenchScene& billboardBenchScene()
-{
-    static CBillboardBenchScene scene;
-    return scene;
-}
-
 void runAbsoluteUpdates(benchmark::State& state,
                         const std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>>& nodes)
 {
@@ -254,17 +251,19 @@ void runAbsoluteUpdates(benchmark::State& state,
 
 void BM_BillboardAbsoluteUpdate(benchmark::State& state)
 {
-    runAbsoluteUpdates(state, billboardBenchScene().nodes<tessel::collada::CColladaBillboardSceneNode>(0));
+    CBillboardBenchScene scene;
+    runAbsoluteUpdates(state, scene.nodes<tessel::collada::CColladaBillboardSceneNode>(0));
 }
 BENCHMARK(BM_BillboardAbsoluteUpdate);
 
 // Peer: the plain Collada node's update.
 void BM_PlainNodeAbsoluteUpdatePeer(benchmark::State& state)
 {
-    runAbsoluteUpdates(state, billboardBenchScene().nodes<tessel::collada::CColladaSceneNode>(1));
+    CBillboardBenchScene scene;
+    runAbsoluteUpdates(state, scene.nodes<tessel::collada::CColladaSceneNode>(1));
 }
 BENCHMARK(BM_PlainNodeAbsoluteUpdatePeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_collada_lod

@@ -28,6 +28,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_collada_mesh {
+
 namespace {
 
 namespace lay = tessel::collada::res::layout;
@@ -54,7 +56,9 @@ bdae::MeshData benchQuad()
     return mesh;
 }
 
-// A data folder with the two files and the engine objects over it.
+// A data folder with the two files and the engine objects over it, made for
+// each run: the framework's file system and stream manager are one per
+// process.
 class CMeshBenchFiles {
 public:
     CMeshBenchFiles()
@@ -110,15 +114,9 @@ private:
     boost::intrusive_ptr<tessel::video::IVideoDriver> m_Driver;
 };
 
-CMeshBenchFiles& benchFiles()
-{
-    static CMeshBenchFiles files;
-    return files;
-}
-
 void BM_LaterMeshesOfOneGeometry(benchmark::State& state)
 {
-    CMeshBenchFiles& files = benchFiles();
+    CMeshBenchFiles files;
     std::vector<boost::intrusive_ptr<tessel::collada::CColladaMesh>> meshes;
     for (auto _ : state) {
         state.PauseTiming();
@@ -137,7 +135,7 @@ BENCHMARK(BM_LaterMeshesOfOneGeometry)->Unit(benchmark::kMicrosecond);
 // Peer: every mesh loads its block and makes its buffers.
 void BM_FirstInstanceMeshes(benchmark::State& state)
 {
-    CMeshBenchFiles& files = benchFiles();
+    CMeshBenchFiles files;
     std::vector<boost::intrusive_ptr<tessel::collada::CColladaMesh>> meshes;
     for (auto _ : state) {
         state.PauseTiming();
@@ -156,7 +154,7 @@ BENCHMARK(BM_FirstInstanceMeshes)->Unit(benchmark::kMicrosecond);
 template <class Node>
 void registerNodes(benchmark::State& state)
 {
-    CMeshBenchFiles& files = benchFiles();
+    CMeshBenchFiles files;
     tessel::collada::CColladaDatabase db = files.open("one.bdae");
     boost::intrusive_ptr<tessel::collada::CColladaMesh> mesh = files.build(db, 0);
     boost::intrusive_ptr<tessel::scene::CSceneManager> scenes(
@@ -190,4 +188,4 @@ BENCHMARK(BM_RegisterEngineMeshNodes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_collada_mesh

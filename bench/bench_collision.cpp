@@ -15,6 +15,8 @@
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/scene/ITriangleSelector.h"
 
+namespace bench_collision {
+
 namespace {
 
 using tessel::f32;
@@ -102,4 +104,4 @@ BENCHMARK(BM_PlainNearestRayHit);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_collision

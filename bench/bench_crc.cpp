@@ -19,6 +19,8 @@
 #include "zkf/io/FileStream.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_crc {
+
 namespace {
 
 constexpr uint32_t kFileSize = 32u << 20;
@@ -32,8 +34,6 @@ struct CrcBenchFile {
         }
         std::ofstream(directory + "/big.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        fs.SetDataDir(directory.c_str());
-        fs.SetChecksumVerifier(&zkf::CrcList::GetVerifier());
         zkf::CrcList::Add("big.bin", zkf::CrcList::Crc32(content.data(), content.size(), 0), false);
     }
     ~CrcBenchFile()
@@ -44,7 +44,6 @@ struct CrcBenchFile {
 
     std::string directory;
     std::vector<uint8_t> content;
-    zkf::Fs fs;
 };
 
 CrcBenchFile& File()
@@ -53,9 +52,22 @@ CrcBenchFile& File()
     return file;
 }
 
+// The framework's file system over the fixture's folder, for one benchmark:
+// the framework has one per process, and the program's other files make
+// their own.
+struct CrcBenchFs {
+    CrcBenchFs()
+    {
+        fs.SetDataDir(File().directory.c_str());
+        fs.SetChecksumVerifier(&zkf::CrcList::GetVerifier());
+    }
+
+    zkf::Fs fs;
+};
+
 void OpenAndClose(benchmark::State& state, int flags)
 {
-    File();
+    const CrcBenchFs files;
     for (auto _ : state) {
         zkf::FileStream stream("big.bin", flags);
         if (!stream.IsOpened()) {
@@ -110,4 +122,4 @@ BENCHMARK(BM_PlainOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_crc

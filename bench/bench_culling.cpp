@@ -20,6 +20,8 @@
 #include "tessel/scene/SViewFrustum.h"
 #include "tessel/scene/SceneCulling.h"
 
+namespace bench_culling {
+
 namespace {
 
 using tessel::f32;
@@ -197,4 +199,4 @@ BENCHMARK(BM_PlainFloatLoop);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_culling

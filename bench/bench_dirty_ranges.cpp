@@ -11,6 +11,8 @@
 
 #include "tessel/video/CDirtyRangeSet.h"
 
+namespace bench_dirty_ranges {
+
 namespace {
 
 using tessel::u32;
@@ -82,4 +84,4 @@ BENCHMARK(BM_SortAndLinearMerge);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_dirty_ranges

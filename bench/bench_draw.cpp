@@ -18,9 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "tessel/IDevice.h"
@@ -38,8 +36,12 @@
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zkf/app/Platform.h"
+
+#include "EngineThreadStateScope.h"
+#include "GLBenchWindow.h"
+
+namespace bench_draw {
 
 namespace {
 
@@ -158,6 +160,7 @@ public:
 
 void Quads2000(benchmark::State& state)
 {
+    const zkbench::EngineThreadStateScope threadState;
     static char name[] = "bench_draw";
     static char* argv[] = {name, nullptr};
     zkf::AppGlobals globals;
@@ -225,22 +228,6 @@ void countEveryEntry(gl::SDispatch& d)
 #undef TESSEL_BENCH_COUNT_ENTRY
 }
 
-class GLBenchApp : public zkf::App {
-public:
-    GLBenchApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = 64;
-        settings.height = 64;
-        settings.colorBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
-
 constexpr char kUnlitVertex[] =
     "attribute highp vec4 Vertex;\n"
     "uniform mediump mat4 WorldViewProjectionMatrix;\n"
@@ -249,80 +236,60 @@ constexpr char kUnlitFragment[] =
     "uniform mediump vec4 DiffuseColor;\n"
     "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
 
-// The window, driver and material, made once: SDL makes one window per
-// process.
+char sProgramName[] = "bench_draw";
+
+// The window, one unlit material and the geometry, made for each run.
 struct SGLDrawBench {
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GLBenchApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    CWin32GLDriver* driver = nullptr;
+    SGLDrawBench() : window(sProgramName, 64, 64), driver(window.driver())
+    {
+        if (driver == nullptr) {
+            return;
+        }
+        boost::intrusive_ptr<IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
+            "Bench Unlit", "BenchUnlitVS.glsl", kUnlitVertex, "BenchUnlitFS.glsl", kUnlitFragment);
+        CMaterialRendererManager::SCreationContext context;
+        CMaterialRendererManager& manager = *driver->getMaterialRendererManager();
+        manager.beginMaterialRenderer(driver, "Bench Unlit", nullptr, true, context);
+        context.beginTechnique("base", true);
+        context.beginPass(program.get(), SRenderState());
+        context.endTechnique(true, 0);
+        boost::intrusive_ptr<CMaterialRenderer> renderer = manager.endMaterialRenderer(context);
+        if (!program || !renderer) {
+            return;
+        }
+        material = new CMaterial(renderer.get());
+        streams = makePositions(*driver, 3);
+        quad = makePositions(*driver, 4);
+        quadIndices = bench_draw::quadIndices(*driver);
+        // The bench reaches into the driver's table only to count.
+        countEveryEntry(const_cast<gl::SDispatch&>(driver->gl()));
+    }
+    bool ready() const { return material != nullptr; }
+
+    zkbench::GLBenchWindow window;
+    CWin32GLDriver* driver;
     boost::intrusive_ptr<CMaterial> material;
     boost::intrusive_ptr<CVertexStreams> streams;
     boost::intrusive_ptr<CVertexStreams> quad;
     SIndexStream quadIndices;
 };
 
-SGLDrawBench* glDrawBench()
-{
-    static SGLDrawBench* bench = []() -> SGLDrawBench* {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return nullptr;
-        }
-        static char name[] = "bench_draw";
-        static char* argv[] = {name, nullptr};
-        auto* made = new SGLDrawBench;
-        made->globals = std::make_unique<zkf::AppGlobals>();
-        made->globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        made->app = std::make_unique<GLBenchApp>();
-        if (!made->app->Prepare()) {
-            return nullptr;
-        }
-        made->device = tessel::createDevice(made->app.get());
-        made->driver = made->device ? dynamic_cast<CWin32GLDriver*>(made->device->getVideoDriver()) : nullptr;
-        if (made->driver == nullptr) {
-            return nullptr;
-        }
-        CWin32GLDriver& driver = *made->driver;
-        boost::intrusive_ptr<IShaderProgram> program = driver.getGLSLShaderManager()->getProgramFromSources(
-            "Bench Unlit", "BenchUnlitVS.glsl", kUnlitVertex, "BenchUnlitFS.glsl", kUnlitFragment);
-        CMaterialRendererManager::SCreationContext context;
-        CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
-        manager.beginMaterialRenderer(&driver, "Bench Unlit", nullptr, true, context);
-        context.beginTechnique("base", true);
-        context.beginPass(program.get(), SRenderState());
-        context.endTechnique(true, 0);
-        boost::intrusive_ptr<CMaterialRenderer> renderer = manager.endMaterialRenderer(context);
-        if (!program || !renderer) {
-            return nullptr;
-        }
-        made->material = new CMaterial(renderer.get());
-        made->streams = makePositions(driver, 3);
-        made->quad = makePositions(driver, 4);
-        made->quadIndices = quadIndices(driver);
-        // The bench reaches into the driver's table only to count.
-        countEveryEntry(const_cast<gl::SDispatch&>(driver.gl()));
-        return made;
-    }();
-    return bench;
-}
-
 void GLRepeatedDraw(benchmark::State& state)
 {
-    SGLDrawBench* bench = glDrawBench();
-    if (bench == nullptr) {
+    SGLDrawBench bench;
+    if (!bench.ready()) {
         state.SkipWithError("no GL display");
         return;
     }
-    CWin32GLDriver& driver = *bench->driver;
+    CWin32GLDriver& driver = *bench.driver;
     const SIndexStream triangle(nullptr, 0, 3, 0, 3, EIT_NONE, EPT_TRIANGLES);
     driver.beginScene();
-    driver.setMaterial(bench->material);
-    driver.draw(bench->streams, triangle);
+    driver.setMaterial(bench.material);
+    driver.draw(bench.streams, triangle);
     gMesaCalls = 0;
     for (auto _ : state) {
-        driver.setMaterial(bench->material);
-        driver.draw(bench->streams, triangle);
+        driver.setMaterial(bench.material);
+        driver.draw(bench.streams, triangle);
     }
     state.counters["gl_calls"] =
         benchmark::Counter(static_cast<double>(gMesaCalls), benchmark::Counter::kAvgIterations);
@@ -335,23 +302,23 @@ BENCHMARK(GLRepeatedDraw)->Unit(benchmark::kMicrosecond);
 // and batched (1), waiting for GL at the end of the frame.
 void GLQuads2000(benchmark::State& state)
 {
-    SGLDrawBench* bench = glDrawBench();
-    if (bench == nullptr) {
+    SGLDrawBench bench;
+    if (!bench.ready()) {
         state.SkipWithError("no GL display");
         return;
     }
-    CWin32GLDriver& driver = *bench->driver;
+    CWin32GLDriver& driver = *bench.driver;
     driver.setOption(EDO_DYNAMIC_BATCHING, state.range(0) != 0);
     tessel::core::matrix4 world;
     world[0] = world[5] = 1.0f / 32.0f;
     for (auto _ : state) {
         driver.beginScene();
-        driver.setMaterial(bench->material);
+        driver.setMaterial(bench.material);
         for (u32 i = 0; i < 2000; ++i) {
             world[12] = -1.0f + static_cast<f32>(i % 50) / 25.0f;
             world[13] = -1.0f + static_cast<f32>(i / 50) / 20.0f;
             driver.setTransform(ETS_WORLD, world);
-            driver.draw(bench->quad, bench->quadIndices);
+            driver.draw(bench.quad, bench.quadIndices);
         }
         driver.flush(EFF_DRAW_PENDING_BATCH);
         gl::call(driver.gl().glFinish);
@@ -365,4 +332,4 @@ BENCHMARK(GLQuads2000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_draw

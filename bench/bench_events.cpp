@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+namespace bench_events {
+
 namespace {
 
 constexpr int kReceivers = 5;
@@ -92,4 +94,4 @@ BENCHMARK(BM_VectorOfCallbacks);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_events

@@ -17,6 +17,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_files {
+
 namespace {
 
 constexpr uint32_t kFileSize = 64u << 20;
@@ -40,7 +42,6 @@ struct BenchFile {
         if (fd >= 0) {
             zkbench::CloseFile(fd);
         }
-        fs.SetDataDir(directory.c_str());
     }
     ~BenchFile()
     {
@@ -50,8 +51,6 @@ struct BenchFile {
 
     std::string directory;
     std::string path;
-    zkf::Fs fs;
-    zkf::FileStreamManager manager;
 };
 
 BenchFile& File()
@@ -59,6 +58,16 @@ BenchFile& File()
     static BenchFile file;
     return file;
 }
+
+// The framework's file system over the fixture's folder and its stream
+// manager, for one benchmark: the framework has one of each per process, and
+// the program's other files make their own.
+struct BenchFs {
+    BenchFs() { fs.SetDataDir(File().directory.c_str()); }
+
+    zkf::Fs fs;
+    zkf::FileStreamManager manager;
+};
 
 void SetBytes(benchmark::State& state)
 {
@@ -96,6 +105,7 @@ BENCHMARK(BM_PreadLoopWholeBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_FileStreamSequentialRead(benchmark::State& state)
 {
+    const BenchFs files;
     zkf::FileStream stream("big.bin", zkf::FsFlag::Read);
     std::vector<char> buffer(kPiece);
     for (auto _ : state) {
@@ -110,6 +120,7 @@ BENCHMARK(BM_FileStreamSequentialRead)->Unit(benchmark::kMillisecond);
 // One request for the whole file: the reader cuts it into 16384-byte pieces.
 void BM_FileStreamAsyncWhole(benchmark::State& state)
 {
+    const BenchFs files;
     zkf::FileStream stream("big.bin", zkf::FsFlag::Read);
     std::vector<char> buffer(kFileSize);
     for (auto _ : state) {
@@ -124,6 +135,7 @@ BENCHMARK(BM_FileStreamAsyncWhole)->Unit(benchmark::kMillisecond)->UseRealTime()
 // One request per piece, all queued at once, as a streaming loader would.
 void BM_FileStreamAsyncPieces(benchmark::State& state)
 {
+    const BenchFs files;
     zkf::FileStream stream("big.bin", zkf::FsFlag::Read);
     std::vector<char> buffer(kFileSize);
     for (auto _ : state) {
@@ -139,4 +151,4 @@ BENCHMARK(BM_FileStreamAsyncPieces)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_files

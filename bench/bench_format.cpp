@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace bench_format {
+
 namespace {
 
 char gBuffer[256];
@@ -38,7 +40,8 @@ ZKF_FORMAT_BENCH(Int, "%d", gInt)
 ZKF_FORMAT_BENCH(String, "%s", gText)
 ZKF_FORMAT_BENCH(Fixed2, "%.2f", gDouble)
 ZKF_FORMAT_BENCH(LogLine, "[%5d] %-12s frame %u took %.3f ms (%x)", gInt, gText, 4711u, gDouble, 0xbeefu)
+#undef ZKF_FORMAT_BENCH
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_format

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace bench_frame {
+
 namespace {
 
 class EmptyApp : public zkf::App {
@@ -59,4 +61,4 @@ BENCHMARK(BM_PeerSnprintf);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_frame

@@ -17,11 +17,14 @@
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "WorkingFolder.h"
 #include "ZKLegacy/Commons.h"
 #include "platform/PeerFiles.h"
 #include "sociallib/CMemoryStream.h"
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
+
+namespace bench_game_data {
 
 namespace {
 
@@ -40,8 +43,8 @@ struct ScratchFolder {
     }
 };
 
-// A folder with "sysParams.data" of 1,000 records, made once; the working
-// directory moves there so that the profile's save lands in it too.
+// A folder with "sysParams.data" of 1,000 records, made once; the saving
+// benchmarks work in it so that the profile's save lands there too.
 const std::string& DataFolder()
 {
     static const ScratchFolder scratch{[] {
@@ -124,7 +127,7 @@ void FillProfile(UserData& profile)
 
 void BM_FwriteSavePeer(benchmark::State& state)
 {
-    std::filesystem::current_path(DataFolder());
+    const zkbench::WorkingFolder folder(DataFolder());
     UserData profile;
     FillProfile(profile);
     sociallib::CMemoryStream image;
@@ -147,10 +150,19 @@ BENCHMARK(BM_FwriteSavePeer);
 
 void DropBenchTrace(const char*, void*) {}
 
+// Trace lines dropped while this lives. The sink is the process's, and with
+// one set every frame trace is formatted: the streams come back after.
+struct TraceDropped {
+    TraceDropped() { ZKLegacy::Api::SetTraceSink(&DropBenchTrace, nullptr); }
+    ~TraceDropped() { ZKLegacy::Api::SetTraceSink(nullptr, nullptr); }
+    TraceDropped(const TraceDropped&) = delete;
+    TraceDropped& operator=(const TraceDropped&) = delete;
+};
+
 void BM_SaveProfile(benchmark::State& state)
 {
-    ZKLegacy::Api::SetTraceSink(&DropBenchTrace, nullptr);  // a line a save
-    std::filesystem::current_path(DataFolder());
+    const TraceDropped dropped;  // a line a save
+    const zkbench::WorkingFolder folder(DataFolder());
     UserData profile;
     FillProfile(profile);
     for (auto _ : state) {
@@ -165,4 +177,4 @@ BENCHMARK(BM_SaveProfile);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_data

@@ -7,6 +7,8 @@
 
 #include "MemoryManager/MemoryImpl.h"
 
+namespace bench_game_memory {
+
 namespace {
 
 void TrackedAllocAndFree(benchmark::State& state)
@@ -34,4 +36,4 @@ BENCHMARK(MallocMemsetFree)->Arg(16)->Arg(256)->Arg(4096);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_memory

@@ -21,6 +21,8 @@
 #include "tessel/io/CFileSystem.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_game_options {
+
 namespace {
 
 constexpr const char* kGroups[] = {"Gameplay", "Shader", "Debug",     "PostEffect", "Nitroboost", "Driving",
@@ -176,4 +178,4 @@ BENCHMARK(UnorderedMapLookup);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_options

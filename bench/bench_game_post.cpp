@@ -29,6 +29,8 @@
 #include "zkf/app/Platform.h"
 #include "zktest/tessel/DefaultEffects.h"
 
+namespace bench_game_post {
+
 namespace {
 
 constexpr int kPostBenchWidth = 1136;
@@ -171,4 +173,4 @@ BENCHMARK(BM_FullScreenCopyBlit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_post

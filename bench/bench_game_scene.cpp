@@ -37,6 +37,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_game_scene {
+
 namespace {
 
 using tessel::f32;
@@ -305,4 +307,4 @@ BENCHMARK(BM_CollisionManagerGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_scene

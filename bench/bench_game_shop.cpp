@@ -15,6 +15,8 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Tutorial/TutorialManager.h"
 
+namespace bench_game_shop {
+
 namespace {
 
 constexpr int32_t kShopElements = 500;
@@ -66,9 +68,25 @@ void LoadShopLists(DataManager& data)
     data.LoadList(DataManager::kMarketPrices, prices.data(), static_cast<int64_t>(prices.size()));
 }
 
+// The tutorial at `step` while this lives. The tutorial manager and the user
+// data it keeps the step in are the game's singletons, which the game makes
+// afresh when it starts: they go with the run, the step unsaved (it was
+// never a player's).
+struct TutorialAtStep {
+    explicit TutorialAtStep(int32_t step) { TutorialManager::GetInstance()->SetStep(step); }
+    ~TutorialAtStep()
+    {
+        TutorialManager::DestroyInstance();
+        UserData::GetInstance()->SetChanged(false);
+        UserData::DestroyInstance();
+    }
+    TutorialAtStep(const TutorialAtStep&) = delete;
+    TutorialAtStep& operator=(const TutorialAtStep&) = delete;
+};
+
 void BM_BuildShopList(benchmark::State& state)
 {
-    TutorialManager::GetInstance()->SetStep(61);
+    const TutorialAtStep tutorial(61);
     DataManager data;
     LoadShopLists(data);
     for (auto _ : state) {
@@ -83,7 +101,7 @@ BENCHMARK(BM_BuildShopList);
 
 void BM_StableSortShopEntriesPeer(benchmark::State& state)
 {
-    TutorialManager::GetInstance()->SetStep(61);
+    const TutorialAtStep tutorial(61);
     DataManager data;
     LoadShopLists(data);
     const std::vector<DataManager::ShopEntry> filled = data.GetShopList(2, true);
@@ -104,4 +122,4 @@ BENCHMARK(BM_StableSortShopEntriesPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_shop

@@ -9,12 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "EngineThreadStateScope.h"
 #include "Game/Application.h"
 #include "Game/Game.h"
+#include "GameOptions/GameOptionsRegistry.h"
 #include "platform/ProgramRun.h"
 #include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
+
+namespace bench_game_start {
 
 namespace {
 
@@ -62,8 +67,83 @@ bool NoCloudSaves(const char*)
     return false;
 }
 
+// The process's option registry as it was, put back when this goes: the game
+// loads its options into the registry and leaves them there, while the
+// program's other files look options up in it.
+class OptionsKept {
+public:
+    OptionsKept()
+    {
+        for (const auto& [name, holder] : GameOptionsRegistry::GetInstance().GetOptions()) {
+            Option option;
+            option.name = name;
+            option.type = holder.type;
+            switch (holder.type) {
+            case GameOptionsRegistry::kInt:
+                option.number = *static_cast<const int32_t*>(holder.value);
+                break;
+            case GameOptionsRegistry::kFloat:
+                option.real = *static_cast<const float*>(holder.value);
+                break;
+            case GameOptionsRegistry::kString:
+                option.text = *static_cast<const std::string*>(holder.value);
+                break;
+            case GameOptionsRegistry::kBool:
+                option.flag = *static_cast<const bool*>(holder.value);
+                break;
+            case GameOptionsRegistry::kColor:
+                option.color = *static_cast<const tessel::video::SColor*>(holder.value);
+                break;
+            }
+            mOptions.push_back(option);
+        }
+    }
+    // Only once the game is gone: nothing points at the values any more.
+    ~OptionsKept()
+    {
+        GameOptionsRegistry& registry = GameOptionsRegistry::GetInstance();
+        registry.Clear();
+        for (const Option& option : mOptions) {
+            switch (option.type) {
+            case GameOptionsRegistry::kInt:
+                registry.AddInt(option.name, option.number);
+                break;
+            case GameOptionsRegistry::kFloat:
+                registry.AddFloat(option.name, option.real);
+                break;
+            case GameOptionsRegistry::kString:
+                registry.AddString(option.name, option.text);
+                break;
+            case GameOptionsRegistry::kBool:
+                registry.AddBool(option.name, option.flag);
+                break;
+            case GameOptionsRegistry::kColor:
+                registry.AddColor(option.name, option.color);
+                break;
+            }
+        }
+    }
+    OptionsKept(const OptionsKept&) = delete;
+    OptionsKept& operator=(const OptionsKept&) = delete;
+
+private:
+    struct Option {
+        std::string name;
+        GameOptionsRegistry::Type type = GameOptionsRegistry::kInt;
+        int32_t number = 0;
+        float real = 0.0f;
+        std::string text;
+        bool flag = false;
+        tessel::video::SColor color;
+    };
+    std::vector<Option> mOptions;
+};
+
 void BM_GameIdleFrame(benchmark::State& state)
 {
+    // The game's engine device leaves its per-thread state on this thread.
+    const zkbench::EngineThreadStateScope threadState;
+    const OptionsKept options;
     const std::string& data = SampleData();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(data);
@@ -105,4 +185,4 @@ BENCHMARK(BM_EmptyFrameworkFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_start

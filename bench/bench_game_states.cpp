@@ -19,6 +19,8 @@
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/video/CNullDriver.h"
 
+namespace bench_game_states {
+
 namespace {
 
 class CountingState : public ZKLegacy::System::gxGameState {
@@ -147,4 +149,4 @@ BENCHMARK(FiftyDrawTextCalls);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_game_states

@@ -14,13 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/debugger/CGPUAnalyzer.h"
 #include "tessel/debugger/SDrawOverrides.h"
 #include "tessel/video/CMaterial.h"
@@ -33,10 +30,10 @@
 #include "tessel/video/opengl/CCommonGLDriverBuffer.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
+
+#include "GLBenchWindow.h"
+
+namespace bench_gl_driver {
 
 namespace {
 
@@ -119,65 +116,28 @@ BENCHMARK(PlainStateCompare);
 constexpr u32 kBufferBytes = 2u << 20;
 constexpr u32 kChunk = 4096;
 
-// A window with a GL context for the engine, made once.
-class GLBenchApp : public zkf::App {
-public:
-    GLBenchApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = 64;
-        settings.height = 64;
-        settings.colorBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
+char sProgramName[] = "bench_gl_driver";
 
+// A 64 x 64 window for one run.
 struct SGLBench {
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GLBenchApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    video::CWin32GLDriver* driver = nullptr;
-};
+    SGLBench() : window(sProgramName, 64, 64), driver(window.driver()) {}
 
-SGLBench* glBench()
-{
-    static SGLBench* bench = [] {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return static_cast<SGLBench*>(nullptr);
-        }
-        static char name[] = "bench_gl_driver";
-        static char* argv[] = {name, nullptr};
-        auto* made = new SGLBench;
-        made->globals = std::make_unique<zkf::AppGlobals>();
-        made->globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        made->app = std::make_unique<GLBenchApp>();
-        if (!made->app->Prepare()) {
-            return static_cast<SGLBench*>(nullptr);
-        }
-        made->device = tessel::createDevice(made->app.get());
-        made->driver = made->device ? dynamic_cast<video::CWin32GLDriver*>(made->device->getVideoDriver()) : nullptr;
-        return made->driver != nullptr ? made : static_cast<SGLBench*>(nullptr);
-    }();
-    return bench;
-}
+    zkbench::GLBenchWindow window;
+    video::CWin32GLDriver* driver;
+};
 
 void GLDirtyRangeUpload(benchmark::State& state)
 {
-    SGLBench* bench = glBench();
-    if (bench == nullptr) {
+    SGLBench bench;
+    if (bench.driver == nullptr) {
         state.SkipWithError("no GL display");
         return;
     }
     u8* bytes = new u8[kBufferBytes]();
     boost::intrusive_ptr<video::IBuffer> buffer =
-        bench->driver->createBuffer(video::SBufferDesc(0, video::EBU_DYNAMIC, kBufferBytes, bytes));
+        bench.driver->createBuffer(video::SBufferDesc(0, video::EBU_DYNAMIC, kBufferBytes, bytes));
     buffer->bind(0, 0);
-    const gl::SDispatch& entries = bench->driver->gl();
+    const gl::SDispatch& entries = bench.driver->gl();
     for (auto _ : state) {
         for (u32 offset = 0; offset < kBufferBytes; offset += 2 * kChunk) {
             u8* chunk = static_cast<u8*>(buffer->map(video::EBMA_WRITE, offset, kChunk, video::EBMF_RECORD_RANGE));
@@ -216,19 +176,19 @@ constexpr u32 kTextureBytes = kTextureSide * kTextureSide * 4;
 
 void GLTextureUpload(benchmark::State& state)
 {
-    SGLBench* bench = glBench();
-    if (bench == nullptr) {
+    SGLBench bench;
+    if (bench.driver == nullptr) {
         state.SkipWithError("no GL display");
         return;
     }
     video::STextureDesc desc;
     desc.width = kTextureSide;
     desc.height = kTextureSide;
-    boost::intrusive_ptr<video::ITexture> texture = bench->driver->createTexture("bench", desc);
+    boost::intrusive_ptr<video::ITexture> texture = bench.driver->createTexture("bench", desc);
     texture->setData(new u8[texture->getDataSize()](), true, false);
     texture->markLevelDirty(0, false);
     texture->bind(0, 0);
-    const gl::SDispatch& entries = bench->driver->gl();
+    const gl::SDispatch& entries = bench.driver->gl();
     u8* texels = static_cast<u8*>(texture->getData(0, 0));
     for (auto _ : state) {
         texels[0] = static_cast<u8>(texels[0] + 1);
@@ -266,49 +226,46 @@ struct SDrawBench {
     boost::intrusive_ptr<video::CVertexStreams> streams;
 };
 
-SDrawBench* drawBench(SGLBench& bench)
+std::unique_ptr<SDrawBench> drawBench(SGLBench& bench)
 {
-    static SDrawBench* made = [&bench] {
-        static constexpr char vertex[] =
-            "attribute highp vec4 Vertex;\nuniform mediump mat4 WorldViewProjectionMatrix;\n"
-            "void main(void) { gl_Position = WorldViewProjectionMatrix * Vertex; }\n";
-        static constexpr char fragment[] =
-            "uniform mediump vec4 DiffuseColor;\nvoid main(void) { gl_FragColor = DiffuseColor; }\n";
-        video::CWin32GLDriver& driver = *bench.driver;
-        boost::intrusive_ptr<video::IShaderProgram> program = driver.getGLSLShaderManager()->getProgramFromSources(
-            "Bench Draw", "BenchDrawVS.glsl", vertex, "BenchDrawFS.glsl", fragment);
-        video::CMaterialRendererManager::SCreationContext context;
-        video::CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
-        boost::intrusive_ptr<video::CMaterialRenderer> renderer =
-            manager.beginMaterialRenderer(&driver, "Bench Draw", nullptr, true, context);
-        if (!renderer && program) {
-            context.beginTechnique("base", true);
-            context.beginPass(program.get(), video::SRenderState());
-            context.endTechnique(true, 0);
-            renderer = manager.endMaterialRenderer(context);
-        }
-        if (!renderer) {
-            return static_cast<SDrawBench*>(nullptr);
-        }
-        auto* result = new SDrawBench;
-        result->material = new video::CMaterial(renderer.get());
-        const float xyz[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
-        auto* data = new u8[sizeof(xyz)];
-        std::memcpy(data, xyz, sizeof(xyz));
-        boost::intrusive_ptr<video::IBuffer> buffer =
-            driver.createBuffer(video::SBufferDesc(video::EBT_VERTEX, video::EBU_NONE, sizeof(xyz), data));
-        video::createVertexStreams(result->streams, 1u << video::EVA_POSITION);
-        result->streams->setVertexCount(3);
-        result->streams->setStream(0, video::SVertexStream(buffer, 0, video::ECT_FLOAT, 3, 12), false);
-        return result;
-    }();
-    return made;
+    static constexpr char vertex[] =
+        "attribute highp vec4 Vertex;\nuniform mediump mat4 WorldViewProjectionMatrix;\n"
+        "void main(void) { gl_Position = WorldViewProjectionMatrix * Vertex; }\n";
+    static constexpr char fragment[] =
+        "uniform mediump vec4 DiffuseColor;\nvoid main(void) { gl_FragColor = DiffuseColor; }\n";
+    video::CWin32GLDriver& driver = *bench.driver;
+    boost::intrusive_ptr<video::IShaderProgram> program = driver.getGLSLShaderManager()->getProgramFromSources(
+        "Bench Draw", "BenchDrawVS.glsl", vertex, "BenchDrawFS.glsl", fragment);
+    video::CMaterialRendererManager::SCreationContext context;
+    video::CMaterialRendererManager& manager = *driver.getMaterialRendererManager();
+    boost::intrusive_ptr<video::CMaterialRenderer> renderer =
+        manager.beginMaterialRenderer(&driver, "Bench Draw", nullptr, true, context);
+    if (!renderer && program) {
+        context.beginTechnique("base", true);
+        context.beginPass(program.get(), video::SRenderState());
+        context.endTechnique(true, 0);
+        renderer = manager.endMaterialRenderer(context);
+    }
+    if (!renderer) {
+        return std::unique_ptr<SDrawBench>();
+    }
+    auto result = std::make_unique<SDrawBench>();
+    result->material = new video::CMaterial(renderer.get());
+    const float xyz[9] = {-0.5f, -0.5f, 0.0f, 0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f};
+    auto* data = new u8[sizeof(xyz)];
+    std::memcpy(data, xyz, sizeof(xyz));
+    boost::intrusive_ptr<video::IBuffer> buffer =
+        driver.createBuffer(video::SBufferDesc(video::EBT_VERTEX, video::EBU_NONE, sizeof(xyz), data));
+    video::createVertexStreams(result->streams, 1u << video::EVA_POSITION);
+    result->streams->setVertexCount(3);
+    result->streams->setStream(0, video::SVertexStream(buffer, 0, video::ECT_FLOAT, 3, 12), false);
+    return result;
 }
 
 void runDraws(benchmark::State& state, bool withAnalyzer)
 {
-    SGLBench* bench = glBench();
-    SDrawBench* draw = bench != nullptr ? drawBench(*bench) : nullptr;
+    SGLBench bench;
+    const std::unique_ptr<SDrawBench> draw = bench.driver != nullptr ? drawBench(bench) : nullptr;
     if (draw == nullptr) {
         state.SkipWithError("no GL display");
         return;
@@ -317,7 +274,7 @@ void runDraws(benchmark::State& state, bool withAnalyzer)
     tessel::debugger::SDrawOverrides skip;
     skip.skipDrawCalls = true;
     tessel::debugger::setDrawOverrides(&skip);
-    video::CWin32GLDriver& driver = *bench->driver;
+    video::CWin32GLDriver& driver = *bench.driver;
     driver.setGPUAnalyzer(withAnalyzer ? &analyzer : nullptr);
     driver.beginScene();
     driver.setMaterial(draw->material);
@@ -345,4 +302,5 @@ BENCHMARK(GLDrawNoAnalyzer);
 // ---- end of draws beside an idle GPU analyzer ----
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_gl_driver

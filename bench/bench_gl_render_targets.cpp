@@ -13,22 +13,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/E_ANTIALIASING_MODE.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
+
+#include "GLBenchWindow.h"
+
+namespace bench_gl_render_targets {
 
 namespace {
 
@@ -43,83 +39,56 @@ using gl::GLbitfield, gl::GLboolean, gl::GLchar, gl::GLdouble, gl::GLenum, gl::G
 
 constexpr s32 kSide = 256;
 
-// A window with a GL context for the engine, made once.
-class GLTargetBenchApp : public zkf::App {
-public:
-    GLTargetBenchApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = 64;
-        settings.height = 64;
-        settings.colorBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
+char sProgramName[] = "bench_gl_render_targets";
 
+// A window, and a 256 x 256 texture target pushed and bound on it, made for
+// each run.
 struct SGLTargetBench {
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GLTargetBenchApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    video::CWin32GLDriver* driver = nullptr;
-    boost::intrusive_ptr<video::ITexture> texture;
-    boost::intrusive_ptr<video::IRenderTarget> target;
-};
-
-// The window, and a 256 x 256 texture target pushed and bound on it.
-SGLTargetBench* glTargetBench()
-{
-    static SGLTargetBench* bench = [] {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return static_cast<SGLTargetBench*>(nullptr);
-        }
-        static char name[] = "bench_gl_render_targets";
-        static char* argv[] = {name, nullptr};
-        auto* made = new SGLTargetBench;
-        made->globals = std::make_unique<zkf::AppGlobals>();
-        made->globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        made->app = std::make_unique<GLTargetBenchApp>();
-        if (!made->app->Prepare()) {
-            return static_cast<SGLTargetBench*>(nullptr);
-        }
-        made->device = tessel::createDevice(made->app.get());
-        made->driver = made->device ? dynamic_cast<video::CWin32GLDriver*>(made->device->getVideoDriver()) : nullptr;
-        if (made->driver == nullptr) {
-            return static_cast<SGLTargetBench*>(nullptr);
+    SGLTargetBench() : window(sProgramName, 64, 64), driver(window.driver())
+    {
+        if (driver == nullptr) {
+            return;
         }
         video::STextureDesc desc;
         desc.width = kSide;
         desc.height = kSide;
         desc.pixelFormat = video::EPF_R8G8B8A8;
         desc.isRenderTarget = true;
-        made->texture = made->driver->createTexture("bench target", desc);
-        made->target = made->driver->createTextureRenderTarget(made->texture.get(), 0, video::EAAM_NONE);
-        if (!made->target || !made->driver->pushRenderTarget(made->target)) {
-            return static_cast<SGLTargetBench*>(nullptr);
+        texture = driver->createTexture("bench target", desc);
+        target = driver->createTextureRenderTarget(texture.get(), 0, video::EAAM_NONE);
+        if (!target || !driver->pushRenderTarget(target)) {
+            return;
         }
-        made->driver->setClearColor(video::SColor(255, 40, 80, 120));
-        made->driver->clearBuffers(1);
-        made->driver->commitRenderTarget();
-        return made;
-    }();
-    return bench;
-}
+        driver->setClearColor(video::SColor(255, 40, 80, 120));
+        driver->clearBuffers(1);
+        driver->commitRenderTarget();
+        bound = true;
+    }
+    ~SGLTargetBench()
+    {
+        if (bound) {
+            driver->popRenderTarget();
+        }
+    }
+
+    zkbench::GLBenchWindow window;
+    video::CWin32GLDriver* driver;
+    boost::intrusive_ptr<video::ITexture> texture;
+    boost::intrusive_ptr<video::IRenderTarget> target;
+    bool bound = false;
+};
 
 void readThroughDriver(benchmark::State& state, u32 format)
 {
-    SGLTargetBench* bench = glTargetBench();
-    if (bench == nullptr) {
+    SGLTargetBench bench;
+    if (!bench.bound) {
         state.SkipWithError("no GL display");
         return;
     }
     std::vector<u8> pixels(kSide * kSide * 4);
     const tessel::core::recti rect(0, 0, kSide, kSide);
     for (auto _ : state) {
-        if (!bench->driver->readPixelsChecked(rect, format, 0, pixels.data(), 0, 1, false)) {
+        if (!bench.driver->readPixelsChecked(rect, format, 0, pixels.data(), 0, 1, false)) {
             state.SkipWithError("read failed");
             return;
         }
@@ -142,13 +111,13 @@ BENCHMARK(GLReadPixelsA8R8G8B8)->Unit(benchmark::kMicrosecond);
 
 void BareGLReadPixels(benchmark::State& state)
 {
-    SGLTargetBench* bench = glTargetBench();
-    if (bench == nullptr) {
+    SGLTargetBench bench;
+    if (!bench.bound) {
         state.SkipWithError("no GL display");
         return;
     }
     std::vector<u8> pixels(kSide * kSide * 4);
-    const gl::SDispatch& entries = bench->driver->gl();
+    const gl::SDispatch& entries = bench.driver->gl();
     constexpr GLenum kRGBA = 0x1908;
     for (auto _ : state) {
         gl::call(entries.glReadPixels, 0, 0, kSide, kSide, kRGBA, gl::UNSIGNED_BYTE, pixels.data());
@@ -273,4 +242,5 @@ BENCHMARK(GLTextureTargetCycle);
 // ---- end of the texture-target cycle ----
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_gl_render_targets

@@ -10,6 +10,8 @@
 
 #include "tessel/debugger/CGPUAnalyzer.h"
 
+namespace bench_gpu_analyzer {
+
 namespace {
 
 using tessel::s32;
@@ -76,4 +78,4 @@ BENCHMARK(BM_CountDifferingPixelsPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_gpu_analyzer

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,8 @@
 #include "tessel/video/STextureDesc.h"
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
+
+namespace bench_gpu_containers {
 
 namespace {
 
@@ -45,11 +46,9 @@ public:
 };
 
 // 1024x1024 RGBA files with their whole chains (5.3 MB), written by our
-// writers into a folder that stays in the page cache while the run lasts.
+// writers into a folder that stays in the page cache while the program runs.
 struct ContainerFiles {
     std::filesystem::path folder;
-    std::unique_ptr<zkf::Fs> fs = std::make_unique<zkf::Fs>();
-    std::unique_ptr<zkf::FileStreamManager> streams = std::make_unique<zkf::FileStreamManager>();
     STextureDesc desc;
 
     ContainerFiles()
@@ -87,8 +86,16 @@ ContainerFiles& files()
     return made;
 }
 
+// The framework's file system and stream manager the engine reads through,
+// for one run: they are one per process.
+struct FrameworkFiles {
+    zkf::Fs fs;
+    zkf::FileStreamManager streams;
+};
+
 void loadThroughFastPath(benchmark::State& state, IImageLoader* made, const char* name)
 {
+    const FrameworkFiles framework;
     boost::intrusive_ptr<IImageLoader> loader(made);
     const std::string path = files().path(name);
     const auto texture = createNullTexture("bench", nullptr, files().desc);
@@ -115,6 +122,7 @@ BENCHMARK(BM_PVRLoaderFastPath)->Unit(benchmark::kMillisecond);
 // Peer: one read of the whole PVR file into a buffer kept across rounds.
 void BM_ReadSameBytesOnce(benchmark::State& state)
 {
+    const FrameworkFiles framework;
     const std::string path = files().path("a.pvr");
     const auto size = static_cast<u32>(std::filesystem::file_size(path));
     std::vector<u8> buffer(size);
@@ -129,4 +137,4 @@ BENCHMARK(BM_ReadSameBytesOnce)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_gpu_containers

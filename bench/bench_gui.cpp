@@ -21,6 +21,8 @@
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputEvents.h"
 
+namespace bench_gui {
+
 namespace {
 
 using tessel::core::recti;
@@ -228,4 +230,4 @@ BENCHMARK(BM_GUIFindElementAtOverButtons);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_gui

@@ -23,6 +23,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
+namespace bench_gui_files {
+
 namespace {
 
 using namespace tessel;
@@ -165,4 +167,4 @@ BENCHMARK(BM_ReadSameAttributes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_gui_files

@@ -12,6 +12,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
+namespace bench_gui_table {
+
 namespace {
 
 using tessel::core::recti;
@@ -67,4 +69,4 @@ BENCHMARK(BM_DrawTable20Rows);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_gui_table

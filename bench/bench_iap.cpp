@@ -15,6 +15,8 @@
 #include "iap/StoreItemLegacyArray.h"
 #include "zkwebtools/JsonWriter.h"
 
+namespace bench_iap {
+
 namespace {
 
 constexpr int kProducts = 200;
@@ -106,4 +108,4 @@ BENCHMARK(ProductListJsoncpp);
 BENCHMARK(FormatPriceOurs);
 BENCHMARK(FormatPriceSnprintf);
 
-BENCHMARK_MAIN();
+}  // namespace bench_iap

@@ -17,6 +17,8 @@
 #include "zkwebtools/Hex.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_iap_ecomm {
+
 namespace {
 
 const std::string kVerifyInput =
@@ -142,4 +144,4 @@ BENCHMARK(BM_VerifyParseResponsePeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_iap_ecomm

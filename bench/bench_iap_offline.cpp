@@ -11,6 +11,8 @@
 #include "Feed.h"
 #include "oi/StoreOfflineItemArray.h"
 
+namespace bench_iap_offline {
+
 namespace {
 
 constexpr int kItems = 1000;
@@ -74,4 +76,4 @@ void FeedItemsJsoncpp(benchmark::State& state)
 BENCHMARK(FeedItemsOurs);
 BENCHMARK(FeedItemsJsoncpp);
 
-BENCHMARK_MAIN();
+}  // namespace bench_iap_offline

@@ -23,6 +23,8 @@
 #include "zkf/io/Fs.h"
 #include "zkwebtools/JsonReader.h"
 
+namespace bench_iap_services {
+
 namespace {
 
 constexpr int kCommands = 10000;
@@ -121,7 +123,7 @@ void BM_ServicesCalledDirectly(benchmark::State& state)
 }
 BENCHMARK(BM_ServicesCalledDirectly)->Unit(benchmark::kMillisecond);
 
-// A 500-product catalogue in a scratch folder, the framework's data folder.
+// A 500-product catalogue in a scratch folder, made once.
 struct BenchCatalogue {
     BenchCatalogue()
     {
@@ -145,7 +147,6 @@ struct BenchCatalogue {
         }
         path = directory + "/" + iapdata::kCatalogueFileName;
         std::ofstream(path, std::ios::binary) << iapdata::WriteCatalogue(products);
-        fs.SetDataDir(directory.c_str());
     }
     ~BenchCatalogue()
     {
@@ -155,8 +156,6 @@ struct BenchCatalogue {
 
     std::string directory;
     std::string path;
-    zkf::Fs fs;
-    zkf::FileStreamManager manager;
 };
 
 BenchCatalogue& Catalogue()
@@ -165,9 +164,18 @@ BenchCatalogue& Catalogue()
     return catalogue;
 }
 
+// The framework's file system over the catalogue's folder and its stream
+// manager, for one run: they are one per process.
+struct CatalogueFiles {
+    CatalogueFiles() { fs.SetDataDir(Catalogue().directory.c_str()); }
+
+    zkf::Fs fs;
+    zkf::FileStreamManager manager;
+};
+
 void BM_FakeBillingLoadCatalogue(benchmark::State& state)
 {
-    Catalogue();
+    const CatalogueFiles files;
     iap::IOSFakeBilling billing;
     billing.Initialize("IOSBilling", R"({"ios_fake_billing_data":"FakeIOSBillingData_V2.json"})");
     for (auto _ : state) {
@@ -199,4 +207,4 @@ BENCHMARK(BM_JsoncppParseCatalogue)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_iap_services

@@ -10,6 +10,8 @@
 #include "iap/Store.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_iap_store {
+
 namespace {
 
 // Every service initialises; the back end is never reached while idle.
@@ -60,4 +62,4 @@ BENCHMARK(BM_WebInstancesUpdate);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_iap_store

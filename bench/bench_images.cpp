@@ -23,6 +23,8 @@
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
 
+namespace bench_images {
+
 namespace {
 
 using namespace tessel;
@@ -204,4 +206,4 @@ BENCHMARK(BM_JPEGLibjpegDecode);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_images

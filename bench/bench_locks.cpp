@@ -12,6 +12,8 @@
 #include "zkf/core/ReadWriteSpinLock.h"
 #include "zkf/core/SpinLock.h"
 
+namespace bench_locks {
+
 namespace {
 
 // Shared by the threads of one benchmark; written only under the lock.
@@ -121,4 +123,4 @@ BENCHMARK(BM_StdSharedMutex_Write)->Threads(1)->Threads(2)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_locks

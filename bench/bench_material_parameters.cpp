@@ -15,6 +15,8 @@
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 
+namespace bench_material_parameters {
+
 namespace {
 
 constexpr int kParameters = 64;
@@ -89,4 +91,4 @@ BENCHMARK(BM_StdUnorderedMapSetByName);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_material_parameters

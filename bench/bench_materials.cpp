@@ -22,6 +22,8 @@
 #include "tessel/video/E_SHADER_PARAMETER_TYPE.h"
 #include "tessel/video/IShaderProgram.h"
 
+namespace bench_materials {
+
 namespace {
 
 using namespace tessel;
@@ -181,4 +183,4 @@ BENCHMARK(BM_BoostHashRangeOfValues);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_materials

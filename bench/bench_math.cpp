@@ -9,6 +9,8 @@
 
 #include "tessel/core/matrix4.h"
 
+namespace bench_math {
+
 namespace {
 
 using tessel::f32;
@@ -166,4 +168,4 @@ BENCHMARK(BM_PlainFloatInverse);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_math

@@ -11,6 +11,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
+namespace bench_null_frame {
+
 namespace {
 
 using tessel::u32;
@@ -70,4 +72,4 @@ BENCHMARK(PlainDataFrame);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_null_frame

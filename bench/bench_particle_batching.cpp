@@ -15,6 +15,8 @@
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CNullDriver.h"
 
+namespace bench_particle_batching {
+
 namespace {
 
 using tessel::f32;
@@ -166,4 +168,4 @@ BENCHMARK(BM_ParticleFrameOwnBuffers);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_particle_batching

@@ -9,6 +9,8 @@
 
 #include "tessel/collada/ps/CParticleSystemManager.h"
 
+namespace bench_particle_core {
+
 namespace {
 
 using tessel::f32;
@@ -93,4 +95,4 @@ BENCHMARK(BM_ParticlePlainTableRead);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_particle_core

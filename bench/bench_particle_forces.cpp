@@ -13,6 +13,8 @@
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/collada/ps/SParticle.h"
 
+namespace bench_particle_forces {
+
 namespace {
 
 using namespace tessel;
@@ -212,4 +214,4 @@ BENCHMARK(BM_VortexPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_particle_forces

@@ -19,7 +19,7 @@
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SMappedVertexStream.h"
 
-namespace benchparticlegeometry {
+namespace bench_particle_geometry {
 
 using tessel::f32;
 using tessel::u16;
@@ -136,6 +136,4 @@ void BM_PeerMeshCopyLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PeerMeshCopyLoop);
 
-}  // namespace benchparticlegeometry
-
-BENCHMARK_MAIN();
+}  // namespace bench_particle_geometry

@@ -19,6 +19,8 @@
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/SMappedVertexStream.h"
 
+namespace bench_particle_render {
+
 namespace {
 
 using tessel::f32;
@@ -153,4 +155,4 @@ BENCHMARK(BM_PeerCornerLoop);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_particle_render

@@ -17,6 +17,8 @@
 #include "PsRecipe.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 
+namespace bench_particle_update {
+
 namespace {
 
 using tessel::f32;
@@ -324,4 +326,4 @@ BENCHMARK(BM_ParticleMassDeathUnorderedFree);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_particle_update

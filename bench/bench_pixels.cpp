@@ -14,6 +14,8 @@
 #include "tessel/video/PixelConversion.h"
 #include "tessel/video/SPixelFormatDesc.h"
 
+namespace bench_pixels {
+
 namespace {
 
 using tessel::u16;
@@ -143,4 +145,4 @@ BENCHMARK(BM_PlainLoop_A8R8G8B8_to_R8G8B8A8);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_pixels

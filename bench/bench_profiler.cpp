@@ -11,6 +11,8 @@
 #include "zkf/debugger/DebugAlloc.h"
 #include "zkf/debugger/Profiler.h"
 
+namespace bench_profiler {
+
 namespace {
 
 using zkf::debugger::Profiler;
@@ -100,4 +102,4 @@ BENCHMARK(BM_Peer_MallocFree)->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_profiler

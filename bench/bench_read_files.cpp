@@ -13,6 +13,8 @@
 #include "tessel/io/CLimitReadFile.h"
 #include "tessel/io/CMemoryReadFile.h"
 
+namespace bench_read_files {
+
 namespace {
 
 using tessel::s32;
@@ -84,4 +86,4 @@ BENCHMARK(BM_LimitReadFilePieces);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_read_files

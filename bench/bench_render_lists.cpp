@@ -14,6 +14,8 @@
 #include "tessel/scene/RenderListOrder.h"
 #include "tessel/scene/SRenderListEntry.h"
 
+namespace bench_render_lists {
+
 namespace {
 
 using tessel::u32;
@@ -65,4 +67,4 @@ BENCHMARK(BM_StdSortKeys);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_render_lists

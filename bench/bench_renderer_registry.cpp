@@ -21,6 +21,8 @@
 #include "tessel/video/IMaterialRendererFactory.h"
 #include "tessel/video/IShaderProgram.h"
 
+namespace bench_renderer_registry {
+
 namespace {
 
 using namespace tessel;
@@ -157,4 +159,4 @@ BENCHMARK(BM_UnorderedMapFindRenderer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_renderer_registry

@@ -18,6 +18,8 @@
 #include "savegamelib/SaveGameManager.h"
 #include "sociallib/CDynamicMemoryStream.h"
 
+namespace bench_savegamelib {
+
 namespace {
 
 constexpr int32_t kValues = 10000000;
@@ -144,4 +146,4 @@ BENCHMARK(ContainerSaveLoadZlib)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::k
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_savegamelib

@@ -25,6 +25,8 @@
 #include "tessel/scene/SceneTaskQueues.h"
 #include "zkf/task/TaskManager.h"
 
+namespace bench_scene {
+
 namespace {
 
 using tessel::f32;
@@ -206,4 +208,4 @@ BENCHMARK(BM_CullingPassAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_scene

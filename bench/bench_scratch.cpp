@@ -9,24 +9,27 @@
 #include "tessel/core/EngineThreadState.h"
 #include "tessel/core/ProcessBuffer.h"
 
+#include "EngineThreadStateScope.h"
+
+namespace bench_scratch {
+
 namespace {
 
 constexpr int kBurst = 16;
 // Sizes of image rows, vertex batches and small strings.
 constexpr size_t kSizes[kBurst] = {17, 64, 256, 1024, 40, 4096, 96, 512, 17, 128, 2048, 24, 768, 64, 8, 300};
 
+// The main thread's scratch heap, for one run: the engine's per-thread state
+// stays on a thread once started, and the program's other files allocate
+// without it.
 struct MainThreadHeap {
     MainThreadHeap()
     {
         tessel::core::startEngineThreadState();
         tessel::core::initProcessBufferHeap();
     }
+    zkbench::EngineThreadStateScope threadState;
 };
-
-void useMainThreadHeap()
-{
-    static MainThreadHeap sHeap;
-}
 
 template <void* (*Alloc)(size_t), void (*Free)(void*), bool kReverse>
 void burst(benchmark::State& state)
@@ -47,7 +50,7 @@ void burst(benchmark::State& state)
 
 void BM_ScratchReverse(benchmark::State& state)
 {
-    useMainThreadHeap();
+    const MainThreadHeap heap;
     burst<tessel::core::allocProcessBuffer, tessel::core::releaseProcessBuffer, true>(state);
 }
 
@@ -58,7 +61,7 @@ void BM_MallocReverse(benchmark::State& state)
 
 void BM_ScratchInOrder(benchmark::State& state)
 {
-    useMainThreadHeap();
+    const MainThreadHeap heap;
     burst<tessel::core::allocProcessBuffer, tessel::core::releaseProcessBuffer, false>(state);
 }
 
@@ -74,4 +77,4 @@ BENCHMARK(BM_MallocReverse);
 BENCHMARK(BM_ScratchInOrder);
 BENCHMARK(BM_MallocInOrder);
 
-BENCHMARK_MAIN();
+}  // namespace bench_scratch

@@ -28,6 +28,8 @@
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
 
+namespace bench_segmented_mesh {
+
 namespace {
 
 using tessel::u32;
@@ -58,6 +60,9 @@ bdae::MeshData stripMesh(float y)
     return mesh;
 }
 
+// The model's file in a data folder, the engine objects over it and the
+// model, made for each run: the framework's file system and stream manager
+// are one per process.
 class CSegmentedBenchScene {
 public:
     CSegmentedBenchScene()
@@ -118,15 +123,10 @@ private:
     CSegmentedMesh* m_Mesh = nullptr;
 };
 
-CSegmentedBenchScene& benchScene()
-{
-    static CSegmentedBenchScene scene;
-    return scene;
-}
-
 void BM_RebuildModel(benchmark::State& state)
 {
-    CSegmentedMesh* mesh = benchScene().mesh();
+    const CSegmentedBenchScene scene;
+    CSegmentedMesh* mesh = scene.mesh();
     const tessel::collada::SStreamDescriptor descriptor = mesh->getProcessDescriptor();
     for (auto _ : state) {
         // The only holder of its layout: every rebuild builds the buffers.
@@ -154,7 +154,7 @@ BENCHMARK(BM_MemcpyOfTheSameBytes)->Unit(benchmark::kMicrosecond);
 
 void BM_ModelFromTheCache(benchmark::State& state)
 {
-    const CSegmentedBenchScene& scene = benchScene();
+    const CSegmentedBenchScene scene;
     for (auto _ : state) {
         // The scene's model holds the layout: the new one finds it.
         boost::intrusive_ptr<CSegmentedMesh> another = scene.makeAnother();
@@ -165,7 +165,7 @@ BENCHMARK(BM_ModelFromTheCache)->Unit(benchmark::kMicrosecond);
 
 void BM_ModelBuildingItsBuffers(benchmark::State& state)
 {
-    const CSegmentedBenchScene& scene = benchScene();
+    const CSegmentedBenchScene scene;
     CSegmentedMesh* mesh = scene.mesh();
     // Let go of the scene model's layout so that each new model builds.
     mesh->setSegmentCount(0, true);
@@ -181,4 +181,4 @@ BENCHMARK(BM_ModelBuildingItsBuffers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_segmented_mesh

@@ -11,6 +11,8 @@
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/video/ShaderParameterSemanticNames.h"
 
+namespace bench_shader_names {
+
 namespace {
 
 using namespace tessel;
@@ -65,7 +67,7 @@ void BM_SemanticLookup(benchmark::State& state)
 }
 BENCHMARK(BM_SemanticLookup);
 
-void BM_UnorderedMapPeer(benchmark::State& state)
+void BM_SemanticUnorderedMapPeer(benchmark::State& state)
 {
     const std::vector<std::string>& names = uniformNames();
     std::unordered_map<std::string, u8> map;
@@ -83,8 +85,8 @@ void BM_UnorderedMapPeer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()));
 }
-BENCHMARK(BM_UnorderedMapPeer);
+BENCHMARK(BM_SemanticUnorderedMapPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_shader_names

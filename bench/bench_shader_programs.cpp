@@ -18,6 +18,8 @@
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "tessel/video/opengl/GLSLValues.h"
 
+namespace bench_shader_programs {
+
 namespace {
 
 using namespace tessel;
@@ -93,7 +95,7 @@ void BM_CachedShaderProgram(benchmark::State& state)
 }
 BENCHMARK(BM_CachedShaderProgram);
 
-void BM_UnorderedMapPeer(benchmark::State& state)
+void BM_ProgramUnorderedMapPeer(benchmark::State& state)
 {
     const std::vector<std::string> names = makeNames();
     std::unordered_map<std::string, int> map;
@@ -107,8 +109,8 @@ void BM_UnorderedMapPeer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPrograms);
 }
-BENCHMARK(BM_UnorderedMapPeer);
+BENCHMARK(BM_ProgramUnorderedMapPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_shader_programs

@@ -12,6 +12,8 @@
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/core/matrix4.h"
 
+namespace bench_skinning {
+
 namespace {
 
 using tessel::f32;
@@ -146,4 +148,4 @@ BENCHMARK(BM_MorphBlendMemcpyPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_skinning

@@ -10,6 +10,8 @@
 #include "tessel/core/CSharedStringHeap.h"
 #include "tessel/core/SSharedString.h"
 
+namespace bench_strings {
+
 namespace {
 
 using tessel::core::CSharedStringHeap;
@@ -37,7 +39,9 @@ const std::vector<std::string>& names()
     return sNames;
 }
 
-// Keeps every name interned for the whole run.
+// Keeps every name interned while a run lasts; the heap is one per process,
+// so it goes with the run (Setup and Teardown, once for all of a run's
+// threads).
 struct InternedNames {
     InternedNames()
     {
@@ -46,13 +50,30 @@ struct InternedNames {
             handles.emplace_back(name.c_str());
         }
     }
+    ~InternedNames()
+    {
+        handles.clear();
+        CSharedStringHeap::destroy();
+    }
     std::vector<SSharedString> handles;
 };
 
+InternedNames* sInterned = nullptr;
+
+void internNames(const benchmark::State&)
+{
+    sInterned = new InternedNames;
+}
+
+void releaseNames(const benchmark::State&)
+{
+    delete sInterned;
+    sInterned = nullptr;
+}
+
 const InternedNames& interned()
 {
-    static const InternedNames sInterned;
-    return sInterned;
+    return *sInterned;
 }
 
 // Lookups from several threads at once (loading tasks intern names): each
@@ -67,7 +88,7 @@ void BM_SharedStringLookup(benchmark::State& state)
         i = (i + 1) % kNames;
     }
 }
-BENCHMARK(BM_SharedStringLookup)->Threads(1)->Threads(2)->Threads(4);
+BENCHMARK(BM_SharedStringLookup)->Threads(1)->Threads(2)->Threads(4)->Setup(internNames)->Teardown(releaseNames);
 
 void BM_UnorderedSetFind(benchmark::State& state)
 {
@@ -89,7 +110,7 @@ void BM_SharedStringCopy(benchmark::State& state)
         benchmark::DoNotOptimize(copy.getEntry());
     }
 }
-BENCHMARK(BM_SharedStringCopy);
+BENCHMARK(BM_SharedStringCopy)->Setup(internNames)->Teardown(releaseNames);
 
 void BM_StdStringCopy(benchmark::State& state)
 {
@@ -110,7 +131,7 @@ void BM_SharedStringEquality(benchmark::State& state)
         benchmark::DoNotOptimize(equal);
     }
 }
-BENCHMARK(BM_SharedStringEquality);
+BENCHMARK(BM_SharedStringEquality)->Setup(internNames)->Teardown(releaseNames);
 
 void BM_StdStringEquality(benchmark::State& state)
 {
@@ -125,4 +146,4 @@ BENCHMARK(BM_StdStringEquality);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_strings

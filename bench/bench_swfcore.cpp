@@ -17,17 +17,22 @@
 #include "swfcore/core/String.h"
 #include "swfcore/core/StringPool.h"
 
+namespace bench_swfcore {
+
 namespace {
 
 using swfcore::String;
 
 constexpr int kKeys = 10000;
 
-void ensureHeaps()
-{
-    static const bool sInitialised = (swfcore::init_unit_heaps(), true);
-    (void)sInitialised;
-}
+// The unit heaps for one run: they are one per process, and the library's
+// shutdown in the program's other files closes them.
+struct HeapsRun {
+    HeapsRun() { swfcore::init_unit_heaps(); }
+    ~HeapsRun() { swfcore::close_unit_heaps(); }
+    HeapsRun(const HeapsRun&) = delete;
+    HeapsRun& operator=(const HeapsRun&) = delete;
+};
 
 // Names shaped like script members: short ones inline, long ones beyond the
 // inline 14 bytes and the small-string buffer of std::string.
@@ -46,18 +51,15 @@ const std::vector<std::string>& names()
     return sNames;
 }
 
-const std::vector<String>& playerNames()
+// The same names as player strings, in the unit heaps of the run.
+std::vector<String> playerNames()
 {
-    static const std::vector<String> sNames = [] {
-        ensureHeaps();
-        std::vector<String> out;
-        out.reserve(kKeys);
-        for (const std::string& name : names()) {
-            out.emplace_back(name.c_str());
-        }
-        return out;
-    }();
-    return sNames;
+    std::vector<String> out;
+    out.reserve(kKeys);
+    for (const std::string& name : names()) {
+        out.emplace_back(name.c_str());
+    }
+    return out;
 }
 
 // Sizes of the player's small records, cycled through.
@@ -66,7 +68,7 @@ constexpr int kLive = 256;
 
 void BM_UnitHeapAllocFree(benchmark::State& state)
 {
-    ensureHeaps();
+    const HeapsRun heaps;
     void* live[kLive];
     for (auto _ : state) {
         for (int i = 0; i < kLive; ++i) {
@@ -100,7 +102,8 @@ BENCHMARK(BM_MallocFree);
 // Filling a table with 10,000 names and finding each once.
 void BM_SwfHashInsertFind(benchmark::State& state)
 {
-    const std::vector<String>& keys = playerNames();
+    const HeapsRun heaps;
+    const std::vector<String> keys = playerNames();
     for (auto _ : state) {
         swfcore::Hash<String, int32_t, swfcore::StringHashNocase, swfcore::StringEqualNocase> table;
         for (int i = 0; i < kKeys; ++i) {
@@ -155,10 +158,11 @@ struct InternedTable {
 
 void BM_SwfHashFindInterned(benchmark::State& state)
 {
-    static InternedTable sTable;
+    const HeapsRun heaps;
+    InternedTable interned;
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sTable.table.find(sTable.keys[i]));
+        benchmark::DoNotOptimize(interned.table.find(interned.keys[i]));
         i = (i + 1) % kKeys;
     }
 }
@@ -184,7 +188,9 @@ BENCHMARK(BM_UnorderedMapFind);
 // Hashing a name afresh each time (the cache forgotten), against std::hash.
 void BM_SwfStringHash(benchmark::State& state)
 {
-    std::vector<String> keys(playerNames().begin(), playerNames().begin() + 1000);
+    const HeapsRun heaps;
+    const std::vector<String> all = playerNames();
+    std::vector<String> keys(all.begin(), all.begin() + 1000);
     size_t i = 0;
     for (auto _ : state) {
         keys[i].invalidateHash();
@@ -216,7 +222,7 @@ const char* textOfLength(int length)
 // Building (and destroying) a 14- or 40-character string.
 void BM_SwfStringBuild(benchmark::State& state)
 {
-    ensureHeaps();
+    const HeapsRun heaps;
     const char* text = textOfLength(int(state.range(0)));
     for (auto _ : state) {
         String s(text);
@@ -236,4 +242,5 @@ void BM_StdStringBuild(benchmark::State& state)
 BENCHMARK(BM_StdStringBuild)->Arg(14)->Arg(40);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_swfcore

@@ -21,6 +21,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 
+namespace bench_swfcore_abc {
+
 namespace {
 
 constexpr int kValues = 1000000;
@@ -172,4 +174,4 @@ BENCHMARK(BM_ReadDefinedClassesOptimized);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_abc

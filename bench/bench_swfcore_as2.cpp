@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "As2Assembler.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/StrongRef.h"
@@ -18,6 +19,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/SpriteStandIn.h"
 
+namespace bench_swfcore_as2 {
+
 namespace {
 
 constexpr int kLoops = 10000;
@@ -25,12 +28,6 @@ constexpr int kLoops = 10000;
 constexpr int kRegisterLoopActions = 6;
 constexpr int kNamedLoopActions = 8;
 constexpr int kLiterals = 500;
-
-void as2EnsureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 std::vector<uint8_t> as2Assemble(const std::string& source)
 {
@@ -54,13 +51,13 @@ swfcore::ActionBuffer as2Buffer(const std::vector<uint8_t>& bytes)
 struct As2Stage {
     As2Stage()
     {
-        as2EnsureLibrary();
         player.initGlobals();
         root = swfcore::StrongRef<swfcore::SpriteStandIn>(new (swfcore::swf_new(sizeof(swfcore::SpriteStandIn)))
                                                               swfcore::SpriteStandIn(&player, 1));
         player.setRoot(root.get());
     }
     ~As2Stage() { root = nullptr; }
+    swfbench::LibraryRun library;
     swfcore::Player player;
     swfcore::StrongRef<swfcore::SpriteStandIn> root;
 };
@@ -149,4 +146,4 @@ BENCHMARK(BM_As2LiteralsSecondRun);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_as2

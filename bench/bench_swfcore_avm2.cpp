@@ -13,6 +13,7 @@
 
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/StrongRef.h"
@@ -25,18 +26,14 @@
 #include "swfcore/script/abc_def.h"
 #include "swfcore/script/as_3_function.h"
 
+namespace bench_swfcore_avm2 {
+
 namespace {
 
 using swfcore::ASValue;
 using swfcore::StrongRef;
 
 constexpr int kIterations = 10000;
-
-void ensureAvm2Library()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 // A block whose method 0 runs `loop` kIterations times (register 2 counts,
 // register 1 holds what `setup` left), with a class C whose slot x is 5
@@ -54,11 +51,12 @@ std::string avm2Program(const std::string& setup, const std::string& loop)
 }
 
 struct Avm2Program {
+    swfbench::LibraryRun library;
     swfcore::Player player;
     StrongRef<swfcore::abc_def> abc;
     StrongRef<swfcore::ASObject> root;
 
-    Avm2Program(const std::string& setup, const std::string& loop) : player((ensureAvm2Library(), nullptr))
+    Avm2Program(const std::string& setup, const std::string& loop) : player(nullptr)
     {
         abcasm::AbcFile file;
         std::string error;
@@ -179,4 +177,4 @@ BENCHMARK(BM_CallMethodNativePeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_avm2

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "As2Assembler.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/RandomGenerator.h"
@@ -25,16 +26,12 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/SpriteStandIn.h"
 
+namespace bench_swfcore_builtins {
+
 namespace {
 
 constexpr int kNumbers = 100000;
 constexpr int kScriptSorted = 2000;
-
-void builtinsEnsureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 std::vector<double> shuffled(int count)
 {
@@ -52,7 +49,6 @@ std::vector<double> shuffled(int count)
 struct BuiltinsStage {
     BuiltinsStage()
     {
-        builtinsEnsureLibrary();
         player.initGlobals();
         root = swfcore::StrongRef<swfcore::SpriteStandIn>(new (swfcore::swf_new(sizeof(swfcore::SpriteStandIn)))
                                                               swfcore::SpriteStandIn(&player, 1));
@@ -105,6 +101,7 @@ struct BuiltinsStage {
         return value;
     }
 
+    swfbench::LibraryRun library;
     swfcore::Player player;
     swfcore::StrongRef<swfcore::SpriteStandIn> root;
     swfcore::StrongRef<swfcore::ASObject> array;
@@ -223,4 +220,4 @@ BENCHMARK(BM_Mt19937Next);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_builtins

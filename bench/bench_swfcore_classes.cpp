@@ -11,6 +11,7 @@
 
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/String.h"
@@ -22,18 +23,14 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 
+namespace bench_swfcore_classes {
+
 namespace {
 
 using swfcore::ASObject;
 using swfcore::ASValue;
 using swfcore::String;
 using swfcore::StrongRef;
-
-void ensureClassLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 // Sixteen typed slots a0 to a15 on a class C of package "p".
 std::string sixteenSlots()
@@ -49,7 +46,7 @@ std::string sixteenSlots()
 
 void BM_MemberReadThroughSlots(benchmark::State& state)
 {
-    ensureClassLibrary();
+    const swfbench::LibraryRun library;
     swfcore::Player player;
     abcasm::AbcFile file;
     std::string error;
@@ -71,7 +68,7 @@ BENCHMARK(BM_MemberReadThroughSlots);
 
 void BM_MemberReadByName(benchmark::State& state)
 {
-    ensureClassLibrary();
+    const swfbench::LibraryRun library;
     void* block = swfcore::swf_new(sizeof(ASObject));
     StrongRef<ASObject> object(new (block) ASObject(nullptr));
     for (int i = 0; i < 16; ++i) {
@@ -95,7 +92,7 @@ ASObject* makeObject(swfcore::Player* player)
 // Arg 1: the class reuses its instances; 0: each one is made and freed.
 void BM_InstanceFromClass(benchmark::State& state)
 {
-    ensureClassLibrary();
+    const swfbench::LibraryRun library;
     const bool reuse = state.range(0) != 0;
     StrongRef<swfcore::ASClass> c(swfcore::ASClass::createBuiltin(nullptr, "Point", makeObject, ASValue(), reuse));
     for (auto _ : state) {
@@ -107,4 +104,4 @@ BENCHMARK(BM_InstanceFromClass)->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_classes

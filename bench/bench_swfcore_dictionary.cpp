@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/builtins/ASDictionary.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
@@ -20,15 +21,11 @@
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/Player.h"
 
+namespace bench_swfcore_dictionary {
+
 namespace {
 
 constexpr int kDictionaryKeys = 100000;
-
-void dictionaryEnsureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 template <class T>
 swfcore::StrongRef<T> dictionary_make(swfcore::Player* player)
@@ -36,11 +33,11 @@ swfcore::StrongRef<T> dictionary_make(swfcore::Player* player)
     return swfcore::StrongRef<T>(new (swfcore::swf_new(sizeof(T))) T(player));
 }
 
-// A Player holding the key objects, each given its identity number.
+// A Player holding the key objects, each given its identity number, made for
+// each run with the library.
 struct DictionaryKeys {
     DictionaryKeys()
     {
-        dictionaryEnsureLibrary();
         for (int i = 0; i < kDictionaryKeys; ++i) {
             keys.push_back(dictionary_make<swfcore::ASObject>(&player));
             char text[16];
@@ -54,20 +51,15 @@ struct DictionaryKeys {
         player.collectAll();
     }
 
+    swfbench::LibraryRun library;
     swfcore::Player player;
     std::vector<swfcore::StrongRef<swfcore::ASObject>> keys;
     std::vector<std::string> texts;
 };
 
-DictionaryKeys& dictionary_keys()
-{
-    static DictionaryKeys* sKeys = new DictionaryKeys();
-    return *sKeys;
-}
-
 void BM_DictionaryObjectKeys(benchmark::State& state)
 {
-    DictionaryKeys& keys = dictionary_keys();
+    DictionaryKeys keys;
     double sum = 0.0;
     for (auto _ : state) {
         auto dictionary = dictionary_make<swfcore::ASDictionary>(&keys.player);
@@ -88,7 +80,7 @@ BENCHMARK(BM_DictionaryObjectKeys)->Unit(benchmark::kMillisecond);
 
 void BM_StdUnorderedMapSameTexts(benchmark::State& state)
 {
-    DictionaryKeys& keys = dictionary_keys();
+    DictionaryKeys keys;
     double sum = 0.0;
     for (auto _ : state) {
         std::unordered_map<std::string, double> map;
@@ -106,4 +98,4 @@ BENCHMARK(BM_StdUnorderedMapSameTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_dictionary

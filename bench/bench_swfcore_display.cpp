@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/StrongRef.h"
@@ -25,15 +26,11 @@
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/swf/Matrix.h"
 
+namespace bench_swfcore_display {
+
 namespace {
 
 using swfcore::StrongRef;
-
-void ensureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 template <class T, class... Args>
 StrongRef<T> make(Args&&... args)
@@ -52,7 +49,7 @@ constexpr int kListeners = 8;
 
 void BM_EventToEightListeners(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     auto dispatcher = make<swfcore::ASEventDispatcher>(static_cast<swfcore::Player*>(nullptr));
     std::vector<StrongRef<swfcore::ASCppFunction>> listeners;
     for (int i = 0; i < kListeners; ++i) {
@@ -71,7 +68,7 @@ BENCHMARK(BM_EventToEightListeners);
 
 void BM_EightNativesFromAVector(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     std::vector<StrongRef<swfcore::ASCppFunction>> listeners;
     for (int i = 0; i < kListeners; ++i) {
         listeners.push_back(make<swfcore::ASCppFunction>(static_cast<swfcore::Player*>(nullptr), countCall, 0));
@@ -111,7 +108,7 @@ swfcore::Matrix translation(float x, float y)
 
 void BM_WorldMatrixAfterMovingTheRoot(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     using swfcore::Character;
     using swfcore::DisplayObjectContainer;
     auto root = make<DisplayObjectContainer>(static_cast<swfcore::Player*>(nullptr), nullptr, -1, 4);
@@ -194,7 +191,7 @@ std::vector<int32_t> shuffledDepths()
 
 void BM_DisplayListInsertAndRemoveByDepth(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     using swfcore::Character;
     auto box = make<swfcore::DisplayObjectContainer>(static_cast<swfcore::Player*>(nullptr), nullptr, -1, 4);
     const std::vector<int32_t> depths = shuffledDepths();
@@ -218,7 +215,7 @@ BENCHMARK(BM_DisplayListInsertAndRemoveByDepth);
 
 void BM_StdMapInsertAndRemoveByDepth(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     using swfcore::Character;
     const std::vector<int32_t> depths = shuffledDepths();
     std::vector<StrongRef<Character>> children;
@@ -240,4 +237,4 @@ BENCHMARK(BM_StdMapInsertAndRemoveByDepth);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_display

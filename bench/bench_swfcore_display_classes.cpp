@@ -12,6 +12,7 @@
 
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/String.h"
@@ -25,18 +26,14 @@
 #include "swfcore/script/abc_def.h"
 #include "swfcore/script/as_3_function.h"
 
+namespace bench_swfcore_display_classes {
+
 namespace {
 
 using swfcore::String;
 using swfcore::StrongRef;
 
 constexpr int kSprites = 10000;
-
-void ensureDisplayLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 // The entry script adds 10,000 new sprites to `this`, then removes the last
 // child until none is left.
@@ -92,7 +89,7 @@ swfcore::DisplayObjectContainer* makeSprite(swfcore::Player& player)
 
 void BM_ScriptAddsAndRemovesSprites(benchmark::State& state)
 {
-    ensureDisplayLibrary();
+    const swfbench::LibraryRun library;
     swfcore::Player player;
     player.setAS3(true);
     abcasm::AbcFile file;
@@ -129,7 +126,7 @@ BENCHMARK(BM_ScriptAddsAndRemovesSprites)->Unit(benchmark::kMillisecond);
 
 void BM_DirectAddsAndRemovesSprites(benchmark::State& state)
 {
-    ensureDisplayLibrary();
+    const swfbench::LibraryRun library;
     swfcore::Player player;
     player.setAS3(true);
     const StrongRef<swfcore::DisplayObjectContainer> root(makeSprite(player));
@@ -149,4 +146,4 @@ BENCHMARK(BM_DirectAddsAndRemovesSprites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_display_classes

@@ -19,6 +19,8 @@
 #include "swfcore/script/LibraryContext.h"
 #include "swfcore/text/EditTextCharacter.h"
 
+namespace bench_swfcore_edit_text {
+
 namespace {
 
 using swfbench::Library;
@@ -111,4 +113,4 @@ BENCHMARK(BM_InputFieldKeyEdit);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_edit_text

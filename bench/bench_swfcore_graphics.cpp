@@ -26,6 +26,8 @@
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/swf/ShapeCharacterDef.h"
 
+namespace bench_swfcore_graphics {
+
 namespace {
 
 constexpr int kRectangles = 1000;
@@ -140,4 +142,4 @@ BENCHMARK(BM_DefineShapeRectangles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_graphics

@@ -21,6 +21,8 @@
 #include "swfcore/swf/TagLoaders.h"
 #include "zkf/io/MemoryStream.h"
 
+namespace bench_swfcore_handles {
+
 namespace {
 
 // A small AS2 movie: a few frames of actions and labels.
@@ -128,4 +130,4 @@ BENCHMARK(BM_ReadSmallMovieAgain);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_handles

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/StrongRef.h"
@@ -17,17 +18,13 @@
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Matrix.h"
 
+namespace bench_swfcore_input {
+
 namespace {
 
 using swfcore::Character;
 using swfcore::DisplayObjectContainer;
 using swfcore::StrongRef;
-
-void ensureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 template <class T, class... Args>
 StrongRef<T> make(Args&&... args)
@@ -95,7 +92,7 @@ std::vector<std::pair<float, float>> probes()
 
 void BM_FindMouseTargetIn2000Objects(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     Tree tree = makeTree();
     const auto points = probes();
     const swfcore::PickRay ray;
@@ -169,7 +166,7 @@ NamedTree makeNamedTree()
 
 void BM_FindCharacterByFourSegmentPath(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     NamedTree tree = makeNamedTree();
     swfcore::RenderFX host;
     for (auto _ : state) {
@@ -201,4 +198,4 @@ BENCHMARK(BM_UnorderedMapLookupOfTheWholePath);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_input

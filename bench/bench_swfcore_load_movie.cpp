@@ -22,6 +22,8 @@
 #include "swfcore/swf/MovieDefImpl.h"
 #include "zkf/io/MemoryStream.h"
 
+namespace bench_swfcore_load_movie {
+
 namespace {
 
 // About 200 KB (950 frames): frames of actions and labels, with a 16 x 16 bitmap and a
@@ -162,4 +164,4 @@ BENCHMARK(BM_CreateMovieAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_load_movie

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "SwfWriter.h"
+#include "SwfcoreLibraryRun.h"
 #include "bdae/MeshData.h"
 #include "bdae/Scene.h"
 #include "bdae/Writer.h"
@@ -38,6 +40,8 @@
 #include "tessel/video/CNullDriver.h"
 #include "zkf/io/FileStreamManager.h"
 #include "zkf/io/Fs.h"
+
+namespace bench_swfcore_model3d {
 
 namespace {
 
@@ -89,7 +93,8 @@ bdae::Scene boxScene()
 }
 
 // The engine's files over a folder holding "box.bdae", and the player
-// library on the null driver, made once.
+// library on the null driver, made for each run: the framework's file system
+// and stream manager and the library are one per process.
 struct ModelBench {
     ModelBench()
     {
@@ -104,7 +109,7 @@ struct ModelBench {
         driver = tessel::video::createNullDriver(nullptr);
         swfcore::InitParams params;
         params.driver = driver;
-        swfcore::init_library(params);
+        library.emplace(params);
         player = std::make_unique<swfcore::Player>();
     }
     ~ModelBench() { std::filesystem::remove_all(folder); }
@@ -115,20 +120,14 @@ struct ModelBench {
     boost::intrusive_ptr<tessel::io::CFileSystem> fileSystem;
     boost::intrusive_ptr<tessel::collada::CColladaResFileManager> resFiles;
     boost::intrusive_ptr<tessel::video::IVideoDriver> driver;
+    std::optional<swfbench::LibraryRun> library;
     std::unique_ptr<swfcore::Player> player;
 };
 
-ModelBench& bench()
-{
-    static ModelBench sBench;
-    return sBench;
-}
-
 // The model with the box at the centre of a 550 x 400 stage.
 struct StagedModel {
-    StagedModel()
+    explicit StagedModel(ModelBench& b)
     {
-        ModelBench& b = bench();
         swfcore::register_all_tag_loaders();
         swfwrite::SwfWriter writer;
         writer.showFrame();
@@ -160,15 +159,11 @@ struct StagedModel {
     swfcore::StrongRef<swfcore::ASModel3D> model;
 };
 
-StagedModel& staged()
-{
-    static StagedModel sStaged;
-    return sStaged;
-}
-
 void BM_Model3DDisplay(benchmark::State& state)
 {
-    swfcore::ASModel3D* model = staged().model.get();
+    ModelBench b;
+    StagedModel staged(b);
+    swfcore::ASModel3D* model = staged.model.get();
     if (model == nullptr) {
         state.SkipWithError("no model");
         return;
@@ -184,8 +179,9 @@ BENCHMARK(BM_Model3DDisplay);
 // directly.
 void BM_SceneManagerDrawsTheSameScene(benchmark::State& state)
 {
-    ModelBench& b = bench();
-    swfcore::ASModel3D* model = staged().model.get();
+    ModelBench b;
+    StagedModel staged(b);
+    swfcore::ASModel3D* model = staged.model.get();
     const boost::intrusive_ptr<tessel::scene::CSceneManager> scenes(
         new tessel::scene::CSceneManager(b.driver.get(), nullptr));
     const tessel::collada::CColladaDatabase database("box.bdae");
@@ -215,4 +211,4 @@ BENCHMARK(BM_SceneManagerDrawsTheSameScene);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_model3d

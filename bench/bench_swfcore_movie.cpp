@@ -22,6 +22,8 @@
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/TagLoaders.h"
 
+namespace bench_swfcore_movie {
+
 namespace {
 
 const swfwrite::SwfWriter& movie_writer()
@@ -189,4 +191,4 @@ BENCHMARK(BM_InflateWrapperByteAtATime)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_movie

@@ -13,6 +13,7 @@
 
 #include "AbcAssembler.h"
 #include "AbcEncoder.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/String.h"
@@ -28,16 +29,12 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
 
+namespace bench_swfcore_natives {
+
 namespace {
 
 using swfcore::ASValue;
 using swfcore::String;
-
-void nativesEnsureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 // The game's strings: one table lookup.
 class BenchFlashFX : public swfcore::FlashFX {
@@ -81,7 +78,6 @@ end
 struct NativesStage {
     NativesStage()
     {
-        nativesEnsureLibrary();
         // Made after the library, so its natives are registered.
         host = std::make_unique<BenchFlashFX>();
         player.setRenderFX(host.get());
@@ -104,6 +100,7 @@ struct NativesStage {
         }
     }
 
+    swfbench::LibraryRun library;
     std::unique_ptr<BenchFlashFX> host;
     swfcore::Player player;
 };
@@ -146,4 +143,4 @@ BENCHMARK(BM_As2GlobalGetString);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_natives

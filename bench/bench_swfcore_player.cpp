@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/PlayerClock.h"
@@ -24,18 +25,14 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/PrimitiveMethods.h"
 
+namespace bench_swfcore_player {
+
 namespace {
 
 using swfcore::ASObject;
 using swfcore::ASValue;
 using swfcore::Player;
 using swfcore::String;
-
-void ensureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 ASObject* newHeapObject(Player& player)
 {
@@ -71,7 +68,7 @@ struct Graph {
 
 void BM_MarkObjects(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     Graph graph(int(state.range(0)));
     for (auto _ : state) {
         graph.player.setCollectionMark(graph.player.getCollectionMark() + 1);
@@ -83,7 +80,7 @@ BENCHMARK(BM_MarkObjects)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilliseco
 
 void BM_MarkAdjacencyPeer(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     Graph graph(int(state.range(0)));
     std::vector<int> marks(graph.adjacency.size(), 0);
     std::vector<int> stack;
@@ -112,7 +109,7 @@ BENCHMARK(BM_MarkAdjacencyPeer)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMil
 // budget; the counter is the longest step.
 void BM_CollectUnderBudget(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     for (auto _ : state) {
         state.PauseTiming();
         auto* player = new Player();
@@ -146,7 +143,7 @@ void doubling(const swfcore::FunctionCall& call)
 
 void BM_CallMethodNative(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     Player player;
     ASValue method;
     method.setNativeFunction(doubling);
@@ -163,7 +160,7 @@ BENCHMARK(BM_CallMethodNative);
 
 void BM_CallFunctionPointerPeer(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     Player player;
     swfcore::ASEnvironment env(&player, 1);
     env.push(ASValue(21));
@@ -184,7 +181,7 @@ BENCHMARK(BM_CallFunctionPointerPeer);
 
 void BM_NumberToString(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     const ASValue number(3.14159265358979);
     ASValue result;
     swfcore::FunctionCall call;
@@ -210,4 +207,4 @@ BENCHMARK(BM_SnprintfPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_player

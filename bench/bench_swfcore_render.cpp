@@ -11,7 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/core/StrongRef.h"
 #include "swfcore/render/BitmapDescription.h"
 #include "swfcore/render/DrawRequest.h"
 #include "swfcore/render/EngineRenderHandler.h"
@@ -20,42 +22,47 @@
 #include "swfcore/swf/Image.h"
 #include "tessel/video/CNullDriver.h"
 
+namespace bench_swfcore_render {
+
 namespace {
 
 constexpr int kQuads = 10000;
 constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 1, 2, 3};
 
-// The library with the engine's handler over a null driver, made once.
-swfcore::EngineRenderHandler* renderHandler()
+swfcore::InitParams nullDriverParams()
 {
-    static swfcore::EngineRenderHandler* sHandler = [] {
-        swfcore::InitParams params;
-        params.driver = tessel::video::createNullDriver(nullptr);
-        swfcore::init_library(params);
-        auto* handler = static_cast<swfcore::EngineRenderHandler*>(swfcore::get_render_handler());
-        handler->setPerspective(90, 1024, 1024);
-        handler->setVisibleRect(swfcore::Rect{0, 1024, 0, 1024});
-        return handler;
-    }();
-    return sHandler;
+    swfcore::InitParams params;
+    params.driver = tessel::video::createNullDriver(nullptr);
+    return params;
 }
 
-// Two small RGB bitmaps that stand for two textures.
-swfcore::BitmapInfo* benchBitmap(int which)
-{
-    static swfcore::BitmapInfo* sBitmaps[2] = {nullptr, nullptr};
-    if (sBitmaps[which] == nullptr) {
-        swfcore::Image image(swfcore::Image::kRGB, 4, 4);
-        std::memset(image.data(), 100 + which, size_t(image.pitch()) * 4);
-        swfcore::BitmapDescription d;
-        d.kind = swfcore::BitmapDescription::kRGB;
-        d.width = d.height = 4;
-        d.rgbImage = &image;
-        sBitmaps[which] = renderHandler()->createBitmapInfo(d);
-        sBitmaps[which]->addRef();
+// The library with the engine's handler over a null driver, and two small
+// RGB bitmaps that stand for two textures, made for each run.
+struct RenderRun {
+    RenderRun() : library(nullDriverParams())
+    {
+        handler = static_cast<swfcore::EngineRenderHandler*>(swfcore::get_render_handler());
+        handler->setPerspective(90, 1024, 1024);
+        handler->setVisibleRect(swfcore::Rect{0, 1024, 0, 1024});
     }
-    return sBitmaps[which];
-}
+    swfcore::BitmapInfo* bitmap(int which)
+    {
+        if (bitmaps[which] == nullptr) {
+            swfcore::Image image(swfcore::Image::kRGB, 4, 4);
+            std::memset(image.data(), 100 + which, size_t(image.pitch()) * 4);
+            swfcore::BitmapDescription d;
+            d.kind = swfcore::BitmapDescription::kRGB;
+            d.width = d.height = 4;
+            d.rgbImage = &image;
+            bitmaps[which] = swfcore::StrongRef<swfcore::BitmapInfo>(handler->createBitmapInfo(d));
+        }
+        return bitmaps[which].get();
+    }
+
+    swfbench::LibraryRun library;
+    swfcore::EngineRenderHandler* handler = nullptr;
+    swfcore::StrongRef<swfcore::BitmapInfo> bitmaps[2];
+};
 
 // Quad corners on a grid, each 8 pixels wide, apart from the others.
 std::vector<float> quadPoints(int count)
@@ -70,8 +77,9 @@ std::vector<float> quadPoints(int count)
     return points;
 }
 
-void queueQuads(swfcore::EngineRenderHandler* handler, const std::vector<float>& points, int count, bool twoTextures)
+void queueQuads(RenderRun& run, const std::vector<float>& points, int count, bool twoTextures)
 {
+    swfcore::EngineRenderHandler* handler = run.handler;
     for (int i = 0; i < count; ++i) {
         swfcore::DrawRequest request;
         request.coordinates = &points[size_t(i) * 8];
@@ -82,17 +90,18 @@ void queueQuads(swfcore::EngineRenderHandler* handler, const std::vector<float>&
         request.xMax = request.xMin + 8;
         request.yMin = points[size_t(i) * 8 + 1];
         request.yMax = request.yMin + 8;
-        handler->state().fillBitmap = benchBitmap(twoTextures ? i & 1 : 0);
+        handler->state().fillBitmap = run.bitmap(twoTextures ? i & 1 : 0);
         handler->appendBatch(request);
     }
 }
 
 void BM_AppendReplayFlushQuads(benchmark::State& state)
 {
-    swfcore::EngineRenderHandler* handler = renderHandler();
+    RenderRun run;
+    swfcore::EngineRenderHandler* handler = run.handler;
     const std::vector<float> points = quadPoints(kQuads);
     for (auto _ : state) {
-        queueQuads(handler, points, kQuads, false);
+        queueQuads(run, points, kQuads, false);
         handler->flushPending();
     }
     state.SetItemsProcessed(state.iterations() * kQuads);
@@ -116,12 +125,13 @@ BENCHMARK(BM_MemcpyQuadVertices);
 // 1,000 entries of alternating keys, apart: every entry moves.
 void BM_RenderPendingOrder(benchmark::State& state)
 {
-    swfcore::EngineRenderHandler* handler = renderHandler();
+    RenderRun run;
+    swfcore::EngineRenderHandler* handler = run.handler;
     swfcore::render_tweakables().moveToTop = false;
     const std::vector<float> points = quadPoints(1000);
     for (auto _ : state) {
         state.PauseTiming();
-        queueQuads(handler, points, 1000, true);
+        queueQuads(run, points, 1000, true);
         state.ResumeTiming();
         handler->renderPending(handler->getPendingList());
         state.PauseTiming();
@@ -150,13 +160,14 @@ BENCHMARK(BM_StableSortKeys);
 // Draw calls of one frame of 1,000 quads over two textures.
 void BM_DrawCallsPerFrame(benchmark::State& state)
 {
-    swfcore::EngineRenderHandler* handler = renderHandler();
+    RenderRun run;
+    swfcore::EngineRenderHandler* handler = run.handler;
     swfcore::render_tweakables().spatialBatching = state.range(0) != 0;
     const std::vector<float> points = quadPoints(1000);
     int32_t calls = 0;
     for (auto _ : state) {
         const int32_t before = swfcore::render_counters().drawCalls;
-        queueQuads(handler, points, 1000, true);
+        queueQuads(run, points, 1000, true);
         handler->flushPending();
         calls = swfcore::render_counters().drawCalls - before;
     }
@@ -167,4 +178,4 @@ BENCHMARK(BM_DrawCallsPerFrame)->Arg(1)->Arg(0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_render

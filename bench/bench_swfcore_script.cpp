@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/String.h"
 #include "swfcore/core/StringPool.h"
@@ -17,18 +18,14 @@
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/StandardMembers.h"
 
+namespace bench_swfcore_script {
+
 namespace {
 
 using swfcore::ASObject;
 using swfcore::ASValue;
 using swfcore::String;
 using swfcore::StrongRef;
-
-void ensureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 StrongRef<ASObject> newObject()
 {
@@ -41,6 +38,7 @@ constexpr int kMembers = 16;
 // An object with 16 members whose prototype chain holds "deep" three levels
 // up; the same names in a std::unordered_map for the peer.
 struct Chain {
+    swfbench::LibraryRun library;
     StrongRef<ASObject> levels[4];
     const String* own;
     const String* deep;
@@ -49,7 +47,6 @@ struct Chain {
 
     Chain()
     {
-        ensureLibrary();
         for (auto& level : levels) {
             level = newObject();
         }
@@ -68,15 +65,9 @@ struct Chain {
     }
 };
 
-Chain& chain()
-{
-    static Chain sChain;
-    return sChain;
-}
-
 void BM_MemberLookup(benchmark::State& state)
 {
-    Chain& c = chain();
+    Chain c;
     const String* names[] = {c.own, c.deep, c.missing};
     const String& name = *names[state.range(0)];
     ASValue result;
@@ -88,7 +79,7 @@ BENCHMARK(BM_MemberLookup)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_UnorderedMapLookup(benchmark::State& state)
 {
-    Chain& c = chain();
+    Chain c;
     const std::string names[] = {"member7", "deep", "nowhere"};
     const std::string& name = names[state.range(0)];
     for (auto _ : state) {
@@ -100,7 +91,7 @@ BENCHMARK(BM_UnorderedMapLookup)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_StandardMemberIndex(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     const String names[] = {String("_rotation"), String("concatenatedColorTransform"), String("notStandard")};
     int i = 0;
     for (auto _ : state) {
@@ -130,7 +121,7 @@ BENCHMARK(BM_UnorderedMapStandardIndex);
 // beyond the inline bytes.
 void BM_CopyStringValue(benchmark::State& state)
 {
-    ensureLibrary();
+    const swfbench::LibraryRun library;
     ASValue source;
     if (state.range(0) == 0) {
         source.setString(*swfcore::intern_global_string(String("onEnterFrame")));
@@ -155,4 +146,5 @@ void BM_CopyStdString(benchmark::State& state)
 BENCHMARK(BM_CopyStdString)->Arg(1)->Arg(2);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_swfcore_script

@@ -19,6 +19,8 @@
 #include "swfcore/swf/Matrix.h"
 #include "swfcore/swf/ShapeCharacterDef.h"
 
+namespace bench_swfcore_shapes {
+
 namespace {
 
 constexpr int kShapes = 1000;
@@ -170,4 +172,4 @@ BENCHMARK(BM_ShapeDisplayFirst);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_shapes

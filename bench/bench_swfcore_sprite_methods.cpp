@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "As2Assembler.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/StrongRef.h"
@@ -19,15 +20,11 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/SpriteDefinition.h"
 
+namespace bench_swfcore_sprite_methods {
+
 namespace {
 
 constexpr int kSpriteMethodCalls = 100000;
-
-void spriteMethodsEnsureLibrary()
-{
-    static const bool sInitialised = (swfcore::init_library(nullptr), true);
-    (void)sInitialised;
-}
 
 swfcore::ActionBuffer spriteMethodsBuffer(const std::string& source)
 {
@@ -47,7 +44,6 @@ swfcore::ActionBuffer spriteMethodsBuffer(const std::string& source)
 struct SpriteMethodsStage {
     SpriteMethodsStage()
     {
-        spriteMethodsEnsureLibrary();
         player.initGlobals();
         swfcore::StrongRef<swfcore::SpriteDefinition> empty(new (swfcore::swf_new(sizeof(swfcore::SpriteDefinition)))
                                                                 swfcore::SpriteDefinition(&player, nullptr));
@@ -60,6 +56,7 @@ struct SpriteMethodsStage {
         swfcore::add_builtin_method(swfcore::kSpriteMethods, "nothing", nothing);
     }
     ~SpriteMethodsStage() { root = nullptr; }
+    swfbench::LibraryRun library;
     swfcore::Player player;
     swfcore::StrongRef<swfcore::SpriteInstance> root;
 };
@@ -98,4 +95,4 @@ BENCHMARK(BM_SpriteMethodEmptyNative);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_sprite_methods

@@ -24,6 +24,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/text/TextCharacterDef.h"
 
+namespace bench_swfcore_text {
+
 namespace {
 
 using swfbench::kDejaVuSans;
@@ -149,4 +151,4 @@ BENCHMARK(BM_DrawQuadsAlone);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_text

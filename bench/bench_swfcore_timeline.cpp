@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SwfWriter.h"
+#include "SwfcoreLibraryRun.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/StrongRef.h"
@@ -22,6 +23,8 @@
 #include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/MovieReader.h"
 #include "zkf/io/MemoryStream.h"
+
+namespace bench_swfcore_timeline {
 
 namespace {
 
@@ -39,14 +42,6 @@ public:
     }
     std::vector<uint8_t> movie;
 };
-
-MemoryHost& host()
-{
-    static MemoryHost sHost;
-    static const bool sInitialised = (swfcore::init_library(&sHost), true);
-    (void)sInitialised;
-    return sHost;
-}
 
 void place(swfwrite::SwfWriter& w, uint16_t depth, int32_t id, int32_t tx = 0)
 {
@@ -109,10 +104,11 @@ std::vector<uint8_t> place_remove_movie()
     return w.finish(false);
 }
 
+// The movie loaded through the library over its host, made for each run.
 struct Loaded {
     explicit Loaded(const std::vector<uint8_t>& bytes)
     {
-        host().movie = bytes;
+        host.movie = bytes;
         definition = swfcore::read_movie(&player, "movie.swf");
         movie = definition->createInstance();
         movie->getRootSpriteInstance()->executeFrameTags(0, false);
@@ -123,6 +119,8 @@ struct Loaded {
         movie = nullptr;
         definition = nullptr;
     }
+    MemoryHost host;
+    swfbench::LibraryRun library{&host};
     swfcore::Player player;
     StrongRef<swfcore::MovieDefImpl> definition;
     StrongRef<swfcore::RootMovie> movie;
@@ -198,4 +196,4 @@ BENCHMARK(BM_PlaceAndRemoveDirect);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_swfcore_timeline

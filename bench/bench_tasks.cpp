@@ -11,6 +11,8 @@
 #include "zkf/task/Task.h"
 #include "zkf/task/TaskManager.h"
 
+namespace bench_tasks {
+
 namespace {
 
 // Only pointers travel through the queues, so one task object serves all.
@@ -108,4 +110,4 @@ BENCHMARK(BM_Malloc_AllocFree)->Arg(32)->Arg(200)->Threads(1)->Threads(2)->Threa
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_tasks

@@ -16,6 +16,8 @@
 #include "tessel/video/ITexture.h"
 #include "tessel/video/STextureDesc.h"
 
+namespace bench_texture_budget {
+
 namespace {
 
 using namespace tessel;
@@ -138,4 +140,4 @@ BENCHMARK(BM_PlainLruEvict);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_texture_budget

@@ -17,6 +17,8 @@
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/STextureDesc.h"
 
+namespace bench_texture_registry {
+
 namespace {
 
 using namespace tessel;
@@ -89,4 +91,4 @@ BENCHMARK(BM_UnorderedMapFind);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_texture_registry

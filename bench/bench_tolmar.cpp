@@ -22,6 +22,8 @@
 #include "zkwebtools/Hex.h"
 #include "zkwebtools/Thread.h"
 
+namespace bench_tolmar {
+
 namespace {
 
 constexpr int kEntries = 1000;
@@ -131,4 +133,4 @@ BENCHMARK(BuilderPlain);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_tolmar

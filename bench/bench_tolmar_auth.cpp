@@ -15,6 +15,8 @@
 #include "tolmar/ClientSettings.h"
 #include "tolmar/Vandor.h"
 
+namespace bench_tolmar_auth {
+
 namespace {
 
 constexpr int32_t kAccountType = 16;
@@ -51,4 +53,4 @@ BENCHMARK(CachedLoginPeer);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_tolmar_auth

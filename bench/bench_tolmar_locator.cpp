@@ -20,6 +20,8 @@
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_tolmar_locator {
+
 namespace {
 
 zkbench::LoopbackHttpServer& LocatorServer()
@@ -102,4 +104,5 @@ void BM_LocatorPeerDirectGet(benchmark::State& state)
 BENCHMARK(BM_LocatorPeerDirectGet)->Arg(100)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+}  // namespace bench_tolmar_locator

@@ -21,6 +21,8 @@
 #include "tessel/io/IWriteFile.h"
 #include "tessel/io/IXMLReader.h"
 
+namespace bench_xml {
+
 namespace {
 
 using namespace tessel;
@@ -193,4 +195,4 @@ BENCHMARK(BM_WriteTinyxml2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_xml

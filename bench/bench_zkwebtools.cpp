@@ -14,6 +14,8 @@
 #include "zkwebtools/Md5.h"
 #include "zkwebtools/Sha256.h"
 
+namespace bench_zkwebtools {
+
 namespace {
 
 constexpr size_t kBytes = 1 << 20;
@@ -136,4 +138,4 @@ BENCHMARK(Base64EncodePeer);
 BENCHMARK(Base64DecodeOurs);
 BENCHMARK(Base64DecodePeer);
 
-BENCHMARK_MAIN();
+}  // namespace bench_zkwebtools

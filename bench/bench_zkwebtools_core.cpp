@@ -18,6 +18,8 @@
 #include "RefCounted.h"
 #include "TaskGroup.h"
 
+namespace bench_zkwebtools_core {
+
 namespace {
 
 void SetFlag(void* flag, int32_t /*argument*/)
@@ -131,4 +133,4 @@ BENCHMARK(BM_LockedMapFind);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_zkwebtools_core

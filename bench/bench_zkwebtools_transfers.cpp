@@ -23,6 +23,8 @@
 #include "zkwebtools/UrlRequest.h"
 #include "zkwebtools/WebTools.h"
 
+namespace bench_zkwebtools_transfers {
+
 namespace {
 
 constexpr size_t kBodySize = 1024;
@@ -167,4 +169,4 @@ BENCHMARK(BM_CurlEasyGet)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+}  // namespace bench_zkwebtools_transfers

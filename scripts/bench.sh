@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the project optimised and runs every benchmark under bench/.
-# Extra arguments go to each benchmark program (for example
-# --benchmark_filter=Format).
+# Builds the project optimised and runs every benchmark program under bench/,
+# one per library (bench_zkf, bench_tessel, bench_swfcore, ...; the list is
+# bench/CMakeLists.txt's). Extra arguments go to each program (for example
+# --benchmark_filter=Format: a program with no benchmark of that name says
+# so and runs none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,15 +11,19 @@ build_dir="${BUILD_DIR:-build-bench}"
 BUILD_DIR="$build_dir" BUILD_TYPE=Release scripts/build.sh -DZK_BENCH=ON
 
 # The GL benchmarks need a display: without one, a virtual X server with
-# Mesa's software renderer stands in, as in the tests.
+# Mesa's software renderer stands in, as in the tests. Each run opens its
+# window and closes it again, so the server is the tests' private one, which
+# does not reset (and refuse the next window) when its last client leaves.
 run=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
   export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER="${GALLIUM_DRIVER:-llvmpipe}" LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
-  run=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  run=(testing/with-display.sh)
 fi
 
-for b in "$build_dir"/bench/bench_*; do
+# Only the programs this build makes: the folder may still hold older ones.
+while read -r name; do
+  b="$build_dir/bench/$name"
   [ -x "$b" ] || continue
-  echo "== $(basename "$b")"
+  echo "== $name"
   "${run[@]}" "$b" "$@"
-done
+done <"$build_dir/bench/programs.txt"
