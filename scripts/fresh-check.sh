@@ -85,6 +85,12 @@ if [ -z "$dir" ]; then
 fi
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
+# /proc/mounts writes blanks as escapes, and the checks below read it.
+case "$dir" in *[[:space:]]*)
+  echo "fresh-check: the folder's path may hold no blanks: $dir" >&2
+  exit 2
+  ;;
+esac
 base="$dir/base"
 root="$dir/root"
 logs="$dir/logs"
@@ -92,6 +98,7 @@ logs="$dir/logs"
 # Everything mounted into the run's system, so that every exit path (an
 # error, Ctrl-C, a failed step) takes it down again before anything is removed.
 mounted=()
+# shellcheck disable=SC2317 # called by the trap
 cleanup()
 {
   local status=$? index
@@ -136,6 +143,13 @@ else
   echo "fresh-check: reusing the bare system in $base"
 fi
 
+# A folder with something still mounted in it (another run on the same DIR,
+# or one whose unmounting failed) is never removed: rm would reach the host's
+# /dev through it.
+if grep -q " $root/" /proc/mounts; then
+  echo "fresh-check: something is still mounted under $root; is another run using $dir?" >&2
+  exit 1
+fi
 rm -rf "$root" "$logs"
 mkdir -p "$logs"
 echo "fresh-check: copying the bare system to $root"
