@@ -35,18 +35,21 @@ std::string& SystemFontDirectory()
 
 // Without the folder every device font falls to the last resort, which
 // draws nothing legible: said once for each folder, with the package that
-// brings Debian's.
+// brings Debian's. Each folder is looked at once, not at every missing face.
 void ReportMissingSystemFontFolder()
 {
     static std::mutex lock;
-    static std::string reported;
+    static std::string checked;
     const std::lock_guard<std::mutex> hold(lock);
     const std::string& folder = SystemFontDirectory();
-    std::error_code error;
-    if (folder == reported || std::filesystem::is_directory(folder, error)) {
+    if (folder == checked) {
         return;
     }
-    reported = folder;
+    checked = folder;
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        return;
+    }
     if (folder == kDejaVuFolder) {
         zkf::Console::PrintLn("Fonts: cannot open %s (Debian package %s; scripts/install-deps.sh installs it)",
                               folder.c_str(), kDejaVuPackage);
