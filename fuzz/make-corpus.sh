@@ -12,6 +12,14 @@ cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build-fuzz}"
 corpus="$PWD/fuzz/corpus"
 
+# The font seeds are DejaVu glyphs, the one input taken from the machine:
+# checked before any folder is emptied.
+dejavu_sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+if [ ! -r "$dejavu_sans" ]; then
+  echo "make-corpus: cannot open $dejavu_sans (Debian package fonts-dejavu-core; scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
 targets=(fuzz_event_record fuzz_file_index fuzz_pak_reader fuzz_remote_message fuzz_xml_attributes
          fuzz_xml_reader fuzz_zip_archive fuzz_zip_reader fuzz_image_loaders)
 # Seeds written by hand (the shader sources, the scene files, the GUI files) are kept; every other folder is
@@ -735,7 +743,7 @@ cmake --build "$build_dir" --target fuzz_shape_seed_writer
 # settings byte, the CSS, a zero byte and the HTML.
 mkdir -p "$corpus/fuzz_font_read" "$corpus/fuzz_fnt_read" "$corpus/fuzz_edit_text"
 cmake --build "$build_dir" --target fuzz_text_seed_writer
-"$build_dir/fuzz/fuzz_text_seed_writer" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$corpus/fuzz_font_read" \
+"$build_dir/fuzz/fuzz_text_seed_writer" "$dejavu_sans" "$corpus/fuzz_font_read" \
   "$corpus/fuzz_fnt_read" "$corpus/fuzz_edit_text"
 printf '\003.title{color:#ff0000;font-size:18}\n.a { color : red } .b{font-weight:bold;text-align:right;margin-left:4}\000<p class="title">Hi</p><span class="a">x</span><P>y</P><textformat indent="3" leading="2">z</textformat>' \
   > "$corpus/fuzz_edit_text/css_classes"

@@ -30,9 +30,16 @@ packages=(
   # (image files) ImageMagick: the reference reader and writer of imgtool's
   # checks (tools/imgtool)
   imagemagick
-  # (game data) the sample data directory's font (a DejaVu face) and xmllint,
-  # which checks the option files tools/mkdata writes
-  fonts-dejavu-core libxml2-utils
+  # (game data) xmllint, which checks the option files tools/mkdata writes
+  libxml2-utils
+  # (fonts) the DejaVu faces in /usr/share/fonts/truetype/dejavu: -core has
+  # DejaVuSans and DejaVuSans-Bold (the game's system fonts, the text and font
+  # tests, fuzz/make-corpus.sh); -extra has DejaVuSans-BoldOblique, the face
+  # tools/mkdata copies in as the game's font and the engine's font tests read
+  fonts-dejavu-core fonts-dejavu-extra
+  # (time zones) /usr/share/zoneinfo: the HTTP date tests run in named zones
+  # (America/New_York, Asia/Kolkata, Europe/London)
+  tzdata
   # (HTTP client library) the openssl tool: a digest oracle of the tests
   openssl
   # (vector shapes) rsvg-convert: the peer rasteriser the shape pixels are compared with

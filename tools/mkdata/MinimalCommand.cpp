@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <boost/intrusive_ptr.hpp>
@@ -28,8 +29,9 @@ namespace mkdata {
 
 namespace {
 
-// A DejaVu face from Debian's fonts-dejavu-core stands in for the game's font.
+// A DejaVu face from Debian's fonts-dejavu-extra stands in for the game's font.
 constexpr const char* kFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kFontPackage = "fonts-dejavu-extra";
 constexpr const char* kFontName = "Franklin Gothic Demi Italic.ttf";
 
 struct Rgba {
@@ -43,6 +45,17 @@ struct Picture {
     uint32_t height;
     std::function<Rgba(double x, double y)> paint;
 };
+
+// The font is the one input taken from the machine rather than from beside
+// the tool, so when it is missing the message names the package to install.
+Bytes ReadSystemFont()
+{
+    if (!std::ifstream(kFontSource, std::ios::binary)) {
+        throw Failure(std::string("cannot open ") + kFontSource + " (Debian package " + kFontPackage +
+                      "; scripts/install-deps.sh installs it)");
+    }
+    return ReadWholeFile(kFontSource);
+}
 
 uint8_t Channel(double value)
 {
@@ -142,7 +155,7 @@ int RunMinimal(const std::vector<std::string>& arguments)
         WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));
     }
     WriteWholeFile(directory + "/map_town.dat", BuildMapFile(ReadJsonFile(inputs + "/map_town.json")));
-    WriteWholeFile(directory + "/" + kFontName, ReadWholeFile(kFontSource));
+    WriteWholeFile(directory + "/" + kFontName, ReadSystemFont());
     for (const Picture& picture : kPictures) {
         DrawPicture(picture, directory + "/" + picture.name);
     }

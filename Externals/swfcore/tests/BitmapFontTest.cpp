@@ -241,7 +241,7 @@ TEST_F(BitmapFontTest, NoCacheTextureLogsEachTime)
 TEST_F(BitmapFontTest, FontDeviceMetricsAndGlyphs)
 {
     serve("Bitmap", "bitmap.fnt", fntbuild::encode_fnt(ascii_font()));
-    host.mapFile("Sans", swftest::kDejaVuSans);
+    host.mapFile("Sans", swftest::dejavu_sans());
     auto font = swftest::make_object<swfcore::Font>(static_cast<swfcore::Player*>(nullptr), 1);
     const struct {
         const char* name;

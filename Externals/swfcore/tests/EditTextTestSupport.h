@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         previous = swfcore::set_render_handler(&handler);
-        host.mapFile("Sans", kDejaVuSans);
-        host.mapFile("SansB", kDejaVuSansBold);
+        host.mapFile("Sans", dejavu_sans());
+        host.mapFile("SansB", dejavu_sans_bold());
         swfcore::InitParams params;
         params.host = &host;
         swfcore::init_library(params);

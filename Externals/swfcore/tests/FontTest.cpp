@@ -19,7 +19,7 @@ swfwrite::FontData dejavu(const std::u16string& text, int32_t unitsPerEm = 1024)
 {
     std::string error;
     swfwrite::FontData font =
-        swfwrite::load_font(swftest::kDejaVuSans, "DejaVu Sans", swftest::codes_of(text), unitsPerEm, error);
+        swfwrite::load_font(swftest::dejavu_sans(), "DejaVu Sans", swftest::codes_of(text), unitsPerEm, error);
     EXPECT_EQ(error, "");
     return font;
 }

@@ -23,7 +23,7 @@ public:
     PeerFace()
     {
         FT_Init_FreeType(&library);
-        FT_New_Face(library, swftest::kDejaVuSans, 0, &face);
+        FT_New_Face(library, swftest::dejavu_sans().c_str(), 0, &face);
     }
     ~PeerFace()
     {
@@ -49,9 +49,9 @@ protected:
     void start(int32_t width, int32_t height)
     {
         previous = swfcore::set_render_handler(&handler);
-        host.mapFile("Sans", swftest::kDejaVuSans);
-        host.mapFile("SansB", swftest::kDejaVuSansBold);
-        host.fonts["SansI"] = swftest::kDejaVuSans;
+        host.mapFile("Sans", swftest::dejavu_sans());
+        host.mapFile("SansB", swftest::dejavu_sans_bold());
+        host.fonts["SansI"] = swftest::dejavu_sans();
         swfcore::InitParams params;
         params.host = &host;
         params.glyphCacheWidth = width;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,20 @@
 #include "SwfTestSupport.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/text/Font.h"
+#include "zktest/SystemFont.h"
 
 namespace swftest {
 
-// The files of the fonts-dejavu-core package.
-inline const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-inline const char* const kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Faces of Debian's fonts-dejavu-core; a missing one fails the test with
+// the package's name.
+inline std::string dejavu_sans(const std::source_location& caller = std::source_location::current())
+{
+    return zktest::SystemFont("DejaVuSans.ttf", caller);
+}
+inline std::string dejavu_sans_bold(const std::source_location& caller = std::source_location::current())
+{
+    return zktest::SystemFont("DejaVuSans-Bold.ttf", caller);
+}
 
 inline std::vector<uint8_t> file_bytes(const std::string& path)
 {

@@ -19,13 +19,14 @@
 #include "tessel/io/IReadFile.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/CTextureManager.h"
+#include "zktest/SystemFont.h"
 
 namespace {
 
 using namespace tessel;
 
 // A TrueType face of Debian's fonts-dejavu-core.
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuSansFace = "DejaVuSans.ttf";
 
 class GUIFontsTest : public ::testing::Test {
 protected:
@@ -48,7 +49,8 @@ protected:
 
 TEST_F(GUIFontsTest, TwoSizesOfOneFileShareOneFace)
 {
-    boost::intrusive_ptr<gui::CGUITTFont> small = environment->getTrueTypeFont(kDejaVuSans, 12);
+    const std::string sans = zktest::SystemFont(kDejaVuSansFace);
+    boost::intrusive_ptr<gui::CGUITTFont> small = environment->getTrueTypeFont(sans.c_str(), 12);
     ASSERT_TRUE(small);
     const std::string upper = "/USR/SHARE/FONTS/TRUETYPE/DEJAVU/DEJAVUSANS.TTF";
     // The names are keys: another case mix finds the same face, but a new
@@ -56,7 +58,7 @@ TEST_F(GUIFontsTest, TwoSizesOfOneFileShareOneFace)
     boost::intrusive_ptr<gui::CGUITTFont> large = environment->getTrueTypeFont(upper.c_str(), 16);
     ASSERT_TRUE(large);
     EXPECT_NE(small, large);
-    EXPECT_EQ(environment->getTrueTypeFont(kDejaVuSans, 12), small);
+    EXPECT_EQ(environment->getTrueTypeFont(sans.c_str(), 12), small);
     EXPECT_LT(small->getDimension(L"Hello").Width, large->getDimension(L"Hello").Width);
 
     struct Step {
@@ -64,12 +66,13 @@ TEST_F(GUIFontsTest, TwoSizesOfOneFileShareOneFace)
         bool result;
     };
     const std::vector<std::pair<Step, std::function<bool()>>> steps = {
-        {{"the face while two fonts use it", false}, [&] { return environment->removeTrueTypeFace(kDejaVuSans); }},
-        {{"the 12 font", true}, [&] { return environment->removeTrueTypeFont(kDejaVuSans, 12); }},
-        {{"the 12 font again", false}, [&] { return environment->removeTrueTypeFont(kDejaVuSans, 12); }},
-        {{"the face while the 16 font uses it", false}, [&] { return environment->removeTrueTypeFace(kDejaVuSans); }},
-        {{"the 16 font, and with it the face", true}, [&] { return environment->removeTrueTypeFont(kDejaVuSans, 16); }},
-        {{"the face once gone", false}, [&] { return environment->removeTrueTypeFace(kDejaVuSans); }},
+        {{"the face while two fonts use it", false}, [&] { return environment->removeTrueTypeFace(sans.c_str()); }},
+        {{"the 12 font", true}, [&] { return environment->removeTrueTypeFont(sans.c_str(), 12); }},
+        {{"the 12 font again", false}, [&] { return environment->removeTrueTypeFont(sans.c_str(), 12); }},
+        {{"the face while the 16 font uses it", false}, [&] { return environment->removeTrueTypeFace(sans.c_str()); }},
+        {{"the 16 font, and with it the face", true},
+         [&] { return environment->removeTrueTypeFont(sans.c_str(), 16); }},
+        {{"the face once gone", false}, [&] { return environment->removeTrueTypeFace(sans.c_str()); }},
     };
     for (const auto& step : steps) {
         EXPECT_EQ(step.second(), step.first.result) << step.first.what;
@@ -80,6 +83,7 @@ TEST_F(GUIFontsTest, TwoSizesOfOneFileShareOneFace)
 
 TEST_F(GUIFontsTest, FacesThatCannotBeReadGiveNoFont)
 {
+    const std::string sans = zktest::SystemFont(kDejaVuSansFace);
     folder.write("broken.ttf", "not a face");
     struct {
         const char* name;
@@ -89,7 +93,7 @@ TEST_F(GUIFontsTest, FacesThatCannotBeReadGiveNoFont)
         EXPECT_EQ(environment->getTrueTypeFont(c.name, c.size), nullptr) << (c.name ? c.name : "null");
         EXPECT_FALSE(environment->removeTrueTypeFace(c.name));
     }
-    EXPECT_EQ(environment->getTrueTypeFont(kDejaVuSans, 0), nullptr);  // no pixel size
+    EXPECT_EQ(environment->getTrueTypeFont(sans.c_str(), 0), nullptr);  // no pixel size
 }
 
 TEST_F(GUIFontsTest, SpriteBanksAreAddedOnceAndNeverReadFromFiles)
@@ -112,11 +116,12 @@ TEST_F(GUIFontsTest, SpriteBanksAreAddedOnceAndNeverReadFromFiles)
 
 TEST(GUITTFaceTest, AFaceLoadsOnceFromAFileOrAName)
 {
+    const std::string sans = zktest::SystemFont(kDejaVuSansFace);
     tesseltest::RecordingLogger log;
     boost::intrusive_ptr<gui::CGUITTFace> byName(new gui::CGUITTFace());
     EXPECT_FALSE(byName->isValid());
-    EXPECT_TRUE(byName->load(kDejaVuSans));
-    EXPECT_FALSE(byName->load(kDejaVuSans));  // already loaded
+    EXPECT_TRUE(byName->load(sans.c_str()));
+    EXPECT_FALSE(byName->load(sans.c_str()));  // already loaded
     EXPECT_FALSE(boost::intrusive_ptr<gui::CGUITTFace>(new gui::CGUITTFace())->load("/nonexistent/face.ttf"));
 
     boost::intrusive_ptr<video::IVideoDriver> driver(new video::CNullDriver(nullptr));

@@ -1,7 +1,9 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -12,18 +14,17 @@
 #include "tessel/io/CMemoryReadFile.h"
 #include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
+#include "zktest/SystemFont.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {
 
 using namespace tessel;
 
-// A TrueType face of Debian's fonts-dejavu-core.
-constexpr const char* kFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-std::vector<char> ReadWhole(const char* path)
+// The TrueType face the sample data ships as the game's font.
+std::vector<char> ReadFace(const std::source_location& caller = std::source_location::current())
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(zktest::SystemFont("DejaVuSans-BoldOblique.ttf", caller), std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -64,8 +65,8 @@ TEST_F(GUITTFontTest, BadFacesGiveFontsThatMeasureNothing)
         std::vector<char> bytes;
         u32 size;
     };
-    const std::vector<char> face = ReadWhole(kFacePath);
-    ASSERT_FALSE(face.empty()) << kFacePath;
+    const std::vector<char> face = ReadFace();
+    ASSERT_FALSE(face.empty());
     const Case cases[] = {
         {"not a face", std::vector<char>(200, 'x'), 20},
         {"a truncated face", std::vector<char>(face.begin(), face.begin() + 100), 20},
@@ -86,7 +87,7 @@ TEST_F(GUITTFontTest, BadFacesGiveFontsThatMeasureNothing)
 
 TEST_F(GUITTFontTest, MeasuresAndDrawsOneLine)
 {
-    boost::intrusive_ptr<gui::CGUITTFontFace> ttf = Face(ReadWhole(kFacePath));
+    boost::intrusive_ptr<gui::CGUITTFontFace> ttf = Face(ReadFace());
     ASSERT_TRUE(ttf->isValid());
     boost::intrusive_ptr<gui::CGUITTFont> font(new gui::CGUITTFont(mDriver.get(), ttf.get(), 57));
     ASSERT_TRUE(font->isValid());
@@ -108,6 +109,18 @@ TEST_F(GUITTFontTest, MeasuresAndDrawsOneLine)
     EXPECT_LE(first.LowerRightCorner.Y, 50 + one.Height);
     EXPECT_EQ(mDriver->sources[0], core::recti(0, 0, first.getWidth(), first.getHeight()));
     EXPECT_EQ(mDriver->firstColors[0], 0x9B000000u);
+}
+
+// A face the machine lacks fails the test with the package to install,
+// which is all a reader of the failure needs to mend the machine.
+TEST(SystemFontTest, AMissingFaceNamesTheDebianPackageThatBringsIt)
+{
+    EXPECT_NONFATAL_FAILURE(zktest::SystemFont("DejaVuSans-NoSuchFace.ttf"),
+                            "/usr/share/fonts/truetype/dejavu/DejaVuSans-NoSuchFace.ttf (Debian package "
+                            "fonts-dejavu-extra; scripts/install-deps.sh installs it)");
+    EXPECT_STREQ(zktest::DejaVuPackage("DejaVuSans.ttf"), "fonts-dejavu-core");
+    EXPECT_STREQ(zktest::DejaVuPackage("DejaVuSans-Bold.ttf"), "fonts-dejavu-core");
+    EXPECT_STREQ(zktest::DejaVuPackage("DejaVuSans-BoldOblique.ttf"), "fonts-dejavu-extra");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "zkf/event/AppEvents.h"
 #include "zkf/io/Fs.h"
 #include "zkf/io/Stream.h"
+#include "zktest/ConsoleCapture.h"
 #include "zktest/ScopedEnv.h"
 
 namespace {
@@ -591,6 +592,7 @@ std::string FontPath(const char* language, const char* face, bool bold, bool ita
 TEST_F(GameStartTest, FontsAreLookedForByLanguageThenInTheSystemFolder)
 {
     zktest::TempFolder system("systemfonts");
+    const std::string installed = MyHostInterface::GetSystemFontDirectory();
     MyHostInterface::SetSystemFontDirectory(system.Path() + "/");
     // Nothing anywhere: the last resort.
     EXPECT_EQ(FontPath("FR", "Verdana", false, true), "/arial.ttf");
@@ -606,7 +608,30 @@ TEST_F(GameStartTest, FontsAreLookedForByLanguageThenInTheSystemFolder)
     EXPECT_EQ(FontPath("JA", "Artbrush", true, true), "seaBI.ttf");
     EXPECT_EQ(FontPath("ja_JA", "Verdana", false, false), "RodinCattleyaPro-EB.ttf");
     EXPECT_EQ(FontPath("KO", "Verdana", true, false), "NanumGothicB.ttf");
-    MyHostInterface::SetSystemFontDirectory("/usr/share/fonts/truetype/dejavu/");
+    MyHostInterface::SetSystemFontDirectory(installed);
+    MenuStringManager::GetInstance()->SetLanguage("en");
+}
+
+// A machine without its font folder draws every device font with the last
+// resort: the console says so, once for the folder, not for every font.
+TEST_F(GameStartTest, AMissingSystemFontFolderIsReportedOnce)
+{
+    zktest::TempFolder system("systemfonts");
+    const std::string installed = MyHostInterface::GetSystemFontDirectory();
+    const std::string absent = system / "absent/";
+    MyHostInterface::SetSystemFontDirectory(absent);
+    zktest::ConsoleCapture console;
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), "/arial.ttf");
+    EXPECT_EQ(FontPath("FR", "Verdana", true, false), "/arial.ttf");
+    const std::string report = "Fonts: cannot open " + absent;
+    EXPECT_TRUE(console.Has(report)) << console.text;
+    EXPECT_EQ(console.text.find(report), console.text.rfind(report)) << console.text;
+    // A folder that is there says nothing.
+    console.text.clear();
+    MyHostInterface::SetSystemFontDirectory(system.Path() + "/");
+    EXPECT_EQ(FontPath("FR", "Verdana", false, true), "/arial.ttf");
+    EXPECT_FALSE(console.Has("Fonts:")) << console.text;
+    MyHostInterface::SetSystemFontDirectory(installed);
     MenuStringManager::GetInstance()->SetLanguage("en");
 }
 

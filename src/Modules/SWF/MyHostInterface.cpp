@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <new>
+#include <system_error>
 
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
@@ -20,10 +23,39 @@ namespace {
 // The framework's read mode.
 constexpr int kFrameworkRead = 1;
 
+// Debian's DejaVu faces are the system's fonts unless the game says otherwise.
+constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kDejaVuPackage = "fonts-dejavu-core";
+
 std::string& SystemFontDirectory()
 {
-    static std::string directory = "/usr/share/fonts/truetype/dejavu/";
+    static std::string directory = kDejaVuFolder;
     return directory;
+}
+
+// Without the folder every device font falls to the last resort, which
+// draws nothing legible: said once for each folder, with the package that
+// brings Debian's. Each folder is looked at once, not at every missing face.
+void ReportMissingSystemFontFolder()
+{
+    static std::mutex lock;
+    static std::string checked;
+    const std::lock_guard<std::mutex> hold(lock);
+    const std::string& folder = SystemFontDirectory();
+    if (folder == checked) {
+        return;
+    }
+    checked = folder;
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        return;
+    }
+    if (folder == kDejaVuFolder) {
+        zkf::Console::PrintLn("Fonts: cannot open %s (Debian package %s; scripts/install-deps.sh installs it)",
+                              folder.c_str(), kDejaVuPackage);
+        return;
+    }
+    zkf::Console::PrintLn("Fonts: cannot open %s", folder.c_str());
 }
 
 bool CanOpen(const std::string& path)
@@ -85,6 +117,7 @@ bool MyHostInterface::findFontFile(const swfcore::FontDescription& font, swfcore
     if (!CanOpen(candidate)) {
         candidate = SystemFontDirectory() + face + suffix + ".ttf";
         if (!CanOpen(candidate)) {
+            ReportMissingSystemFontFolder();
             candidate = "/arial.ttf";
         }
     }

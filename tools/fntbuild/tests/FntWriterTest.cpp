@@ -10,11 +10,10 @@
 
 #include "FntWriter.h"
 #include "zktest/RunProgram.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 
 namespace {
-
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 uint32_t be32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -81,10 +80,10 @@ TEST(FntWriter, HeaderOffsetsAndMissingGlyphs)
 // place in its cell.
 TEST(FntWriter, ProgramRasterisesWithFreeType)
 {
+    const std::string sans = zktest::SystemFont("DejaVuSans.ttf");
     zktest::TempFolder folder("fntbuild");
     const std::string out = folder / "sans.fnt";
-    ASSERT_EQ(
-        zktest::RunProgram({FNT_BUILD_PROGRAM, kDejaVuSans, "16", "32", "95", out, "1", "ff8000ff"}, folder.Path()), 0);
+    ASSERT_EQ(zktest::RunProgram({FNT_BUILD_PROGRAM, sans, "16", "32", "95", out, "1", "ff8000ff"}, folder.Path()), 0);
     std::ifstream in(out, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 44u + 4 * 96);
@@ -94,13 +93,13 @@ TEST(FntWriter, ProgramRasterisesWithFreeType)
     EXPECT_EQ(be32(bytes, 40 + 4 * 95), bytes.size());
 
     std::string error;
-    const fntbuild::FntFont font = fntbuild::rasterise_fnt(kDejaVuSans, 16, 32, 95, {255, 128, 0, 255}, 1, error);
+    const fntbuild::FntFont font = fntbuild::rasterise_fnt(sans, 16, 32, 95, {255, 128, 0, 255}, 1, error);
     ASSERT_EQ(error, "");
     EXPECT_EQ(fntbuild::encode_fnt(font), bytes);
     FT_Library library;
     FT_Face face;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, kDejaVuSans, 0, &face), 0);
+    ASSERT_EQ(FT_New_Face(library, sans.c_str(), 0, &face), 0);
     FT_Set_Pixel_Sizes(face, 0, 16);
     FT_Load_Char(face, 'A', FT_LOAD_RENDER);
     const fntbuild::FntGlyph& a = font.glyphs['A' - 32];
@@ -117,7 +116,7 @@ TEST(FntWriter, ProgramRasterisesWithFreeType)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     EXPECT_EQ(zktest::RunProgram({FNT_BUILD_PROGRAM, "/nonexistent.ttf", "16", "32", "95", out}, folder.Path()), 1);
-    EXPECT_EQ(zktest::RunProgram({FNT_BUILD_PROGRAM, kDejaVuSans, "0", "32", "95", out}, folder.Path()), 2);
+    EXPECT_EQ(zktest::RunProgram({FNT_BUILD_PROGRAM, sans, "0", "32", "95", out}, folder.Path()), 2);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(device);
         driver = dynamic_cast<tessel::video::CWin32GLDriver*>(device->getVideoDriver());
         ASSERT_NE(driver, nullptr);
-        host.mapFile("Sans", swftest::kDejaVuSans);
+        host.mapFile("Sans", swftest::dejavu_sans());
         swfcore::InitParams params;
         params.driver = driver;
         params.host = &host;
@@ -87,7 +87,7 @@ protected:
         handler = static_cast<swfcore::EngineRenderHandler*>(swfcore::get_render_handler());
         ASSERT_NE(handler, nullptr);
         FT_Init_FreeType(&library);
-        FT_New_Face(library, swftest::kDejaVuSans, 0, &face);
+        FT_New_Face(library, swftest::dejavu_sans().c_str(), 0, &face);
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(kPixelSize));
     }
     void TearDown() override

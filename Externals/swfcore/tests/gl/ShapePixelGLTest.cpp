@@ -242,7 +242,7 @@ TEST_F(ShapePixelGL, StaticTextInEmbeddedOutlines)
 {
     std::string error;
     const swfwrite::FontData font =
-        swfwrite::load_font(swftest::kDejaVuSans, "DejaVu Sans", swftest::codes_of(u"Textgy!"), 1024, error);
+        swfwrite::load_font(swftest::dejavu_sans(), "DejaVu Sans", swftest::codes_of(u"Textgy!"), 1024, error);
     ASSERT_EQ(error, "");
     swfcore::StrongRef<swfcore::Font> face = swftest::read_font(48, swfwrite::encode_define_font2(48, 1, font));
     for (uint16_t code : {uint16_t(11), uint16_t(33)}) {
@@ -290,7 +290,7 @@ TEST_F(ShapePixelGL, StaticTextInEmbeddedOutlines)
 // FreeType's own bitmaps placed by the test at the same pen positions.
 TEST_F(ShapePixelGL, DeviceTextMatchesFreeTypeBitmaps)
 {
-    host.mapFile("Sans", swftest::kDejaVuSans);
+    host.mapFile("Sans", swftest::dejavu_sans());
     auto font = swftest::make_object<swfcore::Font>(static_cast<swfcore::Player*>(nullptr), 1);
     font->setName("Sans");
     const int32_t size = 20;
@@ -308,7 +308,7 @@ TEST_F(ShapePixelGL, DeviceTextMatchesFreeTypeBitmaps)
     FT_Library library;
     FT_Face face;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    ASSERT_EQ(FT_New_Face(library, swftest::kDejaVuSans, 0, &face), 0);
+    ASSERT_EQ(FT_New_Face(library, swftest::dejavu_sans().c_str(), 0, &face), 0);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     zktest::Picture peer(kShapeCanvas, kShapeCanvas, 0, 0, 0);
     float pen = record.x;

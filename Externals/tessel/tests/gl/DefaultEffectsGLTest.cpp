@@ -30,6 +30,7 @@
 #include "tessel/video/SRenderPass.h"
 #include "tessel/video/opengl/CCommonGLDriverTexture.h"
 #include "tessel/video/opengl/CGLSLProgram.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/DefaultEffects.h"
 
@@ -191,7 +192,7 @@ TEST_F(DefaultEffectsGLTest, TwoDimensionalRectanglesAndImagesPutTheirPixels)
 // glyph's square texture shows nothing where the glyph is not.
 TEST_F(DefaultEffectsGLTest, TrueTypeGlyphsBlendTheirCoverageOnly)
 {
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf", std::ios::binary);
+    std::ifstream in(zktest::SystemFont("DejaVuSans-BoldOblique.ttf"), std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     boost::intrusive_ptr<io::IReadFile> file(

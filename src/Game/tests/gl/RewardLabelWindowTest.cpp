@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -18,6 +19,7 @@
 #include "zkf/app/AppGlobals.h"
 #include "zkf/app/DeviceSpec.h"
 #include "zkf/app/Platform.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 #include "zktest/tessel/DefaultEffects.h"
@@ -32,7 +34,7 @@ using tessel::core::vector2di;
 constexpr int kWidth = 512;
 constexpr int kHeight = 256;
 // The face the sample data ships as the game's label font.
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kFontFace = "DejaVuSans-BoldOblique.ttf";
 
 class LabelWindowApp : public zkf::App {
 public:
@@ -80,8 +82,9 @@ protected:
         game->SetVideoDriver(driver);
         projection = new CentreProjection(driver);
         game->SetCollisionManager(projection.get());
-        boost::intrusive_ptr<tessel::io::IReadFile> font = device->getFileSystem()->createAndOpenFile(kFontPath);
-        ASSERT_TRUE(font) << kFontPath;
+        const std::string fontPath = zktest::SystemFont(kFontFace);
+        boost::intrusive_ptr<tessel::io::IReadFile> font = device->getFileSystem()->createAndOpenFile(fontPath.c_str());
+        ASSERT_TRUE(font) << fontPath;
         game->SetFontFile(font.get());
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include "../ShellQuote.h"
 #include "zktest/Picture.h"
 #include "zktest/RunProgram.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(SwfRunMenu, TheSampleMenuMatchesItsPicture)
         zktest::RunCommand(quoted(SWF_BUILD_PROGRAM) + " " + quoted(sources + "/../menu.json") + " " + quoted(swf));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     outcome = zktest::RunCommand(quoted(SWFRUN_PROGRAM) + " --render " + quoted(png) +
-                                 " --font Sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf " + quoted(swf));
+                                 " --font Sans=" + quoted(zktest::SystemFont("DejaVuSans.ttf")) + " " + quoted(swf));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     zktest::Picture ours;
     zktest::Picture kept;

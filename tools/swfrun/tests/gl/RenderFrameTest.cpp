@@ -10,6 +10,7 @@
 #include "SwfWriter.h"
 #include "zktest/Picture.h"
 #include "zktest/RunProgram.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 
 // Movies written by our SWF writer, drawn by `swfrun --render`, against
@@ -279,8 +280,7 @@ TEST_F(SwfRunRender, StaticTextInEmbeddedOutlines)
     const std::u16string line = u"Haxg 1";
     std::vector<uint16_t> codes(line.begin(), line.end());
     std::string error;
-    swfwrite::FontData font =
-        swfwrite::load_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu", codes, 1024, error);
+    swfwrite::FontData font = swfwrite::load_font(zktest::SystemFont("DejaVuSans.ttf"), "DejaVu", codes, 1024, error);
     ASSERT_TRUE(error.empty()) << error;
     swfwrite::TextDescription text;
     text.bounds[2] = text.bounds[3] = kStage * 20;
