@@ -115,6 +115,8 @@ int32_t UrlConnectionImpl::FailStart(int32_t result)
         mCallbacks->CloseOutputFile();
     }
     DetachRequest(UrlRequestImpl::kDone);
+    // The start made a new, empty response; a start that failed has none.
+    mResponse.reset();
     if (mTaskIdentifier != 0 && mGroup != nullptr) {
         mGroup->Withdraw(mTaskIdentifier);
         mTaskIdentifier = 0;

@@ -508,6 +508,12 @@ TEST_F(TransferTest, StartsThatCannotRun)
     EXPECT_EQ(connection.StartRequest(bare), zkwebtools::kResultCannotProceed);
     EXPECT_TRUE(connection.HasFailed());
     EXPECT_EQ(UrlRequestImpl::Resolve(bare.GetIdentifier())->GetState(), UrlRequestImpl::kDone);
+    // A start that failed leaves no response: reading one is refused, not an
+    // empty success.
+    UrlResponse failed;
+    connection.GetUrlResponse(&failed);
+    std::string failedBody;
+    EXPECT_EQ(failed.GetResponseData(&failedBody), zkwebtools::kResultInvalidState);
     EXPECT_EQ(connection.StartRequest(UrlRequest()), zkwebtools::kResultInvalidArgument);
 
     // Queued (the core was not updated yet): the request is sent and frozen,
