@@ -13,6 +13,7 @@
 #include "bdae/SwfcoreEffects.h"
 #include "bdae/Writer.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/display/RootMovie.h"
 #include "swfcore/render/EngineRenderHandler.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/script/RenderFX.h"
