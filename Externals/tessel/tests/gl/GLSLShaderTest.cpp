@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include <boost/intrusive_ptr.hpp>
@@ -100,9 +101,9 @@ TEST_F(GLSLShaderTest, AttributesCarryTheSourceIntoAnEmptyStage)
 }
 
 // Our files are GLSL ES style: precision words, no #version line, both stages
-// in one file.
-constexpr char kUnlitColour[] = R"(precision mediump float;
-__tessel_parameter(u_colour, (semantic = DiffuseColor, id = 1))
+// in one file. The flat one lacks the precision statement, which alone draws
+// a warning from Mesa once the loader empties the precision words.
+constexpr char kUnlitColourFlat[] = R"(__tessel_parameter(u_colour, (semantic = DiffuseColor, id = 1))
 uniform lowp vec4 u_colour;
 #ifdef _VERTEX
 attribute highp vec4 position;
@@ -113,6 +114,7 @@ void main() { gl_Position = WorldViewProjection * position; }
 void main() { gl_FragColor = u_colour * TINT; }
 #endif
 )";
+const std::string kUnlitColour = std::string("precision mediump float;\n") + kUnlitColourFlat;
 
 TEST_F(GLSLShaderTest, AFileWithBothStagesCompilesOnMesaThroughTheManager)
 {
@@ -164,17 +166,7 @@ TEST_F(GLSLShaderTest, TheTextTheLoaderAddsCompilesWithoutAWarning)
 {
     zktest::TempFolder folder("tessel-glsl");
     folder.Write("glsl.config", "#define TINT_R 1.0^#define TINT vec4(TINT_R)^");
-    folder.Write("flat.glsl", R"(__tessel_parameter(u_colour, (semantic = DiffuseColor, id = 1))
-uniform lowp vec4 u_colour;
-#ifdef _VERTEX
-attribute highp vec4 position;
-uniform mat4 WorldViewProjection;
-void main() { gl_Position = WorldViewProjection * position; }
-#endif
-#ifdef _FRAGMENT
-void main() { gl_FragColor = u_colour * TINT; }
-#endif
-)");
+    folder.Write("flat.glsl", kUnlitColourFlat);
     zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
     tessel::video::CGLSLShaderManager manager(device->getFileSystem());
     manager.init(driver, false);
