@@ -109,7 +109,7 @@ function(zk_discover_tests target)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(_properties "WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}\n")
+  set(_properties)
   set(_launcher)
   list(LENGTH ARG_PROPERTIES _count)
   set(_i 0)
@@ -128,7 +128,7 @@ function(zk_discover_tests target)
   file(WRITE ${_properties_file} "${_properties}\n")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND Python3::Interpreter ${ZK_TEST_SUITES_SCRIPT} $<TARGET_FILE:${target}> ${_ctest_file}
-            ${_properties_file} ${_launcher}
+            ${ARG_WORKING_DIRECTORY} ${_properties_file} ${_launcher}
     BYPRODUCTS ${_ctest_file}
     VERBATIM)
   # The list is made after each link, so a change of the script relinks.

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Writes the CTest entries of one GoogleTest program: one entry per test
-suite, each running the program with a filter for that suite.
+suite, named PROGRAM:SUITE, each running the program with a filter for that
+suite.
 
-Entries are named PROGRAM:SUITE. A process per suite instead of per test: the fixtures of a suite share the
+A process per suite instead of per test: the fixtures of a suite share the
 program's start-up (dynamic linking, static set-up, a GL window kit), which
 was most of the cost of the run, while a failure still names its suite in
 CTest and its test in the output ("[  FAILED  ] Suite.Test").
 
-Usage: zk_test_suites.py EXE OUT PROPERTIES_FILE [LAUNCHER ...]
+Usage: zk_test_suites.py EXE OUT WORKING_DIRECTORY PROPERTIES_FILE [LAUNCHER ...]
 PROPERTIES_FILE holds the set_tests_properties arguments after PROPERTIES,
-already quoted for CMake, and a first line "WORKING_DIRECTORY <dir>".
+already quoted for CMake.
 """
 
 import os
@@ -50,13 +51,12 @@ def suites_of(exe, working_directory):
 
 
 def main(arguments):
-    if len(arguments) < 3:
+    if len(arguments) < 4:
         raise SystemExit(__doc__)
-    exe, out, properties_file = arguments[:3]
-    launcher = arguments[3:]
+    exe, out, working_directory, properties_file = arguments[:4]
+    launcher = arguments[4:]
     with open(properties_file, encoding="utf-8") as stream:
-        first, _, properties = stream.read().partition("\n")
-    working_directory = first.removeprefix("WORKING_DIRECTORY ")
+        properties = stream.read()
     lines = []
     # Suites of one name live in several programs (a library's unit and
     # threading tests), so the program names the entry too.

@@ -11,7 +11,7 @@ fi
 
 # CI builds from a clean clone every time and throws the build away: a unity
 # build (sources merged into a few large translation units) halves the CPU
-# time, and no debug information saves a third of what is left. Developers
+# time, and no debug information saves most of what is left. Developers
 # keep one object per file, so that a missing include still shows and an
 # edit recompiles one source, and keep their debug information.
 # ZK_UNITY=ON|OFF and ZK_DEBUG_INFO=ON|OFF choose either way; -D arguments

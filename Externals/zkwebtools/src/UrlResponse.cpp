@@ -19,6 +19,21 @@ std::shared_ptr<const UrlResponseRecord> FetchResponse(UrlConnectionImpl* connec
     return connection->GetReadableResponse();
 }
 
+// The response of the connection behind `identifier` when its body may be
+// read, in `record`; else the result that says why not.
+int32_t FetchBody(uint32_t identifier, std::shared_ptr<const UrlResponseRecord>* record)
+{
+    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(identifier);
+    if (connection == nullptr) {
+        return kResultInvalidHandle;
+    }
+    *record = FetchResponse(connection);
+    if (*record == nullptr) {
+        return kResultInvalidState;
+    }
+    return (*record)->hasData ? kResultOk : kResultOutOfMemory;
+}
+
 }  // namespace
 
 int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
@@ -29,19 +44,16 @@ int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
     if (size != nullptr) {
         *size = 0;
     }
-    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
-    if (connection == nullptr) {
-        return kResultInvalidHandle;
+    std::shared_ptr<const UrlResponseRecord> record;
+    const int32_t result = FetchBody(GetIdentifier(), &record);
+    if (result == kResultInvalidHandle) {
+        return result;
     }
     if (data == nullptr || size == nullptr) {
         return kResultInvalidArgument;
     }
-    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
-    if (record == nullptr) {
-        return kResultInvalidState;
-    }
-    if (!record->hasData) {
-        return kResultOutOfMemory;
+    if (result != kResultOk) {
+        return result;
     }
     // The bytes outlive this reference only as long as the connection keeps
     // the response: until its next start.
@@ -52,24 +64,14 @@ int32_t UrlResponse::GetResponseData(const uint8_t** data, uint32_t* size) const
 
 int32_t UrlResponse::GetResponseData(std::string* out) const
 {
-    UrlConnectionImpl* connection = UrlConnectionImpl::Resolve(GetIdentifier());
-    if (connection == nullptr) {
-        return kResultInvalidHandle;
-    }
     // Copied from the held reference, so the bytes stay whole even when
     // another thread starts the connection during the copy.
-    const std::shared_ptr<const UrlResponseRecord> record = FetchResponse(connection);
-    if (record == nullptr) {
-        return kResultInvalidState;
+    std::shared_ptr<const UrlResponseRecord> record;
+    const int32_t result = FetchBody(GetIdentifier(), &record);
+    if (result == kResultOk && out != nullptr && record->data.GetSize() > 0) {
+        out->append(reinterpret_cast<const char*>(record->data.GetData()), record->data.GetSize());
     }
-    if (!record->hasData) {
-        return kResultOutOfMemory;
-    }
-    const uint32_t size = record->data.GetSize();
-    if (out != nullptr && size > 0) {
-        out->append(reinterpret_cast<const char*>(record->data.GetData()), size);
-    }
-    return kResultOk;
+    return result;
 }
 
 int32_t UrlResponse::GetResponseCode() const

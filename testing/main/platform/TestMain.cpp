@@ -15,6 +15,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/MakeTempFolder.h"
+
 namespace {
 
 class PrivateFolders {
@@ -25,13 +27,11 @@ public:
         // no info log, so whether a compile warning shows would depend on
         // what ran before.
         ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        const char* base = ::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zktest-" + ProgramName() + "-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            std::fprintf(stderr, "test main: cannot make a private folder from %s\n", pattern.c_str());
+        mRoot = zktest::MakeTempFolder("zktest-" + ProgramName());
+        if (mRoot.empty()) {
+            std::fprintf(stderr, "test main: cannot make a folder of this process under $TMPDIR\n");
             return;
         }
-        mRoot = pattern;
         mOwner = ::getpid();
         const struct {
             const char* variable;
@@ -54,7 +54,7 @@ public:
     {
         // A child forked by a test (a peer, a death test) that exits through
         // exit() runs this too; only the process that made the folder removes it.
-        if (mRoot.empty() || ::getpid() != mOwner || ::getenv("ZK_KEEP_TEST_FOLDERS")) {
+        if (mRoot.empty() || ::getpid() != mOwner) {
             return;
         }
         std::error_code ignored;
