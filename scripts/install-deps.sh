@@ -40,6 +40,9 @@ packages=(
   # (time zones) /usr/share/zoneinfo: the HTTP date tests run in named zones
   # (America/New_York, Asia/Kolkata, Europe/London)
   tzdata
+  # (SWF player) haxe, an independent compiler of ActionScript 3 movies: the
+  # player's tests play what it makes (tools/swfrun/haxe)
+  haxe
   # (HTTP client library) the openssl tool: a digest oracle of the tests
   openssl
   # (vector shapes) rsvg-convert: the peer rasteriser the shape pixels are compared with

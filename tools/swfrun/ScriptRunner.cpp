@@ -131,34 +131,7 @@ bool ScriptRunner::loadMovie(const char* path, std::string& error)
         error = "the movie has no bytecode the player accepts";
         return false;
     }
-    // The class SymbolClass binds to character 0 is the movie's own class.
-    if (const swfcore::String* documentClass = mMovie->getSymbolClass(0)) {
-        mDocumentClass = documentClass->c_str();
-    }
     return true;
-}
-
-void ScriptRunner::constructDocumentClass(swfcore::ASObject* root)
-{
-    const size_t dot = mDocumentClass.rfind('.');
-    const std::string packageName = dot == std::string::npos ? "" : mDocumentClass.substr(0, dot);
-    const std::string className = dot == std::string::npos ? mDocumentClass : mDocumentClass.substr(dot + 1);
-    swfcore::ASClass* documentClass = mPlayer.getClassRegistry().lookupClass(swfcore::String(packageName.c_str()),
-                                                                             swfcore::String(className.c_str()), true);
-    if (documentClass == nullptr) {
-        swfcore::log_error("swfrun: the movie's class %s is not defined\n", mDocumentClass.c_str());
-        return;
-    }
-    // The root becomes an instance of the class, then its constructor runs
-    // on it, as the player makes the movie's own class.
-    documentClass->initInstance(root);
-    if (swfcore::ASFunction* constructor = documentClass->getConstructor()) {
-        swfcore::ASEnvironment env(&mPlayer, kEntryStackSize);
-        swfcore::ASValue result;
-        swfcore::call_method(result, swfcore::ASValue(constructor), &env, swfcore::ASValue(root), 0,
-                             env.stackSize() - 1, "constructor");
-        swfcore::report_uncaught_exception(&env, "constructor");
-    }
 }
 
 bool ScriptRunner::run(int32_t frames)
@@ -181,17 +154,9 @@ bool ScriptRunner::runMovie(int32_t frames)
         return false;
     }
     const swfcore::StrongRef<swfcore::SpriteInstance> keepRoot(root);
-    if (mAS3) {
-        // Loading builds the first frame of ActionScript 2 movies only.
-        root->executeFrameTags(0, false);
-        // The entry script runs on the root sprite; the root movie's own
-        // first frame then finds it done.
-        root->doInitActions();
-        mMovie->getABC()->releaseScriptInits();
-        if (!mDocumentClass.empty()) {
-            constructDocumentClass(root);
-        }
-    }
+    // The root movie's first frame runs the entry script, then constructs
+    // the root as the movie's own class (the one SymbolClass binds to
+    // character 0), or as a MovieClip, which builds its first frame.
     const float period = movie->getFramePeriod();
     for (int32_t frame = 0; frame < frames; ++frame) {
         sClockMs += uint64_t(period * 1000.0f);
@@ -227,18 +192,7 @@ bool ScriptRunner::runBlocks(int32_t frames)
         }
     }
     if (!definitions.empty() && !refused) {
-        swfcore::abc_def& last = *definitions.back();
-        if (swfcore::as_3_function* entry = last.getEntryScript()) {
-            swfcore::ASEnvironment env(&mPlayer, kEntryStackSize);
-            swfcore::ASValue result;
-            swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0,
-                                 env.stackSize() - 1, "<Entry Script>");
-            swfcore::report_uncaught_exception(&env, "<Entry Script>");
-            last.releaseScriptInits();
-        }
-        if (!mDocumentClass.empty()) {
-            constructDocumentClass(root.get());
-        }
+        definitions.back()->runScripts(root.get(), kEntryStackSize);
     }
     for (int32_t frame = 0; frame < frames; ++frame) {
         mPlayer.beginCollection();

@@ -55,7 +55,6 @@ private:
         bool optimized = false;
     };
     bool loadMovie(const char* path, std::string& error);
-    void constructDocumentClass(swfcore::ASObject* root);
     bool runMovie(int32_t frames);
     bool runBlocks(int32_t frames);
 
@@ -66,8 +65,6 @@ private:
     swfcore::StrongRef<swfcore::MovieDefImpl> mMovie;
     std::string mMoviePath;
     bool mAS3 = true;
-    // The class SymbolClass links to the movie itself (character 0).
-    std::string mDocumentClass;
     int32_t mFrameCount = 1;
     bool mDumpDisplayList = false;
     FrameHook mFrameHook;

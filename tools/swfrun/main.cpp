@@ -34,18 +34,20 @@
 #include "ScriptRunner.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/script/Player.h"
 #include "zkf/io/MemoryStream.h"
 
 namespace {
 
-// Messages to standard output, errors to standard error. Files (the movie
+// What scripts trace to standard output, the player's messages and errors
+// to standard error. Files (the movie
 // and what it imports) are read whole into memory streams.
 class ConsoleHost : public swfcore::HostInterface {
 public:
     int print(int level, const char* text) override
     {
-        std::FILE* out = level == 0 ? stdout : stderr;
+        std::FILE* out = level == swfcore::kLogTrace ? stdout : stderr;
         std::fputs(text, out);
         std::fflush(out);
         return int(std::strlen(text));

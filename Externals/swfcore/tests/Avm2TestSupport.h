@@ -8,6 +8,7 @@
 #include "AbcEncoder.h"
 #include "SwfTestSupport.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/core/StrongRef.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
@@ -80,7 +81,7 @@ inline Printed take_prints(RecordingHost& host)
 {
     Printed printed;
     for (const auto& [level, text] : host.prints) {
-        (level == 0 ? printed.out : printed.errors) += text;
+        (level != swfcore::kLogError ? printed.out : printed.errors) += text;
     }
     host.prints.clear();
     return printed;

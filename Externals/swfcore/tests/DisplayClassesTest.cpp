@@ -7,6 +7,7 @@
 #include "MovieTestSupport.h"
 #include "SwfTestSupport.h"
 #include "support/RecordingRenderHandler.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
 #include "swfcore/display/DisplayObjectContainer.h"
 #include "swfcore/display/RootMovie.h"
@@ -88,12 +89,12 @@ public:
 
     void runEntryScript() { movie->getRootSpriteInstance()->doInitActions(); }
 
-    // Traces and log lines at level 0, errors apart.
+    // Traces and log messages, errors apart.
     std::string output(std::string* errors = nullptr)
     {
         std::string text;
         for (const auto& [level, line] : library.host.prints) {
-            if (level == 0) {
+            if (level != swfcore::kLogError) {
                 text += line;
             } else if (errors != nullptr) {
                 *errors += line;

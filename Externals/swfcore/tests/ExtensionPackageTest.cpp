@@ -8,6 +8,7 @@
 #include "swfcore/builtins/Canvas.h"
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASPackage.h"
@@ -130,7 +131,7 @@ TEST(ExtensionPackage, ErrorsOfDebugAreLoggedAsErrors)
     fixture.call(kExtensions, "Debug", "trace", {ASValue("line")});
     ASSERT_EQ(fixture.library.host.prints.size(), 2u);
     EXPECT_EQ(fixture.library.host.prints[0].first, 1);
-    EXPECT_EQ(fixture.library.host.prints[1].first, 0);
+    EXPECT_EQ(fixture.library.host.prints[1].first, swfcore::kLogTrace);
 }
 
 // A failed assertion holds the player for a connected tool; without one

@@ -7,6 +7,7 @@
 
 #include "ScriptTestSupport.h"
 #include "SwfTestSupport.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
@@ -210,8 +211,8 @@ TEST(GlobalObject, TracePrintsALine)
     go_call(player, swfcore::as_global_trace, {ASValue(1.5)});
     go_call(player, swfcore::as_global_trace, {});
     ASSERT_EQ(library.host.prints.size(), 2u);
-    EXPECT_EQ(library.host.prints[0], std::make_pair(0, std::string("1.5\n")));
-    EXPECT_EQ(library.host.prints[1], std::make_pair(0, std::string("undefined\n")));
+    EXPECT_EQ(library.host.prints[0], std::make_pair(int(swfcore::kLogTrace), std::string("1.5\n")));
+    EXPECT_EQ(library.host.prints[1], std::make_pair(int(swfcore::kLogTrace), std::string("undefined\n")));
 }
 
 }  // namespace

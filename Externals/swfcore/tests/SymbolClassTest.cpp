@@ -163,11 +163,12 @@ TEST(SymbolClasses, AttachingTheBoundClassToADisplayObject)
     const struct {
         const char* name;
         int32_t characterId;
-        bool attached;
+        const char* attached;
     } cases[] = {
-        {"the sprite's id", 5, true},
-        {"an id without a class", 6, false},
-        {"a root, whose -1 counts as id 0", -1, false},
+        {"the sprite's id", 5, "Hero"},
+        {"an id without a class", 6, nullptr},
+        {"a root, whose -1 takes the movie's own class, bound to id 0", -1, "Tile"},
+        {"a script-made sprite, whose id is 0 itself", 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,10 +179,11 @@ TEST(SymbolClasses, AttachingTheBoundClassToADisplayObject)
         StrongRef<swfcore::ASObject> instance(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
                                                   swfcore::ASObject(&player));
         movie->attachSymbolClass(instance.get(), c.characterId);
-        if (c.attached) {
-            ASClass* hero = symbol_test_class(player, "Hero");
-            EXPECT_EQ(instance->getClass(), hero);
-            EXPECT_TRUE(hero->isInitialised());
+        if (c.attached != nullptr) {
+            ASClass* bound = symbol_test_class(player, c.attached);
+            ASSERT_NE(bound, nullptr);
+            EXPECT_EQ(instance->getClass(), bound);
+            EXPECT_TRUE(bound->isInitialised());
         } else {
             EXPECT_EQ(instance->getClass(), nullptr);
         }

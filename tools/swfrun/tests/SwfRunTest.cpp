@@ -140,6 +140,47 @@ TEST(SwfRun, ConstructsTheMoviesClassAndReportsWhatItLeavesUncaught)
     EXPECT_NE(run.errors.find("uncaught exception in constructor: no stage"), std::string::npos) << run.errors;
 }
 
+// The text as a JSON string.
+std::string json_string(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The movie's own class and a class SymbolClass binds to a sprite its
+// timeline places: the entry script runs, then the root's constructor, whose
+// super() builds the first frame, in which the sprite is placed, named and
+// constructed; the frame script the constructor adds runs after it, and
+// again when the two-frame timeline comes back to its first frame. Each
+// constructor runs once.
+TEST(SwfRun, ConstructsTheMoviesClassAndTheClassesBoundToItsSprites)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string script = read_file(std::string(SWFRUN_FIXTURES) + "/bound.abcs");
+    dir.Write("bound.json", R"({"version": 10, "as3": true, "width": 100, "height": 100, "rate": 10, "tags": [)"
+                            R"({"type": "abc", "name": "main", "script": )" +
+                                json_string(script) +
+                                R"(}, {"type": "sprite", "id": 5, "tags": [{"type": "frame"}]},)"
+                                R"( {"type": "symbols", "entries": [[5, "Ball"], [0, "Doc"]]},)"
+                                R"( {"type": "place", "depth": 1, "id": 5, "name": "ball"},)"
+                                R"( {"type": "frame"}, {"type": "frame"}]})");
+    tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(dir / "bound.json") + " " + quoted(dir / "bound.swf"));
+    const Streams run = swfrun_streams("--frames 4 " + quoted(dir / "bound.swf"), dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, read_file(std::string(SWFRUN_FIXTURES) + "/bound.out"));
+    EXPECT_EQ(run.errors, "");
+}
+
 // A movie whose own class is a MovieClip builds its tree from script-made
 // sprites: a child moved into another keeps its scale and takes depth
 // 16384 there, addChildAt puts a child under the others without renumbering
@@ -155,22 +196,6 @@ TEST(SwfRun, DumpsATreeThatScriptsBuild)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, read_file(std::string(SWFRUN_FIXTURES) + "/display.out"));
     EXPECT_EQ(run.errors, "");
-}
-
-// Movies a real compiler made (tools/swfrun/haxe): the reader takes them,
-// and they run until they reach what this player leaves out, which is
-// logged, without a crash.
-TEST(SwfRun, CompilerMadeMoviesRunUntilWhatThePlayerLeavesOut)
-{
-    for (const char* movie : {"hello/hello.swf", "classes/classes.swf"}) {
-        SCOPED_TRACE(movie);
-        zktest::TempFolder dir("swfrun");
-        const Streams run = swfrun_streams(quoted(std::string(SWFRUN_HAXE_MOVIES) + "/" + movie), dir);
-        EXPECT_EQ(run.exitCode, 0);
-        // The start-up code finds the Stage and goes on to an instruction
-        // the player leaves out.
-        EXPECT_NE(run.out.find("TODO opcode 0x"), std::string::npos) << run.out << run.errors;
-    }
 }
 
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)

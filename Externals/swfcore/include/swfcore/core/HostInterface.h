@@ -63,7 +63,8 @@ public:
     // default opens a framework file stream for reading, whatever `mode`
     // asks: the player never writes through the host.
     virtual zkf::Stream* openFile(const char* path, const char* mode);
-    // Receives one log text: level 0 for messages, 1 for errors. The result
+    // Receives one log text: level 0 for messages, 1 for errors, 2 for what
+    // scripts trace (swfcore::LogLevel). The result
     // is handed back to whoever logged. The default prints the text as it
     // is (never as a format) on the framework console.
     virtual int print(int level, const char* text);

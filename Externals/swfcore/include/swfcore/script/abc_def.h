@@ -92,6 +92,12 @@ public:
     void getConstant(int32_t kind, int32_t index, ASValue& result) const;
     ASObject* createInstance(const String& packageName, const String& className);
     as_3_function* getEntryScript() const;
+    // Runs every script of the block once, `self` as this, each in an
+    // environment of `stackSize` values, reporting what it leaves uncaught:
+    // the other scripts in block order, then the entry script. Compilers
+    // register classes and give static variables their first values there,
+    // which the entry script's code reads at once. Then releases them.
+    void runScripts(ASObject* self, int32_t stackSize);
     void releaseScriptInits();
     // Marks every method function object live in the running cycle.
     void markAlive();

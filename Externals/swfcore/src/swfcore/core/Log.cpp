@@ -34,6 +34,16 @@ int log_message(const char* format, ...)
     return result;
 }
 
+int log_trace(const char* text)
+{
+    HostInterface* host = get_host_interface();
+    if (host == nullptr) {
+        return 0;
+    }
+    zkf::FormatString(sLogBuffer, sizeof sLogBuffer, "%s\n", text != nullptr ? text : "");
+    return host->print(kLogTrace, sLogBuffer);
+}
+
 int log_error(const char* format, ...)
 {
     va_list args;

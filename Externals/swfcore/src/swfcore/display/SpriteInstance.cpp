@@ -700,15 +700,9 @@ void SpriteInstance::runEntryScript()
     if (!movie->takeEntryScript()) {
         return;
     }
-    as_3_function* script = movie->getABC()->getEntryScript();
-    if (script == nullptr) {
-        return;
+    if (abc_def* abc = movie->getABC()) {
+        abc->runScripts(this, kEntryStackSize);
     }
-    ASEnvironment env(getPlayer(), kEntryStackSize);
-    ASValue result;
-    call_method(result, ASValue(static_cast<ASObject*>(script)), &env, ASValue(static_cast<ASObject*>(this)), 0,
-                env.stackSize() - 1, "<Entry Script>");
-    report_uncaught_exception(&env, "<Entry Script>");
 }
 
 void SpriteInstance::addFrameScript(int32_t frame, ASFunction* function)

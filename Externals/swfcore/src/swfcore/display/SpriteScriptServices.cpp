@@ -257,23 +257,36 @@ bool SpriteInstance::applyRegisteredClass(MovieDefinition* definition, SpriteIns
     }
     Player* player = instance->getPlayer();
     if (player != nullptr && player->isAS3()) {
+        // An instance that already has a class was made by a script's
+        // `new`, which ran the constructor itself.
+        if (instance->getClass() != nullptr) {
+            return true;
+        }
         definition->attachSymbolClass(instance, instance->getId());
         // A timeline sprite no class claims is a MovieClip, as scripts
         // expect of every sprite they find, and is constructed as one: the
         // MovieClip constructor builds its first frame, without which a
         // root with no class of its own would never show its timeline.
-        if (instance->getClass() == nullptr) {
-            if (ASClass* movieClip =
-                    player->getClassRegistry().lookupClass(String("flash.display"), String("MovieClip"), false)) {
-                movieClip->initInstance(instance);
-                if (ASFunction* constructor = movieClip->getConstructor()) {
-                    const StrongRef<ASObject> keepInstance(instance);
-                    ASEnvironment env(player, 0);
-                    ASValue ignored;
-                    call_method(ignored, ASValue(static_cast<ASObject*>(constructor)), &env,
-                                ASValue(static_cast<ASObject*>(instance)), 0, 0, "MovieClip");
-                }
+        ASClass* bound = instance->getClass();
+        const char* name = "constructor";
+        if (bound == nullptr) {
+            bound = player->getClassRegistry().lookupClass(String("flash.display"), String("MovieClip"), false);
+            name = "MovieClip";
+            if (bound != nullptr) {
+                bound->initInstance(instance);
             }
+        }
+        // The bound class's own constructor runs once the instance is placed
+        // and named, before its first frame script: compilers put a
+        // document class's whole program there, and its super() call builds
+        // the first frame through the MovieClip constructor.
+        if (ASFunction* constructor = bound != nullptr ? bound->getConstructor() : nullptr) {
+            const StrongRef<ASObject> keepInstance(instance);
+            ASEnvironment env(player, 0);
+            ASValue ignored;
+            call_method(ignored, ASValue(static_cast<ASObject*>(constructor)), &env,
+                        ASValue(static_cast<ASObject*>(instance)), 0, 0, name);
+            report_uncaught_exception(&env, name);
         }
         return true;
     }

@@ -271,7 +271,7 @@ void native_trace(const FunctionCall& call)
         String scratch;
         text.append(call.arg(i).toString(scratch).c_str());
     }
-    log_message("%s\n", text.c_str());
+    log_trace(text.c_str());
     if (Player* player = call.player()) {
         player->getDebugger().sendTrace(text.c_str());
     }

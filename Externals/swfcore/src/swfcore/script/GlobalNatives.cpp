@@ -54,7 +54,7 @@ void as_global_trace(const FunctionCall& call)
 {
     String scratch;
     const char* text = call.arg(0).toString(scratch).c_str();
-    log_message("%s\n", text);
+    log_trace(text);
     if (Player* player = call.env != nullptr ? call.env->getPlayer() : nullptr) {
         player->getDebugger().sendTrace(text);
     }

@@ -12,9 +12,11 @@
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/core/Stream.h"
 #include "swfcore/script/ASClass.h"
+#include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASPackage.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/AbcCheck.h"
+#include "swfcore/script/CallMethod.h"
 #include "swfcore/script/ClassRegistry.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/as_3_function.h"
@@ -663,6 +665,24 @@ ASClass* abc_def::getClass(int32_t index) const
 as_3_function* abc_def::getEntryScript() const
 {
     return mScriptInits.empty() ? nullptr : getMethod(mScriptInits[mScriptInits.size() - 1]);
+}
+
+void abc_def::runScripts(ASObject* self, int32_t stackSize)
+{
+    const int32_t count = mScriptInits.size();
+    for (int32_t i = 0; i < count && i < mScriptInits.size(); ++i) {
+        as_3_function* script = getMethod(mScriptInits[i]);
+        if (script == nullptr) {
+            continue;
+        }
+        const StrongRef<as_3_function> running(script);
+        const char* name = i + 1 == count ? "<Entry Script>" : "<Script>";
+        ASEnvironment env(mPlayer, stackSize);
+        ASValue result;
+        call_method(result, ASValue(static_cast<ASObject*>(script)), &env, ASValue(self), 0, env.stackSize() - 1, name);
+        report_uncaught_exception(&env, name);
+    }
+    releaseScriptInits();
 }
 
 void abc_def::releaseScriptInits()

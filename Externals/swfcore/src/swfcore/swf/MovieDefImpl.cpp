@@ -268,9 +268,14 @@ void MovieDefImpl::registerSymbolClass(const char* className, int32_t id)
 
 void MovieDefImpl::attachSymbolClass(ASObject* instance, int32_t characterId)
 {
+    // The root (-1) takes the document class, bound to id 0; a script-made
+    // sprite, whose id is 0 itself, is never given it.
+    if (instance == nullptr || characterId == 0) {
+        return;
+    }
     const int32_t id = characterId == -1 ? 0 : characterId;
     Player* player = getPlayer();
-    if (instance == nullptr || id == 0 || player == nullptr) {
+    if (player == nullptr) {
         return;
     }
     const String* className = getSymbolClass(id);
