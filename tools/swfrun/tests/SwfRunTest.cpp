@@ -198,6 +198,32 @@ TEST(SwfRun, DumpsATreeThatScriptsBuild)
     EXPECT_EQ(run.errors, "");
 }
 
+// Standard output holds only what scripts trace: the player's messages (a
+// tag it has no loader for, an instruction it leaves out) go to standard
+// error, in both script languages.
+TEST(SwfRun, TheStandardOutputHoldsOnlyWhatScriptsTrace)
+{
+    zktest::TempFolder dir("swfrun");
+    dir.Write("as2.json", R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [)"
+                          R"({"type": "raw", "code": 93, "bytes": [1, 2, 3]},)"
+                          R"( {"type": "action", "script": "push \"first\"\ntrace"},)"
+                          R"( {"type": "raw", "code": 93, "bytes": [4]},)"
+                          R"( {"type": "action", "script": "push \"second\"\ntrace"}, {"type": "frame"}]})");
+    tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(dir / "as2.json") + " " + quoted(dir / "as2.swf"));
+    const Streams as2 = swfrun_streams(quoted(dir / "as2.swf"), dir);
+    EXPECT_EQ(as2.exitCode, 0);
+    EXPECT_EQ(as2.out, "first\nsecond\n");
+    EXPECT_NE(as2.errors.find("no tag loader for type 93"), std::string::npos) << as2.errors;
+
+    const std::string abc = dir / "block.abc";
+    tool(quoted(ABCASM_PROGRAM) + " " + quoted(std::string(SWFRUN_FIXTURES) + "/stops.abcs") + " " + quoted(abc));
+    tool(quoted(SWFWRITE_PROGRAM) + " " + quoted(dir / "as3.swf") + " --abc " + quoted(abc) + " main --frame");
+    const Streams as3 = swfrun_streams(quoted(dir / "as3.swf"), dir);
+    EXPECT_EQ(as3.exitCode, 0);
+    EXPECT_EQ(as3.out, read_file(std::string(SWFRUN_FIXTURES) + "/stops.out"));
+    EXPECT_NE(as3.errors.find("TODO opcode"), std::string::npos) << as3.errors;
+}
+
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 {
     zktest::TempFolder dir("swfrun");
