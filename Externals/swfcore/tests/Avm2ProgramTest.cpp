@@ -225,9 +225,9 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
          "a=1\n[]\n"},
         {"a method with an unimplemented instruction returns undefined",
          script("getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n callproperty \"f\" 0\n TRACE",
-                "method $f\nend\nbody $f\n maxstack 2\n locals 1\n pushstring \"before\"\n TRACE\n pushbyte 1\n"
-                " pushbyte 2\n bitxor\n returnvalue\nend"),
-         "before\nTODO opcode 0xAA\nundefined\n"},
+                "method $f\nend\nbody $f\n maxstack 2\n locals 1\n pushstring \"before\"\n TRACE\n getlocal0\n"
+                " getdescendants \"x\"\n returnvalue\nend"),
+         "before\nTODO opcode 0x59\nundefined\n"},
         {"pushshort of a negative number as our assembler writes it", script("pushshort -2\n TRACE"), "4294967294\n"},
         {"getter and setter",
          script(

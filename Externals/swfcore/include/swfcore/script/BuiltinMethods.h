@@ -60,6 +60,11 @@ void as_global_parse_int(const FunctionCall& call);
 // answers for own members, and then for any member a read would find.
 void as_object_add_property(const FunctionCall& call);
 void as_object_has_own_property(const FunctionCall& call);
+// propertyIsEnumerable (name): an own member that enumeration visits.
+// setPropertyIsEnumerable (name, flag, default true): marks an own member
+// visited or skipped by enumeration; other names are left alone.
+void as_object_property_is_enumerable(const FunctionCall& call);
+void as_object_set_property_is_enumerable(const FunctionCall& call);
 // The text-to-number reading of the player: leading white space allowed, at
 // least one character read and nothing left after the number; the "C"
 // locale whatever the process's locale.

@@ -57,6 +57,71 @@ int32_t avm2_find_own_member(ASObject* object, const char* name)
     return -1;
 }
 
+// The integer instructions' conversion: the number truncated and taken
+// modulo 2^32, so that int arithmetic wraps; NaN and the infinities give 0.
+int32_t avm2_wrap_int(double value)
+{
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    const double truncated = std::trunc(value);
+    if (truncated >= -2147483648.0 && truncated <= 2147483647.0) {
+        return int32_t(truncated);
+    }
+    double low = std::fmod(truncated, 4294967296.0);
+    if (low < 0) {
+        low += 4294967296.0;
+    }
+    return int32_t(uint32_t(low));
+}
+
+int32_t avm2_wrap_int(const ASValue& value)
+{
+    return avm2_wrap_int(value.toNumber());
+}
+
+// Sums, differences and products of two ints, wrapped to 32 bits.
+double avm2_int_result(int64_t value)
+{
+    return double(int32_t(uint32_t(uint64_t(value))));
+}
+
+bool avm2_is_top_level(ASClass* asClass, const char* name)
+{
+    const bool topLevel = asClass->getPackage() == nullptr || asClass->getPackage()->getName().length() == 0;
+    return topLevel && strcmp(asClass->getName().c_str(), name) == 0;
+}
+
+// The type test of istype, astype and their late forms: the instance test,
+// except that int and uint hold only the whole numbers of their ranges.
+bool avm2_is_type(const ASValue& value, ASClass* asClass)
+{
+    if (asClass == nullptr) {
+        return false;
+    }
+    const bool isInt = avm2_is_top_level(asClass, "int");
+    if (isInt || avm2_is_top_level(asClass, "uint")) {
+        if (value.tag() != ASValue::kNumber) {
+            return false;
+        }
+        const double number = value.toNumber();
+        return std::trunc(number) == number &&
+               (isInt ? number >= -2147483648.0 && number <= 2147483647.0 : number >= 0 && number <= 4294967295.0);
+    }
+    return as_3_function::isInstanceOf(value, asClass);
+}
+
+// typeof: classes are objects, null is an object.
+const char* avm2_type_of(const ASValue& value)
+{
+    ASObject* object = value.toObject();
+    if (object != nullptr && as_class_cast(object) != nullptr) {
+        return "object";
+    }
+    const char* type = value.isNull() ? "object" : value.typeOf();
+    return type != nullptr ? type : "undefined";
+}
+
 // The state of one running method; the loop below reads and writes its
 // fields directly.
 class Avm2Run {
@@ -181,7 +246,8 @@ private:
         return mAbc->getMultinamePool()[int32_t(index)].kind() == abc_def::kMultinameL;
     }
     bool popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv);
-    bool callProperty(bool keep);
+    // callproplex (`lex`) calls with a null this.
+    bool callProperty(bool keep, bool lex = false);
     bool constructProperty();
     bool construct();
     bool callSuper(bool keep, bool constructor);
@@ -215,7 +281,7 @@ bool Avm2Run::popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv)
     return true;
 }
 
-bool Avm2Run::callProperty(bool keep)
+bool Avm2Run::callProperty(bool keep, bool lex)
 {
     uint32_t index = 0;
     uint32_t argc = 0;
@@ -247,7 +313,8 @@ bool Avm2Run::callProperty(bool keep)
             result.setObject(nullptr);
         }
     } else {
-        call_method(result, property, &callEnv, receiver, int32_t(argc), first, name->c_str());
+        call_method(result, property, &callEnv, lex ? ASValue(static_cast<ASObject*>(nullptr)) : receiver,
+                    int32_t(argc), first, name->c_str());
     }
     if (keep) {
         push(result);
@@ -424,7 +491,6 @@ void Avm2Run::run()
         switch (op) {
         case 0x02:  // nop
         case 0x09:  // label
-        case 0x53:  // applytype
         case 0x82:  // coerce_a
             break;
         case 0x03: {  // throw
@@ -970,9 +1036,7 @@ void Avm2Run::run()
         case 0x91:
         case 0x93:
         case 0x96:
-        case 0x97:
-        case 0xC0:
-        case 0xC1: {  // one operand, replaced in place
+        case 0x97: {  // one operand, replaced in place
             if (!need(1)) {
                 return;
             }
@@ -1000,11 +1064,9 @@ void Avm2Run::run()
                 v.setNumber(-v.toNumber());
                 break;
             case 0x91:
-            case 0xC0:
                 v.setNumber(v.toNumber() + 1);
                 break;
             case 0x93:
-            case 0xC1:
                 v.setNumber(v.toNumber() - 1);
                 break;
             case 0x96:
@@ -1029,7 +1091,7 @@ void Avm2Run::run()
                 return;
             }
             ASClass* asClass = as_class_cast(s[sp - 1].toObject());
-            const bool holds = as_3_function::isInstanceOf(s[sp - 2], asClass);
+            const bool holds = avm2_is_type(s[sp - 2], asClass);
             drop();
             if (op == 0xB3) {
                 s[sp - 1].setBool(holds);
@@ -1112,12 +1174,6 @@ void Avm2Run::run()
             drop();
             break;
         }
-        case 0xC2:  // inclocal_i
-            if (!u30(a) || !reg(a)) {
-                return;
-            }
-            r[a].setNumber(r[a].toNumber() + 1);
-            break;
         case 0xD0:
         case 0xD1:
         case 0xD2:
@@ -1162,6 +1218,265 @@ void Avm2Run::run()
             }
             DebuggerModule::setFrameFile(mAbc->getString(int32_t(a)));
             break;
+        case 0x1C:  // pushwith: a scope like any other here
+            if (!need(1)) {
+                return;
+            }
+            mScopes.push_back(StrongRef<ASObject>(s[sp - 1].toObject()));
+            drop();
+            break;
+        case 0x1F: {  // hasnext: pops index and object, pushes the next index
+            if (!need(2)) {
+                return;
+            }
+            // The index is the name of the member visited last (0 before the
+            // first), as hasnext2 keeps it, so nextname and nextvalue take
+            // it; 0 once the walk has passed the last member.
+            ASObject* object = s[sp - 2].toObject();
+            ASValue next(0);
+            if (object != nullptr && object->members().capacity() != 0) {
+                int32_t start = 0;
+                if (s[sp - 1].isString()) {
+                    const int32_t last = avm2_find_own_member(object, s[sp - 1].getStringRef().c_str());
+                    start = last >= 0 ? last + 1 : object->members().capacity();
+                }
+                const MemberTable& table = object->members();
+                for (MemberTable::Iterator it(&table, start); it != table.end(); ++it) {
+                    if ((it->value.flags() & ASValue::kDontEnumerate) == 0) {
+                        next.setString(*it->key);
+                        break;
+                    }
+                }
+            }
+            drop();
+            s[sp - 1] = next;
+            break;
+        }
+        case 0x2E:  // pushuint
+            if (!u30(a)) {
+                return;
+            }
+            if (a >= uint32_t(mAbc->getUIntPool().size())) {
+                fault("unsigned integer outside the pool");
+                return;
+            }
+            push(ASValue(double(mAbc->getUIntPool()[int32_t(a)])));
+            break;
+        case 0x41: {  // call: function, this, arguments
+            if (!u30(b) || !need(int64_t(b) + 2)) {
+                return;
+            }
+            ASEnvironment callEnv(mPlayer, int32_t(b) + 1);
+            ASValue receiver;
+            popCall(b, receiver, callEnv);
+            ASValue result;
+            if (s[sp - 1].isFunction()) {
+                call_method(result, s[sp - 1], &callEnv, receiver, int32_t(b), callEnv.stackSize() - 1, "call");
+            }
+            s[sp - 1] = result;
+            break;
+        }
+        case 0x44: {  // callstatic: a method of the block by its index
+            if (!u30(a) || !u30(b) || !need(int64_t(b) + 1)) {
+                return;
+            }
+            as_3_function* method = a < uint32_t(mAbc->getMethodCount()) ? mAbc->getMethod(int32_t(a)) : nullptr;
+            if (method == nullptr) {
+                fault("method outside the block");
+                return;
+            }
+            ASEnvironment callEnv(mPlayer, int32_t(b) + 1);
+            ASValue receiver;
+            popCall(b, receiver, callEnv);
+            ASValue result;
+            call_method(result, ASValue(static_cast<ASObject*>(method)), &callEnv, receiver, int32_t(b),
+                        callEnv.stackSize() - 1, mAbc->getString(method->name).c_str());
+            push(result);
+            break;
+        }
+        case 0x4C:  // callproplex
+            if (!callProperty(true, true)) {
+                return;
+            }
+            break;
+        case 0x53:  // applytype: the base type stands for its instantiation
+            if (!u30(a) || !need(int64_t(a) + 1)) {
+                return;
+            }
+            for (uint32_t i = 0; i < a; ++i) {
+                drop();
+            }
+            break;
+        case 0x5F: {  // finddef: a definition of the block, past any scope
+            if (!multiname(a, nameId, name)) {
+                return;
+            }
+            const Array<StrongRef<ASObject>> noScopes;
+            ASObject* found = mFunction->findProperty(noScopes, int32_t(a), *name);
+            push(ASValue(found != nullptr || mScopes.empty() ? found
+                                                             : mFunction->findProperty(mScopes, int32_t(a), *name)));
+            break;
+        }
+        case 0x6E:
+        case 0x6F: {  // getglobalslot, setglobalslot: slots of the bottom scope
+            if (!u30(a) || (op == 0x6F && !need(1))) {
+                return;
+            }
+            ASObject* global = mScopes.empty() ? nullptr : mScopes[0].get();
+            if (op == 0x6E) {
+                ASValue result;
+                if (global != nullptr && !global->getSlot(int32_t(a), result)) {
+                    fault("slot outside the object");
+                    return;
+                }
+                push(result);
+            } else {
+                if (global != nullptr && !global->setSlot(int32_t(a), s[sp - 1])) {
+                    fault("slot outside the object");
+                    return;
+                }
+                drop();
+            }
+            break;
+        }
+        case 0x70:
+        case 0x77:
+        case 0x78:
+        case 0x81:
+        case 0x83:
+        case 0x84:
+        case 0x88:
+        case 0x89:
+        case 0x95:
+        case 0xC0:
+        case 0xC1:
+        case 0xC4: {  // one operand, replaced in place
+            if (!need(1)) {
+                return;
+            }
+            ASValue& v = s[sp - 1];
+            switch (op) {
+            case 0x70: {  // convert_s: null and undefined give their names
+                String scratch;
+                const String text = v.toString(scratch);
+                v.setString(text);
+                break;
+            }
+            case 0x77:  // convert_o, checkfilter: no errors here, the
+            case 0x78:  // operand stays
+                break;
+            case 0x81:  // coerce_b
+                v.setBool(v.toBool());
+                break;
+            case 0x83:  // coerce_i
+                v.setNumber(avm2_wrap_int(v));
+                break;
+            case 0x84:  // coerce_d
+                v.setNumber(v.toNumber());
+                break;
+            case 0x88:  // coerce_u
+                v.setNumber(double(uint32_t(avm2_wrap_int(v))));
+                break;
+            case 0x89:  // coerce_o
+                if (v.isUndefined()) {
+                    v.setObject(nullptr);
+                }
+                break;
+            case 0x95:
+                v.setString(avm2_type_of(v));
+                break;
+            case 0xC0:  // increment_i
+                v.setNumber(avm2_int_result(int64_t(avm2_wrap_int(v)) + 1));
+                break;
+            case 0xC1:  // decrement_i
+                v.setNumber(avm2_int_result(int64_t(avm2_wrap_int(v)) - 1));
+                break;
+            default:  // negate_i
+                v.setNumber(avm2_int_result(-int64_t(avm2_wrap_int(v))));
+                break;
+            }
+            break;
+        }
+        case 0x86:
+        case 0xB2: {  // astype, istype: the type named by the operand
+            if (!multiname(a, nameId, name) || !need(1)) {
+                return;
+            }
+            ASValue& v = s[sp - 1];
+            ASClass* asClass = registry->lookupClass(mAbc->getNamespaceName(int32_t(a)), *name, false);
+            if (op == 0xB2) {
+                v.setBool(avm2_is_type(v, asClass));
+            } else if (asClass != nullptr && !avm2_is_type(v, asClass)) {
+                // A type this player does not know lets the value through.
+                v.setObject(nullptr);
+            }
+            break;
+        }
+        case 0x92:
+        case 0x94:
+        case 0xC2:
+        case 0xC3: {  // inclocal, declocal, inclocal_i, declocal_i
+            if (!u30(a) || !reg(a)) {
+                return;
+            }
+            const int32_t step = op == 0x92 || op == 0xC2 ? 1 : -1;
+            if (op >= 0xC2) {
+                r[a].setNumber(avm2_int_result(int64_t(avm2_wrap_int(r[a])) + step));
+            } else {
+                r[a].setNumber(r[a].toNumber() + step);
+            }
+            break;
+        }
+        case 0xA7:
+        case 0xAA:
+        case 0xB1:
+        case 0xB4:
+        case 0xC5:
+        case 0xC6:
+        case 0xC7: {  // two operands, the result in the lower one
+            if (!need(2)) {
+                return;
+            }
+            ASValue& x = s[sp - 2];
+            const ASValue& y = s[sp - 1];
+            switch (op) {
+            case 0xA7:  // urshift: an unsigned result
+                x.setNumber(double(uint32_t(avm2_wrap_int(x)) >> (uint32_t(avm2_wrap_int(y)) & 31)));
+                break;
+            case 0xAA:
+                x.setNumber(double(avm2_wrap_int(x) ^ avm2_wrap_int(y)));
+                break;
+            case 0xB1: {  // instanceof: the class chain, else the prototypes
+                ASObject* type = y.toObject();
+                ASClass* asClass = as_class_cast(type);
+                x.setBool(asClass != nullptr ? as_3_function::isInstanceOf(x, asClass)
+                                             : type != nullptr && x.instanceOf(type));
+                break;
+            }
+            case 0xB4: {  // in: name below, object on top
+                ASObject* object = y.toObject();
+                bool found = false;
+                if (object != nullptr) {
+                    String scratch;
+                    const String text = x.toString(scratch);
+                    found = as_3_function::hasProperty(y, object->getNameId(text), text) != nullptr;
+                }
+                x.setBool(found);
+                break;
+            }
+            case 0xC5:
+                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) + avm2_wrap_int(y)));
+                break;
+            case 0xC6:
+                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) - avm2_wrap_int(y)));
+                break;
+            default:
+                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) * avm2_wrap_int(y)));
+                break;
+            }
+            drop();
+            break;
+        }
         default:
             log_message("TODO opcode 0x%02X\n", op);
             return;

@@ -56,6 +56,8 @@ void init_standard_method_names()
 {
     add_builtin_method(kObjectMethods, "addProperty", native_value(as_object_add_property));
     add_builtin_method(kObjectMethods, "hasOwnProperty", native_value(as_object_has_own_property));
+    add_builtin_method(kObjectMethods, "propertyIsEnumerable", native_value(as_object_property_is_enumerable));
+    add_builtin_method(kObjectMethods, "setPropertyIsEnumerable", native_value(as_object_set_property_is_enumerable));
     add_builtin_method(kNumberMethods, "toString", native_value(as_number_to_string));
     add_builtin_method(kNumberMethods, "valueOf", native_value(as_do_nothing));
     add_builtin_method(kBooleanMethods, "toString", native_value(as_boolean_to_string));
@@ -221,6 +223,34 @@ void as_object_has_own_property(const FunctionCall& call)
     }
     ASValue member;
     call.result->setBool(object->getMemberAt(object->getNameId(name), name, member));
+}
+
+void as_object_property_is_enumerable(const FunctionCall& call)
+{
+    bool enumerable = false;
+    if (call.nargs >= 1 && call.thisObject != nullptr) {
+        String scratch;
+        const int32_t entry = call.thisObject->findOwnMember(call.arg(0).toString(scratch));
+        enumerable =
+            entry >= 0 && (call.thisObject->members().entryAt(entry).value.flags() & ASValue::kDontEnumerate) == 0;
+    }
+    call.result->setBool(enumerable);
+}
+
+void as_object_set_property_is_enumerable(const FunctionCall& call)
+{
+    if (call.nargs < 1 || call.thisObject == nullptr) {
+        return;
+    }
+    String scratch;
+    const int32_t entry = call.thisObject->findOwnMember(call.arg(0).toString(scratch));
+    if (entry < 0) {
+        return;
+    }
+    ASValue& member = call.thisObject->members().entryAt(entry).value;
+    const bool enumerable = call.nargs < 2 || call.arg(1).toBool();
+    member.setFlags(enumerable ? uint8_t(member.flags() & ~ASValue::kDontEnumerate)
+                               : uint8_t(member.flags() | ASValue::kDontEnumerate));
 }
 
 bool string_to_int(const char* text, int32_t* result)
