@@ -200,14 +200,14 @@ TEST(As3Packages, DictionaryKeys)
 TEST(As3Packages, ClassNamesAndDefinitions)
 {
     const Row rows[] = {
-        {"qualified names of instances, and Object for anything else",
+        {"qualified names of instances and of primitives: a whole number is an int, null is null",
          script("findpropstrict $className\n findpropstrict $Point\n constructprop $Point 0\n"
                 "callproperty $className 1\n TRACE\n findpropstrict $className\n findpropstrict \"Error\"\n"
                 "constructprop \"Error\" 0\n callproperty $className 1\n TRACE\n findpropstrict $className\n"
                 "pushbyte 5\n callproperty $className 1\n TRACE\n findpropstrict $className\n pushnull\n"
                 "callproperty $className 1\n TRACE\n findpropstrict $className\n findpropstrict $Dictionary\n"
                 "constructprop $Dictionary 0\n callproperty $className 1\n TRACE"),
-         "flash.geom.Point\nError\nObject\nObject\nflash.utils.Dictionary\n"},
+         "flash.geom.Point\nError\nint\nnull\nflash.utils.Dictionary\n"},
         {"definitions by name",
          script("findpropstrict $byName\n pushstring \"flash.geom.Point\"\n callproperty $byName 1\n getlex $Point\n"
                 "equals\n TRACE\n findpropstrict $byName\n pushstring \"Error\"\n callproperty $byName 1\n"

@@ -156,7 +156,35 @@ void as3_get_qualified_class_name(const FunctionCall& call)
     if (call.result == nullptr) {
         return;
     }
-    ASObject* object = call.arg(0).toObject();
+    const ASValue& value = call.arg(0);
+    // A primitive names the class it is a value of, as compiled code
+    // expects when it picks how to print or convert a value; a whole number
+    // in the 32-bit range is an int.
+    switch (value.tag()) {
+    case ASValue::kUndefined:
+        call.result->setString("void");
+        return;
+    case ASValue::kBoolean:
+        call.result->setString("Boolean");
+        return;
+    case ASValue::kNumber: {
+        const double number = value.toNumber();
+        const bool whole = number >= -2147483648.0 && number <= 2147483647.0 && number == double(int32_t(number));
+        call.result->setString(whole ? "int" : "Number");
+        return;
+    }
+    default:
+        break;
+    }
+    if (value.isString()) {
+        call.result->setString("String");
+        return;
+    }
+    if (value.isNull()) {
+        call.result->setString("null");
+        return;
+    }
+    ASObject* object = value.toObject();
     ASClass* asClass = object != nullptr ? object->getClass() : nullptr;
     if (asClass == nullptr) {
         call.result->setString("Object");
