@@ -19,6 +19,7 @@ namespace {
 
 constexpr int32_t kFilterBitmapDataId = 65;
 constexpr int32_t kFilterMatrixValues = 20;
+constexpr int32_t kMaxFilterPasses = 31;
 
 enum FilterMember : int32_t {
     kFilterScaleX = 2,
@@ -56,7 +57,10 @@ void construct_blur_filter(const FunctionCall& call)
     FilterRecord& record = filter->record();
     record.blurX = call.nargs >= 1 ? filter_float(call.arg(0)) : 4.0f;
     record.blurY = call.nargs >= 2 ? filter_float(call.arg(1)) : 4.0f;
-    record.passes = call.nargs >= 3 ? call.arg(2).toInt() : 1;
+    // The quality counts passes: kept between none and the most a movie's
+    // filter record can hold (five bits).
+    const int32_t quality = call.nargs >= 3 ? call.arg(2).toInt() : 1;
+    record.passes = quality < 0 ? 0 : quality > kMaxFilterPasses ? kMaxFilterPasses : quality;
 }
 
 void construct_color_matrix_filter(const FunctionCall& call)

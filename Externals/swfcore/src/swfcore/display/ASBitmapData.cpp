@@ -189,8 +189,10 @@ uint32_t ASBitmapData::getPixel(int32_t x, int32_t y)
     if (!mImage) {
         return 0;
     }
-    const int32_t row = mHeight - y - 1;
-    if (x < 0 || row < 0 || x >= int32_t(mImage->getWidth()) || row >= int32_t(mImage->getHeight())) {
+    // Coordinates are any 32-bit integers a script gives: the row is worked
+    // out wide so that no subtraction overflows.
+    const int64_t row = int64_t(mHeight) - int64_t(y) - 1;
+    if (x < 0 || row < 0 || x >= int64_t(mImage->getWidth()) || row >= int64_t(mImage->getHeight())) {
         return 0;
     }
     const uint8_t* p = mImage->getData() + size_t(row) * mImage->getPitch() + size_t(x) * 4;

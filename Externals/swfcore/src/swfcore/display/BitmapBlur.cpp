@@ -1,5 +1,6 @@
 #include "swfcore/display/BitmapBlur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,22 +62,25 @@ struct PassGeometry {
     int32_t dstStep;
 };
 
-// False, writing nothing, for an amount below half a pixel.
+// False, writing nothing, for an amount below half a pixel (NaN included)
+// or views that cannot be read: no pixels, or of another pixel size.
+// Amounts come from scripts and movies: they are clamped before any
+// conversion, so an infinite or enormous one blurs by the largest radius.
 bool blur_pass(const BitmapView& src, const BitmapView& dst, float amount, bool vertical)
 {
-    if (int32_t(2.0f * amount) < 1) {
+    if (!(amount >= 0.5f) || src.data == nullptr || dst.data == nullptr || src.bytesPerPixel != dst.bytesPerPixel) {
         return false;
     }
-    int32_t radius = int32_t(amount);
-    if (radius > kMaxBlurRadius) {
-        radius = kMaxBlurRadius;
-    }
+    const int32_t radius = amount >= float(kMaxBlurRadius) ? kMaxBlurRadius : int32_t(amount);
     float kernel[2 * kMaxBlurRadius + 1];
     make_gaussian_kernel(kernel, radius);
     const float* w = kernel + radius;
     const int32_t bpp = src.bytesPerPixel;
-    const PassGeometry g = vertical ? PassGeometry{src.width, src.height, src.pitch, dst.pitch}
-                                    : PassGeometry{src.height, src.width, bpp, bpp};
+    // Only the pixels both views hold are read and written.
+    const int32_t width = std::max(0, std::min(src.width, dst.width));
+    const int32_t height = std::max(0, std::min(src.height, dst.height));
+    const PassGeometry g =
+        vertical ? PassGeometry{width, height, src.pitch, dst.pitch} : PassGeometry{height, width, bpp, bpp};
     for (int32_t line = 0; line < g.lines; ++line) {
         const uint8_t* in = vertical ? src.row(0) + line * bpp : src.row(line);
         uint8_t* out = vertical ? dst.row(0) + line * bpp : dst.row(line);

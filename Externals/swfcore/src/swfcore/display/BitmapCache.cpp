@@ -18,8 +18,10 @@ namespace {
 // `limit`.
 int32_t texture_side(float size, int32_t limit)
 {
+    // Doubling stops below the sign bit whatever limit a driver reports.
+    constexpr int32_t kLargestSide = 1 << 30;
     int32_t side = 1;
-    while (side < limit && float(side) < size) {
+    while (side < limit && side < kLargestSide && float(side) < size) {
         side *= 2;
     }
     return side < limit ? side : limit;

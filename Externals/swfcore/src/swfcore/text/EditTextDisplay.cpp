@@ -2,6 +2,7 @@
 // the plain pass of its records, and the blinking caret.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "swfcore/core/Library.h"
 #include "swfcore/core/ProfilerCategories.h"
@@ -28,6 +29,17 @@ constexpr uint64_t kCaretBlinkBit = 1u << 9;
 constexpr float kCaretExtra = 10.0f;
 
 EditTextCharacter::Clock sClock = nullptr;
+
+// Filter amounts are any finite floats a script sets: converted with
+// saturation (NaN as 0), as a plain conversion past the integer range is
+// undefined.
+int32_t saturated_int(float value)
+{
+    if (!(value > -2147483648.0f)) {
+        return value < 0.0f ? INT32_MIN : 0;
+    }
+    return value >= 2147483648.0f ? INT32_MAX : int32_t(value);
+}
 
 uint64_t now_milliseconds()
 {
@@ -130,28 +142,28 @@ void EditTextCharacter::display()
             const RGBA filterColor{uint8_t(f.color >> 16), uint8_t(f.color >> 8), uint8_t(f.color),
                                    uint8_t(f.color >> 24)};
             if (f.type == FilterRecord::kDropShadow) {
-                const int32_t bx = int32_t(f.blurX);
-                const int32_t by = int32_t(f.blurY);
+                const int32_t bx = saturated_int(f.blurX);
+                const int32_t by = saturated_int(f.blurY);
                 display_glyph_records(movie, ox + std::cos(f.angle) * f.distance - float(bx),
                                       oy + std::sin(f.angle) * f.distance - float(by), this, mRecords, &filterColor, 0,
                                       uint8_t(bx), uint8_t(by), transforms);
             } else if (f.type == FilterRecord::kBlur) {
-                const int32_t bx = int32_t(f.blurX) % 256;
-                const int32_t by = int32_t(f.blurY) % 256;
+                const int32_t bx = saturated_int(f.blurX) % 256;
+                const int32_t by = saturated_int(f.blurY) % 256;
                 if (bx != 0 || by != 0) {
                     display_glyph_records(movie, ox - float(bx), oy - float(by), this, mRecords, nullptr, 0,
                                           uint8_t(bx), uint8_t(by), transforms);
                     plain = false;
                 }
             } else if (f.type == FilterRecord::kGlow) {
-                const int32_t n = int32_t(f.strength) % 32;
+                const int32_t n = saturated_int(f.strength) % 32;
                 const int32_t alpha = std::min(int32_t(float(filterColor.a) * float(n) / 10.0f), 255);
                 if (alpha != 0) {
                     RGBA glow = filterColor;
                     glow.a = uint8_t(alpha);
-                    const int32_t stroke = int32_t(std::max(f.blurX, f.blurY));
-                    display_glyph_records(movie, ox - float(int32_t(f.blurX)), oy - float(int32_t(f.blurY)), this,
-                                          mRecords, &glow, uint8_t(stroke), 0, 0, transforms);
+                    const int32_t stroke = std::max(saturated_int(f.blurX), saturated_int(f.blurY));
+                    display_glyph_records(movie, ox - float(saturated_int(f.blurX)), oy - float(saturated_int(f.blurY)),
+                                          this, mRecords, &glow, uint8_t(stroke), 0, 0, transforms);
                 }
             }
         }
@@ -190,10 +202,10 @@ void EditTextCharacter::preloadGlyphs()
         if (pass < filters.size()) {
             const FilterRecord& f = filters[pass];
             if (f.type == FilterRecord::kGlow) {
-                stroke = uint8_t(int32_t(std::max(f.blurX, f.blurY)));
+                stroke = uint8_t(std::max(saturated_int(f.blurX), saturated_int(f.blurY)));
             } else if (f.type == FilterRecord::kDropShadow || f.type == FilterRecord::kBlur) {
-                blurX = uint8_t(int32_t(f.blurX));
-                blurY = uint8_t(int32_t(f.blurY));
+                blurX = uint8_t(saturated_int(f.blurX));
+                blurY = uint8_t(saturated_int(f.blurY));
             }
         }
         for (const TextRecord& r : mRecords) {
