@@ -121,6 +121,9 @@ public:
     // own root, with a count the caller takes over; null when out of
     // memory. Defined beside the movie operations.
     Character* createSpriteInstance(CharacterDef* definition, Character* parent, int32_t id);
+    // A sprite instance of `definition` with no parent when it is a
+    // timeline definition, else null: what a class bound to a sprite makes.
+    ASObject* createLinkedSprite(ASObject* definition, int32_t id);
 
     MovieCache& getMovieCache() { return mMovieCache; }
     void addMovieDefinition(const String& path, ASObject* definition);

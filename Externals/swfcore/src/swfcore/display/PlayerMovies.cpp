@@ -99,6 +99,14 @@ Character* Player::createSpriteInstance(CharacterDef* definition, Character* par
                             : nullptr;
 }
 
+ASObject* Player::createLinkedSprite(ASObject* definition, int32_t id)
+{
+    if (definition == nullptr || !definition->is(CharacterDef::kTimelineDefinitionId)) {
+        return nullptr;
+    }
+    return createSpriteInstance(static_cast<CharacterDef*>(definition), nullptr, id);
+}
+
 // Beside the movie operations: the root's type lives in this higher layer.
 RootMovie* Player::getRootMovie()
 {

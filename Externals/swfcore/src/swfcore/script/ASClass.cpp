@@ -192,6 +192,13 @@ void ASClass::staticInit()
 
 ASObject* ASClass::createInstance(Player* player)
 {
+    // A class SymbolClass bound to a sprite makes an instance of that
+    // sprite, whose first frame its constructor then builds.
+    if (ASObject* linked = mLinkedDefinition.get(); linked != nullptr && player != nullptr) {
+        if (ASObject* sprite = player->createLinkedSprite(linked, mCharacterId)) {
+            return sprite;
+        }
+    }
     if (mFactory == nullptr) {
         return nullptr;
     }
