@@ -182,7 +182,9 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
                 "pushbyte 1\n getlex \"A\"\n istypelate\n TRACE\n pushbyte 1\n getlex \"A\"\n astypelate\n TRACE",
                 family),
          "A ctor\nB ctor\ntrue\nfalse\nnull\n"},
-        {"newcatch without an activation", script("newcatch 0\n TRACE"), "null\n"},
+        {"newcatch makes a scope of its own, with one slot",
+         script("newcatch 0\n dup\n pushbyte 4\n setslot 1\n dup\n getslot 1\n TRACE\n TRACE"),
+         "4\n[object ScriptScope]\n"},
         {"newobject: the first of two equal names wins",
          script("pushstring \"k\"\n pushbyte 1\n pushstring \"k\"\n pushbyte 2\n newobject 2\n getproperty \"k\"\n"
                 "TRACE"),
