@@ -182,7 +182,9 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
                 "pushbyte 1\n getlex \"A\"\n istypelate\n TRACE\n pushbyte 1\n getlex \"A\"\n astypelate\n TRACE",
                 family),
          "A ctor\nB ctor\ntrue\nfalse\nnull\n"},
-        {"newcatch without an activation", script("newcatch 0\n TRACE"), "null\n"},
+        {"newcatch makes a scope of its own, with one slot",
+         script("newcatch 0\n dup\n pushbyte 4\n setslot 1\n dup\n getslot 1\n TRACE\n TRACE"),
+         "4\n[object ScriptScope]\n"},
         {"newobject: the first of two equal names wins",
          script("pushstring \"k\"\n pushbyte 1\n pushstring \"k\"\n pushbyte 2\n newobject 2\n getproperty \"k\"\n"
                 "TRACE"),
@@ -217,12 +219,20 @@ TEST(Avm2Program, PrintsItsTraceInBothLayouts)
         {"for-in over an object without members",
          script("newobject 0\n setlocal1\n pushbyte 0\n setlocal2\n hasnext2 1 2\n TRACE\n getlocal2\n TRACE"),
          "false\n0\n"},
-        {"for-in visits the members, then holds the empty string",
+        {"for-in visits the members, then holds 0",
          script("pushstring \"a\"\n pushbyte 1\n newobject 1\n setlocal1\n pushbyte 0\n setlocal2\n"
                 "top:\n hasnext2 1 2\n iffalse done\n getlocal1\n getlocal2\n nextname\n pushstring \"=\"\n add\n"
                 "getlocal1\n getlocal2\n nextvalue\n add\n TRACE\n jump top\ndone:\n pushstring \"[\"\n getlocal2\n"
                 "add\n pushstring \"]\"\n add\n TRACE"),
-         "a=1\n[]\n"},
+         "a=1\n[0]\n"},
+        // The index is a position: a loop that passes it through convert_i
+        // between steps, as compiled code does, visits each member once.
+        {"for-in through convert_i visits each member once and ends",
+         script("pushstring \"a\"\n pushbyte 1\n pushstring \"b\"\n pushbyte 2\n newobject 2\n setlocal1\n"
+                "pushbyte 0\n setlocal2\n pushbyte 0\n setlocal3\n"
+                "top:\n getlocal2\n convert_i\n setlocal2\n hasnext2 1 2\n iffalse done\n getlocal3\n increment\n"
+                "setlocal3\n jump top\ndone:\n getlocal3\n TRACE"),
+         "2\n"},
         {"a method with an unimplemented instruction returns undefined",
          script("getlocal0\n newfunction $f\n setproperty \"f\"\n getlocal0\n callproperty \"f\" 0\n TRACE",
                 "method $f\nend\nbody $f\n maxstack 2\n locals 1\n pushstring \"before\"\n TRACE\n getlocal0\n"

@@ -185,7 +185,7 @@ end
     }
 }
 
-TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
+TEST(ScriptClass, InstanceSlotsFollowTheBasesAndKeepExplicitIds)
 {
     ScopedLibrary library;
     Player player;
@@ -201,9 +201,9 @@ TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
         int32_t slotInB;
         int32_t slotInD;
     } cases[] = {
-        {"x", 1, 1},    // slots are numbered from 1
-        {"y", -1, -1},  // an explicit id gets no instance slot
-        {"z", -1, 2},
+        {"y", 5, 5},    // an explicit id is the slot the code names
+        {"x", 6, 6},    // id 0: the next slot after the highest given
+        {"z", -1, 7},   // a subclass's slots follow its base's
         {"f", -1, -1},  // methods live in the method table
     };
     for (const auto& c : cases) {
@@ -211,10 +211,14 @@ TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
         EXPECT_EQ(b->getInstanceInfo()->findSlot(sc_name_id(player, c.name)), c.slotInB);
         EXPECT_EQ(d->getInstanceInfo()->findSlot(sc_name_id(player, c.name)), c.slotInD);
     }
-    EXPECT_EQ(object->getSlotCount(), 2);
-    // The slot-less member lands among the ordinary members.
+    EXPECT_EQ(object->getSlotCount(), 7);
+    // The member with an explicit id lives in its slot, not among the
+    // ordinary members.
     EXPECT_EQ(sc_member(object.get(), "y").toNumber(), 0);
-    EXPECT_TRUE(object->members().find(&*player.internString(String("y"))) >= 0);
+    EXPECT_FALSE(object->members().find(&*player.internString(String("y"))) >= 0);
+    ASValue held;
+    EXPECT_TRUE(object->getSlot(5, held));
+    EXPECT_EQ(held.toNumber(), 0);
     // Both f's share one method index; the subclass's function is installed
     // last and wins.
     const swfcore::InstanceInfo* info = d->getInstanceInfo();
@@ -223,7 +227,7 @@ TEST(ScriptClass, InstanceSlotsFollowTheBasesAndSkipExplicitIds)
     ASSERT_EQ(info->methods[info->findMethodIndex(sc_name_id(player, "g"))].tag(), ASValue::kPair);
     // A number outside the slot array reads undefined and stores nothing.
     ASValue value(1.0);
-    EXPECT_FALSE(object->getSlot(3, value));
+    EXPECT_FALSE(object->getSlot(8, value));
     EXPECT_TRUE(value.isUndefined());
     EXPECT_FALSE(object->getSlot(0, value));
     EXPECT_FALSE(object->setSlot(32766, ASValue(3.0)));

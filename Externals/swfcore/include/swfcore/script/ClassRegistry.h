@@ -72,6 +72,11 @@ public:
     // bubbling), or null while its class is missing.
     ASEvent* getReusableEvent(ReusableEvent which, const char* type);
 
+    // Tells the player's log, once per name for the life of the registry,
+    // that a script asked for a class, name or method that this player does
+    // not provide (`what` says which); the script goes on without it.
+    void reportMissing(const char* what, const String& packageName, const String& name);
+
     // The id of the text. With `unique`, equal texts share one id; without
     // it every call gives a new id (private names of different classes).
     int32_t internName(const String& text, bool unique);
@@ -91,6 +96,8 @@ private:
     Hash<const String*, int32_t, InternedNameHash, InternedEqualBytes> mNameIds;
     Array<WeakRef<abc_def>> mDefinitions;
     StrongRef<ASObject> mReusableEvents[kReusableEventCount];
+    // The names reportMissing has told of.
+    Hash<String, int32_t, StringHashCaseSensitive, StringEqualBytes> mReportedMissing;
 };
 
 }  // namespace swfcore

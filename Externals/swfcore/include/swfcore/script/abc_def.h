@@ -103,11 +103,15 @@ public:
     void markAlive();
 
     // Lays out the slots of one trait list into a target: the pass of
-    // traits with an explicit slot id, or of those without. Methods and
-    // accessors of an instance target get method indices instead of slots.
-    void layoutSlots(TraitsInfo& target, const TraitsInfo& source, bool explicitIds);
+    // traits with an explicit slot id, or of those without. An id below
+    // `lowestId` (one that would land on an inherited slot) counts as none.
+    // Methods and accessors of an instance target get method indices
+    // instead of slots.
+    void layoutSlots(TraitsInfo& target, const TraitsInfo& source, bool explicitIds, int32_t lowestId = 1);
     // An instance's slots: every class of the chain from the root base
-    // down, numbered after the base's; explicit slot ids are not honoured.
+    // down, each numbered after its bases' slots: its explicit slot ids
+    // first (as compilers count them, from the first slot of the root
+    // base), then the traits with id 0 after the highest given so far.
     void layoutInstanceSlots(InstanceInfo& target, ASClass* asClass);
     // A class info's or a script's own slots, explicit ids first.
     void layoutStaticSlots(TraitsInfo& target);

@@ -20,6 +20,9 @@ class abc_def;
 // (multiname index, 0 for any) and the variable's name.
 struct ExceptionInfo {
     int32_t from = 0, to = 0, target = 0, type = 0, name = 0;
+    // The traits of the scope newcatch makes for this record (its variable
+    // in slot 1): an index into the block's activation lists, -1 for none.
+    int32_t catchTraits = -1;
 
     // The five numbers in that order, from a record of `block`.
     void read(Stream& stream, abc_def& block);
@@ -92,8 +95,9 @@ public:
     // The object itself when it has the member, else null.
     static ASObject* hasProperty(const ASValue& object, int32_t nameId, const String& name);
     static bool isInstanceOf(const ASValue& value, ASClass* asClass);
-    // The first record whose range holds the offset and whose type the
-    // exception is an instance of; null when none.
+    // The first record whose range holds the offset (that of the throwing
+    // instruction; from inclusive, to exclusive) and whose type the
+    // exception is an instance of (type 0: any value); null when none.
     const ExceptionInfo* findHandler(const ASValue& exception, int32_t offset);
     // The handler's target offset with the exception pushed (the operand
     // stack emptied when `clearStack`), or -1 with the exception handed to

@@ -22,7 +22,7 @@ public:
                 methodInfo();
             }
         }
-        mMetadata = count();
+        mMetadata = optimized ? bareCount() : count();
         if (!optimized) {
             for (uint32_t i = 0; i < mMetadata && ok(); ++i) {
                 index(c.u30(), mStrings);
@@ -94,25 +94,38 @@ private:
         }
     }
 
-    // A count of records, each at least one byte long.
-    uint32_t count()
+    // A count of records that follow at once, each at least one byte long.
+    uint32_t count() { return bounded(c.u30(), 0); }
+    // A count whose records take no bytes here (the optimized layout keeps
+    // no metadata records): only its size is checked.
+    uint32_t bareCount()
     {
         const uint32_t n = c.u30();
         if (n > AbcCheck::kMaxCount) {
             fail("a count needs more than 24 bits");
             return 0;
         }
-        if (n > uint32_t(c.left())) {
+        return n;
+    }
+    // A pool's count: entry 0 is implicit, so only entries 1 to n - 1
+    // follow, and a count of 1 may stand at the very end of the bytes.
+    uint32_t poolCount()
+    {
+        const uint32_t n = bounded(c.u30(), 1);
+        return n == 0 ? 0 : n - 1;
+    }
+    // `implicit` of the n records are not in the bytes.
+    uint32_t bounded(uint32_t n, uint32_t implicit)
+    {
+        if (n > AbcCheck::kMaxCount) {
+            fail("a count needs more than 24 bits");
+            return 0;
+        }
+        if (n > implicit && n - implicit > uint32_t(c.left())) {
             fail("a count promises more records than bytes are left");
             return 0;
         }
         return n;
-    }
-    // A pool's count: entries 1 to n - 1 follow.
-    uint32_t poolCount()
-    {
-        const uint32_t n = count();
-        return n == 0 ? 0 : n - 1;
     }
 
     // 0 names nothing and is always allowed; anything else an entry.

@@ -53,7 +53,7 @@ int32_t abc_def::findPublicName(const String& name) const
     return entry >= 0 ? mPublicNames.entryAt(entry).value : -1;
 }
 
-void abc_def::layoutSlots(TraitsInfo& target, const TraitsInfo& source, bool explicitIds)
+void abc_def::layoutSlots(TraitsInfo& target, const TraitsInfo& source, bool explicitIds, int32_t lowestId)
 {
     if (mRegistry == nullptr || source.abc == nullptr) {
         return;
@@ -73,7 +73,7 @@ void abc_def::layoutSlots(TraitsInfo& target, const TraitsInfo& source, bool exp
             }
             continue;
         }
-        const int32_t explicitId = takesExplicitId(t) ? t.id : 0;
+        const int32_t explicitId = takesExplicitId(t) && t.id >= lowestId ? t.id : 0;
         if ((explicitId != 0) != explicitIds || target.slotTable.find(nameId) >= 0) {
             continue;
         }
@@ -110,7 +110,11 @@ void abc_def::layoutInstanceSlots(InstanceInfo& target, ASClass* asClass)
         const Array<ASClass*>& chain = asClass->getChain();
         for (int32_t i = chain.size() - 1; i >= 0; --i) {
             if (const InstanceInfo* info = chain[i]->getInstanceInfo()) {
-                layoutSlots(target, *info, false);
+                // getslot and setslot in the class's code name these
+                // numbers; the bases' slots keep theirs.
+                const int32_t firstOwn = target.nextSlot;
+                layoutSlots(target, *info, true, firstOwn);
+                layoutSlots(target, *info, false, firstOwn);
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "swfcore/script/Avm2Interpreter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -120,6 +122,49 @@ const char* avm2_type_of(const ASValue& value)
     }
     const char* type = value.isNull() ? "object" : value.typeOf();
     return type != nullptr ? type : "undefined";
+}
+
+// Iteration keeps a position in the index register, as compilers expect of
+// it (some pass it through convert_i between steps): 0 before the first
+// member, then one past the member table entry of the member visited. An
+// index that is a name resumes after the member of that name.
+
+// The entry of the enumerable member an index stands on, or -1.
+int32_t avm2_iteration_entry(ASObject* object, const ASValue& index)
+{
+    const MemberTable& table = object->members();
+    if (index.isString()) {
+        return avm2_find_own_member(object, index.getStringRef().c_str());
+    }
+    const double position = index.toNumber();
+    if (!(position >= 1) || position > double(table.capacity())) {
+        return -1;
+    }
+    const int32_t entry = int32_t(position) - 1;
+    MemberTable::Iterator it(&table, entry);
+    return it.index() == entry && (it->value.flags() & ASValue::kDontEnumerate) == 0 ? entry : -1;
+}
+
+// The entry of the next enumerable member after the one an index stands on,
+// or -1 once the walk has passed the last. Every step moves forward, so a
+// walk ends even when members come and go under it.
+int32_t avm2_next_entry(ASObject* object, const ASValue& index)
+{
+    const MemberTable& table = object->members();
+    int32_t start = 0;
+    if (index.isString()) {
+        const int32_t last = avm2_find_own_member(object, index.getStringRef().c_str());
+        start = last >= 0 ? last + 1 : table.capacity();
+    } else {
+        const double position = index.toNumber();
+        start = position >= 1 ? int32_t(std::min(position, double(table.capacity()))) : 0;
+    }
+    for (MemberTable::Iterator it(&table, start); it != table.end(); ++it) {
+        if ((it->value.flags() & ASValue::kDontEnumerate) == 0) {
+            return it.index();
+        }
+    }
+    return -1;
 }
 
 // The state of one running method; the loop below reads and writes its
@@ -245,6 +290,62 @@ private:
     {
         return mAbc->getMultinamePool()[int32_t(index)].kind() == abc_def::kMultinameL;
     }
+    // Slots are numbered from 1. A scope object (activation, catch) grows
+    // to a slot written beyond its end and reads undefined there; any other
+    // object refuses a slot it does not have. A null object reads
+    // undefined and ignores a write.
+    bool readSlot(ASObject* object, uint32_t slot, ASValue& result)
+    {
+        if (object == nullptr || (slot <= uint32_t(INT32_MAX) && object->getSlot(int32_t(slot), result))) {
+            return true;
+        }
+        if (object->is(ASObject::kScriptScopeId)) {
+            result.setUndefined();
+            return true;
+        }
+        fault("slot outside the object");
+        return false;
+    }
+    bool writeSlot(ASObject* object, uint32_t slot, const ASValue& value)
+    {
+        if (object == nullptr) {
+            return true;
+        }
+        if (slot > uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && slot < 0x10000) {
+            object->setSlotCount(int32_t(slot));
+        }
+        if (slot <= uint32_t(INT32_MAX) && object->setSlot(int32_t(slot), value)) {
+            return true;
+        }
+        fault("slot outside the object");
+        return false;
+    }
+    void reportMissingMethod(const ASValue& receiver, const String& name) const
+    {
+        ASObject* object = receiver.toObject();
+        ASClass* owner =
+            object != nullptr ? (object->getClass() != nullptr ? object->getClass() : as_class_cast(object)) : nullptr;
+        std::string text = owner != nullptr ? owner->getName().c_str() : "";
+        text += text.empty() ? "" : ".";
+        text += name.c_str();
+        mAbc->getRegistry()->reportMissing("method", String(""), String(text.c_str()));
+    }
+    // A script's init runs with its global object as this; the script's
+    // slots (getglobalslot, getslot on the global scope) live there. An
+    // object that carries traits of its own keeps its numbering.
+    void giveGlobalItsSlots()
+    {
+        ASObject* global = mRegisters.size() > 0 ? mRegisters[0].toObject() : nullptr;
+        if (global == nullptr || global->getTraits() != nullptr) {
+            return;
+        }
+        for (int32_t i = 0; i < mAbc->getScriptCount(); ++i) {
+            const TraitsInfo& script = mAbc->getScriptTraits(i);
+            if (script.init == mFunction->getMethodIndex() && global->getSlotCount() < script.nextSlot - 1) {
+                global->setSlotCount(script.nextSlot - 1);
+            }
+        }
+    }
     bool popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv);
     // callproplex (`lex`) calls with a null this.
     bool callProperty(bool keep, bool lex = false);
@@ -312,6 +413,9 @@ bool Avm2Run::callProperty(bool keep, bool lex)
         } else {
             result.setObject(nullptr);
         }
+    } else if (property.isUndefined()) {
+        // A method this player lacks: told once, the call gives undefined.
+        reportMissingMethod(receiver, *name);
     } else {
         call_method(result, property, &callEnv, lex ? ASValue(static_cast<ASObject*>(nullptr)) : receiver,
                     int32_t(argc), first, name->c_str());
@@ -322,7 +426,7 @@ bool Avm2Run::callProperty(bool keep, bool lex)
     }
     ASValue exception;
     if (callEnv.takePendingException(exception)) {
-        return throwValue(exception, pc, false);
+        return throwValue(exception, mOpcodeAt, false);
     }
     return true;
 }
@@ -353,6 +457,9 @@ bool Avm2Run::constructProperty()
         instance = registry.createInstance(asClass->getPackage()->getName(), asClass->getName());
     }
     if (!instance) {
+        if (asClass == nullptr && !property.isFunction()) {
+            registry.reportMissing("class", mAbc->getNamespaceName(int32_t(index)), *name);
+        }
         push(ASValue());
         return true;
     }
@@ -433,23 +540,9 @@ bool Avm2Run::hasNext2()
         return true;
     }
     ASValue& index = mRegisters.data()[indexRegister];
-    int32_t start = 0;
-    if (index.tag() != ASValue::kNumber || std::isnan(index.toNumber())) {
-        String scratch;
-        const int32_t last = avm2_find_own_member(object, index.toString(scratch).c_str());
-        // The member visited last is gone: the walk ends.
-        start = last >= 0 ? last + 1 : object->members().capacity();
-    }
-    const MemberTable& table = object->members();
-    for (MemberTable::Iterator it(&table, start); it != table.end(); ++it) {
-        if ((it->value.flags() & ASValue::kDontEnumerate) == 0) {
-            index.setString(*it->key);
-            push(ASValue(true));
-            return true;
-        }
-    }
-    index.setString("");
-    push(ASValue(false));
+    const int32_t next = avm2_next_entry(object, index);
+    index.setNumber(next + 1);
+    push(ASValue(next >= 0));
     return true;
 }
 
@@ -478,6 +571,7 @@ void Avm2Run::run()
     }
     // Register numbers are checked before every use.
     ASValue* r = mRegisters.data();
+    giveGlobalItsSlots();
     uint32_t a = 0;
     uint32_t b = 0;
     int32_t nameId = 0;
@@ -499,7 +593,7 @@ void Avm2Run::run()
             }
             ASValue exception = s[sp - 1];
             drop();
-            if (!throwValue(exception, pc, true)) {
+            if (!throwValue(exception, mOpcodeAt, true)) {
                 return;
             }
             break;
@@ -667,8 +761,7 @@ void Avm2Run::run()
             ASObject* object = s[sp - 2].toObject();
             ASValue result;
             if (object != nullptr) {
-                String scratch;
-                const int32_t entry = avm2_find_own_member(object, s[sp - 1].toString(scratch).c_str());
+                const int32_t entry = object->members().capacity() > 0 ? avm2_iteration_entry(object, s[sp - 1]) : -1;
                 if (op == 0x1E) {
                     result.setString(entry >= 0 ? *object->members().entryAt(entry).key : String(""));
                 } else if (entry >= 0) {
@@ -763,6 +856,17 @@ void Avm2Run::run()
             mScopes.push_back(StrongRef<ASObject>(s[sp - 1].toObject()));
             drop();
             break;
+        case 0x1F: {  // hasnext: the next position, 0 at the end
+            if (!need(2)) {
+                return;
+            }
+            ASObject* object = s[sp - 2].toObject();
+            const int32_t next =
+                object != nullptr && object->members().capacity() > 0 ? avm2_next_entry(object, s[sp - 1]) : -1;
+            drop();
+            s[sp - 1].setNumber(next + 1);
+            break;
+        }
         case 0x32:  // hasnext2
             if (!hasNext2()) {
                 return;
@@ -878,15 +982,20 @@ void Avm2Run::run()
             s[sp - 1].setObject(made);
             break;
         }
-        case 0x5A: {  // newcatch
+        case 0x5A: {  // newcatch: a fresh scope whose slot 1 the handler fills
             if (!u30(a)) {
                 return;
             }
-            ASObject* innermost = nullptr;
-            for (int32_t i = mScopes.size() - 1; i >= 0 && innermost == nullptr; --i) {
-                innermost = as_cast<ASObject::kScriptScopeId>(mScopes[i].get());
+            StrongRef<ASObject> scope(avm2_make<ScriptScope>(mPlayer));
+            const int32_t listIndex =
+                a < uint32_t(mFunction->exceptions.size()) ? mFunction->exceptions[int32_t(a)].catchTraits : -1;
+            TraitsInfo* traits = mAbc->getActivationTraits(listIndex);
+            scope->setSlotCount(traits != nullptr && traits->nextSlot > 2 ? traits->nextSlot - 1 : 1);
+            if (traits != nullptr) {
+                scope->setTraits(traits);
+                mAbc->installTraits(scope.get(), *traits);
             }
-            push(ASValue(innermost));
+            push(ASValue(scope.get()));
             break;
         }
         case 0x5D:
@@ -896,6 +1005,11 @@ void Avm2Run::run()
                 return;
             }
             ASObject* found = mFunction->findProperty(mScopes, int32_t(a), *name);
+            if (found == nullptr && op != 0x5E) {
+                // Strict lookups of a name nothing defines: most often a
+                // built-in class this player does not have.
+                registry->reportMissing("class or name", mAbc->getNamespaceName(int32_t(a)), *name);
+            }
             if (op == 0x60) {
                 ASValue value;
                 as_3_function::getProperty(ASValue(found), nameId, *name, value, true);
@@ -1000,30 +1114,36 @@ void Avm2Run::run()
             if (!u30(a) || !need(1)) {
                 return;
             }
-            ASObject* object = s[sp - 1].toObject();
             ASValue result;
-            if (object != nullptr && !object->getSlot(int32_t(a), result) && !object->is(ASObject::kScriptScopeId)) {
-                fault("slot outside the object");
+            if (!readSlot(s[sp - 1].toObject(), a, result)) {
                 return;
             }
             s[sp - 1] = result;
             break;
         }
         case 0x6D: {  // setslot
-            if (!u30(a) || !need(2)) {
+            if (!u30(a) || !need(2) || !writeSlot(s[sp - 2].toObject(), a, s[sp - 1])) {
                 return;
             }
-            ASObject* object = s[sp - 2].toObject();
-            if (object != nullptr) {
-                if (a > uint32_t(object->getSlotCount()) && object->is(ASObject::kScriptScopeId) && a < 0x10000) {
-                    object->setSlotCount(int32_t(a));
-                }
-                if (!object->setSlot(int32_t(a), s[sp - 1])) {
-                    fault("slot outside the object");
-                    return;
-                }
-            }
             drop();
+            drop();
+            break;
+        }
+        case 0x6E: {  // getglobalslot: a slot of the global scope object
+            if (!u30(a)) {
+                return;
+            }
+            ASValue result;
+            if (!readSlot(mScopes.empty() ? nullptr : mScopes[0].get(), a, result)) {
+                return;
+            }
+            push(result);
+            break;
+        }
+        case 0x6F: {  // setglobalslot
+            if (!u30(a) || !need(1) || !writeSlot(mScopes.empty() ? nullptr : mScopes[0].get(), a, s[sp - 1])) {
+                return;
+            }
             drop();
             break;
         }
@@ -1225,33 +1345,6 @@ void Avm2Run::run()
             mScopes.push_back(StrongRef<ASObject>(s[sp - 1].toObject()));
             drop();
             break;
-        case 0x1F: {  // hasnext: pops index and object, pushes the next index
-            if (!need(2)) {
-                return;
-            }
-            // The index is the name of the member visited last (0 before the
-            // first), as hasnext2 keeps it, so nextname and nextvalue take
-            // it; 0 once the walk has passed the last member.
-            ASObject* object = s[sp - 2].toObject();
-            ASValue next(0);
-            if (object != nullptr && object->members().capacity() != 0) {
-                int32_t start = 0;
-                if (s[sp - 1].isString()) {
-                    const int32_t last = avm2_find_own_member(object, s[sp - 1].getStringRef().c_str());
-                    start = last >= 0 ? last + 1 : object->members().capacity();
-                }
-                const MemberTable& table = object->members();
-                for (MemberTable::Iterator it(&table, start); it != table.end(); ++it) {
-                    if ((it->value.flags() & ASValue::kDontEnumerate) == 0) {
-                        next.setString(*it->key);
-                        break;
-                    }
-                }
-            }
-            drop();
-            s[sp - 1] = next;
-            break;
-        }
         case 0x2E:  // pushuint
             if (!u30(a)) {
                 return;
@@ -1315,28 +1408,6 @@ void Avm2Run::run()
             ASObject* found = mFunction->findProperty(noScopes, int32_t(a), *name);
             push(ASValue(found != nullptr || mScopes.empty() ? found
                                                              : mFunction->findProperty(mScopes, int32_t(a), *name)));
-            break;
-        }
-        case 0x6E:
-        case 0x6F: {  // getglobalslot, setglobalslot: slots of the bottom scope
-            if (!u30(a) || (op == 0x6F && !need(1))) {
-                return;
-            }
-            ASObject* global = mScopes.empty() ? nullptr : mScopes[0].get();
-            if (op == 0x6E) {
-                ASValue result;
-                if (global != nullptr && !global->getSlot(int32_t(a), result)) {
-                    fault("slot outside the object");
-                    return;
-                }
-                push(result);
-            } else {
-                if (global != nullptr && !global->setSlot(int32_t(a), s[sp - 1])) {
-                    fault("slot outside the object");
-                    return;
-                }
-                drop();
-            }
             break;
         }
         case 0x70:

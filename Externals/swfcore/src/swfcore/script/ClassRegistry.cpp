@@ -1,8 +1,10 @@
 #include "swfcore/script/ClassRegistry.h"
 
 #include <new>
+#include <string>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/script/ASArray.h"
 #include "swfcore/script/ASClass.h"
 #include "swfcore/script/ASCppFunction.h"
@@ -105,6 +107,22 @@ void ClassRegistry::clear()
     mNameIds.clear();
     mNames.reserve(0);
     mPackages.clear();
+}
+
+void ClassRegistry::reportMissing(const char* what, const String& packageName, const String& name)
+{
+    std::string qualified = packageName.c_str();
+    if (!qualified.empty()) {
+        qualified += "::";
+    }
+    qualified += name.c_str();
+    const String key(qualified.c_str());
+    if (mReportedMissing.find(key) >= 0) {
+        return;
+    }
+    mReportedMissing.set(key, 1);
+    log_error("warning: ActionScript 3 %s '%s' is not available in this player; the movie goes on without it\n", what,
+              qualified.c_str());
 }
 
 void ClassRegistry::addDefinition(abc_def* definition)

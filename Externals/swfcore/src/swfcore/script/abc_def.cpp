@@ -352,7 +352,12 @@ private:
             ASClass* base = nullptr;
             if (info.superName != 0) {
                 const String basePackage = d.getNamespaceName(info.superName);
-                base = d.mRegistry->lookupClass(basePackage, d.getString(d.mMultinames[info.superName].name()), false);
+                const String& baseName = d.getString(d.mMultinames[info.superName].name());
+                base = d.mRegistry->lookupClass(basePackage, baseName, false);
+                if (base == nullptr) {
+                    // Its instances cannot be made; the rest of the block can.
+                    d.mRegistry->reportMissing("base class", basePackage, baseName);
+                }
             }
             int32_t depth = base != nullptr ? base->getDepth() + 1 : 1;
             Array<ASClass*> interfaces;
@@ -437,6 +442,11 @@ private:
             std::memcpy(f->code.data(), code, size_t(length));
         }
         f->exceptions = table;
+        for (ExceptionInfo& record : f->exceptions) {
+            if (record.name > 0) {
+                record.catchTraits = addCatchTraits(record);
+            }
+        }
         if (!mActivation.traits.empty()) {
             f->activationTraits = d.mActivations.size();
             d.mActivations.resize(f->activationTraits + 1);
@@ -446,6 +456,23 @@ private:
             kept.traits = mActivation.traits;
         }
         f->hasBody = true;
+    }
+
+    // A catch scope holds its variable in slot 1, typed as the record's
+    // exception type, so that the handler reaches it by slot or by name.
+    int32_t addCatchTraits(const ExceptionInfo& record)
+    {
+        const int32_t index = d.mActivations.size();
+        d.mActivations.resize(index + 1);
+        TraitsInfo& list = d.mActivations[index];
+        list.abc = &d;
+        list.kind = TraitsInfo::kActivation;
+        list.traits.resize(1);
+        Trait& variable = list.traits[0];
+        variable.word = uint32_t(record.name) & 0xFFFFFF;
+        variable.id = 1;
+        variable.index = record.type;
+        return index;
     }
 
     abc_def& d;

@@ -224,13 +224,19 @@ const ExceptionInfo* as_3_function::findHandler(const ASValue& exception, int32_
     ClassRegistry* registry = mAbc->getRegistry();
     const int32_t multinames = mAbc->getNameIds().size();
     for (const ExceptionInfo& record : exceptions) {
-        if (offset < record.from || offset > record.to) {
+        // The range holds the instructions that start in [from, to): an
+        // instruction just before it, or the handler that follows it, is
+        // not covered, so a handler that loops back cannot catch again what
+        // it did not guard.
+        if (offset < record.from || offset >= record.to) {
             continue;
         }
-        ASClass* type = nullptr;
+        // No type catches every value, strings and numbers too.
         if (record.type == 0) {
-            type = registry->lookupClass(String(""), String("Object"), true);
-        } else if (record.type > 0 && record.type < multinames) {
+            return &record;
+        }
+        ASClass* type = nullptr;
+        if (record.type > 0 && record.type < multinames) {
             type = registry->lookupClass(mAbc->getNamespaceName(record.type),
                                          registry->getName(mAbc->getNameIds()[record.type]), true);
         }
