@@ -78,7 +78,8 @@ TEST(ArrayObject, Methods)
 {
     const std::string abc = array({lit("1"), lit("2"), lit("3")});
     const Row rows[] = {
-        {"join contributes strings only", trace(call(array({lit("1"), str("a"), lit("true")}), "join")), ",a,\n"},
+        {"join gives every element's text", trace(call(array({lit("1"), str("a"), lit("true")}), "join")),
+         "1,a,true\n"},
         {"join with a text and with a number",
          trace(call(array({str("a"), str("b")}), "join", {str("-")})) +
              trace(call(array({str("a"), str("b")}), "join", {lit("5")})),

@@ -97,8 +97,9 @@ void array_concat(const FunctionCall& call)
     call.result->setObject(result);
 }
 
-// Only string elements contribute text; the separator is the argument's
-// text when it is a string, else empty, and "," without an argument.
+// Every element contributes its text, as in the array's own text; the
+// separator is the argument's text when it is a string, else empty, and ","
+// without an argument.
 void array_join(const FunctionCall& call)
 {
     ASArray* array = as_array(call.thisObject);
@@ -115,9 +116,8 @@ void array_join(const FunctionCall& call)
         if (i > 0) {
             text.append(separator.c_str());
         }
-        if (values[i].isString()) {
-            text.append(values[i].getStringRef().c_str());
-        }
+        String scratch;
+        text.append(values[i].toString(scratch).c_str());
     }
     call.result->setString(text.c_str());
 }
