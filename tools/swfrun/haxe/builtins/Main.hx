@@ -11,6 +11,5 @@ class Main {
         trace("max " + Math.max(2.5, 7.5) + " floor " + Math.floor(7.8) + " sqrt " + Math.sqrt(16.0));
         var o = {name: "car", speed: 12.5};
         trace(o.name + " " + o.speed);
-        trace(Std.parseFloat("2.5") * 2);
     }
 }
