@@ -1,21 +1,18 @@
 // Bytecode blocks from the fuzzer through the reader and the interpreter:
 // the first byte chooses the layout (odd: the optimized one of tag 300), the
-// rest is the block. A block the reader takes has its entry script run the
-// way the root movie runs it, under a small instruction budget; hostile code
-// must end its calls with a log line, never read or write outside the frame.
+// rest is the block. A block the reader takes has every script run the way
+// the root movie runs them (each in order, the entry script last), under a
+// small instruction budget; hostile code must end its calls with a log line,
+// never read or write outside the frame.
 #include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "swfcore/core/Alloc.h"
 #include "swfcore/core/StrongRef.h"
-#include "swfcore/script/ASEnvironment.h"
 #include "swfcore/script/ASObject.h"
-#include "swfcore/script/ASValue.h"
-#include "swfcore/script/CallMethod.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/abc_def.h"
-#include "swfcore/script/as_3_function.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -30,16 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!abc->readBlock(data + 1, int32_t(size - 1), (data[0] & 1) != 0)) {
         return 0;
     }
-    swfcore::as_3_function* entry = abc->getEntryScript();
-    if (entry == nullptr) {
-        return 0;
-    }
     swfcore::StrongRef<swfcore::ASObject> root(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
                                                    swfcore::ASObject(&player));
-    swfcore::ASEnvironment env(&player, 1000);
-    swfcore::ASValue result;
-    swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0, env.stackSize() - 1,
-                         "<Entry Script>");
-    abc->releaseScriptInits();
+    abc->runScripts(root.get(), 1000);
     return 0;
 }

@@ -538,16 +538,37 @@ cmake --build "$build_dir" --target swf-build
 sed 's/"as3": false,/"as3": false, "longHeaders": true,/' tools/swfwrite/samples/menu.json > "$work/long.json"
 "$build_dir/tools/swfwrite/swf-build" "$work/long.json" "$corpus/fuzz_movie_read/menu-long.swf"
 
-# (AS3 program model) the bytecode blocks of the movies the Haxe compiler
-# made (tools/swfrun/haxe), real compiler output, as standard-layout seeds
-# of the reader and the interpreter.
-python3 - "$corpus" tools/swfrun/haxe/hello/hello.swf tools/swfrun/haxe/classes/classes.swf <<'PY'
+# (Flash player, AS3 program model) Movies of an independent compiler: Debian's
+# haxe compiles each program of tools/swfrun/haxe (with its symbol library,
+# lib.json, linked in as the swfrun tests do). The movies go to the movie
+# targets uncompressed, so that mutations reach their tags; the bytes of
+# each DoABC tag after its flags word and name, behind a 0 (the standard
+# layout), go to the bytecode targets.
+if command -v haxe > /dev/null; then
+  mkdir -p "$work/haxe"
+  for program in tools/swfrun/haxe/*/; do
+    name="$(basename "$program")"
+    library=()
+    if [ -f "$program/lib.json" ]; then
+      "$build_dir/tools/swfwrite/swf-build" "$program/lib.json" "$work/haxe/$name-lib.swf"
+      library=(-swf-lib "$work/haxe/$name-lib.swf")
+    fi
+    (cd "$work/haxe" && haxe -cp "$OLDPWD/$program" -main Main -swf-version 10 -D native-trace \
+      -swf "$work/haxe/$name.swf" "${library[@]}")
+  done
+  python3 - "$corpus" "$work"/haxe/*.swf <<'PY'
 import os, struct, sys, zlib
 corpus = sys.argv[1]
 for path in sys.argv[2:]:
+    name = "haxe-" + os.path.basename(path)[:-4]
+    if name.endswith("-lib"):
+        continue
     data = open(path, "rb").read()
     body = zlib.decompress(data[8:]) if data[:3] == b"CWS" else data[8:]
+    movie = b"FWS" + data[3:4] + struct.pack("<I", 8 + len(body)) + body
+    open(os.path.join(corpus, "fuzz_movie_read", name + ".swf"), "wb").write(movie)
     at = (5 + 4 * (body[0] >> 3) + 7) // 8 + 4
+    blocks = 0
     while at + 2 <= len(body):
         word = struct.unpack_from("<H", body, at)[0]; at += 2
         code, size = word >> 6, word & 0x3F
@@ -556,17 +577,24 @@ for path in sys.argv[2:]:
         if code == 82:
             block = body[at + 4:at + size]
             block = block[block.index(b"\0") + 1:]
-            name = "haxe-" + os.path.basename(path)[:-4]
+            suffix = "" if blocks == 0 else "-%d" % blocks
+            blocks += 1
             for target in ("fuzz_abc_read", "fuzz_avm2_run"):
                 os.makedirs(os.path.join(corpus, target), exist_ok=True)
-                open(os.path.join(corpus, target, name), "wb").write(b"\0" + block)
+                open(os.path.join(corpus, target, name + suffix), "wb").write(b"\0" + block)
         at += size
 PY
+else
+  echo "make-corpus: haxe not found (Debian package haxe): no seeds from the Haxe programs" >&2
+fi
 
 # (Flash player) an ActionScript 3 movie whose SymbolClass tags bind a class
 # to a sprite and a bitmap, with labels and sound tags, plain and compressed.
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes.swf"
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes-cws.swf" --cws
+# The player plays the movies the reader reads (fuzz_movie_play).
+mkdir -p "$corpus/fuzz_movie_play"
+cp "$corpus"/fuzz_movie_read/* "$corpus/fuzz_movie_play/"
 
 # (player's data) a profile save, map pieces of both layouts and a quest save
 # written by mkdata; the first byte picks the reader (0 profile, 1 map piece,

@@ -171,6 +171,26 @@ TEST(SwfStream, NestedTagsEndInsideTheirParentAndTheData)
     }
 }
 
+// A tag whose length claims more than the data holds ends where a read
+// comes up short, so that loops bounded by the tag end (over a hostile count
+// of scenes, labels or records) stop there instead of reading nothing for as
+// long as the count asks.
+TEST(SwfStream, TagsEndWhereTheDataStops)
+{
+    ScopedLibrary library;
+    // Code 86 in the long form, claiming 100 bytes; two are there.
+    Reader r({0xBF, 0x15, 0x64, 0x00, 0x00, 0x00, 0x81, 0x01});
+    EXPECT_EQ(r.stream.openTag(), 86);
+    EXPECT_EQ(r.stream.getTagEndPosition(), 106);
+    EXPECT_EQ(r.stream.readVarU32(), 0x81u);
+    EXPECT_EQ(r.stream.getPosition(), 8);
+    EXPECT_EQ(r.stream.readVarU32(), 0u);
+    EXPECT_EQ(r.stream.getTagEndPosition(), 8);
+    EXPECT_EQ(r.stream.getPosition(), 8);
+    r.stream.closeTag();
+    EXPECT_EQ(r.stream.getPosition(), 8);
+}
+
 // A string without its terminator stops at the tag end.
 TEST(SwfStream, StringsStopAtTheTagEnd)
 {

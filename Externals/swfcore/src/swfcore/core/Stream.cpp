@@ -202,6 +202,19 @@ int32_t Stream::fetch(void* buffer, int32_t count)
     if (mPositionKnown) {
         mPosition += read;
     }
+    if (read < count) {
+        // The data stops before the tags that are open say they end (a
+        // header or a tag length claiming more than the file holds): they
+        // end here, so that loops bounded by the tag end stop rather than
+        // read nothing for as long as a hostile count asks.
+        const int32_t at = position();
+        for (int32_t i = 0; i < mTagEnds.size(); ++i) {
+            if (mTagEnds[i] > at) {
+                mTagEnds[i] = at;
+            }
+        }
+        updateLimit();
+    }
     return read;
 }
 

@@ -184,7 +184,13 @@ public:
           mCode(function->code.data()),
           mSize(function->code.size())
     {
-        const int32_t room = function->maxStack < kMinStack ? kMinStack : function->maxStack;
+        // The declared max_stack is not trusted: a method pushes at most one
+        // value per byte of its code before it loops (push grows the stack
+        // past that), so a hostile max_stack cannot make every call build
+        // and clear a frame of 65535 values.
+        const int32_t declared = function->maxStack < kMinStack ? kMinStack : function->maxStack;
+        const int32_t bound = mSize > kMinStack ? mSize : kMinStack;
+        const int32_t room = declared < bound ? declared : bound;
         if (mStack.size() < room) {
             mStack.resize(room);
         }
