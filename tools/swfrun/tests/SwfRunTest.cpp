@@ -224,6 +224,37 @@ TEST(SwfRun, TheStandardOutputHoldsOnlyWhatScriptsTrace)
     EXPECT_NE(as3.errors.find("TODO opcode"), std::string::npos) << as3.errors;
 }
 
+// Buttons whose records show buttons make their children in their
+// constructors: a button that shows itself, and a chain of 24 buttons each
+// showing the next twice (16 million children), are cut short with one
+// error line instead of running for ever.
+TEST(SwfRun, ButtonsThatShowButtonsWithoutEndAreCutShort)
+{
+    zktest::TempFolder dir("swfrun");
+    const std::string head = R"({"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [)";
+    const std::string tail = R"({"type": "place", "id": 1, "depth": 1}, {"type": "frame"}]})";
+    std::string chain;
+    for (int id = 1; id <= 24; ++id) {
+        const std::string next = std::to_string(id + 1);
+        chain += R"({"type": "button", "id": )" + std::to_string(id) + R"(, "records": [)" +
+                 (id < 24 ? R"({"id": )" + next + R"(, "depth": 1, "states": ["up"]}, {"id": )" + next +
+                                R"(, "depth": 2, "states": ["up"]})"
+                          : std::string()) +
+                 "]}, ";
+    }
+    dir.Write("self.json",
+              head + R"({"type": "button", "id": 1, "records": [{"id": 1, "depth": 1, "states": ["up"]}]}, )" + tail);
+    dir.Write("chain.json", head + chain + tail);
+    for (const char* name : {"self", "chain"}) {
+        SCOPED_TRACE(name);
+        tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(dir / (std::string(name) + ".json")) + " " +
+             quoted(dir / "movie.swf"));
+        const Streams run = swfrun_streams("--frames 2 " + quoted(dir / "movie.swf"), dir);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors, "error: buttons nest too deeply or show too many children; character 1 shows none\n");
+    }
+}
+
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 {
     zktest::TempFolder dir("swfrun");

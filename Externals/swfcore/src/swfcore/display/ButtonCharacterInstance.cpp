@@ -4,6 +4,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/display/SpriteInstance.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/Player.h"
@@ -25,6 +26,17 @@ constexpr uint8_t kKeyPressTable[kKeyPressCodes] = {
 // The condition bits each mouse transition fires, by event code 1 to 7.
 constexpr int32_t kTransitionMask[8] = {0, 0x04, 0x08, 0x40, 0x01, 0x02, 0x20, 0x10};
 
+// A button's records may show other buttons, whose children are made in
+// their constructors: a button that shows itself, or a chain of buttons each
+// showing the next twice, would make children without end. How deeply
+// buttons are made inside buttons, and how many children one outermost
+// button makes in all, are bounded.
+constexpr int32_t kMaxButtonNesting = 16;
+constexpr int32_t kMaxButtonChildren = 4096;
+thread_local int32_t sButtonNesting = 0;
+thread_local int32_t sButtonChildren = 0;
+thread_local bool sButtonLimitReported = false;
+
 }  // namespace
 
 Character* ButtonCharacterDef::createCharacterInstance(Character* parent, int32_t id)
@@ -43,6 +55,19 @@ ButtonCharacterInstance::ButtonCharacterInstance(Player* player, ButtonCharacter
     }
     Array<ButtonRecord>& records = definition->records();
     mChildren.resize(records.size());
+    if (sButtonNesting == 0) {
+        sButtonChildren = 0;
+        sButtonLimitReported = false;
+    }
+    if (sButtonNesting >= kMaxButtonNesting || sButtonChildren + records.size() > kMaxButtonChildren) {
+        if (!sButtonLimitReported) {
+            sButtonLimitReported = true;
+            log_error("error: buttons nest too deeply or show too many children; character %d shows none\n", int(id));
+        }
+        return;
+    }
+    sButtonChildren += records.size();
+    ++sButtonNesting;
     MovieDefinition* movie = parent != nullptr ? parent->getOwningDefinition() : nullptr;
     for (int32_t i = 0; i < records.size(); ++i) {
         ButtonRecord& record = records[i];
@@ -63,6 +88,7 @@ ButtonCharacterInstance::ButtonCharacterInstance(Player* player, ButtonCharacter
         child->invalidate();
         mChildren[i] = child;
     }
+    --sButtonNesting;
 }
 
 void ButtonCharacterInstance::pushReferents(Player& player)
