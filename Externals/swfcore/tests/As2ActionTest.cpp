@@ -75,6 +75,50 @@ TEST(As2Actions, RowsPrintTheirResults)
     }
 }
 
+// Comparisons of mixed values, NaN in texts, arrays built from nested
+// literals and the frame script's this, as movies made by authoring tools
+// use them.
+TEST(As2Actions, MixedComparisonsNaNTextsAndArrayEditsKeepTheirRules)
+{
+    const char* const arrayD = "push \"d\" 5 4 3 2 1 5\ninitarray\nsetvariable\n";
+    const As2ActionRow rows[] = {
+        {"Less2 of two texts compares their bytes", "push \"10\" \"9\"\nless2\ntrace", "true\n"},
+        {"Less2 of a number and a text compares numbers", "push 10 \"9\"\nless2\ntrace", "false\n"},
+        {"Less2 of undefined is false", "push undefined 1\nless2\ntrace\npush 1 undefined\nless2\ntrace",
+         "false\nfalse\n"},
+        {"Less2 of NaN is false", "push 0 0\ndivide\npush 1\nless2\ntrace", "false\n"},
+        {"Less compares numbers, texts too", "push \"10\" \"9\"\nless\ntrace", "false\n"},
+        {"NaN joins a text as NaN", "push \"a\" 0 0\ndivide\nadd2\ntrace", "aNaN\n"},
+        {"concat flattens one level",
+         "push \"c\" 3 1\ninitarray\npush 2 2\ninitarray\npush 1\npush 1 1\ninitarray\npush \"concat\"\ncallmethod\n"
+         "setvariable\npush \"c\"\ngetvariable\npush \"length\"\ngetmember\ntrace\n"
+         "push \"c\"\ngetvariable\npush 2\ngetmember\npush \"length\"\ngetmember\ntrace",
+         "3\n1\n"},
+        {"splice from a negative start to the end",
+         "push -2 1 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\ntrace\npush \"d\"\ngetvariable\ntrace",
+         "4,5\n1,2,3\n"},
+        {"splice without a count removes the rest",
+         "push 1 1 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\ntrace\npush \"d\"\ngetvariable\ntrace",
+         "2,3,4,5\n1\n"},
+        {"splice inserting an item",
+         "push \"x\" 0 1 3 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\npush \"length\"\ngetmember\ntrace\n"
+         "push \"d\"\ngetvariable\ntrace",
+         "0\n1,x,2,3,4,5\n"},
+        {"splice replacing one element",
+         "push \"x\" 1 1 3 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\ntrace\npush \"d\"\ngetvariable\ntrace",
+         "2\n1,x,3,4,5\n"},
+        {"the frame script's this is its timeline",
+         "push \"this\"\ngetvariable\npush \"_root\"\ngetvariable\nequals2\ntrace", "true\n"},
+    };
+    for (const As2ActionRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        As2Movie movie;
+        const std::string source = std::string(arrayD) + row.source;
+        EXPECT_EQ(movie.run(source), row.printed);
+        EXPECT_EQ(movie.env().stackSize(), row.depth);
+    }
+}
+
 TEST(As2Actions, WithNestedNineDeepSkipsTheNinthObject)
 {
     As2Movie movie;

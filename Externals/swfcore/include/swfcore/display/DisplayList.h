@@ -112,6 +112,10 @@ private:
     // False once swaps or moves may have put a depth after a higher one;
     // true again when the list empties.
     bool mDepthOrdered = true;
+    // Children whose removal is under way: their unload handlers may reach
+    // them again (a goto whose undo removes the same depth), and a second
+    // removal of a leaving child is not started.
+    Array<Character*> mLeaving;
 };
 
 }  // namespace swfcore

@@ -273,7 +273,13 @@ void DisplayList::removeCharacterAt(int32_t index)
     if (found == nullptr) {
         return;
     }
+    for (const Character* leaving : mLeaving) {
+        if (leaving == found) {
+            return;
+        }
+    }
     const StrongRef<Character> child(found);
+    mLeaving.push_back(found);
     if (is_as3(mOwner)) {
         const StrongRef<ASEvent> removed = Character::fetchEvent(mOwner->getPlayer(), "removed", true);
         child->dispatchEvent(removed.get());
@@ -286,6 +292,12 @@ void DisplayList::removeCharacterAt(int32_t index)
     child->onEvent(EventId(EventId::kUnload));
     child->setDepth(0);
     set_named_child_property(mOwner, child->getName(), ASValue());
+    for (int32_t i = mLeaving.size() - 1; i >= 0; --i) {
+        if (mLeaving[i] == found) {
+            mLeaving.removeAt(i);
+            break;
+        }
+    }
 
     // The handlers may have moved the child within the list.
     const int32_t now = at(index) == child.get() ? index : indexOf(child.get());

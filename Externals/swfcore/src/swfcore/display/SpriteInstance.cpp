@@ -15,6 +15,7 @@
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASFunction.h"
 #include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/CallDepthScope.h"
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/Player.h"
@@ -476,6 +477,13 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
     if (definition == nullptr) {
         return;
     }
+    // A new child runs its first frame while it is placed, so a sprite that
+    // places itself (or a pair that place each other) nests without end; the
+    // frames count as call levels and the innermost one is left empty.
+    const CallDepthScope depth(getPlayer());
+    if (!depth.entered()) {
+        return;
+    }
     if (mInitActionState != nullptr && frame >= 0 && frame < mInitActionState->done.size() &&
         mInitActionState->done[frame] == 0) {
         if (const Array<ExecuteTag*>* init = definition->getInitActions(frame); init != nullptr && init->size() > 0) {
@@ -625,6 +633,13 @@ void SpriteInstance::call_frame(const ASValue& value)
     if (tags == nullptr) {
         String scratch;
         log_error("error: call_frame('%s') -- unknown frame\n", value.toString(scratch).c_str());
+        return;
+    }
+    // A frame whose actions call their own frame, directly or through
+    // other clips, nests without end: each call counts as a call level, so
+    // the Player's depth limit ends the chain.
+    const CallDepthScope depth(getPlayer());
+    if (!depth.entered()) {
         return;
     }
     const StrongRef<SpriteInstance> keep(this);

@@ -34,6 +34,14 @@ ASEnvironment::~ASEnvironment()
 
 void ASEnvironment::push(const ASValue& value)
 {
+    if (value.tag() == ASValue::kProperty && value.getPropertyTarget() != nullptr) {
+        // The getter may run on this environment and move its stack: the
+        // value is read before a slot is made for it.
+        ASValue read;
+        read = value;
+        push(read);
+        return;
+    }
     if (mStack == &mInlineStack && mInlineStack.size() == kInlineValues) {
         // A long body run on a short call's environment: the stack moves to
         // the heap instead of writing past the inline storage.

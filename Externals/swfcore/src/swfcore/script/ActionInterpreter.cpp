@@ -81,6 +81,19 @@ private:
     void padStack(int32_t n);
     // The value `depth` below the top (0 is A); need() first.
     ASValue& operand(int32_t depth) { return stack()[stack().size() - 1 - depth]; }
+    // Stores into the value `depth` below the top. A property is read
+    // first: its getter may run on this environment and move the stack, so
+    // the slot is looked up only afterwards.
+    void setOperand(int32_t depth, const ASValue& value)
+    {
+        if (value.tag() == ASValue::kProperty && value.getPropertyTarget() != nullptr) {
+            ASValue read;
+            read = value;
+            operand(depth) = read;
+            return;
+        }
+        operand(depth) = value;
+    }
     void pop(int32_t n)
     {
         const int32_t size = stack().size() - n;
@@ -187,8 +200,14 @@ bool ActionRun::jumpTo(int32_t offset, int32_t next, int32_t& pc)
 void ActionRun::run()
 {
     mStartTarget = mEnv.getTarget();
+    // Every action, jumped to or not, spends one instruction of the
+    // Player's budget, so loops of any shape end with it.
+    Player* player = mEnv.getPlayer();
     int32_t pc = mStart;
     while (pc < mStop && !mEnded) {
+        if (player != nullptr && !player->takeInstruction()) {
+            break;
+        }
         while (!mWith.empty() && pc >= mWith.back().blockEnd) {
             mWith.resize(mWith.size() - 1);
         }
@@ -419,7 +438,8 @@ void ActionRun::doSimple(uint8_t code)
     case 0x1C: {  // GetVariable
         need(1);
         const String name(operand(0).getStringRef());
-        operand(0) = mEnv.getVariable(name, mWith);
+        const ASValue value = mEnv.getVariable(name, mWith);
+        setOperand(0, value);
         return;
     }
     case 0x1D: {  // SetVariable
@@ -451,7 +471,7 @@ void ActionRun::doSimple(uint8_t code)
         if (target != nullptr) {
             get_property_by_number(value, target, operand(0).toInt());
         }
-        operand(1) = value;
+        setOperand(1, value);
         pop(1);
         return;
     }
@@ -1269,7 +1289,7 @@ void ActionRun::doGetMember()
             result = value;
         }
     }
-    operand(1) = result;
+    setOperand(1, result);
     pop(1);
 }
 
