@@ -89,6 +89,13 @@ TEST(As2Actions, MixedComparisonsNaNTextsAndArrayEditsKeepTheirRules)
         {"Less2 of NaN is false", "push 0 0\ndivide\npush 1\nless2\ntrace", "false\n"},
         {"Less compares numbers, texts too", "push \"10\" \"9\"\nless\ntrace", "false\n"},
         {"NaN joins a text as NaN", "push \"a\" 0 0\ndivide\nadd2\ntrace", "aNaN\n"},
+        {"the names NaN and Infinity are the numbers",
+         "push \"a\" \"NaN\"\ngetvariable\nadd2\ntrace\npush \"Infinity\"\ngetvariable\npush 0\nless2\ntrace",
+         "aNaN\nfalse\n"},
+        {"concat appends an argument that is not an array",
+         "push \"c\" 2 1\npush 7 1\ninitarray\npush \"concat\"\ncallmethod\nsetvariable\n"
+         "push \"c\"\ngetvariable\ntrace",
+         "7,2\n"},
         {"concat flattens one level",
          "push \"c\" 3 1\ninitarray\npush 2 2\ninitarray\npush 1\npush 1 1\ninitarray\npush \"concat\"\ncallmethod\n"
          "setvariable\npush \"c\"\ngetvariable\npush \"length\"\ngetmember\ntrace\n"
@@ -107,6 +114,10 @@ TEST(As2Actions, MixedComparisonsNaNTextsAndArrayEditsKeepTheirRules)
         {"splice replacing one element",
          "push \"x\" 1 1 3 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\ntrace\npush \"d\"\ngetvariable\ntrace",
          "2\n1,x,3,4,5\n"},
+        {"splice inserting two items, and at the end",
+         "push \"y\" \"x\" 0 1 4 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\npop\n"
+         "push \"z\" 0 7 3 \"d\"\ngetvariable\npush \"splice\"\ncallmethod\npop\npush \"d\"\ngetvariable\ntrace",
+         "1,x,y,2,3,4,5,z\n"},
         {"the frame script's this is its timeline",
          "push \"this\"\ngetvariable\npush \"_root\"\ngetvariable\nequals2\ntrace", "true\n"},
     };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,8 +72,10 @@ TEST(GlobalObject, HoldsTheBuiltInsHidden)
     for (const auto& entry : global->members()) {
         hidden += (entry.value.flags() & ASValue::kDontEnumerate) != 0 ? 1 : 0;
     }
-    EXPECT_EQ(global->members().count(), 30);
-    EXPECT_EQ(hidden, 30);
+    EXPECT_TRUE(std::isnan(go_member(global, "NaN").toNumber()));
+    EXPECT_EQ(go_member(global, "Infinity").toNumber(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(global->members().count(), 32);
+    EXPECT_EQ(hidden, 32);
     // Scripts' own globals do show.
     global->setMemberByName(String("score"), ASValue(3));
     EXPECT_EQ(go_enumerate(global), std::vector<std::string>{"score"});

@@ -24,7 +24,7 @@ public:
     virtual bool isRemoveTag() const { return false; }
     virtual bool isActionTag() const { return false; }
     // depth * 65536 + id for tags that put a character at a depth, else -1.
-    virtual int32_t getDepthIdKey() const { return -1; }
+    virtual int64_t getDepthIdKey() const { return -1; }
     virtual int32_t getDepth() const { return -1; }
     virtual bool isPlaceTag() const { return false; }
     // The tag code it was read from.

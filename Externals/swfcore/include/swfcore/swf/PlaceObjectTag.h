@@ -34,7 +34,7 @@ public:
     void execute(SpriteInstance* sprite) override;
     void executeState(SpriteInstance* sprite) override { execute(sprite); }
     void executeStateReverse(SpriteInstance* sprite, int32_t frame) override;
-    int32_t getDepthIdKey() const override;
+    int64_t getDepthIdKey() const override;
     int32_t getDepth() const override { return mDepth; }
     bool isPlaceTag() const override { return true; }
     int getCode() const override { return mTagCode; }

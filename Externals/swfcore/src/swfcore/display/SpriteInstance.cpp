@@ -463,7 +463,7 @@ void SpriteInstance::removeChildrenNotPlacedAtFirstFrame()
     }
     Array<uint16_t> depths;
     for (ExecuteTag* tag : *tags) {
-        const int32_t key = tag->getDepthIdKey();
+        const int64_t key = tag->getDepthIdKey();
         // Tags that neither add nor replace keep no depth.
         depths.push_back(uint16_t(key >= 0 ? key >> 16 : 0xFFFF));
     }
@@ -532,7 +532,7 @@ void SpriteInstance::executeFrameTagsReverse(int32_t frame)
 
 ExecuteTag* SpriteInstance::findPreviousPlaceTag(int32_t frame, int32_t depth, int32_t id)
 {
-    const int32_t key = depth * 65536 + int32_t(uint16_t(id));
+    const int64_t key = int64_t(depth) * 65536 + int32_t(uint16_t(id));
     for (int32_t f = frame - 1; f >= 0; --f) {
         const Array<ExecuteTag*>* tags = mDefinition.get() != nullptr ? mDefinition->getPlaylist(f) : nullptr;
         if (tags == nullptr) {

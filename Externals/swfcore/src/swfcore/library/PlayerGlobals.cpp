@@ -1,6 +1,7 @@
 // The player's global object: every built-in of the class library bound by
 // name. It names classes of every layer, so it lives with the library's
 // assembly rather than with the script core.
+#include <limits>
 #include <new>
 
 #include "swfcore/builtins/ASColor.h"
@@ -32,7 +33,7 @@ namespace {
 
 // Built-ins of the class library that do not exist yet are bound by name
 // to stand-ins: natives that do nothing and empty objects.
-enum class GlobalKind { kNative, kObject, kVersion, kBuilt };
+enum class GlobalKind { kNative, kObject, kVersion, kBuilt, kNumber };
 
 using GlobalBuilder = StrongRef<ASObject> (*)(Player* player);
 
@@ -41,6 +42,7 @@ struct GlobalBinding {
     GlobalKind kind;
     NativeFunction native;
     GlobalBuilder build = nullptr;
+    double number = 0;
 };
 
 constexpr GlobalBinding kGlobalBindings[] = {
@@ -74,6 +76,9 @@ constexpr GlobalBinding kGlobalBindings[] = {
     {"isNaN", GlobalKind::kNative, as_global_isnan},
     {"$version", GlobalKind::kVersion, nullptr},
     {"getActiveController", GlobalKind::kNative, as_global_getActiveController},
+    // The two number constants scripts write as names ("a" + NaN is "aNaN").
+    {"NaN", GlobalKind::kNumber, nullptr, nullptr, std::numeric_limits<double>::quiet_NaN()},
+    {"Infinity", GlobalKind::kNumber, nullptr, nullptr, std::numeric_limits<double>::infinity()},
 };
 
 template <class T>
@@ -110,6 +115,9 @@ void Player::initGlobals()
             break;
         case GlobalKind::kBuilt:
             value.setObject(binding.build(this).get());
+            break;
+        case GlobalKind::kNumber:
+            value.setNumber(binding.number);
             break;
         case GlobalKind::kVersion:
             if (const String* version = internString(String("swfCore"))) {

@@ -10,6 +10,7 @@
 // initialisers are clamped to the stack, and a register outside the
 // activation reads undefined and stores nothing, each with its message.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -34,6 +35,13 @@
 namespace swfcore {
 
 namespace {
+
+// The 0-based frame of a 1-based frame number; the lowest int stays put
+// rather than wrap.
+int32_t frame_index(int32_t number)
+{
+    return number > INT32_MIN ? number - 1 : number;
+}
 
 constexpr int32_t kMaxWithDepth = 8;
 
@@ -419,8 +427,8 @@ void ActionRun::doSimple(uint8_t code)
     case 0x15: {  // StringExtract
         need(3);
         const String whole(operand(2).getStringRef());
-        int32_t from = operand(1).toInt() - 1;
-        from = from < 0 ? 0 : (from > whole.length() ? whole.length() : from);
+        const int64_t first = int64_t(operand(1).toInt()) - 1;
+        const int32_t from = first < 0 ? 0 : (first > whole.length() ? whole.length() : int32_t(first));
         int32_t count = operand(0).toInt();
         count = count < 0 ? 0 : (count > whole.length() - from ? whole.length() - from : count);
         operand(2).setString(String(whole.c_str() + from, count));
@@ -969,7 +977,7 @@ void ActionRun::doGotoFrame2(uint8_t flags)
         if (std::isnan(number)) {
             return;
         }
-        sprite->gotoFrame(frame.toInt() - 1);
+        sprite->gotoFrame(frame_index(frame.toInt()));
     }
     sprite->setPlayState(play ? 0 : 1);
 }

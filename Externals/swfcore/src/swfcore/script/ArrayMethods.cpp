@@ -87,11 +87,15 @@ void array_concat(const FunctionCall& call)
     for (const ASValue& value : array->values()) {
         result->push(value);
     }
+    // An array argument gives its elements (one level: arrays inside it stay
+    // arrays), any other argument itself.
     for (int32_t i = 0; i < call.nargs; ++i) {
         if (ASArray* other = as_array(call.arg(i).toObject())) {
             for (const ASValue& value : other->values()) {
                 result->push(value);
             }
+        } else {
+            result->push(call.arg(i));
         }
     }
     call.result->setObject(result);
@@ -170,10 +174,6 @@ void array_splice(const FunctionCall& call)
     int64_t start = call.nargs > 0 ? call.arg(0).toInt() : 0;
     start += start < 0 ? n : 0;
     const int64_t count = call.nargs > 1 ? int64_t(call.arg(1).toInt()) : n - start;
-    ASValue item;
-    if (call.nargs > 2) {
-        item = call.arg(2);
-    }
     const int32_t s = clamp_index(start, 0, n);
     const int32_t e = clamp_index(start + count, 0, n);
     const StrongRef<ASObject> made = createArray(call.player());
@@ -184,9 +184,16 @@ void array_splice(const FunctionCall& call)
     const Array<ASValue> old(array->values());
     Array<ASValue>& kept = array->values();
     kept.clear();
-    for (int32_t i = 0; i < n; ++i) {
-        if (i == s && !item.isUndefined()) {
-            kept.push_back(item);
+    // Every argument after the count goes in where the removed elements
+    // were, in order, also at the very end.
+    for (int32_t i = 0; i <= n; ++i) {
+        if (i == s) {
+            for (int32_t k = 2; k < call.nargs; ++k) {
+                kept.push_back(call.arg(k));
+            }
+        }
+        if (i == n) {
+            break;
         }
         if (i >= s && i < e) {
             removed->push(old[i]);

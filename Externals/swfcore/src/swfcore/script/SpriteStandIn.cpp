@@ -183,10 +183,12 @@ void SpriteStandIn::callFrame(const ASValue& frame)
         }
         double number = 0;
         if (index < 0 && string_to_number(frame.getStringRef().c_str(), &number)) {
-            index = to_int32_pinned(number) - 1;
+            const int32_t pinned = to_int32_pinned(number);
+            index = pinned > INT32_MIN ? pinned - 1 : pinned;
         }
     } else if (!frame.isUndefined()) {
-        index = frame.toInt() - 1;
+        const int32_t number = frame.toInt();
+        index = number > INT32_MIN ? number - 1 : number;
     }
     StrongRef<SpriteStandIn> keep(this);
     for (int32_t i = 0; i < mFrameActions.size(); ++i) {

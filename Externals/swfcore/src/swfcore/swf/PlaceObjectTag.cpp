@@ -189,12 +189,14 @@ void PlaceObjectTag::executeStateReverse(SpriteInstance* sprite, int32_t frame)
     }
 }
 
-int32_t PlaceObjectTag::getDepthIdKey() const
+int64_t PlaceObjectTag::getDepthIdKey() const
 {
     if (mPlaceType == kMove) {
         return -1;
     }
-    return int32_t(mDepth) * 65536 + (mTagCode == 4 ? mCharacterId : 65535);
+    // Wide enough for every depth: from 32768 up, a 32-bit key would turn
+    // negative and read as no key.
+    return int64_t(mDepth) * 65536 + (mTagCode == 4 ? mCharacterId : 65535);
 }
 
 void place_object_loader(Stream& in, int32_t tagCode, MovieDefinition* definition)
