@@ -1,5 +1,7 @@
 #include "swfcore/script/SpriteStandIn.h"
 
+#include <cstdint>
+
 #include "swfcore/core/CString.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/Player.h"
