@@ -280,17 +280,7 @@ TEST(Avm2Instructions, HostileOperandsEndTheCallWithALogLine)
     const std::string skeleton = script("findpropstrict \"trace\"\n pop");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedLibrary library;
-        Player player;
-        abcasm::AbcFile file;
-        std::string error;
-        ASSERT_TRUE(abcasm::AbcAssembler::assemble(skeleton, file, error)) << error;
-        file.bodies[0].code = c.code;
-        file.bodies[0].localCount = 1;
-        const std::vector<uint8_t> bytes = abcasm::AbcEncoder::encode(file, {false, 0});
-        auto abc = swftest::read_abc(player, bytes, false);
-        swftest::run_entry_script(player, *abc);
-        EXPECT_NE(swftest::take_prints(library.host).errors, "");
+        EXPECT_NE(swftest::errors_of_raw_code(skeleton, c.code), "");
     }
 }
 

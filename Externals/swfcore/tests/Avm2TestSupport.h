@@ -87,4 +87,24 @@ inline Printed take_prints(RecordingHost& host)
     return printed;
 }
 
+// Runs `code` as the body of the entry script of the block `skeleton`
+// assembles (one local) and answers what it reported as errors.
+inline std::string errors_of_raw_code(const std::string& skeleton, const std::vector<uint8_t>& code)
+{
+    ScopedLibrary library;
+    swfcore::Player player;
+    abcasm::AbcFile file;
+    std::string error;
+    if (!abcasm::AbcAssembler::assemble(skeleton, file, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    file.bodies[0].code = code;
+    file.bodies[0].localCount = 1;
+    const std::vector<uint8_t> bytes = abcasm::AbcEncoder::encode(file, {false, 0});
+    auto abc = read_abc(player, bytes, false);
+    run_entry_script(player, *abc);
+    return take_prints(library.host).errors;
+}
+
 }  // namespace swftest

@@ -855,6 +855,7 @@ void Avm2Run::run()
             }
             push(ASValue(mAbc->getDoublePool()[int32_t(a)]));
             break;
+        case 0x1C:  // pushwith: a scope like any other here
         case 0x30:  // pushscope
             if (!need(1)) {
                 return;
@@ -1343,13 +1344,6 @@ void Avm2Run::run()
                 return;
             }
             DebuggerModule::setFrameFile(mAbc->getString(int32_t(a)));
-            break;
-        case 0x1C:  // pushwith: a scope like any other here
-            if (!need(1)) {
-                return;
-            }
-            mScopes.push_back(StrongRef<ASObject>(s[sp - 1].toObject()));
-            drop();
             break;
         case 0x2E:  // pushuint
             if (!u30(a)) {
