@@ -9,7 +9,7 @@
 #include "MovieTestSupport.h"
 #include "swfcore/script/Player.h"
 
-namespace {
+namespace as2_runaway_test {
 
 using swftest::As2Movie;
 using swftest::LoadedMovie;
@@ -201,4 +201,4 @@ TEST(As2Runaway, TheBudgetCountsEveryActionAlongTheWay)
               std::string("a\nb\n") + kBudgetSpent);
 }
 
-}  // namespace
+}  // namespace as2_runaway_test

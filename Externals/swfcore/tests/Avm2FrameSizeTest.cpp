@@ -9,7 +9,7 @@
 // its block declares: a hostile block declaring 65535 on a method called in
 // a loop made each call build and clear that many values, so that a small
 // instruction budget still ran for minutes.
-namespace {
+namespace avm2_frame_size_test {
 
 using swftest::ScopedLibrary;
 
@@ -46,4 +46,4 @@ TEST(Avm2FrameSize, DeclaredStackDepthBeyondTheCodeCostsNothing)
     EXPECT_EQ(allocations_of_a_call(65535), allocations_of_a_call(2));
 }
 
-}  // namespace
+}  // namespace avm2_frame_size_test

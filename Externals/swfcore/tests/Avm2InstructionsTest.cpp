@@ -10,7 +10,7 @@
 // arithmetic, type tests, typeof, in, the conversions, the remaining call
 // forms, global slots and the older iteration instruction. Each row is a
 // whole program whose traces are compared, in both block layouts.
-namespace {
+namespace avm2_instructions_test {
 
 using swfcore::Player;
 using swftest::ScopedLibrary;
@@ -284,4 +284,4 @@ TEST(Avm2Instructions, HostileOperandsEndTheCallWithALogLine)
     }
 }
 
-}  // namespace
+}  // namespace avm2_instructions_test

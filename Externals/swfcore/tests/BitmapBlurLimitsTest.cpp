@@ -8,7 +8,7 @@
 #include "swfcore/display/BitmapBlur.h"
 #include "swfcore/display/FilterRecord.h"
 
-namespace {
+namespace bitmap_blur_limits_test {
 
 using swfcore::BitmapView;
 using swfcore::FilterRecord;
@@ -101,4 +101,4 @@ TEST(BitmapBlurLimits, ViewsOfOtherSizesAreClippedOrRefused)
     EXPECT_EQ(source, std::vector<uint8_t>(24, 200));
 }
 
-}  // namespace
+}  // namespace bitmap_blur_limits_test

@@ -18,7 +18,7 @@
 // holds. A lib.json beside the program is a symbol library that swf-build
 // writes and haxe links in (-swf-lib), where @:bind classes find their
 // sprites; an args file holds swfrun's arguments (default: 2 frames).
-namespace {
+namespace haxe_movies_test {
 
 using swfruntest::quoted;
 
@@ -80,4 +80,4 @@ TEST_P(HaxeProgram, TracesItsExpectedLines)
 INSTANTIATE_TEST_SUITE_P(Compiled, HaxeProgram, testing::ValuesIn(program_names()),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
-}  // namespace
+}  // namespace haxe_movies_test
