@@ -413,6 +413,79 @@ getvariable
 trace
 AS2
 "$build_dir/tools/as2asm/as2asm" "$work/seed.as2" "$corpus/fuzz_as2_run/frame"
+# A getter and a setter added with addProperty, and frame numbers with no
+# 0-based frame: NaN, the infinities and 2^31 as numbers and as texts, for
+# GotoFrame2, Call, StringExtract and the gotoAndPlay/gotoAndStop methods.
+cat > "$work/accessors.as2" <<'AS2'
+definefunction "g" -> gend
+push "this"
+getvariable
+push "v"
+getmember
+return
+gend:
+definefunction "s" n -> send
+push "this"
+getvariable
+push "v" "n"
+getvariable
+setmember
+send:
+push "o" 0 "Object"
+newobject
+setvariable
+push "s"
+getvariable
+push "g"
+getvariable
+push "p" 3 "o"
+getvariable
+push "addProperty"
+callmethod
+pop
+push "o"
+getvariable
+push "p" 7
+setmember
+push "o"
+getvariable
+push "p"
+getmember
+trace
+AS2
+"$build_dir/tools/as2asm/as2asm" "$work/accessors.as2" "$corpus/fuzz_as2_run/accessors"
+cat > "$work/frames.as2" <<'AS2'
+push 0 0
+divide
+gotoframe2 1
+push 1 0
+divide
+gotoframe2 0
+push 2147483648.0
+gotoframe2 1
+push -2147483648.0
+call
+push "Infinity"
+gotoframe2 1
+push "NaN"
+call
+push "hello" -1 0
+divide
+push 2
+stringextract
+trace
+push 2147483648.0 1 "_root"
+getvariable
+push "gotoAndPlay"
+callmethod
+pop
+push "-Infinity" 1 "_root"
+getvariable
+push "gotoAndStop"
+callmethod
+pop
+AS2
+"$build_dir/tools/as2asm/as2asm" "$work/frames.as2" "$corpus/fuzz_as2_run/frames"
 
 # (GPU texture containers) DDS seeds: a BGRA file with its mip chain and a
 # DXT5 block.
@@ -592,6 +665,25 @@ fi
 # to a sprite and a bitmap, with labels and sound tags, plain and compressed.
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes.swf"
 "$build_dir/tools/swfwrite/swf-build" tools/swfwrite/samples/classes.json "$corpus/fuzz_movie_read/classes-cws.swf" --cws
+# (Flash player) hand-made ActionScript 2 movies: a sprite that places
+# itself twice at one depth, a root that places it twice at one depth, a
+# getter and a setter from addProperty, and gotos to NaN and huge frames.
+cat > "$work/frames-and-depths.json" <<'JSON'
+{"version": 8, "as3": false, "width": 100, "height": 100, "rate": 10, "tags": [
+  {"type": "sprite", "id": 5, "tags": [
+    {"type": "place", "depth": 1, "id": 5, "name": "x"},
+    {"type": "place", "depth": 1, "id": 5, "name": "y"}, {"type": "frame"}]},
+  {"type": "sprite", "id": 6, "tags": [
+    {"type": "action", "script": "constantpool \"in\"\npush c8:0\ntrace\npush 1\ncall"}, {"type": "frame"},
+    {"type": "frame"}]},
+  {"type": "place", "depth": 1, "id": 5, "name": "a"},
+  {"type": "place", "depth": 1, "id": 5, "name": "b"},
+  {"type": "place", "depth": 2, "id": 6, "name": "c"},
+  {"type": "action", "script": "definefunction \"g\" -> ge\npush 2147483648.0\nreturn\nge: push \"o\" 0 \"Object\"\nnewobject\nsetvariable\npush null \"g\"\ngetvariable\npush \"f\" 3 \"o\"\ngetvariable\npush \"addProperty\"\ncallmethod\npop\npush \"o\"\ngetvariable\npush \"f\"\ngetmember\npush 1 \"c\"\ngetvariable\npush \"gotoAndPlay\"\ncallmethod\npop\npush 0 0\ndivide\npush 1 \"c\"\ngetvariable\npush \"gotoAndStop\"\ncallmethod\npop\npush \"Infinity\"\ngotoframe2 1"},
+  {"type": "frame"},
+  {"type": "frame"}]}
+JSON
+"$build_dir/tools/swfwrite/swf-build" "$work/frames-and-depths.json" "$corpus/fuzz_movie_read/frames-and-depths.swf"
 # The player plays the movies the reader reads (fuzz_movie_play).
 mkdir -p "$corpus/fuzz_movie_play"
 cp "$corpus"/fuzz_movie_read/* "$corpus/fuzz_movie_play/"

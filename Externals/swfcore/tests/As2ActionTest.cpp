@@ -191,6 +191,63 @@ TEST(As2Actions, CallRunsTheFrameActionsOfTheTarget)
     EXPECT_EQ(movie.run("push 3\ncall\npush \"three\"\ncall\npush 9\ncall"), "frame 3\nframe 3\n");
 }
 
+// Values whose 1-based frame number or character position has no 32-bit
+// 0-based index: each pushes one value.
+struct As2ExtremeValue {
+    const char* name;
+    const char* push;
+    bool isText;
+};
+
+const As2ExtremeValue kAs2ExtremeValues[] = {
+    {"NaN", "push 0 0\ndivide\n", false},
+    {"+Infinity", "push 1 0\ndivide\n", false},
+    {"-Infinity", "push -1 0\ndivide\n", false},
+    {"2^31", "push 2147483648.0\n", false},
+    {"-2^31", "push -2147483648.0\n", false},
+    {"undefined", "push undefined\n", false},
+    {"the text NaN", "push \"NaN\"\n", true},
+    {"the text Infinity", "push \"Infinity\"\n", true},
+    {"the text -Infinity", "push \"-Infinity\"\n", true},
+    {"the text 2147483648", "push \"2147483648\"\n", true},
+    {"the text -2147483648", "push \"-2147483648\"\n", true},
+};
+
+TEST(As2Actions, FrameNumbersAndPositionsWithoutAnIndexSelectNothing)
+{
+    for (const As2ExtremeValue& value : kAs2ExtremeValues) {
+        SCOPED_TRACE(value.name);
+        const std::string push = value.push;
+        {
+            // GotoFrame2 finds no frame: the target stays, and the play
+            // flag still applies unless the value was undefined or NaN.
+            As2Movie movie;
+            movie.root->gotoFrame(3);
+            movie.root->setPlayState(1);
+            EXPECT_EQ(movie.run(push + "gotoframe2 1"), "");
+            EXPECT_EQ(movie.root->getCurrentFrame(), 3);
+            const bool skipped = std::string(value.name) == "NaN" || std::string(value.name) == "undefined";
+            EXPECT_EQ(movie.root->getPlayState(), skipped ? 1 : 0);
+        }
+        {
+            // Call finds no frame to run.
+            As2Movie movie;
+            for (int32_t frame = 0; frame < 5; ++frame) {
+                movie.root->addFrameActions(frame, swftest::as2_buffer("push \"ran\"\ntrace"));
+            }
+            EXPECT_EQ(movie.run(push + "call\npush \"after\"\ntrace"), "after\n");
+        }
+        {
+            // A StringExtract start reads as toInt less one, clamped: the
+            // extract begins at the first byte; a count reads as toInt,
+            // and those values give none.
+            As2Movie movie;
+            EXPECT_EQ(movie.run("push \"hello\"\n" + push + "push 2\nstringextract\ntrace"), "he\n");
+            EXPECT_EQ(movie.run("push \"hello\" 2\n" + push + "stringextract\ntrace"), "\n");
+        }
+    }
+}
+
 class As2RecordingRenderFX : public swfcore::RenderFX {
 public:
     void notifyFSCommand(const char* command, const char* arguments) override

@@ -94,6 +94,44 @@ TEST(As2Runaway, ASpriteCallingItsOwnFrameEndsAtTheDepthLimit)
     EXPECT_EQ(movie.player.getCallDepth(), 0);
 }
 
+TEST(As2Runaway, ASpriteCallingItsOwnFrameThroughItsConstantPoolEndsAtTheDepthLimit)
+{
+    // The frame's buffer declares its names first, so every nested call
+    // goes through the declaration again before it calls once more.
+    LoadedMovie movie(as2_movie(R"({"type": "sprite", "id": 5, "tags": [
+                                    {"type": "action", "script":
+                                     "constantpool \"in\" \"_root\"\npush c8:0\ntrace\npush 1\ncall"},
+                                    {"type": "frame"}]},
+                                  {"type": "place", "depth": 1, "id": 5, "name": "a"})",
+                                ""));
+    movie.advance();
+    const std::string printed = movie.output();
+    EXPECT_EQ(count_of(printed, "in\n"), swfcore::Player::kMaxCallDepth + 1);
+    EXPECT_EQ(count_of(printed, kDepthLimit), 1);
+    EXPECT_EQ(movie.player.getCallDepth(), 0);
+}
+
+TEST(As2Runaway, PlacementsAtAnOccupiedDepthStopNestingAtTheDepthLimit)
+{
+    // The root places the sprite twice at one depth, and the sprite places
+    // itself twice at one depth of its own under two names: every placement
+    // runs the newcomer's first frame while the occupant stays, so each
+    // level would double the levels below it.
+    LoadedMovie movie(as2_movie(R"({"type": "sprite", "id": 5, "tags": [
+                                    {"type": "place", "depth": 1, "id": 5, "name": "x"},
+                                    {"type": "place", "depth": 1, "id": 5, "name": "y"}, {"type": "frame"}]},
+                                  {"type": "place", "depth": 1, "id": 5, "name": "a"},
+                                  {"type": "place", "depth": 1, "id": 5, "name": "b"})",
+                                "push \"placed\"\ntrace"));
+    movie.advance();
+    movie.advance();
+    // One refused level for each of the root's placements, whose frame
+    // runs on to its action.
+    EXPECT_EQ(movie.output(), std::string(kDepthLimit) + kDepthLimit + "placed\n");
+    EXPECT_EQ(movie.player.getCallDepth(), 0);
+    EXPECT_GE(movie.root()->getDisplayList().size(), 1);
+}
+
 TEST(As2Runaway, ASpriteThatPlacesItselfStopsNestingAtTheDepthLimit)
 {
     LoadedMovie movie(as2_movie(R"({"type": "sprite", "id": 5, "tags": [

@@ -366,6 +366,77 @@ TEST(SpriteMethods, GotoTakesNumbersAndTextsOnly)
     EXPECT_EQ(clip->getPlayState(), SpriteInstance::kStopped);
 }
 
+// Values whose 1-based frame number has no 32-bit 0-based frame: each
+// pushes one value; `methodsSkip` when gotoAndPlay and gotoAndStop ignore
+// it (only texts and numbers other than NaN are taken).
+struct FrameValueCase {
+    const char* name;
+    const char* push;
+    bool methodsSkip;
+};
+
+TEST(SpriteMethods, FrameNumbersWithoutAFrameIndexGoNowhere)
+{
+    const FrameValueCase cases[] = {
+        {"NaN", "push 0 0\ndivide\n", true},
+        {"+Infinity", "push 1 0\ndivide\n", false},
+        {"-Infinity", "push -1 0\ndivide\n", false},
+        {"2^31", "push 2147483648.0\n", false},
+        {"-2^31", "push -2147483648.0\n", false},
+        {"undefined", "push undefined\n", true},
+        {"the text NaN", "push \"NaN\"\n", false},
+        {"the text Infinity", "push \"Infinity\"\n", false},
+        {"the text 2147483648", "push \"2147483648\"\n", false},
+        {"the text -2147483648", "push \"-2147483648\"\n", false},
+    };
+    const char* const methods[] = {"gotoAndPlay", "gotoAndStop"};
+    for (const FrameValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string push = c.push;
+        for (const char* method : methods) {
+            SCOPED_TRACE(method);
+            LoadedMovie movie(kMethodsMovie);
+            SpriteInstance* clip = child_sprite(movie.root(), "clip");
+            ASSERT_NE(clip, nullptr);
+            clip->gotoFrame(1);
+            clip->setPlayState(SpriteInstance::kPlaying);
+            movie.output();
+            EXPECT_EQ(run_script(movie, push + "push 1 \"_root.clip\"\ngetvariable\npush \"" + method +
+                                            "\"\ncallmethod\npop\n"),
+                      "");
+            EXPECT_EQ(clip->getCurrentFrame(), 1);
+            // A goto to no frame stops the clip.
+            EXPECT_EQ(clip->getPlayState(), c.methodsSkip ? SpriteInstance::kPlaying : SpriteInstance::kStopped);
+        }
+        {
+            // GotoFrame2 with the play flag: no frame, then playing.
+            LoadedMovie movie(kMethodsMovie);
+            SpriteInstance* clip = child_sprite(movie.root(), "clip");
+            ASSERT_NE(clip, nullptr);
+            clip->gotoFrame(1);
+            clip->setPlayState(SpriteInstance::kStopped);
+            movie.output();
+            EXPECT_EQ(run_script(movie, "settarget \"clip\"\n" + push + "gotoframe2 1\nsettarget \"\"\n"), "");
+            EXPECT_EQ(clip->getCurrentFrame(), 1);
+            const bool skipped = std::string(c.name) == "NaN" || std::string(c.name) == "undefined";
+            EXPECT_EQ(clip->getPlayState(), skipped ? SpriteInstance::kStopped : SpriteInstance::kPlaying);
+        }
+        {
+            // Call names no frame of the clip.
+            LoadedMovie movie(kMethodsMovie);
+            SpriteInstance* clip = child_sprite(movie.root(), "clip");
+            ASSERT_NE(clip, nullptr);
+            clip->gotoFrame(1);
+            movie.output();
+            const std::string printed =
+                run_script(movie, "settarget \"clip\"\n" + push + "call\nsettarget \"\"\npush \"after\"\ntrace\n");
+            EXPECT_NE(printed.find("-- unknown frame\n"), std::string::npos) << printed;
+            EXPECT_EQ(printed.substr(printed.size() - 6), "after\n");
+            EXPECT_EQ(clip->getCurrentFrame(), 1);
+        }
+    }
+}
+
 TEST(SpriteMethods, DraggingAndFrameRate)
 {
     LoadedMovie movie(kMethodsMovie);

@@ -209,6 +209,8 @@ private:
         StrongRef<ASFunction> function;
     };
 
+    // Marks the nested first frames above a refused one to end early.
+    void cutEnclosingFrames();
     CharacterDef* findDefinition(int32_t characterId, const String* className, int32_t* foundId);
     void callFrameScript(StrongRef<ASFunction>& script);
     void removeChildrenNotPlacedAtFirstFrame();
@@ -233,6 +235,12 @@ private:
     bool mEnabled = true;
     bool mConstructDone = false;
     bool mConstructed = false;
+    // Nesting of executeFrameTags on this sprite, and whether a first frame
+    // placed below it was refused at the call-depth limit: the rest of the
+    // frame is then left out, so placements that fan out stop with the
+    // refused one instead of each running down to the limit again.
+    int32_t mFrameTagsRunning = 0;
+    bool mFrameTagsCut = false;
 };
 
 }  // namespace swfcore

@@ -19,6 +19,7 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/EventId.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/ScriptIndex.h"
 #include "swfcore/script/abc_def.h"
 #include "swfcore/script/as_3_function.h"
 #include "swfcore/swf/ClipEvent.h"
@@ -482,8 +483,10 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
     // frames count as call levels and the innermost one is left empty.
     const CallDepthScope depth(getPlayer());
     if (!depth.entered()) {
+        cutEnclosingFrames();
         return;
     }
+    ++mFrameTagsRunning;
     if (mInitActionState != nullptr && frame >= 0 && frame < mInitActionState->done.size() &&
         mInitActionState->done[frame] == 0) {
         if (const Array<ExecuteTag*>* init = definition->getInitActions(frame); init != nullptr && init->size() > 0) {
@@ -499,12 +502,18 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
     }
     if (const Array<ExecuteTag*>* tags = definition->getPlaylist(frame)) {
         for (ExecuteTag* tag : *tags) {
+            if (mFrameTagsCut) {
+                break;
+            }
             if (stateOnly) {
                 tag->executeState(this);
             } else {
                 tag->execute(this);
             }
         }
+    }
+    if (--mFrameTagsRunning == 0) {
+        mFrameTagsCut = false;
     }
     // No sound back end exists: the timeline's stream sound is never made,
     // so there is nothing to restart at its first frame.
@@ -516,6 +525,22 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
             }
         }
         markNeedsAdvance();
+    }
+}
+
+void SpriteInstance::cutEnclosingFrames()
+{
+    // Every sprite up the chain that is building a frame while its own
+    // parent builds one is a nested first frame; the outermost frame, the
+    // one a timeline or a script started, runs on.
+    for (Character* c = getParent(); c != nullptr && c->is(kSpriteClassId); c = c->getParent()) {
+        SpriteInstance* sprite = static_cast<SpriteInstance*>(c);
+        Character* above = sprite->getParent();
+        if (sprite->mFrameTagsRunning == 0 || above == nullptr || !above->is(kSpriteClassId) ||
+            static_cast<SpriteInstance*>(above)->mFrameTagsRunning == 0) {
+            return;
+        }
+        sprite->mFrameTagsCut = true;
     }
 }
 
@@ -611,7 +636,7 @@ bool SpriteInstance::gotoFrameByValue(const ASValue& value)
     const String& text = value.toString(scratch);
     double number = 0;
     if (string_to_number(text.c_str(), &number)) {
-        return gotoFrame(to_int32_pinned(number) - 1);
+        return gotoFrame(script_index(number));
     }
     return gotoLabeledFrame(text);
 }
@@ -625,7 +650,7 @@ void SpriteInstance::call_frame(const ASValue& value)
             frame = string_to_number(value.getStringRef().c_str(), &number) ? to_int32_pinned(number) : -1;
         }
     } else {
-        frame = value.toInt() - 1;
+        frame = script_index(value.toNumber());
     }
     const Array<ExecuteTag*>* tags = frame >= 0 && frame < getFrameCount() && mDefinition.get() != nullptr
                                          ? mDefinition->getPlaylist(frame)

@@ -29,19 +29,13 @@
 #include "swfcore/script/CallMethod.h"
 #include "swfcore/script/GlobalNatives.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/ScriptIndex.h"
 #include "swfcore/script/SpriteControl.h"
 #include "swfcore/script/StandardMembers.h"
 
 namespace swfcore {
 
 namespace {
-
-// The 0-based frame of a 1-based frame number; the lowest int stays put
-// rather than wrap.
-int32_t frame_index(int32_t number)
-{
-    return number > INT32_MIN ? number - 1 : number;
-}
 
 constexpr int32_t kMaxWithDepth = 8;
 
@@ -427,8 +421,8 @@ void ActionRun::doSimple(uint8_t code)
     case 0x15: {  // StringExtract
         need(3);
         const String whole(operand(2).getStringRef());
-        const int64_t first = int64_t(operand(1).toInt()) - 1;
-        const int32_t from = first < 0 ? 0 : (first > whole.length() ? whole.length() : int32_t(first));
+        const int32_t first = script_index(operand(1).toNumber());
+        const int32_t from = first < 0 ? 0 : (first > whole.length() ? whole.length() : first);
         int32_t count = operand(0).toInt();
         count = count < 0 ? 0 : (count > whole.length() - from ? whole.length() - from : count);
         operand(2).setString(String(whole.c_str() + from, count));
@@ -970,14 +964,14 @@ void ActionRun::doGotoFrame2(uint8_t flags)
             if (!string_to_number(frame.getStringRef().c_str(), &number)) {
                 return;
             }
-            sprite->gotoFrame(to_int32_pinned(number) - 1);
+            sprite->gotoFrame(script_index(number));
         }
     } else {
         const double number = frame.toNumber();
         if (std::isnan(number)) {
             return;
         }
-        sprite->gotoFrame(frame_index(frame.toInt()));
+        sprite->gotoFrame(script_index(number));
     }
     sprite->setPlayState(play ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 #include "swfcore/core/CString.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/Player.h"
+#include "swfcore/script/ScriptIndex.h"
 
 namespace swfcore {
 
@@ -185,12 +186,10 @@ void SpriteStandIn::callFrame(const ASValue& frame)
         }
         double number = 0;
         if (index < 0 && string_to_number(frame.getStringRef().c_str(), &number)) {
-            const int32_t pinned = to_int32_pinned(number);
-            index = pinned > INT32_MIN ? pinned - 1 : pinned;
+            index = script_index(number);
         }
     } else if (!frame.isUndefined()) {
-        const int32_t number = frame.toInt();
-        index = number > INT32_MIN ? number - 1 : number;
+        index = script_index(frame.toNumber());
     }
     StrongRef<SpriteStandIn> keep(this);
     for (int32_t i = 0; i < mFrameActions.size(); ++i) {
