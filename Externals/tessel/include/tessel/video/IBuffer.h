@@ -141,6 +141,9 @@ protected:
 
     void setFlagBits(u16 bits) { m_flags = static_cast<u16>(m_flags | bits); }
     void clearFlagBits(u16 bits) { m_flags = static_cast<u16>(m_flags & ~bits); }
+    // The driver went before the buffer: from now on the buffer works as one
+    // made without a driver.
+    void forgetDriver() { m_driver = nullptr; }
 
 private:
     static constexpr u8 MAP_DEPTH_MASK = 0x1F;

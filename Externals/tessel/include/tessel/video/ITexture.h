@@ -279,6 +279,9 @@ protected:
     void setFlags(u8 bits, bool on) { m_s->flags = static_cast<u8>(on ? (m_s->flags | bits) : (m_s->flags & ~bits)); }
     // A texture that is a part of an atlas names the atlas.
     void setParent(const boost::intrusive_ptr<ITexture>& parent) { m_parent = parent; }
+    // The driver went before the texture: from now on the texture works as
+    // one made without a driver.
+    void forgetDriver() { m_driver = nullptr; }
 
 public:
     // Everything of a texture beyond its name, size and id: where its data

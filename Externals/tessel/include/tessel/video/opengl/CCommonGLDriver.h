@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@ struct SGPUCapture;
 
 namespace tessel::video {
 
+class CGLDriverResources;
 class CGLQuery;
 class CGLScreenRenderTarget;
 class CGLSync;
@@ -66,6 +68,10 @@ public:
     // ---- end of GL textures ----
     // A GL buffer (CCommonGLDriverBuffer.h).
     boost::intrusive_ptr<IBuffer> createBuffer(const SBufferDesc& desc) override;
+    // The record through which the buffers and textures this driver made,
+    // and the GL deletions it queued, reach it; it lets go of them all when
+    // the driver goes.
+    const std::shared_ptr<CGLDriverResources>& getResources() const { return m_resources; }
 
     // ---- The 2D drawer's rectangle ----
     // A strip of four scratch vertices through the draw path.
@@ -219,6 +225,7 @@ protected:
     ITexture* m_boundTextures[64] = {};
 
 private:
+    std::shared_ptr<CGLDriverResources> m_resources;
     std::unique_ptr<CTextureManager> m_ownTextureManager;
     bool (*m_contextQuery)();
     u32 m_rangeMergeGap = 32;

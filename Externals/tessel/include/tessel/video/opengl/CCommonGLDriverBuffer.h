@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "tessel/video/opengl/CBuffer.h"
 #include "tessel/video/opengl/CCommonGLDriver.h"
 
@@ -21,6 +23,12 @@ public:
     // Uploads what changed; flag 4 writes by mapping, flag 1 invalidates.
     void update(u32 flags);
 
+    // The driver is going (its resource record calls this, on the main
+    // thread): with `releaseGL` the GL objects are deleted now; either way
+    // the buffer forgets them and the driver, and its destruction later
+    // frees only its own memory.
+    void detachFromDriver(bool releaseGL);
+
 protected:
     void bindImpl(u32 bindFlags, u32 extra) override;
     void unbindImpl(u32 a, u32 b) override;
@@ -31,6 +39,7 @@ protected:
     void addDirtyRangesImpl(const CDirtyRangeSet& ranges, u32 gap, u32 updateFlags) override;
 
 private:
+    // Only while the driver is there (getDriver() not null).
     CCommonGLDriver& driver() const { return *static_cast<CCommonGLDriver*>(getDriver()); }
     const gl::SDispatch& gl() const { return driver().gl(); }
     u32 target() const;
@@ -50,6 +59,8 @@ private:
     u32 memoryCounter() const { return (getFlags() & EBF_MEMORY_CATEGORY) != 0 ? 1 : 0; }
 
     u8* m_scratch = nullptr;
+    // How the buffer reaches its driver's record, which outlives the driver.
+    std::shared_ptr<CGLDriverResources> m_resources;
 };
 
 }  // namespace tessel::video

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "tessel/video/opengl/CCommonGLDriver.h"
 #include "tessel/video/opengl/CTexture.h"
@@ -43,6 +44,12 @@ public:
     // cache: it reads this and hands the cache clearing to the main thread.
     void noteUnitCached() { m_inUnitCache.store(true, std::memory_order_relaxed); }
 
+    // The driver is going (its resource record calls this, on the main
+    // thread): with `releaseGL` the GL texture is deleted now; either way
+    // the texture forgets it and the driver, and its destruction later
+    // frees only its own memory.
+    void detachFromDriver(bool releaseGL);
+
 protected:
     bool bindImpl(u32 bindFlags, u32 argument) override;
     // Lets go of the GL storage; a later bind starts over.
@@ -52,6 +59,7 @@ protected:
     void generateMipmapsImpl() override;
 
 private:
+    // Only while the driver is there (getDriver() not null).
     CCommonGLDriver& driver() const { return *static_cast<CCommonGLDriver*>(getDriver()); }
     const gl::SDispatch& gl() const { return driver().gl(); }
     // Binds the name through the caches on the main thread: on the active
@@ -68,6 +76,9 @@ private:
     void chargeMemory(s32 sign);
 
     std::atomic<bool> m_inUnitCache{false};
+    // How the texture reaches its driver's record, which outlives the
+    // driver.
+    std::shared_ptr<CGLDriverResources> m_resources;
 };
 
 }  // namespace tessel::video

@@ -32,6 +32,10 @@ u32 CBuffer::rotate()
 
 bool CBuffer::updateRangeOnMainThread(u32 offset, u32 size, const void* data, u32 flags, u32 timeoutMs)
 {
+    // Without a driver there is no GL to upload to.
+    if (getDriver() == nullptr) {
+        return false;
+    }
     const bool wait = (flags & EMTU_NO_WAIT) == 0;
     const void* bytes = data;
     // A waiting caller keeps its block alive itself: only a queued upload

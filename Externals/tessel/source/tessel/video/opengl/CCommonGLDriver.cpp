@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "CGLDriverResources.h"
 #include "tessel/scene/CBatchMeshBuffer.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ImageFormats.h"
@@ -28,6 +29,7 @@ bool frameworkContextIsCurrent()
 
 CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entries)
     : CGLDriverBase(device, entries),
+      m_resources(std::make_shared<CGLDriverResources>(*this)),
       m_ownTextureManager(std::make_unique<CTextureManager>(this)),
       m_contextQuery(&frameworkContextIsCurrent)
 {
@@ -39,6 +41,12 @@ CCommonGLDriver::CCommonGLDriver(CZkfDevice* device, const gl::SDispatch& entrie
 CCommonGLDriver::~CCommonGLDriver()
 {
     setTextureManager(nullptr);
+    // The textures only the manager held go the ordinary way first.
+    m_ownTextureManager.reset();
+    // Buffers and textures that others still hold, and deletions still
+    // queued, lose their GL objects while the context exists and never
+    // reach this driver again.
+    m_resources->detach();
 }
 
 boost::intrusive_ptr<IBuffer> CCommonGLDriver::createBuffer(const SBufferDesc& desc)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CGLDriverResources.h"
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/video/SBufferDesc.h"
 #include "tessel/video/opengl/CGLMainThreadRequest.h"
@@ -46,22 +47,44 @@ void deleteBufferNames(CCommonGLDriver& driver, u32 slot, const u32 (&names)[3],
 
 }  // namespace
 
-CCommonGLDriver::CBuffer::CBuffer(CCommonGLDriver* driver, const SBufferDesc& desc) : video::CBuffer(driver, desc) {}
+CCommonGLDriver::CBuffer::CBuffer(CCommonGLDriver* driver, const SBufferDesc& desc) : video::CBuffer(driver, desc)
+{
+    if (driver != nullptr) {
+        m_resources = driver->getResources();
+        m_resources->add(this);
+    }
+}
 
 CCommonGLDriver::CBuffer::~CBuffer()
 {
     unregisterFromGPUDebugger();
-    if ((getFlags() & EBF_DRIVER_MAPPING) != 0) {
-        if (m_scratch != nullptr) {
-            delete[] m_scratch;
-            m_scratch = nullptr;
-        } else {
+    // A scratch mapping is the buffer's own memory, whoever is left.
+    const bool glMapping = (getFlags() & EBF_DRIVER_MAPPING) != 0 && m_scratch == nullptr;
+    delete[] m_scratch;
+    m_scratch = nullptr;
+    if (!m_resources) {
+        return;
+    }
+    // Once the driver has gone, it has already deleted the GL objects.
+    m_resources->remove(this, [this, glMapping](CCommonGLDriver& /*driver*/) {
+        if (glMapping) {
             unmapImpl();
         }
-    }
-    if (isBound()) {
+        if (isBound()) {
+            unbindImpl(0, 0);
+        }
+    });
+}
+
+void CCommonGLDriver::CBuffer::detachFromDriver(bool releaseGL)
+{
+    if (releaseGL && isBound()) {
         unbindImpl(0, 0);
     }
+    m_names[0] = m_names[1] = m_names[2] = 0;
+    m_glFlags = static_cast<u16>(m_glFlags & ~(EGLF_MUST_REBIND | EGLF_DRAWN));
+    clearFlagBits(EBF_BOUND);
+    forgetDriver();
 }
 
 u32 CCommonGLDriver::CBuffer::target() const
@@ -107,6 +130,10 @@ void CCommonGLDriver::CBuffer::finishOffMainThread()
 
 void CCommonGLDriver::CBuffer::bindImpl(u32 bindFlags, u32 /*extra*/)
 {
+    // Without a driver there is no GL to bind to.
+    if (getDriver() == nullptr) {
+        return;
+    }
     if (!driver().callerHasContext()) {
         boost::intrusive_ptr<CBuffer> self(this);
         CGLMainThreadRequest::run(
@@ -170,7 +197,7 @@ void CCommonGLDriver::CBuffer::bindImpl(u32 bindFlags, u32 /*extra*/)
 
 void CCommonGLDriver::CBuffer::update(u32 flags)
 {
-    if (target() >= 4) {
+    if (target() >= 4 || getDriver() == nullptr) {
         return;
     }
     const bool rotated = rotateIfDrawn();
@@ -244,7 +271,7 @@ void CCommonGLDriver::CBuffer::uploadRanges(bool rotated, bool useMapping, bool 
 
 void CCommonGLDriver::CBuffer::updateRangeImpl(u32 offset, u32 size, const void* data, u32 mode, u32 /*extra*/)
 {
-    if (offset > getSize() || size > getSize() - offset) {
+    if (offset > getSize() || size > getSize() - offset || getDriver() == nullptr) {
         return;
     }
     const u32 gap = driver().getRangeMergeGap();
@@ -277,6 +304,9 @@ void CCommonGLDriver::CBuffer::updateRangeImpl(u32 offset, u32 size, const void*
 
 void CCommonGLDriver::CBuffer::addDirtyRangesImpl(const CDirtyRangeSet& ranges, u32 gap, u32 updateFlags)
 {
+    if (getDriver() == nullptr) {
+        return;
+    }
     if (!driver().queryFeature(EVDF_HW_MAP_BUFFER_RANGE) || !driver().queryFeature(EVDF_HW_MAP_UNSYNCHRONIZED)) {
         updateFlags &= ~4u;
     }
@@ -286,7 +316,7 @@ void CCommonGLDriver::CBuffer::addDirtyRangesImpl(const CDirtyRangeSet& ranges, 
 
 void* CCommonGLDriver::CBuffer::mapImpl(u32 access, u32 offset, u32 size, u32 mapFlags)
 {
-    if (target() >= 4 || access > EBMA_READ_WRITE) {
+    if (target() >= 4 || access > EBMA_READ_WRITE || getDriver() == nullptr) {
         return nullptr;
     }
     CCommonGLDriver& d = driver();
@@ -330,6 +360,12 @@ void* CCommonGLDriver::CBuffer::mapImpl(u32 access, u32 offset, u32 size, u32 ma
 
 void CCommonGLDriver::CBuffer::unmapImpl()
 {
+    if (getDriver() == nullptr) {
+        delete[] m_scratch;
+        m_scratch = nullptr;
+        m_glFlags = static_cast<u16>(m_glFlags & ~EGLF_SCRATCH_MAPPING);
+        return;
+    }
     bindName(getCurrentGLName());
     const gl::GLenum glTarget = gl::kBufferTargets[target() & 3];
     if ((m_glFlags & EGLF_SCRATCH_MAPPING) != 0) {
@@ -348,6 +384,9 @@ void CCommonGLDriver::CBuffer::unmapImpl()
 
 void CCommonGLDriver::CBuffer::flushMappedRangeImpl(u32 offset, u32 size)
 {
+    if (getDriver() == nullptr) {
+        return;
+    }
     bindName(getCurrentGLName());
     gl::call(gl().glFlushMappedBufferRange, gl::kBufferTargets[target() & 3], static_cast<gl::GLintptr>(offset),
              static_cast<gl::GLsizeiptr>(size));
@@ -356,7 +395,7 @@ void CCommonGLDriver::CBuffer::flushMappedRangeImpl(u32 offset, u32 size)
 void CCommonGLDriver::CBuffer::unbindImpl(u32 /*a*/, u32 /*b*/)
 {
     m_glFlags = static_cast<u16>(m_glFlags & ~(EGLF_MUST_REBIND | EGLF_DRAWN));
-    if (target() >= 4 || m_names[0] == 0) {
+    if (target() >= 4 || m_names[0] == 0 || getDriver() == nullptr) {
         m_names[0] = m_names[1] = m_names[2] = 0;
         return;
     }
@@ -370,13 +409,11 @@ void CCommonGLDriver::CBuffer::unbindImpl(u32 /*a*/, u32 /*b*/)
     const bool boundInMainContext = d.getBoundBuffer(slot) == names[current];
     if ((!d.isMainThread() && boundInMainContext) || !d.callerHasContext()) {
         // The main context may still have the name bound: it deletes it.
-        CCommonGLDriver* owner = &d;
-        CGLMainThreadRequest::run(
-            d,
-            [owner, slot, names, count, current, counter, size] {
-                deleteBufferNames(*owner, slot, names, count, current, counter, size);
-            },
-            false, 0);
+        // The deletion goes through the driver's record, which the driver
+        // empties when it goes.
+        m_resources->postDeletion([slot, names, count, current, counter, size](CCommonGLDriver& owner) {
+            deleteBufferNames(owner, slot, names, count, current, counter, size);
+        });
     } else {
         deleteBufferNames(d, slot, names, count, current, counter, size);
     }
@@ -385,6 +422,9 @@ void CCommonGLDriver::CBuffer::unbindImpl(u32 /*a*/, u32 /*b*/)
 
 boost::intrusive_ptr<IBuffer> CCommonGLDriver::CBuffer::clone(const SBufferDesc& desc) const
 {
+    if (getDriver() == nullptr) {
+        return new CBuffer(nullptr, desc);
+    }
     CCommonGLDriver& d = driver();
     if (getClientData() != nullptr || !d.queryFeature(EVDF_HW_MAP_BUFFER_READ) || !isBound()) {
         return new CBuffer(&d, desc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CGLDriverResources.h"
 #include "tessel/video/E_VIDEO_DRIVER_FEATURE.h"
 #include "tessel/video/SPixelFormatDesc.h"
 #include "tessel/video/opengl/CGLTextureDeletionTask.h"
@@ -61,13 +62,35 @@ CCommonGLDriver::CTexture::CTexture(const char* name, CCommonGLDriver* driver, c
                                     u32 requestedFormat, u32 requestedLayout)
     : video::CTexture(name, driver, desc, requestedFormat, requestedLayout)
 {
+    if (driver != nullptr) {
+        m_resources = driver->getResources();
+        m_resources->add(this);
+    }
 }
 
 CCommonGLDriver::CTexture::~CTexture()
 {
-    if ((getFlags() & EF_BOUND) != 0 || m_glName != 0) {
+    if (!m_resources) {
+        return;
+    }
+    // Once the driver has gone, it has already deleted the GL texture.
+    m_resources->remove(this, [this](CCommonGLDriver& /*driver*/) {
+        if ((getFlags() & EF_BOUND) != 0 || m_glName != 0) {
+            unbindImpl(0, 0);
+        }
+    });
+}
+
+void CCommonGLDriver::CTexture::detachFromDriver(bool releaseGL)
+{
+    if (releaseGL && ((getFlags() & EF_BOUND) != 0 || m_glName != 0)) {
         unbindImpl(0, 0);
     }
+    m_glName = 0;
+    m_mustRebind = 0;
+    m_inUnitCache.store(false, std::memory_order_relaxed);
+    setFlags(EF_BOUND | EF_BIND_FAILED, false);
+    forgetDriver();
 }
 
 u32 CCommonGLDriver::CTexture::glTarget(u32 type)
@@ -131,6 +154,10 @@ void CCommonGLDriver::CTexture::finishOffMainThread()
 
 bool CCommonGLDriver::CTexture::bindImpl(u32 bindFlags, u32 /*argument*/)
 {
+    // Without a driver there is no GL to bind to.
+    if (getDriver() == nullptr) {
+        return false;
+    }
     CCommonGLDriver& d = driver();
     if (!d.callerHasContext()) {
         // The bind runs on the main thread later; it has not run yet.
@@ -190,6 +217,9 @@ bool CCommonGLDriver::CTexture::bindImpl(u32 bindFlags, u32 /*argument*/)
 
 bool CCommonGLDriver::CTexture::update(bool fullUpload)
 {
+    if (getDriver() == nullptr) {
+        return false;
+    }
     if ((getDirtyFlags() & SAMPLER_DIRTY) != 0) {
         sendSamplerState();
     }
@@ -363,6 +393,9 @@ bool CCommonGLDriver::CTexture::upload(bool fullUpload)
 
 void CCommonGLDriver::CTexture::generateMipmapsImpl()
 {
+    if (getDriver() == nullptr) {
+        return;
+    }
     CCommonGLDriver& d = driver();
     const gl::SDispatch& g = gl();
     const u32 target = glTarget(getType());
@@ -402,6 +435,11 @@ void CCommonGLDriver::CTexture::chargeMemory(s32 sign)
 
 bool CCommonGLDriver::CTexture::unbindImpl(u32 /*flags*/, u32 /*argument*/)
 {
+    if (getDriver() == nullptr) {
+        m_glName = 0;
+        setFlags(EF_BOUND | EF_BIND_FAILED, false);
+        return false;
+    }
     CCommonGLDriver& d = driver();
     const u32 name = m_glName;
     const bool renderTarget = (getFlags() & EF_RENDER_TARGET) != 0;

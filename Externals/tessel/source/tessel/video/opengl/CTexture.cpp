@@ -11,6 +11,10 @@ namespace tessel::video {
 
 bool CTexture::bindOnMainThread(u32 flags, u32 timeoutMs)
 {
+    // Without a driver there is no GL to bind to.
+    if (getDriver() == nullptr) {
+        return false;
+    }
     // The dirty bits travel with the texture, so the bind sees them on
     // whichever thread it runs.
     if ((flags & EMTB_DISCARD) != 0) {
