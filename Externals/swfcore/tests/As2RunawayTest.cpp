@@ -81,34 +81,31 @@ TEST(As2Runaway, ASetterThatWritesItsOwnPropertyEndsAtTheDepthLimit)
 
 TEST(As2Runaway, ASpriteCallingItsOwnFrameEndsAtTheDepthLimit)
 {
-    LoadedMovie movie(as2_movie(R"({"type": "sprite", "id": 5, "tags": [
-                                    {"type": "action", "script": "push \"in\"\ntrace\npush 1\ncall"},
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"a plain call", R"("push \"in\"\ntrace\npush 1\ncall")"},
+        // The frame's buffer declares its names first, so every nested call
+        // goes through the declaration again before it calls once more.
+        {"through the frame's constant pool", R"("constantpool \"in\" \"_root\"\npush c8:0\ntrace\npush 1\ncall")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedMovie movie(as2_movie(std::string(R"({"type": "sprite", "id": 5, "tags": [
+                                    {"type": "action", "script": )") +
+                                        c.script + R"(},
                                     {"type": "frame"}]},
                                   {"type": "place", "depth": 1, "id": 5, "name": "a"})",
-                                ""));
-    movie.advance();
-    const std::string printed = movie.output();
-    // The frame's own run, then one nested call per level the limit allows.
-    EXPECT_EQ(count_of(printed, "in\n"), swfcore::Player::kMaxCallDepth + 1);
-    EXPECT_EQ(count_of(printed, kDepthLimit), 1);
-    EXPECT_EQ(movie.player.getCallDepth(), 0);
-}
-
-TEST(As2Runaway, ASpriteCallingItsOwnFrameThroughItsConstantPoolEndsAtTheDepthLimit)
-{
-    // The frame's buffer declares its names first, so every nested call
-    // goes through the declaration again before it calls once more.
-    LoadedMovie movie(as2_movie(R"({"type": "sprite", "id": 5, "tags": [
-                                    {"type": "action", "script":
-                                     "constantpool \"in\" \"_root\"\npush c8:0\ntrace\npush 1\ncall"},
-                                    {"type": "frame"}]},
-                                  {"type": "place", "depth": 1, "id": 5, "name": "a"})",
-                                ""));
-    movie.advance();
-    const std::string printed = movie.output();
-    EXPECT_EQ(count_of(printed, "in\n"), swfcore::Player::kMaxCallDepth + 1);
-    EXPECT_EQ(count_of(printed, kDepthLimit), 1);
-    EXPECT_EQ(movie.player.getCallDepth(), 0);
+                                    ""));
+        movie.advance();
+        const std::string printed = movie.output();
+        // The frame's own run, then one nested call per level the limit
+        // allows.
+        EXPECT_EQ(count_of(printed, "in\n"), swfcore::Player::kMaxCallDepth + 1);
+        EXPECT_EQ(count_of(printed, kDepthLimit), 1);
+        EXPECT_EQ(movie.player.getCallDepth(), 0);
+    }
 }
 
 TEST(As2Runaway, PlacementsAtAnOccupiedDepthStopNestingAtTheDepthLimit)
