@@ -255,6 +255,33 @@ TEST(SwfRun, ButtonsThatShowButtonsWithoutEndAreCutShort)
     }
 }
 
+// In a bytecode movie a placed sprite is constructed as a MovieClip, whose
+// constructor builds its first frame: a sprite that places itself twice at
+// one depth would double its levels down to the depth limit. The first
+// refusal cuts the nested first frames, so the movie ends at once, with a
+// few limit reports.
+TEST(SwfRun, ABytecodeSpriteThatPlacesItselfTwiceStopsAtTheDepthLimit)
+{
+    zktest::TempFolder dir("swfrun");
+    dir.Write("self.json",
+              R"({"version": 10, "as3": true, "width": 100, "height": 100, "rate": 10, "tags": [)"
+              R"({"type": "abc", "name": "main", "script": "method $m\nend\nbody $m\n  returnvoid\nend\n)"
+              R"(script\n  init $m\nend\n"},)"
+              R"( {"type": "sprite", "id": 5, "tags": [{"type": "place", "depth": 1, "id": 5, "name": "x"},)"
+              R"( {"type": "place", "depth": 1, "id": 5, "name": "y"}, {"type": "frame"}]},)"
+              R"( {"type": "place", "depth": 1, "id": 5, "name": "a"}, {"type": "frame"}]})");
+    tool(quoted(SWF_BUILD_PROGRAM) + " " + quoted(dir / "self.json") + " " + quoted(dir / "self.swf"));
+    const Streams run = swfrun_streams("--frames 2 " + quoted(dir / "self.swf"), dir);
+    EXPECT_EQ(run.exitCode, 0);
+    size_t reports = 0;
+    for (size_t at = run.errors.find("call depth limit reached"); at != std::string::npos;
+         at = run.errors.find("call depth limit reached", at + 1)) {
+        ++reports;
+    }
+    EXPECT_GE(reports, 1u);
+    EXPECT_LE(reports, 16u) << run.errors.substr(0, 400);
+}
+
 TEST(SwfRun, RefusedInputsExitWithAnErrorOnStandardError)
 {
     zktest::TempFolder dir("swfrun");

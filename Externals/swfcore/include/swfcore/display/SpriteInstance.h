@@ -211,6 +211,8 @@ private:
 
     // Marks the nested first frames above a refused one to end early.
     void cutEnclosingFrames();
+    // The same from `first` (included) up.
+    static void cutFramesFrom(SpriteInstance* first);
     CharacterDef* findDefinition(int32_t characterId, const String* className, int32_t* foundId);
     void callFrameScript(StrongRef<ASFunction>& script);
     void removeChildrenNotPlacedAtFirstFrame();

@@ -173,6 +173,9 @@ public:
     bool enterCall();
     void leaveCall() { --mCallDepth; }
     int32_t getCallDepth() const { return mCallDepth; }
+    // How many calls the depth limit has refused so far: a frame being built
+    // learns from it that something it started hit the limit.
+    uint32_t getRefusedCalls() const { return mRefusedCalls; }
 
     // What a running bytecode call holds: its function, registers, operand
     // stack and scope stack. Each call links its frame while it runs, and
@@ -265,6 +268,7 @@ private:
     Array<ASObject*> mMarkStack;
     bool mDraining = false;
     int32_t mCallDepth = 0;
+    uint32_t mRefusedCalls = 0;
     RunningFrame* mRunningFrames = nullptr;
     int64_t mInstructionsLeft = -1;
     bool mBudgetReported = false;

@@ -501,14 +501,23 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
         mActionList.clear();
     }
     if (const Array<ExecuteTag*>* tags = definition->getPlaylist(frame)) {
+        Player* player = getPlayer();
         for (ExecuteTag* tag : *tags) {
             if (mFrameTagsCut) {
                 break;
             }
+            const uint32_t refused = player != nullptr ? player->getRefusedCalls() : 0;
             if (stateOnly) {
                 tag->executeState(this);
             } else {
                 tag->execute(this);
+            }
+            // Whatever hit the depth limit under this tag (a nested frame, a
+            // constructor, a call), this frame is nested as deeply: the
+            // nested first frames stop here instead of starting siblings
+            // that would hit it again.
+            if (player != nullptr && player->getRefusedCalls() != refused) {
+                cutFramesFrom(this);
             }
         }
     }
@@ -530,10 +539,17 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
 
 void SpriteInstance::cutEnclosingFrames()
 {
-    // Every sprite up the chain that is building a frame while its own
-    // parent builds one is a nested first frame; the outermost frame, the
-    // one a timeline or a script started, runs on.
-    for (Character* c = getParent(); c != nullptr && c->is(kSpriteClassId); c = c->getParent()) {
+    if (Character* parent = getParent(); parent != nullptr && parent->is(kSpriteClassId)) {
+        cutFramesFrom(static_cast<SpriteInstance*>(parent));
+    }
+}
+
+void SpriteInstance::cutFramesFrom(SpriteInstance* first)
+{
+    // Every sprite from `first` up the chain that is building a frame while
+    // its own parent builds one is a nested first frame; the outermost
+    // frame, the one a timeline or a script started, runs on.
+    for (Character* c = first; c != nullptr && c->is(kSpriteClassId); c = c->getParent()) {
         SpriteInstance* sprite = static_cast<SpriteInstance*>(c);
         Character* above = sprite->getParent();
         if (sprite->mFrameTagsRunning == 0 || above == nullptr || !above->is(kSpriteClassId) ||

@@ -346,6 +346,7 @@ void Player::drainMarkStack()
 bool Player::enterCall()
 {
     if (mCallDepth >= kMaxCallDepth) {
+        ++mRefusedCalls;
         log_error("error: call depth limit reached\n");
         return false;
     }
