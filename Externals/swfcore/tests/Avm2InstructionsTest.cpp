@@ -222,11 +222,7 @@ TEST(Avm2Instructions, TraceWhatThePublishedMachineComputes)
     for (const Case& c : cases) {
         for (const bool optimized : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (optimized ? " (optimized)" : ""));
-            ScopedLibrary library;
-            Player player;
-            auto abc = swftest::read_abc(player, swftest::assemble_abc(c.source, optimized), optimized);
-            swftest::run_entry_script(player, *abc);
-            const swftest::Printed printed = swftest::take_prints(library.host);
+            const swftest::Printed printed = swftest::run_program(c.source, optimized);
             EXPECT_EQ(printed.out, c.trace);
             EXPECT_EQ(printed.errors, "");
         }

@@ -28,12 +28,7 @@ swftest::Printed runProgram(const std::string& source, int64_t budget = -1)
 {
     swftest::Printed first;
     for (const bool optimized : {false, true}) {
-        ScopedLibrary library;
-        Player player;
-        player.setInstructionBudget(budget);
-        auto abc = swftest::read_abc(player, swftest::assemble_abc(source, optimized), optimized);
-        swftest::run_entry_script(player, *abc);
-        const swftest::Printed printed = swftest::take_prints(library.host);
+        const swftest::Printed printed = swftest::run_program(source, optimized, budget);
         if (!optimized) {
             first = printed;
         } else {

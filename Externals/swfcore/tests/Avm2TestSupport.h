@@ -52,8 +52,8 @@ inline swfcore::StrongRef<swfcore::abc_def> read_abc(swfcore::Player& player, co
     return abc;
 }
 
-// Runs a block's entry script the way the root movie will: through
-// call_method with room for 1000 values, a plain object as this; then the
+// Runs a block's entry script alone through call_method, with room for
+// 1000 values and a plain object with the script's slots as this; then the
 // script initialisers are let go.
 inline void run_entry_script(swfcore::Player& player, swfcore::abc_def& abc)
 {
@@ -63,6 +63,7 @@ inline void run_entry_script(swfcore::Player& player, swfcore::abc_def& abc)
     }
     swfcore::StrongRef<swfcore::ASObject> root(new (swfcore::swf_new(sizeof(swfcore::ASObject)))
                                                    swfcore::ASObject(&player));
+    abc.giveScriptSlots(root.get(), abc.getScriptCount() - 1);
     swfcore::ASEnvironment env(&player, 1000);
     swfcore::ASValue result;
     swfcore::call_method(result, swfcore::ASValue(entry), &env, swfcore::ASValue(root.get()), 0, env.stackSize() - 1,
@@ -70,8 +71,7 @@ inline void run_entry_script(swfcore::Player& player, swfcore::abc_def& abc)
     abc.releaseScriptInits();
 }
 
-// Everything printed at level 0 (traces and log lines) joined, and the
-// errors (level 1) apart.
+// Everything traced and logged joined, and the errors apart.
 struct Printed {
     std::string out;
     std::string errors;
@@ -85,6 +85,18 @@ inline Printed take_prints(RecordingHost& host)
     }
     host.prints.clear();
     return printed;
+}
+
+// What a block's scripts print, the block assembled in one layout and run
+// with an instruction budget (-1: none) in a player of its own.
+inline Printed run_program(const std::string& source, bool optimized, int64_t budget = -1)
+{
+    ScopedLibrary library;
+    swfcore::Player player;
+    player.setInstructionBudget(budget);
+    auto abc = read_abc(player, assemble_abc(source, optimized), optimized);
+    run_entry_script(player, *abc);
+    return take_prints(library.host);
 }
 
 // Runs `code` as the body of the entry script of the block `skeleton`

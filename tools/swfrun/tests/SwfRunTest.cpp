@@ -17,6 +17,7 @@ std::string read_file(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+using swfruntest::json_text;
 using swfruntest::quoted;
 
 // Runs a tool of ours and fails the test unless it succeeds.
@@ -140,23 +141,6 @@ TEST(SwfRun, ConstructsTheMoviesClassAndReportsWhatItLeavesUncaught)
     EXPECT_NE(run.errors.find("uncaught exception in constructor: no stage"), std::string::npos) << run.errors;
 }
 
-// The text as a JSON string.
-std::string json_string(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // The movie's own class and a class SymbolClass binds to a sprite its
 // timeline places: the entry script runs, then the root's constructor, whose
 // super() builds the first frame, in which the sprite is placed, named and
@@ -169,7 +153,7 @@ TEST(SwfRun, ConstructsTheMoviesClassAndTheClassesBoundToItsSprites)
     const std::string script = read_file(std::string(SWFRUN_FIXTURES) + "/bound.abcs");
     dir.Write("bound.json", R"({"version": 10, "as3": true, "width": 100, "height": 100, "rate": 10, "tags": [)"
                             R"({"type": "abc", "name": "main", "script": )" +
-                                json_string(script) +
+                                json_text(script) +
                                 R"(}, {"type": "sprite", "id": 5, "tags": [{"type": "frame"}]},)"
                                 R"( {"type": "symbols", "entries": [[5, "Ball"], [0, "Doc"]]},)"
                                 R"( {"type": "place", "depth": 1, "id": 5, "name": "ball"},)"

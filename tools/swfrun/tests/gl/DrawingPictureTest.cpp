@@ -16,6 +16,7 @@
 
 namespace drawing_picture_test {
 
+using swfruntest::json_text;
 using swfruntest::quoted;
 using swfwrite::curve_to;
 using swfwrite::ShapeColor;
@@ -68,22 +69,6 @@ ShapeDescription drawing_shape()
                    curve_to(2200, 1000, 2200, 1700)};
     shape.paths = {swfwrite::rectangle_path(200, 200, 1400, 1000, 1), round};
     return shape;
-}
-
-std::string json_text(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 // The entry script of a bytecode movie: each call on the root's graphics.

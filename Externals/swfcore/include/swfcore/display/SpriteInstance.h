@@ -209,10 +209,9 @@ private:
         StrongRef<ASFunction> function;
     };
 
-    // Marks the nested first frames above a refused one to end early.
-    void cutEnclosingFrames();
-    // The same from `first` (included) up.
-    static void cutFramesFrom(SpriteInstance* first);
+    // Marks the nested first frames from this one up to end early, once
+    // something under this one's frame hit the call-depth limit.
+    void cutNestedFrames();
     CharacterDef* findDefinition(int32_t characterId, const String* className, int32_t* foundId);
     void callFrameScript(StrongRef<ASFunction>& script);
     void removeChildrenNotPlacedAtFirstFrame();

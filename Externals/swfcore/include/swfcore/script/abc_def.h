@@ -98,6 +98,10 @@ public:
     // register classes and give static variables their first values there,
     // which the entry script's code reads at once. Then releases them.
     void runScripts(ASObject* self, int32_t stackSize);
+    // Gives the global object a script runs on room for the script's slots
+    // (getglobalslot, getslot on the global scope); an object with traits of
+    // its own keeps their numbering.
+    void giveScriptSlots(ASObject* global, int32_t script) const;
     void releaseScriptInits();
     // Marks every method function object live in the running cycle.
     void markAlive();

@@ -480,10 +480,10 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
     }
     // A new child runs its first frame while it is placed, so a sprite that
     // places itself (or a pair that place each other) nests without end; the
-    // frames count as call levels and the innermost one is left empty.
+    // frames count as call levels and the innermost one is left empty (the
+    // frame that placed it then cuts the nested frames, below).
     const CallDepthScope depth(getPlayer());
     if (!depth.entered()) {
-        cutEnclosingFrames();
         return;
     }
     ++mFrameTagsRunning;
@@ -517,7 +517,7 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
             // nested first frames stop here instead of starting siblings
             // that would hit it again.
             if (player != nullptr && player->getRefusedCalls() != refused) {
-                cutFramesFrom(this);
+                cutNestedFrames();
             }
         }
     }
@@ -537,19 +537,12 @@ void SpriteInstance::executeFrameTags(int32_t frame, bool stateOnly)
     }
 }
 
-void SpriteInstance::cutEnclosingFrames()
+void SpriteInstance::cutNestedFrames()
 {
-    if (Character* parent = getParent(); parent != nullptr && parent->is(kSpriteClassId)) {
-        cutFramesFrom(static_cast<SpriteInstance*>(parent));
-    }
-}
-
-void SpriteInstance::cutFramesFrom(SpriteInstance* first)
-{
-    // Every sprite from `first` up the chain that is building a frame while
+    // Every sprite from this one up the chain that is building a frame while
     // its own parent builds one is a nested first frame; the outermost
     // frame, the one a timeline or a script started, runs on.
-    for (Character* c = first; c != nullptr && c->is(kSpriteClassId); c = c->getParent()) {
+    for (Character* c = this; c != nullptr && c->is(kSpriteClassId); c = c->getParent()) {
         SpriteInstance* sprite = static_cast<SpriteInstance*>(c);
         Character* above = sprite->getParent();
         if (sprite->mFrameTagsRunning == 0 || above == nullptr || !above->is(kSpriteClassId) ||

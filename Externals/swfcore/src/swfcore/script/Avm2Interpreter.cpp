@@ -336,22 +336,6 @@ private:
         text += name.c_str();
         mAbc->getRegistry()->reportMissing("method", String(""), String(text.c_str()));
     }
-    // A script's init runs with its global object as this; the script's
-    // slots (getglobalslot, getslot on the global scope) live there. An
-    // object that carries traits of its own keeps its numbering.
-    void giveGlobalItsSlots()
-    {
-        ASObject* global = mRegisters.size() > 0 ? mRegisters[0].toObject() : nullptr;
-        if (global == nullptr || global->getTraits() != nullptr) {
-            return;
-        }
-        for (int32_t i = 0; i < mAbc->getScriptCount(); ++i) {
-            const TraitsInfo& script = mAbc->getScriptTraits(i);
-            if (script.init == mFunction->getMethodIndex() && global->getSlotCount() < script.nextSlot - 1) {
-                global->setSlotCount(script.nextSlot - 1);
-            }
-        }
-    }
     bool popCall(uint32_t& argc, ASValue& receiver, ASEnvironment& callEnv);
     // callproplex (`lex`) calls with a null this.
     bool callProperty(bool keep, bool lex = false);
@@ -577,7 +561,6 @@ void Avm2Run::run()
     }
     // Register numbers are checked before every use.
     ASValue* r = mRegisters.data();
-    giveGlobalItsSlots();
     uint32_t a = 0;
     uint32_t b = 0;
     int32_t nameId = 0;
@@ -1239,14 +1222,21 @@ void Avm2Run::run()
         case 0xA4:
         case 0xA5:
         case 0xA6:
+        case 0xA7:
         case 0xA8:
         case 0xA9:
+        case 0xAA:
         case 0xAB:
         case 0xAC:
         case 0xAD:
         case 0xAE:
         case 0xAF:
-        case 0xB0: {  // two operands, the result in the lower one
+        case 0xB0:
+        case 0xB1:
+        case 0xB4:
+        case 0xC5:
+        case 0xC6:
+        case 0xC7: {  // two operands, the result in the lower one
             if (!need(2)) {
                 return;
             }
@@ -1294,8 +1284,41 @@ void Avm2Run::run()
             case 0xAF:
                 x.setBool(x.toNumber() > y.toNumber());
                 break;
-            default:
+            case 0xB0:
                 x.setBool(x.toNumber() >= y.toNumber());
+                break;
+            case 0xA7:  // urshift: an unsigned result
+                x.setNumber(double(uint32_t(avm2_wrap_int(x)) >> (uint32_t(avm2_wrap_int(y)) & 31)));
+                break;
+            case 0xAA:
+                x.setNumber(double(avm2_wrap_int(x) ^ avm2_wrap_int(y)));
+                break;
+            case 0xB1: {  // instanceof: the class chain, else the prototypes
+                ASObject* type = y.toObject();
+                ASClass* asClass = as_class_cast(type);
+                x.setBool(asClass != nullptr ? as_3_function::isInstanceOf(x, asClass)
+                                             : type != nullptr && x.instanceOf(type));
+                break;
+            }
+            case 0xB4: {  // in: name below, object on top
+                ASObject* object = y.toObject();
+                bool found = false;
+                if (object != nullptr) {
+                    String scratch;
+                    const String text = x.toString(scratch);
+                    found = as_3_function::hasProperty(y, object->getNameId(text), text) != nullptr;
+                }
+                x.setBool(found);
+                break;
+            }
+            case 0xC5:
+                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) + avm2_wrap_int(y)));
+                break;
+            case 0xC6:
+                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) - avm2_wrap_int(y)));
+                break;
+            case 0xC7:
+                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) * avm2_wrap_int(y)));
                 break;
             }
             drop();
@@ -1496,56 +1519,6 @@ void Avm2Run::run()
             } else {
                 r[a].setNumber(r[a].toNumber() + step);
             }
-            break;
-        }
-        case 0xA7:
-        case 0xAA:
-        case 0xB1:
-        case 0xB4:
-        case 0xC5:
-        case 0xC6:
-        case 0xC7: {  // two operands, the result in the lower one
-            if (!need(2)) {
-                return;
-            }
-            ASValue& x = s[sp - 2];
-            const ASValue& y = s[sp - 1];
-            switch (op) {
-            case 0xA7:  // urshift: an unsigned result
-                x.setNumber(double(uint32_t(avm2_wrap_int(x)) >> (uint32_t(avm2_wrap_int(y)) & 31)));
-                break;
-            case 0xAA:
-                x.setNumber(double(avm2_wrap_int(x) ^ avm2_wrap_int(y)));
-                break;
-            case 0xB1: {  // instanceof: the class chain, else the prototypes
-                ASObject* type = y.toObject();
-                ASClass* asClass = as_class_cast(type);
-                x.setBool(asClass != nullptr ? as_3_function::isInstanceOf(x, asClass)
-                                             : type != nullptr && x.instanceOf(type));
-                break;
-            }
-            case 0xB4: {  // in: name below, object on top
-                ASObject* object = y.toObject();
-                bool found = false;
-                if (object != nullptr) {
-                    String scratch;
-                    const String text = x.toString(scratch);
-                    found = as_3_function::hasProperty(y, object->getNameId(text), text) != nullptr;
-                }
-                x.setBool(found);
-                break;
-            }
-            case 0xC5:
-                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) + avm2_wrap_int(y)));
-                break;
-            case 0xC6:
-                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) - avm2_wrap_int(y)));
-                break;
-            default:
-                x.setNumber(avm2_int_result(int64_t(avm2_wrap_int(x)) * avm2_wrap_int(y)));
-                break;
-            }
-            drop();
             break;
         }
         default:

@@ -694,6 +694,14 @@ as_3_function* abc_def::getEntryScript() const
     return mScriptInits.empty() ? nullptr : getMethod(mScriptInits[mScriptInits.size() - 1]);
 }
 
+void abc_def::giveScriptSlots(ASObject* global, int32_t script) const
+{
+    if (global != nullptr && global->getTraits() == nullptr && script >= 0 && script < mScripts.size() &&
+        global->getSlotCount() < mScripts[script].nextSlot - 1) {
+        global->setSlotCount(mScripts[script].nextSlot - 1);
+    }
+}
+
 void abc_def::runScripts(ASObject* self, int32_t stackSize)
 {
     const int32_t count = mScriptInits.size();
@@ -703,6 +711,7 @@ void abc_def::runScripts(ASObject* self, int32_t stackSize)
             continue;
         }
         const StrongRef<as_3_function> running(script);
+        giveScriptSlots(self, i);
         const char* name = i + 1 == count ? "<Entry Script>" : "<Script>";
         ASEnvironment env(mPlayer, stackSize);
         ASValue result;
