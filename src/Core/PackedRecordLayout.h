@@ -58,8 +58,12 @@ constexpr uint32_t MinimumSize(std::span<const Field> fields)
 // 2 included, means coins.
 constexpr int32_t kCurrencyCash = 1;
 
-constexpr Field kElementTemplates[] = {kNameField, Int("type", 64), Int("coin_bonus", 68), Int("qte_speed", 76),
-                                       Int("qte_value", 80)};
+// The race reads the last three of the piece under a car: the share of its
+// turning a piece allows (percent), whether the car keeps the piece's slope
+// (0 flattens its heading) and the boost a stunt on it gives.
+constexpr Field kElementTemplates[] = {
+    kNameField,           Int("type", 64),      Int("coin_bonus", 68), Int("turn_percentage", 72),
+    Int("qte_speed", 76), Int("qte_value", 80), Int("keep_slope", 84), Int("boost", 88)};
 constexpr Field kElementUpgrades[] = {
     kNameField,          Int("level_required", 64), Int("price", 68),          Int("currency", 72),
     Int("value_76", 76), Int("build_minutes", 80),  Int("period_minutes", 84), Int("period_amount", 88),

@@ -31,6 +31,9 @@ constexpr int32_t kMissingLevelXP = 600000;
 // The field offsets the lookups read.
 constexpr uint32_t kTemplateTypeOffset = 64;
 constexpr uint32_t kTemplateCoinBonusOffset = 68;
+constexpr uint32_t kTemplateTurnPercentageOffset = 72;
+constexpr uint32_t kTemplateKeepSlopeOffset = 84;
+constexpr uint32_t kTemplateBoostOffset = 88;
 constexpr uint32_t kUpgradeField76Offset = 76;
 constexpr uint32_t kUpgradeBuildMinutesOffset = 80;
 constexpr uint32_t kUpgradePeriodMinutesOffset = 84;
@@ -204,6 +207,21 @@ float DataManager::GetElementTemplateValue(std::string_view name) const
 {
     const uint8_t* record = GetElementTemplate(name);
     return record ? static_cast<float>(layout::Record(record).Int(kTemplateCoinBonusOffset)) : 0.0f;
+}
+
+int32_t DataManager::GetTemplateTurnPercentage(const uint8_t* record)
+{
+    return layout::Record(record).Int(kTemplateTurnPercentageOffset);
+}
+
+int32_t DataManager::GetTemplateKeepSlope(const uint8_t* record)
+{
+    return layout::Record(record).Int(kTemplateKeepSlopeOffset);
+}
+
+int32_t DataManager::GetTemplateBoost(const uint8_t* record)
+{
+    return layout::Record(record).Int(kTemplateBoostOffset);
 }
 
 bool DataManager::IsTrackPiece(std::string_view name) const

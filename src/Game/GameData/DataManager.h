@@ -10,11 +10,13 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/GameData/UserData.h"
+#include "Game/Town/LanePoint.h"
 #include "sociallib/CDynamicMemoryStream.h"
 #include "tessel/core/vector3d.h"
 
 class DistanceBasedAnimatedElement;
 class RacePath;
+class TrackItem;
 class TrafficVehicle;
 class TycoonObject;
 namespace tessel {
@@ -76,6 +78,23 @@ public:
         uint8_t locked = 0;
         uint8_t padding[2] = {};
     };
+
+    // One placed piece in a list of track pieces, in driving order.
+    struct TrackElement {
+        // The piece itself (not owned: the town objects' manager has it).
+        TrackItem* item = nullptr;
+        // Whether the piece is driven from its first lane point to its last.
+        bool alongPath = true;
+        // In the piece's frame, in tiles.
+        std::vector<LanePoint> lanePoints;
+        tessel::core::quaternion orientation;
+        // In tiles; the world position is 300 times each coordinate taken
+        // down to a multiple of 0.5.
+        tessel::core::vector3df gridPosition;
+        // The side a vehicle leaves through: 0 -x, 1 -z, 2 +x, 3 +z.
+        int32_t exitDirection = 0;
+    };
+    using TrackList = std::vector<TrackElement>;
 
     // The buildings town vehicles visit, in id order; the template of an id
     // is "BDG_US_" and the id in upper case.
@@ -160,6 +179,11 @@ public:
     int32_t GetElementType(std::string_view name) const;
     // The template's coin bonus as a float; 0 for a missing name.
     float GetElementTemplateValue(std::string_view name) const;
+    // Fields of a template record the race reads (the record is not null):
+    // the turn percentage, the keep-slope value and the stunt boost.
+    static int32_t GetTemplateTurnPercentage(const uint8_t* record);
+    static int32_t GetTemplateKeepSlope(const uint8_t* record);
+    static int32_t GetTemplateBoost(const uint8_t* record);
 
     // Type tests; a name that is not in the list passes none of those that
     // read its type.
@@ -276,16 +300,31 @@ public:
     std::string GetBuildingBadge(TrafficVehicle* visitor);
     int32_t GetBadgeDelay() const { return m_badgeDelay; }
 
-    // Race paths: one per chain of track pieces on the track map, linked
+    // Race paths: one per list of track pieces on the track map, linked
     // where a path ends at another's start and merged where a path has just
-    // one way on. The path of chain 0 is the main path.
+    // one way on. A path's id is its list's position; the path of list 0 is
+    // the main path. The paths read the lists and the pieces in them: both
+    // stay until the next build or the map's unloading.
     void BuildRacePaths();
+    // Links, merges and builds the paths of the map (the rival race adds
+    // paths of its own first).
+    void FinishRacePaths();
+    // Every path whose end meets a path's start (itself included) is
+    // followed by it.
+    void LinkRacePaths();
+    // A path with one way on, to a path that only it leads to, takes that
+    // path over.
+    void MergeRacePaths();
     void DeleteRacePaths();
-    // Null for a chain id without a path.
-    RacePath* GetRacePath(uint16_t chainId) const;
+    // The lists of track pieces the last build collected.
+    const std::vector<TrackList>& GetTrackLists() const { return m_trackLists; }
+    // Null for an id without a path.
+    RacePath* GetRacePath(uint16_t id) const;
+    // The paths by id, lowest first.
+    const std::map<uint16_t, std::unique_ptr<RacePath>>& GetRacePaths() const { return m_racePaths; }
     int32_t GetRacePathCount() const { return static_cast<int32_t>(m_racePaths.size()); }
-    // 0 for a chain id without a path.
-    int32_t GetRacePathWaypointCount(uint16_t chainId) const;
+    // 0 for an id without a path.
+    int32_t GetRacePathWaypointCount(uint16_t id) const;
     // The target times of a race of `laps` laps over the main path at 80 %
     // of the selected vehicle's top speed (1600 without one).
     void SetRaceTargetTime(int32_t laps);
@@ -298,9 +337,9 @@ public:
     {
         return m_distanceElements;
     }
-    // When a map is unloaded: the distance-based elements are deleted and
-    // the piece-chain lists emptied (their pieces belong to the town
-    // objects' manager).
+    // When a map is unloaded: the distance-based elements are deleted, and
+    // the race paths with the track lists they read (the pieces belong to
+    // the town objects' manager).
     void ClearTownObjects();
 
     // Town expansions completed so far (the town builder counts them).
@@ -344,8 +383,8 @@ private:
     int32_t m_badgeDelay = 0;
 
     std::map<uint16_t, std::unique_ptr<RacePath>> m_racePaths;
-    std::vector<std::vector<TycoonObject*>> m_pieceChains;
-    std::vector<std::vector<TycoonObject*>> m_pieceChainsSecond;
+    std::vector<TrackList> m_trackLists;
+    std::vector<TrackList> m_trackListsSecond;
     std::vector<std::unique_ptr<DistanceBasedAnimatedElement>> m_distanceElements;
     float m_coinTextLifetime = 1000.0f;
 };

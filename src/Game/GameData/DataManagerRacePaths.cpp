@@ -1,5 +1,5 @@
 // The data manager's part in preparing a race: the race paths built from the
-// chains of track pieces on the map, and the race's target times.
+// lists of track pieces on the map, and the race's target times.
 #include <cinttypes>
 #include <cmath>
 #include <iterator>
@@ -8,27 +8,16 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Town/DistanceBasedAnimatedElement.h"
-#include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ZKLegacy/Commons.h"
 
 namespace {
 
-// Squared distance below which a path's end meets another's start: 1e-6.
-constexpr double kRaceLinkDistanceSQ = 1e-12;
 // Without a selected vehicle the target times assume this top speed.
 constexpr double kRaceDefaultTopSpeed = 1600.0;
 // The target times are those of a drive at this share of the top speed.
 constexpr double kRaceTargetSpeedShare = 0.8;
 constexpr int32_t kRaceTopSpeedPerformance = 2;
-
-bool RacePointsMeet(const tessel::core::vector3df& a, const tessel::core::vector3df& b)
-{
-    const double dx = static_cast<double>(a.X) - b.X;
-    const double dy = static_cast<double>(a.Y) - b.Y;
-    const double dz = static_cast<double>(a.Z) - b.Z;
-    return dx * dx + dy * dy + dz * dz < kRaceLinkDistanceSQ;
-}
 
 }  // namespace
 
@@ -41,66 +30,78 @@ DataManager::~DataManager() = default;
 
 void DataManager::BuildRacePaths()
 {
-    m_pieceChains.clear();
-    m_pieceChainsSecond.clear();
+    m_racePaths.clear();  // before the lists the paths read
+    m_trackLists.clear();
+    m_trackListsSecond.clear();
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
-    objects->CollectTrackChains(objects->getFirstFlaggedObject(), m_pieceChains);
+    objects->CollectTrackChains(objects->getFirstFlaggedObject(), m_trackLists);
 
-    m_racePaths.clear();
-    const std::vector<std::vector<TycoonObject*>> chains = m_pieceChains;
-    if (chains.size() > size_t{UINT16_MAX} + 1) {
-        ZKLegacy::Api::debug_out("DataManager::BuildRacePaths: %zu chains, only the first 65536 get paths",
-                                 chains.size());
+    if (m_trackLists.size() > size_t{UINT16_MAX} + 1) {
+        ZKLegacy::Api::debug_out("DataManager::BuildRacePaths: %zu track lists, only the first 65536 get paths",
+                                 m_trackLists.size());
     }
-    for (size_t i = 0; i < chains.size() && i <= UINT16_MAX; ++i) {
-        const std::vector<TycoonObject*>& chain = chains[i];
-        if (chain.empty()) {
+    // Each path keeps its list's position as its id, so that the paths of a
+    // track of several lists do not replace each other in the map.
+    for (size_t i = 0; i < m_trackLists.size() && i <= UINT16_MAX; ++i) {
+        const TrackList& list = m_trackLists[i];
+        if (list.empty()) {
             continue;
         }
-        auto path = std::make_unique<RacePath>(tessel::core::vector3df(), tessel::core::vector3df(),
-                                               RacePathSettings::GetDefault(), 0);
-        const auto chainId = static_cast<uint16_t>(i);
-        path->SetChainId(chainId);
-        path->SetPieces(chain);
-        path->AddFirstPiece(chain.front());
-        for (auto piece = std::next(chain.begin()); piece != chain.end(); ++piece) {
-            path->AddPiece(*piece);
+        const auto id = static_cast<uint16_t>(i);
+        auto path = std::make_unique<RacePath>(tessel::video::SColor(255, 0, 255, 0), id);
+        path->SetTrackList(&list);
+        path->AddFirstPiece(list.front());
+        for (auto element = std::next(list.begin()); element != list.end(); ++element) {
+            path->AddPiece(*element);
         }
-        path->AddPiece(chain.front());  // closes the lap
-        m_racePaths[chainId] = std::move(path);
+        path->AddFirstPiece(list.front());  // closes the lap
+        m_racePaths[id] = std::move(path);
     }
+    FinishRacePaths();
+}
 
+void DataManager::FinishRacePaths()
+{
+    LinkRacePaths();
+    MergeRacePaths();
+    for (const auto& [id, path] : m_racePaths) {
+        path->Build();
+    }
+}
+
+void DataManager::LinkRacePaths()
+{
     for (const auto& [idA, a] : m_racePaths) {
         for (const auto& [idB, b] : m_racePaths) {
-            if (RacePointsMeet(a->GetEndPoint(), b->GetStartPoint())) {
-                a->AddNextPath(b.get());
-                b->AddPreviousPath(a.get());
+            if (RacePath::PointsMeet(a->GetEndPoint(), b->GetStartPoint())) {
+                a->AddNext(b.get());
             }
         }
     }
+}
 
+void DataManager::MergeRacePaths()
+{
     for (auto it = m_racePaths.begin(); it != m_racePaths.end();) {
         RacePath* path = it->second.get();
         if (path->GetNextPaths().size() != 1) {
             ++it;
             continue;
         }
-        RacePath* follower = path->GetNextPaths().front();
-        if (follower->GetPreviousPaths().size() != 1 || follower->GetPreviousPaths().front() != path ||
-            follower->GetChainId() == path->GetChainId()) {
+        RacePath* following = path->GetNextPaths().front();
+        if (following->GetPreviousPaths().size() != 1 || following->GetPreviousPaths().front() != path ||
+            following->GetId() == path->GetId()) {
             ++it;
             continue;
         }
-        path->Absorb(follower);
-        for (RacePath* next : follower->GetNextPaths()) {
-            next->RemovePreviousPath(follower);
-            next->AddPreviousPath(path);
+        path->Absorb(following);
+        for (RacePath* next : following->GetNextPaths()) {
+            if (next != following) {
+                next->RemovePrevious(following);
+                next->AddPrevious(path);
+            }
         }
-        m_racePaths.erase(follower->GetChainId());  // deletes it; `it` stays valid
-    }
-
-    for (const auto& [chainId, path] : m_racePaths) {
-        path->Build();
+        m_racePaths.erase(following->GetId());  // deletes it; `it` stays valid and is examined again
     }
 }
 
@@ -109,15 +110,15 @@ void DataManager::DeleteRacePaths()
     m_racePaths.clear();
 }
 
-RacePath* DataManager::GetRacePath(uint16_t chainId) const
+RacePath* DataManager::GetRacePath(uint16_t id) const
 {
-    const auto found = m_racePaths.find(chainId);
+    const auto found = m_racePaths.find(id);
     return found == m_racePaths.end() ? nullptr : found->second.get();
 }
 
-int32_t DataManager::GetRacePathWaypointCount(uint16_t chainId) const
+int32_t DataManager::GetRacePathWaypointCount(uint16_t id) const
 {
-    const RacePath* path = GetRacePath(chainId);
+    const RacePath* path = GetRacePath(id);
     return path ? path->GetCount() : 0;
 }
 

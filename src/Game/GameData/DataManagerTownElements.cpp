@@ -1,6 +1,7 @@
 // The town's distance-based animated elements, and what goes when a map is
 // unloaded.
 #include "Game/GameData/DataManager.h"
+#include "Game/Racing/RacePath.h"
 #include "Game/Town/DistanceBasedAnimatedElement.h"
 #include "tessel/IReferenceCounted.h"
 #include "tessel/scene/ISceneNode.h"
@@ -14,7 +15,8 @@ void DataManager::AddDistanceAnimatedElement(const boost::intrusive_ptr<tessel::
 
 void DataManager::ClearTownObjects()
 {
-    m_pieceChains.clear();
-    m_pieceChainsSecond.clear();
+    m_racePaths.clear();
+    m_trackLists.clear();
+    m_trackListsSecond.clear();
     m_distanceElements.clear();
 }

@@ -4,20 +4,23 @@
 #include <string>
 #include <utility>
 
-#include "tessel/core/vector3d.h"
-
 class TrafficVehicle;
 
 // A placed town object (building, decoration, track piece), as far as the
 // purchases and the race paths need it. Until the town builder lands its
-// construction is a flag, its upgrade calls leave trace lines, and a track
-// piece is a straight line between two points.
+// construction is a flag and its upgrade calls leave trace lines.
 class TycoonObject {
 public:
+    // The start and finish piece of a race track.
+    static constexpr uint32_t kFlagStart = 2;
+
     TycoonObject(std::string templateName, int32_t level, int32_t id = 0)
         : m_templateName(std::move(templateName)), m_level(level), m_id(id)
     {
     }
+    virtual ~TycoonObject() = default;
+    TycoonObject(const TycoonObject&) = delete;
+    TycoonObject& operator=(const TycoonObject&) = delete;
 
     std::string GetTemplateName() const { return m_templateName; }
     // The id by which the town object manager finds the object.
@@ -36,14 +39,16 @@ public:
     TrafficVehicle* GetVisitor() const { return m_visitor; }
     void SetVisitor(TrafficVehicle* visitor) { m_visitor = visitor; }
 
-    // Where a track piece starts and ends.
-    const tessel::core::vector3df& GetPieceStart() const { return m_pieceStart; }
-    const tessel::core::vector3df& GetPieceEnd() const { return m_pieceEnd; }
-    void SetPieceEnds(const tessel::core::vector3df& start, const tessel::core::vector3df& end)
-    {
-        m_pieceStart = start;
-        m_pieceEnd = end;
-    }
+    // The flag word: what the object is to the town and the race.
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    void AddFlags(uint32_t mask) { m_flags |= mask; }
+    void ClearFlags(uint32_t mask) { m_flags &= ~mask; }
+    void ToggleFlags(uint32_t mask) { m_flags ^= mask; }
+    bool HasAnyFlag(uint32_t mask) const { return (m_flags & mask) != 0; }
+    bool HasAllFlags(uint32_t mask) const { return (m_flags & mask) == mask; }
+    // The piece a race starts and finishes on; laps count where it begins.
+    bool IsStartFinishPiece() const { return HasAllFlags(kFlagStart); }
 
 private:
     std::string m_templateName;
@@ -51,6 +56,5 @@ private:
     int32_t m_id;
     bool m_underConstruction = false;
     TrafficVehicle* m_visitor = nullptr;
-    tessel::core::vector3df m_pieceStart;
-    tessel::core::vector3df m_pieceEnd;
+    uint32_t m_flags = 0;
 };

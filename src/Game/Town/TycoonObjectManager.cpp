@@ -3,6 +3,7 @@
 #include <cinttypes>
 
 #include "Game/GameData/DataManager.h"
+#include "Game/Town/TrackItem.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
 
@@ -105,14 +106,21 @@ TycoonObject* TycoonObjectManager::getBuilding(std::string_view templateName)
 TycoonObject* TycoonObjectManager::getFirstFlaggedObject()
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::getFirstFlaggedObject");
-    return m_trackChains.empty() || m_trackChains.front().empty() ? nullptr : m_trackChains.front().front();
+    for (const DataManager::TrackList& list : m_trackChains) {
+        for (const DataManager::TrackElement& element : list) {
+            if (element.item != nullptr && element.item->IsStartFinishPiece()) {
+                return element.item;
+            }
+        }
+    }
+    return m_trackChains.empty() || m_trackChains.front().empty() ? nullptr : m_trackChains.front().front().item;
 }
 
-void TycoonObjectManager::CollectTrackChains(TycoonObject* start, std::vector<PieceChain>& chains)
+void TycoonObjectManager::CollectTrackChains(TycoonObject* start, std::vector<DataManager::TrackList>& lists)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::CollectTrackChains");
     if (start == nullptr) {
         return;
     }
-    chains.insert(chains.end(), m_trackChains.begin(), m_trackChains.end());
+    lists.insert(lists.end(), m_trackChains.begin(), m_trackChains.end());
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Game/GameData/DataManager.h"
 #include "Game/Town/TycoonObject.h"
 
 namespace sociallib {
@@ -20,9 +21,6 @@ class CMemoryStream;
 class TycoonObjectManager {
 public:
     static constexpr uint16_t kObjectsVersion = 1;
-
-    // Connected track pieces in driving order; the pieces are not owned.
-    using PieceChain = std::vector<TycoonObject*>;
 
     // The manager, made on first use.
     static TycoonObjectManager* GetInstance();
@@ -48,14 +46,17 @@ public:
     void ClearObjects();
     // The first object of that template on the map, or null.
     TycoonObject* getBuilding(std::string_view templateName);
-    // The object the track chains start from: the first piece of the first
-    // chain, or null without chains.
+    // The object the track lists start from: the first piece of the map
+    // with the start flag, else the first piece of the first list; null
+    // without lists.
     TycoonObject* getFirstFlaggedObject();
-    // Appends the chains of track pieces that start at `start` to `chains`.
-    void CollectTrackChains(TycoonObject* start, std::vector<PieceChain>& chains);
-    void SetTrackChains(std::vector<PieceChain> chains) { m_trackChains = std::move(chains); }
+    // Appends the lists of track pieces that start at `start` to `lists`.
+    void CollectTrackChains(TycoonObject* start, std::vector<DataManager::TrackList>& lists);
+    // The lists a loaded track holds; their pieces must be objects of the
+    // map.
+    void SetTrackChains(std::vector<DataManager::TrackList> lists) { m_trackChains = std::move(lists); }
 
 private:
     std::vector<std::unique_ptr<TycoonObject>> m_objects;
-    std::vector<PieceChain> m_trackChains;
+    std::vector<DataManager::TrackList> m_trackChains;
 };

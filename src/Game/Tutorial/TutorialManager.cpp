@@ -1,6 +1,9 @@
 #include "Game/Tutorial/TutorialManager.h"
 
+#include <cinttypes>
+
 #include "Game/GameData/UserData.h"
+#include "ZKLegacy/Commons.h"
 
 namespace {
 
@@ -27,6 +30,11 @@ void TutorialManager::SetStep(int32_t step)
 {
     m_step = step;
     UserData::GetInstance()->SetTutorialStep(step);
+}
+
+void TutorialManager::OnRaceWaypoint(int32_t index)
+{
+    ZKLegacy::Api::frame_trace("TutorialManager::OnRaceWaypoint %" PRId32, index);
 }
 
 bool TutorialManager::IsSkipped()

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The tutorial, as far as the player's data needs it: its step (kept in the
-// profile too) and the game-wide switch that skips it. Until the menus land
-// it holds just these.
+// profile too), the game-wide switch that skips it, and the race's waypoint
+// calls. Until the menus land it holds just these, and the waypoint calls
+// leave frame trace lines.
 class TutorialManager {
 public:
     // The manager, made on first use.
@@ -14,6 +15,11 @@ public:
     int32_t GetStep() const { return m_step; }
     // Also stores the step in the player profile.
     void SetStep(int32_t step);
+
+    // A race car reached waypoint `index` of its path: the trigger the
+    // tutorial registered for it runs.
+    void OnRaceWaypoint(int32_t index);
+    void OnWaypointReached(int32_t index) { OnRaceWaypoint(index); }
 
     // While the tutorial is skipped (the start), the loading screen moves it
     // past its end and saves made inside it are kept.
