@@ -122,9 +122,9 @@ public:
     const std::vector<RacePath*>& GetNextPaths() const { return m_nextPaths; }
     const std::vector<RacePath*>& GetPreviousPaths() const { return m_previousPaths; }
     const tessel::core::vector3df& GetEndDirection() const { return m_endDirection; }
-    // The data manager's list the path is built from (not owned); the
-    // sampling maps waypoints to its pieces.
+    // The data manager's list the path is built from (not owned).
     void SetTrackList(const DataManager::TrackList* trackList) { m_trackList = trackList; }
+    const DataManager::TrackList* GetTrackList() const { return m_trackList; }
 
     // Midway between the first (last) pair of road edge points walked in;
     // the zero vector before any.
@@ -209,6 +209,9 @@ private:
     std::vector<tessel::core::vector3df> m_inputCentre;
     std::vector<tessel::core::vector3df> m_inputEdgeB;
     std::vector<int32_t> m_inputMarker;
+    // The piece each lane point was walked from: a path that took over the
+    // one after it keeps the pieces of both.
+    std::vector<TrackItem*> m_inputPiece;
     tessel::video::SColor m_debugColour;
     tessel::core::vector3df m_endDirection;
     std::vector<RacePath*> m_nextPaths;

@@ -385,6 +385,7 @@ void RacePath::WalkLanePoints(const DataManager::TrackElement& element, bool rev
         const vector3df first = side * (lane.firstHalfWidth * kTileUnits);
         const vector3df second = side * (lane.secondHalfWidth * kTileUnits);
         m_inputCentre.push_back(centre);
+        m_inputPiece.push_back(element.item);
         if (!reversed) {
             m_inputEdgeA.push_back(centre + first);
             m_inputEdgeB.push_back(centre - second);
@@ -447,6 +448,7 @@ void RacePath::Absorb(RacePath* following)
     append(m_inputCentre, following->m_inputCentre);
     append(m_inputEdgeB, following->m_inputEdgeB);
     append(m_inputMarker, following->m_inputMarker);
+    append(m_inputPiece, following->m_inputPiece);
 
     for (RacePath* next : following->m_nextPaths) {
         if (next == following) {
@@ -642,17 +644,13 @@ void RacePath::SampleSpline(int32_t n, const std::vector<double>& tangents, cons
 {
     const std::vector<vector3df>* curves[3] = {&m_inputEdgeA, &m_inputEdgeB, &m_inputCentre};
     std::vector<vector3df>* tables[3] = {&m_edgeA, &m_edgeB, &m_centre};
-    const size_t pieces = m_trackList != nullptr ? m_trackList->size() : 0;
-    size_t piece = 0;
     int32_t index = first;
     for (int32_t k = 0; k + 1 < n; ++k) {
         const auto samples = static_cast<int32_t>(SegmentSamples(chords[k]));
-        if (k > 0 && m_inputMarker[k] == LanePoint::kMarkerFirst) {
-            ++piece;
-        }
-        // A list walks its first piece again to close the lap: the counter
-        // then runs one past its end and comes round to that piece.
-        TrackItem* item = pieces > 0 ? (*m_trackList)[piece % pieces].item : nullptr;
+        // Each waypoint lies on the piece its segment's first lane point was
+        // walked from (the piece a list walks again at its end included, and
+        // the pieces of a path taken over).
+        TrackItem* item = static_cast<size_t>(k) < m_inputPiece.size() ? m_inputPiece[k] : nullptr;
         const double step = 1.0 / samples;
         for (int32_t c = 0; c < 3; ++c) {
             const vector3df& from = (*curves[c])[k];

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "Game/Racing/RacePath.h"
 
 // The tables of a built path agree with each other: segment lengths and
 // directions follow the driving line, turn angles follow the directions,
-// a waypoint changes piece only where a piece begins, and nothing is NaN.
+// a waypoint changes piece only where a lane segment begins, and nothing is
+// NaN.
 inline void ExpectRacePathInvariants(const RacePath& path)
 {
     using tessel::core::vector3df;
@@ -72,9 +74,19 @@ inline void ExpectRacePathInvariants(const RacePath& path)
         EXPECT_LE(std::fabs(path.GetTurnAngle(i)), 90.0f);
     }
     EXPECT_EQ(path.GetTurnAngle(last), 0.0f);
+    // Pieces change where one begins (marker 1), or where a path took over
+    // the one after it: the joint kept is the first path's (marker 2), the
+    // following piece starts at the next lane point.
+    std::vector<bool> segmentStart(count, false);
+    for (const PathControlPoint& point : path.GetControlPoints()) {
+        segmentStart[point.waypointIndex] = true;
+    }
     for (int32_t i = 1; i < count; ++i) {
         if (path.GetPiece(i) != path.GetPiece(i - 1)) {
-            EXPECT_EQ(path.GetMarker(i), 1) << "the piece changes at waypoint " << i;
+            EXPECT_TRUE(path.GetMarker(i) != 0 || segmentStart[i]) << "the piece changes at waypoint " << i;
+        }
+        if (path.GetMarker(i) == 1 && path.GetPiece(i) == path.GetPiece(i - 1)) {
+            EXPECT_EQ(path.GetPiece(i), path.GetPiece(0)) << "a piece begins at waypoint " << i << " but is not there";
         }
     }
     EXPECT_EQ(path.GetPiece(count), nullptr);
