@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "Game/Racing/RationalHermite.h"
 #include "Game/Town/LanePoint.h"
 #include "Game/Town/TrackItem.h"
 #include "ZKLegacy/Commons.h"
@@ -651,45 +652,15 @@ void RacePath::SampleSpline(int32_t n, const std::vector<double>& tangents, cons
         // walked from (the piece a list walks again at its end included, and
         // the pieces of a path taken over).
         TrackItem* item = static_cast<size_t>(k) < m_inputPiece.size() ? m_inputPiece[k] : nullptr;
-        const double step = 1.0 / samples;
         for (int32_t c = 0; c < 3; ++c) {
             const vector3df& from = (*curves[c])[k];
             const vector3df& to = (*curves[c])[k + 1];
-            const double a0[3] = {from.X, from.Y, from.Z};
-            const double a1[3] = {to.X, to.Y, to.Z};
-            // Forward differences of the cubic H and of the weight w.
-            double value[3];
-            double delta1[3];
-            double delta2[3];
-            double delta3[3];
+            RationalHermiteSegment segment{{from.X, from.Y, from.Z}, {to.X, to.Y, to.Z}, {}, {}};
             for (int32_t d = 0; d < 3; ++d) {
-                const double v0 = tangents[3 * static_cast<size_t>(k) + d] * chords[k];
-                const double v1 = tangents[3 * static_cast<size_t>(k + 1) + d] * chords[k + 1];
-                const double m0 = v0 + a0[d];
-                const double m1 = v1 - a1[d];
-                const double cubic = 2.0 * a0[d] + m0 - 2.0 * a1[d] + m1;
-                const double square = -3.0 * a0[d] - 2.0 * m0 + 3.0 * a1[d] - m1;
-                value[d] = a0[d];
-                delta1[d] = cubic * step * step * step + square * step * step + m0 * step;
-                delta2[d] = 6.0 * cubic * step * step * step + 2.0 * square * step * step;
-                delta3[d] = 6.0 * cubic * step * step * step;
+                segment.v0[d] = tangents[3 * static_cast<size_t>(k) + d] * chords[k];
+                segment.v1[d] = tangents[3 * static_cast<size_t>(k + 1) + d] * chords[k + 1];
             }
-            double weight = 1.0;
-            double weightFirst = step - step * step;
-            const double weightSecond = -2.0 * step * step;
-            std::vector<vector3df>& table = *tables[c];
-            for (int32_t s = 0; s <= samples; ++s) {
-                table[index + s] =
-                    vector3df(static_cast<float>(value[0] / weight), static_cast<float>(value[1] / weight),
-                              static_cast<float>(value[2] / weight));
-                for (int32_t d = 0; d < 3; ++d) {
-                    value[d] += delta1[d];
-                    delta1[d] += delta2[d];
-                    delta2[d] += delta3[d];
-                }
-                weight += weightFirst;
-                weightFirst += weightSecond;
-            }
+            segment.Sample(samples, tables[c]->data() + index);
         }
         // The last segment's first waypoint carries the path's first marker.
         m_marker[index] = m_inputMarker[k + 2 == n ? 0 : k];

@@ -22,7 +22,7 @@ public:
     TycoonObject(const TycoonObject&) = delete;
     TycoonObject& operator=(const TycoonObject&) = delete;
 
-    std::string GetTemplateName() const { return m_templateName; }
+    const std::string& GetTemplateName() const { return m_templateName; }
     // The id by which the town object manager finds the object.
     int32_t GetId() const { return m_id; }
     int32_t GetLevel() const { return m_level; }
