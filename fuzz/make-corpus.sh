@@ -752,6 +752,14 @@ seed += open(f"{work}/zephList.data", "rb").read()
 open(out, "wb").write(seed)
 PY
 
+# (race tracks) the test tracks mktrack writes: every named one and the
+# first five random loops.
+mkdir -p "$corpus/fuzz_track_file"
+cmake --build "$build_dir" --target mktrack
+"$build_dir/tools/mktrack/mktrack" fixtures "$work/tracks"
+find "$work/tracks" -name '*.trk' ! -name 'random_*' -exec cp {} "$corpus/fuzz_track_file/" \;
+cp "$work"/tracks/random_0[1-5].trk "$corpus/fuzz_track_file/"
+
 # (purchase client) a bought transaction with its item and further members,
 # one the manager reprocesses, a product list and a result.
 mkdir -p "$corpus/fuzz_iap_transaction"

@@ -3,7 +3,8 @@
 // the tool (tools/mkdata/data): the option files, every packed list, the map
 // of the town without objects, the font, small images drawn here, and the
 // engine's own built-in effects ("DefaultEffects.bdae") with their shaders,
-// and the sample sounds with their reverb bank.
+// the sample sounds with their reverb bank, and the track templates'
+// catalogue with a sample track (from mktrack, below "tracks/").
 #include <json/json.h>
 
 #include <algorithm>
@@ -101,6 +102,55 @@ const Picture kPictures[] = {
      }},
 };
 
+// The element templates' CSV with one more row per track template of the
+// catalogue (type 0, a track element), so that the catalogue is the one source
+// of the values the race reads from them; columns the catalogue does not
+// give are 0.
+std::string WithTrackTemplates(const std::string& csv, const Json::Value& catalogue)
+{
+    const std::string header = csv.substr(0, csv.find_first_of("\r\n"));
+    std::vector<std::string> columns;
+    for (size_t at = 0;;) {
+        const size_t comma = header.find(',', at);
+        columns.push_back(header.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) {
+            break;
+        }
+        at = comma + 1;
+    }
+    for (const char* needed : {"name", "type", "turn_percentage", "keep_slope", "boost"}) {
+        if (std::find(columns.begin(), columns.end(), needed) == columns.end()) {
+            throw Failure(std::string("element_templates.csv: the track templates need a \"") + needed + "\" column");
+        }
+    }
+    const Json::Value& templates = catalogue["templates"];
+    if (!templates.isArray()) {
+        throw Failure("the track catalogue has no \"templates\" list");
+    }
+    std::string out = csv;
+    if (!out.empty() && out.back() != '\n') {
+        out += '\n';
+    }
+    for (const Json::Value& entry : templates) {
+        const std::string name = entry["name"].asString();
+        if (("\n" + csv).find("\n" + name + ",") != std::string::npos) {
+            throw Failure("element_templates.csv already lists the track template " + name);
+        }
+        std::string row;
+        for (const std::string& column : columns) {
+            std::string cell = "0";
+            if (column == "name") {
+                cell = name;
+            } else if (column == "turn_percentage" || column == "keep_slope" || column == "boost") {
+                cell = std::to_string(entry[column].asInt());
+            }
+            row += (row.empty() ? "" : ",") + cell;
+        }
+        out += row + "\n";
+    }
+    return out;
+}
+
 void DrawPicture(const Picture& picture, const std::string& path)
 {
     using tessel::video::CImage;
@@ -146,12 +196,19 @@ int RunMinimal(const std::vector<std::string>& arguments)
     MakeDirectories(directory);
 
     WriteOptionFiles(ReadJsonFile(inputs + "/options.json"), directory + "/options");
+    // The track writer's catalogue and sample track, run with an argument
+    // vector; the catalogue it copies is the one the element templates read.
+    RunTool({MKTRACK_PROGRAM, "sample", directory + "/tracks"});
+    const Json::Value catalogue = ReadJsonFile(directory + "/tracks/catalogue.json");
     // Every list the game loads, each from its CSV (a list without one is
     // written empty).
     for (const PackedRecordLayout::List& list : PackedRecordLayout::kLists) {
         const std::string name(list.name);
         const std::string csv = inputs + "/lists/" + name + ".csv";
-        const std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
+        std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
+        if (name == "element_templates") {
+            text = WithTrackTemplates(text, catalogue);
+        }
         WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));
     }
     WriteWholeFile(directory + "/map_town.dat", BuildMapFile(ReadJsonFile(inputs + "/map_town.json")));

@@ -59,8 +59,11 @@ TEST(ListCommandTest, EachListHasItsFieldsAtTheirOffsetsAndItsMinimumRecordSize)
         uint32_t minimumSize;
     };
     const Case cases[] = {
-        {"element_templates", "type", 64, "7", 84},
-        {"element_templates", "qte_value", 80, "-3", 84},
+        {"element_templates", "type", 64, "7", 92},
+        {"element_templates", "qte_value", 80, "-3", 92},
+        {"element_templates", "turn_percentage", 72, "80", 92},
+        {"element_templates", "keep_slope", 84, "1", 92},
+        {"element_templates", "boost", 88, "200", 92},
         {"element_upgrades", "currency", 72, "1", 104},
         {"element_upgrades", "value_100", 100, "12", 104},
         {"market_prices", "price_offset", 64, "250", 68},

@@ -69,6 +69,7 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
                              "Combo_MinTurnSpeedPercentage = ",
                              "Combo_TimeLimiter = ",
                              "Combo_ShowNegativeFeedback = false\n",
+                             "Drift_Look_Ahead = 10",
                              "CoinCollection_CollectablePercentage = ",
                              "CoinCollection_FullyCollectedAngle = ",
                              "CoinCollection_FullyCollectedSpeed = ",
@@ -168,6 +169,45 @@ TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
         const zktest::CommandOutcome same = zktest::RunCommand(
             "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
         EXPECT_EQ(same.exitCode, 0) << same.output;
+    }
+}
+
+// The track writer's catalogue and sample track; the catalogue's templates
+// are element templates of type 0 with the values the race reads.
+TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplates)
+{
+    const zktest::CommandOutcome same = zktest::RunCommand("cmp " + Quoted(Path("tracks/catalogue.json")) + " " +
+                                                           Quoted(std::string(MKTRACK_DATA) + "/catalogue.json"));
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+    const zktest::CommandOutcome track = zktest::RunCommand(std::string("'") + MKTRACK_PROGRAM + "' dump " +
+                                                            Quoted(Path("tracks/sample.trk")) + " 2>&1");
+    ASSERT_EQ(track.exitCode, 0) << track.output;
+    EXPECT_NE(track.output.find("template=TRK_START flags=2"), std::string::npos) << track.output;
+    EXPECT_NE(track.output.find("template=TRK_STUNT"), std::string::npos) << track.output;
+
+    const zktest::CommandOutcome dumped = Mkdata("dump " + Quoted(Path("element_templates.data")));
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
+    // Fields in name order: boost, coin_bonus, keep_slope, name, ..., turn_percentage, type.
+    struct Case {
+        const char* name;
+        int boost;
+        int keepSlope;
+        int turnPercentage;
+    };
+    const Case cases[] = {{"TRK_STRAIGHT", 0, 0, 100},  {"TRK_START", 0, 0, 100},      {"TRK_CORNER_POS", 0, 0, 80},
+                          {"TRK_CORNER_NEG", 0, 0, 80}, {"TRK_HAIRPIN_POS", 0, 0, 60}, {"TRK_HAIRPIN_NEG", 0, 0, 60},
+                          {"TRK_SLOPE_UP", 0, 1, 100},  {"TRK_SLOPE_DOWN", 0, 1, 100}, {"TRK_STUNT", 200, 0, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t name = dumped.output.find(std::string("\"name\" : \"") + c.name + "\"");
+        ASSERT_NE(name, std::string::npos);
+        const size_t open = dumped.output.rfind('{', name);
+        const std::string record = dumped.output.substr(open, dumped.output.find('}', name) - open);
+        EXPECT_NE(record.find("\"boost\" : " + std::to_string(c.boost) + ","), std::string::npos) << record;
+        EXPECT_NE(record.find("\"keep_slope\" : " + std::to_string(c.keepSlope) + ","), std::string::npos) << record;
+        EXPECT_NE(record.find("\"turn_percentage\" : " + std::to_string(c.turnPercentage) + ","), std::string::npos)
+            << record;
+        EXPECT_NE(record.find("\"type\" : 0"), std::string::npos) << record;
     }
 }
 
