@@ -52,12 +52,16 @@ Vector Rotate(const Quaternion& q, const Vector& v)
             v[2] + 2.0 * (q[3] * uv[2] + uuv[2])};
 }
 
-// Yaw about +y (positive turns +z toward +x) after pitch about +x (positive
-// raises +z toward +y).
+// The catalogue gives a lane point's heading along the lane: yaw about +y
+// (positive turns +z toward +x) after pitch (positive raises the nose). The
+// race path takes a lane point's +z as facing back along the lane, its +y as
+// the road's up and forward x up as the side of the road's first edge, so
+// the rotation written is the heading turned half round about the road's
+// up: yaw + 180 degrees after the opposite pitch about +x.
 Quaternion LaneRotation(double yawDegrees, double pitchDegrees)
 {
-    const double yaw = yawDegrees * std::numbers::pi / 180.0;
-    const double pitch = -pitchDegrees * std::numbers::pi / 180.0;
+    const double yaw = (yawDegrees + 180.0) * std::numbers::pi / 180.0;
+    const double pitch = pitchDegrees * std::numbers::pi / 180.0;
     Quaternion q = Multiply({0.0, std::sin(yaw / 2.0), 0.0, std::cos(yaw / 2.0)},
                             {std::sin(pitch / 2.0), 0.0, 0.0, std::cos(pitch / 2.0)});
     // cos(90 degrees) and its kind come out near 1e-17: such a component is 0.
@@ -502,7 +506,8 @@ std::string DumpTrack(const TrackRecord& track)
             for (size_t k = 0; k < element.lane.size(); ++k) {
                 const LaneRecord& lane = element.lane[k];
                 const Quaternion orientation = Widen(element.orientation);
-                const Vector forward = Rotate(orientation, Rotate(Widen(lane.rotation), {0.0, 0.0, 1.0}));
+                // The lane's heading: the lane point's +z faces back.
+                const Vector forward = Rotate(orientation, Rotate(Widen(lane.rotation), {0.0, 0.0, -1.0}));
                 out += "lane=" + std::to_string(k) + " position=" + Numbers(lane.position) +
                        " rotation=" + Numbers(lane.rotation) + " widths=" + Number(lane.firstHalfWidth) + "," +
                        Number(lane.secondHalfWidth) + " marker=" + std::to_string(lane.marker) +
@@ -517,7 +522,9 @@ std::string DumpTrack(const TrackRecord& track)
         for (size_t i = 0; i + 1 < walk.size(); ++i) {
             const double chord = Distance(walk[i].centre, walk[i + 1].centre);
             shortest = std::min(shortest, chord);
-            waypoints += std::max<int64_t>(1, static_cast<int64_t>(chord * kWaypointsPerTile / kTile));
+            // The race path lets a chord a hair short of a whole number of
+            // samples reach it (float lane points).
+            waypoints += std::max<int64_t>(1, static_cast<int64_t>(chord * kWaypointsPerTile / kTile + 1e-4));
         }
         out += "walk list=" + std::to_string(l) + " points=" + std::to_string(walk.size()) +
                " shortest=" + Number(shortest, 3) + " waypoints=" + std::to_string(waypoints) + "\n";

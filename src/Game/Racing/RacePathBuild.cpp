@@ -87,10 +87,16 @@ vector3df ExitDirection(int32_t code)
 
 // The waypoints a spline segment of this chord is sampled into, after its
 // first: at least 1, and more than any path holds for a chord that is not
-// finite.
+// finite. Lane points come from float rotations of tile positions, so a
+// chord meant to be a whole number of samples (150 units between the lane
+// points of two straights) may come out a few millionths short: within
+// kSampleSlack of the next whole number it counts as reaching it, or the
+// same track would sample differently along x and along z.
+constexpr double kSampleSlack = 1e-4;
+
 int64_t SegmentSamples(double chord)
 {
-    const double samples = std::trunc(chord * kSamplesPerChord / kChordUnits);
+    const double samples = std::trunc(chord * kSamplesPerChord / kChordUnits + kSampleSlack);
     if (!(samples < static_cast<double>(RacePath::kMaxWaypoints))) {
         return RacePath::kMaxWaypoints;
     }

@@ -169,7 +169,8 @@ TEST_F(TrackFileTest, LoadsTheRectangleAsOneClosedList)
     EXPECT_EQ(start.orientation, tessel::core::quaternion(0, 0, 0, 1));
     EXPECT_EQ(start.lanePoints[0].position, vector3df(0, 0, -0.25f));
     EXPECT_EQ(start.lanePoints[1].position, vector3df(0, 0, 0.25f));
-    EXPECT_EQ(start.lanePoints[0].rotation, tessel::core::quaternion(0, 0, 0, 1));
+    // A lane point's +z faces back along the lane: half a turn about up.
+    EXPECT_EQ(start.lanePoints[0].rotation, tessel::core::quaternion(0, 1, 0, 0));
     EXPECT_EQ(start.lanePoints[0].marker, LanePoint::kMarkerFirst);
     EXPECT_EQ(start.lanePoints[1].marker, LanePoint::kMarkerLast);
     EXPECT_FLOAT_EQ(start.lanePoints[0].firstHalfWidth, 0.4f);
@@ -216,9 +217,10 @@ TEST_F(TrackFileTest, SlopesClimbAndFallHalfATile)
         highest = std::max(highest, element.gridPosition.Y);
         const std::string name = element.item->GetTemplateName();
         if (name == "TRK_SLOPE_UP" || name == "TRK_SLOPE_DOWN") {
-            const vector3df forward =
+            // The lane point's +z faces back down the lane.
+            const vector3df back =
                 element.orientation.rotateVect(element.lanePoints[0].rotation.rotateVect(vector3df(0, 0, 1)));
-            EXPECT_EQ(forward.Y > 0.0f, name == "TRK_SLOPE_UP");
+            EXPECT_EQ(back.Y < 0.0f, name == "TRK_SLOPE_UP");
         }
     }
     EXPECT_EQ(highest, 0.5f);
