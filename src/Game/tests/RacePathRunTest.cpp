@@ -17,6 +17,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
 #include "MkdataLists.h"
+#include "TownDataFixture.h"
 #include "ZKLegacy/Commons.h"
 #include "zktest/TempFolder.h"
 
@@ -143,41 +144,7 @@ public:
     std::vector<SpeedGuideInputs> guides;
 };
 
-// The trace lines of the stand-ins the path calls, without line breaks.
-struct TraceCatcher {
-    TraceCatcher() { ZKLegacy::Api::SetTraceSink(&Catch, this); }
-    ~TraceCatcher() { ZKLegacy::Api::SetTraceSink(nullptr, nullptr); }
-    TraceCatcher(const TraceCatcher&) = delete;
-    TraceCatcher& operator=(const TraceCatcher&) = delete;
-    static void Catch(const char* line, void* user)
-    {
-        std::string text = line;
-        if (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        static_cast<TraceCatcher*>(user)->lines.push_back(text);
-    }
-    int Count(const std::string& line) const
-    {
-        int count = 0;
-        for (const std::string& seen : lines) {
-            count += seen == line ? 1 : 0;
-        }
-        return count;
-    }
-    // The lines that start with `prefix`, in order.
-    std::vector<std::string> Starting(const std::string& prefix) const
-    {
-        std::vector<std::string> found;
-        for (const std::string& seen : lines) {
-            if (seen.rfind(prefix, 0) == 0) {
-                found.push_back(seen);
-            }
-        }
-        return found;
-    }
-    std::vector<std::string> lines;
-};
+using TraceCatcher = TownTraceCatcher;
 
 const char* const kLapClip = "FlashManager::GotoFrame free_ride.swf lap_counter.flash 0 1";
 

@@ -44,6 +44,17 @@ struct TownTraceCatcher {
         return count;
     }
     bool Saw(const std::string& line) const { return Count(line) > 0; }
+    // The lines that start with `prefix`, in order.
+    std::vector<std::string> Starting(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& seen : lines) {
+            if (seen.rfind(prefix, 0) == 0) {
+                found.push_back(seen);
+            }
+        }
+        return found;
+    }
     std::vector<std::string> lines;
 };
 
