@@ -82,7 +82,7 @@ std::string Text(const Json::Value& value, const std::string& where)
     return text;
 }
 
-std::array<double, 3> Vector(const Json::Value& value, const std::string& where)
+std::array<double, 3> ReadVector(const Json::Value& value, const std::string& where)
 {
     if (!value.isArray() || value.size() != 3) {
         throw Failure(where + ": want [x, y, z]");
@@ -94,7 +94,7 @@ LanePointTemplate ReadLanePoint(const Json::Value& value, const std::string& whe
 {
     CheckKeys(value, kLaneKeys, std::size(kLaneKeys), where);
     LanePointTemplate point;
-    point.position = Vector(Member(value, "position", where), where + ".position");
+    point.position = ReadVector(Member(value, "position", where), where + ".position");
     for (const double c : point.position) {
         if (std::abs(c) > format::kMaxLaneCoordinate) {
             throw Failure(where + ".position: beyond " + std::to_string(format::kMaxLaneCoordinate) + " tiles");
@@ -160,7 +160,7 @@ Template ReadTemplate(const Json::Value& value, const std::string& where)
     const Json::Value& exit = Member(value, "exit", at);
     const char* const exitKeys[] = {"offset", "turn"};
     CheckKeys(exit, exitKeys, std::size(exitKeys), at + ".exit");
-    entry.exitOffset = Vector(Member(exit, "offset", at + ".exit"), at + ".exit.offset");
+    entry.exitOffset = ReadVector(Member(exit, "offset", at + ".exit"), at + ".exit.offset");
     for (const double c : entry.exitOffset) {
         if (std::abs(c) > 4.0 || c * 2.0 != std::trunc(c * 2.0)) {
             throw Failure(at + ".exit.offset: want multiples of 0.5 tile, at most 4 tiles");

@@ -52,7 +52,7 @@ constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 constexpr double kRadiansToDegrees = 180.0 / 3.14159265358979323846;
 
 // A copy, normalised (a zero vector stays zero).
-vector3df Normalised(vector3df v)
+vector3df UnitVector(vector3df v)
 {
     return v.normalize();
 }
@@ -189,13 +189,13 @@ public:
 
 private:
     // Across the road at waypoint j, toward edge A.
-    vector3df Lateral(int32_t j) const { return Normalised(m_waypoint[j] - m_edgeB[j]); }
+    vector3df Lateral(int32_t j) const { return UnitVector(m_waypoint[j] - m_edgeB[j]); }
 
     // How far `point` lies from waypoint j toward edge A.
     float OffsetAt(const vector3df& point, int32_t j) const
     {
         const vector3df toPoint = point - m_waypoint[j];
-        return toPoint.getLength() * Lateral(j).dotProduct(Normalised(toPoint));
+        return toPoint.getLength() * Lateral(j).dotProduct(UnitVector(toPoint));
     }
 
     int32_t Index(size_t i) const { return m_points[i].waypointIndex; }
@@ -269,7 +269,7 @@ private:
         m_waypoint[start] += startAcross * OffsetAt(m_end, start);
         const vector3df up(0.0f, 1.0f, 0.0f);
         for (int32_t j = start; j < end; ++j) {
-            const vector3df axis = Normalised(m_direction[j].crossProduct(Lateral(j)));
+            const vector3df axis = UnitVector(m_direction[j].crossProduct(Lateral(j)));
             const float angle = static_cast<float>(rate * m_segmentLength[j]) * kDegreesToRadians;
             const vector3df turned = quaternion().fromAngleAxis(angle, axis).rotateVect(m_direction[j]);
             const vector3df& next = m_waypoint[j + 1];
@@ -283,7 +283,7 @@ private:
             }
             const vector3df away = point - next;
             if (away.getLength() > kMaxCornerOffset) {
-                point = next + Normalised(away) * kMaxCornerOffset;
+                point = next + UnitVector(away) * kMaxCornerOffset;
             }
             if (j + 1 < end) {
                 if (axis.dotProduct(up) < kLevelAxisCosine) {
@@ -702,14 +702,14 @@ void RacePath::ClassifyCorners(int32_t first)
             // The driving line is not copied yet: its centre gives the
             // road's cross direction.
             const int32_t j = m_controlPoints[i + 1].waypointIndex;
-            const vector3df across = Normalised(m_centre[j] - m_edgeB[j]);
+            const vector3df across = UnitVector(m_centre[j] - m_edgeB[j]);
             const vector3df normal = u.crossProduct(across);
             const float normalSquared = normal.getLengthSQ();
             if (normalSquared > 0.0f) {
                 t -= normal * (t.dotProduct(normal) / normalSquared);
             }
         }
-        const double cosine = Normalised(t).dotProduct(Normalised(u));
+        const double cosine = UnitVector(t).dotProduct(UnitVector(u));
         int32_t type = PathControlPoint::kNoCorner;
         if (cosine < kCornerCosine && t.Y < kClimbingTangentY) {
             const bool positive = t.crossProduct(u).Y > 0.0f;
@@ -737,7 +737,7 @@ void RacePath::ComputeDirections(int32_t first, int32_t n)
     for (int32_t i = first; i < last; ++i) {
         const vector3df step = m_waypoint[i + 1] - m_waypoint[i];
         m_segmentLength[i] = step.getLength();
-        vector3df direction = Normalised(step);
+        vector3df direction = UnitVector(step);
         // A line folding back on itself keeps its heading.
         if (i > first && direction.dotProduct(m_direction[i - 1]) < 0.0f) {
             direction = m_direction[i - 1];
@@ -758,7 +758,7 @@ void RacePath::ComputeTurnAngles(int32_t first, int32_t n)
             m_turnAngle[i] = 0.0f;
             continue;
         }
-        const double cosine = std::clamp<double>(Normalised(from).dotProduct(Normalised(to)), 0.0, 1.0);
+        const double cosine = std::clamp<double>(UnitVector(from).dotProduct(UnitVector(to)), 0.0, 1.0);
         const auto angle = static_cast<float>(std::acos(cosine) * kRadiansToDegrees);
         m_turnAngle[i] = to.crossProduct(from).Y > 0.0f ? -angle : angle;
     }
@@ -793,7 +793,7 @@ void RacePath::ShapeDrivingLine(int32_t first, int32_t n)
 
 void RacePath::AddStartSegment(const tessel::core::vector3df& point, const tessel::core::vector3df& direction)
 {
-    const vector3df forward = Normalised(direction);
+    const vector3df forward = UnitVector(direction);
     const vector3df side = forward.crossProduct(vector3df(0.0f, 1.0f, 0.0f));
     const float halfWidth = kTileUnits / 2.0f;
     m_inputEdgeA.push_back(point - side * halfWidth);
