@@ -69,22 +69,13 @@ const uint8_t* PieceTemplate(const TrackItem* piece)
 }
 
 // The first control point after waypoint `index`, in list order. The list
-// runs in waypoint order except for the end markers the driving line's
-// shaping appends, which may lie before the last points: those are looked
-// at one by one.
+// is not quite in waypoint order: a corner that a long straight leads into
+// starts 16 waypoints early, before the straight's last point, and the end
+// marker the shaping appends may lie before the points it follows. So the
+// points are looked at one by one, as many as a path has lane points.
 size_t FirstControlPointAfter(const std::vector<PathControlPoint>& points, int32_t index)
 {
-    size_t ordered = points.size();
-    while (ordered > 0 && points[ordered - 1].cornerType == PathControlPoint::kEnd) {
-        --ordered;
-    }
-    const auto end = points.begin() + static_cast<std::ptrdiff_t>(ordered);
-    const auto found = std::upper_bound(
-        points.begin(), end, index, [](int32_t i, const PathControlPoint& point) { return i < point.waypointIndex; });
-    if (found != end) {
-        return static_cast<size_t>(found - points.begin());
-    }
-    for (size_t i = ordered; i < points.size(); ++i) {
+    for (size_t i = 0; i < points.size(); ++i) {
         if (points[i].waypointIndex > index) {
             return i;
         }

@@ -217,6 +217,23 @@ TEST_F(RacePathTracksTest, TheDrivingLineLeadsIntoCornersFromTheFarSide)
         EXPECT_NEAR(LateralOffset(*path, 20), c.offsetAtCorner * 21.0f / 41.0f, 3.0f);
     }
 
+    // The corner's control point now stands before the straight's last one
+    // in the list: the short aim follows the control point before the first
+    // one ahead in list order.
+    Build("straight_into_corners.trk");
+    RacePath* path = Data()->GetRacePath(0);
+    const std::vector<PathControlPoint>& points = path->GetControlPoints();
+    ASSERT_GE(points.size(), 9u);
+    ASSERT_EQ(points[6].waypointIndex, 48);
+    ASSERT_EQ(points[7].waypointIndex, 40);
+    ASSERT_EQ(points[8].waypointIndex, 63);
+    Car car(0, 0, 0.0f);
+    for (const auto& [index, shortAim] : {std::pair{44, false}, std::pair{50, true}, std::pair{30, false}}) {
+        car.SetShortAim(!shortAim);
+        path->GetSteeringTarget(0.0f, index, 0.0f, 0, car);
+        EXPECT_EQ(car.HasShortAim(), shortAim) << index;
+    }
+
     // Mirrored hairpins: the positive one is turned further.
     float reach[2] = {};
     const char* hairpins[2] = {"hairpin_pos.trk", "hairpin_neg.trk"};
