@@ -69,18 +69,14 @@ const uint8_t* PieceTemplate(const TrackItem* piece)
 }
 
 // The first control point after waypoint `index`, in list order. The list
-// is not quite in waypoint order: a corner that a long straight leads into
-// starts 16 waypoints early, before the straight's last point, and the end
-// marker the shaping appends may lie before the points it follows. So the
-// points are looked at one by one, as many as a path has lane points.
-size_t FirstControlPointAfter(const std::vector<PathControlPoint>& points, int32_t index)
+// is not quite in waypoint order (a corner that a long straight leads into
+// starts 16 waypoints early, before the straight's last point; the end
+// marker the shaping appends may lie before the points it follows), but the
+// running maximum `reach` of its indices is: the first point whose reach
+// passes `index` is the first point past it.
+size_t FirstControlPointAfter(const std::vector<int32_t>& reach, int32_t index)
 {
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (points[i].waypointIndex > index) {
-            return i;
-        }
-    }
-    return points.size();
+    return static_cast<size_t>(std::upper_bound(reach.begin(), reach.end(), index) - reach.begin());
 }
 
 // Counts the waypoints a walk passes without getting any further (zero-length
@@ -457,7 +453,7 @@ RaceTarget RacePath::GetSteeringTarget(float distance, int32_t index, float frac
     // ahead. Before the first control point, and past the last, the flag
     // stays as it was.
     const std::vector<PathControlPoint>& points = on.m_controlPoints;
-    const size_t after = RacePathRuntime::FirstControlPointAfter(points, index);
+    const size_t after = RacePathRuntime::FirstControlPointAfter(on.m_controlPointReach, index);
     if (after > 0 && after < points.size()) {
         car.SetShortAim(points[after - 1].cornerType != PathControlPoint::kNoCorner);
     }

@@ -186,11 +186,15 @@ private:
     void ComputeDirections(int32_t first, int32_t n);
     void ComputeTurnAngles(int32_t first, int32_t n);
     void ShapeDrivingLine(int32_t first, int32_t n);
+    void IndexControlPoints();
     // Reported once per path: the walk and the steering refuse a path of
     // fewer than two waypoints.
     bool Walkable() const;
 
     std::vector<PathControlPoint> m_controlPoints;
+    // The largest waypoint index of the control points up to each one: the
+    // steering target finds the first control point ahead by halving it.
+    std::vector<int32_t> m_controlPointReach;
     // The waypoint tables, `m_count` entries each.
     std::vector<tessel::core::vector3df> m_edgeA;
     std::vector<tessel::core::vector3df> m_edgeB;

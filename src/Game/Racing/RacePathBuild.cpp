@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "Game/Racing/RationalHermite.h"
 #include "Game/Town/LanePoint.h"
@@ -544,7 +545,18 @@ bool RacePath::FitSpline()
     ComputeDirections(first, count);
     ComputeTurnAngles(first, count);
     m_count += count;
+    IndexControlPoints();
     return true;
+}
+
+void RacePath::IndexControlPoints()
+{
+    m_controlPointReach.resize(m_controlPoints.size());
+    int32_t reach = INT32_MIN;
+    for (size_t i = 0; i < m_controlPoints.size(); ++i) {
+        reach = std::max(reach, m_controlPoints[i].waypointIndex);
+        m_controlPointReach[i] = reach;
+    }
 }
 
 bool RacePath::SolveSplineTangents(const std::vector<double>& points, int32_t n, std::vector<double>& tangents,

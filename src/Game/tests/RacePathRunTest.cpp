@@ -81,6 +81,7 @@ struct RacePathTestAccess {
     static void SetControlPoints(RacePath& path, std::vector<PathControlPoint> points)
     {
         path.m_controlPoints = std::move(points);
+        path.IndexControlPoints();
     }
     static void Link(RacePath& from, RacePath& to) { from.AddNext(&to); }
 };
