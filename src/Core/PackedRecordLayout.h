@@ -71,8 +71,11 @@ constexpr Field kElementUpgrades[] = {
 constexpr Field kMarketPrices[] = {kNameField, Int("price_offset", 64)};
 constexpr Field kLevels[] = {kNameField, Int("xp", 64)};
 constexpr Field kExpansions[] = {kNameField, Int("level_value", 64), Int("value", 68)};
+// The race car reads the magnetization: how hard it is pulled toward its
+// lane.
 constexpr Field kVehicles[] = {kNameField,
                                Int("race_value", 72),
+                               Float("magnetization", 76),
                                Float("performance_1", 80),
                                Float("performance_2", 84),
                                Float("performance_3", 88),

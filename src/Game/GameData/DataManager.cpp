@@ -34,6 +34,7 @@ constexpr uint32_t kTemplateCoinBonusOffset = 68;
 constexpr uint32_t kTemplateTurnPercentageOffset = 72;
 constexpr uint32_t kTemplateKeepSlopeOffset = 84;
 constexpr uint32_t kTemplateBoostOffset = 88;
+constexpr uint32_t kCarMagnetizationOffset = 76;
 constexpr uint32_t kUpgradeField76Offset = 76;
 constexpr uint32_t kUpgradeBuildMinutesOffset = 80;
 constexpr uint32_t kUpgradePeriodMinutesOffset = 84;
@@ -207,6 +208,11 @@ float DataManager::GetElementTemplateValue(std::string_view name) const
 {
     const uint8_t* record = GetElementTemplate(name);
     return record ? static_cast<float>(layout::Record(record).Int(kTemplateCoinBonusOffset)) : 0.0f;
+}
+
+float DataManager::GetCarTemplateMagnetization(const uint8_t* record)
+{
+    return layout::Record(record).Float(kCarMagnetizationOffset);
 }
 
 int32_t DataManager::GetTemplateTurnPercentage(const uint8_t* record)

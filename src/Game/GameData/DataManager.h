@@ -224,6 +224,8 @@ public:
     int32_t GetSysParamInt(std::string_view name) const;
 
     uint8_t* GetCarTemplate(std::string_view vehicleId) const;
+    // The pull toward the lane of a vehicle template record (not null).
+    static float GetCarTemplateMagnetization(const uint8_t* record);
     int32_t GetCarCount() const { return GetRecordCount(kVehicles); }
     // Types 0 to 3: ENGINE, GEARSHIFT, WHEELS, NITRO; any other index gives
     // an empty type word in the key.
