@@ -37,6 +37,12 @@ void TutorialManager::OnRaceWaypoint(int32_t index)
     ZKLegacy::Api::frame_trace("TutorialManager::OnRaceWaypoint %" PRId32, index);
 }
 
+void TutorialManager::IncrementEventCounter()
+{
+    ++m_eventCounter;
+    ZKLegacy::Api::frame_trace("TutorialManager::IncrementEventCounter %" PRId32, m_eventCounter);
+}
+
 bool TutorialManager::IsSkipped()
 {
     return sTutorialSkipped;

@@ -21,6 +21,11 @@ public:
     void OnRaceWaypoint(int32_t index);
     void OnWaypointReached(int32_t index) { OnRaceWaypoint(index); }
 
+    // What the current step waits for happened once more (for example a
+    // nitro use while the step teaches nitro); the step reads the count.
+    void IncrementEventCounter();
+    int32_t GetEventCounter() const { return m_eventCounter; }
+
     // While the tutorial is skipped (the start), the loading screen moves it
     // past its end and saves made inside it are kept.
     static bool IsSkipped();
@@ -28,4 +33,5 @@ public:
 
 private:
     int32_t m_step = 1;
+    int32_t m_eventCounter = 0;
 };
