@@ -291,6 +291,9 @@ public:
     // The tire nodes, in the order the tires are turned.
     static constexpr const char* kTireNodes[4] = {"TIRE_FL", "TIRE_FR", "TIRE_BL", "TIRE_BR"};
 
+    // Tests put a car into states only a race reaches (tunables, timers).
+    friend struct CarTestAccess;
+
 protected:
     virtual std::unique_ptr<QuickTimeEvent> CreateQuickTimeEvent();
     // The model's nodes the car needs; a missing one is reported once and

@@ -1,10 +1,87 @@
 // A car's nitro, fuel and boosts.
+#include <algorithm>
+
+#include "Game/Flash/FlashManager.h"
 #include "Game/Racing/Car.h"
+#include "Game/Racing/QuickTimeEvent.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "GameOptions/GameOptions.h"
+#include "ZKLegacy/Commons.h"
 
-void Car::UseNitro() {}
+namespace car_nitro {
 
-bool Car::StopNitro(bool /*force*/)
+// The tutorial step that teaches nitro counts the player's nitro uses.
+constexpr int32_t kNitroTutorialStep = 14;
+
+// The nitro bar's decoration in the race HUD, shown while nitro burns.
+constexpr const char* kNitroBarMovie = "free_ride.swf";
+constexpr const char* kNitroBarClips[] = {
+    "mc_nitro.boost_bar.mc_feather",
+    "mc_nitro.boost_bar.shine",
+    "mc_nitro.boost_bar.mc_sparks",
+    "mc_nitro.boost_bar.mc_sparks_container",
+    "mc_nitro.boost_bar.mc_sparks_container2",
+};
+
+// The car's sounds are not there yet: the boost sound only leaves its trace.
+void PlayBoostSound()
 {
+    ZKLegacy::Api::debug_out("Car::PlaySound3D ev_sfx_boost_used");
+}
+
+bool IsIdle(const QuickTimeEvent* event)
+{
+    return event == nullptr || event->IsIdle();
+}
+
+void AllowStart(QuickTimeEvent* event)
+{
+    if (event != nullptr) {
+        event->AllowStart();
+    }
+}
+
+}  // namespace car_nitro
+
+void Car::UseNitro()
+{
+    const bool allowed = m_fuel > 0.0f && m_nitroCooldownTime <= m_timeSinceNitroEnded &&
+                         car_nitro::IsIdle(m_quickTimeEvent.get()) && !m_inTrackAnimation &&
+                         m_collisionDelay <= m_timeSinceWallContact;
+    if (!allowed) {
+        m_nitroHudState = kNitroRefused;
+        m_nitroHudDirty = true;
+        return;
+    }
+    car_nitro::PlayBoostSound();
+    m_nitroActive = true;
+    m_nitroTargetSpeed = m_maxSpeed + m_nitroBoostAmount;
+    m_effects.ShowFlames();
+    m_nitroElapsedTime = 0.0f;
+    TutorialManager* tutorial = TutorialManager::GetInstance();
+    if (tutorial->GetStep() == car_nitro::kNitroTutorialStep) {
+        tutorial->IncrementEventCounter();
+    }
+}
+
+bool Car::StopNitro(bool force)
+{
+    // Released early, nitro keeps burning (flames included) until its
+    // minimum time; BurnFuel ends that tail.
+    if (m_nitroMinimumTime > m_nitroElapsedTime && !force) {
+        m_nitroActive = false;
+        return false;
+    }
+    if (m_nitroActive) {
+        m_timeSinceNitroEnded = 0.0f;
+        m_nitroEnded = true;
+    }
+    if (force) {
+        m_nitroElapsedTime = m_nitroMinimumTime;
+    }
+    m_nitroActive = false;
+    m_startBoostActive = false;
+    m_effects.HideFlames();
     return true;
 }
 
@@ -13,13 +90,32 @@ bool Car::IsNitroRunning() const
     return m_nitroActive || m_nitroElapsedTime < m_nitroMinimumTime;
 }
 
-void Car::RefillFuel() {}
+void Car::RefillFuel()
+{
+    m_fuel = std::min(m_fuel + m_fuelRefillAmount, m_maxFuel);
+}
 
-void Car::StartBoost(float /*extraSpeed*/, float /*milliseconds*/) {}
+void Car::StartBoost(float extraSpeed, float milliseconds)
+{
+    car_nitro::PlayBoostSound();
+    m_startBoostActive = true;
+    PlayAnimation("accelerate", false);
+    m_accelerating = true;
+    m_startBoostTimeLeft = milliseconds;
+    m_speed = m_maxSpeed + extraSpeed;
+    m_effects.ShowFlames();
+}
 
-void Car::Start321GoBoost() {}
+void Car::Start321GoBoost()
+{
+    StartBoost(GameOptions::GetFloat("QTE_321Go_BoostSpeed"), GameOptions::GetFloat("QTE_321Go_TimePeriod"));
+}
 
-void Car::StartQteBoost() {}
+void Car::StartQteBoost()
+{
+    m_qteBoostActive = true;
+    m_effects.ShowStuntFlame();
+}
 
 void Car::SetQteBoost(float speed, float decay, float holdSeconds)
 {
@@ -28,6 +124,65 @@ void Car::SetQteBoost(float speed, float decay, float holdSeconds)
     m_qteBoostHoldTime = holdSeconds;
 }
 
-void Car::BurnFuel(float /*milliseconds*/) {}
+void Car::BurnFuel(float milliseconds)
+{
+    bool nitroOver = false;
+    if (m_nitroActive) {
+        m_nitroElapsedTime += milliseconds;
+        m_fuelBurnRate = static_cast<float>(GameOptions::GetInt("Fuel Burn Rate"));
+        m_fuel -= milliseconds * m_fuelBurnRate * 0.001f;
+        if (m_fuel <= 0.0f) {
+            // A dry tank ends nitro at once; the HUD keeps what it showed.
+            m_timeSinceNitroEnded = 0.0f;
+            m_nitroElapsedTime = m_nitroMinimumTime;
+            ShowNitroBarEffects(false);
+            nitroOver = true;
+        } else {
+            ShowNitroBarEffects(true);
+        }
+    } else if (m_nitroMinimumTime > m_nitroElapsedTime) {
+        m_nitroElapsedTime += milliseconds;
+        m_fuelBurnRate = static_cast<float>(GameOptions::GetInt("Fuel Burn Rate"));
+        m_fuel -= milliseconds * m_fuelBurnRate * 0.001f;
+        if (m_nitroElapsedTime >= m_nitroMinimumTime || m_fuel <= 0.0f) {
+            m_timeSinceNitroEnded = 0.0f;
+            m_nitroElapsedTime = m_nitroMinimumTime;
+            m_nitroHudState = kNitroCoolDown;
+            m_nitroHudDirty = true;
+            ShowNitroBarEffects(false);
+            nitroOver = true;
+        } else {
+            ShowNitroBarEffects(true);
+        }
+    } else if (m_startBoostActive) {
+        m_startBoostTimeLeft -= milliseconds;
+        m_speed = GameOptions::GetFloat("QTE_321Go_BoostSpeed") + m_maxSpeed;
+        ShowNitroBarEffects(false);
+        if (m_startBoostTimeLeft < 0.0f) {
+            car_nitro::AllowStart(m_quickTimeEvent.get());
+            StopNitro(true);
+        }
+        return;
+    } else {
+        m_timeSinceNitroEnded += milliseconds;
+        if (m_nitroCooldownTime <= m_timeSinceNitroEnded && car_nitro::IsIdle(m_quickTimeEvent.get())) {
+            // Exact: a tank a hair short of full is not shown as full.
+            m_nitroHudState = m_fuel == m_maxFuel ? kNitroFull : kNitroReady;
+            m_nitroHudDirty = true;
+        }
+    }
+    if (!nitroOver) {
+        return;
+    }
+    car_nitro::AllowStart(m_quickTimeEvent.get());
+    StopNitro(false);
+    ShowNitroBarEffects(false);
+}
 
-void Car::ShowNitroBarEffects(bool /*visible*/) {}
+void Car::ShowNitroBarEffects(bool visible)
+{
+    FlashManager* flash = FlashManager::GetInstance();
+    for (const char* clip : car_nitro::kNitroBarClips) {
+        flash->SetVisible(car_nitro::kNitroBarMovie, clip, visible);
+    }
+}
