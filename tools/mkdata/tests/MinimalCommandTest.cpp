@@ -86,6 +86,66 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
+// The racing tunables, each in its group's file with the type the race
+// reads it with.
+TEST_F(MinimalCommandTest, DefinesTheRacingTunablesWithTheirTypes)
+{
+    struct Case {
+        const char* group;
+        const char* type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Driving", "bool", "Override Rivozer"},
+        {"Driving", "float", "Turn Radius"},
+        {"Driving", "int", "Max_Speed"},
+        {"Driving", "float", "Acceleration"},
+        {"Driving", "float", "Track_Magnetization_Base"},
+        {"Driving", "float", "Deceleration"},
+        {"Driving", "float", "CrashThreshold"},
+        {"Driving", "float", "MinimumCollisionSpeed"},
+        {"Driving", "float", "CollisionDelay"},
+        {"Driving", "int", "SlideDeceleration"},
+        {"Driving", "int", "CrashDeceleration"},
+        {"Driving", "float", "CrashSpeed"},
+        {"Driving", "float", "Wider Road Drift"},
+        {"Driving", "bool", "Use Speed Guide"},
+        {"Nitroboost", "int", "Nitro Boost Amt"},
+        {"Nitroboost", "int", "Total Fuel"},
+        {"Nitroboost", "int", "Nitro Boost Min Time"},
+        {"Nitroboost", "int", "Nitro Boost Cooldown Time"},
+        {"Nitroboost", "int", "Nitro Boost Refill Rate"},
+        {"Nitroboost", "int", "Fuel Burn Rate"},
+        {"Nitroboost", "float", "Nitro Acceleration"},
+        {"Race", "float", "QTE_321Go_BoostSpeed"},
+        {"Race", "float", "QTE_321Go_TimePeriod"},
+        {"Race", "float", "QTE_321Go_TapDuration"},
+        {"Race", "float", "QTE_Boost_Time"},
+        {"Race", "float", "QTE_Wait_Time"},
+        {"Race", "float", "QTE_SlowMotion"},
+        {"Race", "float", "QTE_Minimum_Time"},
+        {"Race", "float", "QTE_Fail_Slowdown"},
+        {"Race", "float", "Countdown_BlinkTime"},
+        {"Race", "float", "CameraRaceMaxFOV"},
+        {"Race", "float", "CameraZoomConSpring"},
+        {"AI", "float", "Brake Threshold"},
+        {"AI", "int", "boost refil time"},
+        {"AI", "int", "CrashDistance"},
+        {"AI", "float", "Crash Chance"},
+        {"Sound", "float", "Sound_AICarVolume"},
+        {"Sound", "float", "Sound_VehicleTireScrubFadetime"},
+        {"PostEffect", "bool", "MotionBlur_Enable"},
+        {"PostEffect", "float", "MotionBlur_LerpScaleFactor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = sFolder->Read(std::string("a/options/") + c.group + "_Options.xml");
+        EXPECT_NE(file.find(std::string("<") + c.type + " name=\"" + c.name + "\""), std::string::npos);
+    }
+    const std::string driving = sFolder->Read("a/options/Driving_Options.xml");
+    EXPECT_NE(driving.find("<int name=\"Max_Speed\" value=\"1500\""), std::string::npos) << driving;
+}
+
 TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
 {
     struct Case {
@@ -95,6 +155,9 @@ TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
     const Case cases[] = {
         {"zephList.data", "\"name\" : \"KORVALE\""},
         {"zephList.data", "\"name\" : \"HASK\""},
+        {"zephList.data", "\"name\" : \"BRUNDT\""},
+        {"zephList.data", "\"name\" : \"VITTORAN\""},
+        {"zephList.data", "\"magnetization\" : 240.0"},
         {"sysParams.data", "\"name\" : \"Fuel_Base\""},
         {"sysParams.data", "\"name\" : \"Fuel_PerCar\""},
         {"sysParams.data", "\"name\" : \"Fuel_RefillRate\""},
@@ -105,6 +168,8 @@ TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
         {"questsList.data", "\"task_2\" : \"task_earn_coins\""},
         {"tasksList.data", "\"target_name\" : \"house_small\""},
         {"element_upgrades.data", "\"name\" : \"house_small_01\""},
+        {"element_upgrades.data", "\"name\" : \"TRK_START_00\""},
+        {"element_upgrades.data", "\"name\" : \"TRK_STUNT_00\""},
         {"market_prices.data", "\"name\" : \"tree_oak\""},
         {"cardList.data", "\"records\" : []"},
         {"map_town.dat", "\"counters\""},
@@ -197,8 +262,12 @@ TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplate
     const Case cases[] = {{"TRK_STRAIGHT", 0, 0, 100},  {"TRK_START", 0, 0, 100},      {"TRK_CORNER_POS", 0, 0, 80},
                           {"TRK_CORNER_NEG", 0, 0, 80}, {"TRK_HAIRPIN_POS", 0, 0, 60}, {"TRK_HAIRPIN_NEG", 0, 0, 60},
                           {"TRK_SLOPE_UP", 0, 1, 100},  {"TRK_SLOPE_DOWN", 0, 1, 100}, {"TRK_STUNT", 200, 0, 100}};
+    // Each piece can be bought: its first upgrade is "<template>_00".
+    const zktest::CommandOutcome upgrades = Mkdata("dump " + Quoted(Path("element_upgrades.data")));
+    ASSERT_EQ(upgrades.exitCode, 0) << upgrades.output;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_NE(upgrades.output.find(std::string("\"name\" : \"") + c.name + "_00\""), std::string::npos);
         const size_t name = dumped.output.find(std::string("\"name\" : \"") + c.name + "\"");
         ASSERT_NE(name, std::string::npos);
         const size_t open = dumped.output.rfind('{', name);
