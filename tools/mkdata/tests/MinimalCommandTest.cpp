@@ -190,7 +190,8 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
         bool tga;
     };
     const Case cases[] = {{"clouds.tga", true},         {"_ENVIRONMENT_SHINE.tga", true}, {"envmap.tga", true},
-                          {"coinsTextIcon.png", false}, {"XP-star.png", false},           {"darkstain.png", false}};
+                          {"coinsTextIcon.png", false}, {"XP-star.png", false},           {"darkstain.png", false},
+                          {"arrow.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
@@ -229,12 +230,43 @@ TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
 TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
 {
     for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
-                               "tiltshift_uniblur.glsl"}) {
+                               "tiltshift_uniblur.glsl", "car_dust_ps.glsl"}) {
         SCOPED_TRACE(shader);
         const zktest::CommandOutcome same = zktest::RunCommand(
             "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
         EXPECT_EQ(same.exitCode, 0) << same.output;
     }
+}
+
+// The race car of each vehicle the profile starts with, from the model kit
+// in the vehicle's own paint, and the speed guide's arrow and shader.
+TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
+{
+    const std::string korvale = sFolder->Read("a/char_KORVALE_low.bdae");
+    const std::string hask = sFolder->Read("a/char_HASK_low.bdae");
+    ASSERT_GT(korvale.size(), 4u);
+    EXPECT_EQ(korvale.substr(0, 2), "PK");
+    EXPECT_EQ(korvale.size(), hask.size()) << "one model";
+    EXPECT_NE(korvale, hask) << "two paints";
+    const zktest::CommandOutcome same =
+        zktest::RunCommand("cmp " + Quoted(Path("car_dust_ps.glsl")) + " " +
+                           Quoted(std::string(MKDATA_INPUTS) + "/shaders/car_dust_ps.glsl"));
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+    const std::string shader = sFolder->Read("a/car_dust_ps.glsl");
+    for (const char* text : {"#ifdef _VERTEX", "#ifdef _FRAGMENT", "uniform sampler2D DiffuseSampler;"}) {
+        EXPECT_NE(shader.find(text), std::string::npos) << text;
+    }
+
+    // The arrow: clear in the corners, opaque in the middle.
+    boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
+    boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path("arrow.png").c_str());
+    ASSERT_TRUE(file);
+    const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->getDimension(), tessel::core::dimension2du(64, 64));
+    EXPECT_EQ(image->getPixel(1, 1).getAlpha(), 0u);
+    EXPECT_EQ(image->getPixel(62, 62).getAlpha(), 0u);
+    EXPECT_EQ(image->getPixel(32, 40).getAlpha(), 255u);
 }
 
 // The track writer's catalogue and sample track; the catalogue's templates
@@ -262,7 +294,7 @@ TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplate
     const Case cases[] = {{"TRK_STRAIGHT", 0, 0, 100},  {"TRK_START", 0, 0, 100},      {"TRK_CORNER_POS", 0, 0, 80},
                           {"TRK_CORNER_NEG", 0, 0, 80}, {"TRK_HAIRPIN_POS", 0, 0, 60}, {"TRK_HAIRPIN_NEG", 0, 0, 60},
                           {"TRK_SLOPE_UP", 0, 1, 100},  {"TRK_SLOPE_DOWN", 0, 1, 100}, {"TRK_STUNT", 200, 0, 100}};
-    // Each piece can be bought: its first upgrade is "<template>_00".
+    // Each track element can be bought: its first upgrade is "<template>_00".
     const zktest::CommandOutcome upgrades = Mkdata("dump " + Quoted(Path("element_upgrades.data")));
     ASSERT_EQ(upgrades.exitCode, 0) << upgrades.output;
     for (const Case& c : cases) {
