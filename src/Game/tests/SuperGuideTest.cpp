@@ -158,7 +158,7 @@ TEST_P(SuperGuideHandTest, RiskOfAVehicleThatCannotTurn)
     EXPECT_FLOAT_EQ(car.guide->GetFirstStepRisk(), row.firstStepRisk);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SuperGuideHandTest, ::testing::ValuesIn(kHandRows),
+INSTANTIATE_TEST_SUITE_P(SuperGuideRows, SuperGuideHandTest, ::testing::ValuesIn(kHandRows),
                          [](const ::testing::TestParamInfo<HandRow>& info) { return std::string(info.param.name); });
 
 // Checks that give 0 whatever the road ahead holds.
@@ -202,7 +202,7 @@ TEST_P(SuperGuideZeroTest, RiskIsZero)
     EXPECT_EQ(guide->GetRisk(), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SuperGuideZeroTest, ::testing::ValuesIn(kZeroRows),
+INSTANTIATE_TEST_SUITE_P(SuperGuideRows, SuperGuideZeroTest, ::testing::ValuesIn(kZeroRows),
                          [](const ::testing::TestParamInfo<ZeroRow>& info) { return std::string(info.param.name); });
 
 TEST(SuperGuideTables, IndicesWrapAroundTheCount)
@@ -377,7 +377,7 @@ TEST_P(SuperGuideRevealTest, Operations)
     EXPECT_EQ(guide->isVisible(), row.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SuperGuideRevealTest, ::testing::ValuesIn(kRevealRows),
+INSTANTIATE_TEST_SUITE_P(SuperGuideRows, SuperGuideRevealTest, ::testing::ValuesIn(kRevealRows),
                          [](const ::testing::TestParamInfo<RevealRow>& info) { return std::string(info.param.name); });
 
 // The check's update shows the guide, unless the player turned it off.
