@@ -3,8 +3,10 @@
 // the tool (tools/mkdata/data): the option files, every packed list, the map
 // of the town without objects, the font, small images drawn here, and the
 // engine's own built-in effects ("DefaultEffects.bdae") with their shaders,
-// the sample sounds with their reverb bank, and the track templates'
-// catalogue with a sample track (from mktrack, below "tracks/").
+// the sample sounds with their reverb bank, the track templates'
+// catalogue with a sample track (from mktrack, below "tracks/"), the
+// vehicles' race car models (from the model kit) and the speed guide's
+// arrow (from ImageMagick) with its shader.
 #include <json/json.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -101,6 +106,32 @@ const Picture kPictures[] = {
          return Rgba{0, 0, 0, Channel(0.6 * Disc(x, y, 0.48))};
      }},
 };
+
+// The race car model of each vehicle the sample profile can drive, from the
+// kit's one car description in the vehicle's own paint.
+const struct {
+    const char* file;
+    const char* paint;
+} kCarModels[] = {
+    {"char_KORVALE_low.bdae", "paint=0.85,0.12,0.1"},
+    {"char_HASK_low.bdae", "paint=0.1,0.35,0.85"},
+};
+
+// The speed guide's arrow: a yellow arrow pointing up on a clear 64 x 64
+// square, without the time chunks that would make each run's bytes differ.
+const char* const kArrowDrawing[] = {"-size",
+                                     "64x64",
+                                     "xc:none",
+                                     "-fill",
+                                     "#ffd23c",
+                                     "-stroke",
+                                     "#7a4a00",
+                                     "-strokewidth",
+                                     "2",
+                                     "-draw",
+                                     "polygon 32,4 60,34 43,34 43,60 21,60 21,34 4,34",
+                                     "-define",
+                                     "png:exclude-chunk=date,time"};
 
 // The element templates' CSV with one more row per track template of the
 // catalogue (type 0, a track element), so that the catalogue is the one source
@@ -230,6 +261,21 @@ int RunMinimal(const std::vector<std::string>& arguments)
                                "tiltshift_uniblur.glsl"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
     }
+    // The race: the cars from the model kit, the speed guide's arrow drawn by
+    // ImageMagick (both run with an argument vector) and its shader.
+    for (const auto& model : kCarModels) {
+        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/car.json", directory + "/" + model.file,
+                 "--colour", model.paint});
+    }
+    std::vector<std::string> arrow = {"convert"};
+    arrow.insert(arrow.end(), std::begin(kArrowDrawing), std::end(kArrowDrawing));
+    arrow.push_back("PNG32:" + directory + "/arrow.png");
+    try {
+        RunTool(arrow);
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + " (ImageMagick's convert; scripts/install-deps.sh installs it)");
+    }
+    WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
     // The sound archive (descriptor and sounds below "sounds/", indexed) and
     // the reverb bank beside it, from the audio engine's content writers.
     RunTool({"python3", std::string(MKDATA_AULO_TOOLS) + "/sound_package.py", directory, kSoundArchiveName});

@@ -250,6 +250,10 @@ public:
     // grand-prix states; null at start).
     uint8_t* GetGrandPrixRecord() const { return m_grandPrixRecord; }
     void SetGrandPrixRecord(uint8_t* record) { m_grandPrixRecord = record; }
+    // The player turned the race's speed guide off. Kept for the session
+    // only: the save file has no place for it.
+    bool IsSpeedGuideHidden() const { return m_speedGuideHidden; }
+    void SetSpeedGuideHidden(bool hidden) { m_speedGuideHidden = hidden; }
     // The two further words the save file keeps.
     int32_t GetProfileWord(int32_t index) const
     {
@@ -294,4 +298,5 @@ private:
     uint8_t* m_grandPrixRecord = nullptr;
     std::string m_characterModelFile = "korvale_real_low.bdae";
     double m_lastSaveTime = 0.0;
+    bool m_speedGuideHidden = false;
 };

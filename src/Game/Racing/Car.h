@@ -26,6 +26,7 @@ struct SpeedGuideInputs {
     const tessel::core::vector3df* waypoints = nullptr;
     const tessel::core::vector3df* directions = nullptr;
     const tessel::core::vector3df* edgeA = nullptr;
+    const tessel::core::vector3df* edgeB = nullptr;
     const float* turnAngles = nullptr;
     const float* segmentLengths = nullptr;
     TrackItem* const* pieces = nullptr;

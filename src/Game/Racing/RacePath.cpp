@@ -437,6 +437,7 @@ RaceTarget RacePath::GetSteeringTarget(float distance, int32_t index, float frac
     guide.waypoints = on.m_waypoint.data();
     guide.directions = on.m_direction.data();
     guide.edgeA = on.m_edgeA.data();
+    guide.edgeB = on.m_edgeB.data();
     guide.turnAngles = on.m_turnAngle.data();
     guide.segmentLengths = on.m_segmentLength.data();
     guide.pieces = on.m_piece.data();

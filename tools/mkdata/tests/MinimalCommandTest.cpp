@@ -86,6 +86,66 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
     EXPECT_EQ(lint.exitCode, 0) << lint.output;
 }
 
+// The racing tunables, each in its group's file with the type the race
+// reads it with.
+TEST_F(MinimalCommandTest, DefinesTheRacingTunablesWithTheirTypes)
+{
+    struct Case {
+        const char* group;
+        const char* type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Driving", "bool", "Override Rivozer"},
+        {"Driving", "float", "Turn Radius"},
+        {"Driving", "int", "Max_Speed"},
+        {"Driving", "float", "Acceleration"},
+        {"Driving", "float", "Track_Magnetization_Base"},
+        {"Driving", "float", "Deceleration"},
+        {"Driving", "float", "CrashThreshold"},
+        {"Driving", "float", "MinimumCollisionSpeed"},
+        {"Driving", "float", "CollisionDelay"},
+        {"Driving", "int", "SlideDeceleration"},
+        {"Driving", "int", "CrashDeceleration"},
+        {"Driving", "float", "CrashSpeed"},
+        {"Driving", "float", "Wider Road Drift"},
+        {"Driving", "bool", "Use Speed Guide"},
+        {"Nitroboost", "int", "Nitro Boost Amt"},
+        {"Nitroboost", "int", "Total Fuel"},
+        {"Nitroboost", "int", "Nitro Boost Min Time"},
+        {"Nitroboost", "int", "Nitro Boost Cooldown Time"},
+        {"Nitroboost", "int", "Nitro Boost Refill Rate"},
+        {"Nitroboost", "int", "Fuel Burn Rate"},
+        {"Nitroboost", "float", "Nitro Acceleration"},
+        {"Race", "float", "QTE_321Go_BoostSpeed"},
+        {"Race", "float", "QTE_321Go_TimePeriod"},
+        {"Race", "float", "QTE_321Go_TapDuration"},
+        {"Race", "float", "QTE_Boost_Time"},
+        {"Race", "float", "QTE_Wait_Time"},
+        {"Race", "float", "QTE_SlowMotion"},
+        {"Race", "float", "QTE_Minimum_Time"},
+        {"Race", "float", "QTE_Fail_Slowdown"},
+        {"Race", "float", "Countdown_BlinkTime"},
+        {"Race", "float", "CameraRaceMaxFOV"},
+        {"Race", "float", "CameraZoomConSpring"},
+        {"AI", "float", "Brake Threshold"},
+        {"AI", "int", "boost refil time"},
+        {"AI", "int", "CrashDistance"},
+        {"AI", "float", "Crash Chance"},
+        {"Sound", "float", "Sound_AICarVolume"},
+        {"Sound", "float", "Sound_VehicleTireScrubFadetime"},
+        {"PostEffect", "bool", "MotionBlur_Enable"},
+        {"PostEffect", "float", "MotionBlur_LerpScaleFactor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = sFolder->Read(std::string("a/options/") + c.group + "_Options.xml");
+        EXPECT_NE(file.find(std::string("<") + c.type + " name=\"" + c.name + "\""), std::string::npos);
+    }
+    const std::string driving = sFolder->Read("a/options/Driving_Options.xml");
+    EXPECT_NE(driving.find("<int name=\"Max_Speed\" value=\"1500\""), std::string::npos) << driving;
+}
+
 TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
 {
     struct Case {
@@ -95,6 +155,9 @@ TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
     const Case cases[] = {
         {"zephList.data", "\"name\" : \"KORVALE\""},
         {"zephList.data", "\"name\" : \"HASK\""},
+        {"zephList.data", "\"name\" : \"BRUNDT\""},
+        {"zephList.data", "\"name\" : \"VITTORAN\""},
+        {"zephList.data", "\"magnetization\" : 240.0"},
         {"sysParams.data", "\"name\" : \"Fuel_Base\""},
         {"sysParams.data", "\"name\" : \"Fuel_PerCar\""},
         {"sysParams.data", "\"name\" : \"Fuel_RefillRate\""},
@@ -105,6 +168,8 @@ TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
         {"questsList.data", "\"task_2\" : \"task_earn_coins\""},
         {"tasksList.data", "\"target_name\" : \"house_small\""},
         {"element_upgrades.data", "\"name\" : \"house_small_01\""},
+        {"element_upgrades.data", "\"name\" : \"TRK_START_00\""},
+        {"element_upgrades.data", "\"name\" : \"TRK_STUNT_00\""},
         {"market_prices.data", "\"name\" : \"tree_oak\""},
         {"cardList.data", "\"records\" : []"},
         {"map_town.dat", "\"counters\""},
@@ -125,7 +190,8 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
         bool tga;
     };
     const Case cases[] = {{"clouds.tga", true},         {"_ENVIRONMENT_SHINE.tga", true}, {"envmap.tga", true},
-                          {"coinsTextIcon.png", false}, {"XP-star.png", false},           {"darkstain.png", false}};
+                          {"coinsTextIcon.png", false}, {"XP-star.png", false},           {"darkstain.png", false},
+                          {"arrow.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
@@ -164,12 +230,43 @@ TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
 TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
 {
     for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
-                               "tiltshift_uniblur.glsl"}) {
+                               "tiltshift_uniblur.glsl", "car_dust_ps.glsl"}) {
         SCOPED_TRACE(shader);
         const zktest::CommandOutcome same = zktest::RunCommand(
             "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
         EXPECT_EQ(same.exitCode, 0) << same.output;
     }
+}
+
+// The race car of each vehicle the profile starts with, from the model kit
+// in the vehicle's own paint, and the speed guide's arrow and shader.
+TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
+{
+    const std::string korvale = sFolder->Read("a/char_KORVALE_low.bdae");
+    const std::string hask = sFolder->Read("a/char_HASK_low.bdae");
+    ASSERT_GT(korvale.size(), 4u);
+    EXPECT_EQ(korvale.substr(0, 2), "PK");
+    EXPECT_EQ(korvale.size(), hask.size()) << "one model";
+    EXPECT_NE(korvale, hask) << "two paints";
+    const zktest::CommandOutcome same =
+        zktest::RunCommand("cmp " + Quoted(Path("car_dust_ps.glsl")) + " " +
+                           Quoted(std::string(MKDATA_INPUTS) + "/shaders/car_dust_ps.glsl"));
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+    const std::string shader = sFolder->Read("a/car_dust_ps.glsl");
+    for (const char* text : {"#ifdef _VERTEX", "#ifdef _FRAGMENT", "uniform sampler2D DiffuseSampler;"}) {
+        EXPECT_NE(shader.find(text), std::string::npos) << text;
+    }
+
+    // The arrow: clear in the corners, opaque in the middle.
+    boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
+    boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path("arrow.png").c_str());
+    ASSERT_TRUE(file);
+    const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->getDimension(), tessel::core::dimension2du(64, 64));
+    EXPECT_EQ(image->getPixel(1, 1).getAlpha(), 0u);
+    EXPECT_EQ(image->getPixel(62, 62).getAlpha(), 0u);
+    EXPECT_EQ(image->getPixel(32, 40).getAlpha(), 255u);
 }
 
 // The track writer's catalogue and sample track; the catalogue's templates
@@ -197,8 +294,12 @@ TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplate
     const Case cases[] = {{"TRK_STRAIGHT", 0, 0, 100},  {"TRK_START", 0, 0, 100},      {"TRK_CORNER_POS", 0, 0, 80},
                           {"TRK_CORNER_NEG", 0, 0, 80}, {"TRK_HAIRPIN_POS", 0, 0, 60}, {"TRK_HAIRPIN_NEG", 0, 0, 60},
                           {"TRK_SLOPE_UP", 0, 1, 100},  {"TRK_SLOPE_DOWN", 0, 1, 100}, {"TRK_STUNT", 200, 0, 100}};
+    // Each track element can be bought: its first upgrade is "<template>_00".
+    const zktest::CommandOutcome upgrades = Mkdata("dump " + Quoted(Path("element_upgrades.data")));
+    ASSERT_EQ(upgrades.exitCode, 0) << upgrades.output;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_NE(upgrades.output.find(std::string("\"name\" : \"") + c.name + "_00\""), std::string::npos);
         const size_t name = dumped.output.find(std::string("\"name\" : \"") + c.name + "\"");
         ASSERT_NE(name, std::string::npos);
         const size_t open = dumped.output.rfind('{', name);

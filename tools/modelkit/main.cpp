@@ -1,0 +1,101 @@
+// modelkit: writes the game's models (".bdae" scenes) from small JSON
+// descriptions of boxes on named nodes, materials, clips and events.
+// README.md describes the input.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Modelkit.h"
+#include "bdae/Writer.h"
+
+namespace {
+
+using modelkit::Failure;
+
+const char* const kUsage = "usage: modelkit build MODEL.json OUT.bdae [--colour MATERIAL=R,G,B[,A]]...\n";
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw Failure("cannot open " + path);
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw Failure("cannot read " + path);
+    }
+    return text;
+}
+
+// Written beside the target and renamed over it, so that a failed write
+// never leaves half a model behind.
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            throw Failure("cannot write " + path);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        throw Failure("cannot write " + path);
+    }
+}
+
+int Build(const std::vector<std::string>& words)
+{
+    std::vector<std::string> positional;
+    std::vector<std::string> colours;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--colour") {
+            if (i + 1 >= words.size()) {
+                throw Failure("--colour wants a value\n" + std::string(kUsage));
+            }
+            colours.push_back(words[++i]);
+        } else if (words[i].size() > 1 && words[i][0] == '-') {
+            throw Failure("unknown option " + words[i] + "\n" + kUsage);
+        } else {
+            positional.push_back(words[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        throw Failure(std::string("build wants a model and an output file\n") + kUsage);
+    }
+    modelkit::Model model = modelkit::ParseModel(ReadText(positional[0]), positional[0]);
+    for (const std::string& colour : colours) {
+        modelkit::SetMaterialColour(model, colour);
+    }
+    WriteBytes(positional[1], bdae::writePackage(bdae::buildResource(modelkit::BuildScene(model))));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] != "build") {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    try {
+        return Build({words.begin() + 1, words.end()});
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "modelkit: %s\n", failure.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "modelkit: %s\n", error.what());
+    }
+    return 1;
+}
