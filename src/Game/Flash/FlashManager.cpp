@@ -68,7 +68,9 @@ void FlashManager::Render()
 
 void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)
 {
-    ZKLegacy::Api::debug_out("FlashManager::SetVisible %s %s %d", movie, clip, visible ? 1 : 0);
+    // Called every sub-step while nitro burns: a frame trace, seen by trace
+    // sinks only.
+    ZKLegacy::Api::frame_trace("FlashManager::SetVisible %s %s %d", movie, clip, visible ? 1 : 0);
 }
 
 void FlashManager::GotoFrame(const char* movie, const char* clip, int32_t frame, bool play)

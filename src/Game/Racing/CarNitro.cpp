@@ -41,7 +41,16 @@ void AllowStart(QuickTimeEvent* event)
     }
 }
 
+// A tank burns down to empty, never below: a HUD or a refill after a dry
+// run starts from 0.
+float BurnFrom(float fuel, float burnt)
+{
+    return std::max(fuel - burnt, 0.0f);
+}
+
 }  // namespace car_nitro
+
+using car_nitro::BurnFrom;
 
 void Car::UseNitro()
 {
@@ -130,7 +139,7 @@ void Car::BurnFuel(float milliseconds)
     if (m_nitroActive) {
         m_nitroElapsedTime += milliseconds;
         m_fuelBurnRate = static_cast<float>(GameOptions::GetInt("Fuel Burn Rate"));
-        m_fuel -= milliseconds * m_fuelBurnRate * 0.001f;
+        m_fuel = BurnFrom(m_fuel, milliseconds * m_fuelBurnRate * 0.001f);
         if (m_fuel <= 0.0f) {
             // A dry tank ends nitro at once; the HUD keeps what it showed.
             m_timeSinceNitroEnded = 0.0f;
@@ -143,7 +152,7 @@ void Car::BurnFuel(float milliseconds)
     } else if (m_nitroMinimumTime > m_nitroElapsedTime) {
         m_nitroElapsedTime += milliseconds;
         m_fuelBurnRate = static_cast<float>(GameOptions::GetInt("Fuel Burn Rate"));
-        m_fuel -= milliseconds * m_fuelBurnRate * 0.001f;
+        m_fuel = BurnFrom(m_fuel, milliseconds * m_fuelBurnRate * 0.001f);
         if (m_nitroElapsedTime >= m_nitroMinimumTime || m_fuel <= 0.0f) {
             m_timeSinceNitroEnded = 0.0f;
             m_nitroElapsedTime = m_nitroMinimumTime;
