@@ -15,6 +15,7 @@
 class QuickTimeEvent;
 class SuperGuide;
 class TouchTracker;
+struct TouchGesture;
 class TrackItem;
 namespace tessel::scene {
 class ISceneNode;
@@ -231,7 +232,7 @@ public:
     // The player's control: touch and keys; answers through the outputs
     // whether the car accelerates.
     virtual void HandleInput(bool& touched, bool& justTouched, const tessel::core::vector3df& touchPoint,
-                             int32_t& gesture, TouchTracker* tracker);
+                             TouchGesture& gesture, TouchTracker* tracker);
 
     // A wall was hit on edge B's side (`rightSide`) or edge A's, along
     // `wallDirection`, in a step of `amount` seconds.
@@ -302,7 +303,11 @@ protected:
     tessel::scene::ISceneNode* FindModelNode(const char* name);
 
 private:
+    friend struct CarCoreTestAccess;
+
     void Construct(CarSetup setup);
+    // False, reported once, while the maximum speed cannot scale a speed.
+    bool HasMaxSpeed();
     void SetSizes();
 
     bool m_inCollision = false;
