@@ -92,8 +92,8 @@ std::vector<CarStepInputs> Steps(RacePath& path, Car& car)
         const RaceTarget target = path.GetSteeringTarget(1500.0f * kStep * 0.001f, index, fraction, 0, car);
         index = target.waypointIndex;
         fraction = target.fraction;
-        steps.push_back({target.linePoint, target.lineDirection, target.lineDirection, target.side, target.normal,
-                         kStep, kStep});
+        steps.push_back(
+            {target.linePoint, target.lineDirection, target.lineDirection, target.side, target.normal, kStep, kStep});
     }
     return steps;
 }

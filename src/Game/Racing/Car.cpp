@@ -131,6 +131,11 @@ void Car::Construct(CarSetup setup)
     if (tessel::scene::ISceneNode* mapRoot = TycoonMapManager::GetInstance()->GetMapRootNode()) {
         mapRoot->addChild(m_guide.get());
     }
+    // The arrow's material, where a driver draws it (none for a simulated
+    // car without a scene).
+    if (m_guide->getParent() != nullptr) {
+        m_guide->CreateMaterial();
+    }
 
     // The animation set and the track animator come with track animations.
 

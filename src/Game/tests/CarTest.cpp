@@ -553,6 +553,76 @@ TEST_F(CarTest, TheKeysSteer)
     keyboard->GetButton(39).mState = 0;
 }
 
+// Key 11 pressed asks for nitro, released stops it; the press counts of the
+// button word say which happened this frame.
+TEST_F(CarTest, KeyElevenStartsAndStopsNitro)
+{
+    zkf::InputManager input{std::make_unique<NoJoysticks>()};
+    zkf::Keyboard* keyboard = input.GetKeyboard(0);
+    ASSERT_NE(keyboard, nullptr);
+    const auto press = [keyboard](uint16_t state) { keyboard->GetButton(11).mState = state; };
+    const uint16_t pressed = zkf::SimpleButton::DOWN | 1;
+    const uint16_t released = zkf::SimpleButton::DOWN_AT_START | 1;
+    Car car(0, 0, 0.0f);
+    bool touched = false;
+    bool justTouched = false;
+    TouchGesture gesture;
+    car.LoadTunables();
+    car.SetFuel(0.0f);
+    press(pressed);
+    car.HandleInput(touched, justTouched, vector3df(), gesture, nullptr);
+    EXPECT_FALSE(car.IsNitroActive());
+    EXPECT_EQ(car.GetNitroHudState(), Car::kNitroRefused) << "an empty tank refuses";
+
+    Car full(0, 0, 0.0f);
+    full.LoadTunables();
+    // Past the cooldown and the wall-contact delay of a new car.
+    full.BurnFuel(5000.0f);
+    full.SetTimeSinceWallContact(10.0f);
+    press(pressed);
+    full.HandleInput(touched, justTouched, vector3df(), gesture, nullptr);
+    EXPECT_TRUE(full.IsNitroActive());
+    full.BurnFuel(2000.0f);  // past the minimum time
+    press(released);
+    full.HandleInput(touched, justTouched, vector3df(), gesture, nullptr);
+    EXPECT_FALSE(full.IsNitroActive());
+    EXPECT_TRUE(full.HasNitroEnded());
+    press(0);
+}
+
+// The quick-time boost holds for its hold time, then loses decay x event
+// time x step time x 0.001 a sub-step, and ends with its flame at 0.
+TEST_F(CarTest, TheQuickTimeBoostHoldsThenDecays)
+{
+    Car car(0, 0, 0.0f);
+    car.SetQteBoost(301.0f, static_cast<float>(301 / 2), 0.02f);
+    car.StartQteBoost();
+    ASSERT_TRUE(car.IsQteBoostActive());
+    EXPECT_TRUE(car.GetCarEffects().IsStuntFlameOn());
+    CarStepInputs step;
+    step.pathPoint = vector3df(0, 0, 100);
+    step.pathTangent = vector3df(0, 0, 1);
+    step.frameForward = vector3df(0, 0, 1);
+    step.side = vector3df(1, 0, 0);
+    step.up = vector3df(0, 1, 0);
+    step.stepTime = 10.0f;
+    step.eventTime = 10.0f;
+    car.Update(step);  // hold time 0.02 - 0.01
+    EXPECT_FLOAT_EQ(car.GetQteBoostHoldTime(), 0.01f);
+    EXPECT_FLOAT_EQ(car.GetQteBoostSpeed(), 301.0f);
+    car.Update(step);  // hold time clamped at 0
+    EXPECT_FLOAT_EQ(car.GetQteBoostHoldTime(), 0.0f);
+    car.Update(step);  // decays by 150 x 10 x 10 x 0.001 = 15
+    EXPECT_FLOAT_EQ(car.GetQteBoostSpeed(), 286.0f);
+    EXPECT_FLOAT_EQ(car.GetEffectiveSpeed(), car.GetSpeed() + 286.0f);
+    for (int i = 0; i < 30 && car.IsQteBoostActive(); ++i) {
+        car.Update(step);
+    }
+    EXPECT_FALSE(car.IsQteBoostActive());
+    EXPECT_FALSE(car.GetCarEffects().IsStuntFlameOn());
+    EXPECT_FLOAT_EQ(car.GetEffectiveSpeed(), car.GetSpeed());
+}
+
 TEST_F(CarSceneTest, TiresTurnWithTheSpinAndSteerAboveThreeHundred)
 {
     NodePtr model = MakeModel(FullModel());

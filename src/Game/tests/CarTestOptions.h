@@ -32,7 +32,8 @@ inline void SetBool(const char* name, bool value)
     }
 }
 
-// Handling a car laps every fixture track with at full throttle.
+// Handling a car laps every fixture track with at full throttle: the values
+// of the sample options (tools/mkdata/data/options.json).
 inline void SetDrivable()
 {
     SetBool("Override Rivozer", true);
