@@ -1,6 +1,7 @@
 // The test tracks `mktrack fixtures` writes; README.md lists what each is for.
 #include <cstdio>
 
+#include "Core/TrackFileFormat.h"
 #include "Mktrack.h"
 
 namespace mktrack {
@@ -12,6 +13,9 @@ struct NamedLayout {
     // A turtle string (closed loops from cell 0 heading +z), or layout lines.
     bool turtle;
     const char* text;
+    // The first element is where laps count, though its template has no
+    // start flag (a loop of corners only).
+    bool startOnFirst = false;
 };
 
 // The smallest loop's straight, whose last lane point (0, 0, 75 world) is
@@ -35,7 +39,7 @@ const NamedLayout kNamedLayouts[] = {
      "TRK_CORNER_POS 0 0 -1 3\n"},
     {"hairpin_pos.trk", true, "FSHSSH"},
     {"hairpin_neg.trk", true, "FSJSSJ"},
-    {"four_corners.trk", true, "RRRR"},
+    {"four_corners.trk", true, "RRRR", true},
     {"straight_into_corners.trk", true, "FSSSRRSSSSRR"},
     {"link_merge.trk", false,
      "# List 0 is a closed loop; list 1 starts where list 0's walk ends (the\n"
@@ -95,7 +99,11 @@ std::vector<Fixture> MakeFixtures(const Catalogue& catalogue)
         try {
             const Layout layout = named.turtle ? WalkTurtle(catalogue, named.text, true)
                                                : ParseLayoutLines(catalogue, named.text, named.fileName);
-            fixtures.push_back({named.fileName, EncodeTrack(MakeTrack(layout))});
+            TrackRecord track = MakeTrack(layout);
+            if (named.startOnFirst) {
+                track.front().front().flags |= TrackFileFormat::kFlagStart;
+            }
+            fixtures.push_back({named.fileName, EncodeTrack(track)});
         } catch (const Failure& failure) {
             throw Failure(std::string(named.fileName) + ": " + failure.what());
         }

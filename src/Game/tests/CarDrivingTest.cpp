@@ -145,7 +145,7 @@ TEST_F(CarDrivingTest, ACarLapsEveryFixtureTrackWithAStartOnTheRoad)
     std::vector<Track> tracks = {{"rectangle.trk", kLaps},
                                  {"hairpin_pos.trk", kLaps},
                                  {"hairpin_neg.trk", kLaps},
-                                 {"four_corners.trk", 0},
+                                 {"four_corners.trk", kLaps},
                                  {"straight_into_corners.trk", kLaps},
                                  {"link_merge.trk", kLaps},
                                  {"branch.trk", 1},
