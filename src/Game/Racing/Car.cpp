@@ -80,45 +80,13 @@ void Car::Construct(CarSetup setup)
 {
     SetSceneNode(setup.model);
     m_characterName = setup.name;
-    m_accelerating = false;
-    m_nitroHudDirty = true;
-    m_nitroHudState = kNitroCoolDown;
-    m_nitroEnded = false;
-    m_accelerationStartSpeed = 0.0f;
     m_turnRadius = 1.0f;
-    m_collisionDelay = 1.0f;
-    m_timeSinceWallContact = 1.0f;
-
-    m_onTrack = true;
     m_pathId = setup.pathId;
     m_waypointIndex = setup.waypointIndex;
     m_laneOffset = setup.laneOffset;
-    m_speedFloor = 0.0f;
-    m_speed = 0.0f;
-
-    m_maxFuel = static_cast<float>(GameOptions::GetInt("Total Fuel"));
-    m_fuel = m_maxFuel;
-    m_nitroElapsedTime = 100000.0f;
-    m_shortAim = false;
-
-    if (GetSceneNode() != nullptr) {
-        GetSceneNode()->setRotation(
-            tessel::core::quaternion().fromAngleAxis(carcore::kQuarterTurn, tessel::core::vector3df(0, 1, 0)));
-    }
-
-    m_laneSeed = GameRandom::Next();
+    SetRaceStartState();
     m_baseRotation.rotationFromTo(setup.forwardAxis, tessel::core::vector3df(1.0f, 0.0f, 0.0f));
     m_baseRotation.normalize();
-
-    SetSizes();
-    m_actionClipPlaying = false;
-    m_inTrackAnimation = false;
-    m_currentAnimation = std::string(1, '\xff');
-    m_wheelSpinAngle = 0.0f;
-    m_lookAheadScale = 1.0f;
-    m_lookAheadTime = 251.0f;
-    m_steeringAngle = 0.0f;
-    m_nitroActive = false;
 
     // Car's own versions even for a subclass under construction.
     m_quickTimeEvent = Car::CreateQuickTimeEvent();
@@ -175,6 +143,23 @@ void Car::Construct(CarSetup setup)
 
 void Car::Reset()
 {
+    SetRaceStartState();
+    ClearRaceTime();
+    StartRaceTimer();
+    m_effects.StopAll();
+    if (m_quickTimeEvent) {
+        m_quickTimeEvent->Reset();
+    }
+    SetFrame(tessel::core::vector3df(1.0f, 0.0f, 0.0f));
+    if (m_guide) {
+        m_guide->SetReferences(m_magnetization, &m_maxSpeed, &m_turnRadius);
+    }
+}
+
+// What construction and a restart both set: the start of a race, keeping the
+// place on the path, the stats and the base rotation.
+void Car::SetRaceStartState()
+{
     m_laps = 0;
     m_lapCrossingArmed = true;
     m_raceEvent = kEventNone;
@@ -207,16 +192,6 @@ void Car::Reset()
     m_lookAheadTime = 251.0f;
     m_steeringAngle = 0.0f;
     m_nitroActive = false;
-    ClearRaceTime();
-    StartRaceTimer();
-    m_effects.StopAll();
-    if (m_quickTimeEvent) {
-        m_quickTimeEvent->Reset();
-    }
-    SetFrame(tessel::core::vector3df(1.0f, 0.0f, 0.0f));
-    if (m_guide) {
-        m_guide->SetReferences(m_magnetization, &m_maxSpeed, &m_turnRadius);
-    }
 }
 
 tessel::core::vector3df Car::getAbsolutePosition() const

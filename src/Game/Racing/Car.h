@@ -306,6 +306,7 @@ private:
     friend struct CarCoreTestAccess;
 
     void Construct(CarSetup setup);
+    void SetRaceStartState();
     // False, reported once, while the maximum speed cannot scale a speed.
     bool HasMaxSpeed();
     void SetSizes();
