@@ -139,6 +139,14 @@ void BM_SampleSegmentDirect(benchmark::State& state)
 }
 BENCHMARK(BM_SampleSegmentDirect);
 
+// A car whose speed guide takes no feed: the step measured is the path's
+// own (the guide's check has its benchmark beside the same walk).
+class PathOnlyCar : public Car {
+public:
+    PathOnlyCar() : Car(0, 0, 0.0f) {}
+    void UpdateSpeedGuide(const SpeedGuideInputs& /*inputs*/) override {}
+};
+
 // One step of 25 units (1500 units a second at 60 steps a second).
 constexpr float kStepDistance = 25.0f;
 
@@ -151,7 +159,7 @@ void BM_SteeringTargetStep(benchmark::State& state)
     }
     // Each lap plays the lap clip, whose stand-in leaves a trace line.
     ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
-    Car car(0, 0, 0.0f);
+    PathOnlyCar car;
     car.SetMaxSpeed(2000.0f);
     car.SetSpeed(1500.0f);
     int32_t index = 0;
