@@ -478,6 +478,9 @@ void SaveGameManager::ThreadProc(void* manager, void* request)
 {
     auto* self = static_cast<SaveGameManager*>(manager);
     std::unique_ptr<SaveGameRequest> work(static_cast<SaveGameRequest*>(request));
+    if (work->runner != nullptr) {
+        work->runner->store(std::this_thread::get_id(), std::memory_order_release);
+    }
     const Json::Value& parameters = work->parameters;
     int32_t result = 0;
     switch (work->operation) {
@@ -523,6 +526,9 @@ void SaveGameManager::ThreadProc(void* manager, void* request)
     }
     default:
         break;
+    }
+    if (work->delivered != nullptr) {
+        work->delivered->store(true, std::memory_order_release);
     }
     if (work->callback != nullptr) {
         work->callback(work->operation, work->results, result, work->userData);

@@ -83,9 +83,9 @@ SaveGameManager::SaveGameManager() = default;
 SaveGameManager::~SaveGameManager()
 {
     // Workers hold the manager; they finish before it goes.
-    mListWorker.reset();
-    mUploadWorker.reset();
-    mRestoreWorker.reset();
+    mListWorker.thread.reset();
+    mUploadWorker.thread.reset();
+    mRestoreWorker.thread.reset();
     platform::CloseFile(mWriteFile);
     platform::CloseFile(mReadFile);
 }
@@ -424,14 +424,34 @@ int32_t SaveGameManager::EndLoad()
     return mStoredCount >= 0 && mObjectsRead == static_cast<uint32_t>(mStoredCount) ? 0 : kResultObjectCount;
 }
 
-int32_t SaveGameManager::StartWorker(std::unique_ptr<SaveGameRequest> request,
-                                     std::unique_ptr<zkwebtools::Thread>& slot, const char* name)
+int32_t SaveGameManager::StartWorker(std::unique_ptr<SaveGameRequest> request, WorkerSlot& slot, const char* name)
 {
-    const zkwebtools::LockScope lock(&mMutex);
-    if (slot && slot->GetState() != zkwebtools::Thread::kReady) {
-        return kResultWorkerBusy;
+    std::unique_ptr<zkwebtools::Thread> finishing;
+    {
+        const zkwebtools::LockScope lock(&mMutex);
+        if (slot.thread && slot.thread->GetState() == zkwebtools::Thread::kRunning) {
+            // A worker that has called back only has its return left: the
+            // next request waits for that rather than being refused, unless
+            // it comes from that callback, on the worker itself.
+            if (!slot.delivered.load(std::memory_order_acquire) ||
+                slot.runner.load(std::memory_order_acquire) == std::this_thread::get_id()) {
+                return kResultWorkerBusy;
+            }
+            finishing = std::move(slot.thread);
+        }
     }
-    slot.reset();
+    // Joined outside the lock: the callback may start a request of its own.
+    finishing.reset();
+
+    const zkwebtools::LockScope lock(&mMutex);
+    if (slot.thread && slot.thread->GetState() == zkwebtools::Thread::kRunning) {
+        return kResultWorkerBusy;  // another caller started one meanwhile
+    }
+    slot.thread.reset();
+    slot.delivered.store(false, std::memory_order_release);
+    slot.runner.store(std::thread::id(), std::memory_order_release);
+    request->runner = &slot.runner;
+    request->delivered = &slot.delivered;
     auto thread = std::make_unique<zkwebtools::Thread>();
     SaveGameRequest* handed = request.get();
     thread->Init(&SaveGameManager::ThreadProc, this, handed, name);
@@ -446,7 +466,7 @@ int32_t SaveGameManager::StartWorker(std::unique_ptr<SaveGameRequest> request,
         delete handed;
         return kResultThreadNotMade;
     }
-    slot = std::move(thread);
+    slot.thread = std::move(thread);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <json/value.h>
@@ -147,8 +148,14 @@ private:
     void AbandonSave();
     void CloseReadFile();
     int32_t RotateFiles();
-    int32_t StartWorker(std::unique_ptr<SaveGameRequest> request, std::unique_ptr<zkwebtools::Thread>& slot,
-                        const char* name);
+    // One worker thread of a kind (listing, upload, restore): one request at
+    // a time.
+    struct WorkerSlot {
+        std::unique_ptr<zkwebtools::Thread> thread;
+        std::atomic<std::thread::id> runner{};
+        std::atomic<bool> delivered{false};
+    };
+    int32_t StartWorker(std::unique_ptr<SaveGameRequest> request, WorkerSlot& slot, const char* name);
     int32_t Login(int32_t accountType);
     int32_t StoreContainer(const CloudSave& save);
 
@@ -168,9 +175,9 @@ private:
     bool mSaveOpen = false;
     bool mLoadOpen = false;
     bool mInitialized = false;
-    std::unique_ptr<zkwebtools::Thread> mListWorker;
-    std::unique_ptr<zkwebtools::Thread> mUploadWorker;
-    std::unique_ptr<zkwebtools::Thread> mRestoreWorker;
+    WorkerSlot mListWorker;
+    WorkerSlot mUploadWorker;
+    WorkerSlot mRestoreWorker;
     zkwebtools::Mutex mMutex;
     std::string mDirectory;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <json/value.h>
@@ -27,6 +29,10 @@ struct SaveGameRequest {
     std::vector<CloudSave*> results;
     int32_t count = 0;
     CloudSave save;
+    // Where the worker says which thread runs it and that its callback is
+    // called (the worker ends right after): owned by the manager.
+    std::atomic<std::thread::id>* runner = nullptr;
+    std::atomic<bool>* delivered = nullptr;
 };
 
 }  // namespace savegamelib

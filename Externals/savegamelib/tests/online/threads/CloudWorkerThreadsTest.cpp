@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,51 @@ TEST_F(CloudTest, CallbacksArriveOnTheWorkerThreads)
     fromMessage.Wait();
     EXPECT_EQ(fromMessage.operation, 5);
     EXPECT_NE(fromMessage.result, 0);  // an empty key does not decipher this device's container
+}
+
+// A worker that has called back may still be returning when the caller
+// hears it: the next request on that worker waits for it instead of being
+// refused. A callback that asks its own worker again is refused (it cannot
+// wait for itself), and one that asks another worker is served.
+struct LingeringReport {
+    CloudReport heard;
+    std::atomic<bool> release{false};
+    int32_t sameWorker = 1;
+    int32_t otherWorker = 1;
+    CloudReport other;
+
+    static void Hear(int32_t operation, std::vector<savegamelib::CloudSave*>& results, int32_t result, void* userData)
+    {
+        auto* self = static_cast<LingeringReport*>(userData);
+        SaveGameManager* manager = SaveGameManager::GetInstance();
+        self->sameWorker = manager->RestoreCloudSaveByKey(nullptr, 0, nullptr, true, &CloudReport::Hear, &self->other);
+        self->otherWorker = manager->GetCloudSaves(nullptr, nullptr, true, &CloudReport::Hear, &self->other);
+        CloudReport::Hear(operation, results, result, &self->heard);
+        while (!self->release.load()) {
+            std::this_thread::yield();
+        }
+    }
+};
+
+TEST_F(CloudTest, ARequestAfterACallbackWaitsForItsWorkerToReturn)
+{
+    LingeringReport lingering;
+    ASSERT_EQ(manager->RestoreCloudSaveByKey(nullptr, kAnon, nullptr, true, &LingeringReport::Hear, &lingering), 0);
+    lingering.heard.Wait();
+    EXPECT_EQ(lingering.sameWorker, SaveGameManager::kResultWorkerBusy);
+    EXPECT_EQ(lingering.otherWorker, 0);
+    // The next restore is asked while the first worker still lingers in its
+    // callback; it is served once that worker returns.
+    std::atomic<int32_t> next{1};
+    CloudReport second;
+    std::thread caller(
+        [&] { next = manager->RestoreCloudSaveByKey(nullptr, kAnon, nullptr, true, &CloudReport::Hear, &second); });
+    lingering.release = true;
+    caller.join();
+    EXPECT_EQ(next.load(), 0);
+    second.Wait();
+    EXPECT_EQ(second.result, SaveGameManager::kResultMissingParameter);
+    lingering.other.Wait();
 }
 
 }  // namespace
