@@ -1,4 +1,4 @@
-// One sub-step of the race car on a closed track: Car::Update, which reads
+// One sub-step of the race car on the benchmarks' closed track: Car::Update, which reads
 // its 16 handling tunables from the game options by name at every sub-step
 // (so that a tunable edited at run time acts at once), beside the same step
 // with the tunables already in the car: the motion, orientation, tire and
@@ -7,16 +7,11 @@
 
 #include <string>
 
-#include "Game/GameData/DataManager.h"
-#include "Game/GameData/TrackFile.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/RacePath.h"
-#include "Game/Town/TycoonObjectManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
-#include "WorkingFolder.h"
+#include "RaceBenchTrack.h"
 #include "ZKLegacy/Commons.h"
-#include "platform/PeerFiles.h"
-#include "platform/ProgramRun.h"
 
 namespace bench_game_car {
 
@@ -65,23 +60,6 @@ void RegisterTunables()
     intOption("Drift_Look_Ahead", 10);
 }
 
-RacePath* Path()
-{
-    static RacePath* path = [] {
-        const std::string folder = zkbench::MakeScratchFolder("bench-car");
-        const std::string track = folder + "/loop.trk";
-        zkbench::RunProgramIn(folder, {MKTRACK_PROGRAM, "turtle", "--closed", "FSSSSSSRRSSSSSSSRR", "-o", track});
-        static zkbench::WorkingFolder working(folder);
-        std::string error;
-        if (!TrackFile::LoadFile(track, *TycoonObjectManager::GetInstance(), error)) {
-            return static_cast<RacePath*>(nullptr);
-        }
-        DataManager::GetInstance()->BuildRacePaths();
-        return DataManager::GetInstance()->GetRacePath(0);
-    }();
-    return path;
-}
-
 // The sub-step inputs of a car at full speed round the track, made once.
 std::vector<CarStepInputs> Steps(RacePath& path, Car& car)
 {
@@ -101,7 +79,7 @@ std::vector<CarStepInputs> Steps(RacePath& path, Car& car)
 template <typename Step>
 void RunCar(benchmark::State& state, Step step)
 {
-    RacePath* path = Path();
+    RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;

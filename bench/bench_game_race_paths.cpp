@@ -1,5 +1,5 @@
-// The race path at race time and at its build, on a closed track of about
-// 2,000 waypoints written by the track writer:
+// The race path at race time and at its build, on the benchmarks' closed
+// track of about 2,000 waypoints (RaceBenchTrack.h):
 // - the nearest waypoint from a car's index (a local search that stops
 //   where the distance stops falling), beside a scan of every waypoint;
 // - sampling a spline segment at 17 points by forward differences, beside
@@ -9,50 +9,20 @@
 //   GetPointAtDistance.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Game/GameData/DataManager.h"
-#include "Game/GameData/TrackFile.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/RationalHermite.h"
-#include "Game/Town/TycoonObjectManager.h"
-#include "WorkingFolder.h"
+#include "RaceBenchTrack.h"
 #include "ZKLegacy/Commons.h"
-#include "platform/PeerFiles.h"
-#include "platform/ProgramRun.h"
 
 namespace bench_game_race_paths {
 
 namespace {
 
 using tessel::core::vector3df;
-
-// A loop two tiles wide and 62 long: two long straights, four corners.
-const std::string kLoop = "F" + std::string(60, 'S') + "RR" + std::string(61, 'S') + "RR";
-
-// The built path, made once in a scratch folder (the data manager saves its
-// player's data beside it).
-RacePath* Path()
-{
-    static RacePath* path = [] {
-        const std::string folder = zkbench::MakeScratchFolder("bench-race-paths");
-        const std::string track = folder + "/loop.trk";
-        zkbench::RunProgramIn(folder, {MKTRACK_PROGRAM, "turtle", "--closed", kLoop, "-o", track});
-        static zkbench::WorkingFolder working(folder);
-        std::string error;
-        if (!TrackFile::LoadFile(track, *TycoonObjectManager::GetInstance(), error)) {
-            std::fprintf(stderr, "bench_game_race_paths: %s\n", error.c_str());
-            return static_cast<RacePath*>(nullptr);
-        }
-        DataManager::GetInstance()->BuildRacePaths();
-        return DataManager::GetInstance()->GetRacePath(0);
-    }();
-    return path;
-}
 
 // Cars a few waypoints ahead of their index, as after a step.
 struct Probe {
@@ -71,7 +41,7 @@ std::vector<Probe> Probes(const RacePath& path)
 
 void BM_NearestWaypoint(benchmark::State& state)
 {
-    const RacePath* path = Path();
+    const RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;
@@ -89,7 +59,7 @@ BENCHMARK(BM_NearestWaypoint);
 
 void BM_NearestWaypointScan(benchmark::State& state)
 {
-    const RacePath* path = Path();
+    const RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;
@@ -152,7 +122,7 @@ constexpr float kStepDistance = 25.0f;
 
 void BM_SteeringTargetStep(benchmark::State& state)
 {
-    RacePath* path = Path();
+    RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;
@@ -176,7 +146,7 @@ BENCHMARK(BM_SteeringTargetStep);
 
 void BM_PointAtDistanceStep(benchmark::State& state)
 {
-    const RacePath* path = Path();
+    const RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;

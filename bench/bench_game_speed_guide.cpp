@@ -6,56 +6,26 @@
 // the step.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "Game/GameData/DataManager.h"
-#include "Game/GameData/TrackFile.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/SuperGuide.h"
-#include "Game/Town/TycoonObjectManager.h"
-#include "WorkingFolder.h"
+#include "RaceBenchTrack.h"
 #include "ZKLegacy/Commons.h"
-#include "platform/PeerFiles.h"
-#include "platform/ProgramRun.h"
 
 namespace bench_game_speed_guide {
 
 namespace {
-
-// The race path benchmarks' loop: two long straights, four corners.
-const std::string kLoop = "F" + std::string(60, 'S') + "RR" + std::string(61, 'S') + "RR";
 
 // One step of 25 units (1500 units a second at 60 steps a second).
 constexpr float kStepDistance = 25.0f;
 constexpr float kMaxSpeed = 2000.0f;
 constexpr float kSpeed = 1500.0f;
 constexpr float kTurnBase = 6.0f;
-
-// The data manager holds one track's paths: the race path benchmarks
-// build the same loop, so whichever runs first builds it and the other
-// takes it. Asked again at every run, never kept: a rebuild replaces them.
-RacePath* Path()
-{
-    if (RacePath* built = DataManager::GetInstance()->GetRacePath(0)) {
-        return built;
-    }
-    static const std::string folder = zkbench::MakeScratchFolder("bench-speed-guide");
-    static zkbench::WorkingFolder working(folder);
-    const std::string track = folder + "/loop.trk";
-    zkbench::RunProgramIn(folder, {MKTRACK_PROGRAM, "turtle", "--closed", kLoop, "-o", track});
-    std::string error;
-    if (!TrackFile::LoadFile(track, *TycoonObjectManager::GetInstance(), error)) {
-        std::fprintf(stderr, "bench_game_speed_guide: %s\n", error.c_str());
-        return nullptr;
-    }
-    DataManager::GetInstance()->BuildRacePaths();
-    return DataManager::GetInstance()->GetRacePath(0);
-}
 
 // Keeps what the steering step hands the guide.
 class GuideInputsCar : public Car {
@@ -92,7 +62,7 @@ std::vector<SpeedGuideInputs> LapInputs(RacePath& path, GuideInputsCar& car)
 
 void BM_SpeedGuideRisk(benchmark::State& state)
 {
-    RacePath* path = Path();
+    RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;
@@ -114,7 +84,7 @@ BENCHMARK(BM_SpeedGuideRisk);
 
 void BM_SpeedGuideSteeringWalk(benchmark::State& state)
 {
-    RacePath* path = Path();
+    RacePath* path = zkbench::RaceBenchPath();
     if (path == nullptr) {
         state.SkipWithError("no track");
         return;

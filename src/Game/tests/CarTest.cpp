@@ -172,6 +172,30 @@ protected:
     scenetest::SceneFilesFixture m_scene;
 };
 
+// A sub-step on a straight road along +x, its lane at `pathPoint`.
+CarStepInputs StepAlongX(const vector3df& pathPoint)
+{
+    CarStepInputs step;
+    step.pathPoint = pathPoint;
+    step.pathTangent = step.frameForward = vector3df(1.0f, 0.0f, 0.0f);
+    step.side = vector3df(0.0f, 0.0f, 1.0f);
+    step.up = vector3df(0.0f, 1.0f, 0.0f);
+    step.stepTime = step.eventTime = kStep;
+    return step;
+}
+
+// Three seconds at full throttle down that road, the lane 50 units ahead
+// of the car (the acceleration curve starts gently).
+void DriveAlongX(Car& car)
+{
+    CarStepInputs step = StepAlongX(vector3df());
+    for (int i = 0; i < 180; ++i) {
+        car.Update(step);
+        car.Accelerate(kStep);
+        step.pathPoint = car.getPosition() + vector3df(50.0f, 0.0f, 0.0f);
+    }
+}
+
 TEST_F(CarTest, ConstructionAndResetSetTheRaceStartState)
 {
     cartestoptions::SetInt("Total Fuel", 120);
@@ -693,18 +717,7 @@ TEST_F(CarSceneTest, AModelWithoutARequiredNodeIsReportedOnceAndStillDrives)
         Car car(setup);
         EXPECT_EQ(asserts.Count(), 1);
         EXPECT_TRUE(asserts.Saw(c.missing)) << asserts.Last();
-        CarStepInputs step;
-        step.pathPoint = vector3df(0.0f, 0.0f, 0.0f);
-        step.pathTangent = step.frameForward = vector3df(1.0f, 0.0f, 0.0f);
-        step.side = vector3df(0.0f, 0.0f, 1.0f);
-        step.up = vector3df(0.0f, 1.0f, 0.0f);
-        step.stepTime = step.eventTime = kStep;
-        // Three seconds: the acceleration curve starts gently.
-        for (int i = 0; i < 180; ++i) {
-            car.Update(step);
-            car.Accelerate(kStep);
-            step.pathPoint = car.getPosition() + vector3df(50.0f, 0.0f, 0.0f);
-        }
+        DriveAlongX(car);
         EXPECT_GT(car.getPosition().X, 100.0f);
         EXPECT_EQ(asserts.Count(), 1);
     }
@@ -714,16 +727,7 @@ TEST_F(CarTest, ACarWithoutAModelReportsNothingAndDrives)
 {
     zktest::AssertRecorder asserts;
     Car car(0, 0, 0.0f);
-    CarStepInputs step;
-    step.pathTangent = step.frameForward = vector3df(1.0f, 0.0f, 0.0f);
-    step.side = vector3df(0.0f, 0.0f, 1.0f);
-    step.up = vector3df(0.0f, 1.0f, 0.0f);
-    step.stepTime = step.eventTime = kStep;
-    for (int i = 0; i < 180; ++i) {
-        car.Update(step);
-        car.Accelerate(kStep);
-        step.pathPoint = car.getPosition() + vector3df(50.0f, 0.0f, 0.0f);
-    }
+    DriveAlongX(car);
     EXPECT_GT(car.getPosition().X, 100.0f);
     EXPECT_EQ(asserts.Count(), 0);
 }
@@ -741,12 +745,7 @@ TEST_F(CarTest, NoMaximumSpeedIsReportedOnceAndTheCarStays)
         zktest::AssertRecorder asserts;
         Car car(0, 0, 0.0f);  // no car record: the stats stay 0
         car.SetSpeed(300.0f);
-        CarStepInputs step;
-        step.pathPoint = vector3df(500.0f, 0.0f, 0.0f);
-        step.pathTangent = step.frameForward = vector3df(1.0f, 0.0f, 0.0f);
-        step.side = vector3df(0.0f, 0.0f, 1.0f);
-        step.up = vector3df(0.0f, 1.0f, 0.0f);
-        step.stepTime = step.eventTime = kStep;
+        const CarStepInputs step = StepAlongX(vector3df(500.0f, 0.0f, 0.0f));
         for (int i = 0; i < 10; ++i) {
             car.Update(step);
             car.Accelerate(kStep);

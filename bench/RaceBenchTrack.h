@@ -1,0 +1,42 @@
+// The one race track of the game's benchmarks: a loop two tiles wide and 62
+// long (two long straights, four corners, about 2,000 waypoints) written by
+// the track writer. The data manager holds one track's paths, and building
+// another would replace them under the benchmarks that hold this one, so
+// every race benchmark of the program drives this track.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/TrackFile.h"
+#include "Game/Racing/RacePath.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "WorkingFolder.h"
+#include "platform/PeerFiles.h"
+#include "platform/ProgramRun.h"
+
+namespace zkbench {
+
+// The track's main path, built on first use in a scratch folder (the data
+// manager saves its player's data beside it); null when it cannot be built.
+inline RacePath* RaceBenchPath()
+{
+    static RacePath* path = [] {
+        const std::string folder = MakeScratchFolder("bench-race-track");
+        const std::string track = folder + "/loop.trk";
+        const std::string loop = "F" + std::string(60, 'S') + "RR" + std::string(61, 'S') + "RR";
+        RunProgramIn(folder, {MKTRACK_PROGRAM, "turtle", "--closed", loop, "-o", track});
+        static WorkingFolder working(folder);
+        std::string error;
+        if (!TrackFile::LoadFile(track, *TycoonObjectManager::GetInstance(), error)) {
+            std::fprintf(stderr, "race benchmarks: %s\n", error.c_str());
+            return static_cast<RacePath*>(nullptr);
+        }
+        DataManager::GetInstance()->BuildRacePaths();
+        return DataManager::GetInstance()->GetRacePath(0);
+    }();
+    return path;
+}
+
+}  // namespace zkbench
