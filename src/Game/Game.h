@@ -102,13 +102,21 @@ public:
     void SetExpansionReloadPending(bool pending) { m_expansionReloadPending = pending; }
     bool IsDialogOnly() const { return m_dialogOnly; }
     void SetDialogOnly(bool dialogOnly) { m_dialogOnly = dialogOnly; }
+    // Slow motion: the switch and the factor the race's time scale moves
+    // toward while it is on, set by quick-time events and stunt clips; the
+    // second factor is set only when a stunt lies right ahead.
     bool GetQTEFlag() const { return m_qteFlag; }
-    void SetQTE(bool flag, int32_t value)
+    void SetQTE(bool flag, float factor)
     {
         m_qteFlag = flag;
-        m_qteValue = value;
+        m_qteValue = factor;
     }
-    int32_t GetQTEValue() const { return m_qteValue; }
+    float GetQTEValue() const { return m_qteValue; }
+    float GetQTESecondValue() const { return m_qteSecondValue; }
+    void SetQTESecondValue(float factor) { m_qteSecondValue = factor; }
+    // Scales every simulated time of a race frame; 1 normal.
+    float GetTimeScale() const { return m_timeScale; }
+    void SetTimeScale(float scale) { m_timeScale = scale; }
     int64_t GetStartTime() const { return m_startTime; }
     int32_t GetLanguageTable() const { return m_languageTable; }
 
@@ -251,7 +259,9 @@ private:
     bool m_dialogOnly = false;
     int32_t m_languageTable = 0;
     bool m_qteFlag = false;
-    int32_t m_qteValue = 0;
+    float m_qteValue = 0.0f;
+    float m_qteSecondValue = 0.0f;
+    float m_timeScale = 1.0f;
     int32_t m_expansionVersion = -1;
     std::string m_expansionDirectory;
     std::string m_startDirectory;

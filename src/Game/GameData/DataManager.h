@@ -93,6 +93,9 @@ public:
         tessel::core::vector3df gridPosition;
         // The side a vehicle leaves through: 0 -x, 1 -z, 2 +x, 3 +z.
         int32_t exitDirection = 0;
+
+        // The world position of the grid position.
+        tessel::core::vector3df GetWorldPosition() const;
     };
     using TrackList = std::vector<TrackElement>;
 

@@ -18,8 +18,17 @@ constexpr double kRaceDefaultTopSpeed = 1600.0;
 // The target times are those of a drive at this share of the top speed.
 constexpr double kRaceTargetSpeedShare = 0.8;
 constexpr int32_t kRaceTopSpeedPerformance = 2;
+// World units of a grid tile.
+constexpr float kTileUnits = 300.0f;
 
 }  // namespace
+
+// Grid coordinates are taken down to a multiple of half a tile.
+tessel::core::vector3df DataManager::TrackElement::GetWorldPosition() const
+{
+    const auto snap = [](float c) { return std::trunc(2.0f * c) / 2.0f * kTileUnits; };
+    return {snap(gridPosition.X), snap(gridPosition.Y), snap(gridPosition.Z)};
+}
 
 DataManager::DataManager()
 {

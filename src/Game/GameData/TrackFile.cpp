@@ -251,6 +251,8 @@ bool ReadElement(TrackFileReader& reader, DataManager::TrackElement& element, st
     item = std::make_unique<TrackItem>(std::move(templateName), 0);
     item->SetFlags(flags);
     item->SetReversed(reversed);
+    item->SetPosition(element.GetWorldPosition());
+    item->SetRotation(element.orientation);
     item->SetSuccessClips(std::move(clips[0]), std::move(clips[1]));
     item->SetFailureClips(std::move(clips[2]), std::move(clips[3]));
     element.item = item.get();

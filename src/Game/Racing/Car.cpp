@@ -289,17 +289,6 @@ void Car::ApplyCharacterStats()
     m_driftLookAhead = 0;
 }
 
-void Car::PlayAnimation(const std::string& name, bool /*loop*/)
-{
-    m_currentAnimation = name;
-}
-
-bool Car::IsActionAnimationPlaying()
-{
-    m_actionClipPlaying = m_inTrackAnimation;
-    return m_actionClipPlaying;
-}
-
 void Car::UpdateSpeedGuide(const SpeedGuideInputs& inputs)
 {
     if (!m_guide) {

@@ -272,13 +272,48 @@ public:
     virtual void ApplyProfileStats();
     void ApplyCharacterStats();
 
-    // Clips of the car's animation set; until animations land the car only
-    // remembers the clip it asked for.
+    // Clips of the car's animation set: the character's reactions.
     void PlayAnimation(const std::string& name, bool loop);
     const std::string& GetCurrentAnimation() const { return m_currentAnimation; }
+    // True during a track animation, and while any clip but the idle loops
+    // has not reached its end.
     bool IsActionAnimationPlaying();
+    // Construction: the animation set of the model file, and the track
+    // animator hung under the map's root node.
+    void LoadAnimations(const std::string& modelName);
+    void CreateTrackAnimator();
+    const AnimationSetPtr& GetAnimationSet() const { return m_animationSet; }
+    TrackAnimator& GetTrackAnimator() { return m_trackAnimator; }
+
+    // Track animations: a stunt piece's clip carries the car from the
+    // piece's first waypoint; the race ends it at the next piece boundary.
+    void StartTrackAnimation(TrackItem* piece, const tessel::core::vector3df& position,
+                             const tessel::core::quaternion& rotation, const std::string& clip, int32_t stuntOutcome,
+                             int32_t boostAmount);
     bool IsInTrackAnimation() const { return m_inTrackAnimation; }
-    bool IsTrackAnimationDone() const { return m_trackAnimator.IsAtEnd(); }
+    // True outside a track animation; `piece` is the piece under the car.
+    bool IsTrackAnimationDone(TrackItem* piece = nullptr);
+    void EndTrackAnimation(int32_t waypoint);
+    // Milliseconds of the track animation's clip.
+    float GetTrackAnimationRemaining() const;
+    float GetTrackAnimationLength() const;
+    // The window of the clip in which the race rewards the stunt.
+    bool IsInStuntWindow() const;
+    void StopTrackAnimator();
+    void PlaySadOnFailedStunt();
+    int32_t GetStuntOutcome() const { return m_stuntOutcome; }
+
+    // Effects and sounds the track vehicles and the race drive each step.
+    void UpdateEffects(float milliseconds);
+    void StopGroundEffects();
+    void StopAllEffects();
+    void UpdateVehicleSound(float milliseconds, const tessel::core::vector3df& listener);
+    void PauseVehicleSound(bool pause);
+    void ResumeVehicleSound();
+    virtual void StartTireScrubSound();
+    void StopTireScrubSound(bool fade);
+    // The engine's volume share.
+    virtual float GetSoundVolume() const;
 
     // The speed guide's feed: the player's car shows it, the others keep it
     // hidden.
@@ -406,4 +441,11 @@ private:
     // Names of model nodes already reported missing.
     std::string m_reportedMissing;
     bool m_reportedNoMaxSpeed = false;
+    AnimationSetPtr m_animationSet;
+    // The nodes of the current track animation.
+    tessel::scene::ISceneNode* m_trackShadowNode = nullptr;
+    tessel::scene::ISceneNode* m_trackRootNode = nullptr;
+    tessel::scene::ISceneNode* m_trackAnimRootNode = nullptr;
+    tessel::scene::ISceneNode* m_trackBodyNode = nullptr;
+    tessel::scene::ISceneNode* m_shadowChild = nullptr;
 };

@@ -108,7 +108,7 @@ void Car::Update(const CarStepInputs& inputs)
     }
     UpdateTires(inputs.frameForward, inputs.pathTangent, inputs.stepTime);
     if (m_quickTimeEvent) {
-        m_quickTimeEvent->Update(inputs.eventTime);
+        m_quickTimeEvent->Tick(inputs.eventTime);
     }
     if (m_qteBoostActive) {
         if (m_qteBoostHoldTime > 0.0f) {
@@ -203,7 +203,7 @@ tessel::core::vector3df Car::UpdateMotion(const tessel::core::vector3df& pathPoi
     m_position += m_heading * travel * seconds;
 
     const vector3df toLane = Normalised(pathPoint - m_position);
-    const float pull = m_quickTimeEvent && m_quickTimeEvent->IsRunning() ? 3.0f : 1.0f;
+    const float pull = m_quickTimeEvent && m_quickTimeEvent->IsActive() ? 3.0f : 1.0f;
     m_position += toLane * m_magnetization * pull * seconds * (m_speed / m_maxSpeed);
 
     m_targetPoint = pathPoint;
@@ -287,7 +287,7 @@ void Car::Accelerate(float milliseconds)
         return;
     }
     const float seconds = milliseconds * 0.001f;
-    const bool qteRunning = m_quickTimeEvent && m_quickTimeEvent->IsRunning();
+    const bool qteRunning = m_quickTimeEvent && m_quickTimeEvent->IsActive();
     if (qteRunning || m_inCollision || m_collisionDelay > m_timeSinceWallContact) {
         if (qteRunning) {
             m_speed = std::max(m_speed - m_qteSlowdownRate * seconds, m_speedFloor);
@@ -342,7 +342,7 @@ void Car::Accelerate(float milliseconds)
 void Car::Decelerate(float milliseconds, bool keepAccelerating)
 {
     const float seconds = milliseconds * 0.001f;
-    if (m_quickTimeEvent && m_quickTimeEvent->IsRunning()) {
+    if (m_quickTimeEvent && m_quickTimeEvent->IsActive()) {
         m_speed = std::max(m_speed - m_qteSlowdownRate * seconds, m_speedFloor);
         return;
     }

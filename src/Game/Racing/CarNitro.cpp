@@ -31,13 +31,13 @@ void PlayBoostSound()
 
 bool IsIdle(const QuickTimeEvent* event)
 {
-    return event == nullptr || event->IsIdle();
+    return event == nullptr || !event->IsActive();
 }
 
 void AllowStart(QuickTimeEvent* event)
 {
     if (event != nullptr) {
-        event->AllowStart();
+        event->SetEnabled(true);
     }
 }
 

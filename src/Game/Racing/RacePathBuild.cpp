@@ -63,13 +63,6 @@ bool IsFinite(const vector3df& v)
     return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
 }
 
-// Grid coordinates are taken down to a multiple of half a tile.
-vector3df WorldPosition(const vector3df& grid)
-{
-    const auto snap = [](float c) { return std::trunc(2.0f * c) / 2.0f * kTileUnits; };
-    return {snap(grid.X), snap(grid.Y), snap(grid.Z)};
-}
-
 vector3df ExitDirection(int32_t code)
 {
     switch (code) {
@@ -378,7 +371,7 @@ void RacePath::AddPiece(const DataManager::TrackElement& element)
 void RacePath::WalkLanePoints(const DataManager::TrackElement& element, bool reversed)
 {
     const quaternion& orientation = element.orientation;
-    const vector3df origin = WorldPosition(element.gridPosition);
+    const vector3df origin = element.GetWorldPosition();
     const bool wide = element.item != nullptr && element.item->GetTemplateName() == kWidePiece;
     const size_t count = element.lanePoints.size();
     for (size_t step = 0; step < count; ++step) {

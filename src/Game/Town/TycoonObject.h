@@ -4,6 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "tessel/core/quaternion.h"
+#include "tessel/core/vector3d.h"
+
 class TrafficVehicle;
 
 // A placed town object (building, decoration, track piece), as far as the
@@ -35,6 +38,12 @@ public:
     // The running construction counts as finished.
     void FinishConstructionNow();
 
+    // Where the object stands in the world and how it is turned.
+    const tessel::core::vector3df& GetPosition() const { return m_position; }
+    void SetPosition(const tessel::core::vector3df& position) { m_position = position; }
+    const tessel::core::quaternion& GetRotation() const { return m_rotation; }
+    void SetRotation(const tessel::core::quaternion& rotation) { m_rotation = rotation; }
+
     // The town vehicle visiting the building; not owned.
     TrafficVehicle* GetVisitor() const { return m_visitor; }
     void SetVisitor(TrafficVehicle* visitor) { m_visitor = visitor; }
@@ -57,4 +66,6 @@ private:
     bool m_underConstruction = false;
     TrafficVehicle* m_visitor = nullptr;
     uint32_t m_flags = 0;
+    tessel::core::vector3df m_position;
+    tessel::core::quaternion m_rotation;
 };

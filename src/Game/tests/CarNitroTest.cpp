@@ -63,8 +63,8 @@ class HeldQuickTimeEvent : public QuickTimeEvent {
 public:
     HeldQuickTimeEvent(Car* owner, int32_t state) : QuickTimeEvent(owner)
     {
-        m_state = state;
-        m_startAllowed = false;
+        m_type = state;
+        m_enabled = false;
     }
 };
 
@@ -106,7 +106,7 @@ protected:
 
     // A car ready for nitro: cooled down, away from walls, its quick-time
     // event in `qteState`, the HUD showing the cool-down and clean.
-    static std::unique_ptr<Car> MakeCar(float fuel, int32_t qteState = QuickTimeEvent::kIdle)
+    static std::unique_ptr<Car> MakeCar(float fuel, int32_t qteState = QuickTimeEvent::kNone)
     {
         auto car = std::make_unique<Car>(0, 0, 0.0f);
         CarTestAccess::NitroTunables tunables;
@@ -153,7 +153,7 @@ struct NitroRow {
     float fuel = 50.0f;
     float sinceEnded = kCooldownTime;
     float wallContact = 10.0f;
-    int32_t qteState = QuickTimeEvent::kIdle;
+    int32_t qteState = QuickTimeEvent::kNone;
     bool inTrackAnimation = false;
     std::vector<Op> script;
     // What each StopNitro in the script returned: 'T' or 'F'.
@@ -185,7 +185,7 @@ const std::vector<NitroRow>& NitroRows()
          .script = {kUse},
          .expected = {.active = true, .running = true, .flames = true, .elapsed = 0.0f}},
         {.name = "refused while the quick-time event runs",
-         .qteState = QuickTimeEvent::kRunning,
+         .qteState = QuickTimeEvent::kSwipe,
          .script = {kUse},
          .expected = {.hud = Car::kNitroRefused, .dirty = true}},
         {.name = "refused during a track animation",
@@ -242,7 +242,7 @@ const std::vector<NitroRow>& NitroRows()
         {.name = "cooled down during a quick-time event the HUD stays",
          .fuel = kMaxFuel,
          .sinceEnded = kCooldownTime - kStep,
-         .qteState = QuickTimeEvent::kRunning,
+         .qteState = QuickTimeEvent::kSwipe,
          .script = {kBurn},
          .expected = {.fuel = kMaxFuel, .sinceEnded = kCooldownTime}},
         {.name = "a refusal shows until the cooldown ends",
@@ -291,7 +291,7 @@ TEST_F(CarNitroTest, NitroRequestsReleasesAndBurn)
         EXPECT_FLOAT_EQ(car->GetFuel(), expected.fuel);
         EXPECT_FLOAT_EQ(car->GetTimeSinceNitroEnded(), expected.sinceEnded);
         EXPECT_EQ(car->HasNitroEnded(), expected.ended);
-        EXPECT_EQ(car->GetQuickTimeEvent()->IsStartAllowed(), expected.qteAllowed);
+        EXPECT_EQ(car->GetQuickTimeEvent()->IsEnabled(), expected.qteAllowed);
         EXPECT_FALSE(car->IsStartBoostActive());
     }
 }
@@ -425,7 +425,7 @@ TEST_F(CarNitroTest, StartBoostHoldsItsSpeedUntilItsTimeRunsOut)
         EXPECT_FLOAT_EQ(car->GetStartBoostTimeLeft(), step.timeLeft);
         EXPECT_EQ(car->IsStartBoostActive(), step.active);
         EXPECT_EQ(car->GetCarEffects().AreFlamesOn(), step.active);
-        EXPECT_EQ(car->GetQuickTimeEvent()->IsStartAllowed(), !step.active);
+        EXPECT_EQ(car->GetQuickTimeEvent()->IsEnabled(), !step.active);
         EXPECT_EQ(traces.Starting("FlashManager::SetVisible"), BarLines(false));
         EXPECT_FLOAT_EQ(car->GetFuel(), 50.0f);
     }

@@ -269,7 +269,7 @@ TEST_F(CarTest, ConstructionAndResetSetTheRaceStartState)
              EXPECT_EQ(c.GetDriftLookAhead(), 0);
              EXPECT_NE(c.GetQuickTimeEvent(), nullptr);
              EXPECT_NE(c.GetGuide(), nullptr);
-             EXPECT_TRUE(c.IsTrackAnimationDone());
+             EXPECT_FALSE(c.IsInTrackAnimation());
          }},
     };
     for (const Row& row : rows) {
