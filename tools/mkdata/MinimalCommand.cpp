@@ -115,6 +115,19 @@ const struct {
 } kCarModels[] = {
     {"char_KORVALE_low.bdae", "paint=0.85,0.12,0.1"},
     {"char_HASK_low.bdae", "paint=0.1,0.35,0.85"},
+    {"char_BRUNDT_low.bdae", "paint=0.15,0.6,0.2"},
+    {"char_VITTORAN_low.bdae", "paint=0.55,0.2,0.7"},
+};
+
+// The models of the race's stunts: the nodes a stunt carries the car and
+// its shadow by, and each stunt piece with its clips, named after the
+// piece's template.
+const struct {
+    const char* file;
+    const char* description;
+} kStuntModels[] = {
+    {"track_anim_nodes.bdae", "track_anim_nodes.json"},
+    {"TRK_STUNT.bdae", "stunt.json"},
 };
 
 // The speed guide's arrow: a yellow arrow pointing up on a clear 64 x 64
@@ -261,11 +274,15 @@ int RunMinimal(const std::vector<std::string>& arguments)
                                "tiltshift_uniblur.glsl"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
     }
-    // The race: the cars from the model kit, the speed guide's arrow drawn by
+    // The race: the cars and stunts from the model kit, the speed guide's arrow drawn by
     // ImageMagick (both run with an argument vector) and its shader.
     for (const auto& model : kCarModels) {
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/car.json", directory + "/" + model.file,
                  "--colour", model.paint});
+    }
+    for (const auto& model : kStuntModels) {
+        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model.description,
+                 directory + "/" + model.file});
     }
     std::vector<std::string> arrow = {"convert"};
     arrow.insert(arrow.end(), std::begin(kArrowDrawing), std::end(kArrowDrawing));

@@ -105,12 +105,12 @@ void Car::Construct(CarSetup setup)
         m_guide->CreateMaterial();
     }
 
-    // The animation set and the track animator come with track animations.
-
     tessel::scene::ISceneNode* model = GetSceneNode();
     if (model == nullptr) {
         return;
     }
+    LoadAnimations(setup.name);
+    CreateTrackAnimator();
     m_shadowNode = carcore::FindDescendant(model, "SHADOW");
     m_bodyCentreNode = carcore::FindDescendant(model, "Body_Center");
     if (m_shadowNode != nullptr) {

@@ -345,6 +345,7 @@ private:
     // False, reported once, while the maximum speed cannot scale a speed.
     bool HasMaxSpeed();
     void SetSizes();
+    AnimationSetPtr LoadTrackAnimation(TrackItem* piece, const std::string& clip);
 
     bool m_inCollision = false;
     bool m_shortAim = false;
@@ -448,4 +449,7 @@ private:
     tessel::scene::ISceneNode* m_trackAnimRootNode = nullptr;
     tessel::scene::ISceneNode* m_trackBodyNode = nullptr;
     tessel::scene::ISceneNode* m_shadowChild = nullptr;
+    // Stunt animation files and clips already reported missing, each
+    // followed by a line break.
+    std::string m_reportedTrackAnimations;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Actors/Actor.h"
@@ -49,7 +52,19 @@ public:
     static void OnAnimationEvent(const tessel::collada::SAnimationEvent* event, void* userData);
 
 private:
+    // "slomo=N": N from 1 to 99 slows the game to N %, 100 ends slow motion.
+    // Any other value would stop the game clock for good, so it is reported
+    // (once per event name) and leaves slow motion as it is.
+    void ApplySlowMotionEvent(const char* name);
+
     bool m_slowMotionEnabled = true;
     AnimationSetPtr m_carAnimationSet;
     AnimationSetPtr m_animationSet;
+    // Event names already reported as bad, each followed by a line break.
+    std::string m_reportedEvents;
 };
+
+// The index of the clip named `name` (case ignored), or -1; unlike the
+// controller's own search it logs nothing, since events and stops ask for
+// names a set need not have.
+int32_t FindClipQuietly(const tessel::collada::ITimeline& controller, const char* name);

@@ -238,16 +238,24 @@ TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
     }
 }
 
-// The race car of each vehicle the profile starts with, from the model kit
-// in the vehicle's own paint, and the speed guide's arrow and shader.
+// The race car of each vehicle the profile starts with and of each track
+// vehicle, from the model kit in the vehicle's own paint, the stunts' models,
+// and the speed guide's arrow and shader.
 TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
 {
     const std::string korvale = sFolder->Read("a/char_KORVALE_low.bdae");
-    const std::string hask = sFolder->Read("a/char_HASK_low.bdae");
     ASSERT_GT(korvale.size(), 4u);
     EXPECT_EQ(korvale.substr(0, 2), "PK");
-    EXPECT_EQ(korvale.size(), hask.size()) << "one model";
-    EXPECT_NE(korvale, hask) << "two paints";
+    for (const char* other : {"char_HASK_low.bdae", "char_BRUNDT_low.bdae", "char_VITTORAN_low.bdae"}) {
+        SCOPED_TRACE(other);
+        const std::string car = sFolder->Read(std::string("a/") + other);
+        EXPECT_EQ(korvale.size(), car.size()) << "one model";
+        EXPECT_NE(korvale, car) << "another paint";
+    }
+    for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae"}) {
+        SCOPED_TRACE(stunt);
+        EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
+    }
     const zktest::CommandOutcome same =
         zktest::RunCommand("cmp " + Quoted(Path("car_dust_ps.glsl")) + " " +
                            Quoted(std::string(MKDATA_INPUTS) + "/shaders/car_dust_ps.glsl"));
