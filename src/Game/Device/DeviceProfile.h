@@ -37,6 +37,8 @@ public:
     int32_t GetScreenDensity() const;
     // trunc(value x density)
     int32_t ScaleByDensity(float value) const;
+    // A length on the screen in pixels: trunc(inches x density).
+    int32_t InchesToPixels(float inches) const { return ScaleByDensity(inches); }
 
     // Set for screens of twice the base density; the touch tracker then
     // needs twice the finger travel before a touch becomes a drag. Never set

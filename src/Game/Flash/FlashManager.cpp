@@ -71,9 +71,25 @@ void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)
     // Called every sub-step while nitro burns: a frame trace, seen by trace
     // sinks only.
     ZKLegacy::Api::frame_trace("FlashManager::SetVisible %s %s %d", movie, clip, visible ? 1 : 0);
+    std::pair<std::string, std::string> key(movie != nullptr ? movie : "", clip != nullptr ? clip : "");
+    if (visible) {
+        m_visible.insert(std::move(key));
+    } else {
+        m_visible.erase(key);
+    }
+}
+
+bool FlashManager::IsVisible(const char* movie, const char* clip) const
+{
+    return m_visible.count({movie != nullptr ? movie : "", clip != nullptr ? clip : ""}) != 0;
 }
 
 void FlashManager::GotoFrame(const char* movie, const char* clip, int32_t frame, bool play)
 {
     ZKLegacy::Api::debug_out("FlashManager::GotoFrame %s %s %" PRId32 " %d", movie, clip, frame, play ? 1 : 0);
+}
+
+void FlashManager::GotoLabel(const char* movie, const char* clip, const char* label, bool play)
+{
+    ZKLegacy::Api::debug_out("FlashManager::GotoLabel %s %s %s %d", movie, clip, label, play ? 1 : 0);
 }

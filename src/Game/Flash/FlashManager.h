@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -11,8 +14,9 @@ namespace zkf {
 class InputManager;
 }
 
-// The Flash UI host, as far as the quest icons and the start-up need it.
-// Until the host lands it plays no movie; each call leaves a trace line.
+// The Flash UI host, as far as the quest icons, the race display and the
+// start-up need it. Until the host lands it plays no movie; each call leaves
+// a trace line, and it remembers which clips are shown.
 class FlashManager {
 public:
     // The host, made on first use.
@@ -34,6 +38,14 @@ public:
 
     // Shows or hides a clip of a loaded movie.
     void SetVisible(const char* movie, const char* clip, bool visible);
+    // Whether a clip was last shown; every clip starts hidden.
+    bool IsVisible(const char* movie, const char* clip) const;
     // Sends a clip to a frame, playing on from there or stopping.
     void GotoFrame(const char* movie, const char* clip, int32_t frame, bool play);
+    // Sends a clip to a labelled frame, playing on from there or stopping.
+    void GotoLabel(const char* movie, const char* clip, const char* label, bool play);
+
+private:
+    // (movie, clip) of every clip shown.
+    std::set<std::pair<std::string, std::string>> m_visible;
 };

@@ -242,6 +242,9 @@ public:
     void AddTypeCounter(int32_t delta, int32_t type);
     uint8_t GetQTEHintFlag() const { return m_qteHintFlag; }
     void SetQTEHintFlag(uint8_t flag);
+    // The player once got a stunt's swipe right: the same saved byte.
+    bool HasQTESuccess() const { return m_qteHintFlag != 0; }
+    void SetQTESuccess() { SetQTEHintFlag(1); }
     // During a grand prix, the second progress word of its challenge record;
     // otherwise the stored index.
     int32_t GetSelectedTrack() const;

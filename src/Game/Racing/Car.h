@@ -254,6 +254,7 @@ public:
     void SetFuel(float fuel) { m_fuel = fuel; }
     float GetMaxFuel() const { return m_maxFuel; }
     int32_t GetNitroHudState() const { return m_nitroHudState; }
+    void SetNitroHudState(int32_t state) { m_nitroHudState = state; }
     bool IsNitroHudDirty() const { return m_nitroHudDirty; }
     void SetNitroHudDirty(bool dirty) { m_nitroHudDirty = dirty; }
     float GetNitroElapsedTime() const { return m_nitroElapsedTime; }

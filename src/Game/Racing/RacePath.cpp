@@ -460,8 +460,3 @@ RaceTarget RacePath::GetSteeringTarget(float distance, int32_t index, float frac
     }
     return target;
 }
-
-bool RacePath::UpdateQTE(Car& /*car*/, RaceTarget& /*target*/, int32_t /*index*/)
-{
-    return false;  // until quick-time events exist
-}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Game/GameData/DataManager.h"
+#include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/video/SColor.h"
 
@@ -190,6 +191,14 @@ private:
     // Reported once per path: the walk and the steering refuse a path of
     // fewer than two waypoints.
     bool Walkable() const;
+    // The quick-time event's two halves: starting one ahead of a stunt
+    // piece, and resolving it on the piece's first waypoint.
+    void StartQTEAhead(Car& car) const;
+    bool ResolveQTE(Car& car, RaceTarget& target, int32_t index) const;
+    // A piece's rotation turned half a turn about its own vertical axis: a
+    // clip made for the piece's travel direction, played on a piece placed
+    // the other way round.
+    static tessel::core::quaternion TurnedHalfAboutY(const tessel::core::quaternion& rotation);
 
     std::vector<PathControlPoint> m_controlPoints;
     // The largest waypoint index of the control points up to each one: the

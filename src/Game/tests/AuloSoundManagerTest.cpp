@@ -177,13 +177,17 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         EXPECT_EQ(console.find("AULO: AULO Couldn't open obb: " + archive + " \n") != std::string::npos, !row.mounted);
 
         const int32_t sounds = manager->GetSoundPack().GetSoundCount();
-        EXPECT_EQ(sounds, row.soundsLoaded ? 9 : 0);
+        EXPECT_EQ(sounds, row.soundsLoaded ? 11 : 0);
         EXPECT_EQ(manager->GetLoadedSoundCount(), sounds);
         for (int i = 0; i < 3; ++i) {
             Tick();
         }
         aulo::EmitterHandle coin = manager->Play("ev_sfx_collect_coin");
         EXPECT_EQ(coin.IsValid(), row.soundsLoaded);
+        // The race's quick-time warning and failure.
+        for (const char* label : {"ev_sfx_qte_warning", "ev_sfx_qte_fail"}) {
+            EXPECT_EQ(manager->Play(label).IsValid(), row.soundsLoaded) << label;
+        }
         // Both reverbs found their presets in the bank only where it was written.
         EXPECT_EQ(manager->GetReverb(1).SelectPreset("Outside light", 0.0f), row.layout != Layout::kNothing);
         EXPECT_EQ(manager->GetReverb(2).SelectPreset("Outside", 0.0f), row.layout != Layout::kNothing);
