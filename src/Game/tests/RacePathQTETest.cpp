@@ -20,6 +20,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "MkdataLists.h"
 #include "RacePathTestAccess.h"
+#include "StuntFixture.h"
 #include "TownDataFixture.h"
 
 namespace racepathqtetest {
@@ -36,11 +37,13 @@ constexpr int32_t kCount = 400;
 constexpr int32_t kStuntFirst = 200;
 constexpr int32_t kStuntLast = 280;
 
-class RacePathQTETest : public TownDataTest {
+// The stunt piece's clips come from the model kit's stunt model in the data
+// folder, so that the resolution starts real track animations.
+class RacePathQTETest : public stuntfixture::StuntTest {
 protected:
     void SetUp() override
     {
-        TownDataTest::SetUp();
+        stuntfixture::StuntTest::SetUp();
         cartestoptions::SetFloat("QTE_SlowMotion", kSlowMotion);
         cartestoptions::SetFloat("QTE_Wait_Time", kWaitTime);
         cartestoptions::SetFloat("QTE_Minimum_Time", kMinimumTime);
@@ -68,7 +71,7 @@ protected:
     {
         m_path.reset();
         FlashManager::DestroyInstance();
-        TownDataTest::TearDown();
+        stuntfixture::StuntTest::TearDown();
     }
 
     // A car `ahead` waypoints before the stunt's first waypoint at `speed`.
