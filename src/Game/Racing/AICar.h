@@ -23,6 +23,9 @@ public:
     float GetCrashTimer() const { return m_crashTimer; }
     float GetRefillTimer() const { return m_refillTimer; }
     float GetStuckTimer() const { return m_stuckTimer; }
+    // The chance of the next crash roll: 0.1 level with the target, growing
+    // by "Crash Chance" over "CrashDistance" waypoints of lead.
+    float CrashChance() const;
 
     void Update(const CarStepInputs& inputs) override;
     void OnWallHit(bool rightSide, const tessel::core::vector3df& wallDirection, float amount) override;

@@ -312,6 +312,12 @@ std::unique_ptr<QuickTimeEvent> Car::CreateQuickTimeEvent()
     return std::make_unique<QuickTimeEvent>(this);
 }
 
+void Car::ReplaceQuickTimeEvent()
+{
+    m_quickTimeEvent.reset();
+    m_quickTimeEvent = CreateQuickTimeEvent();
+}
+
 tessel::scene::ISceneNode* Car::FindModelNode(const char* name)
 {
     tessel::scene::ISceneNode* model = GetSceneNode();

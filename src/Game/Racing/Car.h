@@ -334,6 +334,9 @@ public:
 
 protected:
     virtual std::unique_ptr<QuickTimeEvent> CreateQuickTimeEvent();
+    // A subclass's own event in place of the plain one that construction
+    // made (the subclass calls it once its own construction runs).
+    void ReplaceQuickTimeEvent();
     // The model's nodes the car needs; a missing one is reported once and
     // the steps that need it skip it.
     tessel::scene::ISceneNode* FindModelNode(const char* name);

@@ -1,20 +1,53 @@
 // The character vehicles of the track-building state.
 #include "Game/Racing/TrackNPCCar.h"
 
+#include "Core/GameRandom.h"
+#include "Game/Racing/AICar.h"
 #include "Game/Racing/QuickTimeEvent.h"
+#include "Game/Racing/SuperGuide.h"
+#include "GameOptions/GameOptions.h"
 #include "tessel/scene/ISceneNode.h"
 
-TrackNPCCar::TrackNPCCar(CarSetup setup) : Car(std::move(setup)) {}
+namespace tracknpccar {
+
+constexpr float kCrashRollInterval = 5000.0f;
+// A roll keeps accelerating into the bends for the next interval this often.
+constexpr float kCrashChance = 0.3f;
+constexpr float kStraightRisk = 0.01f;
+constexpr float kNitroMinimumSpeed = 100.0f;
+
+}  // namespace tracknpccar
+
+TrackNPCCar::TrackNPCCar(CarSetup setup) : Car(std::move(setup))
+{
+    ReplaceQuickTimeEvent();
+    GetTrackAnimator().SetSlowMotionEnabled(false);
+    SetCharacterName(CharacterNameOfModel(GetCharacterName()));
+    ApplyCharacterStats();
+}
 
 TrackNPCCar::~TrackNPCCar() = default;
 
 void TrackNPCCar::Update(const CarStepInputs& inputs)
 {
+    m_refillTimer += inputs.eventTime;
+    m_crashTimer += inputs.eventTime;
+    if (m_refillTimer > static_cast<float>(GameOptions::GetInt("boost refil time"))) {
+        m_refillTimer = 0.0f;
+        RefillFuel();
+    }
+    if (m_crashTimer > tracknpccar::kCrashRollInterval) {
+        m_crashTimer = 0.0f;
+        m_crashDecision = tracknpccar::kCrashChance > static_cast<float>(GameRandom::Next() % 100) * 0.01f;
+    }
     Car::Update(inputs);
 }
 
 void TrackNPCCar::OnWallHit(bool rightSide, const tessel::core::vector3df& wallDirection, float amount)
 {
+    // The next sub-step rolls again.
+    m_crashDecision = false;
+    m_crashTimer = tracknpccar::kCrashRollInterval;
     Car::OnWallHit(rightSide, wallDirection, amount);
 }
 
@@ -27,12 +60,22 @@ void TrackNPCCar::HandleInput(bool& accelerate, bool& decided, const tessel::cor
 
 bool TrackNPCCar::DecideNitroAndAccelerate()
 {
-    return true;
+    const float risk = GetGuide() != nullptr ? GetGuide()->GetRisk() : 0.0f;
+    if (IsNitroActive() && risk >= tracknpccar::kStraightRisk) {
+        StopNitro(false);
+    } else if (risk < tracknpccar::kStraightRisk && !IsNitroActive()) {
+        const QuickTimeEvent* event = GetQuickTimeEvent();
+        if ((event == nullptr || !event->IsActive()) && GetSpeed() > tracknpccar::kNitroMinimumSpeed &&
+            GetFuel() > GetMaxFuel() * 0.5f) {
+            UseNitro();
+        }
+    }
+    return (GameOptions::GetFloat("Brake Threshold") > risk || m_crashDecision) && !m_stuck;
 }
 
 float TrackNPCCar::GetSoundVolume() const
 {
-    return 1.0f;
+    return GameOptions::GetFloat("Sound_TrackCarVolume");
 }
 
 void TrackNPCCar::StartTireScrubSound() {}

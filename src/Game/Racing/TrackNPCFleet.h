@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class RacePath;
 class TrackNPCCar;
 
 // The three character vehicles that drive round the player's track while
@@ -45,8 +46,15 @@ public:
     const std::vector<TrackNPCCar*>& GetVehicles() const { return m_vehicles; }
 
 private:
+    // The data manager's first race path when a vehicle can drive on it;
+    // otherwise null, reported once until the track has one again.
+    RacePath* UsableFirstPath();
+
     std::vector<TrackNPCCar*> m_vehicles;
     // Walked by show, hide, pause and resume; nothing fills it.
     std::vector<TrackNPCCar*> m_others;
     TrackNPCCar* m_lastCreated = nullptr;
+    // The vehicles stand on the current track's path.
+    bool m_placed = false;
+    bool m_reportedNoPath = false;
 };

@@ -1,0 +1,323 @@
+// race-headless: races without a window, under the null video driver, on a
+// data folder and a track file, for checks and measurements that must give
+// the same bytes for the same seed.
+//
+//   race-headless --mode fleet --track FILE [--seconds N] [--seed N]
+//                 [--data DIR] [--frame MS]
+//
+// Mode "fleet" drives the three track vehicles round the track as the
+// track-building state does: one line per lap, per stunt start and per
+// stunt outcome, one per vehicle at the end, then a digest of every
+// vehicle's position and speed after every frame.
+// Exit codes: 0 done, 1 bad arguments, 2 missing or unreadable files.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Core/GameRandom.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/TrackFile.h"
+#include "Game/Racing/RacePath.h"
+#include "Game/Racing/TrackNPCCar.h"
+#include "Game/Racing/TrackNPCFleet.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "GameOptions/GameOptions.h"
+#include "ZKLegacy/Commons.h"
+#include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/core/CSharedStringHeap.h"
+#include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/video/CNullDriver.h"
+#include "zkf/io/FileStreamManager.h"
+#include "zkf/io/Fs.h"
+
+namespace raceheadless {
+
+constexpr int kBadArguments = 1;
+constexpr int kBadFiles = 2;
+
+struct Arguments {
+    std::string mode;
+    std::string track;
+    std::string data = "data";
+    double seconds = 120.0;
+    uint32_t seed = 7;
+    float frame = 16.0f;
+};
+
+void Usage(const char* message)
+{
+    std::fprintf(stderr,
+                 "race-headless: %s\n"
+                 "usage: race-headless --mode fleet --track FILE [--seconds N] [--seed N] [--data DIR] "
+                 "[--frame MS]\n",
+                 message);
+}
+
+bool ParseNumber(const char* text, double low, double high, double& out)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= low && value <= high)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Arguments& arguments)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) {
+            Usage(("missing the value of " + name).c_str());
+            return false;
+        }
+        const char* value = argv[++i];
+        double number = 0.0;
+        if (name == "--mode") {
+            arguments.mode = value;
+        } else if (name == "--track") {
+            arguments.track = value;
+        } else if (name == "--data") {
+            arguments.data = value;
+        } else if (name == "--seconds") {
+            if (!ParseNumber(value, 0.0, 86400.0, number)) {
+                Usage("--seconds takes a number of seconds from 0 to 86400");
+                return false;
+            }
+            arguments.seconds = number;
+        } else if (name == "--seed") {
+            if (!ParseNumber(value, 0.0, 4294967295.0, number) ||
+                number != static_cast<double>(static_cast<uint32_t>(number))) {
+                Usage("--seed takes a whole number from 0 to 4294967295");
+                return false;
+            }
+            arguments.seed = static_cast<uint32_t>(number);
+        } else if (name == "--frame") {
+            if (!ParseNumber(value, 1.0, 1000.0, number)) {
+                Usage("--frame takes milliseconds from 1 to 1000");
+                return false;
+            }
+            arguments.frame = static_cast<float>(number);
+        } else {
+            Usage(("unknown argument " + name).c_str());
+            return false;
+        }
+    }
+    if (arguments.mode.empty()) {
+        Usage("--mode is required");
+        return false;
+    }
+    if (arguments.mode != "fleet") {
+        Usage(("unknown mode " + arguments.mode).c_str());
+        return false;
+    }
+    if (arguments.track.empty()) {
+        Usage("--track is required");
+        return false;
+    }
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool IsFile(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// 64-bit FNV-1a over the bytes fed to it.
+class Digest {
+public:
+    void Add(const void* bytes, size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (size_t i = 0; i < size; ++i) {
+            m_hash ^= p[i];
+            m_hash *= 0x100000001b3ULL;
+        }
+    }
+    void Add(float value) { Add(&value, sizeof value); }
+    uint64_t Value() const { return m_hash; }
+
+private:
+    uint64_t m_hash = 0xcbf29ce484222325ULL;
+};
+
+// The engine and the game over a data folder: the file system, the null
+// driver and a scene manager, the game object, its options and its lists.
+class Engine {
+public:
+    explicit Engine(const std::string& dataFolder)
+    {
+        tessel::core::CSharedStringHeap::create();
+        m_fs.SetDataDir(dataFolder.c_str());
+        m_files = new tessel::io::CFileSystem(&m_fs);
+        m_resources = new tessel::collada::CColladaResFileManager(m_files.get());
+        m_driver = tessel::video::createNullDriver(nullptr);
+        m_scenes = new tessel::scene::CSceneManager(m_driver.get(), m_files.get());
+        m_game = std::make_unique<Game>();
+        m_game->SetSceneManager(m_scenes.get());
+        m_options = std::make_unique<GameOptions>(m_files.get());
+        m_options->SetDirectory(dataFolder + "/options/");
+        for (const char* group : Game::kOptionGroups) {
+            m_options->LoadGroup(group, "", 0, 0);
+        }
+        DataManager::GetInstance()->SetFileSystem(m_files.get());
+        for (int32_t list = 0; !DataManager::GetInstance()->LoadDataLists(list); ++list) {}
+    }
+    ~Engine()
+    {
+        TrackNPCFleet::DestroyInstance();
+        TycoonObjectManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        m_game->SetSceneManager(nullptr);
+        m_scenes->getRootSceneNode()->removeAll();
+        m_options.reset();
+        m_game.reset();
+        m_scenes = nullptr;
+        m_driver = nullptr;
+        m_resources = nullptr;
+        m_files = nullptr;
+        tessel::core::CSharedStringHeap::destroy();
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    tessel::scene::CSceneManager* Scenes() const { return m_scenes.get(); }
+
+private:
+    zkf::Fs m_fs;
+    zkf::FileStreamManager m_streams;
+    boost::intrusive_ptr<tessel::io::CFileSystem> m_files;
+    boost::intrusive_ptr<tessel::collada::CColladaResFileManager> m_resources;
+    boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver;
+    boost::intrusive_ptr<tessel::scene::CSceneManager> m_scenes;
+    std::unique_ptr<Game> m_game;
+    std::unique_ptr<GameOptions> m_options;
+};
+
+// What the run last saw of a vehicle, to print what changed.
+struct Seen {
+    int32_t laps = 0;
+    bool stunting = false;
+};
+
+int RunFleet(const Arguments& arguments, Engine& engine)
+{
+    std::string error;
+    if (!TrackFile::LoadFile(arguments.track, *TycoonObjectManager::GetInstance(), error)) {
+        std::fprintf(stderr, "race-headless: cannot load the track %s: %s\n", arguments.track.c_str(), error.c_str());
+        return kBadFiles;
+    }
+    DataManager* data = DataManager::GetInstance();
+    data->BuildRacePaths();
+    const RacePath* path = data->GetRacePath(0);
+    std::printf("track %s: %d paths, %d waypoints on the first\n", arguments.track.c_str(), data->GetRacePathCount(),
+                path != nullptr ? path->GetCount() : 0);
+
+    TrackNPCFleet* fleet = TrackNPCFleet::GetInstance();
+    fleet->Create();
+    const std::vector<TrackNPCCar*>& vehicles = fleet->GetVehicles();
+    std::vector<Seen> seen(vehicles.size());
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        std::printf("vehicle %zu %s start waypoint %d\n", i, vehicles[i]->GetCharacterName().c_str(),
+                    vehicles[i]->GetWaypointIndex());
+        seen[i].laps = vehicles[i]->GetLaps();
+    }
+
+    Digest digest;
+    const auto frames = static_cast<int64_t>(arguments.seconds * 1000.0 / arguments.frame);
+    for (int64_t frame = 1; frame <= frames; ++frame) {
+        fleet->Update(arguments.frame);
+        engine.Scenes()->update(arguments.frame);
+        const double now = static_cast<double>(frame) * arguments.frame * 0.001;
+        for (size_t i = 0; i < vehicles.size(); ++i) {
+            TrackNPCCar& vehicle = *vehicles[i];
+            const tessel::core::vector3df position = vehicle.getPosition();
+            digest.Add(position.X);
+            digest.Add(position.Y);
+            digest.Add(position.Z);
+            digest.Add(vehicle.GetSpeed());
+            if (vehicle.GetLaps() != seen[i].laps) {
+                seen[i].laps = vehicle.GetLaps();
+                std::printf("%.3f lap vehicle %zu %s lap %d last lap %.3f s\n", now, i,
+                            vehicle.GetCharacterName().c_str(), vehicle.GetLaps(),
+                            static_cast<double>(vehicle.GetLastLapTime()));
+            }
+            if (vehicle.IsInTrackAnimation() != seen[i].stunting) {
+                seen[i].stunting = vehicle.IsInTrackAnimation();
+                if (seen[i].stunting) {
+                    std::printf("%.3f stunt vehicle %zu %s start waypoint %d clip %s speed %.1f\n", now, i,
+                                vehicle.GetCharacterName().c_str(), vehicle.GetWaypointIndex(),
+                                vehicle.GetCurrentAnimation().c_str(), static_cast<double>(vehicle.GetSpeed()));
+                } else {
+                    std::printf("%.3f stunt vehicle %zu %s outcome %d back at waypoint %d speed %.1f\n", now, i,
+                                vehicle.GetCharacterName().c_str(), vehicle.GetStuntOutcome(),
+                                vehicle.GetWaypointIndex(), static_cast<double>(vehicle.GetSpeed()));
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        const TrackNPCCar& vehicle = *vehicles[i];
+        std::printf("vehicle %zu %s laps %d waypoint %d speed %.1f\n", i, vehicle.GetCharacterName().c_str(),
+                    vehicle.GetLaps(), vehicle.GetWaypointIndex(), static_cast<double>(vehicle.GetSpeed()));
+    }
+    std::printf("digest %016" PRIx64 " over %" PRId64 " frames of %g ms\n", digest.Value(), frames,
+                static_cast<double>(arguments.frame));
+    return 0;
+}
+
+// The game's trace lines go to standard error, so that standard output
+// holds only the run's own lines.
+void TraceToStandardError(const char* line, void* /*user*/)
+{
+    std::fputs(line, stderr);
+}
+
+}  // namespace raceheadless
+
+int main(int argc, char** argv)
+{
+    using namespace raceheadless;
+    Arguments arguments;
+    if (!Parse(argc, argv, arguments)) {
+        return kBadArguments;
+    }
+    if (!IsFile(arguments.track)) {
+        std::fprintf(stderr, "race-headless: no track file %s\n", arguments.track.c_str());
+        return kBadFiles;
+    }
+    if (!IsFolder(arguments.data) || !IsFolder(arguments.data + "/options")) {
+        std::fprintf(stderr, "race-headless: no data folder with options at %s (mkdata minimal DIR makes one)\n",
+                     arguments.data.c_str());
+        return kBadFiles;
+    }
+    ZKLegacy::Api::SetTraceSink(&TraceToStandardError, nullptr);
+    GameRandom::Seed(arguments.seed);
+    int result = 0;
+    {
+        Engine engine(arguments.data);
+        result = RunFleet(arguments, engine);
+    }
+    std::fflush(stdout);
+    ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
+    return result;
+}
