@@ -187,6 +187,10 @@ private:
     void ComputeDirections(int32_t first, int32_t n);
     void ComputeTurnAngles(int32_t first, int32_t n);
     void ShapeDrivingLine(int32_t first, int32_t n);
+    // Whether the driving line's segment after waypoint i turns away from
+    // the centre line's, and the pass that draws such stretches back.
+    bool DrivingLineFolds(int32_t i) const;
+    void RelaxFoldedDrivingLine(int32_t first, int32_t n);
     void IndexControlPoints();
     // Reported once per path: the walk and the steering refuse a path of
     // fewer than two waypoints.

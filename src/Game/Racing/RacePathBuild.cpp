@@ -15,6 +15,14 @@
 
 namespace {
 
+// The driving line may cut a corner, but a stretch of it that turns more
+// than 60 degrees away from the centre line has folded (the shaping of a
+// hairpin overshoots): it is drawn back toward the centre there, halving its
+// offset over this many waypoints either side, for at most this many passes.
+constexpr float kLineFoldCosine = 0.5f;
+constexpr int32_t kLineRelaxReach = 16;
+constexpr int32_t kLineRelaxPasses = 8;
+
 using tessel::core::quaternion;
 using tessel::core::vector3df;
 
@@ -535,6 +543,7 @@ bool RacePath::FitSpline()
     ComputeDirections(first, count);
     ComputeTurnAngles(first, count);
     ShapeDrivingLine(first, count);
+    RelaxFoldedDrivingLine(first, count);
     ComputeDirections(first, count);
     ComputeTurnAngles(first, count);
     m_count += count;
@@ -794,6 +803,52 @@ void RacePath::ShapeDrivingLine(int32_t first, int32_t n)
 
     DrivingLineShaper shaper(m_waypoint, m_edgeB, m_direction, m_segmentLength, m_turnAngle, m_controlPoints, last);
     shaper.Run(begin, first);
+}
+
+bool RacePath::DrivingLineFolds(int32_t i) const
+{
+    const vector3df line = m_waypoint[i + 1] - m_waypoint[i];
+    const vector3df centre = m_centre[i + 1] - m_centre[i];
+    const float scale = line.getLength() * centre.getLength();
+    // A centre segment of no length tells nothing; a line segment of none
+    // folds (two waypoints on one point give the table no direction).
+    return scale == 0.0f ? centre.getLengthSQ() > 0.0f : line.dotProduct(centre) < kLineFoldCosine * scale;
+}
+
+void RacePath::RelaxFoldedDrivingLine(int32_t first, int32_t n)
+{
+    const int32_t last = first + n - 1;
+    for (int32_t pass = 0; pass < kLineRelaxPasses; ++pass) {
+        std::vector<int32_t> folds;
+        for (int32_t i = first; i < last; ++i) {
+            if (DrivingLineFolds(i)) {
+                folds.push_back(i);
+            }
+        }
+        if (folds.empty()) {
+            return;
+        }
+        // The line's offset from the centre shrinks round each fold, fully
+        // on the fold and less further off, so that it stays smooth; the
+        // last pass puts the folded stretch on the centre line.
+        const float keep = pass + 1 < kLineRelaxPasses ? 0.5f : 0.0f;
+        std::vector<float> scale(static_cast<size_t>(n), 1.0f);
+        for (const int32_t fold : folds) {
+            for (int32_t j = std::max(first, fold - kLineRelaxReach); j <= std::min(last, fold + 1 + kLineRelaxReach);
+                 ++j) {
+                const int32_t from = j < fold ? fold - j : std::max(0, j - fold - 1);
+                const float weight = 1.0f - static_cast<float>(from) / static_cast<float>(kLineRelaxReach + 1);
+                float& s = scale[static_cast<size_t>(j - first)];
+                s = std::min(s, 1.0f - (1.0f - keep) * weight);
+            }
+        }
+        for (int32_t j = first; j <= last; ++j) {
+            const float s = scale[static_cast<size_t>(j - first)];
+            if (s < 1.0f) {
+                m_waypoint[j] = m_centre[j] + (m_waypoint[j] - m_centre[j]) * s;
+            }
+        }
+    }
 }
 
 void RacePath::AddStartSegment(const tessel::core::vector3df& point, const tessel::core::vector3df& direction)

@@ -96,7 +96,8 @@ void ExpectLaps(const std::string& output)
 
 TEST_F(RaceHeadlessTest, EveryVehicleLapsTheTrack)
 {
-    for (const char* track : {"rectangle.trk", "four_corners.trk", "hairpin_pos.trk", "hairpin_neg.trk"}) {
+    for (const char* track : {"rectangle.trk", "four_corners.trk", "hairpin_pos.trk", "hairpin_neg.trk",
+                              "straight_into_corners.trk", "link_merge.trk", "slopes.trk"}) {
         SCOPED_TRACE(track);
         const zktest::CommandOutcome run = Run(FleetArguments(track, 60, 7));
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -104,16 +105,29 @@ TEST_F(RaceHeadlessTest, EveryVehicleLapsTheTrack)
     }
 }
 
-// Not yet: on the stunt track (and straight_into_corners.trk, link_merge.trk)
-// the vehicles stop for good. Standing still, the speed guide's risk of the
-// road ahead stays near 1.7, above "Brake Threshold" 0.5, so they only move
-// during a crash decision, which a wall hit ends at once. To be enabled with
-// the stunt pieces' events and animations, once the vehicles get going.
-TEST_F(RaceHeadlessTest, DISABLED_EveryVehicleLapsTheStuntTrack)
+// The stunt track's piece carries every vehicle through its successful
+// stunt, every lap.
+TEST_F(RaceHeadlessTest, EveryVehicleLapsTheStuntTrackThroughItsStunt)
 {
-    const zktest::CommandOutcome run = Run(FleetArguments("stunt.trk", 120, 7));
+    const zktest::CommandOutcome run = Run(FleetArguments("stunt.trk", 60, 7));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ExpectLaps(run.output);
+    for (const char* name : {"KORVALE", "BRUNDT", "VITTORAN"}) {
+        SCOPED_TRACE(name);
+        int started = 0;
+        int landed = 0;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(std::string(" ") + name + " ") == std::string::npos ||
+                line.find(" stunt vehicle ") == std::string::npos) {
+                continue;
+            }
+            started += line.find(" clip TRK_STUNT_success ") != std::string::npos ? 1 : 0;
+            landed += line.find(" outcome 200 back at waypoint ") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GE(started, 1) << run.output;
+        EXPECT_GE(landed, 1) << run.output;
+    }
 }
 
 TEST_F(RaceHeadlessTest, BadArgumentsAndMissingFilesEndWithAMessage)

@@ -58,6 +58,26 @@ inline void ExpectRacePathInvariants(const RacePath& path)
     if (last > 0) {
         EXPECT_EQ(path.GetDirection(last), path.GetDirection(last - 1));
     }
+    // The driving line cuts corners but never folds: each of its segments
+    // stays within 60 degrees of the centre line's, so the direction table
+    // follows the road (up to where the centre line itself turns back, as
+    // lists laid over each other can make it).
+    bool centreFolded = false;
+    vector3df previousCentre;
+    for (int32_t i = 0; i < last; ++i) {
+        SCOPED_TRACE(i);
+        const vector3df line = path.GetWaypoint(i + 1) - path.GetWaypoint(i);
+        const vector3df centre = path.GetCentre(i + 1) - path.GetCentre(i);
+        if (centre.getLengthSQ() == 0.0f) {
+            continue;
+        }
+        centreFolded = centreFolded || centre.dotProduct(previousCentre) < 0.0f;
+        previousCentre = centre;
+        EXPECT_GE(line.dotProduct(centre), 0.5f * line.getLength() * centre.getLength() - 1e-3f);
+        if (!centreFolded) {
+            EXPECT_GT(path.GetDirection(i).dotProduct(centre), 0.0f);
+        }
+    }
     for (int32_t i = 0; i < last; ++i) {
         SCOPED_TRACE(i);
         const vector3df& from = path.GetDirection(i);
