@@ -2,7 +2,8 @@
 // long (two long straights, four corners, about 2,000 waypoints) written by
 // the track writer. The data manager holds one track's paths, and building
 // another would replace them under the benchmarks that hold this one, so
-// every race benchmark of the program drives this track.
+// every race benchmark of the program drives this track, and one that loads
+// another makes it be built again.
 #pragma once
 
 #include <cstdio>
@@ -19,24 +20,42 @@
 namespace zkbench {
 
 // The track's main path, built on first use in a scratch folder (the data
-// manager saves its player's data beside it); null when it cannot be built.
+// manager saves its player's data beside it), and again after a benchmark
+// that loads a track of its own forgot it; null when it cannot be built.
+inline RacePath*& RaceBenchPathSlot()
+{
+    static RacePath* path = nullptr;
+    return path;
+}
+
 inline RacePath* RaceBenchPath()
 {
-    static RacePath* path = [] {
+    static const std::string track = [] {
         const std::string folder = MakeScratchFolder("bench-race-track");
-        const std::string track = folder + "/loop.trk";
+        const std::string file = folder + "/loop.trk";
         const std::string loop = "F" + std::string(60, 'S') + "RR" + std::string(61, 'S') + "RR";
-        RunProgramIn(folder, {MKTRACK_PROGRAM, "turtle", "--closed", loop, "-o", track});
+        RunProgramIn(folder, {MKTRACK_PROGRAM, "turtle", "--closed", loop, "-o", file});
         static WorkingFolder working(folder);
+        return file;
+    }();
+    RacePath*& path = RaceBenchPathSlot();
+    if (path == nullptr) {
         std::string error;
+        TycoonObjectManager::GetInstance()->ClearObjects();
         if (!TrackFile::LoadFile(track, *TycoonObjectManager::GetInstance(), error)) {
             std::fprintf(stderr, "race benchmarks: %s\n", error.c_str());
-            return static_cast<RacePath*>(nullptr);
+            return nullptr;
         }
         DataManager::GetInstance()->BuildRacePaths();
-        return DataManager::GetInstance()->GetRacePath(0);
-    }();
+        path = DataManager::GetInstance()->GetRacePath(0);
+    }
     return path;
+}
+
+// Called by a benchmark before it replaces the data manager's paths.
+inline void ForgetRaceBenchPath()
+{
+    RaceBenchPathSlot() = nullptr;
 }
 
 }  // namespace zkbench

@@ -25,21 +25,14 @@
 #include "Core/GameRandom.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
-#include "Game/GameData/TrackFile.h"
+#include "Game/Racing/HeadlessRace.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackNPCCar.h"
 #include "Game/Racing/TrackNPCFleet.h"
-#include "Game/Town/TycoonObjectManager.h"
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
-#include "tessel/collada/CColladaResFileManager.h"
-#include "tessel/core/CSharedStringHeap.h"
-#include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
-#include "tessel/video/CNullDriver.h"
-#include "zkf/io/FileStreamManager.h"
-#include "zkf/io/Fs.h"
 
 namespace raceheadless {
 
@@ -160,74 +153,20 @@ private:
     uint64_t m_hash = 0xcbf29ce484222325ULL;
 };
 
-// The engine and the game over a data folder: the file system, the null
-// driver and a scene manager, the game object, its options and its lists.
-class Engine {
-public:
-    explicit Engine(const std::string& dataFolder)
-    {
-        tessel::core::CSharedStringHeap::create();
-        m_fs.SetDataDir(dataFolder.c_str());
-        m_files = new tessel::io::CFileSystem(&m_fs);
-        m_resources = new tessel::collada::CColladaResFileManager(m_files.get());
-        m_driver = tessel::video::createNullDriver(nullptr);
-        m_scenes = new tessel::scene::CSceneManager(m_driver.get(), m_files.get());
-        m_game = std::make_unique<Game>();
-        m_game->SetSceneManager(m_scenes.get());
-        m_options = std::make_unique<GameOptions>(m_files.get());
-        m_options->SetDirectory(dataFolder + "/options/");
-        for (const char* group : Game::kOptionGroups) {
-            m_options->LoadGroup(group, "", 0, 0);
-        }
-        DataManager::GetInstance()->SetFileSystem(m_files.get());
-        for (int32_t list = 0; !DataManager::GetInstance()->LoadDataLists(list); ++list) {}
-    }
-    ~Engine()
-    {
-        TrackNPCFleet::DestroyInstance();
-        TycoonObjectManager::DestroyInstance();
-        DataManager::DestroyInstance();
-        m_game->SetSceneManager(nullptr);
-        m_scenes->getRootSceneNode()->removeAll();
-        m_options.reset();
-        m_game.reset();
-        m_scenes = nullptr;
-        m_driver = nullptr;
-        m_resources = nullptr;
-        m_files = nullptr;
-        tessel::core::CSharedStringHeap::destroy();
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
-
-    tessel::scene::CSceneManager* Scenes() const { return m_scenes.get(); }
-
-private:
-    zkf::Fs m_fs;
-    zkf::FileStreamManager m_streams;
-    boost::intrusive_ptr<tessel::io::CFileSystem> m_files;
-    boost::intrusive_ptr<tessel::collada::CColladaResFileManager> m_resources;
-    boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver;
-    boost::intrusive_ptr<tessel::scene::CSceneManager> m_scenes;
-    std::unique_ptr<Game> m_game;
-    std::unique_ptr<GameOptions> m_options;
-};
-
 // What the run last saw of a vehicle, to print what changed.
 struct Seen {
     int32_t laps = 0;
     bool stunting = false;
 };
 
-int RunFleet(const Arguments& arguments, Engine& engine)
+int RunFleet(const Arguments& arguments, HeadlessRace& race)
 {
     std::string error;
-    if (!TrackFile::LoadFile(arguments.track, *TycoonObjectManager::GetInstance(), error)) {
+    if (!race.LoadTrack(arguments.track, error)) {
         std::fprintf(stderr, "race-headless: cannot load the track %s: %s\n", arguments.track.c_str(), error.c_str());
         return kBadFiles;
     }
     DataManager* data = DataManager::GetInstance();
-    data->BuildRacePaths();
     const RacePath* path = data->GetRacePath(0);
     std::printf("track %s: %d paths, %d waypoints on the first\n", arguments.track.c_str(), data->GetRacePathCount(),
                 path != nullptr ? path->GetCount() : 0);
@@ -245,8 +184,7 @@ int RunFleet(const Arguments& arguments, Engine& engine)
     Digest digest;
     const auto frames = static_cast<int64_t>(arguments.seconds * 1000.0 / arguments.frame);
     for (int64_t frame = 1; frame <= frames; ++frame) {
-        fleet->Update(arguments.frame);
-        engine.Scenes()->update(arguments.frame);
+        race.RunFleetFrame(arguments.frame);
         const double now = static_cast<double>(frame) * arguments.frame * 0.001;
         for (size_t i = 0; i < vehicles.size(); ++i) {
             TrackNPCCar& vehicle = *vehicles[i];
@@ -314,8 +252,8 @@ int main(int argc, char** argv)
     GameRandom::Seed(arguments.seed);
     int result = 0;
     {
-        Engine engine(arguments.data);
-        result = RunFleet(arguments, engine);
+        HeadlessRace race(arguments.data);
+        result = RunFleet(arguments, race);
     }
     std::fflush(stdout);
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
