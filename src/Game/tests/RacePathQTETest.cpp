@@ -267,6 +267,7 @@ TEST_F(RacePathQTETest, TheResolutionPicksTheClipOutcomeAndBoost)
         m_stunt.SetSuccessClips("TRK_STUNT_success", c.reversedClips ? "TRK_STUNT_success_reversed" : "");
         m_stunt.SetFailureClips("TRK_STUNT_failure", c.reversedClips ? "TRK_STUNT_failure_reversed" : "");
         Car car(0, kStuntFirst - 1, 0.0f);
+        car.CreateTrackAnimator();
         car.SetMaxSpeed(1000.0f);
         car.SetSpeed(1000.0f);
         if (c.success) {
@@ -290,6 +291,15 @@ TEST_F(RacePathQTETest, TheResolutionPicksTheClipOutcomeAndBoost)
         EXPECT_EQ(car.GetCurrentAnimation(), c.clip);
         EXPECT_EQ(car.GetStuntOutcome(), c.outcome);
         EXPECT_EQ(car.GetQteBoostSpeed(), static_cast<float>(c.boost));
+        // The stunt plays where the piece stands, the plain clip of a
+        // reversed piece with the piece turned half about its vertical.
+        ASSERT_NE(car.GetTrackAnimator().GetSceneNode(), nullptr);
+        const quaternion expected = c.reversed && !c.reversedClips
+                                        ? RacePathTestAccess::TurnedHalfAboutY(m_stunt.GetRotation())
+                                        : m_stunt.GetRotation();
+        const quaternion played = car.GetTrackAnimator().getRotation();
+        EXPECT_TRUE(played.equals(expected, 1e-5f) || played.equals(-expected, 1e-5f));
+        EXPECT_TRUE(car.GetTrackAnimator().GetSceneNode()->getPosition().equals(m_stunt.GetPosition(), 1e-3f));
     }
 }
 
