@@ -47,30 +47,6 @@ protected:
         return setup;
     }
 
-    // The stunt track's race paths; the stunt piece's first waypoint on
-    // path 0.
-    void BuildStuntTrack()
-    {
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MKTRACK_PROGRAM + "' fixtures '" + (m_folder / "tracks") + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        std::string error;
-        ASSERT_TRUE(TrackFile::LoadFile(m_folder / "tracks/stunt.trk", *TycoonObjectManager::GetInstance(), error))
-            << error;
-        Data()->BuildRacePaths();
-        m_path = Data()->GetRacePath(0);
-        ASSERT_NE(m_path, nullptr);
-        for (int32_t i = 0; i < m_path->GetCount(); ++i) {
-            TrackItem* piece = m_path->GetPiece(i);
-            if (piece != nullptr && piece->GetTemplateName() == "TRK_STUNT" && m_path->GetMarker(i) == 1) {
-                m_stuntWaypoint = i;
-                m_stunt = piece;
-                return;
-            }
-        }
-        FAIL() << "no stunt piece on the path";
-    }
-
     // Plays the car's track animation frame by frame (the car's own clips
     // with it, as the scene does) until it is done.
     template <typename EachFrame>
@@ -85,10 +61,6 @@ protected:
         }
         return frames;
     }
-
-    RacePath* m_path = nullptr;
-    TrackItem* m_stunt = nullptr;
-    int32_t m_stuntWaypoint = -1;
 };
 
 // The car's reactions: a clip plays once or loops, the idle loops never

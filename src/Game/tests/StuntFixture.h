@@ -14,6 +14,10 @@
 #include "CarTestOptions.h"
 #include "Game/Actors/SceneCache.h"
 #include "Game/Game.h"
+#include "Game/GameData/TrackFile.h"
+#include "Game/Racing/RacePath.h"
+#include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "TownDataFixture.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaResFileManager.h"
@@ -70,6 +74,30 @@ protected:
         ASSERT_EQ(outcome.exitCode, 0) << description << "\n" << outcome.output;
     }
 
+    // The stunt track's race paths; the stunt piece's first waypoint on
+    // path 0.
+    void BuildStuntTrack()
+    {
+        const zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + MKTRACK_PROGRAM + "' fixtures '" + (m_folder / "tracks") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        std::string error;
+        ASSERT_TRUE(TrackFile::LoadFile(m_folder / "tracks/stunt.trk", *TycoonObjectManager::GetInstance(), error))
+            << error;
+        Data()->BuildRacePaths();
+        m_path = Data()->GetRacePath(0);
+        ASSERT_NE(m_path, nullptr);
+        for (int32_t i = 0; i < m_path->GetCount(); ++i) {
+            TrackItem* piece = m_path->GetPiece(i);
+            if (piece != nullptr && piece->GetTemplateName() == "TRK_STUNT" && m_path->GetMarker(i) == 1) {
+                m_stuntWaypoint = i;
+                m_stunt = piece;
+                return;
+            }
+        }
+        FAIL() << "no stunt piece on the path";
+    }
+
     zktest::tessel::SharedStringHeapScope m_heap;
     std::unique_ptr<zkf::Fs> m_fs;
     std::unique_ptr<zkf::FileStreamManager> m_streams;
@@ -79,6 +107,9 @@ protected:
     boost::intrusive_ptr<tessel::collada::CColladaResFileManager> m_resFiles;
     boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver;
     boost::intrusive_ptr<tessel::scene::CSceneManager> m_sceneManager;
+    RacePath* m_path = nullptr;
+    TrackItem* m_stunt = nullptr;
+    int32_t m_stuntWaypoint = -1;
 };
 
 }  // namespace stuntfixture
