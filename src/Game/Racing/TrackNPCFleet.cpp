@@ -7,6 +7,7 @@
 #include "Core/GameUtils.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Racing/QuickTimeEvent.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackNPCCar.h"
@@ -287,8 +288,10 @@ void TrackNPCFleet::StepVehicle(TrackNPCCar& vehicle, float milliseconds)
         return;
     }
 
+    // The profile's switch that hides the speed guide also keeps the track
+    // vehicles on the throttle.
     bool accelerated = false;
-    if (accelerate || vehicle.IsNitroRunning()) {
+    if (accelerate || UserData::GetInstance()->IsSpeedGuideHidden() || vehicle.IsNitroRunning()) {
         vehicle.Accelerate(milliseconds);
         accelerated = true;
     }

@@ -14,6 +14,7 @@
 #include "Core/GameRandom.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Racing/QuickTimeEvent.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackNPCCar.h"
@@ -222,6 +223,32 @@ TEST_F(TrackNPCFleetTest, VehiclesDriveRoundTheTrack)
         EXPECT_GT(vehicle->GetSpeed(), 300.0f);
         EXPECT_LT(vehicle->getPosition().getDistanceFrom(path->GetWaypoint(vehicle->GetWaypointIndex())), 300.0f);
     }
+}
+
+// With a threshold no road ahead passes, the vehicles only roll on; the
+// profile's switch that hides the speed guide keeps them on the throttle.
+TEST_F(TrackNPCFleetTest, TheProfilesGuideSwitchKeepsThemAccelerating)
+{
+    cartestoptions::SetFloat("Brake Threshold", -1.0f);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "guide hidden" : "guide shown");
+        UserData::GetInstance()->SetSpeedGuideHidden(hidden);
+        Build("rectangle.trk");
+        Fleet()->Create();
+        // Within the first crash roll (5 s), so no crash decision helps.
+        for (int frame = 0; frame < 60; ++frame) {
+            Fleet()->Update(33.0f);
+        }
+        for (const TrackNPCCar* vehicle : Fleet()->GetVehicles()) {
+            if (hidden) {
+                EXPECT_GT(vehicle->GetSpeed(), 300.0f);
+            } else {
+                EXPECT_LT(vehicle->GetSpeed(), 50.0f);
+            }
+        }
+        TrackNPCFleet::DestroyInstance();
+    }
+    UserData::GetInstance()->SetSpeedGuideHidden(false);
 }
 
 TEST_F(TrackNPCFleetTest, PlaceOnPathHidesAndScattersTheStuntingOnes)
