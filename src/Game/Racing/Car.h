@@ -8,10 +8,13 @@
 
 #include "Game/Actors/Actor.h"
 #include "Game/Racing/CarEffects.h"
+#include "Game/Racing/GameVehicleSound.h"
 #include "Game/Racing/TrackAnimator.h"
+#include "aulo/engine/EmitterHandle.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
 
+class GameVehicleSound;
 class QuickTimeEvent;
 class SuperGuide;
 class TouchTracker;
@@ -304,17 +307,29 @@ public:
     void PlaySadOnFailedStunt();
     int32_t GetStuntOutcome() const { return m_stuntOutcome; }
 
-    // Effects and sounds the track vehicles and the race drive each step.
+    // Effects: tire dust, skid streaks, sparks and flames, built with the
+    // car and driven every step.
+    void CreateEffects();
     void UpdateEffects(float milliseconds);
     void StopGroundEffects();
     void StopAllEffects();
+
+    // Sounds: the engine sound of the vehicle-sound plug-in (made when the
+    // countdown starts), the tire-scrub loop while drifting, and one-shot
+    // events at the car.
+    void InitVehicleSound();
     void UpdateVehicleSound(float milliseconds, const tessel::core::vector3df& listener);
-    void PauseVehicleSound(bool pause);
+    void ReleaseVehicleSound();
+    void PauseVehicleSound(bool onlyIfPlaying);
     void ResumeVehicleSound();
     virtual void StartTireScrubSound();
     void StopTireScrubSound(bool fade);
-    // The engine's volume share.
+    bool IsTireScrubPlaying() const;
+    void PlaySound3D(const char* eventName);
+    // The gain of the car's one-shot and scrub sounds.
     virtual float GetSoundVolume() const;
+    GameVehicleSound* GetVehicleSound() const { return m_engineSound.get(); }
+    const VehicleEngineInputs& GetEngineInputs() const { return m_engineInputs; }
 
     // The speed guide's feed: the player's car shows it, the others keep it
     // hidden.
@@ -456,4 +471,14 @@ private:
     // Stunt animation files and clips already reported missing, each
     // followed by a line break.
     std::string m_reportedTrackAnimations;
+
+    // ---- Sounds ----
+    std::unique_ptr<GameVehicleSound> m_engineSound;
+    VehicleEngineInputs m_engineInputs;
+    aulo::EmitterHandle m_tireScrub;
+    // Milliseconds the scrub plays at least.
+    float m_tireScrubMinTimeLeft = 0.0f;
+    bool m_tireScrubStopRequested = false;
+
+    // ---- Effects ----
 };

@@ -117,7 +117,7 @@ void Car::Update(const CarStepInputs& inputs)
             m_qteBoostSpeed -= m_qteBoostDecay * inputs.eventTime * inputs.stepTime * 0.001f;
             if (m_qteBoostSpeed <= 0.0f) {
                 m_qteBoostActive = false;
-                m_effects.HideStuntFlame();
+                m_effects.StopQteBoostFlame();
             }
         }
     }
@@ -417,7 +417,7 @@ void Car::HandleInput(bool& touched, bool& justTouched, const tessel::core::vect
 void Car::OnWallHit(bool rightSide, const tessel::core::vector3df& wallDirection, float amount)
 {
     if (m_speed > 0.0f) {
-        m_effects.PlaySparks(rightSide);
+        m_effects.PlayWallSparks(rightSide);
     }
     m_straightState = 0;
     if (!m_inCollision) {

@@ -65,7 +65,7 @@ void Car::UseNitro()
     car_nitro::PlayBoostSound();
     m_nitroActive = true;
     m_nitroTargetSpeed = m_maxSpeed + m_nitroBoostAmount;
-    m_effects.ShowFlames();
+    m_effects.StartNitroFlames();
     m_nitroElapsedTime = 0.0f;
     TutorialManager* tutorial = TutorialManager::GetInstance();
     if (tutorial->GetStep() == car_nitro::kNitroTutorialStep) {
@@ -90,7 +90,7 @@ bool Car::StopNitro(bool force)
     }
     m_nitroActive = false;
     m_startBoostActive = false;
-    m_effects.HideFlames();
+    m_effects.StopNitroFlames();
     return true;
 }
 
@@ -112,7 +112,7 @@ void Car::StartBoost(float extraSpeed, float milliseconds)
     m_accelerating = true;
     m_startBoostTimeLeft = milliseconds;
     m_speed = m_maxSpeed + extraSpeed;
-    m_effects.ShowFlames();
+    m_effects.StartNitroFlames();
 }
 
 void Car::Start321GoBoost()
@@ -123,7 +123,7 @@ void Car::Start321GoBoost()
 void Car::StartQteBoost()
 {
     m_qteBoostActive = true;
-    m_effects.ShowStuntFlame();
+    m_effects.StartQteBoostFlame();
 }
 
 void Car::SetQteBoost(float speed, float decay, float holdSeconds)

@@ -1,26 +1,29 @@
-// The car's engine and tire sounds and its per-step effects. Until they
-// land, a car makes no sound and its effects stay as the handling leaves
-// them; the track vehicles and the race call them all the same.
+// The car's engine sound, its tire-scrub loop and its one-shot sounds.
 #include "Game/Racing/Car.h"
 
-void Car::UpdateEffects(float /*milliseconds*/) {}
-
-void Car::StopGroundEffects() {}
-
-void Car::StopAllEffects()
-{
-    m_effects.StopAll();
-}
+void Car::InitVehicleSound() {}
 
 void Car::UpdateVehicleSound(float /*milliseconds*/, const tessel::core::vector3df& /*listener*/) {}
 
-void Car::PauseVehicleSound(bool /*pause*/) {}
+void Car::ReleaseVehicleSound()
+{
+    m_engineSound.reset();
+}
+
+void Car::PauseVehicleSound(bool /*onlyIfPlaying*/) {}
 
 void Car::ResumeVehicleSound() {}
 
 void Car::StartTireScrubSound() {}
 
 void Car::StopTireScrubSound(bool /*fade*/) {}
+
+bool Car::IsTireScrubPlaying() const
+{
+    return false;
+}
+
+void Car::PlaySound3D(const char* /*eventName*/) {}
 
 float Car::GetSoundVolume() const
 {

@@ -47,6 +47,16 @@ public:
 class TestPlugin : public AuloSoundPlugin {
 public:
     aulo::MinibusDataGeneratorInterface* GetDataGenerator() override { return &generator; }
+    void Stop() override {}
+    void Pause() override {}
+    void Resume() override {}
+    void SetVolume(float /*volume*/) override {}
+    bool IsReady() const override { return true; }
+    const std::string& GetTypeName() const override
+    {
+        static const std::string name = "TestPlugin";
+        return name;
+    }
     SilentGenerator generator;
 };
 

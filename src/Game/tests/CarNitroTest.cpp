@@ -284,7 +284,7 @@ TEST_F(CarNitroTest, NitroRequestsReleasesAndBurn)
         EXPECT_EQ(stops, row.stops);
         EXPECT_EQ(car->IsNitroActive(), expected.active);
         EXPECT_EQ(car->IsNitroRunning(), expected.running);
-        EXPECT_EQ(car->GetCarEffects().AreFlamesOn(), expected.flames);
+        EXPECT_EQ(car->GetCarEffects().AreNitroFlamesOn(), expected.flames);
         EXPECT_EQ(car->GetNitroHudState(), expected.hud);
         EXPECT_EQ(car->IsNitroHudDirty(), expected.dirty);
         EXPECT_FLOAT_EQ(car->GetNitroElapsedTime(), expected.elapsed);
@@ -400,7 +400,7 @@ TEST_F(CarNitroTest, StartBoostHoldsItsSpeedUntilItsTimeRunsOut)
     EXPECT_TRUE(car->IsStartBoostActive());
     EXPECT_TRUE(car->IsAccelerating());
     EXPECT_EQ(car->GetCurrentAnimation(), "accelerate");
-    EXPECT_TRUE(car->GetCarEffects().AreFlamesOn());
+    EXPECT_TRUE(car->GetCarEffects().AreNitroFlamesOn());
     EXPECT_FLOAT_EQ(car->GetStartBoostTimeLeft(), k321GoTime);
     EXPECT_FLOAT_EQ(car->GetSpeed(), kMaxSpeed + k321GoSpeed);
 
@@ -424,7 +424,7 @@ TEST_F(CarNitroTest, StartBoostHoldsItsSpeedUntilItsTimeRunsOut)
         EXPECT_FLOAT_EQ(car->GetSpeed(), kMaxSpeed + step.boostSpeed);
         EXPECT_FLOAT_EQ(car->GetStartBoostTimeLeft(), step.timeLeft);
         EXPECT_EQ(car->IsStartBoostActive(), step.active);
-        EXPECT_EQ(car->GetCarEffects().AreFlamesOn(), step.active);
+        EXPECT_EQ(car->GetCarEffects().AreNitroFlamesOn(), step.active);
         EXPECT_EQ(car->GetQuickTimeEvent()->IsEnabled(), !step.active);
         EXPECT_EQ(traces.Starting("FlashManager::SetVisible"), BarLines(false));
         EXPECT_FLOAT_EQ(car->GetFuel(), 50.0f);
@@ -449,8 +449,8 @@ TEST_F(CarNitroTest, QuickTimeBoostStartsWithItsFlame)
     EXPECT_FLOAT_EQ(car->GetEffectiveSpeed(), 1000.0f);
     car->StartQteBoost();
     EXPECT_TRUE(car->IsQteBoostActive());
-    EXPECT_TRUE(car->GetCarEffects().IsStuntFlameOn());
-    EXPECT_FALSE(car->GetCarEffects().AreFlamesOn());
+    EXPECT_TRUE(car->GetCarEffects().IsQteBoostFlameOn());
+    EXPECT_FALSE(car->GetCarEffects().AreNitroFlamesOn());
     EXPECT_FLOAT_EQ(car->GetQteBoostDecay(), 150.0f);
     EXPECT_FLOAT_EQ(car->GetQteBoostHoldTime(), kQteBoostTime);
     EXPECT_FLOAT_EQ(car->GetEffectiveSpeed(), 1000.0f + amount);

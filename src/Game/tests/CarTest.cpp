@@ -622,7 +622,7 @@ TEST_F(CarTest, TheQuickTimeBoostHoldsThenDecays)
     car.SetQteBoost(301.0f, static_cast<float>(301 / 2), 0.02f);
     car.StartQteBoost();
     ASSERT_TRUE(car.IsQteBoostActive());
-    EXPECT_TRUE(car.GetCarEffects().IsStuntFlameOn());
+    EXPECT_TRUE(car.GetCarEffects().IsQteBoostFlameOn());
     CarStepInputs step;
     step.pathPoint = vector3df(0, 0, 100);
     step.pathTangent = vector3df(0, 0, 1);
@@ -643,7 +643,7 @@ TEST_F(CarTest, TheQuickTimeBoostHoldsThenDecays)
         car.Update(step);
     }
     EXPECT_FALSE(car.IsQteBoostActive());
-    EXPECT_FALSE(car.GetCarEffects().IsStuntFlameOn());
+    EXPECT_FALSE(car.GetCarEffects().IsQteBoostFlameOn());
     EXPECT_FLOAT_EQ(car.GetEffectiveSpeed(), car.GetSpeed());
 }
 
