@@ -33,6 +33,9 @@ public:
     // driver's current target when none is given.
     void Draw(const boost::intrusive_ptr<tessel::video::IRenderTarget>& target = nullptr);
 
+    tessel::video::IVideoDriver* GetDriver() const { return m_Driver; }
+    int32_t GetWidth() const { return m_Width; }
+    int32_t GetHeight() const { return m_Height; }
     const RenderTargetWithDepth& GetTarget() const { return m_Target; }
     tessel::video::CMaterial* GetMaterial() const { return m_Material.get(); }
     tessel::video::CMaterialRenderer* GetRenderer() const { return m_Renderer.get(); }

@@ -93,6 +93,13 @@ void BeginRenderTarget(IVideoDriver* driver, const boost::intrusive_ptr<IRenderT
     driver->clearBuffers(3);
 }
 
+void EndRenderTarget(IVideoDriver* driver)
+{
+    if (driver != nullptr) {
+        driver->popRenderTarget();
+    }
+}
+
 boost::intrusive_ptr<IShaderProgram> GetShaderProgram(IVideoDriver* driver, const char* programName, const char* file,
                                                       const char* vertexDefines, const char* fragmentDefines)
 {
@@ -158,6 +165,18 @@ void SetMaterialParameter(IVideoDriver* /*driver*/, CMaterial* material, const c
         return;
     }
     material->setParameterTexture(id, 0, texture);
+}
+
+bool SetMaterialParameter(CMaterial* material, const char* parameterName, const tessel::core::matrix4& matrix)
+{
+    if (material == nullptr || material->getMaterialRenderer() == nullptr) {
+        return false;
+    }
+    const tessel::u16 id = material->getMaterialRenderer()->getParameterID(parameterName);
+    if (id == CMaterialRenderer::INVALID_ID) {
+        return false;
+    }
+    return material->setParameterMatrix(id, 0, matrix);
 }
 
 void SetMaterialTexture(IVideoDriver* driver, CMaterial* material, const char* parameterName,

@@ -4,6 +4,10 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+namespace tessel::core {
+class matrix4;
+}
+
 namespace tessel::video {
 class CGLSLProgram;
 class CMaterial;
@@ -35,6 +39,9 @@ void CreateRenderTargetWithDepth(tessel::video::IVideoDriver* driver, RenderTarg
 // matching end is the driver's popRenderTarget.
 void BeginRenderTarget(tessel::video::IVideoDriver* driver,
                        const boost::intrusive_ptr<tessel::video::IRenderTarget>& target);
+// The driver's popRenderTarget: the target current before the matching begin
+// is current again.
+void EndRenderTarget(tessel::video::IVideoDriver* driver);
 // The program of that name, else one compiled from `file` twice: with the
 // vertex defines and with the fragment defines. None without a GLSL driver
 // or when it does not build.
@@ -61,11 +68,23 @@ boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateGlslRenderer(tessel
                                                                           const char* name, const char* file,
                                                                           const char* vertexDefines,
                                                                           const char* fragmentDefines);
+// The same renderer under the name the effects give it.
+inline boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateShaderMaterial(tessel::video::IVideoDriver* driver,
+                                                                                   const char* name, const char* file,
+                                                                                   const char* vertexDefines,
+                                                                                   const char* fragmentDefines)
+{
+    return CreateGlslRenderer(driver, name, file, vertexDefines, fragmentDefines);
+}
 boost::intrusive_ptr<tessel::video::CMaterial> CreateMaterialFromRenderer(tessel::video::CMaterialRenderer* renderer);
 // Binds the texture to the sampler parameter of that name; a name the
 // renderer does not declare leaves the material as it is.
 void SetMaterialParameter(tessel::video::IVideoDriver* driver, tessel::video::CMaterial* material,
                           const char* parameterName, tessel::video::ITexture* texture);
+// The same for a 4x4 matrix parameter; false when the renderer declares no
+// matrix of that name.
+bool SetMaterialParameter(tessel::video::CMaterial* material, const char* parameterName,
+                          const tessel::core::matrix4& matrix);
 // The same with the texture manager's texture of that file, set to clamp.
 void SetMaterialTexture(tessel::video::IVideoDriver* driver, tessel::video::CMaterial* material,
                         const char* parameterName, const char* textureFileName);
