@@ -269,9 +269,10 @@ int RunMinimal(const std::vector<std::string>& arguments)
     for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
-    // The post-processing chain's shaders, which it opens from the same folder.
+    // The post-processing chain's shaders and the race's motion blur and
+    // quick-time flash, which they open from the same folder.
     for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
-                               "tiltshift_uniblur.glsl"}) {
+                               "tiltshift_uniblur.glsl", "MotionBlur.glsl", "QTE_post.glsl"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
     }
     // The race: the cars and stunts from the model kit, the speed guide's arrow drawn by

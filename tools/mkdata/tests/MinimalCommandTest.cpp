@@ -230,7 +230,7 @@ TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
 TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
 {
     for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
-                               "tiltshift_uniblur.glsl", "car_dust_ps.glsl"}) {
+                               "tiltshift_uniblur.glsl", "car_dust_ps.glsl", "MotionBlur.glsl", "QTE_post.glsl"}) {
         SCOPED_TRACE(shader);
         const zktest::CommandOutcome same = zktest::RunCommand(
             "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
