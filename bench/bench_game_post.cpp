@@ -29,6 +29,9 @@
 #include "zkf/app/Platform.h"
 #include "zktest/tessel/DefaultEffects.h"
 
+#include "EngineThreadStateScope.h"
+#include "WorkingFolder.h"
+
 namespace bench_game_post {
 
 namespace {
@@ -55,70 +58,85 @@ public:
     bool OnEvent(const zkf::CoreEvent&) override { return false; }
 };
 
-// The working folder goes when the program ends.
+// The run's working folder, gone after it.
 struct SPostBenchFolder {
-    std::filesystem::path path;
+    SPostBenchFolder() : path(std::filesystem::temp_directory_path() / ("bench_game_post_" + std::to_string(getpid())))
+    {
+        std::filesystem::create_directories(path);
+    }
     ~SPostBenchFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
+    std::filesystem::path path;
 };
 
 // The window, the chain's shaders in a working folder of its own, and the
-// chain with its levels, made once for the program.
+// chain with its levels, made for one benchmark run: the framework's
+// globals, the engine's thread state, the shared materials and the working
+// folder are as they were after it, so the other files of the program can
+// open windows of their own.
 struct SPostBench {
+    SPostBenchFolder folder;
+    zkbench::EngineThreadStateScope threadState;
+    std::unique_ptr<zkbench::WorkingFolder> working;
+    char name[24] = "bench_game_post";
+    char* argv[2] = {name, nullptr};
     std::unique_ptr<zkf::AppGlobals> globals;
     std::unique_ptr<PostBenchApp> app;
     boost::intrusive_ptr<tessel::IDevice> device;
     tessel::video::IVideoDriver* driver = nullptr;
     std::unique_ptr<Game> game;
     std::unique_ptr<PostEffectChain> chain;
+
+    ~SPostBench()
+    {
+        PostEffectChain::ReleaseShaders();
+        chain.reset();
+        game.reset();
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+    }
 };
 
-SPostBench* postBench()
+std::unique_ptr<SPostBench> postBench()
 {
-    static SPostBench* bench = []() -> SPostBench* {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return nullptr;
-        }
-        auto* made = new SPostBench;
-        static SPostBenchFolder folder;
-        folder.path = std::filesystem::temp_directory_path() / ("bench_game_post_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder.path);
-        // The chain opens its shader files from the working folder, as the
-        // game does from its data folder.
-        for (const char* shader : kPostBenchShaders) {
-            std::ifstream in(std::string(POST_SHADER_DIR) + "/" + shader, std::ios::binary);
-            std::ofstream(folder.path / shader, std::ios::binary) << in.rdbuf();
-        }
-        std::filesystem::current_path(folder.path);
-        static char name[] = "bench_game_post";
-        static char* argv[] = {name, nullptr};
-        made->globals = std::make_unique<zkf::AppGlobals>();
-        made->globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        made->app = std::make_unique<PostBenchApp>();
-        if (!made->app->Prepare()) {
-            return nullptr;
-        }
-        made->device = tessel::createDevice(made->app.get());
-        made->driver = made->device ? made->device->getVideoDriver() : nullptr;
-        if (made->driver == nullptr ||
-            !zktest::tessel::InstallDefaultEffects(made->driver, (folder.path / "DefaultEffects.bdae").string())) {
-            return nullptr;
-        }
-        made->game = std::make_unique<Game>();
-        made->game->SetVideoDriver(made->driver);
-        made->chain = std::make_unique<PostEffectChain>();
-        made->chain->Init(made->driver, true);
-        PostEffectChain::InitShaders(made->driver);
-        if (made->chain->GetLevels().size() != 6 || PostEffectChain::GetSharedMaterial("bitblit_copy") == nullptr) {
-            return nullptr;
-        }
-        return made;
-    }();
-    return bench;
+    if (std::getenv("DISPLAY") == nullptr) {
+        return nullptr;
+    }
+    auto made = std::make_unique<SPostBench>();
+    // The chain opens its shader files from the working folder, as the game
+    // does from its data folder.
+    for (const char* shader : kPostBenchShaders) {
+        std::ifstream in(std::string(POST_SHADER_DIR) + "/" + shader, std::ios::binary);
+        std::ofstream(made->folder.path / shader, std::ios::binary) << in.rdbuf();
+    }
+    made->working = std::make_unique<zkbench::WorkingFolder>(made->folder.path);
+    made->globals = std::make_unique<zkf::AppGlobals>();
+    made->globals->SetArguments(1, made->argv);
+    zkf::SetDeviceProfileName(nullptr);
+    made->app = std::make_unique<PostBenchApp>();
+    if (!made->app->Prepare()) {
+        return nullptr;
+    }
+    made->device = tessel::createDevice(made->app.get());
+    made->driver = made->device ? made->device->getVideoDriver() : nullptr;
+    if (made->driver == nullptr ||
+        !zktest::tessel::InstallDefaultEffects(made->driver, (made->folder.path / "DefaultEffects.bdae").string())) {
+        return nullptr;
+    }
+    made->game = std::make_unique<Game>();
+    made->game->SetVideoDriver(made->driver);
+    made->chain = std::make_unique<PostEffectChain>();
+    made->chain->Init(made->driver, true);
+    PostEffectChain::InitShaders(made->driver);
+    if (made->chain->GetLevels().size() != 6 || PostEffectChain::GetSharedMaterial("bitblit_copy") == nullptr) {
+        return nullptr;
+    }
+    return made;
 }
 
 // Ends the frame's GL work: the pending batch drawn, the commands sent and
@@ -134,7 +152,7 @@ void finishFrame(tessel::video::IVideoDriver* driver)
 
 void BM_PostChainCaptureDownsampleBlurComposite(benchmark::State& state)
 {
-    SPostBench* bench = postBench();
+    const std::unique_ptr<SPostBench> bench = postBench();
     if (bench == nullptr) {
         state.SkipWithError("no GL display or the chain did not build");
         return;
@@ -156,7 +174,7 @@ BENCHMARK(BM_PostChainCaptureDownsampleBlurComposite)->Unit(benchmark::kMillisec
 // Peer: the captured scene copied once over the whole screen.
 void BM_FullScreenCopyBlit(benchmark::State& state)
 {
-    SPostBench* bench = postBench();
+    const std::unique_ptr<SPostBench> bench = postBench();
     if (bench == nullptr) {
         state.SkipWithError("no GL display or the chain did not build");
         return;
