@@ -4,8 +4,11 @@
 #include <string>
 #include <utility>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
+#include "tessel/scene/ISceneNode.h"
 
 class TrafficVehicle;
 
@@ -44,6 +47,11 @@ public:
     const tessel::core::quaternion& GetRotation() const { return m_rotation; }
     void SetRotation(const tessel::core::quaternion& rotation) { m_rotation = rotation; }
 
+    // The object's model in the scene, once the town has built one; the map
+    // view's bounds take the world position of every visible one.
+    tessel::scene::ISceneNode* GetSceneNode() const { return m_sceneNode.get(); }
+    void SetSceneNode(const boost::intrusive_ptr<tessel::scene::ISceneNode>& node) { m_sceneNode = node; }
+
     // The town vehicle visiting the building; not owned.
     TrafficVehicle* GetVisitor() const { return m_visitor; }
     void SetVisitor(TrafficVehicle* visitor) { m_visitor = visitor; }
@@ -68,4 +76,5 @@ private:
     uint32_t m_flags = 0;
     tessel::core::vector3df m_position;
     tessel::core::quaternion m_rotation;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_sceneNode;
 };

@@ -37,6 +37,14 @@ public:
     // Objects of the current map by template name, and by element type.
     int32_t getNumObjects(std::string_view templateName);
     int32_t getNumObjects(int32_t elementType);
+    // Every object of the current map, in the order they were placed, and
+    // one of them (null outside 0 .. count - 1). Plain reads without a trace
+    // line: the map screen walks them every frame.
+    int32_t getNumObjects() const { return static_cast<int32_t>(m_objects.size()); }
+    TycoonObject* getObjectFromIndex(int32_t index) const
+    {
+        return index >= 0 && index < getNumObjects() ? m_objects[static_cast<size_t>(index)].get() : nullptr;
+    }
     // Runs after the last object of a map file was made.
     void CompleteLoadedMap();
 

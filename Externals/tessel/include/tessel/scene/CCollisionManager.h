@@ -44,6 +44,15 @@ public:
     virtual core::line3df getRayFromScreenPoint(const core::vector2di& point, const core::vector2di& screenSize,
                                                 ICameraSceneNode* camera);
     virtual core::vector2di getScreenPointFromPosition(const core::vector3df& position, ICameraSceneNode* camera);
+    // The names the game's cameras and labels use for the two above.
+    core::line3df getRayFromScreenCoordinates(const core::vector2di& point, ICameraSceneNode* camera)
+    {
+        return getRayFromScreenPoint(point, camera);
+    }
+    void getScreenCoordinates(core::vector2di& out, const core::vector3df& position, ICameraSceneNode* camera)
+    {
+        out = getScreenPointFromPosition(position, camera);
+    }
     virtual ISceneNode* pickNodeAtScreenPoint(const core::vector2di& point, s32 idMask, bool skipDebugObjects);
     virtual ISceneNode* pickNodeAlongRay(const core::line3df& ray, s32 idMask, bool skipDebugObjects, ISceneNode* root);
     virtual ISceneNode* pickNodeInFrontOfCamera(ICameraSceneNode* camera, s32 idMask, bool skipDebugObjects);
