@@ -8,7 +8,10 @@ From the scenario (soundpack_sample.json beside this script unless given) it
 writes the descriptor "ZEPH_SDD_Aulo.xml" with soundpack_writer.py and, for
 every sound of format "pcm", a 16-bit mono WAV tone at 44100 Hz (its file
 name, or the label and ".wav"): half a second at 0.5 of full scale, the n-th
-sound at 440 x (1 + n / 4) Hz, looping sounds one second. These go below
+sound at 440 x (1 + n / 4) Hz, looping sounds one second; and for every
+entry {"file": NAME, "scenario": JSON} of the scenario's "vehicles" the
+vehicle-sound package NAME that alvs_writer.py builds from JSON (a path
+relative to the scenario's folder). These go below
 "sounds/" in a zip of stored members with fixed times (ARCHIVE_NAME in
 OUT_DIR), indexed with zet_index.py. With --loose they are written as plain
 files into OUT_DIR instead and no archive is made. The reverb bank
@@ -27,6 +30,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
+import alvs_writer  # noqa: E402
 import fxb_bank  # noqa: E402
 import soundpack_writer  # noqa: E402
 import zet_index  # noqa: E402
@@ -48,8 +52,9 @@ def tone(frequency, seconds, amplitude=0.5):
     return header + b"data" + struct.pack("<I", len(data)) + data
 
 
-def members(scenario):
-    """(name below "sounds/", bytes) of the descriptor and every tone."""
+def members(scenario, folder):
+    """(name below "sounds/", bytes) of the descriptor, every tone and every
+    vehicle-sound package; `folder` is where the scenario lies."""
     files = [(DESCRIPTOR, soundpack_writer.write(scenario))]
     sounds = soundpack_writer.expand(scenario.get("sounds", {}).get("items", []), "sound")
     for n, (_, attrs) in enumerate(sounds):
@@ -58,6 +63,11 @@ def members(scenario):
         name = attrs.get("filename", attrs.get("label", "sound%d" % n) + ".wav")
         looping = str(attrs.get("loop", "no")).lower() in ("yes", "true")
         files.append((name, tone(440.0 * (1 + n / 4.0), 1.0 if looping else 0.5)))
+    for vehicle in scenario.get("vehicles", []):
+        path = os.path.join(folder, vehicle["scenario"])
+        with open(path, encoding="utf-8") as f:
+            package = alvs_writer.build(json.load(f), os.path.dirname(os.path.abspath(path)))
+        files.append((vehicle["file"], package))
     return files
 
 
@@ -81,7 +91,7 @@ def main(argv):
     with open(options["--scenario"], encoding="utf-8") as f:
         scenario = json.load(f)
     os.makedirs(out, exist_ok=True)
-    files = members(scenario)
+    files = members(scenario, os.path.dirname(os.path.abspath(options["--scenario"])))
     if loose:
         for name, data in files:
             path = os.path.join(out, name)

@@ -294,8 +294,9 @@ int RunMinimal(const std::vector<std::string>& arguments)
         throw Failure(std::string(failure.what()) + " (ImageMagick's convert; scripts/install-deps.sh installs it)");
     }
     WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
-    // The sound archive (descriptor and sounds below "sounds/", indexed) and
-    // the reverb bank beside it, from the audio engine's content writers.
+    // The sound archive (descriptor, sounds and the cars' engine-sound package
+    // "Korvale.alvs" below "sounds/", indexed) and the reverb bank beside it,
+    // from the audio engine's content writers.
     RunTool({"python3", std::string(MKDATA_AULO_TOOLS) + "/sound_package.py", directory, kSoundArchiveName});
     return 0;
 }

@@ -64,6 +64,8 @@ Car::Car(uint16_t pathId, int32_t waypointIndex, float laneOffset)
 
 Car::~Car()
 {
+    StopTireScrubSound(false);
+    ReleaseVehicleSound();
     m_effects.StopAll();
     m_quickTimeEvent.reset();
     if (m_guide) {

@@ -6,7 +6,6 @@
 #include "Game/Racing/QuickTimeEvent.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
-#include "ZKLegacy/Commons.h"
 
 namespace car_nitro {
 
@@ -23,11 +22,8 @@ constexpr const char* kNitroBarClips[] = {
     "mc_nitro.boost_bar.mc_sparks_container2",
 };
 
-// The car's sounds are not there yet: the boost sound only leaves its trace.
-void PlayBoostSound()
-{
-    ZKLegacy::Api::debug_out("Car::PlaySound3D ev_sfx_boost_used");
-}
+// Played at the car when nitro or a start boost fires.
+constexpr const char* kBoostSound = "ev_sfx_boost_used";
 
 bool IsIdle(const QuickTimeEvent* event)
 {
@@ -62,7 +58,7 @@ void Car::UseNitro()
         m_nitroHudDirty = true;
         return;
     }
-    car_nitro::PlayBoostSound();
+    PlaySound3D(car_nitro::kBoostSound);
     m_nitroActive = true;
     m_nitroTargetSpeed = m_maxSpeed + m_nitroBoostAmount;
     m_effects.StartNitroFlames();
@@ -106,7 +102,7 @@ void Car::RefillFuel()
 
 void Car::StartBoost(float extraSpeed, float milliseconds)
 {
-    car_nitro::PlayBoostSound();
+    PlaySound3D(car_nitro::kBoostSound);
     m_startBoostActive = true;
     PlayAnimation("accelerate", false);
     m_accelerating = true;

@@ -5,25 +5,56 @@
 
 namespace gamevehiclesound {
 
+// Every vehicle sound is made and destroyed on the main thread.
 int32_t sLiveCount = 0;
 
 }  // namespace gamevehiclesound
 
-GameVehicleSound::GameVehicleSound(const char* /*packageFile*/, const char* /*configuration*/)
+GameVehicleSound::GameVehicleSound(const char* packageFile, const char* configuration)
+    : m_plugin(std::make_unique<aulo::vs::VehicleSounds>())
 {
+    // No 3D blocks and no load options: the package is read from its file
+    // and nothing is handed over preloaded.
+    m_ready = m_plugin->Init(packageFile, configuration);
     ++gamevehiclesound::sLiveCount;
 }
 
 GameVehicleSound::~GameVehicleSound()
 {
-    --gamevehiclesound::sLiveCount;
+    // The plug-in stops its update thread before the buffers it reads from
+    // are released.
+    m_plugin.reset();
+    const int32_t before = gamevehiclesound::sLiveCount--;
+    if (before == 1) {
+        aulo::vs::VehicleSounds::ReleaseSharedResources();
+    }
 }
 
-void GameVehicleSound::Start() {}
-void GameVehicleSound::Stop() {}
-void GameVehicleSound::Pause() {}
-void GameVehicleSound::Resume() {}
-void GameVehicleSound::SetVolume(float /*volume*/) {}
+void GameVehicleSound::Start()
+{
+    m_plugin->Start(true);
+    aulo::vs::VehicleSounds::SetGlobalFlag(1);
+}
+
+void GameVehicleSound::Stop()
+{
+    m_plugin->Stop();
+}
+
+void GameVehicleSound::Pause()
+{
+    m_plugin->Pause();
+}
+
+void GameVehicleSound::Resume()
+{
+    m_plugin->Resume();
+}
+
+void GameVehicleSound::SetVolume(float volume)
+{
+    m_plugin->SetVolume(volume);
+}
 
 const std::string& GameVehicleSound::GetTypeName() const
 {
@@ -42,11 +73,14 @@ void GameVehicleSound::SetVolumeAndStore(float volume)
     SetVolume(volume);
 }
 
-void GameVehicleSound::SetEngineInputs(const VehicleEngineInputs& /*inputs*/) {}
+void GameVehicleSound::SetEngineInputs(const VehicleEngineInputs& inputs)
+{
+    m_plugin->SetEngineInputs(inputs);
+}
 
 int32_t GameVehicleSound::GetState() const
 {
-    return aulo::vs::VehicleSounds::kNoPlugin;
+    return m_plugin->GetState();
 }
 
 int32_t GameVehicleSound::GetLiveCount()

@@ -187,15 +187,15 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         EXPECT_EQ(console.find("AULO: AULO Couldn't open obb: " + archive + " \n") != std::string::npos, !row.mounted);
 
         const int32_t sounds = manager->GetSoundPack().GetSoundCount();
-        EXPECT_EQ(sounds, row.soundsLoaded ? 11 : 0);
+        EXPECT_EQ(sounds, row.soundsLoaded ? 13 : 0);
         EXPECT_EQ(manager->GetLoadedSoundCount(), sounds);
         for (int i = 0; i < 3; ++i) {
             Tick();
         }
         aulo::EmitterHandle coin = manager->Play("ev_sfx_collect_coin");
         EXPECT_EQ(coin.IsValid(), row.soundsLoaded);
-        // The race's quick-time warning and failure.
-        for (const char* label : {"ev_sfx_qte_warning", "ev_sfx_qte_fail"}) {
+        // The race's quick-time warning and failure, the tire scrub and the boost.
+        for (const char* label : {"ev_sfx_qte_warning", "ev_sfx_qte_fail", "ev_tire_scrub_loop", "ev_sfx_boost_used"}) {
             EXPECT_EQ(manager->Play(label).IsValid(), row.soundsLoaded) << label;
         }
         // Both reverbs found their presets in the bank only where it was written.

@@ -18,7 +18,9 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "TownDataFixture.h"
+#include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 
 namespace car_nitro_test {
@@ -95,6 +97,8 @@ protected:
     }
     void TearDown() override
     {
+        // The boost sound started it.
+        AuloSoundManager::DestroyInstance();
         FlashManager::DestroyInstance();
         TutorialManager::DestroyInstance();
         // The tutorial step went into the profile; the test keeps no save.
@@ -128,6 +132,8 @@ protected:
     }
 
     zktest::TempFolder m_folder{"car-nitro"};
+    // The sound manager the boost sound starts opens no real audio device.
+    zktest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
     std::filesystem::path m_previous;
 };
 

@@ -31,6 +31,11 @@ struct CarTestAccess {
     static void SetTimeSinceNitroEnded(Car& car, float milliseconds) { car.m_timeSinceNitroEnded = milliseconds; }
     static void SetNitroHudState(Car& car, int32_t state) { car.m_nitroHudState = state; }
     static void SetInTrackAnimation(Car& car, bool inTrackAnimation) { car.m_inTrackAnimation = inTrackAnimation; }
+    // Degrees, as the handling step stores it.
+    static void SetSteeringAngle(Car& car, float degrees) { car.m_steeringAngle = degrees; }
+    static const aulo::EmitterHandle& GetTireScrub(const Car& car) { return car.m_tireScrub; }
+    static float GetTireScrubMinTimeLeft(const Car& car) { return car.m_tireScrubMinTimeLeft; }
+    static bool IsTireScrubStopRequested(const Car& car) { return car.m_tireScrubStopRequested; }
     static float GetNitroTargetSpeed(const Car& car) { return car.m_nitroTargetSpeed; }
     static float GetQteSlowdownRate(const Car& car) { return car.m_qteSlowdownRate; }
     static void SetQuickTimeEvent(Car& car, std::unique_ptr<QuickTimeEvent> event)

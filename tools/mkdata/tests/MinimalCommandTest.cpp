@@ -320,14 +320,16 @@ TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplate
     }
 }
 
-// The sounds come in the archive the game mounts (descriptor and sounds
-// below "sounds/", with the engine's index at the end), the reverb bank beside it.
+// The sounds come in the archive the game mounts (descriptor, sounds and the
+// cars' engine-sound package below "sounds/", with the engine's index at the
+// end), the reverb bank beside it.
 TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
 {
     const std::string archive = Path("main.001.com.zerkanto.android.QDRT.ZkantTRBX.obb");
     const zktest::CommandOutcome listed = zktest::RunCommand("unzip -l " + Quoted(archive));
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
-    for (const char* member : {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav"}) {
+    for (const char* member : {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav",
+                               "sounds/tire_scrub.wav", "sounds/Korvale.alvs"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
