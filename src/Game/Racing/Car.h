@@ -479,6 +479,8 @@ private:
     // Milliseconds the scrub plays at least.
     float m_tireScrubMinTimeLeft = 0.0f;
     bool m_tireScrubStopRequested = false;
+    // The scrub was stopped with a fade and is fading out.
+    bool m_tireScrubFading = false;
 
     // ---- Effects ----
 };

@@ -115,7 +115,12 @@ void Car::UpdateVehicleSound(float milliseconds, const tessel::core::vector3df& 
     if (IsTireScrubPlaying()) {
         m_tireScrubMinTimeLeft -= milliseconds;
         if (m_tireScrubStopRequested && m_tireScrubMinTimeLeft <= 0.0f) {
-            StopTireScrubSound(false);
+            // The stop that waited for the minimum time fades out; a scrub
+            // already fading is left to end (an immediate stop here would cut
+            // every fade short).
+            if (!m_tireScrubFading) {
+                StopTireScrubSound(true);
+            }
             startWanted = false;
         } else if (aulo::AuloEngine* engine = aulo::AuloEngine::GetInstance()) {
             engine->SetPosition(m_tireScrub, m_position.X, m_position.Y, m_position.Z);
@@ -168,7 +173,9 @@ void Car::StartTireScrubSound()
     if (m_speed <= 0.0f) {
         return;
     }
-    if (!IsTireScrubPlaying()) {
+    // A scrub fading out ends on its own: a new one starts beside it.
+    if (!IsTireScrubPlaying() || m_tireScrubFading) {
+        m_tireScrubFading = false;
         AuloSoundManager* manager = AuloSoundManager::GetInstance();
         if (manager != nullptr) {
             // A label missing from the pack gives an invalid handle, kept like
@@ -192,8 +199,14 @@ void Car::StopTireScrubSound(bool fade)
     if (fade && m_tireScrubMinTimeLeft > 0.0f) {
         return;
     }
+    // A fade under way goes on as it began.
+    if (fade && m_tireScrubFading) {
+        return;
+    }
+    const float fadeTime = fade ? GameOptions::GetFloat("Sound_VehicleTireScrubFadetime") : 0.0f;
+    m_tireScrubFading = fadeTime > 0.0f;
     if (aulo::AuloEngine* engine = aulo::AuloEngine::GetInstance()) {
-        engine->Stop(m_tireScrub, fade ? GameOptions::GetFloat("Sound_VehicleTireScrubFadetime") : 0.0f);
+        engine->Stop(m_tireScrub, fadeTime);
     }
 }
 

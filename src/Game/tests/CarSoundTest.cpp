@@ -412,7 +412,8 @@ TEST_F(CarSoundTest, ScrubThresholdsAreOptionsTimesPiOver180AgainstDegrees)
         // Past the minimum time.
         Step(kMinTimeSeconds * 1000.0f);
         Tick();
-        EXPECT_EQ(m_car->IsTireScrubPlaying(), row.playing);
+        // Below the stop threshold it fades out.
+        EXPECT_EQ(!CarTestAccess::IsTireScrubStopRequested(*m_car), row.playing);
         m_car->StopTireScrubSound(false);
         Tick();
     }
@@ -436,10 +437,26 @@ TEST_F(CarSoundTest, AScrubThatStopsAtOncePlaysOnForItsMinimumTime)
         EXPECT_TRUE(m_car->IsTireScrubPlaying());
         EXPECT_FLOAT_EQ(CarTestAccess::GetTireScrubMinTimeLeft(*m_car), kMinTimeSeconds * 1000.0f - kStep * step);
     }
-    // The sub-step that uses up the minimum time stops it.
+    // The sub-step that uses up the minimum time fades it out: it plays on,
+    // quieter, through the fade-out time, then ends.
     Step(kStep);
     Tick();
-    EXPECT_FALSE(m_car->IsTireScrubPlaying());
+    ASSERT_TRUE(m_car->IsTireScrubPlaying()) << "fading";
+    const int fadeBlocks = static_cast<int>(kFadeOutSeconds / kBlockSeconds);
+    float previous = 2.0f;
+    for (int block = 0; block < fadeBlocks - 2; ++block) {
+        Step(static_cast<float>(kBlockSeconds * 1000.0));
+        ASSERT_TRUE(m_car->IsTireScrubPlaying()) << block;
+        const float gain =
+            ReadEmitter(CarTestAccess::GetTireScrub(*m_car), [](aulo::EmitterObj* e) { return e->GetEffectiveGain(); });
+        EXPECT_LE(gain, previous) << block;
+        previous = gain;
+    }
+    EXPECT_LT(previous, 0.2f);
+    for (int block = 0; block < 4; ++block) {
+        Step(static_cast<float>(kBlockSeconds * 1000.0));
+    }
+    EXPECT_FALSE(m_car->IsTireScrubPlaying()) << "faded out";
 }
 
 // A faded stop once the minimum time is over (the steering held between the
@@ -513,7 +530,11 @@ TEST_F(CarSoundTest, AtSpeedZeroTheScrubNeverStartsAndARunningOneStops)
     Step(kMinTimeSeconds * 500.0f);
     EXPECT_TRUE(m_car->IsTireScrubPlaying()) << "within its minimum time";
     Step(kMinTimeSeconds * 500.0f);
-    Tick();
+    EXPECT_TRUE(CarTestAccess::IsTireScrubStopRequested(*m_car));
+    // Then it fades out.
+    for (int block = 0; block * kBlockSeconds < kFadeOutSeconds + 0.1; ++block) {
+        Tick();
+    }
     EXPECT_FALSE(m_car->IsTireScrubPlaying());
 }
 
