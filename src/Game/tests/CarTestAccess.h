@@ -31,6 +31,7 @@ struct CarTestAccess {
     static void SetTimeSinceNitroEnded(Car& car, float milliseconds) { car.m_timeSinceNitroEnded = milliseconds; }
     static void SetNitroHudState(Car& car, int32_t state) { car.m_nitroHudState = state; }
     static void SetInTrackAnimation(Car& car, bool inTrackAnimation) { car.m_inTrackAnimation = inTrackAnimation; }
+    static void SetSteeringAngle(Car& car, float degrees) { car.m_steeringAngle = degrees; }
     static float GetNitroTargetSpeed(const Car& car) { return car.m_nitroTargetSpeed; }
     static float GetQteSlowdownRate(const Car& car) { return car.m_qteSlowdownRate; }
     static void SetQuickTimeEvent(Car& car, std::unique_ptr<QuickTimeEvent> event)
