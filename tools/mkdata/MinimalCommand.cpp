@@ -317,6 +317,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
     } catch (const Failure& failure) {
         throw Failure(std::string(failure.what()) + " (ImageMagick's convert; scripts/install-deps.sh installs it)");
     }
+    // The engine takes a TGA file by its version 2 footer, which convert
+    // does not write: no extension or developer area, then the signature.
+    Bytes marks = ReadWholeFile(directory + "/skid_marks.tga");
+    const char kTgaFooter[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
+    marks.insert(marks.end(), kTgaFooter, kTgaFooter + sizeof kTgaFooter);
+    WriteWholeFile(directory + "/skid_marks.tga", marks);
     WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
     // The sound archive (descriptor and sounds below "sounds/", indexed) and
     // the reverb bank beside it, from the audio engine's content writers.

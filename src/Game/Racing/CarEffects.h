@@ -102,8 +102,8 @@ public:
     static bool IsEmitting(const AnimatedObject& object);
 
 private:
-    // Loads `file` into `object`; a file that gives no scene is reported
-    // once per file and leaves the object empty.
+    // Loads `file` into `object`; a file that gives no scene is traced once
+    // per file and leaves the object empty.
     bool LoadEffect(AnimatedObject& object, const char* file, tessel::scene::CSceneManager* sceneManager);
 
     AnimatedObject m_dust[4];

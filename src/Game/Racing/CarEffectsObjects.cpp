@@ -17,7 +17,6 @@
 
 namespace careffects {
 
-constexpr const char* kReportFile = "src/Game/Racing/CarEffectsObjects.cpp";
 // The particle parameter that scales a system's births: 1 emits at the
 // system's own rate, 0 emits nothing.
 constexpr tessel::u32 kBirthScale = 11;
@@ -127,8 +126,9 @@ bool CarEffects::LoadEffect(AnimatedObject& object, const char* file, tessel::sc
     const std::string key = std::string(file) + "\n";
     if (("\n" + m_reportedFiles).find("\n" + key) == std::string::npos) {
         m_reportedFiles += key;
-        ZKLegacy::Api::AssertFail(careffects::kReportFile, __LINE__, "CarEffects::LoadEffect",
-                                  "false && \"The effect file %s gives no scene; the car goes on without it\"", file);
+        // A trace, not an assertion: a car drives the same without its
+        // effects, and cars built from bare models (tools, tests) have none.
+        ZKLegacy::Api::debug_out("The effect file %s gives no scene; the car goes on without it", file);
     }
     return false;
 }

@@ -310,18 +310,17 @@ TEST(CarEffectsMaterial, GroundEffectsRenderState)
     EXPECT_EQ(state.Words[1], expected.Words[1]);
 }
 
-// A missing effect file is reported once and the car goes on without that
+// A missing effect file is traced once and the car goes on without that
 // effect; a car without a model keeps its flags only.
 TEST_F(CarEffectsTest, MissingFilesAndModelsLeaveEmptyEffects)
 {
     std::filesystem::remove(m_folder / "TireStreak.bdae");
-    zktest::AssertRecorder reports;
+    TownTraceCatcher traces;
+    zktest::AssertRecorder asserts;
     Car car(ModelSetup());
-    int streakReports = 0;
-    for (const std::string& message : reports.messages) {
-        streakReports += message.find("The effect file TireStreak.bdae gives no scene") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(streakReports, 1) << "eight streaks, one report";
+    EXPECT_EQ(traces.Count("The effect file TireStreak.bdae gives no scene; the car goes on without it"), 1)
+        << "eight streaks, one report";
+    EXPECT_EQ(asserts.Count(), 0) << asserts.Last();
     const CarEffects& effects = car.GetCarEffects();
     EXPECT_EQ(effects.GetStreak(0, 0).GetRoot(), nullptr);
     EXPECT_NE(effects.GetDust(0).GetRoot(), nullptr);

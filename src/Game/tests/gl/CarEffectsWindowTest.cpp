@@ -90,10 +90,11 @@ protected:
         std::filesystem::current_path(previousFolder);
     }
 
-    void Draw(const std::string& arguments, const char* file)
+    // An image of one colour in `format` ("PNG32", "TGA").
+    void Draw(const char* colour, const char* format, const char* file)
     {
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand("convert " + arguments + " '" + (folder / file) + "' 2>&1");
+        const zktest::CommandOutcome outcome = zktest::RunCommand(std::string("convert -size 8x8 xc:'") + colour +
+                                                                  "' '" + format + ":" + (folder / file) + "' 2>&1");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     }
 
@@ -111,8 +112,12 @@ protected:
 TEST_F(CarEffectsWindowTest, DustAndStreaksDrawBlendedWithTheirImages)
 {
     folder.Write("car_dust_ps.glsl", ReadShader());
-    Draw("-size 8x8 xc:'rgba(200,200,200,0.5)' PNG32:", "Smoke.png");
-    Draw("-size 8x8 xc:'rgba(20,20,20,0.7)' TGA:", "skid_marks.tga");
+    Draw("rgba(200,200,200,0.5)", "PNG32", "Smoke.png");
+    Draw("rgba(20,20,20,0.7)", "TGA", "skid_marks.tga");
+    // The engine takes a TGA file by its version 2 footer, which convert
+    // does not write.
+    std::ofstream(folder / "skid_marks.tga", std::ios::binary | std::ios::app)
+        .write("\0\0\0\0\0\0\0\0TRUEVISION-XFILE.", 26);
     CarEffects effects;
     tessel::scene::ISceneNode* const noTires[4] = {};
     effects.CreateTireDust(nullptr, driver, noTires);
