@@ -130,6 +130,18 @@ const struct {
     {"TRK_STUNT.bdae", "stunt.json"},
 };
 
+// The car's effects, each from its own description, named as the race opens
+// them.
+const char* const kEffectModels[] = {"tire_dust", "TireStreak", "Fx_Sparks", "fx_boost", "fx_srd_boost"};
+
+// The dust's puff: a soft grey disc fading out to its edge.
+const char* const kSmokeDrawing[] = {"-size", "32x32", "radial-gradient:rgba(215,205,190,0.85)-rgba(215,205,190,0)",
+                                     "-define", "png:exclude-chunk=date,time"};
+// The skid mark: a dark band across, clear at its sides, as the strip lays
+// it along the road.
+const char* const kSkidDrawing[] = {
+    "-size", "16x16", "xc:none", "-fill", "rgba(20,20,20,0.7)", "-draw", "rectangle 3,0 12,15", "-blur", "0x1"};
+
 // The speed guide's arrow: a yellow arrow pointing up on a clear 64 x 64
 // square, without the time chunks that would make each run's bytes differ.
 const char* const kArrowDrawing[] = {"-size",
@@ -285,14 +297,33 @@ int RunMinimal(const std::vector<std::string>& arguments)
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model.description,
                  directory + "/" + model.file});
     }
+    for (const char* effect : kEffectModels) {
+        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + effect + ".json",
+                 directory + "/" + effect + ".bdae"});
+    }
     std::vector<std::string> arrow = {"convert"};
     arrow.insert(arrow.end(), std::begin(kArrowDrawing), std::end(kArrowDrawing));
     arrow.push_back("PNG32:" + directory + "/arrow.png");
+    // The effects' textures, drawn the same way.
+    std::vector<std::string> smoke = {"convert"};
+    smoke.insert(smoke.end(), std::begin(kSmokeDrawing), std::end(kSmokeDrawing));
+    smoke.push_back("PNG32:" + directory + "/Smoke.png");
+    std::vector<std::string> skid = {"convert"};
+    skid.insert(skid.end(), std::begin(kSkidDrawing), std::end(kSkidDrawing));
+    skid.push_back("TGA:" + directory + "/skid_marks.tga");
     try {
         RunTool(arrow);
+        RunTool(smoke);
+        RunTool(skid);
     } catch (const Failure& failure) {
         throw Failure(std::string(failure.what()) + " (ImageMagick's convert; scripts/install-deps.sh installs it)");
     }
+    // The engine takes a TGA file by its version 2 footer, which convert
+    // does not write: no extension or developer area, then the signature.
+    Bytes marks = ReadWholeFile(directory + "/skid_marks.tga");
+    const char kTgaFooter[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
+    marks.insert(marks.end(), kTgaFooter, kTgaFooter + sizeof kTgaFooter);
+    WriteWholeFile(directory + "/skid_marks.tga", marks);
     WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
     // The sound archive (descriptor, sounds and the cars' engine-sound package
     // "Korvale.alvs" below "sounds/", indexed) and the reverb bank beside it,

@@ -37,6 +37,23 @@ constexpr int64_t kLongestTimeline = 1000000000;
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
+// A node's instance of a particle system, and where a particle-system
+// record's description keeps the values the kit sets.
+constexpr int32_t kParticleInstance = 9;
+constexpr uint32_t kColourField = 12;
+constexpr uint32_t kMostParticlesField = 48;
+constexpr uint32_t kShapeTypeField = 56;
+constexpr uint32_t kRateField = 64;
+constexpr uint32_t kLifeField = 80;
+constexpr uint32_t kSizeField = 100;
+constexpr uint32_t kSizeMultiplierField = 136;
+constexpr uint32_t kSpeedField = 152;
+constexpr uint32_t kDirectionField = 172;
+constexpr uint32_t kAtlasColumnsField = 336;
+constexpr uint32_t kAtlasRowsField = 337;
+constexpr uint32_t kCustomAttributeField = 360;
+constexpr uint32_t kInterpolateField = 400;
+
 quaternion RotationOf(const Vector& degrees)
 {
     return quaternion(degrees[0] * kDegrees, degrees[1] * kDegrees, degrees[2] * kDegrees);
@@ -75,6 +92,8 @@ struct Index {
     std::map<std::string, const Node*> nodes;
     std::map<std::string, matrix4> placement;
     std::map<std::string, int32_t> materials;
+    // The particle systems by the node they sit on.
+    std::multimap<std::string, const Particles*> particles;
 };
 
 Index Check(const Model& model)
@@ -116,6 +135,16 @@ Index Check(const Model& model)
                 throw Failure("node " + name + ": the joint " + part.joint + " is scaled flat");
             }
         }
+    }
+    std::set<std::string> particleIds;
+    for (const Particles& particles : model.particles) {
+        if (!particleIds.insert(particles.id).second) {
+            throw Failure("two particle systems are named " + particles.id);
+        }
+        if (index.nodes.count(particles.node) == 0) {
+            throw Failure("particle system " + particles.id + ": no node " + particles.node);
+        }
+        index.particles.emplace(particles.node, &particles);
     }
     std::set<std::string> clipNames;
     bool animated = false;
@@ -341,10 +370,47 @@ bdae::Node SceneNode(const Node& node, const Index& index, bdae::Scene& scene)
         scene.skinControllers.push_back(skin);
         out.instances.push_back(Instance(2, skin.id, materials));
     }
+    const auto [first, last] = index.particles.equal_range(node.name);
+    for (auto at = first; at != last; ++at) {
+        bdae::Instance instance;
+        instance.type = kParticleInstance;
+        instance.ref = "#" + at->second->id;
+        out.instances.push_back(instance);
+    }
     for (const Node& child : node.children) {
         out.children.push_back(SceneNode(child, index, scene));
     }
     return out;
+}
+
+// The description fields of a particle-system record, as the engine reads
+// them into the system's parameters; the rest stay 0.
+bdae::ParticleSystem ParticleRecord(const Particles& particles)
+{
+    bdae::ParticleSystem record;
+    record.id = particles.id;
+    record.name = particles.id;
+    record.shapeKind = particles.kind == "strips" ? 2 : 0;
+    record.u32(kMostParticlesField, static_cast<uint32_t>(particles.most));
+    // A point emitter.
+    record.u32(kShapeTypeField, 0);
+    record.f32(kRateField, particles.rate);
+    record.f32(kLifeField, particles.life);
+    for (uint32_t c = 0; c < 3; ++c) {
+        record.f32(kSizeField + 4 * c, particles.size[c]);
+        record.f32(kSizeMultiplierField + 4 * c, 1.0f);
+        record.f32(kDirectionField + 4 * c, particles.direction[c]);
+    }
+    record.f32(kSpeedField, particles.speed);
+    // Opaque white, one atlas frame, and a neutral custom attribute.
+    record.u32(kColourField, 0xFFFFFFFFu);
+    record.u8(kAtlasColumnsField, 1);
+    record.u8(kAtlasRowsField, 1);
+    for (uint32_t c = 0; c < 4; ++c) {
+        record.f32(kCustomAttributeField + 4 * c, 1.0f);
+    }
+    record.u8(kInterpolateField, particles.interpolate ? 1 : 0);
+    return record;
 }
 
 // One channel of the timeline: a node's position or rotation.
@@ -474,6 +540,9 @@ bdae::Scene BuildScene(const Model& model)
     }
     scene.nodeLibraries = {library};
     scene.scenes = {{6, "#" + model.library}};
+    for (const Particles& particles : model.particles) {
+        scene.particleSystems.push_back(ParticleRecord(particles));
+    }
     PutAnimation(model, index, scene.animation);
     return scene;
 }

@@ -193,6 +193,51 @@ Clip ReadClip(const Json::Value& value, const std::string& path)
     return clip;
 }
 
+Particles ReadParticles(const Json::Value& value, const std::string& path)
+{
+    OnlyKeys(value, path, {"id", "node", "kind", "most", "rate", "life", "size", "speed", "direction", "interpolate"});
+    Particles particles;
+    particles.id = Text(value, "id", path);
+    particles.node = Text(value, "node", path);
+    if (value.isMember("kind")) {
+        particles.kind = Text(value, "kind", path);
+        if (particles.kind != "billboards" && particles.kind != "strips") {
+            Refuse(path + ".kind", "expected \"billboards\" or \"strips\"");
+        }
+    }
+    if (value.isMember("most")) {
+        const Json::Value& most = value["most"];
+        if (!most.isInt() || most.asInt() < 1) {
+            Refuse(path + ".most", "expected a whole number from 1");
+        }
+        particles.most = most.asInt();
+    }
+    if (value.isMember("rate")) {
+        particles.rate = Number(value["rate"], path + ".rate");
+        if (particles.rate < 0) {
+            Refuse(path + ".rate", "expected a number from 0");
+        }
+    }
+    if (value.isMember("life")) {
+        particles.life = Number(value["life"], path + ".life");
+        if (particles.life <= 0) {
+            Refuse(path + ".life", "expected a number above 0");
+        }
+    }
+    particles.size = VectorAt(value, "size", path, particles.size);
+    if (value.isMember("speed")) {
+        particles.speed = Number(value["speed"], path + ".speed");
+    }
+    particles.direction = VectorAt(value, "direction", path, particles.direction);
+    if (value.isMember("interpolate")) {
+        if (!value["interpolate"].isBool()) {
+            Refuse(path + ".interpolate", "expected true or false");
+        }
+        particles.interpolate = value["interpolate"].asBool();
+    }
+    return particles;
+}
+
 }  // namespace
 
 Model ParseModel(const std::string& text, const std::string& source)
@@ -206,7 +251,7 @@ Model ParseModel(const std::string& text, const std::string& source)
     if (!Json::parseFromStream(builder, stream, &root, &errors)) {
         throw Failure(source + ": not JSON: " + errors);
     }
-    OnlyKeys(root, source, {"library", "materials", "nodes", "clips"});
+    OnlyKeys(root, source, {"library", "materials", "nodes", "clips", "particles"});
     Model model;
     if (root.isMember("library")) {
         model.library = Text(root, "library", source);
@@ -230,6 +275,10 @@ Model ParseModel(const std::string& text, const std::string& source)
     const Json::Value& clips = ArrayAt(root, "clips", source);
     for (Json::ArrayIndex i = 0; i < clips.size(); ++i) {
         model.clips.push_back(ReadClip(clips[i], Item(source, "clips", i)));
+    }
+    const Json::Value& particles = ArrayAt(root, "particles", source);
+    for (Json::ArrayIndex i = 0; i < particles.size(); ++i) {
+        model.particles.push_back(ReadParticles(particles[i], Item(source, "particles", i)));
     }
     return model;
 }

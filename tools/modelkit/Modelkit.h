@@ -84,11 +84,36 @@ struct Clip {
     std::vector<Event> events;
 };
 
+// A particle system shown at a node: its id (the system's UID, which the
+// engine finds it by), the node it sits on, billboards or strips, and the
+// few values an effect needs; everything else keeps the engine's neutral
+// value (white, one atlas frame, no spin, no forces).
+struct Particles {
+    std::string id;
+    std::string node;
+    // "billboards" or "strips".
+    std::string kind = "billboards";
+    // The most live particles at once.
+    int32_t most = 16;
+    // Births per second.
+    float rate = 10;
+    // Seconds a particle lives.
+    float life = 1;
+    Vector size{1, 1, 1};
+    // Units per second along `direction`.
+    float speed = 0;
+    Vector direction{0, 1, 0};
+    // Births spread over the step along the emitter's motion (the engine's
+    // switch 43).
+    bool interpolate = true;
+};
+
 struct Model {
     std::string library = "model";
     std::vector<Material> materials;
     std::vector<Node> nodes;
     std::vector<Clip> clips;
+    std::vector<Particles> particles;
 };
 
 // The model a JSON description gives; `source` names it in messages.
@@ -105,8 +130,9 @@ constexpr int32_t kClipGap = 100;
 
 // The scene of a model: its node library and scene instance, one geometry
 // per node with boxes, one geometry and skin controller per node with a
-// skin, the materials, and the clip table with the channels, keys and
-// events of every clip.
+// skin, the materials, the clip table with the channels, keys and events
+// of every clip, and one particle-system record per particle system with an
+// instance of it on its node.
 bdae::Scene BuildScene(const Model& model);
 
 }  // namespace modelkit

@@ -141,6 +141,7 @@ void Car::Construct(CarSetup setup)
                                   "false && \"The car model '%s' lacks the nodes %s\"", model->getName().c_str(),
                                   missing.c_str());
     }
+    CreateEffects();
 }
 
 void Car::Reset()

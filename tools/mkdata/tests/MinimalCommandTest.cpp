@@ -189,9 +189,10 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
         const char* file;
         bool tga;
     };
-    const Case cases[] = {{"clouds.tga", true},         {"_ENVIRONMENT_SHINE.tga", true}, {"envmap.tga", true},
-                          {"coinsTextIcon.png", false}, {"XP-star.png", false},           {"darkstain.png", false},
-                          {"arrow.png", false}};
+    const Case cases[] = {
+        {"clouds.tga", true},    {"_ENVIRONMENT_SHINE.tga", true}, {"envmap.tga", true}, {"coinsTextIcon.png", false},
+        {"XP-star.png", false},  {"darkstain.png", false},         {"arrow.png", false}, {"Smoke.png", false},
+        {"skid_marks.tga", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
@@ -239,8 +240,8 @@ TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
 }
 
 // The race car of each vehicle the profile starts with and of each track
-// vehicle, from the model kit in the vehicle's own paint, the stunts' models,
-// and the speed guide's arrow and shader.
+// vehicle, from the model kit in the vehicle's own paint, the stunts' and
+// the effects' models, and the speed guide's arrow and shader.
 TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
 {
     const std::string korvale = sFolder->Read("a/char_KORVALE_low.bdae");
@@ -255,6 +256,12 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
     for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae"}) {
         SCOPED_TRACE(stunt);
         EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
+    }
+    // The car's effects, packed as the kit writes them.
+    for (const char* effect :
+         {"tire_dust.bdae", "TireStreak.bdae", "Fx_Sparks.bdae", "fx_boost.bdae", "fx_srd_boost.bdae"}) {
+        SCOPED_TRACE(effect);
+        EXPECT_EQ(sFolder->Read(std::string("a/") + effect).substr(0, 2), "PK");
     }
     const zktest::CommandOutcome same =
         zktest::RunCommand("cmp " + Quoted(Path("car_dust_ps.glsl")) + " " +

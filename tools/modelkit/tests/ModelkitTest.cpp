@@ -18,6 +18,8 @@
 #include "tessel/collada/animation/CSceneNodeAnimator.h"
 #include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/collada/animation/SAnimationEvent.h"
+#include "tessel/collada/ps/CParticleSystemManager.h"
+#include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SceneGraphLock.h"
@@ -271,6 +273,51 @@ TEST_F(ModelkitTest, BoxesAndEventsOfASmallModel)
     EXPECT_NEAR(lid->getPosition().Y, 0.5f, 1e-6);
 }
 
+// A particle system given on a node is a real system of the engine once
+// the scene loads, listed by the root and carrying the described values.
+TEST_F(ModelkitTest, ParticleSystemsSitOnTheirNodes)
+{
+    const boost::intrusive_ptr<CRootSceneNode> root = LoadText(R"({
+      "nodes": [{"name": "emitter", "children": [{"name": "tip", "position": [0, 1, 0]}]}],
+      "particles": [
+        {"id": "smoke", "node": "emitter", "most": 24, "rate": 12.5, "life": 0.75, "size": [2, 3, 4],
+         "speed": 5, "direction": [0, 0, 1]},
+        {"id": "trail", "node": "tip", "kind": "strips", "interpolate": false}
+      ]
+    })",
+                                                               "fx.bdae");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->getParticleSystems().size(), 2u);
+    const struct {
+        const char* id;
+        const char* parent;
+        int32_t most;
+        float rate;
+        float life;
+        float sizeY;
+        float speed;
+        bool interpolate;
+    } cases[] = {
+        {"smoke", "emitter", 24, 12.5f, 0.75f, 3.0f, 5.0f, true},
+        {"trail", "tip", 16, 10.0f, 1.0f, 1.0f, 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ISceneNode* node = root->findParticleSystemNode(c.id);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->getParent(), nullptr);
+        EXPECT_EQ(node->getParent()->getName(), c.parent);
+        tessel::collada::ps::IColladaParticleSystem* system = tessel::collada::ps::getNodeParticleSystem(node);
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->maxParticles, c.most);
+        EXPECT_FLOAT_EQ(system->rateFactor, c.rate);
+        EXPECT_FLOAT_EQ(system->lifeTimeValue, c.life);
+        EXPECT_FLOAT_EQ(system->baseSize.Y, c.sizeY);
+        EXPECT_FLOAT_EQ(system->emitSpeed, c.speed);
+        EXPECT_EQ(system->interpolateEmission, c.interpolate);
+    }
+}
+
 // Bad descriptions and bad command lines are refused with a message that
 // says what is wrong, and leave no file behind.
 TEST_F(ModelkitTest, RefusesBadInputWithAMessage)
@@ -313,6 +360,17 @@ TEST_F(ModelkitTest, RefusesBadInputWithAMessage)
         {"empty event", R"({"clips": [{"name": "c", "length": 100, "events": [{"time": 1, "names": []}]}]})",
          "an event needs at least one name"},
         {"negative time", R"({"clips": [{"name": "c", "length": -5}]})", "clips[0].length: expected milliseconds"},
+        {"particles without their node", R"({"particles": [{"id": "p", "node": "z"}]})",
+         "particle system p: no node z"},
+        {"twin particle systems",
+         R"({"nodes": [{"name": "a"}], "particles": [{"id": "p", "node": "a"}, {"id": "p", "node": "a"}]})",
+         "two particle systems are named p"},
+        {"unknown particle kind", R"({"particles": [{"id": "p", "node": "a", "kind": "rings"}]})",
+         "particles[0].kind: expected \"billboards\" or \"strips\""},
+        {"no particles at all", R"({"particles": [{"id": "p", "node": "a", "most": 0}]})",
+         "particles[0].most: expected a whole number from 1"},
+        {"a particle without life", R"({"particles": [{"id": "p", "node": "a", "life": 0}]})",
+         "particles[0].life: expected a number above 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

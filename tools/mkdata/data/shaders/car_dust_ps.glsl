@@ -1,5 +1,6 @@
-// The speed guide's arrow: a textured quad blended over the scene (the
-// material enables blending), its colour and alpha the texture's. One file
+// The speed guide's arrow, and the car's dust and skid marks: textured
+// quads blended over the scene (the material enables blending), their
+// colour and alpha the texture's. One file
 // compiled twice, with "#define _VERTEX" and with "#define _FRAGMENT".
 varying mediump vec2 vTexCoord;
 
