@@ -66,6 +66,10 @@ public:
     void SetParticleFlag(uint8_t flag);
     void ZeroParticleParameters();
     void SetParticleParametersUnit();
+    // An effect's emission on and off: its systems' parameter 11 to 1 or 0
+    // (12 and 13 to 0).
+    void SetHighlight() { SetParticleParametersUnit(); }
+    void ClearHighlight() { ZeroParticleParameters(); }
     // On every node: the node's material and its system's material.
     void SetParticleMaterial(tessel::video::CMaterial* material);
 

@@ -53,9 +53,9 @@ void StartAnimation(AnimatedObject& object, int index)
 void SetEmission(AnimatedObject& object, bool on)
 {
     if (on) {
-        object.SetParticleParametersUnit();
+        object.SetHighlight();
     } else {
-        object.ZeroParticleParameters();
+        object.ClearHighlight();
     }
 }
 
