@@ -1,14 +1,18 @@
 // The race's motion blur. On the GL the display offers (Mesa's llvmpipe
 // under Xvfb) in a 1136 x 640 window: one frame of a checkered ground and the
-// model kit's car through a camera that moves every frame, with the blur
-// (the scene again into the effect's target, the car into "CarMRT", the
-// full-screen blur pass) beside the same frame without it. Each frame ends
-// with a one-pixel read so that the GL work is done inside the timing; both
-// pay it. Without a display they are skipped. And the blur's per-frame
-// matrix work (RaceMotionBlur::Apply without a driver: the lagged camera, one
-// inverse, two products) beside one bare 4 x 4 inverse.
+// model kit's car at race scale through the race camera, which follows the
+// car driving a straight, with the blur (the scene again into the effect's
+// target, the car into "CarMRT", the full-screen blur pass) beside the same
+// frame without it. Each frame ends with a one-pixel read so that the GL
+// work is done inside the timing; both pay it. Without a display they are
+// skipped. And the race camera's sub-step with the blur's per-frame matrix
+// work (RaceCamera::UpdateRace, the node's view, then RaceMotionBlur::Apply
+// without a driver: the lagged camera, one inverse, two products) beside one
+// bare 4 x 4 inverse.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,17 +24,28 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Core/GameClock.h"
+#include "Game/Actors/SceneCache.h"
 #include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Racing/Car.h"
+#include "Game/Racing/RaceCamera.h"
 #include "Game/Racing/RaceMotionBlur.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "ZKLegacy/Commons.h"
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/createDevice.h"
+#include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/CNullDriver.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/App.h"
@@ -40,6 +55,7 @@
 #include "zktest/tessel/DefaultEffects.h"
 
 #include "EngineThreadStateScope.h"
+#include "RaceCameraOptions.h"
 #include "WorkingFolder.h"
 
 namespace bench_game_blur {
@@ -51,8 +67,25 @@ using tessel::core::vector3df;
 
 constexpr int kBlurBenchWidth = 1136;
 constexpr int kBlurBenchHeight = 640;
-constexpr int kGroundTiles = 16;
+// The ground is made at the car model's size; the race draws the car 240
+// times that, and the ground alike.
+constexpr float kRaceScale = 240.0f;
+constexpr int kGroundTiles = 40;
 constexpr float kGroundTile = 0.4f;
+constexpr float kGroundStart = -8.0f;
+// The race's sub-step, and the speed of the car on its straight.
+constexpr float kRaceStep = 16.666668f;
+constexpr uint64_t kRaceStepMicroseconds = 16667;
+constexpr float kRaceSpeed = 1200.0f;
+
+// The game clock reads this while a benchmark steps it: one sub-step per
+// frame, so that the blur's frame rate is the race's.
+uint64_t sRaceNow = 0;
+
+uint64_t raceNow()
+{
+    return sRaceNow;
+}
 
 // The checkered ground under the car, as a model kit description.
 std::string groundDescription()
@@ -64,8 +97,8 @@ std::string groundDescription()
          << R"("nodes": [{"name": "Ground", "boxes": [)";
     for (int z = 0; z < kGroundTiles; ++z) {
         for (int x = 0; x < kGroundTiles; ++x) {
-            const float centreX = (static_cast<float>(x) - kGroundTiles / 2.0f + 0.5f) * kGroundTile;
-            const float centreZ = -2.0f + (static_cast<float>(z) + 0.5f) * kGroundTile;
+            const float centreX = kGroundStart + (static_cast<float>(x) + 0.5f) * kGroundTile;
+            const float centreZ = kGroundStart + (static_cast<float>(z) + 0.5f) * kGroundTile;
             json << (x == 0 && z == 0 ? "" : ", ") << R"({"size": [)" << kGroundTile << ", 0.01, " << kGroundTile
                  << R"(], "centre": [)" << centreX << ", -0.005, " << centreZ << R"(], "material": ")"
                  << ((x + z) % 2 == 0 ? "light" : "dark") << R"("})";
@@ -113,12 +146,59 @@ struct SBlurBenchFolder {
     std::filesystem::path path;
 };
 
-// The window, the scene and the blur for one benchmark run; the framework's
-// globals, the engine's thread state and the working folder are as they were
-// after it.
+// The game clock on a clock the benchmark steps, and the game's traces
+// silenced (the car reports what its model lacks for a race); both as they
+// were after it.
+struct SRaceClockAndQuiet {
+    SRaceClockAndQuiet()
+    {
+        sRaceNow = 0;
+        tessel::os::Timer::setTimeSource(&raceNow);
+        GameClock::Reset();
+        ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
+    }
+    ~SRaceClockAndQuiet()
+    {
+        ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
+        tessel::os::Timer::setTimeSource(nullptr);
+        GameClock::Reset();
+    }
+    SRaceClockAndQuiet(const SRaceClockAndQuiet&) = delete;
+    SRaceClockAndQuiet& operator=(const SRaceClockAndQuiet&) = delete;
+    void step() { sRaceNow += kRaceStepMicroseconds; }
+};
+
+// The car on its straight along +x at the race's speed, throttle held, so
+// that all three camera springs run each sub-step.
+void startDriving(Car& car)
+{
+    car.SetMaxSpeed(1500.0f);
+    car.Accelerate(0.0f);
+    car.SetSpeed(kRaceSpeed);
+    car.SetFrame(vector3df(1.0f, 0.0f, 0.0f));
+    car.SetLookAhead(vector3df(300.0f, 0.0f, 0.0f), 0, 0.0f);
+}
+
+// One race sub-step: the car a step further (its node too, where it has
+// one), the clock and the camera after it.
+void driveStep(Car& car, RaceCamera& camera, SRaceClockAndQuiet& clock)
+{
+    const vector3df position = car.getPosition() + vector3df(kRaceSpeed * kRaceStep * 0.001f, 0.0f, 0.0f);
+    car.SetSimPosition(position);
+    if (car.GetSceneNode() != nullptr) {
+        car.setPosition(position);
+    }
+    clock.step();
+    camera.UpdateRace(kRaceStep);
+}
+
+// The window, the scene, the race camera and the blur for one benchmark
+// run; the framework's globals, the engine's thread state, the working
+// folder, the clock and the game's singletons are as they were after it.
 struct SBlurBench {
     SBlurBenchFolder folder;
     zkbench::EngineThreadStateScope threadState;
+    SRaceClockAndQuiet clock;
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_blur";
     char* argv[2] = {name, nullptr};
@@ -128,19 +208,32 @@ struct SBlurBench {
     tessel::video::IVideoDriver* driver = nullptr;
     tessel::scene::CSceneManager* scenes = nullptr;
     std::unique_ptr<Game> game;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> ground;
+    std::unique_ptr<Car> car;
     boost::intrusive_ptr<tessel::scene::ISceneNode> carMesh;
-    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
+    std::unique_ptr<RaceCamera> camera;
     std::unique_ptr<RaceMotionBlur> blur;
 
     ~SBlurBench()
     {
         blur.reset();
+        camera.reset();
+        carMesh = nullptr;
+        car.reset();
         if (scenes != nullptr) {
             scenes->setActiveCamera(nullptr);
             scenes->getRootSceneNode()->removeAll();
         }
-        camera = nullptr;
-        carMesh = nullptr;
+        ground = nullptr;
+        // The car's node went to the scene cache with the car.
+        SceneCache::DeleteInstance();
+        TycoonObjectManager::DestroyInstance();
+        TycoonMapManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        UserData::DestroyInstance();
+        if (game) {
+            game->SetSceneManager(nullptr);
+        }
         game.reset();
         driver = nullptr;
         device = nullptr;
@@ -170,10 +263,11 @@ std::unique_ptr<SBlurBench> makeBlurBench()
         std::ofstream(folder / "ground.json") << groundDescription();
     }
     if (!buildModel(std::string(MODELKIT_MODELS) + "/car.json", folder / "car.bdae") ||
+        !buildModel(std::string(MODELKIT_MODELS) + "/track_anim_nodes.json", folder / "track_anim_nodes.bdae") ||
         !buildModel((folder / "ground.json").string(), folder / "ground.bdae")) {
         return nullptr;
     }
-    // The blur opens its shader from the working folder.
+    // The blur opens its shader from the working folder, the car its model.
     bench->working = std::make_unique<zkbench::WorkingFolder>(folder);
     bench->globals = std::make_unique<zkf::AppGlobals>();
     bench->globals->SetArguments(1, bench->argv);
@@ -188,25 +282,33 @@ std::unique_ptr<SBlurBench> makeBlurBench()
         !zktest::tessel::InstallDefaultEffects(bench->driver, (folder / "DefaultEffects.bdae").string())) {
         return nullptr;
     }
+    bench->scenes = bench->device->getSceneManager();
     bench->game = std::make_unique<Game>();
     bench->game->SetVideoDriver(bench->driver);
-    bench->scenes = bench->device->getSceneManager();
-    const auto ground =
-        tessel::collada::CColladaDatabase::constructScene((folder / "ground.bdae").c_str(), bench->driver);
-    const auto car = tessel::collada::CColladaDatabase::constructScene((folder / "car.bdae").c_str(), bench->driver);
-    if (!ground || !car) {
+    // The race camera hangs its node in the game's scene.
+    bench->game->SetSceneManager(bench->scenes);
+    zkbench::RegisterRaceCameraOptions();
+    setLagFactor();
+
+    bench->ground = tessel::collada::CColladaDatabase::constructScene((folder / "ground.bdae").c_str(), bench->driver);
+    CarSetup setup;
+    setup.model = tessel::collada::CColladaDatabase::constructScene("car.bdae", bench->driver);
+    setup.name = "car.bdae";
+    if (!bench->ground || !setup.model) {
         return nullptr;
     }
-    bench->scenes->getRootSceneNode()->addChild(ground.get());
-    bench->scenes->getRootSceneNode()->addChild(car.get());
-    bench->carMesh = car->getSceneNodeFromType(tessel::collada::ESNT_COLLADA_SKINNED_MESH);
-    bench->camera = new tessel::scene::CCameraSceneNode(-1, vector3df(0, 0.8f, -1.6f), vector3df(0, 0.1f, 0.5f));
-    bench->camera->setAspectRatio(static_cast<float>(kBlurBenchWidth) / kBlurBenchHeight);
-    bench->camera->setNearValue(0.1f);
-    bench->camera->setFarValue(50.0f);
-    bench->scenes->getRootSceneNode()->addChild(bench->camera.get());
-    bench->scenes->setActiveCamera(bench->camera.get());
-    setLagFactor();
+    bench->ground->setScale(vector3df(kRaceScale, kRaceScale, kRaceScale));
+    bench->scenes->getRootSceneNode()->addChild(bench->ground.get());
+    bench->car = std::make_unique<Car>(std::move(setup));
+    bench->car->setScale(kRaceScale);
+    bench->scenes->getRootSceneNode()->addChild(bench->car->GetSceneNode());
+    bench->carMesh = bench->car->GetSceneNode()->getSceneNodeFromType(tessel::collada::ESNT_COLLADA_SKINNED_MESH);
+    bench->car->SetSimPosition(vector3df(0.0f, 0.0f, 0.0f));
+    bench->car->setPosition(vector3df(0.0f, 0.0f, 0.0f));
+    startDriving(*bench->car);
+    bench->camera = std::make_unique<RaceCamera>();
+    bench->camera->SetupForRace(bench->car.get());
+
     bench->blur = std::make_unique<RaceMotionBlur>();
     bench->blur->Init(bench->driver, "MotionBlurMRT", "MotionBlur", "MotionBlur.glsl", "#define _VERTEX\n",
                       "#define _FRAGMENT\n#define WIN32", tessel::video::SColor(255, 255, 255, 255));
@@ -216,17 +318,18 @@ std::unique_ptr<SBlurBench> makeBlurBench()
     return bench;
 }
 
-// The scene drawn on the screen from a camera that swings sideways every
-// frame.
-void drawScene(SBlurBench& bench, int64_t frame)
+// One race sub-step, then the scene drawn on the screen through the race
+// camera. The checkered ground repeats every two tiles: it is moved on by
+// whole repeats to stay under the car, which leaves the picture as it was.
+void drawScene(SBlurBench& bench)
 {
-    const float x = (frame % 2 == 0) ? 0.0f : 0.05f;
-    bench.camera->setPosition(vector3df(x, 0.8f, -1.6f));
-    bench.camera->setTarget(vector3df(x, 0.1f, 0.5f));
+    driveStep(*bench.car, *bench.camera, bench.clock);
+    const float repeat = 2.0f * kGroundTile * kRaceScale;
+    bench.ground->setPosition(vector3df(std::floor(bench.car->getPosition().X / repeat) * repeat, 0.0f, 0.0f));
     bench.driver->beginScene();
     bench.driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
     bench.driver->clearBuffers(3);
-    bench.scenes->update(16.0f);
+    bench.scenes->update(kRaceStep);
     bench.scenes->drawAll();
 }
 
@@ -248,11 +351,11 @@ void BM_RaceFrameWithMotionBlur(benchmark::State& state)
         state.SkipWithError("no GL display, or the scene or the blur did not build");
         return;
     }
-    int64_t frame = 0;
+    tessel::scene::CCameraSceneNode& node = *bench->camera->GetNode();
     for (auto _ : state) {
-        drawScene(*bench, frame++);
+        drawScene(*bench);
         bench->blur->RenderSceneAndCar(bench->scenes, bench->carMesh.get());
-        bench->blur->Apply(bench->camera->getProjectionMatrix(), bench->camera->getViewMatrix());
+        bench->blur->Apply(node.getProjectionMatrix(), node.getViewMatrix());
         finishFrame(bench->driver);
     }
     state.SetItemsProcessed(state.iterations() * kBlurBenchWidth * kBlurBenchHeight);
@@ -267,9 +370,8 @@ void BM_RaceFrameWithoutMotionBlur(benchmark::State& state)
         state.SkipWithError("no GL display, or the scene or the blur did not build");
         return;
     }
-    int64_t frame = 0;
     for (auto _ : state) {
-        drawScene(*bench, frame++);
+        drawScene(*bench);
         finishFrame(bench->driver);
     }
     state.SetItemsProcessed(state.iterations() * kBlurBenchWidth * kBlurBenchHeight);
@@ -283,24 +385,59 @@ matrix4 benchView(float x)
     return view;
 }
 
-// The blur's matrices for a camera that swings between two places, without
-// a driver (no drawing).
-void BM_MotionBlurApplyMatrices(benchmark::State& state)
+// A scene over the null driver with a 1136 x 640 screen, reached through
+// the game object as the race camera reaches it.
+struct SNullRaceScene {
+    SNullRaceScene()
+    {
+        driver->onResize(tessel::core::dimension2di(kBlurBenchWidth, kBlurBenchHeight));
+        game.SetVideoDriver(driver.get());
+        game.SetSceneManager(scene.get());
+    }
+    ~SNullRaceScene()
+    {
+        game.SetSceneManager(nullptr);
+        scene->getRootSceneNode()->removeAll();
+    }
+    SNullRaceScene(const SNullRaceScene&) = delete;
+    SNullRaceScene& operator=(const SNullRaceScene&) = delete;
+    boost::intrusive_ptr<tessel::video::CNullDriver> driver{new tessel::video::CNullDriver(nullptr)};
+    boost::intrusive_ptr<tessel::scene::CSceneManager> scene{new tessel::scene::CSceneManager(driver.get(), nullptr)};
+    Game game;
+};
+
+// A race frame's matrix work without drawing: the race camera's sub-step
+// behind a car driving a straight, the node's view brought up to date (the
+// scene's camera pass does it when it draws), and the blur's matrices from
+// the node's projection and view. No driver: the blur draws nothing.
+void BM_RaceCameraAndBlurMatrices(benchmark::State& state)
 {
+    zkbench::RegisterRaceCameraOptions();
     setLagFactor();
-    matrix4 projection;
-    matrix4::setPerspective(projection, 1.0f, 1136.0f / 640.0f, 10.0f, 20000.0f);
-    const matrix4 views[2] = {benchView(0.0f), benchView(40.0f)};
-    RaceMotionBlur blur;
-    blur.Init(nullptr, "MotionBlurMRT", "MotionBlur", "MotionBlur.glsl", "#define _VERTEX\n",
-              "#define _FRAGMENT\n#define WIN32", tessel::video::SColor(255, 255, 255, 255));
-    size_t frame = 0;
-    for (auto _ : state) {
-        blur.Apply(projection, views[frame++ & 1]);
-        benchmark::DoNotOptimize(blur.GetPrevViewProjection());
+    SRaceClockAndQuiet clock;
+    {
+        SNullRaceScene scene;
+        Car car(0, 0, 0.0f);
+        car.SetSimPosition(vector3df(0.0f, 0.0f, 0.0f));
+        startDriving(car);
+        RaceCamera camera;
+        camera.SetupForRace(&car);
+        RaceMotionBlur blur;
+        blur.Init(nullptr, "MotionBlurMRT", "MotionBlur", "MotionBlur.glsl", "#define _VERTEX\n",
+                  "#define _FRAGMENT\n#define WIN32", tessel::video::SColor(255, 255, 255, 255));
+        tessel::scene::CCameraSceneNode& node = *camera.GetNode();
+        for (auto _ : state) {
+            driveStep(car, camera, clock);
+            node.updateView();
+            blur.Apply(node.getProjectionMatrix(), node.getViewMatrix());
+            benchmark::DoNotOptimize(blur.GetPrevViewProjection());
+        }
+        if (!car.IsAccelerating()) {
+            state.SkipWithError("the car stopped accelerating");
+        }
     }
 }
-BENCHMARK(BM_MotionBlurApplyMatrices);
+BENCHMARK(BM_RaceCameraAndBlurMatrices);
 
 // Peer: one bare 4 x 4 inverse of the same view-projection.
 void BM_Matrix4GetInverse(benchmark::State& state)

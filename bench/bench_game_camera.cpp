@@ -9,11 +9,12 @@
 #include "Game/Game.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/RaceCamera.h"
-#include "GameOptions/GameOptionsRegistry.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/CNullDriver.h"
+
+#include "RaceCameraOptions.h"
 
 namespace bench_game_camera {
 
@@ -23,48 +24,6 @@ using tessel::core::vector3df;
 
 constexpr float kStep = 16.666668f;
 constexpr float kSpeed = 1200.0f;
-
-// The sample camera options (tools/mkdata/data/options.json).
-void RegisterCameraOptions()
-{
-    GameOptionsRegistry& registry = GameOptionsRegistry::GetInstance();
-    const struct {
-        const char* name;
-        float value;
-    } options[] = {
-        {"CameraFOV", 0.9f},
-        {"CameraNear", 10.0f},
-        {"CameraFar", 20000.0f},
-        {"CameraY", 2500.0f},
-        {"CameraXZ", 2500.0f},
-        {"CameraMinFOV", 0.4f},
-        {"CameraMaxFOV", 1.2f},
-        {"CameraFlatFOV", 0.6f},
-        {"CameraFlatY", 1200.0f},
-        {"CameraAngle", 45.0f},
-        {"CameraWheelSpeed", 0.05f},
-        {"CameraQTESpringConst", 40.0f},
-        {"CameraQTEDampRatio", 1.0f},
-        {"CameraRaceY", 350.0f},
-        {"CameraRaceXZ", 600.0f},
-        {"CameraRaceStartFOV", 0.9f},
-        {"CameraRaceMinFOV", 0.8f},
-        {"CameraRaceMaxFOV", 1.1f},
-        {"CameraQTETgtZoom", 0.7f},
-        {"CameraRotYMin", -15.0f},
-        {"CameraRotYMax", 15.0f},
-        {"CameraRotYConSpring", 30.0f},
-        {"CameraRotYDampSpring", 10.0f},
-        {"CameraZoomConSpring", 8.0f},
-        {"CameraLookAtConSpring", 60.0f},
-        {"CameraLookAtDampSpring", 15.0f},
-    };
-    for (const auto& option : options) {
-        if (!registry.SetFloat(option.name, option.value)) {
-            registry.AddFloat(option.name, option.value);
-        }
-    }
-}
 
 // A scene over the null driver with a 1136 x 640 screen, reached through
 // the game object as the camera reaches it.
@@ -87,7 +46,7 @@ struct CameraScene {
 
 void BM_RaceCameraUpdate(benchmark::State& state)
 {
-    RegisterCameraOptions();
+    zkbench::RegisterRaceCameraOptions();
     ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
     {
         CameraScene scene;

@@ -1,6 +1,7 @@
 // The race's motion blur on Mesa: a checkered ground and the model kit's car
-// seen through a camera, the blur shader from the data writer's inputs. A
-// still camera leaves the frame as it was; a camera that moved blurs the
+// at race scale, seen through the race camera that follows it, the blur
+// shader from the data writer's inputs. A still camera leaves the frame as it
+// was; once the car drives off and the camera follows, the blur smears the
 // ground's edges and leaves the car's pixels as they were; "CarMRT" holds the
 // car and nothing else.
 #include <gtest/gtest.h>
@@ -17,10 +18,18 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "CameraTestOptions.h"
 #include "CarTestOptions.h"
 #include "Core/GameClock.h"
+#include "Game/Actors/SceneCache.h"
 #include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Racing/Car.h"
+#include "Game/Racing/RaceCamera.h"
 #include "Game/Racing/RaceMotionBlur.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
@@ -46,12 +55,21 @@ using tessel::core::vector3df;
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 96;
-// The ground: tiles of two colours around the car, which sits at the origin
-// facing +z.
-constexpr int kTilesX = 16;
-constexpr int kTilesZ = 20;
+// The car's model is a car of about one unit; the race draws it 240 times
+// that size, and the ground, made at the model's size, is scaled alike.
+constexpr float kRaceScale = 240.0f;
+// The ground: tiles of two colours around the car, which starts at the
+// origin and drives along +x; far enough out that the race camera, which
+// looks at the car from one side diagonally above, sees ground to beyond
+// the car's far side.
+constexpr int kTilesX = 40;
+constexpr int kTilesZ = 40;
 constexpr float kTile = 0.4f;
-constexpr float kGroundStartZ = -2.0f;
+constexpr float kGroundStartZ = -8.0f;
+// The race's sub-step (milliseconds) and the car's speed (units per second,
+// below the sample maximum of 1500).
+constexpr float kStep = 16.666668f;
+constexpr float kSpeed = 1200.0f;
 constexpr int kLight[3] = {230, 230, 230};
 constexpr int kDark[3] = {26, 51, 204};
 // The colours of car.json's materials that the body shows.
@@ -127,6 +145,75 @@ int Difference(const tessel::u8* a, const tessel::u8* b)
     return worst;
 }
 
+bool InCarTarget(const Picture& carTarget, int x, int y)
+{
+    const tessel::u8* pixel = carTarget.at(x, y);
+    return pixel[0] != 0 || pixel[1] != 0 || pixel[2] != 0 || pixel[3] != 0;
+}
+
+// What one frame's pictures show.
+struct FrameCounts {
+    // Pixels the blur changed.
+    int changed = 0;
+    // Pixels "CarMRT" drew, those of them in no colour of the car, those
+    // unlike the screen without blur, and those the blur changed.
+    int carPixels = 0;
+    int carTargetForeign = 0;
+    int carTargetUnlikeScreen = 0;
+    int carPixelsChanged = 0;
+    // Pixels of the plain frame in a ground colour; ground edges away from
+    // the car, and those of them the blur changed.
+    int groundPixels = 0;
+    int groundEdges = 0;
+    int groundEdgesBlurred = 0;
+};
+
+FrameCounts Count(const Picture& plain, const Picture& blurred, const Picture& carTarget)
+{
+    FrameCounts counts;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const tessel::u8* screen = plain.at(x, y);
+            counts.changed += Difference(screen, blurred.at(x, y)) > 3 ? 1 : 0;
+            if (InCarTarget(carTarget, x, y)) {
+                // The car target holds the car as the screen shows it, in the
+                // car's own colours.
+                const tessel::u8* target = carTarget.at(x, y);
+                ++counts.carPixels;
+                bool carColour = false;
+                for (const auto& colour : kCarColours) {
+                    carColour = carColour || Near(target, colour, 4);
+                }
+                counts.carTargetForeign += carColour ? 0 : 1;
+                counts.carTargetUnlikeScreen += Difference(target, screen) > 3 ? 1 : 0;
+                counts.carPixelsChanged += Difference(screen, blurred.at(x, y)) > 3 ? 1 : 0;
+                continue;
+            }
+            if (Near(screen, kLight, 4) || Near(screen, kDark, 4)) {
+                ++counts.groundPixels;
+            }
+            // A ground edge: light on one side, dark on the other, away from
+            // the car.
+            if (x < 2 || x >= kWidth - 2) {
+                continue;
+            }
+            const tessel::u8* left = plain.at(x - 2, y);
+            const tessel::u8* right = plain.at(x + 2, y);
+            const bool edge =
+                (Near(left, kLight, 4) && Near(right, kDark, 4)) || (Near(left, kDark, 4) && Near(right, kLight, 4));
+            bool nearCar = false;
+            for (int dx = -12; dx <= 12 && !nearCar; ++dx) {
+                nearCar = InCarTarget(carTarget, std::clamp(x + dx, 0, kWidth - 1), y);
+            }
+            if (edge && !nearCar) {
+                ++counts.groundEdges;
+                counts.groundEdgesBlurred += Difference(screen, blurred.at(x, y)) > 12 ? 1 : 0;
+            }
+        }
+    }
+    return counts;
+}
+
 class RaceMotionBlurWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
@@ -140,6 +227,7 @@ protected:
         folder.Write("MotionBlur.glsl", text.str());
         folder.Write("ground.json", GroundDescription());
         Build(std::string(MODELKIT_MODELS) + "/car.json", "car.bdae");
+        Build(std::string(MODELKIT_MODELS) + "/track_anim_nodes.json", "track_anim_nodes.bdae");
         Build(folder / "ground.json", "ground.bdae");
 
         previousFolder = std::filesystem::current_path();
@@ -153,9 +241,11 @@ protected:
         ASSERT_TRUE(device);
         driver = device->getVideoDriver();
         ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        scenes = device->getSceneManager();
         game = std::make_unique<Game>();
         game->SetVideoDriver(driver);
-        scenes = device->getSceneManager();
+        // The race camera hangs its node in the game's scene.
+        game->SetSceneManager(scenes);
 
         // The clock stands still: the driver keeps its first frame rate (60)
         // and the lag factor is the option times 60.
@@ -163,40 +253,80 @@ protected:
         tessel::os::Timer::setTimeSource(&InjectedNow);
         GameClock::Reset();
 
+        cartestoptions::SetDrivable();
+        cameratestoptions::SetSampleCameraOptions();
+
         ground = tessel::collada::CColladaDatabase::constructScene((folder / "ground.bdae").c_str(), driver);
-        car = tessel::collada::CColladaDatabase::constructScene((folder / "car.bdae").c_str(), driver);
         ASSERT_TRUE(ground);
-        ASSERT_TRUE(car);
+        ground->setScale(vector3df(kRaceScale, kRaceScale, kRaceScale));
         scenes->getRootSceneNode()->addChild(ground.get());
-        scenes->getRootSceneNode()->addChild(car.get());
-        carMesh = car->getSceneNodeFromType(tessel::collada::ESNT_COLLADA_SKINNED_MESH);
+
+        // The player's car as the race builds it: its model, clips and track
+        // animator, at race scale, its node where the car is.
+        CarSetup setup;
+        setup.model = tessel::collada::CColladaDatabase::constructScene("car.bdae", driver);
+        ASSERT_TRUE(setup.model);
+        setup.name = "car.bdae";
+        car = std::make_unique<Car>(std::move(setup));
+        car->setScale(kRaceScale);
+        // The player's record would give it; the sample "Max_Speed".
+        car->SetMaxSpeed(1500.0f);
+        scenes->getRootSceneNode()->addChild(car->GetSceneNode());
+        carMesh = car->GetSceneNode()->getSceneNodeFromType(tessel::collada::ESNT_COLLADA_SKINNED_MESH);
         ASSERT_TRUE(carMesh);
-        camera = new tessel::scene::CCameraSceneNode(-1, vector3df(0, 0.8f, -1.6f), vector3df(0, 0.1f, 0.5f));
-        camera->setAspectRatio(static_cast<float>(kWidth) / kHeight);
-        camera->setNearValue(0.1f);
-        camera->setFarValue(50.0f);
-        scenes->getRootSceneNode()->addChild(camera.get());
-        scenes->setActiveCamera(camera.get());
+        car->SetFrame(vector3df(1.0f, 0.0f, 0.0f));
+        PlaceCar(vector3df(0.0f, 0.0f, 0.0f));
+
+        camera = std::make_unique<RaceCamera>();
+        ASSERT_EQ(scenes->getActiveCamera().get(), camera->GetNode().get());
+        camera->SetupForRace(car.get());
     }
     void TearDown() override
     {
         tessel::os::Timer::setTimeSource(nullptr);
         GameClock::Reset();
+        camera.reset();
+        carMesh = nullptr;
+        car.reset();
         if (scenes != nullptr) {
             scenes->setActiveCamera(nullptr);
             scenes->getRootSceneNode()->removeAll();
         }
-        camera = nullptr;
-        carMesh = nullptr;
-        car = nullptr;
         ground = nullptr;
         blur.reset();
+        // The car's node went to the scene cache with the car.
+        SceneCache::DeleteInstance();
+        TycoonObjectManager::DestroyInstance();
+        TycoonMapManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        UserData::DestroyInstance();
+        if (game) {
+            game->SetSceneManager(nullptr);
+        }
         game.reset();
         driver = nullptr;
         device = nullptr;
         app.reset();
         globals.reset();
         std::filesystem::current_path(previousFolder);
+    }
+
+    // The simulated car and its node at `position`, as the car's own step
+    // leaves them.
+    void PlaceCar(const vector3df& position)
+    {
+        car->SetSimPosition(position);
+        car->setPosition(position);
+    }
+
+    // The car drives `steps` sub-steps along +x at its speed, the camera
+    // following after each one as the race steps it.
+    void Drive(int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            PlaceCar(car->getPosition() + vector3df(car->GetSpeed() * kStep * 0.001f, 0.0f, 0.0f));
+            camera->UpdateRace(kStep);
+        }
     }
 
     void Build(const std::string& description, const std::string& file) const
@@ -236,7 +366,8 @@ protected:
         scenes->drawAll();
         plain = Read();
         blur->RenderSceneAndCar(scenes, carMesh.get());
-        blur->Apply(camera->getProjectionMatrix(), camera->getViewMatrix());
+        tessel::scene::CCameraSceneNode& node = *camera->GetNode();
+        blur->Apply(node.getProjectionMatrix(), node.getViewMatrix());
         blurred = Read();
         driver->pushRenderTarget(blur->GetCarTarget().renderTarget);
         carTarget = Read();
@@ -256,12 +387,12 @@ protected:
     std::unique_ptr<Game> game;
     std::unique_ptr<RaceMotionBlur> blur;
     boost::intrusive_ptr<tessel::collada::CRootSceneNode> ground;
-    boost::intrusive_ptr<tessel::collada::CRootSceneNode> car;
+    std::unique_ptr<Car> car;
     boost::intrusive_ptr<tessel::scene::ISceneNode> carMesh;
-    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
+    std::unique_ptr<RaceCamera> camera;
 };
 
-TEST_F(RaceMotionBlurWindowTest, AMovingCameraBlursTheGroundAndLeavesTheCarSharp)
+TEST_F(RaceMotionBlurWindowTest, TheRaceCameraFollowingTheCarBlursTheGroundAndLeavesTheCarSharp)
 {
     // The lagged camera is last frame's twice over.
     cartestoptions::SetFloat("MotionBlur_LerpScaleFactor", 2.0f / 60.0f);
@@ -275,73 +406,39 @@ TEST_F(RaceMotionBlurWindowTest, AMovingCameraBlursTheGroundAndLeavesTheCarSharp
     Frame(plain, blurred, carTarget);
     ASSERT_FALSE(HasFatalFailure());
     // The first frame has no lag: nothing moves.
-    int changed = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            changed += Difference(plain.at(x, y), blurred.at(x, y)) > 3 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(changed, 0) << "pixels changed by the blur of a still camera";
+    EXPECT_EQ(Count(plain, blurred, carTarget).changed, 0) << "pixels changed by the first frame's blur";
 
-    // The camera moves sideways.
-    camera->setPosition(vector3df(0.3f, 0.8f, -1.6f));
-    camera->setTarget(vector3df(0.3f, 0.1f, 0.5f));
+    // The car waits at the start: the camera stays where it is (only its
+    // field of view eases towards the one at rest), and the blur still
+    // changes nothing.
+    const vector3df atRest = camera->GetPosition();
+    Drive(6);
+    EXPECT_EQ(camera->GetPosition(), atRest);
+    Frame(plain, blurred, carTarget);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Count(plain, blurred, carTarget).changed, 0) << "pixels changed by the blur of a still camera";
+
+    // The car drives off at full throttle; the camera follows it, lagging
+    // behind on its spring and swinging round as the car heads to one side
+    // of the view.
+    car->Accelerate(0.0f);
+    car->SetSpeed(kSpeed);
+    ASSERT_TRUE(car->IsAccelerating());
+    Drive(6);
+    EXPECT_GT(camera->GetPosition().getDistanceFrom(atRest), 1.0f);
+    EXPECT_NE(camera->GetYaw(), 0.0f);
     Frame(plain, blurred, carTarget);
     ASSERT_FALSE(HasFatalFailure());
 
-    int carPixels = 0;
-    int carPixelsChanged = 0;
-    int groundEdges = 0;
-    int groundEdgesBlurred = 0;
-    int groundPixels = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const tessel::u8* target = carTarget.at(x, y);
-            const bool inCarTarget = target[0] != 0 || target[1] != 0 || target[2] != 0 || target[3] != 0;
-            if (inCarTarget) {
-                // The car target holds the car as the screen shows it, in the
-                // car's own colours.
-                ++carPixels;
-                bool carColour = false;
-                for (const auto& colour : kCarColours) {
-                    carColour = carColour || Near(target, colour, 4);
-                }
-                EXPECT_TRUE(carColour) << x << ", " << y << ": " << int(target[0]) << " " << int(target[1]) << " "
-                                       << int(target[2]);
-                EXPECT_LE(Difference(target, plain.at(x, y)), 3) << x << ", " << y;
-                carPixelsChanged += Difference(plain.at(x, y), blurred.at(x, y)) > 3 ? 1 : 0;
-                continue;
-            }
-            if (Near(plain.at(x, y), kLight, 4) || Near(plain.at(x, y), kDark, 4)) {
-                ++groundPixels;
-            }
-            // A ground edge across the motion: light on one side, dark on
-            // the other, away from the car.
-            if (x < 2 || x >= kWidth - 2) {
-                continue;
-            }
-            const tessel::u8* left = plain.at(x - 2, y);
-            const tessel::u8* right = plain.at(x + 2, y);
-            const bool edge =
-                (Near(left, kLight, 4) && Near(right, kDark, 4)) || (Near(left, kDark, 4) && Near(right, kLight, 4));
-            bool nearCar = false;
-            for (int dx = -12; dx <= 12 && !nearCar; ++dx) {
-                const int cx = std::clamp(x + dx, 0, kWidth - 1);
-                const tessel::u8* t = carTarget.at(cx, y);
-                nearCar = t[0] != 0 || t[1] != 0 || t[2] != 0 || t[3] != 0;
-            }
-            if (edge && !nearCar) {
-                ++groundEdges;
-                groundEdgesBlurred += Difference(plain.at(x, y), blurred.at(x, y)) > 12 ? 1 : 0;
-            }
-        }
-    }
-    EXPECT_GT(carPixels, 300) << "the car covers a part of the screen";
-    EXPECT_LT(carPixels, kWidth * kHeight / 3);
-    EXPECT_EQ(carPixelsChanged, 0) << "of " << carPixels << " car pixels";
-    EXPECT_GT(groundPixels, kWidth * kHeight / 3) << "the ground shows around the car";
-    EXPECT_GT(groundEdges, 100);
-    EXPECT_GT(groundEdgesBlurred, groundEdges / 2) << "of " << groundEdges << " ground edges";
+    const FrameCounts counts = Count(plain, blurred, carTarget);
+    EXPECT_GT(counts.carPixels, 300) << "the car covers a part of the screen";
+    EXPECT_LT(counts.carPixels, kWidth * kHeight / 3);
+    EXPECT_EQ(counts.carTargetForeign, 0) << "pixels of CarMRT in colours not the car's";
+    EXPECT_EQ(counts.carTargetUnlikeScreen, 0) << "pixels of CarMRT unlike the screen";
+    EXPECT_EQ(counts.carPixelsChanged, 0) << "of " << counts.carPixels << " car pixels";
+    EXPECT_GT(counts.groundPixels, kWidth * kHeight / 3) << "the ground shows around the car";
+    EXPECT_GT(counts.groundEdges, 100);
+    EXPECT_GT(counts.groundEdgesBlurred, counts.groundEdges / 2) << "of " << counts.groundEdges << " ground edges";
 }
 
 }  // namespace raceblurwindowtest
