@@ -55,7 +55,7 @@
 #include "zktest/tessel/DefaultEffects.h"
 
 #include "EngineThreadStateScope.h"
-#include "RaceCameraOptions.h"
+#include "Game/tests/CameraTestOptions.h"
 #include "WorkingFolder.h"
 
 namespace bench_game_blur {
@@ -287,7 +287,7 @@ std::unique_ptr<SBlurBench> makeBlurBench()
     bench->game->SetVideoDriver(bench->driver);
     // The race camera hangs its node in the game's scene.
     bench->game->SetSceneManager(bench->scenes);
-    zkbench::RegisterRaceCameraOptions();
+    cameratestoptions::SetSampleCameraOptions();
     setLagFactor();
 
     bench->ground = tessel::collada::CColladaDatabase::constructScene((folder / "ground.bdae").c_str(), bench->driver);
@@ -412,7 +412,7 @@ struct SNullRaceScene {
 // the node's projection and view. No driver: the blur draws nothing.
 void BM_RaceCameraAndBlurMatrices(benchmark::State& state)
 {
-    zkbench::RegisterRaceCameraOptions();
+    cameratestoptions::SetSampleCameraOptions();
     setLagFactor();
     SRaceClockAndQuiet clock;
     {

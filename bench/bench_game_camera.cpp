@@ -14,7 +14,7 @@
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/CNullDriver.h"
 
-#include "RaceCameraOptions.h"
+#include "Game/tests/CameraTestOptions.h"
 
 namespace bench_game_camera {
 
@@ -46,7 +46,7 @@ struct CameraScene {
 
 void BM_RaceCameraUpdate(benchmark::State& state)
 {
-    zkbench::RegisterRaceCameraOptions();
+    cameratestoptions::SetSampleCameraOptions();
     ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
     {
         CameraScene scene;
