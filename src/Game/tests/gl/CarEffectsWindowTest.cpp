@@ -13,6 +13,7 @@
 
 #include "Game/Game.h"
 #include "Game/Racing/CarEffects.h"
+#include "GameWindowApp.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
@@ -40,21 +41,9 @@ std::string ReadShader()
     return text.str();
 }
 
-class CarEffectsWindowApp : public zkf::App {
+class CarEffectsWindowApp : public gamewindowtest::GameWindowApp {
 public:
-    CarEffectsWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = 64;
-        settings.height = 64;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+    CarEffectsWindowApp() : GameWindowApp(64, 64) {}
 };
 
 class CarEffectsWindowTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
+#include "GameWindowApp.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/gui/CGUIEnvironment.h"
@@ -25,21 +26,9 @@ namespace {
 constexpr int kOverlayWidth = 512;
 constexpr int kOverlayHeight = 256;
 
-class OverlayWindowApp : public zkf::App {
+class OverlayWindowApp : public gamewindowtest::GameWindowApp {
 public:
-    OverlayWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kOverlayWidth;
-        settings.height = kOverlayHeight;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+    OverlayWindowApp() : GameWindowApp(kOverlayWidth, kOverlayHeight) {}
 };
 
 class GameOverlaysWindowTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "Game/Render/PostEffectChain.h"
 #include "Game/Render/RenderTargetEffect.h"
 #include "Game/Render/RenderUtils.h"
+#include "GameWindowApp.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
@@ -41,21 +42,9 @@ constexpr int kPostHeight = 64;
 const char* const kPostShaders[] = {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl",
                                     "tiltshift_varblur.glsl", "tiltshift_uniblur.glsl"};
 
-class PostEffectWindowApp : public zkf::App {
+class PostEffectWindowApp : public gamewindowtest::GameWindowApp {
 public:
-    PostEffectWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kPostWidth;
-        settings.height = kPostHeight;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+    PostEffectWindowApp() : GameWindowApp(kPostWidth, kPostHeight) {}
 };
 
 class PostEffectWindowTest : public ::testing::Test {

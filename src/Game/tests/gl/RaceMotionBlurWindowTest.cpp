@@ -30,6 +30,7 @@
 #include "Game/Racing/RaceMotionBlur.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "GameWindowApp.h"
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
@@ -103,21 +104,9 @@ std::string GroundDescription()
     return json.str();
 }
 
-class RaceBlurWindowApp : public zkf::App {
+class RaceBlurWindowApp : public gamewindowtest::GameWindowApp {
 public:
-    RaceBlurWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+    RaceBlurWindowApp() : GameWindowApp(kWidth, kHeight) {}
 };
 
 // Pixels top row first, four bytes each.

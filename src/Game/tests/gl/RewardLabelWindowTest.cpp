@@ -7,6 +7,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
+#include "GameWindowApp.h"
 #include "Modules/FlyingText/FlyingText.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
@@ -36,21 +37,9 @@ constexpr int kHeight = 256;
 // The face the sample data ships as the game's label font.
 constexpr const char* kFontFace = "DejaVuSans-BoldOblique.ttf";
 
-class LabelWindowApp : public zkf::App {
+class LabelWindowApp : public gamewindowtest::GameWindowApp {
 public:
-    LabelWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+    LabelWindowApp() : GameWindowApp(kWidth, kHeight) {}
 };
 
 // Every world position lands at the middle of the window.

@@ -10,6 +10,7 @@
 
 #include "Game/Game.h"
 #include "Game/Racing/SuperGuide.h"
+#include "GameWindowApp.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
@@ -68,21 +69,9 @@ void main(void)
 #endif
 )";
 
-class SuperGuideWindowApp : public zkf::App {
+class SuperGuideWindowApp : public gamewindowtest::GameWindowApp {
 public:
-    SuperGuideWindowApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = 64;
-        settings.height = 64;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
+    SuperGuideWindowApp() : GameWindowApp(64, 64) {}
 };
 
 class SuperGuideWindowTest : public ::testing::Test {
