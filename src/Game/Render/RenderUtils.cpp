@@ -193,4 +193,10 @@ void SetMaterialTexture(IVideoDriver* driver, CMaterial* material, const char* p
     SetMaterialParameter(driver, material, parameterName, texture.get());
 }
 
+boost::intrusive_ptr<CMaterialRenderer> CreateShaderMaterial(IVideoDriver* driver, const char* name, const char* file,
+                                                             const char* vertexDefines, const char* fragmentDefines)
+{
+    return CreateGlslRenderer(driver, name, file, vertexDefines, fragmentDefines);
+}
+
 }  // namespace RenderUtils

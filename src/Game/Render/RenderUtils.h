@@ -69,13 +69,10 @@ boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateGlslRenderer(tessel
                                                                           const char* vertexDefines,
                                                                           const char* fragmentDefines);
 // The same renderer under the name the effects give it.
-inline boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateShaderMaterial(tessel::video::IVideoDriver* driver,
-                                                                                   const char* name, const char* file,
-                                                                                   const char* vertexDefines,
-                                                                                   const char* fragmentDefines)
-{
-    return CreateGlslRenderer(driver, name, file, vertexDefines, fragmentDefines);
-}
+boost::intrusive_ptr<tessel::video::CMaterialRenderer> CreateShaderMaterial(tessel::video::IVideoDriver* driver,
+                                                                            const char* name, const char* file,
+                                                                            const char* vertexDefines,
+                                                                            const char* fragmentDefines);
 boost::intrusive_ptr<tessel::video::CMaterial> CreateMaterialFromRenderer(tessel::video::CMaterialRenderer* renderer);
 // Binds the texture to the sampler parameter of that name; a name the
 // renderer does not declare leaves the material as it is.

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Racing/RaceCamera.h"
+#include "Game/Racing/RaceMotionBlur.h"
+#include "Game/Render/MotionBlurPostEffect.h"
+#include "Game/States/GS_StateBase.h"
+#include "tessel/core/vector3d.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
+
+class Car;
+class RacePath;
+struct TouchGesture;
+namespace tessel::scene {
+class CSceneManager;
+}  // namespace tessel::scene
+
+// The handles of the race display's clips in "free_ride.swf"; bound when
+// the race shows and let go when it is covered.
+struct RaceHudHandles {
+    bool bound = false;
+};
+
+// One race on the state stack: the player's car stepped in fixed sub-steps
+// along the track's first race path, the race camera following it, laps,
+// the finish and the best time, the crowd, the audio listener, and the
+// scene drawn with the nitro motion blur or the quick-time flash. The grand
+// prix and the rival race derive from it and fill its hooks; it is never
+// pushed alone.
+class GS_RaceState : public GS_StateBase {
+public:
+    // The race command of the data manager, read and cleared every frame.
+    enum RaceCommand : int32_t { kCommandNone = 0, kCommandQuit = 1, kCommandContinue = 2, kCommandReplay = 3 };
+    static constexpr int32_t kTypeId = 8;
+    // The longest simulation sub-step, in milliseconds: one step above the
+    // float nearest 50/3.
+    static constexpr float kMaxSubStep = 16.666668f;
+    // Every race starts here; the race path counts laps from it.
+    static constexpr int32_t kStartWaypoint = 32;
+    // The speed gauge's full scale.
+    static constexpr float kGaugeScale = 174.0f;
+
+    GS_RaceState();
+    ~GS_RaceState() override;
+
+    // ---- The state protocol ----
+    bool IsType(int stateType) override;
+    int Create() override;
+    void Release() override;
+    void Update(int64_t dt) override;
+    void Render() override;
+    void Pause() override;
+    void Resume() override;
+
+    // ---- Hooks of the derived races ----
+    virtual void OnSetupRace() {}
+    virtual void OnFinishDetected() {}
+    virtual void ReadTouchInput(bool& touching, bool& tap, tessel::core::vector3df& groundPoint, TouchGesture& gesture,
+                                Car* car);
+    virtual bool IsRaceWon() { return true; }
+    virtual void OnRaceFinished();
+    virtual void RestartRace();
+    virtual void StepFrame(float dt) { StepCar(dt); }
+    virtual void StepCar(float dt);
+    virtual void PlaceCarOnPath(float dt, RacePath* path, Car* car);
+    virtual void PlacePlayerCar();
+    virtual void StopPlayerSounds();
+    virtual void UpdateLaps(float dt);
+    virtual void OnRacePathsBuilt() {}
+    virtual void OnGo();
+
+    // ---- Race set-up ----
+    void SetupRace();
+    void CreateRaceLight();
+    // Builds the race paths when there are none (or the first has no
+    // waypoints); false, reported, when the first path is still too short
+    // to start on.
+    bool EnsureRacePaths();
+    void CreatePlayerCar();
+    void ResetRaceValues();
+
+    // ---- The player car's sub-step ----
+    void updateCar(Car* car, float dt);
+    void AccelerateCar(float dt, Car* car);
+
+    // ---- The frame's parts ----
+    void UpdateCrowd();
+    void UpdateAudioListener();
+
+    // ---- The race display, countdown, finish and rewards ----
+    // Until the race display lands these leave trace lines; the countdown
+    // moves straight to its last phase.
+    void loadUI();
+    void BindHud();
+    void UnbindHud();
+    void SetNitroBar(float fuel, float maxFuel);
+    void SetNitroState(int32_t state);
+    void SetNitroVisible(bool visible);
+    void OnNitroReleased();
+    void HideResults();
+    void HideAnnouncer();
+    void ShowTargetTime(int32_t shown);
+    void UpdateLapCounter(int32_t lap);
+    void UpdateSpeedometer(float value, float scale);
+    void UpdateRaceTimer(int32_t raceTime, int32_t bestTime, int32_t lastRaceTime);
+    void UpdateRaceBar();
+    void Update321Go(float dt);
+    void RestoreBestTime();
+    void CreateConfetti();
+    void UpdateConfetti();
+    void ClearConfetti();
+    void ShowTaskRewards();
+    // Combos and rewards.
+    void UpdateRaceEvents(float dt);
+    void ShowRewardLabel(int32_t amount);
+
+    // ---- What the tests and the derived races read ----
+    Car* GetPlayerCar() const { return m_playerCar.get(); }
+    RaceCamera& GetRaceCamera() { return m_raceCamera; }
+    RaceMotionBlur& GetMotionBlur() { return m_motionBlur; }
+    MotionBlurPostEffect& GetQteFlash() { return m_qteFlash; }
+    tessel::scene::ISceneNode* GetRaceLight() const { return m_raceLight.get(); }
+    bool IsReady() const { return m_ready; }
+    bool IsFirstFrameDone() const { return m_firstFrameDone; }
+    bool IsFinished() const { return m_finished; }
+    bool IsFinishPending() const { return m_finishPending; }
+    float GetRaceTime() const { return m_raceTime; }
+    void SetRaceTime(float milliseconds) { m_raceTime = milliseconds; }
+    int32_t GetLastRaceTime() const { return m_lastRaceTime; }
+    int16_t GetTotalLaps() const { return m_totalLaps; }
+    void SetTotalLaps(int16_t laps) { m_totalLaps = laps; }
+    int32_t GetCountdownPhase() const { return m_countdownPhase; }
+    void SetCountdownPhase(int32_t phase) { m_countdownPhase = phase; }
+    int32_t GetXPEarned() const { return m_xpEarned; }
+    int32_t GetHits() const { return m_hits; }
+    int32_t GetTricks() const { return m_tricks; }
+    Car* GetRivalCar() const { return m_rivalCar; }
+
+protected:
+    std::unique_ptr<Car> m_playerCar;
+    tessel::scene::CSceneManager* m_sceneManager = nullptr;
+    RaceCamera m_raceCamera;
+    bool m_ready = false;
+    bool m_firstFrameDone = false;
+    bool m_finished = false;
+    bool m_finishPending = false;
+    bool m_accelerateThisStep = false;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_raceLight;
+    float m_raceTime = 0.0f;
+    bool m_comboArmed = false;
+    float m_redFlashTime = 0.0f;
+    int32_t m_lastRaceTime = 0;
+    int16_t m_totalLaps = 1;
+    int32_t m_comboCount = 0;
+    float m_comboTime = 0.0f;
+    RaceMotionBlur m_motionBlur;
+    MotionBlurPostEffect m_qteFlash;
+    int32_t m_bestTimeAtResume = 0;
+    int32_t m_countdownPhase = 0;
+    float m_countdownTime = 0.0f;
+    bool m_confettiPlaying = false;
+    float m_confettiStart = 0.0f;
+    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> m_confettiNodes;
+    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNodeAnimator>> m_confettiAnimators;
+    std::vector<std::string> m_confettiClips;
+    tessel::core::vector3df m_confettiCentre;
+    int32_t m_xpEarned = 0;
+    int32_t m_hits = 0;
+    int32_t m_tricks = 0;
+    int32_t m_taskIconCount = 0;
+    bool m_dialogVehicleShown = false;
+    // The opponent of a rival race, owned by it; null otherwise.
+    Car* m_rivalCar = nullptr;
+    RaceHudHandles m_hud;
+};
