@@ -21,6 +21,7 @@ const char* const kUsage =
     "       mktrack random [--catalogue C] --seed N -o OUT\n"
     "       mktrack fixtures [--catalogue C] DIR\n"
     "       mktrack sample [--catalogue C] [--layout FILE] DIR\n"
+    "       mktrack road TRACK OUT\n"
     "       mktrack dump FILE\n";
 
 // The options of a command and the words that are not options.
@@ -136,6 +137,19 @@ int Run(const std::string& command, const Arguments& arguments)
         mktrack::WriteWholeFile(folder + "/catalogue.json",
                                 mktrack::Bytes(catalogue.text.begin(), catalogue.text.end()));
         mktrack::WriteWholeFile(folder + "/sample.trk", track);
+        mktrack::WriteWholeFile(folder + "/sample_road.bdae", mktrack::EncodeRoad(mktrack::DecodeTrack(track)));
+        return 0;
+    }
+    if (command == "road") {
+        Want(arguments.positional.size() == 2, "TRACK and OUT");
+        const std::string& path = arguments.positional[0];
+        mktrack::TrackRecord track;
+        try {
+            track = mktrack::DecodeTrack(mktrack::ReadWholeFile(path));
+        } catch (const Failure& failure) {
+            throw Failure(path + ": " + failure.what());
+        }
+        mktrack::WriteWholeFile(arguments.positional[1], mktrack::EncodeRoad(track));
         return 0;
     }
     if (command == "dump") {
