@@ -4,7 +4,8 @@
 // of the town without objects, the font, small images drawn here, and the
 // engine's own built-in effects ("DefaultEffects.bdae") with their shaders,
 // the sample sounds with their reverb bank, the track templates'
-// catalogue with a sample track (from mktrack, below "tracks/"), the
+// catalogue with a sample track and its road (from mktrack, below
+// "tracks/"), the ground plane (from the model kit), the
 // vehicles' race car models (from the model kit) and the speed guide's
 // arrow (from ImageMagick) with its shader.
 #include <json/json.h>
@@ -129,6 +130,10 @@ const struct {
     {"track_anim_nodes.bdae", "track_anim_nodes.json"},
     {"TRK_STUNT.bdae", "stunt.json"},
 };
+
+// The ground the race is seen on, which the track loader puts under the
+// map root with the track's road (written by mktrack beside the track).
+constexpr const char* kGroundModel = "ground";
 
 // The car's effects, each from its own description, named as the race opens
 // them.
@@ -297,6 +302,8 @@ int RunMinimal(const std::vector<std::string>& arguments)
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model.description,
                  directory + "/" + model.file});
     }
+    RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + kGroundModel + ".json",
+             directory + "/" + kGroundModel + ".bdae"});
     for (const char* effect : kEffectModels) {
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + effect + ".json",
                  directory + "/" + effect + ".bdae"});

@@ -5,14 +5,23 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "Core/GameUtils.h"
 #include "Core/TrackFileFormat.h"
+#include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ZKLegacy/Commons.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
+#include "zkf/io/Fs.h"
 
 namespace {
 
@@ -366,5 +375,78 @@ bool TrackFile::LoadFile(const std::string& path, TycoonObjectManager& objects, 
         error = path + ": " + error;
         return false;
     }
+    PlaceScenery(path);
     return true;
+}
+
+std::string TrackFile::RoadFileOf(const std::string& trackPath)
+{
+    const size_t slash = trackPath.find_last_of('/');
+    const size_t dot = trackPath.find_last_of('.');
+    // A dot that starts the name begins no extension.
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    const bool hasExtension = dot != std::string::npos && dot > name;
+    return (hasExtension ? trackPath.substr(0, dot) : trackPath) + "_road.bdae";
+}
+
+namespace {
+
+// The first child of `parent` named `name`, or null.
+tessel::scene::ISceneNode* ChildNamed(tessel::scene::ISceneNode* parent, const char* name)
+{
+    tessel::scene::SSceneGraphReadLock lock;
+    for (tessel::scene::ISceneNode& child : parent->getChildren()) {
+        if (child.getName() == name) {
+            return &child;
+        }
+    }
+    return nullptr;
+}
+
+// Loads `file` as the map root's child `name`, dropping the one placed
+// before; a file that cannot be loaded is reported the first time only.
+bool PlaceModel(tessel::scene::ISceneNode* mapRoot, tessel::scene::CSceneManager* scenes, const std::string& file,
+                const char* name)
+{
+    while (tessel::scene::ISceneNode* old = ChildNamed(mapRoot, name)) {
+        old->remove();
+    }
+    GameUtils::SceneNodePtr model = GameUtils::LoadScene(file.c_str(), scenes);
+    if (!model) {
+        static std::mutex reportedLock;
+        static std::set<std::string> reported;
+        const std::lock_guard<std::mutex> guard(reportedLock);
+        // Keyed by where the file was looked for, so that another data folder
+        // is reported anew.
+        zkf::Fs* fs = zkf::Fs::GetInstance();
+        const char* dataDir = fs != nullptr ? fs->GetDataDir() : nullptr;
+        const std::string where =
+            file.empty() || file[0] == '/' || dataDir == nullptr ? file : std::string(dataDir) + "/" + file;
+        if (reported.insert(where).second) {
+            ZKLegacy::Api::debug_out("TrackFile: cannot load %s (%s): the race goes on without it", file.c_str(), name);
+        }
+        return false;
+    }
+    model->setName(name);
+    mapRoot->addChild(model.get());
+    return true;
+}
+
+}  // namespace
+
+int TrackFile::PlaceScenery(const std::string& trackPath)
+{
+    Game* game = Game::GetInstance();
+    tessel::scene::CSceneManager* scenes = game != nullptr ? game->GetSceneManager() : nullptr;
+    if (scenes == nullptr) {
+        return 0;
+    }
+    tessel::scene::ISceneNode* mapRoot = TycoonMapManager::GetInstance()->GetMapRootNode();
+    if (mapRoot == nullptr) {
+        return 0;
+    }
+    int placed = 0;
+    placed += PlaceModel(mapRoot, scenes, RoadFileOf(trackPath), kRoadNodeName) ? 1 : 0;
+    placed += PlaceModel(mapRoot, scenes, kGroundFile, kGroundNodeName) ? 1 : 0;
+    return placed;
 }

@@ -187,7 +187,7 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         EXPECT_EQ(console.find("AULO: AULO Couldn't open obb: " + archive + " \n") != std::string::npos, !row.mounted);
 
         const int32_t sounds = manager->GetSoundPack().GetSoundCount();
-        EXPECT_EQ(sounds, row.soundsLoaded ? 13 : 0);
+        EXPECT_EQ(sounds, row.soundsLoaded ? 16 : 0);
         EXPECT_EQ(manager->GetLoadedSoundCount(), sounds);
         for (int i = 0; i < 3; ++i) {
             Tick();
@@ -279,6 +279,22 @@ TEST_F(AuloSoundManagerTest, MusicKeepsPlayingOnTheSameLabelAndWaitsWhileSoundIs
     manager->PlayMusic("evt_bgm_map");
     Tick();
     EXPECT_TRUE(manager->IsMusicPlaying());
+}
+
+// The race's music: its own theme, then the win or the loss, each one in
+// turn the music that plays.
+TEST_F(AuloSoundManagerTest, TheSamplePackPlaysTheRaceMusic)
+{
+    SetSoundEnabled(true);
+    Start();
+    Tick();
+    for (const char* label : {"evt_race_korvale", "ev_m_win", "ev_m_fail"}) {
+        SCOPED_TRACE(label);
+        manager->PlayMusic(label);
+        Tick();
+        EXPECT_EQ(manager->GetMusicLabel(), label);
+        EXPECT_TRUE(manager->IsMusicPlaying());
+    }
 }
 
 TEST_F(AuloSoundManagerTest, AmbienceRestartsEveryTime)

@@ -253,7 +253,7 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
         EXPECT_EQ(korvale.size(), car.size()) << "one model";
         EXPECT_NE(korvale, car) << "another paint";
     }
-    for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae"}) {
+    for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae", "ground.bdae"}) {
         SCOPED_TRACE(stunt);
         EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
     }
@@ -296,6 +296,13 @@ TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplate
     ASSERT_EQ(track.exitCode, 0) << track.output;
     EXPECT_NE(track.output.find("template=TRK_START flags=2"), std::string::npos) << track.output;
     EXPECT_NE(track.output.find("template=TRK_STUNT"), std::string::npos) << track.output;
+    // The road the track loader puts under the map root, the one mktrack
+    // writes for this track.
+    const zktest::CommandOutcome road =
+        zktest::RunCommand(std::string("'") + MKTRACK_PROGRAM + "' road " + Quoted(Path("tracks/sample.trk")) + " " +
+                           Quoted(*sFolder / "sample_road.bdae") + " 2>&1");
+    ASSERT_EQ(road.exitCode, 0) << road.output;
+    EXPECT_EQ(sFolder->Read("a/tracks/sample_road.bdae"), sFolder->Read("sample_road.bdae"));
 
     const zktest::CommandOutcome dumped = Mkdata("dump " + Quoted(Path("element_templates.data")));
     ASSERT_EQ(dumped.exitCode, 0) << dumped.output;
@@ -336,7 +343,8 @@ TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
     const zktest::CommandOutcome listed = zktest::RunCommand("unzip -l " + Quoted(archive));
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     for (const char* member : {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav",
-                               "sounds/tire_scrub.wav", "sounds/Korvale.alvs"}) {
+                               "sounds/tire_scrub.wav", "sounds/Korvale.alvs", "sounds/music/race_korvale.wav",
+                               "sounds/music/m_win.wav", "sounds/music/m_fail.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
