@@ -82,8 +82,15 @@ constexpr Field kVehicles[] = {kNameField,
                                Float("performance_4", 92)};
 constexpr Field kVehicleUpgrades[] = {kNameField, Float("increment_3", 64), Float("increment_1", 72),
                                       Float("increment_2_4", 76), Int("duration_minutes", 96)};
+// The two progress words are written at run time and saved with the
+// profile: the first is 1 once the challenge was won, the second holds the
+// best race time on it in milliseconds (0 before any).
 constexpr Field kChallenges[] = {kNameField, Int("laps", 64), Int("time_limit", 68), Int("progress_1", 144),
                                  Int("progress_2", 148)};
+constexpr Field kChallengeLaps = kChallenges[1];
+constexpr Field kChallengeTimeLimit = kChallenges[2];
+constexpr Field kChallengeDone = kChallenges[3];
+constexpr Field kChallengeBestTime = kChallenges[4];
 constexpr Field kSystemParameters[] = {kNameField, Int("value", 64)};
 // Three prerequisites of 136 bytes from offset 132: kind (0 none, 1 a quest
 // completed, 2 a minimum level), a decimal value and a quest name.
@@ -198,5 +205,14 @@ public:
 private:
     const uint8_t* m_bytes;
 };
+
+// Writes a number field of a record in place, in the lists' byte order.
+inline void WriteInt(uint8_t* bytes, const Field& field, int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (uint32_t i = 0; i < 4; ++i) {
+        bytes[field.offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+}
 
 }  // namespace PackedRecordLayout

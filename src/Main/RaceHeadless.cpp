@@ -4,12 +4,22 @@
 //
 //   race-headless --mode fleet --track FILE [--seconds N] [--seed N]
 //                 [--data DIR] [--frame MS]
+//   race-headless --mode gp --track FILE [--laps N] [--seed N]
+//                 [--success RATE] [--seconds LIMIT] [--data DIR] [--frame MS]
 //
 // Mode "fleet" drives the three track vehicles round the track as the
 // track-building state does: one line per lap, per stunt start and per
 // stunt outcome, one per vehicle at the end, then a digest of every
 // vehicle's position and speed after every frame.
-// Exit codes: 0 done, 1 bad arguments, 2 missing or unreadable files.
+// Mode "gp" runs a grand-prix race of N laps (3 by default) on the state
+// stack, driven by a scripted player who holds the screen to accelerate and
+// swipes the shown direction at the given success rate (0.75 by default,
+// drawn from the seed): one line per lap, per swipe and per quick-time
+// outcome, the finish and the results' arguments, then a digest of the
+// player's car and race time after every frame. A race that has not
+// finished within LIMIT simulated seconds (600 by default) is an error.
+// Exit codes: 0 done, 1 bad arguments, 2 missing or unreadable files, 3 a
+// race that did not finish.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +35,14 @@
 #include "Core/GameRandom.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/Racing/Car.h"
 #include "Game/Racing/HeadlessRace.h"
+#include "Game/Racing/QuickTimeEvent.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackNPCCar.h"
 #include "Game/Racing/TrackNPCFleet.h"
+#include "Game/States/GS_GrandPrixRace.h"
+#include "Game/States/GS_Results.h"
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CSceneManager.h"
@@ -38,14 +52,20 @@ namespace raceheadless {
 
 constexpr int kBadArguments = 1;
 constexpr int kBadFiles = 2;
+constexpr int kNotFinished = 3;
 
 struct Arguments {
     std::string mode;
     std::string track;
     std::string data = "data";
     double seconds = 120.0;
+    bool secondsGiven = false;
     uint32_t seed = 7;
     float frame = 16.0f;
+    int laps = 3;
+    bool lapsGiven = false;
+    double success = 0.75;
+    bool successGiven = false;
 };
 
 void Usage(const char* message)
@@ -53,7 +73,9 @@ void Usage(const char* message)
     std::fprintf(stderr,
                  "race-headless: %s\n"
                  "usage: race-headless --mode fleet --track FILE [--seconds N] [--seed N] [--data DIR] "
-                 "[--frame MS]\n",
+                 "[--frame MS]\n"
+                 "       race-headless --mode gp --track FILE [--laps N] [--seed N] [--success RATE] "
+                 "[--seconds LIMIT] [--data DIR] [--frame MS]\n",
                  message);
 }
 
@@ -90,6 +112,21 @@ bool Parse(int argc, char** argv, Arguments& arguments)
                 return false;
             }
             arguments.seconds = number;
+            arguments.secondsGiven = true;
+        } else if (name == "--laps") {
+            if (!ParseNumber(value, 1.0, 99.0, number) || number != static_cast<double>(static_cast<int>(number))) {
+                Usage("--laps takes a whole number from 1 to 99");
+                return false;
+            }
+            arguments.laps = static_cast<int>(number);
+            arguments.lapsGiven = true;
+        } else if (name == "--success") {
+            if (!ParseNumber(value, 0.0, 1.0, number)) {
+                Usage("--success takes a rate from 0 to 1");
+                return false;
+            }
+            arguments.success = number;
+            arguments.successGiven = true;
         } else if (name == "--seed") {
             if (!ParseNumber(value, 0.0, 4294967295.0, number) ||
                 number != static_cast<double>(static_cast<uint32_t>(number))) {
@@ -112,9 +149,16 @@ bool Parse(int argc, char** argv, Arguments& arguments)
         Usage("--mode is required");
         return false;
     }
-    if (arguments.mode != "fleet") {
+    if (arguments.mode != "fleet" && arguments.mode != "gp") {
         Usage(("unknown mode " + arguments.mode).c_str());
         return false;
+    }
+    if (arguments.mode == "fleet" && (arguments.lapsGiven || arguments.successGiven)) {
+        Usage("--laps and --success are arguments of --mode gp");
+        return false;
+    }
+    if (arguments.mode == "gp" && !arguments.secondsGiven) {
+        arguments.seconds = 600.0;
     }
     if (arguments.track.empty()) {
         Usage("--track is required");
@@ -223,6 +267,104 @@ int RunFleet(const Arguments& arguments, HeadlessRace& race)
     return 0;
 }
 
+const char* DirectionName(int32_t direction)
+{
+    switch (direction) {
+    case QuickTimeEvent::kRight:
+        return "right";
+    case QuickTimeEvent::kLeft:
+        return "left";
+    case QuickTimeEvent::kUp:
+        return "up";
+    case QuickTimeEvent::kDown:
+        return "down";
+    default:
+        return "none";
+    }
+}
+
+int RunGrandPrix(const Arguments& arguments, HeadlessRace& race)
+{
+    std::string error;
+    if (!race.StartGrandPrix(arguments.track, static_cast<int16_t>(arguments.laps), error)) {
+        std::fprintf(stderr, "race-headless: cannot start a grand prix on %s: %s\n", arguments.track.c_str(),
+                     error.c_str());
+        return kBadFiles;
+    }
+    race.SetPlayer(arguments.seed, arguments.success);
+    DataManager* data = DataManager::GetInstance();
+    const RacePath* path = data->GetRacePath(0);
+    std::printf("track %s: %d paths, %d waypoints on the first\n", arguments.track.c_str(), data->GetRacePathCount(),
+                path != nullptr ? path->GetCount() : 0);
+
+    Digest digest;
+    const auto frameMs = static_cast<int64_t>(arguments.frame);
+    const auto frames = static_cast<int64_t>(arguments.seconds * 1000.0 / arguments.frame);
+    int32_t laps = 0;
+    bool eventActive = false;
+    bool finished = false;
+    bool started = false;
+    for (int64_t frame = 1; frame <= frames; ++frame) {
+        bool meant = false;
+        const int32_t swipe = race.RunStackFrame(frameMs, &meant);
+        const double now = static_cast<double>(frame) * static_cast<double>(frameMs) * 0.001;
+        GS_GrandPrixRace* gp = race.GetGrandPrix();
+        if (gp == nullptr) {
+            std::printf("%.3f the race left the stack\n", now);
+            break;
+        }
+        if (!started && gp->GetRecord() != nullptr) {
+            started = true;
+            std::printf("grand prix: %d laps, target %d ms\n", static_cast<int>(gp->GetTotalLaps()),
+                        static_cast<int>(gp->GetTargetTime()));
+        }
+        const Car* car = gp->GetPlayerCar();
+        digest.Add(gp->GetRaceTime());
+        if (car != nullptr) {
+            const tessel::core::vector3df position = car->getPosition();
+            digest.Add(position.X);
+            digest.Add(position.Y);
+            digest.Add(position.Z);
+            digest.Add(car->GetSpeed());
+            if (car->GetLaps() != laps) {
+                laps = car->GetLaps();
+                std::printf("%.3f lap %d race time %.1f ms\n", now, laps, static_cast<double>(gp->GetRaceTime()));
+            }
+            if (swipe != 0) {
+                std::printf("%.3f quick-time swipe %s (%s)\n", now, DirectionName(swipe),
+                            meant ? "the shown direction" : "the opposite direction");
+            }
+            const QuickTimeEvent* event = car->GetQuickTimeEvent();
+            const bool active = event != nullptr && event->IsActive();
+            if (active && !eventActive) {
+                std::printf("%.3f quick-time start type %d direction %s\n", now, static_cast<int>(event->GetType()),
+                            DirectionName(event->GetRequiredDirection()));
+            } else if (!active && eventActive && event != nullptr) {
+                std::printf("%.3f quick-time outcome %s\n", now, event->IsSuccess() ? "success" : "failure");
+            }
+            eventActive = active;
+        }
+        if (gp->IsFinished() && !finished) {
+            finished = true;
+            std::printf("%.3f finish race time %.1f ms last race time %d ms\n", now,
+                        static_cast<double>(gp->GetRaceTime()), static_cast<int>(gp->GetLastRaceTime()));
+        }
+        if (const GS_Results* results = race.GetResults()) {
+            std::printf("%.3f results won %d race time %d best time %d hits %d tricks %d xp %d\n", now,
+                        results->IsWon() ? 1 : 0, static_cast<int>(results->GetRaceTime()),
+                        static_cast<int>(results->GetBestTime()), static_cast<int>(results->GetHits()),
+                        static_cast<int>(results->GetTricks()), static_cast<int>(results->GetXPEarned()));
+            std::printf("digest %016" PRIx64 " over %" PRId64 " frames of %" PRId64 " ms\n", digest.Value(), frame,
+                        frameMs);
+            return 0;
+        }
+    }
+    std::printf("digest %016" PRIx64 "\n", digest.Value());
+    std::fprintf(stderr, "race-headless: the race did not finish within %" PRId64 " frames (%g simulated seconds)\n",
+                 frames, arguments.seconds);
+    return kNotFinished;
+}
+
 // The game's trace lines go to standard error, so that standard output
 // holds only the run's own lines.
 void TraceToStandardError(const char* line, void* /*user*/)
@@ -249,11 +391,13 @@ int main(int argc, char** argv)
         return kBadFiles;
     }
     ZKLegacy::Api::SetTraceSink(&TraceToStandardError, nullptr);
+    // The race's music and sounds go to no device.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     GameRandom::Seed(arguments.seed);
     int result = 0;
     {
         HeadlessRace race(arguments.data);
-        result = RunFleet(arguments, race);
+        result = arguments.mode == "gp" ? RunGrandPrix(arguments, race) : RunFleet(arguments, race);
     }
     std::fflush(stdout);
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);

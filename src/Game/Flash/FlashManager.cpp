@@ -93,3 +93,35 @@ void FlashManager::GotoLabel(const char* movie, const char* clip, const char* la
 {
     ZKLegacy::Api::debug_out("FlashManager::GotoLabel %s %s %s %d", movie, clip, label, play ? 1 : 0);
 }
+
+swfcore::RenderFX* FlashManager::GetMovie(const char* movie)
+{
+    ZKLegacy::Api::frame_trace("FlashManager::GetMovie %s", movie);
+    return nullptr;
+}
+
+void FlashManager::SetText(const char* movie, const char* clip, const char* text)
+{
+    // The race's timer and speedometer texts change every frame.
+    ZKLegacy::Api::frame_trace("FlashManager::SetText %s %s %s", movie, clip, text);
+}
+
+void FlashManager::ReplaceTexture(const char* movie, const char* bitmap, tessel::video::ITexture* texture)
+{
+    ZKLegacy::Api::debug_out("FlashManager::ReplaceTexture %s %s %d", movie, bitmap, texture != nullptr ? 1 : 0);
+}
+
+void FlashManager::ReplaceTextureByName(const char* movie, const char* bitmap, const char* textureName)
+{
+    ZKLegacy::Api::debug_out("FlashManager::ReplaceTextureByName %s %s %s", movie, bitmap, textureName);
+}
+
+void FlashManager::ShowMovie(const char* movie)
+{
+    ZKLegacy::Api::debug_out("FlashManager::ShowMovie %s", movie);
+}
+
+void FlashManager::HideMovie(const char* movie)
+{
+    ZKLegacy::Api::debug_out("FlashManager::HideMovie %s", movie);
+}

@@ -7,8 +7,14 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+namespace swfcore {
+class RenderFX;
+}
 namespace tessel {
 class IDevice;
+}
+namespace tessel::video {
+class ITexture;
 }
 namespace zkf {
 class InputManager;
@@ -44,6 +50,14 @@ public:
     void GotoFrame(const char* movie, const char* clip, int32_t frame, bool play);
     // Sends a clip to a labelled frame, playing on from there or stopping.
     void GotoLabel(const char* movie, const char* clip, const char* label, bool play);
+    // The loaded movie of that file name; none until the host lands.
+    swfcore::RenderFX* GetMovie(const char* movie);
+    void SetText(const char* movie, const char* clip, const char* text);
+    // Replaces a bitmap of the movie by an engine texture, given or by name.
+    void ReplaceTexture(const char* movie, const char* bitmap, tessel::video::ITexture* texture);
+    void ReplaceTextureByName(const char* movie, const char* bitmap, const char* textureName);
+    void ShowMovie(const char* movie);
+    void HideMovie(const char* movie);
 
 private:
     // (movie, clip) of every clip shown.

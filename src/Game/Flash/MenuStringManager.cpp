@@ -49,3 +49,9 @@ bool MenuStringManager::LoadStrings(int32_t id)
     ZKLegacy::Api::debug_out("MenuStringManager::LoadStrings %d", static_cast<int>(id));
     return true;
 }
+
+std::string MenuStringManager::GetString(const char* key, int32_t table) const
+{
+    ZKLegacy::Api::frame_trace("MenuStringManager::GetString %s %d", key, static_cast<int>(table));
+    return "error";
+}

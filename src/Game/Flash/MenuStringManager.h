@@ -22,6 +22,9 @@ public:
     // Makes the table of `name` with `id`; answers the id.
     int32_t CreateTable(const char* name, int32_t id);
     bool LoadStrings(int32_t id);
+    // The text of `key` in table `table`; "error" when it has none, as for
+    // every key until the tables land.
+    std::string GetString(const char* key, int32_t table) const;
 
 private:
     std::string m_language = "en";

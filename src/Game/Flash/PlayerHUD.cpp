@@ -41,3 +41,8 @@ void PlayerHUD::Update(int64_t dt)
 {
     ZKLegacy::Api::frame_trace("PlayerHUD::Update %lld", static_cast<long long>(dt));
 }
+
+void PlayerHUD::HideAll()
+{
+    ZKLegacy::Api::debug_out("PlayerHUD::HideAll");
+}

@@ -17,4 +17,12 @@ public:
     // Makes the HUD when there is none.
     static PlayerHUD* CreateInstance();
     void Update(int64_t dt);
+    // Hides the town HUD's money bar and level gauge.
+    void HideAll();
+    // The fuel the HUD shows.
+    double GetFuel() const { return m_fuel; }
+    void SetFuel(double fuel) { m_fuel = fuel; }
+
+private:
+    double m_fuel = 0.0;
 };

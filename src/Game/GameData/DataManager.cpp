@@ -412,6 +412,41 @@ uint8_t* DataManager::GetChallenge(std::string_view name) const
     return GetRecord(kChallenges, name);
 }
 
+int16_t DataManager::GetChallengeLaps(const uint8_t* record)
+{
+    return static_cast<int16_t>(layout::Record(record).Int(layout::kChallengeLaps));
+}
+
+int32_t DataManager::GetChallengeTimeLimit(const uint8_t* record)
+{
+    return layout::Record(record).Int(layout::kChallengeTimeLimit);
+}
+
+int32_t DataManager::GetChallengeDone(const uint8_t* record)
+{
+    return layout::Record(record).Int(layout::kChallengeDone);
+}
+
+void DataManager::SetChallengeDone(uint8_t* record, int32_t done)
+{
+    layout::WriteInt(record, layout::kChallengeDone, done);
+}
+
+int32_t DataManager::GetChallengeBestTime(const uint8_t* record)
+{
+    return layout::Record(record).Int(layout::kChallengeBestTime);
+}
+
+void DataManager::SetChallengeBestTime(uint8_t* record, int32_t milliseconds)
+{
+    layout::WriteInt(record, layout::kChallengeBestTime, milliseconds);
+}
+
+std::string DataManager::GetSelectedCarModel() const
+{
+    return m_selectedCarModel.empty() ? GetUserData()->GetCharacterModelFile() : m_selectedCarModel;
+}
+
 void DataManager::ResetChallengeProgress()
 {
     for (auto& [name, record] : m_lists[kChallenges].records) {

@@ -14,6 +14,7 @@
 #include "sociallib/CDynamicMemoryStream.h"
 #include "tessel/core/vector3d.h"
 
+class AnimatedObject;
 class DistanceBasedAnimatedElement;
 class RacePath;
 class TrackItem;
@@ -238,6 +239,15 @@ public:
 
     uint8_t* GetExpansion(std::string_view name) const;
     uint8_t* GetChallenge(std::string_view name) const;
+    // Fields of a challenge record (not null): the laps of its race, its
+    // time limit in seconds, whether it was won (1) and the best race time
+    // on it in milliseconds (0 before any).
+    static int16_t GetChallengeLaps(const uint8_t* record);
+    static int32_t GetChallengeTimeLimit(const uint8_t* record);
+    static int32_t GetChallengeDone(const uint8_t* record);
+    static void SetChallengeDone(uint8_t* record, int32_t done);
+    static int32_t GetChallengeBestTime(const uint8_t* record);
+    static void SetChallengeBestTime(uint8_t* record, int32_t milliseconds);
     int32_t GetChallengeCount() const { return GetRecordCount(kChallenges); }
     // Both progress words of every challenge back to 0.
     void ResetChallengeProgress();
@@ -264,6 +274,34 @@ public:
     // Set by the grand-prix states while a grand prix is driven.
     bool IsGrandPrix() const { return m_grandPrix; }
     void SetGrandPrix(bool grandPrix) { m_grandPrix = grandPrix; }
+
+    // What the race does next, written by the states over it and read and
+    // cleared by the race every frame: 0 none, 1 quit, 2 continue, 3 replay.
+    int32_t GetRaceCommand() const { return m_raceCommand; }
+    void SetRaceCommand(int32_t command) { m_raceCommand = command; }
+    // Set by a race that the player continued out of: the town goes back to
+    // its map.
+    bool GetReturnToMap() const { return m_returnToMap; }
+    void SetReturnToMap(bool returnToMap) { m_returnToMap = returnToMap; }
+    // The model file of the player's race car; until one is set, the
+    // profile's selected vehicle's.
+    std::string GetSelectedCarModel() const;
+    void SetSelectedCarModel(const std::string& model) { m_selectedCarModel = model; }
+    // The character the rival race is driven against.
+    const std::string& GetRivalName() const { return m_rivalName; }
+    void SetRivalName(const std::string& name) { m_rivalName = name; }
+
+    // One animated map object the race's crowd reactions drive: its state
+    // runs 0 to 3 as the player's car comes near and leaves again.
+    struct CrowdRecord {
+        AnimatedObject* object = nullptr;
+        tessel::core::vector3df position;
+        int32_t state = 0;
+    };
+    // The map's animated objects, in registration order; cleared with the
+    // town objects. The objects are not owned: the map holds them.
+    std::vector<CrowdRecord>& GetCrowdList() { return m_crowdList; }
+    void RegisterAnimatedObject(AnimatedObject* object, const tessel::core::vector3df& position);
 
     // The game's calendar clock: seconds since 2000, and in milliseconds.
     static int64_t GetWallClock();
@@ -373,6 +411,11 @@ private:
     std::string m_defaultMapFile;
     int32_t m_completedExpansions = 0;
     bool m_grandPrix = false;
+    int32_t m_raceCommand = 0;
+    bool m_returnToMap = false;
+    std::string m_selectedCarModel;
+    std::string m_rivalName;
+    std::vector<CrowdRecord> m_crowdList;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
 

@@ -19,4 +19,10 @@ void DataManager::ClearTownObjects()
     m_trackLists.clear();
     m_trackListsSecond.clear();
     m_distanceElements.clear();
+    m_crowdList.clear();
+}
+
+void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::core::vector3df& position)
+{
+    m_crowdList.push_back({object, position, 0});
 }

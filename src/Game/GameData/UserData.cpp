@@ -393,6 +393,12 @@ void UserData::SwitchToHaskCar()
     m_changed = true;
 }
 
+void UserData::GiveTutorialCar()
+{
+    SwitchToHaskCar();
+    SaveIfDue(true);
+}
+
 int32_t UserData::GetCurrentCarXP() const
 {
     const auto found = m_ownedVehicles.find(m_selectedVehicle);
@@ -630,4 +636,15 @@ void UserData::SetSelectedTrack(int32_t index)
 {
     m_selectedTrack = index;
     m_changed = true;
+}
+
+void UserData::SetBestRaceTime(int32_t milliseconds)
+{
+    if (DataManager::GetInstance()->IsGrandPrix() && m_grandPrixRecord != nullptr) {
+        DataManager::SetChallengeBestTime(m_grandPrixRecord, milliseconds);
+    } else {
+        m_selectedTrack = milliseconds;
+    }
+    m_changed = true;
+    SaveIfDue(true);
 }

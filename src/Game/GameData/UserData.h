@@ -179,6 +179,8 @@ public:
     // Owns and selects the listed "HASK" in place of "KORVALE" and drops the
     // front notification.
     void SwitchToHaskCar();
+    // The tutorial's car change, saved at once.
+    void GiveTutorialCar();
     // "char_<selected id>_low.bdae", updated whenever the selection changes
     // or a profile is loaded ("korvale_real_low.bdae" before either).
     const std::string& GetCharacterModelFile() const { return m_characterModelFile; }
@@ -212,6 +214,7 @@ public:
     // Race target times in whole milliseconds: t, 95 % and 89 % of it.
     void SetRaceTargetTimes(float milliseconds);
     int32_t GetRaceTargetTime(int32_t index) const;
+    int32_t GetRaceTargetTime1() const { return GetRaceTargetTime(0); }
 
     void SetTutorialStep(int32_t step);
     int32_t GetTutorialStep() const { return m_tutorialStep; }
@@ -253,6 +256,12 @@ public:
     // grand-prix states; null at start).
     uint8_t* GetGrandPrixRecord() const { return m_grandPrixRecord; }
     void SetGrandPrixRecord(uint8_t* record) { m_grandPrixRecord = record; }
+    uint8_t* GetCurrentGrandPrixRecord() const { return m_grandPrixRecord; }
+    // The best race time in milliseconds, 0 before any: during a grand prix
+    // the one of its challenge record, otherwise the town track's (the
+    // selected-track word holds it). The setter saves the profile at once.
+    int32_t GetBestRaceTime() const { return GetSelectedTrack(); }
+    void SetBestRaceTime(int32_t milliseconds);
     // The player turned the race's speed guide off. Kept for the session
     // only: the save file has no place for it.
     bool IsSpeedGuideHidden() const { return m_speedGuideHidden; }

@@ -2,15 +2,32 @@
 // benchmarks run on it.
 #include "Game/Racing/HeadlessRace.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Core/PackedRecordLayout.h"
+#include "Game/Flash/DialogVehicleManager.h"
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Racing/Car.h"
+#include "Game/Racing/QuickTimeEvent.h"
 #include "Game/Racing/TrackNPCFleet.h"
+#include "Game/States/GS_GrandPrixRace.h"
+#include "Game/States/GS_Results.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
+#include "Modules/aulo/AuloSoundManager.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/core/CSharedStringHeap.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/os/Timer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/CNullDriver.h"
@@ -34,8 +51,63 @@ HeadlessRace::HeadlessRace(const std::string& dataFolder)
     for (int32_t list = 0; !DataManager::GetInstance()->LoadDataLists(list); ++list) {}
 }
 
+namespace {
+
+// The engine's clock during a grand prix: moved by the frames alone.
+uint64_t sClockMicroseconds = 0;
+
+uint64_t FrameClock()
+{
+    return sClockMicroseconds;
+}
+
+// Where the player touches, and how far a swipe goes, in pixels.
+constexpr int kTouchX = 400;
+constexpr int kTouchY = 300;
+constexpr int kSwipeLength = 200;
+// Past the tutorial's last step: no tutorial runs in the race.
+constexpr int32_t kNoTutorialStep = 61;
+
+int32_t Opposite(int32_t direction)
+{
+    switch (direction) {
+    case QuickTimeEvent::kRight:
+        return QuickTimeEvent::kLeft;
+    case QuickTimeEvent::kLeft:
+        return QuickTimeEvent::kRight;
+    case QuickTimeEvent::kUp:
+        return QuickTimeEvent::kDown;
+    default:
+        return QuickTimeEvent::kUp;
+    }
+}
+
+// The end point of a swipe of `direction` from the touch point, `share`
+// of the way.
+void SwipePoint(int32_t direction, float share, int& x, int& y)
+{
+    const int length = static_cast<int>(static_cast<float>(kSwipeLength) * share);
+    x = kTouchX + (direction == QuickTimeEvent::kRight ? length : direction == QuickTimeEvent::kLeft ? -length : 0);
+    y = kTouchY + (direction == QuickTimeEvent::kDown ? length : direction == QuickTimeEvent::kUp ? -length : 0);
+}
+
+}  // namespace
+
 HeadlessRace::~HeadlessRace()
 {
+    // The states first: the race lets go of its car, its sounds and its
+    // nodes.
+    ZKLegacy::System::gxStateStack::DestroyInstance();
+    AuloSoundManager::DestroyInstance();
+    DialogVehicleManager::DestroyInstance();
+    PlayerHUD::DestroyInstance();
+    FlashManager::DestroyInstance();
+    if (!m_home.empty()) {
+        // A grand prix's profile, saved into the run's own folder, never
+        // into the player's.
+        UserData::DestroyInstance();
+        TutorialManager::DestroyInstance();
+    }
     TrackNPCFleet::DestroyInstance();
     TycoonObjectManager::DestroyInstance();
     DataManager::DestroyInstance();
@@ -48,6 +120,13 @@ HeadlessRace::~HeadlessRace()
     m_resources = nullptr;
     m_files = nullptr;
     tessel::core::CSharedStringHeap::destroy();
+    if (m_clockInjected) {
+        tessel::os::Timer::setTimeSource(nullptr);
+    }
+    if (!m_home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+    }
 }
 
 bool HeadlessRace::LoadTrack(const std::string& trackFile, std::string& error)
@@ -65,4 +144,149 @@ void HeadlessRace::RunFleetFrame(float milliseconds)
 {
     TrackNPCFleet::GetInstance()->Update(milliseconds);
     m_scenes->update(milliseconds);
+}
+
+bool HeadlessRace::StartGrandPrix(const std::string& trackFile, int16_t laps, std::string& error)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "race-headless-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        error = "cannot make a folder for the profile under " + std::filesystem::temp_directory_path().string();
+        return false;
+    }
+    m_home = pattern;
+    m_fs.SetHomeDir(m_home.c_str());
+    if (!LoadTrack(trackFile, error)) {
+        return false;
+    }
+    DataManager* data = DataManager::GetInstance();
+    if (data->GetRacePathCount() == 0) {
+        error = "the track has no race path";
+        return false;
+    }
+    uint8_t* challenge = nullptr;
+    for (int32_t race = 1; race <= 99 && challenge == nullptr; ++race) {
+        char name[64];
+        std::snprintf(name, sizeof name, "US_RACE%02d_CHALLENGE01", static_cast<int>(race));
+        challenge = data->GetChallenge(name);
+    }
+    if (challenge == nullptr) {
+        error = "the data folder's challenge list holds no challenge";
+        return false;
+    }
+    PackedRecordLayout::WriteInt(challenge, PackedRecordLayout::kChallengeLaps, laps);
+    DataManager::SetChallengeDone(challenge, 0);
+    DataManager::SetChallengeBestTime(challenge, 0);
+    data->SetGrandPrix(true);
+    UserData* profile = UserData::GetInstance();
+    profile->GiveDefaultCar();
+    profile->SetGrandPrixRecord(challenge);
+    TutorialManager::GetInstance()->SetStep(kNoTutorialStep);
+
+    sClockMicroseconds = 1000000;
+    tessel::os::Timer::setTimeSource(&FrameClock);
+    tessel::os::Timer::tick();
+    m_clockInjected = true;
+    m_game->SetVideoDriver(m_driver.get());
+    m_game->SetLoadingComplete(true);
+    m_game->PushState(new GS_GrandPrixRace());
+    return true;
+}
+
+void HeadlessRace::SetPlayer(uint32_t seed, double successRate)
+{
+    m_random.seed(seed);
+    const double perMille = successRate * 1000.0;
+    m_successPerMille = perMille <= 0.0 ? 0u : perMille >= 1000.0 ? 1000u : static_cast<uint32_t>(perMille);
+}
+
+int32_t HeadlessRace::RunStackFrame(int64_t milliseconds, bool* meant)
+{
+    const int32_t swipe = Play(meant);
+    sClockMicroseconds += static_cast<uint64_t>(milliseconds) * 1000u;
+    tessel::os::Timer::tick();
+    ZKLegacy::System::gxStateStack::GetInstance()->Update(milliseconds);
+    m_game->SetStateChanging(false);
+    return swipe;
+}
+
+GS_GrandPrixRace* HeadlessRace::GetGrandPrix() const
+{
+    ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
+    for (int index = stack->GetStateIndex(); index >= 0; --index) {
+        ZKLegacy::System::gxGameState* state = stack->GetState(index);
+        if (state != nullptr && state->IsType(GS_GrandPrixRace::kTypeId)) {
+            return static_cast<GS_GrandPrixRace*>(state);
+        }
+    }
+    return nullptr;
+}
+
+GS_Results* HeadlessRace::GetResults() const
+{
+    ZKLegacy::System::gxGameState* state = ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState();
+    return state != nullptr && state->IsType(GS_Results::kTypeId) ? static_cast<GS_Results*>(state) : nullptr;
+}
+
+int32_t HeadlessRace::Play(bool* meant)
+{
+    GS_GrandPrixRace* race = GetGrandPrix();
+    auto* current = dynamic_cast<GS_StateBase*>(ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState());
+    if (race == nullptr || current != race) {
+        // Under the results the finger is lifted; it presses again on the
+        // race's return.
+        m_touch = Touch::kUp;
+        return 0;
+    }
+    const Car* car = race->GetPlayerCar();
+    const QuickTimeEvent* event = car != nullptr ? car->GetQuickTimeEvent() : nullptr;
+    const bool swipeShown = event != nullptr && event->IsType(QuickTimeEvent::kSwipe) && !event->IsCompleted() &&
+                            event->GetRequiredDirection() != QuickTimeEvent::kNoDirection;
+    if (event == nullptr || !event->IsActive()) {
+        m_swipeAnswered = false;
+    }
+    int x = kTouchX;
+    int y = kTouchY;
+    int32_t started = 0;
+    switch (m_touch) {
+    case Touch::kUp:
+        race->OnTouchBegan(0, kTouchX, kTouchY);
+        m_touch = Touch::kHolding;
+        break;
+    case Touch::kHolding:
+        if (!swipeShown || m_swipeAnswered) {
+            break;
+        }
+        m_swipeAnswered = true;
+        {
+            const bool right = m_random() % 1000u < m_successPerMille;
+            m_swipeDirection = right ? event->GetRequiredDirection() : Opposite(event->GetRequiredDirection());
+            if (meant != nullptr) {
+                *meant = right;
+            }
+        }
+        started = m_swipeDirection;
+        race->OnTouchEnded(0, kTouchX, kTouchY);
+        m_touch = Touch::kSwipeDown;
+        break;
+    case Touch::kSwipeDown:
+        race->OnTouchBegan(0, kTouchX, kTouchY);
+        m_touch = Touch::kSwipeHalf;
+        break;
+    case Touch::kSwipeHalf:
+        SwipePoint(m_swipeDirection, 0.5f, x, y);
+        race->OnTouchMoved(0, x, y);
+        m_touch = Touch::kSwipeFull;
+        break;
+    case Touch::kSwipeFull:
+        SwipePoint(m_swipeDirection, 1.0f, x, y);
+        race->OnTouchMoved(0, x, y);
+        m_touch = Touch::kSwipeEnd;
+        break;
+    case Touch::kSwipeEnd:
+        SwipePoint(m_swipeDirection, 1.0f, x, y);
+        race->OnTouchEnded(0, x, y);
+        m_touch = Touch::kUp;
+        break;
+    }
+    return started;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -10,6 +12,8 @@
 
 class Game;
 class GameOptions;
+class GS_GrandPrixRace;
+class GS_Results;
 namespace tessel::collada {
 class CColladaResFileManager;
 }
@@ -41,9 +45,41 @@ public:
     // scene's animations (the stunts' clips), `milliseconds` long.
     void RunFleetFrame(float milliseconds);
 
+    // ---- A grand-prix race on the state stack ----
+    // Loads the track, makes the first challenge of the lists the current
+    // grand prix with `laps` laps, gives the profile its first car, puts the
+    // engine's clock on the frames' own time and pushes a grand-prix race;
+    // false with a message when the track or the challenge is missing.
+    bool StartGrandPrix(const std::string& trackFile, int16_t laps, std::string& error);
+    // The scripted player: touch 0 held to accelerate; when a stunt's
+    // quick-time event shows its direction, a swipe of that direction at
+    // `successRate` (drawn from `seed`), of the opposite one otherwise.
+    void SetPlayer(uint32_t seed, double successRate);
+    // One frame of `milliseconds`: the player's touches, the clock, the
+    // state stack. Answers the direction of a swipe the player started this
+    // frame (0 none) and, through `meant`, whether it was the shown one.
+    int32_t RunStackFrame(int64_t milliseconds, bool* meant = nullptr);
+    // The race on the stack, or null.
+    GS_GrandPrixRace* GetGrandPrix() const;
+    // The results when they are the current state, or null.
+    GS_Results* GetResults() const;
+
     tessel::scene::CSceneManager* Scenes() const { return m_scenes.get(); }
 
 private:
+    enum class Touch { kUp, kHolding, kSwipeDown, kSwipeHalf, kSwipeFull, kSwipeEnd };
+
+    // The touches of this frame on the current state.
+    int32_t Play(bool* meant);
+
+    std::string m_home;
+    bool m_clockInjected = false;
+    std::mt19937 m_random;
+    uint32_t m_successPerMille = 750;
+    Touch m_touch = Touch::kUp;
+    int32_t m_swipeDirection = 0;
+    // The quick-time event already answered, until it ends.
+    bool m_swipeAnswered = false;
     zkf::Fs m_fs;
     zkf::FileStreamManager m_streams;
     boost::intrusive_ptr<tessel::io::CFileSystem> m_files;

@@ -23,6 +23,14 @@ public:
 
     // The profile's grand-prix record (not owned); null before Create.
     uint8_t* GetRecord() const { return m_record; }
+    // The record's target time in milliseconds; 0 without a record.
+    int32_t GetTargetTime() const;
+
+protected:
+    // Takes the profile's current grand-prix record and its laps; without
+    // one the failure is reported and the race is asked to quit. Create's
+    // part after the race set-up.
+    bool TakeCurrentRecord();
 
 private:
     uint8_t* m_record = nullptr;

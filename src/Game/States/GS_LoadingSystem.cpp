@@ -2,9 +2,18 @@
 
 #include <cinttypes>
 
+#include <string>
+
 #include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/TrackFile.h"
+#include "Game/GameData/UserData.h"
+#include "Game/States/GS_GrandPrixRace.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
 #include "ZKLegacy/Commons.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "zkf/io/Fs.h"
 
 GS_LoadingSystem::GS_LoadingSystem(int32_t mode, int32_t flags) : m_mode(mode), m_flags(flags)
 {
@@ -33,6 +42,10 @@ void GS_LoadingSystem::Update(int64_t dt)
     if (!m_loadingEnded && game->IsLoadingComplete()) {
         m_loadingEnded = true;
         StateUtils::SetPeriodicSaveEnabled(true);
+        m_racing = SetUpSampleRace();
+        if (m_racing) {
+            PushRace();
+        }
     }
 }
 
@@ -43,4 +56,42 @@ void GS_LoadingSystem::Resume()
     if (game != nullptr && game->IsExpansionReloadPending()) {
         game->ReloadExpansion();
     }
+    if (m_racing) {
+        PushRace();
+    }
+}
+
+bool GS_LoadingSystem::SetUpSampleRace()
+{
+    zkf::Fs* fs = zkf::Fs::GetInstance();
+    const char* dataDir = fs != nullptr ? fs->GetDataDir() : nullptr;
+    const std::string path = std::string(dataDir != nullptr && dataDir[0] != '\0' ? dataDir : ".") + "/" + kSampleTrack;
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    objects->ClearObjects();
+    std::string error;
+    if (!TrackFile::LoadFile(path, *objects, error)) {
+        ZKLegacy::Api::debug_out("GS_LoadingSystem: no sample race: %s", error.c_str());
+        return false;
+    }
+    DataManager* data = DataManager::GetInstance();
+    uint8_t* challenge = data->GetChallenge(kSampleChallenge);
+    if (challenge == nullptr) {
+        ZKLegacy::Api::debug_out("GS_LoadingSystem: no sample race: no challenge %s", kSampleChallenge);
+        return false;
+    }
+    data->BuildRacePaths();
+    data->SetGrandPrix(true);
+    UserData::GetInstance()->SetGrandPrixRecord(challenge);
+    ZKLegacy::Api::debug_out("GS_LoadingSystem: sample race on %s as %s", path.c_str(), kSampleChallenge);
+    return true;
+}
+
+void GS_LoadingSystem::PushRace()
+{
+    GS_GrandPrixRace* race = new GS_GrandPrixRace();
+    if (Game* game = Game::GetInstance()) {
+        game->PushState(race);
+        return;
+    }
+    ZKLegacy::System::gxStateStack::GetInstance()->PushState(race);
 }

@@ -37,6 +37,12 @@ void TutorialManager::OnRaceWaypoint(int32_t index)
     ZKLegacy::Api::frame_trace("TutorialManager::OnRaceWaypoint %" PRId32, index);
 }
 
+bool TutorialManager::Update(int64_t dt, bool touching)
+{
+    ZKLegacy::Api::frame_trace("TutorialManager::Update %" PRId64 " %d", dt, touching ? 1 : 0);
+    return false;
+}
+
 void TutorialManager::IncrementEventCounter()
 {
     ++m_eventCounter;

@@ -21,6 +21,11 @@ public:
     void OnRaceWaypoint(int32_t index);
     void OnWaypointReached(int32_t index) { OnRaceWaypoint(index); }
 
+    // Advances the intro tutorial by `dt` milliseconds; true while it holds
+    // the race (whose frame is then skipped). Until the tutorial lands it
+    // never does.
+    bool Update(int64_t dt, bool touching);
+
     // What the current step waits for happened once more (for example a
     // nitro use while the step teaches nitro); the step reads the count.
     void IncrementEventCounter();

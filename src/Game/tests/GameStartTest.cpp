@@ -106,6 +106,15 @@ protected:
         }
         return frames;
     }
+    // Frames until the state the loading screen pushed once loading was
+    // complete has settled and the screen is drawn again (at most `limit`).
+    void Settle(int limit = 20)
+    {
+        Frame();
+        for (int frames = 0; Game::GetInstance()->IsStateChanging() && frames < limit; ++frames) {
+            Frame();
+        }
+    }
 
     char program[8] = "zkgame";
     char* argv[2] = {program, nullptr};
@@ -286,6 +295,7 @@ TEST_F(GameStartTest, RenderClearsDrawsTheStateTheGUIAndTheMoviesInOrder)
 {
     Frame();
     LoadAll();
+    Settle();
     trace.lines.clear();
     Frame();
     const int begin = trace.Find("driver beginScene 0");
@@ -313,6 +323,7 @@ TEST_F(GameStartTest, AFrameUpdatesTheMoviesAndTheHUDBeforeDrawing)
 {
     Frame();
     LoadAll();
+    Settle();
     trace.lines.clear();
     Frame();
     std::vector<std::string> order;

@@ -39,6 +39,11 @@ protected:
         return zktest::RunCommand("cd '" + sFolder->Path() + "' && '" + RACE_HEADLESS_PROGRAM + "' " + arguments +
                                   " 2>'" + (*sFolder / traceName) + "'");
     }
+    static std::string GrandPrixArguments(int seed)
+    {
+        return "--mode gp --track '" + (*sFolder / "data") + "/tracks/sample.trk' --laps 3 --seed " +
+               std::to_string(seed) + " --data '" + (*sFolder / "data") + "'";
+    }
     static std::string FleetArguments(const std::string& track, int seconds, int seed)
     {
         return "--mode fleet --track '" + (*sFolder / "tracks") + "/" + track + "' --seconds " +
@@ -130,6 +135,18 @@ TEST_F(RaceHeadlessTest, EveryVehicleLapsTheStuntTrackThroughItsStunt)
     }
 }
 
+// The grand prix on the sample track, twice with one seed: the same bytes,
+// and the run's exit code twice the same.
+TEST_F(RaceHeadlessTest, TheGrandPrixPrintsTheSameBytesForTheSameSeed)
+{
+    const zktest::CommandOutcome first = Run(GrandPrixArguments(7), "gp1.txt");
+    const zktest::CommandOutcome second = Run(GrandPrixArguments(7), "gp2.txt");
+    EXPECT_EQ(first.exitCode, second.exitCode);
+    EXPECT_EQ(first.output, second.output);
+    EXPECT_NE(first.output.find("grand prix: 3 laps, target "), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("digest "), std::string::npos) << first.output;
+}
+
 TEST_F(RaceHeadlessTest, BadArgumentsAndMissingFilesEndWithAMessage)
 {
     const std::string data = " --data '" + (*sFolder / "data") + "'";
@@ -150,6 +167,14 @@ TEST_F(RaceHeadlessTest, BadArgumentsAndMissingFilesEndWithAMessage)
         {"missing track", "--mode fleet --track '" + (*sFolder / "none.trk") + "'" + data, 2},
         {"missing data", "--mode fleet" + track + " --data '" + (*sFolder / "nothing") + "'", 2},
         {"not a track", "--mode fleet --track '" + (*sFolder / "data") + "/options/Gameplay.xml'" + data, 2},
+        {"laps in a fleet run", "--mode fleet" + track + " --laps 3" + data, 1},
+        {"success in a fleet run", "--mode fleet" + track + " --success 0.5" + data, 1},
+        {"no laps", "--mode gp" + track + " --laps 0" + data, 1},
+        {"broken laps", "--mode gp" + track + " --laps 2.5" + data, 1},
+        {"success above one", "--mode gp" + track + " --success 1.5" + data, 1},
+        {"grand prix without a track", "--mode gp --track '" + (*sFolder / "none.trk") + "'" + data, 2},
+        {"grand prix on no track", "--mode gp --track '" + (*sFolder / "data") + "/options/Gameplay.xml'" + data, 2},
+        {"a grand prix too short to finish", "--mode gp" + track + " --seconds 1" + data, 3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
