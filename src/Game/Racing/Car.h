@@ -266,6 +266,7 @@ public:
     bool IsStartBoostActive() const { return m_startBoostActive; }
     float GetStartBoostTimeLeft() const { return m_startBoostTimeLeft; }
     bool IsQteBoostActive() const { return m_qteBoostActive; }
+    void SetQteBoostActive(bool active) { m_qteBoostActive = active; }
     float GetQteBoostSpeed() const { return m_qteBoostSpeed; }
     // The boost a stunt gives: speed, decay per second and hold seconds.
     void SetQteBoost(float speed, float decay, float holdSeconds);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+
+class Car;
 namespace sociallib {
 class CMemoryStream;
 }
@@ -17,4 +20,11 @@ public:
     void Serialize(sociallib::CMemoryStream& stream);
     // Appends the pick-up records to a map file being saved.
     void Write(sociallib::CMemoryStream& stream, bool flag);
+
+    // The race's pick-ups: the coins `car` collected in a step of
+    // `milliseconds` (none yet), the gifts' animation, and every pick-up
+    // back in place for a new race.
+    int32_t Update(float milliseconds, Car* car);
+    void UpdateGifts();
+    void Clear();
 };

@@ -179,4 +179,27 @@ protected:
     // The opponent of a rival race, owned by it; null otherwise.
     Car* m_rivalCar = nullptr;
     RaceHudHandles m_hud;
+
+private:
+    // The race command of the data manager, carried out and cleared; true
+    // when there was one (the frame then ends).
+    bool RunRaceCommand();
+    // The time scale eases toward the slow-motion target while slow motion
+    // is on, and back to 1 after it.
+    void UpdateSlowMotion(float dt);
+    // True when nothing of the race moves this frame: the tutorial holds it,
+    // or the countdown has not reached its racing phases.
+    bool IsFrameHeld(int64_t dt);
+    // The finished car has stopped: the results, the last and best times.
+    void FinishRace();
+    // The sub-step of a car that a stunt piece's clip carries, and of one
+    // that drives its path.
+    void StepTrackAnimation(Car* car, RacePath* path, float dt);
+    void DriveCar(Car* car, RacePath* path, float dt, bool finishedPlayer);
+    // The table's path of the lowest key, or null.
+    RacePath* GetFirstRacePath() const;
+
+    // Slow motion was on in the last frame (the tutorial's extra slow-down
+    // is applied once as it starts).
+    bool m_slowMotionSeen = false;
 };

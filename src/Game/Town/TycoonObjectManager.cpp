@@ -85,6 +85,21 @@ TycoonObject* TycoonObjectManager::AddObject(std::unique_ptr<TycoonObject> objec
     return m_objects.back().get();
 }
 
+void TycoonObjectManager::setAllObjectsOutline(bool on)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::setAllObjectsOutline %d", on ? 1 : 0);
+}
+
+void TycoonObjectManager::setAllConstructionVisible(bool visible)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::setAllConstructionVisible %d", visible ? 1 : 0);
+}
+
+void TycoonObjectManager::RefreshAllObjects()
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::RefreshAllObjects");
+}
+
 void TycoonObjectManager::ClearObjects()
 {
     m_objects.clear();

@@ -50,6 +50,12 @@ public:
 
     // Places an object on the current map; the manager owns it.
     TycoonObject* AddObject(std::unique_ptr<TycoonObject> object);
+    // The race hides the objects' selection outlines and the construction
+    // sites' scaffolding, and shows them again when it ends; a refresh
+    // brings every object's look up to date with its state.
+    void setAllObjectsOutline(bool on);
+    void setAllConstructionVisible(bool visible);
+    void RefreshAllObjects();
     // Removes every object of the current map, and the chains with them.
     void ClearObjects();
     // The first object of that template on the map, or null.
