@@ -186,7 +186,9 @@ void Application::Tick(int64_t dt)
     if (sFrameHook != nullptr) {
         sFrameHook(*this);
     }
-    if (lastFrame) {
+    // A frame skipped while the state stack changes writes no capture: the
+    // run goes on until one is drawn (for a bounded number of frames).
+    if (lastFrame && (!game->HasPendingCapture() || m_loadedFrames >= m_framesAfterLoad + kCaptureGraceFrames)) {
         RequestQuit();
     }
 }

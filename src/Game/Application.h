@@ -59,6 +59,8 @@ private:
     int64_t m_currentClock = 0;
     bool m_failed = false;
     int64_t m_framesAfterLoad = -1;
+    // Frames a requested capture may wait for a drawn frame past the last.
+    static constexpr int64_t kCaptureGraceFrames = 120;
     int64_t m_loadedFrames = 0;
     std::string m_capturePath;
 };

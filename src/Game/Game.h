@@ -80,6 +80,8 @@ public:
 
     // The next frame drawn is written to `path` as a binary PPM image.
     void RequestCapture(const std::string& path) { m_capturePath = path; }
+    // A capture asked for and not yet written (no frame drew since).
+    bool HasPendingCapture() const { return !m_capturePath.empty(); }
 
     bool IsInitialised() const { return m_initialised; }
     void SetInitialised(bool initialised) { m_initialised = initialised; }

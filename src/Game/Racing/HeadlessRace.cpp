@@ -239,8 +239,11 @@ int32_t HeadlessRace::Play(bool* meant)
     }
     const Car* car = race->GetPlayerCar();
     const QuickTimeEvent* event = car != nullptr ? car->GetQuickTimeEvent() : nullptr;
+    // The player swipes once the arrow shows the direction, as the event
+    // only follows a drag that begins while the arrow is on screen.
     const bool swipeShown = event != nullptr && event->IsType(QuickTimeEvent::kSwipe) && !event->IsCompleted() &&
-                            event->GetRequiredDirection() != QuickTimeEvent::kNoDirection;
+                            event->GetRequiredDirection() != QuickTimeEvent::kNoDirection &&
+                            FlashManager::GetInstance()->IsVisible("free_ride.swf", "mc_QTE");
     if (event == nullptr || !event->IsActive()) {
         m_swipeAnswered = false;
     }

@@ -97,7 +97,23 @@ void RacePath::StartQTEAhead(Car& car) const
     const int32_t farWindow = qtepath::WaypointCount(perSecond * (wait + minimum + qtepath::kFarWindowExtra));
 
     const int64_t farEnd = int64_t{i} + farWindow;
-    TrackItem* stunt = farEnd >= 0 && farEnd < m_count ? GetPiece(static_cast<int32_t>(farEnd)) : nullptr;
+    // A path that no other follows is a loop the vehicle drives round again:
+    // the window reaches over its end into the next lap, so a stunt just
+    // past the start line gets its event too.
+    const bool loops = m_nextPaths.empty() && m_count > 0;
+    const auto pieceAt = [this, loops](int64_t j) -> TrackItem* {
+        if (loops && j >= m_count) {
+            j %= m_count;
+        }
+        return j >= 0 && j < m_count ? GetPiece(static_cast<int32_t>(j)) : nullptr;
+    };
+    const auto markerAt = [this, loops](int64_t j) {
+        if (loops && j >= m_count) {
+            j %= m_count;
+        }
+        return j >= 0 && j < m_count ? GetMarker(static_cast<int32_t>(j)) : 0;
+    };
+    TrackItem* stunt = pieceAt(farEnd);
     if (event.IsActive() || !qtepath::IsStunt(stunt) || GetPiece(i) == stunt) {
         return;
     }
@@ -108,10 +124,10 @@ void RacePath::StartQTEAhead(Car& car) const
     int64_t boundary = -1;
     bool met = false;
     for (int64_t j = i; j < farEnd; ++j) {
-        const TrackItem* piece = GetPiece(static_cast<int32_t>(j));
+        const TrackItem* piece = pieceAt(j);
         if (piece == stunt) {
             met = true;
-            const int32_t marker = GetMarker(static_cast<int32_t>(j));
+            const int32_t marker = markerAt(j);
             if (marker == qtepath::kPieceFirstWaypoint || marker == qtepath::kPieceLastWaypoint) {
                 boundary = j;
                 break;

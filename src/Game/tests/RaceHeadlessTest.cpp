@@ -135,16 +135,20 @@ TEST_F(RaceHeadlessTest, EveryVehicleLapsTheStuntTrackThroughItsStunt)
     }
 }
 
-// The grand prix on the sample track, twice with one seed: the same bytes,
-// and the run's exit code twice the same.
+// The grand prix on the sample track, twice with one seed: the race is run
+// to its results, three laps and a finish on the way, and both runs print
+// the same bytes.
 TEST_F(RaceHeadlessTest, TheGrandPrixPrintsTheSameBytesForTheSameSeed)
 {
     const zktest::CommandOutcome first = Run(GrandPrixArguments(7), "gp1.txt");
     const zktest::CommandOutcome second = Run(GrandPrixArguments(7), "gp2.txt");
-    EXPECT_EQ(first.exitCode, second.exitCode);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(first.output, second.output);
-    EXPECT_NE(first.output.find("grand prix: 3 laps, target "), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("digest "), std::string::npos) << first.output;
+    for (const char* line : {"grand prix: 3 laps, target ", " lap 1 race time ", " lap 3 race time ",
+                             " finish race time ", " results won ", "digest "}) {
+        EXPECT_NE(first.output.find(line), std::string::npos) << line << "\n" << first.output;
+    }
 }
 
 TEST_F(RaceHeadlessTest, BadArgumentsAndMissingFilesEndWithAMessage)

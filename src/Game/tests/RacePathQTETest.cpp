@@ -238,6 +238,40 @@ TEST_F(RacePathQTETest, CasesThatStartNothing)
     }
 }
 
+// On a loop the window reaches over the path's end into the next lap: a
+// stunt just past the start line starts its event from the lap's last
+// waypoints. A path that another follows does not wrap.
+TEST_F(RacePathQTETest, TheWindowReachesIntoTheNextLapOfALoop)
+{
+    for (const bool followed : {false, true}) {
+        SCOPED_TRACE(followed ? "followed by another path" : "a loop");
+        RacePath path(tessel::video::SColor(), 1);
+        RacePath next(tessel::video::SColor(), 2);
+        std::vector<vector3df> points;
+        for (int32_t i = 0; i < kCount; ++i) {
+            points.emplace_back(18.75f * static_cast<float>(i), 0.0f, 0.0f);
+        }
+        RacePathTestAccess::SetLine(path, points, 75.0f);
+        RacePathTestAccess::SetPieces(path, 0, kCount - 1, &m_straight);
+        RacePathTestAccess::SetPieces(path, 10, 30, &m_stunt);
+        RacePathTestAccess::SetMarker(path, 10, 1);
+        RacePathTestAccess::SetMarker(path, 30, 2);
+        if (followed) {
+            RacePathTestAccess::Link(path, next);
+        }
+        // At 1500 the far window is 44 waypoints: from 20 before the end it
+        // ends on waypoint 24 of the next lap.
+        Car car(1, kCount - 20, 0.0f);
+        car.SetMaxSpeed(1500.0f);
+        car.SetSpeed(1500.0f);
+        TownTraceCatcher trace;
+        RaceTarget target;
+        EXPECT_FALSE(path.UpdateQTE(car, target, kCount - 20));
+        EXPECT_EQ(trace.Saw("QTE_STARTED!"), !followed);
+        EXPECT_EQ(car.GetQuickTimeEvent()->IsType(QuickTimeEvent::kSwipe), !followed);
+    }
+}
+
 // At the stunt's first waypoint the outcome picks the clip: the reversed
 // one on a reversed piece that has it. The stunt outcome and boost follow
 // the clip: "_success_reversed" 1 and B, "_success" B and 0, failures 0

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -87,6 +88,56 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
     // Outside it, the cleared screen.
     const uint8_t* outside = capture.At(1136 - 130, 640 / 2 - 15);
     EXPECT_NE(outside[0], 101);
+}
+
+// After loading, the sample race runs: a frame shows the checkered road and
+// the red car over the grass, and a frame two seconds of frames later (the
+// camera easing in, the car's idle clip) differs from it.
+TEST(GameStartProgramTest, TheSampleRaceIsDrawn)
+{
+    zktest::TempFolder data("game_data");
+    zktest::TempFolder home("game_home");
+    const zktest::CommandOutcome made =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const auto run = [&](int frames, const std::string& capture) {
+        const std::string command = "cd '" + data.Path() +
+                                    "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
+                                    home.Path() + "' '" + ZK_GAME_PROGRAM + "' -frames " + std::to_string(frames) +
+                                    " -capture '" + (home / capture) + "' 2>&1";
+        return zktest::RunCommand(command);
+    };
+    const zktest::CommandOutcome first = run(4, "first.ppm");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("sample race on"), std::string::npos) << first.output;
+    const zktest::CommandOutcome later = run(124, "later.ppm");
+    ASSERT_EQ(later.exitCode, 0) << later.output;
+
+    Capture a;
+    Capture b;
+    ASSERT_TRUE(a.Read(home.Read("first.ppm"))) << first.output;
+    ASSERT_TRUE(b.Read(home.Read("later.ppm"))) << later.output;
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    // Road (grey, light or dark), paint (red) and grass (green) pixels.
+    int grey = 0;
+    int red = 0;
+    int green = 0;
+    for (uint32_t y = 0; y < a.height; ++y) {
+        for (uint32_t x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const int r = p[0];
+            const int g = p[1];
+            const int bl = p[2];
+            grey += r > 40 && std::abs(r - g) < 12 && std::abs(g - bl) < 12 ? 1 : 0;
+            red += r > 150 && g < 80 && bl < 80 ? 1 : 0;
+            green += g > 90 && r < g - 30 && bl < g - 30 ? 1 : 0;
+        }
+    }
+    const int total = static_cast<int>(a.width * a.height);
+    EXPECT_GT(grey, total / 20) << "road";
+    EXPECT_GT(red, total / 200) << "car";
+    EXPECT_GT(green, total / 20) << "grass";
+    EXPECT_NE(a.pixels, b.pixels);
 }
 
 // Without a usable audio device the sound manager still starts on the
