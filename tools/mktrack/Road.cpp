@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Mktrack.h"
+#include "TrackMath.h"
 #include "bdae/Scene.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/ColladaParameterValues.h"
@@ -13,9 +14,6 @@
 namespace mktrack {
 
 namespace {
-
-using Quaternion = std::array<double, 4>;  // x, y, z, w
-using Vector = std::array<double, 3>;
 
 // The race path widens the sides of this template's lane points.
 constexpr const char* kWideTemplate = "SRD_US_U_PRETZEL";
@@ -28,30 +26,6 @@ constexpr std::array<float, 4> kLight{0.62f, 0.62f, 0.6f, 1.0f};
 constexpr std::array<float, 4> kDark{0.27f, 0.27f, 0.29f, 1.0f};
 // A mesh has 16-bit indices; three vertices per walked lane point.
 constexpr size_t kMostPointsPerMesh = 21000;
-
-Vector Cross(const Vector& a, const Vector& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-Vector Rotate(const Quaternion& q, const Vector& v)
-{
-    const Vector u{q[0], q[1], q[2]};
-    const Vector uv = Cross(u, v);
-    const Vector uuv = Cross(u, uv);
-    return {v[0] + 2.0 * (q[3] * uv[0] + uuv[0]), v[1] + 2.0 * (q[3] * uv[1] + uuv[1]),
-            v[2] + 2.0 * (q[3] * uv[2] + uuv[2])};
-}
-
-template <size_t N>
-std::array<double, N> Widen(const std::array<float, N>& values)
-{
-    std::array<double, N> wide{};
-    for (size_t i = 0; i < N; ++i) {
-        wide[i] = values[i];
-    }
-    return wide;
-}
 
 Vector Add(const Vector& a, const Vector& b, double scale)
 {

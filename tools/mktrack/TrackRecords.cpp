@@ -8,15 +8,13 @@
 
 #include "Core/TrackFileFormat.h"
 #include "Mktrack.h"
+#include "TrackMath.h"
 
 namespace mktrack {
 
 namespace {
 
 namespace format = TrackFileFormat;
-
-using Quaternion = std::array<double, 4>;  // x, y, z, w
-using Vector = std::array<double, 3>;
 
 constexpr double kHalfRoot2 = 0.70710678118654752440;
 // The frame of an element turned by q quarter turns about +y, exactly.
@@ -37,21 +35,6 @@ Quaternion Multiply(const Quaternion& a, const Quaternion& b)
         a[3] * b[2] + a[2] * b[3] + a[0] * b[1] - a[1] * b[0], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
-Vector Cross(const Vector& a, const Vector& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-// The rotation of a unit quaternion applied to v.
-Vector Rotate(const Quaternion& q, const Vector& v)
-{
-    const Vector u{q[0], q[1], q[2]};
-    const Vector uv = Cross(u, v);
-    const Vector uuv = Cross(u, uv);
-    return {v[0] + 2.0 * (q[3] * uv[0] + uuv[0]), v[1] + 2.0 * (q[3] * uv[1] + uuv[1]),
-            v[2] + 2.0 * (q[3] * uv[2] + uuv[2])};
-}
-
 // The catalogue gives a lane point's heading along the lane: yaw about +y
 // (positive turns +z toward +x) after pitch (positive raises the nose). The
 // race path takes a lane point's +z as facing back along the lane, its +y as
@@ -69,16 +52,6 @@ Quaternion LaneRotation(double yawDegrees, double pitchDegrees)
         component = std::abs(component) < 1e-12 ? 0.0 : component;
     }
     return q;
-}
-
-template <size_t N>
-std::array<double, N> Widen(const std::array<float, N>& values)
-{
-    std::array<double, N> wide{};
-    for (size_t i = 0; i < N; ++i) {
-        wide[i] = values[i];
-    }
-    return wide;
 }
 
 struct WalkedPoint {

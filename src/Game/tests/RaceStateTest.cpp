@@ -279,7 +279,9 @@ TEST_F(RaceStateTest, CreateResumePauseAndReleaseRunInTheirOrder)
     EXPECT_EQ(m_race->GetLastRaceTime(), 0);
     EXPECT_EQ(Game::GetInstance()->GetTimeScale(), 1.0f);
 
-    auto* light = dynamic_cast<tessel::scene::CLightSceneNode*>(m_race->GetRaceLight());
+    // Held here, so that the light outlives the release that lets it go.
+    const boost::intrusive_ptr<tessel::scene::CLightSceneNode> light(
+        dynamic_cast<tessel::scene::CLightSceneNode*>(m_race->GetRaceLight()));
     ASSERT_NE(light, nullptr);
     EXPECT_EQ(light->getName(), "race light");
     EXPECT_EQ(light->getPosition(), vector3df(25000.0f, 5000.0f, 30000.0f));
