@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "UiMovies.h"
+#include "swfcore/core/HostInterface.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/NativeListenerFunction.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/Rect.h"
+#include "zktest/TempFolder.h"
+
+namespace uimovies_test {
+
+using swfcore::ASValue;
+using swfcore::CharacterHandle;
+
+// The face the sample data holds under the movies' font name (a Debian
+// font, as mkdata takes it).
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+
+// Keeps what the scripts trace and, apart, the player's own messages; files
+// are read by the default opener, every font is the one above.
+class TraceHost : public swfcore::HostInterface {
+public:
+    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
+    {
+        out.path = kFontFile;
+        return true;
+    }
+    int print(int level, const char* text) override
+    {
+        // Without a window the player has no glyph maker for device fonts,
+        // so laying out any text reports its glyphs missing.
+        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") != nullptr) {
+            return int(std::strlen(text));
+        }
+        (level == swfcore::kLogTrace ? traces : messages) += text;
+        return int(std::strlen(text));
+    }
+    std::string traces;
+    std::string messages;
+};
+
+// The player's library around one host, set up before any player object.
+class LibraryScope {
+public:
+    explicit LibraryScope(TraceHost& host) { swfcore::init_library(&host); }
+    ~LibraryScope() { swfcore::shutdown_library(); }
+    LibraryScope(const LibraryScope&) = delete;
+    LibraryScope& operator=(const LibraryScope&) = delete;
+};
+
+// The movies written into a temporary folder, one of them loaded by the
+// player and its first frame run.
+class UiMovie {
+public:
+    explicit UiMovie(const char* name) : mFolder("ui-movies")
+    {
+        std::string error;
+        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
+        EXPECT_TRUE(built) << error;
+        loaded = fx.load((mFolder / name).c_str());
+        fx.update(0);
+        root = fx.getRootHandle();
+    }
+    ~UiMovie() { fx.unload(); }
+
+    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
+
+    // Calls a root function; the answer, and the lines it traced.
+    ASValue call(const char* name, const std::vector<ASValue>& arguments, std::string& traced)
+    {
+        host.traces.clear();
+        ASValue result;
+        root.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
+        traced = host.traces;
+        return result;
+    }
+
+    // One cursor step at a stage point, then a frame.
+    void cursor(float x, float y, bool pressed)
+    {
+        swfcore::RenderFX::CursorInput input;
+        input.x = x;
+        input.y = y;
+        input.pressed = pressed;
+        fx.updateCursor(input, 0);
+        fx.update(33);
+    }
+
+    TraceHost host;
+    LibraryScope library{host};
+    swfcore::RenderFX fx;
+    CharacterHandle root;
+    bool built = false;
+    bool loaded = false;
+
+private:
+    zktest::TempFolder mFolder;
+};
+
+TEST(UiMovies, EveryMovieLoadsWithoutPlayerMessages)
+{
+    for (const char* name : {"free_ride.swf", "dialog_bubble.swf", "tycoon.swf"}) {
+        SCOPED_TRACE(name);
+        UiMovie movie(name);
+        EXPECT_TRUE(movie.loaded);
+        EXPECT_TRUE(movie.root.isValid());
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// Every clip the race display binds, with the text fields among them.
+TEST(UiMovies, HoldsEveryClipOfTheRaceDisplay)
+{
+    const char* const clips[] = {"mc_results",
+                                 "mc_results.mc_title_banner",
+                                 "mc_results.mc_target_time",
+                                 "mc_results.mc_portraits",
+                                 "mc_results.mc_your_time",
+                                 "mc_results.mc_combo",
+                                 "mc_results.mc_hits",
+                                 "mc_results.mc_tricks",
+                                 "mc_results.mc_you_earned",
+                                 "mc_results.mc_reward1",
+                                 "mc_results.mc_reward2",
+                                 "mc_results.btn_redo",
+                                 "mc_results.btn_continue",
+                                 "pause_container",
+                                 "pause_container.btn_back",
+                                 "mc_progressbar",
+                                 "mc_progressbar.LeaderBar",
+                                 "mc_progressbar.LoserBar",
+                                 "lap_timer",
+                                 "lap_timer.mc_challenger_icon",
+                                 "lap_timer.mc_medal_icon",
+                                 "lap_counter",
+                                 "lap_counter.totalbkg",
+                                 "announcer_new_record",
+                                 "countdown",
+                                 "countdown.mc_red",
+                                 "countdown.mc_green",
+                                 "countdown.mc_anim",
+                                 "countdown.mc_off",
+                                 "announcer_racing",
+                                 "announcer_coins",
+                                 "gauge",
+                                 "gauge.mc_lights",
+                                 "gauge.icon_warning",
+                                 "mc_nitro",
+                                 "mc_nitro.btn_boost",
+                                 "mc_nitro.boost_bar",
+                                 "mc_nitro.btn_boost.surface",
+                                 "mc_nitro.btn_boost.glow",
+                                 "mc_nitro.boost_bar.mc_feather",
+                                 "mc_nitro.boost_bar.mc_sparks",
+                                 "mc_nitro.boost_bar.mc_sparks_container",
+                                 "mc_nitro.boost_bar.mc_sparks_container2"};
+    const char* const texts[] = {"mc_results.mc_target_time.tf_time",
+                                 "mc_results.mc_combo.tf_title",
+                                 "mc_results.mc_combo.tf_number",
+                                 "mc_results.mc_hits.tf_title",
+                                 "mc_results.mc_hits.tf_number",
+                                 "mc_results.mc_tricks.tf_title",
+                                 "mc_results.mc_tricks.tf_number",
+                                 "lap_timer.tf_time",
+                                 "lap_timer.tf_target",
+                                 "lap_timer.tf_previous",
+                                 "lap_counter.tf_lap_freeride",
+                                 "lap_counter.tf_total",
+                                 "gauge.tf_speed"};
+    UiMovie movie("free_ride.swf");
+    for (const char* path : clips) {
+        CharacterHandle clip = movie.find(path);
+        EXPECT_TRUE(clip.isValid()) << path;
+        EXPECT_FALSE(clip.isEditText()) << path;
+    }
+    for (const char* path : texts) {
+        EXPECT_TRUE(movie.find(path).isEditText()) << path;
+    }
+    EXPECT_FALSE(movie.find("mc_nitro.no_such_clip").isValid());
+}
+
+// The labels and the last frames the race goes to (frames count from 0).
+TEST(UiMovies, ClipsHaveTheLabelsAndFramesTheRaceUses)
+{
+    UiMovie movie("free_ride.swf");
+    struct Label {
+        const char* clip;
+        const char* label;
+    };
+    for (const Label& l : {Label{"mc_nitro", "passive"}, Label{"mc_nitro", "full"}, Label{"mc_nitro", "cool_down"},
+                           Label{"mc_nitro", "inactive_feedback"}, Label{"countdown.mc_anim", "fadeout"}}) {
+        EXPECT_GE(movie.find(l.clip).getFrameByLabel(l.label), 0) << l.clip << " " << l.label;
+    }
+    struct Last {
+        const char* clip;
+        int32_t frame;
+    };
+    for (const Last& l :
+         {Last{"mc_nitro.boost_bar", 100}, Last{"mc_progressbar.LeaderBar", 499}, Last{"mc_progressbar.LoserBar", 499},
+          Last{"gauge.mc_lights", 60}, Last{"gauge.icon_warning", 2}, Last{"countdown.mc_red", 2},
+          Last{"lap_timer.mc_medal_icon", 2}}) {
+        CharacterHandle clip = movie.find(l.clip);
+        clip.gotoAndStop(l.frame);
+        EXPECT_EQ(clip.getCurrentFrame(), l.frame) << l.clip;
+    }
+}
+
+TEST(UiMovies, RootFunctionsTraceTheirArguments)
+{
+    struct Case {
+        const char* function;
+        std::vector<ASValue> arguments;
+        const char* traced;
+    };
+    const Case cases[] = {
+        {"setNewComboAnnouncer", {ASValue("DRIFT x2"), ASValue("COMBO")}, "setNewComboAnnouncer(DRIFT x2, COMBO)\n"},
+        {"setAnnouncer",
+         {ASValue("GO"), ASValue("FAST"), ASValue(0.0), ASValue(1.0)},
+         "setAnnouncer(GO, FAST, 0, 1)\n"},
+        {"playAnnouncer", {}, "playAnnouncer()\n"},
+        {"stopAnnouncerRightHere", {}, "stopAnnouncerRightHere()\n"},
+        {"hideAnnouncer", {}, "hideAnnouncer()\n"},
+        {"fadeOutAnnouncer", {}, "fadeOutAnnouncer()\n"},
+        {"getAnnouncerState", {}, "getAnnouncerState()\n"},
+        {"hideCoinResult", {}, "hideCoinResult()\n"},
+        {"hideRecordBreaker", {}, "hideRecordBreaker()\n"},
+        {"isAnnouncerRecordBreakerFinish", {}, "isAnnouncerRecordBreakerFinish()\n"},
+        {"hideAnnouncerCountDown", {}, "hideAnnouncerCountDown()\n"},
+    };
+    UiMovie movie("free_ride.swf");
+    for (const Case& c : cases) {
+        std::string traced;
+        movie.call(c.function, c.arguments, traced);
+        EXPECT_EQ(traced, c.traced) << c.function;
+    }
+    EXPECT_EQ(movie.host.messages, "");
+}
+
+TEST(UiMovies, AnnouncerShowsAndHidesItsText)
+{
+    UiMovie movie("free_ride.swf");
+    std::string traced;
+    movie.call("setNewComboAnnouncer", {ASValue("PERFECT"), ASValue("")}, traced);
+    ASValue text;
+    movie.find("announcer_racing.tf_text").getMember(text, swfcore::String("text"));
+    swfcore::String scratch;
+    EXPECT_STREQ(text.toString(scratch).c_str(), "PERFECT");
+    movie.call("hideAnnouncer", {}, traced);
+    EXPECT_FALSE(movie.find("announcer_racing").isVisible());
+    movie.call("playAnnouncer", {}, traced);
+    EXPECT_TRUE(movie.find("announcer_racing").isVisible());
+}
+
+// The two questions answer what the root holds, which a test sets.
+TEST(UiMovies, QuestionsAnswerTheStateTheRootHolds)
+{
+    UiMovie movie("free_ride.swf");
+    std::string traced;
+    EXPECT_EQ(movie.call("getAnnouncerState", {}, traced).toInt(), 0);
+    EXPECT_TRUE(movie.call("isAnnouncerRecordBreakerFinish", {}, traced).toBool());
+    movie.root.setMember(swfcore::String("announcerState"), ASValue(3.0));
+    movie.root.setMember(swfcore::String("recordBreakerFinished"), ASValue(false));
+    EXPECT_EQ(movie.call("getAnnouncerState", {}, traced).toInt(), 3);
+    EXPECT_FALSE(movie.call("isAnnouncerRecordBreakerFinish", {}, traced).toBool());
+}
+
+// What the game's listeners on a button hear, as "type type ...".
+std::string gHeard;
+void Hear(swfcore::NativeEventCall& call)
+{
+    gHeard += (gHeard.empty() ? "" : " ") + std::string(call.type.c_str());
+}
+
+TEST(UiMovies, ButtonsRaisePressReleaseAndTap)
+{
+    struct Case {
+        const char* button;
+        float releaseDx;  // where the cursor comes up, from the press point
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"mc_nitro.btn_boost", 0.0f, "press release tap"},
+        {"pause_container.btn_back", 0.0f, "press release tap"},
+        {"mc_results.btn_continue", 0.0f, "press release tap"},
+        {"mc_results.btn_redo", 0.0f, "press release tap"},
+        // Up over another clip (the boost bar beside the nitro button).
+        {"mc_nitro.btn_boost", 85.0f, "press release"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.releaseDx));
+        UiMovie movie("free_ride.swf");
+        CharacterHandle button = movie.find(c.button);
+        ASSERT_TRUE(button.isValid());
+        for (const char* type : {"press", "release", "tap"}) {
+            button.addEventListener(type, Hear, 0, false, 0);
+        }
+        swfcore::Rect bounds;
+        button.getWorldBounds(bounds);
+        const float x = (bounds.xMin + bounds.xMax) / 2.0f, y = (bounds.yMin + bounds.yMax) / 2.0f;
+        gHeard.clear();
+        movie.cursor(x, y, false);
+        movie.cursor(x, y, true);
+        movie.cursor(x + c.releaseDx, y, true);
+        movie.cursor(x + c.releaseDx, y, false);
+        EXPECT_EQ(gHeard, c.heard);
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// A press away from every button raises nothing.
+TEST(UiMovies, PressOutsideButtonsRaisesNothing)
+{
+    UiMovie movie("free_ride.swf");
+    CharacterHandle button = movie.find("mc_nitro.btn_boost");
+    for (const char* type : {"press", "release", "tap"}) {
+        button.addEventListener(type, Hear, 0, false, 0);
+    }
+    gHeard.clear();
+    movie.cursor(400, 470, false);
+    movie.cursor(400, 470, true);
+    movie.cursor(400, 470, false);
+    EXPECT_EQ(gHeard, "");
+}
+
+TEST(UiMovies, BadDescriptionsGiveAMessage)
+{
+    zktest::TempFolder folder("ui-movies-bad");
+    std::string error;
+    EXPECT_FALSE(uimovies::build_all(folder / "missing.json", folder.Path(), error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+    folder.Write("nomovies.json", "{\"tags\": []}");
+    EXPECT_FALSE(uimovies::build_all(folder / "nomovies.json", folder.Path(), error));
+    EXPECT_NE(error.find("no \"movies\""), std::string::npos) << error;
+    folder.Write(
+        "nosource.json",
+        R"({"movies": {"a.swf": {"version": 10, "as3": true, "tags": [{"type": "abc", "sources": ["x.abcs"]}]}}})");
+    EXPECT_FALSE(uimovies::build_all(folder / "nosource.json", folder.Path(), error));
+    EXPECT_NE(error.find("a.swf: cannot read the script"), std::string::npos) << error;
+    std::string bytes;
+    EXPECT_FALSE(uimovies::build_one(UI_MOVIES_DESCRIPTION, "none.swf", bytes, error));
+    EXPECT_NE(error.find("no movie none.swf"), std::string::npos) << error;
+}
+
+}  // namespace uimovies_test
