@@ -177,6 +177,30 @@ TEST_F(ModelkitTest, ThePlaceholderCarHasEveryClipTheRacePlays)
     EXPECT_LT(animator->findClip("nothing"), 0);
 }
 
+// The finish's confetti: one clip "clip_0" that throws every piece up from
+// the model's origin and lets it fall back.
+TEST_F(ModelkitTest, TheConfettiHasItsClipAndThrowsItsPiecesUp)
+{
+    const boost::intrusive_ptr<CRootSceneNode> confetti =
+        Load(std::string(MODELKIT_MODELS) + "/fx_confetti.json", "fx_confetti.bdae");
+    ASSERT_TRUE(confetti);
+    tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(confetti.get());
+    ASSERT_NE(animator, nullptr);
+    ASSERT_GE(animator->findClip("clip_0"), 0);
+    EXPECT_EQ(animator->getTimeline()->getClipCount(), 1);
+    const boost::intrusive_ptr<ISceneNode> piece = confetti->getSceneNodeFromName("piece_00");
+    ASSERT_TRUE(piece);
+    animator->setClip("clip_0");
+    animator->getTimeline()->setLooping(false);
+    const float start = animator->getTimeline()->getCurrentClipStart();
+    animator->getTimeline()->setCurrentTime(start);
+    animator->animateNode(confetti.get(), 0.0f);
+    EXPECT_NEAR(piece->getPosition().Y, 0.0f, 1e-4);
+    animator->getTimeline()->setCurrentTime(start + 700);
+    animator->animateNode(confetti.get(), 0.0f);
+    EXPECT_GT(piece->getPosition().Y, 0.5f);
+}
+
 // A clip moves the nodes its keys name, and only within its own time.
 TEST_F(ModelkitTest, ClipsPlayTheirKeys)
 {
