@@ -124,7 +124,9 @@ std::string DumpTrack(const TrackRecord& track);
 // The road of a track as a ".bdae" package: per list, a strip between the
 // two road edges at every lane point the race path walks (the first element
 // once more at the end), checkered in two shades of the engine's unlit
-// colour effect. Refused when no list has two lane points.
+// colour effect, and the empty nodes "trigger_start" and "trigger_end" at
+// the entry and exit of the start piece (the first element with flag 2)
+// when there is one. Refused when no list has two lane points.
 Bytes EncodeRoad(const TrackRecord& track);
 
 // The named test tracks and the random loops, by file name.

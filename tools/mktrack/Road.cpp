@@ -1,9 +1,10 @@
 // The road model of a track: per list, a strip between the two road edges
 // the race path walks, checkered in two colours, written as a ".bdae" scene
-// through the writer library.
+// through the writer library, with the start piece's two trigger nodes.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Mktrack.h"
 #include "TrackMath.h"
@@ -152,6 +153,37 @@ std::vector<Cross3> WalkList(const std::vector<ElementRecord>& list)
     return walk;
 }
 
+// The race's start piece: the first element laid with this flag.
+constexpr uint32_t kStartFlag = 2;
+
+// Empty nodes at the start piece's entry and exit, on the road's centre as
+// the race path walks it; the finish's confetti bursts between them. None
+// when no element is the start piece.
+void AddStartTriggers(const TrackRecord& track, bdae::NodeLibrary& library)
+{
+    for (const std::vector<ElementRecord>& list : track) {
+        for (size_t e = 0; e < list.size(); ++e) {
+            if ((list[e].flags & kStartFlag) == 0) {
+                continue;
+            }
+            std::vector<Cross3> walk;
+            WalkElement(list[e], e != 0 && !list[e].along, walk);
+            if (walk.empty()) {
+                continue;
+            }
+            for (const auto& [name, at] :
+                 {std::pair{"trigger_start", walk.front().centre}, std::pair{"trigger_end", walk.back().centre}}) {
+                bdae::Node node;
+                node.id = name;
+                node.name = name;
+                node.position = {float(at[0]), float(at[1]), float(at[2])};
+                library.nodes.push_back(node);
+            }
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 Bytes EncodeRoad(const TrackRecord& track)
@@ -183,6 +215,7 @@ Bytes EncodeRoad(const TrackRecord& track)
     if (library.nodes.empty()) {
         throw Failure("the track has no list of two lane points or more: no road to write");
     }
+    AddStartTriggers(track, library);
     scene.nodeLibraries = {library};
     scene.scenes = {{6, "#road"}};
     return bdae::writePackage(bdae::buildResource(scene));

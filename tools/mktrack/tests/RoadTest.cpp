@@ -187,6 +187,33 @@ TEST_F(RoadTest, TheSampleTrackComesWithItsRoad)
     EXPECT_TRUE(tessel::collada::CColladaDatabase::constructScene("sample/sample_road.bdae", m_driver.get()));
 }
 
+// The start piece's entry and exit carry the two trigger nodes, on the
+// road's centre line where the race path enters and leaves the piece.
+TEST_F(RoadTest, TheStartPieceCarriesItsTriggers)
+{
+    const zktest::CommandOutcome sample = Mktrack("sample " + Quoted(m_folder / "sample"));
+    ASSERT_EQ(sample.exitCode, 0) << sample.output;
+    const zktest::CommandOutcome dump = Mktrack("dump " + Quoted(m_folder / "sample/sample.trk"));
+    ASSERT_NE(dump.output.find("template=TRK_START flags=2"), std::string::npos) << dump.output;
+    const boost::intrusive_ptr<tessel::collada::CRootSceneNode> root =
+        tessel::collada::CColladaDatabase::constructScene("sample/sample_road.bdae", m_driver.get());
+    ASSERT_TRUE(root);
+    root->updateAbsolutePosition();
+    const boost::intrusive_ptr<tessel::scene::ISceneNode> start = root->getSceneNodeFromName("trigger_start");
+    const boost::intrusive_ptr<tessel::scene::ISceneNode> end = root->getSceneNodeFromName("trigger_end");
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(end);
+    start->updateAbsolutePosition();
+    end->updateAbsolutePosition();
+    const tessel::core::vector3df a = start->getAbsolutePosition();
+    const tessel::core::vector3df b = end->getAbsolutePosition();
+    // One piece apart: more than a tenth of a tile, at most a tile and a half.
+    const double apart = Distance({a.X, a.Y, a.Z}, {b.X, b.Y, b.Z});
+    EXPECT_GT(apart, 30.0);
+    EXPECT_LE(apart, 450.0);
+    EXPECT_FALSE(start->getChildren().begin() != start->getChildren().end()) << "no mesh under a trigger";
+}
+
 // Bad input is a message and exit code 1, and no file.
 TEST_F(RoadTest, BadInputIsReported)
 {
