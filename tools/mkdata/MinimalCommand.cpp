@@ -7,7 +7,9 @@
 // catalogue with a sample track and its road (from mktrack, below
 // "tracks/"), the ground plane (from the model kit), the
 // vehicles' race car models (from the model kit) and the speed guide's
-// arrow (from ImageMagick) with its shader.
+// arrow (from ImageMagick) with its shader, the interface movies (from
+// their description, tools/ui/movies.json), the finish's confetti (from the
+// model kit) and the task icon's XP picture (from ImageMagick).
 #include <json/json.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "Core/PackedRecordLayout.h"
 #include "Mkdata.h"
 #include "Modules/aulo/SoundArchiveName.h"
+#include "UiMovies.h"
 #include "bdae/DefaultEffects.h"
 #include "bdae/ShadowProjection.h"
 #include "bdae/Writer.h"
@@ -137,7 +140,37 @@ constexpr const char* kGroundModel = "ground";
 
 // The car's effects, each from its own description, named as the race opens
 // them.
-const char* const kEffectModels[] = {"tire_dust", "TireStreak", "Fx_Sparks", "fx_boost", "fx_srd_boost"};
+const char* const kEffectModels[] = {"tire_dust", "TireStreak", "Fx_Sparks", "fx_boost", "fx_srd_boost", "fx_confetti"};
+
+// The task icon's XP picture: a gold disc with "XP" on it, on a clear
+// 64 x 64 square.
+const char* const kXpDrawing[] = {"-size",
+                                  "64x64",
+                                  "xc:none",
+                                  "-fill",
+                                  "#f5b82e",
+                                  "-stroke",
+                                  "#7a4a00",
+                                  "-strokewidth",
+                                  "3",
+                                  "-draw",
+                                  "circle 32,32 32,4",
+                                  "-fill",
+                                  "#5a2d00",
+                                  "-stroke",
+                                  "none",
+                                  "-draw",
+                                  "polygon 14,20 20,20 25,29 30,20 36,20 28,32 36,44 30,44 25,35 20,44 14,44 22,32",
+                                  "-draw",
+                                  "rectangle 38,20 43,44",
+                                  "-draw",
+                                  "rectangle 38,20 50,25",
+                                  "-draw",
+                                  "rectangle 38,30 50,35",
+                                  "-draw",
+                                  "rectangle 46,20 51,35",
+                                  "-define",
+                                  "png:exclude-chunk=date,time"};
 
 // The dust's puff: a soft grey disc fading out to its edge.
 const char* const kSmokeDrawing[] = {"-size", "32x32", "radial-gradient:rgba(215,205,190,0.85)-rgba(215,205,190,0)",
@@ -318,8 +351,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
     std::vector<std::string> skid = {"convert"};
     skid.insert(skid.end(), std::begin(kSkidDrawing), std::end(kSkidDrawing));
     skid.push_back("TGA:" + directory + "/skid_marks.tga");
+    std::vector<std::string> xp = {"convert"};
+    xp.insert(xp.end(), std::begin(kXpDrawing), std::end(kXpDrawing));
+    xp.push_back("PNG32:" + directory + "/xp.png");
     try {
         RunTool(arrow);
+        RunTool(xp);
         RunTool(smoke);
         RunTool(skid);
     } catch (const Failure& failure) {
@@ -332,6 +369,11 @@ int RunMinimal(const std::vector<std::string>& arguments)
     marks.insert(marks.end(), kTgaFooter, kTgaFooter + sizeof kTgaFooter);
     WriteWholeFile(directory + "/skid_marks.tga", marks);
     WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
+    // The race display and the other interface movies.
+    std::string error;
+    if (!uimovies::build_all(MKDATA_UI_MOVIES, directory, error)) {
+        throw Failure(error);
+    }
     // The sound archive (descriptor, sounds and the cars' engine-sound package
     // "Korvale.alvs" below "sounds/", indexed) and the reverb bank beside it,
     // from the audio engine's content writers.

@@ -189,10 +189,11 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
         const char* file;
         bool tga;
     };
-    const Case cases[] = {
-        {"clouds.tga", true},    {"_ENVIRONMENT_SHINE.tga", true}, {"envmap.tga", true}, {"coinsTextIcon.png", false},
-        {"XP-star.png", false},  {"darkstain.png", false},         {"arrow.png", false}, {"Smoke.png", false},
-        {"skid_marks.tga", true}};
+    const Case cases[] = {{"clouds.tga", true},     {"_ENVIRONMENT_SHINE.tga", true},
+                          {"envmap.tga", true},     {"coinsTextIcon.png", false},
+                          {"XP-star.png", false},   {"darkstain.png", false},
+                          {"arrow.png", false},     {"Smoke.png", false},
+                          {"skid_marks.tga", true}, {"xp.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
@@ -258,8 +259,8 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
         EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
     }
     // The car's effects, packed as the kit writes them.
-    for (const char* effect :
-         {"tire_dust.bdae", "TireStreak.bdae", "Fx_Sparks.bdae", "fx_boost.bdae", "fx_srd_boost.bdae"}) {
+    for (const char* effect : {"tire_dust.bdae", "TireStreak.bdae", "Fx_Sparks.bdae", "fx_boost.bdae",
+                               "fx_srd_boost.bdae", "fx_confetti.bdae"}) {
         SCOPED_TRACE(effect);
         EXPECT_EQ(sFolder->Read(std::string("a/") + effect).substr(0, 2), "PK");
     }
@@ -337,14 +338,27 @@ TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplate
 // The sounds come in the archive the game mounts (descriptor, sounds and the
 // cars' engine-sound package below "sounds/", with the engine's index at the
 // end), the reverb bank beside it.
+// The interface movies, uncompressed ActionScript 3 movies (what they hold
+// is tested with their description, in tools/ui).
+TEST_F(MinimalCommandTest, HoldsTheInterfaceMovies)
+{
+    for (const char* movie : {"free_ride.swf", "dialog_bubble.swf", "tycoon.swf"}) {
+        SCOPED_TRACE(movie);
+        const std::string bytes = sFolder->Read(std::string("a/") + movie);
+        ASSERT_GT(bytes.size(), 8u);
+        EXPECT_EQ(bytes.substr(0, 3), "FWS");
+    }
+}
+
 TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
 {
     const std::string archive = Path("main.001.com.zerkanto.android.QDRT.ZkantTRBX.obb");
     const zktest::CommandOutcome listed = zktest::RunCommand("unzip -l " + Quoted(archive));
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
-    for (const char* member : {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav",
-                               "sounds/tire_scrub.wav", "sounds/Korvale.alvs", "sounds/music/race_korvale.wav",
-                               "sounds/music/m_win.wav", "sounds/music/m_fail.wav"}) {
+    for (const char* member :
+         {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav", "sounds/tire_scrub.wav",
+          "sounds/Korvale.alvs", "sounds/music/race_korvale.wav", "sounds/music/m_win.wav", "sounds/music/m_fail.wav",
+          "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
