@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Game/Flash/CFlashFX.h"
+#include "Game/Flash/FlashManager.h"
+#include "GameTestDevice.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/text/EditTextCharacter.h"
+#include "zkf/app/AppGlobals.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+namespace flashmanagermovietest {
+
+// A panel clip of three frames (the second labelled "second") holding a red
+// box and a text field, placed on the root as "panel".
+constexpr const char* kMovie = R"({
+  "version": 8, "width": 200, "height": 100, "rate": 10, "as3": false,
+  "tags": [
+    {"type": "shape", "code": 22, "id": 10, "fills": [{"color": [255, 0, 0, 255]}],
+     "paths": [{"fill0": 1, "move": [0, 0], "edges": [[40, 0], [40, 40], [0, 40], [0, 0]]}]},
+    {"type": "editText", "id": 11, "bounds": [0, 80, 0, 20], "height": 12, "readOnly": true, "html": true, "text": "start"},
+    {"type": "sprite", "id": 20, "tags": [
+      {"type": "place", "depth": 1, "id": 10, "name": "box"},
+      {"type": "place", "depth": 2, "id": 11, "name": "label", "matrix": [1, 0, 0, 1, 0, 60]},
+      {"type": "frame"},
+      {"type": "label", "name": "second"},
+      {"type": "frame"},
+      {"type": "frame"}
+    ]},
+    {"type": "place", "depth": 1, "id": 20, "name": "panel", "matrix": [1, 0, 0, 1, 20, 20]},
+    {"type": "frame"}
+  ]
+})";
+
+class FlashManagerMovieTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        std::ofstream(folder / "panel.json") << kMovie;
+        ASSERT_EQ(zktest::RunProgram({SWF_BUILD_PROGRAM, "panel.json", "panel.swf"}, folder.Path()), 0);
+        previous = std::filesystem::current_path();
+        // The engine's file system reads from the working folder.
+        std::filesystem::current_path(folder.Path());
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        device = GameTestDevice::Make(nullptr);
+        manager = std::make_unique<FlashManager>();
+        manager->Init(device, nullptr);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        device = nullptr;
+        globals.reset();
+        std::filesystem::current_path(previous);
+    }
+
+    zktest::TempFolder folder{"flash_manager_movie"};
+    std::filesystem::path previous;
+    char name[16] = "zkgame";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    std::unique_ptr<FlashManager> manager;
+    TraceLog trace;
+};
+
+TEST_F(FlashManagerMovieTest, ALoadedMovieIsFoundByNameAndItsClipsByPath)
+{
+    ASSERT_TRUE(manager->LoadMovie("panel.swf", 1, 0));
+    swfcore::RenderFX* movie = manager->GetMovie("panel.swf");
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(manager->GetMovie("other.swf"), nullptr);
+    // Loading again keeps the one movie.
+    EXPECT_TRUE(manager->LoadMovie("panel.swf", 1, 0));
+    EXPECT_EQ(manager->GetMovie("panel.swf"), movie);
+
+    swfcore::CharacterHandle box;
+    ASSERT_TRUE(static_cast<CFlashFX*>(movie)->Find(box, "panel.box"));
+    EXPECT_EQ(box.getCharacter(), movie->findCharacter("panel.box"));
+    swfcore::CharacterHandle again = manager->GetCharacterHandle("panel.swf", "panel.box");
+    EXPECT_EQ(again.getCharacter(), box.getCharacter());
+    swfcore::CharacterHandle none;
+    EXPECT_FALSE(static_cast<CFlashFX*>(movie)->Find(none, "panel.nothing"));
+    EXPECT_FALSE(manager->GetCharacterHandle("panel.swf", "panel.nothing").isValid());
+    EXPECT_FALSE(manager->GetCharacterHandle("other.swf", "panel.box").isValid());
+    // The trace lines stay.
+    EXPECT_EQ(trace.Count("FlashManager::LoadMovie panel.swf 1 0"), 2);
+}
+
+TEST_F(FlashManagerMovieTest, VisibilityActsOnTheClip)
+{
+    ASSERT_TRUE(manager->LoadMovie("panel.swf", 1, 0));
+    swfcore::CharacterHandle box = manager->GetCharacterHandle("panel.swf", "panel.box");
+    ASSERT_TRUE(box.isValid());
+    // A clip of a loaded movie answers for itself: placed clips show.
+    EXPECT_TRUE(manager->IsVisible("panel.swf", "panel.box"));
+    manager->SetVisible("panel.swf", "panel.box", false);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(manager->IsVisible("panel.swf", "panel.box"));
+    box.setVisible(true);
+    EXPECT_TRUE(manager->IsVisible("panel.swf", "panel.box"));
+    // A movie that is not loaded keeps the memory of what was shown.
+    EXPECT_FALSE(manager->IsVisible("free_ride.swf", "mc_QTE"));
+    manager->SetVisible("free_ride.swf", "mc_QTE", true);
+    EXPECT_TRUE(manager->IsVisible("free_ride.swf", "mc_QTE"));
+    EXPECT_EQ(trace.Count("FlashManager::SetVisible panel.swf panel.box 0"), 1);
+}
+
+TEST_F(FlashManagerMovieTest, FramesAndLabelsMoveTheClipsTimeline)
+{
+    ASSERT_TRUE(manager->LoadMovie("panel.swf", 1, 0));
+    swfcore::CharacterHandle panel = manager->GetCharacterHandle("panel.swf", "panel");
+    ASSERT_TRUE(panel.isValid());
+    manager->GotoFrame("panel.swf", "panel", 2, false);
+    EXPECT_EQ(panel.getCurrentFrame(), 2);
+    EXPECT_FALSE(panel.isPlaying());
+    manager->GotoLabel("panel.swf", "panel", "second", false);
+    EXPECT_EQ(panel.getCurrentFrame(), panel.getFrameByLabel("second"));
+    EXPECT_EQ(panel.getCurrentFrame(), 1);
+    manager->GotoFrame("panel.swf", "panel", 0, true);
+    EXPECT_EQ(panel.getCurrentFrame(), 0);
+    EXPECT_TRUE(panel.isPlaying());
+    // An unknown label leaves the clip where it is; so do missing clips.
+    manager->GotoLabel("panel.swf", "panel", "nowhere", false);
+    manager->GotoFrame("panel.swf", "panel.nothing", 1, false);
+    EXPECT_EQ(panel.getCurrentFrame(), 0);
+    EXPECT_EQ(trace.Count("FlashManager::GotoLabel panel.swf panel second 0"), 1);
+}
+
+TEST_F(FlashManagerMovieTest, TextsReachTheTextField)
+{
+    ASSERT_TRUE(manager->LoadMovie("panel.swf", 1, 0));
+    swfcore::CharacterHandle label = manager->GetCharacterHandle("panel.swf", "panel.label");
+    ASSERT_TRUE(label.isEditText());
+    auto* field = static_cast<swfcore::EditTextCharacter*>(label.getCharacter());
+    manager->SetText("panel.swf", "panel.label", "01:23:456");
+    EXPECT_STREQ(field->getText().c_str(), "01:23:456");
+    // Coloured texts are markup.
+    manager->SetText("panel.swf", "panel.label", "<font color='#616161'>000</font>");
+    EXPECT_STREQ(field->getHtmlText().c_str(), "<font color='#616161'>000</font>");
+}
+
+TEST_F(FlashManagerMovieTest, AnUnreadableMovieIsReportedOnceAndNotLoaded)
+{
+    EXPECT_FALSE(manager->LoadMovie("missing.swf", 1, 0));
+    EXPECT_FALSE(manager->LoadMovie("missing.swf", 1, 0));
+    EXPECT_EQ(manager->GetMovie("missing.swf"), nullptr);
+    EXPECT_EQ(trace.Count("FlashManager: cannot read the movie missing.swf"), 1);
+    // A file that is no movie is as unreadable.
+    std::ofstream("broken.swf") << "no movie";
+    EXPECT_FALSE(manager->LoadMovie("broken.swf", 1, 0));
+    EXPECT_EQ(manager->GetMovie("broken.swf"), nullptr);
+    EXPECT_EQ(trace.Count("FlashManager: cannot read the movie broken.swf"), 1);
+    // Drawing and updating with nothing loaded is harmless.
+    manager->Update(16);
+    manager->Render();
+}
+
+TEST_F(FlashManagerMovieTest, InputAndUpdateFlagsReachTheMovie)
+{
+    ASSERT_TRUE(manager->LoadMovie("panel.swf", 1, 0));
+    swfcore::RenderFX* movie = manager->GetMovie("panel.swf");
+    manager->SetMovieInputEnabled("panel.swf", false);
+    EXPECT_FALSE(movie->isInputEnabled());
+    manager->SetMovieInputEnabled("panel.swf", true);
+    EXPECT_TRUE(movie->isInputEnabled());
+    // A movie whose updates are off stays on its frame.
+    swfcore::CharacterHandle panel = manager->GetCharacterHandle("panel.swf", "panel");
+    manager->GotoFrame("panel.swf", "panel", 0, true);
+    manager->SetUpdateFlag("panel.swf", false);
+    for (int frame = 0; frame < 3; ++frame) {
+        manager->Update(100);
+    }
+    EXPECT_EQ(panel.getCurrentFrame(), 0);
+    manager->SetUpdateFlag("panel.swf", true);
+    for (int frame = 0; frame < 3; ++frame) {
+        manager->Update(100);
+    }
+    EXPECT_NE(panel.getCurrentFrame(), 0);
+}
+
+}  // namespace flashmanagermovietest
