@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 
 #include <boost/intrusive_ptr.hpp>
+
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/ASValue.h"
 
 namespace swfcore {
 class RenderFX;
@@ -59,7 +63,21 @@ public:
     void ShowMovie(const char* movie);
     void HideMovie(const char* movie);
 
+    // A handle to a clip of a loaded movie, for listeners and repeated use;
+    // empty for a movie or clip that is not there.
+    swfcore::CharacterHandle GetCharacterHandle(const char* movie, const char* clip);
+    // The clip's text as HTML (the speedometer colours its digits).
+    void SetHtmlText(const char* movie, const char* clip, const char* html);
+    // Calls a function the movie's script installed on its root, with the
+    // arguments in order, and gives its answer. Without the movie the answer
+    // is the one last set for that function, else undefined.
+    swfcore::ASValue InvokeRootFunction(const char* movie, const char* function, const swfcore::ASValue* arguments,
+                                        int32_t count);
+    void SetRootFunctionAnswer(const char* movie, const char* function, const swfcore::ASValue& answer);
+
 private:
+    // Answers of root functions, by (movie, function), for movies not loaded.
+    std::map<std::pair<std::string, std::string>, swfcore::ASValue> m_rootAnswers;
     // (movie, clip) of every clip shown.
     std::set<std::pair<std::string, std::string>> m_visible;
 };
