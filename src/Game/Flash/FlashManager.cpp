@@ -1,8 +1,10 @@
 #include "Game/Flash/FlashManager.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Modules/SWF/MyHostInterface.h"
@@ -360,4 +362,46 @@ void FlashManager::HideMovie(const char* movie)
     if (Movie* entry = Find(movie)) {
         entry->shown = false;
     }
+}
+
+void FlashManager::SetHtmlText(const char* movie, const char* clip, const char* html)
+{
+    // The speedometer changes every frame.
+    ZKLegacy::Api::frame_trace("FlashManager::SetHtmlText %s %s %s", movie, clip, html);
+    swfcore::CharacterHandle handle;
+    if (html != nullptr && FindClip(movie, clip, handle)) {
+        handle.setHtmlText(html);
+    }
+}
+
+swfcore::ASValue FlashManager::InvokeRootFunction(const char* movie, const char* function,
+                                                  const swfcore::ASValue* arguments, int32_t count)
+{
+    // The call as the script reads it: strings quoted, numbers as numbers.
+    std::string call = function != nullptr ? function : "";
+    call += '(';
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            call += ", ";
+        }
+        const swfcore::ASValue& argument = arguments[i];
+        if (argument.isString()) {
+            call += '"';
+            call += argument.toCString();
+            call += '"';
+            continue;
+        }
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", argument.toNumber());
+        call += number;
+    }
+    call += ')';
+    ZKLegacy::Api::frame_trace("FlashManager::InvokeRootFunction %s %s", movie, call.c_str());
+    const auto found = m_rootAnswers.find({movie != nullptr ? movie : "", function != nullptr ? function : ""});
+    return found != m_rootAnswers.end() ? found->second : swfcore::ASValue();
+}
+
+void FlashManager::SetRootFunctionAnswer(const char* movie, const char* function, const swfcore::ASValue& answer)
+{
+    m_rootAnswers[{movie != nullptr ? movie : "", function != nullptr ? function : ""}] = answer;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "swfcore/display/CharacterHandle.h"
 
 class CFlashFX;
+#include "swfcore/script/ASValue.h"
 
 namespace swfcore {
 class HostInterface;
@@ -76,6 +78,15 @@ public:
     void ShowMovie(const char* movie);
     void HideMovie(const char* movie);
 
+    // The clip's text as HTML (the speedometer colours its digits).
+    void SetHtmlText(const char* movie, const char* clip, const char* html);
+    // Calls a function the movie's script installed on its root, with the
+    // arguments in order, and gives its answer. Without the movie the answer
+    // is the one last set for that function, else undefined.
+    swfcore::ASValue InvokeRootFunction(const char* movie, const char* function, const swfcore::ASValue* arguments,
+                                        int32_t count);
+    void SetRootFunctionAnswer(const char* movie, const char* function, const swfcore::ASValue& answer);
+
 private:
     struct Movie {
         std::string name;
@@ -89,6 +100,8 @@ private:
     bool FindClip(const char* movie, const char* clip, swfcore::CharacterHandle& out);
     void StartPlayer();
 
+    // Answers of root functions, by (movie, function), for movies not loaded.
+    std::map<std::pair<std::string, std::string>, swfcore::ASValue> m_rootAnswers;
     // (movie, clip) of every clip shown.
     std::set<std::pair<std::string, std::string>> m_visible;
     boost::intrusive_ptr<tessel::IDevice> m_device;

@@ -61,6 +61,12 @@ uint64_t FrameClock()
     return sClockMicroseconds;
 }
 
+// The confetti's wall clock: the same frames, so that a run repeats.
+uint64_t FrameMilliseconds()
+{
+    return sClockMicroseconds / 1000u;
+}
+
 // Where the player touches, and how far a swipe goes, in pixels.
 constexpr int kTouchX = 400;
 constexpr int kTouchY = 300;
@@ -122,6 +128,7 @@ HeadlessRace::~HeadlessRace()
     tessel::core::CSharedStringHeap::destroy();
     if (m_clockInjected) {
         tessel::os::Timer::setTimeSource(nullptr);
+        GS_RaceState::SetConfettiClock(nullptr);
     }
     if (!m_home.empty()) {
         std::error_code ignored;
@@ -184,6 +191,7 @@ bool HeadlessRace::StartGrandPrix(const std::string& trackFile, int16_t laps, st
 
     sClockMicroseconds = 1000000;
     tessel::os::Timer::setTimeSource(&FrameClock);
+    GS_RaceState::SetConfettiClock(&FrameMilliseconds);
     tessel::os::Timer::tick();
     m_clockInjected = true;
     m_game->SetVideoDriver(m_driver.get());

@@ -11,6 +11,8 @@
 #include "Game/Racing/RaceMotionBlur.h"
 #include "Game/Render/MotionBlurPostEffect.h"
 #include "Game/States/GS_StateBase.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
@@ -22,9 +24,69 @@ namespace tessel::scene {
 class CSceneManager;
 }  // namespace tessel::scene
 
-// The handles of the race display's clips in "free_ride.swf"; bound when
-// the race shows and let go when it is covered.
+// The handles of the race display's clips in "free_ride.swf", bound once
+// when the race is set up; `bound` is true from Resume to the next Pause,
+// while the button listeners are attached.
 struct RaceHudHandles {
+    swfcore::CharacterHandle results;
+    swfcore::CharacterHandle resultsTitleBanner;
+    swfcore::CharacterHandle resultsTargetTime;
+    // Reached by its path when the results show the portraits.
+    swfcore::CharacterHandle resultsPortraits;
+    swfcore::CharacterHandle resultsTargetTimeText;
+    swfcore::CharacterHandle resultsYourTime;
+    swfcore::CharacterHandle combo;
+    swfcore::CharacterHandle comboTitle;
+    swfcore::CharacterHandle comboNumber;
+    swfcore::CharacterHandle hits;
+    swfcore::CharacterHandle hitsTitle;
+    swfcore::CharacterHandle hitsNumber;
+    swfcore::CharacterHandle tricks;
+    swfcore::CharacterHandle tricksTitle;
+    swfcore::CharacterHandle tricksNumber;
+    swfcore::CharacterHandle youEarned;
+    swfcore::CharacterHandle reward1;
+    swfcore::CharacterHandle reward2;
+    swfcore::CharacterHandle btnRedo;
+    swfcore::CharacterHandle btnContinue;
+    swfcore::CharacterHandle btnBack;
+    swfcore::CharacterHandle progressBar;
+    swfcore::CharacterHandle leaderBar;
+    swfcore::CharacterHandle loserBar;
+    swfcore::CharacterHandle lapTimer;
+    swfcore::CharacterHandle challengerIcon;
+    swfcore::CharacterHandle medalIcon;
+    swfcore::CharacterHandle timeText;
+    swfcore::CharacterHandle targetText;
+    swfcore::CharacterHandle previousText;
+    swfcore::CharacterHandle lapCounter;
+    swfcore::CharacterHandle lapText;
+    swfcore::CharacterHandle totalText;
+    swfcore::CharacterHandle totalBackground;
+    swfcore::CharacterHandle announcerNewRecord;
+    struct Countdown {
+        swfcore::CharacterHandle mc;
+        swfcore::CharacterHandle mc_red;
+        swfcore::CharacterHandle mc_green;
+        swfcore::CharacterHandle mc_anim;
+        swfcore::CharacterHandle mc_off;
+    } countdown;
+    swfcore::CharacterHandle announcerRacing;
+    swfcore::CharacterHandle announcer_coins;
+    swfcore::CharacterHandle gauge;
+    swfcore::CharacterHandle speedText;
+    swfcore::CharacterHandle lights;
+    swfcore::CharacterHandle warningIcon;
+    swfcore::CharacterHandle nitro;
+    swfcore::CharacterHandle btn_boost;
+    swfcore::CharacterHandle unbound;
+    swfcore::CharacterHandle boostBar;
+    swfcore::CharacterHandle boostSurface;
+    swfcore::CharacterHandle boostGlow;
+    swfcore::CharacterHandle feather;
+    swfcore::CharacterHandle sparks;
+    swfcore::CharacterHandle sparksContainer;
+    swfcore::CharacterHandle sparksContainer2;
     bool bound = false;
 };
 
@@ -94,29 +156,57 @@ public:
     void UpdateCrowd();
     void UpdateAudioListener();
 
-    // ---- The race display, countdown, finish and rewards ----
-    // Until the race display lands these leave trace lines; the countdown
-    // moves straight to its last phase.
+    // ---- The race display on "free_ride.swf" ----
     void loadUI();
     void BindHud();
     void UnbindHud();
     void SetNitroBar(float fuel, float maxFuel);
+    // 0 passive, 1 full, 2 cooling down, 3 the refusal played once.
     void SetNitroState(int32_t state);
     void SetNitroVisible(bool visible);
+    void SetNitroGlowVisible(bool visible);
+    void SetPauseButtonVisible(bool visible);
+    void OnNitroPressed();
     void OnNitroReleased();
+    void OnPauseTapped();
     void HideResults();
-    void HideAnnouncer();
     void ShowTargetTime(int32_t shown);
     void UpdateLapCounter(int32_t lap);
     void UpdateSpeedometer(float value, float scale);
     void UpdateRaceTimer(int32_t raceTime, int32_t bestTime, int32_t lastRaceTime);
     void UpdateRaceBar();
+    // The medal frame of "lap_timer.mc_medal_icon" for a best time: 2 below
+    // the third target time, 1 below the second, else (and without a best
+    // time) 0.
+    static int32_t MedalFrame(int32_t bestTime);
+
+    // ---- The announcer: functions of the movie's root ----
+    void SetNewComboAnnouncer(const char* text, const char* title);
+    void SetAnnouncer(const char* text1, const char* text2, double number1, double number2);
+    void PlayAnnouncer();
+    void StopAnnouncerRightHere();
+    void HideAnnouncer();
+    void FadeOutAnnouncer();
+    // 0 idle, 3 showing a combo; the movie defines the others.
+    int32_t GetAnnouncerState();
+    void HideCoinResult();
+    void HideRecordBreaker();
+    bool IsAnnouncerRecordBreakerFinish();
+    void HideAnnouncerCountDown();
+
+    // ---- Start and finish ----
     void Update321Go(float dt);
     void RestoreBestTime();
     void CreateConfetti();
     void UpdateConfetti();
+    void FireConfetti(int32_t index);
     void ClearConfetti();
+    void ShowDialogVehicle(const std::string& character);
     void ShowTaskRewards();
+    // The wall clock the confetti bursts are timed with, in milliseconds;
+    // null restores zkf::GetMilliseconds.
+    using ConfettiClock = uint64_t (*)();
+    static void SetConfettiClock(ConfettiClock clock);
     // Combos and rewards.
     void UpdateRaceEvents(float dt);
     void ShowRewardLabel(int32_t amount);
@@ -139,6 +229,18 @@ public:
     int32_t GetCountdownPhase() const { return m_countdownPhase; }
     void SetCountdownPhase(int32_t phase) { m_countdownPhase = phase; }
     int32_t GetXPEarned() const { return m_xpEarned; }
+    void SetXPEarned(int32_t xp) { m_xpEarned = xp; }
+    int32_t GetTaskIconCount() const { return m_taskIconCount; }
+    float GetCountdownTime() const { return m_countdownTime; }
+    bool IsConfettiPlaying() const { return m_confettiPlaying; }
+    const tessel::core::vector3df& GetConfettiCentre() const { return m_confettiCentre; }
+    const std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>>& GetConfettiNodes() const
+    {
+        return m_confettiNodes;
+    }
+    int32_t GetBestTimeAtResume() const { return m_bestTimeAtResume; }
+    void SetBestTimeAtResume(int32_t milliseconds) { m_bestTimeAtResume = milliseconds; }
+    const RaceHudHandles& GetHud() const { return m_hud; }
     int32_t GetHits() const { return m_hits; }
     int32_t GetTricks() const { return m_tricks; }
     Car* GetRivalCar() const { return m_rivalCar; }
@@ -166,10 +268,10 @@ protected:
     int32_t m_countdownPhase = 0;
     float m_countdownTime = 0.0f;
     bool m_confettiPlaying = false;
-    float m_confettiStart = 0.0f;
+    uint64_t m_confettiStart = 0;
     std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> m_confettiNodes;
-    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNodeAnimator>> m_confettiAnimators;
-    std::vector<std::string> m_confettiClips;
+    // Index-aligned with the nodes; an entry whose file had no clips is null.
+    std::vector<boost::intrusive_ptr<tessel::collada::IColladaSceneNodeAnimator>> m_confettiSets;
     tessel::core::vector3df m_confettiCentre;
     int32_t m_xpEarned = 0;
     int32_t m_hits = 0;

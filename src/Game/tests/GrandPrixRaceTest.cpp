@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_GrandPrixRace.h"
@@ -18,6 +19,10 @@
 #include "Modules/aulo/AuloSoundManager.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/video/CNullDriver.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/STextureDesc.h"
 #include "zkf/core/Assert.h"
 #include "zkf/io/Fs.h"
 #include "zktest/RunProgram.h"
@@ -140,6 +145,23 @@ TEST_F(GrandPrixRaceTest, AWonRaceIsSavedWithTheRecordDone)
 
 TEST_F(GrandPrixRaceTest, TheFinishHandsTheResultsTheRacesNumbers)
 {
+    // The task icon shows only with its texture loaded in the game's driver.
+    struct IconDriver {
+        IconDriver()
+        {
+            tessel::video::STextureDesc desc;
+            desc.pixelFormat = tessel::video::EPF_R8G8B8A8;
+            desc.width = 4;
+            desc.height = 4;
+            desc.listed = 1;
+            icon = driver->getTextureManager()->addTexture("xp.png", desc);
+            Game::GetInstance()->SetVideoDriver(driver.get());
+        }
+        ~IconDriver() { Game::GetInstance()->SetVideoDriver(nullptr); }
+        boost::intrusive_ptr<tessel::video::IVideoDriver> driver = tessel::video::createNullDriver(nullptr);
+        boost::intrusive_ptr<tessel::video::ITexture> icon;
+    } iconDriver;
+    ASSERT_TRUE(iconDriver.icon);
     const struct {
         const char* name;
         float raceTime;
