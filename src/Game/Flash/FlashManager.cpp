@@ -301,6 +301,7 @@ swfcore::RenderFX* FlashManager::GetMovie(const char* movie)
 
 swfcore::CharacterHandle FlashManager::GetCharacterHandle(const char* movie, const char* clip)
 {
+    ZKLegacy::Api::frame_trace("FlashManager::GetCharacterHandle %s %s", movie, clip);
     swfcore::CharacterHandle handle;
     FindClip(movie, clip, handle);
     return handle;
