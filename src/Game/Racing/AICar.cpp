@@ -5,7 +5,6 @@
 
 #include "Core/GameRandom.h"
 #include "Game/Racing/QuickTimeEvent.h"
-#include "Game/Racing/SuperGuide.h"
 #include "GameOptions/GameOptions.h"
 #include "tessel/scene/ISceneNode.h"
 
@@ -18,9 +17,6 @@ constexpr float kStuckTime = 100000.0f;
 // Milliseconds between two crash rolls.
 constexpr float kCrashRollInterval = 5000.0f;
 constexpr float kBaseCrashChance = 0.1f;
-// Below this bend value the road ahead counts as straight (nitro).
-constexpr float kStraightRisk = 0.01f;
-constexpr float kNitroMinimumSpeed = 100.0f;
 constexpr float kLeadThresholdStep = 0.01f;
 constexpr float kLowestThreshold = 0.1f;
 
@@ -32,24 +28,9 @@ float RollChance()
 
 }  // namespace aicar
 
-std::string CharacterNameOfModel(const std::string& modelName)
-{
-    constexpr size_t kPrefix = 5;  // "char_"
-    if (modelName.size() <= kPrefix) {
-        return std::string();
-    }
-    const size_t end = modelName.find('_', kPrefix);
-    return modelName.substr(kPrefix, end == std::string::npos ? std::string::npos : end - kPrefix);
-}
-
 AICar::AICar(CarSetup setup) : Car(std::move(setup))
 {
-    ReplaceQuickTimeEvent();
-    // A rival's stunts never slow the game down.
-    GetTrackAnimator().SetSlowMotionEnabled(false);
-    // Construction kept the model name as the character name.
-    SetCharacterName(CharacterNameOfModel(GetCharacterName()));
-    ApplyCharacterStats();
+    BecomeComputerDriven();
 }
 
 AICar::~AICar() = default;
@@ -113,16 +94,7 @@ void AICar::HandleInput(bool& accelerate, bool& decided, const tessel::core::vec
         decided = false;
         return;
     }
-    const float risk = GetGuide() != nullptr ? GetGuide()->GetRisk() : 0.0f;
-    if (IsNitroActive() && risk >= aicar::kStraightRisk) {
-        StopNitro(false);
-    } else if (risk < aicar::kStraightRisk && !IsNitroActive()) {
-        const QuickTimeEvent* event = GetQuickTimeEvent();
-        if ((event == nullptr || !event->IsActive()) && GetSpeed() > aicar::kNitroMinimumSpeed &&
-            GetFuel() > GetMaxFuel() * 0.5f) {
-            UseNitro();
-        }
-    }
+    const float risk = DecideNitroByGuide();
 
     // A rival that leads lets off sooner, so the player can catch up.
     float threshold = GameOptions::GetFloat("Brake Threshold");

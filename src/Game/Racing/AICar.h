@@ -50,7 +50,3 @@ private:
     bool m_stuck = false;
     bool m_slowDown = false;
 };
-
-// The character name of a model name: what lies between "char_" and the
-// next "_" (or the end).
-std::string CharacterNameOfModel(const std::string& modelName);

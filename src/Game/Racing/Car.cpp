@@ -315,10 +315,23 @@ std::unique_ptr<QuickTimeEvent> Car::CreateQuickTimeEvent()
     return std::make_unique<QuickTimeEvent>(this);
 }
 
-void Car::ReplaceQuickTimeEvent()
+void Car::BecomeComputerDriven()
 {
     m_quickTimeEvent.reset();
     m_quickTimeEvent = CreateQuickTimeEvent();
+    m_trackAnimator.SetSlowMotionEnabled(false);
+    m_characterName = CharacterNameOfModel(m_characterName);
+    ApplyCharacterStats();
+}
+
+std::string CharacterNameOfModel(const std::string& modelName)
+{
+    constexpr size_t kPrefix = 5;  // "char_"
+    if (modelName.size() <= kPrefix) {
+        return std::string();
+    }
+    const size_t end = modelName.find('_', kPrefix);
+    return modelName.substr(kPrefix, end == std::string::npos ? std::string::npos : end - kPrefix);
 }
 
 tessel::scene::ISceneNode* Car::FindModelNode(const char* name)

@@ -350,9 +350,14 @@ public:
 
 protected:
     virtual std::unique_ptr<QuickTimeEvent> CreateQuickTimeEvent();
-    // A subclass's own event in place of the plain one that construction
-    // made (the subclass calls it once its own construction runs).
-    void ReplaceQuickTimeEvent();
+    // What a computer-driven car's construction adds, once its own part
+    // runs: its own quick-time event in place of the plain one, stunts that
+    // never slow the game, the character named by the model name, and that
+    // character's stats.
+    void BecomeComputerDriven();
+    // The guide's risk of the road ahead, after nitro was ended on a bend or
+    // used on a straight (a computer driver's decision).
+    float DecideNitroByGuide();
     // The model's nodes the car needs; a missing one is reported once and
     // the steps that need it skip it.
     tessel::scene::ISceneNode* FindModelNode(const char* name);
@@ -485,3 +490,7 @@ private:
 
     // ---- Effects ----
 };
+
+// The character name of a model name: what lies between "char_" and the
+// next "_" (or the end).
+std::string CharacterNameOfModel(const std::string& modelName);

@@ -4,6 +4,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/QuickTimeEvent.h"
+#include "Game/Racing/SuperGuide.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 
@@ -190,4 +191,21 @@ void Car::ShowNitroBarEffects(bool visible)
     for (const char* clip : car_nitro::kNitroBarClips) {
         flash->SetVisible(car_nitro::kNitroBarMovie, clip, visible);
     }
+}
+
+float Car::DecideNitroByGuide()
+{
+    // Below this risk the road ahead counts as straight.
+    constexpr float kStraightRisk = 0.01f;
+    constexpr float kNitroMinimumSpeed = 100.0f;
+    const float risk = m_guide ? m_guide->GetRisk() : 0.0f;
+    if (m_nitroActive && risk >= kStraightRisk) {
+        StopNitro(false);
+    } else if (risk < kStraightRisk && !m_nitroActive) {
+        if ((!m_quickTimeEvent || !m_quickTimeEvent->IsActive()) && m_speed > kNitroMinimumSpeed &&
+            m_fuel > m_maxFuel * 0.5f) {
+            UseNitro();
+        }
+    }
+    return risk;
 }

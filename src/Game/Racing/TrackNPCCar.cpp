@@ -2,9 +2,7 @@
 #include "Game/Racing/TrackNPCCar.h"
 
 #include "Core/GameRandom.h"
-#include "Game/Racing/AICar.h"
 #include "Game/Racing/QuickTimeEvent.h"
-#include "Game/Racing/SuperGuide.h"
 #include "GameOptions/GameOptions.h"
 #include "tessel/scene/ISceneNode.h"
 
@@ -13,17 +11,12 @@ namespace tracknpccar {
 constexpr float kCrashRollInterval = 5000.0f;
 // A roll keeps accelerating into the bends for the next interval this often.
 constexpr float kCrashChance = 0.3f;
-constexpr float kStraightRisk = 0.01f;
-constexpr float kNitroMinimumSpeed = 100.0f;
 
 }  // namespace tracknpccar
 
 TrackNPCCar::TrackNPCCar(CarSetup setup) : Car(std::move(setup))
 {
-    ReplaceQuickTimeEvent();
-    GetTrackAnimator().SetSlowMotionEnabled(false);
-    SetCharacterName(CharacterNameOfModel(GetCharacterName()));
-    ApplyCharacterStats();
+    BecomeComputerDriven();
 }
 
 TrackNPCCar::~TrackNPCCar() = default;
@@ -60,16 +53,7 @@ void TrackNPCCar::HandleInput(bool& accelerate, bool& decided, const tessel::cor
 
 bool TrackNPCCar::DecideNitroAndAccelerate()
 {
-    const float risk = GetGuide() != nullptr ? GetGuide()->GetRisk() : 0.0f;
-    if (IsNitroActive() && risk >= tracknpccar::kStraightRisk) {
-        StopNitro(false);
-    } else if (risk < tracknpccar::kStraightRisk && !IsNitroActive()) {
-        const QuickTimeEvent* event = GetQuickTimeEvent();
-        if ((event == nullptr || !event->IsActive()) && GetSpeed() > tracknpccar::kNitroMinimumSpeed &&
-            GetFuel() > GetMaxFuel() * 0.5f) {
-            UseNitro();
-        }
-    }
+    const float risk = DecideNitroByGuide();
     return (GameOptions::GetFloat("Brake Threshold") > risk || m_crashDecision) && !m_stuck;
 }
 

@@ -13,7 +13,7 @@
 
 #include "Game/Game.h"
 #include "Game/Racing/CarEffects.h"
-#include "GameWindowApp.h"
+#include "GameMaterialWindowTest.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
@@ -41,43 +41,9 @@ std::string ReadShader()
     return text.str();
 }
 
-class CarEffectsWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    CarEffectsWindowApp() : GameWindowApp(64, 64) {}
-};
-
-class CarEffectsWindowTest : public ::testing::Test {
+class CarEffectsWindowTest : public gamewindowtest::GameMaterialWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        // The guide opens its shader and its image from the working folder,
-        // as the game does from its data folder.
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<CarEffectsWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        // Image files are read through the device's file system.
-        driver->getTextureManager()->setFileSystem(device->getFileSystem());
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
-    }
-    void TearDown() override
-    {
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
-    }
+    CarEffectsWindowTest() : GameMaterialWindowTest("game_car_effects") {}
 
     // An image of one colour in `format` ("PNG32", "TGA").
     void Draw(const char* colour, const char* format, const char* file)
@@ -86,16 +52,6 @@ protected:
                                                                   "' '" + format + ":" + (folder / file) + "' 2>&1");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     }
-
-    zktest::TempFolder folder{"game_car_effects"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<CarEffectsWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
-    std::unique_ptr<Game> game;
 };
 
 TEST_F(CarEffectsWindowTest, DustAndStreaksDrawBlendedWithTheirImages)

@@ -10,7 +10,7 @@
 
 #include "Game/Game.h"
 #include "Game/Racing/SuperGuide.h"
-#include "GameWindowApp.h"
+#include "GameMaterialWindowTest.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
@@ -69,43 +69,9 @@ void main(void)
 #endif
 )";
 
-class SuperGuideWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    SuperGuideWindowApp() : GameWindowApp(64, 64) {}
-};
-
-class SuperGuideWindowTest : public ::testing::Test {
+class SuperGuideWindowTest : public gamewindowtest::GameMaterialWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        // The guide opens its shader and its image from the working folder,
-        // as the game does from its data folder.
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<SuperGuideWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        // Image files are read through the device's file system.
-        driver->getTextureManager()->setFileSystem(device->getFileSystem());
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
-    }
-    void TearDown() override
-    {
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
-    }
+    SuperGuideWindowTest() : GameMaterialWindowTest("game_super_guide") {}
 
     void WriteArrow()
     {
@@ -113,16 +79,6 @@ protected:
             zktest::RunCommand("convert -size 8x8 xc:'rgba(255,128,0,0.5)' '" + (folder / "arrow.png") + "' 2>&1");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     }
-
-    zktest::TempFolder folder{"game_super_guide"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<SuperGuideWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
-    std::unique_ptr<Game> game;
 };
 
 TEST_F(SuperGuideWindowTest, BuildsABlendedMaterialWithTheArrow)
