@@ -10,6 +10,7 @@
 #include "Modules/SWF/MyHostInterface.h"
 #include "ZKLegacy/Commons.h"
 #include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/render/RenderHandler.h"
 #include "tessel/IDevice.h"
@@ -60,6 +61,21 @@ public:
             return nullptr;
         }
         return new zkf::MemoryStream(buffer, static_cast<uint32_t>(size), true);
+    }
+
+    // What the movies' scripts trace joins the game's own trace lines, one
+    // line each; the player's messages go where they always went.
+    int print(int level, const char* text) override
+    {
+        if (level != swfcore::kLogTrace || text == nullptr) {
+            return MyHostInterface::print(level, text);
+        }
+        size_t length = std::strlen(text);
+        while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) {
+            --length;
+        }
+        ZKLegacy::Api::debug_out("%.*s", static_cast<int>(length), text);
+        return static_cast<int>(length);
     }
 
 private:
@@ -398,6 +414,13 @@ swfcore::ASValue FlashManager::InvokeRootFunction(const char* movie, const char*
     }
     call += ')';
     ZKLegacy::Api::frame_trace("FlashManager::InvokeRootFunction %s %s", movie, call.c_str());
+    if (Movie* entry = Find(movie)) {
+        swfcore::ASValue result;
+        if (function != nullptr && entry->fx->getRoot() != nullptr) {
+            entry->fx->getRootHandle().invokeMethod(result, function, arguments, count);
+        }
+        return result;
+    }
     const auto found = m_rootAnswers.find({movie != nullptr ? movie : "", function != nullptr ? function : ""});
     return found != m_rootAnswers.end() ? found->second : swfcore::ASValue();
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
@@ -82,6 +83,11 @@ bool GS_LoadingSystem::SetUpSampleRace()
     data->BuildRacePaths();
     data->SetGrandPrix(true);
     UserData::GetInstance()->SetGrandPrixRecord(challenge);
+    // The race display; the race shows it when it starts.
+    FlashManager* flash = FlashManager::GetInstance();
+    if (flash->LoadMovie(kRaceMovie, 1, 0)) {
+        flash->HideMovie(kRaceMovie);
+    }
     ZKLegacy::Api::debug_out("GS_LoadingSystem: sample race on %s as %s", path.c_str(), kSampleChallenge);
     return true;
 }

@@ -24,6 +24,8 @@ public:
     static constexpr const char* kSampleTrack = "tracks/sample.trk";
     // The challenge the sample race is driven as.
     static constexpr const char* kSampleChallenge = "US_RACE01_CHALLENGE01";
+    // The race display's movie, loaded with the sample race.
+    static constexpr const char* kRaceMovie = "free_ride.swf";
 
     // Whether the sample race is set up and a race is started on every
     // resume.

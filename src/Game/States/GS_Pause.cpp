@@ -3,6 +3,7 @@
 
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "zkf/event/EventManager.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
 
@@ -11,7 +12,38 @@ GS_Pause::GS_Pause()
     ZKLegacy::Api::debug_out("GS_Pause");
 }
 
-GS_Pause::~GS_Pause() = default;
+GS_Pause::~GS_Pause()
+{
+    StopListening();
+}
+
+void GS_Pause::Resume()
+{
+    GS_StateBase::Resume();
+    if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
+        events->RemoveEventReceiver(this);
+        events->AddEventReceiver(this, kEventPriority);
+    }
+}
+
+void GS_Pause::Pause()
+{
+    StopListening();
+    GS_StateBase::Pause();
+}
+
+void GS_Pause::Release()
+{
+    StopListening();
+    GS_StateBase::Release();
+}
+
+void GS_Pause::StopListening()
+{
+    if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
+        events->RemoveEventReceiver(this);
+    }
+}
 
 bool GS_Pause::IsType(int stateType)
 {

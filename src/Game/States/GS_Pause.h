@@ -20,6 +20,10 @@ public:
     ~GS_Pause() override;
 
     bool IsType(int stateType) override;
+    // The popup hears the framework's events while it is on top.
+    void Resume() override;
+    void Pause() override;
+    void Release() override;
     bool OnEvent(const zkf::CoreEvent& event) override;
     void OnTouchBegan(int32_t touchId, int x, int y) override;
     void OnTouchEnded(int32_t touchId, int x, int y) override;
@@ -27,6 +31,11 @@ public:
     bool IsClosing() const { return m_closing; }
 
 private:
+    // Among the game's states (the race listens at the same priority).
+    static constexpr int kEventPriority = 200;
+
+    void StopListening();
+
     // Touches that began while the popup was up.
     std::set<int32_t> m_pressed;
     bool m_closing = false;

@@ -19,6 +19,7 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/QuickTimeEvent.h"
+#include "Game/States/GS_Pause.h"
 #include "Game/States/GS_RaceState.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
@@ -359,9 +360,12 @@ void GS_RaceState::OnNitroReleased()
 
 void GS_RaceState::OnPauseTapped()
 {
-    // The pause screen is pushed by the game once it exists; until then the
-    // tap is only recorded.
     ZKLegacy::Api::debug_out("GS_RaceState::OnPauseTapped");
+    if (Game* game = Game::GetInstance()) {
+        game->PushState(new GS_Pause());
+    } else {
+        ZKLegacy::System::gxStateStack::GetInstance()->PushState(new GS_Pause());
+    }
 }
 
 void GS_RaceState::HideResults()
@@ -804,7 +808,9 @@ void GS_RaceState::ShowTaskRewards()
 void GS_RaceState::RestoreBestTime()
 {
     UserData* user = UserData::GetInstance();
-    if (m_bestTimeAtResume >= user->GetBestRaceTime() || !IsAnnouncerRecordBreakerFinish()) {
+    // A profile without a best time at resume has nothing to restore: its
+    // 0 would erase the first best time the race has just set.
+    if (m_bestTimeAtResume <= 0 || m_bestTimeAtResume >= user->GetBestRaceTime() || !IsAnnouncerRecordBreakerFinish()) {
         return;
     }
     // The profile's setter keeps a grand prix's best time in its record and

@@ -420,6 +420,8 @@ TEST_F(RaceStartFinishTest, TheBestTimeAtResumeIsWrittenBackWhenLowerOnceTheReco
         {"lower, still playing", 30000, 40000, false, 40000},
         {"equal", 40000, 40000, true, 40000},
         {"higher", 50000, 40000, true, 40000},
+        // No best time at resume: the race's first best time stays.
+        {"none at resume", 0, 40000, true, 40000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -432,7 +434,8 @@ TEST_F(RaceStartFinishTest, TheBestTimeAtResumeIsWrittenBackWhenLowerOnceTheReco
         const Lines trace = Since(mark);
         EXPECT_EQ(Profile()->GetBestRaceTime(), row.after);
         // The animation is asked about only when there is a time to restore.
-        EXPECT_EQ(trace.Starting("FlashManager::InvokeRootFunction").size(), row.atResume < row.current ? 1u : 0u);
+        EXPECT_EQ(trace.Starting("FlashManager::InvokeRootFunction").size(),
+                  row.atResume > 0 && row.atResume < row.current ? 1u : 0u);
     }
 }
 
