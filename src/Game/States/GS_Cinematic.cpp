@@ -1,0 +1,38 @@
+#include "Game/States/GS_Cinematic.h"
+
+#include "Game/Tutorial/TutorialManager.h"
+#include "ZKLegacy/Commons.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+
+GS_Cinematic::GS_Cinematic(const char* file)
+{
+    ZKLegacy::Api::debug_out("GS_Cinematic %s", file != nullptr ? file : "");
+}
+
+GS_Cinematic::~GS_Cinematic() = default;
+
+bool GS_Cinematic::IsType(int stateType)
+{
+    return stateType == kTypeId || GS_StateBase::IsType(stateType);
+}
+
+void GS_Cinematic::Update(int64_t dt)
+{
+    GS_StateBase::Update(dt);
+    if (!m_leaving) {
+        m_leaving = true;
+        ZKLegacy::System::gxStateStack::GetInstance()->PopState();
+    }
+}
+
+void GS_Cinematic::Release()
+{
+    TutorialManager* tutorial = TutorialManager::GetInstance();
+    const int32_t step = tutorial->GetStep();
+    if (step == 1) {
+        tutorial->SetStep(3);
+    } else if (step == 17) {
+        tutorial->SetStep(18);
+    }
+    GS_StateBase::Release();
+}
