@@ -27,4 +27,11 @@ public:
     int32_t Update(float milliseconds, Car* car);
     void UpdateGifts();
     void Clear();
+    // The value of every star collected since start (the results show it),
+    // and its reset for a new race.
+    int32_t GetTotal() const { return m_total; }
+    void ResetTotal() { m_total = 0; }
+
+private:
+    int32_t m_total = 0;
 };

@@ -31,3 +31,12 @@ ReplayRecorder::~ReplayRecorder()
 {
     ZKLegacy::Api::debug_out("ReplayRecorder::~ReplayRecorder");
 }
+
+void ReplayRecorder::Reset()
+{
+    m_recording = false;
+}
+
+void ReplayRecorder::Record(float /*dt*/, uint8_t /*input*/, Car* /*vehicle*/) {}
+
+void ReplayRecorder::Save() {}
