@@ -282,7 +282,8 @@ bool FlashManager::IsVisible(const char* movie, const char* clip) const
 
 void FlashManager::GotoFrame(const char* movie, const char* clip, int32_t frame, bool play)
 {
-    ZKLegacy::Api::debug_out("FlashManager::GotoFrame %s %s %" PRId32 " %d", movie, clip, frame, play ? 1 : 0);
+    // The display's gauges move every frame: a frame trace.
+    ZKLegacy::Api::frame_trace("FlashManager::GotoFrame %s %s %" PRId32 " %d", movie, clip, frame, play ? 1 : 0);
     swfcore::CharacterHandle handle;
     if (!FindClip(movie, clip, handle)) {
         return;
@@ -296,7 +297,7 @@ void FlashManager::GotoFrame(const char* movie, const char* clip, int32_t frame,
 
 void FlashManager::GotoLabel(const char* movie, const char* clip, const char* label, bool play)
 {
-    ZKLegacy::Api::debug_out("FlashManager::GotoLabel %s %s %s %d", movie, clip, label, play ? 1 : 0);
+    ZKLegacy::Api::frame_trace("FlashManager::GotoLabel %s %s %s %d", movie, clip, label, play ? 1 : 0);
     swfcore::CharacterHandle handle;
     if (label == nullptr || !FindClip(movie, clip, handle)) {
         return;

@@ -480,7 +480,9 @@ void GS_RaceState::UpdateRaceBar()
         if (racer.car == nullptr) {
             continue;
         }
-        const int32_t frame = static_cast<int32_t>(racer.car->GetRaceProgress(m_totalLaps) * kRaceBarFrames);
+        // The car's own laps: the race's total would fill the bar from the
+        // start.
+        const int32_t frame = static_cast<int32_t>(racer.car->GetRaceProgress(racer.car->GetLaps()) * kRaceBarFrames);
         // Only a portrait already loaded is used: a missing one would be
         // looked for on disk every frame.
         if (textures != nullptr && !racer.name.empty()) {

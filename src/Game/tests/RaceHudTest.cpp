@@ -4,6 +4,7 @@
 // bound, shown and hidden as the race is set up, resumed and paused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,20 +246,26 @@ TEST_F(RaceHudTest, TheAnnouncersAnswersAreReadAsAStateNumberAndAFlag)
 
 TEST_F(RaceHudTest, TheRaceBarFramesFollowEachCarsShareOfTheRace)
 {
+    // Each car's share: (waypoint, raised by the path's count below the
+    // start, plus one more path length per lap it has driven) over the path's
+    // waypoints and 32, at most all of it.
+    const float length = static_cast<float>(m_path->GetCount() + 32);
+    const auto share = [&](int32_t waypoint, int32_t laps) {
+        const float w = static_cast<float>(waypoint < 32 ? waypoint + m_path->GetCount() : waypoint);
+        return static_cast<int32_t>(std::min((w + length * static_cast<float>(laps)) / length, 1.0f) * 499.0f);
+    };
     Car* player = PutCar(40, 0.0f);
     m_race->SetTotalLaps(2);
-    player->SetLaps(1);
-    const int32_t leader = static_cast<int32_t>(player->GetRaceProgress(2) * 499.0f);
-    EXPECT_GT(leader, 0);
     {
         TownTraceCatcher trace;
         m_race->UpdateRaceBar();
-        EXPECT_EQ(
-            trace.Starting("FlashManager::GotoFrame"),
-            std::vector<std::string>{Line("GotoFrame", "mc_progressbar.LeaderBar", std::to_string(leader) + " 0")});
+        EXPECT_EQ(trace.Starting("FlashManager::GotoFrame"),
+                  std::vector<std::string>{
+                      Line("GotoFrame", "mc_progressbar.LeaderBar", std::to_string(share(40, 0)) + " 0")});
         // No portrait loaded: the bitmap stays.
         EXPECT_TRUE(trace.Starting("FlashManager::ReplaceTexture").empty());
     }
+    ASSERT_LT(share(40, 0), 499);
 
     CarSetup setup;
     setup.name = "rival";
@@ -266,15 +273,17 @@ TEST_F(RaceHudTest, TheRaceBarFramesFollowEachCarsShareOfTheRace)
     rival.SetPathId(m_path->GetId());
     rival.SetWaypointIndex(GS_RaceState::kStartWaypoint);
     m_hud->m_rivalCar = &rival;
-    const int32_t loser = static_cast<int32_t>(rival.GetRaceProgress(2) * 499.0f);
+    // A lap driven fills the bar; the rival behind at the start line.
+    player->SetLaps(1);
     TownTraceCatcher trace;
     m_race->UpdateRaceBar();
     m_hud->m_rivalCar = nullptr;
     const std::vector<std::string> expected = {
-        Line("GotoFrame", "mc_progressbar.LeaderBar", std::to_string(leader) + " 0"),
-        Line("GotoFrame", "mc_progressbar.LoserBar", std::to_string(loser) + " 0"),
+        Line("GotoFrame", "mc_progressbar.LeaderBar", "499 0"),
+        Line("GotoFrame", "mc_progressbar.LoserBar", std::to_string(share(GS_RaceState::kStartWaypoint, 0)) + " 0"),
     };
     EXPECT_EQ(trace.Starting("FlashManager::GotoFrame"), expected);
+    EXPECT_LT(share(GS_RaceState::kStartWaypoint, 0), share(40, 0));
 }
 
 TEST_F(RaceHudTest, TheTargetTimeShowsOrHidesForZeroAndOneOnly)
