@@ -67,6 +67,8 @@ const char* const kMovies[] = {"free_ride.swf", "dialog_bubble.swf", "tycoon.swf
 constexpr int64_t kFrameMs = 16;
 constexpr int kWindowWidth = 1136;
 constexpr int kWindowHeight = 640;
+constexpr const char* kFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+constexpr const char* kFontName = "Franklin Gothic Demi Italic.ttf";
 // The root movie's scale mode the host draws with: the stage stretched
 // over the viewport.
 constexpr int32_t kExactFit = 0;
@@ -116,8 +118,8 @@ private:
     int mErr = -1;
 };
 
-// The run's folder with the interface movies and the player's effect file,
-// gone after it.
+// The run's folder with the interface movies, their font and the player's
+// effect file, gone after it.
 struct SHudFolder {
     SHudFolder() : path(std::filesystem::temp_directory_path() / ("bench_game_hud_" + std::to_string(getpid())))
     {
@@ -125,6 +127,14 @@ struct SHudFolder {
         std::string error;
         if (!uimovies::build_all(UI_MOVIES_DESCRIPTION, path.string(), error)) {
             std::fprintf(stderr, "bench_game_hud: %s\n", error.c_str());
+            return;
+        }
+        // The movies' text face, as the sample data has it: Debian's DejaVu
+        // under the game font's name.
+        std::error_code copied;
+        std::filesystem::copy_file(kFontSource, path / kFontName, copied);
+        if (copied) {
+            std::fprintf(stderr, "bench_game_hud: cannot copy %s\n", kFontSource);
             return;
         }
         const std::vector<uint8_t> effects =
@@ -250,7 +260,7 @@ void runHudFrames(benchmark::State& state, bool withMovie)
     const QuietStreams quiet;
     const std::unique_ptr<SHudBench> bench = makeHudBench(withMovie);
     if (!bench) {
-        state.SkipWithError("the movies or the track were not written, or the race movie lacks its clips");
+        state.SkipWithError("the movies, their font or the track were not written, or the race movie lacks its clips");
         return;
     }
     HudRace& race = *bench->race;
