@@ -256,7 +256,11 @@ TEST_F(GlyphCacheTest, FacesByNameAndStyle)
     EXPECT_EQ(provider->getFace("Sans", false, true), plain) << "same file, one face";
     EXPECT_EQ(provider->getFace("Nowhere", false, false), nullptr);
     EXPECT_EQ(provider->getFace("Nowhere", false, false), nullptr);
-    EXPECT_EQ(host.asked, (std::vector<std::string>{"Sans", "SansB", "SansI", "Nowhere"}));
+    // A file that is named but cannot be read is asked for once too.
+    host.fonts["Broken"] = "/nonexistent/broken.ttf";
+    EXPECT_EQ(provider->getFace("Broken", false, false), nullptr);
+    EXPECT_EQ(provider->getFace("Broken", false, false), nullptr);
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"Sans", "SansB", "SansI", "Nowhere", "Broken"}));
     EXPECT_NE(host.printed().find("can't find font file 'Nowhere'\n"), std::string::npos);
 
     float rect[4];

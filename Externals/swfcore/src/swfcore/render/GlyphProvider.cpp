@@ -253,6 +253,11 @@ FontFace* GlyphProvider::getFace(const char* name, bool bold, bool italic)
             swf_free(bytes, sizeof(MemBuf));
         }
         log_error("some error opening font '%s'\n", found.path.c_str());
+        // An unreadable file stays unreadable: remembered, so that every
+        // text change does not open it again.
+        if (ftFace == nullptr) {
+            mFaces.set(key, StrongRef<FontFace>());
+        }
         return nullptr;
     }
     StrongRef<FontFace> face(new (memory) FontFace(found.path.c_str(), ftFace, bytes));
