@@ -19,6 +19,7 @@
 
 class Car;
 class RacePath;
+class TrackItem;
 struct TouchGesture;
 namespace tessel::scene {
 class CSceneManager;
@@ -207,9 +208,17 @@ public:
     // null restores zkf::GetMilliseconds.
     using ConfettiClock = uint64_t (*)();
     static void SetConfettiClock(ConfettiClock clock);
-    // Combos and rewards.
+    // Combos and rewards: the car's race event of the last frame handled,
+    // once per frame before the car step (dt unscaled, ms); the XP label.
     void UpdateRaceEvents(float dt);
     void ShowRewardLabel(int32_t amount);
+    // The steps of UpdateRaceEvents, and how a combo ends.
+    enum ComboEnd : int32_t { kComboWallHit = 0, kComboFailedStunt = 1, kComboAnnouncerGone = 2 };
+    void CheckStraight();
+    void AdvanceCombo();
+    void ScoreTrickCombo(TrackItem* item, const std::string& templateName);
+    void ScoreSpeedCombo();
+    void EndCombo(int32_t kind);
 
     // ---- What the tests and the derived races read ----
     Car* GetPlayerCar() const { return m_playerCar.get(); }
@@ -300,6 +309,8 @@ private:
     void DriveCar(Car* car, RacePath* path, float dt, bool finishedPlayer);
     // The table's path of the lowest key, or null.
     RacePath* GetFirstRacePath() const;
+    // A combo step's count, time and announcer; the combo is disarmed.
+    void AnnounceComboStep();
 
     // Slow motion was on in the last frame (the tutorial's extra slow-down
     // is applied once as it starts).

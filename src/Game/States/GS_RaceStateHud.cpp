@@ -819,6 +819,3 @@ void GS_RaceState::RestoreBestTime()
     // saves the profile.
     user->SetBestRaceTime(m_bestTimeAtResume);
 }
-
-void GS_RaceState::UpdateRaceEvents(float /*dt*/) {}
-void GS_RaceState::ShowRewardLabel(int32_t /*amount*/) {}
