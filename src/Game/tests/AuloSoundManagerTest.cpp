@@ -187,7 +187,7 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         EXPECT_EQ(console.find("AULO: AULO Couldn't open obb: " + archive + " \n") != std::string::npos, !row.mounted);
 
         const int32_t sounds = manager->GetSoundPack().GetSoundCount();
-        EXPECT_EQ(sounds, row.soundsLoaded ? 19 : 0);
+        EXPECT_EQ(sounds, row.soundsLoaded ? 20 : 0);
         EXPECT_EQ(manager->GetLoadedSoundCount(), sounds);
         for (int i = 0; i < 3; ++i) {
             Tick();
@@ -195,9 +195,9 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         aulo::EmitterHandle coin = manager->Play("ev_sfx_collect_coin");
         EXPECT_EQ(coin.IsValid(), row.soundsLoaded);
         // The race's quick-time warning and failure, the tire scrub, the boost,
-        // the countdown's steps and Go, and the finish's confetti.
+        // the countdown's steps and Go, the finish's confetti and the combo's XP.
         for (const char* label : {"ev_sfx_qte_warning", "ev_sfx_qte_fail", "ev_tire_scrub_loop", "ev_sfx_boost_used",
-                                  "ev_sfx_countdown", "ev_sfx_countdown_go", "ev_sfx_confetti"}) {
+                                  "ev_sfx_countdown", "ev_sfx_countdown_go", "ev_sfx_confetti", "ev_sfx_collect_xp"}) {
             EXPECT_EQ(manager->Play(label).IsValid(), row.soundsLoaded) << label;
         }
         // Both reverbs found their presets in the bank only where it was written.

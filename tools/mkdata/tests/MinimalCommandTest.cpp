@@ -358,7 +358,7 @@ TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
     for (const char* member :
          {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav", "sounds/tire_scrub.wav",
           "sounds/Korvale.alvs", "sounds/music/race_korvale.wav", "sounds/music/m_win.wav", "sounds/music/m_fail.wav",
-          "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav"}) {
+          "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav", "sounds/collect_xp.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
