@@ -1,5 +1,6 @@
 #include "Game/Application.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,8 @@ void Application::ReadArguments(int argc, char** argv)
             m_framesAfterLoad = std::strtoll(argv[i + 1], nullptr, 10);
         } else if (std::strcmp(argv[i], "-capture") == 0) {
             m_capturePath = argv[i + 1];
+        } else if (std::strcmp(argv[i], "-frame-ms") == 0) {
+            ReadFixedFrameTime(argv[i + 1]);
         }
     }
 }
@@ -120,8 +123,27 @@ bool Application::Init(zkf::CreationSettings& settings)
     return true;
 }
 
+void Application::ReadFixedFrameTime(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < 0 || value > kMaxFixedFrameTime) {
+        ZKLegacy::Api::debug_out(
+            "Application: -frame-ms wants a whole number of milliseconds from 0 to %d, not "
+            "\"%s\"; frames follow the clock\n",
+            static_cast<int>(kMaxFixedFrameTime), text);
+        m_fixedFrameTime = -1;
+        return;
+    }
+    m_fixedFrameTime = value;
+}
+
 int64_t Application::ComputeFrameTime()
 {
+    if (m_fixedFrameTime >= 0) {
+        return m_fixedFrameTime;
+    }
     const uint64_t now = sClock != nullptr ? sClock() : zkf::GetMilliseconds();
     m_currentClock = static_cast<int64_t>(now);
     int64_t dt = 0;

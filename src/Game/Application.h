@@ -33,7 +33,8 @@ public:
     static void FillCreationSettings(zkf::CreationSettings& settings);
 
     // Milliseconds since the previous frame: 0 on the first frame and when
-    // the clock went backwards (reported).
+    // the clock went backwards (reported); the fixed frame time instead when
+    // "-frame-ms" gave one.
     int64_t ComputeFrameTime();
     void Tick(int64_t dt);
 
@@ -47,7 +48,11 @@ public:
 
     // "-frames N": the program ends N frames after loading completed;
     // "-capture FILE": the last of those frames is written to FILE as a
-    // binary PPM image (runs without a person at the window).
+    // binary PPM image (runs without a person at the window); "-frame-ms N":
+    // every frame advances the game by N milliseconds whatever the wall
+    // clock says, so a capture after a given number of frames shows the
+    // same moment on any machine (a value that is not a whole number from 0
+    // to 60000 is reported and the wall clock kept).
     void ReadArguments(int argc, char** argv);
 
     // Set when the first frame could not make the engine's video driver: the
@@ -55,10 +60,16 @@ public:
     bool HasFailed() const { return m_failed; }
 
 private:
+    void ReadFixedFrameTime(const char* text);
+
+    // A bound against typing errors: a minute is far past any real frame.
+    static constexpr int64_t kMaxFixedFrameTime = 60000;
     int64_t m_previousClock = 0;
     int64_t m_currentClock = 0;
     bool m_failed = false;
     int64_t m_framesAfterLoad = -1;
+    // Below 0: frames follow the clock.
+    int64_t m_fixedFrameTime = -1;
     // Frames a requested capture may wait for a drawn frame past the last.
     static constexpr int64_t kCaptureGraceFrames = 120;
     int64_t m_loadedFrames = 0;

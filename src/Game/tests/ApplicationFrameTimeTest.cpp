@@ -1,0 +1,92 @@
+// "-frame-ms N": every frame advances the game by the same time, whatever
+// the clock says; a value that is no whole number of milliseconds in range
+// is reported and the clock kept.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/Application.h"
+#include "TownDataFixture.h"
+#include "zkf/app/AppGlobals.h"
+
+namespace applicationframetimetest {
+
+uint64_t gClock = 0;
+
+uint64_t TestClock()
+{
+    return gClock;
+}
+
+class ApplicationFrameTimeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_globals = std::make_unique<zkf::AppGlobals>();
+        Application::SetClock(TestClock);
+        gClock = 1000;
+        m_app = std::make_unique<Application>();
+    }
+    void TearDown() override
+    {
+        m_app.reset();
+        Application::SetClock(nullptr);
+        m_globals.reset();
+    }
+
+    void Arguments(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), "zkgame");
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        m_app->ReadArguments(static_cast<int>(argv.size()), argv.data());
+    }
+
+    std::unique_ptr<zkf::AppGlobals> m_globals;
+    std::unique_ptr<Application> m_app;
+};
+
+TEST_F(ApplicationFrameTimeTest, AFixedFrameTimeIgnoresTheClock)
+{
+    Arguments({"-frames", "10", "-frame-ms", "40"});
+    for (const uint64_t now : {1000u, 1003u, 5000u, 4000u, 4000u}) {
+        SCOPED_TRACE(now);
+        gClock = now;
+        EXPECT_EQ(m_app->ComputeFrameTime(), 40);
+    }
+    Arguments({"-frame-ms", "0"});
+    EXPECT_EQ(m_app->ComputeFrameTime(), 0);
+}
+
+TEST_F(ApplicationFrameTimeTest, WithoutTheOptionFramesFollowTheClock)
+{
+    Arguments({"-frames", "10"});
+    EXPECT_EQ(m_app->ComputeFrameTime(), 0);
+    gClock = 1025;
+    EXPECT_EQ(m_app->ComputeFrameTime(), 25);
+}
+
+TEST_F(ApplicationFrameTimeTest, ABadFrameTimeIsReportedAndTheClockKept)
+{
+    const std::string report = "Application: -frame-ms wants a whole number of milliseconds from 0 to 60000, not ";
+    for (const char* bad : {"", "abc", "12x", "-5", "60001", "99999999999999999999"}) {
+        SCOPED_TRACE(bad);
+        TownTraceCatcher trace;
+        gClock = 1000;
+        // One application at a time: the framework knows only one.
+        m_app.reset();
+        m_app = std::make_unique<Application>();
+        Arguments({"-frame-ms", bad});
+        EXPECT_EQ(trace.Starting(report + "\"" + bad + "\"").size(), 1u);
+        EXPECT_EQ(m_app->ComputeFrameTime(), 0);
+        gClock = 1030;
+        EXPECT_EQ(m_app->ComputeFrameTime(), 30);
+    }
+}
+
+}  // namespace applicationframetimetest
