@@ -25,9 +25,6 @@ rm -rf "$data_dir"
 "$build_dir/tools/iapdata/iapdata" minimal "$data_dir"
 "$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
 "$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8
-# The Flash player's effect file, with its shader files beside it.
-"$build_dir/tools/bdae/bdae-swfcore-effects" "$data_dir/swfcore_effects.bdae"
-cp tools/bdae/effects/SwfcoreFx.vsh tools/bdae/effects/SwfcoreFx.fsh tools/bdae/effects/SwfcoreVideoFx.fsh "$data_dir/"
 # The sample menu movie: a title, two labelled buttons and an input field.
 "$build_dir/tools/swfwrite/swf-build" tools/menu.json "$data_dir/menu.swf"
 echo "Sample data directory: $data_dir"
@@ -35,7 +32,9 @@ cd "$data_dir"
 
 # The game: a resolution selector window first, unless -resolution WxH is
 # given or ZK_RESOLUTION is set; with -frames N it ends N frames after
-# loading completed.
+# loading completed, with -capture FILE.ppm it writes the last of them, and
+# with -frame-ms N every frame advances the game by N ms (the same moment
+# after the same frames on any machine) instead of following the clock.
 echo "Starting the game ($program)."
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program" "$@"

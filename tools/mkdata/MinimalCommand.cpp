@@ -2,7 +2,8 @@
 // The sample data directory the game starts on, from the inputs kept beside
 // the tool (tools/mkdata/data): the option files, every packed list, the map
 // of the town without objects, the font, small images drawn here, and the
-// engine's own built-in effects ("DefaultEffects.bdae") with their shaders,
+// engine's own built-in effects ("DefaultEffects.bdae") and the Flash
+// player's ("swfcore_effects.bdae") with their shaders,
 // the sample sounds with their reverb bank, the track templates'
 // catalogue with a sample track and its road (from mktrack, below
 // "tracks/"), the ground plane (from the model kit), the
@@ -29,6 +30,7 @@
 #include "UiMovies.h"
 #include "bdae/DefaultEffects.h"
 #include "bdae/ShadowProjection.h"
+#include "bdae/SwfcoreEffects.h"
 #include "bdae/Writer.h"
 #include "tessel/io/CWriteFile.h"
 #include "tessel/video/CImage.h"
@@ -316,7 +318,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
     // The planar-shadow effect, which shadow nodes open from the same folder.
     WriteWholeFile(directory + "/ShadowProjection.bdae",
                    bdae::writePackage(bdae::buildResource(bdae::shadowProjection())));
-    for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh"}) {
+    // The Flash player's effect file, without which no movie is drawn; it
+    // names its shader files, found in the same folder.
+    WriteWholeFile(directory + "/swfcore_effects.bdae",
+                   bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects())));
+    for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh",
+                               "SwfcoreFx.vsh", "SwfcoreFx.fsh", "SwfcoreVideoFx.fsh"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
     // The post-processing chain's shaders and the race's motion blur and

@@ -229,6 +229,24 @@ TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
     }
 }
 
+// The same effect file as the content pipeline's own tool writes for the
+// Flash player, with the shader files it names beside it.
+TEST_F(MinimalCommandTest, HoldsTheFlashPlayersEffectsAndTheirShaders)
+{
+    const zktest::CommandOutcome made =
+        zktest::RunCommand(std::string(SWFCORE_EFFECTS_PROGRAM) + " " + Quoted(*sFolder / "swfcore_effects.bdae"));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::string effects = sFolder->Read("a/swfcore_effects.bdae");
+    ASSERT_FALSE(effects.empty());
+    EXPECT_EQ(effects, sFolder->Read("swfcore_effects.bdae"));
+    for (const char* shader : {"SwfcoreFx.vsh", "SwfcoreFx.fsh", "SwfcoreVideoFx.fsh"}) {
+        SCOPED_TRACE(shader);
+        const zktest::CommandOutcome same = zktest::RunCommand("cmp " + Quoted(Path(shader)) + " " +
+                                                               Quoted(std::string(MKDATA_EFFECTS) + "/" + shader));
+        EXPECT_EQ(same.exitCode, 0) << same.output;
+    }
+}
+
 TEST_F(MinimalCommandTest, HoldsThePostProcessingShaders)
 {
     for (const char* shader : {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl", "tiltshift_varblur.glsl",
