@@ -16,6 +16,7 @@
 #include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/GameData/TrackFile.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/QuickTimeEvent.h"
@@ -702,10 +703,18 @@ void GS_RaceState::CreateConfetti()
         m_confettiSets.push_back(set);
     }
 
-    // Between the start piece's two triggers.
+    // Between the start piece's two triggers. A track read from its file
+    // is one road model under the map root, whose start piece carries them;
+    // its town objects have no scene nodes of their own.
     TycoonObject* start = TycoonObjectManager::GetInstance()->getFirstFlaggedObject();
     tessel::scene::ISceneNode* piece = start != nullptr ? start->GetSceneNode() : nullptr;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> road;
+    if (piece == nullptr && mapRoot != nullptr) {
+        road = mapRoot->getSceneNodeFromName(TrackFile::kRoadNodeName);
+        piece = road.get();
+    }
     if (piece == nullptr) {
+        ZKLegacy::Api::debug_out("GS_RaceState::CreateConfetti no start piece: the confetti stay at the origin");
         return;
     }
     piece->updateAbsolutePositionRecursive(true, true);

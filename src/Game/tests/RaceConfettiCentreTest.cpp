@@ -99,12 +99,10 @@ TEST_F(RaceConfettiCentreTest, TheSampleRoadCarriesTheStartTriggers)
     EXPECT_GT(start.getDistanceFrom(end), 30.0f);
 }
 
-// The start element's town object has no scene node of its own on a
-// loaded track (the whole road is one model under the map root), so the
-// race finds no triggers below it and keeps the centre at the origin,
-// without a word; enable once the race reaches the road's triggers from the
-// start element.
-TEST_F(RaceConfettiCentreTest, DISABLED_TheConfettiIsCentredBetweenTheStartTriggers)
+// On a loaded track the whole road is one model under the map root: the
+// confetti centre is between the triggers its start piece carries, away
+// from the origin on a track whose start is not there.
+TEST_F(RaceConfettiCentreTest, TheConfettiIsCentredBetweenTheStartTriggers)
 {
     Start(*sFolder / "tracks/four_corners.trk");
     vector3df start;
