@@ -504,11 +504,15 @@ int RunRival(const Arguments& arguments, HeadlessRace& race)
         }
         if (const GS_Results* results = race.GetResults()) {
             const AICar* car = state->GetRival();
-            std::printf("%.3f results %s race time %d ms rival time %.1f ms best time %d hits %d tricks %d xp %d\n",
-                        now, results->IsWon() ? "won" : "lost", static_cast<int>(results->GetRaceTime()),
-                        car != nullptr ? static_cast<double>(car->GetRaceTime()) * 1000.0 : 0.0,
-                        static_cast<int>(results->GetBestTime()), static_cast<int>(results->GetHits()),
-                        static_cast<int>(results->GetTricks()), static_cast<int>(results->GetXPEarned()));
+            std::printf(
+                "%.3f results %s race time %d ms rival time %.1f ms rival laps %d waypoint %d best time %d "
+                "hits %d tricks %d xp %d\n",
+                now, results->IsWon() ? "won" : "lost", static_cast<int>(results->GetRaceTime()),
+                car != nullptr ? static_cast<double>(car->GetRaceTime()) * 1000.0 : 0.0,
+                car != nullptr ? static_cast<int>(car->GetLaps()) : 0,
+                car != nullptr ? static_cast<int>(car->GetWaypointIndex()) : 0,
+                static_cast<int>(results->GetBestTime()), static_cast<int>(results->GetHits()),
+                static_cast<int>(results->GetTricks()), static_cast<int>(results->GetXPEarned()));
             std::printf("digest %016" PRIx64 " over %" PRId64 " frames of %" PRId64 " ms\n", digest.Value(), frame,
                         frameMs);
             if (!arguments.record.empty() && !race.CopyReplay(arguments.record, error)) {

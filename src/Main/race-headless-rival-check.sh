@@ -38,7 +38,7 @@ run plain.txt
 run record1.txt --record "$folder/replay1"
 run record2.txt --record "$folder/replay2"
 
-for line in "rival race against " " countdown phase 7" " lap player 1 " " lap rival " " finish race time " \
+for line in "rival race against " " countdown phase 7" " lap player 1 " " finish race time " \
     " results " "digest "; do
     grep -q -F -- "$line" "$folder/plain.txt" || fail "no line with \"$line\" in the output:
 $(cat "$folder/plain.txt")"

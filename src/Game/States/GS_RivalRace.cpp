@@ -298,7 +298,8 @@ void GS_RivalRace::PlaceCarOnPath(float dt, RacePath* path, Car* car)
 
 void GS_RivalRace::StepFrame(float dt)
 {
-    GS_RaceState::StepCar(dt);
+    // Through the hook: the player's step shows the nitro state first.
+    StepCar(dt);
     if (m_rivalCar != nullptr) {
         StepRivalCar(dt);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraTestOptions.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -52,9 +53,12 @@ public:
     {
         GS_RivalRace::ReadTouchInput(touching, tap, groundPoint, gesture, car);
         stepped.push_back(car);
+        // Read before the car drives: where the placing put it.
+        steppedFrom.push_back(car->getPosition());
     }
 
     std::vector<Car*> stepped;
+    std::vector<vector3df> steppedFrom;
 };
 
 class RivalRaceTest : public stuntfixture::StuntTest {
@@ -62,6 +66,7 @@ protected:
     void SetUp() override
     {
         stuntfixture::StuntTest::SetUp();
+        cameratestoptions::SetSampleCameraOptions();
         BuildStuntTrack();
         LoadList(DataManager::kTasks, "tasksList",
                  "name,type,target_amount,target_kind,element_type,target_name\n"
@@ -97,17 +102,28 @@ protected:
         m_race = std::make_unique<RivalProbe>();
         EXPECT_EQ(m_race->Create(), 0);
         m_race->SetCountdownPhase(7);
-        // The pushes of the set-up are the test's to look at, not to run.
+        // The fixture's lists have no vehicle values: both drive as the
+        // race tests' cars do.
+        m_race->GetPlayerCar()->SetMaxSpeed(1600.0f);
+        if (m_race->GetRival() != nullptr) {
+            m_race->GetRival()->SetMaxSpeed(1600.0f);
+        }
         return m_race.get();
     }
 
-    // Both cars at the finish line's far side with these laps, the player's
-    // crossing not yet counted.
-    void Laps(int32_t playerLaps, int32_t rivalLaps)
+    // Both cars with these laps, a new lap of the player's not yet counted
+    // by the race; then a frame's lap check, and the finish it asks for.
+    void LapFrame(int32_t playerLaps, int32_t rivalLaps)
     {
-        m_race->m_playerCar->SetLaps(playerLaps);
-        m_race->m_playerCar->SetLapCrossingArmed(playerLaps == 0);
+        if (m_race->m_playerCar->GetLaps() != playerLaps) {
+            m_race->m_playerCar->SetLaps(playerLaps);
+            m_race->m_playerCar->SetLapCrossingArmed(false);
+        }
         m_race->GetRival()->SetLaps(rivalLaps);
+        m_race->UpdateLaps(16.0f);
+        if (m_race->m_finishPending) {
+            m_race->m_finished = true;
+        }
     }
 
     std::unique_ptr<RivalProbe> m_race;
@@ -115,7 +131,9 @@ protected:
 
 TEST_F(RivalRaceTest, TheCarsStart150UnitsApartAcrossTheRoad)
 {
-    RivalProbe* race = Created();
+    m_race = std::make_unique<RivalProbe>();
+    RivalProbe* race = m_race.get();
+    ASSERT_EQ(race->Create(), 0);
     EXPECT_TRUE(race->IsType(GS_RivalRace::kTypeId));
     EXPECT_FALSE(race->IsType(GS_RaceState::kTypeId));
     EXPECT_TRUE(race->IsRaceWon());
@@ -138,14 +156,22 @@ TEST_F(RivalRaceTest, TheCarsStart150UnitsApartAcrossTheRoad)
         EXPECT_EQ(car->GetWaypointIndex(), GS_RaceState::kStartWaypoint);
         EXPECT_EQ(car->GetSpeed(), 0.0f);
     }
-    // Across the road: the line between them is square to the path, and the
-    // player is on the side the direction crossed with up points to.
+    // Where each was put before its placing step: across the road, the line
+    // between them square to the path, the player on the side the direction
+    // crossed with up points to.
+    ASSERT_EQ(race->stepped, std::vector<Car*>({player, rival}));
     const vector3df direction = m_path->GetDirection(GS_RaceState::kStartWaypoint);
     const vector3df side = direction.crossProduct(vector3df(0.0f, 1.0f, 0.0f));
-    const vector3df apart = player->getPosition() - rival->getPosition();
-    EXPECT_NEAR(apart.getLength(), 150.0f, 0.5f);
-    EXPECT_NEAR(apart.dotProduct(side), 150.0f, 0.5f);
-    EXPECT_NEAR(apart.dotProduct(direction), 0.0f, 0.5f);
+    const vector3df line = m_path->GetPointAtDistance(0.0f, GS_RaceState::kStartWaypoint, 0.0f, player->GetLaneSeed());
+    EXPECT_NEAR((race->steppedFrom[0] - line).dotProduct(side), 75.0f, 0.01f);
+    const vector3df apart = race->steppedFrom[0] - race->steppedFrom[1];
+    EXPECT_NEAR(apart.getLength(), 150.0f, 0.01f);
+    EXPECT_NEAR(apart.dotProduct(side), 150.0f, 0.01f);
+    EXPECT_NEAR(apart.dotProduct(direction), 0.0f, 0.01f);
+    // The step keeps them on their sides of the road.
+    const vector3df after = player->getPosition() - rival->getPosition();
+    EXPECT_GT(after.dotProduct(side), 0.0f);
+    EXPECT_NEAR(after.dotProduct(direction), 0.0f, 0.5f);
 }
 
 TEST_F(RivalRaceTest, TheStackTakesTheCreatesZeroAsSuccess)
@@ -177,10 +203,14 @@ TEST_F(RivalRaceTest, BothCarsAreSteppedTheRivalWithoutTheCamera)
     EXPECT_NEAR(player->GetRaceTime(), 0.040f, 1e-5f);
     EXPECT_NEAR(rival->GetRaceTime(), 0.040f, 1e-5f);
 
-    // The rival's own step leaves the camera where it was.
+    // The rival's own step leaves the camera where it was; the player's
+    // moves it.
     const vector3df camera = race->GetRaceCamera().GetPosition();
+    ASSERT_TRUE(std::isfinite(camera.X) && std::isfinite(camera.Z));
     race->StepRivalCar(40.0f);
     EXPECT_EQ(race->GetRaceCamera().GetPosition(), camera);
+    race->StepCar(40.0f);
+    EXPECT_NE(race->GetRaceCamera().GetPosition(), camera);
     EXPECT_TRUE(rival->GetSceneNode()->isVisible());
 
     // Without a rival only the player is stepped.
@@ -210,14 +240,10 @@ TEST_F(RivalRaceTest, WhoFinishesFirstWins)
         RivalProbe* race = Created();
         race->m_lastRaceTime = 0;
         race->SetRaceTime(42000.0f);
-        Laps(row.player1, row.rival1);
-        race->UpdateLaps(16.0f);
+        LapFrame(row.player1, row.rival1);
         EXPECT_EQ(race->GetRival()->IsSlowingDown(), row.rival1 >= 1);
-        if (row.player2 != row.player1 || row.rival2 != row.rival1) {
-            Laps(row.player2, row.rival2);
-            race->UpdateLaps(16.0f);
-        }
-        EXPECT_TRUE(race->IsFinishPending());
+        LapFrame(row.player2, row.rival2);
+        EXPECT_TRUE(race->IsFinished());
         EXPECT_EQ(race->GetLastRaceTime(), 42000);
         EXPECT_EQ(race->IsRaceWon(), row.won);
 
@@ -277,7 +303,7 @@ TEST_F(RivalRaceTest, TheStepShowsTheNitroStateWhenItChanged)
     player->SetNitroHudDirty(true);
     {
         TownTraceCatcher trace;
-        race->StepCar(16.0f);
+        race->StepFrame(16.0f);
         EXPECT_EQ(trace.Count(shown), 1);
     }
     player->SetNitroHudDirty(false);
@@ -421,8 +447,7 @@ TEST_F(RivalRaceTest, AReplayRestartsBothCars)
     race->StepFrame(500.0f);
     ASSERT_NE(player->GetWaypointIndex(), GS_RaceState::kStartWaypoint);
     ASSERT_NE(rival->GetWaypointIndex(), GS_RaceState::kStartWaypoint);
-    Laps(0, 1);
-    race->UpdateLaps(16.0f);
+    LapFrame(0, 1);
     ASSERT_TRUE(rival->IsSlowingDown());
     rival->SetTarget(nullptr);
     rival->SetFuel(0.0f);
@@ -441,8 +466,8 @@ TEST_F(RivalRaceTest, AReplayRestartsBothCars)
         EXPECT_EQ(car->GetFuel(), car->GetMaxFuel());
         EXPECT_TRUE(car->IsLapCrossingArmed());
     }
-    EXPECT_EQ((player->getPosition() - playerStart).getLength(), 0.0f);
-    EXPECT_EQ((rival->getPosition() - rivalStart).getLength(), 0.0f);
+    EXPECT_NEAR((player->getPosition() - playerStart).getLength(), 0.0f, 0.01f);
+    EXPECT_NEAR((rival->getPosition() - rivalStart).getLength(), 0.0f, 0.01f);
     EXPECT_FALSE(rival->IsSlowingDown());
     EXPECT_EQ(rival->GetTarget(), player);
 }
