@@ -270,6 +270,12 @@ Json::Value DumpMap(DumpReader& in)
             out["object_count"] = objects;
             out["object_bytes"] = static_cast<Json::UInt64>(in.Left());
             in.Seek(in.Position() + in.Left());
+        } else if (in.Left() > 0) {
+            // A map file's pending-gift value; the layout save has none.
+            const int32_t pending = in.S32("the pending-gift value");
+            if (pending != saves::kNoPendingGifts) {
+                out["pending_gifts"] = pending;
+            }
         }
     }
     return out;

@@ -142,6 +142,10 @@ constexpr const char* kGroundModel = "ground";
 // them.
 const char* const kEffectModels[] = {"tire_dust", "TireStreak", "Fx_Sparks", "fx_boost", "fx_srd_boost", "fx_confetti"};
 
+// The stars the town's decorations put out near the track, and the sparkle
+// each one carries.
+const char* const kPickUpModels[] = {"star", "fx_pickup"};
+
 // The task icon's XP picture: a gold disc with "XP" on it, on a clear
 // 64 x 64 square.
 const char* const kXpDrawing[] = {"-size",
@@ -340,6 +344,10 @@ int RunMinimal(const std::vector<std::string>& arguments)
     for (const char* effect : kEffectModels) {
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + effect + ".json",
                  directory + "/" + effect + ".bdae"});
+    }
+    for (const char* model : kPickUpModels) {
+        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model + ".json",
+                 directory + "/" + model + ".bdae"});
     }
     std::vector<std::string> arrow = {"convert"};
     arrow.insert(arrow.end(), std::begin(kArrowDrawing), std::end(kArrowDrawing));

@@ -290,7 +290,7 @@ Built BuildQuests(const Json::Value& input, const Variants& variants)
     return built;
 }
 
-Built BuildMap(const Json::Value& input, const Variants& variants)
+Built BuildMap(const Json::Value& input, const Variants& variants, bool layout)
 {
     if (!input.isObject()) {
         throw Failure("the map input is not a JSON object");
@@ -300,6 +300,11 @@ Built BuildMap(const Json::Value& input, const Variants& variants)
     Mark(built, "objects");
     PutU16(built.bytes, kObjectsVersion);
     PutS32(built.bytes, 0);  // object records join when the town builder writes them
+    if (!layout) {
+        Mark(built, "pending_gifts");
+        const Json::Value& pending = input["pending_gifts"];
+        PutS32(built.bytes, pending.isNull() ? kNoPendingGifts : IntOf(input, "pending_gifts", "map"));
+    }
     Mark(built, "end");
     Cut(built, variants);
     return built;
@@ -348,7 +353,7 @@ int RunSave(const std::vector<std::string>& arguments)
     } else if (kind == "quests") {
         built = saves::BuildQuests(input, variants);
     } else if (kind == "map" || kind == "layout") {
-        built = saves::BuildMap(input, variants);
+        built = saves::BuildMap(input, variants, kind == "layout");
     } else {
         throw Failure("save: unknown kind \"" + kind + "\" (profile, quests, map, layout)");
     }

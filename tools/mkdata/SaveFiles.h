@@ -39,8 +39,13 @@ struct Variants {
 
 Built BuildProfile(const Json::Value& input, const Variants& variants);
 Built BuildQuests(const Json::Value& input, const Variants& variants);
-// A map file, or the layout save when `layout` (the same framing so far: the
-// object records join both when they exist).
-Built BuildMap(const Json::Value& input, const Variants& variants);
+// The pending-gift value a map file carries after its objects: the game
+// writes -1 (no gift list follows) and ignores what it reads there.
+constexpr int32_t kNoPendingGifts = -1;
+
+// A map file, or the layout save when `layout`: both frame the profile piece
+// and the objects; only a map file carries the pending-gift value after them
+// ("pending_gifts" in the input, -1 by default).
+Built BuildMap(const Json::Value& input, const Variants& variants, bool layout = false);
 
 }  // namespace mkdata::saves

@@ -265,6 +265,7 @@ void GS_RaceState::ResetRaceValues()
     }
     m_confettiPlaying = false;
     PickUpManager::GetInstance()->Clear();
+    PickUpManager::GetInstance()->ResetTotal();
 }
 
 void GS_RaceState::Resume()

@@ -408,8 +408,8 @@ TEST_F(UserDataSaveTest, MapProfilePiecesOfEveryLayout)
         EXPECT_EQ(profile.GetTypeCounter(0), 5);
         EXPECT_EQ(profile.GetTypeCounter(2), 7);
         EXPECT_EQ(profile.GetTypeCounter(3), 0);
-        // The object records follow the piece.
-        EXPECT_EQ(stream.GetPosition() + 6, stream.GetLength());
+        // The object records and the pending-gift value follow the piece.
+        EXPECT_EQ(stream.GetPosition() + 6 + 4, stream.GetLength());
     }
     UserData profile;
     sociallib::CDynamicMemoryStream stream;
@@ -525,9 +525,10 @@ TEST_F(UserDataSaveTest, MapFilesAreWrittenAndLoadedAnObjectAFrame)
     EXPECT_EQ(m_folder.Read(DataManager::kMapLayoutFileName), Image("layout", json));
 
     EXPECT_TRUE(data->LoadNextTrackChunk()) << "nothing is loading";
-    // Two objects in the header: one a frame, then done.
+    // Two objects in the header (before the pending-gift value): one a
+    // frame, then done.
     std::string map = Image("map", R"({"expansion": {"level": 3}})");
-    map[map.size() - 4] = 2;
+    map[map.size() - 8] = 2;
     m_folder.Write("track.map", map);
     ASSERT_TRUE(data->LoadMapFile("track.map", 1));
     EXPECT_EQ(profile->GetExpansionLevel(), 3);

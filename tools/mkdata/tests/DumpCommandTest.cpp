@@ -73,6 +73,8 @@ TEST(DumpCommandTest, RefusesCutAndHostileFilesWithAMessage)
          "expansion section size 1200, not 1296"},
         {"map_town.dat", expansion + std::string(43, '\0'), "cut at byte 1339 inside the object counters"},
         {"map_town.dat", expansion + std::string(44, '\0') + "\x01"s, "cut at byte 1341 inside the object version"},
+        {"map_town.dat", expansion + std::string(44, '\0') + "\x01\0"s + Word(0) + "\xff\xff"s,
+         "cut at byte 1348 inside the pending-gift value"},
     };
     zktest::TempFolder folder("mkdata-dump");
     for (const Case& c : cases) {

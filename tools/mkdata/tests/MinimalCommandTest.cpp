@@ -258,9 +258,9 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
         SCOPED_TRACE(stunt);
         EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
     }
-    // The car's effects, packed as the kit writes them.
+    // The car's effects and the pick-ups, packed as the kit writes them.
     for (const char* effect : {"tire_dust.bdae", "TireStreak.bdae", "Fx_Sparks.bdae", "fx_boost.bdae",
-                               "fx_srd_boost.bdae", "fx_confetti.bdae"}) {
+                               "fx_srd_boost.bdae", "fx_confetti.bdae", "star.bdae", "fx_pickup.bdae"}) {
         SCOPED_TRACE(effect);
         EXPECT_EQ(sFolder->Read(std::string("a/") + effect).substr(0, 2), "PK");
     }

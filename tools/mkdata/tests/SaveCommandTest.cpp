@@ -200,6 +200,8 @@ TEST(SaveCommandTest, DumpGivesEachSavedFileBack)
          R"({"expansion": {"old_layout": true, "level": 4}, "counters": [0,0,0,0,0,0,0,0,0,0,1]})"},
         {"map", "map_v3.dat", "--expansion-version 3",
          R"({"expansion": {"version": 3, "level": 1, "slots": [[2, 0, 0]]}, "counters": [0,0,0,0,0,0,0,0,0,0,0]})"},
+        {"map", "map_town.dat", "",
+         R"({"expansion": {"level": 1, "slots": []}, "counters": [0,0,0,0,0,0,0,0,0,0,0], "pending_gifts": 3})"},
         {"layout", "mlsf.csv", "", R"({"expansion": {"level": 5, "slots": []}, "counters": [0,1,0,1,0,1,0,1,0,1,0]})"},
         {"profile", "udsf.csv", "--old-layout",
          R"({"version": 2, "tutorial_step": 0, "coins": 0, "cash": 0, "word_1": 0, "word_2": 0, "fuel": 0,
@@ -228,8 +230,8 @@ TEST(SaveCommandTest, MapFilesFrameTheProfilePieceAndTheObjects)
         size_t level;    // where the expansion level stands
     };
     // Piece: the 1296-byte section (or the level alone) and eleven counters;
-    // then version 1 and no objects.
-    const Case cases[] = {{"", 1296 + 44 + 6, 1340, 12}, {"--old-layout", 4 + 44 + 6, 48, 0}};
+    // then version 1, no objects and the pending-gift value -1.
+    const Case cases[] = {{"", 1296 + 44 + 6 + 4, 1340, 12}, {"--old-layout", 4 + 44 + 6 + 4, 48, 0}};
     zktest::TempFolder folder("mkdata-save");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -238,8 +240,16 @@ TEST(SaveCommandTest, MapFilesFrameTheProfilePieceAndTheObjects)
         EXPECT_EQ(bytes[c.objects], 1);
         EXPECT_EQ(bytes[c.objects + 1], 0);
         EXPECT_EQ(IntAt(bytes, c.objects + 2), 0);
+        EXPECT_EQ(IntAt(bytes, c.objects + 6), -1);
         EXPECT_EQ(IntAt(bytes, c.level), 7);
     }
+    // The layout save ends with the objects; a map's pending-gift value can
+    // be given for a reader to ignore.
+    const std::string layout = Save(folder, "layout", Parse(R"({"expansion": {"level": 7}})"), "mlsf.csv");
+    EXPECT_EQ(layout.size(), 1296u + 44 + 6);
+    const std::string given = Save(folder, "map", Parse(R"({"pending_gifts": 12})"), "map_town.dat");
+    ASSERT_EQ(given.size(), 1296u + 44 + 6 + 4);
+    EXPECT_EQ(IntAt(given, 1346), 12);
 }
 
 TEST(SaveCommandTest, QuestEntriesCountTheirProgressWords)
@@ -283,6 +293,7 @@ TEST(SaveCommandTest, VariantsChangeOneThingEach)
         {"profile", "--cut-at notifications", 1445, 1441, 0},
         {"map", "--cut-at counters", 1296, 8, 1296},
         {"map", "--cut-at objects", 1340, 1336, 0},
+        {"map", "--cut-at pending_gifts", 1346, 1342, 0},
     };
     zktest::TempFolder folder("mkdata-save");
     for (const Case& c : cases) {
@@ -316,6 +327,7 @@ TEST(SaveCommandTest, RefusesBadInputWithAMessage)
         {"profile", R"({"expansion": {"slots": [[1, 2]]}})", "", "each slot is [state, first value, second value]"},
         {"profile", "{}", "--cut-at nowhere", "no section \"nowhere\""},
         {"map", R"({"counters": [1,2,3,4,5,6,7,8,9,10,11,12]})", "", "at most 11 values"},
+        {"map", R"({"pending_gifts": "none"})", "", "map.pending_gifts: want a 32-bit whole number"},
         {"quests", R"({"quests": [{"name": 5}]})", "", "want a text"},
         {"town", "{}", "", "unknown kind \"town\""},
     };

@@ -297,6 +297,33 @@ TEST_F(ModelkitTest, BoxesAndEventsOfASmallModel)
     EXPECT_NEAR(lid->getPosition().Y, 0.5f, 1e-6);
 }
 
+// The pick-up star and its sparkle: the star's bars under its root, and
+// the sparkle's system with the idle clip first and the burst second, as
+// the race plays them by index.
+TEST_F(ModelkitTest, TheStarAndItsSparkleHaveWhatTheRacePlays)
+{
+    const boost::intrusive_ptr<CRootSceneNode> star = Load(std::string(MODELKIT_MODELS) + "/star.json", "star.bdae");
+    ASSERT_TRUE(star);
+    for (const char* name : {"star_root", "star_arm_0", "star_arm_1", "star_arm_2", "star_core"}) {
+        EXPECT_TRUE(star->getSceneNodeFromName(name)) << name;
+    }
+    const boost::intrusive_ptr<CRootSceneNode> sparkle =
+        Load(std::string(MODELKIT_MODELS) + "/fx_pickup.json", "fx_pickup.bdae");
+    ASSERT_TRUE(sparkle);
+    ASSERT_EQ(sparkle->getParticleSystems().size(), 1u);
+    ISceneNode* node = sparkle->findParticleSystemNode("pickup_sparkle");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->getParent(), nullptr);
+    EXPECT_EQ(node->getParent()->getName(), "pickup_emitter");
+    tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(sparkle.get());
+    ASSERT_NE(animator, nullptr);
+    ASSERT_EQ(animator->getTimeline()->getClipCount(), 2);
+    EXPECT_STREQ(animator->getTimeline()->getClipName(0), "sparkle");
+    EXPECT_STREQ(animator->getTimeline()->getClipName(1), "burst");
+    EXPECT_FLOAT_EQ(animator->getTimeline()->getClipDuration(0), 1000.0f);
+    EXPECT_FLOAT_EQ(animator->getTimeline()->getClipDuration(1), 600.0f);
+}
+
 // A particle system given on a node is a real system of the engine once
 // the scene loads, listed by the root and carrying the described values.
 TEST_F(ModelkitTest, ParticleSystemsSitOnTheirNodes)
