@@ -75,8 +75,6 @@ uint64_t FrameMilliseconds()
 constexpr int kTouchX = 400;
 constexpr int kTouchY = 300;
 constexpr int kSwipeLength = 200;
-// The file the replay recorder saves a race to.
-constexpr const char* kReplayFile = "replayTemp.replay";
 // Past the tutorial's last step: no tutorial runs in the race.
 constexpr int32_t kNoTutorialStep = 61;
 
@@ -249,7 +247,7 @@ bool HeadlessRace::CopyReplay(const std::string& destination, std::string& error
     if (!m_home.empty()) {
         for (std::filesystem::recursive_directory_iterator it(m_home, failure), end; !failure && it != end;
              it.increment(failure)) {
-            if (it->path().filename() != kReplayFile || !it->is_regular_file(failure)) {
+            if (it->path().filename() != ReplayRecorder::kFileName || !it->is_regular_file(failure)) {
                 continue;
             }
             if (std::filesystem::copy_file(it->path(), destination, std::filesystem::copy_options::overwrite_existing,
@@ -260,7 +258,7 @@ bool HeadlessRace::CopyReplay(const std::string& destination, std::string& error
             return false;
         }
     }
-    error = std::string("the race saved no ") + kReplayFile;
+    error = std::string("the race saved no ") + ReplayRecorder::kFileName;
     return false;
 }
 
