@@ -6,6 +6,8 @@
 //                 [--data DIR] [--frame MS]
 //   race-headless --mode gp --track FILE [--laps N] [--seed N]
 //                 [--success RATE] [--seconds LIMIT] [--data DIR] [--frame MS]
+//   race-headless --mode rival --track FILE [--seed N] [--success RATE]
+//                 [--record REPLAY] [--seconds LIMIT] [--data DIR] [--frame MS]
 //
 // Mode "fleet" drives the three track vehicles round the track as the
 // track-building state does: one line per lap, per stunt start and per
@@ -16,8 +18,17 @@
 // swipes the shown direction at the given success rate (0.75 by default,
 // drawn from the seed): one line per lap, per swipe and per quick-time
 // outcome, the finish and the results' arguments, then a digest of the
-// player's car and race time after every frame. A race that has not
-// finished within LIMIT simulated seconds (600 by default) is an error.
+// player's car and race time after every frame.
+// Mode "rival" runs a one-lap race against the first listed race's rival
+// character, the same scripted player at the wheel: the countdown, the laps
+// of both cars, their quick-time events and outcomes, the race's hits,
+// tricks, XP and pick-ups as they change, the finish, won or lost with both
+// cars' race times, then a digest of both cars and the race time after
+// every frame. With --record the replay recorder records the player's input
+// every frame and the replay the race saves at its finish is copied to
+// REPLAY.
+// A race that has not finished within LIMIT simulated seconds (600 by
+// default) is an error.
 // Exit codes: 0 done, 1 bad arguments, 2 missing or unreadable files, 3 a
 // race that did not finish.
 #include <cinttypes>
@@ -35,14 +46,17 @@
 #include "Core/GameRandom.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/Racing/AICar.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/HeadlessRace.h"
+#include "Game/Racing/PickUpManager.h"
 #include "Game/Racing/QuickTimeEvent.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackNPCCar.h"
 #include "Game/Racing/TrackNPCFleet.h"
 #include "Game/States/GS_GrandPrixRace.h"
 #include "Game/States/GS_Results.h"
+#include "Game/States/GS_RivalRace.h"
 #include "GameOptions/GameOptions.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CSceneManager.h"
@@ -66,6 +80,7 @@ struct Arguments {
     bool lapsGiven = false;
     double success = 0.75;
     bool successGiven = false;
+    std::string record;
 };
 
 void Usage(const char* message)
@@ -75,6 +90,8 @@ void Usage(const char* message)
                  "usage: race-headless --mode fleet --track FILE [--seconds N] [--seed N] [--data DIR] "
                  "[--frame MS]\n"
                  "       race-headless --mode gp --track FILE [--laps N] [--seed N] [--success RATE] "
+                 "[--seconds LIMIT] [--data DIR] [--frame MS]\n"
+                 "       race-headless --mode rival --track FILE [--seed N] [--success RATE] [--record REPLAY] "
                  "[--seconds LIMIT] [--data DIR] [--frame MS]\n",
                  message);
 }
@@ -104,6 +121,12 @@ bool Parse(int argc, char** argv, Arguments& arguments)
             arguments.mode = value;
         } else if (name == "--track") {
             arguments.track = value;
+        } else if (name == "--record") {
+            if (*value == '\0') {
+                Usage("--record takes the file the replay is copied to");
+                return false;
+            }
+            arguments.record = value;
         } else if (name == "--data") {
             arguments.data = value;
         } else if (name == "--seconds") {
@@ -149,15 +172,23 @@ bool Parse(int argc, char** argv, Arguments& arguments)
         Usage("--mode is required");
         return false;
     }
-    if (arguments.mode != "fleet" && arguments.mode != "gp") {
+    if (arguments.mode != "fleet" && arguments.mode != "gp" && arguments.mode != "rival") {
         Usage(("unknown mode " + arguments.mode).c_str());
         return false;
     }
     if (arguments.mode == "fleet" && (arguments.lapsGiven || arguments.successGiven)) {
-        Usage("--laps and --success are arguments of --mode gp");
+        Usage("--laps and --success are arguments of --mode gp and --mode rival");
         return false;
     }
-    if (arguments.mode == "gp" && !arguments.secondsGiven) {
+    if (arguments.mode == "rival" && arguments.lapsGiven) {
+        Usage("a rival race runs one lap: --laps is an argument of --mode gp");
+        return false;
+    }
+    if (arguments.mode != "rival" && !arguments.record.empty()) {
+        Usage("--record is an argument of --mode rival");
+        return false;
+    }
+    if (arguments.mode != "fleet" && !arguments.secondsGiven) {
         arguments.seconds = 600.0;
     }
     if (arguments.track.empty()) {
@@ -365,6 +396,138 @@ int RunGrandPrix(const Arguments& arguments, HeadlessRace& race)
     return kNotFinished;
 }
 
+// What the run last saw of one car of a rival race.
+struct CarSeen {
+    int32_t laps = 0;
+    bool eventActive = false;
+};
+
+// The car's laps and quick-time events as they change.
+void ReportCar(const char* who, const Car& car, double now, float raceTime, CarSeen& seen)
+{
+    if (car.GetLaps() != seen.laps) {
+        seen.laps = car.GetLaps();
+        std::printf("%.3f lap %s %d race time %.1f ms car time %.3f s\n", now, who, static_cast<int>(seen.laps),
+                    static_cast<double>(raceTime), static_cast<double>(car.GetRaceTime()));
+    }
+    const QuickTimeEvent* event = car.GetQuickTimeEvent();
+    const bool active = event != nullptr && event->IsActive();
+    if (active && !seen.eventActive) {
+        std::printf("%.3f quick-time %s start type %d direction %s\n", now, who, static_cast<int>(event->GetType()),
+                    DirectionName(event->GetRequiredDirection()));
+    } else if (!active && seen.eventActive && event != nullptr) {
+        std::printf("%.3f quick-time %s outcome %s\n", now, who, event->IsSuccess() ? "success" : "failure");
+    }
+    seen.eventActive = active;
+}
+
+void AddCar(Digest& digest, const Car& car)
+{
+    const tessel::core::vector3df position = car.getPosition();
+    digest.Add(position.X);
+    digest.Add(position.Y);
+    digest.Add(position.Z);
+    digest.Add(car.GetSpeed());
+    digest.Add(car.GetRaceTime());
+}
+
+int RunRival(const Arguments& arguments, HeadlessRace& race)
+{
+    std::string error;
+    if (!race.StartRival(arguments.track, error)) {
+        std::fprintf(stderr, "race-headless: cannot start a rival race on %s: %s\n", arguments.track.c_str(),
+                     error.c_str());
+        return kBadFiles;
+    }
+    race.SetPlayer(arguments.seed, arguments.success);
+    race.SetRecording(!arguments.record.empty());
+    DataManager* data = DataManager::GetInstance();
+    const RacePath* path = data->GetRacePath(0);
+    std::printf("track %s: %d paths, %d waypoints on the first\n", arguments.track.c_str(), data->GetRacePathCount(),
+                path != nullptr ? path->GetCount() : 0);
+    std::printf("rival race against %s\n", data->GetRivalName().c_str());
+
+    Digest digest;
+    const auto frameMs = static_cast<int64_t>(arguments.frame);
+    const auto frames = static_cast<int64_t>(arguments.seconds * 1000.0 / arguments.frame);
+    int32_t countdown = -1;
+    CarSeen player;
+    CarSeen rival;
+    int32_t hits = 0;
+    int32_t tricks = 0;
+    int32_t xp = 0;
+    int32_t pickUps = 0;
+    bool finished = false;
+    for (int64_t frame = 1; frame <= frames; ++frame) {
+        bool meant = false;
+        const int32_t swipe = race.RunStackFrame(frameMs, &meant);
+        const double now = static_cast<double>(frame) * static_cast<double>(frameMs) * 0.001;
+        GS_RivalRace* state = race.GetRivalRace();
+        if (state == nullptr) {
+            std::printf("%.3f the race left the stack\n", now);
+            break;
+        }
+        if (state->GetCountdownPhase() != countdown) {
+            countdown = state->GetCountdownPhase();
+            std::printf("%.3f countdown phase %d\n", now, static_cast<int>(countdown));
+        }
+        digest.Add(state->GetRaceTime());
+        if (const Car* car = state->GetPlayerCar()) {
+            AddCar(digest, *car);
+            if (swipe != 0) {
+                std::printf("%.3f quick-time swipe %s (%s)\n", now, DirectionName(swipe),
+                            meant ? "the shown direction" : "the opposite direction");
+            }
+            ReportCar("player", *car, now, state->GetRaceTime(), player);
+        }
+        if (const AICar* car = state->GetRival()) {
+            AddCar(digest, *car);
+            ReportCar("rival", *car, now, state->GetRaceTime(), rival);
+        }
+        if (state->GetHits() != hits) {
+            hits = state->GetHits();
+            std::printf("%.3f wall hits %d\n", now, static_cast<int>(hits));
+        }
+        if (state->GetTricks() != tricks || state->GetXPEarned() != xp) {
+            tricks = state->GetTricks();
+            xp = state->GetXPEarned();
+            std::printf("%.3f combos tricks %d xp %d\n", now, static_cast<int>(tricks), static_cast<int>(xp));
+        }
+        if (PickUpManager::GetInstance()->GetTotal() != pickUps) {
+            pickUps = PickUpManager::GetInstance()->GetTotal();
+            std::printf("%.3f pick-ups total %d\n", now, static_cast<int>(pickUps));
+        }
+        if (state->IsFinished() && !finished) {
+            finished = true;
+            std::printf("%.3f finish race time %.1f ms last race time %d ms\n", now,
+                        static_cast<double>(state->GetRaceTime()), static_cast<int>(state->GetLastRaceTime()));
+        }
+        if (const GS_Results* results = race.GetResults()) {
+            const AICar* car = state->GetRival();
+            std::printf(
+                "%.3f results %s race time %d ms rival time %.1f ms rival laps %d waypoint %d best time %d "
+                "hits %d tricks %d xp %d\n",
+                now, results->IsWon() ? "won" : "lost", static_cast<int>(results->GetRaceTime()),
+                car != nullptr ? static_cast<double>(car->GetRaceTime()) * 1000.0 : 0.0,
+                car != nullptr ? static_cast<int>(car->GetLaps()) : 0,
+                car != nullptr ? static_cast<int>(car->GetWaypointIndex()) : 0,
+                static_cast<int>(results->GetBestTime()), static_cast<int>(results->GetHits()),
+                static_cast<int>(results->GetTricks()), static_cast<int>(results->GetXPEarned()));
+            std::printf("digest %016" PRIx64 " over %" PRId64 " frames of %" PRId64 " ms\n", digest.Value(), frame,
+                        frameMs);
+            if (!arguments.record.empty() && !race.CopyReplay(arguments.record, error)) {
+                std::fprintf(stderr, "race-headless: no replay for %s: %s\n", arguments.record.c_str(), error.c_str());
+                return kBadFiles;
+            }
+            return 0;
+        }
+    }
+    std::printf("digest %016" PRIx64 "\n", digest.Value());
+    std::fprintf(stderr, "race-headless: the race did not finish within %" PRId64 " frames (%g simulated seconds)\n",
+                 frames, arguments.seconds);
+    return kNotFinished;
+}
+
 // The game's trace lines go to standard error, so that standard output
 // holds only the run's own lines.
 void TraceToStandardError(const char* line, void* /*user*/)
@@ -397,7 +560,13 @@ int main(int argc, char** argv)
     int result = 0;
     {
         HeadlessRace race(arguments.data);
-        result = arguments.mode == "gp" ? RunGrandPrix(arguments, race) : RunFleet(arguments, race);
+        if (arguments.mode == "gp") {
+            result = RunGrandPrix(arguments, race);
+        } else if (arguments.mode == "rival") {
+            result = RunRival(arguments, race);
+        } else {
+            result = RunFleet(arguments, race);
+        }
     }
     std::fflush(stdout);
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);

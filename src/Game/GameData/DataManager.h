@@ -359,6 +359,11 @@ public:
     // path over.
     void MergeRacePaths();
     void DeleteRacePaths();
+    // A new player's first race lays paths of its own over the town's
+    // track: both track lists emptied for it to fill (the paths, which
+    // read them, go with them), and each path it makes stored under its id.
+    std::vector<TrackList>& GetTrackListsToFill();
+    void SetRacePath(uint16_t id, std::unique_ptr<RacePath> path);
     // The lists of track pieces the last build collected.
     const std::vector<TrackList>& GetTrackLists() const { return m_trackLists; }
     // Null for an id without a path.

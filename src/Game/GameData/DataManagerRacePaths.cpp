@@ -119,6 +119,19 @@ void DataManager::DeleteRacePaths()
     m_racePaths.clear();
 }
 
+std::vector<DataManager::TrackList>& DataManager::GetTrackListsToFill()
+{
+    m_racePaths.clear();  // before the lists the paths read
+    m_trackLists.clear();
+    m_trackListsSecond.clear();
+    return m_trackLists;
+}
+
+void DataManager::SetRacePath(uint16_t id, std::unique_ptr<RacePath> path)
+{
+    m_racePaths[id] = std::move(path);
+}
+
 RacePath* DataManager::GetRacePath(uint16_t id) const
 {
     const auto found = m_racePaths.find(id);

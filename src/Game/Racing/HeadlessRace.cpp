@@ -16,9 +16,13 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/Car.h"
 #include "Game/Racing/QuickTimeEvent.h"
+#include "Game/Racing/ReplayRecorder.h"
 #include "Game/Racing/TrackNPCFleet.h"
 #include "Game/States/GS_GrandPrixRace.h"
+#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Results.h"
+#include "Game/States/GS_RivalRace.h"
+#include "Game/States/TouchTracker.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
@@ -108,6 +112,7 @@ HeadlessRace::~HeadlessRace()
     DialogVehicleManager::DestroyInstance();
     PlayerHUD::DestroyInstance();
     FlashManager::DestroyInstance();
+    ReplayRecorder::DestroyInstance();
     if (!m_home.empty()) {
         // A grand prix's profile, saved into the run's own folder, never
         // into the player's.
@@ -153,7 +158,7 @@ void HeadlessRace::RunFleetFrame(float milliseconds)
     m_scenes->update(milliseconds);
 }
 
-bool HeadlessRace::StartGrandPrix(const std::string& trackFile, int16_t laps, std::string& error)
+bool HeadlessRace::PrepareRace(const std::string& trackFile, std::string& error)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "race-headless-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -165,11 +170,33 @@ bool HeadlessRace::StartGrandPrix(const std::string& trackFile, int16_t laps, st
     if (!LoadTrack(trackFile, error)) {
         return false;
     }
-    DataManager* data = DataManager::GetInstance();
-    if (data->GetRacePathCount() == 0) {
+    if (DataManager::GetInstance()->GetRacePathCount() == 0) {
         error = "the track has no race path";
         return false;
     }
+    return true;
+}
+
+void HeadlessRace::PushRace(GS_RaceState* race)
+{
+    UserData::GetInstance()->GiveDefaultCar();
+    TutorialManager::GetInstance()->SetStep(kNoTutorialStep);
+    sClockMicroseconds = 1000000;
+    tessel::os::Timer::setTimeSource(&FrameClock);
+    GS_RaceState::SetConfettiClock(&FrameMilliseconds);
+    tessel::os::Timer::tick();
+    m_clockInjected = true;
+    m_game->SetVideoDriver(m_driver.get());
+    m_game->SetLoadingComplete(true);
+    m_game->PushState(race);
+}
+
+bool HeadlessRace::StartGrandPrix(const std::string& trackFile, int16_t laps, std::string& error)
+{
+    if (!PrepareRace(trackFile, error)) {
+        return false;
+    }
+    DataManager* data = DataManager::GetInstance();
     uint8_t* challenge = nullptr;
     for (int32_t race = 1; race <= 99 && challenge == nullptr; ++race) {
         char name[64];
@@ -184,20 +211,55 @@ bool HeadlessRace::StartGrandPrix(const std::string& trackFile, int16_t laps, st
     DataManager::SetChallengeDone(challenge, 0);
     DataManager::SetChallengeBestTime(challenge, 0);
     data->SetGrandPrix(true);
-    UserData* profile = UserData::GetInstance();
-    profile->GiveDefaultCar();
-    profile->SetGrandPrixRecord(challenge);
-    TutorialManager::GetInstance()->SetStep(kNoTutorialStep);
-
-    sClockMicroseconds = 1000000;
-    tessel::os::Timer::setTimeSource(&FrameClock);
-    GS_RaceState::SetConfettiClock(&FrameMilliseconds);
-    tessel::os::Timer::tick();
-    m_clockInjected = true;
-    m_game->SetVideoDriver(m_driver.get());
-    m_game->SetLoadingComplete(true);
-    m_game->PushState(new GS_GrandPrixRace());
+    UserData::GetInstance()->SetGrandPrixRecord(challenge);
+    PushRace(new GS_GrandPrixRace());
     return true;
+}
+
+bool HeadlessRace::StartRival(const std::string& trackFile, std::string& error)
+{
+    if (!PrepareRace(trackFile, error)) {
+        return false;
+    }
+    DataManager* data = DataManager::GetInstance();
+    const std::string race = GS_LoadingSystem::FirstRaceName();
+    if (race.empty()) {
+        error = "the data folder's racing list holds no race";
+        return false;
+    }
+    data->SetRivalName(
+        std::string(PackedRecordLayout::Record(data->GetRace(race)).Text(PackedRecordLayout::kRaces[1])));
+    data->SetGrandPrix(false);
+    PushRace(new GS_RivalRace());
+    return true;
+}
+
+void HeadlessRace::SetRecording(bool recording)
+{
+    m_recording = recording;
+    ReplayRecorder::GetInstance()->SetRecording(recording);
+}
+
+bool HeadlessRace::CopyReplay(const std::string& destination, std::string& error) const
+{
+    // The recorder writes into the game's home data folder, the run's own.
+    std::error_code failure;
+    if (!m_home.empty()) {
+        for (std::filesystem::recursive_directory_iterator it(m_home, failure), end; !failure && it != end;
+             it.increment(failure)) {
+            if (it->path().filename() != ReplayRecorder::kFileName || !it->is_regular_file(failure)) {
+                continue;
+            }
+            if (std::filesystem::copy_file(it->path(), destination, std::filesystem::copy_options::overwrite_existing,
+                                           failure)) {
+                return true;
+            }
+            error = "cannot copy " + it->path().string() + " to " + destination + ": " + failure.message();
+            return false;
+        }
+    }
+    error = std::string("the race saved no ") + ReplayRecorder::kFileName;
+    return false;
 }
 
 void HeadlessRace::SetPlayer(uint32_t seed, double successRate)
@@ -210,6 +272,14 @@ void HeadlessRace::SetPlayer(uint32_t seed, double successRate)
 int32_t HeadlessRace::RunStackFrame(int64_t milliseconds, bool* meant)
 {
     const int32_t swipe = Play(meant);
+    GS_RaceState* race = GetRace();
+    ReplayRecorder* recorder = ReplayRecorder::GetInstance();
+    if (m_recording && race != nullptr && recorder->IsRecording() &&
+        ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState() == race) {
+        // The player's input of the frame: bit 0 a finger on the screen.
+        const uint8_t input = (race->GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0 ? 1u : 0u;
+        recorder->Record(static_cast<float>(milliseconds), input, race->GetPlayerCar());
+    }
     sClockMicroseconds += static_cast<uint64_t>(milliseconds) * 1000u;
     tessel::os::Timer::tick();
     ZKLegacy::System::gxStateStack::GetInstance()->Update(milliseconds);
@@ -217,16 +287,38 @@ int32_t HeadlessRace::RunStackFrame(int64_t milliseconds, bool* meant)
     return swipe;
 }
 
-GS_GrandPrixRace* HeadlessRace::GetGrandPrix() const
+namespace {
+
+ZKLegacy::System::gxGameState* FindState(int32_t typeId)
 {
     ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
     for (int index = stack->GetStateIndex(); index >= 0; --index) {
         ZKLegacy::System::gxGameState* state = stack->GetState(index);
-        if (state != nullptr && state->IsType(GS_GrandPrixRace::kTypeId)) {
-            return static_cast<GS_GrandPrixRace*>(state);
+        if (state != nullptr && state->IsType(typeId)) {
+            return state;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+GS_RaceState* HeadlessRace::GetRace() const
+{
+    if (GS_GrandPrixRace* race = GetGrandPrix()) {
+        return race;
+    }
+    return GetRivalRace();
+}
+
+GS_GrandPrixRace* HeadlessRace::GetGrandPrix() const
+{
+    return static_cast<GS_GrandPrixRace*>(FindState(GS_GrandPrixRace::kTypeId));
+}
+
+GS_RivalRace* HeadlessRace::GetRivalRace() const
+{
+    return static_cast<GS_RivalRace*>(FindState(GS_RivalRace::kTypeId));
 }
 
 GS_Results* HeadlessRace::GetResults() const
@@ -237,7 +329,7 @@ GS_Results* HeadlessRace::GetResults() const
 
 int32_t HeadlessRace::Play(bool* meant)
 {
-    GS_GrandPrixRace* race = GetGrandPrix();
+    GS_RaceState* race = GetRace();
     auto* current = dynamic_cast<GS_StateBase*>(ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState());
     if (race == nullptr || current != race) {
         // Under the results the finger is lifted; it presses again on the

@@ -13,7 +13,9 @@
 class Game;
 class GameOptions;
 class GS_GrandPrixRace;
+class GS_RaceState;
 class GS_Results;
+class GS_RivalRace;
 namespace tessel::collada {
 class CColladaResFileManager;
 }
@@ -51,6 +53,19 @@ public:
     // engine's clock on the frames' own time and pushes a grand-prix race;
     // false with a message when the track or the challenge is missing.
     bool StartGrandPrix(const std::string& trackFile, int16_t laps, std::string& error);
+    // ---- A rival race on the state stack ----
+    // Loads the track, takes the rival of the first listed race, gives the
+    // profile its first car, puts the engine's clock on the frames' own time
+    // and pushes a rival race of one lap; false with a message when the
+    // track or the race is missing.
+    bool StartRival(const std::string& trackFile, std::string& error);
+    // Turns the replay recorder's recording on: every frame of the race
+    // then records the player's input.
+    void SetRecording(bool recording);
+    // Copies the replay file the race saved to `destination`; false with a
+    // message when there is none.
+    bool CopyReplay(const std::string& destination, std::string& error) const;
+
     // The scripted player: touch 0 held to accelerate; when a stunt's
     // quick-time event shows its direction, a swipe of that direction at
     // `successRate` (drawn from `seed`), of the opposite one otherwise.
@@ -60,7 +75,9 @@ public:
     // frame (0 none) and, through `meant`, whether it was the shown one.
     int32_t RunStackFrame(int64_t milliseconds, bool* meant = nullptr);
     // The race on the stack, or null.
+    GS_RaceState* GetRace() const;
     GS_GrandPrixRace* GetGrandPrix() const;
+    GS_RivalRace* GetRivalRace() const;
     // The results when they are the current state, or null.
     GS_Results* GetResults() const;
 
@@ -71,9 +88,14 @@ private:
 
     // The touches of this frame on the current state.
     int32_t Play(bool* meant);
+    // The profile's own folder, the lists' first challenge or race aside:
+    // what both races start with.
+    bool PrepareRace(const std::string& trackFile, std::string& error);
+    void PushRace(GS_RaceState* race);
 
     std::string m_home;
     bool m_clockInjected = false;
+    bool m_recording = false;
     std::mt19937 m_random;
     uint32_t m_successPerMille = 750;
     Touch m_touch = Touch::kUp;

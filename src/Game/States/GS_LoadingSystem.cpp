@@ -1,16 +1,18 @@
 #include "Game/States/GS_LoadingSystem.h"
 
 #include <cinttypes>
+#include <cstdio>
 
 #include <string>
 
+#include "Core/PackedRecordLayout.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
-#include "Game/GameData/UserData.h"
-#include "Game/States/GS_GrandPrixRace.h"
+#include "Game/States/GS_RivalRace.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -64,6 +66,10 @@ void GS_LoadingSystem::Resume()
 
 bool GS_LoadingSystem::SetUpSampleRace()
 {
+    // A new player's loading: the tutorial is skipped from the start.
+    if (TutorialManager::IsSkipped()) {
+        TutorialManager::GetInstance()->SetStep(kTutorialSkippedStep);
+    }
     zkf::Fs* fs = zkf::Fs::GetInstance();
     const char* dataDir = fs != nullptr ? fs->GetDataDir() : nullptr;
     const std::string path = std::string(dataDir != nullptr && dataDir[0] != '\0' ? dataDir : ".") + "/" + kSampleTrack;
@@ -75,26 +81,41 @@ bool GS_LoadingSystem::SetUpSampleRace()
         return false;
     }
     DataManager* data = DataManager::GetInstance();
-    uint8_t* challenge = data->GetChallenge(kSampleChallenge);
-    if (challenge == nullptr) {
-        ZKLegacy::Api::debug_out("GS_LoadingSystem: no sample race: no challenge %s", kSampleChallenge);
+    const std::string race = FirstRaceName();
+    if (race.empty()) {
+        ZKLegacy::Api::debug_out("GS_LoadingSystem: no sample race: the racing list holds no race");
         return false;
     }
+    const std::string rival(PackedRecordLayout::Record(data->GetRace(race)).Text(PackedRecordLayout::kRaces[1]));
+    data->SetRivalName(rival);
+    data->SetGrandPrix(false);
     data->BuildRacePaths();
-    data->SetGrandPrix(true);
-    UserData::GetInstance()->SetGrandPrixRecord(challenge);
     // The race display; the race shows it when it starts.
     FlashManager* flash = FlashManager::GetInstance();
     if (flash->LoadMovie(kRaceMovie, 1, 0)) {
         flash->HideMovie(kRaceMovie);
     }
-    ZKLegacy::Api::debug_out("GS_LoadingSystem: sample race on %s as %s", path.c_str(), kSampleChallenge);
+    ZKLegacy::Api::debug_out("GS_LoadingSystem: sample race on %s as %s against %s", path.c_str(), race.c_str(),
+                             rival.c_str());
     return true;
+}
+
+std::string GS_LoadingSystem::FirstRaceName()
+{
+    DataManager* data = DataManager::GetInstance();
+    for (int32_t race = 1; race <= kMaxRaceNumber; ++race) {
+        char name[32];
+        std::snprintf(name, sizeof name, "US_RACE%02" PRId32, race);
+        if (data->GetRace(name) != nullptr) {
+            return name;
+        }
+    }
+    return std::string();
 }
 
 void GS_LoadingSystem::PushRace()
 {
-    GS_GrandPrixRace* race = new GS_GrandPrixRace();
+    GS_RivalRace* race = new GS_RivalRace();
     if (Game* game = Game::GetInstance()) {
         game->PushState(race);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Game/States/GS_StateBase.h"
 
@@ -9,8 +10,9 @@
 // periodic profile save off while loading, marks loading as interactive
 // every frame, and reloads the expansion archives on resume when asked.
 // So that the game is playable before the menus exist, once loading is
-// complete it starts a grand-prix race on the sample track over itself,
-// and another one whenever a race leaves.
+// complete it starts a race against the first race's rival on the sample
+// track over itself, as a new player's loading does, and another one
+// whenever a race leaves.
 class GS_LoadingSystem : public GS_StateBase {
 public:
     GS_LoadingSystem(int32_t mode, int32_t flags);
@@ -22,19 +24,24 @@ public:
 
     // Where the sample track is read from, below the data folder.
     static constexpr const char* kSampleTrack = "tracks/sample.trk";
-    // The challenge the sample race is driven as.
-    static constexpr const char* kSampleChallenge = "US_RACE01_CHALLENGE01";
+    // Races are listed as "US_RACE01" on; the first one listed gives the
+    // sample race its rival.
+    static constexpr int32_t kMaxRaceNumber = 99;
+    // Where a skipped tutorial stands: past its last step.
+    static constexpr int32_t kTutorialSkippedStep = 61;
     // The race display's movie, loaded with the sample race.
     static constexpr const char* kRaceMovie = "free_ride.swf";
+
+    // The first listed race's name; empty when none is listed.
+    static std::string FirstRaceName();
 
     // Whether the sample race is set up and a race is started on every
     // resume.
     bool IsRacing() const { return m_racing; }
 
 private:
-    // Loads the sample track and its race paths and makes the sample
-    // challenge the current grand prix; false, reported, when either is
-    // missing.
+    // Loads the sample track and its race paths and takes the rival of the
+    // first listed race; false, reported, when either is missing.
     bool SetUpSampleRace();
     void PushRace();
 

@@ -3,7 +3,7 @@
 // results handed the race's numbers; a race without a record leaves as if
 // the player had quit. Also the profile's and the data manager's race
 // members it reads, the results stand-in and the loading screen's race
-// hand-off.
+// hand-off (a rival race).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include "Game/States/GS_GrandPrixRace.h"
 #include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Results.h"
+#include "Game/States/GS_RivalRace.h"
+#include "Game/Tutorial/TutorialManager.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -342,27 +344,58 @@ protected:
     zkf::Fs m_fs;
 };
 
-TEST_F(LoadingHandOffTest, OnceLoadedItPushesAGrandPrixOnTheSampleTrack)
+TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
+{
+    const struct {
+        bool skipped;
+        int32_t step;
+    } rows[] = {{true, 61}, {false, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.skipped);
+        WriteSampleTrack();
+        LoadList(DataManager::kRaces, "racingList", "name,vehicle,required_tier\nUS_RACE01,BRUNDT,0\n");
+        TutorialManager::SetSkipped(row.skipped);
+        TutorialManager::GetInstance()->SetStep(1);
+        auto* loading = new GS_LoadingSystem(0, 0);
+        Stack()->PushState(loading);
+        Stack()->Update(0);
+        EXPECT_FALSE(loading->IsRacing());
+        Stack()->Update(16);
+        TutorialManager::SetSkipped(true);
+        ASSERT_TRUE(loading->IsRacing());
+        EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.step);
+        EXPECT_EQ(Data()->GetRivalName(), "BRUNDT");
+        EXPECT_FALSE(Data()->IsGrandPrix());
+        EXPECT_GT(Data()->GetRacePathCount(), 0);
+        EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
+        // Further frames push nothing more; a resume (a race left) pushes the
+        // next race.
+        loading->Update(16);
+        EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
+        loading->Resume();
+        EXPECT_EQ(Stack()->GetPendingPushCount(), 2);
+        // What is pushed is a rival race.
+        TutorialManager::GetInstance()->SetStep(61);
+        Stack()->Update(16);
+        ZKLegacy::System::gxGameState* race = Stack()->GetCurrentState();
+        ASSERT_NE(race, nullptr);
+        EXPECT_TRUE(race->IsType(GS_RivalRace::kTypeId));
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+    }
+}
+
+TEST_F(LoadingHandOffTest, WithoutARaceListedNoRaceIsPushed)
 {
     WriteSampleTrack();
+    TownTraceCatcher trace;
     auto* loading = new GS_LoadingSystem(0, 0);
     Stack()->PushState(loading);
     Stack()->Update(0);
-    EXPECT_FALSE(loading->IsRacing());
     Stack()->Update(16);
-    ASSERT_TRUE(loading->IsRacing());
-    EXPECT_TRUE(Data()->IsGrandPrix());
-    EXPECT_EQ(Profile()->GetCurrentGrandPrixRecord(), m_record);
-    EXPECT_GT(Data()->GetRacePathCount(), 0);
-    EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
-    // Further frames push nothing more; a resume (a race left) pushes the
-    // next race.
-    loading->Update(16);
-    EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
-    loading->Resume();
-    EXPECT_EQ(Stack()->GetPendingPushCount(), 2);
-    Stack()->Clear();
-    Stack()->DeleteDeferred();
+    EXPECT_FALSE(loading->IsRacing());
+    EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+    EXPECT_EQ(trace.Count("GS_LoadingSystem: no sample race: the racing list holds no race"), 1);
 }
 
 TEST_F(LoadingHandOffTest, WithoutTheSampleTrackNoRaceIsPushed)

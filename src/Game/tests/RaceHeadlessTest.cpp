@@ -1,6 +1,7 @@
 // The headless race program: a seeded fleet run prints the same bytes twice,
-// every vehicle laps the stunt track, and bad arguments or missing files end
-// with a message and an exit code instead of a crash.
+// every vehicle laps the stunt track, a grand prix and a rival race repeat,
+// and bad arguments or missing files end with a message and an exit code
+// instead of a crash.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,6 +44,11 @@ protected:
     {
         return "--mode gp --track '" + (*sFolder / "data") + "/tracks/sample.trk' --laps 3 --seed " +
                std::to_string(seed) + " --data '" + (*sFolder / "data") + "'";
+    }
+    static std::string RivalArguments(int seed)
+    {
+        return "--mode rival --track '" + (*sFolder / "data") + "/tracks/sample.trk' --seed " + std::to_string(seed) +
+               " --data '" + (*sFolder / "data") + "'";
     }
     static std::string FleetArguments(const std::string& track, int seconds, int seed)
     {
@@ -151,6 +157,24 @@ TEST_F(RaceHeadlessTest, TheGrandPrixPrintsTheSameBytesForTheSameSeed)
     }
 }
 
+// The rival race on the sample track, twice with one seed: one lap from the
+// countdown to the results, and the same bytes.
+TEST_F(RaceHeadlessTest, TheRivalRacePrintsTheSameBytesForTheSameSeed)
+{
+    const zktest::CommandOutcome first = Run(RivalArguments(7), "rival1.txt");
+    const zktest::CommandOutcome second = Run(RivalArguments(7), "rival2.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(first.output, second.output);
+    for (const char* line : {"rival race against KORVALE\n", " countdown phase 1\n", " countdown phase 7\n",
+                             " lap player 1 race time ", " finish race time ", " results ", "digest "}) {
+        EXPECT_NE(first.output.find(line), std::string::npos) << line << "\n" << first.output;
+    }
+    EXPECT_TRUE(first.output.find(" results won ") != std::string::npos ||
+                first.output.find(" results lost ") != std::string::npos)
+        << first.output;
+}
+
 TEST_F(RaceHeadlessTest, BadArgumentsAndMissingFilesEndWithAMessage)
 {
     const std::string data = " --data '" + (*sFolder / "data") + "'";
@@ -179,6 +203,11 @@ TEST_F(RaceHeadlessTest, BadArgumentsAndMissingFilesEndWithAMessage)
         {"grand prix without a track", "--mode gp --track '" + (*sFolder / "none.trk") + "'" + data, 2},
         {"grand prix on no track", "--mode gp --track '" + (*sFolder / "data") + "/options/Gameplay.xml'" + data, 2},
         {"a grand prix too short to finish", "--mode gp" + track + " --seconds 1" + data, 3},
+        {"laps in a rival race", "--mode rival" + track + " --laps 2" + data, 1},
+        {"a recording of a grand prix", "--mode gp" + track + " --record '" + (*sFolder / "r") + "'" + data, 1},
+        {"a recording without a file", "--mode rival" + track + " --record ''" + data, 1},
+        {"a rival race without a track", "--mode rival --track '" + (*sFolder / "none.trk") + "'" + data, 2},
+        {"a rival race too short to finish", "--mode rival" + track + " --seconds 1" + data, 3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
