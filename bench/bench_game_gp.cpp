@@ -1,5 +1,6 @@
-// A grand-prix race on the state stack over the sample track, driven by the
-// headless race's scripted player (holding to accelerate, swiping the shown
+// A grand-prix race, and a rival race against a computer-driven character
+// car, on the state stack over the sample track, driven by the headless
+// race's scripted player (holding to accelerate, swiping the shown
 // direction), under the null driver: simulated seconds per wall second, the
 // peer being real time (1.0). The race starts again after every finish, as
 // the results ask for a replay.
@@ -11,6 +12,7 @@
 #include "Core/GameRandom.h"
 #include "Game/Racing/HeadlessRace.h"
 #include "Game/States/GS_GrandPrixRace.h"
+#include "Game/States/GS_RivalRace.h"
 #include "RaceBenchTrack.h"
 #include "WorkingFolder.h"
 #include "ZKLegacy/Commons.h"
@@ -23,9 +25,12 @@ namespace {
 
 constexpr int64_t kFrame = 16;
 
-void BM_GrandPrixOnTheSampleTrack(benchmark::State& state)
+// One race kind over the sample track: `start` pushes it, `race` answers
+// it while it is on the stack.
+template <typename Start, typename Race>
+void RunRaceFrames(benchmark::State& state, const char* scratch, Start start, Race race)
 {
-    const std::string folder = zkbench::MakeScratchFolder("bench-gp");
+    const std::string folder = zkbench::MakeScratchFolder(scratch);
     if (zkbench::RunProgramIn(folder, {MKDATA_PROGRAM, "minimal", folder + "/data"}) != 0) {
         state.SkipWithError("the data writer failed");
         return;
@@ -37,19 +42,19 @@ void BM_GrandPrixOnTheSampleTrack(benchmark::State& state)
     ZKLegacy::Api::SetTraceSink([](const char*, void*) {}, nullptr);
     int64_t finishes = 0;
     {
-        HeadlessRace race(folder + "/data");
+        HeadlessRace headless(folder + "/data");
         std::string error;
-        if (!race.StartGrandPrix(folder + "/data/tracks/sample.trk", 3, error)) {
+        if (!start(headless, folder + "/data/tracks/sample.trk", error)) {
             ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
             state.SkipWithError(error.c_str());
             return;
         }
         GameRandom::Seed(7);
-        race.SetPlayer(7, 0.75);
+        headless.SetPlayer(7, 0.75);
         for (auto _ : state) {
-            race.RunStackFrame(kFrame);
-            finishes += race.GetResults() != nullptr ? 1 : 0;
-            benchmark::DoNotOptimize(race.GetGrandPrix());
+            headless.RunStackFrame(kFrame);
+            finishes += headless.GetResults() != nullptr ? 1 : 0;
+            benchmark::DoNotOptimize(race(headless));
         }
     }
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
@@ -58,7 +63,28 @@ void BM_GrandPrixOnTheSampleTrack(benchmark::State& state)
     state.counters["finishes"] = static_cast<double>(finishes);
     state.SetLabel("peer: real time, 1.0 simulated second per second");
 }
+
+void BM_GrandPrixOnTheSampleTrack(benchmark::State& state)
+{
+    RunRaceFrames(
+        state, "bench-gp",
+        [](HeadlessRace& headless, const std::string& track, std::string& error) {
+            return headless.StartGrandPrix(track, 3, error);
+        },
+        [](HeadlessRace& headless) { return headless.GetGrandPrix(); });
+}
 BENCHMARK(BM_GrandPrixOnTheSampleTrack)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RivalRaceOnTheSampleTrack(benchmark::State& state)
+{
+    RunRaceFrames(
+        state, "bench-rival",
+        [](HeadlessRace& headless, const std::string& track, std::string& error) {
+            return headless.StartRival(track, error);
+        },
+        [](HeadlessRace& headless) { return headless.GetRivalRace(); });
+}
+BENCHMARK(BM_RivalRaceOnTheSampleTrack)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
