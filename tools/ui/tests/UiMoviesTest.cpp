@@ -315,6 +315,52 @@ TEST(UiMovies, ButtonsRaisePressReleaseAndTap)
     }
 }
 
+// The game shows and hides a button by calling its methods by name, as the
+// race does with the nitro and pause buttons when it sets up.
+TEST(UiMovies, ButtonsAnswerShowAndHide)
+{
+    struct Case {
+        const char* movie;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"free_ride.swf", "mc_nitro.btn_boost"},
+        {"free_ride.swf", "pause_container.btn_back"},
+        {"free_ride.swf", "mc_results.btn_continue"},
+        {"free_ride.swf", "mc_results.btn_redo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        UiMovie movie(c.movie);
+        CharacterHandle button = movie.find(c.button);
+        ASSERT_TRUE(button.isValid());
+        ASSERT_TRUE(button.isVisible());
+        ASValue result;
+        button.invokeMethod(result, "hide", nullptr, 0);
+        EXPECT_FALSE(button.isVisible());
+        button.invokeMethod(result, "hide", nullptr, 0);
+        EXPECT_FALSE(button.isVisible());
+        button.invokeMethod(result, "show", nullptr, 0);
+        EXPECT_TRUE(button.isVisible());
+        // Only the button itself: its parent and its surface keep theirs.
+        EXPECT_TRUE(button.getParent().isVisible());
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// The two methods are the buttons' own: other clips do not answer them.
+TEST(UiMovies, OtherClipsDoNotAnswerShow)
+{
+    UiMovie movie("free_ride.swf");
+    for (const char* clip : {"mc_nitro", "mc_nitro.btn_boost.surface", "countdown"}) {
+        SCOPED_TRACE(clip);
+        movie.host.messages.clear();
+        ASValue result;
+        movie.find(clip).invokeMethod(result, "show", nullptr, 0);
+        EXPECT_NE(movie.host.messages.find("method 'show' is undefined"), std::string::npos) << movie.host.messages;
+    }
+}
+
 // A press away from every button raises nothing.
 TEST(UiMovies, PressOutsideButtonsRaisesNothing)
 {
