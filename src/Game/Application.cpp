@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,8 @@ void Application::ReadArguments(int argc, char** argv)
             m_capturePath = argv[i + 1];
         } else if (std::strcmp(argv[i], "-frame-ms") == 0) {
             ReadFixedFrameTime(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "-capture-state") == 0) {
+            ReadCaptureState(argv[i + 1]);
         }
     }
 }
@@ -137,6 +140,36 @@ void Application::ReadFixedFrameTime(const char* text)
         return;
     }
     m_fixedFrameTime = value;
+}
+
+void Application::ReadCaptureState(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < 0 || value > INT32_MAX) {
+        ZKLegacy::Api::debug_out(
+            "Application: -capture-state wants a state type, a whole number from 0, not \"%s\"; the capture is "
+            "the last frame\n",
+            text);
+        m_captureState = -1;
+        return;
+    }
+    m_captureState = static_cast<int32_t>(value);
+}
+
+bool Application::IsCaptureStateOnTop()
+{
+    ZKLegacy::System::gxGameState* state = ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState();
+    if (state == nullptr || !state->IsType(m_captureState)) {
+        return false;
+    }
+    if (!m_captureStateSeen) {
+        m_captureStateSeen = true;
+        ZKLegacy::Api::debug_out("Application: state %d on top %" PRId64 " frames after loading\n",
+                                 static_cast<int>(m_captureState), m_loadedFrames + 1);
+    }
+    return true;
 }
 
 int64_t Application::ComputeFrameTime()
@@ -197,7 +230,9 @@ void Application::Tick(int64_t dt)
     game->Update(dt);
     const bool loaded = game->IsLoadingComplete();
     const bool lastFrame = loaded && m_framesAfterLoad >= 0 && m_loadedFrames + 1 >= m_framesAfterLoad;
-    if (lastFrame && !m_capturePath.empty()) {
+    const bool byState = m_captureState >= 0;
+    const bool captureWanted = byState ? loaded && IsCaptureStateOnTop() : lastFrame;
+    if (captureWanted && !m_capturePath.empty()) {
         game->RequestCapture(m_capturePath);
     }
     game->Render();
@@ -207,6 +242,21 @@ void Application::Tick(int64_t dt)
     ++m_loadedFrames;
     if (sFrameHook != nullptr) {
         sFrameHook(*this);
+    }
+    if (byState) {
+        if (captureWanted && !m_capturePath.empty()) {
+            if (!game->HasPendingCapture()) {
+                RequestQuit();
+                return;
+            }
+            // Not drawn (the stack was changing): a later frame may no
+            // longer show the state, so it waits for the next one that does.
+            game->RequestCapture(std::string());
+        }
+        if (lastFrame) {
+            RequestQuit();
+        }
+        return;
     }
     // A frame skipped while the state stack changes writes no capture: the
     // run goes on until one is drawn (for a bounded number of frames).

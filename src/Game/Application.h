@@ -52,7 +52,11 @@ public:
     // every frame advances the game by N milliseconds whatever the wall
     // clock says, so a capture after a given number of frames shows the
     // same moment on any machine (a value that is not a whole number from 0
-    // to 60000 is reported and the wall clock kept).
+    // to 60000 is reported and the wall clock kept). "-capture-state TYPE":
+    // the capture is instead the first frame drawn while a state of that type
+    // (gxGameState::IsType) is on top of the stack, and the program ends
+    // once it is written; "-frames" still bounds the run, which then ends
+    // without a capture. The first frame with the state on top is reported.
     void ReadArguments(int argc, char** argv);
 
     // Set when the first frame could not make the engine's video driver: the
@@ -61,6 +65,10 @@ public:
 
 private:
     void ReadFixedFrameTime(const char* text);
+    void ReadCaptureState(const char* text);
+    // After the frame's update: whether a state of the awaited type is on
+    // top, reported the first time.
+    bool IsCaptureStateOnTop();
 
     // A bound against typing errors: a minute is far past any real frame.
     static constexpr int64_t kMaxFixedFrameTime = 60000;
@@ -74,6 +82,9 @@ private:
     static constexpr int64_t kCaptureGraceFrames = 120;
     int64_t m_loadedFrames = 0;
     std::string m_capturePath;
+    // Below 0: the capture is the last frame.
+    int32_t m_captureState = -1;
+    bool m_captureStateSeen = false;
 };
 
 // The program's entry asks for the application here.
