@@ -25,7 +25,10 @@ constexpr double kSecondsFrom1970To2000 = 946684800.0;
 double GetElapsedSeconds()
 {
     const uint64_t now = tessel::os::Timer::getRealTime();
-    if (!sStarted) {
+    // An engine clock put back (a test's or the headless race's own time
+    // taking over) starts the count again rather than wrapping to an age of
+    // centuries.
+    if (!sStarted || now < sStartMilliseconds) {
         sStarted = true;
         sStartMilliseconds = now;
     }

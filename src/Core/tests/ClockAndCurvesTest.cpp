@@ -54,6 +54,16 @@ TEST_F(GameClockTest, AStartAtEngineTimeZeroStaysTheStart)
     EXPECT_NEAR(GameClock::GetElapsedSeconds(), 2.0, 1e-6);
 }
 
+TEST_F(GameClockTest, AnEngineClockPutBackStartsTheCountAgain)
+{
+    Advance(3000);
+    EXPECT_EQ(GameClock::GetElapsedSeconds(), 0.0);
+    sNowMicroseconds = 1000000;
+    EXPECT_EQ(GameClock::GetElapsedSeconds(), 0.0);
+    Advance(250);
+    EXPECT_NEAR(GameClock::GetElapsedSeconds(), 0.25, 1e-6);
+}
+
 TEST_F(GameClockTest, WallTimeIsAnchoredOnceAndMovesWithTheGameClock)
 {
     const double before = GameClock::GetSecondsSince2000();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Core/GameClock.h"
 #include "Core/PackedRecordLayout.h"
 #include "Game/Flash/DialogVehicleManager.h"
 #include "Game/Flash/FlashManager.h"
@@ -134,6 +135,7 @@ HeadlessRace::~HeadlessRace()
     if (m_clockInjected) {
         tessel::os::Timer::setTimeSource(nullptr);
         GS_RaceState::SetConfettiClock(nullptr);
+        GameClock::Reset();
     }
     if (!m_home.empty()) {
         std::error_code ignored;
@@ -158,6 +160,16 @@ void HeadlessRace::RunFleetFrame(float milliseconds)
     m_scenes->update(milliseconds);
 }
 
+void HeadlessRace::InjectFrameClock()
+{
+    sClockMicroseconds = 1000000;
+    tessel::os::Timer::setTimeSource(&FrameClock);
+    GS_RaceState::SetConfettiClock(&FrameMilliseconds);
+    tessel::os::Timer::tick();
+    GameClock::Reset();
+    m_clockInjected = true;
+}
+
 bool HeadlessRace::PrepareRace(const std::string& trackFile, std::string& error)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "race-headless-XXXXXX").string();
@@ -167,6 +179,9 @@ bool HeadlessRace::PrepareRace(const std::string& trackFile, std::string& error)
     }
     m_home = pattern;
     m_fs.SetHomeDir(m_home.c_str());
+    // Everything the race reads of the clock, the profile's saves included,
+    // runs on the frames' own time from here, so that a run repeats.
+    InjectFrameClock();
     if (!LoadTrack(trackFile, error)) {
         return false;
     }
@@ -181,11 +196,6 @@ void HeadlessRace::PushRace(GS_RaceState* race)
 {
     UserData::GetInstance()->GiveDefaultCar();
     TutorialManager::GetInstance()->SetStep(kNoTutorialStep);
-    sClockMicroseconds = 1000000;
-    tessel::os::Timer::setTimeSource(&FrameClock);
-    GS_RaceState::SetConfettiClock(&FrameMilliseconds);
-    tessel::os::Timer::tick();
-    m_clockInjected = true;
     m_game->SetVideoDriver(m_driver.get());
     m_game->SetLoadingComplete(true);
     m_game->PushState(race);

@@ -92,6 +92,8 @@ private:
     // what both races start with.
     bool PrepareRace(const std::string& trackFile, std::string& error);
     void PushRace(GS_RaceState* race);
+    // The engine's clock and the confetti's on the frames' own time.
+    void InjectFrameClock();
 
     std::string m_home;
     bool m_clockInjected = false;
