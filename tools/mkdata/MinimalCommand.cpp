@@ -178,6 +178,24 @@ const char* const kXpDrawing[] = {"-size",
                                   "-define",
                                   "png:exclude-chunk=date,time"};
 
+// The sample race's rival, the vehicle of the racing list's race, and its
+// face on the results panel ("<rival>_VS.png"): a green shield with a dark
+// rim on a clear 64 x 64 square.
+constexpr const char* kSampleRival = "KORVALE";
+const char* const kVersusDrawing[] = {"-size",
+                                      "64x64",
+                                      "xc:none",
+                                      "-fill",
+                                      "#2e9a4a",
+                                      "-stroke",
+                                      "#123a1c",
+                                      "-strokewidth",
+                                      "3",
+                                      "-draw",
+                                      "polygon 8,6 56,6 56,34 32,58 8,34",
+                                      "-define",
+                                      "png:exclude-chunk=date,time"};
+
 // The dust's puff: a soft grey disc fading out to its edge.
 const char* const kSmokeDrawing[] = {"-size", "32x32", "radial-gradient:rgba(215,205,190,0.85)-rgba(215,205,190,0)",
                                      "-define", "png:exclude-chunk=date,time"};
@@ -369,9 +387,13 @@ int RunMinimal(const std::vector<std::string>& arguments)
     std::vector<std::string> xp = {"convert"};
     xp.insert(xp.end(), std::begin(kXpDrawing), std::end(kXpDrawing));
     xp.push_back("PNG32:" + directory + "/xp.png");
+    std::vector<std::string> versus = {"convert"};
+    versus.insert(versus.end(), std::begin(kVersusDrawing), std::end(kVersusDrawing));
+    versus.push_back("PNG32:" + directory + "/" + kSampleRival + "_VS.png");
     try {
         RunTool(arrow);
         RunTool(xp);
+        RunTool(versus);
         RunTool(smoke);
         RunTool(skid);
     } catch (const Failure& failure) {

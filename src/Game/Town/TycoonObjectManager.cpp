@@ -1,6 +1,8 @@
 #include "Game/Town/TycoonObjectManager.h"
 
 #include <cinttypes>
+#include <memory>
+#include <string>
 
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/TrackItem.h"
@@ -10,6 +12,10 @@
 namespace {
 
 TycoonObjectManager* sObjectManager = nullptr;
+
+// An object stands on the ground cell that starts at its position and is
+// half a tile (of 300 units) wide, as track pieces are placed.
+constexpr float kHalfTileUnits = 150.0f;
 
 }  // namespace
 
@@ -104,6 +110,49 @@ void TycoonObjectManager::ClearObjects()
 {
     m_objects.clear();
     m_trackChains.clear();  // they held the objects
+}
+
+TycoonObject* TycoonObjectManager::ReplaceObjectAt(const tessel::core::vector3df& worldPoint,
+                                                   std::string_view templateName)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::ReplaceObjectAt %g %g %g %.*s", static_cast<double>(worldPoint.X),
+                             static_cast<double>(worldPoint.Y), static_cast<double>(worldPoint.Z),
+                             static_cast<int>(templateName.size()), templateName.data());
+    const auto onCell = [&worldPoint](const TycoonObject& object) {
+        const tessel::core::vector3df offset = object.GetPosition() - worldPoint;
+        return offset.X >= 0.0f && offset.X < kHalfTileUnits && offset.Z >= 0.0f && offset.Z < kHalfTileUnits;
+    };
+    for (std::unique_ptr<TycoonObject>& slot : m_objects) {
+        if (!onCell(*slot)) {
+            continue;
+        }
+        const TycoonObject& old = *slot;
+        auto* oldPiece = dynamic_cast<TrackItem*>(slot.get());
+        std::unique_ptr<TycoonObject> replacement;
+        TrackItem* newPiece = nullptr;
+        if (oldPiece != nullptr) {
+            auto piece = std::make_unique<TrackItem>(std::string(templateName), old.GetLevel(), old.GetId());
+            piece->SetReversed(oldPiece->IsReversed());
+            newPiece = piece.get();
+            replacement = std::move(piece);
+        } else {
+            replacement = std::make_unique<TycoonObject>(std::string(templateName), old.GetLevel(), old.GetId());
+        }
+        replacement->SetPosition(old.GetPosition());
+        replacement->SetRotation(old.GetRotation());
+        replacement->SetFlags(old.GetFlags());
+        for (DataManager::TrackList& list : m_trackChains) {
+            for (DataManager::TrackElement& element : list) {
+                if (oldPiece != nullptr && element.item == oldPiece) {
+                    element.item = newPiece;
+                }
+            }
+        }
+        slot = std::move(replacement);
+        return slot.get();
+    }
+    ZKLegacy::Api::debug_out("TycoonObjectManager::ReplaceObjectAt: no object stands there");
+    return nullptr;
 }
 
 TycoonObject* TycoonObjectManager::getBuilding(std::string_view templateName)

@@ -58,6 +58,13 @@ public:
     void RefreshAllObjects();
     // Removes every object of the current map, and the chains with them.
     void ClearObjects();
+    // Replaces the object standing on the ground cell of `worldPoint` (its
+    // position at or past the point by less than half a tile in x and z) by
+    // a new object of `templateName`: same id, level, place, turn and flags,
+    // a track piece again when it was one (its direction kept), and the
+    // chains that held the old piece hold the new one. The new object, or
+    // null (and a trace line) when no object stands there.
+    TycoonObject* ReplaceObjectAt(const tessel::core::vector3df& worldPoint, std::string_view templateName);
     // The first object of that template on the map, or null.
     TycoonObject* getBuilding(std::string_view templateName);
     // The object the track lists start from: the first piece of the map

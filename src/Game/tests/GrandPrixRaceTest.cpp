@@ -19,6 +19,7 @@
 #include "Game/States/GS_RivalRace.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "Modules/aulo/AuloSoundManager.h"
+#include "ResultsNatives.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/video/CNullDriver.h"
@@ -236,8 +237,11 @@ TEST_F(GrandPrixRaceTest, WithoutARecordTheRaceIsReportedAndQuits)
     EXPECT_EQ(race.GetTargetTime(), 0);
 }
 
-TEST_F(GrandPrixRaceTest, TheResultsStandInAsksForAReplayAndLeaves)
+// The results wait for the player; the movie's replay and close calls ask
+// the race below for a replay, and the results leave.
+TEST_F(GrandPrixRaceTest, TheResultsAskForAReplayAndLeave)
 {
+    resultsnatives::PlayerLibraryScope player;
     auto* race = new StandInState();
     Stack()->PushState(race);
     Stack()->Update(0);
@@ -246,9 +250,16 @@ TEST_F(GrandPrixRaceTest, TheResultsStandInAsksForAReplayAndLeaves)
     ASSERT_NE(dynamic_cast<GS_Results*>(Stack()->GetCurrentState()), nullptr);
     EXPECT_EQ(Data()->GetRaceCommand(), 0);
     Stack()->Update(16);
+    Stack()->Update(5000);
+    EXPECT_EQ(Data()->GetRaceCommand(), 0);
+    ASSERT_NE(dynamic_cast<GS_Results*>(Stack()->GetCurrentState()), nullptr);
+    ASSERT_TRUE(resultsnatives::CallNative("NativeReplayRace"));
     EXPECT_EQ(Data()->GetRaceCommand(), GS_RaceState::kCommandReplay);
+    ASSERT_TRUE(resultsnatives::CallNative("NativeCloseResults"));
     Stack()->Update(16);
     EXPECT_EQ(Stack()->GetCurrentState(), race);
+    Stack()->Clear();
+    Stack()->DeleteDeferred();
 }
 
 class GrandPrixProfileTest : public GrandPrixRaceTest {};

@@ -193,7 +193,8 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
                           {"envmap.tga", true},     {"coinsTextIcon.png", false},
                           {"XP-star.png", false},   {"darkstain.png", false},
                           {"arrow.png", false},     {"Smoke.png", false},
-                          {"skid_marks.tga", true}, {"xp.png", false}};
+                          {"skid_marks.tga", true}, {"xp.png", false},
+                          {"KORVALE_VS.png", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()

@@ -10,6 +10,8 @@
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/BuiltinMethods.h"
+#include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/NativeListenerFunction.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
@@ -83,6 +85,14 @@ public:
         return result;
     }
 
+    // `count` frames of the movie.
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            fx.update(33);
+        }
+    }
+
     // One cursor step at a stage point, then a frame.
     void cursor(float x, float y, bool pressed)
     {
@@ -107,7 +117,7 @@ private:
 
 TEST(UiMovies, EveryMovieLoadsWithoutPlayerMessages)
 {
-    for (const char* name : {"free_ride.swf", "dialog_bubble.swf", "tycoon.swf"}) {
+    for (const char* name : {"free_ride.swf", "dialog_bubble.swf", "grandprix.swf", "tycoon.swf"}) {
         SCOPED_TRACE(name);
         UiMovie movie(name);
         EXPECT_TRUE(movie.loaded);
@@ -374,6 +384,266 @@ TEST(UiMovies, PressOutsideButtonsRaisesNothing)
     movie.cursor(400, 470, true);
     movie.cursor(400, 470, false);
     EXPECT_EQ(gHeard, "");
+}
+
+// Every clip and text the results screen uses, in the race display and in
+// "grandprix.swf".
+TEST(UiMovies, HoldsEveryClipOfTheResultsPanel)
+{
+    const char* const clips[] = {"mc_Results",
+                                 "mc_ResultsBkg",
+                                 "mc_ResultsBkg.medal",
+                                 "mc_ResultsBkg.race",
+                                 "mc_EndResults",
+                                 "mc_rewards",
+                                 "mc_rewards.btn_exit",
+                                 "mc_rewards.mc_sticker.btn_1",
+                                 "mc_rewards.mc_sticker.btn_2",
+                                 "mc_rewards.mc_sticker.btn_3",
+                                 "mc_small_guage",
+                                 "mc_small_guage.mc_friend",
+                                 "mc_big_guage",
+                                 "mc_big_guage.mc_player",
+                                 "mc_Results.btn_cancel",
+                                 "mc_Results.btn_social",
+                                 "mc_Results.btn_social.mc_getit",
+                                 "mc_Results.btn_replay",
+                                 "mc_Results.btn_replay.lblCont",
+                                 "mc_Results.btn_replay.lblReplay",
+                                 "mc_Results.btn_replay.lblReplay.mc_fuel.fuel_gauge",
+                                 "mc_Results.btn_replay.lblReplay.mc_currency",
+                                 "mc_Results.mc_combos",
+                                 "mc_Results.mc_combos.xp",
+                                 "mc_Results.mc_combos.bonus",
+                                 "mc_Results.tricks",
+                                 "mc_Results.pickups",
+                                 "mc_Results.crashes",
+                                 "mc_Results.totals",
+                                 "mc_Results.totals.xp",
+                                 "mc_Results.mc_yourtime",
+                                 "mc_Results.mc_yourtime.bonus",
+                                 "mc_Results.mc_yourtime.mc_defeat",
+                                 "mc_Results.panel",
+                                 "mc_Results.sorry",
+                                 "mc_Results.mc_result_label",
+                                 "mc_Results.mc_result_label.mc_ribbon_anim.label",
+                                 "mc_Results.mc_progress",
+                                 "mc_Results.mc_progress.rightnumber",
+                                 "mc_Results.mc_progress.bar",
+                                 "mc_Results.star_effect",
+                                 "mc_Results.mc_portraits",
+                                 "mc_Results.cost",
+                                 "mc_Results.cost.anim"};
+    std::vector<std::string> texts = {"mc_Results.btn_social.mc_getit.tf_label",
+                                      "mc_Results.mc_yourtime.bonus.times",
+                                      "mc_Results.panel.tf_label",
+                                      "mc_Results.mc_result_label.mc_ribbon_anim.label.tf_text",
+                                      "mc_Results.mc_result_label.mc_ribbon_anim.label.tf_shadow",
+                                      "mc_Results.cost.anim.tf_text",
+                                      "mc_Results.cost.anim.tf_shadow",
+                                      "mc_big_guage.mc_player.tf_text"};
+    for (const char* line : {"tricks", "pickups", "crashes", "totals"}) {
+        for (const char* field : {"record_label", "record_shadow", "xp_label", "xp_shadow"}) {
+            texts.push_back(std::string("mc_Results.") + line + "." + field);
+        }
+    }
+    {
+        UiMovie movie("free_ride.swf");
+        for (const char* path : clips) {
+            CharacterHandle clip = movie.find(path);
+            EXPECT_TRUE(clip.isValid()) << path;
+            EXPECT_FALSE(clip.isEditText()) << path;
+        }
+        for (const std::string& path : texts) {
+            EXPECT_TRUE(movie.find(path.c_str()).isEditText()) << path;
+        }
+        // The race's own results and these are different clips.
+        EXPECT_NE(movie.find("mc_Results").getCharacter(), movie.find("mc_results").getCharacter());
+    }
+    // One player library at a time.
+    UiMovie costs("grandprix.swf");
+    EXPECT_TRUE(costs.loaded);
+    EXPECT_TRUE(costs.find("mc_Results.cost.anim.tf_text").isEditText());
+    EXPECT_TRUE(costs.find("mc_Results.cost.anim.tf_shadow").isEditText());
+}
+
+TEST(UiMovies, ResultsClipsHaveTheirLabelsAndFrames)
+{
+    UiMovie movie("free_ride.swf");
+    struct Label {
+        const char* clip;
+        const char* label;
+    };
+    for (const Label& l :
+         {Label{"mc_Results", "init"}, Label{"mc_Results", "show_results"}, Label{"mc_Results", "bonus_stats"},
+          Label{"mc_Results", "win_done"}, Label{"mc_Results", "outro"}, Label{"mc_ResultsBkg", "intro"},
+          Label{"mc_ResultsBkg", "outro"}, Label{"mc_EndResults", "outroSorry"}, Label{"mc_Results.cost", "intro"},
+          Label{"mc_Results.mc_combos.xp", "init"}, Label{"mc_Results.totals.xp", "giveXP"}}) {
+        EXPECT_GE(movie.find(l.clip).getFrameByLabel(l.label), 0) << l.clip << " " << l.label;
+    }
+    struct Last {
+        const char* clip;
+        int32_t frame;
+    };
+    for (const Last& l :
+         {Last{"mc_Results.btn_replay.lblReplay.mc_fuel.fuel_gauge", 100}, Last{"mc_Results.mc_progress.bar", 100},
+          Last{"mc_Results.mc_progress.rightnumber", 50}, Last{"mc_Results.btn_replay.lblReplay.mc_currency", 2},
+          Last{"mc_ResultsBkg.race", 1}, Last{"mc_small_guage", 1}, Last{"mc_big_guage", 1}}) {
+        CharacterHandle clip = movie.find(l.clip);
+        clip.gotoAndStop(l.frame);
+        EXPECT_EQ(clip.getCurrentFrame(), l.frame) << l.clip;
+    }
+}
+
+// Drawn over the race, the panels and bubbles wait hidden until the game
+// shows them; the town's coin counter and the race's gauges show at once.
+TEST(UiMovies, PanelsAndBubblesStartHidden)
+{
+    struct Case {
+        const char* movie;
+        const char* clip;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"free_ride.swf", "mc_Results", false},
+        {"free_ride.swf", "mc_ResultsBkg", false},
+        {"free_ride.swf", "mc_EndResults", false},
+        {"free_ride.swf", "mc_rewards", false},
+        {"free_ride.swf", "mc_Results.tricks", true},
+        {"free_ride.swf", "gauge", true},
+        {"free_ride.swf", "mc_nitro", true},
+        {"dialog_bubble.swf", "mc_bubble", false},
+        {"dialog_bubble.swf", "mc_bubble.tf_text", true},
+        {"tycoon.swf", "mc_coins", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.movie) + " " + c.clip);
+        UiMovie movie(c.movie);
+        movie.frames(2);
+        CharacterHandle clip = movie.find(c.clip);
+        ASSERT_TRUE(clip.isValid());
+        EXPECT_EQ(clip.isVisible(), c.visible);
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// The announcer lives in the movie: shown at state 3, faded over a few of
+// the movie's own frames back to state 0, or hidden at once.
+TEST(UiMovies, TheAnnouncerFadesOnTheMoviesFrames)
+{
+    UiMovie movie("free_ride.swf");
+    std::string traced;
+    CharacterHandle announcer = movie.find("announcer_racing");
+    const auto state = [&movie, &traced] { return movie.call("getAnnouncerState", {}, traced).toInt(); };
+    movie.call("setNewComboAnnouncer", {ASValue("x2"), ASValue("COMBO")}, traced);
+    EXPECT_EQ(state(), 3);
+    EXPECT_TRUE(announcer.isVisible());
+    movie.frames(10);
+    EXPECT_EQ(state(), 3) << "a combo's announcer stays up until it is faded";
+
+    movie.call("fadeOutAnnouncer", {}, traced);
+    EXPECT_EQ(traced, "fadeOutAnnouncer()\n");
+    EXPECT_EQ(state(), 4);
+    movie.frames(1);
+    EXPECT_TRUE(announcer.isVisible());
+    // Asked again while fading: the fade goes on, it does not start over.
+    movie.call("fadeOutAnnouncer", {}, traced);
+    int frames = 1;
+    while (state() != 0 && frames < 30) {
+        movie.frames(1);
+        ++frames;
+    }
+    EXPECT_EQ(state(), 0);
+    EXPECT_LE(frames, 6);
+    EXPECT_GE(frames, 3);
+    EXPECT_FALSE(announcer.isVisible());
+
+    movie.call("playAnnouncer", {}, traced);
+    EXPECT_EQ(state(), 3);
+    EXPECT_TRUE(announcer.isVisible());
+    movie.call("hideAnnouncer", {}, traced);
+    EXPECT_EQ(state(), 0);
+    EXPECT_FALSE(announcer.isVisible());
+    // Faded while hidden: nothing to fade.
+    movie.call("fadeOutAnnouncer", {}, traced);
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(movie.host.messages, "");
+}
+
+// What the panels' timelines called, in order, by native name.
+std::vector<std::string> gNatives;
+template <const char* Name>
+void RecordNative(const swfcore::FunctionCall&)
+{
+    gNatives.push_back(Name);
+}
+constexpr char kCheckBonus[] = "NativeCheckBonus";
+constexpr char kApplyBonus[] = "NativeApplyBonus";
+constexpr char kUpdateFuel[] = "NativeUpdateResultFuel";
+constexpr char kReplayRace[] = "NativeReplayRace";
+constexpr char kCloseResults[] = "NativeCloseResults";
+
+void RegisterRecordingNatives()
+{
+    swfcore::register_native_function(kCheckBonus, RecordNative<kCheckBonus>);
+    swfcore::register_native_function(kApplyBonus, RecordNative<kApplyBonus>);
+    swfcore::register_native_function(kUpdateFuel, RecordNative<kUpdateFuel>);
+    swfcore::register_native_function(kReplayRace, RecordNative<kReplayRace>);
+    swfcore::register_native_function(kCloseResults, RecordNative<kCloseResults>);
+    gNatives.clear();
+}
+
+TEST(UiMovies, ThePanelsTimelinesCallTheGamesNatives)
+{
+    struct Case {
+        const char* what;
+        const char* clip;
+        const char* label;
+        std::vector<std::string> called;
+    };
+    const Case cases[] = {
+        {"shown", "mc_Results", "show_results", {kCheckBonus}},
+        {"bonus", "mc_Results", "bonus_stats", {kApplyBonus}},
+        {"won", "mc_Results", "win_done", {}},
+        {"left", "mc_Results", "outro", {kCloseResults}},
+        {"sorry", "mc_EndResults", "outroSorry", {kCloseResults}},
+        {"backdrop", "mc_ResultsBkg", "outro", {}},
+        // The fuel for a replay spent: the outro runs, and asks for it.
+        {"replay", "mc_Results.cost", "intro", {kUpdateFuel, kReplayRace, kCloseResults}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiMovie movie("free_ride.swf");
+        RegisterRecordingNatives();
+        movie.frames(3);
+        EXPECT_TRUE(gNatives.empty());
+        // Shown as the results screen shows them: hidden clips stand still.
+        for (const char* panel : {"mc_Results", "mc_ResultsBkg", "mc_EndResults"}) {
+            movie.find(panel).setVisible(true);
+        }
+        CharacterHandle clip = movie.find(c.clip);
+        clip.gotoAndPlay(c.label);
+        movie.frames(40);
+        EXPECT_EQ(gNatives, c.called);
+        EXPECT_EQ(movie.host.messages, "");
+    }
+    // Each section stops at its end (one player library at a time: the
+    // movies above are gone).
+    UiMovie movie("free_ride.swf");
+    RegisterRecordingNatives();
+    CharacterHandle panel = movie.find("mc_Results");
+    panel.setVisible(true);
+    movie.find("mc_ResultsBkg").setVisible(true);
+    panel.gotoAndPlay("show_results");
+    movie.frames(40);
+    EXPECT_EQ(panel.getCurrentFrame(), panel.getFrameByLabel("bonus_stats") - 1);
+    // A replay asked once is not asked again by the next outro.
+    movie.find("mc_Results.cost").gotoAndPlay("intro");
+    movie.frames(40);
+    panel.gotoAndPlay("outro");
+    movie.frames(40);
+    EXPECT_EQ(gNatives,
+              (std::vector<std::string>{kCheckBonus, kUpdateFuel, kReplayRace, kCloseResults, kCloseResults}));
 }
 
 TEST(UiMovies, BadDescriptionsGiveAMessage)
