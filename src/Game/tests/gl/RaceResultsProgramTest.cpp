@@ -338,6 +338,7 @@ TEST_F(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
     const double sy = capture.height / stageHeight;
 
     Rect panel{1e9, 1e9, -1e9, -1e9};
+    int checkedPixels = 0;
     for (size_t i = 0; i < panelCount; ++i) {
         panel = {std::min(panel.x0, drawn[i].rect.x0), std::min(panel.y0, drawn[i].rect.y0),
                  std::max(panel.x1, drawn[i].rect.x1), std::max(panel.y1, drawn[i].rect.y1)};
@@ -374,10 +375,14 @@ TEST_F(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
         if (seen == 0) {
             continue;
         }
+        checkedPixels += seen;
         EXPECT_GT(showing, seen * 9 / 10)
             << showing << " of " << seen << " pixels show the colour " << drawn[i].colour[0] << ", "
             << drawn[i].colour[1] << ", " << drawn[i].colour[2] << ", " << drawn[i].colour[3];
     }
+
+    // Something of the panel's own rectangles is left uncovered to compare.
+    EXPECT_GT(checkedPixels, 0);
 
     // Around the panel the race is drawn: road (grey) and grass (green).
     int outside = 0;
