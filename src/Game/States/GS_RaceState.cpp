@@ -624,6 +624,7 @@ void GS_RaceState::UpdateLaps(float /*dt*/)
     Car* car = m_playerCar.get();
     if (car != nullptr && !car->IsLapCrossingArmed() && !m_finished) {
         if (car->GetLaps() >= m_totalLaps) {
+            OnPlayerFinishing();
             if (!m_confettiPlaying) {
                 UpdateConfetti();
             }

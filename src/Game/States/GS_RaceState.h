@@ -136,6 +136,9 @@ public:
     virtual void PlacePlayerCar();
     virtual void StopPlayerSounds();
     virtual void UpdateLaps(float dt);
+    // The player's car has just completed its last lap (the finish is then
+    // pending).
+    virtual void OnPlayerFinishing() {}
     virtual void OnRacePathsBuilt() {}
     virtual void OnGo();
 
@@ -147,6 +150,12 @@ public:
     // to start on.
     bool EnsureRacePaths();
     void CreatePlayerCar();
+    // The steps of placing a car on a path's start: the checks (false, said,
+    // when there is nothing to start on) and the end of a stunt, the start
+    // waypoint with its point, and the car's frame, model and first step.
+    bool StartPlacingCar(RacePath* path, Car* car);
+    void PutCarOnStart(RacePath* path, Car* car);
+    void FinishPlacingCar(float dt, RacePath* path, Car* car);
     void ResetRaceValues();
 
     // ---- The player car's sub-step ----

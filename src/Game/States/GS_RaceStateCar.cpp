@@ -91,21 +91,38 @@ void GS_RaceState::PlacePlayerCar()
 
 void GS_RaceState::PlaceCarOnPath(float dt, RacePath* path, Car* car)
 {
-    if (car == nullptr) {
+    if (!StartPlacingCar(path, car)) {
         return;
+    }
+    PutCarOnStart(path, car);
+    FinishPlacingCar(dt, path, car);
+}
+
+bool GS_RaceState::StartPlacingCar(RacePath* path, Car* car)
+{
+    if (car == nullptr) {
+        return false;
     }
     if (path == nullptr || path->GetCount() <= kStartWaypoint) {
         ZKLegacy::Api::debug_out("GS_RaceState::PlaceCarOnPath: no path of more than %d waypoints to start on",
                                  kStartWaypoint);
-        return;
+        return false;
     }
     if (car->IsInTrackAnimation()) {
         car->EndTrackAnimation(kStartWaypoint);
     }
+    return true;
+}
+
+void GS_RaceState::PutCarOnStart(RacePath* path, Car* car)
+{
     car->SetWaypointIndex(kStartWaypoint);
     car->SetPathId(path->GetId());
     car->SetSimPosition(path->GetPointAtDistance(0.0f, car->GetWaypointIndex(), 0.0f, car->GetLaneSeed()));
+}
 
+void GS_RaceState::FinishPlacingCar(float dt, RacePath* path, Car* car)
+{
     const tessel::core::vector3df direction = path->GetDirection(car->GetWaypointIndex());
     tessel::core::quaternion rotation;
     rotation.rotationFromTo(tessel::core::vector3df(0.0f, 0.0f, 1.0f), direction);

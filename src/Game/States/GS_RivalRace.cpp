@@ -39,8 +39,6 @@ using tessel::core::vector3df;
 
 // The car's model scale on the track, and the speed of the single step a
 // placed car takes before it stands: as the race state places its cars.
-constexpr float kModelScale = 240.0f;
-constexpr float kPlacingSpeed = 10.0f;
 // World units of a grid tile.
 constexpr float kTileUnits = 300.0f;
 constexpr const char* kRaceMovie = "free_ride.swf";
@@ -258,40 +256,18 @@ void GS_RivalRace::PlacePlayerCar()
 
 void GS_RivalRace::PlaceCarOnPath(float dt, RacePath* path, Car* car)
 {
-    if (car == nullptr) {
+    if (!StartPlacingCar(path, car)) {
         return;
-    }
-    if (path == nullptr || path->GetCount() <= kStartWaypoint) {
-        ZKLegacy::Api::debug_out("GS_RivalRace::PlaceCarOnPath: no path of more than %d waypoints to start on",
-                                 kStartWaypoint);
-        return;
-    }
-    if (car->IsInTrackAnimation()) {
-        car->EndTrackAnimation(kStartWaypoint);
     }
     car->Reset();
-    car->SetWaypointIndex(kStartWaypoint);
-    car->SetPathId(path->GetId());
-    car->SetSimPosition(path->GetPointAtDistance(0.0f, car->GetWaypointIndex(), 0.0f, car->GetLaneSeed()));
+    PutCarOnStart(path, car);
     // Side by side across the road: the player to one side, the rival to
     // the other.
     const tessel::core::vector3df side =
         path->GetDirection(car->GetWaypointIndex()).crossProduct(tessel::core::vector3df(0.0f, 1.0f, 0.0f));
     const float offset = car == m_playerCar.get() ? kStartSideOffset : -kStartSideOffset;
     car->SetSimPosition(car->getPosition() + side * offset);
-
-    const tessel::core::vector3df direction = path->GetDirection(car->GetWaypointIndex());
-    tessel::core::quaternion rotation;
-    rotation.rotationFromTo(tessel::core::vector3df(0.0f, 0.0f, 1.0f), direction);
-    car->SetFrame(direction);
-    if (tessel::scene::ISceneNode* model = car->GetSceneNode()) {
-        model->setRotation(rotation);
-        model->setScale(tessel::core::vector3df(rivalRace::kModelScale));
-    }
-
-    car->SetSpeed(rivalRace::kPlacingSpeed);
-    updateCar(car, dt);
-    car->SetSpeed(0.0f);
+    FinishPlacingCar(dt, path, car);
 }
 
 // ---- The frame ----
@@ -362,32 +338,20 @@ void GS_RivalRace::StopPlayerSounds()
     }
 }
 
-void GS_RivalRace::UpdateLaps(float /*dt*/)
+void GS_RivalRace::UpdateLaps(float dt)
 {
-    AICar* rival = GetRival();
     // A rival past the line falls back; checked first, so that a player who
     // crosses in the same frame has lost.
-    if (rival != nullptr && rival->GetLaps() >= m_totalLaps) {
+    if (AICar* rival = GetRival(); rival != nullptr && rival->GetLaps() >= m_totalLaps) {
         rival->SetSlowDown(true);
     }
-    RestoreBestTime();
-    Car* car = m_playerCar.get();
-    if (car != nullptr && !car->IsLapCrossingArmed() && !m_finished) {
-        if (car->GetLaps() >= m_totalLaps) {
-            m_won = !(rival != nullptr && rival->IsSlowingDown());
-            if (!m_confettiPlaying) {
-                UpdateConfetti();
-            }
-            const bool right = car->GetHeading().dotProduct(tessel::core::vector3df(1.0f, 0.0f, 1.0f)) > 0.0f;
-            car->PlayAnimation(right ? "vroosha_right" : "vroosha_left", false);
-            m_lastRaceTime = static_cast<int32_t>(m_raceTime);
-            m_finishPending = true;
-        }
-        car->SetLapCrossingArmed(true);
-    }
-    if (m_finished && m_confettiPlaying) {
-        UpdateConfetti();
-    }
+    GS_RaceState::UpdateLaps(dt);
+}
+
+void GS_RivalRace::OnPlayerFinishing()
+{
+    const AICar* rival = GetRival();
+    m_won = !(rival != nullptr && rival->IsSlowingDown());
 }
 
 void GS_RivalRace::OnGo()

@@ -42,6 +42,8 @@ public:
     void PlacePlayerCar() override;
     void StopPlayerSounds() override;
     void UpdateLaps(float dt) override;
+    // Won unless the rival has crossed the line already.
+    void OnPlayerFinishing() override;
     void OnRacePathsBuilt() override;
     void OnGo() override;
     // The rival's sub-steps: the player's split, without the camera.
