@@ -21,6 +21,7 @@
 #include "Game/Racing/TrackPickUp.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "MkdataLists.h"
+#include "ModelSceneFixture.h"
 #include "StarDecoration.h"
 #include "TownDataFixture.h"
 #include "sociallib/CDynamicMemoryStream.h"
@@ -49,43 +50,21 @@ int64_t WallNow()
 // The map root's children and the scene over the null driver, with the
 // model kit's star and sparkle in the data folder, which is also the home
 // folder the map files are saved in.
-class PickUpTest : public TownDataTest {
+class PickUpTest : public modelscenefixture::ModelSceneTest {
 protected:
     void SetUp() override
     {
-        TownDataTest::SetUp();
-        cartestoptions::SetDrivable();
+        ModelSceneTest::SetUp();
         sWallNow = 500000;
         DataManager::SetWallClock(&WallNow);
-        m_fs = std::make_unique<zkf::Fs>();
-        m_fs->SetDataDir(m_folder.Path().c_str());
         m_fs->SetHomeDir(m_folder.Path().c_str());
-        m_streams = std::make_unique<zkf::FileStreamManager>();
-        m_fileSystem = new tessel::io::CFileSystem(m_fs.get());
-        m_resFiles = new tessel::collada::CColladaResFileManager(m_fileSystem.get());
-        m_driver = tessel::video::createNullDriver(nullptr);
-        m_sceneManager = new tessel::scene::CSceneManager(m_driver.get(), m_fileSystem.get());
-        Game::GetInstance()->SetSceneManager(m_sceneManager.get());
         Build("star.json", "star.bdae");
         Build("fx_pickup.json", "fx_pickup.bdae");
     }
     void TearDown() override
     {
         PickUpManager::DestroyInstance();
-        SceneCache::DeleteInstance();
-        TownDataTest::TearDown();
-        if (Game::GetInstance()->GetSceneManager() == m_sceneManager.get()) {
-            Game::GetInstance()->SetSceneManager(nullptr);
-        }
-        m_sceneManager->getRootSceneNode()->removeAll();
-    }
-
-    void Build(const std::string& description, const std::string& file) const
-    {
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MODELKIT_PROGRAM + "' build '" + MODELKIT_MODELS + "/" + description +
-                               "' '" + (m_folder / file) + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << description << "\n" << outcome.output;
+        ModelSceneTest::TearDown();
     }
 
     // A car without a model standing at `position`.
@@ -102,15 +81,6 @@ protected:
     {
         return node != nullptr && node->getParent() == MapRoot();
     }
-
-    zktest::tessel::SharedStringHeapScope m_heap;
-    std::unique_ptr<zkf::Fs> m_fs;
-    std::unique_ptr<zkf::FileStreamManager> m_streams;
-    tessel::collada::CColladaAnimationStreamingManager m_streaming;
-    boost::intrusive_ptr<tessel::io::CFileSystem> m_fileSystem;
-    boost::intrusive_ptr<tessel::collada::CColladaResFileManager> m_resFiles;
-    boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver;
-    boost::intrusive_ptr<tessel::scene::CSceneManager> m_sceneManager;
 };
 
 TEST_F(PickUpTest, AStarStandsRaisedUnderTheMapRootWithItsSparkle)

@@ -18,6 +18,7 @@
 #include "Game/Racing/RacePath.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "ModelSceneFixture.h"
 #include "TownDataFixture.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaResFileManager.h"
@@ -35,43 +36,15 @@ namespace stuntfixture {
 constexpr const char* kCarFile = "char_KORVALE_low.bdae";
 constexpr float kBoostTime = 1.5f;
 
-class StuntTest : public TownDataTest {
+class StuntTest : public modelscenefixture::ModelSceneTest {
 protected:
     void SetUp() override
     {
-        TownDataTest::SetUp();
-        cartestoptions::SetDrivable();
+        ModelSceneTest::SetUp();
         cartestoptions::SetFloat("QTE_Boost_Time", kBoostTime);
-        m_fs = std::make_unique<zkf::Fs>();
-        m_fs->SetDataDir(m_folder.Path().c_str());
-        m_streams = std::make_unique<zkf::FileStreamManager>();
-        m_fileSystem = new tessel::io::CFileSystem(m_fs.get());
-        m_resFiles = new tessel::collada::CColladaResFileManager(m_fileSystem.get());
-        m_driver = tessel::video::createNullDriver(nullptr);
-        m_sceneManager = new tessel::scene::CSceneManager(m_driver.get(), m_fileSystem.get());
-        Game::GetInstance()->SetSceneManager(m_sceneManager.get());
         Build("car.json", kCarFile);
         Build("track_anim_nodes.json", "track_anim_nodes.bdae");
         Build("stunt.json", "TRK_STUNT.bdae");
-    }
-    void TearDown() override
-    {
-        SceneCache::DeleteInstance();
-        TownDataTest::TearDown();
-        if (Game::GetInstance()->GetSceneManager() == m_sceneManager.get()) {
-            Game::GetInstance()->SetSceneManager(nullptr);
-        }
-        m_sceneManager->getRootSceneNode()->removeAll();
-    }
-
-    // Writes the model kit's description `description` as `file` of the data
-    // folder.
-    void Build(const std::string& description, const std::string& file) const
-    {
-        const zktest::CommandOutcome outcome =
-            zktest::RunCommand(std::string("'") + MODELKIT_PROGRAM + "' build '" + MODELKIT_MODELS + "/" + description +
-                               "' '" + (m_folder / file) + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << description << "\n" << outcome.output;
     }
 
     // The stunt track's race paths; the stunt piece's first waypoint on
@@ -98,15 +71,6 @@ protected:
         FAIL() << "no stunt piece on the path";
     }
 
-    zktest::tessel::SharedStringHeapScope m_heap;
-    std::unique_ptr<zkf::Fs> m_fs;
-    std::unique_ptr<zkf::FileStreamManager> m_streams;
-    // Animators read their key data through it.
-    tessel::collada::CColladaAnimationStreamingManager m_streaming;
-    boost::intrusive_ptr<tessel::io::CFileSystem> m_fileSystem;
-    boost::intrusive_ptr<tessel::collada::CColladaResFileManager> m_resFiles;
-    boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver;
-    boost::intrusive_ptr<tessel::scene::CSceneManager> m_sceneManager;
     RacePath* m_path = nullptr;
     TrackItem* m_stunt = nullptr;
     int32_t m_stuntWaypoint = -1;
