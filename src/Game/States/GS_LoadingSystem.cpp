@@ -10,6 +10,10 @@
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
+#include "Game/Racing/PickUpManager.h"
+#include "Game/Racing/RacePath.h"
+#include "Game/Racing/TrackPickUp.h"
+#include "Game/States/GS_RaceState.h"
 #include "Game/States/GS_RivalRace.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
@@ -113,8 +117,31 @@ std::string GS_LoadingSystem::FirstRaceName()
     return std::string();
 }
 
+void GS_LoadingSystem::PutOutStars()
+{
+    PickUpManager* pickUps = PickUpManager::GetInstance();
+    for (TrackPickUp* star : m_stars) {
+        pickUps->RemoveStar(star);
+    }
+    m_stars.clear();
+    const auto& paths = DataManager::GetInstance()->GetRacePaths();
+    const RacePath* path = paths.empty() ? nullptr : paths.begin()->second.get();
+    const int32_t count = path != nullptr ? path->GetCount() : 0;
+    const int32_t start = GS_RaceState::kStartWaypoint;
+    if (count <= start + kSampleStars) {
+        return;
+    }
+    for (int32_t i = 1; i <= kSampleStars; ++i) {
+        const int32_t waypoint = start + (count - start) * i / (kSampleStars + 1);
+        if (TrackPickUp* star = pickUps->SpawnStar(nullptr, path->GetPointAtDistance(0.0f, waypoint, 0.0f, 0))) {
+            m_stars.push_back(star);
+        }
+    }
+}
+
 void GS_LoadingSystem::PushRace()
 {
+    PutOutStars();
     GS_RivalRace* race = new GS_RivalRace();
     if (Game* game = Game::GetInstance()) {
         game->PushState(race);

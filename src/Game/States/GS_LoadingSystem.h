@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Game/States/GS_StateBase.h"
+
+class TrackPickUp;
 
 // The loading screen: the first state, shown while the game loads step by
 // step. Until the menus land it shows nothing of its own; it keeps the
@@ -31,6 +34,9 @@ public:
     static constexpr int32_t kTutorialSkippedStep = 61;
     // The race display's movie, loaded with the sample race.
     static constexpr const char* kRaceMovie = "free_ride.swf";
+    // Stars put out on the sample race's line for every race, spread evenly
+    // past the start.
+    static constexpr int32_t kSampleStars = 3;
 
     // The first listed race's name; empty when none is listed.
     static std::string FirstRaceName();
@@ -40,6 +46,9 @@ public:
     bool IsRacing() const { return m_racing; }
 
 private:
+    // The sample stars of a new race: the ones left are taken back, fresh
+    // ones stand on the first path's line.
+    void PutOutStars();
     // Loads the sample track and its race paths and takes the rival of the
     // first listed race; false, reported, when either is missing.
     bool SetUpSampleRace();
@@ -49,4 +58,6 @@ private:
     int32_t m_flags;
     bool m_loadingEnded = false;
     bool m_racing = false;
+    // The stars this hand-off put out; taken back before the next race.
+    std::vector<TrackPickUp*> m_stars;
 };

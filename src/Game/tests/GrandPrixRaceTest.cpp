@@ -13,6 +13,7 @@
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Racing/PickUpManager.h"
 #include "Game/States/GS_GrandPrixRace.h"
 #include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Results.h"
@@ -379,12 +380,14 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         EXPECT_FALSE(Data()->IsGrandPrix());
         EXPECT_GT(Data()->GetRacePathCount(), 0);
         EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
-        // Further frames push nothing more; a resume (a race left) pushes the
-        // next race.
+        // Stars stand ahead of the start; a resume (a race left) takes them
+        // back and puts out as many again.
+        EXPECT_EQ(PickUpManager::GetInstance()->GetStars().size(), 3u);
         loading->Update(16);
         EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
         loading->Resume();
         EXPECT_EQ(Stack()->GetPendingPushCount(), 2);
+        EXPECT_EQ(PickUpManager::GetInstance()->GetStars().size(), 3u);
         // What is pushed is a rival race.
         TutorialManager::GetInstance()->SetStep(61);
         Stack()->Update(16);
@@ -393,6 +396,7 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         EXPECT_TRUE(race->IsType(GS_RivalRace::kTypeId));
         Stack()->Clear();
         Stack()->DeleteDeferred();
+        PickUpManager::DestroyInstance();
     }
 }
 
