@@ -10,7 +10,8 @@
 // vehicles' race car models (from the model kit) and the speed guide's
 // arrow (from ImageMagick) with its shader, the interface movies (from
 // their description, tools/ui/movies.json), the finish's confetti (from the
-// model kit) and the task icon's XP picture (from ImageMagick).
+// model kit), the task icon's XP picture (from ImageMagick) and the game's
+// string table in each language with a source under "strings/".
 #include <json/json.h>
 
 #include <algorithm>
@@ -269,6 +270,25 @@ std::string WithTrackTemplates(const std::string& csv, const Json::Value& catalo
     return out;
 }
 
+// The language sources of the string tables ("<code>.txt") in `folder`,
+// in name order.
+std::vector<std::string> StringSources(const std::string& folder)
+{
+    std::vector<std::string> sources;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().extension() == ".txt") {
+            sources.push_back(entry->path().string());
+        }
+    }
+    if (error) {
+        throw Failure("cannot list " + folder + ": " + error.message());
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
+}
+
 void DrawPicture(const Picture& picture, const std::string& path)
 {
     using tessel::video::CImage;
@@ -330,6 +350,11 @@ int RunMinimal(const std::vector<std::string>& arguments)
         WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));
     }
     WriteWholeFile(directory + "/map_town.dat", BuildMapFile(ReadJsonFile(inputs + "/map_town.json")));
+    // The string tables, one per language source, in name order; a language
+    // without one falls back to the previous language's in the game.
+    for (const std::string& source : StringSources(inputs + "/strings")) {
+        WriteStringTable(source, directory);
+    }
     WriteWholeFile(directory + "/" + kFontName, ReadSystemFont());
     for (const Picture& picture : kPictures) {
         DrawPicture(picture, directory + "/" + picture.name);

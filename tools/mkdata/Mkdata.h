@@ -59,11 +59,17 @@ int RunDump(const std::vector<std::string>& arguments);
 int RunOptions(const std::vector<std::string>& arguments);
 int RunArchives(const std::vector<std::string>& arguments);
 int RunMinimal(const std::vector<std::string>& arguments);
+int RunStrings(const std::vector<std::string>& arguments);
 
 // The builders behind the commands, for `minimal`.
 Bytes BuildList(const std::string& listName, const std::string& csv, int64_t recordSize, bool force);
 void WriteOptionFiles(const Json::Value& input, const std::string& directory);
 void WriteArchives(const Json::Value& input, const std::string& inputDirectory, const std::string& directory);
 Bytes BuildMapFile(const Json::Value& input);
+// The string table of a source of "KEY<TAB>TEXT" lines (`what` names it in
+// messages), and the table "ZEPH_TEXT_<code>" written into `directory` from
+// the source file "<code>.txt"; answers the table's path.
+Bytes BuildStringTable(const std::string& source, const std::string& what);
+std::string WriteStringTable(const std::string& sourcePath, const std::string& directory);
 
 }  // namespace mkdata

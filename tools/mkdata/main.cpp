@@ -1,5 +1,5 @@
-// mkdata: writes the game's data files (packed lists, saves, option files and
-// expansion archives) and the sample data directory, and decodes lists and
+// mkdata: writes the game's data files (packed lists, saves, option files,
+// expansion archives and string tables) and the sample data directory, and decodes lists and
 // saves back to JSON. The same input gives the same bytes on every run.
 #include <cstdio>
 #include <string>
@@ -18,6 +18,7 @@ int Usage()
                  "       mkdata dump FILE [--as list|profile|quests|map]\n"
                  "       mkdata options in.json DIR\n"
                  "       mkdata archives in.json DIR\n"
+                 "       mkdata strings SOURCE OUTDIR\n"
                  "       mkdata minimal DIR [--data INPUTS]\n");
     return 2;
 }
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
         }
         if (command == "archives") {
             return mkdata::RunArchives(arguments);
+        }
+        if (command == "strings") {
+            return mkdata::RunStrings(arguments);
         }
         if (command == "minimal") {
             return mkdata::RunMinimal(arguments);
