@@ -66,6 +66,8 @@ size_t SequenceAt(const std::string& text, size_t at, bool& beyond)
     return 0;
 }
 
+// The bytes of the character at `at`, one for a bad byte, to quote it in a
+// message.
 size_t SequenceLength(const std::string& text, size_t at)
 {
     bool beyond = false;
@@ -210,7 +212,7 @@ std::string WriteStringTable(const std::string& sourcePath, const std::string& d
         for (const char* language : kLanguages) {
             known += std::string(known.empty() ? "" : ", ") + language;
         }
-        throw Failure(sourcePath + ": the file's name must start with its language code (" + known + ")");
+        throw Failure(sourcePath + ": name the file after its language (" + known + "), as in FR.txt");
     }
     // The whole table is built before anything is written, and written
     // beside its place before it takes the name, so bad input or a failed

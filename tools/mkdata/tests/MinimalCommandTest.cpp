@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
 #include <boost/intrusive_ptr.hpp>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "MkdataRun.h"
+#include "StringTableReadBack.h"
 #include "tessel/io/CStreamReadFile.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/ImageFormats.h"
@@ -367,6 +375,184 @@ TEST_F(MinimalCommandTest, HoldsTheInterfaceMovies)
         ASSERT_GT(bytes.size(), 8u);
         EXPECT_EQ(bytes.substr(0, 3), "FWS");
     }
+}
+
+// The records of a packed list of the sample data, as its dump gives them.
+Json::Value DumpedRecords(const std::string& path)
+{
+    const zktest::CommandOutcome dumped = Mkdata("dump " + Quoted(path));
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.output;
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    EXPECT_TRUE(reader->parse(dumped.output.data(), dumped.output.data() + dumped.output.size(), &value, &errors))
+        << errors;
+    return value["records"];
+}
+
+// The string table of each language the sample data has texts for holds
+// every key the game names, its patterns filled in from the sample lists;
+// Italian has no table, so the game falls back to the previous language.
+TEST_F(MinimalCommandTest, HoldsTheStringTablesWithEveryKeyTheGameNames)
+{
+    std::set<std::string> keys = {"DIALOG.IntroFPP_01.text",
+                                  "DIALOG.IntroFPP_02.text",
+                                  "DIALOG.IntroFPP_03.text",
+                                  "DIALOG.IntroFPP_04.text",
+                                  "DIALOG.IntroFPP_05.text",
+                                  "MAINMENU.Credits.text",
+                                  "MENU_HUD.EDT_Decoration.text",
+                                  "MENU_HUD.EDT_Decoration_Shadow.text",
+                                  "MENU_HUD.EDT_EveryTrick.text",
+                                  "MENU_HUD.EDT_InOnly.text",
+                                  "MENU_HUD.EDT_Level.text",
+                                  "MENU_HUD.EDT_Mins.text",
+                                  "MENU_HUD.EDT_SpecialRoad.text",
+                                  "MENU_HUD.EDT_SpecialRoad_Shadow.text",
+                                  "MENU_HUD.EDT_UnlockAt.text",
+                                  "MENU_HUD.EDT_UpgradeTo.text",
+                                  "MENU_HUD.EDT_UpgradeTo_Shadow.text",
+                                  "MENU_HUD.EDT_Upgrading.text",
+                                  "MENU_HUD.EDT_Upgrading_Shadow.text",
+                                  "MENU_HUD.EDT_XPVal.text",
+                                  "MENU_HUD.EDT_YouGet.text",
+                                  "MENU_HUD.GP_Challenge.text",
+                                  "MENU_HUD.GP_ChooseCar.text",
+                                  "MENU_HUD.GP_Garage.text",
+                                  "MENU_HUD.GP_Need.text",
+                                  "MENU_HUD.Garage_Upgrades_engine.text",
+                                  "MENU_HUD.Garage_Upgrades_nitro.text",
+                                  "MENU_HUD.Garage_Upgrades_shifts.text",
+                                  "MENU_HUD.Garage_Upgrades_tire.text",
+                                  "MENU_HUD.OPT_Title.text",
+                                  "MENU_HUD.Tycoon_Modes_btn_garage.text",
+                                  "MENU_HUD.Tycoon_Modes_btn_grand_prix.text",
+                                  "MENU_HUD.Tycoon_Modes_btn_settings.text",
+                                  "MENU_HUD.Tycoon_Modes_btn_social.text",
+                                  "MESSAGE.COMBO.text",
+                                  "MESSAGE.EXPAND_Busy.text",
+                                  "MESSAGE.FPP_POPUP_FAST.text",
+                                  "MESSAGE.FPP_POPUP_TOO.text",
+                                  "MESSAGE.GREAT.text",
+                                  "MESSAGE.Hint_Freerace.text",
+                                  "MESSAGE.IAP_Notenough_Cash.text",
+                                  "MESSAGE.IAP_Notenough_Coins.text",
+                                  "MESSAGE.RS_Bronze01.text",
+                                  "MESSAGE.RS_Gold01.text",
+                                  "MESSAGE.RS_Silver01.text",
+                                  "MESSAGE.SHOP_Building_DESC.text",
+                                  "MESSAGE.SHOP_Decoration_DESC.text",
+                                  "MESSAGE.SHOP_SpecialRoad_DESC.text",
+                                  "MESSAGE.SHOP_Unlock_Level.text",
+                                  "MESSAGE.UNLOCK_BodyArt.text",
+                                  "MESSAGE.UNLOCK_Court.text",
+                                  "MESSAGE.UNLOCK_Curios.text",
+                                  "MESSAGE.UNLOCK_Garage.text",
+                                  "MESSAGE.UNLOCK_PistonCafe.text",
+                                  "TUTORIAL.FPP_Social_01.text",
+                                  "TUTORIAL.Intro_01.text",
+                                  "TUTORIAL.Intro_02.text",
+                                  "TUTORIAL.Intro_04.text",
+                                  "TUTORIAL.Intro_06.text",
+                                  "TUTORIAL.TutoFPP_07.text",
+                                  "TUTORIAL.TutoFPP_12.text",
+                                  "TUTORIAL.TutoFPP_15.text",
+                                  "TUTORIAL.TutoFPP_20.text"};
+    for (int i = 8; i <= 27; ++i) {
+        keys.insert("TUTORIAL.Intro_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".text");
+    }
+    // The numbered menu entries over the numbers the menus use.
+    const struct {
+        const char* prefix;
+        int last;
+    } numbered[] = {{"MENU_HUD.BasicHelp_Title_", 5}, {"MENU_HUD.BasicHelp_Desc_", 5}, {"MENU_HUD.Connect_Select", 3},
+                    {"MENU_HUD.HELP_Select", 3},      {"MENU_HUD.Notify_Select", 3},   {"MENU_HUD.OPT_Select", 4},
+                    {"MENU_HUD.SET_Select", 4}};
+    for (const auto& n : numbered) {
+        for (int i = 1; i <= n.last; ++i) {
+            keys.insert(n.prefix + std::to_string(i) + ".text");
+        }
+    }
+    // The names of the element templates (the track's included), vehicles,
+    // races and the sample cup.
+    for (const char* list : {"element_templates.data", "zephList.data", "racingList.data"}) {
+        for (const Json::Value& record : DumpedRecords(Path(list))) {
+            keys.insert("ELEMENTS." + record["name"].asString() + ".text");
+        }
+    }
+    EXPECT_TRUE(keys.count("ELEMENTS.TRK_STUNT.text"));
+    EXPECT_TRUE(keys.count("ELEMENTS.US_RACE01.text"));
+    keys.insert("ELEMENTS.US_CUP01.text");
+    // The quests with each of their tasks.
+    for (const Json::Value& quest : DumpedRecords(Path("questsList.data"))) {
+        const std::string name = quest["name"].asString();
+        for (const char* part : {"Title_", "Intro_", "Hint_", "End_"}) {
+            keys.insert("QUEST." + std::string(part) + name + ".text");
+        }
+        for (int task = 1; !quest["task_" + std::to_string(task)].asString().empty(); ++task) {
+            keys.insert("QUEST.Task_" + name + "_Task" + std::to_string(task) + ".text");
+        }
+    }
+    EXPECT_TRUE(keys.count("QUEST.Task_quest_first_race_Task2.text"));
+    // Korvale's words on the town's activities.
+    for (const char* activity : {"Race", "Garage", "Cafe"}) {
+        keys.insert(std::string("DIALOG.KORVALE_") + activity + "_01.text");
+    }
+
+    std::map<std::string, std::vector<std::string>> keysOf;
+    for (const char* language : {"EN", "FR", "DE", "RU"}) {
+        SCOPED_TRACE(language);
+        const StringTableReadBack table = ReadStringTable(Path(std::string("ZEPH_TEXT_") + language));
+        ASSERT_TRUE(table.ok) << table.error;
+        std::map<std::string, std::string> texts;
+        for (const auto& [key, text] : table.entries) {
+            keysOf[language].push_back(key);
+            texts[key] = text;
+            EXPECT_FALSE(text.empty()) << key;
+        }
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(texts.count(key)) << key;
+        }
+        // The dialogue scripts: speaker blocks "{^CODE: text}", the code
+        // naming the left and right speakers (1 to 3) and, from 10000 up,
+        // that the left one talks.
+        const std::regex block("\\{\\^([0-9]+): [^{}]+\\}");
+        for (const std::string& key : keys) {
+            if (key.rfind("DIALOG.", 0) != 0) {
+                continue;
+            }
+            SCOPED_TRACE(key);
+            const std::string& script = texts[key];
+            EXPECT_TRUE(std::regex_match(script, std::regex("(\\{\\^[0-9]+: [^{}]+\\})+"))) << script;
+            for (auto it = std::sregex_iterator(script.begin(), script.end(), block); it != std::sregex_iterator();
+                 ++it) {
+                const int code = std::stoi((*it)[1].str());
+                EXPECT_LT(code, 20000);
+                EXPECT_GE((code % 10000) / 100, 1);
+                EXPECT_LE((code % 10000) / 100, 3);
+                EXPECT_GE(code % 100, 1);
+                EXPECT_LE(code % 100, 3);
+            }
+        }
+        if (std::string(language) == "FR") {
+            // Capitals with accents, for the game's French capitals rule.
+            std::string all;
+            for (const auto& [key, text] : texts) {
+                all += text;
+            }
+            for (const char* capital : {"À", "É", "Ç", "Ê"}) {
+                EXPECT_NE(all.find(capital), std::string::npos) << capital;
+            }
+        }
+    }
+    // Russian in Cyrillic.
+    EXPECT_NE(sFolder->Read("a/ZEPH_TEXT_RU").find("Золотая медаль"), std::string::npos);
+    // Every language lists the same keys in the same order.
+    EXPECT_EQ(keysOf["FR"], keysOf["EN"]);
+    EXPECT_EQ(keysOf["DE"], keysOf["EN"]);
+    EXPECT_EQ(keysOf["RU"], keysOf["EN"]);
+    EXPECT_FALSE(sFolder->Has("a/ZEPH_TEXT_IT"));
 }
 
 TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
