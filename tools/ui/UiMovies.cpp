@@ -8,6 +8,7 @@
 
 #include "MovieDescription.h"
 #include "SwfWriter.h"
+#include "UiLayout.h"
 
 namespace uimovies {
 
@@ -78,6 +79,53 @@ bool build_movie_bytes(const std::string& path, const std::string& name, Json::V
     return true;
 }
 
+bool build_layout_text(const std::string& name, const Json::Value& movie, std::string& text, std::string& error)
+{
+    Layout layout;
+    if (!compute_layout(movie, layout, error)) {
+        error = name + ": " + error;
+        return false;
+    }
+    text = layout_json(name, movie, layout);
+    return true;
+}
+
+bool write_file(const std::string& target, const std::string& bytes, std::string& error)
+{
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) {
+        error = "cannot write " + target;
+        return false;
+    }
+    return true;
+}
+
+bool build_every_movie(const std::string& path, const std::string& outDir, bool withLayouts, std::string& error)
+{
+    Json::Value description;
+    if (!read_description(path, description, error)) {
+        return false;
+    }
+    for (const std::string& name : description["movies"].getMemberNames()) {
+        const Json::Value& movie = description["movies"][name];
+        std::string bytes;
+        if (!build_movie_bytes(path, name, movie, bytes, error)) {
+            return false;
+        }
+        const std::filesystem::path folder(outDir);
+        if (!write_file((folder / name).string(), bytes, error)) {
+            return false;
+        }
+        std::string layout;
+        if (withLayouts && (!build_layout_text(name, movie, layout, error) ||
+                            !write_file((folder / (name + ".layout.json")).string(), layout, error))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool build_one(const std::string& path, const std::string& name, std::string& bytes, std::string& error)
@@ -95,24 +143,25 @@ bool build_one(const std::string& path, const std::string& name, std::string& by
 
 bool build_all(const std::string& path, const std::string& outDir, std::string& error)
 {
+    return build_every_movie(path, outDir, false, error);
+}
+
+bool build_all_with_layouts(const std::string& path, const std::string& outDir, std::string& error)
+{
+    return build_every_movie(path, outDir, true, error);
+}
+
+bool build_layout(const std::string& path, const std::string& name, std::string& text, std::string& error)
+{
     Json::Value description;
     if (!read_description(path, description, error)) {
         return false;
     }
-    for (const std::string& name : description["movies"].getMemberNames()) {
-        std::string bytes;
-        if (!build_movie_bytes(path, name, description["movies"][name], bytes, error)) {
-            return false;
-        }
-        const std::string target = (std::filesystem::path(outDir) / name).string();
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) {
-            error = "cannot write " + target;
-            return false;
-        }
+    if (!description["movies"].isMember(name)) {
+        error = path + " has no movie " + name;
+        return false;
     }
-    return true;
+    return build_layout_text(name, description["movies"][name], text, error);
 }
 
 }  // namespace uimovies

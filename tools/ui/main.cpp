@@ -1,4 +1,5 @@
-// ui-movies: writes the game's interface movies from their description.
+// ui-movies: writes the game's interface movies from their description, each
+// with its layout index "<movie>.layout.json" beside it.
 //
 //   ui-movies movies.json OUTDIR
 #include <cstdio>
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    if (!uimovies::build_all(argv[1], argv[2], error)) {
+    if (!uimovies::build_all_with_layouts(argv[1], argv[2], error)) {
         std::fprintf(stderr, "ui-movies: %s\n", error.c_str());
         return 1;
     }
