@@ -347,6 +347,39 @@ TEST(Components, RowTapsReachTheList)
     EXPECT_EQ(movie.host.messages, "");
 }
 
+// A row dragged up two rows' heights shows the list two items further on,
+// and is no tap; dragged back past the start it shows the list from 0.
+TEST(Components, DraggedRowsScrollTheList)
+{
+    Fixture movie;
+    CharacterHandle list = movie.find("mc_list");
+    list.setMember(swfcore::String("dataLength"), ASValue(20.0));
+    movie.invoke(list, "displayList", {ASValue(0.0), ASValue(true)});
+    for (const char* type : {"tap", "change"}) {
+        list.addEventListener(type, Hear, 0, false, 0);
+    }
+    swfcore::Rect bounds;
+    movie.find("mc_list.item4").getWorldBounds(bounds);
+    const float x = (bounds.xMin + bounds.xMax) / 2.0f, y = (bounds.yMin + bounds.yMax) / 2.0f;
+    movie.cursor(x, y, false);
+    movie.cursor(x, y, true);
+    movie.cursor(x, y - 25.0f, true);
+    movie.cursor(x, y - 50.0f, true);
+    movie.cursor(x, y - 50.0f, false);
+    EXPECT_EQ(gHeard, "change:");
+    ASValue row;
+    list.getMember(row, swfcore::String("item0"));
+    EXPECT_EQ(movie.invoke(list, "getItemDataIndex", {row}).toInt(), 2);
+
+    gHeard.clear();
+    movie.cursor(x, y - 50.0f, true);
+    movie.cursor(x, y + 100.0f, true);
+    movie.cursor(x, y + 100.0f, false);
+    EXPECT_EQ(gHeard, "change:");
+    EXPECT_EQ(movie.invoke(list, "getItemDataIndex", {row}).toInt(), 0);
+    EXPECT_EQ(movie.host.messages, "");
+}
+
 TEST(Components, SliderAndSwitchRaiseChangeWithTheirValue)
 {
     Fixture movie;
