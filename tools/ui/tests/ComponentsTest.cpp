@@ -30,13 +30,17 @@ using swfcore::CharacterHandle;
 // - "mc_slider", 100 wide, with its "slot" (frames 0 to 100);
 // - "mc_switch" with a two-frame "bg";
 // - "mc_panel", a transition: idle at 0, "show" 1-4, "open" 5-6, "hide"
-//   7-9, "hidden" 10.
+//   7-9, "hidden" 10;
+// - "tf_name", a text field that takes typing.
 constexpr const char* kFixture = R"({"movies": {"components.swf": {
   "version": 10, "width": 800, "height": 480, "rate": 30, "as3": true, "tags": [
   {"type": "shape", "code": 32, "id": 1, "fills": [{"color": [200, 40, 40, 255]}],
    "paths": [{"fill0": 1, "move": [0, 0], "edges": [[100, 0], [100, 20], [0, 20], [0, 0]]}]},
   {"type": "shape", "code": 32, "id": 2, "fills": [{"color": [40, 200, 40, 255]}],
    "paths": [{"fill0": 1, "move": [0, 0], "edges": [[10, 0], [10, 10], [0, 10], [0, 0]]}]},
+  {"type": "font", "id": 3, "name": "Franklin Gothic Demi Italic"},
+  {"type": "editText", "id": 4, "bounds": [0, 200, 0, 30], "font": 3, "height": 18,
+   "color": [255, 255, 255, 255], "align": "left", "text": ""},
   {"type": "sprite", "id": 10, "frameCount": 1, "tags": [
     {"type": "place", "depth": 1, "id": 1, "matrix": [1, 0, 0, 1, 0, 0]}, {"type": "frame"}]},
   {"type": "sprite", "id": 11, "frameCount": 1, "tags": [
@@ -71,15 +75,23 @@ constexpr const char* kFixture = R"({"movies": {"components.swf": {
   {"type": "place", "depth": 4, "id": 13, "matrix": [1, 0, 0, 1, 400, 2400], "name": "mc_slider"},
   {"type": "place", "depth": 5, "id": 15, "matrix": [1, 0, 0, 1, 400, 3200], "name": "mc_switch"},
   {"type": "place", "depth": 6, "id": 16, "matrix": [1, 0, 0, 1, 400, 4000], "name": "mc_panel"},
+  {"type": "place", "depth": 7, "id": 4, "matrix": [1, 0, 0, 1, 4000, 400], "name": "tf_name"},
   {"type": "abc", "name": "ui", "sources": ["components.abcs", "plain.abcs"]},
   {"type": "frame"}]}}})";
 
-// The player's messages; files are read by the default opener.
+// The player's messages; files are read by the default opener, every font
+// is a Debian face.
 class Host : public swfcore::HostInterface {
 public:
+    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
+    {
+        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+        return true;
+    }
     int print(int level, const char* text) override
     {
-        if (level != swfcore::kLogTrace) {
+        // Without a window the player has no glyph maker for device fonts.
+        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
             messages += text;
         }
         return int(std::strlen(text));
@@ -266,9 +278,17 @@ TEST(Components, RootAnswersScaleMenusAndInputFocus)
     ASValue width;
     movie.root.getMember(width, swfcore::String("menuWidth"));
     EXPECT_EQ(width.toInt(), 1024);
-    ASValue focus = movie.invoke(movie.root, "hasInputFocus", {});
-    EXPECT_FALSE(focus.isUndefined());
-    EXPECT_FALSE(focus.toBool());
+    struct Case {
+        const char* focus;  // nullptr: nothing
+        bool hasInputFocus;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"btn_ok", false}, Case{"tf_name", true}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.focus == nullptr ? "nothing" : c.focus);
+        movie.fx.setFocus(c.focus == nullptr ? CharacterHandle() : movie.find(c.focus), 0, true);
+        ASValue focus = movie.invoke(movie.root, "hasInputFocus", {});
+        EXPECT_FALSE(focus.isUndefined());
+        EXPECT_EQ(focus.toBool(), c.hasInputFocus);
+    }
     EXPECT_EQ(movie.host.messages, "");
 }
 
