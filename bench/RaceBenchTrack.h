@@ -20,12 +20,20 @@
 namespace zkbench {
 
 // The track's main path, built on first use in a scratch folder (the data
-// manager saves its player's data beside it), and again after a benchmark
-// that loads a track of its own forgot it; null when it cannot be built.
-inline RacePath*& RaceBenchPathSlot()
+// manager saves its player's data beside it), and again whenever the data
+// manager no longer holds it: a benchmark that loads a track of its own, or
+// a game started and shut down, replaces or deletes the paths, and
+// benchmarks run in any order. Null when it cannot be built.
+struct RaceBenchPathState {
+    DataManager* manager = nullptr;
+    RacePath* path = nullptr;
+    int32_t waypoints = 0;
+};
+
+inline RaceBenchPathState& RaceBenchPathSlot()
 {
-    static RacePath* path = nullptr;
-    return path;
+    static RaceBenchPathState state;
+    return state;
 }
 
 inline RacePath* RaceBenchPath()
@@ -38,24 +46,30 @@ inline RacePath* RaceBenchPath()
         static WorkingFolder working(folder);
         return file;
     }();
-    RacePath*& path = RaceBenchPathSlot();
-    if (path == nullptr) {
+    RaceBenchPathState& built = RaceBenchPathSlot();
+    DataManager* data = DataManager::GetInstance();
+    const bool held = built.path != nullptr && built.manager == data && data->GetRacePath(0) == built.path &&
+                      built.path->GetCount() == built.waypoints;
+    if (!held) {
+        built = RaceBenchPathState();
         std::string error;
         TycoonObjectManager::GetInstance()->ClearObjects();
         if (!TrackFile::LoadFile(track, *TycoonObjectManager::GetInstance(), error)) {
             std::fprintf(stderr, "race benchmarks: %s\n", error.c_str());
             return nullptr;
         }
-        DataManager::GetInstance()->BuildRacePaths();
-        path = DataManager::GetInstance()->GetRacePath(0);
+        data->BuildRacePaths();
+        built.manager = data;
+        built.path = data->GetRacePath(0);
+        built.waypoints = built.path != nullptr ? built.path->GetCount() : 0;
     }
-    return path;
+    return built.path;
 }
 
 // Called by a benchmark before it replaces the data manager's paths.
 inline void ForgetRaceBenchPath()
 {
-    RaceBenchPathSlot() = nullptr;
+    RaceBenchPathSlot() = RaceBenchPathState();
 }
 
 }  // namespace zkbench
