@@ -11,9 +11,6 @@ namespace uimacro {
 
 namespace {
 
-constexpr int kDesignWidth = 1136;
-constexpr int kDesignHeight = 640;
-
 bool finite_number(const Json::Value& v)
 {
     return v.isNumeric() && std::isfinite(v.asDouble());

@@ -5,6 +5,10 @@
 
 namespace uimacro {
 
+// The design space the boxes are given in.
+constexpr double kDesignWidth = 1136.0;
+constexpr double kDesignHeight = 640.0;
+
 // A clip's box in the 1136 x 640 design space.
 struct DesignRect {
     double left = 0.0;

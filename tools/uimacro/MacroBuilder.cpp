@@ -21,8 +21,6 @@ namespace uimacro {
 
 namespace {
 
-constexpr double kDesignWidth = 1136.0;
-constexpr double kDesignHeight = 640.0;
 // Screen positions are 16-bit in the events.
 constexpr int kMaxWindowSide = 16383;
 constexpr int kDefaultDragMoves = 10;
