@@ -48,6 +48,11 @@ void GS_LoadingSystem::Update(int64_t dt)
     game->SetLoadingInteractive(true);
     if (!m_loadingEnded && game->IsLoadingComplete()) {
         m_loadingEnded = true;
+        // The loading screen goes with the loading: nothing draws it over
+        // the race.
+        FlashManager* flash = FlashManager::GetInstance();
+        flash->SetMovieInputEnabled(kLoadingMovie, false);
+        flash->HideMovie(kLoadingMovie);
         StateUtils::SetPeriodicSaveEnabled(true);
         m_racing = SetUpSampleRace();
         if (m_racing) {

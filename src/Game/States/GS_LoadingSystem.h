@@ -34,6 +34,8 @@ public:
     static constexpr int32_t kTutorialSkippedStep = 61;
     // The race display's movie, loaded with the sample race.
     static constexpr const char* kRaceMovie = "free_ride.swf";
+    // The loading screen's movie, hidden once the loading is over.
+    static constexpr const char* kLoadingMovie = "load.swf";
     // Stars put out on the sample race's line for every race, spread evenly
     // past the start.
     static constexpr int32_t kSampleStars = 3;

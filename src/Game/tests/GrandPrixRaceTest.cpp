@@ -372,9 +372,13 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         Stack()->PushState(loading);
         Stack()->Update(0);
         EXPECT_FALSE(loading->IsRacing());
+        TownTraceCatcher trace;
         Stack()->Update(16);
         TutorialManager::SetSkipped(true);
         ASSERT_TRUE(loading->IsRacing());
+        // The loading screen is put away as the race comes.
+        EXPECT_EQ(trace.Count("FlashManager::HideMovie load.swf"), 1);
+        EXPECT_EQ(trace.Count("FlashManager::SetMovieInputEnabled load.swf 0"), 1);
         EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.step);
         EXPECT_EQ(Data()->GetRivalName(), "BRUNDT");
         EXPECT_FALSE(Data()->IsGrandPrix());
