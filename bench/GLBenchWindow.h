@@ -53,6 +53,9 @@ public:
 
     // Null without a display, or when the window or its driver did not start.
     tessel::video::CWin32GLDriver* driver() const { return mDriver; }
+    // The engine's device on the window (its file system and driver), null
+    // as the driver is.
+    const boost::intrusive_ptr<tessel::IDevice>& device() const { return mDevice; }
 
 private:
     class App : public zkf::App {

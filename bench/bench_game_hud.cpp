@@ -6,9 +6,9 @@
 // bar of the car's step) and the host's Update of one 16 ms frame. Its peer,
 // RaceHudFrameRecordingNothing, is the same frame on a host without the
 // movie, whose calls find nothing to act on. Neither has a trace sink: the
-// host's per-frame trace calls are then skipped, and the lines it prints
-// whatever the sink (frame and label jumps) go to both standard streams,
-// which are pointed at /dev/null while the benchmarks run.
+// host's per-frame trace calls are then skipped, and the lines the set-up
+// prints whatever the sink (the movies' loading) go to both standard
+// streams, which are pointed at /dev/null while the benchmarks run.
 //
 // FlashManagerRenderThreeMovies draws "free_ride.swf", "dialog_bubble.swf"
 // and "tycoon.swf" through FlashManager::Render over a cleared 1136 x 640
@@ -45,15 +45,12 @@
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/RenderFX.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/App.h"
 #include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 
 #include "EngineThreadStateScope.h"
+#include "GLBenchWindow.h"
 #include "Game/tests/GameTestDevice.h"
 #include "RaceBenchTrack.h"
 #include "WorkingFolder.h"
@@ -298,36 +295,15 @@ void BM_RaceHudFrameRecordingNothing(benchmark::State& state)
 }
 BENCHMARK(BM_RaceHudFrameRecordingNothing);
 
-class RenderBenchApp : public zkf::App {
-public:
-    RenderBenchApp() : zkf::App(zkf::Platform::KEEP_WORKING_DIR) {}
-    bool Init(zkf::CreationSettings& settings) override
-    {
-        settings.createWindow = true;
-        settings.renderer = 8;
-        settings.width = kWindowWidth;
-        settings.height = kWindowHeight;
-        settings.colorBits = 24;
-        settings.depthBits = 24;
-        settings.startDebugger = false;
-        return zkf::App::Init(settings);
-    }
-    bool OnEvent(const zkf::CoreEvent&) override { return false; }
-};
-
 // The window, a host of its own with the three movies loaded and advanced
 // by one frame, for one benchmark run; the framework's globals, the
 // engine's thread state, the player library and the working folder are as
 // they were after it.
 struct SRenderBench {
     SHudFolder folder;
-    zkbench::EngineThreadStateScope threadState;
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_hud";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<RenderBenchApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    std::unique_ptr<zkbench::GLBenchWindow> window;
     tessel::video::IVideoDriver* driver = nullptr;
     std::unique_ptr<FlashManager> flash;
     std::vector<swfcore::RenderFX*> movies;
@@ -337,9 +313,7 @@ struct SRenderBench {
         movies.clear();
         flash.reset();
         driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
+        window.reset();
     }
 };
 
@@ -381,20 +355,13 @@ std::unique_ptr<SRenderBench> makeRenderBench()
     // The movies and the player's effect file are read from the working
     // folder.
     bench->working = std::make_unique<zkbench::WorkingFolder>(bench->folder.path);
-    bench->globals = std::make_unique<zkf::AppGlobals>();
-    bench->globals->SetArguments(1, bench->argv);
-    zkf::SetDeviceProfileName(nullptr);
-    bench->app = std::make_unique<RenderBenchApp>();
-    if (!bench->app->Prepare()) {
-        return nullptr;
-    }
-    bench->device = tessel::createDevice(bench->app.get());
-    bench->driver = bench->device ? bench->device->getVideoDriver() : nullptr;
+    bench->window = std::make_unique<zkbench::GLBenchWindow>(bench->name, kWindowWidth, kWindowHeight);
+    bench->driver = bench->window->driver();
     if (bench->driver == nullptr) {
         return nullptr;
     }
     bench->flash = std::make_unique<FlashManager>();
-    bench->flash->Init(bench->device, nullptr);
+    bench->flash->Init(bench->window->device(), nullptr);
     for (const char* movie : kMovies) {
         if (!bench->flash->LoadMovie(movie, 1, 0)) {
             return nullptr;
