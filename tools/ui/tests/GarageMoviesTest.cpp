@@ -121,6 +121,36 @@ TEST(GarageMovies, HiddenClipsShowThemselvesWhenSentToShow)
     }
 }
 
+struct HiddenWhileComingIn {
+    const char* clip;
+    int frames;  // frames played from "show" before the clip is hidden
+};
+
+// Hidden again before it has played in (the garage hides its owned-vehicle
+// buttons right after sending them to "show"), a clip shows itself at the
+// next frame and plays on to "open".
+TEST(GarageMovies, ClipsHiddenWhileComingInShowAgain)
+{
+    const HiddenWhileComingIn cases[] = {
+        {"unlocked_buttons", 0}, {"unlocked_buttons", 2}, {"stats_preview", 0}, {"stats_preview", 2}};
+    for (const HiddenWhileComingIn& c : cases) {
+        SCOPED_TRACE(std::string(c.clip) + " after " + std::to_string(c.frames) + " frames");
+        Movie movie("garage.swf");
+        CharacterHandle clip = movie.find(c.clip);
+        ASSERT_TRUE(clip.isValid());
+        ASSERT_TRUE(clip.gotoAndPlay("show"));
+        movie.frames(c.frames);
+        ASSERT_LT(clip.getCurrentFrame(), clip.getFrameByLabel("open"));
+        clip.setVisible(false);
+        movie.frames(1);
+        EXPECT_TRUE(clip.isVisible());
+        movie.frames(10);
+        EXPECT_TRUE(clip.isVisible());
+        EXPECT_EQ(clip.getCurrentFrame(), clip.getFrameByLabel("open"));
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
 // Once it has played in, a hidden clip sent elsewhere than "show" stays
 // hidden.
 TEST(GarageMovies, HiddenClipsStayHiddenOnTheirOtherLabels)
