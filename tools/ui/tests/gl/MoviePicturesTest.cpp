@@ -20,6 +20,7 @@
 #include "UiMovies.h"
 #include "zktest/Picture.h"
 #include "zktest/RunProgram.h"
+#include "zktest/SystemFont.h"
 #include "zktest/TempFolder.h"
 
 namespace moviepictures_test {
@@ -238,12 +239,20 @@ protected:
         ASSERT_TRUE(movies.isObject());
     }
 
-    // swfrun's picture of a movie's first frame at the design size.
+    // swfrun's picture of a movie's first frame at the design size. The
+    // movies' device faces are not on the machine: each is drawn with DejaVu
+    // Sans, so that every text stays within its field.
     bool render(const std::string& name, zktest::Picture& picture)
     {
         const std::string png = folder / (name + ".png");
+        std::string fonts;
+        for (const Json::Value& tag : movies[name]["tags"]) {
+            if (tag["type"].asString() == "font" && !tag["name"].asString().empty()) {
+                fonts += " --font " + quoted(tag["name"].asString() + "=" + zktest::SystemFont("DejaVuSans.ttf"));
+            }
+        }
         const zktest::CommandOutcome outcome = zktest::RunCommand(
-            quoted(SWFRUN_PROGRAM) + " --render " + quoted(png) + " --size " + std::to_string(kWidth) + "x" +
+            quoted(SWFRUN_PROGRAM) + fonts + " --render " + quoted(png) + " --size " + std::to_string(kWidth) + "x" +
             std::to_string(kHeight) + " " + quoted(folder / "out/" + name) + " 2>&1");
         EXPECT_EQ(outcome.exitCode, 0) << name << ": " << outcome.output;
         if (outcome.exitCode != 0) {
