@@ -387,4 +387,24 @@ TEST(UiMacro, LayoutIndexReadsWhatUiMoviesWrites)
     }
 }
 
+// The game's own status bar: a tap on its buy button holds the press and the
+// release at the button's box centre stretched over a 1280 x 720 window.
+TEST(UiMacro, TapOnTheStatusBarsBuyButtonLandsOnItsCentre)
+{
+    zktest::TempFolder folder{"ui-macro-game"};
+    folder.MakeDir("layouts");
+    std::string error;
+    ASSERT_TRUE(uimovies::build_all_with_layouts(UI_MOVIES_DESCRIPTION, folder / "layouts", error)) << error;
+    uimacro::LayoutIndex index(folder / "layouts");
+    uimacro::DesignRect box;
+    ASSERT_TRUE(index.Find("hud.swf", "money_bar.btn_buy", box, error)) << error;
+    const int x = int((box.left + box.right) / 2 * 1280.0 / 1136.0);
+    const int y = int((box.top + box.bottom) / 2 * 720.0 / 640.0);
+    std::string macro;
+    ASSERT_TRUE(MacroBuilder(folder / "layouts", 1280, 720).Build("tap hud.swf money_bar.btn_buy\n", macro, error))
+        << error;
+    EXPECT_EQ(read_back(macro, 1280, 720),
+              (std::vector<Seen>{{1, kMoved, -1, x, y, 0.0f}, {1, kDown, 0, x, y, 0.0f}, {2, kUp, 0, x, y, 0.0f}}));
+}
+
 }  // namespace uimacro_test
