@@ -16,6 +16,7 @@
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/Rect.h"
 #include "zktest/TempFolder.h"
 
 namespace popup_movies_test {
@@ -73,6 +74,26 @@ public:
         for (int i = 0; i < count; ++i) {
             fx.update(33);
         }
+    }
+    // The cursor down and up again at a stage point, a frame each.
+    void tapAt(float x, float y)
+    {
+        for (bool pressed : {false, true, false}) {
+            swfcore::RenderFX::CursorInput input;
+            input.x = x;
+            input.y = y;
+            input.pressed = pressed;
+            fx.updateCursor(input, 0);
+            fx.update(33);
+        }
+    }
+    // A point of a clip's world bounds, `fx` and `fy` of the way across.
+    void pointIn(const char* path, float fx_, float fy_, float& x, float& y)
+    {
+        swfcore::Rect bounds;
+        find(path).getWorldBounds(bounds);
+        x = bounds.xMin + (bounds.xMax - bounds.xMin) * fx_;
+        y = bounds.yMin + (bounds.yMax - bounds.yMin) * fy_;
     }
     ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
     {
@@ -171,6 +192,60 @@ TEST(PopupMovies, TheUnlockPanelsOpenInTurn)
     EXPECT_EQ(next.getCurrentFrame(), next.getFrameByLabel("hide") + 3);
     EXPECT_EQ(panel.getCurrentFrame(), panel.getFrameByLabel("hide") + 3);
     EXPECT_EQ(movie.host.messages, "");
+}
+
+// What the listeners heard, as "type:target ...", a click's target given as
+// "root1" or "other" (the game only asks whether it is the background).
+std::string gHeard;
+void Hear(swfcore::NativeEventCall& call)
+{
+    std::string what;
+    if (call.target != nullptr && call.target->isValid()) {
+        swfcore::String scratch;
+        ASValue name;
+        call.target->getMember(name, swfcore::String("name"));
+        what = name.toString(scratch).c_str();
+    }
+    if (std::string(call.type.c_str()) == "click" && what != "root1") {
+        what = "other";
+    }
+    gHeard += (gHeard.empty() ? "" : " ") + std::string(call.type.c_str()) + ":" + what;
+}
+
+// The game closes the sticker popup on a click whose target is "root1",
+// outside the panel and where the hidden hint panel would be; the panel's
+// buttons and lock tiles raise "tap".
+TEST(PopupMovies, StickerTapsAndBackgroundClicksReachTheGame)
+{
+    struct Case {
+        const char* what;
+        const char* clip;  // tapped at its middle
+        float fx, fy;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"background", "root1", 0.98f, 0.95f, "click:root1"},
+        {"under the hidden hint", "popup_sticker_hint", 0.5f, 0.5f, "click:root1"},
+        {"lock tile", "popup_stickers.anim.mask.btn_lock5", 0.5f, 0.5f, "tap:btn_lock5 click:other"},
+        {"buy", "popup_stickers.anim.mask.btn_buy", 0.5f, 0.5f, "tap:btn_buy click:other"},
+        {"close", "popup_stickers.anim.mask.btn_close", 0.5f, 0.5f, "tap:btn_close click:other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Movie movie("stickers.swf");
+        movie.frames(10);
+        float x = 0, y = 0;
+        movie.pointIn(c.clip, c.fx, c.fy, x, y);
+        gHeard.clear();
+        movie.root.addEventListener("click", Hear, 0, false, 0);
+        for (const char* button : {"popup_stickers.anim.mask.btn_lock5", "popup_stickers.anim.mask.btn_buy",
+                                   "popup_stickers.anim.mask.btn_close"}) {
+            movie.find(button).addEventListener("tap", Hear, 0, false, 0);
+        }
+        movie.tapAt(x, y);
+        EXPECT_EQ(gHeard, c.heard);
+        EXPECT_EQ(movie.host.messages, "");
+    }
 }
 
 // What the shop list raised, as "index=row ...".
