@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "UiMovies.h"
 #include "swfcore/core/HostInterface.h"
@@ -16,6 +17,7 @@
 #include "swfcore/core/Log.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/NativeListenerFunction.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Rect.h"
@@ -76,6 +78,17 @@ public:
         for (int i = 0; i < count; ++i) {
             fx.update(33);
         }
+    }
+
+    // One cursor step at a stage point, then a frame.
+    void cursor(float x, float y, bool pressed)
+    {
+        swfcore::RenderFX::CursorInput input;
+        input.x = x;
+        input.y = y;
+        input.pressed = pressed;
+        fx.updateCursor(input, 0);
+        fx.update(33);
     }
 
     Host host;
@@ -234,6 +247,49 @@ TEST(TownBubbles, PartsRestOnTheirFrame)
     EXPECT_EQ(icon.getCurrentFrame(), icon.getFrameByLabel("upgrade"));
     EXPECT_EQ(progress.getCurrentFrame(), 42);
     EXPECT_EQ(movie.host.messages, "");
+}
+
+// What the clicks reaching the root were on, by instance name ("-" for an
+// unnamed object).
+std::vector<std::string> gClicked;
+void HearClick(swfcore::NativeEventCall& call)
+{
+    std::string name = "?";
+    if (call.target != nullptr && call.target->isValid()) {
+        name = call.target->getName().c_str();
+    }
+    gClicked.push_back(name.empty() ? "-" : name);
+}
+
+// The game tells a click on the display's own background ("root1") from a
+// click on anything else by the clicked object's name.
+TEST(TownDisplay, AClickOnTheBackgroundStripIsOnRoot1)
+{
+    struct Case {
+        const char* clip;
+        bool background;
+    };
+    const Case cases[] = {{"root1", true}, {"world_container.btn_world", false}, {"mc_coins", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        Movie movie("tycoon.swf");
+        ASSERT_TRUE(movie.loaded);
+        movie.frames(1);
+        CharacterHandle clip = movie.find(c.clip);
+        ASSERT_TRUE(clip.isValid());
+        swfcore::Rect bounds;
+        clip.getWorldBounds(bounds);
+        const float x = (bounds.xMin + bounds.xMax) / 2.0f;
+        const float y = (bounds.yMin + bounds.yMax) / 2.0f;
+        movie.root.addEventListener("click", HearClick, 0, false, 0);
+        gClicked.clear();
+        movie.cursor(x, y, false);
+        movie.cursor(x, y, true);
+        movie.cursor(x, y, false);
+        ASSERT_EQ(gClicked.size(), 1u);
+        EXPECT_EQ(gClicked[0] == "root1", c.background) << gClicked[0];
+        EXPECT_EQ(movie.host.messages, "");
+    }
 }
 
 }  // namespace town_screens_test
