@@ -317,7 +317,8 @@ TEST(SettingsMovie, SlidersAndSwitchesRaiseChange)
     EXPECT_EQ(movie.host.messages, "");
 }
 
-// "show" and "start" roll the lines of the list's "credits", one a row.
+// "show" and "start" put the lines of the list's "credits" one a row; once a
+// second the roll moves up a line until the last line is in the lowest row.
 TEST(SettingsMovie, CreditsRollTheirLines)
 {
     Settings movie;
@@ -325,15 +326,39 @@ TEST(SettingsMovie, CreditsRollTheirLines)
     CharacterHandle list = movie.find("mc_credits.creditlist");
     ASSERT_TRUE(list.isValid());
     list.addEventListener("item_set", Hear, 0, false, 0);
-    list.setMember(swfcore::String("credits"), ASValue("GAME\nDESIGN\nCODE\nART\nSOUND"));
+    list.addEventListener("change", Hear, 0, false, 0);
+    std::string credits;
+    for (int line = 0; line < 12; ++line) {
+        credits += (line == 0 ? "" : "\n") + std::string("LINE ") + std::to_string(line);
+    }
+    list.setMember(swfcore::String("credits"), ASValue(credits.c_str()));
     list.setVisible(false);
     movie.invoke(list, "show", {});
     EXPECT_TRUE(list.isVisible());
     movie.invoke(list, "start", {});
-    EXPECT_EQ(gHeard, "item_set:0 item_set:1 item_set:2 item_set:3 item_set:4");
-    EXPECT_EQ(movie.text("mc_credits.creditlist.item0.tf_text"), "GAME");
-    EXPECT_EQ(movie.text("mc_credits.creditlist.item4.tf_text"), "SOUND");
-    EXPECT_FALSE(movie.find("mc_credits.creditlist.item5").isVisible());
+    EXPECT_EQ(gHeard,
+              "item_set:0 item_set:1 item_set:2 item_set:3 item_set:4 item_set:5 item_set:6 item_set:7 "
+              "item_set:8 item_set:9");
+    EXPECT_EQ(movie.text("mc_credits.creditlist.item0.tf_text"), "LINE 0");
+    EXPECT_EQ(movie.text("mc_credits.creditlist.item7.tf_text"), "LINE 7");
+    EXPECT_FALSE(movie.find("mc_credits.creditlist.item_pre1").isVisible());
+
+    // Less than a second: still.
+    gHeard.clear();
+    movie.frames(20);
+    EXPECT_EQ(gHeard, "");
+    movie.frames(200);
+    EXPECT_EQ(gHeard.find("change:"), gHeard.find("change:8")) << gHeard;
+    EXPECT_NE(gHeard.find("change:11"), std::string::npos) << gHeard;
+    EXPECT_EQ(gHeard.find("change:12"), std::string::npos) << gHeard;
+    EXPECT_EQ(movie.text("mc_credits.creditlist.item0.tf_text"), "LINE 4");
+    EXPECT_EQ(movie.text("mc_credits.creditlist.item7.tf_text"), "LINE 11");
+    EXPECT_TRUE(movie.find("mc_credits.creditlist.item_pre1").isVisible());
+    EXPECT_FALSE(movie.find("mc_credits.creditlist.item_post0").isVisible());
+
+    // Started again: from the first line.
+    movie.invoke(list, "start", {});
+    EXPECT_EQ(movie.text("mc_credits.creditlist.item0.tf_text"), "LINE 0");
     EXPECT_EQ(movie.host.messages, "");
 }
 
