@@ -1,0 +1,278 @@
+// The world map, the vehicle collection popup and the store as the game
+// drives them: their lists' rows, the popup's open and close transitions,
+// the taps on the buttons the game listens to, the click outside the popup,
+// and the store's panels at the start. The movies are written from the
+// description into a temporary folder and played headless.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "UiMovies.h"
+#include "swfcore/core/HostInterface.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/NativeListenerFunction.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/Rect.h"
+#include "zktest/TempFolder.h"
+
+namespace map_store_test {
+
+using swfcore::ASValue;
+using swfcore::CharacterHandle;
+
+class Host : public swfcore::HostInterface {
+public:
+    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
+    {
+        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+        return true;
+    }
+    int print(int level, const char* text) override
+    {
+        // Without a window the player has no glyph maker for device fonts.
+        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
+            messages += text;
+        }
+        return int(std::strlen(text));
+    }
+    std::string messages;
+};
+
+class LibraryScope {
+public:
+    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
+    ~LibraryScope() { swfcore::shutdown_library(); }
+    LibraryScope(const LibraryScope&) = delete;
+    LibraryScope& operator=(const LibraryScope&) = delete;
+};
+
+// What the listeners heard, as "type:what ...": the data index and the
+// row's name for "item_set", the target's name otherwise.
+std::string gHeard;
+void Hear(swfcore::NativeEventCall& call)
+{
+    const std::string type = call.type.c_str();
+    std::string what;
+    swfcore::String scratch;
+    if (type == "item_set") {
+        what = std::to_string(call.event.getMemberValue(swfcore::String("index")).toInt());
+        CharacterHandle item(call.event.getMemberValue(swfcore::String("item")));
+        ASValue name;
+        item.getMember(name, swfcore::String("name"));
+        what += "=" + std::string(name.toString(scratch).c_str());
+    } else if (call.target != nullptr && call.target->isValid()) {
+        ASValue name;
+        call.target->getMember(name, swfcore::String("name"));
+        what = name.toString(scratch).c_str();
+    }
+    gHeard += (gHeard.empty() ? "" : " ") + type + ":" + what;
+}
+
+// One movie of the description, written into a temporary folder, loaded and
+// its first frame run.
+class Movie {
+public:
+    explicit Movie(const char* name) : mFolder("ui-map-store")
+    {
+        std::string error;
+        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
+        EXPECT_TRUE(built) << error;
+        loaded = fx.load((mFolder / name).c_str());
+        fx.update(0);
+        root = fx.getRootHandle();
+        gHeard.clear();
+    }
+    ~Movie() { fx.unload(); }
+    Movie(const Movie&) = delete;
+    Movie& operator=(const Movie&) = delete;
+
+    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
+
+    ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
+    {
+        ASValue result;
+        clip.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
+        return result;
+    }
+
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            fx.update(33);
+        }
+    }
+
+    void cursor(float x, float y, bool pressed)
+    {
+        swfcore::RenderFX::CursorInput input;
+        input.x = x;
+        input.y = y;
+        input.pressed = pressed;
+        fx.updateCursor(input, 0);
+        fx.update(33);
+    }
+
+    // A press and release at a point of the clip, from its left edge (0..1)
+    // and its vertical middle.
+    void pressAndRelease(CharacterHandle clip, float across)
+    {
+        swfcore::Rect bounds;
+        clip.getWorldBounds(bounds);
+        const float x = bounds.xMin + (bounds.xMax - bounds.xMin) * across, y = (bounds.yMin + bounds.yMax) / 2.0f;
+        cursor(x, y, false);
+        cursor(x, y, true);
+        cursor(x, y, false);
+    }
+
+    Host host;
+    LibraryScope library{host};
+    swfcore::RenderFX fx;
+    CharacterHandle root;
+    bool built = false;
+    bool loaded = false;
+
+private:
+    zktest::TempFolder mFolder;
+};
+
+// Two rows kept before the four visible ones and two after: from index 0,
+// the visible rows and the rows after them show data.
+TEST(MapAndStoreMovies, ListsFillTheirRowsFromTheFirstIndex)
+{
+    struct Case {
+        const char* movie;
+        const char* list;
+        double dataLength;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"track_progress.swf", "popup.anim.mc_owned.mc_list", 14,
+         "item_set:0=item0 item_set:1=item1 item_set:2=item2 item_set:3=item3 item_set:4=item_post0 "
+         "item_set:5=item_post1"},
+        {"IAP.swf", "mc_IAP.mc_list", 10,
+         "item_set:0=item0 item_set:1=item1 item_set:2=item2 item_set:3=item3 item_set:4=item_post0 "
+         "item_set:5=item_post1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.movie);
+        Movie movie(c.movie);
+        ASSERT_TRUE(movie.loaded);
+        CharacterHandle list = movie.find(c.list);
+        ASSERT_TRUE(list.isValid());
+        EXPECT_EQ(movie.invoke(list, "getPreItemsQty", {}).toInt(), 2);
+        EXPECT_EQ(movie.invoke(list, "getMainItemsQty", {}).toInt(), 4);
+        list.addEventListener("item_set", Hear, 0, false, 0);
+        list.setMember(swfcore::String("dataLength"), ASValue(c.dataLength));
+        movie.invoke(list, "displayList", {ASValue(0.0), ASValue(true)});
+        EXPECT_EQ(gHeard, c.heard);
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// The popup plays "show" and rests on "open"; sent to "hide" it rests on
+// "close".
+TEST(MapAndStoreMovies, PopupRestsOnOpenAndOnClose)
+{
+    Movie movie("track_progress.swf");
+    CharacterHandle popup = movie.find("popup");
+    ASSERT_TRUE(popup.isValid());
+    const int open = popup.getFrameByLabel("open"), close = popup.getFrameByLabel("close");
+    ASSERT_GT(open, 0);
+    ASSERT_GT(close, open);
+    movie.frames(open + 5);
+    EXPECT_EQ(popup.getCurrentFrame(), open);
+    EXPECT_TRUE(popup.gotoAndPlay("hide"));
+    movie.frames(close - open + 5);
+    EXPECT_EQ(popup.getCurrentFrame(), close);
+    EXPECT_EQ(movie.host.messages, "");
+}
+
+// Each button the game listens to raises "tap" under the cursor.
+TEST(MapAndStoreMovies, ButtonsTapUnderTheCursor)
+{
+    struct Case {
+        const char* movie;
+        const char* button;
+        float across;
+    };
+    const Case cases[] = {
+        {"worldmap.swf", "mc_worldmap.anim.btn_town", 0.5f},
+        {"worldmap.swf", "mc_worldmap.anim.btn_track1", 0.3f},
+        {"worldmap.swf", "mc_worldmap.anim.btn_track2", 0.3f},
+        {"worldmap.swf", "mc_worldmap.anim.btn_track3", 0.3f},
+        {"worldmap.swf", "mc_worldmap.anim.TownInfo.btn_goto", 0.5f},
+        {"worldmap.swf", "mc_worldmap.anim.btn_layer", 0.02f},
+        {"track_progress.swf", "popup.anim.btn_close", 0.5f},
+        {"IAP.swf", "mc_IAP.back_container.btn_back", 0.5f},
+        {"IAP.swf", "mc_IAP.mc_list.item0.btn_buy", 0.5f},
+        {"IAP.swf", "mc_IAP.mc_list.item3.btn_buy", 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Movie movie(c.movie);
+        movie.frames(10);
+        CharacterHandle button = movie.find(c.button);
+        ASSERT_TRUE(button.isValid());
+        button.addEventListener("tap", Hear, 0, false, 0);
+        movie.pressAndRelease(button, c.across);
+        const std::string path = c.button;
+        EXPECT_EQ(gHeard, "tap:" + path.substr(path.rfind('.') + 1));
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// The not-enough panels start hidden under the store; shown without it,
+// their buttons tap.
+TEST(MapAndStoreMovies, StorePanelsStartAloneAndOffersTap)
+{
+    const char* offers[] = {"mc_MoreFuel.btn_buynow", "mc_MoreFuel.btn_goto", "mc_MoreFuel.btn_cancel",
+                            "mc_MoreCredits.btn_getnow", "mc_MoreCredits.btn_cancel"};
+    for (const char* offer : offers) {
+        SCOPED_TRACE(offer);
+        Movie movie("IAP.swf");
+        EXPECT_TRUE(movie.find("mc_IAP").isVisible());
+        EXPECT_TRUE(movie.find("mc_Bkg").isVisible());
+        EXPECT_FALSE(movie.find("mc_MoreFuel").isVisible());
+        EXPECT_FALSE(movie.find("mc_MoreCredits").isVisible());
+        const std::string panel = std::string(offer).substr(0, std::string(offer).find('.'));
+        movie.find("mc_IAP").setVisible(false);
+        movie.find(panel.c_str()).setVisible(true);
+        CharacterHandle button = movie.find(offer);
+        button.addEventListener("tap", Hear, 0, false, 0);
+        movie.pressAndRelease(button, 0.5f);
+        EXPECT_EQ(gHeard, "tap:" + std::string(offer).substr(panel.size() + 1));
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+// A click beside the popup comes from "root1"; one on the popup does not.
+TEST(MapAndStoreMovies, ClickBesideThePopupComesFromRoot1)
+{
+    struct Case {
+        const char* clip;
+        float across;
+        bool root1;
+    };
+    const Case cases[] = {
+        {"root1", 0.05f, true},
+        {"root1", 0.95f, true},
+        {"popup.anim.mc_owned", 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        Movie movie("track_progress.swf");
+        movie.frames(10);
+        movie.root.addEventListener("click", Hear, 0, false, 0);
+        movie.pressAndRelease(movie.find(c.clip), c.across);
+        ASSERT_EQ(gHeard.rfind("click:", 0), 0u) << gHeard;
+        EXPECT_EQ(gHeard == "click:root1", c.root1) << gHeard;
+        EXPECT_EQ(movie.host.messages, "");
+    }
+}
+
+}  // namespace map_store_test
