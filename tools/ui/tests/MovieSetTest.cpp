@@ -16,10 +16,11 @@
 
 namespace movieset_test {
 
-// The task pictures are the one bitmap several screens share on purpose:
-// each screen that lists tasks exports its own copy under the same name, and
-// the game gives them all the same picture.
-const std::set<std::string> kSharedBitmaps = {"task_00.png", "task_01.png", "task_02.png"};
+// Bitmaps several screens share on purpose: each screen exports its own copy
+// under the same name and the game gives them all the same picture. The task
+// pictures are shared by the quest book and the race display; "Rival", the
+// rival's portrait, by the race results and the grand prix's rival panel.
+const std::set<std::string> kSharedBitmaps = {"task_00.png", "task_01.png", "task_02.png", "Rival"};
 
 Json::Value read_movies()
 {
