@@ -5,86 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/CharacterHandle.h"
-#include "swfcore/script/RenderFX.h"
-#include "zktest/TempFolder.h"
 
 namespace garage_movies_test {
 
 using swfcore::CharacterHandle;
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-// Keeps the player's messages, apart from the glyphs a headless player
-// cannot make.
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = kFontFile;
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
-// The movies written into a temporary folder, one of them loaded with its
-// first frame run.
-class Movie {
-public:
-    explicit Movie(const char* name) : mFolder("garage-movies")
-    {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-        loaded = fx.load((mFolder / name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-    }
-    ~Movie() { fx.unload(); }
-    Movie(const Movie&) = delete;
-    Movie& operator=(const Movie&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
-};
+// One of the shared movies, loaded with its first frame run.
+using Movie = movie_fixture::LoadedMovie<>;
 
 struct ShowCase {
     const char* clip;
