@@ -3,53 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
-#include "swfcore/script/RenderFX.h"
-#include "zktest/TempFolder.h"
 
 namespace grandprix_movie_test {
 
 using swfcore::CharacterHandle;
-
-// The face the sample data holds under the movies' font name.
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-// Keeps the player's own messages; traces and the glyphs a headless player
-// cannot make are left out.
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = kFontFile;
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
 
 // What the timelines called, in order, by native name.
 std::vector<std::string> gNatives;
@@ -61,44 +25,17 @@ void RecordNative(const swfcore::FunctionCall&)
 constexpr char kStartRace[] = "NativeStartRace";
 constexpr char kCloseTrackInfo[] = "NativeCloseTrackInfo";
 
-// "grandprix.swf" written into a temporary folder and played headless, its
-// first frame run, with the natives recording their calls.
-class GrandPrixMovie {
+// "grandprix.swf" played headless, its first frame run, with the natives
+// recording their calls.
+class GrandPrixMovie : public movie_fixture::LoadedMovie<> {
 public:
-    GrandPrixMovie() : mFolder("grandprix-movie")
+    GrandPrixMovie()
     {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
         swfcore::register_native_function(kStartRace, RecordNative<kStartRace>);
         swfcore::register_native_function(kCloseTrackInfo, RecordNative<kCloseTrackInfo>);
         gNatives.clear();
-        loaded = fx.load((mFolder / "grandprix.swf").c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
+        load("grandprix.swf");
     }
-    ~GrandPrixMovie() { fx.unload(); }
-    GrandPrixMovie(const GrandPrixMovie&) = delete;
-    GrandPrixMovie& operator=(const GrandPrixMovie&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
 };
 
 TEST(GrandPrixMovie, PanelsStartHiddenUntilTheGameShowsOne)
