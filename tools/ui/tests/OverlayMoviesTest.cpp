@@ -5,83 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/host/FlashFX.h"
-#include "zktest/TempFolder.h"
 
 namespace overlay_movies_test {
 
 using swfcore::CharacterHandle;
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = kFontFile;
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
-// One movie written with the others into a temporary folder, loaded and its
-// first frame run.
-class Overlay {
-public:
-    explicit Overlay(const char* name) : mFolder("ui-overlays")
-    {
-        std::string error;
-        EXPECT_TRUE(uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error)) << error;
-        loaded = fx.load((mFolder / name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-    }
-    ~Overlay() { fx.unload(); }
-    Overlay(const Overlay&) = delete;
-    Overlay& operator=(const Overlay&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::FlashFX fx;
-    CharacterHandle root;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
-};
+// One of the shared movies, loaded with its first frame run.
+using Overlay = movie_fixture::LoadedMovie<swfcore::FlashFX>;
 
 // Every layer of the bubbles' movie waits hidden for the game; the band
 // says the movie is drawn; the tutorial's tap layer is hidden until the
