@@ -1,90 +1,32 @@
 // The popups' movies as the game plays them: the sticker popup's lock tiles
 // and hint panel, the unlock popup's panels, and the town shop's list. Each
-// case writes the movies into its own temporary folder and plays one of them
-// in the player, headless, frame by frame.
+// case plays one of the movies, written once into a temporary folder, in the
+// player, headless, frame by frame.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
-#include "zktest/TempFolder.h"
 
 namespace popup_movies_test {
 
 using swfcore::ASValue;
 using swfcore::CharacterHandle;
 
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-// Keeps the player's messages, apart from the glyphs a headless player
-// cannot make for device fonts.
-class Host : public swfcore::HostInterface {
+class Movie : public movie_fixture::LoadedMovie<> {
 public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = kFontFile;
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
+    explicit Movie(const char* name) : LoadedMovie(name) {}
 
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
-class Movie {
-public:
-    explicit Movie(const char* name) : mFolder("ui-popups")
-    {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-        loaded = fx.load((mFolder / name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-    }
-    ~Movie() { fx.unload(); }
-    Movie(const Movie&) = delete;
-    Movie& operator=(const Movie&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
     // The cursor down and up again at a stage point, a frame each.
     void tapAt(float x, float y)
     {
         for (bool pressed : {false, true, false}) {
-            swfcore::RenderFX::CursorInput input;
-            input.x = x;
-            input.y = y;
-            input.pressed = pressed;
-            fx.updateCursor(input, 0);
-            fx.update(33);
+            cursor(x, y, pressed);
         }
     }
     // A point of a clip's world bounds, `fx` and `fy` of the way across.
@@ -95,22 +37,6 @@ public:
         x = bounds.xMin + (bounds.xMax - bounds.xMin) * fx_;
         y = bounds.yMin + (bounds.yMax - bounds.yMin) * fy_;
     }
-    ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
-    {
-        ASValue result;
-        clip.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
-        return result;
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
 };
 
 // A lock tile stands still until the game plays it from "hide"; it then
