@@ -6,50 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "swfcore/script/RenderFX.h"
-#include "swfcore/swf/Rect.h"
-#include "zktest/TempFolder.h"
 
 namespace map_store_test {
 
 using swfcore::ASValue;
 using swfcore::CharacterHandle;
-
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
 
 // What the listeners heard, as "type:what ...": the data index and the
 // row's name for "item_set", the target's name otherwise.
@@ -73,71 +40,11 @@ void Hear(swfcore::NativeEventCall& call)
     gHeard += (gHeard.empty() ? "" : " ") + type + ":" + what;
 }
 
-// One movie of the description, written into a temporary folder, loaded and
-// its first frame run.
-class Movie {
+// One of the shared movies, loaded with its first frame run, nothing heard
+// yet.
+class Movie : public movie_fixture::LoadedMovie<> {
 public:
-    explicit Movie(const char* name) : mFolder("ui-map-store")
-    {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-        loaded = fx.load((mFolder / name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-        gHeard.clear();
-    }
-    ~Movie() { fx.unload(); }
-    Movie(const Movie&) = delete;
-    Movie& operator=(const Movie&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
-    {
-        ASValue result;
-        clip.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
-        return result;
-    }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    void cursor(float x, float y, bool pressed)
-    {
-        swfcore::RenderFX::CursorInput input;
-        input.x = x;
-        input.y = y;
-        input.pressed = pressed;
-        fx.updateCursor(input, 0);
-        fx.update(33);
-    }
-
-    // A press and release at a point of the clip, from its left edge (0..1)
-    // and its vertical middle.
-    void pressAndRelease(CharacterHandle clip, float across)
-    {
-        swfcore::Rect bounds;
-        clip.getWorldBounds(bounds);
-        const float x = bounds.xMin + (bounds.xMax - bounds.xMin) * across, y = (bounds.yMin + bounds.yMax) / 2.0f;
-        cursor(x, y, false);
-        cursor(x, y, true);
-        cursor(x, y, false);
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
+    explicit Movie(const char* name) : LoadedMovie(name) { gHeard.clear(); }
 };
 
 // Two rows kept before the four visible ones and two after: from index 0,
