@@ -5,52 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "swfcore/script/RenderFX.h"
-#include "swfcore/swf/Rect.h"
-#include "zktest/TempFolder.h"
 
 namespace settings_movie_test {
 
 using swfcore::ASValue;
 using swfcore::CharacterHandle;
-
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
 
 int gClosed = 0;
 void RecordClose(const swfcore::FunctionCall&)
@@ -75,39 +42,15 @@ void Hear(swfcore::NativeEventCall& call)
     gHeard += (gHeard.empty() ? "" : " ") + type + ":" + what;
 }
 
-// "settings.swf" written with the other movies, loaded, its first frame run.
-class Settings {
+// "settings.swf" of the shared movies, loaded, its first frame run, with the
+// closing native recorded and nothing heard yet.
+class Settings : public movie_fixture::LoadedMovie<> {
 public:
-    Settings() : mFolder("ui-settings")
+    Settings() : LoadedMovie("settings.swf")
     {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-        loaded = fx.load((mFolder / "settings.swf").c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
         swfcore::register_native_function("NativeCloseSetting", RecordClose);
         gClosed = 0;
         gHeard.clear();
-    }
-    ~Settings() { fx.unload(); }
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
-    {
-        ASValue result;
-        clip.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
-        return result;
-    }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
     }
 
     // The popup as the game opens it: shown, its intro played out.
@@ -120,28 +63,6 @@ public:
         frames(20);
     }
 
-    void cursor(float x, float y, bool pressed)
-    {
-        swfcore::RenderFX::CursorInput input;
-        input.x = x;
-        input.y = y;
-        input.pressed = pressed;
-        fx.updateCursor(input, 0);
-        fx.update(33);
-    }
-
-    // A press and release at a point of the clip, from its left edge (0..1)
-    // and its vertical middle.
-    void pressAndRelease(CharacterHandle clip, float across)
-    {
-        swfcore::Rect bounds;
-        clip.getWorldBounds(bounds);
-        const float x = bounds.xMin + (bounds.xMax - bounds.xMin) * across, y = (bounds.yMin + bounds.yMax) / 2.0f;
-        cursor(x, y, false);
-        cursor(x, y, true);
-        cursor(x, y, false);
-    }
-
     std::string text(const char* path)
     {
         ASValue value;
@@ -149,16 +70,6 @@ public:
         swfcore::String scratch;
         return value.toString(scratch).c_str();
     }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
 };
 
 // The movie stays loaded over the town: nothing of the popup shows until the
