@@ -7,100 +7,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
+#include "MovieFixture.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/ColorTransform.h"
 #include "swfcore/swf/Rect.h"
-#include "zktest/TempFolder.h"
 
 namespace town_screens_test {
 
 using swfcore::ASValue;
 using swfcore::CharacterHandle;
 
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
-// One movie of the description, written into a temporary folder and loaded
-// with its first frame run.
-class Movie {
-public:
-    explicit Movie(const char* name) : mFolder("ui-town")
-    {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-        loaded = built && fx.load((mFolder / name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-    }
-    ~Movie() { fx.unload(); }
-    Movie(const Movie&) = delete;
-    Movie& operator=(const Movie&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    // One cursor step at a stage point, then a frame.
-    void cursor(float x, float y, bool pressed)
-    {
-        swfcore::RenderFX::CursorInput input;
-        input.x = x;
-        input.y = y;
-        input.pressed = pressed;
-        fx.updateCursor(input, 0);
-        fx.update(33);
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
-};
+// One of the shared movies, loaded with its first frame run.
+using Movie = movie_fixture::LoadedMovie<>;
 
 constexpr float kStageWidth = 800.0f;
 constexpr float kStageHeight = 480.0f;
