@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "MovieFixture.h"
 #include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/BuiltinMethods.h"
 #include "swfcore/script/FunctionCall.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
 #include "zktest/TempFolder.h"
 
@@ -22,58 +17,10 @@ namespace uimovies_test {
 using swfcore::ASValue;
 using swfcore::CharacterHandle;
 
-// The face the sample data holds under the movies' font name (a Debian
-// font, as mkdata takes it).
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-// Keeps what the scripts trace and, apart, the player's own messages; files
-// are read by the default opener, every font is the one above.
-class TraceHost : public swfcore::HostInterface {
+// One of the shared movies, loaded by the player and its first frame run.
+class UiMovie : public movie_fixture::LoadedMovie<> {
 public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = kFontFile;
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts,
-        // so laying out any text reports its glyphs missing.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") != nullptr) {
-            return int(std::strlen(text));
-        }
-        (level == swfcore::kLogTrace ? traces : messages) += text;
-        return int(std::strlen(text));
-    }
-    std::string traces;
-    std::string messages;
-};
-
-// The player's library around one host, set up before any player object.
-class LibraryScope {
-public:
-    explicit LibraryScope(TraceHost& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
-// The movies written into a temporary folder, one of them loaded by the
-// player and its first frame run.
-class UiMovie {
-public:
-    explicit UiMovie(const char* name) : mFolder("ui-movies")
-    {
-        std::string error;
-        built = uimovies::build_all(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-        loaded = fx.load((mFolder / name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-    }
-    ~UiMovie() { fx.unload(); }
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
+    explicit UiMovie(const char* name) : LoadedMovie(name) {}
 
     // Calls a root function; the answer, and the lines it traced.
     ASValue call(const char* name, const std::vector<ASValue>& arguments, std::string& traced)
@@ -84,35 +31,6 @@ public:
         traced = host.traces;
         return result;
     }
-
-    // `count` frames of the movie.
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    // One cursor step at a stage point, then a frame.
-    void cursor(float x, float y, bool pressed)
-    {
-        swfcore::RenderFX::CursorInput input;
-        input.x = x;
-        input.y = y;
-        input.pressed = pressed;
-        fx.updateCursor(input, 0);
-        fx.update(33);
-    }
-
-    TraceHost host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
 };
 
 TEST(UiMovies, EveryMovieLoadsWithoutPlayerMessages)
