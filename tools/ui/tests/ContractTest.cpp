@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "MovieFixture.h"
 #include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
@@ -21,7 +19,6 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
 #include "swfcore/swf/MovieDefImpl.h"
-#include "zktest/TempFolder.h"
 
 namespace contract_test {
 
@@ -1237,78 +1234,14 @@ const std::vector<Contract>& Contracts()
     return contracts;
 }
 
-// The face the sample data holds under the movies' font name.
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = kFontFile;
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
-// Every movie written with its layout index into a temporary folder.
-class Movies {
-public:
-    Movies() : mFolder("ui-contract")
-    {
-        std::string error;
-        built = uimovies::build_all_with_layouts(UI_MOVIES_DESCRIPTION, mFolder.Path(), error);
-        EXPECT_TRUE(built) << error;
-    }
-    std::string path(const char* name) const { return mFolder / name; }
-    bool built = false;
-
-private:
-    zktest::TempFolder mFolder;
-};
+// Every movie of the description with its layout index, as the tests share
+// them.
+using movie_fixture::Movies;
 
 // One movie loaded by the player with its first frame run.
-class Loaded {
+class Loaded : public movie_fixture::LoadedMovie<swfcore::FlashFX> {
 public:
-    Loaded(const Movies& movies, const char* name)
-    {
-        loaded = fx.load(movies.path(name).c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
-    }
-    ~Loaded() { fx.unload(); }
-    Loaded(const Loaded&) = delete;
-    Loaded& operator=(const Loaded&) = delete;
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
-    {
-        ASValue result;
-        clip.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
-        return result;
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::FlashFX fx;
-    CharacterHandle root;
-    bool loaded = false;
+    Loaded(const Movies& movies, const char* name) { loadFile(movies.path(name)); }
 };
 
 TEST(UiContract, EveryPathResolvesFromTheRoot)
