@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "MovieFixture.h"
 #include "UiMovies.h"
-#include "swfcore/core/HostInterface.h"
-#include "swfcore/core/Library.h"
-#include "swfcore/core/Log.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
 #include "zktest/TempFolder.h"
 
@@ -79,34 +76,6 @@ constexpr const char* kFixture = R"({"movies": {"components.swf": {
   {"type": "abc", "name": "ui", "sources": ["components.abcs", "plain.abcs"]},
   {"type": "frame"}]}}})";
 
-// The player's messages; files are read by the default opener, every font
-// is a Debian face.
-class Host : public swfcore::HostInterface {
-public:
-    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
-    {
-        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-        return true;
-    }
-    int print(int level, const char* text) override
-    {
-        // Without a window the player has no glyph maker for device fonts.
-        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
-            messages += text;
-        }
-        return int(std::strlen(text));
-    }
-    std::string messages;
-};
-
-class LibraryScope {
-public:
-    explicit LibraryScope(Host& host) { swfcore::init_library(&host); }
-    ~LibraryScope() { swfcore::shutdown_library(); }
-    LibraryScope(const LibraryScope&) = delete;
-    LibraryScope& operator=(const LibraryScope&) = delete;
-};
-
 std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -140,79 +109,34 @@ void Hear(swfcore::NativeEventCall& call)
     gHeard += (gHeard.empty() ? "" : " ") + type + ":" + what;
 }
 
+// The folder the fixture is written into, a base of the fixture so that it
+// is made before the player and removed after it.
+struct FixtureFolder {
+    zktest::TempFolder folder{"ui-components"};
+};
+
 // The fixture written into a temporary folder, loaded by the player and its
 // first frame run.
-class Fixture {
+class Fixture : private FixtureFolder, public movie_fixture::LoadedMovie<> {
 public:
-    Fixture() : mFolder("ui-components")
+    Fixture()
     {
         std::string description = kFixture;
-        std::string frames;
+        std::string frameTags;
         for (int i = 0; i < 101; ++i) {
-            frames += std::string(i == 0 ? "" : ", ") + R"({"type": "frame"})";
+            frameTags += std::string(i == 0 ? "" : ", ") + R"({"type": "frame"})";
         }
-        description.replace(description.find("FRAMES101"), std::strlen("FRAMES101"), frames);
+        description.replace(description.find("FRAMES101"), std::strlen("FRAMES101"), frameTags);
         const std::filesystem::path sources = std::filesystem::path(UI_MOVIES_DESCRIPTION).parent_path();
-        mFolder.Write("components.abcs", ReadFile(sources / "components.abcs"));
-        mFolder.Write("plain.abcs", ReadFile(sources / "plain.abcs"));
-        mFolder.Write("fixture.json", description);
+        folder.Write("components.abcs", ReadFile(sources / "components.abcs"));
+        folder.Write("plain.abcs", ReadFile(sources / "plain.abcs"));
+        folder.Write("fixture.json", description);
         std::string error;
-        built = uimovies::build_all(mFolder / "fixture.json", mFolder.Path(), error);
+        const bool built = uimovies::build_all(folder / "fixture.json", folder.Path(), error);
         EXPECT_TRUE(built) << error;
-        loaded = fx.load((mFolder / "components.swf").c_str());
-        fx.update(0);
-        root = fx.getRootHandle();
+        loadFile(folder / "components.swf");
         gHeard.clear();
     }
-    ~Fixture() { fx.unload(); }
-
-    CharacterHandle find(const char* path) { return fx.findCharacterHandle(path, root); }
-
-    ASValue invoke(CharacterHandle clip, const char* name, const std::vector<ASValue>& arguments)
-    {
-        ASValue result;
-        clip.invokeMethod(result, name, arguments.data(), int32_t(arguments.size()));
-        return result;
-    }
-
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            fx.update(33);
-        }
-    }
-
-    void cursor(float x, float y, bool pressed)
-    {
-        swfcore::RenderFX::CursorInput input;
-        input.x = x;
-        input.y = y;
-        input.pressed = pressed;
-        fx.updateCursor(input, 0);
-        fx.update(33);
-    }
-
-    // A press and release at a point of the clip, from its left edge
-    // (0..1) and its vertical middle.
-    void pressAndRelease(CharacterHandle clip, float across)
-    {
-        swfcore::Rect bounds;
-        clip.getWorldBounds(bounds);
-        const float x = bounds.xMin + (bounds.xMax - bounds.xMin) * across, y = (bounds.yMin + bounds.yMax) / 2.0f;
-        cursor(x, y, false);
-        cursor(x, y, true);
-        cursor(x, y, false);
-    }
-
-    Host host;
-    LibraryScope library{host};
-    swfcore::RenderFX fx;
-    CharacterHandle root;
-    bool built = false;
-    bool loaded = false;
-
-private:
-    zktest::TempFolder mFolder;
 };
 
 TEST(Components, FixtureLoadsWithoutPlayerMessages)
