@@ -1,5 +1,7 @@
 #include "MovieFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "UiMovies.h"

@@ -4,14 +4,13 @@
 // player's library around it, the description's movies written once per
 // test process, and one movie loaded in the player with its first frame run.
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/ASValue.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
 
