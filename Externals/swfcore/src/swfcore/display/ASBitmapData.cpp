@@ -4,6 +4,7 @@
 
 #include "swfcore/builtins/Geometry.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/display/ASBitmap.h"
 #include "swfcore/display/Character.h"
@@ -122,7 +123,10 @@ void ASBitmapData::flushDraws()
     const StrongRef<ASBitmapData> keep(this);
     Player* player = getPlayer();
     handler->setRenderTarget(mTarget.get());
-    handler->setLibraryContext(player != nullptr ? player->getLibraryContext() : nullptr);
+    // The context the text resolves its glyph caches through (the shared one
+    // for a player without its own), so that the handler's flushes upload
+    // the glyphs drawn.
+    handler->setLibraryContext(get_library_context(player));
     handler->setRootMovie(player != nullptr ? player->getRootMovie() : nullptr);
     const RGBA white;  // opaque white
     handler->beginDisplay(white, 0, 0, mWidth, mHeight, 0.0f, float(mWidth), 0.0f, float(mHeight));

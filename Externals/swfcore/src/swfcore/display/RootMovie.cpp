@@ -6,6 +6,7 @@
 
 #include "swfcore/builtins/ASLocalConnection.h"
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/PlayerClock.h"
 #include "swfcore/core/ProfilerCategories.h"
@@ -658,7 +659,10 @@ void RootMovie::display()
     handler->setPerspective(mFieldOfView, int32_t(frame.xMax), int32_t(frame.yMax));
     handler->setDisplayScale(mDisplayScale);
     handler->setVisibleRect(visible);
-    handler->setLibraryContext(player != nullptr ? player->getLibraryContext() : nullptr);
+    // The context the text resolves its glyph caches through (the shared one
+    // for a player without its own), so that the handler's flushes upload
+    // the glyphs drawn.
+    handler->setLibraryContext(get_library_context(player));
     handler->setRootMovie(this);
     handler->beginDisplay(mBackground, mAdjusted[0], mAdjusted[1], mAdjusted[2], mAdjusted[3], visible.xMin,
                           visible.xMax, visible.yMin, visible.yMax);
