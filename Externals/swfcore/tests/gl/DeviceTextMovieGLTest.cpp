@@ -7,7 +7,7 @@
 #include "../support/EngineWindowTest.h"
 #include "swfcore/display/ASBitmapData.h"
 
-namespace {
+namespace device_text_movie_gl_test {
 
 constexpr int kCanvas = 128;
 
@@ -127,4 +127,4 @@ TEST_F(DeviceTextMovieGL, NewLettersOfEveryFieldDrawnIntoABitmapDataAreDrawn)
     EXPECT_GT(inked(32, 64), 40);
 }
 
-}  // namespace
+}  // namespace device_text_movie_gl_test
