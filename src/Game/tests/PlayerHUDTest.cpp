@@ -24,9 +24,18 @@
 #include "MkdataLists.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/render/BitmapInfo.h"
+#include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/BitmapCharacterDef.h"
+#include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/Rect.h"
 #include "swfcore/text/EditTextCharacter.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -41,6 +50,50 @@ constexpr int64_t kFrame = 16;
 
 // A screen under the status bar, as the town is.
 class ScreenState : public GS_StateBase {};
+
+// A bitmap that remembers the texture it was last handed.
+class ShownBitmap : public swfcore::BitmapInfo {
+public:
+    void setTexture(tessel::video::ITexture* texture, int32_t, int32_t) override { shown = texture; }
+    tessel::video::ITexture* shown = nullptr;
+};
+
+// The player's bitmaps made without drawing anything, so that a test sees
+// which texture a movie's bitmap shows.
+class BitmapRecorder : public swfcore::RenderHandler {
+public:
+    swfcore::BitmapInfo* createBitmapInfo(const swfcore::BitmapDescription&) override { return new ShownBitmap(); }
+    swfcore::BitmapDescription describeTexture(tessel::video::ITexture*) override
+    {
+        return swfcore::BitmapDescription();
+    }
+    void beginDisplay(const swfcore::RGBA&, int32_t, int32_t, int32_t, int32_t, float, float, float, float) override {}
+    void endDisplay() override {}
+    void setRenderTarget(swfcore::BitmapInfo*) override {}
+    void reserved8() override {}
+    void reserved9(Opaque, Opaque, Opaque, Opaque) override {}
+    void setBufferMode(int32_t, int32_t) override {}
+    void setLibraryContext(swfcore::LibraryContext*) override {}
+    void setBlendMode(int32_t) override {}
+    void setMatrix(const swfcore::Matrix&) override {}
+    void setColorTransform(const swfcore::ColorTransform&) override {}
+    void fillColor(int32_t, const swfcore::RGBA&) override {}
+    void fillBitmap(int32_t, swfcore::BitmapInfo*, const swfcore::Matrix&, int32_t) override {}
+    void lineColor(const swfcore::RGBA&) override {}
+    void lineWidth(float) override {}
+    void drawMesh(const swfcore::DrawRequest&) override {}
+    void drawGlyphBatch(const swfcore::GlyphBatch&, swfcore::Character*) override {}
+    void drawBitmap(const swfcore::Matrix&, swfcore::BitmapInfo*, const swfcore::Rect&, const swfcore::Rect&,
+                    const swfcore::RGBA&) override
+    {
+    }
+    void beginSubmitMask() override {}
+    void endSubmitMask() override {}
+    void disableMask() override {}
+    bool isRectVisible(const swfcore::Rect&) override { return true; }
+    void initialize() override {}
+    int32_t getMaxTextureSize() override { return 2048; }
+};
 
 class PlayerHUDTest : public testing::Test {
 protected:
@@ -422,6 +475,62 @@ TEST_F(PlayerHUDTest, TheTrackProgressButtonAnswersOnlyWhileEnabled)
     ClickClip("level_gauge.btn_track_progress");
     Stack()->Update(0);
     EXPECT_NE(dynamic_cast<GS_ProgressPopup*>(Stack()->GetCurrentState()), nullptr);
+}
+
+// The vehicle's picture is looked for by the vehicle's name, shown on the
+// exported bitmap when there is one and looked for again only when the
+// vehicle changes; without one the bitmap keeps its picture.
+TEST_F(PlayerHUDTest, TheCurrentVehiclesPictureShowsOnTheBar)
+{
+    BitmapRecorder recorder;
+    swfcore::RenderHandler* previous = swfcore::set_render_handler(&recorder);
+    tessel::video::CTextureManager* textures = m_device->getVideoDriver()->getTextureManager();
+    tessel::video::STextureDesc desc;
+    desc.pixelFormat = tessel::video::EPF_R8G8B8A8;
+    desc.width = 4;
+    desc.height = 4;
+    desc.listed = 1;
+    const boost::intrusive_ptr<tessel::video::ITexture> korvale = textures->addTexture("KORVALE_RaceBar.png", desc);
+    const boost::intrusive_ptr<tessel::video::ITexture> rapide = textures->addTexture("RAPIDE_RaceBar.png", desc);
+    ASSERT_TRUE(korvale);
+    ASSERT_TRUE(rapide);
+
+    HUD()->Load(0, 0, 0.0f, 0.0f);
+    auto* movie = static_cast<CFlashFX*>(Flash()->GetMovie(kMovie));
+    ASSERT_NE(movie, nullptr);
+    swfcore::CharacterDef* exported = movie->getRoot()->getDefinition()->getExportedResource("CurrentCar");
+    ASSERT_NE(exported, nullptr);
+    ASSERT_TRUE(exported->is(swfcore::BitmapCharacterDef::kBitmapCharacterDefId));
+    auto* bitmap = dynamic_cast<ShownBitmap*>(static_cast<swfcore::BitmapCharacterDef*>(exported)->getBitmapInfo());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->shown, korvale.get());
+
+    struct Case {
+        const char* what;
+        const char* vehicle;
+        tessel::video::ITexture* shown;
+    } const cases[] = {
+        {"a vehicle without a picture", "HASK", korvale.get()},
+        {"a vehicle with one", "RAPIDE", rapide.get()},
+        {"back to the first", "KORVALE", korvale.get()},
+    };
+    UserData::CarRecord third;
+    third.id = "RAPIDE";
+    User()->UpdateOwnedCar(third);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        User()->SelectCar(c.vehicle);
+        HUD()->Update(kFrame);
+        EXPECT_EQ(bitmap->shown, c.shown);
+        // The same vehicle is not looked for again.
+        bitmap->shown = nullptr;
+        HUD()->Update(kFrame);
+        EXPECT_EQ(bitmap->shown, nullptr);
+        bitmap->shown = c.shown;
+    }
+    PlayerHUD::DestroyInstance();
+    FlashManager::DestroyInstance();
+    swfcore::set_render_handler(previous);
 }
 
 }  // namespace playerhudtest
