@@ -167,13 +167,8 @@ void PlayerHUD::Bind()
         return;
     }
     Unbind();
+    // The stage hears every click of the movie as it bubbles up.
     m_stage = FindClip(movie, kStage);
-    if (!m_stage.isValid()) {
-        // The stage is no child of the root: the root's member names it.
-        swfcore::ASValue stage;
-        movie->getRootHandle().getMember(stage, kStage);
-        m_stage = swfcore::CharacterHandle(stage);
-    }
     m_buyButton = FindClip(movie, kBuyButton);
     m_trackProgressButton = FindClip(movie, kTrackProgressButton);
     Listen(m_stage, "click", &OnStageClick, this);
