@@ -7,9 +7,11 @@
 
 #include "Core/PackedRecordLayout.h"
 #include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Racing/PickUpManager.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackPickUp.h"
@@ -54,6 +56,7 @@ void GS_LoadingSystem::Update(int64_t dt)
         flash->SetMovieInputEnabled(kLoadingMovie, false);
         flash->HideMovie(kLoadingMovie);
         StateUtils::SetPeriodicSaveEnabled(true);
+        LoadStatusBar();
         m_racing = SetUpSampleRace();
         if (m_racing) {
             PushRace();
@@ -71,6 +74,18 @@ void GS_LoadingSystem::Resume()
     if (m_racing) {
         PushRace();
     }
+}
+
+void GS_LoadingSystem::LoadStatusBar()
+{
+    const UserData* user = DataManager::GetUserData();
+    PlayerHUD::GetInstance()->Load(user->GetCoins(), user->GetCash(), static_cast<float>(user->GetCurrentCarXP()),
+                                   static_cast<float>(user->GetFuel()));
+    // The status bar belongs to the town, which is not there yet: it waits
+    // unseen and unheard rather than lie over the race.
+    FlashManager* flash = FlashManager::GetInstance();
+    flash->HideMovie(PlayerHUD::kMovie);
+    flash->SetMovieInputEnabled(PlayerHUD::kMovie, false);
 }
 
 bool GS_LoadingSystem::SetUpSampleRace()
