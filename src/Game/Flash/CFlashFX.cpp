@@ -6,6 +6,19 @@
 #include "swfcore/display/Character.h"
 #include "swfcore/script/ASValue.h"
 
+namespace {
+
+// A handle whose object still lives on a display list (or is a movie's
+// root). A clip the timeline removed may outlive its removal for a while;
+// it is no longer the clip of its path.
+bool IsPlaced(swfcore::CharacterHandle& handle)
+{
+    swfcore::Character* character = handle.getCharacter();
+    return character != nullptr && character->isAlive();
+}
+
+}  // namespace
+
 CFlashFX::CFlashFX() = default;
 
 CFlashFX::~CFlashFX()
@@ -48,7 +61,7 @@ swfcore::CharacterHandle CFlashFX::Find(const char* path)
         return swfcore::CharacterHandle();
     }
     swfcore::CharacterHandle& cached = m_clips[path];
-    if (cached.isValid()) {
+    if (IsPlaced(cached)) {
         return cached;
     }
     swfcore::CharacterHandle found;
@@ -60,9 +73,10 @@ swfcore::CharacterHandle CFlashFX::Find(const char* path)
             found = swfcore::CharacterHandle(findCharacter(path));
         }
     }
-    if (found.isValid()) {
-        cached = found;
+    if (!IsPlaced(found)) {
+        return swfcore::CharacterHandle();
     }
+    cached = found;
     return found;
 }
 
