@@ -24,12 +24,30 @@
 #include "ResultsNatives.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/Rect.h"
 #include "zktest/RunProgram.h"
 
 namespace resultsstatetest {
+
+// The stage point where the screen shows it: the host stretches each movie's
+// stage over its viewport, the screen.
+inline void StageToScreen(swfcore::RenderFX* movie, float& x, float& y)
+{
+    swfcore::RootMovie* root = movie != nullptr ? movie->getRoot() : nullptr;
+    if (root == nullptr || root->getDefinition() == nullptr) {
+        return;
+    }
+    int32_t viewport[4] = {};
+    root->getViewport(viewport);
+    x = float(viewport[0]) + x * float(viewport[2]) / root->getDefinition()->getWidthPixels();
+    y = float(viewport[1]) + y * float(viewport[3]) / root->getDefinition()->getHeightPixels();
+}
 
 using resultsnatives::CallNative;
 using ZKLegacy::System::gxStateStack;
@@ -492,6 +510,7 @@ protected:
         swfcore::RenderFX::CursorInput cursor;
         cursor.x = (bounds.xMin + bounds.xMax) / 2.0f;
         cursor.y = (bounds.yMin + bounds.yMax) / 2.0f;
+        StageToScreen(Flash()->GetMovie(kMovie), cursor.x, cursor.y);
         for (bool pressed : {false, true, false}) {
             cursor.pressed = pressed;
             Flash()->GetMovie(kMovie)->updateCursor(cursor, 0);
