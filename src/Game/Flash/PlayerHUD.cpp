@@ -57,7 +57,7 @@ constexpr double kMillisecondsPerUnit = 50.0;
 
 CFlashFX* Movie()
 {
-    return static_cast<CFlashFX*>(FlashManager::GetInstance()->GetMovie(PlayerHUD::kMovie));
+    return FlashManager::GetInstance()->GetMovie(PlayerHUD::kMovie);
 }
 
 swfcore::CharacterHandle FindClip(CFlashFX* movie, const char* path)
@@ -151,10 +151,6 @@ void PlayerHUD::Load(int32_t coins, int32_t cash, float experience, float fuel)
     FlashManager* flash = FlashManager::GetInstance();
     if (flash->GetMovie(kMovie) == nullptr) {
         flash->LoadMovie(kMovie, 1, 0);
-        // Its clips are placed by its first update, which binding needs.
-        if (CFlashFX* movie = Movie()) {
-            movie->update(0);
-        }
     }
     Bind();
     Refresh();

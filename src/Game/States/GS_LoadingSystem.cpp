@@ -53,8 +53,8 @@ void GS_LoadingSystem::Update(int64_t dt)
         // The loading screen goes with the loading: nothing draws it over
         // the race.
         FlashManager* flash = FlashManager::GetInstance();
-        flash->SetMovieInputEnabled(kLoadingMovie, false);
-        flash->HideMovie(kLoadingMovie);
+        flash->DisableMovieInput(kLoadingMovie);
+        flash->SetMovieVisible(kLoadingMovie, false);
         StateUtils::SetPeriodicSaveEnabled(true);
         LoadStatusBar();
         m_racing = SetUpSampleRace();
@@ -84,8 +84,8 @@ void GS_LoadingSystem::LoadStatusBar()
     // The status bar belongs to the town, which is not there yet: it waits
     // unseen and unheard rather than lie over the race.
     FlashManager* flash = FlashManager::GetInstance();
-    flash->HideMovie(PlayerHUD::kMovie);
-    flash->SetMovieInputEnabled(PlayerHUD::kMovie, false);
+    flash->SetMovieVisible(PlayerHUD::kMovie, false);
+    flash->DisableMovieInput(PlayerHUD::kMovie);
 }
 
 bool GS_LoadingSystem::SetUpSampleRace()
@@ -117,7 +117,7 @@ bool GS_LoadingSystem::SetUpSampleRace()
     // The race display; the race shows it when it starts.
     FlashManager* flash = FlashManager::GetInstance();
     if (flash->LoadMovie(kRaceMovie, 1, 0)) {
-        flash->HideMovie(kRaceMovie);
+        flash->SetMovieVisible(kRaceMovie, false);
     }
     ZKLegacy::Api::debug_out("GS_LoadingSystem: sample race on %s as %s against %s", path.c_str(), race.c_str(),
                              rival.c_str());

@@ -22,6 +22,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
+#include "MovieScreenPoint.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
@@ -178,6 +179,7 @@ protected:
         cursor.x = x;
         cursor.y = y;
         cursor.pressed = pressed;
+        moviescreenpoint::StageToScreen(Flash()->GetMovie(kMovie), cursor.x, cursor.y);
         Flash()->GetMovie(kMovie)->updateCursor(cursor, 0);
         Flash()->Update(33);
     }

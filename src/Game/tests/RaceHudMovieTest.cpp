@@ -20,6 +20,7 @@
 #include "GameOptions/GameOptions.h"
 #include "GameTestDevice.h"
 #include "Modules/aulo/AuloSoundManager.h"
+#include "MovieScreenPoint.h"
 #include "RaceStateProbe.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
@@ -39,19 +40,7 @@
 
 namespace racehudmovietest {
 
-// The stage point where the screen shows it: the host stretches each movie's
-// stage over its viewport, the screen.
-inline void StageToScreen(swfcore::RenderFX* movie, float& x, float& y)
-{
-    swfcore::RootMovie* root = movie != nullptr ? movie->getRoot() : nullptr;
-    if (root == nullptr || root->getDefinition() == nullptr) {
-        return;
-    }
-    int32_t viewport[4] = {};
-    root->getViewport(viewport);
-    x = float(viewport[0]) + x * float(viewport[2]) / root->getDefinition()->getWidthPixels();
-    y = float(viewport[1]) + y * float(viewport[3]) / root->getDefinition()->getHeightPixels();
-}
+using moviescreenpoint::StageToScreen;
 
 using ZKLegacy::System::gxStateStack;
 

@@ -21,6 +21,7 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameTestDevice.h"
+#include "MovieScreenPoint.h"
 #include "ResultsNatives.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -35,19 +36,7 @@
 
 namespace resultsstatetest {
 
-// The stage point where the screen shows it: the host stretches each movie's
-// stage over its viewport, the screen.
-inline void StageToScreen(swfcore::RenderFX* movie, float& x, float& y)
-{
-    swfcore::RootMovie* root = movie != nullptr ? movie->getRoot() : nullptr;
-    if (root == nullptr || root->getDefinition() == nullptr) {
-        return;
-    }
-    int32_t viewport[4] = {};
-    root->getViewport(viewport);
-    x = float(viewport[0]) + x * float(viewport[2]) / root->getDefinition()->getWidthPixels();
-    y = float(viewport[1]) + y * float(viewport[3]) / root->getDefinition()->getHeightPixels();
-}
+using moviescreenpoint::StageToScreen;
 
 using resultsnatives::CallNative;
 using ZKLegacy::System::gxStateStack;
