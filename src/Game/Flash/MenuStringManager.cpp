@@ -168,6 +168,7 @@ void MenuStringManager::SetLanguage(const char* code)
     }
     state.m_previousLanguage = state.m_language;
     state.m_language = upper;
+    state.m_french = upper == "FR";
     for (auto& [id, registered] : state.m_tables) {
         state.Load(id, registered, true);
     }
@@ -241,7 +242,7 @@ const char* MenuStringManager::GetString(const char* key, int32_t table)
     if (entry < 0) {
         return kMissingText;
     }
-    return strings->GetText(entry, State().m_language == "FR");
+    return strings->GetText(entry, State().m_french);
 }
 
 size_t MenuStringManager::DropCapitalAccents(char* text, size_t length)

@@ -19,6 +19,14 @@ class IReadFile;
 // separator byte that carries nothing.
 class MenuStringTable {
 public:
+    MenuStringTable() = default;
+    // The index holds views of the keys: a copy would point into the
+    // original, while a move keeps the keys where they are.
+    MenuStringTable(const MenuStringTable&) = delete;
+    MenuStringTable& operator=(const MenuStringTable&) = delete;
+    MenuStringTable(MenuStringTable&&) = default;
+    MenuStringTable& operator=(MenuStringTable&&) = default;
+
     // Reads at most `entryCount` entries of `file` (none without a file),
     // replacing what the table held. An entry cut by the end of the file, or
     // whose length runs past it, ends the table: the entries before it stay.
@@ -125,6 +133,8 @@ private:
 
     std::string m_language;
     std::string m_previousLanguage;
+    // The language is "FR": every lookup asks.
+    bool m_french = false;
     std::map<int32_t, Registered> m_tables;
     tessel::io::IFileSystem* m_files = nullptr;
 };
