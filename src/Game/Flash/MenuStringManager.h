@@ -90,7 +90,7 @@ public:
     // one. A table already under that id is kept and nothing is read;
     // otherwise up to `entryCount` entries are read in the current language.
     static int32_t RegisterTable(const char* name, int32_t entryCount);
-    // The same id as RegisterTable; the table of a name shares it.
+    // The id RegisterTable gives `name`, without registering it.
     static int32_t TableId(const char* name);
 
     // The text of `key` in table `table`, valid until the table is reloaded;
