@@ -165,11 +165,12 @@ void CheckClip(swfcore::CharacterHandle& handle, const char* function, const cha
     ZKLegacy::Api::AssertFail(kReportFile, __LINE__, function, "false && \"%s\"", check);
 }
 
-// Only a loaded movie can lack a clip: without it the host ignores every
-// call, and it has reported the movie already.
+// Only a movie that was read can lack a clip: without it (not loaded, or
+// its file unreadable) the host ignores every call.
 bool IsRaceMovieLoaded()
 {
-    return FlashManager::GetInstance()->GetMovie(kRaceMovie) != nullptr;
+    CFlashFX* movie = FlashManager::GetInstance()->GetMovie(kRaceMovie);
+    return movie != nullptr && movie->getRoot() != nullptr;
 }
 
 // A listener does nothing while the state on top is going away.

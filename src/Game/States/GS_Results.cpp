@@ -109,7 +109,7 @@ int32_t FuelGaugeFrame()
     if (maxFuel <= 0) {
         return 0;
     }
-    return static_cast<int32_t>(std::floor(PlayerHUD::GetInstance()->GetFuel() / maxFuel * 100.0));
+    return static_cast<int32_t>(std::floor(PlayerHUD::GetInstance()->GetShownFuel() / maxFuel * 100.0));
 }
 
 void NativeUpdateResultFuel(const swfcore::FunctionCall&)

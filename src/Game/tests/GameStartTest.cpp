@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Game/Application.h"
+#include "Game/Flash/CFlashFX.h"
+#include "Game/Flash/FlashManager.h"
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
 #include "Game/IAP/IAPManager.h"
@@ -258,8 +260,19 @@ TEST_F(GameStartTest, LoadingTakesAStepAFrameWithOneFramePerDataList)
     EXPECT_EQ(made, expectedAfterFirst);
     // The sound manager mounted the sample sound archive of the data directory.
     EXPECT_EQ(trace.Count("AULO added the obb to filesystem: " + data.Path() + "/main.001."), 1);
-    // The loading screen made the loading interactive: the spinner shows.
-    EXPECT_EQ(trace.Count("FlashManager::SetVisible load.swf spinning 1"), 1);
+    // The movies the steps loaded, in drawing order; the loading movie
+    // advances one frame per update at most.
+    FlashManager* flash = FlashManager::GetInstance();
+    EXPECT_EQ(flash->GetDrawOrder(), (std::vector<std::string>{"load.swf", "dialog_bubble.swf", "social.swf"}));
+    ASSERT_NE(flash->GetMovie("load.swf"), nullptr);
+    EXPECT_FALSE(flash->GetMovie("load.swf")->GetFrameCatchUp());
+    EXPECT_TRUE(flash->GetMovie("dialog_bubble.swf")->GetFrameCatchUp());
+    // The loading screen made the loading interactive: the spinner shows,
+    // its other layers do not.
+    EXPECT_TRUE(flash->GetCharacterHandle("load.swf", "spinning").isValid());
+    EXPECT_TRUE(flash->IsVisible("load.swf", "spinning"));
+    EXPECT_FALSE(flash->IsVisible("load.swf", "mc_advertisement"));
+    EXPECT_FALSE(flash->IsVisible("load.swf", "animated"));
 }
 
 TEST_F(GameStartTest, AFrameInTheBackgroundNeitherLoadsNorDraws)

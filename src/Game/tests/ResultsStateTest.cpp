@@ -22,15 +22,22 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameStringTable.h"
 #include "GameTestDevice.h"
+#include "MovieScreenPoint.h"
 #include "ResultsNatives.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/Rect.h"
 #include "zktest/RunProgram.h"
 
 namespace resultsstatetest {
+
+using moviescreenpoint::StageToScreen;
 
 using resultsnatives::CallNative;
 using ZKLegacy::System::gxStateStack;
@@ -496,6 +503,7 @@ protected:
         swfcore::RenderFX::CursorInput cursor;
         cursor.x = (bounds.xMin + bounds.xMax) / 2.0f;
         cursor.y = (bounds.yMin + bounds.yMax) / 2.0f;
+        StageToScreen(Flash()->GetMovie(kMovie), cursor.x, cursor.y);
         for (bool pressed : {false, true, false}) {
             cursor.pressed = pressed;
             Flash()->GetMovie(kMovie)->updateCursor(cursor, 0);
