@@ -374,6 +374,7 @@ void FlashManager::ResetTextCaches()
 
 void FlashManager::SetMovieVisible(const char* movie, bool visible)
 {
+    ZKLegacy::Api::debug_out("FlashManager::SetMovieVisible %s %d", movie, visible ? 1 : 0);
     if (CFlashFX* fx = GetMovie(movie)) {
         fx->SetVisible(visible);
     }
@@ -390,6 +391,7 @@ void FlashManager::SetMoviesVisibleByList(const char* const* movies, int32_t cou
 
 void FlashManager::EnableMovieInput(const char* movie)
 {
+    ZKLegacy::Api::debug_out("FlashManager::EnableMovieInput %s", movie);
     if (CFlashFX* fx = GetMovie(movie)) {
         fx->SetInputActive(true);
     }
@@ -397,6 +399,7 @@ void FlashManager::EnableMovieInput(const char* movie)
 
 void FlashManager::DisableMovieInput(const char* movie)
 {
+    ZKLegacy::Api::debug_out("FlashManager::DisableMovieInput %s", movie);
     if (CFlashFX* fx = GetMovie(movie)) {
         fx->SetInputActive(false);
     }
@@ -672,7 +675,6 @@ void FlashManager::SetUpdateFlag(const char* movie, bool catchUp)
 
 void FlashManager::SetMovieInputEnabled(const char* movie, bool enabled)
 {
-    ZKLegacy::Api::debug_out("FlashManager::SetMovieInputEnabled %s %d", movie, enabled ? 1 : 0);
     if (enabled) {
         EnableMovieInput(movie);
     } else {
@@ -682,13 +684,11 @@ void FlashManager::SetMovieInputEnabled(const char* movie, bool enabled)
 
 void FlashManager::ShowMovie(const char* movie)
 {
-    ZKLegacy::Api::debug_out("FlashManager::ShowMovie %s", movie);
     SetMovieVisible(movie, true);
 }
 
 void FlashManager::HideMovie(const char* movie)
 {
-    ZKLegacy::Api::debug_out("FlashManager::HideMovie %s", movie);
     SetMovieVisible(movie, false);
 }
 
