@@ -1,5 +1,6 @@
 #include "Game/Flash/FlashManager.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -7,27 +8,32 @@
 #include <string>
 
 #include "Game/Flash/CFlashFX.h"
+#include "Game/Flash/MenuStringManager.h"
+#include "Game/Game.h"
 #include "Modules/SWF/MyHostInterface.h"
 #include "ZKLegacy/Commons.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
+#include "swfcore/core/String.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/render/RenderHandler.h"
 #include "tessel/IDevice.h"
-#include "tessel/core/vector2d.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/IRenderTarget.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
+#include "zkf/core/Console.h"
+#include "zkf/event/EventManager.h"
+#include "zkf/input/InputManager.h"
+#include "zkf/input/Mouse.h"
 #include "zkf/io/MemoryStream.h"
 
 namespace {
 
 FlashManager* sFlashManager = nullptr;
 
-// The root movie's scale mode that stretches the stage over the viewport.
-constexpr int32_t kExactFit = 0;
 // A null driver answers driver type 0; it has nothing to draw with.
 constexpr tessel::u32 kNullDriverType = 0;
 
@@ -36,7 +42,7 @@ constexpr tessel::u32 kNullDriverType = 0;
 // also works before (or without) the game's own device.
 class FlashHost : public MyHostInterface {
 public:
-    explicit FlashHost(tessel::IDevice* device) : m_device(device) {}
+    void SetDevice(tessel::IDevice* device) { m_device = device; }
 
     zkf::Stream* openFile(const char* path, const char* mode) override
     {
@@ -44,7 +50,12 @@ public:
         if (path == nullptr || files == nullptr || std::strstr(path, ".swf") == nullptr) {
             return MyHostInterface::openFile(path, mode);
         }
-        boost::intrusive_ptr<tessel::io::IReadFile> file = files->createAndOpenFile(FirstComponent(path).c_str());
+        // Movies are loaded by absolute path; a path the file system does
+        // not open as it stands is taken as its archives name it.
+        boost::intrusive_ptr<tessel::io::IReadFile> file = files->createAndOpenFile(path);
+        if (!file) {
+            file = files->createAndOpenFile(FirstComponent(path).c_str());
+        }
         if (!file) {
             return nullptr;
         }
@@ -79,19 +90,20 @@ public:
     }
 
 private:
-    tessel::IDevice* m_device;
+    tessel::IDevice* m_device = nullptr;
 };
 
-// Whether the file starts as a movie does (plain, deflated or LZMA); the
-// player makes an empty movie of anything else without failing.
-bool IsMovieFile(tessel::io::IReadFile* file)
+constexpr int32_t kReceiverPriority = 200;
+constexpr const char* kDialogMovie = "dialog_bubble.swf";
+
+bool Listed(const char* name, const char* const* names, int32_t count)
 {
-    char signature[3] = {};
-    if (file == nullptr || file->read(signature, sizeof(signature)) != static_cast<tessel::s32>(sizeof(signature))) {
-        return false;
+    for (int32_t i = 0; names != nullptr && i < count; ++i) {
+        if (names[i] != nullptr && name == std::string(names[i])) {
+            return true;
+        }
     }
-    return (signature[0] == 'F' || signature[0] == 'C' || signature[0] == 'Z') && signature[1] == 'W' &&
-           signature[2] == 'S';
+    return false;
 }
 
 }  // namespace
@@ -110,146 +122,332 @@ void FlashManager::DestroyInstance()
     sFlashManager = nullptr;
 }
 
-FlashManager::FlashManager()
+FlashManager::FlashManager() : m_host(std::make_unique<FlashHost>())
 {
     ZKLegacy::Api::debug_out("FlashManager::FlashManager");
+    if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
+        events->AddEventReceiver(this, kReceiverPriority);
+    }
 }
 
 FlashManager::~FlashManager()
 {
     ZKLegacy::Api::debug_out("FlashManager::~FlashManager");
+    if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
+        events->RemoveEventReceiver(this);
+    }
     // The movies' players go before the library they live in.
-    m_movies.clear();
+    UnloadAll();
     if (m_ownsPlayer) {
         swfcore::shutdown_library();
     }
+    m_device = nullptr;
 }
 
 void FlashManager::Init(const boost::intrusive_ptr<tessel::IDevice>& device, zkf::InputManager* input)
 {
     ZKLegacy::Api::debug_out("FlashManager::Init %d %d", device ? 1 : 0, input != nullptr ? 1 : 0);
-    // The movies already loaded keep the files they were read from.
-    m_device = device;
-}
-
-void FlashManager::StartPlayer()
-{
-    if (m_host) {
-        return;
-    }
-    m_host = std::make_unique<FlashHost>(m_device.get());
+    static_cast<FlashHost*>(m_host.get())->SetDevice(device.get());
     // A player someone else started (a tool, a test) is used as it is.
-    if (swfcore::get_library_context() != nullptr) {
-        return;
+    if (!m_ownsPlayer && swfcore::get_library_context() == nullptr) {
+        swfcore::InitParams params;
+        tessel::video::IVideoDriver* driver = device ? device->getVideoDriver() : nullptr;
+        if (driver != nullptr && driver->getDriverType() != kNullDriverType) {
+            params.driver = driver;
+        }
+        params.host = m_host.get();
+        params.glyphCacheWidth = 1024;
+        params.glyphCacheHeight = 1024;
+        params.bitmapFontCacheWidth = 512;
+        params.bitmapFontCacheHeight = 512;
+        swfcore::init_library(params);
+        m_ownsPlayer = true;
     }
-    swfcore::InitParams params;
-    tessel::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
-    if (driver != nullptr && driver->getDriverType() != kNullDriverType) {
-        params.driver = driver;
-    }
-    params.host = m_host.get();
-    swfcore::init_library(params);
-    m_ownsPlayer = true;
+    m_device = device;
+    m_input = input;
 }
 
-bool FlashManager::LoadMovie(const char* movie, int32_t cursors, int32_t flags)
+bool FlashManager::GetScreenSize(int32_t& width, int32_t& height) const
 {
-    ZKLegacy::Api::debug_out("FlashManager::LoadMovie %s %" PRId32 " %" PRId32, movie, cursors, flags);
-    if (movie == nullptr || movie[0] == 0) {
+    width = 0;
+    height = 0;
+    tessel::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
+    tessel::video::IRenderTarget* target = driver != nullptr ? driver->getCurrentRenderTarget() : nullptr;
+    if (target == nullptr) {
         return false;
     }
-    if (Find(movie) != nullptr) {
-        return true;
+    width = target->getSize().Width;
+    height = target->getSize().Height;
+    return width > 0 && height > 0;
+}
+
+CFlashFX* FlashManager::LoadMovie(const char* movie, int32_t cursors, int32_t scaleMode)
+{
+    ZKLegacy::Api::debug_out("FlashManager::LoadMovie %s %" PRId32 " %" PRId32, movie, cursors, scaleMode);
+    if (movie == nullptr || movie[0] == 0) {
+        return nullptr;
     }
     tessel::io::IFileSystem* files = m_device ? m_device->getFileSystem() : nullptr;
-    const bool readable = files != nullptr && IsMovieFile(files->createAndOpenFile(movie).get());
-    std::unique_ptr<CFlashFX> fx;
-    if (readable) {
-        StartPlayer();
-        fx = std::make_unique<CFlashFX>();
-        if (!fx->load(movie) || fx->getRoot() == nullptr) {
-            fx.reset();
-        }
+    const std::string path = files != nullptr ? files->getAbsolutePath(movie) : std::string(movie);
+    zkf::Console::Print("Name = %s\n", path.c_str());
+    if (CFlashFX* loaded = GetMovie(movie)) {
+        return loaded;
     }
-    if (!fx) {
-        // Asked again by every loading of the screens that use it: said once.
-        if (m_unreadable.insert(movie).second) {
-            ZKLegacy::Api::debug_out("FlashManager: cannot read the movie %s", movie);
-        }
-        return false;
+    auto fx = std::make_unique<CFlashFX>();
+    // A movie whose file cannot be read is kept all the same: it shows
+    // nothing and its clips are never found.
+    fx->Load(path.c_str());
+    fx->Update(0);
+    int32_t width = 0;
+    int32_t height = 0;
+    GetScreenSize(width, height);
+    fx->setViewport(0, 0, width, height, scaleMode);
+    for (int32_t i = 0; i < CFlashFX::kCursorCount; ++i) {
+        fx->setCursorEnabled(i, i < cursors);
     }
-    m_movies.push_back(Movie{movie, std::move(fx), true, true});
-    return true;
+    if (fx->getRoot() != nullptr) {
+        const swfcore::ASValue size[2] = {swfcore::ASValue(double(width)), swfcore::ASValue(double(height))};
+        swfcore::ASValue ignored;
+        fx->getRootHandle().invokeMethod(ignored, "scaleMenus", size, 2);
+    }
+    fx->setEventListener(this);
+    CFlashFX* made = fx.get();
+    m_movies[movie] = std::move(fx);
+    m_drawOrder.emplace_back(movie);
+    return made;
 }
 
-FlashManager::Movie* FlashManager::Find(const char* movie)
+CFlashFX* FlashManager::GetMovie(const char* movie)
 {
     if (movie == nullptr) {
         return nullptr;
     }
-    for (Movie& entry : m_movies) {
-        if (entry.name == movie) {
-            return &entry;
+    const auto found = m_movies.find(movie);
+    return found != m_movies.end() ? found->second.get() : nullptr;
+}
+
+CFlashFX* FlashManager::GetPlayingMovie(const char* movie) const
+{
+    if (movie == nullptr) {
+        return nullptr;
+    }
+    const auto found = m_movies.find(movie);
+    if (found == m_movies.end() || found->second->getRoot() == nullptr) {
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+void FlashManager::UnloadMovie(const char* movie)
+{
+    ZKLegacy::Api::debug_out("FlashManager::UnloadMovie %s", movie);
+    if (movie == nullptr) {
+        return;
+    }
+    const auto found = m_movies.find(movie);
+    if (found == m_movies.end()) {
+        return;
+    }
+    // The entry goes first: nothing reached from the unload finds a movie
+    // on its way out.
+    std::unique_ptr<CFlashFX> fx = std::move(found->second);
+    m_movies.erase(found);
+    const auto listed = std::find(m_drawOrder.begin(), m_drawOrder.end(), std::string(movie));
+    if (listed != m_drawOrder.end()) {
+        m_drawOrder.erase(listed);
+    }
+    fx->SetInputActive(false);
+    fx->Unload();
+    fx.reset();
+}
+
+void FlashManager::UnloadAll()
+{
+    const std::vector<std::string> order = m_drawOrder;
+    for (auto name = order.rbegin(); name != order.rend(); ++name) {
+        UnloadMovie(name->c_str());
+    }
+    m_movies.clear();
+    m_drawOrder.clear();
+}
+
+void FlashManager::UnloadMoviesByList(const char* const* movies, int32_t count, bool unloadUnlisted)
+{
+    const std::vector<std::string> order = m_drawOrder;
+    for (auto name = order.rbegin(); name != order.rend(); ++name) {
+        if (Listed(name->c_str(), movies, count) != unloadUnlisted) {
+            UnloadMovie(name->c_str());
         }
     }
-    return nullptr;
 }
 
-bool FlashManager::FindClip(const char* movie, const char* clip, swfcore::CharacterHandle& out)
+void FlashManager::SetRequiredMovies(const char* const* movies, int32_t count, bool unloadOthers)
 {
-    Movie* entry = m_movies.empty() ? nullptr : Find(movie);
-    if (entry == nullptr) {
-        out = swfcore::CharacterHandle();
-        return false;
-    }
-    return entry->fx->Find(out, clip);
-}
-
-void FlashManager::SetUpdateFlag(const char* movie, bool update)
-{
-    ZKLegacy::Api::debug_out("FlashManager::SetUpdateFlag %s %d", movie, update ? 1 : 0);
-    if (Movie* entry = Find(movie)) {
-        entry->update = update;
-    }
-}
-
-void FlashManager::SetMovieInputEnabled(const char* movie, bool enabled)
-{
-    ZKLegacy::Api::debug_out("FlashManager::SetMovieInputEnabled %s %d", movie, enabled ? 1 : 0);
-    if (Movie* entry = Find(movie)) {
-        entry->fx->SetInputEnabled(enabled);
-    }
-}
-
-void FlashManager::Update(int64_t dt)
-{
-    ZKLegacy::Api::frame_trace("FlashManager::Update %" PRId64, dt);
-    const int32_t elapsed = dt < 0 ? 0 : dt > INT32_MAX ? INT32_MAX : static_cast<int32_t>(dt);
-    for (Movie& entry : m_movies) {
-        if (entry.update) {
-            entry.fx->update(elapsed);
+    m_pending.clear();
+    for (int32_t i = 0; movies != nullptr && i < count; ++i) {
+        if (movies[i] != nullptr && movies[i][0] != 0) {
+            m_pending.insert(movies[i]);
         }
+    }
+    if (!unloadOthers) {
+        return;
+    }
+    const std::vector<std::string> order = m_drawOrder;
+    for (auto name = order.rbegin(); name != order.rend(); ++name) {
+        if (m_pending.erase(*name) == 0) {
+            UnloadMovie(name->c_str());
+        }
+    }
+}
+
+bool FlashManager::LoadNextPendingMovie()
+{
+    if (m_pending.empty()) {
+        return true;
+    }
+    const std::string next = *m_pending.begin();
+    LoadMovie(next.c_str(), 1, 0);
+    m_pending.erase(next);
+    return m_pending.empty();
+}
+
+void FlashManager::Update(int64_t ms)
+{
+    ZKLegacy::Api::frame_trace("FlashManager::Update %" PRId64, ms);
+    const int32_t elapsed = ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+    zkf::Mouse* mouse = m_input != nullptr ? m_input->GetMouse(0) : nullptr;
+    // A movie's script may load or unload movies: the order is copied.
+    const std::vector<std::string> order = m_drawOrder;
+    for (const std::string& name : order) {
+        CFlashFX* fx = GetMovie(name.c_str());
+        if (fx == nullptr) {
+            continue;
+        }
+        fx->Update(elapsed);
+        if (mouse == nullptr || GetMovie(name.c_str()) != fx) {
+            continue;
+        }
+        // The player already hears the mouse's events through its own
+        // receiver; the same state fed again raises no second press, only
+        // what the events missed.
+        CFlashFX::CursorRecord& record = fx->GetCursorRecord(0);
+        const zkf::InputPoint position = mouse->GetCursor(0).GetPosition();
+        record.x = float(position.x);
+        record.y = float(position.y);
+        record.pressed = mouse->GetButton(0).IsDown();
+        swfcore::RenderFX::CursorInput input;
+        input.x = record.x;
+        input.y = record.y;
+        input.pressed = record.pressed;
+        input.touchId = record.pointerId;
+        fx->updateCursor(input, 0);
     }
 }
 
 void FlashManager::Render()
 {
     ZKLegacy::Api::frame_trace("FlashManager::Render");
-    if (m_movies.empty() || swfcore::get_render_handler() == nullptr) {
+    if (m_drawOrder.empty() || swfcore::get_render_handler() == nullptr) {
         return;
     }
-    tessel::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
-    if (driver == nullptr) {
-        return;
-    }
-    const tessel::core::vector2di window = driver->getScreenSize();
-    for (Movie& entry : m_movies) {
-        if (!entry.shown) {
+    const Game* game = Game::GetInstance();
+    const bool dialogOnly = game != nullptr && game->IsDialogOnly();
+    const std::vector<std::string> order = m_drawOrder;
+    for (const std::string& name : order) {
+        CFlashFX* fx = GetMovie(name.c_str());
+        if (fx == nullptr || !fx->IsVisible()) {
             continue;
         }
-        entry.fx->setViewport(0, 0, window.X, window.Y, kExactFit);
-        entry.fx->render();
+        if (dialogOnly && name != kDialogMovie) {
+            continue;
+        }
+        fx->Render();
     }
+}
+
+void FlashManager::ResetTextCaches()
+{
+    if (swfcore::get_library_context() != nullptr) {
+        swfcore::reset_text_caches(nullptr);
+    }
+}
+
+void FlashManager::SetMovieVisible(const char* movie, bool visible)
+{
+    ZKLegacy::Api::debug_out("FlashManager::SetMovieVisible %s %d", movie, visible ? 1 : 0);
+    if (CFlashFX* fx = GetMovie(movie)) {
+        fx->SetVisible(visible);
+    }
+}
+
+void FlashManager::SetMoviesVisibleByList(const char* const* movies, int32_t count, bool visible, bool applyToUnlisted)
+{
+    for (auto name = m_drawOrder.rbegin(); name != m_drawOrder.rend(); ++name) {
+        if (Listed(name->c_str(), movies, count) != applyToUnlisted) {
+            SetMovieVisible(name->c_str(), visible);
+        }
+    }
+}
+
+void FlashManager::EnableMovieInput(const char* movie)
+{
+    ZKLegacy::Api::debug_out("FlashManager::EnableMovieInput %s", movie);
+    if (CFlashFX* fx = GetMovie(movie)) {
+        fx->SetInputActive(true);
+    }
+}
+
+void FlashManager::DisableMovieInput(const char* movie)
+{
+    ZKLegacy::Api::debug_out("FlashManager::DisableMovieInput %s", movie);
+    if (CFlashFX* fx = GetMovie(movie)) {
+        fx->SetInputActive(false);
+    }
+}
+
+void FlashManager::SetMovieOrder(const char* movie, int32_t position)
+{
+    if (GetMovie(movie) == nullptr) {
+        return;
+    }
+    const std::string name(movie);
+    const auto listed = std::find(m_drawOrder.begin(), m_drawOrder.end(), name);
+    if (listed != m_drawOrder.end()) {
+        m_drawOrder.erase(listed);
+    }
+    if (m_drawOrder.empty() || position < 0 || size_t(position) > m_drawOrder.size() - 1) {
+        m_drawOrder.push_back(name);
+    } else {
+        m_drawOrder.insert(m_drawOrder.begin() + position, name);
+    }
+}
+
+void FlashManager::BringMoviesToFront(const char* const* movies, int32_t count)
+{
+    for (int32_t i = 0; movies != nullptr && i < count; ++i) {
+        SetMovieOrder(movies[i], 99);
+    }
+}
+
+bool FlashManager::HasInputFocus(const char* movie)
+{
+    CFlashFX* fx = GetMovie(movie);
+    return fx != nullptr && fx->HasInputFocus();
+}
+
+swfcore::CharacterHandle FlashManager::FindClip(const char* movie, const char* clip) const
+{
+    CFlashFX* fx = GetPlayingMovie(movie);
+    if (fx == nullptr || clip == nullptr) {
+        return swfcore::CharacterHandle();
+    }
+    return fx->Find(clip);
+}
+
+swfcore::CharacterHandle FlashManager::GetCharacterHandle(const char* movie, const char* clip)
+{
+    ZKLegacy::Api::frame_trace("FlashManager::GetCharacterHandle %s %s", movie, clip);
+    return FindClip(movie, clip);
 }
 
 void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)
@@ -263,29 +461,44 @@ void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)
     } else {
         m_visible.erase(key);
     }
-    swfcore::CharacterHandle handle;
-    if (FindClip(movie, clip, handle)) {
-        handle.setVisible(visible);
-    }
+    SetHandleVisible(FindClip(movie, clip), visible);
 }
 
 bool FlashManager::IsVisible(const char* movie, const char* clip) const
 {
-    swfcore::CharacterHandle handle;
-    // Finding may refresh the movie's cache of handles, nothing the caller
-    // can see.
-    if (const_cast<FlashManager*>(this)->FindClip(movie, clip, handle)) {
+    swfcore::CharacterHandle handle = FindClip(movie, clip);
+    if (handle.isValid()) {
         return handle.isVisible();
     }
+    if (GetPlayingMovie(movie) != nullptr) {
+        return false;
+    }
     return m_visible.count({movie != nullptr ? movie : "", clip != nullptr ? clip : ""}) != 0;
+}
+
+void FlashManager::SetHandleVisible(swfcore::CharacterHandle handle, bool visible)
+{
+    if (handle.isValid()) {
+        handle.setVisible(visible);
+    }
 }
 
 void FlashManager::GotoFrame(const char* movie, const char* clip, int32_t frame, bool play)
 {
     // The display's gauges move every frame: a frame trace.
     ZKLegacy::Api::frame_trace("FlashManager::GotoFrame %s %s %" PRId32 " %d", movie, clip, frame, play ? 1 : 0);
-    swfcore::CharacterHandle handle;
-    if (!FindClip(movie, clip, handle)) {
+    GotoFrameByHandle(FindClip(movie, clip), frame, play);
+}
+
+void FlashManager::GotoLabel(const char* movie, const char* clip, const char* label, bool play)
+{
+    ZKLegacy::Api::frame_trace("FlashManager::GotoLabel %s %s %s %d", movie, clip, label, play ? 1 : 0);
+    GotoLabelByHandle(FindClip(movie, clip), label, play);
+}
+
+void FlashManager::GotoFrameByHandle(swfcore::CharacterHandle handle, int32_t frame, bool play)
+{
+    if (!handle.isValid()) {
         return;
     }
     if (play) {
@@ -295,11 +508,9 @@ void FlashManager::GotoFrame(const char* movie, const char* clip, int32_t frame,
     }
 }
 
-void FlashManager::GotoLabel(const char* movie, const char* clip, const char* label, bool play)
+void FlashManager::GotoLabelByHandle(swfcore::CharacterHandle handle, const char* label, bool play)
 {
-    ZKLegacy::Api::frame_trace("FlashManager::GotoLabel %s %s %s %d", movie, clip, label, play ? 1 : 0);
-    swfcore::CharacterHandle handle;
-    if (label == nullptr || !FindClip(movie, clip, handle)) {
+    if (label == nullptr || !handle.isValid()) {
         return;
     }
     if (play) {
@@ -309,30 +520,35 @@ void FlashManager::GotoLabel(const char* movie, const char* clip, const char* la
     }
 }
 
-swfcore::RenderFX* FlashManager::GetMovie(const char* movie)
+bool FlashManager::IsPlaying(const char* movie, const char* clip)
 {
-    ZKLegacy::Api::frame_trace("FlashManager::GetMovie %s", movie);
-    Movie* entry = Find(movie);
-    return entry != nullptr ? entry->fx.get() : nullptr;
-}
-
-swfcore::CharacterHandle FlashManager::GetCharacterHandle(const char* movie, const char* clip)
-{
-    ZKLegacy::Api::frame_trace("FlashManager::GetCharacterHandle %s %s", movie, clip);
-    swfcore::CharacterHandle handle;
-    FindClip(movie, clip, handle);
-    return handle;
+    swfcore::CharacterHandle handle = FindClip(movie, clip);
+    return handle.isValid() && handle.isPlaying();
 }
 
 void FlashManager::SetText(const char* movie, const char* clip, const char* text)
 {
     // The race's timer and speedometer texts change every frame.
     ZKLegacy::Api::frame_trace("FlashManager::SetText %s %s %s", movie, clip, text);
-    swfcore::CharacterHandle handle;
-    if (text == nullptr || !FindClip(movie, clip, handle)) {
+    SetTextByHandle(FindClip(movie, clip), text);
+}
+
+void FlashManager::SetHtmlText(const char* movie, const char* clip, const char* html)
+{
+    ZKLegacy::Api::frame_trace("FlashManager::SetHtmlText %s %s %s", movie, clip, html);
+    SetHtmlTextByHandle(FindClip(movie, clip), html);
+}
+
+void FlashManager::SetTextByHandle(swfcore::CharacterHandle handle, const char* text)
+{
+    if (text == nullptr || !handle.isValid()) {
         return;
     }
-    // The display's texts carry their colours as font tags.
+    if (!handle.isEditText()) {
+        handle.setMember(swfcore::String("text"), swfcore::ASValue(text));
+        return;
+    }
+    // The race display's texts carry their colours as font tags.
     if (std::strchr(text, '<') != nullptr) {
         handle.setHtmlText(text);
     } else {
@@ -340,14 +556,145 @@ void FlashManager::SetText(const char* movie, const char* clip, const char* text
     }
 }
 
+void FlashManager::SetHtmlTextByHandle(swfcore::CharacterHandle handle, const char* html)
+{
+    if (html == nullptr || !handle.isValid()) {
+        return;
+    }
+    if (handle.isEditText()) {
+        handle.setHtmlText(html);
+    } else {
+        handle.setMember(swfcore::String("htmlText"), swfcore::ASValue(html));
+    }
+}
+
+void FlashManager::SetLabelText(swfcore::CharacterHandle handle, const char* key)
+{
+    if (key == nullptr || !handle.isValid()) {
+        return;
+    }
+    const Game* game = Game::GetInstance();
+    const std::string text =
+        MenuStringManager::GetInstance()->GetString(key, game != nullptr ? game->GetLanguageTable() : 0);
+    handle.setMember(swfcore::String("label"), swfcore::ASValue(text.c_str()));
+}
+
 void FlashManager::ReplaceTexture(const char* movie, const char* bitmap, tessel::video::ITexture* texture)
 {
     ZKLegacy::Api::debug_out("FlashManager::ReplaceTexture %s %s %d", movie, bitmap, texture != nullptr ? 1 : 0);
-    Movie* entry = Find(movie);
-    if (entry == nullptr || bitmap == nullptr || texture == nullptr) {
+    CFlashFX* fx = GetPlayingMovie(movie);
+    if (fx == nullptr || bitmap == nullptr || texture == nullptr) {
         return;
     }
-    entry->fx->replaceTexture(bitmap, texture);
+    swfcore::RenderFX::TextureSize size;
+    size.width = texture->getSize().Width;
+    size.height = texture->getSize().Height;
+    fx->replaceTexture(bitmap, texture, &size);
+}
+
+void FlashManager::ReplaceTextureKeepSize(const char* movie, const char* bitmap, tessel::video::ITexture* texture)
+{
+    CFlashFX* fx = GetPlayingMovie(movie);
+    if (fx == nullptr || bitmap == nullptr) {
+        return;
+    }
+    tessel::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
+    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
+    boost::intrusive_ptr<tessel::video::ITexture> registered =
+        textures != nullptr ? textures->getTexture(bitmap) : nullptr;
+    if (!registered) {
+        zkf::Console::Print("Can't Find Texture %s\n", bitmap);
+        return;
+    }
+    if (texture == nullptr) {
+        return;
+    }
+    swfcore::RenderFX::TextureSize size;
+    size.width = registered->getSize().Width;
+    size.height = registered->getSize().Height;
+    fx->replaceTexture(bitmap, texture, &size);
+}
+
+void FlashManager::ToMenuCoordinates(int32_t x, int32_t y, float& menuX, float& menuY) const
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!GetScreenSize(width, height)) {
+        menuX = 0.0f;
+        menuY = 0.0f;
+        return;
+    }
+    menuX = float(int32_t(double(x) * kMenuWidth / double(width)));
+    menuY = float(int32_t(double(y) * kMenuHeight / double(height)));
+}
+
+void FlashManager::ToScreenCoordinates(float menuX, float menuY, float& x, float& y) const
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    GetScreenSize(width, height);
+    x = menuX * float(width) / kMenuWidth;
+    y = menuY * float(height) / kMenuHeight;
+}
+
+void FlashManager::SetClipScreenPosition(const char* movie, const char* clip, int32_t x, int32_t y)
+{
+    swfcore::CharacterHandle handle = FindClip(movie, clip);
+    if (!handle.isValid()) {
+        return;
+    }
+    double sumX = 0.0;
+    double sumY = 0.0;
+    for (swfcore::CharacterHandle parent = handle.getParent(); parent.isValid(); parent = parent.getParent()) {
+        swfcore::ASValue value;
+        parent.getMember(value, swfcore::String("x"));
+        sumX += value.toNumber();
+        parent.getMember(value, swfcore::String("y"));
+        sumY += value.toNumber();
+    }
+    float menuX = 0.0f;
+    float menuY = 0.0f;
+    ToMenuCoordinates(int32_t(double(x) + sumX), int32_t(double(y) + sumY), menuX, menuY);
+    handle.setPosition(menuX, menuY);
+}
+
+void FlashManager::AddInputHandler(int32_t eventType, InputHandler handler)
+{
+    if (handler) {
+        m_inputHandlers[eventType].push_back(std::move(handler));
+    }
+}
+
+void FlashManager::SetUpdateFlag(const char* movie, bool catchUp)
+{
+    ZKLegacy::Api::debug_out("FlashManager::SetUpdateFlag %s %d", movie, catchUp ? 1 : 0);
+    if (CFlashFX* fx = GetMovie(movie)) {
+        fx->SetFrameCatchUp(catchUp);
+    }
+}
+
+void FlashManager::SetMovieInputEnabled(const char* movie, bool enabled)
+{
+    if (enabled) {
+        EnableMovieInput(movie);
+    } else {
+        DisableMovieInput(movie);
+    }
+}
+
+void FlashManager::ShowMovie(const char* movie)
+{
+    SetMovieVisible(movie, true);
+}
+
+void FlashManager::HideMovie(const char* movie)
+{
+    SetMovieVisible(movie, false);
+}
+
+void FlashManager::GetClipAbsolutePosition(const char* movie, const char* clip, int32_t x, int32_t y)
+{
+    SetClipScreenPosition(movie, clip, x, y);
 }
 
 void FlashManager::ReplaceTextureByName(const char* movie, const char* bitmap, const char* textureName)
@@ -355,7 +702,7 @@ void FlashManager::ReplaceTextureByName(const char* movie, const char* bitmap, c
     ZKLegacy::Api::debug_out("FlashManager::ReplaceTextureByName %s %s %s", movie, bitmap, textureName);
     tessel::video::IVideoDriver* driver = m_device ? m_device->getVideoDriver() : nullptr;
     tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (Find(movie) == nullptr || textureName == nullptr || textures == nullptr) {
+    if (GetPlayingMovie(movie) == nullptr || textureName == nullptr || textures == nullptr) {
         return;
     }
     boost::intrusive_ptr<tessel::video::ITexture> texture = textures->getTexture(textureName);
@@ -363,33 +710,7 @@ void FlashManager::ReplaceTextureByName(const char* movie, const char* bitmap, c
         ZKLegacy::Api::debug_out("FlashManager: no texture %s for %s", textureName, movie);
         return;
     }
-    Find(movie)->fx->replaceTexture(bitmap, texture.get());
-}
-
-void FlashManager::ShowMovie(const char* movie)
-{
-    ZKLegacy::Api::debug_out("FlashManager::ShowMovie %s", movie);
-    if (Movie* entry = Find(movie)) {
-        entry->shown = true;
-    }
-}
-
-void FlashManager::HideMovie(const char* movie)
-{
-    ZKLegacy::Api::debug_out("FlashManager::HideMovie %s", movie);
-    if (Movie* entry = Find(movie)) {
-        entry->shown = false;
-    }
-}
-
-void FlashManager::SetHtmlText(const char* movie, const char* clip, const char* html)
-{
-    // The speedometer changes every frame.
-    ZKLegacy::Api::frame_trace("FlashManager::SetHtmlText %s %s %s", movie, clip, html);
-    swfcore::CharacterHandle handle;
-    if (html != nullptr && FindClip(movie, clip, handle)) {
-        handle.setHtmlText(html);
-    }
+    ReplaceTexture(movie, bitmap, texture.get());
 }
 
 swfcore::ASValue FlashManager::InvokeRootFunction(const char* movie, const char* function,
@@ -415,10 +736,10 @@ swfcore::ASValue FlashManager::InvokeRootFunction(const char* movie, const char*
     }
     call += ')';
     ZKLegacy::Api::frame_trace("FlashManager::InvokeRootFunction %s %s", movie, call.c_str());
-    if (Movie* entry = Find(movie)) {
+    if (CFlashFX* fx = GetPlayingMovie(movie)) {
         swfcore::ASValue result;
-        if (function != nullptr && entry->fx->getRoot() != nullptr) {
-            entry->fx->getRootHandle().invokeMethod(result, function, arguments, count);
+        if (function != nullptr) {
+            fx->getRootHandle().invokeMethod(result, function, arguments, count);
         }
         return result;
     }
@@ -430,3 +751,33 @@ void FlashManager::SetRootFunctionAnswer(const char* movie, const char* function
 {
     m_rootAnswers[{movie != nullptr ? movie : "", function != nullptr ? function : ""}] = answer;
 }
+
+bool FlashManager::OnEvent(const zkf::CoreEvent& /*event*/)
+{
+    return false;
+}
+
+void FlashManager::OnFlashEvent(swfcore::InputEvent& event)
+{
+    if (event.handled) {
+        return;
+    }
+    const auto found = m_inputHandlers.find(event.type);
+    if (found == m_inputHandlers.end()) {
+        return;
+    }
+    // A handler may add handlers: the list is copied.
+    const std::vector<InputHandler> handlers = found->second;
+    for (const InputHandler& handler : handlers) {
+        handler(event);
+    }
+}
+
+void FlashManager::onFSCommand(const char* /*command*/, const char* /*arguments*/) {}
+
+bool FlashManager::acceptInputEvent(const swfcore::InputEvent& /*event*/)
+{
+    return true;
+}
+
+void FlashManager::onScriptInitialized(swfcore::ASObject* /*scriptClass*/) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,14 +11,14 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Game/Flash/CFlashFX.h"
 #include "swfcore/display/CharacterHandle.h"
-
-class CFlashFX;
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/RenderFX.h"
+#include "zkf/event/EventReceiver.h"
 
 namespace swfcore {
 class HostInterface;
-class RenderFX;
 }  // namespace swfcore
 namespace tessel {
 class IDevice;
@@ -29,57 +30,122 @@ namespace zkf {
 class InputManager;
 }
 
-// The Flash UI host, as far as the quest icons, the race display and the
-// start-up need it. It plays one movie per file read through the engine's
-// file system and draws them over the scene in the order they were loaded.
-// Every call also leaves a trace line, and it remembers which clips were
-// shown, which is what IsVisible answers for a movie that is not loaded.
-class FlashManager {
+// The one place through which the game loads, orders, updates, draws and
+// addresses its interface movies. Movies are named by their file name in
+// the data directory ("hud.swf"); a clip of a movie by its dotted instance
+// path below the root ("money_bar.btn_buy"). Every movie is laid out in the
+// menu design space of 1136 x 640 units and stretched over the screen.
+// Operations naming a movie that is not loaded do nothing and answer false,
+// null or an invalid handle.
+class FlashManager : public zkf::EventReceiver, public swfcore::RenderFX::EventListener {
 public:
-    // The host, made on first use.
+    static constexpr float kMenuWidth = 1136.0f;
+    static constexpr float kMenuHeight = 640.0f;
+
+    using InputHandler = std::function<void(swfcore::InputEvent&)>;
+
+    // The manager, made on first use.
     static FlashManager* GetInstance();
     static void DestroyInstance();
+    // Joins the framework's event receivers at priority 200.
     FlashManager();
-    virtual ~FlashManager();
+    ~FlashManager() override;
 
-    // Keeps the engine device whose file system the movies are read from
-    // and whose driver draws them; the player starts with the first movie
-    // that loads. The framework's mouse reaches every movie as cursor 0.
+    // Starts the Flash player library with the device's driver and the
+    // manager's host, then keeps the device (files, driver, textures) and
+    // the input manager (mouse 0 becomes every movie's cursor 0).
     void Init(const boost::intrusive_ptr<tessel::IDevice>& device, zkf::InputManager* input);
-    // Loads a movie by file name; `cursors` input cursors. A movie already
-    // loaded is kept. False when the file cannot be read, which is reported
-    // once per name.
-    bool LoadMovie(const char* movie, int32_t cursors, int32_t flags);
-    // Whether the movie advances with Update.
-    void SetUpdateFlag(const char* movie, bool update);
-    void SetMovieInputEnabled(const char* movie, bool enabled);
-    // Advances every loaded movie whose update flag is on.
-    void Update(int64_t dt);
-    // Draws every shown movie, in load order, over the whole window.
-    void Render();
 
-    // Shows or hides a clip of a loaded movie.
-    void SetVisible(const char* movie, const char* clip, bool visible);
-    // The clip's own visibility in a loaded movie; otherwise whether it was
-    // last shown (every clip starts hidden).
-    bool IsVisible(const char* movie, const char* clip) const;
-    // Sends a clip to a frame, playing on from there or stopping.
-    void GotoFrame(const char* movie, const char* clip, int32_t frame, bool play);
-    // Sends a clip to a labelled frame, playing on from there or stopping.
-    void GotoLabel(const char* movie, const char* clip, const char* label, bool play);
-    // The loaded movie of that file name, or null.
-    swfcore::RenderFX* GetMovie(const char* movie);
-    // A handle of the clip; empty when the movie or the clip is missing.
+    // The movie, loaded when it is not yet: given the screen as viewport,
+    // `cursors` cursors, laid out for the screen ("scaleMenus" of its root),
+    // and appended to the draw order. A file that cannot be read still
+    // gives a movie, which shows nothing. Null only for an empty name.
+    CFlashFX* LoadMovie(const char* movie, int32_t cursors, int32_t scaleMode);
+    // The loaded movie, or null; never loads.
+    CFlashFX* GetMovie(const char* movie);
+    void UnloadMovie(const char* movie);
+    void UnloadAll();
+    // Going through the draw order from last to first: with
+    // `unloadUnlisted` false the listed movies are unloaded, with true the
+    // others.
+    void UnloadMoviesByList(const char* const* movies, int32_t count, bool unloadUnlisted);
+    // The pending set becomes the listed names. With `unloadOthers`, loaded
+    // movies not listed are unloaded and listed ones need no loading.
+    void SetRequiredMovies(const char* const* movies, int32_t count, bool unloadOthers);
+    // Loads the byte-wise smallest pending name; true once nothing is left.
+    bool LoadNextPendingMovie();
+    // The names still to load, in loading order.
+    const std::set<std::string>& GetPendingMovies() const { return m_pending; }
+    // The loaded movies' names, drawn and updated first to last.
+    const std::vector<std::string>& GetDrawOrder() const { return m_drawOrder; }
+
+    // Advances every loaded movie, drawn or not, and gives each the mouse
+    // as cursor 0 (ignored by a movie whose input is off).
+    void Update(int64_t ms);
+    // Draws the drawn movies in order; while the game's dialog flag is set,
+    // only "dialog_bubble.swf".
+    void Render();
+    // Every text field is laid out again and the glyph caches emptied
+    // (after a language change).
+    void ResetTextCaches();
+
+    // The movie's drawn flag; a hidden movie is still updated.
+    void SetMovieVisible(const char* movie, bool visible);
+    void SetMoviesVisibleByList(const char* const* movies, int32_t count, bool visible, bool applyToUnlisted);
+    void EnableMovieInput(const char* movie);
+    void DisableMovieInput(const char* movie);
+    // Moves the movie to `position` of the draw order (0 drawn first); a
+    // position past the end appends it.
+    void SetMovieOrder(const char* movie, int32_t position);
+    // Each listed movie to the end in turn: the last listed is drawn on top.
+    void BringMoviesToFront(const char* const* movies, int32_t count);
+    bool HasInputFocus(const char* movie);
+
+    // Clip operations by movie name and clip path.
     swfcore::CharacterHandle GetCharacterHandle(const char* movie, const char* clip);
+    void SetVisible(const char* movie, const char* clip, bool visible);
+    bool IsVisible(const char* movie, const char* clip) const;
+    void SetHandleVisible(swfcore::CharacterHandle handle, bool visible);
+    // To the frame (or labelled frame), playing on from there or stopped.
+    void GotoFrame(const char* movie, const char* clip, int32_t frame, bool play);
+    void GotoLabel(const char* movie, const char* clip, const char* label, bool play);
+    void GotoFrameByHandle(swfcore::CharacterHandle handle, int32_t frame, bool play);
+    void GotoLabelByHandle(swfcore::CharacterHandle handle, const char* label, bool play);
+    bool IsPlaying(const char* movie, const char* clip);
+    // An edit-text field takes the text itself; any other clip as its
+    // member "text" (or "htmlText").
     void SetText(const char* movie, const char* clip, const char* text);
-    // Replaces a bitmap of the movie by an engine texture, given or by name.
+    void SetHtmlText(const char* movie, const char* clip, const char* html);
+    void SetTextByHandle(swfcore::CharacterHandle handle, const char* text);
+    void SetHtmlTextByHandle(swfcore::CharacterHandle handle, const char* html);
+    // The clip's member "label" becomes the key's text in the game's
+    // current language.
+    void SetLabelText(swfcore::CharacterHandle handle, const char* key);
+    // Every bitmap of that name in the movie shows the texture at the
+    // texture's own size.
     void ReplaceTexture(const char* movie, const char* bitmap, tessel::video::ITexture* texture);
-    void ReplaceTextureByName(const char* movie, const char* bitmap, const char* textureName);
+    // The same at the size of the texture registered under the bitmap's
+    // name; without one the movie is left as it is.
+    void ReplaceTextureKeepSize(const char* movie, const char* bitmap, tessel::video::ITexture* texture);
+    // Screen pixels to the menu design space, truncated.
+    void ToMenuCoordinates(int32_t x, int32_t y, float& menuX, float& menuY) const;
+    // Menu design space to screen pixels.
+    void ToScreenCoordinates(float menuX, float menuY, float& x, float& y) const;
+    // Places the clip at a screen point, counting in its ancestors' offsets.
+    void SetClipScreenPosition(const char* movie, const char* clip, int32_t x, int32_t y);
+
+    // Called with every input event of every movie not yet handled, in the
+    // order they were added.
+    void AddInputHandler(int32_t eventType, InputHandler handler);
+
+    // Names the racing screens still use.
+    void SetUpdateFlag(const char* movie, bool catchUp);
+    void SetMovieInputEnabled(const char* movie, bool enabled);
     void ShowMovie(const char* movie);
     void HideMovie(const char* movie);
+    void GetClipAbsolutePosition(const char* movie, const char* clip, int32_t x, int32_t y);
+    void ReplaceTextureByName(const char* movie, const char* bitmap, const char* textureName);
 
-    // The clip's text as HTML (the speedometer colours its digits).
-    void SetHtmlText(const char* movie, const char* clip, const char* html);
     // Calls a function the movie's script installed on its root, with the
     // arguments in order, and gives its answer. Without the movie the answer
     // is the one last set for that function, else undefined.
@@ -87,29 +153,35 @@ public:
                                         int32_t count);
     void SetRootFunctionAnswer(const char* movie, const char* function, const swfcore::ASValue& answer);
 
-private:
-    struct Movie {
-        std::string name;
-        std::unique_ptr<CFlashFX> fx;
-        bool update = true;
-        bool shown = true;
-    };
+    // The manager never takes a framework event.
+    bool OnEvent(const zkf::CoreEvent& event) override;
+    // Input events of the movies, before their own dispatch.
+    void OnFlashEvent(swfcore::InputEvent& event);
+    void onInputEvent(swfcore::InputEvent& event) override { OnFlashEvent(event); }
+    void onFSCommand(const char* command, const char* arguments) override;
+    bool acceptInputEvent(const swfcore::InputEvent& event) override;
+    void onScriptInitialized(swfcore::ASObject* scriptClass) override;
 
-    Movie* Find(const char* movie);
-    // The clip's handle in a loaded movie; false when either is missing.
-    bool FindClip(const char* movie, const char* clip, swfcore::CharacterHandle& out);
-    void StartPlayer();
+private:
+    // A loaded movie that holds a movie: its file could be read.
+    CFlashFX* GetPlayingMovie(const char* movie) const;
+    swfcore::CharacterHandle FindClip(const char* movie, const char* clip) const;
+    // Width and height of the driver's current render target (the screen).
+    bool GetScreenSize(int32_t& width, int32_t& height) const;
+
+    boost::intrusive_ptr<tessel::IDevice> m_device;
+    zkf::InputManager* m_input = nullptr;
+    std::unique_ptr<swfcore::HostInterface> m_host;
+    std::map<std::string, std::unique_ptr<CFlashFX>> m_movies;
+    std::vector<std::string> m_drawOrder;
+    std::set<std::string> m_pending;
+    std::map<int32_t, std::vector<InputHandler>> m_inputHandlers;
+    // The player library was started here and is shut down with the host.
+    bool m_ownsPlayer = false;
 
     // Answers of root functions, by (movie, function), for movies not loaded.
     std::map<std::pair<std::string, std::string>, swfcore::ASValue> m_rootAnswers;
-    // (movie, clip) of every clip shown.
+    // (movie, clip) of every clip shown, what IsVisible answers for a movie
+    // that is not loaded.
     std::set<std::pair<std::string, std::string>> m_visible;
-    boost::intrusive_ptr<tessel::IDevice> m_device;
-    // In load order, which is the drawing order.
-    std::vector<Movie> m_movies;
-    // Names already reported as unreadable.
-    std::set<std::string> m_unreadable;
-    std::unique_ptr<swfcore::HostInterface> m_host;
-    // The player library was started here and is shut down with the host.
-    bool m_ownsPlayer = false;
 };

@@ -7,9 +7,11 @@
 
 #include "Core/PackedRecordLayout.h"
 #include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/TrackFile.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Racing/PickUpManager.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackPickUp.h"
@@ -51,9 +53,10 @@ void GS_LoadingSystem::Update(int64_t dt)
         // The loading screen goes with the loading: nothing draws it over
         // the race.
         FlashManager* flash = FlashManager::GetInstance();
-        flash->SetMovieInputEnabled(kLoadingMovie, false);
-        flash->HideMovie(kLoadingMovie);
+        flash->DisableMovieInput(kLoadingMovie);
+        flash->SetMovieVisible(kLoadingMovie, false);
         StateUtils::SetPeriodicSaveEnabled(true);
+        LoadStatusBar();
         m_racing = SetUpSampleRace();
         if (m_racing) {
             PushRace();
@@ -71,6 +74,18 @@ void GS_LoadingSystem::Resume()
     if (m_racing) {
         PushRace();
     }
+}
+
+void GS_LoadingSystem::LoadStatusBar()
+{
+    const UserData* user = DataManager::GetUserData();
+    PlayerHUD::GetInstance()->Load(user->GetCoins(), user->GetCash(), static_cast<float>(user->GetCurrentCarXP()),
+                                   static_cast<float>(user->GetFuel()));
+    // The status bar belongs to the town, which is not there yet: it waits
+    // unseen and unheard rather than lie over the race.
+    FlashManager* flash = FlashManager::GetInstance();
+    flash->SetMovieVisible(PlayerHUD::kMovie, false);
+    flash->DisableMovieInput(PlayerHUD::kMovie);
 }
 
 bool GS_LoadingSystem::SetUpSampleRace()
@@ -102,7 +117,7 @@ bool GS_LoadingSystem::SetUpSampleRace()
     // The race display; the race shows it when it starts.
     FlashManager* flash = FlashManager::GetInstance();
     if (flash->LoadMovie(kRaceMovie, 1, 0)) {
-        flash->HideMovie(kRaceMovie);
+        flash->SetMovieVisible(kRaceMovie, false);
     }
     ZKLegacy::Api::debug_out("GS_LoadingSystem: sample race on %s as %s against %s", path.c_str(), race.c_str(),
                              rival.c_str());

@@ -12,8 +12,9 @@ class TrackPickUp;
 // step. Until the menus land it shows nothing of its own; it keeps the
 // periodic profile save off while loading, marks loading as interactive
 // every frame, and reloads the expansion archives on resume when asked.
-// So that the game is playable before the menus exist, once loading is
-// complete it starts a race against the first race's rival on the sample
+// Once loading is complete it loads the player's status bar with the
+// profile's values. So that the game is playable before the menus exist, it
+// then starts a race against the first race's rival on the sample
 // track over itself, as a new player's loading does, and another one
 // whenever a race leaves.
 class GS_LoadingSystem : public GS_StateBase {
@@ -48,6 +49,8 @@ public:
     bool IsRacing() const { return m_racing; }
 
 private:
+    // The player's status bar, loaded with the profile's values.
+    void LoadStatusBar();
     // The sample stars of a new race: the ones left are taken back, fresh
     // ones stand on the first path's line.
     void PutOutStars();

@@ -165,11 +165,12 @@ void CheckClip(swfcore::CharacterHandle& handle, const char* function, const cha
     ZKLegacy::Api::AssertFail(kReportFile, __LINE__, function, "false && \"%s\"", check);
 }
 
-// Only a loaded movie can lack a clip: without it the host ignores every
-// call, and it has reported the movie already.
+// Only a movie that was read can lack a clip: without it (not loaded, or
+// its file unreadable) the host ignores every call.
 bool IsRaceMovieLoaded()
 {
-    return FlashManager::GetInstance()->GetMovie(kRaceMovie) != nullptr;
+    CFlashFX* movie = FlashManager::GetInstance()->GetMovie(kRaceMovie);
+    return movie != nullptr && movie->getRoot() != nullptr;
 }
 
 // A listener does nothing while the state on top is going away.
@@ -276,14 +277,14 @@ void GS_RaceState::loadUI()
     flash->SetVisible(kRaceMovie, "mc_nitro.boost_bar.mc_sparks_container", false);
     flash->SetVisible(kRaceMovie, "mc_nitro.boost_bar.mc_sparks_container2", false);
     PlayerHUD::GetInstance()->HideAll();
-    FlashManager::GetInstance()->SetMovieInputEnabled("tycoon.swf", false);
+    FlashManager::GetInstance()->DisableMovieInput("tycoon.swf");
 }
 
 void GS_RaceState::BindHud()
 {
     FlashManager* flash = FlashManager::GetInstance();
-    flash->ShowMovie(kRaceMovie);
-    flash->SetMovieInputEnabled(kRaceMovie, true);
+    flash->SetMovieVisible(kRaceMovie, true);
+    flash->EnableMovieInput(kRaceMovie);
     if (!m_hud.bound) {
         for (const HudListener& listener : kHudListeners) {
             (m_hud.*listener.member)
@@ -309,8 +310,8 @@ void GS_RaceState::UnbindHud()
         m_hud.bound = false;
     }
     FlashManager* flash = FlashManager::GetInstance();
-    flash->SetMovieInputEnabled(kRaceMovie, false);
-    flash->HideMovie(kRaceMovie);
+    flash->DisableMovieInput(kRaceMovie);
+    flash->SetMovieVisible(kRaceMovie, false);
 }
 
 void GS_RaceState::SetNitroBar(float fuel, float maxFuel)

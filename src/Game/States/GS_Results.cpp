@@ -109,7 +109,7 @@ int32_t FuelGaugeFrame()
     if (maxFuel <= 0) {
         return 0;
     }
-    return static_cast<int32_t>(std::floor(PlayerHUD::GetInstance()->GetFuel() / maxFuel * 100.0));
+    return static_cast<int32_t>(std::floor(PlayerHUD::GetInstance()->GetShownFuel() / maxFuel * 100.0));
 }
 
 void NativeUpdateResultFuel(const swfcore::FunctionCall&)
@@ -490,8 +490,8 @@ void GS_Results::Resume()
     GS_StateBase::Resume();
     AddListeners();
     FlashManager* flash = FlashManager::GetInstance();
-    flash->ShowMovie(kMovie);
-    flash->SetMovieInputEnabled(kMovie, true);
+    flash->SetMovieVisible(kMovie, true);
+    flash->EnableMovieInput(kMovie);
     for (const char* gauge : {"mc_small_guage", "mc_big_guage"}) {
         flash->SetVisible(kMovie, gauge, false);
         flash->GotoFrame(kMovie, gauge, 0, false);

@@ -148,7 +148,7 @@ void GS_RivalRace::Release()
     GS_RaceState::Release();
     delete m_rivalCar;
     m_rivalCar = nullptr;
-    FlashManager::GetInstance()->SetMovieInputEnabled(rivalRace::kRaceMovie, false);
+    FlashManager::GetInstance()->DisableMovieInput(rivalRace::kRaceMovie);
 }
 
 void GS_RivalRace::Resume()

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
@@ -147,18 +148,24 @@ TEST_F(FlashManagerMovieTest, TextsReachTheTextField)
     EXPECT_STREQ(field->getHtmlText().c_str(), "<font color='#616161'>000</font>");
 }
 
-TEST_F(FlashManagerMovieTest, AnUnreadableMovieIsReportedOnceAndNotLoaded)
+// A movie whose file cannot be read is entered all the same, once, and
+// shows nothing: its clips are never found, and nothing is reported.
+TEST_F(FlashManagerMovieTest, AnUnreadableMovieIsKeptEmptyWithoutAReport)
 {
-    EXPECT_FALSE(manager->LoadMovie("missing.swf", 1, 0));
-    EXPECT_FALSE(manager->LoadMovie("missing.swf", 1, 0));
-    EXPECT_EQ(manager->GetMovie("missing.swf"), nullptr);
-    EXPECT_EQ(trace.Count("FlashManager: cannot read the movie missing.swf"), 1);
+    CFlashFX* missing = manager->LoadMovie("missing.swf", 1, 0);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(manager->LoadMovie("missing.swf", 1, 0), missing);
+    EXPECT_EQ(manager->GetMovie("missing.swf"), missing);
+    EXPECT_EQ(missing->getRoot(), nullptr);
+    EXPECT_FALSE(manager->GetCharacterHandle("missing.swf", "_root").isValid());
     // A file that is no movie is as unreadable.
     std::ofstream("broken.swf") << "no movie";
-    EXPECT_FALSE(manager->LoadMovie("broken.swf", 1, 0));
-    EXPECT_EQ(manager->GetMovie("broken.swf"), nullptr);
-    EXPECT_EQ(trace.Count("FlashManager: cannot read the movie broken.swf"), 1);
-    // Drawing and updating with nothing loaded is harmless.
+    CFlashFX* broken = manager->LoadMovie("broken.swf", 1, 0);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_FALSE(manager->GetCharacterHandle("broken.swf", "panel").isValid());
+    EXPECT_EQ(manager->GetDrawOrder(), (std::vector<std::string>{"missing.swf", "broken.swf"}));
+    EXPECT_EQ(trace.Count("FlashManager: cannot read"), 0);
+    // Drawing and updating movies that show nothing is harmless.
     manager->Update(16);
     manager->Render();
 }
@@ -171,19 +178,18 @@ TEST_F(FlashManagerMovieTest, InputAndUpdateFlagsReachTheMovie)
     EXPECT_FALSE(movie->isInputEnabled());
     manager->SetMovieInputEnabled("panel.swf", true);
     EXPECT_TRUE(movie->isInputEnabled());
-    // A movie whose updates are off stays on its frame.
+    // The update flag is the movie's frame catch-up: off, one long update
+    // advances one frame; on, every frame the time holds (10 frames a
+    // second here).
     swfcore::CharacterHandle panel = manager->GetCharacterHandle("panel.swf", "panel");
     manager->GotoFrame("panel.swf", "panel", 0, true);
     manager->SetUpdateFlag("panel.swf", false);
-    for (int frame = 0; frame < 3; ++frame) {
-        manager->Update(100);
-    }
-    EXPECT_EQ(panel.getCurrentFrame(), 0);
+    manager->Update(200);
+    EXPECT_EQ(panel.getCurrentFrame(), 1);
+    manager->GotoFrame("panel.swf", "panel", 0, true);
     manager->SetUpdateFlag("panel.swf", true);
-    for (int frame = 0; frame < 3; ++frame) {
-        manager->Update(100);
-    }
-    EXPECT_NE(panel.getCurrentFrame(), 0);
+    manager->Update(200);
+    EXPECT_EQ(panel.getCurrentFrame(), 2);
 }
 
 }  // namespace flashmanagermovietest

@@ -377,8 +377,8 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         TutorialManager::SetSkipped(true);
         ASSERT_TRUE(loading->IsRacing());
         // The loading screen is put away as the race comes.
-        EXPECT_EQ(trace.Count("FlashManager::HideMovie load.swf"), 1);
-        EXPECT_EQ(trace.Count("FlashManager::SetMovieInputEnabled load.swf 0"), 1);
+        EXPECT_EQ(trace.Count("FlashManager::SetMovieVisible load.swf 0"), 1);
+        EXPECT_EQ(trace.Count("FlashManager::DisableMovieInput load.swf"), 1);
         EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.step);
         EXPECT_EQ(Data()->GetRivalName(), "BRUNDT");
         EXPECT_FALSE(Data()->IsGrandPrix());

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Quests/QuestManager.h"
+#include "GameTestDevice.h"
 #include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "tessel/IDevice.h"
+#include "zkf/app/AppGlobals.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -234,22 +239,49 @@ TEST_F(QuestManagerTest, StartingAQuestReportsWhatItsTasksCount)
     EXPECT_EQ(total->progress[0], 0) << "a completed quest reports nothing";
 }
 
+// Leaves the Flash host as the test found it before the framework it
+// registered with goes.
+struct FlashHostScope {
+    ~FlashHostScope() { FlashManager::DestroyInstance(); }
+};
+
 TEST_F(QuestManagerTest, TheIconBarShowsTheDisplayedQuests)
 {
+    // The kit's dialog movie, which holds the icon bar.
+    const zktest::CommandOutcome outcome = zktest::RunCommand(
+        std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" + m_folder.Path() + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    char name[16] = "zkgame";
+    char* argv[2] = {name, nullptr};
+    zkf::AppGlobals globals;
+    globals.SetArguments(1, argv);
+    boost::intrusive_ptr<tessel::IDevice> device = GameTestDevice::Make(nullptr);
+    const FlashHostScope host;
+    FlashManager* flash = FlashManager::GetInstance();
+    flash->Init(device, nullptr);
+    constexpr const char* kMovie = "dialog_bubble.swf";
+    ASSERT_NE(flash->LoadMovie(kMovie, 1, 0), nullptr);
+    const char* const icons[] = {"mc_quest_icons.btn_quest1", "mc_quest_icons.btn_quest2", "mc_quest_icons.btn_quest3",
+                                 "mc_quest_icons.btn_quest4", "mc_quest_icons.btn_quest5"};
+    // Every icon up, none marked new: what the bar shows must come from the
+    // quests.
+    for (const char* icon : icons) {
+        ASSERT_TRUE(flash->GetCharacterHandle(kMovie, icon).isValid()) << icon;
+        flash->SetVisible(kMovie, icon, true);
+    }
+    flash->SetVisible(kMovie, "mc_quest_icons.btn_quest1.mc_icon.mc_new", false);
+
     QuestEntry* earn = Add("Q_EARN");
     earn->isNew = true;
-    QuestTraceCatcher trace;
     QuestManager::GetInstance()->UpdateQuestIcons();
-    const std::vector<std::string> expected = {
-        "FlashManager::SetVisible dialog_bubble.swf mc_quest_icons.btn_quest1 1",
-        "FlashManager::SetVisible dialog_bubble.swf mc_quest_icons.btn_quest1.mc_icon.mc_new 1",
-        "FlashManager::GotoFrame dialog_bubble.swf mc_quest_icons.btn_quest1.mc_icon 1 0",
-        "FlashManager::SetVisible dialog_bubble.swf mc_quest_icons.btn_quest2 0",
-        "FlashManager::SetVisible dialog_bubble.swf mc_quest_icons.btn_quest3 0",
-        "FlashManager::SetVisible dialog_bubble.swf mc_quest_icons.btn_quest4 0",
-        "FlashManager::SetVisible dialog_bubble.swf mc_quest_icons.btn_quest5 0",
-    };
-    EXPECT_EQ(trace.lines, expected);
+    EXPECT_TRUE(flash->IsVisible(kMovie, "mc_quest_icons.btn_quest1"));
+    EXPECT_TRUE(flash->IsVisible(kMovie, "mc_quest_icons.btn_quest1.mc_icon.mc_new"));
+    swfcore::CharacterHandle icon = flash->GetCharacterHandle(kMovie, "mc_quest_icons.btn_quest1.mc_icon");
+    EXPECT_EQ(icon.getCurrentFrame(), 1);
+    EXPECT_FALSE(icon.isPlaying());
+    for (size_t i = 1; i < std::size(icons); ++i) {
+        EXPECT_FALSE(flash->IsVisible(kMovie, icons[i])) << icons[i];
+    }
     // A quest with the new mark takes no progress.
     QuestManager::GetInstance()->ReportProgress({3, 10, "", -1});
     EXPECT_EQ(earn->progress[0], 0);

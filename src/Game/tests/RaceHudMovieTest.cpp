@@ -6,6 +6,7 @@
 // needs is reported while the race goes on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,11 +20,16 @@
 #include "GameOptions/GameOptions.h"
 #include "GameTestDevice.h"
 #include "Modules/aulo/AuloSoundManager.h"
+#include "MovieScreenPoint.h"
 #include "RaceStateProbe.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/RootMovie.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/MovieDefImpl.h"
 #include "swfcore/swf/Rect.h"
 #include "zkf/core/Assert.h"
 #include "zkf/event/EventManager.h"
@@ -33,6 +39,8 @@
 #include "zktest/RunProgram.h"
 
 namespace racehudmovietest {
+
+using moviescreenpoint::StageToScreen;
 
 using ZKLegacy::System::gxStateStack;
 
@@ -212,8 +220,9 @@ protected:
     {
         swfcore::Rect bounds;
         Flash()->GetCharacterHandle(kMovie, clip).getWorldBounds(bounds);
-        const float x = (bounds.xMin + bounds.xMax) / 2.0f;
-        const float y = (bounds.yMin + bounds.yMax) / 2.0f;
+        float x = (bounds.xMin + bounds.xMax) / 2.0f;
+        float y = (bounds.yMin + bounds.yMax) / 2.0f;
+        StageToScreen(Flash()->GetMovie(kMovie), x, y);
         if (input == Input::Cursor) {
             swfcore::RenderFX::CursorInput cursor;
             cursor.x = x;
@@ -223,8 +232,8 @@ protected:
         } else {
             zkf::EventManager* events = zkf::EventManager::GetInstance();
             zkf::MouseEvent move(zkf::IET_MOUSE_MOVED);
-            move.mX = static_cast<int16_t>(x);
-            move.mY = static_cast<int16_t>(y);
+            move.mX = static_cast<int16_t>(std::lround(x));
+            move.mY = static_cast<int16_t>(std::lround(y));
             events->SendEvent(move);
             zkf::MouseEvent button(pressed ? zkf::IET_MOUSE_BTN_DOWN : zkf::IET_MOUSE_BTN_UP);
             button.mButton = 0;

@@ -327,15 +327,15 @@ TEST_F(RaceHudTest, SetUpBindsEveryClipOnceAndResumeAndPauseShowAndHideTheDispla
               "mc_nitro.boost_bar.mc_sparks_container2 0"}) {
             EXPECT_TRUE(trace.Saw(std::string("FlashManager::SetVisible ") + kMovie + " " + line)) << line;
         }
-        EXPECT_TRUE(trace.Saw("FlashManager::SetMovieInputEnabled tycoon.swf 0"));
+        EXPECT_TRUE(trace.Saw("FlashManager::DisableMovieInput tycoon.swf"));
     }
     {
         TownTraceCatcher trace;
         m_race->BindHud();
         EXPECT_TRUE(m_race->GetHud().bound);
         const std::vector<std::string> expected = {
-            std::string("FlashManager::ShowMovie ") + kMovie,
-            std::string("FlashManager::SetMovieInputEnabled ") + kMovie + " 1",
+            std::string("FlashManager::SetMovieVisible ") + kMovie + " 1",
+            std::string("FlashManager::EnableMovieInput ") + kMovie,
             Line("SetVisible", "mc_progressbar", "1"),
             Line("SetVisible", "mc_results", "0"),
             Line("SetVisible", "pause_container.btn_back", "1"),
@@ -353,8 +353,8 @@ TEST_F(RaceHudTest, SetUpBindsEveryClipOnceAndResumeAndPauseShowAndHideTheDispla
     m_race->UnbindHud();
     EXPECT_FALSE(m_race->GetHud().bound);
     const std::vector<std::string> expected = {
-        std::string("FlashManager::SetMovieInputEnabled ") + kMovie + " 0",
-        std::string("FlashManager::HideMovie ") + kMovie,
+        std::string("FlashManager::DisableMovieInput ") + kMovie,
+        std::string("FlashManager::SetMovieVisible ") + kMovie + " 0",
     };
     EXPECT_EQ(trace.lines, expected);
 }

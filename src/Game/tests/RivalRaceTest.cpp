@@ -480,7 +480,7 @@ TEST_F(RivalRaceTest, ReleaseDeletesTheRivalAndTakesTheDisplaysInput)
     race->Release();
     EXPECT_EQ(race->GetRival(), nullptr);
     EXPECT_EQ(race->GetPlayerCar(), nullptr);
-    EXPECT_TRUE(trace.Saw("FlashManager::SetMovieInputEnabled free_ride.swf 0"));
+    EXPECT_TRUE(trace.Saw("FlashManager::DisableMovieInput free_ride.swf"));
     m_race.reset();
 }
 

@@ -128,11 +128,12 @@ TEST_F(FlashManagerWindowTest, ALoadedMovieIsDrawnOverTheClearedWindow)
     EXPECT_TRUE(Near(pixels, 100, 16, 0, 0, 255));
 }
 
-// A hidden movie, a hidden clip and a movie that could not be read draw
-// nothing.
+// A hidden movie, a hidden clip and a movie that could not be read (kept
+// all the same, empty) draw nothing.
 TEST_F(FlashManagerWindowTest, HiddenAndUnreadableMoviesDrawNothing)
 {
-    EXPECT_FALSE(manager->LoadMovie("missing.swf", 1, 0));
+    ASSERT_NE(manager->LoadMovie("missing.swf", 1, 0), nullptr);
+    EXPECT_EQ(manager->GetMovie("missing.swf")->getRoot(), nullptr);
     ASSERT_TRUE(manager->LoadMovie("square.swf", 1, 0));
     manager->HideMovie("square.swf");
     std::vector<uint8_t> pixels = DrawFrame();

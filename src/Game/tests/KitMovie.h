@@ -1,0 +1,100 @@
+#pragma once
+
+// One of the game's own interface movies, written from the movie description
+// into the test's temporary folder by the movie writer and played by the
+// Flash player in process, without a window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "swfcore/core/HostInterface.h"
+#include "swfcore/core/Library.h"
+#include "swfcore/core/Log.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/RenderFX.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+namespace kitmovie {
+
+// Keeps the player's messages; every font is a Debian face, and without a
+// window there is no glyph maker for device fonts, which is no fault of the
+// movie.
+class Host : public swfcore::HostInterface {
+public:
+    bool findFontFile(const swfcore::FontDescription&, swfcore::FontFileInfo& out) override
+    {
+        out.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+        return true;
+    }
+    int print(int level, const char* text) override
+    {
+        if (level != swfcore::kLogTrace && std::strstr(text, "missing glyph") == nullptr) {
+            messages += text;
+        }
+        return int(std::strlen(text));
+    }
+    std::string messages;
+};
+
+// Starts the player for the movie's lifetime; a player someone else started
+// is used as it is.
+class LibraryScope {
+public:
+    explicit LibraryScope(Host& host)
+    {
+        if (swfcore::get_library_context() == nullptr) {
+            swfcore::init_library(&host);
+            m_owns = true;
+        }
+    }
+    ~LibraryScope()
+    {
+        if (m_owns) {
+            swfcore::shutdown_library();
+        }
+    }
+    LibraryScope(const LibraryScope&) = delete;
+    LibraryScope& operator=(const LibraryScope&) = delete;
+
+private:
+    bool m_owns = false;
+};
+
+class KitMovie {
+public:
+    explicit KitMovie(const char* movie)
+    {
+        const int written =
+            zktest::RunProgram({UI_MOVIES_PROGRAM, UI_MOVIES_DESCRIPTION, m_folder.Path()}, m_folder.Path());
+        EXPECT_EQ(written, 0);
+        loaded = written == 0 && fx.load((m_folder / movie).c_str());
+        EXPECT_TRUE(loaded) << movie;
+        fx.update(0);
+        root = fx.getRootHandle();
+    }
+    ~KitMovie() { fx.unload(); }
+    KitMovie(const KitMovie&) = delete;
+    KitMovie& operator=(const KitMovie&) = delete;
+
+    swfcore::CharacterHandle Find(const char* path) { return fx.findCharacterHandle(path, root); }
+    // Frames of the movie's rate (30 per second).
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            fx.update(33);
+        }
+    }
+
+    Host host;
+    LibraryScope library{host};
+    swfcore::RenderFX fx;
+    swfcore::CharacterHandle root;
+    bool loaded = false;
+
+private:
+    zktest::TempFolder m_folder{"kit_movie"};
+};
+
+}  // namespace kitmovie
