@@ -14,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
 #include "GameTestDevice.h"
 
 #include "swfcore/core/HostInterface.h"
@@ -118,7 +119,8 @@ inline bool WriteMovies(const std::string& folder)
 // The game's UI host on a windowless device, playing kit movies written into
 // the working folder (the data directory the host reads names from), each
 // loaded by name and its first frame run, as the game's loading does. The
-// host goes with it.
+// host goes with it, right after the status bar that binds its clips, as at
+// the game's end.
 class HostedMovies {
 public:
     HostedMovies(const std::string& folder, std::initializer_list<const char*> movies) : m_movies(movies)
@@ -131,6 +133,7 @@ public:
     }
     ~HostedMovies()
     {
+        PlayerHUD::DestroyInstance();
         FlashManager::DestroyInstance();
         m_device = nullptr;
     }
@@ -141,6 +144,7 @@ public:
     // finds them.
     void Reload()
     {
+        PlayerHUD::DestroyInstance();
         FlashManager::DestroyInstance();
         Load();
     }
