@@ -112,7 +112,7 @@ TEST_F(QuickTimeEventTest, ASwipeStartsWithSoundSlowMotionAndTheDirectionsFrame)
         const int32_t expected = QuickTimeEvent::kRight + GameRandom::Next() % 4;
         GameRandom::Seed(seed);
         const int32_t frame = frames[expected - QuickTimeEvent::kRight];
-        // The arrow left on another direction and the bar part filled, as
+        // The arrow left on another direction and the bar half filled, as
         // an earlier event may leave them.
         kitmovie::HostedMovies::Clip(kRace, "mc_QTE").gotoAndStop((frame + 1) % 4);
         kitmovie::HostedMovies::Clip(kRace, kProgress).gotoAndPlay(50);

@@ -161,7 +161,7 @@ TEST_F(RaceHudTest, TheLapTextStopsAtTheTotalAndTheTotalShowsInAGrandPrixOnly)
         SCOPED_TRACE(std::to_string(row.lap) + (row.grandPrix ? " grand prix" : ""));
         Data()->SetGrandPrix(row.grandPrix);
         m_race->SetTotalLaps(row.total);
-        // Each part left the other way first.
+        // Each clip left the other way first.
         Clip("lap_counter.tf_lap_freeride").setVisible(false);
         Clip("lap_counter.tf_total").setVisible(!row.grandPrix);
         Clip("lap_counter.totalbkg").setVisible(!row.grandPrix);
