@@ -62,6 +62,8 @@ class GameStartTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // The string tables are the process's: each case reads its own.
+        MenuStringManager::DestroyInstance();
         RunMkdata("minimal '" + data.Path() + "'");
         previous = std::filesystem::current_path();
         std::filesystem::current_path(data.Path());
@@ -84,6 +86,7 @@ protected:
         if (app != nullptr) {
             app->Destroy();
         }
+        MenuStringManager::DestroyInstance();
         Application::SetClock(nullptr);
         Game::SetDeviceMaker(nullptr);
         Game::SetCloudSaveStarter(nullptr);
@@ -139,8 +142,12 @@ TEST_F(GameStartTest, TheFirstUpdateInitialisesTheGameInsteadOfAFrame)
     EXPECT_EQ(game->GetLoadStep(), 1);
     EXPECT_EQ(trace.Count("driver beginScene"), 0);
     EXPECT_EQ(trace.Count("Profile Detected: frequency="), 1);
-    EXPECT_EQ(trace.Count("MenuStringManager::SetLanguage en"), 1);
-    EXPECT_EQ(trace.Count("MenuStringManager::CreateTable ZEPH_TEXT 778"), 1);
+    // The language is English and the game's table is read from the data.
+    EXPECT_EQ(MenuStringManager::GetLanguage(), "EN");
+    EXPECT_EQ(game->GetLanguageTable(), MenuStringManager::TableId("ZEPH_TEXT"));
+    ASSERT_NE(MenuStringManager::GetTable(game->GetLanguageTable()), nullptr);
+    EXPECT_EQ(MenuStringManager::GetTable(game->GetLanguageTable())->GetEntryCount(), 778);
+    EXPECT_STREQ(MenuStringManager::GetString("MENU_HUD.EDT_Decoration.text", game->GetLanguageTable()), "Decoration");
     EXPECT_EQ(trace.Count("GS_LoadingSystem 0 0"), 1);
     EXPECT_EQ(ZKLegacy::System::gxStateStack::GetInstance()->GetPendingPushCount(), 1);
     EXPECT_TRUE(game->IsStateChanging());
@@ -187,8 +194,7 @@ TEST_F(GameStartTest, TheFirstFrameSetsTheGameUpInOrder)
     for (const char* group : Game::kOptionGroups) {
         order.push_back(std::string("/options/") + group + "_Options.xml");
     }
-    order.insert(order.end(),
-                 {"The following profiles were loaded:", "MenuStringManager::SetLanguage en", "GS_LoadingSystem 0 0"});
+    order.insert(order.end(), {"The following profiles were loaded:", "GS_LoadingSystem 0 0"});
     int previous = -1;
     for (const std::string& text : order) {
         const int at = line(text);
@@ -199,6 +205,9 @@ TEST_F(GameStartTest, TheFirstFrameSetsTheGameUpInOrder)
     Game* game = Game::GetInstance();
     EXPECT_NE(game->GetFontFile(), nullptr);
     EXPECT_EQ(game->GetLoadStep(), 1);
+    // The language was set and its table read in that frame.
+    EXPECT_EQ(MenuStringManager::GetLanguage(), "EN");
+    EXPECT_STREQ(MenuStringManager::GetString("MESSAGE.GREAT.text", game->GetLanguageTable()), "Great!");
 }
 
 TEST_F(GameStartTest, LoadingTakesAStepAFrameWithOneFramePerDataList)

@@ -17,6 +17,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/Racing/Car.h"
 #include "Game/Town/TrackItem.h"
+#include "GameStringTable.h"
 #include "KitMovie.h"
 #include "Modules/FlyingText/FlyingText.h"
 #include "RacePathTestAccess.h"
@@ -175,9 +176,9 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
         int32_t hits = 0;
         int32_t tricks = 0;
         int32_t xp = 0;
-        // The announcer's new combo ("text", "title") and the localized keys.
+        // The announcer's new combo ("text", "title"), its title from the
+        // game's table, and whether the wall hit's two texts are shown.
         const char* announced = nullptr;
-        std::vector<std::string> keys = {};
         bool negative = false;
         // The XP label and its vertical offset.
         const char* label = nullptr;
@@ -194,8 +195,7 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .comboTimeAfter = kComboTimeLimiter - kFrame,
          .tricks = 1,
          .xp = kStuntXP,
-         .announced = "\"x1\", \"error\"",
-         .keys = {"MESSAGE.GREAT.text"},
+         .announced = "\"x1\", \"Great!\"",
          .label = " 25",
          .offset = -60.0f},
         {.what = "second trick while the announcer is up",
@@ -210,8 +210,7 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .comboTimeAfter = kComboTimeLimiter - kFrame,
          .tricks = 1,
          .xp = kStuntXP,
-         .announced = "\"x2\", \"error\"",
-         .keys = {"MESSAGE.COMBO.text"},
+         .announced = "\"x2\", \"Combo!\"",
          .label = " 25",
          .offset = -37.0f},
         {.what = "wall hit in a combo of 4",
@@ -223,7 +222,6 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          // The "too fast" the hit shows is up at once, and its time runs.
          .comboTimeAfter = 1500.0f - kFrame,
          .hits = 1,
-         .keys = {"MESSAGE.FPP_POPUP_TOO.text", "MESSAGE.FPP_POPUP_FAST.text"},
          .negative = true,
          .redFlash = kRedFlash},
         {.what = "wall hit in a combo of 4 without the negative feedback",
@@ -246,8 +244,7 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .armedAfter = false,
          .comboTimeAfter = kComboTimeLimiter - kFrame,
          .xp = 3,
-         .announced = "\"x3\", \"error\"",
-         .keys = {"MESSAGE.COMBO.text"},
+         .announced = "\"x3\", \"Combo!\"",
          .label = " 3",
          .offset = -37.0f},
         {.what = "failed stunt",
@@ -295,8 +292,7 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .comboTimeAfter = kComboTimeLimiter - kFrame,
          .straightAfter = 1,
          .xp = 1,
-         .announced = "\"x1\", \"error\"",
-         .keys = {"MESSAGE.GREAT.text"},
+         .announced = "\"x1\", \"Great!\"",
          .label = " 1",
          .offset = -60.0f},
         {.what = "start and finish entered fast",
@@ -309,8 +305,7 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .comboTimeAfter = kComboTimeLimiter - kFrame,
          .straightAfter = 1,
          .xp = 1,
-         .announced = "\"x1\", \"error\"",
-         .keys = {"MESSAGE.GREAT.text"},
+         .announced = "\"x1\", \"Great!\"",
          .label = " 1",
          .offset = -60.0f},
         {.what = "corner entered fast from a straight",
@@ -332,6 +327,10 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .announcer = 0,
          .comboTimeAfter = 1500.0f},
     };
+    // The titles and the wall hit's texts come from the game's table.
+    const GameStringTable strings(m_folder, *Game::GetInstance(),
+                                  "MESSAGE.GREAT.text\tGreat!\nMESSAGE.COMBO.text\tCombo!\n"
+                                  "MESSAGE.FPP_POPUP_TOO.text\tToo\nMESSAGE.FPP_POPUP_FAST.text\tfast!\n");
     const std::string call = std::string("FlashManager::InvokeRootFunction ") + kMovie + " ";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -368,12 +367,9 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
             announced.push_back(call + "setNewComboAnnouncer(" + row.announced + ")");
         }
         EXPECT_EQ(trace.Starting(call + "setNewComboAnnouncer("), announced);
-        std::vector<std::string> keys = {};
-        for (const std::string& key : row.keys) {
-            keys.push_back("MenuStringManager::GetString " + key + " 0");
-        }
-        EXPECT_EQ(trace.Starting("MenuStringManager::GetString "), keys);
-        EXPECT_EQ(trace.Count(call + "setAnnouncer(\"error\", \"error\", 0, 1)"), row.negative ? 1 : 0);
+        EXPECT_EQ(trace.Starting(call + "setAnnouncer("),
+                  row.negative ? std::vector<std::string>{call + "setAnnouncer(\"Too\", \"fast!\", 0, 1)"}
+                               : std::vector<std::string>{});
         // A step's announcer is hidden and played again after the label.
         EXPECT_EQ(trace.Count(call + "hideAnnouncer()"), row.announced != nullptr ? 1 : 0);
 

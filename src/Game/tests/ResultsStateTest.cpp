@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Game/Flash/FlashManager.h"
-#include "Game/Flash/MenuStringManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_Dialog.h"
@@ -21,6 +20,7 @@
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "GameStringTable.h"
 #include "GameTestDevice.h"
 #include "KitMovie.h"
 #include "MovieScreenPoint.h"
@@ -167,26 +167,28 @@ TEST_F(ResultsStateTest, TheTimeScoresAMedal)
         float score;
         const char* text;
     } rows[] = {
-        {30000, 5600.0f / 35600.0f * 33.0f + 67.0f, "MESSAGE.RS_Gold01.text"},
-        {35599, 1.0f / 35600.0f * 33.0f + 67.0f, "MESSAGE.RS_Silver01.text"},
+        {30000, 5600.0f / 35600.0f * 33.0f + 67.0f, "Gold medal!"},
+        {35599, 1.0f / 35600.0f * 33.0f + 67.0f, "Silver medal!"},
         // Exactly the gold target: 67, silver.
-        {35600, 67.0f, "MESSAGE.RS_Silver01.text"},
-        {37000, 1000.0f / 2400.0f * 39.0f + 28.0f, "MESSAGE.RS_Silver01.text"},
-        {39000, 14.0f, "MESSAGE.RS_Bronze01.text"},
+        {35600, 67.0f, "Silver medal!"},
+        {37000, 1000.0f / 2400.0f * 39.0f + 28.0f, "Silver medal!"},
+        {39000, 14.0f, "Bronze medal!"},
         // The first target and slower: 0, bronze.
-        {40000, 0.0f, "MESSAGE.RS_Bronze01.text"},
-        {52000, 0.0f, "MESSAGE.RS_Bronze01.text"},
+        {40000, 0.0f, "Bronze medal!"},
+        {52000, 0.0f, "Bronze medal!"},
     };
+    // The medal's text comes from the game's table by the medal's key.
+    const GameStringTable strings(m_folder, m_game,
+                                  "MESSAGE.RS_Gold01.text\tGold medal!\nMESSAGE.RS_Silver01.text\tSilver medal!\n"
+                                  "MESSAGE.RS_Bronze01.text\tBronze medal!\n");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.raceTime);
         EXPECT_FLOAT_EQ(GS_Results::TimeScore(row.raceTime), row.score);
         TownTraceCatcher trace;
         GS_Results results(true, row.raceTime, 0, 0, 0, 0);
         EXPECT_FLOAT_EQ(results.GetTimeScore(), row.score);
-        EXPECT_EQ(trace.Starting("MenuStringManager::GetString MESSAGE.RS_"),
-                  std::vector<std::string>{std::string("MenuStringManager::GetString ") + row.text + " 0"});
         // The medal's words are the panel's label.
-        EXPECT_EQ(Text("mc_Results.panel.tf_label"), MenuStringManager::GetInstance()->GetString(row.text, 0));
+        EXPECT_EQ(Text("mc_Results.panel.tf_label"), row.text);
     }
     const struct {
         int32_t score;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -74,6 +76,9 @@ protected:
         TycoonMapManager::DestroyInstance();
         QuestManager::DestroyInstance();
         ZKLegacy::System::gxStateStack::DestroyInstance();
+        // The loading state loads the status bar's movie through them.
+        PlayerHUD::DestroyInstance();
+        FlashManager::DestroyInstance();
         TutorialManager::DestroyInstance();
         AuloSoundManager::DestroyInstance();
         DataManager::DestroyInstance();

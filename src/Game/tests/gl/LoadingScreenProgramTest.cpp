@@ -1,0 +1,171 @@
+// The loading screen as the whole program draws it on the sample data: the
+// last frame of the loading ("-frames 0", captured before the loading state
+// puts the movie away) shows "load.swf" over the whole window with its
+// spinner where the layout index places it, in the colours the movies'
+// description gives; a few frames on, the race has it gone (the race
+// display over the race is RaceDisplayProgramTest's).
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ProgramCapture.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION)
+
+namespace loadingscreenprogramtest {
+
+using gameprogramtest::Capture;
+
+constexpr uint32_t kWindowWidth = 1136;
+constexpr uint32_t kWindowHeight = 640;
+constexpr const char* kMovie = "load.swf";
+
+struct Colour {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+bool ReadJson(const std::string& path, Json::Value& value)
+{
+    std::ifstream in(path);
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    return in && Json::parseFromStream(builder, in, &value, &errors);
+}
+
+// The flat colour of what the root's instance `instance` draws first: its
+// shape, or the first shape of its sprite.
+bool InstanceColour(const Json::Value& description, const char* instance, Colour& colour)
+{
+    const Json::Value& tags = description["movies"][kMovie]["tags"];
+    int32_t id = -1;
+    for (const Json::Value& tag : tags) {
+        if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
+            id = tag["id"].asInt();
+        }
+    }
+    for (const Json::Value& tag : tags) {
+        if (tag["type"].asString() == "sprite" && tag["id"].asInt() == id) {
+            id = tag["tags"][0]["id"].asInt();
+        }
+    }
+    for (const Json::Value& tag : tags) {
+        if (tag["type"].asString() == "shape" && tag["id"].asInt() == id) {
+            const Json::Value& rgba = tag["fills"][0]["color"];
+            colour = Colour{rgba[0].asInt(), rgba[1].asInt(), rgba[2].asInt()};
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Count {
+    int matching = 0;
+    int total = 0;
+};
+
+// The window pixels of a box of the design space ([left, top, right,
+// bottom]; the window is the design space's size), shrunk by `inset`
+// pixels on every side, within `tolerance` of the colour.
+Count CountColour(const Capture& capture, double left, double top, double right, double bottom, Colour colour,
+                  int inset, int tolerance)
+{
+    const double sx = capture.width / 1136.0;
+    const double sy = capture.height / 640.0;
+    const int x0 = int(std::ceil(left * sx)) + inset;
+    const int x1 = int(std::floor(right * sx)) - inset;
+    const int y0 = int(std::ceil(top * sy)) + inset;
+    const int y1 = int(std::floor(bottom * sy)) - inset;
+    Count count;
+    for (int y = std::max(y0, 0); y < std::min(y1, int(capture.height)); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, int(capture.width)); ++x, ++count.total) {
+            const uint8_t* p = capture.At(uint32_t(x), uint32_t(y));
+            const bool near = std::abs(p[0] - colour.r) <= tolerance && std::abs(p[1] - colour.g) <= tolerance &&
+                              std::abs(p[2] - colour.b) <= tolerance;
+            count.matching += near ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+class LoadingScreenProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        const zktest::CommandOutcome made =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        std::filesystem::create_directories(folder / "index");
+        const zktest::CommandOutcome indexed =
+            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                               (folder / "index") + "' 2>&1");
+        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+        ASSERT_TRUE(ReadJson(folder / "index/load.swf.layout.json", layout));
+        ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
+    }
+
+    // The game on the sample data for `frames` frames after loading, the
+    // last written to `name` and read back; each run has a home of its own.
+    void Run(int frames, const std::string& name, Capture& capture)
+    {
+        const std::string command =
+            "cd '" + (folder / "data") +
+            "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
+            std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / ("home_" + name)) + "' '" + ZK_GAME_PROGRAM +
+            "' -frame-ms 100 -frames " + std::to_string(frames) + " -capture '" + (folder / name) + "' 2>&1";
+        const zktest::CommandOutcome outcome = zktest::RunCommand(command);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        ASSERT_TRUE(capture.Read(folder.Read(name))) << outcome.output;
+        ASSERT_EQ(capture.width, kWindowWidth);
+        ASSERT_EQ(capture.height, kWindowHeight);
+    }
+
+    zktest::TempFolder folder{"loading_screen"};
+    Json::Value layout;
+    Json::Value description;
+};
+
+TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForTheRace)
+{
+    Colour background;
+    ASSERT_TRUE(InstanceColour(description, "root1", background));
+    Colour spinner;
+    ASSERT_TRUE(InstanceColour(description, "spinning", spinner));
+    const Json::Value& spinning = layout["clips"]["spinning"];
+    ASSERT_TRUE(spinning.isArray() && spinning.size() == 4u) << "no spinner in the layout index";
+
+    // The last frame of the loading: the loading movie's background fills
+    // the window but for the bands of the movies above it and the spinner.
+    Capture loading;
+    Run(0, "loading.ppm", loading);
+    ASSERT_FALSE(HasFailure());
+    const Count covered = CountColour(loading, 0, 0, 1136, 640, background, 0, 2);
+    EXPECT_GT(covered.matching, covered.total * 3 / 4) << covered.matching << " of " << covered.total;
+    const Count turning = CountColour(loading, spinning[0].asDouble(), spinning[1].asDouble(), spinning[2].asDouble(),
+                                      spinning[3].asDouble(), spinner, 2, 2);
+    ASSERT_GT(turning.total, 0);
+    EXPECT_GT(turning.matching, turning.total * 9 / 10) << turning.matching << " of " << turning.total;
+
+    // Three frames on the race has started and the loading movie is put
+    // away: none of its background is left.
+    Capture race;
+    Run(3, "race.ppm", race);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(CountColour(race, 0, 0, 1136, 640, background, 0, 2).matching, 0);
+}
+
+}  // namespace loadingscreenprogramtest
+
+#endif

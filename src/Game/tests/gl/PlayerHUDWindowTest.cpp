@@ -1,0 +1,370 @@
+// The player's status bar as a person sees it: the sample data's "hud.swf"
+// loaded through the UI host into a real window, the coins counted up to the
+// profile's and read back as text and as pixels, and one click of the
+// window's mouse on the buy button opening the store.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Flash/CFlashFX.h"
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/States/GS_IAP.h"
+#include "Game/States/GS_StateBase.h"
+#include "GameWindowApp.h"
+#include "MkdataLists.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/NativeListenerFunction.h"
+#include "swfcore/text/EditTextCharacter.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zkf/event/EventManager.h"
+#include "zkf/input/InputManager.h"
+#include "zktest/RunProgram.h"
+#include "zktest/SdlControl.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+
+#if defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(MKDATA_PROGRAM)
+
+namespace playerhudwindowtest {
+
+using ZKLegacy::System::gxStateStack;
+
+constexpr const char* kMovie = "hud.swf";
+// Half the design space: every movie is stretched over the window.
+constexpr int kWidth = 568;
+constexpr int kHeight = 320;
+constexpr double kDesignWidth = 1136.0;
+constexpr double kDesignHeight = 640.0;
+// The game's frame time at 60 frames a second.
+constexpr int64_t kFrame = 16;
+
+// A screen under the status bar, as the town is.
+class ScreenState : public GS_StateBase {};
+
+// A box of the layout index in window pixels: [left, top, right, bottom).
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+bool ReadJson(const std::string& path, Json::Value& value)
+{
+    std::ifstream in(path);
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    return in && Json::parseFromStream(builder, in, &value, &errors);
+}
+
+void CountTap(swfcore::NativeEventCall& call)
+{
+    ++*reinterpret_cast<int32_t*>(call.userData);
+}
+
+class PlayerHUDWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        // The sample data (movies, their font, the game's lists) and, in a
+        // folder of its own, the same movies with their layout indexes.
+        RunMkdata("minimal '" + folder.Path() + "'");
+        std::filesystem::create_directories(folder / "index");
+        const zktest::CommandOutcome indexed =
+            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                               (folder / "index") + "' 2>&1");
+        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+        ASSERT_TRUE(ReadJson(folder / "index/hud.swf.layout.json", layout));
+        ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
+
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        app = std::make_unique<gamewindowtest::GameWindowApp>(kWidth, kHeight);
+        ASSERT_TRUE(app->Prepare());
+        device = tessel::createDevice(app.get());
+        ASSERT_TRUE(device);
+        driver = device->getVideoDriver();
+        input = zkf::InputManager::GetInstance();
+        ASSERT_NE(input, nullptr);
+        Game::CreateInstance();
+        FlashManager::GetInstance()->Init(device, input);
+
+        // Level 1 needs 1000 experience; two vehicles, the first owned.
+        LoadMkdataList(folder, DataManager::kLevels, "levelingList", "name,xp\nlevel_1,0\nlevel_2,1000\n");
+        LoadMkdataList(folder, DataManager::kVehicles, "zephList", "name,performance_2\nKORVALE,10\nHASK,20\n");
+        UserData* user = DataManager::GetUserData();
+        user->ClearOwnedVehicles();
+        UserData::CarRecord car;
+        car.id = "KORVALE";
+        user->UpdateOwnedCar(car);
+        user->SelectCar("KORVALE");
+        user->SetCoins(0);
+        user->SetCash(0);
+        user->SetFuel(0);
+        user->SetXP(0);
+
+        screen = new ScreenState();
+        gxStateStack::GetInstance()->PushState(screen);
+        gxStateStack::GetInstance()->Update(0);
+        ASSERT_EQ(gxStateStack::GetInstance()->GetCurrentState(), screen);
+    }
+    void TearDown() override
+    {
+        gxStateStack::GetInstance()->Clear();
+        gxStateStack::GetInstance()->DeleteDeferred();
+        PlayerHUD::DestroyInstance();
+        FlashManager::DestroyInstance();
+        Game::DestroyInstance();
+        // The profile saves pending changes when it goes: not outside the
+        // test's folder.
+        DataManager::GetUserData()->SetChanged(false);
+        UserData::DestroyInstance();
+        DataManager::DestroyInstance();
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+        std::filesystem::current_path(previous);
+    }
+
+    // The clip's box of the layout index, in window pixels.
+    bool ClipBox(const char* clip, Box& box) const
+    {
+        const Json::Value& bounds = layout["clips"][clip];
+        if (!bounds.isArray() || bounds.size() != 4) {
+            ADD_FAILURE() << clip << " is not in the layout index";
+            return false;
+        }
+        const double sx = kWidth / kDesignWidth;
+        const double sy = kHeight / kDesignHeight;
+        box.left = int(std::ceil(bounds[0].asDouble() * sx));
+        box.top = int(std::ceil(bounds[1].asDouble() * sy));
+        box.right = int(std::floor(bounds[2].asDouble() * sx));
+        box.bottom = int(std::floor(bounds[3].asDouble() * sy));
+        return box.Width() > 0 && box.Height() > 0;
+    }
+
+    // The flat colour of the first shape a clip of the movie's root places
+    // under itself, as the description gives it.
+    bool ClipColour(const char* instance, uint8_t colour[3]) const
+    {
+        const Json::Value& tags = description["movies"][kMovie]["tags"];
+        int32_t sprite = -1;
+        for (const Json::Value& tag : tags) {
+            if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
+                sprite = tag["id"].asInt();
+            }
+        }
+        int32_t shape = -1;
+        for (const Json::Value& tag : tags) {
+            if (tag["type"].asString() == "sprite" && tag["id"].asInt() == sprite) {
+                shape = tag["tags"][0]["id"].asInt();
+            }
+        }
+        for (const Json::Value& tag : tags) {
+            if (tag["type"].asString() == "shape" && tag["id"].asInt() == shape) {
+                const Json::Value& rgba = tag["fills"][0]["color"];
+                for (Json::ArrayIndex i = 0; i < 3; ++i) {
+                    colour[i] = uint8_t(rgba[i].asUInt());
+                }
+                return true;
+            }
+        }
+        ADD_FAILURE() << "no colour for " << instance << " in " << UI_MOVIES_DESCRIPTION;
+        return false;
+    }
+
+    // Clears to black, draws the movies and reads the window back (RGB
+    // rows, top row first).
+    std::vector<uint8_t> DrawFrame()
+    {
+        std::vector<uint8_t> pixels;
+        if (!driver->beginScene()) {
+            ADD_FAILURE() << "no scene";
+            return pixels;
+        }
+        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
+        driver->clearBuffers(7);
+        FlashManager::GetInstance()->Render();
+        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
+        driver->endScene();
+        if (!image) {
+            ADD_FAILURE() << "no capture";
+            return pixels;
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
+            for (int x = 0; x < kWidth; ++x) {
+                pixels.insert(pixels.end(), row + x * 4, row + x * 4 + 3);
+            }
+        }
+        return pixels;
+    }
+
+    // The pixels of the box within `tolerance` of the colour on every
+    // channel.
+    static int Count(const std::vector<uint8_t>& pixels, const Box& box, const uint8_t colour[3], int tolerance)
+    {
+        int count = 0;
+        for (int y = box.top; y < box.bottom; ++y) {
+            for (int x = box.left; x < box.right; ++x) {
+                const uint8_t* p = pixels.data() + (size_t(y) * kWidth + size_t(x)) * 3;
+                bool near = true;
+                for (int c = 0; c < 3; ++c) {
+                    near = near && std::abs(int(p[c]) - int(colour[c])) <= tolerance;
+                }
+                count += near ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    static std::string Text(const char* clip)
+    {
+        swfcore::CharacterHandle handle = FlashManager::GetInstance()->GetCharacterHandle(kMovie, clip);
+        if (!handle.isEditText()) {
+            ADD_FAILURE() << clip << " is no text field";
+            return std::string();
+        }
+        return static_cast<swfcore::EditTextCharacter*>(handle.getCharacter())->getText().c_str();
+    }
+
+    // One frame of the game: the window's input pumped and dispatched, then
+    // the movies and the status bar advanced.
+    void Frame()
+    {
+        input->Update();
+        globals->GetEventManager()->DispatchEvents();
+        FlashManager::GetInstance()->Update(kFrame);
+        PlayerHUD::GetInstance()->Update(kFrame);
+    }
+
+    zktest::TempFolder folder{"player_hud_window"};
+    Json::Value layout;
+    Json::Value description;
+    std::filesystem::path previous;
+    char name[32] = "game_gl_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<gamewindowtest::GameWindowApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    tessel::video::IVideoDriver* driver = nullptr;
+    zkf::InputManager* input = nullptr;
+    // Owned by the stack.
+    ScreenState* screen = nullptr;
+};
+
+// The bar counts up to the profile's coins, shows the figure in its text
+// field and draws itself in its own colour where the layout puts it; one
+// click of the window's mouse on the buy button is one tap, which opens the
+// store once.
+TEST_F(PlayerHUDWindowTest, TheMoneyBarShowsTheCoinsAndOneClickOpensTheStore)
+{
+    constexpr int32_t kCoins = 1234;
+    DataManager::GetUserData()->SetCoins(kCoins);
+    PlayerHUD* hud = PlayerHUD::CreateInstance();
+    hud->Load(0, 0, 0.0f, 0.0f);
+    FlashManager* flash = FlashManager::GetInstance();
+    ASSERT_NE(flash->GetMovie(kMovie), nullptr);
+    EXPECT_EQ(Text("money_bar.mc_coins.tf_coins"), "0");
+    // The figure counts frame by frame rather than jumping; the bound only
+    // keeps a fault from looping.
+    Frame();
+    const int32_t first = std::stoi(Text("money_bar.mc_coins.tf_coins"));
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, kCoins);
+    int frames = 1;
+    while (Text("money_bar.mc_coins.tf_coins") != std::to_string(kCoins) && frames < 200) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(Text("money_bar.mc_coins.tf_coins"), std::to_string(kCoins));
+    Frame();
+    EXPECT_EQ(Text("money_bar.mc_coins.tf_coins"), std::to_string(kCoins));
+
+    const std::vector<uint8_t> pixels = DrawFrame();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 3);
+    Box bar;
+    ASSERT_TRUE(ClipBox("money_bar", bar));
+    uint8_t barColour[3] = {};
+    ASSERT_TRUE(ClipColour("money_bar", barColour));
+    // The badges and the button lie on the bar; the rest of its box is its
+    // own colour.
+    int covered = 0;
+    for (const char* part : {"money_bar.mc_coins", "money_bar.mc_cash", "money_bar.mc_fuel", "money_bar.btn_buy"}) {
+        Box box;
+        if (ClipBox(part, box)) {
+            covered += box.Width() * box.Height();
+        }
+    }
+    const int area = bar.Width() * bar.Height();
+    const int drawn = Count(pixels, bar, barColour, 2);
+    EXPECT_GT(drawn, (area - covered) * 3 / 4) << drawn << " of " << area << ", " << covered << " under its parts";
+    // The figure itself: white glyphs in the coins field.
+    Box coins;
+    ASSERT_TRUE(ClipBox("money_bar.mc_coins.tf_coins", coins));
+    const uint8_t white[3] = {255, 255, 255};
+    EXPECT_GT(Count(pixels, coins, white, 40), 0);
+    // Outside the bar, below it, the bar's colour is not drawn.
+    const Box below{bar.left, bar.bottom + 2, bar.right, bar.bottom + 2 + bar.Height()};
+    EXPECT_EQ(Count(pixels, below, barColour, 2), 0);
+
+    // One click, pressed and released on the button, through SDL's queue as
+    // the window reports it.
+    swfcore::CharacterHandle buy = flash->GetCharacterHandle(kMovie, "money_bar.btn_buy");
+    ASSERT_TRUE(buy.isValid());
+    int32_t taps = 0;
+    buy.addEventListener("tap", &CountTap, reinterpret_cast<uintptr_t>(&taps), false, 0);
+    Box button;
+    ASSERT_TRUE(ClipBox("money_bar.btn_buy", button));
+    const int x = (button.left + button.right) / 2;
+    const int y = (button.top + button.bottom) / 2;
+    gxStateStack* stack = gxStateStack::GetInstance();
+    const int depth = stack->GetStateIndex();
+    ASSERT_TRUE(zktest::PushSdlMouseMotion(x, y));
+    Frame();
+    ASSERT_TRUE(zktest::PushSdlMouseButton(1, true, x, y));
+    Frame();
+    ASSERT_TRUE(zktest::PushSdlMouseButton(1, false, x, y));
+    for (int i = 0; i < 4; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(stack->GetPendingPushCount(), 1);
+    stack->Update(0);
+    EXPECT_EQ(stack->GetStateIndex(), depth + 1);
+    EXPECT_NE(dynamic_cast<GS_IAP*>(stack->GetCurrentState()), nullptr);
+    EXPECT_EQ(stack->GetPendingPushCount(), 0);
+}
+
+}  // namespace playerhudwindowtest
+
+#endif
