@@ -455,25 +455,13 @@ void FlashManager::SetVisible(const char* movie, const char* clip, bool visible)
     // Called every sub-step while nitro burns: a frame trace, seen by trace
     // sinks only.
     ZKLegacy::Api::frame_trace("FlashManager::SetVisible %s %s %d", movie, clip, visible ? 1 : 0);
-    std::pair<std::string, std::string> key(movie != nullptr ? movie : "", clip != nullptr ? clip : "");
-    if (visible) {
-        m_visible.insert(std::move(key));
-    } else {
-        m_visible.erase(key);
-    }
     SetHandleVisible(FindClip(movie, clip), visible);
 }
 
 bool FlashManager::IsVisible(const char* movie, const char* clip) const
 {
     swfcore::CharacterHandle handle = FindClip(movie, clip);
-    if (handle.isValid()) {
-        return handle.isVisible();
-    }
-    if (GetPlayingMovie(movie) != nullptr) {
-        return false;
-    }
-    return m_visible.count({movie != nullptr ? movie : "", clip != nullptr ? clip : ""}) != 0;
+    return handle.isValid() && handle.isVisible();
 }
 
 void FlashManager::SetHandleVisible(swfcore::CharacterHandle handle, bool visible)
@@ -743,13 +731,7 @@ swfcore::ASValue FlashManager::InvokeRootFunction(const char* movie, const char*
         }
         return result;
     }
-    const auto found = m_rootAnswers.find({movie != nullptr ? movie : "", function != nullptr ? function : ""});
-    return found != m_rootAnswers.end() ? found->second : swfcore::ASValue();
-}
-
-void FlashManager::SetRootFunctionAnswer(const char* movie, const char* function, const swfcore::ASValue& answer)
-{
-    m_rootAnswers[{movie != nullptr ? movie : "", function != nullptr ? function : ""}] = answer;
+    return swfcore::ASValue();
 }
 
 bool FlashManager::OnEvent(const zkf::CoreEvent& /*event*/)

@@ -147,11 +147,9 @@ public:
     void ReplaceTextureByName(const char* movie, const char* bitmap, const char* textureName);
 
     // Calls a function the movie's script installed on its root, with the
-    // arguments in order, and gives its answer. Without the movie the answer
-    // is the one last set for that function, else undefined.
+    // arguments in order, and gives its answer; undefined without the movie.
     swfcore::ASValue InvokeRootFunction(const char* movie, const char* function, const swfcore::ASValue* arguments,
                                         int32_t count);
-    void SetRootFunctionAnswer(const char* movie, const char* function, const swfcore::ASValue& answer);
 
     // The manager never takes a framework event.
     bool OnEvent(const zkf::CoreEvent& event) override;
@@ -178,10 +176,4 @@ private:
     std::map<int32_t, std::vector<InputHandler>> m_inputHandlers;
     // The player library was started here and is shut down with the host.
     bool m_ownsPlayer = false;
-
-    // Answers of root functions, by (movie, function), for movies not loaded.
-    std::map<std::pair<std::string, std::string>, swfcore::ASValue> m_rootAnswers;
-    // (movie, clip) of every clip shown, what IsVisible answers for a movie
-    // that is not loaded.
-    std::set<std::pair<std::string, std::string>> m_visible;
 };

@@ -18,6 +18,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "KitMovie.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "TownDataFixture.h"
 #include "zktest/ScopedEnv.h"
@@ -70,16 +71,25 @@ public:
     }
 };
 
-// The nitro bar's trace lines for one call with `visible`, in order.
-std::vector<std::string> BarLines(bool visible)
+constexpr const char* kMovie = "free_ride.swf";
+// The nitro bar's effects in the race display (the kit's bar has no
+// "shine", which the car also addresses).
+constexpr const char* kBarClips[] = {"mc_nitro.boost_bar.mc_feather", "mc_nitro.boost_bar.mc_sparks",
+                                     "mc_nitro.boost_bar.mc_sparks_container",
+                                     "mc_nitro.boost_bar.mc_sparks_container2"};
+
+// Every effect of the bar shown (or hidden).
+void SetBar(bool shown)
 {
-    std::vector<std::string> lines;
-    for (const char* clip :
-         {"mc_nitro.boost_bar.mc_feather", "mc_nitro.boost_bar.shine", "mc_nitro.boost_bar.mc_sparks",
-          "mc_nitro.boost_bar.mc_sparks_container", "mc_nitro.boost_bar.mc_sparks_container2"}) {
-        lines.push_back(std::string("FlashManager::SetVisible free_ride.swf ") + clip + (visible ? " 1" : " 0"));
+    for (const char* clip : kBarClips) {
+        FlashManager::GetInstance()->GetCharacterHandle(kMovie, clip).setVisible(shown);
     }
-    return lines;
+}
+void ExpectBar(bool shown)
+{
+    for (const char* clip : kBarClips) {
+        EXPECT_EQ(FlashManager::GetInstance()->IsVisible(kMovie, clip), shown) << clip;
+    }
 }
 
 class CarNitroTest : public ::testing::Test {
@@ -94,12 +104,19 @@ protected:
         SetFloatOption("QTE_321Go_TimePeriod", k321GoTime);
         SetFloatOption("QTE_Boost_Time", kQteBoostTime);
         TutorialManager::GetInstance()->SetStep(0);
+        // The race display, whose nitro bar the car lights.
+        m_movies =
+            std::make_unique<kitmovie::HostedMovies>(m_folder.Path(), std::initializer_list<const char*>{kMovie});
+        ASSERT_TRUE(m_movies->written);
+        for (const char* clip : kBarClips) {
+            ASSERT_TRUE(FlashManager::GetInstance()->GetCharacterHandle(kMovie, clip).isValid()) << clip;
+        }
     }
     void TearDown() override
     {
         // The boost sound started it.
         AuloSoundManager::DestroyInstance();
-        FlashManager::DestroyInstance();
+        m_movies.reset();
         TutorialManager::DestroyInstance();
         // The tutorial step went into the profile; the test keeps no save.
         UserData::GetInstance()->SetChanged(false);
@@ -132,6 +149,7 @@ protected:
     }
 
     zktest::TempFolder m_folder{"car-nitro"};
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
     // The sound manager the boost sound starts opens no real audio device.
     zktest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
     std::filesystem::path m_previous;
@@ -330,29 +348,19 @@ TEST_F(CarNitroTest, FuelBurnRateIsReadAtEverySubStep)
 TEST_F(CarNitroTest, NitroBarClipsFollowTheBurn)
 {
     std::unique_ptr<Car> car = MakeCar(50.0f);
-    TownTraceCatcher traces;
+    SetBar(false);
     car->ShowNitroBarEffects(true);
+    ExpectBar(true);
     car->ShowNitroBarEffects(false);
-    std::vector<std::string> expected = BarLines(true);
-    for (const std::string& line : BarLines(false)) {
-        expected.push_back(line);
-    }
-    EXPECT_EQ(traces.Starting("FlashManager::SetVisible"), expected);
+    ExpectBar(false);
 
-    // An active sub-step shows the bar; the tail's last sub-step hides it
-    // (once in the step, once more as nitro ends).
-    traces.lines.clear();
+    // An active sub-step shows the bar; the tail's last sub-step hides it.
     car->UseNitro();
     car->BurnFuel(kStep);
-    EXPECT_EQ(traces.Starting("FlashManager::SetVisible"), BarLines(true));
+    ExpectBar(true);
     car->StopNitro(false);
-    traces.lines.clear();
     car->BurnFuel(kMinimumTime);
-    expected = BarLines(false);
-    for (const std::string& line : BarLines(false)) {
-        expected.push_back(line);
-    }
-    EXPECT_EQ(traces.Starting("FlashManager::SetVisible"), expected);
+    ExpectBar(false);
 }
 
 TEST_F(CarNitroTest, RefillFuelStopsAtTheMaximum)
@@ -426,13 +434,15 @@ TEST_F(CarNitroTest, StartBoostHoldsItsSpeedUntilItsTimeRunsOut)
         SetFloatOption("QTE_321Go_BoostSpeed", step.boostSpeed);
         car->SetSpeed(0.0f);
         traces.lines.clear();
+        SetBar(true);
         car->BurnFuel(kStep);
         EXPECT_FLOAT_EQ(car->GetSpeed(), kMaxSpeed + step.boostSpeed);
         EXPECT_FLOAT_EQ(car->GetStartBoostTimeLeft(), step.timeLeft);
         EXPECT_EQ(car->IsStartBoostActive(), step.active);
         EXPECT_EQ(car->GetCarEffects().AreNitroFlamesOn(), step.active);
         EXPECT_EQ(car->GetQuickTimeEvent()->IsEnabled(), !step.active);
-        EXPECT_EQ(traces.Starting("FlashManager::SetVisible"), BarLines(false));
+        // The start boost burns no nitro: the bar stays dark.
+        ExpectBar(false);
         EXPECT_FLOAT_EQ(car->GetFuel(), 50.0f);
     }
     SetFloatOption("QTE_321Go_BoostSpeed", k321GoSpeed);

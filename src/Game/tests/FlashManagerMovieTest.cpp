@@ -107,10 +107,10 @@ TEST_F(FlashManagerMovieTest, VisibilityActsOnTheClip)
     EXPECT_FALSE(manager->IsVisible("panel.swf", "panel.box"));
     box.setVisible(true);
     EXPECT_TRUE(manager->IsVisible("panel.swf", "panel.box"));
-    // A movie that is not loaded keeps the memory of what was shown.
+    // A movie that is not loaded shows nothing, whatever it was told.
     EXPECT_FALSE(manager->IsVisible("free_ride.swf", "mc_QTE"));
     manager->SetVisible("free_ride.swf", "mc_QTE", true);
-    EXPECT_TRUE(manager->IsVisible("free_ride.swf", "mc_QTE"));
+    EXPECT_FALSE(manager->IsVisible("free_ride.swf", "mc_QTE"));
     EXPECT_EQ(trace.Count("FlashManager::SetVisible panel.swf panel.box 0"), 1);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -19,6 +21,7 @@
 #include "Game/States/GS_Results.h"
 #include "Game/States/GS_RivalRace.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "KitMovie.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ResultsNatives.h"
 #include "TownDataFixture.h"
@@ -90,8 +93,26 @@ protected:
     }
 
     static ZKLegacy::System::gxStateStack* Stack() { return ZKLegacy::System::gxStateStack::GetInstance(); }
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+    // The kit's movies a test reads, loaded by the game's UI host.
+    void PlayMovies(std::initializer_list<const char*> movies)
+    {
+        m_movies.reset();
+        m_movies = std::make_unique<kitmovie::HostedMovies>(m_folder.Path(), movies);
+        ASSERT_TRUE(m_movies->written);
+    }
+    void TearDown() override
+    {
+        m_movies.reset();
+        // The loading screen makes the UI host and the status bar when no
+        // test did: they go with the test.
+        PlayerHUD::DestroyInstance();
+        FlashManager::DestroyInstance();
+        TownDataTest::TearDown();
+    }
 
     uint8_t* m_record = nullptr;
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
 TEST_F(GrandPrixRaceTest, TheRecordGivesTheLapsAndTheTarget)
@@ -179,6 +200,7 @@ TEST_F(GrandPrixRaceTest, TheFinishHandsTheResultsTheRacesNumbers)
         {"best above the target", 61000.0f, 70000, false, 60000, "ev_m_fail"},
         {"best at the target", 60000.0f, 60000, false, 60000, "ev_m_fail"},
     };
+    PlayMovies({"free_ride.swf"});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         StartGrandPrix(row.bestTime);
@@ -192,6 +214,7 @@ TEST_F(GrandPrixRaceTest, TheFinishHandsTheResultsTheRacesNumbers)
         race.SetRaceTime(row.raceTime);
         race.SetCounters(static_cast<int32_t>(row.raceTime), 2, 5, 40);
 
+        Flash()->SetVisible("free_ride.swf", "mc_nitro", true);
         TownTraceCatcher trace;
         const int32_t saves = Profile()->GetSaveRequestCount();
         race.OnRaceFinished();
@@ -202,7 +225,8 @@ TEST_F(GrandPrixRaceTest, TheFinishHandsTheResultsTheRacesNumbers)
                               std::to_string(static_cast<int32_t>(row.raceTime)) + " " +
                               std::to_string(row.handedTime) + " 2 5 40"),
                   1);
-        EXPECT_TRUE(trace.Saw("FlashManager::SetVisible free_ride.swf mc_nitro 0"));
+        // The nitro gauge goes with the race.
+        EXPECT_FALSE(Flash()->IsVisible("free_ride.swf", "mc_nitro"));
         EXPECT_TRUE(trace.Saw("FlashManager::ReplaceTextureByName free_ride.swf task_00.png xp.png"));
 
         ASSERT_EQ(Stack()->GetPendingPushCount(), 1);
@@ -368,17 +392,21 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         LoadList(DataManager::kRaces, "racingList", "name,vehicle,required_tier\nUS_RACE01,BRUNDT,0\n");
         TutorialManager::SetSkipped(row.skipped);
         TutorialManager::GetInstance()->SetStep(1);
+        PlayMovies({"load.swf"});
+        CFlashFX* screen = Flash()->GetMovie("load.swf");
+        ASSERT_NE(screen, nullptr);
         auto* loading = new GS_LoadingSystem(0, 0);
         Stack()->PushState(loading);
         Stack()->Update(0);
         EXPECT_FALSE(loading->IsRacing());
-        TownTraceCatcher trace;
+        screen->SetVisible(true);
+        screen->SetInputActive(true);
         Stack()->Update(16);
         TutorialManager::SetSkipped(true);
         ASSERT_TRUE(loading->IsRacing());
         // The loading screen is put away as the race comes.
-        EXPECT_EQ(trace.Count("FlashManager::SetMovieVisible load.swf 0"), 1);
-        EXPECT_EQ(trace.Count("FlashManager::DisableMovieInput load.swf"), 1);
+        EXPECT_FALSE(screen->IsVisible());
+        EXPECT_FALSE(screen->IsInputActive());
         EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.step);
         EXPECT_EQ(Data()->GetRivalName(), "BRUNDT");
         EXPECT_FALSE(Data()->IsGrandPrix());

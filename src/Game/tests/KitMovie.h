@@ -6,13 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
+#include "GameTestDevice.h"
 
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/RenderFX.h"
+#include "zkf/event/EventManager.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 
@@ -95,6 +105,95 @@ public:
 
 private:
     zktest::TempFolder m_folder{"kit_movie"};
+};
+
+// The kit's movies written into `folder`; true when the writer succeeded.
+inline bool WriteMovies(const std::string& folder)
+{
+    const zktest::CommandOutcome outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" +
+                                                              UI_MOVIES_DESCRIPTION + "' '" + folder + "' 2>&1");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    return outcome.exitCode == 0;
+}
+
+// The game's UI host on a windowless device, playing kit movies written into
+// the working folder (the data directory the host reads names from), each
+// loaded by name and its first frame run, as the game's loading does. The
+// host goes with it, right after the status bar that binds its clips, as at
+// the game's end.
+class HostedMovies {
+public:
+    HostedMovies(const std::string& folder, std::initializer_list<const char*> movies) : m_movies(movies)
+    {
+        if (zkf::EventManager::GetInstance() == nullptr) {
+            m_events = std::make_unique<zkf::EventManager>();
+        }
+        written = WriteMovies(folder);
+        Load();
+    }
+    ~HostedMovies()
+    {
+        PlayerHUD::DestroyInstance();
+        FlashManager::DestroyInstance();
+        m_device = nullptr;
+    }
+    HostedMovies(const HostedMovies&) = delete;
+    HostedMovies& operator=(const HostedMovies&) = delete;
+
+    // The host started again and the movies loaded afresh, as a new race
+    // finds them.
+    void Reload()
+    {
+        PlayerHUD::DestroyInstance();
+        FlashManager::DestroyInstance();
+        Load();
+    }
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+    // The clip of a loaded movie (invalid when either is missing).
+    static swfcore::CharacterHandle Clip(const char* movie, const char* path)
+    {
+        return Flash()->GetCharacterHandle(movie, path);
+    }
+    // The frame a clip stands on, -1 without the clip.
+    static int Frame(const char* movie, const char* path)
+    {
+        swfcore::CharacterHandle clip = Clip(movie, path);
+        return clip.isValid() ? clip.getCurrentFrame() : -1;
+    }
+    // A member of a clip as text ("text", "htmlText", "label"...).
+    static std::string Member(const char* movie, const char* path, const char* member)
+    {
+        swfcore::ASValue value;
+        Clip(movie, path).getMember(value, swfcore::String(member));
+        swfcore::String scratch;
+        return value.toString(scratch).c_str();
+    }
+    // Sets a member of the movie's root, where its script reads its answers.
+    static void SetRootMember(const char* movie, const char* member, const swfcore::ASValue& value)
+    {
+        CFlashFX* fx = Flash()->GetMovie(movie);
+        ASSERT_NE(fx, nullptr) << movie;
+        fx->getRootHandle().setMember(swfcore::String(member), value);
+    }
+
+    bool written = false;
+
+private:
+    void Load()
+    {
+        if (!m_device) {
+            m_device = GameTestDevice::Make(nullptr);
+        }
+        Flash()->Init(m_device, nullptr);
+        for (const char* movie : m_movies) {
+            EXPECT_NE(Flash()->LoadMovie(movie, 1, 0), nullptr) << movie;
+        }
+        Flash()->Update(0);
+    }
+
+    std::vector<const char*> m_movies;
+    std::unique_ptr<zkf::EventManager> m_events;
+    boost::intrusive_ptr<tessel::IDevice> m_device;
 };
 
 }  // namespace kitmovie

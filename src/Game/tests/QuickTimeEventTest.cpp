@@ -16,6 +16,7 @@
 #include "Game/Racing/QuickTimeEvent.h"
 #include "Game/States/TouchTracker.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "KitMovie.h"
 #include "TownDataFixture.h"
 
 namespace quicktimeeventtest {
@@ -31,6 +32,9 @@ constexpr float kMinimumTime = 0.5f;
 // inch 75.
 constexpr int32_t kShortest = 5;
 constexpr int32_t kFull = 75;
+// The progress's success and "failed" frames in the race display.
+constexpr int kSuccessFrame = 135;
+constexpr int kFailedFrame = 141;
 
 TouchGesture Gesture(int32_t type, int32_t x, int32_t y)
 {
@@ -53,17 +57,26 @@ protected:
         m_car = std::make_unique<Car>(0, 0, 0.0f);
         m_car->SetMaxSpeed(1500.0f);
         m_car->SetSpeed(1000.0f);
+        // The race display and the tutorial's bubbles, as a race plays them.
+        m_movies = std::make_unique<kitmovie::HostedMovies>(m_folder.Path(),
+                                                            std::initializer_list<const char*>{kRace, kBubble});
+        ASSERT_TRUE(m_movies->written);
     }
     void TearDown() override
     {
         m_car.reset();
-        FlashManager::DestroyInstance();
+        m_movies.reset();
         DeviceProfile::DestroyInstance();
         TownDataTest::TearDown();
     }
 
     QuickTimeEvent& Event() { return *m_car->GetQuickTimeEvent(); }
     static bool ArrowShown() { return FlashManager::GetInstance()->IsVisible(kRace, "mc_QTE"); }
+    // The frame the arrow, or its progress "dir", stands on, and whether it
+    // plays on.
+    static int ArrowFrame(const char* clip = "mc_QTE") { return kitmovie::HostedMovies::Frame(kRace, clip); }
+    static bool ArrowPlays(const char* clip = "mc_QTE") { return FlashManager::GetInstance()->IsPlaying(kRace, clip); }
+    static constexpr const char* kProgress = "mc_QTE.dir";
 
     // Starts a swipe and waits (in steps of 100 ms) until the arrow shows.
     void StartAndShowArrow(QuickTimeEvent& event)
@@ -83,6 +96,7 @@ protected:
     }
 
     std::unique_ptr<Car> m_car;
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
 // A swipe starts with the warning sound and slow motion, and shows the
@@ -97,6 +111,11 @@ TEST_F(QuickTimeEventTest, ASwipeStartsWithSoundSlowMotionAndTheDirectionsFrame)
         GameRandom::Seed(seed);
         const int32_t expected = QuickTimeEvent::kRight + GameRandom::Next() % 4;
         GameRandom::Seed(seed);
+        const int32_t frame = frames[expected - QuickTimeEvent::kRight];
+        // The arrow left on another direction and the bar half filled, as
+        // an earlier event may leave them.
+        kitmovie::HostedMovies::Clip(kRace, "mc_QTE").gotoAndStop((frame + 1) % 4);
+        kitmovie::HostedMovies::Clip(kRace, kProgress).gotoAndPlay(50);
         TownTraceCatcher trace;
         QuickTimeEvent event(m_car.get());
         event.Start(QuickTimeEvent::kSwipe, 0.4f, false);
@@ -104,9 +123,10 @@ TEST_F(QuickTimeEventTest, ASwipeStartsWithSoundSlowMotionAndTheDirectionsFrame)
         EXPECT_EQ(event.GetRequiredDirection(), expected);
         seen.insert(expected);
         EXPECT_TRUE(trace.Saw("AuloSoundManager::Play ev_sfx_qte_warning"));
-        EXPECT_TRUE(trace.Saw("FlashManager::GotoFrame free_ride.swf mc_QTE " +
-                              std::to_string(frames[expected - QuickTimeEvent::kRight]) + " 0"));
-        EXPECT_TRUE(trace.Saw("FlashManager::GotoFrame free_ride.swf mc_QTE.dir 0 0"));
+        EXPECT_EQ(ArrowFrame(), frame);
+        EXPECT_FALSE(ArrowPlays());
+        EXPECT_EQ(ArrowFrame(kProgress), 0);
+        EXPECT_FALSE(ArrowPlays(kProgress));
         EXPECT_TRUE(Game::GetInstance()->GetQTEFlag());
         EXPECT_FLOAT_EQ(Game::GetInstance()->GetQTEValue(), 0.4f);
         EXPECT_FALSE(ArrowShown()) << "the arrow waits";
@@ -197,7 +217,7 @@ TEST_F(QuickTimeEventTest, TheArrowShowsAfterTheWaitAndTheTutorialStepsPauseTheA
     }
     EXPECT_FLOAT_EQ(event.GetElapsed(), 700.0f);
 
-    FlashManager::DestroyInstance();
+    m_movies->Reload();
     QuickTimeEvent tap(m_car.get());
     tap.Start(QuickTimeEvent::kTap, 0.0f, false);
     for (int step = 0; step < 20; ++step) {
@@ -210,14 +230,17 @@ TEST_F(QuickTimeEventTest, TheArrowShowsAfterTheWaitAndTheTutorialStepsPauseTheA
 TEST_F(QuickTimeEventTest, InTheSwipeTutorialTheArrowBringsTheSwipeLesson)
 {
     TutorialManager::GetInstance()->SetStep(11);
-    TownTraceCatcher trace;
-    StartAndShowArrow(Event());
     FlashManager* flash = FlashManager::GetInstance();
+    ASSERT_FALSE(flash->IsVisible(kBubble, "mc_tutorial"));
+    ASSERT_TRUE(flash->IsVisible(kBubble, "mc_tutorial.mc_portraits"));
+    kitmovie::HostedMovies::Clip(kBubble, "mc_tutorial.Swipe").gotoAndStop(2);
+    StartAndShowArrow(Event());
     EXPECT_TRUE(flash->IsVisible(kBubble, "mc_tutorial"));
     EXPECT_TRUE(flash->IsVisible(kBubble, "mc_tutorial.Swipe"));
     EXPECT_FALSE(flash->IsVisible(kBubble, "mc_tutorial.mc_portraits"));
-    EXPECT_TRUE(trace.Saw("FlashManager::SetVisible dialog_bubble.swf mc_tutorial.mc_portraits 0"));
-    EXPECT_TRUE(trace.Saw("FlashManager::GotoFrame dialog_bubble.swf mc_tutorial.Swipe 0 1"));
+    // The hand's swipe plays from its start.
+    EXPECT_EQ(kitmovie::HostedMovies::Frame(kBubble, "mc_tutorial.Swipe"), 0);
+    EXPECT_TRUE(flash->IsPlaying(kBubble, "mc_tutorial.Swipe"));
 }
 
 // d = current - start; too short (under 0.05 inch) or exactly diagonal
@@ -267,7 +290,7 @@ TEST_F(QuickTimeEventTest, ASwipeTheRequiredWaySucceedsWhenTheFingerLifts)
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         GameRandom::Seed(seed);
         QuickTimeEvent event(m_car.get());
-        FlashManager::DestroyInstance();
+        m_movies->Reload();
         StartAndShowArrow(event);
         const int32_t direction = event.GetRequiredDirection();
         const int32_t sx = direction == QuickTimeEvent::kRight ? 1 : direction == QuickTimeEvent::kLeft ? -1 : 0;
@@ -279,7 +302,6 @@ TEST_F(QuickTimeEventTest, ASwipeTheRequiredWaySucceedsWhenTheFingerLifts)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(direction) + " " + c.what);
             Game::GetInstance()->SetQTE(true, kSlowMotion);
-            TownTraceCatcher trace;
             Drag(event, 300, 300, 300 + c.dx, 300 + c.dy);
             event.OnGesture(false, Gesture(TouchGesture::kDragEnded, 300 + c.dx, 300 + c.dy));
             EXPECT_FALSE(event.IsSwipeTracking());
@@ -287,7 +309,7 @@ TEST_F(QuickTimeEventTest, ASwipeTheRequiredWaySucceedsWhenTheFingerLifts)
             EXPECT_EQ(Game::GetInstance()->GetQTEFlag(), !c.success);
             EXPECT_FLOAT_EQ(Game::GetInstance()->GetQTEValue(), kSlowMotion);
             EXPECT_EQ(event.GetProgress() == 99, c.success);
-            EXPECT_EQ(trace.Saw("FlashManager::GotoFrame free_ride.swf mc_QTE.dir 99 0"), c.success);
+            EXPECT_EQ(ArrowFrame(kProgress) == 99, c.success);
         }
     }
 }
@@ -313,13 +335,12 @@ TEST_F(QuickTimeEventTest, ProgressGrowsFromAShortToAFullSwipe)
     int32_t shown = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.along);
-        TownTraceCatcher trace;
         event.OnGesture(false, Gesture(TouchGesture::kDragMoved, 500 + c.along, 510));
         event.Update(16.0f);
         EXPECT_EQ(event.GetProgress(), c.progress);
-        const bool moved = c.progress > shown;
-        EXPECT_EQ(trace.Saw("FlashManager::GotoFrame free_ride.swf mc_QTE.dir " + std::to_string(c.progress) + " 0"),
-                  moved);
+        EXPECT_GE(c.progress, shown);
+        EXPECT_EQ(ArrowFrame(kProgress), c.progress);
+        EXPECT_FALSE(ArrowPlays(kProgress));
         shown = c.progress;
         EXPECT_FALSE(event.IsSuccess());
     }
@@ -338,7 +359,7 @@ TEST_F(QuickTimeEventTest, MoreThanNinetyPercentSucceedsAtTheNextGestureBeforeTh
     const Case cases[] = {{69, 91, true}, {68, 89, false}, {kFull, 99, true}, {400, 99, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.along);
-        FlashManager::DestroyInstance();
+        m_movies->Reload();
         QuickTimeEvent event(m_car.get());
         StartAndShowArrow(event);
         Drag(event, 0, 0, c.along, 0);
@@ -377,7 +398,9 @@ TEST_F(QuickTimeEventTest, AFailureShowsFailedForItsTimeThenHides)
     StartAndShowArrow(event);
     TownTraceCatcher trace;
     event.Fail();
-    EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_QTE.dir failed 1"));
+    // The progress plays its "failed" frames.
+    EXPECT_EQ(ArrowFrame(kProgress), kFailedFrame);
+    EXPECT_TRUE(ArrowPlays(kProgress));
     EXPECT_TRUE(trace.Saw("AuloSoundManager::Play ev_sfx_qte_fail"));
     EXPECT_FALSE(event.IsActive());
     EXPECT_FALSE(event.IsCompleted());
@@ -411,17 +434,17 @@ TEST_F(QuickTimeEventTest, SuccessAndFailureEndTheSwipeTutorial)
     const Case cases[] = {{true, false}, {true, true}, {false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.success) + std::to_string(c.alreadyMarked));
-        FlashManager::DestroyInstance();
+        m_movies->Reload();
         TutorialManager::GetInstance()->SetStep(11);
         UserData* profile = UserData::GetInstance();
         profile->SetQTEHintFlag(c.alreadyMarked ? 1 : 0);
         profile->SetChanged(false);
         QuickTimeEvent event(m_car.get());
         StartAndShowArrow(event);
-        TownTraceCatcher trace;
         if (c.success) {
             event.Succeed();
-            EXPECT_TRUE(trace.Saw("FlashManager::GotoFrame free_ride.swf mc_QTE.dir 135 1"));
+            EXPECT_EQ(ArrowFrame(kProgress), kSuccessFrame);
+            EXPECT_TRUE(ArrowPlays(kProgress));
             EXPECT_FALSE(ArrowShown());
             EXPECT_TRUE(event.IsCompleted());
             EXPECT_TRUE(profile->HasQTESuccess());

@@ -18,6 +18,7 @@
 #include "Game/Racing/Car.h"
 #include "Game/Town/TrackItem.h"
 #include "GameStringTable.h"
+#include "KitMovie.h"
 #include "Modules/FlyingText/FlyingText.h"
 #include "RacePathTestAccess.h"
 #include "RaceStateProbe.h"
@@ -88,17 +89,23 @@ protected:
                       static_cast<int>(kStuntXP));
         LoadList(DataManager::kElementUpgrades, "element_upgrades", std::string("name,value_92\n") + upgrade);
         m_start.AddFlags(TycoonObject::kFlagStart);
-        // Made before any trace is caught.
-        FlashManager::GetInstance();
+        // The race display, made before any trace is caught; the announcer's
+        // state is its root's member.
+        m_movies =
+            std::make_unique<kitmovie::HostedMovies>(m_folder.Path(), std::initializer_list<const char*>{kMovie});
+        ASSERT_TRUE(m_movies->written);
     }
     void TearDown() override
     {
         ZKLegacy::System::gxStateStack::GetInstance()->Clear();
         ZKLegacy::System::gxStateStack::GetInstance()->DeleteDeferred();
         Game::GetInstance()->SetCollisionManager(nullptr);
-        FlashManager::DestroyInstance();
+        // The race's handles go before the movie they point into.
+        m_race.reset();
+        m_movies.reset();
         racestateprobe::RaceStateTestBase::TearDown();
     }
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 
     // A fresh race whose car stands at `place`, ready for its first frame.
     Car* PutRace(Spot place, float speed)
@@ -212,7 +219,8 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .comboTime = 900.0f,
          .announcer = 0,
          .armedAfter = false,
-         .comboTimeAfter = 1500.0f,
+         // The "too fast" the hit shows is up at once, and its time runs.
+         .comboTimeAfter = 1500.0f - kFrame,
          .hits = 1,
          .negative = true,
          .redFlash = kRedFlash},
@@ -280,7 +288,8 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .straight = 2,
          .countAfter = 1,
          .armedAfter = false,
-         .comboTimeAfter = kComboTimeLimiter,
+         // The step's announcer is up at once, and its time runs.
+         .comboTimeAfter = kComboTimeLimiter - kFrame,
          .straightAfter = 1,
          .xp = 1,
          .announced = "\"x1\", \"Great!\"",
@@ -292,7 +301,8 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
          .straight = 2,
          .countAfter = 1,
          .armedAfter = false,
-         .comboTimeAfter = kComboTimeLimiter,
+         // The step's announcer is up at once, and its time runs.
+         .comboTimeAfter = kComboTimeLimiter - kFrame,
          .straightAfter = 1,
          .xp = 1,
          .announced = "\"x1\", \"Great!\"",
@@ -332,8 +342,8 @@ TEST_F(RaceComboTest, EachEventOfTheLastCarStepIsScoredBrokenOrDropped)
         m_combo->m_comboCount = row.count;
         m_combo->m_comboTime = row.comboTime;
         cartestoptions::SetBool("Combo_ShowNegativeFeedback", row.feedback);
-        FlashManager::GetInstance()->SetRootFunctionAnswer(kMovie, "getAnnouncerState",
-                                                           swfcore::ASValue(static_cast<double>(row.announcer)));
+        kitmovie::HostedMovies::SetRootMember(kMovie, "announcerState",
+                                              swfcore::ASValue(static_cast<double>(row.announcer)));
         SetScreenHeight(row.screenHeight);
         m_projection->cameras.clear();
 
@@ -394,7 +404,7 @@ TEST_F(RaceComboTest, ARaceFrameHandlesTheEventsOnceBeforeTheCarStep)
     Car* car = PutRace(Spot::kCorner, 500.0f);
     car->PlayAnimation("idle", true);
     m_race->SetCountdownPhase(7);
-    FlashManager::GetInstance()->SetRootFunctionAnswer(kMovie, "getAnnouncerState", swfcore::ASValue(3.0));
+    kitmovie::HostedMovies::SetRootMember(kMovie, "announcerState", swfcore::ASValue(3.0));
     car->SetRaceEvent(Car::kEventFastCorner);
     m_combo->m_comboArmed = true;
 

@@ -1,7 +1,7 @@
-// The race display on "free_ride.swf" as the Flash host's trace lines show
-// it: the speedometer, race timer and medal, lap counter, nitro gauge, race
-// bar, the announcer's root functions with their arguments, and the clips
-// bound, shown and hidden as the race is set up, resumed and paused.
+// The race display on the kit's "free_ride.swf" as the movie shows it: the
+// speedometer, race timer and medal, lap counter, nitro gauge, race bar, the
+// announcer's root functions with their arguments, and the clips bound,
+// shown and hidden as the race is set up, resumed and paused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "KitMovie.h"
 #include "RaceStateProbe.h"
 #include "swfcore/script/ASValue.h"
 
@@ -34,21 +35,41 @@ protected:
         m_hud = race.get();
         m_race = std::move(race);
         Data()->SetGrandPrix(false);
-        // Made before any trace is caught.
-        FlashManager::GetInstance();
+        // The race display, and the town's movie the race turns deaf.
+        m_movies = std::make_unique<kitmovie::HostedMovies>(m_folder.Path(),
+                                                            std::initializer_list<const char*>{kMovie, kTown});
+        ASSERT_TRUE(m_movies->written);
     }
     void TearDown() override
     {
-        FlashManager::DestroyInstance();
+        // The race's handles go before the movies they point into.
+        m_race.reset();
+        m_movies.reset();
         racestateprobe::RaceStateTestBase::TearDown();
     }
 
-    static std::string Line(const std::string& call, const std::string& clip, const std::string& rest)
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+    static swfcore::CharacterHandle Clip(const char* path) { return kitmovie::HostedMovies::Clip(kMovie, path); }
+    static int Frame(const char* path) { return kitmovie::HostedMovies::Frame(kMovie, path); }
+    static bool Plays(const char* path) { return Flash()->IsPlaying(kMovie, path); }
+    static bool Shown(const char* path) { return Flash()->IsVisible(kMovie, path); }
+    static std::string Text(const char* path) { return kitmovie::HostedMovies::Member(kMovie, path, "text"); }
+    static std::string Html(const char* path) { return kitmovie::HostedMovies::Member(kMovie, path, "htmlText"); }
+    // What the movie's own functions traced, without the host's lines.
+    static std::vector<std::string> MovieLines(const TownTraceCatcher& trace)
     {
-        return "FlashManager::" + call + " " + kMovie + " " + clip + " " + rest;
+        std::vector<std::string> lines;
+        for (const std::string& line : trace.lines) {
+            if (line.rfind("FlashManager::", 0) != 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
     }
 
+    static constexpr const char* kTown = "tycoon.swf";
     HudRace* m_hud = nullptr;
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
 TEST_F(RaceHudTest, TheSpeedometerShowsThreeDigitsWithGreyLeadingZerosAndLightsFromTheGauge)
@@ -69,14 +90,13 @@ TEST_F(RaceHudTest, TheSpeedometerShowsThreeDigitsWithGreyLeadingZerosAndLightsF
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
-        TownTraceCatcher trace;
+        Clip("gauge.icon_warning").gotoAndStop(0);
         m_race->UpdateSpeedometer(row.value, GS_RaceState::kGaugeScale);
-        const std::vector<std::string> expected = {
-            Line("SetHtmlText", "gauge.tf_speed", row.html),
-            Line("GotoFrame", "gauge.mc_lights", std::to_string(row.lights) + " 0"),
-            Line("GotoFrame", "gauge.icon_warning", std::to_string(row.icon) + " 0"),
-        };
-        EXPECT_EQ(trace.lines, expected);
+        EXPECT_EQ(Html("gauge.tf_speed"), row.html);
+        EXPECT_EQ(Frame("gauge.mc_lights"), row.lights);
+        EXPECT_FALSE(Plays("gauge.mc_lights"));
+        EXPECT_EQ(Frame("gauge.icon_warning"), row.icon);
+        EXPECT_FALSE(Plays("gauge.icon_warning"));
     }
 }
 
@@ -96,15 +116,12 @@ TEST_F(RaceHudTest, TheRaceTimerShowsMinutesSecondsAndMillisecondsAndNoPreviousT
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.raceTime);
-        TownTraceCatcher trace;
+        Clip("lap_timer.mc_medal_icon").gotoAndStop(2);
         m_race->UpdateRaceTimer(row.raceTime, 0, row.previous);
-        const std::vector<std::string> expected = {
-            Line("SetText", "lap_timer.tf_time", row.time),
-            Line("SetText", "lap_timer.tf_target", "01:00:000"),
-            Line("SetText", "lap_timer.tf_previous", row.previousText),
-            Line("GotoFrame", "lap_timer.mc_medal_icon", "0 0"),
-        };
-        EXPECT_EQ(trace.lines, expected);
+        EXPECT_EQ(Text("lap_timer.tf_time"), row.time);
+        EXPECT_EQ(Text("lap_timer.tf_target"), "01:00:000");
+        EXPECT_EQ(Text("lap_timer.tf_previous"), row.previousText);
+        EXPECT_EQ(Frame("lap_timer.mc_medal_icon"), 0);
     }
 }
 
@@ -123,9 +140,10 @@ TEST_F(RaceHudTest, TheMedalIsGradedWithTheBestTimeAgainstTheSecondAndThirdTarge
     for (const auto& row : rows) {
         SCOPED_TRACE(row.best);
         EXPECT_EQ(GS_RaceState::MedalFrame(row.best), row.frame);
-        TownTraceCatcher trace;
+        Clip("lap_timer.mc_medal_icon").gotoAndStop((row.frame + 1) % 3);
         m_race->UpdateRaceTimer(1000, row.best, 0);
-        EXPECT_TRUE(trace.Saw(Line("GotoFrame", "lap_timer.mc_medal_icon", std::to_string(row.frame) + " 0")));
+        EXPECT_EQ(Frame("lap_timer.mc_medal_icon"), row.frame);
+        EXPECT_FALSE(Plays("lap_timer.mc_medal_icon"));
     }
 }
 
@@ -143,17 +161,17 @@ TEST_F(RaceHudTest, TheLapTextStopsAtTheTotalAndTheTotalShowsInAGrandPrixOnly)
         SCOPED_TRACE(std::to_string(row.lap) + (row.grandPrix ? " grand prix" : ""));
         Data()->SetGrandPrix(row.grandPrix);
         m_race->SetTotalLaps(row.total);
-        TownTraceCatcher trace;
+        // Each clip left the other way first.
+        Clip("lap_counter.tf_lap_freeride").setVisible(false);
+        Clip("lap_counter.tf_total").setVisible(!row.grandPrix);
+        Clip("lap_counter.totalbkg").setVisible(!row.grandPrix);
+        Clip("lap_counter.tf_total").setText("9");
         m_race->UpdateLapCounter(row.lap);
-        const std::string flag = row.grandPrix ? "1" : "0";
-        const std::vector<std::string> expected = {
-            Line("SetText", "lap_counter.tf_lap_freeride", row.lapText),
-            Line("SetVisible", "lap_counter.tf_lap_freeride", "1"),
-            Line("SetText", "lap_counter.tf_total", row.grandPrix ? std::to_string(row.total) : ""),
-            Line("SetVisible", "lap_counter.tf_total", flag),
-            Line("SetVisible", "lap_counter.totalbkg", flag),
-        };
-        EXPECT_EQ(trace.lines, expected);
+        EXPECT_EQ(Text("lap_counter.tf_lap_freeride"), row.lapText);
+        EXPECT_TRUE(Shown("lap_counter.tf_lap_freeride"));
+        EXPECT_EQ(Text("lap_counter.tf_total"), row.grandPrix ? std::to_string(row.total) : "");
+        EXPECT_EQ(Shown("lap_counter.tf_total"), row.grandPrix);
+        EXPECT_EQ(Shown("lap_counter.totalbkg"), row.grandPrix);
     }
 }
 
@@ -169,33 +187,35 @@ TEST_F(RaceHudTest, TheNitroBarCountsFramesDownFromFullAndTheStatesGoToTheirLabe
     };
     for (const auto& bar : bars) {
         SCOPED_TRACE(bar.fuel);
-        TownTraceCatcher trace;
+        Clip("mc_nitro.boost_bar").gotoAndPlay(bar.frame == 30 ? 31 : 30);
         m_race->SetNitroBar(bar.fuel, bar.maximum);
-        EXPECT_EQ(trace.lines,
-                  std::vector<std::string>{Line("GotoFrame", "mc_nitro.boost_bar", std::to_string(bar.frame) + " 0")});
+        EXPECT_EQ(Frame("mc_nitro.boost_bar"), bar.frame);
+        EXPECT_FALSE(Plays("mc_nitro.boost_bar"));
     }
 
     const struct {
         int32_t state;
-        const char* line;
+        const char* label;
+        bool plays;
     } states[] = {
-        {0, "passive 0"}, {1, "full 0"}, {2, "cool_down 0"}, {3, "inactive_feedback 1"}, {4, nullptr}, {-1, nullptr},
+        {0, "passive", false},          {1, "full", false},  {2, "cool_down", false},
+        {3, "inactive_feedback", true}, {4, nullptr, false}, {-1, nullptr, false},
     };
+    swfcore::CharacterHandle nitro = Clip("mc_nitro");
     for (const auto& state : states) {
         SCOPED_TRACE(state.state);
-        TownTraceCatcher trace;
+        // Left on another label, stopped.
+        const char* before = state.label != nullptr && std::string(state.label) == "full" ? "passive" : "full";
+        ASSERT_TRUE(nitro.gotoAndStop(before));
         m_race->SetNitroState(state.state);
-        if (state.line == nullptr) {
-            EXPECT_TRUE(trace.lines.empty());
-            continue;
-        }
-        EXPECT_EQ(trace.lines, std::vector<std::string>{Line("GotoLabel", "mc_nitro", state.line)});
+        const char* label = state.label != nullptr ? state.label : before;
+        EXPECT_EQ(nitro.getCurrentFrame(), nitro.getFrameByLabel(label));
+        EXPECT_EQ(nitro.isPlaying(), state.plays);
     }
 }
 
 TEST_F(RaceHudTest, TheAnnouncerCallsTheMoviesRootFunctionsWithTheirArguments)
 {
-    const std::string call = std::string("FlashManager::InvokeRootFunction ") + kMovie + " ";
     const struct {
         const char* what;
         void (*run)(GS_RaceState& race);
@@ -203,10 +223,10 @@ TEST_F(RaceHudTest, TheAnnouncerCallsTheMoviesRootFunctionsWithTheirArguments)
     } rows[] = {
         {"new combo",
          [](GS_RaceState& race) { race.SetNewComboAnnouncer("x4", "COMBO"); },
-         {"setNewComboAnnouncer(\"x4\", \"COMBO\")", "hideCoinResult()", "playAnnouncer()"}},
+         {"setNewComboAnnouncer(x4, COMBO)", "hideCoinResult()", "playAnnouncer()"}},
         {"announcer",
          [](GS_RaceState& race) { race.SetAnnouncer("GREAT", "JUMP", 0, 1); },
-         {"setAnnouncer(\"GREAT\", \"JUMP\", 0, 1)", "hideCoinResult()", "playAnnouncer()"}},
+         {"setAnnouncer(GREAT, JUMP, 0, 1)", "hideCoinResult()", "playAnnouncer()"}},
         {"play", [](GS_RaceState& race) { race.PlayAnnouncer(); }, {"hideCoinResult()", "playAnnouncer()"}},
         {"stop", [](GS_RaceState& race) { race.StopAnnouncerRightHere(); }, {"stopAnnouncerRightHere()"}},
         {"hide", [](GS_RaceState& race) { race.HideAnnouncer(); }, {"hideAnnouncer()"}},
@@ -223,25 +243,29 @@ TEST_F(RaceHudTest, TheAnnouncerCallsTheMoviesRootFunctionsWithTheirArguments)
         SCOPED_TRACE(row.what);
         TownTraceCatcher trace;
         row.run(*m_race);
-        std::vector<std::string> expected;
-        for (const std::string& line : row.calls) {
-            expected.push_back(call + line);
-        }
-        EXPECT_EQ(trace.lines, expected);
+        // Each function of the movie traces its call as it runs.
+        EXPECT_EQ(MovieLines(trace), row.calls);
     }
 }
 
 TEST_F(RaceHudTest, TheAnnouncersAnswersAreReadAsAStateNumberAndAFlag)
 {
-    FlashManager* flash = FlashManager::GetInstance();
+    // The movie's functions answer from members of its root.
+    kitmovie::HostedMovies::SetRootMember(kMovie, "announcerState", swfcore::ASValue(0.0));
+    kitmovie::HostedMovies::SetRootMember(kMovie, "recordBreakerFinished", swfcore::ASValue(false));
     EXPECT_EQ(m_race->GetAnnouncerState(), 0);
     EXPECT_FALSE(m_race->IsAnnouncerRecordBreakerFinish());
-    flash->SetRootFunctionAnswer(kMovie, "getAnnouncerState", swfcore::ASValue(3.0));
-    flash->SetRootFunctionAnswer(kMovie, "isAnnouncerRecordBreakerFinish", swfcore::ASValue(true));
+    kitmovie::HostedMovies::SetRootMember(kMovie, "announcerState", swfcore::ASValue(3.0));
+    kitmovie::HostedMovies::SetRootMember(kMovie, "recordBreakerFinished", swfcore::ASValue(true));
     EXPECT_EQ(m_race->GetAnnouncerState(), 3);
     EXPECT_TRUE(m_race->IsAnnouncerRecordBreakerFinish());
-    // Another movie's function of the same name is another answer.
-    EXPECT_TRUE(flash->InvokeRootFunction("tycoon.swf", "getAnnouncerState", nullptr, 0).isUndefined());
+    // Another movie has no such function, and a movie not loaded answers
+    // nothing.
+    EXPECT_TRUE(Flash()->InvokeRootFunction(kTown, "getAnnouncerState", nullptr, 0).isUndefined());
+    Flash()->UnloadMovie(kMovie);
+    EXPECT_TRUE(Flash()->InvokeRootFunction(kMovie, "getAnnouncerState", nullptr, 0).isUndefined());
+    EXPECT_EQ(m_race->GetAnnouncerState(), 0);
+    EXPECT_FALSE(m_race->IsAnnouncerRecordBreakerFinish());
 }
 
 TEST_F(RaceHudTest, TheRaceBarFramesFollowEachCarsShareOfTheRace)
@@ -256,12 +280,14 @@ TEST_F(RaceHudTest, TheRaceBarFramesFollowEachCarsShareOfTheRace)
     };
     Car* player = PutCar(40, 0.0f);
     m_race->SetTotalLaps(2);
+    // Without a rival its bar is left where it is.
+    Clip("mc_progressbar.LoserBar").gotoAndStop(7);
     {
         TownTraceCatcher trace;
         m_race->UpdateRaceBar();
-        EXPECT_EQ(trace.Starting("FlashManager::GotoFrame"),
-                  std::vector<std::string>{
-                      Line("GotoFrame", "mc_progressbar.LeaderBar", std::to_string(share(40, 0)) + " 0")});
+        EXPECT_EQ(Frame("mc_progressbar.LeaderBar"), share(40, 0));
+        EXPECT_FALSE(Plays("mc_progressbar.LeaderBar"));
+        EXPECT_EQ(Frame("mc_progressbar.LoserBar"), 7);
         // No portrait loaded: the bitmap stays.
         EXPECT_TRUE(trace.Starting("FlashManager::ReplaceTexture").empty());
     }
@@ -275,14 +301,11 @@ TEST_F(RaceHudTest, TheRaceBarFramesFollowEachCarsShareOfTheRace)
     m_hud->m_rivalCar = &rival;
     // A lap driven fills the bar; the rival behind at the start line.
     player->SetLaps(1);
-    TownTraceCatcher trace;
     m_race->UpdateRaceBar();
     m_hud->m_rivalCar = nullptr;
-    const std::vector<std::string> expected = {
-        Line("GotoFrame", "mc_progressbar.LeaderBar", "499 0"),
-        Line("GotoFrame", "mc_progressbar.LoserBar", std::to_string(share(GS_RaceState::kStartWaypoint, 0)) + " 0"),
-    };
-    EXPECT_EQ(trace.Starting("FlashManager::GotoFrame"), expected);
+    EXPECT_EQ(Frame("mc_progressbar.LeaderBar"), 499);
+    EXPECT_EQ(Frame("mc_progressbar.LoserBar"), share(GS_RaceState::kStartWaypoint, 0));
+    EXPECT_FALSE(Plays("mc_progressbar.LoserBar"));
     EXPECT_LT(share(GS_RaceState::kStartWaypoint, 0), share(40, 0));
 }
 
@@ -290,73 +313,121 @@ TEST_F(RaceHudTest, TheTargetTimeShowsOrHidesForZeroAndOneOnly)
 {
     const struct {
         int32_t shown;
-        std::vector<std::string> lines;
+        bool changes;
+        bool target;
     } rows[] = {
-        {1,
-         {Line("SetVisible", "lap_timer.mc_challenger_icon", "0"),
-          Line("SetVisible", "mc_results.mc_target_time", "1")}},
-        {0,
-         {Line("SetVisible", "lap_timer.mc_challenger_icon", "0"),
-          Line("SetVisible", "mc_results.mc_target_time", "0")}},
-        {2, {}},
-        {-1, {}},
+        {1, true, true},
+        {0, true, false},
+        {2, false, false},
+        {-1, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.shown);
-        TownTraceCatcher trace;
-        m_race->ShowTargetTime(row.shown);
-        EXPECT_EQ(trace.lines, row.lines);
+        // Both left the other way; a value that is neither leaves them.
+        for (const bool before : {false, true}) {
+            Clip("lap_timer.mc_challenger_icon").setVisible(true);
+            Clip("mc_results.mc_target_time").setVisible(before);
+            m_race->ShowTargetTime(row.shown);
+            EXPECT_EQ(Shown("lap_timer.mc_challenger_icon"), !row.changes);
+            EXPECT_EQ(Shown("mc_results.mc_target_time"), row.changes ? row.target : before);
+        }
     }
 }
 
 TEST_F(RaceHudTest, SetUpBindsEveryClipOnceAndResumeAndPauseShowAndHideTheDisplay)
 {
+    const struct {
+        const char* path;
+        swfcore::CharacterHandle RaceHudHandles::*member;
+    } bindings[] = {
+        {"mc_results", &RaceHudHandles::results},
+        {"pause_container.btn_back", &RaceHudHandles::btnBack},
+        {"mc_nitro.btn_boost", &RaceHudHandles::btn_boost},
+        {"gauge.tf_speed", &RaceHudHandles::speedText},
+        {"mc_nitro.boost_bar.mc_sparks_container2", &RaceHudHandles::sparksContainer2},
+    };
+    const struct {
+        const char* path;
+        swfcore::CharacterHandle RaceHudHandles::Countdown::*member;
+    } countdown[] = {
+        {"countdown", &RaceHudHandles::Countdown::mc},
+        {"countdown.mc_red", &RaceHudHandles::Countdown::mc_red},
+        {"countdown.mc_green", &RaceHudHandles::Countdown::mc_green},
+        {"countdown.mc_anim", &RaceHudHandles::Countdown::mc_anim},
+        {"countdown.mc_off", &RaceHudHandles::Countdown::mc_off},
+    };
+    const struct {
+        const char* path;
+        bool shown;
+    } shownAtSetUp[] = {
+        {"lap_timer", false},
+        {"lap_counter", false},
+        {"announcer_racing", true},
+        {"mc_nitro.boost_bar.mc_feather", false},
+        {"mc_nitro.boost_bar.mc_sparks", false},
+        {"mc_nitro.boost_bar.mc_sparks_container", false},
+        {"mc_nitro.boost_bar.mc_sparks_container2", false},
+    };
+    for (const auto& clip : shownAtSetUp) {
+        Clip(clip.path).setVisible(!clip.shown);
+    }
+    ASSERT_TRUE(Flash()->GetMovie(kTown)->IsInputActive());
     {
         TownTraceCatcher trace;
         m_race->loadUI();
-        const std::vector<std::string> bound = trace.Starting("FlashManager::GetCharacterHandle");
-        EXPECT_EQ(bound.size(), 54u);
-        for (const char* clip : {"mc_results", "pause_container.btn_back", "mc_nitro.btn_boost", "countdown",
-                                 "countdown.mc_red", "countdown.mc_green", "countdown.mc_anim", "countdown.mc_off",
-                                 "gauge.tf_speed", "mc_nitro.boost_bar.mc_sparks_container2"}) {
-            EXPECT_EQ(trace.Count(std::string("FlashManager::GetCharacterHandle ") + kMovie + " " + clip), 1) << clip;
-        }
-        for (const char* line :
-             {"lap_timer 0", "lap_counter 0", "announcer_racing 1", "mc_nitro.boost_bar.mc_feather 0",
-              "mc_nitro.boost_bar.mc_sparks 0", "mc_nitro.boost_bar.mc_sparks_container 0",
-              "mc_nitro.boost_bar.mc_sparks_container2 0"}) {
-            EXPECT_TRUE(trace.Saw(std::string("FlashManager::SetVisible ") + kMovie + " " + line)) << line;
-        }
-        EXPECT_TRUE(trace.Saw("FlashManager::DisableMovieInput tycoon.swf"));
+        // Each clip is looked up once, when the race is set up.
+        EXPECT_EQ(trace.Starting("FlashManager::GetCharacterHandle").size(), 54u);
     }
+    RaceHudHandles hud = m_race->GetHud();
+    for (const auto& binding : bindings) {
+        swfcore::CharacterHandle clip = Clip(binding.path);
+        EXPECT_TRUE((hud.*binding.member).isValid()) << binding.path;
+        EXPECT_TRUE((hud.*binding.member) == clip) << binding.path;
+    }
+    for (const auto& binding : countdown) {
+        swfcore::CharacterHandle clip = Clip(binding.path);
+        EXPECT_TRUE((hud.countdown.*binding.member).isValid()) << binding.path;
+        EXPECT_TRUE((hud.countdown.*binding.member) == clip) << binding.path;
+    }
+    for (const auto& clip : shownAtSetUp) {
+        EXPECT_EQ(Shown(clip.path), clip.shown) << clip.path;
+    }
+    EXPECT_FALSE(Flash()->GetMovie(kTown)->IsInputActive());
+
+    // Resumed: the display drawn and listening, its panels as a race starts.
+    CFlashFX* movie = Flash()->GetMovie(kMovie);
+    movie->SetVisible(false);
+    movie->SetInputActive(false);
+    Clip("mc_progressbar").setVisible(false);
+    Clip("mc_results").setVisible(true);
+    Clip("pause_container.btn_back").setVisible(false);
+    Clip("announcer_racing").setVisible(true);
+    Clip("gauge.mc_lights").gotoAndPlay(3);
+    Clip("gauge.icon_warning").gotoAndPlay(2);
     {
         TownTraceCatcher trace;
         m_race->BindHud();
         EXPECT_TRUE(m_race->GetHud().bound);
-        const std::vector<std::string> expected = {
-            std::string("FlashManager::SetMovieVisible ") + kMovie + " 1",
-            std::string("FlashManager::EnableMovieInput ") + kMovie,
-            Line("SetVisible", "mc_progressbar", "1"),
-            Line("SetVisible", "mc_results", "0"),
-            Line("SetVisible", "pause_container.btn_back", "1"),
-            std::string("FlashManager::InvokeRootFunction ") + kMovie + " hideAnnouncer()",
-            std::string("FlashManager::InvokeRootFunction ") + kMovie + " hideCoinResult()",
-            std::string("FlashManager::InvokeRootFunction ") + kMovie + " hideRecordBreaker()",
-            std::string("FlashManager::InvokeRootFunction ") + kMovie + " hideAnnouncerCountDown()",
-            Line("SetHtmlText", "gauge.tf_speed", "<font color='#616161'>000</font>"),
-            Line("GotoFrame", "gauge.mc_lights", "60 0"),
-            Line("GotoFrame", "gauge.icon_warning", "1 0"),
-        };
-        EXPECT_EQ(trace.lines, expected);
+        EXPECT_TRUE(movie->IsVisible());
+        EXPECT_TRUE(movie->IsInputActive());
+        EXPECT_TRUE(Shown("mc_progressbar"));
+        EXPECT_FALSE(Shown("mc_results"));
+        EXPECT_TRUE(Shown("pause_container.btn_back"));
+        EXPECT_FALSE(Shown("announcer_racing"));
+        const std::vector<std::string> calls = {"hideAnnouncer()", "hideCoinResult()", "hideRecordBreaker()",
+                                                "hideAnnouncerCountDown()"};
+        EXPECT_EQ(MovieLines(trace), calls);
+        EXPECT_EQ(Html("gauge.tf_speed"), "<font color='#616161'>000</font>");
+        EXPECT_EQ(Frame("gauge.mc_lights"), 60);
+        EXPECT_FALSE(Plays("gauge.mc_lights"));
+        EXPECT_EQ(Frame("gauge.icon_warning"), 1);
+        EXPECT_FALSE(Plays("gauge.icon_warning"));
     }
-    TownTraceCatcher trace;
+    // Paused: neither drawn nor listening.
     m_race->UnbindHud();
     EXPECT_FALSE(m_race->GetHud().bound);
-    const std::vector<std::string> expected = {
-        std::string("FlashManager::DisableMovieInput ") + kMovie,
-        std::string("FlashManager::SetMovieVisible ") + kMovie + " 0",
-    };
-    EXPECT_EQ(trace.lines, expected);
+    EXPECT_FALSE(movie->IsInputActive());
+    EXPECT_FALSE(movie->IsVisible());
 }
 
 TEST_F(RaceHudTest, TheBoostButtonBurnsNitroOnlyWhileTheRaceRunsAndItsReleaseStopsIt)

@@ -18,6 +18,7 @@
 #include "Game/States/TouchTracker.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "KitMovie.h"
 #include "MkdataLists.h"
 #include "RacePathTestAccess.h"
 #include "StuntFixture.h"
@@ -66,11 +67,15 @@ protected:
         RacePathTestAccess::SetMarker(*m_path, kStuntFirst, 1);
         RacePathTestAccess::SetMarker(*m_path, kStuntLast, 2);
         RacePathTestAccess::SetMarker(*m_path, kStuntLast + 1, 1);
+        // The race display, which shows the event's arrow.
+        m_movies = std::make_unique<kitmovie::HostedMovies>(m_folder.Path(),
+                                                            std::initializer_list<const char*>{"free_ride.swf"});
+        ASSERT_TRUE(m_movies->written);
     }
     void TearDown() override
     {
         m_path.reset();
-        FlashManager::DestroyInstance();
+        m_movies.reset();
         stuntfixture::StuntTest::TearDown();
     }
 
@@ -88,6 +93,7 @@ protected:
     TrackItem m_straight{"TRK_STRAIGHT", 0};
     TrackItem m_stunt{"TRK_STUNT", 0};
     std::unique_ptr<RacePath> m_path;
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
 // With S 0.25, W 1.5 and M 0.5 a car passes speed / 75 waypoints per
@@ -391,7 +397,7 @@ TEST_F(RacePathQTETest, ThePlayersEventResolvesOnTheSteeringWalk)
     };
     for (const Case& c : {Case{true, "TRK_STUNT_success"}, Case{false, "TRK_STUNT_failure"}}) {
         SCOPED_TRACE(c.clip);
-        FlashManager::DestroyInstance();
+        m_movies->Reload();
         TutorialManager::GetInstance()->SetStep(10);
         std::unique_ptr<Car> car = CarBefore(10, 750.0f);
         RaceTarget start;

@@ -17,6 +17,7 @@
 #include "Game/Racing/QuickTimeEvent.h"
 #include "Game/States/TouchTracker.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "KitMovie.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "RaceStateProbe.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -34,6 +35,8 @@ using tessel::core::vector3df;
 
 constexpr const char* kMovie = "free_ride.swf";
 constexpr int64_t kFrame = 100;
+// The first frame of the countdown lights' "fadeout" in the race display.
+constexpr int kFadeOut = 6;
 
 class StartFinishRace : public RaceProbe {
 public:
@@ -89,7 +92,9 @@ protected:
         Game::GetInstance()->SetTimeScale(1.0f);
         Game::GetInstance()->SetQTE(false, 0.0f);
         GS_RaceState::SetConfettiClock(&Now);
-        FlashManager::GetInstance();
+        m_movies =
+            std::make_unique<kitmovie::HostedMovies>(m_folder.Path(), std::initializer_list<const char*>{kMovie});
+        ASSERT_TRUE(m_movies->written);
         m_trace = std::make_unique<TownTraceCatcher>();
     }
     void TearDown() override
@@ -98,7 +103,7 @@ protected:
         GS_RaceState::SetConfettiClock(nullptr);
         Data()->SetRaceCommand(0);
         racestateprobe::RaceStateTestBase::TearDown();
-        FlashManager::DestroyInstance();
+        m_movies.reset();
         AuloSoundManager::DestroyInstance();
     }
 
@@ -115,7 +120,8 @@ protected:
     // What one frame of the countdown showed and played.
     struct Frame {
         int32_t phaseAfter = 0;
-        std::vector<std::string> red;
+        // The frame the red lights stand on.
+        int red = -1;
         int countdownSounds = 0;
         int goSounds = 0;
         bool raceTimeMoved = false;
@@ -137,7 +143,7 @@ protected:
         const Lines trace = Since(mark);
         Frame frame;
         frame.phaseAfter = m_race->GetCountdownPhase();
-        frame.red = trace.Starting(std::string("FlashManager::GotoFrame ") + kMovie + " countdown.mc_red ");
+        frame.red = ClipFrame("countdown.mc_red");
         frame.countdownSounds = trace.Count("AuloSoundManager::Play ev_sfx_countdown");
         frame.goSounds = trace.Count("AuloSoundManager::Play ev_sfx_countdown_go");
         frame.raceTimeMoved = m_race->GetRaceTime() > before;
@@ -156,7 +162,12 @@ protected:
         return -1;
     }
 
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+    static int ClipFrame(const char* path) { return kitmovie::HostedMovies::Frame(kMovie, path); }
+    static bool Shown(const char* path) { return Flash()->IsVisible(kMovie, path); }
+
     StartFinishRace* m_probe = nullptr;
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
     // Every line of the test; checks read the stretch they are about.
     std::unique_ptr<TownTraceCatcher> m_trace;
 };
@@ -169,13 +180,14 @@ TEST_F(RaceStartFinishTest, TheCountdownShowsThreeRedLightsThenGoAfterFourSecond
     struct Expected {
         int frame;
         int32_t phase;
-        const char* red;
+        // The red lights' frame, or -1 where they do not matter.
+        int red;
         bool countdownSound;
         bool go;
     };
     const Expected changes[] = {
-        {1, 1, nullptr, false, false}, {11, 2, "0 0", true, false},   {21, 3, "1 0", true, false},
-        {31, 4, "2 0", true, false},   {41, 5, nullptr, false, true},
+        {1, 1, -1, false, false}, {11, 2, 0, true, false},  {21, 3, 1, true, false},
+        {31, 4, 2, true, false},  {41, 5, -1, false, true},
     };
     size_t next = 0;
     int countdownSounds = 0;
@@ -192,9 +204,9 @@ TEST_F(RaceStartFinishTest, TheCountdownShowsThreeRedLightsThenGoAfterFourSecond
         }
         const Expected& expected = changes[next++];
         EXPECT_EQ(seen.phaseAfter, expected.phase);
-        if (expected.red != nullptr) {
-            EXPECT_EQ(seen.red, std::vector<std::string>{std::string("FlashManager::GotoFrame ") + kMovie +
-                                                         " countdown.mc_red " + expected.red});
+        if (expected.red >= 0) {
+            EXPECT_EQ(seen.red, expected.red);
+            EXPECT_TRUE(Shown("countdown.mc_red"));
         }
         EXPECT_EQ(seen.countdownSounds, expected.countdownSound ? 1 : 0);
         EXPECT_EQ(seen.goSounds, expected.go ? 1 : 0);
@@ -210,47 +222,67 @@ TEST_F(RaceStartFinishTest, TheCountdownShowsThreeRedLightsThenGoAfterFourSecond
 
     // Green shows for one step, then the clip fades for 5000 ms.
     EXPECT_EQ(RunUntil(6, 20), 10);
-    const size_t mark = m_trace->lines.size();
+    EXPECT_TRUE(Shown("countdown"));
     EXPECT_EQ(RunUntil(7, 60), 50);
-    EXPECT_TRUE(Since(mark).Saw(std::string("FlashManager::SetVisible ") + kMovie + " countdown 0"));
+    EXPECT_FALSE(Shown("countdown"));
 }
 
 TEST_F(RaceStartFinishTest, TheCountdownSetsItsClipsUpAtTheStartAndFadesOutFromItsLabel)
 {
-    Standing();
-    const size_t mark = m_trace->lines.size();
-    RunUntil(7, 200);
-    const Lines trace = Since(mark);
-    const std::string prefix = std::string("FlashManager::");
-    const std::vector<std::string> order = {
-        "SetVisible free_ride.swf countdown 1",
-        "GotoFrame free_ride.swf countdown.mc_red 0 0",
-        "SetVisible free_ride.swf countdown.mc_red 0",
-        "GotoFrame free_ride.swf countdown.mc_green 0 0",
-        "SetVisible free_ride.swf countdown.mc_green 0",
-        "SetVisible free_ride.swf countdown.mc_off 0",
-        "GotoFrame free_ride.swf countdown.mc_off 0 0",
-        "SetVisible free_ride.swf countdown.mc_anim 1",
-        "GotoFrame free_ride.swf countdown.mc_anim 1 1",
-        "SetVisible free_ride.swf countdown.mc_anim 0",
-        "SetVisible free_ride.swf countdown.mc_off 1",
-        "SetVisible free_ride.swf countdown.mc_red 1",
-        "GotoFrame free_ride.swf countdown.mc_red 0 0",
-        "SetVisible free_ride.swf countdown.mc_off 0",
-        "SetVisible free_ride.swf countdown.mc_red 0",
-        "SetVisible free_ride.swf countdown.mc_green 1",
-        "SetVisible free_ride.swf countdown.mc_green 0",
-        "SetVisible free_ride.swf countdown.mc_anim 1",
-        "GotoLabel free_ride.swf countdown.mc_anim fadeout 1",
-        "SetVisible free_ride.swf countdown 0",
+    // What the countdown's clips show once each phase is entered: shown or
+    // not, and the frame (-1 where it does not matter); the lights' clip
+    // plays the "fadeout" label at the end.
+    struct Clip {
+        bool shown;
+        int frame;
     };
-    size_t next = 0;
-    for (const std::string& line : trace.lines) {
-        if (next < order.size() && line == prefix + order[next]) {
-            ++next;
+    const struct {
+        int32_t phase;
+        bool countdown;
+        Clip red;
+        Clip green;
+        Clip off;
+        Clip anim;
+    } phases[] = {
+        {1, true, {false, 0}, {false, 0}, {false, 0}, {true, 1}},
+        {2, true, {true, 0}, {false, -1}, {true, 0}, {false, -1}},
+        {3, true, {true, 1}, {false, -1}, {true, 0}, {false, -1}},
+        {4, true, {true, 2}, {false, -1}, {true, 0}, {false, -1}},
+        {5, true, {false, -1}, {true, 0}, {false, -1}, {false, -1}},
+        {6, true, {false, -1}, {false, -1}, {false, -1}, {true, kFadeOut}},
+        // The whole countdown goes, the fade's clip with it.
+        {7, false, {false, -1}, {false, -1}, {false, -1}, {true, -1}},
+    };
+    swfcore::CharacterHandle anim = Flash()->GetCharacterHandle(kMovie, "countdown.mc_anim");
+    ASSERT_EQ(anim.getFrameByLabel("fadeout"), kFadeOut);
+    // Every clip left the other way from how the countdown starts.
+    Flash()->SetVisible(kMovie, "countdown", false);
+    for (const char* clip : {"countdown.mc_red", "countdown.mc_green", "countdown.mc_off"}) {
+        Flash()->SetVisible(kMovie, clip, true);
+        Flash()->GotoFrame(kMovie, clip, 2, false);
+    }
+    Flash()->SetVisible(kMovie, "countdown.mc_anim", false);
+    Flash()->GotoFrame(kMovie, "countdown.mc_anim", 3, false);
+    Standing();
+    const auto check = [](const char* path, const Clip& clip) {
+        EXPECT_EQ(Shown(path), clip.shown) << path;
+        if (clip.frame >= 0) {
+            EXPECT_EQ(ClipFrame(path), clip.frame) << path;
+        }
+    };
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.phase);
+        ASSERT_GT(RunUntil(phase.phase, 100), 0);
+        ASSERT_EQ(m_race->GetCountdownPhase(), phase.phase);
+        EXPECT_EQ(Shown("countdown"), phase.countdown);
+        check("countdown.mc_red", phase.red);
+        check("countdown.mc_green", phase.green);
+        check("countdown.mc_off", phase.off);
+        check("countdown.mc_anim", phase.anim);
+        if (phase.phase == 1 || phase.phase == 6) {
+            EXPECT_TRUE(anim.isPlaying());
         }
     }
-    EXPECT_EQ(next, order.size()) << "missing: " << (next < order.size() ? order[next] : "");
 }
 
 TEST_F(RaceStartFinishTest, AReplayCountsDownAgainFromTheStart)
@@ -425,8 +457,8 @@ TEST_F(RaceStartFinishTest, TheBestTimeAtResumeIsWrittenBackWhenLowerOnceTheReco
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        FlashManager::GetInstance()->SetRootFunctionAnswer(kMovie, "isAnnouncerRecordBreakerFinish",
-                                                           swfcore::ASValue(row.finished));
+        // The movie answers from its root's member.
+        kitmovie::HostedMovies::SetRootMember(kMovie, "recordBreakerFinished", swfcore::ASValue(row.finished));
         Profile()->SetBestRaceTime(row.current);
         m_race->SetBestTimeAtResume(row.atResume);
         const size_t mark = m_trace->lines.size();
@@ -434,8 +466,8 @@ TEST_F(RaceStartFinishTest, TheBestTimeAtResumeIsWrittenBackWhenLowerOnceTheReco
         const Lines trace = Since(mark);
         EXPECT_EQ(Profile()->GetBestRaceTime(), row.after);
         // The animation is asked about only when there is a time to restore.
-        EXPECT_EQ(trace.Starting("FlashManager::InvokeRootFunction").size(),
-                  row.atResume > 0 && row.atResume < row.current ? 1u : 0u);
+        EXPECT_EQ(trace.Count("isAnnouncerRecordBreakerFinish()"),
+                  row.atResume > 0 && row.atResume < row.current ? 1 : 0);
     }
 }
 

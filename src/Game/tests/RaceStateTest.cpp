@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "KitMovie.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "RaceStateProbe.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -50,10 +52,15 @@ protected:
         Game::GetInstance()->SetTimeScale(1.0f);
         Game::GetInstance()->SetQTE(false, 0.0f);
         racestateprobe::RaceStateTestBase::TearDown();
+        // After the race, whose handles point into them.
+        m_movies.reset();
         AuloSoundManager::DestroyInstance();
     }
 
     static ZKLegacy::System::gxStateStack* Stack() { return ZKLegacy::System::gxStateStack::GetInstance(); }
+
+    // The race display and the dialog layer, when a test reads what they show.
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 
     // A racing car on the first path, the countdown over.
     Car* Racing()
@@ -266,6 +273,14 @@ TEST_F(RaceStateTest, ATrackTooShortToStartOnIsReportedAndTheRaceLeaves)
 
 TEST_F(RaceStateTest, CreateResumePauseAndReleaseRunInTheirOrder)
 {
+    m_movies = std::make_unique<kitmovie::HostedMovies>(
+        m_folder.Path(), std::initializer_list<const char*>{"free_ride.swf", "dialog_bubble.swf"});
+    ASSERT_TRUE(m_movies->written);
+    FlashManager* flash = FlashManager::GetInstance();
+    // Left the other way from how a race wants them.
+    flash->SetVisible("free_ride.swf", "pause_container", false);
+    flash->SetVisible("free_ride.swf", "pause_container.btn_back", false);
+    flash->SetVisible("dialog_bubble.swf", "mc_quest_icons", true);
     Data()->SetSelectedCarModel(stuntfixture::kCarFile);
     TownTraceCatcher trace;
     ASSERT_EQ(m_race->Create(), 1);
@@ -295,6 +310,10 @@ TEST_F(RaceStateTest, CreateResumePauseAndReleaseRunInTheirOrder)
     EXPECT_NE(m_race->GetQteFlash().GetDriver(), nullptr);
 
     m_race->Resume();
+    // The pause button up, the quest icons away.
+    EXPECT_TRUE(flash->IsVisible("free_ride.swf", "pause_container"));
+    EXPECT_TRUE(flash->IsVisible("free_ride.swf", "pause_container.btn_back"));
+    EXPECT_FALSE(flash->IsVisible("dialog_bubble.swf", "mc_quest_icons"));
     EXPECT_EQ(AuloSoundManager::GetInstance()->GetMusicLabel(), "evt_race_korvale");
     EXPECT_EQ(m_race->GetXPEarned() + m_race->GetHits() + m_race->GetTricks(), 0);
     m_race->Pause();

@@ -22,6 +22,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameStringTable.h"
 #include "GameTestDevice.h"
+#include "KitMovie.h"
 #include "MovieScreenPoint.h"
 #include "ResultsNatives.h"
 #include "TownDataFixture.h"
@@ -43,6 +44,7 @@ using resultsnatives::CallNative;
 using ZKLegacy::System::gxStateStack;
 
 constexpr const char* kMovie = "free_ride.swf";
+constexpr const char* kGrandPrix = "grandprix.swf";
 
 // The race's place below the results.
 class StandInRace : public GS_StateBase {
@@ -58,16 +60,35 @@ protected:
         Data()->SetRaceCommand(0);
         // T1 40000, T2 38000, T3 35600.
         Profile()->SetRaceTargetTimes(40000.0f);
+        // The race display, and the grand prix's screens with the fuel cost.
+        m_movies = std::make_unique<kitmovie::HostedMovies>(m_folder.Path(),
+                                                            std::initializer_list<const char*>{kMovie, kGrandPrix});
+        ASSERT_TRUE(m_movies->written);
     }
     void TearDown() override
     {
         Stack()->Clear();
         Stack()->DeleteDeferred();
-        FlashManager::DestroyInstance();
+        m_movies.reset();
         TownDataTest::TearDown();
     }
 
     static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
+    // What the results panel shows: a clip's text, whether it shows, whether
+    // it stands on (and plays from) a label.
+    static std::string Text(const std::string& clip, const char* movie = kMovie)
+    {
+        return kitmovie::HostedMovies::Member(movie, clip.c_str(), "text");
+    }
+    static bool Shown(const std::string& clip) { return FlashManager::GetInstance()->IsVisible(kMovie, clip.c_str()); }
+    static int Frame(const std::string& clip) { return kitmovie::HostedMovies::Frame(kMovie, clip.c_str()); }
+    static bool PlaysFrom(const std::string& clip, const char* label)
+    {
+        swfcore::CharacterHandle handle = kitmovie::HostedMovies::Clip(kMovie, clip.c_str());
+        return handle.isValid() && handle.getCurrentFrame() == handle.getFrameByLabel(label) && handle.isPlaying();
+    }
+    // The clip put back on its first frame, stopped.
+    static void Rewind(const std::string& clip) { kitmovie::HostedMovies::Clip(kMovie, clip.c_str()).gotoAndStop(0); }
 
     // The results pushed over a race and current.
     GS_Results* Push(bool won, int32_t raceTime, int32_t hits, int32_t tricks)
@@ -85,6 +106,7 @@ protected:
     // The player's native table lives in a running player.
     resultsnatives::PlayerLibraryScope m_player;
     StandInRace* m_race = nullptr;
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
 TEST_F(ResultsStateTest, ThePanelShowsTheXPLinesAndTheResult)
@@ -104,34 +126,35 @@ TEST_F(ResultsStateTest, ThePanelShowsTheXPLinesAndTheResult)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        TownTraceCatcher trace;
+        for (const char* clip : {"mc_Results", "mc_ResultsBkg"}) {
+            Rewind(clip);
+        }
+        kitmovie::HostedMovies::Clip(kMovie, "mc_ResultsBkg.race").gotoAndStop(row.won ? 1 : 0);
         GS_Results results(row.won, 37000, 30000, row.hits, row.tricks, 99);
-        const std::string set = "FlashManager::SetText free_ride.swf mc_Results.";
-        EXPECT_TRUE(trace.Saw(set + "tricks.record_label Tricks"));
-        EXPECT_TRUE(trace.Saw(set + "tricks.xp_shadow +" + std::to_string(row.tricks)));
-        EXPECT_TRUE(trace.Saw(set + "pickups.record_shadow Pick Ups"));
-        EXPECT_TRUE(trace.Saw(set + "pickups.xp_label +0"));
-        EXPECT_TRUE(trace.Saw(set + "crashes.record_label No Crashes"));
-        EXPECT_TRUE(trace.Saw(set + "crashes.xp_label " + row.crashes));
-        EXPECT_TRUE(trace.Saw(set + "crashes.xp_shadow " + row.crashes));
-        EXPECT_TRUE(trace.Saw(set + "totals.record_label Total XP"));
-        EXPECT_TRUE(trace.Saw(set + "totals.xp_label " + row.total));
-        EXPECT_TRUE(trace.Saw(set + "mc_yourtime.bonus.times 2x"));
+        const std::string panel = "mc_Results.";
+        EXPECT_EQ(Text(panel + "tricks.record_label"), "Tricks");
+        EXPECT_EQ(Text(panel + "tricks.xp_shadow"), "+" + std::to_string(row.tricks));
+        EXPECT_EQ(Text(panel + "pickups.record_shadow"), "Pick Ups");
+        EXPECT_EQ(Text(panel + "pickups.xp_label"), "+0");
+        EXPECT_EQ(Text(panel + "crashes.record_label"), "No Crashes");
+        EXPECT_EQ(Text(panel + "crashes.xp_label"), row.crashes);
+        EXPECT_EQ(Text(panel + "crashes.xp_shadow"), row.crashes);
+        EXPECT_EQ(Text(panel + "totals.record_label"), "Total XP");
+        EXPECT_EQ(Text(panel + "totals.xp_label"), row.total);
+        EXPECT_EQ(Text(panel + "mc_yourtime.bonus.times"), "2x");
         EXPECT_EQ(std::to_string(results.GetXPTotal()), row.total);
         EXPECT_EQ(results.GetNoCrashBonus(), row.hits <= 0 ? 10 : 0);
         const char* ribbon = row.won ? "YOU WIN" : "YOU LOSE";
-        EXPECT_TRUE(trace.Saw(set + "mc_result_label.mc_ribbon_anim.label.tf_text " + ribbon));
-        EXPECT_TRUE(trace.Saw(set + "mc_result_label.mc_ribbon_anim.label.tf_shadow " + ribbon));
-        EXPECT_TRUE(trace.Saw(set + "btn_social.mc_getit.tf_label " + (row.won ? "TELL A FRIEND" : "GO BACK")));
-        const std::string shown = "FlashManager::SetVisible free_ride.swf mc_Results.";
-        EXPECT_TRUE(trace.Saw(shown + "btn_replay.lblCont " + (row.won ? "1" : "0")));
-        EXPECT_TRUE(trace.Saw(shown + "btn_replay.lblReplay " + (row.won ? "0" : "1")));
-        EXPECT_TRUE(trace.Saw(shown + "mc_yourtime " + (row.won ? "1" : "0")));
-        EXPECT_TRUE(trace.Saw("FlashManager::SetText grandprix.swf mc_Results.cost.anim.tf_text -1"));
-        EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_Results show_results 1"));
-        EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_ResultsBkg intro 1"));
-        EXPECT_TRUE(trace.Saw(std::string("FlashManager::GotoFrame free_ride.swf mc_ResultsBkg.race ") +
-                              (row.won ? "0" : "1") + " 0"));
+        EXPECT_EQ(Text(panel + "mc_result_label.mc_ribbon_anim.label.tf_text"), ribbon);
+        EXPECT_EQ(Text(panel + "mc_result_label.mc_ribbon_anim.label.tf_shadow"), ribbon);
+        EXPECT_EQ(Text(panel + "btn_social.mc_getit.tf_label"), row.won ? "TELL A FRIEND" : "GO BACK");
+        EXPECT_EQ(Shown(panel + "btn_replay.lblCont"), row.won);
+        EXPECT_EQ(Shown(panel + "btn_replay.lblReplay"), !row.won);
+        EXPECT_EQ(Shown(panel + "mc_yourtime"), row.won);
+        EXPECT_EQ(Text("mc_Results.cost.anim.tf_text", kGrandPrix), "-1");
+        EXPECT_TRUE(PlaysFrom("mc_Results", "show_results"));
+        EXPECT_TRUE(PlaysFrom("mc_ResultsBkg", "intro"));
+        EXPECT_EQ(Frame("mc_ResultsBkg.race"), row.won ? 0 : 1);
         EXPECT_EQ(results.GetPhase(), GS_Results::kPhaseWaitMovie);
         EXPECT_EQ(results.GetPhaseTimer(), GS_Results::kPhaseWait);
     }
@@ -164,8 +187,8 @@ TEST_F(ResultsStateTest, TheTimeScoresAMedal)
         TownTraceCatcher trace;
         GS_Results results(true, row.raceTime, 0, 0, 0, 0);
         EXPECT_FLOAT_EQ(results.GetTimeScore(), row.score);
-        const std::string panel = "FlashManager::SetText free_ride.swf mc_Results.panel.tf_label";
-        EXPECT_EQ(trace.Starting(panel), std::vector<std::string>{panel + " " + row.text});
+        // The medal's words are the panel's label.
+        EXPECT_EQ(Text("mc_Results.panel.tf_label"), row.text);
     }
     const struct {
         int32_t score;
@@ -216,16 +239,15 @@ TEST_F(ResultsStateTest, AWonRaceGoesThroughEveryPhase)
     note();
     Stack()->Update(1199);
     EXPECT_EQ(results->GetPhase(), GS_Results::kPhaseBonusDelay);
-    TownTraceCatcher trace;
     Stack()->Update(1);
     note();
-    EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_Results bonus_stats 1"));
+    EXPECT_TRUE(PlaysFrom("mc_Results", "bonus_stats"));
     Stack()->Update(5000);
     EXPECT_EQ(results->GetPhase(), GS_Results::kPhaseWaitBonus);
     ASSERT_TRUE(CallNative("NativeApplyBonus"));
     note();
     EXPECT_EQ(results->GetXPTotal(), 30);
-    EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_Results.totals.xp giveXP 1"));
+    EXPECT_TRUE(PlaysFrom("mc_Results.totals.xp", "giveXP"));
     for (int i = 0; i < 100 && results->GetPhase() == GS_Results::kPhaseGiveXP; ++i) {
         Stack()->Update(100);
     }
@@ -233,7 +255,7 @@ TEST_F(ResultsStateTest, AWonRaceGoesThroughEveryPhase)
     EXPECT_EQ(results->GetXPGiven(), 30);
     Stack()->Update(1200);
     note();
-    EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_Results win_done 1"));
+    EXPECT_TRUE(PlaysFrom("mc_Results", "win_done"));
     EXPECT_EQ(results->GetPhaseTimer(), GS_Results::kWinDoneWait);
     Stack()->Update(5000);
     note();
@@ -245,11 +267,11 @@ TEST_F(ResultsStateTest, ALostRaceGoesStraightToTheXP)
 {
     GS_Results* results = Push(false, 45000, 2, 4);
     EXPECT_EQ(results->GetPhase(), GS_Results::kPhaseWaitMovie);
-    TownTraceCatcher trace;
+    ASSERT_FALSE(PlaysFrom("mc_Results.totals.xp", "giveXP"));
     ASSERT_TRUE(CallNative("NativeCheckBonus"));
     EXPECT_EQ(results->GetPhase(), GS_Results::kPhaseGiveXP);
     EXPECT_EQ(results->GetPhaseTimer(), GS_Results::kPhaseWait);
-    EXPECT_TRUE(trace.Saw("FlashManager::GotoLabel free_ride.swf mc_Results.totals.xp giveXP 1"));
+    EXPECT_TRUE(PlaysFrom("mc_Results.totals.xp", "giveXP"));
     EXPECT_EQ(results->GetXPTotal(), 4);
 }
 
@@ -302,20 +324,25 @@ TEST_F(ResultsStateTest, ApplyingTheBonusTwiceDoublesTwice)
     TownTraceCatcher trace;
     ASSERT_TRUE(CallNative("NativeApplyBonus"));
     EXPECT_EQ(results->GetXPTotal(), 12);
+    EXPECT_EQ(Text("mc_Results.totals.xp_label"), "12");
+    EXPECT_EQ(Text("mc_Results.totals.xp_shadow"), "12");
     ASSERT_TRUE(CallNative("NativeApplyBonus"));
     EXPECT_EQ(results->GetXPTotal(), 24);
-    EXPECT_TRUE(trace.Saw("FlashManager::SetText free_ride.swf mc_Results.totals.xp_label 12"));
-    EXPECT_TRUE(trace.Saw("FlashManager::SetText free_ride.swf mc_Results.totals.xp_shadow 24"));
+    EXPECT_EQ(Text("mc_Results.totals.xp_label"), "24");
+    EXPECT_EQ(Text("mc_Results.totals.xp_shadow"), "24");
     EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_earn_star"), 2);
 }
 
 TEST_F(ResultsStateTest, ClosingOutsideTheTutorialLeaves)
 {
     GS_Results* results = Push(true, 37000, 0, 1);
-    TownTraceCatcher trace;
+    const char* const panels[] = {"mc_Results", "mc_ResultsBkg", "mc_EndResults", "mc_rewards"};
+    for (const char* clip : panels) {
+        FlashManager::GetInstance()->SetVisible(kMovie, clip, true);
+    }
     ASSERT_TRUE(CallNative("NativeCloseResults"));
-    for (const char* clip : {"mc_Results", "mc_ResultsBkg", "mc_EndResults", "mc_rewards"}) {
-        EXPECT_TRUE(trace.Saw(std::string("FlashManager::SetVisible free_ride.swf ") + clip + " 0")) << clip;
+    for (const char* clip : panels) {
+        EXPECT_FALSE(Shown(clip)) << clip;
     }
     EXPECT_EQ(Stack()->GetCurrentState(), results);
     Stack()->Update(16);
@@ -472,18 +499,7 @@ protected:
     void SetUp() override
     {
         ResultsStateTest::SetUp();
-        m_device = GameTestDevice::Make(nullptr);
-        FlashManager::GetInstance()->Init(m_device, nullptr);
-        const zktest::CommandOutcome outcome = zktest::RunCommand(
-            std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" + m_folder.Path() + "' 2>&1");
-        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        ASSERT_TRUE(Flash()->LoadMovie(kMovie, 1, 0));
-        Flash()->Update(0);
-    }
-    void TearDown() override
-    {
-        ResultsStateTest::TearDown();
-        m_device = nullptr;
+        ASSERT_TRUE(Flash()->GetMovie(kMovie));
     }
 
     static FlashManager* Flash() { return FlashManager::GetInstance(); }
@@ -510,8 +526,6 @@ protected:
             Flash()->Update(33);
         }
     }
-
-    boost::intrusive_ptr<tessel::IDevice> m_device;
 };
 
 // The timeline's "show_results" ends in "NativeCheckBonus", "bonus_stats"

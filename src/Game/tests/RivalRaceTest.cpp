@@ -27,6 +27,7 @@
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "KitMovie.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "StuntFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -79,7 +80,10 @@ protected:
         Data()->SetRivalName("KORVALE");
         Data()->SetGrandPrix(false);
         Data()->SetRaceCommand(0);
-        FlashManager::GetInstance();
+        // The race display the race shows its state in.
+        m_movies =
+            std::make_unique<kitmovie::HostedMovies>(m_folder.Path(), std::initializer_list<const char*>{kMovie});
+        ASSERT_TRUE(m_movies->written);
     }
     void TearDown() override
     {
@@ -89,9 +93,13 @@ protected:
         }
         gxStateStack::GetInstance()->Clear();
         gxStateStack::GetInstance()->DeleteDeferred();
-        FlashManager::DestroyInstance();
+        m_movies.reset();
         stuntfixture::StuntTest::TearDown();
     }
+
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+    static constexpr const char* kMovie = "free_ride.swf";
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
 
     static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     static TutorialManager* Tutorial() { return TutorialManager::GetInstance(); }
@@ -298,18 +306,22 @@ TEST_F(RivalRaceTest, TheStepShowsTheNitroStateWhenItChanged)
 {
     RivalProbe* race = Created();
     Car* player = race->GetPlayerCar();
-    const std::string shown = "FlashManager::GotoLabel free_ride.swf mc_nitro cool_down 0";
+    swfcore::CharacterHandle nitro = Flash()->GetCharacterHandle(kMovie, "mc_nitro");
+    ASSERT_TRUE(nitro.isValid());
+    const int full = nitro.getFrameByLabel("full");
+    const int coolDown = nitro.getFrameByLabel("cool_down");
+    ASSERT_NE(full, coolDown);
     player->SetNitroHudState(Car::kNitroCoolDown);
     player->SetNitroHudDirty(true);
-    {
-        TownTraceCatcher trace;
-        race->StepFrame(16.0f);
-        EXPECT_EQ(trace.Count(shown), 1);
-    }
+    nitro.gotoAndStop(full);
+    race->StepFrame(16.0f);
+    EXPECT_EQ(nitro.getCurrentFrame(), coolDown);
+    EXPECT_FALSE(nitro.isPlaying());
+    // Unchanged, the gauge is left where it stands.
     player->SetNitroHudDirty(false);
-    TownTraceCatcher trace;
+    nitro.gotoAndStop(full);
     race->StepCar(16.0f);
-    EXPECT_EQ(trace.Count(shown), 0);
+    EXPECT_EQ(nitro.getCurrentFrame(), full);
 }
 
 // The tutorial steps the race leads, each from the call that leads it.
@@ -328,6 +340,7 @@ TEST_F(RivalRaceTest, TheTutorialStepsTheRaceLeads)
         SCOPED_TRACE(std::string(row.call) + " at " + std::to_string(row.before));
         RivalProbe* race = Created();
         Tutorial()->SetStep(row.before);
+        Flash()->SetVisible(kMovie, "mc_nitro", false);
         TownTraceCatcher trace;
         const std::string call = row.call;
         if (call == "Resume") {
@@ -341,7 +354,7 @@ TEST_F(RivalRaceTest, TheTutorialStepsTheRaceLeads)
         EXPECT_EQ(Tutorial()->GetStep(), row.after);
         if (call == "Resume") {
             // The nitro shows from step 23 on; the target time never.
-            EXPECT_EQ(trace.Saw("FlashManager::SetVisible free_ride.swf mc_nitro 1"), row.after > 22);
+            EXPECT_EQ(Flash()->IsVisible(kMovie, "mc_nitro"), row.after > 22);
             EXPECT_EQ(trace.Count("GS_Dialog DIALOG.IntroFPP_01.text"), row.before == 2 ? 1 : 0);
             EXPECT_EQ(Stack()->GetPendingPushCount(), row.before == 2 ? 1 : 0);
         }
@@ -476,11 +489,12 @@ TEST_F(RivalRaceTest, ReleaseDeletesTheRivalAndTakesTheDisplaysInput)
 {
     RivalProbe* race = Created();
     ASSERT_NE(race->GetRival(), nullptr);
-    TownTraceCatcher trace;
+    CFlashFX* display = Flash()->GetMovie(kMovie);
+    display->SetInputActive(true);
     race->Release();
     EXPECT_EQ(race->GetRival(), nullptr);
     EXPECT_EQ(race->GetPlayerCar(), nullptr);
-    EXPECT_TRUE(trace.Saw("FlashManager::DisableMovieInput free_ride.swf"));
+    EXPECT_FALSE(display->IsInputActive());
     m_race.reset();
 }
 
