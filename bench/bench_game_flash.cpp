@@ -9,25 +9,21 @@
 // set-up prints go to /dev/null while they run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
-#include "UiMovies.h"
 #include "ZKLegacy/Commons.h"
 #include "swfcore/display/Character.h"
 #include "tessel/IDevice.h"
 #include "zkf/app/AppGlobals.h"
 
 #include "EngineThreadStateScope.h"
+#include "FlashBenchMovies.h"
 #include "Game/tests/GameTestDevice.h"
 #include "WorkingFolder.h"
 
@@ -49,71 +45,11 @@ const char* const kPaths[] = {
     "mc_clouds",
 };
 
-// Standard output and error pointed at /dev/null while it lives.
-class QuietStreams {
-public:
-    QuietStreams()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) {
-            return;
-        }
-        mOut = dup(STDOUT_FILENO);
-        mErr = dup(STDERR_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStreams()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        if (mOut >= 0) {
-            dup2(mOut, STDOUT_FILENO);
-            close(mOut);
-        }
-        if (mErr >= 0) {
-            dup2(mErr, STDERR_FILENO);
-            close(mErr);
-        }
-    }
-    QuietStreams(const QuietStreams&) = delete;
-    QuietStreams& operator=(const QuietStreams&) = delete;
-
-private:
-    int mOut = -1;
-    int mErr = -1;
-};
-
-// The run's folder with the interface movies, gone after it.
-struct SMovieFolder {
-    SMovieFolder() : path(std::filesystem::temp_directory_path() / ("bench_game_flash_" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-        std::string error;
-        written = uimovies::build_all(UI_MOVIES_DESCRIPTION, path.string(), error);
-        if (!written) {
-            std::fprintf(stderr, "bench_game_flash: %s\n", error.c_str());
-        }
-    }
-    ~SMovieFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    SMovieFolder(const SMovieFolder&) = delete;
-    SMovieFolder& operator=(const SMovieFolder&) = delete;
-    std::filesystem::path path;
-    bool written = false;
-};
-
 // A manager of its own over a device without a window, with "hud.swf"
 // loaded and one frame advanced; the working folder, the framework's
 // globals and the engine's thread state are as they were after it.
 struct SFlashBench {
-    SMovieFolder folder;
+    zkbench::FlashMovieFolder folder{"bench_game_flash", false};
     zkbench::EngineThreadStateScope threadState;
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_flash";
@@ -159,7 +95,7 @@ std::unique_ptr<SFlashBench> makeFlashBench()
 void runLookups(benchmark::State& state, bool cached)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SFlashBench> bench = makeFlashBench();
     if (!bench) {
         state.SkipWithError("the interface movies were not written, or hud.swf lacks a clip");
