@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,11 +18,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/tests/GameTestDevice.h"
 #include "UiMovies.h"
 #include "bdae/SwfcoreEffects.h"
 #include "bdae/Writer.h"
+#include "tessel/IDevice.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
+#include "zkf/app/AppGlobals.h"
+
+#include "EngineThreadStateScope.h"
 
 namespace zkbench {
 
@@ -118,6 +126,41 @@ private:
             .write(reinterpret_cast<const char*>(effects.data()), std::streamsize(effects.size()));
         return true;
     }
+};
+
+// The framework's globals and the game's device without a window, for one
+// benchmark run; made in the working folder the device's file system is to
+// read from. Close takes the device and the globals down, and the engine's
+// per-thread state the device left on the thread goes with the object, so
+// that the other files of the program run as they would in a process of
+// their own.
+class HeadlessBenchDevice {
+public:
+    // `program` stands for the process's name; it must outlive the device.
+    explicit HeadlessBenchDevice(char* program) : mArgv{program, nullptr}
+    {
+        mGlobals = std::make_unique<zkf::AppGlobals>();
+        mGlobals->SetArguments(1, mArgv);
+        mDevice = GameTestDevice::Make(nullptr);
+    }
+    ~HeadlessBenchDevice() { Close(); }
+    HeadlessBenchDevice(const HeadlessBenchDevice&) = delete;
+    HeadlessBenchDevice& operator=(const HeadlessBenchDevice&) = delete;
+
+    // What uses the device goes first.
+    void Close()
+    {
+        mDevice = nullptr;
+        mGlobals.reset();
+    }
+    const boost::intrusive_ptr<tessel::IDevice>& device() const { return mDevice; }
+
+private:
+    char* mArgv[2];
+    // Made before the device and gone after it: it sees the thread as it was.
+    EngineThreadStateScope mThreadState;
+    std::unique_ptr<zkf::AppGlobals> mGlobals;
+    boost::intrusive_ptr<tessel::IDevice> mDevice;
 };
 
 // Begins a frame cleared to black.

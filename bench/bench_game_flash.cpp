@@ -20,11 +20,8 @@
 #include "ZKLegacy/Commons.h"
 #include "swfcore/display/Character.h"
 #include "tessel/IDevice.h"
-#include "zkf/app/AppGlobals.h"
 
-#include "EngineThreadStateScope.h"
 #include "FlashBenchMovies.h"
-#include "Game/tests/GameTestDevice.h"
 #include "WorkingFolder.h"
 
 namespace bench_game_flash {
@@ -50,20 +47,16 @@ const char* const kPaths[] = {
 // globals and the engine's thread state are as they were after it.
 struct SFlashBench {
     zkbench::FlashMovieFolder folder{"bench_game_flash", false};
-    zkbench::EngineThreadStateScope threadState;
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_flash";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    std::unique_ptr<zkbench::HeadlessBenchDevice> headless;
     std::unique_ptr<FlashManager> manager;
     CFlashFX* movie = nullptr;
 
     ~SFlashBench()
     {
         manager.reset();
-        device = nullptr;
-        globals.reset();
+        headless.reset();
     }
 };
 
@@ -74,11 +67,9 @@ std::unique_ptr<SFlashBench> makeFlashBench()
         return nullptr;
     }
     bench->working = std::make_unique<zkbench::WorkingFolder>(bench->folder.path);
-    bench->globals = std::make_unique<zkf::AppGlobals>();
-    bench->globals->SetArguments(1, bench->argv);
-    bench->device = GameTestDevice::Make(nullptr);
+    bench->headless = std::make_unique<zkbench::HeadlessBenchDevice>(bench->name);
     bench->manager = std::make_unique<FlashManager>();
-    bench->manager->Init(bench->device, nullptr);
+    bench->manager->Init(bench->headless->device(), nullptr);
     bench->movie = bench->manager->LoadMovie(kMovie, 1, 0);
     if (bench->movie == nullptr || bench->movie->getRoot() == nullptr) {
         return nullptr;

@@ -52,10 +52,8 @@
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Mouse.h"
 
-#include "EngineThreadStateScope.h"
 #include "FlashBenchMovies.h"
 #include "GLBenchWindow.h"
-#include "Game/tests/GameTestDevice.h"
 #include "WorkingFolder.h"
 
 namespace bench_game_flash_frame {
@@ -121,11 +119,8 @@ struct SFrameBench {
     zkbench::FlashMovieFolder folder{"bench_game_flash_frame", true};
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[32] = "bench_game_flash_frame";
-    char* argv[2] = {name, nullptr};
     // Without a window: the thread state, globals and device of their own.
-    std::unique_ptr<zkbench::EngineThreadStateScope> threadState;
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> headless;
+    std::unique_ptr<zkbench::HeadlessBenchDevice> headless;
     std::unique_ptr<zkbench::GLBenchWindow> window;
     tessel::video::IVideoDriver* driver = nullptr;
     zkf::InputManager* input = nullptr;
@@ -139,9 +134,7 @@ struct SFrameBench {
         manager.reset();
         driver = nullptr;
         window.reset();
-        headless = nullptr;
-        globals.reset();
-        threadState.reset();
+        headless.reset();
     }
 };
 
@@ -215,11 +208,8 @@ std::unique_ptr<SFrameBench> makeFrameBench(bool onWindow, bool throughManager)
         }
         device = bench->window->device();
     } else {
-        bench->threadState = std::make_unique<zkbench::EngineThreadStateScope>();
-        bench->globals = std::make_unique<zkf::AppGlobals>();
-        bench->globals->SetArguments(1, bench->argv);
-        bench->headless = GameTestDevice::Make(nullptr);
-        device = bench->headless;
+        bench->headless = std::make_unique<zkbench::HeadlessBenchDevice>(bench->name);
+        device = bench->headless->device();
     }
     zkf::AppGlobals* globals = zkf::AppGlobals::GetInstance();
     bench->input = globals != nullptr ? globals->GetInputManager() : nullptr;

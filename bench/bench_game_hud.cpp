@@ -38,12 +38,9 @@
 #include "tessel/IDevice.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
 
-#include "EngineThreadStateScope.h"
 #include "FlashBenchMovies.h"
 #include "GLBenchWindow.h"
-#include "Game/tests/GameTestDevice.h"
 #include "RaceBenchTrack.h"
 #include "WorkingFolder.h"
 
@@ -89,12 +86,9 @@ public:
 // state and the game's singletons the run made are as they were after it.
 struct SHudBench {
     zkbench::FlashMovieFolder folder{"bench_game_hud", true};
-    zkbench::EngineThreadStateScope threadState;
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_hud";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    std::unique_ptr<zkbench::HeadlessBenchDevice> headless;
     std::unique_ptr<Game> game;
     std::unique_ptr<HudRace> race;
     RacePath* path = nullptr;
@@ -104,8 +98,9 @@ struct SHudBench {
         race.reset();
         FlashManager::DestroyInstance();
         game.reset();
-        device = nullptr;
-        globals.reset();
+        if (headless) {
+            headless->Close();
+        }
         UserData::GetInstance()->SetChanged(false);
         UserData::DestroyInstance();
     }
@@ -122,11 +117,9 @@ std::unique_ptr<SHudBench> makeHudBench(bool withMovie)
     bench->path = path;
     // The engine's file system reads the movies from the working folder.
     bench->working = std::make_unique<zkbench::WorkingFolder>(bench->folder.path);
-    bench->globals = std::make_unique<zkf::AppGlobals>();
-    bench->globals->SetArguments(1, bench->argv);
-    bench->device = GameTestDevice::Make(nullptr);
+    bench->headless = std::make_unique<zkbench::HeadlessBenchDevice>(bench->name);
     bench->game = std::make_unique<Game>();
-    bench->game->SetVideoDriver(bench->device->getVideoDriver());
+    bench->game->SetVideoDriver(bench->headless->device()->getVideoDriver());
 
     UserData* profile = UserData::GetInstance();
     UserData::CarRecord record;
@@ -136,7 +129,7 @@ std::unique_ptr<SHudBench> makeHudBench(bool withMovie)
     profile->SetRaceTargetTimes(60000.0f);
 
     FlashManager* flash = FlashManager::GetInstance();
-    flash->Init(bench->device, nullptr);
+    flash->Init(bench->headless->device(), nullptr);
     if (withMovie) {
         // The movie's first frame places its clips, as the game's frames do
         // before a race binds them.
