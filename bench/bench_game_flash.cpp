@@ -9,26 +9,19 @@
 // set-up prints go to /dev/null while they run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
-#include "UiMovies.h"
 #include "ZKLegacy/Commons.h"
 #include "swfcore/display/Character.h"
 #include "tessel/IDevice.h"
-#include "zkf/app/AppGlobals.h"
 
-#include "EngineThreadStateScope.h"
-#include "Game/tests/GameTestDevice.h"
+#include "FlashBenchMovies.h"
 #include "WorkingFolder.h"
 
 namespace bench_game_flash {
@@ -49,85 +42,21 @@ const char* const kPaths[] = {
     "mc_clouds",
 };
 
-// Standard output and error pointed at /dev/null while it lives.
-class QuietStreams {
-public:
-    QuietStreams()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) {
-            return;
-        }
-        mOut = dup(STDOUT_FILENO);
-        mErr = dup(STDERR_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStreams()
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        if (mOut >= 0) {
-            dup2(mOut, STDOUT_FILENO);
-            close(mOut);
-        }
-        if (mErr >= 0) {
-            dup2(mErr, STDERR_FILENO);
-            close(mErr);
-        }
-    }
-    QuietStreams(const QuietStreams&) = delete;
-    QuietStreams& operator=(const QuietStreams&) = delete;
-
-private:
-    int mOut = -1;
-    int mErr = -1;
-};
-
-// The run's folder with the interface movies, gone after it.
-struct SMovieFolder {
-    SMovieFolder() : path(std::filesystem::temp_directory_path() / ("bench_game_flash_" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-        std::string error;
-        written = uimovies::build_all(UI_MOVIES_DESCRIPTION, path.string(), error);
-        if (!written) {
-            std::fprintf(stderr, "bench_game_flash: %s\n", error.c_str());
-        }
-    }
-    ~SMovieFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    SMovieFolder(const SMovieFolder&) = delete;
-    SMovieFolder& operator=(const SMovieFolder&) = delete;
-    std::filesystem::path path;
-    bool written = false;
-};
-
 // A manager of its own over a device without a window, with "hud.swf"
 // loaded and one frame advanced; the working folder, the framework's
 // globals and the engine's thread state are as they were after it.
 struct SFlashBench {
-    SMovieFolder folder;
-    zkbench::EngineThreadStateScope threadState;
+    zkbench::FlashMovieFolder folder{"bench_game_flash", false};
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_flash";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    std::unique_ptr<zkbench::HeadlessBenchDevice> headless;
     std::unique_ptr<FlashManager> manager;
     CFlashFX* movie = nullptr;
 
     ~SFlashBench()
     {
         manager.reset();
-        device = nullptr;
-        globals.reset();
+        headless.reset();
     }
 };
 
@@ -138,11 +67,9 @@ std::unique_ptr<SFlashBench> makeFlashBench()
         return nullptr;
     }
     bench->working = std::make_unique<zkbench::WorkingFolder>(bench->folder.path);
-    bench->globals = std::make_unique<zkf::AppGlobals>();
-    bench->globals->SetArguments(1, bench->argv);
-    bench->device = GameTestDevice::Make(nullptr);
+    bench->headless = std::make_unique<zkbench::HeadlessBenchDevice>(bench->name);
     bench->manager = std::make_unique<FlashManager>();
-    bench->manager->Init(bench->device, nullptr);
+    bench->manager->Init(bench->headless->device(), nullptr);
     bench->movie = bench->manager->LoadMovie(kMovie, 1, 0);
     if (bench->movie == nullptr || bench->movie->getRoot() == nullptr) {
         return nullptr;
@@ -159,7 +86,7 @@ std::unique_ptr<SFlashBench> makeFlashBench()
 void runLookups(benchmark::State& state, bool cached)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SFlashBench> bench = makeFlashBench();
     if (!bench) {
         state.SkipWithError("the interface movies were not written, or hud.swf lacks a clip");

@@ -29,26 +29,17 @@
 // prints go to /dev/null while the benchmarks run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
-#include "UiMovies.h"
 #include "ZKLegacy/Commons.h"
-#include "bdae/SwfcoreEffects.h"
-#include "bdae/Writer.h"
 #include "swfcore/host/FlashFX.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/ASValue.h"
@@ -61,9 +52,8 @@
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Mouse.h"
 
-#include "EngineThreadStateScope.h"
+#include "FlashBenchMovies.h"
 #include "GLBenchWindow.h"
-#include "Game/tests/GameTestDevice.h"
 #include "WorkingFolder.h"
 
 namespace bench_game_flash_frame {
@@ -88,8 +78,6 @@ constexpr const char* kNoCatchUpMovie = "track_progress.swf";
 constexpr int32_t kFrameMs = 16;
 constexpr int kWindowWidth = 1136;
 constexpr int kWindowHeight = 640;
-constexpr const char* kFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-constexpr const char* kFontName = "Franklin Gothic Demi Italic.ttf";
 // The stage stretched over the viewport, as every movie is loaded.
 constexpr int32_t kExactFit = 0;
 
@@ -113,88 +101,6 @@ bool inputInTown(const std::string& name)
     return listed(kInputMovies, std::size(kInputMovies), name);
 }
 
-// Both standard streams pointed at /dev/null while it lives; what was
-// written before is flushed first, so that the benchmark's own report is
-// untouched.
-class QuietStreams {
-public:
-    QuietStreams()
-    {
-        flushAll();
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) {
-            return;
-        }
-        mOut = dup(STDOUT_FILENO);
-        mErr = dup(STDERR_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStreams()
-    {
-        flushAll();
-        if (mOut >= 0) {
-            dup2(mOut, STDOUT_FILENO);
-            close(mOut);
-        }
-        if (mErr >= 0) {
-            dup2(mErr, STDERR_FILENO);
-            close(mErr);
-        }
-    }
-    QuietStreams(const QuietStreams&) = delete;
-    QuietStreams& operator=(const QuietStreams&) = delete;
-
-private:
-    static void flushAll()
-    {
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
-    int mOut = -1;
-    int mErr = -1;
-};
-
-// The run's folder with the interface movies, their font and the player's
-// effect file, gone after it.
-struct SMovieFolder {
-    SMovieFolder()
-        : path(std::filesystem::temp_directory_path() / ("bench_game_flash_frame_" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-        std::string error;
-        if (!uimovies::build_all(UI_MOVIES_DESCRIPTION, path.string(), error)) {
-            std::fprintf(stderr, "bench_game_flash_frame: %s\n", error.c_str());
-            return;
-        }
-        // The movies' text face, as the sample data has it: Debian's DejaVu
-        // under the game font's name.
-        std::error_code copied;
-        std::filesystem::copy_file(kFontSource, path / kFontName, copied);
-        if (copied) {
-            std::fprintf(stderr, "bench_game_flash_frame: cannot copy %s\n", kFontSource);
-            return;
-        }
-        const std::vector<uint8_t> effects =
-            bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)));
-        std::ofstream(path / "swfcore_effects.bdae", std::ios::binary)
-            .write(reinterpret_cast<const char*>(effects.data()), std::streamsize(effects.size()));
-        written = true;
-    }
-    ~SMovieFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    SMovieFolder(const SMovieFolder&) = delete;
-    SMovieFolder& operator=(const SMovieFolder&) = delete;
-    std::filesystem::path path;
-    bool written = false;
-};
-
 // One movie of the peer: the player's host object and what the peer's loop
 // needs to know of it.
 struct SDirectMovie {
@@ -210,14 +116,11 @@ struct SDirectMovie {
 // The working folder, the framework's globals, the engine's thread state
 // and the player library are as they were after it.
 struct SFrameBench {
-    SMovieFolder folder;
+    zkbench::FlashMovieFolder folder{"bench_game_flash_frame", true};
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[32] = "bench_game_flash_frame";
-    char* argv[2] = {name, nullptr};
     // Without a window: the thread state, globals and device of their own.
-    std::unique_ptr<zkbench::EngineThreadStateScope> threadState;
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> headless;
+    std::unique_ptr<zkbench::HeadlessBenchDevice> headless;
     std::unique_ptr<zkbench::GLBenchWindow> window;
     tessel::video::IVideoDriver* driver = nullptr;
     zkf::InputManager* input = nullptr;
@@ -231,9 +134,7 @@ struct SFrameBench {
         manager.reset();
         driver = nullptr;
         window.reset();
-        headless = nullptr;
-        globals.reset();
-        threadState.reset();
+        headless.reset();
     }
 };
 
@@ -307,11 +208,8 @@ std::unique_ptr<SFrameBench> makeFrameBench(bool onWindow, bool throughManager)
         }
         device = bench->window->device();
     } else {
-        bench->threadState = std::make_unique<zkbench::EngineThreadStateScope>();
-        bench->globals = std::make_unique<zkf::AppGlobals>();
-        bench->globals->SetArguments(1, bench->argv);
-        bench->headless = GameTestDevice::Make(nullptr);
-        device = bench->headless;
+        bench->headless = std::make_unique<zkbench::HeadlessBenchDevice>(bench->name);
+        device = bench->headless->device();
     }
     zkf::AppGlobals* globals = zkf::AppGlobals::GetInstance();
     bench->input = globals != nullptr ? globals->GetInputManager() : nullptr;
@@ -367,7 +265,7 @@ void updateDirect(SFrameBench& bench)
 void runUpdate(benchmark::State& state, bool throughManager)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SFrameBench> bench = makeFrameBench(false, throughManager);
     if (!bench) {
         state.SkipWithError("the movies or their font were not written, or a movie did not load");
@@ -400,24 +298,6 @@ void BM_FlashFXUpdateTownMoviesDirect(benchmark::State& state)
 }
 BENCHMARK(BM_FlashFXUpdateTownMoviesDirect)->Unit(benchmark::kMicrosecond);
 
-void beginFrame(tessel::video::IVideoDriver* driver)
-{
-    driver->beginScene();
-    driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-    driver->clearBuffers(3);
-}
-
-// Ends the frame's GL work: the pending batch drawn, the commands sent and
-// one pixel read back.
-void finishFrame(tessel::video::IVideoDriver* driver)
-{
-    driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-    tessel::u8 pixel[4] = {};
-    driver->readPixelsChecked(tessel::core::recti(0, 0, 1, 1), tessel::video::EPF_R8G8B8A8, 0, pixel, 0, 0, false);
-    benchmark::DoNotOptimize(pixel);
-    driver->endScene();
-}
-
 void drawFrame(SFrameBench& bench, bool throughManager)
 {
     if (throughManager) {
@@ -435,33 +315,24 @@ void drawFrame(SFrameBench& bench, bool throughManager)
 // nothing would make both benchmarks measure an empty frame.
 bool drawsSomething(SFrameBench& bench, bool throughManager)
 {
-    beginFrame(bench.driver);
+    zkbench::beginFlashFrame(bench.driver);
     drawFrame(bench, throughManager);
-    bench.driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-    std::vector<tessel::u8> pixels(size_t(kWindowWidth) * kWindowHeight * 4);
-    const bool read = bench.driver->readPixelsChecked(tessel::core::recti(0, 0, kWindowWidth, kWindowHeight),
-                                                      tessel::video::EPF_R8G8B8A8, 0, pixels.data(), 0, 0, false);
-    bench.driver->endScene();
-    size_t drawn = 0;
-    for (size_t i = 0; read && i < pixels.size(); i += 4) {
-        drawn += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0 ? 1 : 0;
-    }
-    return drawn > 0;
+    return zkbench::endFlashFrameDrewSomething(bench.driver, kWindowWidth, kWindowHeight);
 }
 
 void runRender(benchmark::State& state, bool throughManager)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SFrameBench> bench = makeFrameBench(true, throughManager);
     if (!bench || !drawsSomething(*bench, throughManager)) {
         state.SkipWithError("no GL display, or the movies did not load or draw nothing");
         return;
     }
     for (auto _ : state) {
-        beginFrame(bench->driver);
+        zkbench::beginFlashFrame(bench->driver);
         drawFrame(*bench, throughManager);
-        finishFrame(bench->driver);
+        zkbench::finishFlashFrame(bench->driver);
     }
     state.SetItemsProcessed(state.iterations());
 }

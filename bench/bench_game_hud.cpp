@@ -19,17 +19,11 @@
 // Without a display they are skipped.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -38,20 +32,15 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/Car.h"
 #include "Game/States/GS_RaceState.h"
-#include "UiMovies.h"
 #include "ZKLegacy/Commons.h"
-#include "bdae/SwfcoreEffects.h"
-#include "bdae/Writer.h"
 #include "swfcore/render/RenderHandler.h"
 #include "swfcore/script/RenderFX.h"
 #include "tessel/IDevice.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
 
-#include "EngineThreadStateScope.h"
+#include "FlashBenchMovies.h"
 #include "GLBenchWindow.h"
-#include "Game/tests/GameTestDevice.h"
 #include "RaceBenchTrack.h"
 #include "WorkingFolder.h"
 
@@ -64,92 +53,9 @@ const char* const kMovies[] = {"free_ride.swf", "dialog_bubble.swf", "tycoon.swf
 constexpr int64_t kFrameMs = 16;
 constexpr int kWindowWidth = 1136;
 constexpr int kWindowHeight = 640;
-constexpr const char* kFontSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
-constexpr const char* kFontName = "Franklin Gothic Demi Italic.ttf";
 // The root movie's scale mode the host draws with: the stage stretched
 // over the viewport.
 constexpr int32_t kExactFit = 0;
-
-// Both standard streams pointed at /dev/null while it lives; what was
-// written before is flushed first, so that the benchmark's own report is
-// untouched.
-class QuietStreams {
-public:
-    QuietStreams()
-    {
-        flushAll();
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0) {
-            return;
-        }
-        mOut = dup(STDOUT_FILENO);
-        mErr = dup(STDERR_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStreams()
-    {
-        flushAll();
-        if (mOut >= 0) {
-            dup2(mOut, STDOUT_FILENO);
-            close(mOut);
-        }
-        if (mErr >= 0) {
-            dup2(mErr, STDERR_FILENO);
-            close(mErr);
-        }
-    }
-    QuietStreams(const QuietStreams&) = delete;
-    QuietStreams& operator=(const QuietStreams&) = delete;
-
-private:
-    static void flushAll()
-    {
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(stdout);
-        std::fflush(stderr);
-    }
-    int mOut = -1;
-    int mErr = -1;
-};
-
-// The run's folder with the interface movies, their font and the player's
-// effect file, gone after it.
-struct SHudFolder {
-    SHudFolder() : path(std::filesystem::temp_directory_path() / ("bench_game_hud_" + std::to_string(getpid())))
-    {
-        std::filesystem::create_directories(path);
-        std::string error;
-        if (!uimovies::build_all(UI_MOVIES_DESCRIPTION, path.string(), error)) {
-            std::fprintf(stderr, "bench_game_hud: %s\n", error.c_str());
-            return;
-        }
-        // The movies' text face, as the sample data has it: Debian's DejaVu
-        // under the game font's name.
-        std::error_code copied;
-        std::filesystem::copy_file(kFontSource, path / kFontName, copied);
-        if (copied) {
-            std::fprintf(stderr, "bench_game_hud: cannot copy %s\n", kFontSource);
-            return;
-        }
-        const std::vector<uint8_t> effects =
-            bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)));
-        std::ofstream(path / "swfcore_effects.bdae", std::ios::binary)
-            .write(reinterpret_cast<const char*>(effects.data()), std::streamsize(effects.size()));
-        written = true;
-    }
-    ~SHudFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    SHudFolder(const SHudFolder&) = delete;
-    SHudFolder& operator=(const SHudFolder&) = delete;
-    std::filesystem::path path;
-    bool written = false;
-};
 
 // The race state with the members its frame reads.
 class HudRace : public GS_RaceState {
@@ -179,13 +85,10 @@ public:
 // not. The working folder, the framework's globals, the engine's thread
 // state and the game's singletons the run made are as they were after it.
 struct SHudBench {
-    SHudFolder folder;
-    zkbench::EngineThreadStateScope threadState;
+    zkbench::FlashMovieFolder folder{"bench_game_hud", true};
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_hud";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    std::unique_ptr<zkbench::HeadlessBenchDevice> headless;
     std::unique_ptr<Game> game;
     std::unique_ptr<HudRace> race;
     RacePath* path = nullptr;
@@ -195,8 +98,9 @@ struct SHudBench {
         race.reset();
         FlashManager::DestroyInstance();
         game.reset();
-        device = nullptr;
-        globals.reset();
+        if (headless) {
+            headless->Close();
+        }
         UserData::GetInstance()->SetChanged(false);
         UserData::DestroyInstance();
     }
@@ -213,11 +117,9 @@ std::unique_ptr<SHudBench> makeHudBench(bool withMovie)
     bench->path = path;
     // The engine's file system reads the movies from the working folder.
     bench->working = std::make_unique<zkbench::WorkingFolder>(bench->folder.path);
-    bench->globals = std::make_unique<zkf::AppGlobals>();
-    bench->globals->SetArguments(1, bench->argv);
-    bench->device = GameTestDevice::Make(nullptr);
+    bench->headless = std::make_unique<zkbench::HeadlessBenchDevice>(bench->name);
     bench->game = std::make_unique<Game>();
-    bench->game->SetVideoDriver(bench->device->getVideoDriver());
+    bench->game->SetVideoDriver(bench->headless->device()->getVideoDriver());
 
     UserData* profile = UserData::GetInstance();
     UserData::CarRecord record;
@@ -227,7 +129,7 @@ std::unique_ptr<SHudBench> makeHudBench(bool withMovie)
     profile->SetRaceTargetTimes(60000.0f);
 
     FlashManager* flash = FlashManager::GetInstance();
-    flash->Init(bench->device, nullptr);
+    flash->Init(bench->headless->device(), nullptr);
     if (withMovie) {
         // The movie's first frame places its clips, as the game's frames do
         // before a race binds them.
@@ -254,7 +156,7 @@ void runHudFrames(benchmark::State& state, bool withMovie)
     // No sink: the host's per-frame trace calls cost what they cost a
     // player's game.
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SHudBench> bench = makeHudBench(withMovie);
     if (!bench) {
         state.SkipWithError("the movies, their font or the track were not written, or the race movie lacks its clips");
@@ -300,7 +202,7 @@ BENCHMARK(BM_RaceHudFrameRecordingNothing);
 // engine's thread state, the player library and the working folder are as
 // they were after it.
 struct SRenderBench {
-    SHudFolder folder;
+    zkbench::FlashMovieFolder folder{"bench_game_hud", true};
     std::unique_ptr<zkbench::WorkingFolder> working;
     char name[24] = "bench_game_hud";
     std::unique_ptr<zkbench::GLBenchWindow> window;
@@ -317,30 +219,14 @@ struct SRenderBench {
     }
 };
 
-void beginFrame(tessel::video::IVideoDriver* driver)
-{
-    driver->beginScene();
-    driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-    driver->clearBuffers(3);
-}
-
 // Whether a frame of the movies leaves anything but the clear colour: a
 // player that draws nothing would make both benchmarks measure an empty
 // frame.
 bool drawsSomething(SRenderBench& bench)
 {
-    beginFrame(bench.driver);
+    zkbench::beginFlashFrame(bench.driver);
     bench.flash->Render();
-    bench.driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-    std::vector<tessel::u8> pixels(size_t(kWindowWidth) * kWindowHeight * 4);
-    const bool read = bench.driver->readPixelsChecked(tessel::core::recti(0, 0, kWindowWidth, kWindowHeight),
-                                                      tessel::video::EPF_R8G8B8A8, 0, pixels.data(), 0, 0, false);
-    bench.driver->endScene();
-    size_t drawn = 0;
-    for (size_t i = 0; read && i < pixels.size(); i += 4) {
-        drawn += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0 ? 1 : 0;
-    }
-    return drawn > 0;
+    return zkbench::endFlashFrameDrewSomething(bench.driver, kWindowWidth, kWindowHeight);
 }
 
 std::unique_ptr<SRenderBench> makeRenderBench()
@@ -378,30 +264,19 @@ std::unique_ptr<SRenderBench> makeRenderBench()
     return bench;
 }
 
-// Ends the frame's GL work: the pending batch drawn, the commands sent and
-// one pixel read back.
-void finishFrame(tessel::video::IVideoDriver* driver)
-{
-    driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-    tessel::u8 pixel[4] = {};
-    driver->readPixelsChecked(tessel::core::recti(0, 0, 1, 1), tessel::video::EPF_R8G8B8A8, 0, pixel, 0, 0, false);
-    benchmark::DoNotOptimize(pixel);
-    driver->endScene();
-}
-
 void BM_FlashManagerRenderThreeMovies(benchmark::State& state)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SRenderBench> bench = makeRenderBench();
     if (!bench) {
         state.SkipWithError("no GL display, or the movies did not load or the player has no renderer");
         return;
     }
     for (auto _ : state) {
-        beginFrame(bench->driver);
+        zkbench::beginFlashFrame(bench->driver);
         bench->flash->Render();
-        finishFrame(bench->driver);
+        zkbench::finishFlashFrame(bench->driver);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -411,7 +286,7 @@ BENCHMARK(BM_FlashManagerRenderThreeMovies)->Unit(benchmark::kMillisecond)->UseR
 void BM_RenderFXRenderThreeMoviesDirect(benchmark::State& state)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const QuietStreams quiet;
+    const zkbench::QuietStreams quiet;
     const std::unique_ptr<SRenderBench> bench = makeRenderBench();
     if (!bench) {
         state.SkipWithError("no GL display, or the movies did not load or the player has no renderer");
@@ -422,11 +297,11 @@ void BM_RenderFXRenderThreeMoviesDirect(benchmark::State& state)
         movie->setViewport(0, 0, window.X, window.Y, kExactFit);
     }
     for (auto _ : state) {
-        beginFrame(bench->driver);
+        zkbench::beginFlashFrame(bench->driver);
         for (swfcore::RenderFX* movie : bench->movies) {
             movie->render();
         }
-        finishFrame(bench->driver);
+        zkbench::finishFlashFrame(bench->driver);
     }
     state.SetItemsProcessed(state.iterations());
 }

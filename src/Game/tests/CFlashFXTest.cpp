@@ -10,7 +10,7 @@
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
-#include "GameTestDevice.h"
+#include "KitMovie.h"
 #include "MkdataLists.h"
 #include "swfcore/core/String.h"
 #include "swfcore/display/Character.h"
@@ -59,22 +59,15 @@ protected:
     {
         ASSERT_FALSE(folder.Path().empty());
         RunMkdata("minimal '" + folder.Path() + "'");
-        std::ofstream(folder / "blink.json") << kMovie;
-        ASSERT_EQ(zktest::RunProgram({SWF_BUILD_PROGRAM, "blink.json", "blink.swf"}, folder.Path()), 0);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        device = GameTestDevice::Make(nullptr);
+        ASSERT_EQ(kitmovie::BuildMovie(folder, "blink", kMovie), 0);
+        host.Open(folder.Path());
         manager = std::make_unique<FlashManager>();
-        manager->Init(device, nullptr);
+        manager->Init(host.device, nullptr);
     }
     void TearDown() override
     {
         manager.reset();
-        device = nullptr;
-        globals.reset();
-        std::filesystem::current_path(previous);
+        host.Close();
     }
 
     CFlashFX* Load(const char* movie)
@@ -86,11 +79,7 @@ protected:
     }
 
     zktest::TempFolder folder{"cflashfx"};
-    std::filesystem::path previous;
-    char name[16] = "zkgame";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    kitmovie::HeadlessDevice host;
     std::unique_ptr<FlashManager> manager;
 };
 

@@ -7,7 +7,7 @@
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
-#include "GameTestDevice.h"
+#include "KitMovie.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/text/EditTextCharacter.h"
@@ -43,31 +43,19 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.Path().empty());
-        std::ofstream(folder / "panel.json") << kMovie;
-        ASSERT_EQ(zktest::RunProgram({SWF_BUILD_PROGRAM, "panel.json", "panel.swf"}, folder.Path()), 0);
-        previous = std::filesystem::current_path();
-        // The engine's file system reads from the working folder.
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        device = GameTestDevice::Make(nullptr);
+        ASSERT_EQ(kitmovie::BuildMovie(folder, "panel", kMovie), 0);
+        host.Open(folder.Path());
         manager = std::make_unique<FlashManager>();
-        manager->Init(device, nullptr);
+        manager->Init(host.device, nullptr);
     }
     void TearDown() override
     {
         manager.reset();
-        device = nullptr;
-        globals.reset();
-        std::filesystem::current_path(previous);
+        host.Close();
     }
 
     zktest::TempFolder folder{"flash_manager_movie"};
-    std::filesystem::path previous;
-    char name[16] = "zkgame";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    kitmovie::HeadlessDevice host;
     std::unique_ptr<FlashManager> manager;
     TraceLog trace;
 };

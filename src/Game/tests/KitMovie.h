@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -16,12 +18,13 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
 #include "GameTestDevice.h"
-
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/RenderFX.h"
+#include "tessel/IDevice.h"
+#include "zkf/app/AppGlobals.h"
 #include "zkf/event/EventManager.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -194,6 +197,42 @@ private:
     std::vector<const char*> m_movies;
     std::unique_ptr<zkf::EventManager> m_events;
     boost::intrusive_ptr<tessel::IDevice> m_device;
-};
+
+    // Writes the movie description `json` as `stem`.json in the test's folder
+    // and builds `stem`.swf from it there; the builder's exit code.
+    inline int BuildMovie(const zktest::TempFolder& folder, const std::string& stem, const char* json)
+    {
+        std::ofstream(folder / (stem + ".json")) << json;
+        return zktest::RunProgram({SWF_BUILD_PROGRAM, stem + ".json", stem + ".swf"}, folder.Path());
+    }
+
+    // The framework's globals and the game's device without a window, working
+    // in the test's folder from Open to Close: the engine's file system, and so
+    // the UI host, reads the movies from the working folder.
+    struct HeadlessDevice {
+        void Open(const std::filesystem::path& folder)
+        {
+            previous = std::filesystem::current_path();
+            std::filesystem::current_path(folder);
+            globals = std::make_unique<zkf::AppGlobals>();
+            globals->SetArguments(1, argv);
+            device = GameTestDevice::Make(nullptr);
+        }
+        // What uses the device goes first.
+        void Close()
+        {
+            device = nullptr;
+            globals.reset();
+            if (!previous.empty()) {
+                std::filesystem::current_path(previous);
+            }
+        }
+
+        std::filesystem::path previous;
+        char name[16] = "zkgame";
+        char* argv[2] = {name, nullptr};
+        std::unique_ptr<zkf::AppGlobals> globals;
+        boost::intrusive_ptr<tessel::IDevice> device;
+    };
 
 }  // namespace kitmovie

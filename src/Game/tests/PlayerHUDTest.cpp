@@ -20,7 +20,7 @@
 #include "Game/States/GS_IAP.h"
 #include "Game/States/GS_ProgressPopup.h"
 #include "Game/States/GS_StateBase.h"
-#include "GameTestDevice.h"
+#include "KitMovie.h"
 #include "MkdataLists.h"
 #include "MovieScreenPoint.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -110,14 +110,9 @@ protected:
                        "name,xp\nlevel_1,0\nlevel_2,100\nlevel_3,0\nlevel_4,200\nlevel_5,-5\n");
         LoadMkdataList(m_folder, DataManager::kVehicles, "zephList",
                        "name,performance_2\nKORVALE,10\nHASK,20\nRAPIDE,30\n");
-        m_previous = std::filesystem::current_path();
-        // The engine's file system reads from the working folder.
-        std::filesystem::current_path(m_folder.Path());
-        m_globals = std::make_unique<zkf::AppGlobals>();
-        m_globals->SetArguments(1, m_argv);
+        m_host.Open(m_folder.Path());
         Game::CreateInstance();
-        m_device = GameTestDevice::Make(nullptr);
-        Flash()->Init(m_device, nullptr);
+        Flash()->Init(m_host.device, nullptr);
 
         UserData* user = User();
         user->ClearOwnedVehicles();
@@ -144,14 +139,13 @@ protected:
         PlayerHUD::DestroyInstance();
         FlashManager::DestroyInstance();
         Game::DestroyInstance();
-        m_device = nullptr;
+        m_host.device = nullptr;
         // The profile saves pending changes when it goes: not outside the
         // test's folder.
         User()->SetChanged(false);
         UserData::DestroyInstance();
         DataManager::DestroyInstance();
-        m_globals.reset();
-        std::filesystem::current_path(m_previous);
+        m_host.Close();
     }
 
     static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
@@ -199,11 +193,7 @@ protected:
     }
 
     zktest::TempFolder m_folder{"player_hud"};
-    std::filesystem::path m_previous;
-    char m_name[16] = "zkgame";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> m_globals;
-    boost::intrusive_ptr<tessel::IDevice> m_device;
+    kitmovie::HeadlessDevice m_host;
     // Owned by the stack.
     ScreenState* m_screen = nullptr;
 };
@@ -486,7 +476,7 @@ TEST_F(PlayerHUDTest, TheCurrentVehiclesPictureShowsOnTheBar)
 {
     BitmapRecorder recorder;
     swfcore::RenderHandler* previous = swfcore::set_render_handler(&recorder);
-    tessel::video::CTextureManager* textures = m_device->getVideoDriver()->getTextureManager();
+    tessel::video::CTextureManager* textures = m_host.device->getVideoDriver()->getTextureManager();
     tessel::video::STextureDesc desc;
     desc.pixelFormat = tessel::video::EPF_R8G8B8A8;
     desc.width = 4;

@@ -11,13 +11,10 @@
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
-#include "GameWindowApp.h"
+#include "GameWindowDevice.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
-#include "tessel/video/CImage.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/Mouse.h"
 #include "zktest/RunProgram.h"
@@ -41,57 +38,25 @@ protected:
         const zktest::CommandOutcome made =
             zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
         ASSERT_EQ(made.exitCode, 0) << made.output;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<gamewindowtest::GameWindowApp>(kWidth, kHeight);
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
+        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
         input = zkf::InputManager::GetInstance();
         ASSERT_NE(input, nullptr);
         manager = std::make_unique<FlashManager>();
-        manager->Init(device, input);
+        manager->Init(window.device, input);
     }
     void TearDown() override
     {
         Game::DestroyInstance();
         manager.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previous);
+        window.Close();
     }
 
     // Clears to black, draws the movies and reads the window back (RGB
     // rows, top row first).
     std::vector<uint8_t> DrawFrame()
     {
-        std::vector<uint8_t> pixels;
-        if (!driver->beginScene()) {
-            ADD_FAILURE() << "no scene";
-            return pixels;
-        }
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        manager->Render();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return pixels;
-        }
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            for (int x = 0; x < kWidth; ++x) {
-                pixels.insert(pixels.end(), row + x * 4, row + x * 4 + 3);
-            }
-        }
-        return pixels;
+        return window.DrawFrame(
+            tessel::video::SColor(255, 0, 0, 0), [&] { manager->Render(); }, 3);
     }
     // The number of pixels that differ between two pictures.
     static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -115,13 +80,7 @@ protected:
     }
 
     zktest::TempFolder folder{"flash_manager_draw"};
-    std::filesystem::path previous;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<gamewindowtest::GameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
+    gamewindowtest::GameWindowDevice window;
     zkf::InputManager* input = nullptr;
     std::unique_ptr<FlashManager> manager;
 };

@@ -9,15 +9,12 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Flash/FlashManager.h"
-#include "GameWindowApp.h"
+#include "GameWindowDevice.h"
 #include "bdae/SwfcoreEffects.h"
 #include "bdae/Writer.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
-#include "tessel/video/CImage.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
@@ -49,53 +46,23 @@ protected:
             bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects(SWFCORE_EFFECTS_DIR)));
         std::ofstream(folder / "swfcore_effects.bdae", std::ios::binary)
             .write(reinterpret_cast<const char*>(effects.data()), std::streamsize(effects.size()));
-        previous = std::filesystem::current_path();
         // The engine's file system and the player's effects read from here.
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<gamewindowtest::GameWindowApp>(kSide, kSide);
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
+        ASSERT_TRUE(window.Open(folder.Path(), kSide, kSide));
         manager = std::make_unique<FlashManager>();
-        manager->Init(device, nullptr);
+        manager->Init(window.device, nullptr);
     }
     void TearDown() override
     {
         manager.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previous);
+        window.Close();
     }
 
     // Clears to blue, draws the movies and reads the window back (RGBA rows,
     // top row first).
     std::vector<uint8_t> DrawFrame()
     {
-        std::vector<uint8_t> pixels;
-        if (!driver->beginScene()) {
-            ADD_FAILURE() << "no scene";
-            return pixels;
-        }
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 255));
-        driver->clearBuffers(7);
-        manager->Render();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return pixels;
-        }
-        for (int y = 0; y < kSide; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            pixels.insert(pixels.end(), row, row + kSide * 4);
-        }
-        return pixels;
+        return window.DrawFrame(
+            tessel::video::SColor(255, 0, 0, 255), [&] { manager->Render(); }, 4);
     }
     static bool Near(const std::vector<uint8_t>& pixels, int x, int y, int r, int g, int b)
     {
@@ -104,13 +71,7 @@ protected:
     }
 
     zktest::TempFolder folder{"flash_manager_window"};
-    std::filesystem::path previous;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<gamewindowtest::GameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
+    gamewindowtest::GameWindowDevice window;
     std::unique_ptr<FlashManager> manager;
 };
 

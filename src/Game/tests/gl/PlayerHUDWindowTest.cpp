@@ -24,18 +24,15 @@
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_IAP.h"
 #include "Game/States/GS_StateBase.h"
-#include "GameWindowApp.h"
+#include "GameWindowDevice.h"
 #include "MkdataLists.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
 #include "swfcore/text/EditTextCharacter.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
-#include "tessel/video/CImage.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputManager.h"
 #include "zktest/RunProgram.h"
@@ -101,20 +98,11 @@ protected:
         ASSERT_TRUE(ReadJson(folder / "index/hud.swf.layout.json", layout));
         ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
 
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<gamewindowtest::GameWindowApp>(kWidth, kHeight);
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
+        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
         input = zkf::InputManager::GetInstance();
         ASSERT_NE(input, nullptr);
         Game::CreateInstance();
-        FlashManager::GetInstance()->Init(device, input);
+        FlashManager::GetInstance()->Init(window.device, input);
 
         // Level 1 needs 1000 experience; two vehicles, the first owned.
         LoadMkdataList(folder, DataManager::kLevels, "levelingList", "name,xp\nlevel_1,0\nlevel_2,1000\n");
@@ -147,11 +135,7 @@ protected:
         DataManager::GetUserData()->SetChanged(false);
         UserData::DestroyInstance();
         DataManager::DestroyInstance();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previous);
+        window.Close();
     }
 
     // The clip's box of the layout index, in window pixels.
@@ -205,27 +189,8 @@ protected:
     // rows, top row first).
     std::vector<uint8_t> DrawFrame()
     {
-        std::vector<uint8_t> pixels;
-        if (!driver->beginScene()) {
-            ADD_FAILURE() << "no scene";
-            return pixels;
-        }
-        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        FlashManager::GetInstance()->Render();
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return pixels;
-        }
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            for (int x = 0; x < kWidth; ++x) {
-                pixels.insert(pixels.end(), row + x * 4, row + x * 4 + 3);
-            }
-        }
-        return pixels;
+        return window.DrawFrame(
+            tessel::video::SColor(255, 0, 0, 0), [&] { FlashManager::GetInstance()->Render(); }, 3);
     }
 
     // The pixels of the box within `tolerance` of the colour on every
@@ -261,7 +226,7 @@ protected:
     void Frame()
     {
         input->Update();
-        globals->GetEventManager()->DispatchEvents();
+        window.globals->GetEventManager()->DispatchEvents();
         FlashManager::GetInstance()->Update(kFrame);
         PlayerHUD::GetInstance()->Update(kFrame);
     }
@@ -269,13 +234,7 @@ protected:
     zktest::TempFolder folder{"player_hud_window"};
     Json::Value layout;
     Json::Value description;
-    std::filesystem::path previous;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<gamewindowtest::GameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
+    gamewindowtest::GameWindowDevice window;
     zkf::InputManager* input = nullptr;
     // Owned by the stack.
     ScreenState* screen = nullptr;
