@@ -197,42 +197,43 @@ private:
     std::vector<const char*> m_movies;
     std::unique_ptr<zkf::EventManager> m_events;
     boost::intrusive_ptr<tessel::IDevice> m_device;
+};
 
-    // Writes the movie description `json` as `stem`.json in the test's folder
-    // and builds `stem`.swf from it there; the builder's exit code.
-    inline int BuildMovie(const zktest::TempFolder& folder, const std::string& stem, const char* json)
+// Writes the movie description `json` as `stem`.json in the test's folder
+// and builds `stem`.swf from it there; the builder's exit code.
+inline int BuildMovie(const zktest::TempFolder& folder, const std::string& stem, const char* json)
+{
+    std::ofstream(folder / (stem + ".json")) << json;
+    return zktest::RunProgram({SWF_BUILD_PROGRAM, stem + ".json", stem + ".swf"}, folder.Path());
+}
+
+// The framework's globals and the game's device without a window, working
+// in the test's folder from Open to Close: the engine's file system, and so
+// the UI host, reads the movies from the working folder.
+struct HeadlessDevice {
+    void Open(const std::filesystem::path& folder)
     {
-        std::ofstream(folder / (stem + ".json")) << json;
-        return zktest::RunProgram({SWF_BUILD_PROGRAM, stem + ".json", stem + ".swf"}, folder.Path());
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        device = GameTestDevice::Make(nullptr);
+    }
+    // What uses the device goes first.
+    void Close()
+    {
+        device = nullptr;
+        globals.reset();
+        if (!previous.empty()) {
+            std::filesystem::current_path(previous);
+        }
     }
 
-    // The framework's globals and the game's device without a window, working
-    // in the test's folder from Open to Close: the engine's file system, and so
-    // the UI host, reads the movies from the working folder.
-    struct HeadlessDevice {
-        void Open(const std::filesystem::path& folder)
-        {
-            previous = std::filesystem::current_path();
-            std::filesystem::current_path(folder);
-            globals = std::make_unique<zkf::AppGlobals>();
-            globals->SetArguments(1, argv);
-            device = GameTestDevice::Make(nullptr);
-        }
-        // What uses the device goes first.
-        void Close()
-        {
-            device = nullptr;
-            globals.reset();
-            if (!previous.empty()) {
-                std::filesystem::current_path(previous);
-            }
-        }
-
-        std::filesystem::path previous;
-        char name[16] = "zkgame";
-        char* argv[2] = {name, nullptr};
-        std::unique_ptr<zkf::AppGlobals> globals;
-        boost::intrusive_ptr<tessel::IDevice> device;
-    };
+    std::filesystem::path previous;
+    char name[16] = "zkgame";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    boost::intrusive_ptr<tessel::IDevice> device;
+};
 
 }  // namespace kitmovie
