@@ -481,6 +481,31 @@ TEST(ShapeTessellation, CurveTolerances)
     EXPECT_GT(points(0.375f, false), points(0.75f, false));
 }
 
+// The finer tessellation flag flattens a displayed shape at 0.8 times the
+// tolerance its scale asks for; without it, at the usual 0.75 of a pixel.
+TEST(ShapeTessellation, TheFinerFlagNarrowsTheDisplayedTolerance)
+{
+    ScopedLibrary library;
+    ShapePath arc;
+    arc.line = 1;
+    arc.edges = {curve_to(4000, 4608, 8000, 0)};
+    const struct {
+        int32_t flag;
+        float tolerance;
+    } rows[] = {{0, 0.75f}, {1, 0.6f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.flag);
+        const int32_t previous = swfcore::get_tesselation_flag();
+        swfcore::set_tesselation_flag(row.flag);
+        StrongRef<ShapeCharacterDef> shape = shape_with(0, 1, {arc});
+        shape->display(swfcore::Matrix(), swfcore::ColorTransform(), 1.0f, shape->getFillStyles(),
+                       shape->getLineStyles());
+        swfcore::set_tesselation_flag(previous);
+        ASSERT_EQ(shape->getMeshSetCount(), 1);
+        EXPECT_FLOAT_EQ(shape->getMeshSet(0)->getTolerance(), row.tolerance);
+    }
+}
+
 TEST(ShapeTessellation, ContoursStripsAndFlushes)
 {
     ScopedLibrary library;

@@ -140,6 +140,7 @@ FlashManager::~FlashManager()
     UnloadAll();
     if (m_ownsPlayer) {
         swfcore::shutdown_library();
+        swfcore::set_tesselation_flag(0);
     }
     m_device = nullptr;
 }
@@ -161,6 +162,9 @@ void FlashManager::Init(const boost::intrusive_ptr<tessel::IDevice>& device, zkf
         params.bitmapFontCacheWidth = 512;
         params.bitmapFontCacheHeight = 512;
         swfcore::init_library(params);
+        // Finer curves: the movies are stretched over screens larger than
+        // their stage.
+        swfcore::set_tesselation_flag(1);
         m_ownsPlayer = true;
     }
     m_device = device;

@@ -41,5 +41,11 @@ void set_fringe_flag(bool on);
 bool get_fringe_flag();
 void set_outline_flag(bool on);
 bool get_outline_flag();
+// Non-zero: shapes are flattened at 0.8 times the curve tolerance their
+// display scale asks for, for smoother curves on large screens.
+void set_tesselation_flag(int32_t flag);
+int32_t get_tesselation_flag();
+// The factor the flag applies to every curve tolerance.
+float tesselation_tolerance_scale();
 
 }  // namespace swfcore

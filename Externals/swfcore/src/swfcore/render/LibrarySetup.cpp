@@ -38,6 +38,7 @@ LibraryContext* sContext = nullptr;
 RenderHandler* sOwnedHandler = nullptr;
 bool sFringe = false;
 bool sOutline = false;
+int32_t sTesselation = 0;
 
 }  // namespace
 
@@ -187,6 +188,21 @@ void set_outline_flag(bool on)
 bool get_outline_flag()
 {
     return sOutline;
+}
+
+void set_tesselation_flag(int32_t flag)
+{
+    sTesselation = flag;
+}
+
+int32_t get_tesselation_flag()
+{
+    return sTesselation;
+}
+
+float tesselation_tolerance_scale()
+{
+    return sTesselation != 0 ? 0.8f : 1.0f;
 }
 
 }  // namespace swfcore

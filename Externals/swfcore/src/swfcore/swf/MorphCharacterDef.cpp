@@ -4,6 +4,7 @@
 #include <new>
 
 #include "swfcore/core/Alloc.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/Stream.h"
 #include "swfcore/display/Character.h"
@@ -284,7 +285,7 @@ void MorphCharacterDef::display(Character* instance)
         handler != nullptr && handler->getDisplayScale() > 0.0f ? handler->getDisplayScale() : 1.0f;
     // The same band as a shape's: the fringe width is the tolerance in
     // pixels, so a tolerance in twips would draw fringes twenty times wide.
-    const float tolerance = 1.0f / scale / handlerScale * 0.75f;
+    const float tolerance = 1.0f / scale / handlerScale * 0.75f * tesselation_tolerance_scale();
     if (mCachedRatio != t || mCachedMesh == nullptr) {
         delete mCachedMesh;
         mCachedRatio = t;

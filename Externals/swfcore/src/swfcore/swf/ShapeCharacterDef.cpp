@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "swfcore/core/FiniteFloat.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/ProfilerCategories.h"
 #include "swfcore/core/Stream.h"
@@ -304,7 +305,7 @@ void ShapeCharacterDef::display(const Matrix& matrix, const ColorTransform& colo
     if (!(std::fabs(scale) >= 1e-6f) || !(displayScale > 0.0f)) {
         return;
     }
-    const float e = 1.0f / scale / displayScale;
+    const float e = 1.0f / scale / displayScale * tesselation_tolerance_scale();
     MeshSet* chosen = nullptr;
     for (MeshSet* set : mMeshSets) {
         if (set->getTolerance() * 3.0f < e) {
