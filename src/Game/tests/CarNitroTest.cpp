@@ -72,10 +72,9 @@ public:
 };
 
 constexpr const char* kMovie = "free_ride.swf";
-// The nitro bar's effects in the race display (the kit's bar has no
-// "shine", which the car also addresses).
-constexpr const char* kBarClips[] = {"mc_nitro.boost_bar.mc_feather", "mc_nitro.boost_bar.mc_sparks",
-                                     "mc_nitro.boost_bar.mc_sparks_container",
+// The nitro bar's effects in the race display.
+constexpr const char* kBarClips[] = {"mc_nitro.boost_bar.mc_feather", "mc_nitro.boost_bar.shine",
+                                     "mc_nitro.boost_bar.mc_sparks", "mc_nitro.boost_bar.mc_sparks_container",
                                      "mc_nitro.boost_bar.mc_sparks_container2"};
 
 // Every effect of the bar shown (or hidden).

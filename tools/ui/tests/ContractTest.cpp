@@ -82,6 +82,7 @@ const std::vector<Contract>& Contracts()
           "announcer_racing",
           "mc_nitro",
           "mc_nitro.boost_bar",
+          "mc_nitro.boost_bar.shine",
           "mc_nitro.btn_boost",
           "gauge.mc_lights",
           "mc_Results",
