@@ -320,9 +320,10 @@ void FlashManager::Update(int64_t ms)
     ZKLegacy::Api::frame_trace("FlashManager::Update %" PRId64, ms);
     const int32_t elapsed = ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
     zkf::Mouse* mouse = m_input != nullptr ? m_input->GetMouse(0) : nullptr;
-    // A movie's script may load or unload movies: the order is copied.
-    const std::vector<std::string> order = m_drawOrder;
-    for (const std::string& name : order) {
+    // A movie's script may load or unload movies: the order is copied, into
+    // storage kept from frame to frame.
+    m_updateOrder = m_drawOrder;
+    for (const std::string& name : m_updateOrder) {
         CFlashFX* fx = GetMovie(name.c_str());
         if (fx == nullptr) {
             continue;
@@ -356,8 +357,8 @@ void FlashManager::Render()
     }
     const Game* game = Game::GetInstance();
     const bool dialogOnly = game != nullptr && game->IsDialogOnly();
-    const std::vector<std::string> order = m_drawOrder;
-    for (const std::string& name : order) {
+    // Drawing runs no script, so the order cannot change under it.
+    for (const std::string& name : m_drawOrder) {
         CFlashFX* fx = GetMovie(name.c_str());
         if (fx == nullptr || !fx->IsVisible()) {
             continue;

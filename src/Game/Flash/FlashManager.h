@@ -172,6 +172,9 @@ private:
     std::unique_ptr<swfcore::HostInterface> m_host;
     std::map<std::string, std::unique_ptr<CFlashFX>> m_movies;
     std::vector<std::string> m_drawOrder;
+    // The order an update goes through, copied each frame into the same
+    // storage.
+    std::vector<std::string> m_updateOrder;
     std::set<std::string> m_pending;
     std::map<int32_t, std::vector<InputHandler>> m_inputHandlers;
     // The player library was started here and is shut down with the host.
