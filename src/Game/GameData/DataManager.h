@@ -389,6 +389,9 @@ public:
     // the race paths with the track lists they read (the pieces belong to
     // the town objects' manager).
     void ClearTownObjects();
+    // When a track map (or the tutorial town) is unloaded: every object of
+    // the track-map lists is deleted, with the race paths that read them.
+    void ClearTrackObjects();
 
     // Town expansions completed so far (the town builder counts them).
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }

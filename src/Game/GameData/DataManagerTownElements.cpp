@@ -26,3 +26,10 @@ void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::c
 {
     m_crowdList.push_back({object, position, 0});
 }
+
+void DataManager::ClearTrackObjects()
+{
+    m_racePaths.clear();
+    m_trackLists.clear();
+    m_trackListsSecond.clear();
+}

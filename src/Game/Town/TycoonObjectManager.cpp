@@ -64,6 +64,31 @@ void TycoonObjectManager::CompleteLoadedMap()
     ZKLegacy::Api::debug_out("TycoonObjectManager::CompleteLoadedMap");
 }
 
+void TycoonObjectManager::createGrid(const std::string& backgroundModelName)
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::createGrid %s", backgroundModelName.c_str());
+}
+
+void TycoonObjectManager::placeChallengeCarObjects()
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::placeChallengeCarObjects");
+}
+
+void TycoonObjectManager::placeAllPickUpSpots()
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::placeAllPickUpSpots");
+}
+
+void TycoonObjectManager::connectAllEntrances()
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::connectAllEntrances");
+}
+
+void TycoonObjectManager::deleteTrafficVehicles()
+{
+    ZKLegacy::Api::debug_out("TycoonObjectManager::deleteTrafficVehicles");
+}
+
 int32_t TycoonObjectManager::getNumObjects(std::string_view templateName)
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::getNumObjects %.*s", static_cast<int>(templateName.size()),

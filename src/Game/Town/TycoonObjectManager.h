@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,6 +48,17 @@ public:
     }
     // Runs after the last object of a map file was made.
     void CompleteLoadedMap();
+
+    // Scene services the map manager calls at the end of a load and when the
+    // town is unloaded: the placement grid with the map's background model
+    // (empty name: none), the four grand-prix challenge vehicles, the coin
+    // pick-up spots of the decorations, the buildings' entrances on the town
+    // roads, and the town's traffic vehicles.
+    void createGrid(const std::string& backgroundModelName);
+    void placeChallengeCarObjects();
+    void placeAllPickUpSpots();
+    void connectAllEntrances();
+    void deleteTrafficVehicles();
 
     // Places an object on the current map; the manager owns it.
     TycoonObject* AddObject(std::unique_ptr<TycoonObject> object);
