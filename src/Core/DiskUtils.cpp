@@ -13,6 +13,13 @@
 
 namespace DiskUtils {
 
+namespace {
+
+ReadObserver sReadObserver = nullptr;
+void* sReadObserverUser = nullptr;
+
+}  // namespace
+
 bool ResolvePath(const char* name, char* out, int location, int /*flag*/)
 {
     out[0] = '\0';
@@ -78,6 +85,9 @@ bool ClearFile(const char* name, int location, int flag)
 char* ReadFile(const char* name, size_t* size, int location, int flag)
 {
     *size = 0;
+    if (sReadObserver != nullptr) {
+        sReadObserver(name, location, sReadObserverUser);
+    }
     std::unique_ptr<CFile> file(CFile::OpenForRead(name, location, flag));
     if (!file) {
         return nullptr;
@@ -96,6 +106,12 @@ char* ReadFile(const char* name, size_t* size, int location, int flag)
     }
     *size = static_cast<size_t>(length);
     return buffer;
+}
+
+void SetReadObserver(ReadObserver observer, void* user)
+{
+    sReadObserver = observer;
+    sReadObserverUser = user;
 }
 
 }  // namespace DiskUtils

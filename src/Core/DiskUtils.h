@@ -35,4 +35,10 @@ bool ClearFile(const char* name, int location, int flag);
 // file, or one read short, gives null and 0.
 char* ReadFile(const char* name, size_t* size, int location, int flag);
 
+// Tests see which files the game reads: `observer` is called with the name
+// and location of every ReadFile before the file is opened. Null (the
+// default) calls nothing.
+using ReadObserver = void (*)(const char* name, int location, void* user);
+void SetReadObserver(ReadObserver observer, void* user);
+
 }  // namespace DiskUtils

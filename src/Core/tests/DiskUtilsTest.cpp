@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Core/CFile.h"
 #include "Core/DiskUtils.h"
@@ -148,6 +149,27 @@ TEST_F(DiskUtilsTest, FilesCountTheirPosition)
     EXPECT_TRUE(file->Close());
     EXPECT_EQ(file->Read(bytes, 2), 0);
     EXPECT_EQ(CFile::OpenForRead("missing.bin", 1, 0), nullptr);
+}
+
+// Every read is seen before its file is opened, missing files included;
+// writes are not reads.
+TEST_F(DiskUtilsTest, AReadObserverSeesEveryRead)
+{
+    struct Seen {
+        std::vector<std::string> reads;
+        static void Add(const char* name, int location, void* user)
+        {
+            static_cast<Seen*>(user)->reads.push_back(std::string(name) + "@" + std::to_string(location));
+        }
+    };
+    Seen seen;
+    DiskUtils::SetReadObserver(&Seen::Add, &seen);
+    ASSERT_TRUE(DiskUtils::WriteFile("a.dat", "a", 1, DiskUtils::kLocationSaves, 0));
+    EXPECT_EQ(Read("a.dat", DiskUtils::kLocationSaves), "a");
+    EXPECT_EQ(Read("first_a.dat", DiskUtils::kLocationGameFiles), "<none>");
+    DiskUtils::SetReadObserver(nullptr, nullptr);
+    EXPECT_EQ(Read("a.dat", DiskUtils::kLocationSaves), "a");
+    EXPECT_EQ(seen.reads, (std::vector<std::string>{"a.dat@1", "first_a.dat@0"}));
 }
 
 }  // namespace
