@@ -393,11 +393,12 @@ TEST_F(CarNitroTest, TutorialCountsNitroUsesAtItsNitroStep)
         SCOPED_TRACE(row.name);
         TutorialManager::DestroyInstance();
         TutorialManager::GetInstance()->SetStep(row.step);
-        TownTraceCatcher traces;
         std::unique_ptr<Car> car = MakeCar(row.fuel);
         car->UseNitro();
+        // A use moves the step's script on by one sub-step.
         EXPECT_EQ(TutorialManager::GetInstance()->GetEventCounter(), row.expected);
-        EXPECT_EQ(traces.Count("TutorialManager::IncrementEventCounter 1"), row.expected);
+        EXPECT_EQ(TutorialManager::GetInstance()->GetSubStep(), row.expected);
+        EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.step);
     }
 }
 

@@ -4,11 +4,13 @@
 #include "Game/States/GS_Dialog.h"
 #include "Game/States/GS_Pause.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "WorkingFolder.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/event/EventManager.h"
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
+#include "zktest/TempFolder.h"
 
 namespace pausestatetest {
 
@@ -150,6 +152,9 @@ TEST(PopupStandInTest, TheCinematicLeavesOnItsFirstFrameAndMovesTheTutorialOn)
         int32_t step;
         int32_t after;
     } rows[] = {{1, 3}, {17, 18}, {2, 2}, {61, 61}};
+    // A new step saves the profile.
+    zktest::TempFolder folder("cinematic");
+    WorkingFolder working(folder.Path());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.step);
         TutorialManager::GetInstance()->SetStep(row.step);
