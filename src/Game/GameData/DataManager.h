@@ -147,6 +147,10 @@ public:
     bool LoadMapFile(const char* fileName, int32_t location);
     bool LoadDefaultMapFile();
     void SetDefaultMapFile(const std::string& fileName) { m_defaultMapFile = fileName; }
+    // The town builder's names for the same calls.
+    bool SaveMapFile(const char* fileName, bool pickUpFlag) { return SaveMap(fileName, pickUpFlag); }
+    void DeleteSaveFile(const char* fileName) { DeleteMapFile(fileName); }
+    bool StartTrackLoading() { return LoadDefaultMapFile(); }
     // Makes the next object of the loading map; true once there is none
     // (at once when nothing is loading).
     bool LoadNextTrackChunk();

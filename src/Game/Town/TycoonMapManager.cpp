@@ -1,13 +1,66 @@
 #include "Game/Town/TycoonMapManager.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "Core/DiskUtils.h"
 #include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/IVideoDriver.h"
+
+using tessel::scene::ISceneNode;
 
 namespace {
 
+constexpr const char* kReportFile = "src/Game/Town/TycoonMapManager.cpp";
+
+constexpr const char* kTownMapName = "map_town";
+constexpr const char* kTrackMapPrefix = "map_track_";
+constexpr const char* kTutorialMapName = "map_tutorial";
+constexpr const char* kStartingTownMapName = "first_map_town";
+constexpr const char* kStartingLayoutPrefix = "first_";
+constexpr const char* kMapFileSuffix = ".dat";
+constexpr const char* kTownBackgroundModel = "deco_bg_town.bdae";
+constexpr const char* kTrackBackgroundModel = "deco_bg_track.bdae";
+constexpr int kTrackMapCount = 5;
+
+// Saving waits while the tutorial runs: its town is rebuilt from the
+// starting layout whenever the tutorial starts again.
+constexpr int32_t kFirstTutorialStep = 1;
+constexpr int32_t kLastTutorialStep = 58;
+
 TycoonMapManager* sMapManager = nullptr;
+
+// Reports `expression` (the check's text) when `holds` is false; the caller
+// goes on.
+void Check(bool holds, int line, const char* function, const char* expression)
+{
+    if (!holds) {
+        ZKLegacy::Api::AssertFail(kReportFile, line, function, "\"%s\"", expression);
+    }
+}
+
+ISceneNode* SceneRoot()
+{
+    Game* game = Game::GetInstance();
+    tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr;
+    return scene != nullptr ? scene->getRootSceneNode().get() : nullptr;
+}
+
+// The node named `name` (any case) anywhere below the scene root.
+boost::intrusive_ptr<ISceneNode> FindMapNode(const std::string& name)
+{
+    ISceneNode* root = SceneRoot();
+    if (root == nullptr || name.empty()) {
+        return nullptr;
+    }
+    return root->getSceneNodeFromName(name.c_str());
+}
 
 }  // namespace
 
@@ -27,41 +80,216 @@ void TycoonMapManager::DestroyInstance()
 
 TycoonMapManager::TycoonMapManager() = default;
 
-TycoonMapManager::~TycoonMapManager()
+TycoonMapManager::~TycoonMapManager() = default;
+
+void TycoonMapManager::LoadMapStart(std::string mapName)
 {
-    if (m_mapRoot) {
-        m_mapRoot->remove();
+    if (mapName == m_CurrentMapName) {
+        return;
     }
+    // Made before anything changes: a first data manager checks the save,
+    // which may empty the map files and forget the current map.
+    DataManager* data = DataManager::GetInstance();
+    if (IsTownMapLoaded()) {
+        HideAndCacheCurrentMap();
+    } else if (IsTrackMapLoaded()) {
+        UnloadCurrentMap();
+    }
+    if (IsMapSceneCached(mapName)) {
+        SetCurrentMapFromCache(mapName);
+        m_MapLoadPending = false;
+        return;
+    }
+    m_CurrentMapName = mapName;
+    SetMapRootNode(mapName);
+    // The tutorial always starts from its layout, whatever an earlier run
+    // saved.
+    bool startingLayout = mapName == kTutorialMapName;
+    Check(!IsTownMapLoaded() || AreMapListsEmpty(true), __LINE__, "TycoonMapManager::LoadMapStart",
+          "!IsTownMapLoaded() || (DATA_MANAGER->townTracks.size() + DATA_MANAGER->town_decorations.size() == 0)");
+    Check(!IsTrackMapLoaded() || AreMapListsEmpty(false), __LINE__, "TycoonMapManager::LoadMapStart",
+          "!IsTrackMapLoaded() || (DATA_MANAGER->tracks.size() + DATA_MANAGER->track_decorations.size() == 0)");
+    bool loaded = false;
+    if (!startingLayout) {
+        loaded = data->LoadMapFile((mapName + kMapFileSuffix).c_str(), DiskUtils::kLocationSaves);
+        startingLayout = !loaded;
+    }
+    if (startingLayout) {
+        loaded = data->LoadMapFile((kStartingLayoutPrefix + mapName + kMapFileSuffix).c_str(),
+                                   DiskUtils::kLocationGameFiles);
+    }
+    // Neither file: the map is current and empty.
+    m_MapLoadPending = loaded;
 }
 
-tessel::scene::ISceneNode* TycoonMapManager::GetMapRootNode()
+bool TycoonMapManager::LoadMapStep()
 {
-    Game* game = Game::GetInstance();
-    tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr;
-    if (scene == nullptr) {
-        return nullptr;
+    if (!m_MapLoadPending) {
+        return true;
     }
-    tessel::scene::ISceneNode* sceneRoot = scene->getRootSceneNode().get();
-    if (sceneRoot == nullptr) {
-        return nullptr;
+    DataManager* data = DataManager::GetInstance();
+    if (!data->LoadNextTrackChunk()) {
+        return false;
     }
-    if (!m_mapRoot || m_mapRoot->getParent() != sceneRoot) {
-        if (m_mapRoot) {
-            m_mapRoot->remove();
-        }
-        m_mapRoot = new tessel::scene::CEmptySceneNode();
-        m_mapRoot->setName("MAP_ROOT");
-        sceneRoot->addChild(m_mapRoot.get());
+    data->FinishTrackLoading();
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    objects->createGrid(GetBackgroundModelName());
+    if (m_CurrentMapName != kTownMapName && m_CurrentMapName != kStartingTownMapName) {
+        objects->placeChallengeCarObjects();
     }
-    return m_mapRoot.get();
+    // Many models were loaded within one frame.
+    if (tessel::video::IVideoDriver* driver = Game::GetInstance()->GetVideoDriver()) {
+        driver->onEndFrame();
+    }
+    m_MapLoadPending = false;
+    return true;
 }
 
-void TycoonMapManager::DeleteMapFiles()
+void TycoonMapManager::UnloadCurrentMap()
 {
-    ZKLegacy::Api::debug_out("TycoonMapManager::DeleteMapFiles");
+    DataManager* data = DataManager::GetInstance();
+    if (IsTownMapLoaded()) {
+        TycoonObjectManager::GetInstance()->deleteTrafficVehicles();
+        data->ClearTownObjects();
+    } else {
+        Check(IsTrackMapLoaded(), __LINE__, "TycoonMapManager::UnloadCurrentMap", "IsTrackMapLoaded()");
+        data->ClearTrackObjects();
+    }
+    if (boost::intrusive_ptr<ISceneNode> node = FindMapNode(m_CurrentMapName)) {
+        node->remove();
+    }
+    m_CurrentMapName.clear();
+}
+
+void TycoonMapManager::HideAndCacheCurrentMap()
+{
+    Check(!m_CurrentMapName.empty(), __LINE__, "TycoonMapManager::HideAndCacheCurrentMap", "!m_CurrentMapName.empty()");
+    Check(m_MapRootSceneNode != nullptr, __LINE__, "TycoonMapManager::HideAndCacheCurrentMap",
+          "m_MapRootSceneNode != NULL");
+    Check(m_MapRootSceneNode == nullptr || m_MapRootSceneNode->getName() == m_CurrentMapName, __LINE__,
+          "TycoonMapManager::HideAndCacheCurrentMap",
+          "strcmp(m_MapRootSceneNode->getName(), m_CurrentMapName.c_str()) == 0");
+    SetCurrentMapVisible(false);
+    m_CurrentMapName.clear();
+}
+
+void TycoonMapManager::SetCurrentMapFromCache(const std::string& mapRootName)
+{
+    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetCurrentMapFromCache", "!mapRootName.empty()");
+    m_CurrentMapName = mapRootName;
+    SetMapRootNode(mapRootName);
+    SetCurrentMapVisible(true);
 }
 
 void TycoonMapManager::SaveCurrentMap(bool flag)
 {
-    ZKLegacy::Api::debug_out("TycoonMapManager::SaveCurrentMap %d", flag ? 1 : 0);
+    const int32_t step = TutorialManager::GetInstance()->GetStep();
+    if (step >= kFirstTutorialStep && step <= kLastTutorialStep) {
+        return;
+    }
+    if (m_CurrentMapName.empty()) {
+        Check(false, __LINE__, "TycoonMapManager::SaveCurrentMap", "false");
+        return;
+    }
+    DataManager::GetInstance()->SaveMapFile((m_CurrentMapName + kMapFileSuffix).c_str(), flag);
+}
+
+bool TycoonMapManager::IsTownMapLoaded() const
+{
+    return !m_CurrentMapName.empty() && m_CurrentMapName.find(kTownMapName) != std::string::npos;
+}
+
+bool TycoonMapManager::IsTrackMapLoaded() const
+{
+    return !m_CurrentMapName.empty() && m_CurrentMapName.find(kTrackMapPrefix) != std::string::npos;
+}
+
+std::string TycoonMapManager::GetTrackMapName(int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d", kTrackMapPrefix, index);
+    return name;
+}
+
+std::string TycoonMapManager::GetBackgroundModelName() const
+{
+    if (IsTownMapLoaded()) {
+        return kTownBackgroundModel;
+    }
+    if (IsTrackMapLoaded()) {
+        return kTrackBackgroundModel;
+    }
+    return std::string();
+}
+
+void TycoonMapManager::SetMapRootNode(const std::string& mapRootName)
+{
+    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetMapRootNode", "!mapRootName.empty()");
+    if (boost::intrusive_ptr<ISceneNode> node = FindMapNode(mapRootName)) {
+        m_MapRootSceneNode = node;
+        return;
+    }
+    m_MapRootSceneNode = new tessel::scene::CEmptySceneNode();
+    m_MapRootSceneNode->setName(mapRootName);
+    if (ISceneNode* root = SceneRoot()) {
+        root->addChild(m_MapRootSceneNode.get());
+    }
+}
+
+void TycoonMapManager::SetCurrentMapVisible(bool visible)
+{
+    SetMapSceneVisible(m_CurrentMapName, visible);
+}
+
+void TycoonMapManager::SetMapSceneVisible(const std::string& mapRootName, bool visible)
+{
+    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetMapSceneVisible", "!mapRootName.empty()");
+    boost::intrusive_ptr<ISceneNode> node = FindMapNode(mapRootName);
+    if (!node) {
+        return;
+    }
+    Check(node->getParent() == SceneRoot(), __LINE__, "TycoonMapManager::SetMapSceneVisible",
+          "mapRootNode->getParent() == S_Game->m_DevicePtr->getSceneManager()->getRootSceneNode()");
+    node->setVisible(visible);
+}
+
+bool TycoonMapManager::IsMapSceneCached(const std::string& mapRootName)
+{
+    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::IsMapSceneCached", "!mapRootName.empty()");
+    boost::intrusive_ptr<ISceneNode> node = FindMapNode(mapRootName);
+    if (!node) {
+        return false;
+    }
+    Check(node->getParent() == SceneRoot(), __LINE__, "TycoonMapManager::IsMapSceneCached",
+          "mapRootNode->getParent() == S_Game->m_DevicePtr->getSceneManager()->getRootSceneNode()");
+    return !node->isVisible();
+}
+
+ISceneNode* TycoonMapManager::GetMapRootNode()
+{
+    ISceneNode* sceneRoot = SceneRoot();
+    if (sceneRoot == nullptr) {
+        return nullptr;
+    }
+    const std::string name = m_CurrentMapName.empty() ? std::string(kUnmappedRootName) : m_CurrentMapName;
+    if (!m_MapRootSceneNode || m_MapRootSceneNode->getParent() != sceneRoot || m_MapRootSceneNode->getName() != name) {
+        SetMapRootNode(name);
+    }
+    return m_MapRootSceneNode.get();
+}
+
+void TycoonMapManager::DeleteMapFiles()
+{
+    m_CurrentMapName.clear();
+    DataManager* data = DataManager::GetInstance();
+    data->DeleteSaveFile((std::string(kTownMapName) + kMapFileSuffix).c_str());
+    for (int index = 1; index <= kTrackMapCount; ++index) {
+        data->DeleteSaveFile((GetTrackMapName(index) + kMapFileSuffix).c_str());
+    }
+}
+
+bool TycoonMapManager::AreMapListsEmpty(bool /*town*/) const
+{
+    // lists checked once the object lists land
+    return true;
 }

@@ -124,8 +124,11 @@ TEST_F(PickUpTest, ACarCollectsAStarOnlyInsideOneHundredFiftyUnits)
         bool collected;
     };
     const Case cases[] = {{200.0f, false}, {150.0f, false}, {149.9f, true}, {0.0f, true}};
+    // A map without a save file or a starting layout: current and empty.
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
+        RemoveSave("map_town.dat");
         PickUps()->ResetTotal();
         int64_t starTime = 77;
         TrackPickUp* star = PickUps()->SpawnStar(&starTime, vector3df(1000.0f, 0.0f, 2000.0f));
@@ -137,7 +140,8 @@ TEST_F(PickUpTest, ACarCollectsAStarOnlyInsideOneHundredFiftyUnits)
         EXPECT_EQ(star->IsCollected(), c.collected);
         EXPECT_EQ(star->GetSceneNode()->isVisible(), !c.collected);
         EXPECT_EQ(starTime, c.collected ? 600000 : 0);
-        EXPECT_EQ(trace.Saw("TycoonMapManager::SaveCurrentMap 0"), c.collected);
+        // A collected star saves the map at once.
+        EXPECT_EQ(HasSave("map_town.dat"), c.collected);
         EXPECT_EQ(PickUps()->GetTotal(), c.collected ? 10 : 0);
         EXPECT_TRUE(PickUps()->RemoveStar(star));
     }

@@ -23,6 +23,7 @@
 #include "KitMovie.h"
 #include "MkdataLists.h"
 #include "MovieScreenPoint.h"
+#include "WorkingFolder.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
@@ -193,6 +194,7 @@ protected:
     }
 
     zktest::TempFolder m_folder{"player_hud"};
+    WorkingFolder m_working{m_folder.Path()};
     kitmovie::HeadlessDevice m_host;
     // Owned by the stack.
     ScreenState* m_screen = nullptr;

@@ -10,6 +10,7 @@
 #include "Game/States/GS_GrandPrixRace.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "TownDataFixture.h"
+#include "WorkingFolder.h"
 #include "tessel/scene/ISceneNode.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -46,10 +47,17 @@ protected:
         delete sFolder;
         sFolder = nullptr;
     }
-    void TearDown() override { m_race.reset(); }
+    void TearDown() override
+    {
+        m_race.reset();
+        m_working.reset();
+    }
 
     void Start(const std::string& track)
     {
+        // The race's data manager checks the saves before the race has a
+        // home folder of its own.
+        m_working = std::make_unique<WorkingFolder>(sFolder->Path());
         m_race = std::make_unique<HeadlessRace>(*sFolder / "data");
         std::string error;
         ASSERT_TRUE(m_race->StartGrandPrix(track, 1, error)) << error;
@@ -83,6 +91,7 @@ protected:
 
     static zktest::TempFolder* sFolder;
     TownTraceCatcher m_trace;
+    std::unique_ptr<WorkingFolder> m_working;
     std::unique_ptr<HeadlessRace> m_race;
 };
 

@@ -11,6 +11,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "Modules/FlyingText/FlyingText.h"
 #include "Sprite/SimpleSprite.h"
+#include "WorkingFolder.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/gui/IGUIFont.h"
 #include "tessel/scene/CCollisionManager.h"
@@ -20,6 +21,7 @@
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/STextureDesc.h"
+#include "zktest/TempFolder.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {
@@ -127,6 +129,8 @@ protected:
         gxStateStack::GetInstance()->Update(16);
     }
 
+    zktest::TempFolder mFolder{"reward-labels"};
+    WorkingFolder mWorking{mFolder.Path()};
     zktest::tessel::SharedStringHeapScope mHeap;
     boost::intrusive_ptr<RecordingDriver> mDriver{new RecordingDriver()};
     boost::intrusive_ptr<tessel::video::C2DDrawer> mDrawer{new tessel::video::C2DDrawer(mDriver.get())};

@@ -152,8 +152,11 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
         {"a hostile negative price", "BDG_HOSTILE", 0, false, 900, 900, false, 900, 900,
          "DataManager::Buy: BDG_HOSTILE level 1 has the negative price -40"},
     };
+    // A town without a save file or a starting layout: current and empty.
+    TycoonMapManager::GetInstance()->LoadMapStart("map_town");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        RemoveSave("map_town.dat");
         TycoonObject* object = Place(c.element, c.level);
         object->SetUnderConstruction(c.underConstruction);
         Profile()->SetCash(c.cash);
@@ -170,7 +173,8 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
                   c.bought && !c.underConstruction);
         EXPECT_EQ(trace.Saw("TycoonObject::FinishConstructionNow " + std::string(c.element) + " " + level),
                   c.bought && c.underConstruction);
-        EXPECT_EQ(trace.Saw("TycoonMapManager::SaveCurrentMap 0"), c.bought);
+        // A purchase saves the town at once.
+        EXPECT_EQ(HasSave("map_town.dat"), c.bought);
         EXPECT_EQ(object->IsUnderConstruction(), c.underConstruction != c.bought);
     }
     EXPECT_FALSE(Data()->Buy(nullptr));

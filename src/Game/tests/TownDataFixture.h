@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/DiskUtils.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
 #include "Game/Game.h"
@@ -64,12 +65,15 @@ struct TownTraceCatcher {
 // folder of their own, and a game to push popups onto.
 class TownDataTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // In the folder before a derived fixture's members are made: they may
+    // make the data manager, which writes a new player's empty map files.
+    TownDataTest()
     {
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_folder.Path());
-        TutorialManager::GetInstance()->SetStep(61);
     }
+    ~TownDataTest() override { std::filesystem::current_path(m_previous); }
+    void SetUp() override { TutorialManager::GetInstance()->SetStep(61); }
     void TearDown() override
     {
         TycoonObjectManager::DestroyInstance();
@@ -85,7 +89,6 @@ protected:
         DataManager::SetWallClock(nullptr);
         DataManager::GetUserData()->SetChanged(false);
         UserData::DestroyInstance();
-        std::filesystem::current_path(m_previous);
     }
 
     // Writes list `list` from CSV text with the tool and loads it as `index`.
@@ -95,6 +98,21 @@ protected:
     }
 
     static DataManager* Data() { return DataManager::GetInstance(); }
+    // Whether save file `name` is in the saves location; RemoveSave makes
+    // sure it is not.
+    static bool HasSave(const std::string& name)
+    {
+        char path[DiskUtils::kMaxPath];
+        return DiskUtils::ResolvePath(name.c_str(), path, DiskUtils::kLocationSaves, 0) &&
+               std::filesystem::exists(path);
+    }
+    static void RemoveSave(const std::string& name)
+    {
+        char path[DiskUtils::kMaxPath];
+        if (DiskUtils::ResolvePath(name.c_str(), path, DiskUtils::kLocationSaves, 0)) {
+            std::filesystem::remove(path);
+        }
+    }
     static UserData* Profile() { return UserData::GetInstance(); }
     static TycoonObject* Place(const std::string& templateName, int32_t level = 0)
     {

@@ -488,13 +488,15 @@ TEST_F(UserDataSaveTest, ASaveMadeInsideTheTutorialIsDiscardedUnlessTheTutorialI
             c.step == 0 ? std::string() : Image("profile", "{\"tutorial_step\": " + std::to_string(c.step) + "}");
         m_folder.Write(UserData::kSaveFileName, image);
         m_folder.Write(DataManager::kQuestSaveFileName, "quests");
+        m_folder.Write("map_town.dat", "town");
         TutorialManager::SetSkipped(c.skipped);
         SaveTraceCatcher trace;
         DataManager::GetUserData()->SetChanged(true);
         DataManager::GetInstance()->ValidateSave();
         EXPECT_EQ(m_folder.Read(UserData::kSaveFileName), c.kept ? image : std::string());
         EXPECT_EQ(m_folder.Read(DataManager::kQuestSaveFileName), c.kept ? "quests" : "");
-        EXPECT_EQ(trace.Saw("TycoonMapManager::DeleteMapFiles"), !c.kept);
+        // A discarded save takes the town with it.
+        EXPECT_EQ(m_folder.Read("map_town.dat"), c.kept ? "town" : "");
         EXPECT_EQ(DataManager::GetUserData()->IsChanged(), c.kept);
     }
     TutorialManager::SetSkipped(true);
