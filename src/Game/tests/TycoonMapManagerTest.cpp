@@ -1,0 +1,475 @@
+// The current map: which file a map loads from, how many steps it takes,
+// the town kept hidden while a track map is shown, and the map saves.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Core/DiskUtils.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "ModelSceneFixture.h"
+#include "sociallib/CDynamicMemoryStream.h"
+#include "tessel/scene/ISceneNode.h"
+#include "zktest/AssertRecorder.h"
+
+namespace tycoonmapmanagertest {
+
+using tessel::scene::ISceneNode;
+
+// A file count that is no file at all, and a file of zero bytes.
+constexpr int kNoFile = -1;
+constexpr int kEmptyFile = -2;
+
+// The saves the map manager writes and empties.
+const char* const kMapSaves[] = {"map_town.dat",    "map_track_1.dat", "map_track_2.dat",
+                                 "map_track_3.dat", "map_track_4.dat", "map_track_5.dat"};
+
+// The templates the records use, cycled.
+const char* const kTemplates[] = {"BDG_A", "RD_STRAIGHT", "DECO_TREE"};
+
+void PutLittleEndian(std::string& bytes, size_t offset, uint64_t value, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+void AppendLittleEndian(std::string& bytes, uint64_t value, size_t size)
+{
+    bytes.append(size, '\0');
+    PutLittleEndian(bytes, bytes.size() - size, value, size);
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// One object record of 116 bytes: template name, position (tiles),
+// rotation, track number, decoration variant, flags, reserved word, level,
+// upgrade start and production start.
+std::string Record(const std::string& templateName, int index)
+{
+    std::string bytes(116, '\0');
+    std::memcpy(bytes.data(), templateName.data(), templateName.size());
+    PutLittleEndian(bytes, 64, FloatBits(2.0f * static_cast<float>(index)), 4);
+    PutLittleEndian(bytes, 68, FloatBits(0.0f), 4);
+    PutLittleEndian(bytes, 72, FloatBits(4.0f), 4);
+    PutLittleEndian(bytes, 76, static_cast<uint32_t>(index % 4), 4);
+    PutLittleEndian(bytes, 80, 0, 4);
+    PutLittleEndian(bytes, 84, 0, 4);
+    PutLittleEndian(bytes, 88, 2, 4);
+    PutLittleEndian(bytes, 92, 0, 4);
+    PutLittleEndian(bytes, 96, 1, 4);
+    PutLittleEndian(bytes, 100, static_cast<uint64_t>(-1), 8);
+    PutLittleEndian(bytes, 108, 500000, 8);
+    return bytes;
+}
+
+// The profile part as the profile writes it.
+std::string ProfilePart()
+{
+    sociallib::CDynamicMemoryStream stream;
+    UserData::GetInstance()->WriteMapProfilePart(stream);
+    return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetLength());
+}
+
+// A map file of `records` objects: the profile part, the object block
+// (version 1, count, records) and the pick-up part.
+std::string MapImage(int records)
+{
+    std::string image = ProfilePart();
+    AppendLittleEndian(image, 1, 2);
+    AppendLittleEndian(image, static_cast<uint32_t>(records), 4);
+    for (int i = 0; i < records; ++i) {
+        image += Record(kTemplates[i % 3], i);
+    }
+    AppendLittleEndian(image, 0xFFFFFFFFu, 4);
+    return image;
+}
+
+// The files the game reads, as "name@saves" or "name@data", and a look at
+// the game at each read.
+struct Reads {
+    static void Add(const char* name, int location, void* user)
+    {
+        auto* reads = static_cast<Reads*>(user);
+        const std::string entry = std::string(name) + (location == DiskUtils::kLocationSaves ? "@saves" : "@data");
+        reads->names.push_back(entry);
+        if (reads->onRead) {
+            reads->onRead(entry);
+        }
+    }
+    std::vector<std::string> names;
+    std::function<void(const std::string&)> onRead;
+};
+
+// The scene over the null driver, the data and saves locations in the
+// test's folder ("data", "home"), no map save at the start, and every file
+// read seen.
+class TycoonMapManagerTest : public modelscenefixture::ModelSceneTest {
+protected:
+    void SetUp() override
+    {
+        ModelSceneTest::SetUp();
+        m_folder.MakeDir("data");
+        m_folder.MakeDir("home");
+        m_fs->SetDataDir((m_folder / "data").c_str());
+        m_fs->SetHomeDir((m_folder / "home").c_str());
+        // Made here: a new data manager finds no profile and empties the
+        // map saves.
+        LoadList(DataManager::kElementTemplates, "element_templates",
+                 "name,type\nBDG_A,2\nRD_STRAIGHT,8\nDECO_TREE,4\n");
+        ClearMapFiles();
+        DiskUtils::SetReadObserver(&Reads::Add, &m_reads);
+    }
+    void TearDown() override
+    {
+        DiskUtils::SetReadObserver(nullptr, nullptr);
+        ModelSceneTest::TearDown();
+    }
+
+    static TycoonMapManager* Maps() { return TycoonMapManager::GetInstance(); }
+    ISceneNode* SceneRoot() const { return m_sceneManager->getRootSceneNode().get(); }
+    ISceneNode* Node(const std::string& name) const { return SceneRoot()->getSceneNodeFromName(name.c_str()).get(); }
+
+    void ClearMapFiles() const
+    {
+        for (const char* folder : {"data", "home"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder / folder)) {
+                if (entry.path().extension() == ".dat") {
+                    std::filesystem::remove_all(entry.path());
+                }
+            }
+        }
+    }
+    // `records` objects, or kNoFile / kEmptyFile, as the save of `map` and as
+    // its starting layout.
+    void WriteMap(const std::string& map, int saveRecords, int layoutRecords) const
+    {
+        WriteFile("home/" + map + ".dat", saveRecords);
+        WriteFile("data/first_" + map + ".dat", layoutRecords);
+    }
+    void WriteFile(const std::string& name, int records) const
+    {
+        if (records == kNoFile) {
+            return;
+        }
+        m_folder.Write(name, records == kEmptyFile ? std::string() : MapImage(records));
+    }
+    // LoadMapStep calls until one answers true (at most 1000).
+    static int Steps()
+    {
+        int steps = 1;
+        while (!Maps()->LoadMapStep() && steps < 1000) {
+            ++steps;
+        }
+        return steps;
+    }
+    // A new manager over an empty scene and no map files.
+    void Reset()
+    {
+        TycoonMapManager::DestroyInstance();
+        SceneRoot()->removeAll();
+        ClearMapFiles();
+        m_reads.names.clear();
+    }
+
+    Reads m_reads;
+};
+
+TEST_F(TycoonMapManagerTest, AMapLoadsFromItsSaveOrItsStartingLayoutAnObjectAStep)
+{
+    struct Case {
+        const char* what;
+        const char* map;
+        int save;
+        int layout;
+        std::vector<std::string> reads;
+        bool loading;  // a file was read
+        int steps;     // N objects: N + 1
+    };
+    const Case cases[] = {
+        {"a save", "map_town", 3, 2, {"map_town.dat@saves"}, true, 4},
+        {"a zero-byte save", "map_town", kEmptyFile, 2, {"map_town.dat@saves", "first_map_town.dat@data"}, true, 3},
+        {"no save", "map_track_2", kNoFile, 1, {"map_track_2.dat@saves", "first_map_track_2.dat@data"}, true, 2},
+        {"neither file",
+         "map_track_4",
+         kNoFile,
+         kNoFile,
+         {"map_track_4.dat@saves", "first_map_track_4.dat@data"},
+         false,
+         1},
+        {"a save without objects", "map_track_1", 0, 2, {"map_track_1.dat@saves"}, true, 1},
+        {"the tutorial over a save of its own", "map_tutorial", 5, 2, {"first_map_tutorial.dat@data"}, true, 3},
+        {"the tutorial's zero-byte layout", "map_tutorial", 5, kEmptyFile, {"first_map_tutorial.dat@data"}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        WriteMap(c.map, c.save, c.layout);
+        Maps()->LoadMapStart(c.map);
+        EXPECT_EQ(m_reads.names, c.reads);
+        EXPECT_EQ(Maps()->IsMapLoadPending(), c.loading);
+        EXPECT_EQ(Steps(), c.steps);
+        EXPECT_FALSE(Maps()->IsMapLoadPending());
+        EXPECT_TRUE(Maps()->LoadMapStep());
+        // Current, visible and the root of its objects, even when empty.
+        EXPECT_EQ(Maps()->GetCurrentMapName(), c.map);
+        ISceneNode* node = Node(c.map);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getParent(), SceneRoot());
+        EXPECT_TRUE(node->isVisible());
+        EXPECT_EQ(Maps()->GetMapRootNode(), node);
+        EXPECT_EQ(m_reads.names.size(), c.reads.size());
+    }
+}
+
+TEST_F(TycoonMapManagerTest, StartingTheCurrentMapDoesNothingEvenWhileItLoads)
+{
+    WriteMap("map_town", 3, kNoFile);
+    Maps()->LoadMapStart("map_town");
+    EXPECT_FALSE(Maps()->LoadMapStep());
+    ISceneNode* node = Node("map_town");
+    m_reads.names.clear();
+    Maps()->LoadMapStart("map_town");
+    EXPECT_TRUE(m_reads.names.empty());
+    EXPECT_TRUE(Maps()->IsMapLoadPending());
+    EXPECT_EQ(Node("map_town"), node);
+    // The load goes on where it was: 3 more steps of the 4.
+    EXPECT_EQ(Steps(), 3);
+    Maps()->LoadMapStart("map_town");
+    EXPECT_TRUE(m_reads.names.empty());
+    EXPECT_TRUE(Maps()->LoadMapStep());
+}
+
+// The town is hidden while track map 1 is shown and comes back from the
+// scene without a file read; the track map is discarded when left.
+TEST_F(TycoonMapManagerTest, TheTownComesBackFromTrackMapOneWithoutReadingAFile)
+{
+    WriteMap("map_town", 2, kNoFile);
+    WriteMap("map_track_1", kNoFile, 1);
+    Maps()->LoadMapStart("map_town");
+    EXPECT_EQ(Steps(), 3);
+    ISceneNode* town = Node("map_town");
+    ASSERT_NE(town, nullptr);
+
+    m_reads.names.clear();
+    Maps()->LoadMapStart("map_track_1");
+    EXPECT_EQ(m_reads.names, (std::vector<std::string>{"map_track_1.dat@saves", "first_map_track_1.dat@data"}));
+    EXPECT_FALSE(town->isVisible());
+    EXPECT_TRUE(Maps()->IsMapSceneCached("map_town"));
+    EXPECT_TRUE(Maps()->IsTrackMapLoaded());
+    EXPECT_EQ(Steps(), 2);
+
+    m_reads.names.clear();
+    Maps()->LoadMapStart("map_town");
+    EXPECT_TRUE(m_reads.names.empty());
+    EXPECT_FALSE(Maps()->IsMapLoadPending());
+    EXPECT_TRUE(Maps()->LoadMapStep());
+    EXPECT_EQ(Node("map_town"), town);
+    EXPECT_TRUE(town->isVisible());
+    EXPECT_EQ(Node("map_track_1"), nullptr);
+    EXPECT_TRUE(Maps()->IsTownMapLoaded());
+    EXPECT_EQ(Maps()->GetMapRootNode(), town);
+}
+
+TEST_F(TycoonMapManagerTest, TrackMapTwoIsUnloadedBeforeTrackMapThreeIsRead)
+{
+    WriteMap("map_track_2", 2, kNoFile);
+    WriteMap("map_track_3", 1, kNoFile);
+    Maps()->LoadMapStart("map_track_2");
+    EXPECT_EQ(Steps(), 3);
+    ASSERT_NE(Node("map_track_2"), nullptr);
+    // Track-map objects the unload must delete: a track list, which goes
+    // with them.
+    Data()->GetTrackListsToFill().emplace_back();
+    ASSERT_EQ(Data()->GetTrackLists().size(), 1u);
+
+    bool sawRead = false;
+    m_reads.onRead = [&](const std::string& entry) {
+        if (entry != "map_track_3.dat@saves") {
+            return;
+        }
+        sawRead = true;
+        EXPECT_EQ(Node("map_track_2"), nullptr);
+        EXPECT_TRUE(Data()->GetTrackLists().empty());
+        EXPECT_TRUE(Maps()->GetCurrentMapName() == "map_track_3");
+    };
+    Maps()->LoadMapStart("map_track_3");
+    m_reads.onRead = nullptr;
+    EXPECT_TRUE(sawRead);
+    EXPECT_EQ(Steps(), 2);
+    EXPECT_NE(Node("map_track_3"), nullptr);
+    EXPECT_FALSE(Maps()->IsMapSceneCached("map_track_2"));
+}
+
+TEST_F(TycoonMapManagerTest, TheMapIsSavedOutsideTheTutorialOnly)
+{
+    Maps()->LoadMapStart("map_track_1");
+    struct Case {
+        int32_t step;
+        bool written;
+    };
+    const Case cases[] = {{30, false}, {1, false}, {58, false}, {0, true}, {59, true}, {61, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        RemoveSave("map_track_1.dat");
+        TutorialManager::GetInstance()->SetStep(c.step);
+        Maps()->SaveCurrentMap(false);
+        EXPECT_EQ(m_folder.Has("home/map_track_1.dat"), c.written);
+    }
+    // The profile part, the empty map's object block and the pick-up part.
+    std::string expected = ProfilePart();
+    AppendLittleEndian(expected, 1, 2);
+    AppendLittleEndian(expected, 0, 4);
+    AppendLittleEndian(expected, 0xFFFFFFFFu, 4);
+    EXPECT_EQ(m_folder.Read("home/map_track_1.dat"), expected);
+}
+
+// The save goes to a temporary file renamed over the old one: a write that
+// cannot complete keeps the old save.
+TEST_F(TycoonMapManagerTest, AFailedSaveKeepsTheOldFile)
+{
+    Maps()->LoadMapStart("map_town");
+    m_folder.Write("home/map_town.dat", "old");
+    m_folder.MakeDir("home/map_town.dat.tmp");
+    Maps()->SaveCurrentMap(true);
+    EXPECT_EQ(m_folder.Read("home/map_town.dat"), "old");
+    std::filesystem::remove_all(m_folder / "home/map_town.dat.tmp");
+    Maps()->SaveCurrentMap(true);
+    EXPECT_NE(m_folder.Read("home/map_town.dat"), "old");
+    EXPECT_EQ(m_folder.Read("home/map_town.dat").substr(0, ProfilePart().size()), ProfilePart());
+    EXPECT_FALSE(m_folder.Has("home/map_town.dat.tmp"));
+}
+
+TEST_F(TycoonMapManagerTest, DeletingTheMapFilesLeavesSixZeroByteSaves)
+{
+    m_folder.Write("home/map_town.dat", MapImage(2));
+    m_folder.Write("home/map_track_3.dat", MapImage(1));
+    Maps()->LoadMapStart("map_track_2");
+    Maps()->DeleteMapFiles();
+    for (const char* save : kMapSaves) {
+        SCOPED_TRACE(save);
+        EXPECT_TRUE(m_folder.Has(std::string("home/") + save));
+        EXPECT_EQ(m_folder.Read(std::string("home/") + save), "");
+    }
+    EXPECT_FALSE(m_folder.Has("home/map_tutorial.dat"));
+    // Nothing is unloaded; the map is no longer current.
+    EXPECT_TRUE(Maps()->GetCurrentMapName().empty());
+    EXPECT_NE(Node("map_track_2"), nullptr);
+}
+
+TEST_F(TycoonMapManagerTest, OnlyAHiddenMapNodeCountsAsCached)
+{
+    zktest::AssertRecorder reports;
+    Maps()->LoadMapStart("map_town");
+    struct Case {
+        const char* what;
+        const char* name;
+        bool cached;
+    };
+    const Case visible[] = {{"a visible node", "map_town", false}, {"no node", "map_track_5", false}};
+    for (const Case& c : visible) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Maps()->IsMapSceneCached(c.name), c.cached);
+    }
+    Maps()->SetMapSceneVisible("map_town", false);
+    EXPECT_TRUE(Maps()->IsMapSceneCached("map_town"));
+    // Names compare without regard to case in the scene.
+    EXPECT_TRUE(Maps()->IsMapSceneCached("MAP_TOWN"));
+    Maps()->SetCurrentMapVisible(true);
+    EXPECT_FALSE(Maps()->IsMapSceneCached("map_town"));
+    // Hiding or showing a map without a node changes nothing.
+    Maps()->SetMapSceneVisible("map_track_5", false);
+    EXPECT_EQ(Node("map_track_5"), nullptr);
+    EXPECT_EQ(reports.Count(), 0);
+    EXPECT_FALSE(Maps()->IsMapSceneCached(""));
+    EXPECT_TRUE(reports.Saw("Error : !mapRootName.empty()"));
+}
+
+TEST_F(TycoonMapManagerTest, MapKindsGoByTheName)
+{
+    struct Case {
+        const char* name;
+        bool town;
+        bool track;
+        const char* background;
+    };
+    const Case cases[] = {
+        {"map_town", true, false, "deco_bg_town.bdae"},
+        {"first_map_town", true, false, "deco_bg_town.bdae"},
+        {"map_track_3", false, true, "deco_bg_track.bdae"},
+        {"map_tutorial", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Maps()->LoadMapStart(c.name);
+        EXPECT_EQ(Maps()->IsTownMapLoaded(), c.town);
+        EXPECT_EQ(Maps()->IsTrackMapLoaded(), c.track);
+        EXPECT_EQ(Maps()->GetBackgroundModelName(), c.background);
+    }
+    Reset();
+    EXPECT_FALSE(Maps()->IsTownMapLoaded());
+    EXPECT_FALSE(Maps()->IsTrackMapLoaded());
+    EXPECT_EQ(Maps()->GetBackgroundModelName(), "");
+    EXPECT_EQ(TycoonMapManager::GetTrackMapName(1), "map_track_1");
+    EXPECT_EQ(TycoonMapManager::GetTrackMapName(5), "map_track_5");
+}
+
+// A race on a track file has no map: its nodes go under a root of their
+// own, which a map's root replaces while the map is current.
+TEST_F(TycoonMapManagerTest, WithoutAMapTheRootIsMadeOnDemand)
+{
+    ISceneNode* own = Maps()->GetMapRootNode();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getName(), TycoonMapManager::kUnmappedRootName);
+    EXPECT_EQ(own->getParent(), SceneRoot());
+    EXPECT_EQ(Maps()->GetMapRootNode(), own);
+
+    Maps()->LoadMapStart("map_track_1");
+    ISceneNode* map = Maps()->GetMapRootNode();
+    EXPECT_EQ(map, Node("map_track_1"));
+    // The scene was emptied under a current map: its node is made again.
+    SceneRoot()->removeAll();
+    ISceneNode* again = Maps()->GetMapRootNode();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getName(), "map_track_1");
+    EXPECT_EQ(again->getParent(), SceneRoot());
+
+    Maps()->UnloadCurrentMap();
+    EXPECT_EQ(Node("map_track_1"), nullptr);
+    ISceneNode* after = Maps()->GetMapRootNode();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getName(), TycoonMapManager::kUnmappedRootName);
+    EXPECT_EQ(after->getParent(), SceneRoot());
+}
+
+TEST_F(TycoonMapManagerTest, CallsWithoutACurrentMapAreReported)
+{
+    zktest::AssertRecorder reports;
+    Maps()->SaveCurrentMap(false);
+    EXPECT_TRUE(reports.Saw("Error : false"));
+    Maps()->HideAndCacheCurrentMap();
+    EXPECT_TRUE(reports.Saw("Error : !m_CurrentMapName.empty()"));
+    EXPECT_TRUE(reports.Saw("Error : m_MapRootSceneNode != NULL"));
+    Maps()->UnloadCurrentMap();
+    EXPECT_TRUE(reports.Saw("Error : IsTrackMapLoaded()"));
+    for (const char* save : kMapSaves) {
+        EXPECT_FALSE(m_folder.Has(std::string("home/") + save)) << save;
+    }
+}
+
+}  // namespace tycoonmapmanagertest
