@@ -15,7 +15,7 @@
 
 using tessel::scene::ISceneNode;
 
-namespace {
+namespace mapmanager {
 
 constexpr const char* kReportFile = "src/Game/Town/TycoonMapManager.cpp";
 
@@ -62,20 +62,20 @@ boost::intrusive_ptr<ISceneNode> FindMapNode(const std::string& name)
     return root->getSceneNodeFromName(name.c_str());
 }
 
-}  // namespace
+}  // namespace mapmanager
 
 TycoonMapManager* TycoonMapManager::GetInstance()
 {
-    if (sMapManager == nullptr) {
-        sMapManager = new TycoonMapManager();
+    if (mapmanager::sMapManager == nullptr) {
+        mapmanager::sMapManager = new TycoonMapManager();
     }
-    return sMapManager;
+    return mapmanager::sMapManager;
 }
 
 void TycoonMapManager::DestroyInstance()
 {
-    delete sMapManager;
-    sMapManager = nullptr;
+    delete mapmanager::sMapManager;
+    mapmanager::sMapManager = nullptr;
 }
 
 TycoonMapManager::TycoonMapManager() = default;
@@ -104,18 +104,20 @@ void TycoonMapManager::LoadMapStart(std::string mapName)
     SetMapRootNode(mapName);
     // The tutorial always starts from its layout, whatever an earlier run
     // saved.
-    bool startingLayout = mapName == kTutorialMapName;
-    Check(!IsTownMapLoaded() || AreMapListsEmpty(true), __LINE__, "TycoonMapManager::LoadMapStart",
-          "!IsTownMapLoaded() || (DATA_MANAGER->townTracks.size() + DATA_MANAGER->town_decorations.size() == 0)");
-    Check(!IsTrackMapLoaded() || AreMapListsEmpty(false), __LINE__, "TycoonMapManager::LoadMapStart",
-          "!IsTrackMapLoaded() || (DATA_MANAGER->tracks.size() + DATA_MANAGER->track_decorations.size() == 0)");
+    bool startingLayout = mapName == mapmanager::kTutorialMapName;
+    mapmanager::Check(
+        !IsTownMapLoaded() || AreMapListsEmpty(true), __LINE__, "TycoonMapManager::LoadMapStart",
+        "!IsTownMapLoaded() || (DATA_MANAGER->townTracks.size() + DATA_MANAGER->town_decorations.size() == 0)");
+    mapmanager::Check(
+        !IsTrackMapLoaded() || AreMapListsEmpty(false), __LINE__, "TycoonMapManager::LoadMapStart",
+        "!IsTrackMapLoaded() || (DATA_MANAGER->tracks.size() + DATA_MANAGER->track_decorations.size() == 0)");
     bool loaded = false;
     if (!startingLayout) {
-        loaded = data->LoadMapFile((mapName + kMapFileSuffix).c_str(), DiskUtils::kLocationSaves);
+        loaded = data->LoadMapFile((mapName + mapmanager::kMapFileSuffix).c_str(), DiskUtils::kLocationSaves);
         startingLayout = !loaded;
     }
     if (startingLayout) {
-        loaded = data->LoadMapFile((kStartingLayoutPrefix + mapName + kMapFileSuffix).c_str(),
+        loaded = data->LoadMapFile((mapmanager::kStartingLayoutPrefix + mapName + mapmanager::kMapFileSuffix).c_str(),
                                    DiskUtils::kLocationGameFiles);
     }
     // Neither file: the map is current and empty.
@@ -134,7 +136,7 @@ bool TycoonMapManager::LoadMapStep()
     data->FinishTrackLoading();
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     objects->createGrid(GetBackgroundModelName());
-    if (m_CurrentMapName != kTownMapName && m_CurrentMapName != kStartingTownMapName) {
+    if (m_CurrentMapName != mapmanager::kTownMapName && m_CurrentMapName != mapmanager::kStartingTownMapName) {
         objects->placeChallengeCarObjects();
     }
     // Many models were loaded within one frame.
@@ -152,10 +154,10 @@ void TycoonMapManager::UnloadCurrentMap()
         TycoonObjectManager::GetInstance()->deleteTrafficVehicles();
         data->ClearTownObjects();
     } else {
-        Check(IsTrackMapLoaded(), __LINE__, "TycoonMapManager::UnloadCurrentMap", "IsTrackMapLoaded()");
+        mapmanager::Check(IsTrackMapLoaded(), __LINE__, "TycoonMapManager::UnloadCurrentMap", "IsTrackMapLoaded()");
         data->ClearTrackObjects();
     }
-    if (boost::intrusive_ptr<ISceneNode> node = FindMapNode(m_CurrentMapName)) {
+    if (boost::intrusive_ptr<ISceneNode> node = mapmanager::FindMapNode(m_CurrentMapName)) {
         node->remove();
     }
     m_CurrentMapName.clear();
@@ -163,19 +165,21 @@ void TycoonMapManager::UnloadCurrentMap()
 
 void TycoonMapManager::HideAndCacheCurrentMap()
 {
-    Check(!m_CurrentMapName.empty(), __LINE__, "TycoonMapManager::HideAndCacheCurrentMap", "!m_CurrentMapName.empty()");
-    Check(m_MapRootSceneNode != nullptr, __LINE__, "TycoonMapManager::HideAndCacheCurrentMap",
-          "m_MapRootSceneNode != NULL");
-    Check(m_MapRootSceneNode == nullptr || m_MapRootSceneNode->getName() == m_CurrentMapName, __LINE__,
-          "TycoonMapManager::HideAndCacheCurrentMap",
-          "strcmp(m_MapRootSceneNode->getName(), m_CurrentMapName.c_str()) == 0");
+    mapmanager::Check(!m_CurrentMapName.empty(), __LINE__, "TycoonMapManager::HideAndCacheCurrentMap",
+                      "!m_CurrentMapName.empty()");
+    mapmanager::Check(m_MapRootSceneNode != nullptr, __LINE__, "TycoonMapManager::HideAndCacheCurrentMap",
+                      "m_MapRootSceneNode != NULL");
+    mapmanager::Check(m_MapRootSceneNode == nullptr || m_MapRootSceneNode->getName() == m_CurrentMapName, __LINE__,
+                      "TycoonMapManager::HideAndCacheCurrentMap",
+                      "strcmp(m_MapRootSceneNode->getName(), m_CurrentMapName.c_str()) == 0");
     SetCurrentMapVisible(false);
     m_CurrentMapName.clear();
 }
 
 void TycoonMapManager::SetCurrentMapFromCache(const std::string& mapRootName)
 {
-    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetCurrentMapFromCache", "!mapRootName.empty()");
+    mapmanager::Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetCurrentMapFromCache",
+                      "!mapRootName.empty()");
     m_CurrentMapName = mapRootName;
     SetMapRootNode(mapRootName);
     SetCurrentMapVisible(true);
@@ -184,54 +188,54 @@ void TycoonMapManager::SetCurrentMapFromCache(const std::string& mapRootName)
 void TycoonMapManager::SaveCurrentMap(bool flag)
 {
     const int32_t step = TutorialManager::GetInstance()->GetStep();
-    if (step >= kFirstTutorialStep && step <= kLastTutorialStep) {
+    if (step >= mapmanager::kFirstTutorialStep && step <= mapmanager::kLastTutorialStep) {
         return;
     }
     if (m_CurrentMapName.empty()) {
-        Check(false, __LINE__, "TycoonMapManager::SaveCurrentMap", "false");
+        mapmanager::Check(false, __LINE__, "TycoonMapManager::SaveCurrentMap", "false");
         return;
     }
-    DataManager::GetInstance()->SaveMapFile((m_CurrentMapName + kMapFileSuffix).c_str(), flag);
+    DataManager::GetInstance()->SaveMapFile((m_CurrentMapName + mapmanager::kMapFileSuffix).c_str(), flag);
 }
 
 bool TycoonMapManager::IsTownMapLoaded() const
 {
-    return !m_CurrentMapName.empty() && m_CurrentMapName.find(kTownMapName) != std::string::npos;
+    return !m_CurrentMapName.empty() && m_CurrentMapName.find(mapmanager::kTownMapName) != std::string::npos;
 }
 
 bool TycoonMapManager::IsTrackMapLoaded() const
 {
-    return !m_CurrentMapName.empty() && m_CurrentMapName.find(kTrackMapPrefix) != std::string::npos;
+    return !m_CurrentMapName.empty() && m_CurrentMapName.find(mapmanager::kTrackMapPrefix) != std::string::npos;
 }
 
 std::string TycoonMapManager::GetTrackMapName(int index)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "%s%d", kTrackMapPrefix, index);
+    std::snprintf(name, sizeof name, "%s%d", mapmanager::kTrackMapPrefix, index);
     return name;
 }
 
 std::string TycoonMapManager::GetBackgroundModelName() const
 {
     if (IsTownMapLoaded()) {
-        return kTownBackgroundModel;
+        return mapmanager::kTownBackgroundModel;
     }
     if (IsTrackMapLoaded()) {
-        return kTrackBackgroundModel;
+        return mapmanager::kTrackBackgroundModel;
     }
     return std::string();
 }
 
 void TycoonMapManager::SetMapRootNode(const std::string& mapRootName)
 {
-    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetMapRootNode", "!mapRootName.empty()");
-    if (boost::intrusive_ptr<ISceneNode> node = FindMapNode(mapRootName)) {
+    mapmanager::Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetMapRootNode", "!mapRootName.empty()");
+    if (boost::intrusive_ptr<ISceneNode> node = mapmanager::FindMapNode(mapRootName)) {
         m_MapRootSceneNode = node;
         return;
     }
     m_MapRootSceneNode = new tessel::scene::CEmptySceneNode();
     m_MapRootSceneNode->setName(mapRootName);
-    if (ISceneNode* root = SceneRoot()) {
+    if (ISceneNode* root = mapmanager::SceneRoot()) {
         root->addChild(m_MapRootSceneNode.get());
     }
 }
@@ -243,31 +247,31 @@ void TycoonMapManager::SetCurrentMapVisible(bool visible)
 
 void TycoonMapManager::SetMapSceneVisible(const std::string& mapRootName, bool visible)
 {
-    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetMapSceneVisible", "!mapRootName.empty()");
-    boost::intrusive_ptr<ISceneNode> node = FindMapNode(mapRootName);
+    mapmanager::Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::SetMapSceneVisible", "!mapRootName.empty()");
+    boost::intrusive_ptr<ISceneNode> node = mapmanager::FindMapNode(mapRootName);
     if (!node) {
         return;
     }
-    Check(node->getParent() == SceneRoot(), __LINE__, "TycoonMapManager::SetMapSceneVisible",
-          "mapRootNode->getParent() == S_Game->m_DevicePtr->getSceneManager()->getRootSceneNode()");
+    mapmanager::Check(node->getParent() == mapmanager::SceneRoot(), __LINE__, "TycoonMapManager::SetMapSceneVisible",
+                      "mapRootNode->getParent() == S_Game->m_DevicePtr->getSceneManager()->getRootSceneNode()");
     node->setVisible(visible);
 }
 
 bool TycoonMapManager::IsMapSceneCached(const std::string& mapRootName)
 {
-    Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::IsMapSceneCached", "!mapRootName.empty()");
-    boost::intrusive_ptr<ISceneNode> node = FindMapNode(mapRootName);
+    mapmanager::Check(!mapRootName.empty(), __LINE__, "TycoonMapManager::IsMapSceneCached", "!mapRootName.empty()");
+    boost::intrusive_ptr<ISceneNode> node = mapmanager::FindMapNode(mapRootName);
     if (!node) {
         return false;
     }
-    Check(node->getParent() == SceneRoot(), __LINE__, "TycoonMapManager::IsMapSceneCached",
-          "mapRootNode->getParent() == S_Game->m_DevicePtr->getSceneManager()->getRootSceneNode()");
+    mapmanager::Check(node->getParent() == mapmanager::SceneRoot(), __LINE__, "TycoonMapManager::IsMapSceneCached",
+                      "mapRootNode->getParent() == S_Game->m_DevicePtr->getSceneManager()->getRootSceneNode()");
     return !node->isVisible();
 }
 
 ISceneNode* TycoonMapManager::GetMapRootNode()
 {
-    ISceneNode* sceneRoot = SceneRoot();
+    ISceneNode* sceneRoot = mapmanager::SceneRoot();
     if (sceneRoot == nullptr) {
         return nullptr;
     }
@@ -282,9 +286,9 @@ void TycoonMapManager::DeleteMapFiles()
 {
     m_CurrentMapName.clear();
     DataManager* data = DataManager::GetInstance();
-    data->DeleteSaveFile((std::string(kTownMapName) + kMapFileSuffix).c_str());
-    for (int index = 1; index <= kTrackMapCount; ++index) {
-        data->DeleteSaveFile((GetTrackMapName(index) + kMapFileSuffix).c_str());
+    data->DeleteSaveFile((std::string(mapmanager::kTownMapName) + mapmanager::kMapFileSuffix).c_str());
+    for (int index = 1; index <= mapmanager::kTrackMapCount; ++index) {
+        data->DeleteSaveFile((GetTrackMapName(index) + mapmanager::kMapFileSuffix).c_str());
     }
 }
 

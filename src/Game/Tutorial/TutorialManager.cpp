@@ -5,7 +5,7 @@
 #include "Game/GameData/UserData.h"
 #include "ZKLegacy/Commons.h"
 
-namespace {
+namespace tutorialmanager {
 
 TutorialManager* sTutorialManager = nullptr;
 
@@ -16,22 +16,22 @@ struct WaypointEvent {
 };
 constexpr WaypointEvent kWaypointEvents[] = {{120, 1}, {185, 0}, {265, 2}};
 
-}  // namespace
+}  // namespace tutorialmanager
 
 bool TutorialManager::s_SkipTutorial = true;
 
 TutorialManager* TutorialManager::GetInstance()
 {
-    if (sTutorialManager == nullptr) {
-        sTutorialManager = new TutorialManager();
+    if (tutorialmanager::sTutorialManager == nullptr) {
+        tutorialmanager::sTutorialManager = new TutorialManager();
     }
-    return sTutorialManager;
+    return tutorialmanager::sTutorialManager;
 }
 
 void TutorialManager::DestroyInstance()
 {
-    delete sTutorialManager;
-    sTutorialManager = nullptr;
+    delete tutorialmanager::sTutorialManager;
+    tutorialmanager::sTutorialManager = nullptr;
 }
 
 TutorialManager::TutorialManager()
@@ -39,7 +39,7 @@ TutorialManager::TutorialManager()
     if (!s_SkipTutorial) {
         m_step = UserData::GetInstance()->GetTutorialStep();
     }
-    for (const WaypointEvent& entry : kWaypointEvents) {
+    for (const tutorialmanager::WaypointEvent& entry : tutorialmanager::kWaypointEvents) {
         m_waypointEvents[entry.waypoint] = entry.event;
     }
 }
