@@ -340,16 +340,19 @@ int RunMinimal(const std::vector<std::string>& arguments)
     const Json::Value catalogue = ReadJsonFile(directory + "/tracks/catalogue.json");
     // Every list the game loads, each from its CSV (a list without one is
     // written empty).
+    std::string elementTemplates;
     for (const PackedRecordLayout::List& list : PackedRecordLayout::kLists) {
         const std::string name(list.name);
         const std::string csv = inputs + "/lists/" + name + ".csv";
         std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
         if (name == "element_templates") {
             text = WithTrackTemplates(text, catalogue);
+            elementTemplates = text;
         }
         WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));
     }
-    WriteWholeFile(directory + "/map_town.dat", BuildMapFile(ReadJsonFile(inputs + "/map_town.json")));
+    WriteWholeFile(directory + "/map_town.dat",
+                   BuildMapFile(ReadJsonFile(inputs + "/map_town.json"), elementTemplates));
     // The string tables, one per language source, in name order; a language
     // without one falls back to the previous language's in the game.
     for (const std::string& source : StringSources(inputs + "/strings")) {
