@@ -87,7 +87,7 @@ public:
 
     // One placed piece in a list of track pieces, in driving order.
     struct TrackElement {
-        // The piece itself (not owned: the town objects' manager has it).
+        // The piece itself (not owned: the track pieces' list holds it).
         TrackItem* item = nullptr;
         // Whether the piece is driven from its first lane point to its last.
         bool alongPath = true;

@@ -26,7 +26,6 @@
 namespace townobjectstest {
 
 using tessel::core::vector3df;
-using townrecords::Record;
 
 int64_t sObjectsNow = 0;
 
@@ -121,7 +120,7 @@ TEST_F(TownObjectsTest, ATownWritesItsBuildingsFirstThenItsRoads)
     const TycoonObject* first = Data()->town_decorations.front().get();
     EXPECT_EQ(
         block.substr(6, TycoonObject::kRecordSize),
-        townrecords::Bytes({.name = "BDG_A", .x = 2.0f, .z = 2.0f, .productionTime = first->GetProductionTime()}));
+        townrecords::Bytes(townrecords::Record("BDG_A").X(2.0f).Z(2.0f).ProductionTime(first->GetProductionTime())));
     EXPECT_EQ(first->GetProductionTime(), sObjectsNow) << "production starts at construction";
 }
 
@@ -192,9 +191,9 @@ TEST_F(TownObjectsTest, SavingLoadingAndSavingAgainGivesTheSameBytes)
 
 TEST_F(TownObjectsTest, ReadingTheBlockSurvivesWhatADamagedFileHolds)
 {
-    const std::string building = townrecords::Bytes({.name = "BDG_A", .x = 4.0f, .level = 2});
-    const std::string decoration = townrecords::Bytes({.name = "DECO_A", .x = 6.0f, .extra = 77});
-    const std::string piece = townrecords::Bytes({.name = "SRD_STRAIGHT", .x = 8.0f, .variant = 2});
+    const std::string building = townrecords::Bytes(townrecords::Record("BDG_A").X(4.0f).Level(2));
+    const std::string decoration = townrecords::Bytes(townrecords::Record("DECO_A").X(6.0f).Extra(77));
+    const std::string piece = townrecords::Bytes(townrecords::Record("SRD_STRAIGHT").X(8.0f).Variant(2));
     const std::string unterminated(64, 'B');
     struct Case {
         const char* what;
@@ -211,32 +210,33 @@ TEST_F(TownObjectsTest, ReadingTheBlockSurvivesWhatADamagedFileHolds)
          {},
          "TycoonObjectManager::readTracksHeader: object list version 2"},
         {"a removed decoration is skipped with its timer",
-         townrecords::Header(1, 3) + townrecords::Bytes({.name = "DECO_GONE", .extra = 5}) + building + piece,
+         townrecords::Header(1, 3) + townrecords::Bytes(townrecords::Record("DECO_GONE").Extra(5)) + building + piece,
          3,
          {"SRD_STRAIGHT", "BDG_A"},
          "TycoonObjectManager::deserializeObject: no template DECO_GONE"},
         {"a removed building is skipped without an extra",
-         townrecords::Header(1, 3) + townrecords::Bytes({.name = "BDG_GONE"}) + decoration + piece,
+         townrecords::Header(1, 3) + townrecords::Bytes(townrecords::Record("BDG_GONE")) + decoration + piece,
          3,
          {"SRD_STRAIGHT", "DECO_A"},
          "TycoonObjectManager::deserializeObject: no template BDG_GONE"},
         {"a removed last record ends the block",
-         townrecords::Header(1, 2) + building + townrecords::Bytes({.name = "X"}),
+         townrecords::Header(1, 2) + building + townrecords::Bytes(townrecords::Record("X")),
          2,
          {"BDG_A"},
          "TycoonObjectManager::deserializeObject: no template X"},
         {"a removed template before garbage stops the block and keeps what loaded",
-         townrecords::Header(1, 3) + building + townrecords::Bytes({.name = "GONE"}) + std::string(200, '\x7f'),
+         townrecords::Header(1, 3) + building + townrecords::Bytes(townrecords::Record("GONE")) +
+             std::string(200, '\x7f'),
          3,
          {"BDG_A"},
          "TycoonObjectManager::deserializeObject: after the record of GONE"},
         {"a type outside the table makes nothing and the next record loads",
-         townrecords::Header(1, 2) + townrecords::Bytes({.name = "ODD_ELEVEN"}) + building,
+         townrecords::Header(1, 2) + townrecords::Bytes(townrecords::Record("ODD_ELEVEN")) + building,
          2,
          {"BDG_A"},
          "TycoonObjectManager::newDecoration: assertion"},
         {"a name without its zero ends at 64 bytes",
-         townrecords::Header(1, 2) + townrecords::Bytes({.name = unterminated}) + building,
+         townrecords::Header(1, 2) + townrecords::Bytes(townrecords::Record(unterminated)) + building,
          2,
          {"BDG_A"},
          "TycoonObjectManager::deserializeObject: no template BBBB"},
@@ -273,7 +273,7 @@ TEST_F(TownObjectsTest, ReadingTheBlockSurvivesWhatADamagedFileHolds)
     }
     // The objects after a skipped one read their own fields.
     Objects()->ClearObjects();
-    Load(townrecords::Header(1, 3) + townrecords::Bytes({.name = "DECO_GONE", .extra = 5}) + building + piece);
+    Load(townrecords::Header(1, 3) + townrecords::Bytes(townrecords::Record("DECO_GONE").Extra(5)) + building + piece);
     ASSERT_EQ(Data()->tracks.size(), 1u);
     EXPECT_EQ(Data()->tracks.front()->GetPosition(), vector3df(8.0f, 0.0f, 0.0f));
     EXPECT_EQ(Data()->tracks.front()->GetDecorationVariant(), 2);
@@ -289,7 +289,8 @@ TEST_F(TownObjectsTest, ADamagedRotationTurnsLessThanAWholeTurn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         Objects()->ClearObjects();
-        ASSERT_EQ(Load(townrecords::Header(1, 1) + townrecords::Bytes({.name = "BDG_A", .rotation = c.stored})), 1);
+        ASSERT_EQ(Load(townrecords::Header(1, 1) + townrecords::Bytes(townrecords::Record("BDG_A").Rotation(c.stored))),
+                  1);
         ASSERT_EQ(Objects()->getNumObjects(), 1);
         EXPECT_EQ(Objects()->getObjectFromIndex(0)->GetRotation(), c.rotation);
     }

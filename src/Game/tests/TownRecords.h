@@ -4,13 +4,53 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Map records written by hand, byte by byte, to check the game's reader and
 // writer against: little-endian, packed, 116 bytes and an optional 64-bit
 // extra.
 namespace townrecords {
 
+// A record's fields; the setters chain, so that a test names only those
+// it cares about.
 struct Record {
+    explicit Record(std::string templateName) : name(std::move(templateName)) {}
+    Record& X(float value)
+    {
+        x = value;
+        return *this;
+    }
+    Record& Z(float value)
+    {
+        z = value;
+        return *this;
+    }
+    Record& Rotation(int32_t value)
+    {
+        rotation = value;
+        return *this;
+    }
+    Record& Variant(int32_t value)
+    {
+        variant = value;
+        return *this;
+    }
+    Record& Level(int32_t value)
+    {
+        level = value;
+        return *this;
+    }
+    Record& ProductionTime(int64_t value)
+    {
+        productionTime = value;
+        return *this;
+    }
+    Record& Extra(int64_t value)
+    {
+        extra = value;
+        return *this;
+    }
+
     std::string name;
     float x = 0.0f;
     float y = 0.0f;

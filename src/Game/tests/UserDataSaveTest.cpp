@@ -533,8 +533,8 @@ TEST_F(UserDataSaveTest, MapFilesAreWrittenAndLoadedAnObjectAFrame)
     // frame, then done.
     LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_A,2\nDECO_B,4\n");
     std::string map = Image("map", R"({"expansion": {"level": 3}})");
-    const std::string objects = townrecords::Bytes({.name = "DECO_B", .x = 2.0f, .extra = 1}) +
-                                townrecords::Bytes({.name = "BDG_A", .x = 4.0f, .level = 2});
+    const std::string objects = townrecords::Bytes(townrecords::Record("DECO_B").X(2.0f).Extra(1)) +
+                                townrecords::Bytes(townrecords::Record("BDG_A").X(4.0f).Level(2));
     map.replace(map.size() - 10, 6, townrecords::Header(1, 2) + objects);
     m_folder.Write("track.map", map);
     ASSERT_TRUE(data->LoadMapFile("track.map", 1));
