@@ -751,6 +751,11 @@ TycoonObject* TycoonObjectManager::ReplaceObjectAt(const tessel::core::vector3df
         return offset.X >= 0.0f && offset.X < kHalfCellUnits && offset.Z >= 0.0f && offset.Z < kHalfCellUnits;
     };
     const std::string name(templateName);
+    // A piece of a track file has no model of its own (the track's road
+    // model draws it), and neither has its replacement.
+    const auto sceneFor = [](const TycoonObject& old) {
+        return old.GetSceneNode() != nullptr ? GameSceneManager() : nullptr;
+    };
     // The new object takes over the old one's place, turn and numbers.
     const auto takeOver = [](TycoonObject& replacement, const TycoonObject& old) {
         replacement.RotateTo(old.GetRotationIndex());
@@ -765,7 +770,7 @@ TycoonObject* TycoonObjectManager::ReplaceObjectAt(const tessel::core::vector3df
             if (!onCell(*slot)) {
                 continue;
             }
-            auto piece = std::make_unique<TrackItem>(slot->GetPosition(), name, GameSceneManager(), slot->GetFlags());
+            auto piece = std::make_unique<TrackItem>(slot->GetPosition(), name, sceneFor(*slot), slot->GetFlags());
             takeOver(*piece, *slot);
             piece->SetReversed(slot->IsReversed());
             piece->SetDecorationVariant(slot->GetDecorationVariant());
@@ -787,8 +792,7 @@ TycoonObject* TycoonObjectManager::ReplaceObjectAt(const tessel::core::vector3df
             if (!onCell(*slot)) {
                 continue;
             }
-            auto road =
-                std::make_unique<TownTrackItem>(slot->GetPosition(), name, GameSceneManager(), slot->GetFlags());
+            auto road = std::make_unique<TownTrackItem>(slot->GetPosition(), name, sceneFor(*slot), slot->GetFlags());
             takeOver(*road, *slot);
             ForgetLastCreated(slot.get());
             slot = std::move(road);
@@ -801,7 +805,7 @@ TycoonObject* TycoonObjectManager::ReplaceObjectAt(const tessel::core::vector3df
             continue;
         }
         TycoonObject* const lastCreated = m_LastCreatedObject;
-        std::unique_ptr<TycoonObject> replacement = makeObject(slot->GetPosition(), name, GameSceneManager(), 0);
+        std::unique_ptr<TycoonObject> replacement = makeObject(slot->GetPosition(), name, sceneFor(*slot), 0);
         m_LastCreatedObject = lastCreated;
         if (!replacement) {
             replacement = std::make_unique<TycoonObject>(name, slot->GetPosition(), 0);
