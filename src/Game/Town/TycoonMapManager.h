@@ -23,6 +23,10 @@ public:
     void DeleteMapFiles();
     // Writes the current map file.
     void SaveCurrentMap(bool flag);
+    // The kind of the current map: the town, a track map; neither while no
+    // map is current.
+    bool IsTownMapLoaded() const { return false; }
+    bool IsTrackMapLoaded() const { return false; }
 
     // The node the map's scene hangs under (the cars and their guides among
     // it): an empty node under the root of the game's scene manager, made on
