@@ -12,8 +12,8 @@ namespace {
 
 namespace layout = PackedRecordLayout;
 
-// One CSV row: cells split at commas; a cell in double quotes may hold
-// commas, line breaks and doubled quotes.
+}  // namespace
+
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text)
 {
     std::vector<std::vector<std::string>> rows;
@@ -66,6 +66,8 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text)
     }
     return rows;
 }
+
+namespace {
 
 // A header cell: a named field of the list, or "@offset:int|float|text<n>"
 // for bytes the list does not name.

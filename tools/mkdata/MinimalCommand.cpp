@@ -1,7 +1,9 @@
 // mkdata minimal DIR [--data INPUTS]
 // The sample data directory the game starts on, from the inputs kept beside
-// the tool (tools/mkdata/data): the option files, every packed list, the map
-// of the town without objects, the font, small images drawn here, and the
+// the tool (tools/mkdata/data): the option files, every packed list, the
+// starting layouts of the town, the tutorial, the five tracks and the grand
+// prix with the box models of their templates (from the model kit), the
+// font, small images drawn here, and the
 // engine's own built-in effects ("DefaultEffects.bdae") and the Flash
 // player's ("swfcore_effects.bdae") with their shaders,
 // the sample sounds with their reverb bank, the track templates'
@@ -270,6 +272,18 @@ std::string WithTrackTemplates(const std::string& csv, const Json::Value& catalo
     return out;
 }
 
+// The starting layouts the map manager loads when a map has no save yet
+// (the grand prix's map too), each from its input below "maps/".
+const struct StartingMap {
+    const char* file;
+    const char* input;
+} kStartingMaps[] = {
+    {"first_map_town.dat", "first_map_town.json"},       {"first_map_tutorial.dat", "first_map_tutorial.json"},
+    {"first_map_track_1.dat", "first_map_track_1.json"}, {"first_map_track_2.dat", "first_map_track_2.json"},
+    {"first_map_track_3.dat", "first_map_track_3.json"}, {"first_map_track_4.dat", "first_map_track_4.json"},
+    {"first_map_track_5.dat", "first_map_track_5.json"}, {"grandprix_01.csv", "grandprix_01.json"},
+};
+
 // The language sources of the string tables ("<code>.txt") in `folder`,
 // in name order.
 std::vector<std::string> StringSources(const std::string& folder)
@@ -340,16 +354,26 @@ int RunMinimal(const std::vector<std::string>& arguments)
     const Json::Value catalogue = ReadJsonFile(directory + "/tracks/catalogue.json");
     // Every list the game loads, each from its CSV (a list without one is
     // written empty).
+    std::string elementTemplates;
     for (const PackedRecordLayout::List& list : PackedRecordLayout::kLists) {
         const std::string name(list.name);
         const std::string csv = inputs + "/lists/" + name + ".csv";
         std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
         if (name == "element_templates") {
             text = WithTrackTemplates(text, catalogue);
+            elementTemplates = text;
         }
         WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));
     }
-    WriteWholeFile(directory + "/map_town.dat", BuildMapFile(ReadJsonFile(inputs + "/map_town.json")));
+    // The starting layouts, each made of the templates just written.
+    for (const StartingMap& map : kStartingMaps) {
+        WriteWholeFile(directory + "/" + map.file,
+                       BuildMapFile(ReadJsonFile(inputs + "/maps/" + map.input), elementTemplates));
+    }
+    // The box models of every template those layouts place, the track
+    // pieces' lane points from the catalogue beside the sample track.
+    RunTool({MODELKIT_PROGRAM, "town", std::string(MODELKIT_MODELS) + "/town.json", directory, "--catalogue",
+             directory + "/tracks/catalogue.json"});
     // The string tables, one per language source, in name order; a language
     // without one falls back to the previous language's in the game.
     for (const std::string& source : StringSources(inputs + "/strings")) {

@@ -31,6 +31,20 @@ void PutS32(Bytes& out, int32_t value)
     PutS32At(out, out.size() - 4, value);
 }
 
+void PutS64(Bytes& out, int64_t value)
+{
+    const auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    }
+}
+
+void PutF32(Bytes& out, float value)
+{
+    out.resize(out.size() + 4);
+    PutF32At(out, out.size() - 4, value);
+}
+
 void PutF64(Bytes& out, double value)
 {
     uint64_t bits;

@@ -24,6 +24,8 @@ using Bytes = std::vector<uint8_t>;
 void PutU8(Bytes& out, uint8_t value);
 void PutU16(Bytes& out, uint16_t value);
 void PutS32(Bytes& out, int32_t value);
+void PutS64(Bytes& out, int64_t value);
+void PutF32(Bytes& out, float value);
 void PutF64(Bytes& out, double value);
 void PutS32At(Bytes& out, size_t at, int32_t value);
 void PutF32At(Bytes& out, size_t at, float value);
@@ -48,6 +50,10 @@ std::string WriteJson(const Json::Value& value);
 int64_t ParseInteger(const std::string& text, const std::string& what);
 double ParseReal(const std::string& text, const std::string& what);
 
+// The rows of a CSV text: cells split at commas; a cell in double quotes may
+// hold commas, line breaks and doubled quotes.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
+
 // Runs a program (searched in PATH) with `arguments`, the first being the
 // program, and waits for it; a program that cannot start or fails throws.
 void RunTool(const std::vector<std::string>& arguments);
@@ -65,7 +71,9 @@ int RunStrings(const std::vector<std::string>& arguments);
 Bytes BuildList(const std::string& listName, const std::string& csv, int64_t recordSize, bool force);
 void WriteOptionFiles(const Json::Value& input, const std::string& directory);
 void WriteArchives(const Json::Value& input, const std::string& inputDirectory, const std::string& directory);
-Bytes BuildMapFile(const Json::Value& input);
+// A map file from its JSON input; `templatesCsv` is the element templates'
+// CSV its objects are made of.
+Bytes BuildMapFile(const Json::Value& input, const std::string& templatesCsv);
 // The string table of a source of "KEY<TAB>TEXT" lines (`what` names it in
 // messages), and the table "ZEPH_TEXT_<code>" written into `directory` from
 // the source file "<code>.txt"; answers the table's path.

@@ -1,9 +1,13 @@
 // mkdata save profile|quests|map|layout in.json out [--version N]
 //     [--expansion-version N] [--old-layout] [--cut-at SECTION]
+//     [--templates CSV] [--catalogue JSON]
 #include <json/json.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <iterator>
+#include <limits>
 
 #include "SaveFiles.h"
 
@@ -134,6 +138,164 @@ void PutProfilePiece(Built& built, const Json::Value& input, const Variants& var
     PutExpansion(built, input, variants);
     Mark(built, "counters");
     PutInts(built.bytes, input, "counters", kObjectTypes, "counters");
+}
+
+// What the game makes of a template, as far as the object block goes:
+// pieces (town roads and track pieces) follow everything else, and only
+// decorations and props write the eighth byte group after the record.
+enum class ObjectClass { kPiece, kBuilding, kDecoration, kProp };
+
+ObjectClass ClassOf(const std::string& name, int32_t type, const std::string& where)
+{
+    if (name.rfind("RD_TOWN", 0) == 0) {
+        return ObjectClass::kPiece;
+    }
+    switch (type) {
+    case 0:
+    case 1:
+    case 8:
+    case 9:
+    case 10:
+        return ObjectClass::kPiece;
+    case 2:
+    case 6:
+    case 7:
+        return ObjectClass::kBuilding;
+    case 4:
+    case 5:
+        return ObjectClass::kDecoration;
+    case 3:
+        return ObjectClass::kProp;
+    default:
+        throw Failure(where + ": the template " + name + " has type " + std::to_string(type) +
+                      ", of which the game makes no object");
+    }
+}
+
+int64_t Int64Of(const Json::Value& object, const char* key, int64_t fallback, const std::string& where)
+{
+    const Json::Value& value = object[key];
+    if (value.isNull()) {
+        return fallback;
+    }
+    if (!value.isInt64()) {
+        throw Failure(where + "." + key + ": want a 64-bit whole number");
+    }
+    return value.asInt64();
+}
+
+int32_t Int32Of(const Json::Value& object, const char* key, int32_t fallback, const std::string& where)
+{
+    if (object[key].isNull()) {
+        return fallback;
+    }
+    return IntOf(object, key, where);
+}
+
+const char* const kObjectKeys[] = {"template", "position", "rotation", "flags",    "level",
+                                   "times",    "group",    "variant",  "reserved", "pickup_timer"};
+
+// One object's record, as the object's own writer lays it out: the name, the
+// grid position, rotation, group, decoration variant, flags, reserved word,
+// level, the two times, and a decoration's pick-up timer (1 for 0) or a
+// prop's constant 1.
+Bytes ObjectRecord(const Json::Value& object, const std::string& where, const TemplateTypes& types, bool& piece)
+{
+    if (!object.isObject()) {
+        throw Failure(where + ": want an object");
+    }
+    for (const std::string& key : object.getMemberNames()) {
+        if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys)) {
+            throw Failure(where + ": unknown key \"" + key + "\"");
+        }
+    }
+    const std::string name = TextOf(object, "template", where);
+    if (name.empty()) {
+        throw Failure(where + ".template: want a template name");
+    }
+    if (name.size() >= kObjectNameWidth) {
+        throw Failure(where + ".template: \"" + name + "\" is longer than 63 characters");
+    }
+    const auto type = types.find(name);
+    if (type == types.end()) {
+        throw Failure(where + ": unknown template \"" + name + "\" (not in the element templates)");
+    }
+    const ObjectClass kind = ClassOf(name, type->second, where);
+    piece = kind == ObjectClass::kPiece;
+
+    Bytes out;
+    PutText(out, name, kObjectNameWidth, where + ".template");
+    const Json::Value& position = object["position"];
+    if (!position.isArray() || position.size() != 3) {
+        throw Failure(where + ".position: want [x, y, z] in grid cells");
+    }
+    for (const Json::Value& coordinate : position) {
+        if (!coordinate.isNumeric() || !std::isfinite(coordinate.asDouble()) ||
+            std::fabs(coordinate.asDouble()) > std::numeric_limits<float>::max()) {
+            throw Failure(where + ".position: want [x, y, z] in grid cells");
+        }
+        PutF32(out, static_cast<float>(coordinate.asDouble()));
+    }
+    const int32_t rotation = IntOf(object, "rotation", where);
+    if (rotation < 0 || rotation > 3) {
+        throw Failure(where + ".rotation: want quarter turns from 0 to 3, not " + std::to_string(rotation));
+    }
+    PutS32(out, rotation);
+    PutS32(out, IntOf(object, "group", where));
+    PutS32(out, Int32Of(object, "variant", -1, where));
+    const Json::Value& flags = object["flags"];
+    if (!flags.isNull() && !flags.isInt() && !flags.isUInt()) {
+        throw Failure(where + ".flags: want a 32-bit word");
+    }
+    PutS32(out, flags.isInt() ? flags.asInt() : static_cast<int32_t>(flags.asUInt()));
+    PutS32(out, IntOf(object, "reserved", where));
+    PutS32(out, IntOf(object, "level", where));
+    const Json::Value& times = ArrayOf(object, "times", where);
+    if (times.size() > 2) {
+        throw Failure(where + ".times: want [construction start, production start]");
+    }
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        if (!times[i].isNull() && !times[i].isInt64()) {
+            throw Failure(where + ".times: want 64-bit whole numbers of seconds");
+        }
+        PutS64(out, times[i].asInt64());
+    }
+    if (!object["pickup_timer"].isNull() && kind != ObjectClass::kDecoration) {
+        throw Failure(where + ".pickup_timer: only decorations (template types 4 and 5) have one");
+    }
+    if (kind == ObjectClass::kDecoration) {
+        const int64_t timer = Int64Of(object, "pickup_timer", 0, where);
+        PutS64(out, timer == 0 ? 1 : timer);
+    } else if (kind == ObjectClass::kProp) {
+        PutS64(out, 1);
+    }
+    return out;
+}
+
+// The object block: version 1, the count, then the records of everything
+// but the pieces and after them the pieces', each group in input order, as
+// the game writes the decorations of a map before its pieces.
+void PutObjects(Bytes& out, const Json::Value& input, const TemplateTypes* types)
+{
+    const Json::Value& objects = ArrayOf(input, "objects", "map");
+    if (!objects.empty() && types == nullptr) {
+        throw Failure("map.objects: the element templates are needed to write objects");
+    }
+    if (objects.size() > static_cast<Json::ArrayIndex>(INT32_MAX)) {
+        throw Failure("map.objects: too many objects");
+    }
+    Bytes decorations;
+    Bytes pieces;
+    for (Json::ArrayIndex i = 0; i < objects.size(); ++i) {
+        bool piece = false;
+        const Bytes record = ObjectRecord(objects[i], "objects[" + std::to_string(i) + "]", *types, piece);
+        Bytes& group = piece ? pieces : decorations;
+        group.insert(group.end(), record.begin(), record.end());
+    }
+    PutU16(out, kObjectsVersion);
+    PutS32(out, static_cast<int32_t>(objects.size()));
+    out.insert(out.end(), decorations.begin(), decorations.end());
+    out.insert(out.end(), pieces.begin(), pieces.end());
 }
 
 void Cut(Built& built, const Variants& variants)
@@ -290,7 +452,38 @@ Built BuildQuests(const Json::Value& input, const Variants& variants)
     return built;
 }
 
-Built BuildMap(const Json::Value& input, const Variants& variants, bool layout)
+TemplateTypes ReadTemplateTypes(const std::string& csv, const std::string& what)
+{
+    std::vector<std::vector<std::string>> rows;
+    try {
+        rows = ParseCsv(csv);
+    } catch (const Failure& failure) {
+        throw Failure(what + ": " + failure.what());
+    }
+    if (rows.empty()) {
+        throw Failure(what + ": no header row");
+    }
+    const std::vector<std::string>& header = rows.front();
+    const auto name = std::find(header.begin(), header.end(), "name");
+    const auto type = std::find(header.begin(), header.end(), "type");
+    if (name == header.end() || type == header.end()) {
+        throw Failure(what + ": want the columns \"name\" and \"type\"");
+    }
+    const size_t nameColumn = static_cast<size_t>(name - header.begin());
+    const size_t typeColumn = static_cast<size_t>(type - header.begin());
+    TemplateTypes types;
+    for (size_t row = 1; row < rows.size(); ++row) {
+        const std::vector<std::string>& cells = rows[row];
+        if (cells.size() <= std::max(nameColumn, typeColumn)) {
+            throw Failure(what + ": row " + std::to_string(row + 1) + " is short of cells");
+        }
+        const int64_t value = ParseInteger(cells[typeColumn], what + " row " + std::to_string(row + 1) + " type");
+        types[cells[nameColumn]] = static_cast<int32_t>(value);
+    }
+    return types;
+}
+
+Built BuildMap(const Json::Value& input, const Variants& variants, bool layout, const TemplateTypes* types)
 {
     if (!input.isObject()) {
         throw Failure("the map input is not a JSON object");
@@ -298,8 +491,7 @@ Built BuildMap(const Json::Value& input, const Variants& variants, bool layout)
     Built built;
     PutProfilePiece(built, input, variants);
     Mark(built, "objects");
-    PutU16(built.bytes, kObjectsVersion);
-    PutS32(built.bytes, 0);  // object records join when the town builder writes them
+    PutObjects(built.bytes, input, types);
     if (!layout) {
         Mark(built, "pending_gifts");
         const Json::Value& pending = input["pending_gifts"];
@@ -314,14 +506,17 @@ Built BuildMap(const Json::Value& input, const Variants& variants, bool layout)
 
 namespace mkdata {
 
-Bytes BuildMapFile(const Json::Value& input)
+Bytes BuildMapFile(const Json::Value& input, const std::string& templatesCsv)
 {
-    return saves::BuildMap(input, saves::Variants{}).bytes;
+    const saves::TemplateTypes types = saves::ReadTemplateTypes(templatesCsv, "element_templates.csv");
+    return saves::BuildMap(input, saves::Variants{}, false, &types).bytes;
 }
 
 int RunSave(const std::vector<std::string>& arguments)
 {
     saves::Variants variants;
+    std::string templates = std::string(MKDATA_INPUTS) + "/lists/element_templates.csv";
+    std::string catalogue = MKTRACK_CATALOGUE;
     std::vector<std::string> positional;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -334,6 +529,10 @@ int RunSave(const std::vector<std::string>& arguments)
             variants.expansionVersion = static_cast<int32_t>(ParseInteger(arguments[++i], "--expansion-version"));
         } else if (argument == "--cut-at" && hasValue) {
             variants.cutAt = arguments[++i];
+        } else if (argument == "--templates" && hasValue) {
+            templates = arguments[++i];
+        } else if (argument == "--catalogue" && hasValue) {
+            catalogue = arguments[++i];
         } else if (argument.rfind("--", 0) == 0) {
             throw Failure("save: unknown or incomplete option " + argument);
         } else {
@@ -343,7 +542,7 @@ int RunSave(const std::vector<std::string>& arguments)
     if (positional.size() != 3) {
         throw Failure(
             "usage: mkdata save profile|quests|map|layout in.json out [--version N] "
-            "[--expansion-version N] [--old-layout] [--cut-at SECTION]");
+            "[--expansion-version N] [--old-layout] [--cut-at SECTION] [--templates CSV] [--catalogue JSON]");
     }
     const std::string& kind = positional[0];
     const Json::Value input = ReadJsonFile(positional[1]);
@@ -353,7 +552,21 @@ int RunSave(const std::vector<std::string>& arguments)
     } else if (kind == "quests") {
         built = saves::BuildQuests(input, variants);
     } else if (kind == "map" || kind == "layout") {
-        built = saves::BuildMap(input, variants, kind == "layout");
+        // The objects' records depend on their templates' types: those of
+        // the element templates list and the track catalogue's (type 0),
+        // read only when there are objects to write.
+        saves::TemplateTypes types;
+        if (input.isObject() && input["objects"].isArray() && !input["objects"].empty()) {
+            types = saves::ReadTemplateTypes(ReadTextFile(templates), templates);
+            const Json::Value tracks = ReadJsonFile(catalogue)["templates"];
+            if (!tracks.isArray()) {
+                throw Failure(catalogue + ": the track catalogue has no \"templates\" list");
+            }
+            for (const Json::Value& entry : tracks) {
+                types.emplace(entry["name"].asString(), 0);
+            }
+        }
+        built = saves::BuildMap(input, variants, kind == "layout", &types);
     } else {
         throw Failure("save: unknown kind \"" + kind + "\" (profile, quests, map, layout)");
     }

@@ -16,6 +16,11 @@ constexpr int32_t kExpansionSize = 1296;
 constexpr int kExpansionSlots = 64;
 constexpr int kObjectTypes = 11;
 constexpr uint16_t kObjectsVersion = 1;
+// An object record: the template name in 64 bytes and eleven values; a
+// decoration (its pick-up timer) and a prop (a constant 1) add 8 bytes.
+constexpr uint32_t kObjectNameWidth = 64;
+constexpr size_t kObjectRecordSize = 116;
+constexpr size_t kObjectExtraSize = 8;
 constexpr uint32_t kIdWidth = 64;
 constexpr uint32_t kNotificationTextWidth = 128;
 constexpr int kUpgradeTypes = 4;
@@ -43,9 +48,18 @@ Built BuildQuests(const Json::Value& input, const Variants& variants);
 // writes -1 (no gift list follows) and ignores what it reads there.
 constexpr int32_t kNoPendingGifts = -1;
 
+// The element type of each template name, which decides an object's record
+// and its place in the block.
+using TemplateTypes = std::map<std::string, int32_t>;
+// From an element templates CSV (its "name" and "type" columns); `what`
+// names it in messages.
+TemplateTypes ReadTemplateTypes(const std::string& csv, const std::string& what);
+
 // A map file, or the layout save when `layout`: both frame the profile piece
 // and the objects; only a map file carries the pending-gift value after them
-// ("pending_gifts" in the input, -1 by default).
-Built BuildMap(const Json::Value& input, const Variants& variants, bool layout = false);
+// ("pending_gifts" in the input, -1 by default). The objects ("objects" in
+// the input) need the template types; without `types` a map has none.
+Built BuildMap(const Json::Value& input, const Variants& variants, bool layout = false,
+               const TemplateTypes* types = nullptr);
 
 }  // namespace mkdata::saves

@@ -14,7 +14,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: mkdata list <list> in.csv out.data [--record-size N] [--force] [--count N] [--truncate N]\n"
                  "       mkdata save profile|quests|map|layout in.json out [--version N] [--expansion-version N]\n"
-                 "                   [--old-layout] [--cut-at SECTION]\n"
+                 "                   [--old-layout] [--cut-at SECTION] [--templates CSV] [--catalogue JSON]\n"
                  "       mkdata dump FILE [--as list|profile|quests|map]\n"
                  "       mkdata options in.json DIR\n"
                  "       mkdata archives in.json DIR\n"

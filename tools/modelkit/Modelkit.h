@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bdae/Scene.h"
@@ -134,5 +135,12 @@ constexpr int32_t kClipGap = 100;
 // of every clip, and one particle-system record per particle system with an
 // instance of it on its node.
 bdae::Scene BuildScene(const Model& model);
+
+// The town's box models from their description (README.md, "Town
+// models"), each with the template's name: refused whole when one piece is
+// wrong. Track pieces read their footprint and lane points from the track
+// catalogue at `cataloguePath`, which is opened only when one is listed.
+std::vector<std::pair<std::string, Model>> TownModels(const std::string& text, const std::string& source,
+                                                      const std::string& cataloguePath);
 
 }  // namespace modelkit

@@ -16,7 +16,9 @@ namespace {
 
 using modelkit::Failure;
 
-const char* const kUsage = "usage: modelkit build MODEL.json OUT.bdae [--colour MATERIAL=R,G,B[,A]]...\n";
+const char* const kUsage =
+    "usage: modelkit build MODEL.json OUT.bdae [--colour MATERIAL=R,G,B[,A]]...\n"
+    "       modelkit town TOWN.json OUTDIR [--catalogue CATALOGUE.json]\n";
 
 std::string ReadText(const std::string& path)
 {
@@ -81,17 +83,54 @@ int Build(const std::vector<std::string>& words)
     return 0;
 }
 
+// Every town model of the description, written as "<template>.bdae" into
+// the folder once all of them are built.
+int Town(const std::vector<std::string>& words)
+{
+    std::vector<std::string> positional;
+    std::string catalogue = MKTRACK_CATALOGUE;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == "--catalogue") {
+            if (i + 1 >= words.size()) {
+                throw Failure("--catalogue wants a file\n" + std::string(kUsage));
+            }
+            catalogue = words[++i];
+        } else if (words[i].size() > 1 && words[i][0] == '-') {
+            throw Failure("unknown option " + words[i] + "\n" + kUsage);
+        } else {
+            positional.push_back(words[i]);
+        }
+    }
+    if (positional.size() != 2) {
+        throw Failure(std::string("town wants a description and an output folder\n") + kUsage);
+    }
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const auto& [name, model] : modelkit::TownModels(ReadText(positional[0]), positional[0], catalogue)) {
+        files.emplace_back(name, bdae::writePackage(bdae::buildResource(modelkit::BuildScene(model))));
+    }
+    std::error_code error;
+    std::filesystem::create_directories(positional[1], error);
+    if (error) {
+        throw Failure("cannot make the folder " + positional[1] + ": " + error.message());
+    }
+    for (const auto& [name, bytes] : files) {
+        WriteBytes(positional[1] + "/" + name + ".bdae", bytes);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] != "build") {
+    if (words.empty() || (words[0] != "build" && words[0] != "town")) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     try {
-        return Build({words.begin() + 1, words.end()});
+        const std::vector<std::string> rest(words.begin() + 1, words.end());
+        return words[0] == "build" ? Build(rest) : Town(rest);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "modelkit: %s\n", failure.what());
     } catch (const std::exception& error) {

@@ -15,11 +15,16 @@
 #include "tessel/core/vector3d.h"
 
 class AnimatedObject;
+class ChallengeCar;
 class DistanceBasedAnimatedElement;
 class RacePath;
+class TownNPCCar;
+class TownPickUp;
+class TownTrackItem;
 class TrackItem;
-class TrafficVehicle;
 class TycoonObject;
+struct LanePath;
+using TrafficVehicle = TownNPCCar;
 namespace tessel {
 class IReferenceCounted;
 }
@@ -82,7 +87,7 @@ public:
 
     // One placed piece in a list of track pieces, in driving order.
     struct TrackElement {
-        // The piece itself (not owned: the town objects' manager has it).
+        // The piece itself (not owned: the track pieces' list holds it).
         TrackItem* item = nullptr;
         // Whether the piece is driven from its first lane point to its last.
         bool alongPath = true;
@@ -389,13 +394,30 @@ public:
     {
         return m_distanceElements;
     }
-    // When a map is unloaded: the distance-based elements are deleted, and
-    // the race paths with the track lists they read (the pieces belong to
-    // the town objects' manager).
+    // When the town is unloaded: the objects of the town lists, the
+    // distance-based elements and the crowd list are deleted, and the race
+    // paths with the track lists they read.
     void ClearTownObjects();
     // When a track map (or the tutorial town) is unloaded: every object of
-    // the track-map lists is deleted, with the race paths that read them.
+    // the track-map lists and the lane paths are deleted, with the race
+    // paths that read them.
     void ClearTrackObjects();
+
+    // The objects of the maps, in the order they were filed (after a load,
+    // the file's order). The town keeps its road pieces, its buildings,
+    // decorations and props, and its coin pick-ups; a track map (or the
+    // tutorial town) its pieces, its other objects, the grand-prix
+    // challengers and the lane paths the race follows. The town object
+    // manager files and removes them; ClearTownObjects and
+    // ClearTrackObjects delete them.
+    std::vector<std::unique_ptr<TownTrackItem>> townTracks;
+    std::vector<std::unique_ptr<TycoonObject>> town_decorations;
+    std::vector<std::unique_ptr<TownPickUp>> town_pickups;
+    std::vector<std::unique_ptr<TrackItem>> tracks;
+    std::vector<std::unique_ptr<TycoonObject>> track_decorations;
+    std::vector<std::unique_ptr<ChallengeCar>> challengers;
+    std::vector<std::unique_ptr<LanePath>> lane_paths;
+    std::vector<std::unique_ptr<LanePath>> side_paths;
 
     // Town expansions completed so far (the town builder counts them).
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }

@@ -7,7 +7,12 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/RacePath.h"
+#include "Game/Town/ChallengeCar.h"
 #include "Game/Town/DistanceBasedAnimatedElement.h"
+#include "Game/Town/LanePath.h"
+#include "Game/Town/TownPickUp.h"
+#include "Game/Town/TownTrackItem.h"
+#include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "ZKLegacy/Commons.h"
 

@@ -157,5 +157,7 @@ void DataManager::FinishTrackLoading()
     m_mapStream.Clear();
     m_mapObjectIndex = -1;
     m_mapObjectCount = 0;
-    TycoonObjectManager::GetInstance()->CompleteLoadedMap();
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    objects->placeAllPickUpSpots();
+    objects->connectAllEntrances();
 }

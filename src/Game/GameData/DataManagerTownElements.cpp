@@ -1,10 +1,31 @@
 // The town's distance-based animated elements, and what goes when a map is
 // unloaded.
+#include <utility>
+
 #include "Game/GameData/DataManager.h"
 #include "Game/Racing/RacePath.h"
+#include "Game/Town/ChallengeCar.h"
 #include "Game/Town/DistanceBasedAnimatedElement.h"
+#include "Game/Town/LanePath.h"
+#include "Game/Town/TownPickUp.h"
+#include "Game/Town/TownTrackItem.h"
+#include "Game/Town/TrackItem.h"
 #include "tessel/IReferenceCounted.h"
 #include "tessel/scene/ISceneNode.h"
+
+namespace {
+
+// Deletes the list's objects once each; the list is empty before the first
+// of them goes, so nothing a destructor reaches finds them again.
+template <typename T>
+void DeleteAll(std::vector<std::unique_ptr<T>>& list)
+{
+    std::vector<std::unique_ptr<T>> doomed;
+    doomed.swap(list);
+    doomed.clear();
+}
+
+}  // namespace
 
 void DataManager::AddDistanceAnimatedElement(const boost::intrusive_ptr<tessel::scene::ISceneNode>& node,
                                              const boost::intrusive_ptr<tessel::IReferenceCounted>& object,
@@ -20,6 +41,9 @@ void DataManager::ClearTownObjects()
     m_trackListsSecond.clear();
     m_distanceElements.clear();
     m_crowdList.clear();
+    DeleteAll(town_pickups);
+    DeleteAll(town_decorations);
+    DeleteAll(townTracks);
 }
 
 void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::core::vector3df& position)
@@ -29,7 +53,13 @@ void DataManager::RegisterAnimatedObject(AnimatedObject* object, const tessel::c
 
 void DataManager::ClearTrackObjects()
 {
+    // The paths read the lists, and the lists and lane paths the pieces.
     m_racePaths.clear();
     m_trackLists.clear();
     m_trackListsSecond.clear();
+    DeleteAll(side_paths);
+    DeleteAll(lane_paths);
+    DeleteAll(challengers);
+    DeleteAll(track_decorations);
+    DeleteAll(tracks);
 }

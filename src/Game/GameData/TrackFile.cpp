@@ -257,11 +257,12 @@ bool ReadElement(TrackFileReader& reader, DataManager::TrackElement& element, st
             return false;
         }
     }
-    item = std::make_unique<TrackItem>(std::move(templateName), 0);
-    item->SetFlags(flags);
+    // The piece stands on the cell its world position names; the track's
+    // road model draws it, so it loads no model of its own.
+    const tessel::core::vector3df cell = element.GetWorldPosition() / TycoonObject::kCellUnits;
+    item = std::make_unique<TrackItem>(cell, std::move(templateName), nullptr, flags);
     item->SetReversed(reversed);
-    item->SetPosition(element.GetWorldPosition());
-    item->SetRotation(element.orientation);
+    item->SetWorldRotation(element.orientation);
     item->SetSuccessClips(std::move(clips[0]), std::move(clips[1]));
     item->SetFailureClips(std::move(clips[2]), std::move(clips[3]));
     element.item = item.get();

@@ -200,8 +200,8 @@ bool RacePath::ResolveQTE(Car& car, RaceTarget& target, int32_t index) const
 
     if (!clip.empty()) {
         const tessel::core::quaternion rotation =
-            reversedPiece && !reversedClip ? TurnedHalfAboutY(piece->GetRotation()) : piece->GetRotation();
-        car.StartTrackAnimation(piece, piece->GetPosition(), rotation, clip, outcome, boost);
+            reversedPiece && !reversedClip ? TurnedHalfAboutY(piece->GetWorldRotation()) : piece->GetWorldRotation();
+        car.StartTrackAnimation(piece, piece->GetWorldPosition(), rotation, clip, outcome, boost);
     }
     target.waypointIndex = index;
     target.fraction = 1.0f;

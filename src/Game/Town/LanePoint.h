@@ -22,3 +22,6 @@ struct LanePoint {
     float secondHalfWidth = 0.0f;
     int32_t marker = 0;
 };
+
+// The name the town builder's track pieces give their lane points.
+using PiecePathPoint = LanePoint;

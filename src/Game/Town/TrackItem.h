@@ -1,21 +1,27 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Game/Town/TycoonObject.h"
 
-// A piece of a race track: a town object with the animation clips the race
-// plays on it when a quick-time event ahead of it succeeds or fails, and the
-// way it was placed (a reversed piece is driven from its exit to its entry,
-// and the race plays the reversed form of its clips). The town builder
-// completes it with its model, segments and connectors.
+struct TrackLane;
+
+// A piece of a track map's road: a town object of a track element template
+// (types 0, 1, 8, 9, 10), with the animation clips the race plays on it
+// when a quick-time event ahead of it succeeds or fails, and the way it was
+// placed (a reversed piece is driven from its exit to its entry, and the
+// race plays the reversed form of its clips).
 class TrackItem : public TycoonObject {
 public:
-    TrackItem(std::string templateName, int32_t level, int32_t id = 0)
-        : TycoonObject(std::move(templateName), level, id)
-    {
-    }
+    TrackItem(const tessel::core::vector3df& gridPosition, std::string templateName,
+              tessel::scene::CSceneManager* sceneManager, uint32_t flags);
+    ~TrackItem() override;
+
+    TrackItem* AsTrackItem() override { return this; }
 
     // Empty for a piece without a stunt animation.
     const std::string& GetSuccessClip() const { return m_successClip; }
@@ -36,10 +42,15 @@ public:
     bool IsReversed() const { return m_reversed; }
     void SetReversed(bool reversed) { m_reversed = reversed; }
 
+    // The piece's lanes, in the order of its model; the links between the
+    // pieces' lane ends are made by the object manager.
+    std::vector<std::unique_ptr<TrackLane>>& GetLanes() { return m_lanes; }
+
 private:
     std::string m_successClip;
     std::string m_successReversedClip;
     std::string m_failureClip;
     std::string m_failureReversedClip;
     bool m_reversed = false;
+    std::vector<std::unique_ptr<TrackLane>> m_lanes;
 };

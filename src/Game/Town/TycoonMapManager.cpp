@@ -292,8 +292,11 @@ void TycoonMapManager::DeleteMapFiles()
     }
 }
 
-bool TycoonMapManager::AreMapListsEmpty(bool /*town*/) const
+bool TycoonMapManager::AreMapListsEmpty(bool town) const
 {
-    // lists checked once the object lists land
-    return true;
+    const DataManager* data = DataManager::GetInstance();
+    if (town) {
+        return data->townTracks.size() + data->town_decorations.size() == 0;
+    }
+    return data->tracks.size() + data->track_decorations.size() == 0;
 }

@@ -1,18 +1,197 @@
 #include "Game/Town/TycoonObject.h"
 
-#include <cinttypes>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <utility>
 
-#include "ZKLegacy/Commons.h"
+#include "Core/GameUtils.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/Town/TownRecordStream.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "sociallib/CMemoryStream.h"
+#include "tessel/scene/ISceneNode.h"
+
+namespace {
+
+// Ids are never reused within a run, so an id found again names the same
+// object.
+std::atomic<int32_t> sNextObjectId{1};
+
+// A quarter turn about -y, the way every rotation step turns a model.
+tessel::core::quaternion QuarterTurn()
+{
+    tessel::core::quaternion turn;
+    turn.fromAngleAxis(-1.5707964f, tessel::core::vector3df(0.0f, 1.0f, 0.0f));
+    return turn;
+}
+
+}  // namespace
+
+TycoonObject::TycoonObject() : m_id(sNextObjectId.fetch_add(1)), m_productionTime(DataManager::GetWallClock()) {}
+
+TycoonObject::TycoonObject(std::string templateName, const tessel::core::vector3df& gridPosition, uint32_t flags)
+    : m_id(sNextObjectId.fetch_add(1)),
+      m_templateName(std::move(templateName)),
+      m_position(gridPosition),
+      m_flags(flags),
+      m_productionTime(DataManager::GetWallClock())
+{
+}
+
+void TycoonObject::SetPosition(const tessel::core::vector3df& gridPosition)
+{
+    m_position = gridPosition;
+    UpdatePosition();
+}
+
+float TycoonObject::DistanceTo(const TycoonObject& other) const
+{
+    return GetWorldPosition().getDistanceFrom(other.GetWorldPosition());
+}
+
+void TycoonObject::SetWorldRotation(const tessel::core::quaternion& rotation)
+{
+    m_worldRotation = rotation;
+    setRotation(rotation);
+}
+
+void TycoonObject::Rotate()
+{
+    m_rotation = (m_rotation + 1) % 4;
+    RotateNode();
+    std::swap(m_footprint.x, m_footprint.z);
+}
+
+void TycoonObject::RotateTo(int32_t rotation)
+{
+    const int32_t target = ((rotation % 4) + 4) % 4;
+    while (m_rotation != target) {
+        Rotate();
+    }
+}
+
+void TycoonObject::RotateNode()
+{
+    m_worldRotation = m_worldRotation * QuarterTurn();
+    setRotation(m_worldRotation);
+}
+
+void TycoonObject::SetLevel(int32_t level)
+{
+    m_level = level;
+    m_constructionStart = 0;
+}
+
+void TycoonObject::SetUnderConstruction(bool underConstruction)
+{
+    // A start of 0 reads as "no construction", so a clock at 0 starts at 1.
+    m_constructionStart = underConstruction ? std::max<int64_t>(DataManager::GetWallClock(), 1) : 0;
+}
 
 void TycoonObject::StartUpgrade()
 {
     ++m_level;
-    m_underConstruction = true;
-    ZKLegacy::Api::debug_out("TycoonObject::StartUpgrade %s %" PRId32, m_templateName.c_str(), m_level);
+    SetUnderConstruction(true);
 }
 
-void TycoonObject::FinishConstructionNow()
+void TycoonObject::UpdateConstruction()
 {
-    m_underConstruction = false;
-    ZKLegacy::Api::debug_out("TycoonObject::FinishConstructionNow %s %" PRId32, m_templateName.c_str(), m_level);
+    CompleteUpgradeIfDue();
+}
+
+void TycoonObject::CompleteUpgradeIfDue()
+{
+    if (m_constructionStart == 0) {
+        return;
+    }
+    const int64_t buildTime = DataManager::GetInstance()->GetBuildTime(m_templateName, m_level);
+    if (DataManager::GetWallClock() >= m_constructionStart + buildTime) {
+        m_constructionStart = 0;
+    }
+}
+
+void TycoonObject::Serialize(sociallib::CMemoryStream& stream) const
+{
+    char name[kNameFieldSize] = {};
+    std::memcpy(name, m_templateName.data(), std::min<size_t>(m_templateName.size(), kNameFieldSize - 1));
+    stream.Write(name, kNameFieldSize);
+    townrecord::WriteF32(stream, m_position.X);
+    townrecord::WriteF32(stream, m_position.Y);
+    townrecord::WriteF32(stream, m_position.Z);
+    townrecord::WriteI32(stream, m_rotation);
+    townrecord::WriteI32(stream, m_trackNumber);
+    townrecord::WriteI32(stream, m_decorationVariant);
+    townrecord::WriteU32(stream, m_flags);
+    townrecord::WriteI32(stream, m_reservedWord);
+    townrecord::WriteI32(stream, m_level);
+    townrecord::WriteI64(stream, m_constructionStart);
+    townrecord::WriteI64(stream, m_productionTime);
+}
+
+int32_t TycoonObject::GetElementType() const
+{
+    return DataManager::GetInstance()->GetElementType(m_templateName);
+}
+
+bool TycoonObject::IsSlot() const
+{
+    return m_templateName.find("SLOT_") != std::string::npos;
+}
+
+void TycoonObject::UpdatePosition()
+{
+    setPosition(GetWorldPosition() + m_nodeOffset);
+}
+
+void TycoonObject::setConstructionVisible(bool visible)
+{
+    if (m_SceneNode) {
+        m_SceneNode->setVisible(visible);
+    }
+}
+
+bool TycoonObject::IsConstructionVisible() const
+{
+    return m_SceneNode && m_SceneNode->isVisible();
+}
+
+void TycoonObject::LoadModel(tessel::scene::CSceneManager* sceneManager)
+{
+    if (sceneManager == nullptr || m_templateName.empty()) {
+        return;
+    }
+    SetSceneNode(GameUtils::LoadScene((m_templateName + ".bdae").c_str(), sceneManager));
+}
+
+void TycoonObject::ComputeBounds()
+{
+    if (!m_SceneNode) {
+        return;
+    }
+    const boost::intrusive_ptr<tessel::scene::ISceneNode> low = m_SceneNode->getSceneNodeFromName("dim_min");
+    const boost::intrusive_ptr<tessel::scene::ISceneNode> high = m_SceneNode->getSceneNodeFromName("dim_max");
+    if (!low || !high) {
+        return;
+    }
+    // The model is neither scaled nor placed yet: its corners are in cells.
+    m_SceneNode->updateAbsolutePositionRecursive(true, true);
+    const tessel::core::vector3df span = high->getAbsolutePosition() - low->getAbsolutePosition();
+    const auto cells = [](float extent) { return static_cast<int32_t>(std::fabs(extent) + 0.2f); };
+    m_footprint = {cells(span.X), cells(span.Y), cells(span.Z)};
+}
+
+void TycoonObject::ResetPlacement()
+{
+    m_rotation = 0;
+    if (!m_SceneNode) {
+        return;
+    }
+    m_SceneNode->setScale(tessel::core::vector3df(kCellUnits, kCellUnits, kCellUnits));
+    if (tessel::scene::ISceneNode* mapRoot = TycoonMapManager::GetInstance()->GetMapRootNode()) {
+        mapRoot->addChild(m_SceneNode.get());
+    }
+    m_SceneNode->setRotation(m_worldRotation);
+    UpdatePosition();
 }

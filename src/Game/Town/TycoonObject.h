@@ -2,59 +2,83 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
-#include <boost/intrusive_ptr.hpp>
-
+#include "Game/Actors/Actor.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
-#include "tessel/scene/ISceneNode.h"
 
-class TrafficVehicle;
+class Building;
+class Decoration;
+class TownNPCCar;
+class TownTrackItem;
+class TrackItem;
+namespace sociallib {
+class CMemoryStream;
+}
+namespace tessel::scene {
+class CSceneManager;
+}
 
-// A placed town object (building, decoration, track piece), as far as the
-// purchases and the race paths need it. Until the town builder lands its
-// construction is a flag and its upgrade calls leave trace lines.
-class TycoonObject {
+// A placed town object: a road or track piece, a building, a decoration or
+// a prop, made from an element template. It stands on the placement grid
+// (one cell is 300 world units) at its grid position, turned a number of
+// quarter turns from its template's orientation, and covers its footprint
+// of whole cells. Its model, when the template has one, hangs under the
+// current map's root node.
+class TycoonObject : public Actor {
 public:
+    // Set on every object a map load restores outside the tutorial's first
+    // step.
+    static constexpr uint32_t kFlagLoaded = 1;
     // The start and finish piece of a race track.
     static constexpr uint32_t kFlagStart = 2;
+    // World units per grid cell, and the model's scale.
+    static constexpr float kCellUnits = 300.0f;
+    // A map record: the name field, then the common fields; decorations and
+    // props add 8 bytes of their own.
+    static constexpr uint32_t kNameFieldSize = 64;
+    static constexpr uint32_t kRecordSize = 116;
 
-    TycoonObject(std::string templateName, int32_t level, int32_t id = 0)
-        : m_templateName(std::move(templateName)), m_level(level), m_id(id)
-    {
-    }
-    virtual ~TycoonObject() = default;
-    TycoonObject(const TycoonObject&) = delete;
-    TycoonObject& operator=(const TycoonObject&) = delete;
+    // Whole cells on each axis, x and z swapped by every quarter turn.
+    struct Footprint {
+        int32_t x = 1;
+        int32_t y = 1;
+        int32_t z = 1;
+    };
 
-    const std::string& GetTemplateName() const { return m_templateName; }
-    // The id by which the town object manager finds the object.
+    // An object without template, at the origin.
+    TycoonObject();
+    // An object of a template; the subclass loads the model and places it.
+    TycoonObject(std::string templateName, const tessel::core::vector3df& gridPosition, uint32_t flags);
+    ~TycoonObject() override = default;
+
+    static tessel::core::vector3df GridToWorld(const tessel::core::vector3df& grid) { return grid * kCellUnits; }
+
+    // From a process-wide counter: no two objects of a run share one.
     int32_t GetId() const { return m_id; }
-    int32_t GetLevel() const { return m_level; }
+    const std::string& GetTemplateName() const { return m_templateName; }
 
-    // True while the construction or upgrade time has not run out.
-    bool IsUnderConstruction() const { return m_underConstruction; }
-    void SetUnderConstruction(bool underConstruction) { m_underConstruction = underConstruction; }
-    // Starts the next upgrade: the object rises one level and builds.
-    void StartUpgrade();
-    // The running construction counts as finished.
-    void FinishConstructionNow();
-
-    // Where the object stands in the world and how it is turned.
+    // The grid position, in cells.
     const tessel::core::vector3df& GetPosition() const { return m_position; }
-    void SetPosition(const tessel::core::vector3df& position) { m_position = position; }
-    const tessel::core::quaternion& GetRotation() const { return m_rotation; }
-    void SetRotation(const tessel::core::quaternion& rotation) { m_rotation = rotation; }
+    void SetPosition(const tessel::core::vector3df& gridPosition);
+    void SetGridPosition(const tessel::core::vector3df& gridPosition) { SetPosition(gridPosition); }
+    tessel::core::vector3df GetWorldPosition() const { return GridToWorld(m_position); }
+    float DistanceTo(const TycoonObject& other) const;
+    // How the model is turned in the world: a quarter turn about -y per
+    // rotation step from the template's orientation, or what a track file
+    // gave its piece.
+    const tessel::core::quaternion& GetWorldRotation() const { return m_worldRotation; }
+    void SetWorldRotation(const tessel::core::quaternion& rotation);
 
-    // The object's model in the scene, once the town has built one; the map
-    // view's bounds take the world position of every visible one.
-    tessel::scene::ISceneNode* GetSceneNode() const { return m_sceneNode.get(); }
-    void SetSceneNode(const boost::intrusive_ptr<tessel::scene::ISceneNode>& node) { m_sceneNode = node; }
-
-    // The town vehicle visiting the building; not owned.
-    TrafficVehicle* GetVisitor() const { return m_visitor; }
-    void SetVisitor(TrafficVehicle* visitor) { m_visitor = visitor; }
+    // The quarter turns, 0 to 3.
+    int32_t GetRotation() const { return m_rotation; }
+    int32_t GetRotationIndex() const { return m_rotation; }
+    // One quarter turn in place: the footprint swaps x and z.
+    virtual void Rotate();
+    // Turns until the rotation is `rotation` taken to 0..3.
+    void RotateTo(int32_t rotation);
+    void SetRotationIndex(int32_t rotation) { RotateTo(rotation); }
+    const Footprint& GetFootprint() const { return m_footprint; }
 
     // The flag word: what the object is to the town and the race.
     uint32_t GetFlags() const { return m_flags; }
@@ -67,14 +91,99 @@ public:
     // The piece a race starts and finishes on; laps count where it begins.
     bool IsStartFinishPiece() const { return HasAllFlags(kFlagStart); }
 
+    // The group (track number) a piece belongs to; 0 for a new object.
+    int32_t GetTrackNumber() const { return m_trackNumber; }
+    void SetTrackNumber(int32_t number) { m_trackNumber = number; }
+    int32_t GetGroupId() const { return m_trackNumber; }
+    void SetGroupId(int32_t id) { m_trackNumber = id; }
+    // A track piece's roadside decoration, 1 to 5; -1 while none is chosen.
+    int32_t GetDecorationVariant() const { return m_decorationVariant; }
+    void SetDecorationVariant(int32_t variant) { m_decorationVariant = variant; }
+    // Kept through a save and a load, read by nothing else.
+    int32_t GetReservedWord() const { return m_reservedWord; }
+    void SetReservedWord(int32_t word) { m_reservedWord = word; }
+
+    // The upgrade level; setting it ends a running construction.
+    int32_t GetLevel() const { return m_level; }
+    void SetLevel(int32_t level);
+    // Seconds since 2000 of the game's wall clock; a construction start of
+    // 0 means no construction runs.
+    int64_t GetConstructionStart() const { return m_constructionStart; }
+    void SetConstructionStart(int64_t seconds) { m_constructionStart = seconds; }
+    int64_t GetProductionTime() const { return m_productionTime; }
+    void SetProductionTime(int64_t seconds) { m_productionTime = seconds; }
+    // True while a construction or upgrade runs.
+    bool IsUnderConstruction() const { return m_constructionStart != 0; }
+    void SetUnderConstruction(bool underConstruction);
+    // Starts the next upgrade: the object rises one level and builds.
+    void StartUpgrade();
+    // The running construction counts as finished.
+    void FinishConstructionNow() { m_constructionStart = 0; }
+    // The per-frame step: a construction whose build time of the template
+    // and level has run out ends.
+    virtual void UpdateConstruction();
+    void CompleteUpgradeIfDue();
+
+    // The map record: the 116 common bytes, then what the class adds.
+    virtual void Serialize(sociallib::CMemoryStream& stream) const;
+    // Reads what the class adds after the common bytes.
+    virtual void Deserialize(sociallib::CMemoryStream& /*stream*/) {}
+
+    // The template's element type; -1 for a template the data lists lack.
+    virtual int32_t GetElementType() const;
+    virtual bool IsElementType(int32_t type) const { return GetElementType() == type; }
+    virtual TrackItem* AsTrackItem() { return nullptr; }
+    virtual TownTrackItem* AsTownTrackItem() { return nullptr; }
+    virtual Building* AsBuilding() { return nullptr; }
+    virtual Decoration* AsDecoration() { return nullptr; }
+    // An empty slot: the template name contains "SLOT_".
+    virtual bool IsSlot() const;
+
+    // Puts the node where the grid position says, raised by the node offset.
+    virtual void UpdatePosition();
+
+    // The selection outline: only whether it is shown, until the band is
+    // drawn.
+    void setOutline(bool on) { m_outlineShown = on; }
+    bool IsOutlineShown() const { return m_outlineShown; }
+    // Shows or hides the model.
+    void setConstructionVisible(bool visible);
+    bool IsConstructionVisible() const;
+
+    // The town vehicle visiting the building; not owned.
+    TownNPCCar* GetVisitor() const { return m_visitor; }
+    void SetVisitor(TownNPCCar* visitor) { m_visitor = visitor; }
+
+protected:
+    // The model: the template name + ".bdae"; none without a scene manager
+    // or without the file.
+    void LoadModel(tessel::scene::CSceneManager* sceneManager);
+    // The footprint from the model's "dim_min" and "dim_max" nodes, when it
+    // has both; otherwise it stays as it is.
+    virtual void ComputeBounds();
+    // Turns the node a quarter turn about -y.
+    virtual void RotateNode();
+    // Places the node under the map root at the grid position, scaled to
+    // cells; called once by every subclass constructor.
+    void ResetPlacement();
+    void SetFootprint(const Footprint& footprint) { m_footprint = footprint; }
+    void SetNodeOffset(const tessel::core::vector3df& offset) { m_nodeOffset = offset; }
+
 private:
-    std::string m_templateName;
-    int32_t m_level;
     int32_t m_id;
-    bool m_underConstruction = false;
-    TrafficVehicle* m_visitor = nullptr;
-    uint32_t m_flags = 0;
+    std::string m_templateName;
     tessel::core::vector3df m_position;
-    tessel::core::quaternion m_rotation;
-    boost::intrusive_ptr<tessel::scene::ISceneNode> m_sceneNode;
+    tessel::core::quaternion m_worldRotation;
+    tessel::core::vector3df m_nodeOffset;
+    Footprint m_footprint;
+    int32_t m_rotation = 0;
+    int32_t m_trackNumber = 0;
+    int32_t m_decorationVariant = -1;
+    uint32_t m_flags = 0;
+    int32_t m_reservedWord = 0;
+    int32_t m_level = 0;
+    int64_t m_constructionStart = 0;
+    int64_t m_productionTime = 0;
+    bool m_outlineShown = false;
+    TownNPCCar* m_visitor = nullptr;
 };

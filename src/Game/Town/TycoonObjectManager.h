@@ -1,95 +1,244 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/TycoonObject.h"
+#include "tessel/scene/ISceneNode.h"
 
+class Building;
+class TownNPCCar;
+class TownPickUp;
+class TownTrackItem;
+class TrackItem;
 namespace sociallib {
 class CMemoryStream;
 }
+namespace tessel::scene {
+class CSceneManager;
+}
 
-// The town builder's object manager, as far as the game's data needs it: the
-// object records that follow the profile piece, the objects standing on the
-// map and the chains of track pieces. Until the town builder lands, its
-// objects and chains are those handed to it, and each call leaves a trace
-// line.
+// Creates, files, finds, counts, changes and deletes the objects of the
+// current map (road and track pieces, buildings, decorations, props, the
+// town's coin pick-ups and the grand-prix challengers), and writes and
+// reads the object-list block of the map files. The objects live in the
+// data manager's lists; which of them belong to the current map follows
+// the map manager's map kind: the town's lists for the town, the track
+// lists otherwise.
 class TycoonObjectManager {
 public:
     static constexpr uint16_t kObjectsVersion = 1;
+    // Element types: track pieces, the buildings, decorations and props.
+    static constexpr int32_t kTypeTrack = 0;
+    static constexpr int32_t kTypeTrackSpecial = 1;
+    static constexpr int32_t kTypeBuilding = 2;
+    static constexpr int32_t kTypeProp = 3;
+    static constexpr int32_t kTypeDecorationSmall = 4;
+    static constexpr int32_t kTypeDecorationLarge = 5;
+    static constexpr int32_t kTypeBuildingMedium = 6;
+    static constexpr int32_t kTypeBuildingLarge = 7;
+    static constexpr int32_t kTypeStraight = 8;
+    static constexpr int32_t kTypeCurve = 9;
+    static constexpr int32_t kTypeUTurn = 10;
+    // A template whose name starts so is a town road piece whatever its type.
+    static constexpr std::string_view kTownRoadPrefix = "RD_TOWN";
+
+    // Which lists are the current map's. By default the map manager's
+    // answer; a test may fix it without loading a map.
+    enum class MapKind { kFromMapManager, kNone, kTown, kTrack };
 
     // The manager, made on first use.
     static TycoonObjectManager* GetInstance();
     static void DestroyInstance();
 
-    // Appends the objects of the current map: a 16-bit version, a 32-bit
-    // count and the records.
-    void serializeTracks(sociallib::CMemoryStream& stream);
-    // Reads the header of the object records; answers their count (0 for a
-    // header that is not there whole, or a negative count).
-    int32_t readTracksHeader(sociallib::CMemoryStream& stream);
-    // Reads one object record and makes the object.
-    void deserializeObject(sociallib::CMemoryStream& stream);
-    // Objects of the current map by template name, and by element type.
-    int32_t getNumObjects(std::string_view templateName);
-    int32_t getNumObjects(int32_t elementType);
-    // Every object of the current map, in the order they were placed, and
-    // one of them (null outside 0 .. count - 1). Plain reads without a trace
-    // line: the map screen walks them every frame.
-    int32_t getNumObjects() const { return static_cast<int32_t>(m_objects.size()); }
-    TycoonObject* getObjectFromIndex(int32_t index) const
-    {
-        return index >= 0 && index < getNumObjects() ? m_objects[static_cast<size_t>(index)].get() : nullptr;
-    }
-    // Runs after the last object of a map file was made.
-    void CompleteLoadedMap();
+    TycoonObjectManager();
+    ~TycoonObjectManager();
+    TycoonObjectManager(const TycoonObjectManager&) = delete;
+    TycoonObjectManager& operator=(const TycoonObjectManager&) = delete;
 
-    // Scene services the map manager calls at the end of a load and when the
-    // town is unloaded: the placement grid with the map's background model
-    // (empty name: none), the four grand-prix challenge vehicles, the coin
-    // pick-up spots of the decorations, the buildings' entrances on the town
-    // roads, and the town's traffic vehicles.
+    // Before the first map load: no darkness, no last created object.
+    void resetForLoading();
+    void SetMapKind(MapKind kind) { m_mapKind = kind; }
+
+    // Creation and filing. createObject makes the object of the template's
+    // class and files it; null (nothing filed) for a template of a type
+    // outside the table.
+    TycoonObject* createObject(const tessel::core::vector3df& gridPosition, const std::string& templateName,
+                               tessel::scene::CSceneManager* sceneManager, uint32_t flags);
+    std::unique_ptr<TycoonObject> makeObject(const tessel::core::vector3df& gridPosition,
+                                             const std::string& templateName,
+                                             tessel::scene::CSceneManager* sceneManager, uint32_t flags);
+    // Null unless the template is a track piece (types 0, 1, 8, 9, 10).
+    std::unique_ptr<TycoonObject> newTrackItem(const tessel::core::vector3df& gridPosition,
+                                               const std::string& templateName,
+                                               tessel::scene::CSceneManager* sceneManager, uint32_t flags);
+    // Null unless the name starts with "RD_TOWN".
+    std::unique_ptr<TycoonObject> newTownTrackItem(const tessel::core::vector3df& gridPosition,
+                                                   const std::string& templateName,
+                                                   tessel::scene::CSceneManager* sceneManager, uint32_t flags);
+    // A building, decoration or prop; the flags do not reach them. A type
+    // outside the table is reported and makes nothing.
+    std::unique_ptr<TycoonObject> newDecoration(const tessel::core::vector3df& gridPosition,
+                                                const std::string& templateName,
+                                                tessel::scene::CSceneManager* sceneManager, uint32_t flags);
+    // A coin pick-up, appended to the town's pick-ups.
+    TownPickUp* newTownPickUp(const tessel::core::vector3df& gridPosition, const std::string& templateName,
+                              float launchAngle, int32_t amount, tessel::scene::CSceneManager* sceneManager);
+    // A town road piece to the town's pieces, a track piece (relinked) to
+    // the track pieces, anything else to the current map's decorations.
+    // Null is ignored. Answers the filed object.
+    TycoonObject* registerObject(std::unique_ptr<TycoonObject> object);
+
+    // Deletion and changes.
+    void deleteObject(TycoonObject* object);
+    // False when no list holds an object of that id.
+    bool deleteObjectById(int32_t id);
+    void setObjectRotation(TycoonObject* object, int32_t rotation);
+    void rotateObject(TycoonObject* object);
+    void moveObject(TycoonObject* object, const tessel::core::vector3df& gridPosition);
+    // A new object of `templateName` in the old one's place, with its
+    // rotation, group id and flags; the old one is deleted. Null when the
+    // new template makes no object.
+    TycoonObject* replaceObject(TycoonObject* object, const std::string& templateName);
+
+    // Queries; index access answers null out of range.
+    TrackItem* getTrack(int32_t index) const;
+    int32_t getNumTracks() const;
+    TownTrackItem* getTownTrack(int32_t index) const;
+    int32_t getNumTownTracks() const;
+    TownPickUp* getTownPickUp(int32_t index) const;
+    int32_t getNumTownPickUps() const;
+    ChallengeCar* getChallenger(int32_t index) const;
+    int32_t getNumChallengers() const;
+    // The current map's decorations.
+    TycoonObject* getDecorationFromIndex(int32_t index) const;
+    int32_t getNumDecorations() const;
+    // The current map's pieces, then its decorations. Plain reads without a
+    // trace line: the race camera walks them every frame.
+    TycoonObject* getObjectFromIndex(int32_t index) const;
+    int32_t getNumObjects() const;
+    // The current map's objects of that element type, and of that template.
+    int32_t getNumObjects(int32_t elementType) const;
+    int32_t getNumObjects(std::string_view templateName) const;
+    // The first of the current map's decorations of that template, or null.
+    TycoonObject* getBuilding(std::string_view templateName) const;
+    // The first track piece, then town road piece, with the start flag. A
+    // track without one starts at the first piece of the race's chains.
+    TycoonObject* getFirstFlaggedObject() const;
+    TycoonObject* getLastCreatedObject() const { return m_LastCreatedObject; }
+
+    // Bulk operations. The outline of every track piece and of the current
+    // map's decorations (town roads keep theirs); the models of the current
+    // map's empty slots shown or hidden.
+    void setAllObjectsOutline(bool on);
+    void setAllConstructionVisible(bool visible);
+    // Once per frame: constructions, traffic, pick-ups, then at most one
+    // finished pick-up deleted.
+    void updateObjects(int64_t frameMilliseconds);
+    void removeFinishedPickUp();
+    // Brings every object's look up to date with its state.
+    void RefreshAllObjects();
+
+    // The object-list block: a 16-bit version, a 32-bit count, then the
+    // records of the current map's decorations and then of its pieces.
+    void serializeTracks(sociallib::CMemoryStream& stream);
+    // The number of records that follow: 0 for a version above 1 (nothing
+    // more read), for a header that is not there whole or for a negative
+    // count; never more than the rest of the image can hold.
+    int32_t readTracksHeader(sociallib::CMemoryStream& stream);
+    // Reads one record and makes its object.
+    void deserializeObject(sociallib::CMemoryStream& stream);
+
+    // Scene services and links, completed with the placement grid and the
+    // lane links: the grid with the map's background model (empty name:
+    // none), the four grand-prix challengers, the decorations' pick-up
+    // spots, the buildings' entrances on the town roads, the traffic.
     void createGrid(const std::string& backgroundModelName);
     void placeChallengeCarObjects();
     void placeAllPickUpSpots();
     void connectAllEntrances();
     void deleteTrafficVehicles();
+    void relinkTrack(TrackItem* piece);
+    void unlinkTrack(TrackItem* piece);
+    void linkTownRoad(TownTrackItem* road);
+    void connectEntrances(Building* building);
+    void disconnectEntrances(Building* building);
+    void placePickUpSpot(TycoonObject* object);
+    void setObjectDarkness(TycoonObject* object, float darkness);
+    void resetAllDarkness();
 
-    // Places an object on the current map; the manager owns it.
-    TycoonObject* AddObject(std::unique_ptr<TycoonObject> object);
-    // The race hides the objects' selection outlines and the construction
-    // sites' scaffolding, and shows them again when it ends; a refresh
-    // brings every object's look up to date with its state.
-    void setAllObjectsOutline(bool on);
-    void setAllConstructionVisible(bool visible);
-    void RefreshAllObjects();
-    // Removes every object of the current map, and the chains with them.
+    // Other names the town's screens use.
+    void RemoveObject(TycoonObject* object) { deleteObject(object); }
+    TycoonObject* ReplaceObject(TycoonObject* object, const std::string& templateName)
+    {
+        return replaceObject(object, templateName);
+    }
+    void MoveObject(TycoonObject* object, const tessel::core::vector3df& gridPosition)
+    {
+        moveObject(object, gridPosition);
+    }
+    void RotateObject(TycoonObject* object) { rotateObject(object); }
+    void Update(int64_t frameMilliseconds) { updateObjects(frameMilliseconds); }
+    TownPickUp* SpawnCoinPickUp(const tessel::core::vector3df& gridPosition, const std::string& templateName,
+                                float launchAngle, int32_t amount, tessel::scene::CSceneManager* sceneManager)
+    {
+        return newTownPickUp(gridPosition, templateName, launchAngle, amount, sceneManager);
+    }
+    int32_t CountObjects(std::string_view templateName) const { return getNumObjects(templateName); }
+    void ResetObjectLooks() { resetAllDarkness(); }
+
+    // Files an object made elsewhere (a track file's piece): the manager's
+    // lists own it from here on.
+    TycoonObject* AddObject(std::unique_ptr<TycoonObject> object) { return registerObject(std::move(object)); }
+    // Deletes every object of every list, and the race's chains with them.
     void ClearObjects();
-    // Replaces the object standing on the ground cell of `worldPoint` (its
-    // position at or past the point by less than half a tile in x and z) by
-    // a new object of `templateName`: same id, level, place, turn and flags,
-    // a track piece again when it was one (its direction kept), and the
-    // chains that held the old piece hold the new one. The new object, or
-    // null (and a trace line) when no object stands there.
+    // Replaces the object of the current map standing on the ground cell of
+    // `worldPoint` (its world position at or past the point by less than
+    // half a cell in x and z) by a new object of `templateName` in the same
+    // list place: same level, place, turn and flags, a track piece again
+    // when it was one (its direction kept), and the chains that held the
+    // old piece hold the new one. The new object, or null (and a trace
+    // line) when no object stands there.
     TycoonObject* ReplaceObjectAt(const tessel::core::vector3df& worldPoint, std::string_view templateName);
-    // The first object of that template on the map, or null.
-    TycoonObject* getBuilding(std::string_view templateName);
-    // The object the track lists start from: the first piece of the map
-    // with the start flag, else the first piece of the first list; null
-    // without lists.
-    TycoonObject* getFirstFlaggedObject();
     // Appends the lists of track pieces that start at `start` to `lists`.
     void CollectTrackChains(TycoonObject* start, std::vector<DataManager::TrackList>& lists);
-    // The lists a loaded track holds; their pieces must be objects of the
-    // map.
+    // The lists of track pieces the race drives; their pieces must be
+    // objects of the lists.
     void SetTrackChains(std::vector<DataManager::TrackList> lists) { m_trackChains = std::move(lists); }
 
+    // The lane paths last built are consistent.
+    bool m_LanePathsValid = false;
+    // The placement grid; null until built.
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_GridNode;
+    // The darkness last applied to the models; 1 means none.
+    float m_Darkness = 1.0f;
+    // The town's traffic, by name.
+    std::map<std::string, std::unique_ptr<TownNPCCar>> m_TrafficVehicles;
+    // Made by the latest creation; cleared when the manager deletes it.
+    TycoonObject* m_LastCreatedObject = nullptr;
+
 private:
-    std::vector<std::unique_ptr<TycoonObject>> m_objects;
+    bool IsTownCurrent() const;
+    bool IsTrackCurrent() const;
+    std::vector<std::unique_ptr<TycoonObject>>& CurrentDecorations() const;
+    int32_t CurrentPieceCount() const;
+    TycoonObject* CurrentPieceAt(int32_t index) const;
+    // Skips what is left of a record whose template makes no object: 0 or
+    // 8 bytes, whichever leaves a known template name (or the last record)
+    // next; false when neither does.
+    bool SkipUnknownRecordExtra(sociallib::CMemoryStream& stream, const std::string& name);
+    void ForgetLastCreated(const TycoonObject* object);
+
+    MapKind m_mapKind = MapKind::kFromMapManager;
+    // Records of the block being read that are still to come.
+    int32_t m_recordsLeft = 0;
     std::vector<DataManager::TrackList> m_trackChains;
 };

@@ -145,7 +145,8 @@ TEST_F(CarAnimationTest, AStuntCarriesTheCarToTheNextPieceBoundary)
         const int32_t boundary = m_path->GetNextPieceBoundary(car);
         ASSERT_GT(boundary, m_stuntWaypoint);
 
-        car.StartTrackAnimation(m_stunt, m_stunt->GetPosition(), m_stunt->GetRotation(), c.clip, c.outcome, 200);
+        car.StartTrackAnimation(m_stunt, m_stunt->GetWorldPosition(), m_stunt->GetWorldRotation(), c.clip, c.outcome,
+                                200);
         ASSERT_TRUE(car.IsInTrackAnimation());
         EXPECT_FLOAT_EQ(car.GetSpeed(), c.entered);
         if (c.speed < 1500.0f) {
@@ -165,7 +166,7 @@ TEST_F(CarAnimationTest, AStuntCarriesTheCarToTheNextPieceBoundary)
         // The car starts at the piece's entry, in the world.
         tree->updateAbsolutePositionRecursive(true, true);
         const vector3df entry =
-            m_stunt->GetPosition() + m_stunt->GetRotation().rotateVect(vector3df(0.0f, 0.0f, -150.0f));
+            m_stunt->GetWorldPosition() + m_stunt->GetWorldRotation().rotateVect(vector3df(0.0f, 0.0f, -150.0f));
         EXPECT_LT(car.getAbsolutePosition().getDistanceFrom(entry), 1.0f)
             << car.getAbsolutePosition().X << " " << car.getAbsolutePosition().Y << " " << car.getAbsolutePosition().Z
             << " vs " << entry.X << " " << entry.Y << " " << entry.Z;
@@ -224,7 +225,7 @@ TEST_F(CarAnimationTest, AStuntCarriesTheCarToTheNextPieceBoundary)
 // most half of the clip (less a millisecond) left.
 TEST_F(CarAnimationTest, TheStuntWindowsBounds)
 {
-    TrackItem piece("TRK_STUNT", 0);
+    TrackItem piece({}, "TRK_STUNT", nullptr, 0);
     Car car(ModelSetup());
     EXPECT_FALSE(car.IsInStuntWindow()) << "no track animation";
     car.StartTrackAnimation(&piece, vector3df(), quaternion(0, 0, 0, 1), "TRK_STUNT_success", 1, 0);
@@ -263,7 +264,7 @@ TEST_F(CarAnimationTest, AMissingStuntAnimationIsReportedOnceAndTheCarDrivesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TrackItem piece(c.piece, 0);
+        TrackItem piece({}, c.piece, nullptr, 0);
         zktest::AssertRecorder asserts;
         Car car(ModelSetup());
         NodePtr model(car.GetSceneNode());
@@ -284,7 +285,7 @@ TEST_F(CarAnimationTest, AMissingStuntAnimationIsReportedOnceAndTheCarDrivesOn)
     }
 
     zktest::AssertRecorder asserts;
-    TrackItem stunt("TRK_STUNT", 0);
+    TrackItem stunt({}, "TRK_STUNT", nullptr, 0);
     Car simulated(0, 0, 0.0f);
     simulated.StartTrackAnimation(&stunt, vector3df(), quaternion(0, 0, 0, 1), "TRK_STUNT_failure", -1, 0);
     EXPECT_TRUE(simulated.IsInTrackAnimation());

@@ -397,7 +397,7 @@ TEST_F(RaceCameraTest, MapBoundsSpanTheVisibleObjects)
         TycoonObjectManager* town = TycoonObjectManager::GetInstance();
         town->ClearObjects();
         for (const Placed& placed : c.objects) {
-            TycoonObject* object = town->AddObject(std::make_unique<TycoonObject>("house", 1));
+            TycoonObject* object = town->AddObject(std::make_unique<TycoonObject>("house", vector3df(), 0));
             if (!placed.node) {
                 continue;
             }

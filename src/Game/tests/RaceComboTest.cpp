@@ -119,8 +119,8 @@ protected:
         TrackItem* item = m_stunt;
         switch (place) {
         case Spot::kStuntWindow: {
-            car->StartTrackAnimation(m_stunt, m_stunt->GetPosition(), m_stunt->GetRotation(), "TRK_STUNT_success", 1,
-                                     0);
+            car->StartTrackAnimation(m_stunt, m_stunt->GetWorldPosition(), m_stunt->GetWorldRotation(),
+                                     "TRK_STUNT_success", 1, 0);
             tessel::collada::ITimeline& clip = *car->GetTrackAnimator().GetController();
             // Between a quarter and a half of the clip left.
             clip.setCurrentTime(clip.getCurrentClipEnd() - car->GetTrackAnimationLength() * 0.375f);
@@ -145,9 +145,9 @@ protected:
 
     static constexpr int32_t kWaypoint = 40;
     ComboRace* m_combo = nullptr;
-    TrackItem m_straight{"RD_STRAIGHT_S", 0};
-    TrackItem m_start{"TRK_START", 0};
-    TrackItem m_corner{"TRK_CORNER_POS", 0};
+    TrackItem m_straight{{}, "RD_STRAIGHT_S", nullptr, 0};
+    TrackItem m_start{{}, "TRK_START", nullptr, 0};
+    TrackItem m_corner{{}, "TRK_CORNER_POS", nullptr, 0};
     boost::intrusive_ptr<FixedProjection> m_projection{new FixedProjection()};
 };
 

@@ -54,8 +54,8 @@ protected:
                            std::to_string(kBoost) + "\n");
         m_stunt.SetSuccessClips("TRK_STUNT_success", "TRK_STUNT_success_reversed");
         m_stunt.SetFailureClips("TRK_STUNT_failure", "TRK_STUNT_failure_reversed");
-        m_stunt.SetPosition(vector3df(4000.0f, 0.0f, 0.0f));
-        m_stunt.SetRotation(quaternion(0.0f, 0.5f, 0.0f));
+        m_stunt.SetGridPosition(vector3df(4000.0f, 0.0f, 0.0f) / TycoonObject::kCellUnits);
+        m_stunt.SetWorldRotation(quaternion(0.0f, 0.5f, 0.0f));
         m_path = std::make_unique<RacePath>(tessel::video::SColor(), 0);
         std::vector<vector3df> points;
         for (int32_t i = 0; i < kCount; ++i) {
@@ -90,8 +90,8 @@ protected:
     // One waypoint reached: the path's quick-time step at the car's index.
     bool Step(Car& car, RaceTarget& target) { return m_path->UpdateQTE(car, target, car.GetWaypointIndex()); }
 
-    TrackItem m_straight{"TRK_STRAIGHT", 0};
-    TrackItem m_stunt{"TRK_STUNT", 0};
+    TrackItem m_straight{{}, "TRK_STRAIGHT", nullptr, 0};
+    TrackItem m_stunt{{}, "TRK_STUNT", nullptr, 0};
     std::unique_ptr<RacePath> m_path;
     std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
@@ -335,11 +335,11 @@ TEST_F(RacePathQTETest, TheResolutionPicksTheClipOutcomeAndBoost)
         // reversed piece with the piece turned half about its vertical.
         ASSERT_NE(car.GetTrackAnimator().GetSceneNode(), nullptr);
         const quaternion expected = c.reversed && !c.reversedClips
-                                        ? RacePathTestAccess::TurnedHalfAboutY(m_stunt.GetRotation())
-                                        : m_stunt.GetRotation();
+                                        ? RacePathTestAccess::TurnedHalfAboutY(m_stunt.GetWorldRotation())
+                                        : m_stunt.GetWorldRotation();
         const quaternion played = car.GetTrackAnimator().getRotation();
         EXPECT_TRUE(played.equals(expected, 1e-5f) || played.equals(-expected, 1e-5f));
-        EXPECT_TRUE(car.GetTrackAnimator().GetSceneNode()->getPosition().equals(m_stunt.GetPosition(), 1e-3f));
+        EXPECT_TRUE(car.GetTrackAnimator().GetSceneNode()->getPosition().equals(m_stunt.GetWorldPosition(), 1e-3f));
     }
 }
 

@@ -189,8 +189,8 @@ TEST_F(RacePathRunTest, WalkingPastTheEndFollowsTheNextPathTheBranchSelectorChoo
 
 TEST_F(RacePathRunTest, LapsCountOnceEachTimeTheCarEntersTheStartItemPastWaypoint31)
 {
-    TrackItem plain("TRK_STRAIGHT", 0);
-    TrackItem start("TRK_START", 0);
+    TrackItem plain({}, "TRK_STRAIGHT", nullptr, 0);
+    TrackItem start({}, "TRK_START", nullptr, 0);
     start.AddFlags(TycoonObject::kFlagStart);
     struct Visit {
         int32_t index;
@@ -238,8 +238,8 @@ TEST_F(RacePathRunTest, LapsCountOnceEachTimeTheCarEntersTheStartItemPastWaypoin
 
 TEST_F(RacePathRunTest, DrivingOverTheStartItemCountsOneLapAndTellsTheTutorialEveryWaypoint)
 {
-    TrackItem plain("TRK_STRAIGHT", 0);
-    TrackItem start("TRK_START", 0);
+    TrackItem plain({}, "TRK_STRAIGHT", nullptr, 0);
+    TrackItem start({}, "TRK_START", nullptr, 0);
     start.AddFlags(TycoonObject::kFlagStart);
     const std::unique_ptr<RacePath> path = Straight(40);
     RacePathTestAccess::SetPieces(*path, 0, 39, &plain);
@@ -407,7 +407,7 @@ TEST_F(RacePathRunTest, ACarPlacedBackOntoTheRoadRunsAlongTheWallBehindIt)
 
 TEST_F(RacePathRunTest, TrackItemsAndMarkersEndAtTheCount)
 {
-    TrackItem item("TRK_STRAIGHT", 0);
+    TrackItem item({}, "TRK_STRAIGHT", nullptr, 0);
     const std::unique_ptr<RacePath> path = Straight(40);
     RacePathTestAccess::SetPieces(*path, 0, 39, &item);
     RacePathTestAccess::SetMarker(*path, 39, 2);
@@ -564,9 +564,9 @@ TEST_F(RacePathRunTest, FastCarsAimFurtherAlongTheLine)
 TEST_F(RacePathRunTest, OnAStuntItemTheCarAimsAlongItsOwnLine)
 {
     SetDriftLookAhead(10);
-    TrackItem stunt("TRK_LOOP", 0);
+    TrackItem stunt({}, "TRK_LOOP", nullptr, 0);
     stunt.SetSuccessClips("loop_success", "loop_success_reversed");
-    TrackItem plain("TRK_STRAIGHT", 0);
+    TrackItem plain({}, "TRK_STRAIGHT", nullptr, 0);
     const std::unique_ptr<RacePath> path = Circle(40);
     RacePathTestAccess::SetPieces(*path, 0, 39, &plain);
     RacePathTestAccess::SetPieces(*path, 3, 18, &stunt);
@@ -598,8 +598,8 @@ TEST_F(RacePathRunTest, TheCarTakesTheTemplateOfTheTrackItemUnderIt)
 {
     LoadMkdataList(m_folder, DataManager::kElementTemplates, "element_templates",
                    "name,type,coin_bonus\nTRK_STRAIGHT,0,5\nTRK_LOOP,0,0\n");
-    TrackItem straight("TRK_STRAIGHT", 0);
-    TrackItem unknown("TRK_UNKNOWN", 0);
+    TrackItem straight({}, "TRK_STRAIGHT", nullptr, 0);
+    TrackItem unknown({}, "TRK_UNKNOWN", nullptr, 0);
     const std::unique_ptr<RacePath> path = Straight(40);
     RacePathTestAccess::SetPieces(*path, 0, 9, &straight);
     RacePathTestAccess::SetPieces(*path, 10, 19, &unknown);

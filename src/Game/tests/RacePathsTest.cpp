@@ -175,8 +175,8 @@ protected:
             items.emplace_back();
             placed.emplace_back();
             for (const PieceLanes& piece : list) {
-                auto* item = static_cast<TrackItem*>(
-                    TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TrackItem>("TRK_STRAIGHT", 0)));
+                auto* item = static_cast<TrackItem*>(TycoonObjectManager::GetInstance()->AddObject(
+                    std::make_unique<TrackItem>(vector3df(), "TRK_STRAIGHT", nullptr, 0)));
                 items.back().push_back(item);
                 placed.back().push_back(Element(Lanes(piece.tiles), item, piece.along));
             }
@@ -406,8 +406,8 @@ TEST(RacePathBuildTest, LanePointsAreWalkedIntoTheWorld)
 {
     quaternion quarterTurn;
     quarterTurn.fromAngleAxis(kPi / 2.0f, vector3df(0.0f, 1.0f, 0.0f));
-    TrackItem plain("TRK_STRAIGHT", 0);
-    TrackItem wide("SRD_US_U_PRETZEL", 0);
+    TrackItem plain({}, "TRK_STRAIGHT", nullptr, 0);
+    TrackItem wide({}, "SRD_US_U_PRETZEL", nullptr, 0);
     struct Case {
         const char* what;
         TrackItem* item;

@@ -380,8 +380,8 @@ TEST_F(ResultsStateTest, AtStep9TheTownsPiecesChangeAndTheRaceIsRebuilt)
     };
     DataManager::TrackList chain;
     for (const auto& piece : pieces) {
-        auto item = std::make_unique<TrackItem>(piece.before, 2, 40);
-        item->SetPosition(piece.position);
+        auto item = std::make_unique<TrackItem>(piece.position / TycoonObject::kCellUnits, piece.before, nullptr, 0);
+        item->SetLevel(2);
         item->SetReversed(true);
         DataManager::TrackElement element;
         element.item = item.get();
@@ -402,7 +402,7 @@ TEST_F(ResultsStateTest, AtStep9TheTownsPiecesChangeAndTheRaceIsRebuilt)
         auto* piece = dynamic_cast<TrackItem*>(objects->getObjectFromIndex(i));
         ASSERT_NE(piece, nullptr);
         EXPECT_EQ(piece->GetTemplateName(), pieces[i].after);
-        EXPECT_EQ(piece->GetPosition(), pieces[i].position);
+        EXPECT_EQ(piece->GetWorldPosition(), pieces[i].position);
         EXPECT_EQ(piece->GetLevel(), 2);
         EXPECT_TRUE(piece->IsReversed());
     }

@@ -369,10 +369,10 @@ TEST_F(RivalRaceTest, TheFirstRacePlaysTheIntroAndLaysPathsOverTheTownsChains)
 {
     // Two chains of one piece each: the first entered from -Z, the second
     // turned a quarter so that its first lane point lies toward +X.
-    auto* first = static_cast<TrackItem*>(
-        TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TrackItem>("TRK_STRAIGHT", 0)));
-    auto* second = static_cast<TrackItem*>(
-        TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TrackItem>("TRK_STRAIGHT", 0)));
+    auto* first = static_cast<TrackItem*>(TycoonObjectManager::GetInstance()->AddObject(
+        std::make_unique<TrackItem>(vector3df(), "TRK_STRAIGHT", nullptr, 0)));
+    auto* second = static_cast<TrackItem*>(TycoonObjectManager::GetInstance()->AddObject(
+        std::make_unique<TrackItem>(vector3df(), "TRK_STRAIGHT", nullptr, 0)));
     DataManager::TrackElement a;
     a.item = first;
     a.gridPosition = vector3df(3.0f, 0.0f, 4.0f);

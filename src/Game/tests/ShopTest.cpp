@@ -168,11 +168,8 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
         if (c.line != nullptr) {
             EXPECT_EQ(trace.Count(c.line), 1);
         }
-        const std::string level = std::to_string(int64_t{c.level} + (c.underConstruction ? 0 : 1));
-        EXPECT_EQ(trace.Saw("TycoonObject::StartUpgrade " + std::string(c.element) + " " + level),
-                  c.bought && !c.underConstruction);
-        EXPECT_EQ(trace.Saw("TycoonObject::FinishConstructionNow " + std::string(c.element) + " " + level),
-                  c.bought && c.underConstruction);
+        // An upgrade raises the level and builds; finishing keeps the level.
+        EXPECT_EQ(object->GetLevel(), c.bought && !c.underConstruction ? c.level + 1 : c.level);
         // A purchase saves the town at once.
         EXPECT_EQ(HasSave("map_town.dat"), c.bought);
         EXPECT_EQ(object->IsUnderConstruction(), c.underConstruction != c.bought);

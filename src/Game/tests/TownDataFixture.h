@@ -116,7 +116,9 @@ protected:
     static UserData* Profile() { return UserData::GetInstance(); }
     static TycoonObject* Place(const std::string& templateName, int32_t level = 0)
     {
-        return TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TycoonObject>(templateName, level));
+        auto object = std::make_unique<TycoonObject>(templateName, tessel::core::vector3df(), 0);
+        object->SetLevel(level);
+        return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
 
     // The sound manager the purchases start opens no real audio device.

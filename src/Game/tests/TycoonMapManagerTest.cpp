@@ -33,8 +33,10 @@ constexpr int kEmptyFile = -2;
 const char* const kMapSaves[] = {"map_town.dat",    "map_track_1.dat", "map_track_2.dat",
                                  "map_track_3.dat", "map_track_4.dat", "map_track_5.dat"};
 
-// The templates the records use, cycled.
-const char* const kTemplates[] = {"BDG_A", "RD_STRAIGHT", "DECO_TREE"};
+// The templates the records use, cycled: a building, a road piece of the
+// map's kind and a decoration.
+const char* const kTownTemplates[] = {"BDG_A", "RD_TOWN_STRAIGHT", "DECO_TREE"};
+const char* const kTrackTemplates[] = {"BDG_A", "RD_STRAIGHT", "DECO_TREE"};
 
 void PutLittleEndian(std::string& bytes, size_t offset, uint64_t value, size_t size)
 {
@@ -87,13 +89,14 @@ std::string ProfilePart()
 
 // A map file of `records` objects: the profile part, the object block
 // (version 1, count, records) and the pick-up part.
-std::string MapImage(int records)
+std::string MapImage(int records, bool town)
 {
+    const char* const* templates = town ? kTownTemplates : kTrackTemplates;
     std::string image = ProfilePart();
     AppendLittleEndian(image, 1, 2);
     AppendLittleEndian(image, static_cast<uint32_t>(records), 4);
     for (int i = 0; i < records; ++i) {
-        image += Record(kTemplates[i % 3], i);
+        image += Record(templates[i % 3], i);
     }
     AppendLittleEndian(image, 0xFFFFFFFFu, 4);
     return image;
@@ -130,7 +133,7 @@ protected:
         // Made here: a new data manager finds no profile and empties the
         // map saves.
         LoadList(DataManager::kElementTemplates, "element_templates",
-                 "name,type\nBDG_A,2\nRD_STRAIGHT,8\nDECO_TREE,4\n");
+                 "name,type\nBDG_A,2\nRD_STRAIGHT,8\nRD_TOWN_STRAIGHT,0\nDECO_TREE,4\n");
         ClearMapFiles();
         DiskUtils::SetReadObserver(&Reads::Add, &m_reads);
     }
@@ -141,6 +144,13 @@ protected:
     }
 
     static TycoonMapManager* Maps() { return TycoonMapManager::GetInstance(); }
+    // The objects of every map list.
+    static size_t ObjectCount()
+    {
+        const DataManager* data = Data();
+        return data->townTracks.size() + data->town_decorations.size() + data->tracks.size() +
+               data->track_decorations.size();
+    }
     ISceneNode* SceneRoot() const { return m_sceneManager->getRootSceneNode().get(); }
     ISceneNode* Node(const std::string& name) const { return SceneRoot()->getSceneNodeFromName(name.c_str()).get(); }
 
@@ -158,15 +168,16 @@ protected:
     // its starting layout.
     void WriteMap(const std::string& map, int saveRecords, int layoutRecords) const
     {
-        WriteFile("home/" + map + ".dat", saveRecords);
-        WriteFile("data/first_" + map + ".dat", layoutRecords);
+        const bool town = map.find("map_town") != std::string::npos;
+        WriteFile("home/" + map + ".dat", saveRecords, town);
+        WriteFile("data/first_" + map + ".dat", layoutRecords, town);
     }
-    void WriteFile(const std::string& name, int records) const
+    void WriteFile(const std::string& name, int records, bool town) const
     {
         if (records == kNoFile) {
             return;
         }
-        m_folder.Write(name, records == kEmptyFile ? std::string() : MapImage(records));
+        m_folder.Write(name, records == kEmptyFile ? std::string() : MapImage(records, town));
     }
     // LoadMapStep calls until one answers true (at most 1000).
     static int Steps()
@@ -177,9 +188,11 @@ protected:
         }
         return steps;
     }
-    // A new manager over an empty scene and no map files.
+    // A new manager over an empty scene, no map objects and no map files.
     void Reset()
     {
+        Data()->ClearTownObjects();
+        Data()->ClearTrackObjects();
         TycoonMapManager::DestroyInstance();
         SceneRoot()->removeAll();
         ClearMapFiles();
@@ -215,6 +228,7 @@ TEST_F(TycoonMapManagerTest, AMapLoadsFromItsSaveOrItsStartingLayoutAnObjectASte
         {"the tutorial over a save of its own", "map_tutorial", 5, 2, {"first_map_tutorial.dat@data"}, true, 3},
         {"the tutorial's zero-byte layout", "map_tutorial", 5, kEmptyFile, {"first_map_tutorial.dat@data"}, false, 1},
     };
+    zktest::AssertRecorder reports;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
@@ -223,6 +237,7 @@ TEST_F(TycoonMapManagerTest, AMapLoadsFromItsSaveOrItsStartingLayoutAnObjectASte
         EXPECT_EQ(m_reads.names, c.reads);
         EXPECT_EQ(Maps()->IsMapLoadPending(), c.loading);
         EXPECT_EQ(Steps(), c.steps);
+        EXPECT_EQ(ObjectCount(), static_cast<size_t>(c.steps - 1));
         EXPECT_FALSE(Maps()->IsMapLoadPending());
         EXPECT_TRUE(Maps()->LoadMapStep());
         // Current, visible and the root of its objects, even when empty.
@@ -234,6 +249,7 @@ TEST_F(TycoonMapManagerTest, AMapLoadsFromItsSaveOrItsStartingLayoutAnObjectASte
         EXPECT_EQ(Maps()->GetMapRootNode(), node);
         EXPECT_EQ(m_reads.names.size(), c.reads.size());
     }
+    EXPECT_EQ(reports.Count(), 0) << reports.Last();
 }
 
 TEST_F(TycoonMapManagerTest, StartingTheCurrentMapDoesNothingEvenWhileItLoads)
@@ -258,6 +274,7 @@ TEST_F(TycoonMapManagerTest, StartingTheCurrentMapDoesNothingEvenWhileItLoads)
 // scene without a file read; the track map is discarded when left.
 TEST_F(TycoonMapManagerTest, TheTownComesBackFromTrackMapOneWithoutReadingAFile)
 {
+    zktest::AssertRecorder reports;
     WriteMap("map_town", 2, kNoFile);
     WriteMap("map_track_1", kNoFile, 1);
     Maps()->LoadMapStart("map_town");
@@ -283,6 +300,11 @@ TEST_F(TycoonMapManagerTest, TheTownComesBackFromTrackMapOneWithoutReadingAFile)
     EXPECT_EQ(Node("map_track_1"), nullptr);
     EXPECT_TRUE(Maps()->IsTownMapLoaded());
     EXPECT_EQ(Maps()->GetMapRootNode(), town);
+    // The town's objects stayed; the track map's went with it.
+    EXPECT_EQ(Data()->townTracks.size() + Data()->town_decorations.size(), 2u);
+    EXPECT_TRUE(Data()->tracks.empty());
+    EXPECT_TRUE(Data()->track_decorations.empty());
+    EXPECT_EQ(reports.Count(), 0) << reports.Last();
 }
 
 TEST_F(TycoonMapManagerTest, TrackMapTwoIsUnloadedBeforeTrackMapThreeIsRead)
@@ -296,6 +318,7 @@ TEST_F(TycoonMapManagerTest, TrackMapTwoIsUnloadedBeforeTrackMapThreeIsRead)
     // with them.
     Data()->GetTrackListsToFill().emplace_back();
     ASSERT_EQ(Data()->GetTrackLists().size(), 1u);
+    ASSERT_EQ(Data()->tracks.size() + Data()->track_decorations.size(), 2u);
 
     bool sawRead = false;
     m_reads.onRead = [&](const std::string& entry) {
@@ -305,6 +328,8 @@ TEST_F(TycoonMapManagerTest, TrackMapTwoIsUnloadedBeforeTrackMapThreeIsRead)
         sawRead = true;
         EXPECT_EQ(Node("map_track_2"), nullptr);
         EXPECT_TRUE(Data()->GetTrackLists().empty());
+        EXPECT_TRUE(Data()->tracks.empty());
+        EXPECT_TRUE(Data()->track_decorations.empty());
         EXPECT_TRUE(Maps()->GetCurrentMapName() == "map_track_3");
     };
     Maps()->LoadMapStart("map_track_3");
@@ -356,8 +381,8 @@ TEST_F(TycoonMapManagerTest, AFailedSaveKeepsTheOldFile)
 
 TEST_F(TycoonMapManagerTest, DeletingTheMapFilesLeavesSixZeroByteSaves)
 {
-    m_folder.Write("home/map_town.dat", MapImage(2));
-    m_folder.Write("home/map_track_3.dat", MapImage(1));
+    m_folder.Write("home/map_town.dat", MapImage(2, true));
+    m_folder.Write("home/map_track_3.dat", MapImage(1, false));
     Maps()->LoadMapStart("map_track_2");
     Maps()->DeleteMapFiles();
     for (const char* save : kMapSaves) {

@@ -7,9 +7,12 @@
 
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Town/TycoonObject.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptionsRegistry.h"
 #include "MkdataLists.h"
+#include "TownRecords.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CDynamicMemoryStream.h"
 #include "zktest/RunProgram.h"
@@ -110,6 +113,7 @@ protected:
         UserData::SetWallClock(nullptr);
         UserData::SetSaveClock(nullptr);
         UserData::SetPeriodicSaveEnabled(true);
+        TycoonObjectManager::DestroyInstance();
         DataManager::DestroyInstance();
         DataManager::GetUserData()->SetChanged(false);
         UserData::DestroyInstance();
@@ -527,22 +531,32 @@ TEST_F(UserDataSaveTest, MapFilesAreWrittenAndLoadedAnObjectAFrame)
     EXPECT_EQ(m_folder.Read(DataManager::kMapLayoutFileName), Image("layout", json));
 
     EXPECT_TRUE(data->LoadNextTrackChunk()) << "nothing is loading";
-    // Two objects in the header (before the pending-gift value): one a
+    // Two objects between the header and the pending-gift value: one a
     // frame, then done.
+    LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_A,2\nDECO_B,4\n");
     std::string map = Image("map", R"({"expansion": {"level": 3}})");
-    map[map.size() - 8] = 2;
+    const std::string objects = townrecords::Bytes(townrecords::Record("DECO_B").X(2.0f).Extra(1)) +
+                                townrecords::Bytes(townrecords::Record("BDG_A").X(4.0f).Level(2));
+    map.replace(map.size() - 10, 6, townrecords::Header(1, 2) + objects);
     m_folder.Write("track.map", map);
     ASSERT_TRUE(data->LoadMapFile("track.map", 1));
     EXPECT_EQ(profile->GetExpansionLevel(), 3);
     trace.lines.clear();
+    TycoonObjectManager* town = TycoonObjectManager::GetInstance();
     EXPECT_FALSE(data->LoadNextTrackChunk());
+    EXPECT_EQ(town->getNumObjects(), 1);
     EXPECT_FALSE(data->LoadNextTrackChunk());
     EXPECT_TRUE(data->LoadNextTrackChunk());
     data->FinishTrackLoading();
-    EXPECT_EQ(trace.lines, (std::vector<std::string>{
-                               "TycoonObjectManager::deserializeObject", "TycoonObjectManager::deserializeObject",
-                               "PickUpManager::Serialize", "TycoonObjectManager::CompleteLoadedMap"}));
+    ASSERT_EQ(town->getNumObjects(), 2);
+    EXPECT_EQ(town->getObjectFromIndex(0)->GetTemplateName(), "DECO_B");
+    EXPECT_EQ(town->getObjectFromIndex(1)->GetTemplateName(), "BDG_A");
+    EXPECT_EQ(town->getObjectFromIndex(1)->GetLevel(), 2);
+    EXPECT_TRUE(trace.Saw("PickUpManager::Serialize"));
+    EXPECT_TRUE(trace.Saw("TycoonObjectManager::placeAllPickUpSpots"));
+    EXPECT_TRUE(trace.Saw("TycoonObjectManager::connectAllEntrances"));
     EXPECT_TRUE(data->LoadNextTrackChunk());
+    town->ClearObjects();
 
     data->DeleteMapFile("track.map");
     EXPECT_FALSE(data->LoadMapFile("track.map", 1));

@@ -180,7 +180,11 @@ TEST_F(MinimalCommandTest, HoldsTheListsTheGameStartsWith)
         {"element_upgrades.data", "\"name\" : \"TRK_STUNT_00\""},
         {"market_prices.data", "\"name\" : \"tree_oak\""},
         {"cardList.data", "\"records\" : []"},
-        {"map_town.dat", "\"counters\""},
+        {"element_templates.data", "\"name\" : \"RD_TOWN_STRAIGHT\""},
+        {"element_templates.data", "\"name\" : \"RD_SPLIT_4WAY_TURN_DIRT\""},
+        {"element_upgrades.data", "\"name\" : \"BDG_US_COURT_00\""},
+        {"element_upgrades.data", "\"name\" : \"SLOT_US_BDG_2X2_00\""},
+        {"first_map_town.dat", "\"counters\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -389,6 +393,76 @@ Json::Value DumpedRecords(const std::string& path)
     EXPECT_TRUE(reader->parse(dumped.output.data(), dumped.output.data() + dumped.output.size(), &value, &errors))
         << errors;
     return value["records"];
+}
+
+// The starting layouts: map files (the profile piece, the object block,
+// the pending-gift value) whose records name element templates of the
+// sample lists, decorations before pieces, each template with its model
+// beside them; the track maps are loops with one start piece. The map of
+// the town without objects is gone.
+TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
+{
+    std::map<std::string, int> types;
+    for (const Json::Value& record : DumpedRecords(Path("element_templates.data"))) {
+        types[record["name"].asString()] = record["type"].asInt();
+    }
+    const struct {
+        const char* file;
+        bool town;  // road pieces, else track pieces
+        int fewest;
+    } cases[] = {
+        {"first_map_town.dat", true, 20},    {"first_map_tutorial.dat", true, 5}, {"first_map_track_1.dat", false, 8},
+        {"first_map_track_2.dat", false, 8}, {"first_map_track_3.dat", false, 8}, {"first_map_track_4.dat", false, 8},
+        {"first_map_track_5.dat", false, 8}, {"grandprix_01.csv", false, 8},
+    };
+    constexpr size_t kObjects = 1296 + 44;  // the expansion section and the counters
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(sFolder->Has(std::string("a/") + c.file));
+        const std::string bytes = sFolder->Read(std::string("a/") + c.file);
+        ASSERT_GT(bytes.size(), kObjects + 10);
+        EXPECT_EQ(bytes.substr(0, 4), "NPXE");
+        EXPECT_EQ(bytes[kObjects], 1);
+        EXPECT_EQ(bytes[kObjects + 1], 0);
+        const int32_t count = IntAt(bytes, kObjects + 2);
+        EXPECT_GE(count, c.fewest);
+        size_t at = kObjects + 6;
+        bool inPieces = false;
+        int starts = 0, pieces = 0, buildings = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_LE(at + 116, bytes.size());
+            const std::string name = bytes.substr(at, bytes.find('\0', at) - at);
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(types.count(name));
+            const int type = types[name];
+            const bool town = name.rfind("RD_TOWN", 0) == 0;
+            const bool piece = town || type == 0 || type == 1 || type >= 8;
+            EXPECT_TRUE(piece || !inPieces) << "decorations come first";
+            inPieces = inPieces || piece;
+            pieces += piece;
+            buildings += type == 2 || type == 6 || type == 7;
+            if (piece) {
+                EXPECT_EQ(town, c.town);
+            }
+            const int32_t rotation = IntAt(bytes, at + 76);
+            EXPECT_GE(rotation, 0);
+            EXPECT_LE(rotation, 3);
+            starts += piece && (IntAt(bytes, at + 88) & 2) != 0;
+            at += 116 + (type == 3 || type == 4 || type == 5 ? 8 : 0);
+            const std::string model = sFolder->Read("a/" + name + ".bdae");
+            EXPECT_EQ(model.substr(0, 2), "PK") << "the model " << name << ".bdae";
+        }
+        EXPECT_GT(pieces, 0);
+        EXPECT_EQ(starts, c.town ? 0 : 1);
+        if (c.town) {
+            EXPECT_GT(buildings, 0);
+        }
+        ASSERT_EQ(at + 4, bytes.size());
+        EXPECT_EQ(IntAt(bytes, at), -1) << "no pending gifts";
+        const zktest::CommandOutcome dumped = Mkdata("dump --as map " + Quoted(Path(c.file)));
+        EXPECT_EQ(dumped.exitCode, 0) << dumped.output;
+    }
+    EXPECT_FALSE(sFolder->Has("a/map_town.dat"));
 }
 
 // The string table of each language the sample data has texts for holds

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,212 @@ TEST(SaveCommandTest, RefusesBadInputWithAMessage)
                                                       " " + Quoted(folder / "out.bin") + " " + c.extra);
         EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+        EXPECT_FALSE(folder.Has("out.bin"));
+    }
+}
+
+// The object block's records, made here field by field.
+const char* const kTemplates =
+    "name,type\nBDG_A,2\nBDG_B,6\nDECO_A,4\nDECO_B,5\nPROP_A,3\nRD_TOWN_A,8\nRD_TOWN_ODD,11\nTRK_A,0\nTRK_A_DIRT,1\n"
+    "SRD_A,10\nODD,11\n";
+
+struct Record {
+    std::string name;
+    float x = 0, y = 0, z = 0;
+    int32_t rotation = 0, group = 0, variant = -1, flags = 0, reserved = 0, level = 0;
+    int64_t started = 0, production = 0;
+    bool extra = false;  // a decoration's or prop's eighth byte group
+    int64_t extraValue = 0;
+};
+
+std::string Bytes(const Record& r)
+{
+    std::string out = r.name + std::string(64 - r.name.size(), '\0');
+    auto put = [&out](const void* value, size_t size) { out.append(static_cast<const char*>(value), size); };
+    for (const float f : {r.x, r.y, r.z}) {
+        put(&f, 4);
+    }
+    for (const int32_t i : {r.rotation, r.group, r.variant, r.flags, r.reserved, r.level}) {
+        put(&i, 4);
+    }
+    put(&r.started, 8);
+    put(&r.production, 8);
+    if (r.extra) {
+        put(&r.extraValue, 8);
+    }
+    return out;
+}
+
+// Saves a map of `objects` (a JSON array) with the test's templates.
+zktest::CommandOutcome SaveObjects(const zktest::TempFolder& folder, const std::string& objects,
+                                   const std::string& kind = "map")
+{
+    folder.Write("templates.csv", kTemplates);
+    folder.Write("in.json", R"({"expansion": {"level": 0}, "objects": )" + objects + "}");
+    return Mkdata("save " + kind + " " + Quoted(folder / "in.json") + " " + Quoted(folder / "out.bin") +
+                  " --templates " + Quoted(folder / "templates.csv"));
+}
+
+// The object block after the profile piece: version, count, records.
+constexpr size_t kBlock = 1296 + 44;
+
+// Each class writes its record: a decoration adds its pick-up timer (1 for
+// 0), a prop a constant 1, everything else nothing; a template beginning
+// with "RD_TOWN" is a road piece whatever its type.
+TEST(SaveCommandTest, EachObjectWritesItsRecord)
+{
+    struct Case {
+        const char* object;
+        Record record;
+    };
+    const Case cases[] = {
+        {R"({"template": "BDG_A", "position": [2, 0, -4], "rotation": 3, "flags": 1, "level": 2,
+             "times": [700000000, 700000100]})",
+         {"BDG_A", 2, 0, -4, 3, 0, -1, 1, 0, 2, 700000000, 700000100}},
+        {R"({"template": "BDG_B", "position": [-2.5, 0.5, 1.5]})", {"BDG_B", -2.5f, 0.5f, 1.5f}},
+        {R"({"template": "DECO_A", "position": [3.5, 0, -5.5], "pickup_timer": 0})",
+         {"DECO_A", 3.5f, 0, -5.5f, 0, 0, -1, 0, 0, 0, 0, 0, true, 1}},
+        {R"({"template": "DECO_B", "position": [1, 0, 1], "pickup_timer": 86400123456})",
+         {"DECO_B", 1, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, true, 86400123456}},
+        {R"({"template": "PROP_A", "position": [0, 0, 0], "rotation": 1})",
+         {"PROP_A", 0, 0, 0, 1, 0, -1, 0, 0, 0, 0, 0, true, 1}},
+        {R"({"template": "RD_TOWN_A", "position": [0, 0, 2], "rotation": 2, "flags": 4294967295, "group": 3})",
+         {"RD_TOWN_A", 0, 0, 2, 2, 3, -1, -1}},
+        {R"({"template": "RD_TOWN_ODD", "position": [0, 0, 0]})", {"RD_TOWN_ODD"}},
+        {R"({"template": "TRK_A", "position": [1, 0.5, 7], "rotation": 1, "flags": 3, "variant": 4, "reserved": -9,
+             "times": [5]})",
+         {"TRK_A", 1, 0.5f, 7, 1, 0, 4, 3, -9, 0, 5, 0}},
+        {R"({"template": "TRK_A_DIRT", "position": [0, 0, 0], "times": [-1, 9223372036854775807]})",
+         {"TRK_A_DIRT", 0, 0, 0, 0, 0, -1, 0, 0, 0, -1, INT64_MAX}},
+        {R"({"template": "SRD_A", "position": [0, 0, 0], "level": 1})", {"SRD_A", 0, 0, 0, 0, 0, -1, 0, 0, 1}},
+        {R"({"template": "TRK_CORNER_POS", "position": [0, 0, 0]})", {"TRK_CORNER_POS"}},
+    };
+    zktest::TempFolder folder("mkdata-save");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        const zktest::CommandOutcome outcome = SaveObjects(folder, std::string("[") + c.object + "]");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        const std::string bytes = folder.Read("out.bin");
+        const std::string record = Bytes(c.record);
+        EXPECT_EQ(record.size(), c.record.extra ? 124u : 116u);
+        ASSERT_EQ(bytes.size(), kBlock + 6 + record.size() + 4);
+        EXPECT_EQ(bytes.substr(kBlock, 6), std::string("\1\0\1\0\0\0", 6));
+        EXPECT_EQ(bytes.substr(kBlock + 6, record.size()), record);
+        EXPECT_EQ(IntAt(bytes, kBlock + 6 + record.size()), -1) << "the pending-gift value follows";
+    }
+}
+
+// The game writes a map's buildings, decorations and props before its
+// pieces, each group in list order: a town of 3 road pieces and 5
+// buildings writes count 8 with the buildings first. The layout save
+// frames the same block.
+TEST(SaveCommandTest, DecorationsComeBeforePieces)
+{
+    const char* const objects = R"([
+        {"template": "RD_TOWN_A", "position": [0, 0, 0]},
+        {"template": "BDG_A", "position": [2, 0, 0]},
+        {"template": "BDG_A", "position": [2, 0, 2]},
+        {"template": "RD_TOWN_A", "position": [0, 0, 2]},
+        {"template": "BDG_B", "position": [-2.5, 0, 0.5]},
+        {"template": "BDG_A", "position": [2, 0, -2]},
+        {"template": "RD_TOWN_A", "position": [0, 0, -2]},
+        {"template": "BDG_A", "position": [-2, 0, -2]}])";
+    const float order[][2] = {{2, 0}, {2, 2}, {-2.5f, 0.5f}, {2, -2}, {-2, -2}, {0, 0}, {0, 2}, {0, -2}};
+    zktest::TempFolder folder("mkdata-save");
+    for (const char* kind : {"map", "layout"}) {
+        SCOPED_TRACE(kind);
+        const zktest::CommandOutcome outcome = SaveObjects(folder, objects, kind);
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        const std::string bytes = folder.Read("out.bin");
+        ASSERT_EQ(bytes.size(), kBlock + 6 + 8 * 116 + (std::string(kind) == "map" ? 4 : 0));
+        EXPECT_EQ(IntAt(bytes, kBlock + 2), 8);
+        for (size_t i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const size_t at = kBlock + 6 + 116 * i;
+            EXPECT_EQ(bytes.substr(at, 3), i < 5 ? "BDG" : "RD_");
+            EXPECT_EQ(FloatAt(bytes, at + 64), order[i][0]);
+            EXPECT_EQ(FloatAt(bytes, at + 72), order[i][1]);
+        }
+    }
+    // Decorations and props keep their place among the buildings.
+    const zktest::CommandOutcome mixed = SaveObjects(folder, R"([{"template": "TRK_A", "position": [0, 0, 0]},
+        {"template": "PROP_A", "position": [1, 0, 0]}, {"template": "BDG_A", "position": [2, 0, 0]},
+        {"template": "DECO_A", "position": [3, 0, 0]}])");
+    ASSERT_EQ(mixed.exitCode, 0) << mixed.output;
+    const std::string bytes = folder.Read("out.bin");
+    size_t at = kBlock + 6;
+    for (const char* name : {"PROP_A", "BDG_A", "DECO_A", "TRK_A"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(bytes.substr(at, std::string(name).size() + 1), std::string(name) + '\0');
+        at += std::string(name) == "BDG_A" || std::string(name) == "TRK_A" ? 116 : 124;
+    }
+    EXPECT_EQ(at + 4, bytes.size());
+}
+
+// Objects the game could not read back are refused with a message, and
+// nothing is written.
+TEST(SaveCommandTest, RefusesBadObjects)
+{
+    const struct {
+        const char* objects;
+        const char* message;
+    } cases[] = {
+        {R"([{"template": "NOWHERE", "position": [0, 0, 0]}])",
+         "objects[0]: unknown template \"NOWHERE\" (not in the element templates)"},
+        {R"([{"template": "BDG_A_0123456789012345678901234567890123456789012345678901234567", "position": [0, 0, 0]}])",
+         "is longer than 63 characters"},
+        {R"([{"position": [0, 0, 0]}])", "objects[0].template: want a template name"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "rotation": 4}])",
+         "objects[0].rotation: want quarter turns from 0 to 3, not 4"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0]}, {"template": "BDG_A", "position": [0, 0, 0], "rotation": -1}])",
+         "objects[1].rotation: want quarter turns from 0 to 3, not -1"},
+        {R"([{"template": "BDG_A", "position": [0, 0]}])", "objects[0].position: want [x, y, z] in grid cells"},
+        {R"([{"template": "BDG_A"}])", "objects[0].position: want [x, y, z] in grid cells"},
+        {R"([{"template": "BDG_A", "position": [0, "a", 0]}])", "objects[0].position: want [x, y, z] in grid cells"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 1e300]}])", "objects[0].position: want [x, y, z] in grid cells"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "pickup_timer": 5}])",
+         "objects[0].pickup_timer: only decorations (template types 4 and 5) have one"},
+        {R"([{"template": "ODD", "position": [0, 0, 0]}])",
+         "objects[0]: the template ODD has type 11, of which the game makes no object"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "colour": 1}])", "objects[0]: unknown key \"colour\""},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "times": [1, 2, 3]}])",
+         "objects[0].times: want [construction start, production start]"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "times": [1.5]}])",
+         "objects[0].times: want 64-bit whole numbers of seconds"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "flags": "on"}])", "objects[0].flags: want a 32-bit word"},
+        {R"([{"template": "BDG_A", "position": [0, 0, 0], "level": 2147483648}])",
+         "objects[0].level: want a 32-bit whole number"},
+        {R"([{"template": "DECO_A", "position": [0, 0, 0], "pickup_timer": "soon"}])",
+         "objects[0].pickup_timer: want a 64-bit whole number"},
+        {R"([7])", "objects[0]: want an object"},
+        {R"({"template": "BDG_A"})", "map.objects: want an array"},
+    };
+    zktest::TempFolder folder("mkdata-save");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects);
+        const zktest::CommandOutcome outcome = SaveObjects(folder, c.objects);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+        EXPECT_FALSE(folder.Has("out.bin"));
+    }
+    // A template list the types cannot be read from.
+    folder.Write("in.json", R"({"objects": [{"template": "BDG_A", "position": [0, 0, 0]}]})");
+    const struct {
+        const char* csv;
+        const char* message;
+    } lists[] = {
+        {"name,coin_bonus\nBDG_A,2\n", "want the columns \"name\" and \"type\""},
+        {"name,type\nBDG_A,two\n", "type: \"two\" is not a whole number"},
+        {"name,type\nBDG_A\n", "row 2 is short of cells"},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.csv);
+        folder.Write("templates.csv", l.csv);
+        const zktest::CommandOutcome outcome =
+            Mkdata("save map " + Quoted(folder / "in.json") + " " + Quoted(folder / "out.bin") + " --templates " +
+                   Quoted(folder / "templates.csv"));
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_NE(outcome.output.find(l.message), std::string::npos) << outcome.output;
         EXPECT_FALSE(folder.Has("out.bin"));
     }
 }

@@ -1,0 +1,25 @@
+#include "Game/Town/Prop.h"
+
+#include <utility>
+
+#include "Game/Town/TownRecordStream.h"
+
+Prop::Prop(const tessel::core::vector3df& gridPosition, std::string templateName,
+           tessel::scene::CSceneManager* sceneManager)
+    : TycoonObject(std::move(templateName), gridPosition, 0)
+{
+    LoadModel(sceneManager);
+    ComputeBounds();
+    ResetPlacement();
+}
+
+void Prop::Serialize(sociallib::CMemoryStream& stream) const
+{
+    TycoonObject::Serialize(stream);
+    townrecord::WriteI64(stream, 1);
+}
+
+void Prop::Deserialize(sociallib::CMemoryStream& stream)
+{
+    townrecord::ReadI64(stream);
+}

@@ -1,0 +1,330 @@
+// The town's box models written by `modelkit town` and loaded back with the
+// engine's Collada database over the null driver: the footprint corners,
+// the entrances and road lane points where the town reads them, and the
+// track pieces' trigger nodes where the track catalogue puts its lane points.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Mktrack.h"
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CRootSceneNode.h"
+#include "tessel/core/matrix4.h"
+#include "tessel/io/CFileSystem.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
+#include "tessel/video/CNullDriver.h"
+#include "zkf/io/FileStreamManager.h"
+#include "zkf/io/Fs.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
+
+namespace {
+
+using tessel::collada::CColladaDatabase;
+using tessel::collada::CRootSceneNode;
+using tessel::core::vector3df;
+using tessel::scene::ISceneNode;
+
+const std::string kTown = std::string(MODELKIT_MODELS) + "/town.json";
+
+std::string Quoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+zktest::CommandOutcome Modelkit(const std::string& arguments)
+{
+    return zktest::RunCommand(std::string("'") + MODELKIT_PROGRAM + "' " + arguments + " 2>&1");
+}
+
+Json::Value ParseJson(const std::string& text)
+{
+    Json::Value value;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << errors;
+    return value;
+}
+
+void UpdateTree(ISceneNode* node)
+{
+    node->updateAbsolutePosition();
+    tessel::scene::SSceneGraphReadLock lock;
+    for (ISceneNode& child : node->getChildren()) {
+        UpdateTree(&child);
+    }
+}
+
+// The folder is the engine's data directory, so models load by file name.
+class TownModelsTest : public testing::Test {
+protected:
+    TownModelsTest() : fs(std::make_unique<zkf::Fs>())
+    {
+        fs->SetDataDir(folder.Path().c_str());
+        streams = std::make_unique<zkf::FileStreamManager>();
+        fileSystem = new tessel::io::CFileSystem(fs.get());
+        resFiles = new tessel::collada::CColladaResFileManager(fileSystem.get());
+        driver = tessel::video::createNullDriver(nullptr);
+    }
+
+    // Writes the models of `description` into the folder.
+    void Write(const std::string& description)
+    {
+        const zktest::CommandOutcome built = Modelkit("town " + Quoted(description) + " " + Quoted(folder.Path()));
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+    }
+
+    // The loaded model of a template with its absolute transforms updated.
+    boost::intrusive_ptr<CRootSceneNode> Load(const std::string& name)
+    {
+        boost::intrusive_ptr<CRootSceneNode> root =
+            CColladaDatabase::constructScene((name + ".bdae").c_str(), driver.get());
+        if (root) {
+            UpdateTree(root.get());
+        }
+        return root;
+    }
+
+    static vector3df At(const boost::intrusive_ptr<CRootSceneNode>& root, const std::string& name)
+    {
+        const boost::intrusive_ptr<ISceneNode> node = root->getSceneNodeFromName(name.c_str());
+        EXPECT_TRUE(node) << name;
+        return node ? node->getAbsolutePosition() : vector3df(1e9f, 1e9f, 1e9f);
+    }
+
+    zktest::tessel::SharedStringHeapScope heap;
+    zktest::TempFolder folder{"modelkit-town"};
+    std::unique_ptr<zkf::Fs> fs;
+    std::unique_ptr<zkf::FileStreamManager> streams;
+    boost::intrusive_ptr<tessel::io::CFileSystem> fileSystem;
+    boost::intrusive_ptr<tessel::collada::CColladaResFileManager> resFiles;
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver;
+};
+
+void ExpectNear(const vector3df& actual, const vector3df& expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.X, expected.X, 1e-5) << what;
+    EXPECT_NEAR(actual.Y, expected.Y, 1e-5) << what;
+    EXPECT_NEAR(actual.Z, expected.Z, 1e-5) << what;
+}
+
+// Every piece of the description loads under its template's name and has
+// its footprint corners where the town measures them: truncate(|max - min|
+// + 0.2) tiles along each axis, centred on the model's origin.
+TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
+{
+    Write(kTown);
+    const struct {
+        const char* name;
+        int x, z;
+    } cases[] = {
+        {"BDG_US_COURT", 2, 2},     {"BDG_US_S_HASKPIT", 3, 3}, {"BDG_US_S_STADIUM", 4, 4}, {"SLOT_US_BDG_2X2", 2, 2},
+        {"SLOT_US_DECO_1X1", 1, 1}, {"DECO_US_TREE", 1, 1},     {"DECO_US_FOUNTAIN", 2, 2}, {"PROP_US_BENCH", 1, 1},
+        {"RD_TOWN_STRAIGHT", 2, 2}, {"RD_TOWN_UTURN", 2, 2},    {"TRK_START", 1, 1},        {"TRK_CORNER_POS", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(c.name);
+        ASSERT_TRUE(root);
+        const vector3df low = At(root, "dim_min");
+        const vector3df high = At(root, "dim_max");
+        EXPECT_EQ(static_cast<int>(std::fabs(high.X - low.X) + 0.2f), c.x);
+        EXPECT_EQ(static_cast<int>(std::fabs(high.Y - low.Y) + 0.2f), 0);
+        EXPECT_EQ(static_cast<int>(std::fabs(high.Z - low.Z) + 0.2f), c.z);
+        ExpectNear(low + high, {0, 0, 0}, "centred");
+    }
+    // Every listed piece is there, each with its own colour.
+    std::ifstream in(kTown, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Json::Value description = ParseJson(text);
+    ASSERT_GT(description["pieces"].size(), 10u);
+    for (const Json::Value& piece : description["pieces"]) {
+        const std::string name = piece["name"].asString();
+        SCOPED_TRACE(name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(name);
+        ASSERT_TRUE(root);
+        EXPECT_TRUE(root->getSceneNodeFromName("dim_min"));
+        EXPECT_TRUE(root->getSceneNodeFromName("dim_max"));
+        const bool building = piece["kind"].asString() == "building";
+        EXPECT_EQ(!!root->getSceneNodeFromName("entrance_left"), building);
+        EXPECT_EQ(!!root->getSceneNodeFromName("entrance_right"), building);
+        const bool track = piece["kind"].asString() == "track";
+        EXPECT_EQ(!!root->getSceneNodeFromName("trigger_start"), track);
+        EXPECT_EQ(!!root->getSceneNodeFromName("trigger_end"), track);
+    }
+}
+
+// A building's entrances stand over the road in front of its -z edge; a
+// town road's lane points P1, P2, ... lie on the edges it shares with its
+// neighbours, numbered without a gap.
+TEST_F(TownModelsTest, EntrancesAndRoadLanePoints)
+{
+    Write(kTown);
+    const struct {
+        const char* model;
+        const char* node;
+        vector3df at;
+    } cases[] = {
+        {"BDG_US_COURT", "entrance_left", {-0.5f, 0, -1.5f}},
+        {"BDG_US_COURT", "entrance_right", {0.5f, 0, -1.5f}},
+        {"BDG_US_S_STADIUM", "entrance_left", {-0.5f, 0, -2.5f}},
+        {"RD_TOWN_STRAIGHT", "P1", {0, 0, -1}},
+        {"RD_TOWN_STRAIGHT", "P2", {0, 0, 1}},
+        {"RD_TOWN_CURVE", "P1", {0, 0, -1}},
+        {"RD_TOWN_CURVE", "P2", {1, 0, 0}},
+        {"RD_TOWN_UTURN", "P1", {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.node);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(c.model);
+        ASSERT_TRUE(root);
+        ExpectNear(At(root, c.node), c.at, c.node);
+    }
+    const boost::intrusive_ptr<CRootSceneNode> straight = Load("RD_TOWN_STRAIGHT");
+    ASSERT_TRUE(straight);
+    EXPECT_FALSE(straight->getSceneNodeFromName("P3"));
+}
+
+// Every template of the track catalogue written as a track piece: one
+// trigger node per lane point ("trigger_start", "trigger_001", ...,
+// "trigger_end") at the lane point, heading where its yaw and pitch point,
+// with its side nodes at the half-widths: "_R" and "_road_R" on the first
+// edge (to the right of the heading), "_L" and "_road_L" on the second.
+TEST_F(TownModelsTest, TrackPieceTriggersAreTheCataloguesLanePoints)
+{
+    const mktrack::Catalogue catalogue = mktrack::ReadCatalogue(MKTRACK_CATALOGUE);
+    Json::Value description(Json::objectValue);
+    for (size_t i = 0; i < catalogue.templates.size(); ++i) {
+        Json::Value piece(Json::objectValue);
+        piece["name"] = catalogue.templates[i].name;
+        piece["kind"] = "track";
+        for (int c = 0; c < 3; ++c) {
+            piece["colour"].append(static_cast<double>(i + 1) / (static_cast<double>(catalogue.templates.size()) + 1) *
+                                   (c + 1) / 3.0);
+        }
+        description["pieces"].append(piece);
+    }
+    folder.Write("all_tracks.json", Json::writeString(Json::StreamWriterBuilder(), description));
+    Write(folder / "all_tracks.json");
+    size_t middles = 0;
+    bool pitched = false;
+    for (const mktrack::Template& piece : catalogue.templates) {
+        SCOPED_TRACE(piece.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(piece.name);
+        ASSERT_TRUE(root);
+        for (size_t i = 0; i < piece.lane.size(); ++i) {
+            const mktrack::LanePointTemplate& point = piece.lane[i];
+            char number[40];
+            std::snprintf(number, sizeof number, "trigger_%03zu", i);
+            const std::string name = i == 0 ? "trigger_start" : i + 1 == piece.lane.size() ? "trigger_end" : number;
+            SCOPED_TRACE(name);
+            middles += i != 0 && i + 1 != piece.lane.size();
+            pitched = pitched || point.pitchDegrees != 0;
+            const boost::intrusive_ptr<ISceneNode> node = root->getSceneNodeFromName(name.c_str());
+            ASSERT_TRUE(node);
+            const vector3df at = node->getAbsolutePosition();
+            ExpectNear(at,
+                       {static_cast<float>(point.position[0]), static_cast<float>(point.position[1]),
+                        static_cast<float>(point.position[2])},
+                       "position");
+            vector3df forward(0, 0, 1);
+            node->getAbsoluteTransformation().rotateVectInPlace(forward);
+            const double yaw = point.yawDegrees * M_PI / 180.0, pitch = point.pitchDegrees * M_PI / 180.0;
+            ExpectNear(forward,
+                       {static_cast<float>(std::sin(yaw) * std::cos(pitch)), static_cast<float>(std::sin(pitch)),
+                        static_cast<float>(std::cos(yaw) * std::cos(pitch))},
+                       "heading");
+            // Right of the heading in the engine's frame (x right, y up, z forward).
+            const vector3df right = vector3df(0, 1, 0).crossProduct(forward).normalize();
+            const struct {
+                const char* suffix;
+                double width;
+                float side;
+            } sides[] = {{"_R", point.firstHalfWidth, 1},
+                         {"_road_R", point.firstHalfWidth, 1},
+                         {"_L", point.secondHalfWidth, -1},
+                         {"_road_L", point.secondHalfWidth, -1}};
+            for (const auto& s : sides) {
+                const vector3df offset = At(root, name + s.suffix) - at;
+                EXPECT_NEAR(offset.getLength(), s.width, 1e-5) << s.suffix;
+                EXPECT_NEAR(offset.dotProduct(right), s.side * s.width, 1e-5) << s.suffix;
+            }
+        }
+        char last[40];
+        std::snprintf(last, sizeof last, "trigger_%03zu", piece.lane.size() - 1);
+        EXPECT_FALSE(root->getSceneNodeFromName(last)) << "no trigger past the last middle one";
+    }
+    EXPECT_GT(middles, 0u) << "the catalogue's hairpins have middle lane points";
+    EXPECT_TRUE(pitched) << "the catalogue's slopes pitch";
+}
+
+// Bad descriptions are refused whole with a message naming the fault, and
+// nothing is written.
+TEST_F(TownModelsTest, RefusesBadDescriptions)
+{
+    const std::string box = R"("kind": "prop", "footprint": [1, 1], "height": 1)";
+    const struct {
+        const char* what;
+        std::string description;
+        const char* message;
+    } cases[] = {
+        {"not JSON", "{", "not JSON"},
+        {"no pieces", R"({"pieces": []})", "expected one piece at least"},
+        {"unknown key", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "shape": 1, )" + box + "}]}",
+         "unknown key \"shape\""},
+        {"unknown kind", R"({"pieces": [{"name": "A", "kind": "tower", "colour": [1, 0, 0]}]})",
+         "expected building, slot, decoration, prop, road or track"},
+        {"long name",
+         R"({"pieces": [{"name": "A123456789012345678901234567890123456789012345678901234567890123", "colour": [1, 0, 0], )" +
+             box + "}]}",
+         "expected a template name of 1 to 63 characters"},
+        {"colour out of range", R"({"pieces": [{"name": "A", "colour": [1, 2, 0], )" + box + "}]}",
+         "components are numbers from 0 to 1"},
+        {"shared colour",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], )" + box + R"(}, {"name": "B", "colour": [1, 0, 0], )" +
+             box + "}]}",
+         "another piece has this colour already"},
+        {"twin names",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], )" + box + R"(}, {"name": "A", "colour": [0, 1, 0], )" +
+             box + "}]}",
+         "two pieces are named A"},
+        {"half a tile",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "prop", "footprint": [1.5, 1], "height": 1}]})",
+         "expected whole tiles from 1"},
+        {"sized road",
+         R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "road", "footprint": [2, 2], "height": 1, "lanes": [[0, 0, 1]]}]})",
+         "a road's size is fixed"},
+        {"road without lanes", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "kind": "road"}]})",
+         "a road wants its \"lanes\""},
+        {"unknown track piece", R"({"pieces": [{"name": "TRK_NONE", "colour": [1, 0, 0], "kind": "track"}]})",
+         "the track catalogue has no template TRK_NONE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.Write("bad.json", c.description);
+        const zktest::CommandOutcome outcome =
+            Modelkit("town " + Quoted(folder / "bad.json") + " " + Quoted(folder / "out"));
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+        EXPECT_FALSE(folder.Has("out"));
+    }
+    const zktest::CommandOutcome missing = Modelkit("town " + Quoted(kTown) + " " + Quoted(folder / "out") +
+                                                    " --catalogue " + Quoted(folder / "none.json"));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.output.find("the track catalogue: cannot open"), std::string::npos) << missing.output;
+    EXPECT_FALSE(folder.Has("out"));
+}
+
+}  // namespace
