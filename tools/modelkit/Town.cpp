@@ -18,7 +18,7 @@
 
 namespace modelkit {
 
-namespace {
+namespace town_description {
 
 // The one effect every town box draws with: a flat colour.
 constexpr const char* kFlatEffect = "Unlit Non Textured";
@@ -210,11 +210,12 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
     return model;
 }
 
-}  // namespace
+}  // namespace town_description
 
 std::vector<std::pair<std::string, Model>> TownModels(const std::string& text, const std::string& source,
                                                       const std::string& cataloguePath)
 {
+    using namespace town_description;
     Json::CharReaderBuilder builder;
     builder["rejectDupKeys"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

@@ -52,6 +52,16 @@ HeadlessRace::HeadlessRace(const std::string& dataFolder)
     for (const char* group : Game::kOptionGroups) {
         m_options->LoadGroup(group, "", 0, 0);
     }
+    // The run's own saves folder before the data manager first looks at the
+    // saves: it empties a save it does not take, and those are the run's.
+    // The profile it makes saves there on the frames' clock, as everything
+    // after it, so that the run's output repeats.
+    InjectFrameClock();
+    std::string pattern = (std::filesystem::temp_directory_path() / "race-headless-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) {
+        m_home = pattern;
+        m_fs.SetHomeDir(m_home.c_str());
+    }
     DataManager::GetInstance()->SetFileSystem(m_files.get());
     for (int32_t list = 0; !DataManager::GetInstance()->LoadDataLists(list); ++list) {}
 }
@@ -172,13 +182,10 @@ void HeadlessRace::InjectFrameClock()
 
 bool HeadlessRace::PrepareRace(const std::string& trackFile, std::string& error)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "race-headless-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (m_home.empty()) {
         error = "cannot make a folder for the profile under " + std::filesystem::temp_directory_path().string();
         return false;
     }
-    m_home = pattern;
-    m_fs.SetHomeDir(m_home.c_str());
     // Everything the race reads of the clock, the profile's saves included,
     // runs on the frames' own time from here, so that a run repeats.
     InjectFrameClock();

@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "Core/DiskUtils.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/Town/TownTrackItem.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "ZKLegacy/Commons.h"
@@ -21,7 +24,7 @@ constexpr const char* kReportFile = "src/Game/Town/TycoonMapManager.cpp";
 
 constexpr const char* kTownMapName = "map_town";
 constexpr const char* kTrackMapPrefix = "map_track_";
-constexpr const char* kTutorialMapName = "map_tutorial";
+constexpr const char* kTutorialMapName = TycoonMapManager::kTutorialMapName;
 constexpr const char* kStartingTownMapName = "first_map_town";
 constexpr const char* kStartingLayoutPrefix = "first_";
 constexpr const char* kMapFileSuffix = ".dat";
@@ -90,9 +93,11 @@ void TycoonMapManager::LoadMapStart(std::string mapName)
     // Made before anything changes: a first data manager checks the save,
     // which may empty the map files and forget the current map.
     DataManager* data = DataManager::GetInstance();
+    // The tutorial town goes when left, as a track map does: nothing loads
+    // it again, and its road pieces would join the town's.
     if (IsTownMapLoaded()) {
         HideAndCacheCurrentMap();
-    } else if (IsTrackMapLoaded()) {
+    } else if (IsTrackMapLoaded() || m_CurrentMapName == mapmanager::kTutorialMapName) {
         UnloadCurrentMap();
     }
     if (IsMapSceneCached(mapName)) {
@@ -153,6 +158,14 @@ void TycoonMapManager::UnloadCurrentMap()
     if (IsTownMapLoaded()) {
         TycoonObjectManager::GetInstance()->deleteTrafficVehicles();
         data->ClearTownObjects();
+    } else if (m_CurrentMapName == mapmanager::kTutorialMapName) {
+        // Its objects are filed in the track-map lists, its roads with the
+        // town's road pieces, which are its own unless a town waits hidden.
+        data->ClearTrackObjects();
+        if (!IsMapSceneCached(mapmanager::kTownMapName)) {
+            std::vector<std::unique_ptr<TownTrackItem>> roads;
+            roads.swap(data->townTracks);
+        }
     } else {
         mapmanager::Check(IsTrackMapLoaded(), __LINE__, "TycoonMapManager::UnloadCurrentMap", "IsTrackMapLoaded()");
         data->ClearTrackObjects();

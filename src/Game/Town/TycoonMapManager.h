@@ -19,6 +19,10 @@ class ISceneNode;
 // map; a map is cached exactly when that node exists and is hidden.
 class TycoonMapManager {
 public:
+    // The tutorial's town: always loaded from its starting layout, and
+    // neither the town nor a track map.
+    static constexpr const char* kTutorialMapName = "map_tutorial";
+
     // The manager, made on first use.
     static TycoonMapManager* GetInstance();
     static void DestroyInstance();

@@ -10,6 +10,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/Town/TownRecordStream.h"
 #include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "sociallib/CMemoryStream.h"
 #include "tessel/scene/ISceneNode.h"
 
@@ -30,6 +31,11 @@ tessel::core::quaternion QuarterTurn()
 }  // namespace
 
 TycoonObject::TycoonObject() : m_id(sNextObjectId.fetch_add(1)), m_productionTime(DataManager::GetWallClock()) {}
+
+TycoonObject::~TycoonObject()
+{
+    TycoonObjectManager::OnObjectDeleted(this);
+}
 
 TycoonObject::TycoonObject(std::string templateName, const tessel::core::vector3df& gridPosition, uint32_t flags)
     : m_id(sNextObjectId.fetch_add(1)),

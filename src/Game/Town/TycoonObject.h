@@ -50,7 +50,9 @@ public:
     TycoonObject();
     // An object of a template; the subclass loads the model and places it.
     TycoonObject(std::string templateName, const tessel::core::vector3df& gridPosition, uint32_t flags);
-    ~TycoonObject() override = default;
+    // The object manager forgets every pointer it keeps to the object,
+    // whoever deletes it (a map's lists are cleared by the data manager).
+    ~TycoonObject() override;
 
     static tessel::core::vector3df GridToWorld(const tessel::core::vector3df& grid) { return grid * kCellUnits; }
 

@@ -145,16 +145,27 @@ bool TycoonObjectManager::IsTrackCurrent() const
     }
 }
 
+bool TycoonObjectManager::IsTutorialTownCurrent() const
+{
+    return m_mapKind == MapKind::kFromMapManager &&
+           TycoonMapManager::GetInstance()->GetCurrentMapName() == TycoonMapManager::kTutorialMapName;
+}
+
 std::vector<std::unique_ptr<TycoonObject>>& TycoonObjectManager::CurrentDecorations() const
 {
     DataManager* data = DataManager::GetInstance();
     return IsTownCurrent() ? data->town_decorations : data->track_decorations;
 }
 
+// The tutorial town is neither kind: its track pieces, and its road pieces
+// after them, so that its roads are saved and counted with it.
 int32_t TycoonObjectManager::CurrentPieceCount() const
 {
     DataManager* data = DataManager::GetInstance();
-    return IsTownCurrent() ? Count(data->townTracks) : Count(data->tracks);
+    if (IsTownCurrent()) {
+        return Count(data->townTracks);
+    }
+    return IsTutorialTownCurrent() ? Count(data->tracks) + Count(data->townTracks) : Count(data->tracks);
 }
 
 TycoonObject* TycoonObjectManager::CurrentPieceAt(int32_t index) const
@@ -163,13 +174,35 @@ TycoonObject* TycoonObjectManager::CurrentPieceAt(int32_t index) const
     if (IsTownCurrent()) {
         return At(data->townTracks, index);
     }
-    return At(data->tracks, index);
+    if (!IsTutorialTownCurrent() || index < Count(data->tracks)) {
+        return At(data->tracks, index);
+    }
+    return At(data->townTracks, index - Count(data->tracks));
 }
 
 void TycoonObjectManager::ForgetLastCreated(const TycoonObject* object)
 {
     if (object != nullptr && m_LastCreatedObject == object) {
         m_LastCreatedObject = nullptr;
+    }
+}
+
+void TycoonObjectManager::OnObjectDeleted(const TycoonObject* object)
+{
+    if (sObjectManager == nullptr) {
+        return;
+    }
+    sObjectManager->ForgetLastCreated(object);
+    // A chain with a hole would lead the race off the map: the chains go
+    // whole, as they came from one track.
+    std::vector<DataManager::TrackList>& chains = sObjectManager->m_trackChains;
+    for (const DataManager::TrackList& list : chains) {
+        for (const DataManager::TrackElement& element : list) {
+            if (element.item == object) {
+                chains.clear();
+                return;
+            }
+        }
     }
 }
 

@@ -64,6 +64,10 @@ public:
     TycoonObjectManager(const TycoonObjectManager&) = delete;
     TycoonObjectManager& operator=(const TycoonObjectManager&) = delete;
 
+    // An object is going: the last created object and the race's chains
+    // that hold it are forgotten. Nothing when the manager does not exist.
+    static void OnObjectDeleted(const TycoonObject* object);
+
     // Before the first map load: no darkness, no last created object.
     void resetForLoading();
     void SetMapKind(MapKind kind) { m_mapKind = kind; }
@@ -228,6 +232,7 @@ public:
 private:
     bool IsTownCurrent() const;
     bool IsTrackCurrent() const;
+    bool IsTutorialTownCurrent() const;
     std::vector<std::unique_ptr<TycoonObject>>& CurrentDecorations() const;
     int32_t CurrentPieceCount() const;
     TycoonObject* CurrentPieceAt(int32_t index) const;

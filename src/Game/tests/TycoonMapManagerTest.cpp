@@ -2,6 +2,7 @@
 // the town kept hidden while a track map is shown, and the map saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,11 +16,13 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "ModelSceneFixture.h"
 #include "sociallib/CDynamicMemoryStream.h"
 #include "tessel/scene/ISceneNode.h"
 #include "zktest/AssertRecorder.h"
+#include "zktest/RunProgram.h"
 
 namespace tycoonmapmanagertest {
 
@@ -97,6 +100,9 @@ std::string MapImage(int records, bool town)
     AppendLittleEndian(image, static_cast<uint32_t>(records), 4);
     for (int i = 0; i < records; ++i) {
         image += Record(templates[i % 3], i);
+        if (i % 3 == 2) {
+            AppendLittleEndian(image, 1, 8);  // a decoration's pick-up timer
+        }
     }
     AppendLittleEndian(image, 0xFFFFFFFFu, 4);
     return image;
@@ -495,6 +501,66 @@ TEST_F(TycoonMapManagerTest, CallsWithoutACurrentMapAreReported)
     for (const char* save : kMapSaves) {
         EXPECT_FALSE(m_folder.Has(std::string("home/") + save)) << save;
     }
+}
+
+}  // namespace tycoonmapmanagertest
+
+namespace tycoonmapmanagertest {
+
+// The starting layouts the content tool writes load through the map manager
+// and save back to the same bytes: the tool's writer and the game's agree,
+// and a load restores every field it wrote.
+TEST_F(TycoonMapManagerTest, TheToolsStartingLayoutsSaveBackByteForByte)
+{
+    const zktest::CommandOutcome sample =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "sample") + "' 2>&1");
+    ASSERT_EQ(sample.exitCode, 0) << sample.output;
+    const std::string templates = m_folder.Read("sample/element_templates.data");
+    ASSERT_TRUE(Data()->LoadList(DataManager::kElementTemplates, reinterpret_cast<const uint8_t*>(templates.data()),
+                                 static_cast<int64_t>(templates.size())));
+    TutorialManager::GetInstance()->SetStep(61);
+    for (const std::string map :
+         {"map_town", "map_tutorial", "map_track_1", "map_track_2", "map_track_3", "map_track_4", "map_track_5"}) {
+        SCOPED_TRACE(map);
+        Reset();
+        const std::string layout = m_folder.Read("sample/first_" + map + ".dat");
+        m_folder.Write("data/first_" + map + ".dat", layout);
+        Maps()->LoadMapStart(map);
+        const int steps = Steps();
+        EXPECT_GT(steps, 1) << "the layout has objects";
+        EXPECT_EQ(ObjectCount() + 1, static_cast<size_t>(steps));
+        Maps()->SaveCurrentMap(false);
+        const std::string saved = m_folder.Read("home/" + map + ".dat");
+        EXPECT_EQ(saved.size(), layout.size());
+        const auto differ = std::mismatch(saved.begin(), saved.end(), layout.begin(), layout.end());
+        EXPECT_EQ(differ.first, saved.end()) << "first difference at byte " << (differ.first - saved.begin());
+    }
+}
+
+// The tutorial town is left for the town: its objects go, its road pieces
+// among them, and the town loads into empty lists.
+TEST_F(TycoonMapManagerTest, TheTutorialTownGoesWhenTheTownLoads)
+{
+    // A town's records: a building, a road piece and a decoration.
+    m_folder.Write("data/first_map_tutorial.dat", MapImage(3, true));
+    WriteMap("map_town", 4, kNoFile);
+    Maps()->LoadMapStart("map_tutorial");
+    Steps();
+    // Its road piece is filed with the town's roads, its others in the
+    // track-map lists, and a save of it keeps all three.
+    EXPECT_EQ(Data()->townTracks.size(), 1u);
+    EXPECT_EQ(Data()->track_decorations.size(), 2u);
+    EXPECT_EQ(TycoonObjectManager::GetInstance()->getNumObjects(), 3);
+    {
+        const zktest::AssertRecorder asserts;
+        Maps()->LoadMapStart("map_town");
+        Steps();
+        EXPECT_EQ(asserts.Count(), 0) << asserts.Last();
+    }
+    EXPECT_EQ(Node("map_tutorial"), nullptr);
+    EXPECT_TRUE(Data()->track_decorations.empty());
+    EXPECT_EQ(Data()->townTracks.size(), 1u) << "the town's own road piece only";
+    EXPECT_EQ(Data()->town_decorations.size(), 3u);
 }
 
 }  // namespace tycoonmapmanagertest
