@@ -605,4 +605,23 @@ TEST_F(TownObjectsTest, ResetForLoadingForgetsDarknessAndTheLastObject)
     EXPECT_EQ(Objects()->getNumObjects(), 1);
 }
 
+// The data manager clears a map's lists itself: the manager forgets the
+// last object it made, and the race's chains through a deleted piece.
+TEST_F(TownObjectsTest, ClearingTheListsForgetsTheLastObjectAndTheChains)
+{
+    TycoonObject* piece = Create("SRD_STRAIGHT");
+    ASSERT_NE(piece, nullptr);
+    DataManager::TrackElement element;
+    element.item = piece->AsTrackItem();
+    Objects()->SetTrackChains({{element}});
+    Create("BDG_A");
+    ASSERT_NE(Objects()->getLastCreatedObject(), nullptr);
+    Data()->ClearTrackObjects();
+    EXPECT_EQ(Objects()->getLastCreatedObject(), nullptr);
+    std::vector<DataManager::TrackList> chains;
+    Objects()->CollectTrackChains(Create("SRD_CURVE"), chains);
+    EXPECT_TRUE(chains.empty());
+    EXPECT_FALSE(Objects()->deleteObjectById(-5));
+}
+
 }  // namespace townobjectstest
