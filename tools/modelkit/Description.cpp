@@ -8,36 +8,21 @@
 #include <memory>
 #include <sstream>
 
+#include "JsonFields.h"
 #include "Modelkit.h"
 
 namespace modelkit {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& why)
-{
-    throw Failure(path + ": " + why);
-}
+using json::Number;
+using json::Numbers;
+using json::OnlyKeys;
+using json::Refuse;
 
 std::string Item(const std::string& path, const char* key, Json::ArrayIndex index)
 {
     return path + "." + key + "[" + std::to_string(index) + "]";
-}
-
-void OnlyKeys(const Json::Value& value, const std::string& path, std::initializer_list<const char*> keys)
-{
-    if (!value.isObject()) {
-        Refuse(path, "expected an object");
-    }
-    for (const std::string& member : value.getMemberNames()) {
-        bool known = false;
-        for (const char* key : keys) {
-            known = known || member == key;
-        }
-        if (!known) {
-            Refuse(path, "unknown key \"" + member + "\"");
-        }
-    }
 }
 
 const Json::Value& ArrayAt(const Json::Value& value, const char* key, const std::string& path)
@@ -62,18 +47,6 @@ std::string Text(const Json::Value& value, const char* key, const std::string& p
     return text.asString();
 }
 
-float Number(const Json::Value& value, const std::string& path)
-{
-    if (!value.isNumeric()) {
-        Refuse(path, "expected a number");
-    }
-    const double number = value.asDouble();
-    if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
-        Refuse(path, "the number does not fit a float");
-    }
-    return static_cast<float>(number);
-}
-
 int32_t Milliseconds(const Json::Value& value, const char* key, const std::string& path)
 {
     const Json::Value& time = value[key];
@@ -81,19 +54,6 @@ int32_t Milliseconds(const Json::Value& value, const char* key, const std::strin
         Refuse(path + "." + key, "expected milliseconds, a whole number from 0");
     }
     return time.asInt();
-}
-
-template <size_t N>
-std::array<float, N> Numbers(const Json::Value& value, const std::string& path)
-{
-    if (!value.isArray() || value.size() != N) {
-        Refuse(path, "expected " + std::to_string(N) + " numbers");
-    }
-    std::array<float, N> numbers{};
-    for (Json::ArrayIndex i = 0; i < N; ++i) {
-        numbers[i] = Number(value[i], path + "[" + std::to_string(i) + "]");
-    }
-    return numbers;
 }
 
 // A vector under `key`, or `fallback` when the key is absent.

@@ -13,12 +13,18 @@
 #include <set>
 #include <utility>
 
+#include "JsonFields.h"
 #include "Mktrack.h"
 #include "Modelkit.h"
 
 namespace modelkit {
 
 namespace town_description {
+
+using json::Number;
+using json::Numbers;
+using json::OnlyKeys;
+using json::Refuse;
 
 // The one effect every town box draws with: a flat colour.
 constexpr const char* kFlatEffect = "Unlit Non Textured";
@@ -32,44 +38,6 @@ constexpr float kEntranceReach = 0.5f;
 constexpr float kEntranceSpread = 0.5f;
 
 const char* const kKinds[] = {"building", "slot", "decoration", "prop", "road", "track"};
-
-[[noreturn]] void Refuse(const std::string& path, const std::string& why)
-{
-    throw Failure(path + ": " + why);
-}
-
-void OnlyKeys(const Json::Value& value, const std::string& path, std::initializer_list<const char*> keys)
-{
-    if (!value.isObject()) {
-        Refuse(path, "expected an object");
-    }
-    for (const std::string& member : value.getMemberNames()) {
-        if (std::none_of(keys.begin(), keys.end(), [&](const char* key) { return member == key; })) {
-            Refuse(path, "unknown key \"" + member + "\"");
-        }
-    }
-}
-
-float Number(const Json::Value& value, const std::string& path)
-{
-    if (!value.isNumeric() || !std::isfinite(value.asDouble()) || std::fabs(value.asDouble()) > 1e6) {
-        Refuse(path, "expected a number");
-    }
-    return static_cast<float>(value.asDouble());
-}
-
-template <size_t N>
-std::array<float, N> Numbers(const Json::Value& value, const std::string& path)
-{
-    if (!value.isArray() || value.size() != N) {
-        Refuse(path, "expected " + std::to_string(N) + " numbers");
-    }
-    std::array<float, N> numbers{};
-    for (Json::ArrayIndex i = 0; i < N; ++i) {
-        numbers[i] = Number(value[i], path + "[" + std::to_string(i) + "]");
-    }
-    return numbers;
-}
 
 float Positive(const Json::Value& value, const std::string& path)
 {
