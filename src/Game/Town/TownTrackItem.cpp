@@ -1,6 +1,11 @@
 #include "Game/Town/TownTrackItem.h"
 
+#include <string>
 #include <utility>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tessel/scene/ISceneNode.h"
 
 TownTrackItem::TownTrackItem(const tessel::core::vector3df& gridPosition, std::string templateName,
                              tessel::scene::CSceneManager* sceneManager, uint32_t flags)
@@ -8,5 +13,71 @@ TownTrackItem::TownTrackItem(const tessel::core::vector3df& gridPosition, std::s
 {
     LoadModel(sceneManager);
     TownTrackItem::ComputeBounds();
+    CollectLanePoints();
     ResetPlacement();
+}
+
+// Connection points.
+
+void TownTrackItem::AddLanePoint(const tessel::core::vector3df& localPosition)
+{
+    RoadLanePoint point;
+    point.localPosition = localPosition;
+    m_lanePoints.push_back(point);
+    UpdateLanePoints();
+}
+
+void TownTrackItem::CollectLanePoints()
+{
+    m_lanePoints.clear();
+    tessel::scene::ISceneNode* root = GetSceneNode();
+    if (root == nullptr) {
+        return;
+    }
+    // The model is neither scaled nor placed yet: its nodes are in tiles.
+    root->updateAbsolutePositionRecursive(true, true);
+    for (int32_t k = 1;; ++k) {
+        const std::string name = "P" + std::to_string(k);
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> node = root->getSceneNodeFromName(name.c_str());
+        if (!node) {
+            break;
+        }
+        RoadLanePoint point;
+        point.localPosition = node->getAbsolutePosition() - root->getAbsolutePosition();
+        m_lanePoints.push_back(point);
+    }
+    UpdateLanePoints();
+}
+
+void TownTrackItem::UpdateLanePoints()
+{
+    for (RoadLanePoint& point : m_lanePoints) {
+        tessel::core::vector3df turned = point.localPosition;
+        // A quarter turn about -y per rotation step, as the model turns.
+        for (int32_t turn = 0; turn < GetRotation(); ++turn) {
+            turned = tessel::core::vector3df(-turned.Z, turned.Y, turned.X);
+        }
+        point.worldPosition = GridToWorld(GetPosition()) + turned * kCellUnits;
+    }
+}
+
+void TownTrackItem::LinkWith(TownTrackItem* other)
+{
+    if (other == nullptr || other == this) {
+        return;
+    }
+    for (RoadLanePoint& own : m_lanePoints) {
+        for (RoadLanePoint& theirs : other->m_lanePoints) {
+            if (own.worldPosition == theirs.worldPosition) {
+                own.link = other;
+                theirs.link = this;
+            }
+        }
+    }
+}
+
+void TownTrackItem::Rotate()
+{
+    TycoonObject::Rotate();
+    UpdateLanePoints();
 }

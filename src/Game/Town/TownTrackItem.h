@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Game/Town/TycoonObject.h"
 
@@ -14,6 +15,33 @@ public:
 
     TownTrackItem* AsTownTrackItem() override { return this; }
 
+    // Connection points: the model's nodes "P1", "P2", ... (numbered without
+    // a gap), through which the piece meets its neighbouring road pieces.
+    struct RoadLanePoint {
+        // World units.
+        tessel::core::vector3df worldPosition;
+        // The node's place in the unturned model, in tiles.
+        tessel::core::vector3df localPosition;
+        tessel::core::vector3df spare;
+        // The road piece reached through this point; null while unlinked.
+        TownTrackItem* link = nullptr;
+    };
+    std::vector<RoadLanePoint>& GetLanePoints() { return m_lanePoints; }
+    const std::vector<RoadLanePoint>& GetLanePoints() const { return m_lanePoints; }
+    // A point at `localPosition` (tiles, unturned model) added by hand, as a
+    // model's "P" node adds one.
+    void AddLanePoint(const tessel::core::vector3df& localPosition);
+    void CollectLanePoints();
+    // The world positions after a turn or a move.
+    void UpdateLanePoints();
+    // Links the points of both pieces that coincide exactly, both ways.
+    void LinkWith(TownTrackItem* other);
+    // The points turn with the piece.
+    void Rotate() override;
+
 protected:
     void ComputeBounds() override { SetFootprint({2, 0, 2}); }
+
+private:
+    std::vector<RoadLanePoint> m_lanePoints;
 };

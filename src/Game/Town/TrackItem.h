@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Game/Town/LanePoint.h"
 #include "Game/Town/TycoonObject.h"
 
 struct TrackLane;
@@ -45,8 +46,28 @@ public:
     // The piece's lanes, in the order of its model; the links between the
     // pieces' lane ends are made by the object manager.
     std::vector<std::unique_ptr<TrackLane>>& GetLanes() { return m_lanes; }
+    const std::vector<std::unique_ptr<TrackLane>>& GetLanes() const { return m_lanes; }
+    // A lane between end a and end b (offsets in cells from the piece,
+    // already turned with it), with its points from b to a in the piece's
+    // own frame.
+    TrackLane* AddLane(const tessel::core::vector3df& offsetA, const tessel::core::vector3df& offsetB,
+                       std::vector<LanePoint> points = {});
+    // The owner of the end linked to the lane's exit end, and to its entry
+    // end; null for a missing lane, an unoriented lane or a missing link.
+    TrackItem* getNextPiece(int32_t lane) const;
+    TrackItem* getPreviousPiece(int32_t lane) const;
+    // A split road piece: the template name begins with "RD_SPLIT".
+    bool IsSplit() const;
+    bool IsFourWaySplit() const;
+
+    // The lane ends turn with the piece.
+    void Rotate() override;
 
 private:
+    // The lanes of the model's trigger nodes ("trigger_start",
+    // "trigger_001", ..., "trigger_end"; "trigger2_..." for a second lane).
+    void BuildSegments();
+
     std::string m_successClip;
     std::string m_successReversedClip;
     std::string m_failureClip;

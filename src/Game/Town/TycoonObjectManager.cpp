@@ -745,12 +745,6 @@ void TycoonObjectManager::deleteTrafficVehicles()
     m_TrafficVehicles.clear();
 }
 
-void TycoonObjectManager::relinkTrack(TrackItem* /*piece*/) {}
-
-void TycoonObjectManager::unlinkTrack(TrackItem* /*piece*/) {}
-
-void TycoonObjectManager::linkTownRoad(TownTrackItem* /*road*/) {}
-
 void TycoonObjectManager::connectEntrances(Building* /*building*/) {}
 
 void TycoonObjectManager::disconnectEntrances(Building* /*building*/) {}
@@ -856,6 +850,11 @@ void TycoonObjectManager::CollectTrackChains(TycoonObject* start, std::vector<Da
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::CollectTrackChains");
     if (start == nullptr) {
+        return;
+    }
+    // A track file's chains come whole; a map's pieces give theirs through
+    // their lane paths.
+    if (m_trackChains.empty() && CollectLanePathChains(start, lists)) {
         return;
     }
     lists.insert(lists.end(), m_trackChains.begin(), m_trackChains.end());

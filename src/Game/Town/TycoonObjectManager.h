@@ -19,6 +19,9 @@ class TownNPCCar;
 class TownPickUp;
 class TownTrackItem;
 class TrackItem;
+struct LanePath;
+struct TrackLane;
+struct TrackLaneEnd;
 namespace sociallib {
 class CMemoryStream;
 }
@@ -179,6 +182,53 @@ public:
     void setObjectDarkness(TycoonObject* object, float darkness);
     void resetAllDarkness();
 
+    // Track links and lane paths. Lane ends of different pieces link below
+    // kLinkDistance cells apart; links are always symmetric.
+    static constexpr float kLinkDistance = 0.4f;
+    // Links the end to every end of another piece that touches it.
+    void linkLaneEnd(TrackLaneEnd* end);
+    void clearTrackDirections();
+    // Every lane oriented from the start pieces along their chains.
+    void orientAllTracks();
+    void orientFromPiece(TrackItem* piece);
+    void propagateDirection(TrackLaneEnd* end, uint8_t value);
+    // The current map's objects (pieces, then decorations) that overlap
+    // (mask 1), share an edge with (2) or touch a corner of (4) `object`;
+    // mask 8 keeps only track pieces, 16 only other objects.
+    bool findNeighbours(std::vector<TycoonObject*>& out, TycoonObject* object, int32_t mask);
+    // The pieces of group `groupId` in driving order from its start; false
+    // for no start, two starts, a gap or a branch.
+    bool orderRoute(std::vector<TrackItem*>& out, int32_t groupId);
+    // The split piece replaced by the variant that fits its neighbours a and
+    // b, turned to fit; the piece itself when none does.
+    TrackItem* substituteSplitPiece(TrackItem* piece, TrackItem* neighbourA, TrackItem* neighbourB);
+    // Lane paths from the start piece into the data manager's lane_paths;
+    // finishLanePaths tests them for a closed circuit and orders them.
+    void buildLanePaths(TrackItem* start);
+    bool finishLanePaths(bool silent);
+    void markSidePathStarts();
+    void chainPaths(std::vector<LanePath*>& order, LanePath* path);
+    // Two points (cells) count as one below the link distance.
+    static bool SamePoint(const tessel::core::vector3df& a, const tessel::core::vector3df& b);
+    // Octant of a horizontal heading (0 -z, clockwise seen from above to 7)
+    // and the octant a quarter turn on.
+    static int32_t directionOctant(float x, float z);
+    static int32_t turnOctant(int32_t octant) { return (octant + 2) % 8; }
+
+    // Other names the track editor uses.
+    bool FindNeighbours(std::vector<TycoonObject*>& out, TycoonObject* object, int32_t mask)
+    {
+        return findNeighbours(out, object, mask);
+    }
+    bool getTrackPieces(std::vector<TrackItem*>& out, int32_t groupId) { return orderRoute(out, groupId); }
+    bool CollectExpansionChain(std::vector<TrackItem*>& out, int32_t groupId) { return orderRoute(out, groupId); }
+    TrackItem* FixSplitPiece(TrackItem* piece, TrackItem* neighbourA, TrackItem* neighbourB)
+    {
+        return substituteSplitPiece(piece, neighbourA, neighbourB);
+    }
+    void orientTracks() { orientAllTracks(); }
+    void RelinkTrackPieces(TrackItem* piece) { relinkTrack(piece); }
+
     // Other names the town's screens use.
     void RemoveObject(TycoonObject* object) { deleteObject(object); }
     TycoonObject* ReplaceObject(TycoonObject* object, const std::string& templateName)
@@ -239,6 +289,12 @@ private:
     // Skips what is left of a record whose template makes no object: 0 or
     // 8 bytes, whichever leaves a known template name (or the last record)
     // next; false when neither does.
+    // One lane path's walk on from its last lane (buildLanePaths); true
+    // when it ends at an exit without a link.
+    bool extendLanePath(LanePath& path, std::vector<TrackLane*>& queue, std::vector<TrackLaneEnd*>& forks);
+    // The race's lists of pieces read from the lane paths; false (nothing
+    // added) when the current pieces make no valid closed circuit.
+    bool CollectLanePathChains(TycoonObject* start, std::vector<DataManager::TrackList>& lists);
     bool SkipUnknownRecordExtra(sociallib::CMemoryStream& stream, const std::string& name);
     void ForgetLastCreated(const TycoonObject* object);
 
