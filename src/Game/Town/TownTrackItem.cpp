@@ -1,5 +1,6 @@
 #include "Game/Town/TownTrackItem.h"
 
+#include <algorithm>
 #include <utility>
 
 TownTrackItem::TownTrackItem(const tessel::core::vector3df& gridPosition, std::string templateName,
@@ -9,4 +10,15 @@ TownTrackItem::TownTrackItem(const tessel::core::vector3df& gridPosition, std::s
     LoadModel(sceneManager);
     TownTrackItem::ComputeBounds();
     ResetPlacement();
+}
+
+bool TownTrackItem::RemoveEntrance(const Building* building)
+{
+    const auto found = std::find_if(m_entrances.begin(), m_entrances.end(),
+                                    [building](const Entrance& entrance) { return entrance.building == building; });
+    if (found == m_entrances.end()) {
+        return false;
+    }
+    m_entrances.erase(found);
+    return true;
 }
