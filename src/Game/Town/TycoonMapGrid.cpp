@@ -11,7 +11,8 @@ void TycoonMapGrid::Build(tessel::scene::CSceneManager* sceneManager, const std:
     }
     m_ground = new tessel::scene::CEmptySceneNode();
     m_ground->setName(kGroundNodeName);
-    const tessel::core::vector3df origin = m_anchor != nullptr ? m_anchor->GetWorldPosition() : tessel::core::vector3df();
+    const tessel::core::vector3df origin =
+        m_anchor != nullptr ? m_anchor->GetWorldPosition() : tessel::core::vector3df();
     if (!gridModelName.empty()) {
         m_gridModel = GameUtils::LoadScene(gridModelName.c_str(), sceneManager);
         if (m_gridModel) {
