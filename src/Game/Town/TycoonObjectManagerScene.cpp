@@ -348,6 +348,8 @@ void TycoonObjectManager::connectEntrances(Building* building)
     if (!leftNode || !rightNode) {
         return;
     }
+    // Connected once: a second call replaces the building's records.
+    disconnectEntrances(building);
     model->updateAbsolutePositionRecursive(true, true);
     const vector3df left = leftNode->getAbsolutePosition();
     const vector3df right = rightNode->getAbsolutePosition();
