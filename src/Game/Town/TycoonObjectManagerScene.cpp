@@ -27,6 +27,7 @@
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ICameraSceneNode.h"
 #include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CMaterial.h"
 
 using tessel::core::aabbox3df;
@@ -65,7 +66,18 @@ constexpr uint32_t kDarkMaterials = 5;
 
 bool SegmentHitsTree(const line3df& segment, ISceneNode* node)
 {
-    if (SceneUtils::RayHitsNodeBox(segment, node)) {
+    // Walks of the child lists hold the scene graph (a thread may hold it
+    // more than once).
+    const tessel::scene::SSceneGraphReadLock lock;
+    // A static mesh node's cached world box holds its turned mesh box: a
+    // segment that misses it misses the mesh box too, without the matrix
+    // work. Skinned boxes move with their bones and are tested as they are.
+    if (SceneUtils::IsSkinnedMeshNode(node)) {
+        if (SceneUtils::RayHitsNodeBox(segment, node)) {
+            return true;
+        }
+    } else if (SceneUtils::IsMeshNode(node) && node->getTransformedBoundingBox().intersectsWithLine(segment) &&
+               SceneUtils::RayHitsNodeBox(segment, node)) {
         return true;
     }
     for (ISceneNode& child : node->getChildren()) {
@@ -88,6 +100,7 @@ bool SegmentHitsObject(const line3df& segment, TycoonObject* object)
 // without one.
 bool TreeBox(aabbox3df& box, bool& found, ISceneNode* node)
 {
+    const tessel::scene::SSceneGraphReadLock lock;
     if (SceneUtils::IsMeshNode(node) || SceneUtils::IsSkinnedMeshNode(node)) {
         const aabbox3df& own = node->getTransformedBoundingBox();
         if (found) {
@@ -121,6 +134,7 @@ bool GroundPointOnObject(const vector3df& point, TycoonObject* object)
 
 void SetTreeDarkness(ISceneNode* node, float value)
 {
+    const tessel::scene::SSceneGraphReadLock lock;
     for (uint32_t i = 0; i < kDarkMaterials; ++i) {
         tessel::video::CMaterial* material = node->getMaterial(i);
         if (material == nullptr) {

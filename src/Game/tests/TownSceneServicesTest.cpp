@@ -58,6 +58,14 @@ protected:
         Objects()->SetMapKind(TycoonObjectManager::MapKind::kTown);
     }
 
+    void TearDown() override
+    {
+        // The objects' models go to the scene cache before the fixture
+        // deletes it.
+        Objects()->releaseAll();
+        ModelSceneTest::TearDown();
+    }
+
     static TycoonObjectManager* Objects() { return TycoonObjectManager::GetInstance(); }
     static TycoonObject* Create(const std::string& name, const vector3df& grid, int32_t rotation = 0)
     {
