@@ -126,6 +126,8 @@ const struct {
     {"char_HASK_low.bdae", "paint=0.1,0.35,0.85"},
     {"char_BRUNDT_low.bdae", "paint=0.15,0.6,0.2"},
     {"char_VITTORAN_low.bdae", "paint=0.55,0.2,0.7"},
+    // The grand-prix challenger no profile drives.
+    {"char_PELLO_low.bdae", "paint=0.95,0.75,0.1"},
 };
 
 // The models of the race's stunts: the nodes a stunt carries the car and

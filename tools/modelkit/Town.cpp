@@ -37,7 +37,9 @@ constexpr float kTrackThickness = 0.05f;
 constexpr float kEntranceReach = 0.5f;
 constexpr float kEntranceSpread = 0.5f;
 
-const char* const kKinds[] = {"building", "slot", "decoration", "prop", "road", "track"};
+// A "ground" is a flat slab whose top is the ground plane: the placement
+// grids and the maps' backgrounds.
+const char* const kKinds[] = {"building", "slot", "decoration", "prop", "road", "track", "ground"};
 
 float Positive(const Json::Value& value, const std::string& path)
 {
@@ -98,7 +100,7 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
     }
     const std::string kind = entry["kind"].asString();
     if (std::none_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return kind == k; })) {
-        Refuse(path + ".kind", "expected building, slot, decoration, prop, road or track");
+        Refuse(path + ".kind", "expected building, slot, decoration, prop, road, track or ground");
     }
     const std::array<float, 3> colour = Numbers<3>(entry["colour"], path + ".colour");
     for (const float c : colour) {
@@ -131,7 +133,8 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
         const float height = Positive(entry["height"], path + ".height");
         low = {-footprint[0] / 2, 0, -footprint[1] / 2};
         high = {footprint[0] / 2, 0, footprint[1] / 2};
-        root.boxes.push_back({{footprint[0], height, footprint[1]}, {0, height / 2, 0}, "flat"});
+        const float centre = kind == "ground" ? -height / 2 : height / 2;
+        root.boxes.push_back({{footprint[0], height, footprint[1]}, {0, centre, 0}, "flat"});
         if (kind == "building") {
             const float front = low[2] - kEntranceReach;
             root.children.push_back(Marker("entrance_left", {-kEntranceSpread, 0, front}));

@@ -1,5 +1,6 @@
 #include "Game/Town/TownTrackItem.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -80,4 +81,15 @@ void TownTrackItem::Rotate()
 {
     TycoonObject::Rotate();
     UpdateLanePoints();
+}
+
+bool TownTrackItem::RemoveEntrance(const Building* building)
+{
+    const auto found = std::find_if(m_entrances.begin(), m_entrances.end(),
+                                    [building](const Entrance& entrance) { return entrance.building == building; });
+    if (found == m_entrances.end()) {
+        return false;
+    }
+    m_entrances.erase(found);
+    return true;
 }

@@ -39,9 +39,26 @@ public:
     // The points turn with the piece.
     void Rotate() override;
 
+    // A building's entrance over this road piece: the building, the world
+    // point of this entrance and of its other one, the road piece under the
+    // other one, and whether this is the building's left entrance. Town
+    // traffic drives by them to the buildings.
+    struct Entrance {
+        Building* building = nullptr;
+        tessel::core::vector3df point;
+        tessel::core::vector3df otherPoint;
+        TownTrackItem* otherRoad = nullptr;
+        bool left = false;
+    };
+    void AddEntrance(const Entrance& entrance) { m_entrances.push_back(entrance); }
+    // Removes the first record of `building`; false when there is none.
+    bool RemoveEntrance(const Building* building);
+    const std::vector<Entrance>& GetEntrances() const { return m_entrances; }
+
 protected:
     void ComputeBounds() override { SetFootprint({2, 0, 2}); }
 
 private:
     std::vector<RoadLanePoint> m_lanePoints;
+    std::vector<Entrance> m_entrances;
 };

@@ -11,6 +11,9 @@
 class TownNPCCar : public TycoonObject {
 public:
     explicit TownNPCCar(std::string name = std::string()) : m_name(std::move(name)) {}
+    // Its appearance is the model named like the vehicle ("<name>.bdae");
+    // none without a scene manager or without the file.
+    TownNPCCar(std::string name, tessel::scene::CSceneManager* sceneManager);
 
     const std::string& GetName() const { return m_name; }
     // The frame's step, `elapsed` milliseconds on; `index` is the
@@ -22,10 +25,20 @@ public:
     const std::string& GetDestinationName() const { return m_destinationName; }
     void SetDestinationName(const std::string& name) { m_destinationName = name; }
 
+    // Stands on the road piece (null: nowhere) and starts its path there.
+    void PlaceOnRoad(TownTrackItem* road);
+    TownTrackItem* GetRoad() const { return m_road; }
+    // The player tapped it. Until the vehicle reacts, the tap is counted
+    // and traced.
+    void Interact();
+    int32_t GetInteractionCount() const { return m_interactions; }
+
 private:
     std::string m_name;
     std::string m_destinationName;
     int32_t m_index = -1;
+    TownTrackItem* m_road = nullptr;
+    int32_t m_interactions = 0;
 };
 
 using TrafficVehicle = TownNPCCar;

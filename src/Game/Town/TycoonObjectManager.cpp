@@ -719,41 +719,7 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
     }
 }
 
-void TycoonObjectManager::createGrid(const std::string& backgroundModelName)
-{
-    ZKLegacy::Api::debug_out("TycoonObjectManager::createGrid %s", backgroundModelName.c_str());
-}
-
-void TycoonObjectManager::placeChallengeCarObjects()
-{
-    ZKLegacy::Api::debug_out("TycoonObjectManager::placeChallengeCarObjects");
-}
-
-void TycoonObjectManager::placeAllPickUpSpots()
-{
-    ZKLegacy::Api::debug_out("TycoonObjectManager::placeAllPickUpSpots");
-}
-
-void TycoonObjectManager::connectAllEntrances()
-{
-    ZKLegacy::Api::debug_out("TycoonObjectManager::connectAllEntrances");
-}
-
-void TycoonObjectManager::deleteTrafficVehicles()
-{
-    ZKLegacy::Api::debug_out("TycoonObjectManager::deleteTrafficVehicles");
-    m_TrafficVehicles.clear();
-}
-
-void TycoonObjectManager::connectEntrances(Building* /*building*/) {}
-
-void TycoonObjectManager::disconnectEntrances(Building* /*building*/) {}
-
-void TycoonObjectManager::placePickUpSpot(TycoonObject* /*object*/) {}
-
 void TycoonObjectManager::setObjectDarkness(TycoonObject* /*object*/, float /*darkness*/) {}
-
-void TycoonObjectManager::resetAllDarkness() {}
 
 void TycoonObjectManager::ClearObjects()
 {

@@ -11,7 +11,10 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/GameData/DataManager.h"
+#include "Game/Town/TycoonMapGrid.h"
 #include "Game/Town/TycoonObject.h"
+#include "tessel/core/line3d.h"
+#include "tessel/core/vector2d.h"
 #include "tessel/scene/ISceneNode.h"
 
 class Building;
@@ -229,6 +232,50 @@ public:
     void orientTracks() { orientAllTracks(); }
     void RelinkTrackPieces(TrackItem* piece) { relinkTrack(piece); }
 
+    // Picking. Candidates in a fixed order, each only while its node is
+    // visible, hit when the segment crosses the world box of a node of its
+    // model: per visible traffic vehicle (name order) the visible pick-ups
+    // and then the vehicle, the current map's decorations, the track
+    // pieces, the town road pieces (one whose world position is the
+    // segment's end counts as hit), the challengers. Null when none is hit.
+    TycoonObject* pickObjectOnScreen(const tessel::core::vector2di& screen);
+    TycoonObject* pickObjectBySegment(const tessel::core::line3df& segment);
+    // The decoration or track piece standing on the ground point under the
+    // screen point, or null.
+    TycoonObject* pickGroundObjectOnScreen(const tessel::core::vector2di& screen);
+    TycoonObject* findObjectAtGroundPoint(const tessel::core::vector3df& worldPoint);
+    // The first track piece whose cells (a cell high) hold the world point.
+    TrackItem* findTrackAt(const tessel::core::vector3df& worldPoint);
+    // Tells every track piece whether it has neighbours, for its roadside.
+    void chooseTrackDecorations();
+
+    // The town's traffic. getTrafficVehicle answers the vehicle of that
+    // name, made on a random road piece when there is none yet; null (and
+    // nothing made) in a town without road pieces.
+    TownNPCCar* getTrafficVehicle(const std::string& name);
+    bool hasTrafficVehicle(const std::string& name) const;
+    // The vehicle at `index` in name order reacts to a tap; nothing beyond
+    // the last.
+    void interactWithTrafficVehicle(int32_t index);
+
+    // The "darknessParameter" of the grid's materials; 1 is none.
+    void setGridDarkness(float value);
+    void resetGridDarkness();
+    // The sum of the coin bonus percentages of the town's decorations that
+    // are not empty slots.
+    double getDecorationBonusPercent() const;
+    // The traffic, every object of every list and the grid go; the grid's
+    // models go to the scene cache.
+    void releaseAll();
+    TycoonMapGrid* GetGrid() const { return m_Grid.get(); }
+
+    TycoonObject* PickByRay(const tessel::core::vector2di& screen) { return pickObjectOnScreen(screen); }
+    TycoonObject* PickAtGround(const tessel::core::vector2di& screen) { return pickGroundObjectOnScreen(screen); }
+    TownNPCCar* CreateTownCar(const std::string& name) { return getTrafficVehicle(name); }
+    bool HasTownCar(const std::string& name) const { return hasTrafficVehicle(name); }
+    void InteractWithTownCar(int32_t index) { interactWithTrafficVehicle(index); }
+    double GetCoinBonusPercent() const { return getDecorationBonusPercent(); }
+
     // Other names the town's screens use.
     void RemoveObject(TycoonObject* object) { deleteObject(object); }
     TycoonObject* ReplaceObject(TycoonObject* object, const std::string& templateName)
@@ -274,6 +321,8 @@ public:
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_GridNode;
     // The darkness last applied to the models; 1 means none.
     float m_Darkness = 1.0f;
+    // The map's placement grid and background; null until built.
+    std::unique_ptr<TycoonMapGrid> m_Grid;
     // The town's traffic, by name.
     std::map<std::string, std::unique_ptr<TownNPCCar>> m_TrafficVehicles;
     // Made by the latest creation; cleared when the manager deletes it.

@@ -279,13 +279,15 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
     const std::string korvale = sFolder->Read("a/char_KORVALE_low.bdae");
     ASSERT_GT(korvale.size(), 4u);
     EXPECT_EQ(korvale.substr(0, 2), "PK");
-    for (const char* other : {"char_HASK_low.bdae", "char_BRUNDT_low.bdae", "char_VITTORAN_low.bdae"}) {
+    for (const char* other :
+         {"char_HASK_low.bdae", "char_BRUNDT_low.bdae", "char_VITTORAN_low.bdae", "char_PELLO_low.bdae"}) {
         SCOPED_TRACE(other);
         const std::string car = sFolder->Read(std::string("a/") + other);
         EXPECT_EQ(korvale.size(), car.size()) << "one model";
         EXPECT_NE(korvale, car) << "another paint";
     }
-    for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae", "ground.bdae"}) {
+    for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae", "ground.bdae", "largegrid.bdae",
+                              "largegrid2.bdae", "deco_bg_town.bdae", "deco_bg_track.bdae"}) {
         SCOPED_TRACE(stunt);
         EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
     }
@@ -410,10 +412,13 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         const char* file;
         bool town;  // road pieces, else track pieces
         int fewest;
+        // Pieces flagged 2: a track's start, the town's grid anchor.
+        int starts;
     } cases[] = {
-        {"first_map_town.dat", true, 20},    {"first_map_tutorial.dat", true, 5}, {"first_map_track_1.dat", false, 8},
-        {"first_map_track_2.dat", false, 8}, {"first_map_track_3.dat", false, 8}, {"first_map_track_4.dat", false, 8},
-        {"first_map_track_5.dat", false, 8}, {"grandprix_01.csv", false, 8},
+        {"first_map_town.dat", true, 20, 1},    {"first_map_tutorial.dat", true, 5, 0},
+        {"first_map_track_1.dat", false, 8, 1}, {"first_map_track_2.dat", false, 8, 1},
+        {"first_map_track_3.dat", false, 8, 1}, {"first_map_track_4.dat", false, 8, 1},
+        {"first_map_track_5.dat", false, 8, 1}, {"grandprix_01.csv", false, 8, 1},
     };
     constexpr size_t kObjects = 1296 + 44;  // the expansion section and the counters
     for (const auto& c : cases) {
@@ -453,7 +458,7 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
             EXPECT_EQ(model.substr(0, 2), "PK") << "the model " << name << ".bdae";
         }
         EXPECT_GT(pieces, 0);
-        EXPECT_EQ(starts, c.town ? 0 : 1);
+        EXPECT_EQ(starts, c.starts);
         if (c.town) {
             EXPECT_GT(buildings, 0);
         }

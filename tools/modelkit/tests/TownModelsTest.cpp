@@ -133,6 +133,7 @@ TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
         {"BDG_US_COURT", 2, 2},     {"BDG_US_S_HASKPIT", 3, 3}, {"BDG_US_S_STADIUM", 4, 4}, {"SLOT_US_BDG_2X2", 2, 2},
         {"SLOT_US_DECO_1X1", 1, 1}, {"DECO_US_TREE", 1, 1},     {"DECO_US_FOUNTAIN", 2, 2}, {"PROP_US_BENCH", 1, 1},
         {"RD_TOWN_STRAIGHT", 2, 2}, {"RD_TOWN_UTURN", 2, 2},    {"TRK_START", 1, 1},        {"TRK_CORNER_POS", 1, 1},
+        {"largegrid", 1, 1},        {"largegrid2", 1, 1},       {"deco_bg_town", 60, 60},   {"deco_bg_track", 60, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +286,7 @@ TEST_F(TownModelsTest, RefusesBadDescriptions)
         {"unknown key", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "shape": 1, )" + box + "}]}",
          "unknown key \"shape\""},
         {"unknown kind", R"({"pieces": [{"name": "A", "kind": "tower", "colour": [1, 0, 0]}]})",
-         "expected building, slot, decoration, prop, road or track"},
+         "expected building, slot, decoration, prop, road, track or ground"},
         {"long name",
          R"({"pieces": [{"name": "A123456789012345678901234567890123456789012345678901234567890123", "colour": [1, 0, 0], )" +
              box + "}]}",

@@ -1,0 +1,221 @@
+// The starting town the content tool writes, loaded through the map manager
+// and drawn from a fixed camera: each building's colour where its grid
+// position projects, the background's around them, and a screen point over
+// a building picks it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Actors/SceneCache.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Town/Building.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "GameWindowApp.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CCollisionManager.h"
+#include "tessel/scene/CSceneManager.h"
+#include "tessel/video/CImage.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zkf/io/Fs.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+namespace townmapwindowtest {
+
+using tessel::core::vector2di;
+using tessel::core::vector3df;
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+constexpr int kTolerance = 8;
+
+// The flat colours of the model kit's town description, in bytes.
+struct Colour {
+    const char* name;
+    int rgb[3];
+};
+constexpr Colour kBuildings[] = {
+    {"BDG_US_COURT", {217, 209, 179}},   {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
+    {"BDG_US_GARAGE", {77, 115, 179}},   {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_HASKPIT", {51, 140, 217}},
+    {"BDG_US_S_STADIUM", {204, 51, 51}},
+};
+constexpr int kBackground[3] = {77, 191, 77};
+// Ground points (cells) with no object on them, outside the grid.
+const vector3df kOpenGround[] = {{7.5f, 0, -5}, {-5, 0, -5}, {7.5f, 0, 1.5f}, {-5, 0, 5}};
+
+bool Near(const uint8_t* pixel, const int rgb[3])
+{
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(pixel[c] - rgb[c]) > kTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class TownMapWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        const zktest::CommandOutcome sample =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
+        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        folder.MakeDir("home");
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        app = std::make_unique<gamewindowtest::GameWindowApp>(kWidth, kHeight);
+        ASSERT_TRUE(app->Prepare());
+        device = tessel::createDevice(app.get());
+        ASSERT_TRUE(device);
+        driver = device->getVideoDriver();
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        scenes = device->getSceneManager();
+        game = std::make_unique<Game>();
+        game->SetVideoDriver(driver);
+        game->SetSceneManager(scenes);
+        ASSERT_NE(zkf::Fs::GetInstance(), nullptr);
+        zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+        zkf::Fs::GetInstance()->SetHomeDir((folder / "home").c_str());
+        TutorialManager::GetInstance()->SetStep(61);
+        const std::string templates = folder.Read("element_templates.data");
+        ASSERT_TRUE(DataManager::GetInstance()->LoadList(DataManager::kElementTemplates,
+                                                         reinterpret_cast<const uint8_t*>(templates.data()),
+                                                         static_cast<int64_t>(templates.size())));
+        camera = new tessel::scene::CCameraSceneNode(-1, vector3df(600, 5200, -2600), vector3df(600, 0, 300));
+        scenes->getRootSceneNode()->addChild(camera.get());
+        camera->setAspectRatio(static_cast<float>(kWidth) / kHeight);
+        camera->setFarValue(20000.0f);
+        scenes->setActiveCamera(camera.get());
+    }
+    void TearDown() override
+    {
+        TycoonObjectManager::DestroyInstance();
+        TycoonMapManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        UserData::DestroyInstance();
+        TutorialManager::DestroyInstance();
+        if (scenes != nullptr) {
+            scenes->setActiveCamera(nullptr);
+            scenes->getRootSceneNode()->removeAll();
+        }
+        camera = nullptr;
+        SceneCache::DeleteInstance();
+        if (game) {
+            game->SetSceneManager(nullptr);
+        }
+        game.reset();
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+        std::filesystem::current_path(previousFolder);
+    }
+
+    // The scene drawn and read back, top row first, RGBA.
+    std::vector<uint8_t> Draw()
+    {
+        std::vector<uint8_t> pixels;
+        if (!driver->beginScene()) {
+            ADD_FAILURE() << "no scene";
+            return pixels;
+        }
+        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
+        driver->clearBuffers(7);
+        scenes->update(16.0f);
+        scenes->drawAll();
+        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
+        driver->endScene();
+        if (!image) {
+            ADD_FAILURE() << "no capture";
+            return pixels;
+        }
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
+            pixels.insert(pixels.end(), row, row + kWidth * 4);
+        }
+        return pixels;
+    }
+    vector2di Project(const vector3df& grid) const
+    {
+        return scenes->getCollisionManager()->getScreenPointFromPosition(grid * TycoonObject::kCellUnits, camera.get());
+    }
+
+    zktest::TempFolder folder{"game_town_map"};
+    std::filesystem::path previousFolder;
+    char name[32] = "game_gl_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<gamewindowtest::GameWindowApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    tessel::video::IVideoDriver* driver = nullptr;
+    tessel::scene::CSceneManager* scenes = nullptr;
+    std::unique_ptr<Game> game;
+    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
+};
+
+TEST_F(TownMapWindowTest, TheStartingTownShowsItsBuildingsOnTheBackgroundAndPicksThem)
+{
+    TycoonMapManager* maps = TycoonMapManager::GetInstance();
+    maps->LoadMapStart("map_town");
+    for (int step = 0; step < 1000 && !maps->LoadMapStep(); ++step) {}
+    ASSERT_FALSE(maps->IsMapLoadPending());
+    ASSERT_GT(DataManager::GetInstance()->town_decorations.size(), 10u);
+    const std::vector<uint8_t> pixels = Draw();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 4);
+    const auto at = [&](const vector2di& point) { return pixels.data() + (size_t(point.Y) * kWidth + point.X) * 4; };
+    const auto onScreen = [](const vector2di& point) {
+        return point.X >= 0 && point.X < kWidth && point.Y >= 0 && point.Y < kHeight;
+    };
+
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
+    int buildings = 0;
+    for (const std::unique_ptr<TycoonObject>& object : DataManager::GetInstance()->town_decorations) {
+        for (const Colour& colour : kBuildings) {
+            if (object->GetTemplateName() != colour.name) {
+                continue;
+            }
+            SCOPED_TRACE(colour.name);
+            ++buildings;
+            const vector2di point = Project(object->GetPosition());
+            ASSERT_TRUE(onScreen(point)) << point.X << "," << point.Y;
+            const uint8_t* pixel = at(point);
+            EXPECT_TRUE(Near(pixel, colour.rgb)) << "at " << point.X << "," << point.Y << ": " << int(pixel[0]) << " "
+                                                 << int(pixel[1]) << " " << int(pixel[2]);
+            EXPECT_EQ(objects->pickObjectOnScreen(point), object.get());
+            EXPECT_EQ(objects->PickAtGround(point), object.get()) << "the ground under it too";
+        }
+    }
+    EXPECT_EQ(buildings, 7);
+    for (const vector3df& ground : kOpenGround) {
+        SCOPED_TRACE(ground.X);
+        SCOPED_TRACE(ground.Z);
+        const vector2di point = Project(ground);
+        ASSERT_TRUE(onScreen(point)) << point.X << "," << point.Y;
+        const uint8_t* pixel = at(point);
+        EXPECT_TRUE(Near(pixel, kBackground)) << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
+        EXPECT_EQ(objects->pickObjectOnScreen(point), nullptr);
+    }
+}
+
+}  // namespace townmapwindowtest
