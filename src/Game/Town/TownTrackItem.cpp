@@ -93,3 +93,13 @@ bool TownTrackItem::RemoveEntrance(const Building* building)
     m_entrances.erase(found);
     return true;
 }
+
+void TownTrackItem::ForgetRoad(const TownTrackItem* road)
+{
+    for (RoadLanePoint& point : m_lanePoints) {
+        if (point.link == road) {
+            point.link = nullptr;
+        }
+    }
+    std::erase_if(m_entrances, [road](const Entrance& entrance) { return entrance.otherRoad == road; });
+}

@@ -54,6 +54,9 @@ public:
     // Removes the first record of `building`; false when there is none.
     bool RemoveEntrance(const Building* building);
     const std::vector<Entrance>& GetEntrances() const { return m_entrances; }
+    // Another road piece is going: the links to it and the entrance records
+    // whose other entrance stands over it are dropped.
+    void ForgetRoad(const TownTrackItem* road);
 
 protected:
     void ComputeBounds() override { SetFootprint({2, 0, 2}); }

@@ -330,8 +330,27 @@ bool TycoonObjectManager::deleteObjectById(int32_t id)
             return EraseById(data->tracks, id);
         }
     }
-    return EraseById(data->town_decorations, id) || EraseById(data->track_decorations, id) ||
-           EraseById(data->townTracks, id);
+    // The road pieces keep pointers to buildings (their entrances) and to
+    // each other (links, the far entrance): none may outlive the object.
+    for (auto* list : {&data->town_decorations, &data->track_decorations}) {
+        for (const std::unique_ptr<TycoonObject>& object : *list) {
+            if (object->GetId() == id) {
+                if (Building* building = object->AsBuilding()) {
+                    disconnectEntrances(building);
+                }
+                return EraseById(*list, id);
+            }
+        }
+    }
+    for (const std::unique_ptr<TownTrackItem>& road : data->townTracks) {
+        if (road->GetId() == id) {
+            for (const std::unique_ptr<TownTrackItem>& other : data->townTracks) {
+                other->ForgetRoad(road.get());
+            }
+            return EraseById(data->townTracks, id);
+        }
+    }
+    return false;
 }
 
 void TycoonObjectManager::setObjectRotation(TycoonObject* object, int32_t rotation)

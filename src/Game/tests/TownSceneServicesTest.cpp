@@ -2,6 +2,8 @@
 // pick-up spots, challengers, entrances, traffic and the release of it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -226,6 +228,34 @@ TEST_F(TownSceneServicesTest, ReplacingABuildingKeepsItsEntrancesOnTheSameRoads)
     Objects()->disconnectEntrances(replacement->AsBuilding());
     EXPECT_TRUE(northRoad->GetEntrances().empty());
     EXPECT_TRUE(southRoad->GetEntrances().empty());
+}
+
+// Deleting a building or a road piece leaves no road holding a pointer to
+// it: the building's entrance records go, and so do the links to a road and
+// the records whose other entrance stood over it (ASan reads them).
+TEST_F(TownSceneServicesTest, DeletedBuildingsAndRoadsLeaveNoRecordBehind)
+{
+    for (const bool deleteRoad : {false, true}) {
+        SCOPED_TRACE(deleteRoad ? "road" : "building");
+        Objects()->ClearObjects();
+        TycoonObject* north = Create("RD_TOWN_STRAIGHT", vector3df(0, 0, -4));
+        TycoonObject* south = Create("RD_TOWN_STRAIGHT", vector3df(0, 0, -2));
+        TycoonObject* building = Create("BDG_US_COURT", vector3df(2, 0, -3), 3);
+        ASSERT_NE(building, nullptr);
+        Objects()->connectAllEntrances();
+        TownTrackItem* northRoad = north->AsTownTrackItem();
+        const TownTrackItem* southAddress = south->AsTownTrackItem();
+        Objects()->linkTownRoad(northRoad);
+        ASSERT_EQ(northRoad->GetEntrances().size(), 1u);
+        const auto& points = northRoad->GetLanePoints();
+        ASSERT_TRUE(std::any_of(points.begin(), points.end(), [&](const auto& p) { return p.link == southAddress; }));
+        ASSERT_TRUE(Objects()->deleteObjectById(deleteRoad ? south->GetId() : building->GetId()));
+        EXPECT_TRUE(northRoad->GetEntrances().empty());
+        // Compared as an address only: the road piece is gone.
+        for (const TownTrackItem::RoadLanePoint& point : northRoad->GetLanePoints()) {
+            EXPECT_TRUE(!deleteRoad || point.link != southAddress);
+        }
+    }
 }
 
 // The traffic: made once per name on a road piece, tapped by place in name
