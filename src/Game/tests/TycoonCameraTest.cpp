@@ -390,4 +390,43 @@ TEST_F(TycoonCameraTest, DegenerateOptionsKeepThePositionFinite)
     EXPECT_TRUE(IsFinite(camera.getTarget()));
 }
 
+TEST_F(TycoonCameraTest, TownIntroAndPansFollowTheClock)
+{
+    TycoonCamera camera;
+    camera.SetTownMode(true);
+    camera.loadSettings();
+    const vector3df target = camera.getTarget();
+    camera.startIntro();
+    camera.Update(16.0f);
+    // The town intro looks down from above its target and ends on it.
+    EXPECT_EQ(camera.getNode()->getTarget(), vector3df(target.X, 3000.0f, target.Z));
+    Advance(1000);
+    camera.Update(16.0f);
+    EXPECT_FALSE(camera.isIntroActive());
+    EXPECT_EQ(camera.getTarget(), target);
+    EXPECT_EQ(camera.getNode()->getTarget(), target);
+    EXPECT_FLOAT_EQ(camera.GetZoom(), 0.5f);
+
+    // A pan half-way through its second is half-way to its end.
+    const vector3df end = target + vector3df(3000.0f, 0.0f, -600.0f);
+    camera.PanTo(end);
+    EXPECT_EQ(camera.getLookPoint(), end);
+    EXPECT_EQ(camera.getLookCell(), tessel::core::vector2di(static_cast<int>(std::floor(end.X / 300.0f)),
+                                                            static_cast<int>(std::floor(end.Z / 300.0f))));
+    Advance(500);
+    camera.Update(16.0f);
+    EXPECT_TRUE(camera.isPanning());
+    EXPECT_NEAR(camera.getTarget().X, target.X + 1500.0f, 0.5f);
+    // Storing a focus point does not pan; setting the centre again pans on
+    // to the same end.
+    camera.SetScreenAnchor(vector2df(0.5f, 0.5f));
+    camera.SetScreenAnchorAndPan(vector2df(0.5f, 0.5f));
+    EXPECT_TRUE(camera.isPanning());
+    Advance(1000);
+    camera.Update(16.0f);
+    EXPECT_FALSE(camera.isPanning());
+    EXPECT_EQ(camera.getTarget(), end);
+    EXPECT_TRUE(IsFinite(camera.getPosition()));
+}
+
 }  // namespace tycooncameratest
