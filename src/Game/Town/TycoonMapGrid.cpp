@@ -6,13 +6,14 @@
 
 void TycoonMapGrid::Build(tessel::scene::CSceneManager* sceneManager, const std::string& gridModelName)
 {
+    TycoonObject* const anchor = m_anchor;
+    m_anchor = nullptr;
     if (sceneManager == nullptr) {
         return;
     }
     m_ground = new tessel::scene::CEmptySceneNode();
     m_ground->setName(kGroundNodeName);
-    const tessel::core::vector3df origin =
-        m_anchor != nullptr ? m_anchor->GetWorldPosition() : tessel::core::vector3df();
+    const tessel::core::vector3df origin = anchor != nullptr ? anchor->GetWorldPosition() : tessel::core::vector3df();
     if (!gridModelName.empty()) {
         m_gridModel = GameUtils::LoadScene(gridModelName.c_str(), sceneManager);
         if (m_gridModel) {
@@ -22,7 +23,7 @@ void TycoonMapGrid::Build(tessel::scene::CSceneManager* sceneManager, const std:
             m_ground->addChild(m_gridModel.get());
         }
     }
-    if (m_anchor != nullptr && !m_backgroundModelName.empty()) {
+    if (anchor != nullptr && !m_backgroundModelName.empty()) {
         m_background = GameUtils::LoadScene(m_backgroundModelName.c_str(), sceneManager);
         if (m_background) {
             const float cell = TycoonObject::kCellUnits;

@@ -40,7 +40,8 @@ public:
     // one unit square, stretched over the cells) centred on the anchor, and
     // with an anchor and a background name, the background model (one unit
     // a grid cell of the map) at the anchor's grid position. Without a
-    // scene manager nothing is made; a missing model file is left out.
+    // scene manager nothing is made; a missing model file is left out. The
+    // anchor is let go once the grid is built: the grid outlives objects.
     void Build(tessel::scene::CSceneManager* sceneManager, const std::string& gridModelName);
 
     // The "ground" node; null until the grid is built.
@@ -49,7 +50,6 @@ public:
     // The models under the ground node; null when not loaded.
     tessel::scene::ISceneNode* GetGridModelNode() const { return m_gridModel.get(); }
     tessel::scene::ISceneNode* GetBackgroundNode() const { return m_background.get(); }
-    TycoonObject* GetAnchor() const { return m_anchor; }
     int32_t GetCellsAcross() const { return m_cellsAcross; }
     int32_t GetCellsDeep() const { return m_cellsDeep; }
 

@@ -145,7 +145,8 @@ bool TycoonMapManager::LoadMapStep()
         objects->placeChallengeCarObjects();
     }
     // Many models were loaded within one frame.
-    if (tessel::video::IVideoDriver* driver = Game::GetInstance()->GetVideoDriver()) {
+    Game* game = Game::GetInstance();
+    if (tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr) {
         driver->onEndFrame();
     }
     m_MapLoadPending = false;

@@ -150,9 +150,16 @@ void SetTreeDarkness(ISceneNode* node, float value)
     }
 }
 
+// Null while the game has no scene (or no game).
+tessel::scene::CSceneManager* SceneManagerOfGame()
+{
+    Game* game = Game::GetInstance();
+    return game != nullptr ? game->GetSceneManager() : nullptr;
+}
+
 tessel::scene::ICameraSceneNode* ActiveCamera()
 {
-    tessel::scene::CSceneManager* scene = Game::GetInstance()->GetSceneManager();
+    tessel::scene::CSceneManager* scene = SceneManagerOfGame();
     return scene != nullptr ? scene->getActiveCamera().get() : nullptr;
 }
 
@@ -265,7 +272,7 @@ void TycoonObjectManager::createGrid(const std::string& backgroundModelName)
     const bool trackMap = TycoonMapManager::GetInstance()->IsTrackMapLoaded();
     auto grid = std::make_unique<TycoonMapGrid>(kGridCells, kGridCells, kGridCellSize, kGridCellSize, anchor,
                                                 backgroundModelName);
-    grid->Build(Game::GetInstance()->GetSceneManager(), trackMap ? kTrackGridModel : kTownGridModel);
+    grid->Build(SceneManagerOfGame(), trackMap ? kTrackGridModel : kTownGridModel);
     m_Grid = std::move(grid);
     m_GridNode = m_Grid->GetGroundNode();
     if (m_GridNode) {
@@ -291,7 +298,7 @@ void TycoonObjectManager::placeChallengeCarObjects()
 {
     ZKLegacy::Api::debug_out("TycoonObjectManager::placeChallengeCarObjects");
     DataManager* data = DataManager::GetInstance();
-    tessel::scene::CSceneManager* scene = Game::GetInstance()->GetSceneManager();
+    tessel::scene::CSceneManager* scene = SceneManagerOfGame();
     bool first = true;
     for (const ChallengerPlace& place : kChallengers) {
         auto challenger = std::make_unique<ChallengeCar>(vector3df(place.x, 0.0f, place.z), place.model, scene);
@@ -420,7 +427,7 @@ TownNPCCar* TycoonObjectManager::getTrafficVehicle(const std::string& name)
         ZKLegacy::Api::debug_out("TycoonObjectManager::getTrafficVehicle %s: no road piece", name.c_str());
         return nullptr;
     }
-    auto vehicle = std::make_unique<TownNPCCar>(name, Game::GetInstance()->GetSceneManager());
+    auto vehicle = std::make_unique<TownNPCCar>(name, SceneManagerOfGame());
     vehicle->PlaceOnRoad(getTownTrack(GameRandom::Next() % roads));
     TownNPCCar* made = vehicle.get();
     m_TrafficVehicles[name] = std::move(vehicle);
