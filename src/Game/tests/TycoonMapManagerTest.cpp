@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "ModelSceneFixture.h"
+#include "TownRecords.h"
 #include "sociallib/CDynamicMemoryStream.h"
 #include "tessel/scene/ISceneNode.h"
 #include "zktest/AssertRecorder.h"
@@ -41,45 +41,20 @@ const char* const kMapSaves[] = {"map_town.dat",    "map_track_1.dat", "map_trac
 const char* const kTownTemplates[] = {"BDG_A", "RD_TOWN_STRAIGHT", "DECO_TREE"};
 const char* const kTrackTemplates[] = {"BDG_A", "RD_STRAIGHT", "DECO_TREE"};
 
-void PutLittleEndian(std::string& bytes, size_t offset, uint64_t value, size_t size)
-{
-    for (size_t i = 0; i < size; ++i) {
-        bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-}
-
-void AppendLittleEndian(std::string& bytes, uint64_t value, size_t size)
-{
-    bytes.append(size, '\0');
-    PutLittleEndian(bytes, bytes.size() - size, value, size);
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// One object record of 116 bytes: template name, position (tiles),
-// rotation, track number, decoration variant, flags, reserved word, level,
-// upgrade start and production start.
+// One object record: the template name, placed by its index, turned,
+// flagged as the start, at level 1 with a running upgrade, and a
+// decoration's pick-up timer for "DECO_TREE".
 std::string Record(const std::string& templateName, int index)
 {
-    std::string bytes(116, '\0');
-    std::memcpy(bytes.data(), templateName.data(), templateName.size());
-    PutLittleEndian(bytes, 64, FloatBits(2.0f * static_cast<float>(index)), 4);
-    PutLittleEndian(bytes, 68, FloatBits(0.0f), 4);
-    PutLittleEndian(bytes, 72, FloatBits(4.0f), 4);
-    PutLittleEndian(bytes, 76, static_cast<uint32_t>(index % 4), 4);
-    PutLittleEndian(bytes, 80, 0, 4);
-    PutLittleEndian(bytes, 84, 0, 4);
-    PutLittleEndian(bytes, 88, 2, 4);
-    PutLittleEndian(bytes, 92, 0, 4);
-    PutLittleEndian(bytes, 96, 1, 4);
-    PutLittleEndian(bytes, 100, static_cast<uint64_t>(-1), 8);
-    PutLittleEndian(bytes, 108, 500000, 8);
-    return bytes;
+    townrecords::Record record(templateName);
+    record.X(2.0f * static_cast<float>(index)).Z(4.0f).Rotation(index % 4).Level(1).ProductionTime(500000);
+    record.variant = 0;
+    record.flags = 2;
+    record.constructionStart = -1;
+    if (templateName == "DECO_TREE") {
+        record.Extra(1);
+    }
+    return townrecords::Bytes(record);
 }
 
 // The profile part as the profile writes it.
@@ -96,15 +71,11 @@ std::string MapImage(int records, bool town)
 {
     const char* const* templates = town ? kTownTemplates : kTrackTemplates;
     std::string image = ProfilePart();
-    AppendLittleEndian(image, 1, 2);
-    AppendLittleEndian(image, static_cast<uint32_t>(records), 4);
+    image += townrecords::Header(1, records);
     for (int i = 0; i < records; ++i) {
         image += Record(templates[i % 3], i);
-        if (i % 3 == 2) {
-            AppendLittleEndian(image, 1, 8);  // a decoration's pick-up timer
-        }
     }
-    AppendLittleEndian(image, 0xFFFFFFFFu, 4);
+    townrecords::PutBytes(image, 0xFFFFFFFFu, 4);
     return image;
 }
 
@@ -363,9 +334,8 @@ TEST_F(TycoonMapManagerTest, TheMapIsSavedOutsideTheTutorialOnly)
     }
     // The profile part, the empty map's object block and the pick-up part.
     std::string expected = ProfilePart();
-    AppendLittleEndian(expected, 1, 2);
-    AppendLittleEndian(expected, 0, 4);
-    AppendLittleEndian(expected, 0xFFFFFFFFu, 4);
+    expected += townrecords::Header(1, 0);
+    townrecords::PutBytes(expected, 0xFFFFFFFFu, 4);
     EXPECT_EQ(m_folder.Read("home/map_track_1.dat"), expected);
 }
 
