@@ -27,6 +27,7 @@ void DialogVehicleManager::DestroyInstance()
 DialogVehicleManager::DialogVehicleManager()
 {
     ZKLegacy::Api::debug_out("DialogVehicleManager::DialogVehicleManager");
+    Init();
 }
 
 DialogVehicleManager::~DialogVehicleManager()
@@ -64,20 +65,31 @@ void DialogVehicleManager::ShowVehicle(const std::string& character, const tesse
                              static_cast<double>(position.Z), static_cast<double>(size), flag1, flag2, flag3);
 }
 
-void DialogVehicleManager::SetDisplayRect(const tessel::core::rect<int32_t>& rectangle)
-{
-    m_displayRect = rectangle;
-    ZKLegacy::Api::debug_out("DialogVehicleManager::SetDisplayRect %" PRId32 " %" PRId32 " %" PRId32 " %" PRId32,
-                             rectangle.UpperLeftCorner.X, rectangle.UpperLeftCorner.Y, rectangle.LowerRightCorner.X,
-                             rectangle.LowerRightCorner.Y);
-}
-
-void DialogVehicleManager::Update(int64_t dt)
-{
-    ZKLegacy::Api::frame_trace("DialogVehicleManager::Update %" PRId64, dt);
-}
-
 void DialogVehicleManager::AddToScene()
 {
     ZKLegacy::Api::debug_out("DialogVehicleManager::AddToScene");
+}
+
+void DialogVehicleManager::Show(const std::string& name, const tessel::core::vector3df& offset, float yaw, bool intro,
+                                bool listening, bool talking)
+{
+    ZKLegacy::Api::debug_out("DialogVehicleManager::Show %s %g %g %g %g %d %d %d", name.c_str(),
+                             static_cast<double>(offset.X), static_cast<double>(offset.Y),
+                             static_cast<double>(offset.Z), static_cast<double>(yaw), intro ? 1 : 0, listening ? 1 : 0,
+                             talking ? 1 : 0);
+}
+
+void DialogVehicleManager::SetSpeaking(bool listening, bool talking)
+{
+    ZKLegacy::Api::debug_out("DialogVehicleManager::SetSpeaking %d %d", listening ? 1 : 0, talking ? 1 : 0);
+}
+
+void DialogVehicleManager::HideAll()
+{
+    ZKLegacy::Api::debug_out("DialogVehicleManager::HideAll");
+}
+
+void DialogVehicleManager::DisplayCallback(const swfcore::DisplayCallbackInfo& /*info*/, void* /*userData*/)
+{
+    GetInstance()->DrawImage();
 }

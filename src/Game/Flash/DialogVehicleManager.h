@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tessel/core/rect.h"
+#include "Game/Flash/VehicleManager.h"
 #include "tessel/core/vector3d.h"
 
 namespace swfcore {
@@ -14,15 +14,16 @@ class ISceneNode;
 }
 
 // The vehicles shown beside the dialogue bubbles and on the results panel,
-// drawn into a render target of their own. Until the menus land it holds
-// none: its calls leave trace lines, and it keeps the display rectangle.
-class DialogVehicleManager {
+// drawn into a render target of their own. Until the menu vehicles land it
+// holds none: its calls leave trace lines, and it keeps the display
+// rectangle.
+class DialogVehicleManager : public VehicleManager {
 public:
     // The manager, made on first use.
     static DialogVehicleManager* GetInstance();
     static void DestroyInstance();
     DialogVehicleManager();
-    virtual ~DialogVehicleManager();
+    ~DialogVehicleManager() override;
 
     DialogVehicleManager(const DialogVehicleManager&) = delete;
     DialogVehicleManager& operator=(const DialogVehicleManager&) = delete;
@@ -38,12 +39,21 @@ public:
     // `character`'s vehicle at `position`, `size` units tall.
     void ShowVehicle(const std::string& character, const tessel::core::vector3df& position, float size, int32_t flag1,
                      int32_t flag2, int32_t flag3);
-    void SetDisplayRect(const tessel::core::rect<int32_t>& rectangle);
-    const tessel::core::rect<int32_t>& GetDisplayRect() const { return m_displayRect; }
-    void Update(int64_t dt);
     // Puts the display's node into the scene the results are drawn in.
     void AddToScene();
 
-private:
-    tessel::core::rect<int32_t> m_displayRect;
+    // `name`'s vehicle on the stage at `offset` from its origin, turned
+    // `yaw` degrees, with its intro, listening and talking animations as
+    // flagged.
+    void Show(const std::string& name, const tessel::core::vector3df& offset, float yaw, bool intro, bool listening,
+              bool talking);
+    void SetSpeaking(bool listening, bool talking);
+    // Takes every vehicle off the stage.
+    void HideAll();
+    // The display callback of the clips that show the portraits: draws the
+    // image at the clip's place in the movie's draw order.
+    static void DisplayCallback(const swfcore::DisplayCallbackInfo& info, void* userData);
+
+protected:
+    const char* GetTraceName() const override { return "DialogVehicleManager"; }
 };

@@ -25,9 +25,15 @@ void SelectionVehicleManager::DestroyInstance()
 SelectionVehicleManager::SelectionVehicleManager()
 {
     ZKLegacy::Api::debug_out("SelectionVehicleManager::SelectionVehicleManager");
+    Init();
 }
 
 SelectionVehicleManager::~SelectionVehicleManager()
 {
     ZKLegacy::Api::debug_out("SelectionVehicleManager::~SelectionVehicleManager");
+}
+
+void SelectionVehicleManager::DisplayCallback(const swfcore::DisplayCallbackInfo& /*info*/, void* /*userData*/)
+{
+    GetInstance()->DrawImage();
 }
