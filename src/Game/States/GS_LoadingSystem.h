@@ -20,6 +20,7 @@ class TrackPickUp;
 class GS_LoadingSystem : public GS_StateBase {
 public:
     GS_LoadingSystem(int32_t mode, int32_t flags);
+    explicit GS_LoadingSystem(int32_t mode) : GS_LoadingSystem(mode, 0) {}
     ~GS_LoadingSystem() override;
 
     int Create() override;
