@@ -118,10 +118,22 @@ const Picture kPictures[] = {
     // colour each so that a reader of the screen can tell them apart: the
     // licensor logo, the splash, the later loadings' picture and the
     // dialogues' background.
-    {"morvit.png", 16, 16, [](double, double) { return Rgba{40, 60, 170, 255}; }},
-    {"splash.png", 16, 16, [](double, double) { return Rgba{235, 140, 30, 255}; }},
-    {"loading.png", 16, 16, [](double, double) { return Rgba{30, 150, 135, 255}; }},
-    {"dialog.png", 16, 16, [](double, double) { return Rgba{150, 90, 60, 255}; }},
+    {"morvit.png", 16, 16,
+     [](double, double) {
+         return Rgba{40, 60, 170, 255};
+     }},
+    {"splash.png", 16, 16,
+     [](double, double) {
+         return Rgba{235, 140, 30, 255};
+     }},
+    {"loading.png", 16, 16,
+     [](double, double) {
+         return Rgba{30, 150, 135, 255};
+     }},
+    {"dialog.png", 16, 16,
+     [](double, double) {
+         return Rgba{150, 90, 60, 255};
+     }},
 };
 
 // The race car model of each vehicle the sample profile can drive, from the
