@@ -2,22 +2,19 @@
 
 #include <cstdint>
 
-#include "Game/States/GS_StateBase.h"
+#include "Game/States/TapToTownState.h"
 
 // The garage. Until the garage lands its scene loads in one step and it
 // shows "garage.swf"; a tap goes back to the town through a loading.
-class GS_GarageMode : public GS_StateBase {
+class GS_GarageMode : public TapToTownState {
 public:
     static constexpr int32_t kTypeId = 10;
+    static constexpr const char* kMovie = "garage.swf";
 
     GS_GarageMode();
     ~GS_GarageMode() override;
 
     bool IsType(int stateType) override;
-    int Create() override;
-    void Release() override;
-    void Update(int64_t dt) override;
-    void Render() override;
 
     // One step of the garage scene's loading, run by the loading state once
     // a frame with its step counter: writes the next step into `next` and

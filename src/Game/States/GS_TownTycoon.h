@@ -6,8 +6,9 @@
 #include "Game/States/GS_StateBase.h"
 
 // The town builder. Until the builder lands it only shows the town: the
-// current map's scene from the town camera, with "tycoon.swf" and the
-// player's status bar over it.
+// current map's scene from the town camera, which one finger drags and the
+// wheel or a pinch zooms, with "tycoon.swf" and the player's status bar
+// over it.
 class GS_TownTycoon : public GS_StateBase {
 public:
     // Every builder state answers the builder's type id; the town builder
@@ -25,6 +26,8 @@ public:
     void Render() override;
     void Pause() override;
     void Resume() override;
+    // A wheel step zooms the town camera in (up) or out.
+    void OnMouseWheel(float delta) override;
 
     TycoonCamera& GetCamera() { return m_Camera; }
 
@@ -34,5 +37,9 @@ public:
     bool m_CloudsOutPending = false;
 
 private:
+    // Takes "tycoon.swf" and the status bar off the screen and stops
+    // listening.
+    void Hide();
+
     TycoonCamera m_Camera;
 };

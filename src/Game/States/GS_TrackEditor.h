@@ -2,20 +2,15 @@
 
 #include <cstdint>
 
-#include "Game/States/GS_StateBase.h"
+#include "Game/States/TapToTownState.h"
 
 // The in-game track editor, made by the loading state (0) and the town
 // builder (1). Until the editor lands it shows the current map; a tap goes
 // back to the town through a loading.
-class GS_TrackEditor : public GS_StateBase {
+class GS_TrackEditor : public TapToTownState {
 public:
     explicit GS_TrackEditor(int32_t mode);
     ~GS_TrackEditor() override;
-
-    int Create() override;
-    void Release() override;
-    void Update(int64_t dt) override;
-    void Render() override;
 
     int32_t GetMode() const { return m_mode; }
     // Whether the town builder opened it.

@@ -287,7 +287,7 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
         EXPECT_NE(korvale, car) << "another paint";
     }
     for (const char* stunt : {"track_anim_nodes.bdae", "TRK_STUNT.bdae", "ground.bdae", "largegrid.bdae",
-                              "largegrid2.bdae", "deco_bg_town.bdae", "deco_bg_track.bdae"}) {
+                              "largegrid2.bdae", "deco_bg_town.bdae", "deco_bg_track.bdae", "gp_background.bdae"}) {
         SCOPED_TRACE(stunt);
         EXPECT_EQ(sFolder->Read(std::string("a/") + stunt).substr(0, 2), "PK");
     }

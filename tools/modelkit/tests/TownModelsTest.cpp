@@ -134,6 +134,7 @@ TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
         {"SLOT_US_DECO_1X1", 1, 1}, {"DECO_US_TREE", 1, 1},     {"DECO_US_FOUNTAIN", 2, 2}, {"PROP_US_BENCH", 1, 1},
         {"RD_TOWN_STRAIGHT", 2, 2}, {"RD_TOWN_UTURN", 2, 2},    {"TRK_START", 1, 1},        {"TRK_CORNER_POS", 1, 1},
         {"largegrid", 1, 1},        {"largegrid2", 1, 1},       {"deco_bg_town", 60, 60},   {"deco_bg_track", 60, 60},
+        {"gp_background", 5, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

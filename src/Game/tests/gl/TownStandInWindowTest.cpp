@@ -1,0 +1,393 @@
+// The town as the game ends its loading on it: the sample data's starting
+// town loaded through the map manager, the town state pushed and drawn into
+// a real window with "tycoon.swf" and the status bar over it. The picture
+// holds the buildings' and the ground's colours where the town camera puts
+// them, and the money bar's colour where its movie lays it out; one finger
+// dragged across the window keeps the ground under it.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/GameClock.h"
+#include "Game/Actors/SceneCache.h"
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/States/GS_TownTycoon.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObject.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "GameOptions/GameOptions.h"
+#include "GameWindowDevice.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/os/Timer.h"
+#include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CCollisionManager.h"
+#include "tessel/scene/CSceneManager.h"
+#include "zkf/event/EventType.h"
+#include "zkf/input/InputEvents.h"
+#include "zkf/io/Fs.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+#if defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(MKDATA_PROGRAM)
+
+namespace townstandinwindowtest {
+
+using tessel::core::vector2df;
+using tessel::core::vector2di;
+using tessel::core::vector3df;
+using ZKLegacy::System::gxStateStack;
+
+// Half the movies' design space: every movie is stretched over the window.
+constexpr int kWidth = 568;
+constexpr int kHeight = 320;
+constexpr double kDesignWidth = 1136.0;
+constexpr double kDesignHeight = 640.0;
+constexpr int kTolerance = 8;
+constexpr int64_t kFrame = 16;
+
+// The flat colours of the model kit's town description, in bytes.
+struct Colour {
+    const char* name;
+    int rgb[3];
+};
+constexpr Colour kBuildings[] = {
+    {"BDG_US_COURT", {217, 209, 179}},   {"BDG_US_MOTEL", {230, 153, 64}},   {"BDG_US_CURIOS", {140, 89, 191}},
+    {"BDG_US_GARAGE", {77, 115, 179}},   {"BDG_US_BODYART", {217, 89, 153}}, {"BDG_US_S_HASKPIT", {51, 140, 217}},
+    {"BDG_US_S_STADIUM", {204, 51, 51}},
+};
+constexpr int kBackground[3] = {77, 191, 77};
+
+// A box of the layout index in window pixels: [left, top, right, bottom).
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+bool ReadJson(const std::string& path, Json::Value& value)
+{
+    std::ifstream in(path);
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    return in && Json::parseFromStream(builder, in, &value, &errors);
+}
+
+bool Near(const uint8_t* pixel, const int rgb[3])
+{
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(pixel[c] - rgb[c]) > kTolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The game clock, moved on by the test alone.
+uint64_t sNowMicroseconds = 0;
+uint64_t Now()
+{
+    return sNowMicroseconds;
+}
+
+zkf::TouchEvent Touch(int type, int x, int y)
+{
+    zkf::TouchEvent event(type);
+    event.mTouchId = 1;
+    event.mX = x;
+    event.mY = y;
+    return event;
+}
+
+class TownStandInWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        sNowMicroseconds = 1'000'000;
+        tessel::os::Timer::setTimeSource(&Now);
+        GameClock::Reset();
+        GameClock::GetTime();
+
+        const zktest::CommandOutcome sample =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
+        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        std::filesystem::create_directories(folder / "index");
+        const zktest::CommandOutcome indexed =
+            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                               (folder / "index") + "' 2>&1");
+        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+        ASSERT_TRUE(ReadJson(folder / "index/hud.swf.layout.json", layout));
+        ASSERT_TRUE(ReadJson(UI_MOVIES_DESCRIPTION, description));
+        folder.MakeDir("home");
+
+        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(window.driver, folder / "DefaultEffects.bdae"));
+        scenes = window.device->getSceneManager();
+        game = std::make_unique<Game>();
+        game->SetVideoDriver(window.driver);
+        game->SetSceneManager(scenes);
+        ASSERT_NE(zkf::Fs::GetInstance(), nullptr);
+        zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
+        zkf::Fs::GetInstance()->SetHomeDir((folder / "home").c_str());
+        // The town camera's tuning as the sample data gives it.
+        options = std::make_unique<GameOptions>(window.device.get());
+        options->SetDirectory(folder.Path() + "/options/");
+        options->LoadGroup("Tycoon", "", 0, 0);
+        ASSERT_GT(GameOptions::GetFloat("TY_Town_cam_far_height"), 0.0f);
+
+        TutorialManager::GetInstance()->SetStep(61);
+        const std::string templates = folder.Read("element_templates.data");
+        ASSERT_TRUE(DataManager::GetInstance()->LoadList(DataManager::kElementTemplates,
+                                                         reinterpret_cast<const uint8_t*>(templates.data()),
+                                                         static_cast<int64_t>(templates.size())));
+        TycoonMapManager* maps = TycoonMapManager::GetInstance();
+        maps->LoadMapStart("map_town");
+        for (int step = 0; step < 1000 && !maps->LoadMapStep(); ++step) {}
+        ASSERT_FALSE(maps->IsMapLoadPending());
+
+        // The movies the loading leaves loaded, the status bar with the
+        // profile's values.
+        FlashManager* flash = FlashManager::GetInstance();
+        flash->Init(window.device, nullptr);
+        ASSERT_NE(flash->LoadMovie(PlayerHUD::kMovie, 1, 0), nullptr);
+        ASSERT_NE(flash->LoadMovie("tycoon.swf", 1, 0), nullptr);
+        PlayerHUD::GetInstance()->Load(0, 0, 0.0f, 0.0f);
+
+        town = new GS_TownTycoon();
+        gxStateStack::GetInstance()->PushState(town);
+        Frames(3);
+        ASSERT_EQ(gxStateStack::GetInstance()->GetCurrentState(), town);
+    }
+    void TearDown() override
+    {
+        gxStateStack::GetInstance()->Clear();
+        gxStateStack::GetInstance()->DeleteDeferred();
+        gxStateStack::DestroyInstance();
+        PlayerHUD::DestroyInstance();
+        FlashManager::DestroyInstance();
+        TycoonObjectManager::DestroyInstance();
+        TycoonMapManager::DestroyInstance();
+        DataManager::DestroyInstance();
+        DataManager::GetUserData()->SetChanged(false);
+        UserData::DestroyInstance();
+        TutorialManager::DestroyInstance();
+        options.reset();
+        if (scenes != nullptr) {
+            scenes->setActiveCamera(nullptr);
+            scenes->getRootSceneNode()->removeAll();
+        }
+        SceneCache::DeleteInstance();
+        if (game) {
+            game->SetSceneManager(nullptr);
+        }
+        game.reset();
+        window.Close();
+        tessel::os::Timer::setTimeSource(nullptr);
+        GameClock::Reset();
+    }
+
+    // Frames of the game: the clock, the stack, the movies and the bar.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            sNowMicroseconds += kFrame * 1000;
+            gxStateStack::GetInstance()->Update(kFrame);
+            FlashManager::GetInstance()->Update(kFrame);
+            PlayerHUD::GetInstance()->Update(kFrame);
+        }
+    }
+    // The town and the movies over it, read back as RGB rows.
+    std::vector<uint8_t> Draw()
+    {
+        return window.DrawFrame(
+            tessel::video::SColor(255, 0, 0, 0),
+            [&] {
+                town->Render();
+                FlashManager::GetInstance()->Render();
+            },
+            3);
+    }
+    const uint8_t* At(const std::vector<uint8_t>& pixels, const vector2di& point) const
+    {
+        return pixels.data() + (size_t(point.Y) * kWidth + size_t(point.X)) * 3;
+    }
+    static bool OnScreen(const vector2di& point)
+    {
+        return point.X >= 0 && point.X < kWidth && point.Y >= 0 && point.Y < kHeight;
+    }
+    vector2di Project(const vector3df& world) const
+    {
+        return scenes->getCollisionManager()->getScreenPointFromPosition(world, town->GetCamera().getNode());
+    }
+    // The clip's box of the layout index, in window pixels.
+    bool ClipBox(const char* clip, Box& box) const
+    {
+        const Json::Value& bounds = layout["clips"][clip];
+        if (!bounds.isArray() || bounds.size() != 4) {
+            ADD_FAILURE() << clip << " is not in the layout index";
+            return false;
+        }
+        const double sx = kWidth / kDesignWidth;
+        const double sy = kHeight / kDesignHeight;
+        box.left = int(std::ceil(bounds[0].asDouble() * sx));
+        box.top = int(std::ceil(bounds[1].asDouble() * sy));
+        box.right = int(std::floor(bounds[2].asDouble() * sx));
+        box.bottom = int(std::floor(bounds[3].asDouble() * sy));
+        return box.Width() > 0 && box.Height() > 0;
+    }
+    // The flat colour of the first shape under a clip of the status bar's
+    // root, as the description gives it.
+    bool ClipColour(const char* instance, int colour[3]) const
+    {
+        const Json::Value& tags = description["movies"][PlayerHUD::kMovie]["tags"];
+        int32_t sprite = -1;
+        for (const Json::Value& tag : tags) {
+            if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
+                sprite = tag["id"].asInt();
+            }
+        }
+        int32_t shape = -1;
+        for (const Json::Value& tag : tags) {
+            if (tag["type"].asString() == "sprite" && tag["id"].asInt() == sprite) {
+                shape = tag["tags"][0]["id"].asInt();
+            }
+        }
+        for (const Json::Value& tag : tags) {
+            if (tag["type"].asString() == "shape" && tag["id"].asInt() == shape) {
+                const Json::Value& rgba = tag["fills"][0]["color"];
+                for (Json::ArrayIndex i = 0; i < 3; ++i) {
+                    colour[i] = int(rgba[i].asUInt());
+                }
+                return true;
+            }
+        }
+        ADD_FAILURE() << "no colour for " << instance;
+        return false;
+    }
+
+    zktest::TempFolder folder{"town_stand_in_window"};
+    Json::Value layout;
+    Json::Value description;
+    gamewindowtest::GameWindowDevice window;
+    tessel::scene::CSceneManager* scenes = nullptr;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<GameOptions> options;
+    // Owned by the stack.
+    GS_TownTycoon* town = nullptr;
+};
+
+// The starting town seen through the town camera: where no movie covers
+// it, the middle of every building's roof on the screen shows a building's
+// colour (its own, or one standing in front of it) and most show their own;
+// the ground shows its colour around them, and the money bar is drawn in
+// its colour over the town.
+TEST_F(TownStandInWindowTest, TheTownShowsItsBuildingsGroundAndMoneyBar)
+{
+    EXPECT_EQ(scenes->getActiveCamera().get(), town->GetCamera().getNode());
+    const std::vector<uint8_t> pixels = Draw();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 3);
+    // What the movies alone cover.
+    const std::vector<uint8_t> movies = window.DrawFrame(
+        tessel::video::SColor(255, 0, 0, 0), [] { FlashManager::GetInstance()->Render(); }, 3);
+    ASSERT_EQ(movies.size(), pixels.size());
+    const int black[3] = {0, 0, 0};
+
+    int seen = 0;
+    int buildings = 0;
+    for (const std::unique_ptr<TycoonObject>& object : DataManager::GetInstance()->town_decorations) {
+        for (const Colour& colour : kBuildings) {
+            if (object->GetTemplateName() != colour.name) {
+                continue;
+            }
+            ++buildings;
+            const vector2di point = Project(object->GetWorldPosition());
+            if (!OnScreen(point) || !Near(At(movies, point), black)) {
+                continue;
+            }
+            const uint8_t* pixel = At(pixels, point);
+            if (Near(pixel, colour.rgb)) {
+                ++seen;
+                continue;
+            }
+            bool building = false;
+            for (const Colour& other : kBuildings) {
+                building = building || Near(pixel, other.rgb);
+            }
+            EXPECT_TRUE(building) << colour.name << " at " << point.X << "," << point.Y << ": " << int(pixel[0]) << " "
+                                  << int(pixel[1]) << " " << int(pixel[2]);
+        }
+    }
+    EXPECT_EQ(buildings, 7);
+    EXPECT_GE(seen, 3) << "the town camera frames the town";
+
+    // The ground: a good share of the picture is the background's colour.
+    int ground = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ground += Near(At(pixels, vector2di(x, y)), kBackground) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ground, kWidth * kHeight / 10);
+
+    // The money bar over it, in its own colour.
+    Box bar;
+    ASSERT_TRUE(ClipBox("money_bar", bar));
+    int barColour[3] = {};
+    ASSERT_TRUE(ClipColour("money_bar", barColour));
+    int drawn = 0;
+    for (int y = bar.top; y < bar.bottom; ++y) {
+        for (int x = bar.left; x < bar.right; ++x) {
+            drawn += Near(At(pixels, vector2di(x, y)), barColour) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(drawn, bar.Width() * bar.Height() / 3);
+}
+
+// One finger pressed, dragged across the window and lifted pans the town
+// camera so that the ground point it pressed stays under it.
+TEST_F(TownStandInWindowTest, AOneFingerDragKeepsTheGroundUnderTheFinger)
+{
+    TycoonCamera& camera = town->GetCamera();
+    const vector2di from(kWidth / 2, kHeight / 2);
+    const vector2di to(kWidth / 2 + 120, kHeight / 2 + 60);
+    const vector3df pressed = camera.screenToGround(vector2df(float(from.X), float(from.Y)));
+    const vector3df target = camera.getTarget();
+
+    town->OnEvent(Touch(zkf::IET_TOUCHPAD_BEGAN, from.X, from.Y));
+    Frames(1);
+    for (int step = 1; step <= 6; ++step) {
+        town->OnEvent(
+            Touch(zkf::IET_TOUCHPAD_MOVED, from.X + (to.X - from.X) * step / 6, from.Y + (to.Y - from.Y) * step / 6));
+        Frames(1);
+    }
+    const vector3df under = camera.screenToGround(vector2df(float(to.X), float(to.Y)));
+    EXPECT_GT((camera.getTarget() - target).getLength(), 100.0f) << "the camera moved";
+    EXPECT_NEAR(under.X, pressed.X, 30.0f);
+    EXPECT_NEAR(under.Z, pressed.Z, 30.0f);
+    town->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, to.X, to.Y));
+    Frames(1);
+    EXPECT_EQ(gxStateStack::GetInstance()->GetCurrentState(), town) << "the town stays";
+}
+
+}  // namespace townstandinwindowtest
+
+#endif
