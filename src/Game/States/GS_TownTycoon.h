@@ -12,9 +12,9 @@
 class GS_TownTycoon : public GS_StateBase {
 public:
     // Every builder state answers the builder's type id; the town builder
-    // answers its own as well.
+    // answers its own as well (the track builder's is 26).
     static constexpr int32_t kTycoonTypeId = 25;
-    static constexpr int32_t kTypeId = 26;
+    static constexpr int32_t kTypeId = 27;
 
     GS_TownTycoon();
     ~GS_TownTycoon() override;
