@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "Game/Flash/DialogVehicleManager.h"
 #include "Game/GameData/UserData.h"
 #include "ZKLegacy/Commons.h"
 
@@ -15,6 +16,12 @@ struct WaypointEvent {
     int32_t event;
 };
 constexpr WaypointEvent kWaypointEvents[] = {{120, 1}, {185, 0}, {265, 2}};
+
+// The portrait vehicle stands this far in front of the display's origin,
+// turned by slot: the vehicles of slots 0 and 2 are drawn on the left of the
+// screen, those of 1 and 3 on the right, each facing its bubble.
+const tessel::core::vector3df kDialogVehicleOffset(0.0f, 0.0f, 50.0f);
+constexpr float kDialogVehicleYaw[4] = {80.0f, 10.0f, 80.0f, 10.0f};
 
 }  // namespace tutorialmanager
 
@@ -63,6 +70,37 @@ void TutorialManager::Restart()
     s_SkipTutorial = false;
     SetStep(GetFirstStep());
     HidePointer();
+}
+
+void TutorialManager::ShowDialogVehicle(const char* name, int32_t slot)
+{
+    m_dialogVehicleShown = true;
+    PlaceDialogVehicle(name, slot);
+}
+
+void TutorialManager::HideDialogVehicle()
+{
+    DialogVehicleManager::GetInstance()->ClearImage();
+    m_dialogVehicleShown = false;
+}
+
+void TutorialManager::PlaceDialogVehicle(const char* name, int32_t slot)
+{
+    DialogVehicleManager* vehicles = DialogVehicleManager::GetInstance();
+    vehicles->HideAll();
+    if (name == nullptr || slot < 0 || slot > 3) {
+        return;
+    }
+    vehicles->Show(name, tutorialmanager::kDialogVehicleOffset, tutorialmanager::kDialogVehicleYaw[slot], true, true,
+                   false);
+    const tessel::core::rect<int32_t>& source = vehicles->GetSourceRect();
+    const int32_t width = source.getWidth();
+    const int32_t height = source.getHeight();
+    // Slots 0 and 2 on the left, 1 and 3 on the right, 2 and 3 on the lower
+    // half, each pushed a sixth of the width toward its own edge.
+    const int32_t x = (slot & 1) == 0 ? -width / 6 : width / 2 + width / 6;
+    const int32_t y = slot < 2 ? 0 : height / 2;
+    vehicles->SetDisplayRect(tessel::core::rect<int32_t>(x, y, x + width / 2, y + height / 2));
 }
 
 void TutorialManager::HidePointer()

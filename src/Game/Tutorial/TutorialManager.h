@@ -46,6 +46,19 @@ public:
     void Restart();
     void HidePointer();
 
+    // The portrait vehicle `name` beside the bubble of `slot`, kept on until
+    // HideDialogVehicle.
+    void ShowDialogVehicle(const char* name, int32_t slot);
+    // An empty display rectangle: the vehicle no longer shows.
+    void HideDialogVehicle();
+    bool IsDialogVehicleShown() const { return m_dialogVehicleShown; }
+    // What ShowDialogVehicle puts on the dialogue vehicle display, without
+    // the tutorial's own flag, for the other popups that speak from a
+    // bubble: only `name`, facing the bubble of `slot` (0 to 3), drawn into
+    // a quarter of the screen beside it. Any other slot, or no name, shows no
+    // vehicle.
+    static void PlaceDialogVehicle(const char* name, int32_t slot);
+
     // A race car reached waypoint `index` of its path: the event the
     // tutorial registered for it (if any) runs.
     void OnRaceWaypoint(int32_t index);
@@ -69,5 +82,6 @@ private:
     int32_t m_stepTimer = 0;
     // Milliseconds of the script's timed waits; never restarted.
     int32_t m_waitTime = 0;
+    bool m_dialogVehicleShown = false;
     std::map<int32_t, int32_t> m_waypointEvents;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Game/Quests/QuestEntry.h"
+#include "Game/States/GS_Help.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "Game/Town/TycoonObject.h"
 #include "TownDataFixture.h"
@@ -165,8 +166,22 @@ TEST_F(ShopTest, BuyingPaysOnceAndTellsTheQuestsAndTheMap)
         EXPECT_EQ(Data()->Buy(object), c.bought);
         EXPECT_EQ(Profile()->GetCash(), c.cashAfter);
         EXPECT_EQ(Profile()->GetCoins(), c.coinsAfter);
+        // The popup comes up at the stack's next update and writes its line
+        // (key, portrait, slot) then.
+        ZKLegacy::System::gxStateStack::GetInstance()->Update(16);
         if (c.line != nullptr) {
             EXPECT_EQ(trace.Count(c.line), 1);
+        }
+        auto* popup = dynamic_cast<GS_Help*>(ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState());
+        if (c.line != nullptr && std::string(c.line).rfind("GS_Help ", 0) == 0) {
+            ASSERT_NE(popup, nullptr);
+            EXPECT_TRUE(popup->IsType(GS_Help::kTypeId));
+            EXPECT_EQ("GS_Help " + popup->GetTextKey() + " 1 0", c.line);
+            EXPECT_EQ(popup->GetPortrait(), 1);
+            EXPECT_EQ(popup->GetSlot(), 0);
+            ZKLegacy::System::gxStateStack::GetInstance()->Clear();
+        } else {
+            EXPECT_EQ(popup, nullptr);
         }
         // An upgrade raises the level and builds; finishing keeps the level.
         EXPECT_EQ(object->GetLevel(), c.bought && !c.underConstruction ? c.level + 1 : c.level);
