@@ -80,9 +80,9 @@ const std::vector<std::string> kMoviesInLoadingOrder = {
     "settings.swf",    "stickers.swf",       "track_progress.swf", "tycoon.swf", "tycoon_popups.swf",
     "tycoon_shop.swf", "unlock_rewards.swf", "worldmap.swf"};
 
-// A map file: the profile part, the object block (version 1, `records`
+// A map file: the profile's block, the object block (version 1, `records`
 // pieces of `templateName`, the first flagged as the start, a cell apart)
-// and the pick-up part.
+// and the pick-ups' block.
 std::string MapImage(int records, const std::string& templateName)
 {
     sociallib::CDynamicMemoryStream stream;
@@ -643,7 +643,7 @@ TEST_F(LoadingSystemTest, TheGrandPrixLoadingReadsItsTrackABlockPerUpdateAndBuil
     EXPECT_EQ(loading->GetLoadStep(), 6);
 
     // The ground: its node is the object manager's grid node under the
-    // scene's root, the background at the start piece.
+    // scene's root, the background at the start object.
     Frame();
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     ASSERT_TRUE(objects->m_GridNode);
