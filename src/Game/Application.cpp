@@ -13,6 +13,7 @@
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "ZKLegacy/GameStates/Updatable.h"
 #include "tessel/IDevice.h"
+#include "tessel/os/Timer.h"
 #include "zkf/app/Platform.h"
 #include "zkf/core/Clock.h"
 #include "zkf/core/Console.h"
@@ -24,6 +25,13 @@ namespace {
 Application* sApplication = nullptr;
 Application::Clock sClock = nullptr;
 Application::FrameHook sFrameHook = nullptr;
+// The engine's clock while frames have a fixed time, in microseconds.
+uint64_t sFrameClockMicroseconds = 0;
+
+uint64_t FrameClock()
+{
+    return sFrameClockMicroseconds;
+}
 
 }  // namespace
 
@@ -52,6 +60,9 @@ Application::Application() : zkf::App(zkf::Platform::KEEP_WORKING_DIR)
 Application::~Application()
 {
     ZKLegacy::Api::debug_out("Application::~Application\n");
+    if (m_frameClockInstalled) {
+        tessel::os::Timer::setTimeSource(nullptr);
+    }
     if (sApplication == this) {
         sApplication = nullptr;
     }
@@ -77,8 +88,12 @@ void Application::SetFrameHook(FrameHook hook)
 
 void Application::ReadArguments(int argc, char** argv)
 {
-    for (int i = 1; argv != nullptr && i + 1 < argc; ++i) {
-        if (argv[i] == nullptr || argv[i + 1] == nullptr) {
+    for (int i = 1; argv != nullptr && i < argc; ++i) {
+        if (argv[i] != nullptr && std::strcmp(argv[i], "-sample-race") == 0) {
+            m_sampleRace = true;
+            continue;
+        }
+        if (argv[i] == nullptr || i + 1 >= argc || argv[i + 1] == nullptr) {
             continue;
         }
         if (std::strcmp(argv[i], "-frames") == 0) {
@@ -118,7 +133,7 @@ bool Application::Init(zkf::CreationSettings& settings)
     // A mask of 0 keeps the framework's own.
     settings.orientation = 1;
     settings.supportedOrientations = 0;
-    Game::CreateInstance();
+    Game::CreateInstance()->SetSampleRaceWanted(m_sampleRace);
     if (!zkf::App::Init(settings)) {
         return false;
     }
@@ -196,8 +211,24 @@ void Application::Update()
     Tick(ComputeFrameTime());
 }
 
+void Application::AdvanceFrameClock(int64_t dt)
+{
+    if (!m_frameClockInstalled) {
+        // It starts where the real clock stands and then moves only by the
+        // frames.
+        sFrameClockMicroseconds = tessel::os::Timer::getRealTimeMicroseconds();
+        tessel::os::Timer::setTimeSource(&FrameClock);
+        m_frameClockInstalled = true;
+        return;
+    }
+    sFrameClockMicroseconds += static_cast<uint64_t>(dt) * 1000u;
+}
+
 void Application::Tick(int64_t dt)
 {
+    if (m_fixedFrameTime >= 0) {
+        AdvanceFrameClock(dt);
+    }
     Game* game = Game::CreateInstance();
     if (!game->IsInitialised() || game->GetDevice() == nullptr) {
         if (m_failed) {
@@ -208,6 +239,7 @@ void Application::Tick(int64_t dt)
         ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
         stack->Clear();
         stack->DeleteDeferred();
+        game->SetSampleRaceWanted(m_sampleRace);
         if (!game->Init()) {
             // Without a driver there is nothing to draw with: trying again
             // every frame would make a device and register the game anew each

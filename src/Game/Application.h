@@ -50,14 +50,19 @@ public:
     // "-capture FILE": the last of those frames is written to FILE as a
     // binary PPM image (runs without a person at the window); "-frame-ms N":
     // every frame advances the game by N milliseconds whatever the wall
-    // clock says, so a capture after a given number of frames shows the
-    // same moment on any machine (a value that is not a whole number from 0
-    // to 60000 is reported and the wall clock kept). "-capture-state TYPE":
+    // clock says, and so does the engine's clock (the game clock the loading
+    // screen times its pictures by, the scene's time), so a capture after a
+    // given number of frames shows the same moment on any machine (a value
+    // that is not a whole number from 0 to 60000 is reported and the wall
+    // clock kept). "-capture-state TYPE":
     // the capture is instead the first frame drawn while a state of that type
     // (gxGameState::IsType) is on top of the stack, and the program ends
     // once it is written; "-frames" still bounds the run, which then ends
     // without a capture. The first frame with the state on top is reported.
+    // "-sample-race" (a developer's switch, without a value): the first
+    // loading hands over to the sample race instead of the town.
     void ReadArguments(int argc, char** argv);
+    bool IsSampleRaceWanted() const { return m_sampleRace; }
 
     // Set when the first frame could not make the engine's video driver: the
     // program ends with a failure.
@@ -65,6 +70,9 @@ public:
 
 private:
     void ReadFixedFrameTime(const char* text);
+    // With a fixed frame time the engine's clock moves by the frame's time
+    // alone; the first frame puts the clock in place.
+    void AdvanceFrameClock(int64_t dt);
     void ReadCaptureState(const char* text);
     // After the frame's update: whether a state of the awaited type is on
     // top, reported the first time.
@@ -76,6 +84,9 @@ private:
     int64_t m_currentClock = 0;
     bool m_failed = false;
     int64_t m_framesAfterLoad = -1;
+    bool m_sampleRace = false;
+    // Set once a fixed frame time drives the engine's clock.
+    bool m_frameClockInstalled = false;
     // Below 0: frames follow the clock.
     int64_t m_fixedFrameTime = -1;
     // Frames a requested capture may wait for a drawn frame past the last.

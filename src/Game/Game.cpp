@@ -137,7 +137,7 @@ bool Game::Init()
         SetSceneManager(m_DevicePtr->getSceneManager());
         SetGUIEnvironment(m_DevicePtr->getGUIEnvironment());
         InitGame();
-        PushState(new GS_LoadingSystem(0, 0));
+        PushState(new GS_LoadingSystem(GS_LoadingSystem::kModeFirstStart));
     } else {
         ZKLegacy::Api::debug_out("Application::Init ERROR: m_Driver is NULL!\n");
     }
@@ -469,6 +469,11 @@ void Game::UpdateLoading()
         break;
     }
     case 22: {
+        // Held while the splash has not been up long enough (the loading
+        // screen says when).
+        if (!m_loadingInteractive) {
+            return;
+        }
         SystemSanityCheck* check = SystemSanityCheck::GetInstance();
         const bool network = check->Check(0, m_loadingInteractive);
         const bool server = check->Check(1, m_loadingInteractive);

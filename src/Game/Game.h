@@ -96,10 +96,16 @@ public:
     bool IsUIReady() const { return m_loadStep > 15; }
     bool IsLoading() const { return m_loadStep > 0 && m_loadStep <= 23; }
     int32_t GetDataListCounter() const { return m_dataListCounter; }
-    // Set every frame by the loading state: whether the loading screen takes
-    // input (and the sanity check may open its popup).
+    // Set every frame of the start-up by the loading state: whether the
+    // loading screen takes input (and the sanity check may open its popup).
+    // Step 22 waits for it, so the start-up holds while the logos and the
+    // splash's minimum display last.
     void SetLoadingInteractive(bool interactive) { m_loadingInteractive = interactive; }
     bool IsLoadingInteractive() const { return m_loadingInteractive; }
+    // The developer's switch "-sample-race": the first loading hands over to
+    // the sample race instead of the town.
+    void SetSampleRaceWanted(bool wanted) { m_sampleRaceWanted = wanted; }
+    bool IsSampleRaceWanted() const { return m_sampleRaceWanted; }
     bool IsExpansionReloadPending() const { return m_expansionReloadPending; }
     void SetExpansionReloadPending(bool pending) { m_expansionReloadPending = pending; }
     bool IsDialogOnly() const { return m_dialogOnly; }
@@ -271,6 +277,7 @@ private:
     int32_t m_dataListCounter = 0;
     bool m_loadingInteractive = false;
     bool m_expansionReloadPending = false;
+    bool m_sampleRaceWanted = false;
     bool m_stateChanging = false;
     std::string m_capturePath;
     boost::intrusive_ptr<tessel::video::IVideoDriver> m_videoDriver;

@@ -20,9 +20,9 @@
 #include "Game/Racing/ReplayRecorder.h"
 #include "Game/Racing/TrackNPCFleet.h"
 #include "Game/States/GS_GrandPrixRace.h"
-#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Results.h"
 #include "Game/States/GS_RivalRace.h"
+#include "Game/States/GS_SampleRace.h"
 #include "Game/States/TouchTracker.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
@@ -239,7 +239,7 @@ bool HeadlessRace::StartRival(const std::string& trackFile, std::string& error)
         return false;
     }
     DataManager* data = DataManager::GetInstance();
-    const std::string race = GS_LoadingSystem::FirstRaceName();
+    const std::string race = GS_SampleRace::FirstRaceName();
     if (race.empty()) {
         error = "the data folder's racing list holds no race";
         return false;

@@ -401,7 +401,7 @@ bool GS_RaceState::RunRaceCommand()
                 root->setVisible(false);
             }
             UserData::GetInstance()->GiveTutorialCar();
-            stack->ChangeState(true, new GS_LoadingSystem(2, 0), nullptr);
+            stack->ChangeState(true, new GS_LoadingSystem(GS_LoadingSystem::kModeGarage), nullptr);
         } else {
             data->SetReturnToMap(true);
             stack->PopState();

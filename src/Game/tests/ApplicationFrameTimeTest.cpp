@@ -1,6 +1,7 @@
 // "-frame-ms N": every frame advances the game by the same time, whatever
 // the clock says; a value that is no whole number of milliseconds in range
-// is reported and the clock kept.
+// is reported and the clock kept. The developer's "-sample-race" has no
+// value and may stand anywhere.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -86,6 +87,30 @@ TEST_F(ApplicationFrameTimeTest, ABadFrameTimeIsReportedAndTheClockKept)
         EXPECT_EQ(m_app->ComputeFrameTime(), 0);
         gClock = 1030;
         EXPECT_EQ(m_app->ComputeFrameTime(), 30);
+    }
+}
+
+TEST_F(ApplicationFrameTimeTest, TheSampleRaceSwitchTakesNoValueAndMayStandAnywhere)
+{
+    struct Row {
+        std::vector<std::string> words;
+        bool sampleRace;
+        int64_t frameTime;
+    };
+    const Row rows[] = {
+        {{}, false, 0},
+        {{"-sample-race"}, true, 0},
+        {{"-frame-ms", "40", "-sample-race"}, true, 40},
+        {{"-sample-race", "-frame-ms", "40"}, true, 40},
+        {{"-frame-ms", "40", "-frames", "3"}, false, 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.words.empty() ? std::string("none") : row.words.front());
+        m_app.reset();
+        m_app = std::make_unique<Application>();
+        Arguments(row.words);
+        EXPECT_EQ(m_app->IsSampleRaceWanted(), row.sampleRace);
+        EXPECT_EQ(m_app->ComputeFrameTime(), row.frameTime);
     }
 }
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Core/GameClock.h"
 #include "Game/Application.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
 #include "Game/IAP/IAPManager.h"
+#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_SystemError.h"
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
@@ -24,6 +26,7 @@
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
+#include "tessel/os/Timer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
@@ -41,6 +44,13 @@ uint64_t gClock = 0;
 uint64_t TestClock()
 {
     return gClock;
+}
+
+// The game clock (the loading screen's logo and splash times) runs on the
+// same injected clock, in microseconds.
+uint64_t TestEngineClock()
+{
+    return gClock * 1000;
 }
 
 bool NoCloudSaves(const char*)
@@ -72,6 +82,10 @@ protected:
         gClock = 1000;
         gNetworkUp = true;
         Application::SetClock(TestClock);
+        tessel::os::Timer::setTimeSource(&TestEngineClock);
+        GameClock::Reset();
+        // The logo counter is the process's: each case starts a new run.
+        GS_LoadingSystem::ResetLogoCounter();
         Game::SetDeviceMaker(GameTestDevice::Make);
         Game::SetCloudSaveStarter(NoCloudSaves);
         SystemSanityCheck::SetNetworkTest(TestNetwork);
@@ -88,6 +102,9 @@ protected:
         }
         MenuStringManager::DestroyInstance();
         Application::SetClock(nullptr);
+        tessel::os::Timer::setTimeSource(nullptr);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
         Game::SetDeviceMaker(nullptr);
         Game::SetCloudSaveStarter(nullptr);
         SystemSanityCheck::SetNetworkTest(nullptr);
@@ -148,7 +165,7 @@ TEST_F(GameStartTest, TheFirstUpdateInitialisesTheGameInsteadOfAFrame)
     ASSERT_NE(MenuStringManager::GetTable(game->GetLanguageTable()), nullptr);
     EXPECT_EQ(MenuStringManager::GetTable(game->GetLanguageTable())->GetEntryCount(), 778);
     EXPECT_STREQ(MenuStringManager::GetString("MENU_HUD.EDT_Decoration.text", game->GetLanguageTable()), "Decoration");
-    EXPECT_EQ(trace.Count("GS_LoadingSystem 0 0"), 1);
+    EXPECT_EQ(trace.Count("GS_LoadingSystem 0"), 1);
     EXPECT_EQ(ZKLegacy::System::gxStateStack::GetInstance()->GetPendingPushCount(), 1);
     EXPECT_TRUE(game->IsStateChanging());
     EXPECT_EQ(game->GetExpansionVersionField(), 0);
@@ -194,7 +211,7 @@ TEST_F(GameStartTest, TheFirstFrameSetsTheGameUpInOrder)
     for (const char* group : Game::kOptionGroups) {
         order.push_back(std::string("/options/") + group + "_Options.xml");
     }
-    order.insert(order.end(), {"The following profiles were loaded:", "GS_LoadingSystem 0 0"});
+    order.insert(order.end(), {"The following profiles were loaded:", "GS_LoadingSystem 0"});
     int previous = -1;
     for (const std::string& text : order) {
         const int at = line(text);
@@ -328,9 +345,11 @@ TEST_F(GameStartTest, RenderClearsDrawsTheStateTheGUIAndTheMoviesInOrder)
             order.push_back(trace.lines[i]);
         }
     }
-    const std::vector<std::string> expected = {"driver beginScene 0",  "driver 2D on",   "driver 2D off",
-                                               "FlashManager::Render", "driver clear 3", "driver endScene",
-                                               "driver onEndFrame"};
+    // The loading screen draws its picture in its own 2D pass, then the GUI
+    // has its pass.
+    const std::vector<std::string> expected = {"driver beginScene 0", "driver 2D on",    "driver 2D off",
+                                               "driver 2D on",        "driver 2D off",   "FlashManager::Render",
+                                               "driver clear 3",      "driver endScene", "driver onEndFrame"};
     EXPECT_EQ(order, expected);
 
     // The GPU debugger's mode 4 keeps the colour buffer.
@@ -408,7 +427,9 @@ TEST_F(GameStartTest, AFailingSanityCheckRepeatsItsStepWithOnePopup)
 {
     gNetworkUp = false;
     Frame();
-    LoadAll(80);
+    // Past the logo and the splash's minimum display (a second each on the
+    // sample data), which the sanity check's step waits for.
+    LoadAll(200);
     Game* game = Game::GetInstance();
     EXPECT_EQ(game->GetLoadStep(), 22);
     // The loading screen is interactive, so the popup opens, once.

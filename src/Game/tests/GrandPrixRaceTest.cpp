@@ -2,8 +2,8 @@
 // target, the record marked done and the profile saved when won, the
 // results handed the race's numbers; a race without a record leaves as if
 // the player had quit. Also the profile's and the data manager's race
-// members it reads, the results stand-in and the loading screen's race
-// hand-off (a rival race).
+// members it reads, the results stand-in and the developer's sample race
+// (a rival race).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,9 +17,9 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Racing/PickUpManager.h"
 #include "Game/States/GS_GrandPrixRace.h"
-#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Results.h"
 #include "Game/States/GS_RivalRace.h"
+#include "Game/States/GS_SampleRace.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "KitMovie.h"
 #include "Modules/aulo/AuloSoundManager.h"
@@ -360,8 +360,8 @@ TEST_F(GrandPrixProfileTest, ChallengeFieldsReadAndWriteInPlace)
     EXPECT_EQ(Profile()->GetSelectedTrack(), 654321);
 }
 
-// The loading screen's race hand-off, on a sample track written by the
-// track writer into the data folder.
+// The developer's sample race, on a sample track written by the track
+// writer into the data folder.
 class LoadingHandOffTest : public GrandPrixRaceTest {
 protected:
     void SetUp() override
@@ -395,15 +395,15 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         PlayMovies({"load.swf"});
         CFlashFX* screen = Flash()->GetMovie("load.swf");
         ASSERT_NE(screen, nullptr);
-        auto* loading = new GS_LoadingSystem(0, 0);
-        Stack()->PushState(loading);
+        auto* sample = new GS_SampleRace();
+        Stack()->PushState(sample);
         Stack()->Update(0);
-        EXPECT_FALSE(loading->IsRacing());
+        EXPECT_FALSE(sample->IsRacing());
         screen->SetVisible(true);
         screen->SetInputActive(true);
         Stack()->Update(16);
         TutorialManager::SetSkipped(true);
-        ASSERT_TRUE(loading->IsRacing());
+        ASSERT_TRUE(sample->IsRacing());
         // The loading screen is put away as the race comes.
         EXPECT_FALSE(screen->IsVisible());
         EXPECT_FALSE(screen->IsInputActive());
@@ -415,9 +415,9 @@ TEST_F(LoadingHandOffTest, OnceLoadedItPushesARivalRaceOnTheSampleTrack)
         // Stars stand ahead of the start; a resume (a race left) takes them
         // back and puts out as many again.
         EXPECT_EQ(PickUpManager::GetInstance()->GetStars().size(), 3u);
-        loading->Update(16);
+        sample->Update(16);
         EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
-        loading->Resume();
+        sample->Resume();
         EXPECT_EQ(Stack()->GetPendingPushCount(), 2);
         EXPECT_EQ(PickUpManager::GetInstance()->GetStars().size(), 3u);
         // What is pushed is a rival race.
@@ -436,26 +436,26 @@ TEST_F(LoadingHandOffTest, WithoutARaceListedNoRaceIsPushed)
 {
     WriteSampleTrack();
     TownTraceCatcher trace;
-    auto* loading = new GS_LoadingSystem(0, 0);
-    Stack()->PushState(loading);
+    auto* sample = new GS_SampleRace();
+    Stack()->PushState(sample);
     Stack()->Update(0);
     Stack()->Update(16);
-    EXPECT_FALSE(loading->IsRacing());
+    EXPECT_FALSE(sample->IsRacing());
     EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
-    EXPECT_EQ(trace.Count("GS_LoadingSystem: no sample race: the racing list holds no race"), 1);
+    EXPECT_EQ(trace.Count("GS_SampleRace: no sample race: the racing list holds no race"), 1);
 }
 
 TEST_F(LoadingHandOffTest, WithoutTheSampleTrackNoRaceIsPushed)
 {
     TownTraceCatcher trace;
-    auto* loading = new GS_LoadingSystem(0, 0);
-    Stack()->PushState(loading);
+    auto* sample = new GS_SampleRace();
+    Stack()->PushState(sample);
     Stack()->Update(0);
     Stack()->Update(16);
-    EXPECT_FALSE(loading->IsRacing());
+    EXPECT_FALSE(sample->IsRacing());
     EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
-    EXPECT_EQ(trace.Starting("GS_LoadingSystem: no sample race: ").size(), 1u);
-    loading->Resume();
+    EXPECT_EQ(trace.Starting("GS_SampleRace: no sample race: ").size(), 1u);
+    sample->Resume();
     EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
 }
 

@@ -14,8 +14,19 @@ namespace {
 
 using gameprogramtest::Capture;
 
+// Frames the loading state takes after the start-up's last step on the
+// sample data before it hands over: a frame for the movie list, thirteen
+// movies, three frames of set-up (the movies, the vehicle displays, the
+// map's start), the town map's 27 objects and the frame that finds it
+// complete, and the hand-off. With "-sample-race" the sample race state
+// it hands over to pushes the race a frame later, where the race used to be
+// pushed a frame after loading: every count of frames after loading that
+// meant the race is this much later.
+constexpr int kLoadingStateFrames = 46;
+
 // The whole program on the sample data directory: it starts, loads, runs a
-// few frames after the last loading step and ends by itself.
+// few frames into the sample race (the loading screen's movie no longer
+// over the overlays) and ends by itself.
 TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
 {
     zktest::TempFolder data("game_data");
@@ -23,10 +34,10 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
     const zktest::CommandOutcome made =
         zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + data.Path() + "' 2>&1");
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    constexpr int kFramesAfterLoad = 4;
+    constexpr int kFramesAfterLoad = 4 + kLoadingStateFrames;
     const std::string command = "cd '" + data.Path() +
                                 "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
-                                home.Path() + "' '" + ZK_GAME_PROGRAM + "' -frames " +
+                                home.Path() + "' '" + ZK_GAME_PROGRAM + "' -sample-race -frames " +
                                 std::to_string(kFramesAfterLoad) + " -capture '" + (home / "frame.ppm") + "' 2>&1";
     const zktest::CommandOutcome outcome = zktest::RunCommand(command);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
@@ -68,9 +79,10 @@ TEST(GameStartProgramTest, TheGameLoadsOnTheSampleDataAndEndsCleanly)
     EXPECT_NE(outside[0], 101);
 }
 
-// After loading, the sample race runs: a frame shows the checkered road and
-// the red car over the grass, and a frame two seconds of frames later (the
-// camera easing in, the car's idle clip) differs from it.
+// After loading, with the developer's switch the sample race runs: a frame
+// shows the checkered road and the red car over the grass, and a frame two
+// seconds of frames later (the camera easing in, the car's idle clip)
+// differs from it.
 TEST(GameStartProgramTest, TheSampleRaceIsDrawn)
 {
     zktest::TempFolder data("game_data");
@@ -81,14 +93,14 @@ TEST(GameStartProgramTest, TheSampleRaceIsDrawn)
     const auto run = [&](int frames, const std::string& capture) {
         const std::string command = "cd '" + data.Path() +
                                     "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=1136x640 XDG_DATA_HOME='" +
-                                    home.Path() + "' '" + ZK_GAME_PROGRAM + "' -frames " + std::to_string(frames) +
-                                    " -capture '" + (home / capture) + "' 2>&1";
+                                    home.Path() + "' '" + ZK_GAME_PROGRAM + "' -sample-race -frames " +
+                                    std::to_string(frames) + " -capture '" + (home / capture) + "' 2>&1";
         return zktest::RunCommand(command);
     };
-    const zktest::CommandOutcome first = run(4, "first.ppm");
+    const zktest::CommandOutcome first = run(4 + kLoadingStateFrames, "first.ppm");
     ASSERT_EQ(first.exitCode, 0) << first.output;
     EXPECT_NE(first.output.find("sample race on"), std::string::npos) << first.output;
-    const zktest::CommandOutcome later = run(124, "later.ppm");
+    const zktest::CommandOutcome later = run(124 + kLoadingStateFrames, "later.ppm");
     ASSERT_EQ(later.exitCode, 0) << later.output;
 
     Capture a;

@@ -1,9 +1,12 @@
 // The loading screen as the whole program draws it on the sample data: the
-// last frame of the loading ("-frames 0", captured before the loading state
-// puts the movie away) shows "load.swf" over the whole window with its
-// spinner where the layout index places it, in the colours the movies'
-// description gives; a few frames on, the race has it gone (the race
-// display over the race is RaceDisplayProgramTest's).
+// first frame after the start-up's steps ("-frames 0", the loading state's
+// own steps still to come) shows the splash picture with "load.swf" over it,
+// covering the whole window, with its spinner where the layout index places
+// it, in the colours the movies' description gives, and the program's
+// output holds the logo, the splash and the loading's timing log; once the
+// loading state has handed over to the sample race ("-sample-race"), the
+// race has the movie gone (the race display over the race is
+// RaceDisplayProgramTest's).
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/value.h>
@@ -29,6 +32,10 @@ using gameprogramtest::Capture;
 constexpr uint32_t kWindowWidth = 1136;
 constexpr uint32_t kWindowHeight = 640;
 constexpr const char* kMovie = "load.swf";
+// The loading state's frames after loading on the sample data before it
+// hands over: the movie list, thirteen movies, three set-up frames, the town
+// map's 27 objects and the frame that finds it complete, and the hand-off.
+constexpr int kLoadingStateFrames = 46;
 
 struct Colour {
     int r = 0;
@@ -118,15 +125,19 @@ protected:
 
     // The game on the sample data for `frames` frames after loading, the
     // last written to `name` and read back; each run has a home of its own.
-    void Run(int frames, const std::string& name, Capture& capture)
+    void Run(int frames, const std::string& name, Capture& capture, std::string* output = nullptr)
     {
         const std::string command =
             "cd '" + (folder / "data") +
             "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
             std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / ("home_" + name)) + "' '" + ZK_GAME_PROGRAM +
-            "' -frame-ms 100 -frames " + std::to_string(frames) + " -capture '" + (folder / name) + "' 2>&1";
+            "' -sample-race -frame-ms 100 -frames " + std::to_string(frames) + " -capture '" + (folder / name) +
+            "' 2>&1";
         const zktest::CommandOutcome outcome = zktest::RunCommand(command);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        if (output != nullptr) {
+            *output = outcome.output;
+        }
         ASSERT_TRUE(capture.Read(folder.Read(name))) << outcome.output;
         ASSERT_EQ(capture.width, kWindowWidth);
         ASSERT_EQ(capture.height, kWindowHeight);
@@ -146,11 +157,20 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
     const Json::Value& spinning = layout["clips"]["spinning"];
     ASSERT_TRUE(spinning.isArray() && spinning.size() == 4u) << "no spinner in the layout index";
 
-    // The last frame of the loading: the loading movie's background fills
-    // the window but for the bands of the movies above it and the spinner.
+    // The first frame after the start-up's steps: the loading movie's
+    // background fills the window, over the splash, but for the bands of
+    // the movies above it and the spinner.
     Capture loading;
-    Run(0, "loading.ppm", loading);
+    std::string output;
+    Run(0, "loading.ppm", loading, &output);
     ASSERT_FALSE(HasFailure());
+    // The licensor logo came first, then the splash (no licensor video on
+    // the desktop), and the timing log went to the output line by line.
+    for (const char* line :
+         {"SHOW NEW LOGO: Time=", "GS_LoadingSystem: no player for tobra_ad.mp4", "LOAD STEP: ", " MAX STEP = "}) {
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    }
+    EXPECT_LT(output.find("SHOW NEW LOGO: Time="), output.find("GS_LoadingSystem: no player for tobra_ad.mp4"));
     const Count covered = CountColour(loading, 0, 0, 1136, 640, background, 0, 2);
     EXPECT_GT(covered.matching, covered.total * 3 / 4) << covered.matching << " of " << covered.total;
     const Count turning = CountColour(loading, spinning[0].asDouble(), spinning[1].asDouble(), spinning[2].asDouble(),
@@ -158,10 +178,10 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
     ASSERT_GT(turning.total, 0);
     EXPECT_GT(turning.matching, turning.total * 9 / 10) << turning.matching << " of " << turning.total;
 
-    // Three frames on the race has started and the loading movie is put
-    // away: none of its background is left.
+    // Three frames past the hand-off the race has started and the loading
+    // movie is put away: none of its background is left.
     Capture race;
-    Run(3, "race.ppm", race);
+    Run(3 + kLoadingStateFrames, "race.ppm", race);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(CountColour(race, 0, 0, 1136, 640, background, 0, 2).matching, 0);
 }

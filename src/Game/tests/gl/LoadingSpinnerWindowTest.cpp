@@ -1,7 +1,7 @@
 // The loading screen's spinner as the game plays it in its own window: the
 // application on the sample data, its frames driven one by one on an
-// injected clock, shows "load.swf" while it loads with the spinner visible
-// and turning a frame at every frame of the game.
+// injected clock, shows "load.swf" while it loads, and from the splash on
+// the spinner visible and turning a frame at every frame of the game.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "Core/GameClock.h"
 #include "Game/Application.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
+#include "Game/States/GS_LoadingSystem.h"
 #include "MkdataLists.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "tessel/os/Timer.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/io/Fs.h"
 #include "zktest/ScopedEnv.h"
@@ -38,6 +41,13 @@ uint64_t gClock = 0;
 uint64_t TestClock()
 {
     return gClock;
+}
+
+// The game clock (the logo's and the splash's times) on the same clock, in
+// microseconds.
+uint64_t TestEngineClock()
+{
+    return gClock * 1000;
 }
 
 bool NoCloudSaves(const char*)
@@ -63,6 +73,9 @@ protected:
         globals->SetArguments(1, argv);
         gClock = 1000;
         Application::SetClock(TestClock);
+        tessel::os::Timer::setTimeSource(&TestEngineClock);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
         Game::SetCloudSaveStarter(NoCloudSaves);
         SystemSanityCheck::SetNetworkTest(NetworkUp);
         app = Application::GetInstance();
@@ -76,6 +89,9 @@ protected:
             app->Destroy();
         }
         Application::SetClock(nullptr);
+        tessel::os::Timer::setTimeSource(nullptr);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
         Game::SetCloudSaveStarter(nullptr);
         SystemSanityCheck::SetNetworkTest(nullptr);
         globals.reset();
@@ -105,13 +121,15 @@ TEST_F(LoadingSpinnerWindowTest, TheSpinnerTurnsWhileTheGameLoads)
 {
     Game* game = nullptr;
     FlashManager* flash = nullptr;
-    // Up to the loading step that shows the loading movie (the bound only
-    // keeps a fault from looping).
+    // Up to the loading step that shows the loading movie and past the
+    // licensor logo, whose end brings the splash and the spinner (the bound
+    // only keeps a fault from looping).
     for (int frames = 0; frames < 100; ++frames) {
         Frame();
         game = Game::GetInstance();
         flash = FlashManager::GetInstance();
-        if (game != nullptr && game->GetLoadStep() > 15 && flash->GetMovie("load.swf") != nullptr) {
+        if (game != nullptr && game->GetLoadStep() > 15 && flash->GetMovie("load.swf") != nullptr &&
+            !GS_LoadingSystem::AreLogosShowing()) {
             break;
         }
     }

@@ -24,13 +24,18 @@ constexpr double kStageWidth = 800.0;
 constexpr double kStageHeight = 480.0;
 
 // Every frame is this long whatever the machine, so a frame count is a race
-// time. With the sample options' one-second countdown steps the race, whose
-// first frame comes three frames after loading, shows the first red light
-// from 1 s, the second from 2 s, the third from 3 s and Go from 4 s to 5 s;
-// each capture falls in the middle of its second, clear of either end.
+// time. The loading state takes 46 frames after loading on the sample data
+// (the movie list, thirteen movies, three set-up frames, the town map's 27
+// objects and the frame that finds it complete, the hand-off) before it
+// hands over to the sample race ("-sample-race"), which pushes the race a
+// frame later: the race's first frame comes 49 frames after loading. With
+// the sample options' one-second countdown steps it shows the first red
+// light from 1 s, the second from 2 s, the third from 3 s and Go from 4 s to
+// 5 s; each capture falls in the middle of its second, clear of either end.
 constexpr int kFrameMs = 100;
-constexpr int kTwoRedLightsFrame = 28;
-constexpr int kGoFrame = 48;
+constexpr int kRaceFirstFrame = 49;
+constexpr int kTwoRedLightsFrame = kRaceFirstFrame + 25;
+constexpr int kGoFrame = kRaceFirstFrame + 45;
 
 struct Colour {
     int r;
@@ -130,8 +135,8 @@ protected:
             "cd '" + (*sFolder / "data") +
             "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
             std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (*sFolder / ("home_" + name)) + "' '" +
-            ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(frames) +
-            " -capture '" + (*sFolder / name) + "' 2>&1";
+            ZK_GAME_PROGRAM + "' -sample-race -frame-ms " + std::to_string(kFrameMs) + " -frames " +
+            std::to_string(frames) + " -capture '" + (*sFolder / name) + "' 2>&1";
         const zktest::CommandOutcome outcome = zktest::RunCommand(command);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
         EXPECT_EQ(outcome.output.find("cannot read the movie free_ride.swf"), std::string::npos) << outcome.output;

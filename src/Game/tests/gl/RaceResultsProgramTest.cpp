@@ -31,18 +31,27 @@ using gameprogramtest::Capture;
 constexpr uint32_t kWindowWidth = 1136;
 constexpr uint32_t kWindowHeight = 640;
 
-// Every frame is this long whatever the machine, so frame counts are race
-// times and the run is the same on any machine.
+// Every frame is this long whatever the machine (the engine's clock too,
+// which the loading screen's logo and splash follow), so frame counts are
+// race times and the run is the same on any machine.
 constexpr int kFrameMs = 100;
+// The loading state's frames after loading on the sample data before it
+// hands over to the sample race ("-sample-race"): the movie list, thirteen
+// movies, three set-up frames, the town map's 27 objects and the frame that
+// finds it complete, and the hand-off. The race comes that much later than
+// when the loading pushed it itself.
+constexpr int kLoadingStateFrames = 46;
 // The macro counts frames from the framework's first frame after the game's
-// start. The sample race is on top from about frame 40 of them and its
-// countdown says Go about 45 frames later: the finger goes down in between,
-// well clear of either.
-constexpr int kPressFrame = 60;
+// start. The sample race is on top from about frame 86 of them (the start-up
+// takes about 40, its logo and splash times pass within its own steps at
+// these frame times) and its countdown says Go about 45 frames later: the
+// finger goes down in between, well clear of either.
+constexpr int kPressFrame = 60 + kLoadingStateFrames;
 // The held finger drives the lap in about 6 s of race time; the finish's
 // slow motion and the car's stop take the results to about 230 frames after
-// loading. The bound leaves room for that without running a long race.
-constexpr int kFrameBound = 300;
+// the race came. The bound leaves room for that without running a long race.
+constexpr int kRaceFrameBound = 300;
+constexpr int kFrameBound = kRaceFrameBound + kLoadingStateFrames;
 
 // The macro: wait, then touch 0 of pad 0 of the first touch device goes down
 // at the middle of the screen (normalised coordinates) and stays down. The
@@ -269,8 +278,8 @@ TEST_F(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
         "cd '" + (m_folder / "data") +
         "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
         std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (m_folder / "home") + "' '" + ZK_GAME_PROGRAM +
-        "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kFrameBound) + " -capture-state " +
-        std::to_string(GS_Results::kTypeId) + " -capture '" + (m_folder / "results.ppm") +
+        "' -sample-race -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kFrameBound) +
+        " -capture-state " + std::to_string(GS_Results::kTypeId) + " -capture '" + (m_folder / "results.ppm") +
         "' -startDataMacro race_macro.txt 2>&1";
     const zktest::CommandOutcome outcome = zktest::RunCommand(command);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
@@ -289,7 +298,7 @@ TEST_F(RaceResultsProgramTest, AHeldFingerDrivesTheRivalRaceToItsResults)
     ASSERT_TRUE(line >> won >> raceTime) << output.substr(results, 80);
     EXPECT_EQ(won, 1);
     EXPECT_GT(raceTime, 0);
-    EXPECT_LT(raceTime, static_cast<long>(kFrameBound) * kFrameMs);
+    EXPECT_LT(raceTime, static_cast<long>(kRaceFrameBound) * kFrameMs);
     // The results state went on top of the stack.
     EXPECT_NE(output.find("Application: state " + std::to_string(GS_Results::kTypeId) + " on top "), std::string::npos)
         << output;
