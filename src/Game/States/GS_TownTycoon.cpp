@@ -103,6 +103,11 @@ void GS_TownTycoon::Resume()
         scene->setActiveCamera(m_Camera.getNode());
     }
     FlashManager* flash = FlashManager::GetInstance();
+    // Until the builder lands, the town draws its own movie, the status bar
+    // and the dialogue bubbles; the other screens the loading brought in
+    // wait unseen until their states show them.
+    const char* const shown[] = {towntycoon::kMovie, PlayerHUD::kMovie, "dialog_bubble.swf"};
+    flash->SetMoviesVisibleByList(shown, 3, false, true);
     flash->SetMovieVisible(towntycoon::kMovie, true);
     flash->EnableMovieInput(towntycoon::kMovie);
     // The buildings' bubbles and the pointer to a building are the
