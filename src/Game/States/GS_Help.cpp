@@ -17,7 +17,7 @@
 #include "tessel/scene/ICameraSceneNode.h"
 #include "zkf/event/EventManager.h"
 
-namespace {
+namespace helppopup {
 
 constexpr int32_t kBubbleCount = 4;
 
@@ -43,7 +43,7 @@ const char* VehicleOfPortrait(int32_t portrait)
     }
 }
 
-}  // namespace
+}  // namespace helppopup
 
 GS_Help::GS_Help(const char* textKey, int32_t portrait, int32_t slot)
     : m_textKey(textKey != nullptr && *textKey != '\0' ? textKey : "?"), m_portrait(portrait), m_slot(slot)
@@ -90,20 +90,20 @@ int GS_Help::Create()
 void GS_Help::ShowBubble()
 {
     FlashManager* flash = FlashManager::GetInstance();
-    for (int32_t i = 0; i < kBubbleCount; ++i) {
-        flash->SetVisible(kMovie, BubblePath(i, "").text, i == m_slot);
+    for (int32_t i = 0; i < helppopup::kBubbleCount; ++i) {
+        flash->SetVisible(kMovie, helppopup::BubblePath(i, "").text, i == m_slot);
     }
     // A slot without a bubble names clips the movie does not have: the calls
     // below then do nothing, and the popup still closes at the next tap.
     Game* game = Game::GetInstance();
     const char* text = MenuStringManager::GetString(m_textKey.c_str(), game != nullptr ? game->GetLanguageTable() : 0);
-    flash->SetText(kMovie, BubblePath(m_slot, ".anim.tf").text, text);
-    flash->GotoFrame(kMovie, BubblePath(m_slot, ".anim.Icon").text, m_portrait, false);
+    flash->SetText(kMovie, helppopup::BubblePath(m_slot, ".anim.tf").text, text);
+    flash->GotoFrame(kMovie, helppopup::BubblePath(m_slot, ".anim.Icon").text, m_portrait, false);
     flash->SetVisible(kMovie, "mc_tutorial.btnLayer", true);
     flash->SetVisible(kMovie, "mc_tutorial", true);
-    flash->GotoFrame(kMovie, BubblePath(m_slot, "").text, 0, true);
+    flash->GotoFrame(kMovie, helppopup::BubblePath(m_slot, "").text, 0, true);
     flash->SetVisible(kMovie, "mc_tutorial.ButtonPointer", false);
-    TutorialManager::PlaceDialogVehicle(VehicleOfPortrait(m_portrait), m_slot);
+    TutorialManager::PlaceDialogVehicle(helppopup::VehicleOfPortrait(m_portrait), m_slot);
 }
 
 void GS_Help::Release()
@@ -150,8 +150,8 @@ void GS_Help::Close()
     }
     m_closing = true;
     FlashManager* flash = FlashManager::GetInstance();
-    for (int32_t i = 0; i < kBubbleCount; ++i) {
-        flash->SetVisible(kMovie, BubblePath(i, "").text, false);
+    for (int32_t i = 0; i < helppopup::kBubbleCount; ++i) {
+        flash->SetVisible(kMovie, helppopup::BubblePath(i, "").text, false);
     }
     flash->SetVisible(kMovie, "mc_tutorial.btnLayer", false);
     flash->SetVisible(kMovie, "mc_tutorial", false);

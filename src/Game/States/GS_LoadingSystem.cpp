@@ -36,7 +36,7 @@
 #include "zkf/app/App.h"
 #include "zkf/event/EventManager.h"
 
-namespace {
+namespace loadingsystem {
 
 // Which logo has been shown in this run.
 int32_t sLogoCounter = -1;
@@ -83,7 +83,7 @@ void AttachVehicleManagers()
     SelectionVehicleManager::GetInstance()->AttachToScene();
 }
 
-}  // namespace
+}  // namespace loadingsystem
 
 GS_LoadingSystem::GS_LoadingSystem(int32_t mode) : m_mode(mode)
 {
@@ -99,17 +99,17 @@ GS_LoadingSystem::~GS_LoadingSystem()
 
 int32_t GS_LoadingSystem::GetLogoCounter()
 {
-    return sLogoCounter;
+    return loadingsystem::sLogoCounter;
 }
 
 void GS_LoadingSystem::SetLogoCounter(int32_t counter)
 {
-    sLogoCounter = counter;
+    loadingsystem::sLogoCounter = counter;
 }
 
 bool GS_LoadingSystem::AreLogosShowing()
 {
-    return sLogoCounter < kLogosOver;
+    return loadingsystem::sLogoCounter < loadingsystem::kLogosOver;
 }
 
 bool GS_LoadingSystem::IsType(int stateType)
@@ -121,10 +121,10 @@ int GS_LoadingSystem::Create()
 {
     GS_StateBase::Create();
     m_rendered = false;
-    if (IsUIReady()) {
+    if (loadingsystem::IsUIReady()) {
         FlashManager::GetInstance()->SetVisible(kLoadingMovie, "mc_advertisement", false);
     }
-    if (Game* game = TheGame()) {
+    if (Game* game = loadingsystem::TheGame()) {
         if (tessel::gui::IGUIStaticText* text = game->GetLoadStepText()) {
             text->setVisible(true);
         }
@@ -148,7 +148,7 @@ void GS_LoadingSystem::Release()
     if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
         events->RemoveEventReceiver(this);
     }
-    if (Game* game = TheGame()) {
+    if (Game* game = loadingsystem::TheGame()) {
         if (tessel::gui::IGUIStaticText* text = game->GetLoadStepText()) {
             text->setVisible(false);
         }
@@ -164,7 +164,7 @@ void GS_LoadingSystem::Pause()
     if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
         events->RemoveEventReceiver(this);
     }
-    if (IsUIReady()) {
+    if (loadingsystem::IsUIReady()) {
         FlashManager::GetInstance()->DisableMovieInput(kLoadingMovie);
     }
     StateUtils::SetPeriodicSaveEnabled(true);
@@ -174,15 +174,15 @@ void GS_LoadingSystem::Resume()
 {
     StateUtils::SetPeriodicSaveEnabled(false);
     GS_StateBase::Resume();
-    Game* game = TheGame();
+    Game* game = loadingsystem::TheGame();
     if (game != nullptr && game->IsExpansionReloadPending()) {
         game->ReloadExpansion();
     }
     if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
         events->RemoveEventReceiver(this);
-        events->AddEventReceiver(this, kEventPriority);
+        events->AddEventReceiver(this, loadingsystem::kEventPriority);
     }
-    if (IsUIReady()) {
+    if (loadingsystem::IsUIReady()) {
         FlashManager::GetInstance()->EnableMovieInput(kLoadingMovie);
     }
 }
@@ -193,7 +193,7 @@ void GS_LoadingSystem::Render()
     if (!m_background) {
         return;
     }
-    Game* game = TheGame();
+    Game* game = loadingsystem::TheGame();
     tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr;
     if (driver == nullptr) {
         return;
@@ -253,8 +253,10 @@ void GS_LoadingSystem::ShowLogo()
     AppendLog(line);
     m_background.reset();
     m_backgroundName.clear();
-    sLogoCounter = sLogoCounter < kFirstLogo ? kFirstLogo : sLogoCounter + 1;
-    if (sLogoCounter == kFirstLogo) {
+    loadingsystem::sLogoCounter = loadingsystem::sLogoCounter < loadingsystem::kFirstLogo
+                                      ? loadingsystem::kFirstLogo
+                                      : loadingsystem::sLogoCounter + 1;
+    if (loadingsystem::sLogoCounter == loadingsystem::kFirstLogo) {
         ShowPicture(kLicensorLogo);
         m_logoEndTime = now + GameOptions::GetFloat("LicensorLogoDisplayTime");
     }
@@ -265,7 +267,7 @@ void GS_LoadingSystem::ShowSplash()
     ShowPicture("splash");
     m_logoEndTime = 0.0;
     m_minimumDisplayEnd = GetTime() + GameOptions::GetFloat("SplashDisplayTime");
-    if (IsUIReady()) {
+    if (loadingsystem::IsUIReady()) {
         FlashManager* flash = FlashManager::GetInstance();
         flash->SetMovieVisible(kLoadingMovie, true);
         flash->SetVisible(kLoadingMovie, "spinning", true);
@@ -312,7 +314,7 @@ void GS_LoadingSystem::AppendLog(const std::string& text)
     } else {
         m_stepLog += text;
     }
-    if (Game* game = TheGame()) {
+    if (Game* game = loadingsystem::TheGame()) {
         if (tessel::gui::IGUIStaticText* overlay = game->GetLoadStepText()) {
             overlay->setText(m_stepLog.c_str());
         }
@@ -332,7 +334,7 @@ void GS_LoadingSystem::LogStepTime()
     const double now = GetTime();
     const double sinceUpdate = now - m_lastUpdateTime;
     m_lastUpdateTime = now;
-    Game* game = TheGame();
+    Game* game = loadingsystem::TheGame();
     const int32_t step = game != nullptr && game->IsLoading() ? game->GetLoadStep() : m_iLoadStep;
     if (step == m_lastLoggedStep) {
         // The previous update worked on this step and did not finish it.
@@ -376,7 +378,7 @@ void GS_LoadingSystem::Update(int64_t dt)
         }
     }
     LogStepTime();
-    Game* game = TheGame();
+    Game* game = loadingsystem::TheGame();
     if (game != nullptr && game->IsLoading()) {
         // The start-up's own steps run; the one that may open a popup waits
         // for the splash's minimum display as well.
@@ -425,7 +427,7 @@ void GS_LoadingSystem::LoadFirstStartStep()
         ++m_iLoadStep;
         break;
     case 3:
-        AttachVehicleManagers();
+        loadingsystem::AttachVehicleManagers();
         ++m_iLoadStep;
         break;
     case 4: {
@@ -460,7 +462,7 @@ void GS_LoadingSystem::SetUpMovies()
 {
     FlashManager* flash = FlashManager::GetInstance();
     flash->SetMovieVisible("free_ride.swf", false);
-    for (const char* movie : kInputOffMovies) {
+    for (const char* movie : loadingsystem::kInputOffMovies) {
         flash->DisableMovieInput(movie);
     }
     const UserData* user = DataManager::GetUserData();
@@ -483,31 +485,31 @@ void GS_LoadingSystem::HandOff()
     if (TutorialManager::IsSkipped()) {
         tutorial->SetStep(kTutorialSkippedStep);
     } else if (tutorial->GetStep() == 1) {
-        ChangeWholeStack(new GS_RivalRace());
+        loadingsystem::ChangeWholeStack(new GS_RivalRace());
         return;
     }
     if (GameUtils::IsKeyDown(kTrackEditorKey)) {
         ZKLegacy::Api::debug_out("=====> GOING TO TED ...");
-        ChangeWholeStack(new GS_TrackEditor(0));
+        loadingsystem::ChangeWholeStack(new GS_TrackEditor(0));
         return;
     }
-    Game* game = TheGame();
+    Game* game = loadingsystem::TheGame();
     if (game != nullptr && game->IsSampleRaceWanted()) {
         ZKLegacy::Api::debug_out("=====> GOING TO THE SAMPLE RACE ...");
-        ChangeWholeStack(new GS_SampleRace());
+        loadingsystem::ChangeWholeStack(new GS_SampleRace());
         return;
     }
     ZKLegacy::Api::debug_out("=====> GOING TO TYCOON ...");
     auto* town = new GS_TownTycoon();
     town->m_CloudsOutPending = true;
-    ChangeWholeStack(town);
+    loadingsystem::ChangeWholeStack(town);
 }
 
 void GS_LoadingSystem::LoadGarageComponents()
 {
     if (m_garage == nullptr) {
         m_garage = new GS_GarageMode();
-        AttachVehicleManagers();
+        loadingsystem::AttachVehicleManagers();
         FlashManager* flash = FlashManager::GetInstance();
         flash->SetMovieVisible(PlayerHUD::kMovie, true);
         flash->SetVisible(PlayerHUD::kMovie, "mc_clouds", true);
@@ -516,7 +518,7 @@ void GS_LoadingSystem::LoadGarageComponents()
     }
     if (m_iLoadStep < 0) {
         // The report's message is the quoted text.
-        ZKLegacy::Api::AssertFail(kReportFile, __LINE__, "GS_LoadingSystem::LoadGarageComponents",
+        ZKLegacy::Api::AssertFail(loadingsystem::kReportFile, __LINE__, "GS_LoadingSystem::LoadGarageComponents",
                                   "\"m_iLoadStep >= 0\"");
     }
     int32_t next = m_iLoadStep;
@@ -525,7 +527,7 @@ void GS_LoadingSystem::LoadGarageComponents()
     if (done) {
         GS_GarageMode* garage = m_garage;
         m_garage = nullptr;
-        Stack()->ReplaceState(garage);
+        loadingsystem::Stack()->ReplaceState(garage);
     }
 }
 
@@ -554,7 +556,7 @@ void GS_LoadingSystem::LoadGrandPrix()
         flash->DisableMovieInput("grandprix.swf");
         flash->DisableMovieInput("stickers.swf");
         for (const char* movie : {"stickers.swf", PlayerHUD::kMovie, "dialog_bubble.swf", kLoadingMovie}) {
-            flash->SetMovieOrder(movie, kTopOfDrawOrder);
+            flash->SetMovieOrder(movie, loadingsystem::kTopOfDrawOrder);
         }
         break;
     case 4:
@@ -573,10 +575,10 @@ void GS_LoadingSystem::LoadGrandPrix()
         BuildGrandPrixGround();
         break;
     case 7:
-        AttachVehicleManagers();
+        loadingsystem::AttachVehicleManagers();
         flash->SetMovieVisible(kLoadingMovie, false);
         ++m_iLoadStep;
-        ChangeWholeStack(new GS_GrandPrixMap());
+        loadingsystem::ChangeWholeStack(new GS_GrandPrixMap());
         return;
     default:
         return;
@@ -590,7 +592,7 @@ void GS_LoadingSystem::BuildGrandPrixGround()
     auto grid =
         std::make_unique<TycoonMapGrid>(kGrandPrixGridCells, kGrandPrixGridCells, kGrandPrixGridCellSize,
                                         kGrandPrixGridCellSize, objects->getFirstFlaggedObject(), kGrandPrixBackground);
-    Game* game = TheGame();
+    Game* game = loadingsystem::TheGame();
     tessel::scene::CSceneManager* scene = game != nullptr ? game->GetSceneManager() : nullptr;
     // The grand-prix map is only looked at: the ground has no placement grid.
     grid->Build(scene, std::string());

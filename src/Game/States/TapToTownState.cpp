@@ -9,7 +9,7 @@
 #include "zkf/event/EventType.h"
 #include "zkf/input/InputEvents.h"
 
-namespace {
+namespace taptotown {
 
 tessel::scene::CSceneManager* Scene()
 {
@@ -17,7 +17,7 @@ tessel::scene::CSceneManager* Scene()
     return game != nullptr ? game->GetSceneManager() : nullptr;
 }
 
-}  // namespace
+}  // namespace taptotown
 
 TapToTownState::TapToTownState(const char* movie, bool showsScene) : m_movie(movie), m_showsScene(showsScene) {}
 
@@ -72,7 +72,7 @@ void TapToTownState::Update(int64_t dt)
 {
     GS_StateBase::Update(dt);
     if (m_showsScene && !IsPaused()) {
-        if (tessel::scene::CSceneManager* scene = Scene()) {
+        if (tessel::scene::CSceneManager* scene = taptotown::Scene()) {
             scene->update(static_cast<float>(dt), false);
         }
     }
@@ -130,7 +130,7 @@ void TapToTownState::Render()
     if (!m_showsScene) {
         return;
     }
-    if (tessel::scene::CSceneManager* scene = Scene()) {
+    if (tessel::scene::CSceneManager* scene = taptotown::Scene()) {
         scene->drawAll();
     }
 }
