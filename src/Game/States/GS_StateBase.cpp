@@ -171,6 +171,22 @@ void GS_StateBase::Update(int64_t dt)
     PushTweakableColours();
 }
 
+bool GS_StateBase::RouteLeftMouseAsTouch(const zkf::CoreEvent& event)
+{
+    if (event.mType != zkf::IET_MOUSE_BTN_DOWN && event.mType != zkf::IET_MOUSE_BTN_UP) {
+        return false;
+    }
+    const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
+    if (mouse.mButton == 0) {
+        if (event.mType == zkf::IET_MOUSE_BTN_DOWN) {
+            OnTouchBegan(kMouseTouch, mouse.mX, mouse.mY);
+        } else {
+            OnTouchEnded(kMouseTouch, mouse.mX, mouse.mY);
+        }
+    }
+    return true;
+}
+
 bool GS_StateBase::OnEvent(const zkf::CoreEvent& event)
 {
     switch (event.mType) {

@@ -47,6 +47,14 @@ public:
     // An experience label of this state reached the corner with `value`.
     virtual void OnRewardArrived(int32_t value);
 
+    // The mouse's left button, when a state tracks it as a touch of its own.
+    static constexpr int32_t kMouseTouch = -2;
+    // For states that take the mouse's left button as a touch: a press or
+    // release of it goes on as OnTouchBegan or OnTouchEnded of kMouseTouch.
+    // Answers whether `event` was a mouse button's press or release (of any
+    // button), which the caller then keeps from the receivers below.
+    bool RouteLeftMouseAsTouch(const zkf::CoreEvent& event);
+
     // The game clock, in seconds.
     static double GetTime();
     static double GetWallTime();

@@ -48,15 +48,7 @@ void TapClosedState::StopListening()
 
 bool TapClosedState::OnEvent(const zkf::CoreEvent& event)
 {
-    if (event.mType == zkf::IET_MOUSE_BTN_DOWN || event.mType == zkf::IET_MOUSE_BTN_UP) {
-        const auto& mouse = static_cast<const zkf::MouseEvent&>(event);
-        if (mouse.mButton == 0) {
-            if (event.mType == zkf::IET_MOUSE_BTN_DOWN) {
-                OnTouchBegan(kMouseTouch, mouse.mX, mouse.mY);
-            } else {
-                OnTouchEnded(kMouseTouch, mouse.mX, mouse.mY);
-            }
-        }
+    if (RouteLeftMouseAsTouch(event)) {
         return false;
     }
     return GS_StateBase::OnEvent(event);

@@ -14,9 +14,6 @@
 // movies land.
 class TapClosedState : public GS_StateBase {
 public:
-    // The mouse's button, tracked as a touch of its own.
-    static constexpr int32_t kMouseTouch = -2;
-
     // `name` is what its trace lines call it.
     explicit TapClosedState(std::string name);
     ~TapClosedState() override;

@@ -14,8 +14,6 @@
 // opened the screen ended elsewhere and is none.
 class TapToTownState : public GS_StateBase {
 public:
-    // The mouse's button, tracked as a touch of its own.
-    static constexpr int32_t kMouseTouch = -2;
     // The loading that takes the game back to the town.
     static constexpr int32_t kTownLoadingMode = 1;
 
