@@ -28,6 +28,7 @@
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CTextureManager.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/SBufferDesc.h"
@@ -335,6 +336,22 @@ TEST_F(DeviceTest, ANewEngineIsToldTheWindowSizeAgain)
         EXPECT_EQ(device->getVideoDriver()->getScreenSize(), tessel::core::vector2di(320, 200));
     }
     events->RemoveEventReceiver(&receiver);
+}
+
+// Textures named by file open through the device's file system; a driver
+// kept past its device is left without it.
+TEST_F(DeviceTest, TheDriversTexturesReadThroughTheDevicesFileSystem)
+{
+    boost::intrusive_ptr<tessel::IDevice> device = tessel::createDevice(mApp.get());
+    ASSERT_TRUE(device);
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver = device->getVideoDriver();
+    ASSERT_TRUE(driver);
+    ASSERT_NE(driver->getTextureManager(), nullptr);
+    ASSERT_NE(device->getFileSystem(), nullptr);
+    EXPECT_EQ(driver->getTextureManager()->getFileSystem(), device->getFileSystem());
+
+    device = nullptr;
+    EXPECT_EQ(driver->getTextureManager()->getFileSystem(), nullptr);
 }
 
 TEST_F(DeviceTest, ChangedDriverOptionsNotifyTheTweakableGroup)

@@ -17,6 +17,7 @@
 #include "tessel/video/C2DDrawer.h"
 #include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/CNullDriver.h"
+#include "tessel/video/CTextureManager.h"
 #include "tessel/video/opengl/CWin32GLDriver.h"
 #include "zkf/app/App.h"
 #include "zkf/core/Assert.h"
@@ -116,6 +117,11 @@ CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& paramet
     // The default renderers come from the engine's own effect file.
     m_VideoDriver->getMaterialRendererManager()->setDefaultEffectDatabaseOpener(
         &collada::CColladaDefaultEffectDatabase::open);
+    // Textures named by file (pictures drawn in 2D, icons) open through the
+    // device's file system, as every other resource does.
+    if (video::CTextureManager* textures = m_VideoDriver->getTextureManager()) {
+        textures->setFileSystem(m_FileSystem.get());
+    }
     applyScreenRotation();
     m_2DDrawer = factory.create2DDrawer(m_VideoDriver.get());
     m_SceneManager = factory.createSceneManager(m_VideoDriver.get(), m_FileSystem.get());
@@ -134,6 +140,12 @@ CZkfDevice::CZkfDevice(zkf::App* application, const SCreationParameters& paramet
 
 CZkfDevice::~CZkfDevice()
 {
+    // The driver may outlive the device; its textures must not reach the
+    // file system the device releases.
+    video::CTextureManager* textures = m_VideoDriver ? m_VideoDriver->getTextureManager() : nullptr;
+    if (textures != nullptr && textures->getFileSystem() == m_FileSystem.get()) {
+        textures->setFileSystem(nullptr);
+    }
     debugger::CVideoDriverTweakable* tweakable = debugger::CVideoDriverTweakable::getInstance();
     if (tweakable != nullptr && m_VideoDriver && tweakable->getVideoDriver() == m_VideoDriver.get()) {
         debugger::destroyDriverTweakable();

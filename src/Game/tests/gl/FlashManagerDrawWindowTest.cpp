@@ -86,19 +86,25 @@ protected:
 };
 
 // While the game's dialog flag is set only "dialog_bubble.swf" is drawn,
-// though every movie still advances.
+// though every movie still advances. The world map covers the stage (the
+// loading screen lets the picture under it show), so that the other movies
+// change most of the window.
 TEST_F(FlashManagerDrawWindowTest, TheDialogFlagDrawsOnlyTheDialogMovie)
 {
-    ASSERT_NE(Load("load.swf"), nullptr);
-    ASSERT_NE(Load("hud.swf"), nullptr);
+    const char* const others[] = {"worldmap.swf", "load.swf", "hud.swf"};
+    for (const char* movie : others) {
+        ASSERT_NE(Load(movie), nullptr);
+    }
     ASSERT_NE(Load("dialog_bubble.swf"), nullptr);
     manager->Update(16);
     const std::vector<uint8_t> all = DrawFrame();
-    manager->SetMovieVisible("load.swf", false);
-    manager->SetMovieVisible("hud.swf", false);
+    for (const char* movie : others) {
+        manager->SetMovieVisible(movie, false);
+    }
     const std::vector<uint8_t> dialogAlone = DrawFrame();
-    manager->SetMovieVisible("load.swf", true);
-    manager->SetMovieVisible("hud.swf", true);
+    for (const char* movie : others) {
+        manager->SetMovieVisible(movie, true);
+    }
     ASSERT_GT(Differing(all, dialogAlone), size_t(kWidth * kHeight / 2));
 
     Game* game = Game::CreateInstance();

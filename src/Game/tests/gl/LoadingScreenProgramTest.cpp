@@ -1,12 +1,12 @@
 // The loading screen as the whole program draws it on the sample data: the
 // first frame after the start-up's steps ("-frames 0", the loading state's
-// own steps still to come) shows the splash picture with "load.swf" over it,
-// covering the whole window, with its spinner where the layout index places
-// it, in the colours the movies' description gives, and the program's
-// output holds the logo, the splash and the loading's timing log; once the
-// loading state has handed over to the sample race ("-sample-race"), the
-// race has the movie gone (the race display over the race is
-// RaceDisplayProgramTest's).
+// own steps still to come) shows the splash picture over most of the window
+// through "load.swf", whose background is clear, with the movie's spinner
+// where the layout index places it, in the colour the movies' description
+// gives, and the splash around it; the program's output holds the logo, the
+// splash and the loading's timing log. Once the loading state has handed
+// over to the sample race ("-sample-race"), the race has the splash and the
+// movie gone (the race display over the race is RaceDisplayProgramTest's).
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/value.h>
@@ -42,6 +42,9 @@ struct Colour {
     int g = 0;
     int b = 0;
 };
+
+// The flat colour of the sample data's "splash.png".
+constexpr Colour kSplash{235, 140, 30};
 
 bool ReadJson(const std::string& path, Json::Value& value)
 {
@@ -150,6 +153,8 @@ protected:
 
 TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForTheRace)
 {
+    // The loading movie's background keeps its colour in the description but
+    // draws nothing: that colour shows nowhere.
     Colour background;
     ASSERT_TRUE(InstanceColour(description, "root1", background));
     Colour spinner;
@@ -157,9 +162,9 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
     const Json::Value& spinning = layout["clips"]["spinning"];
     ASSERT_TRUE(spinning.isArray() && spinning.size() == 4u) << "no spinner in the layout index";
 
-    // The first frame after the start-up's steps: the loading movie's
-    // background fills the window, over the splash, but for the bands of
-    // the movies above it and the spinner.
+    // The first frame after the start-up's steps: the splash fills the
+    // window through the loading movie, but for the bands of the movies
+    // above it, the timing log's panel and the spinner.
     Capture loading;
     std::string output;
     Run(0, "loading.ppm", loading, &output);
@@ -171,19 +176,31 @@ TEST_F(LoadingScreenProgramTest, TheLoadingMovieShowsWhileLoadingAndIsGoneForThe
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     }
     EXPECT_LT(output.find("SHOW NEW LOGO: Time="), output.find("GS_LoadingSystem: no player for tobra_ad.mp4"));
-    const Count covered = CountColour(loading, 0, 0, 1136, 640, background, 0, 2);
+    const Count covered = CountColour(loading, 0, 0, 1136, 640, kSplash, 0, 2);
     EXPECT_GT(covered.matching, covered.total * 3 / 4) << covered.matching << " of " << covered.total;
+    EXPECT_EQ(CountColour(loading, 0, 0, 1136, 640, background, 0, 2).matching, 0);
     const Count turning = CountColour(loading, spinning[0].asDouble(), spinning[1].asDouble(), spinning[2].asDouble(),
                                       spinning[3].asDouble(), spinner, 2, 2);
     ASSERT_GT(turning.total, 0);
     EXPECT_GT(turning.matching, turning.total * 9 / 10) << turning.matching << " of " << turning.total;
+    // Beside the spinner, the splash (the timing log's panel may reach a
+    // few rows of it).
+    const Count beside = CountColour(loading, spinning[0].asDouble() - 30, spinning[1].asDouble(),
+                                     spinning[0].asDouble(), spinning[3].asDouble(), kSplash, 2, 2);
+    ASSERT_GT(beside.total, 0);
+    EXPECT_GT(beside.matching, beside.total * 3 / 4) << beside.matching << " of " << beside.total;
 
-    // Three frames past the hand-off the race has started and the loading
-    // movie is put away: none of its background is left.
+    // Three frames past the hand-off the race has started, the splash is
+    // gone and the loading movie is put away: none of them is left.
     Capture race;
     Run(3 + kLoadingStateFrames, "race.ppm", race);
     ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(CountColour(race, 0, 0, 1136, 640, kSplash, 0, 2).matching, 0);
     EXPECT_EQ(CountColour(race, 0, 0, 1136, 640, background, 0, 2).matching, 0);
+    EXPECT_EQ(CountColour(race, spinning[0].asDouble(), spinning[1].asDouble(), spinning[2].asDouble(),
+                          spinning[3].asDouble(), spinner, 2, 2)
+                  .matching,
+              0);
 }
 
 }  // namespace loadingscreenprogramtest
