@@ -32,6 +32,7 @@
 #include "MkdataLists.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
 #include "Modules/aulo/AuloSoundManager.h"
+#include "MovieDescription.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -104,13 +105,7 @@ struct Box {
     int bottom = 0;
 };
 
-bool ReadJson(const std::string& path, Json::Value& value)
-{
-    std::ifstream in(path);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    return in && Json::parseFromStream(builder, in, &value, &errors);
-}
+using moviedescription::ReadJson;
 
 class HelpPopupWindowTest : public ::testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "MovieDescription.h"
 #include "ProgramCapture.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -46,38 +47,18 @@ struct Colour {
 // The flat colour of the sample data's "splash.png".
 constexpr Colour kSplash{235, 140, 30};
 
-bool ReadJson(const std::string& path, Json::Value& value)
-{
-    std::ifstream in(path);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    return in && Json::parseFromStream(builder, in, &value, &errors);
-}
+using moviedescription::ReadJson;
 
-// The flat colour of what the root's instance `instance` draws first: its
-// shape, or the first shape of its sprite.
+// The flat colour of what the loading movie's root instance `instance` draws
+// first.
 bool InstanceColour(const Json::Value& description, const char* instance, Colour& colour)
 {
-    const Json::Value& tags = description["movies"][kMovie]["tags"];
-    int32_t id = -1;
-    for (const Json::Value& tag : tags) {
-        if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
-            id = tag["id"].asInt();
-        }
+    int rgb[3] = {};
+    if (!moviedescription::InstanceColour(description, kMovie, instance, rgb)) {
+        return false;
     }
-    for (const Json::Value& tag : tags) {
-        if (tag["type"].asString() == "sprite" && tag["id"].asInt() == id) {
-            id = tag["tags"][0]["id"].asInt();
-        }
-    }
-    for (const Json::Value& tag : tags) {
-        if (tag["type"].asString() == "shape" && tag["id"].asInt() == id) {
-            const Json::Value& rgba = tag["fills"][0]["color"];
-            colour = Colour{rgba[0].asInt(), rgba[1].asInt(), rgba[2].asInt()};
-            return true;
-        }
-    }
-    return false;
+    colour = Colour{rgb[0], rgb[1], rgb[2]};
+    return true;
 }
 
 struct Count {

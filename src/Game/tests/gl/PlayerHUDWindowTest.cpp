@@ -26,6 +26,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "GameWindowDevice.h"
 #include "MkdataLists.h"
+#include "MovieDescription.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "swfcore/script/NativeListenerFunction.h"
@@ -68,13 +69,7 @@ struct Box {
     int Height() const { return bottom - top; }
 };
 
-bool ReadJson(const std::string& path, Json::Value& value)
-{
-    std::ifstream in(path);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    return in && Json::parseFromStream(builder, in, &value, &errors);
-}
+using moviedescription::ReadJson;
 
 void CountTap(swfcore::NativeEventCall& call)
 {
@@ -159,30 +154,15 @@ protected:
     // under itself, as the description gives it.
     bool ClipColour(const char* instance, uint8_t colour[3]) const
     {
-        const Json::Value& tags = description["movies"][kMovie]["tags"];
-        int32_t sprite = -1;
-        for (const Json::Value& tag : tags) {
-            if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
-                sprite = tag["id"].asInt();
-            }
+        int rgb[3] = {};
+        if (!moviedescription::InstanceColour(description, kMovie, instance, rgb)) {
+            ADD_FAILURE() << "no colour for " << instance << " in " << UI_MOVIES_DESCRIPTION;
+            return false;
         }
-        int32_t shape = -1;
-        for (const Json::Value& tag : tags) {
-            if (tag["type"].asString() == "sprite" && tag["id"].asInt() == sprite) {
-                shape = tag["tags"][0]["id"].asInt();
-            }
+        for (int i = 0; i < 3; ++i) {
+            colour[i] = uint8_t(rgb[i]);
         }
-        for (const Json::Value& tag : tags) {
-            if (tag["type"].asString() == "shape" && tag["id"].asInt() == shape) {
-                const Json::Value& rgba = tag["fills"][0]["color"];
-                for (Json::ArrayIndex i = 0; i < 3; ++i) {
-                    colour[i] = uint8_t(rgba[i].asUInt());
-                }
-                return true;
-            }
-        }
-        ADD_FAILURE() << "no colour for " << instance << " in " << UI_MOVIES_DESCRIPTION;
-        return false;
+        return true;
     }
 
     // Clears to black, draws the movies and reads the window back (RGB

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "MovieDescription.h"
 #include "ProgramCapture.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -56,38 +57,18 @@ constexpr Colour kBuildings[] = {
     {"BDG_US_S_STADIUM", 204, 51, 51},
 };
 
-bool ReadJson(const std::string& path, Json::Value& value)
-{
-    std::ifstream in(path);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    return in && Json::parseFromStream(builder, in, &value, &errors);
-}
+using moviedescription::ReadJson;
 
 // The flat colour of what the root's instance `instance` of `movie` draws
-// first: its shape, or the first shape of its sprite.
+// first, named after the instance.
 bool InstanceColour(const Json::Value& description, const char* movie, const char* instance, Colour& colour)
 {
-    const Json::Value& tags = description["movies"][movie]["tags"];
-    int32_t id = -1;
-    for (const Json::Value& tag : tags) {
-        if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
-            id = tag["id"].asInt();
-        }
+    int rgb[3] = {};
+    if (!moviedescription::InstanceColour(description, movie, instance, rgb)) {
+        return false;
     }
-    for (const Json::Value& tag : tags) {
-        if (tag["type"].asString() == "sprite" && tag["id"].asInt() == id) {
-            id = tag["tags"][0]["id"].asInt();
-        }
-    }
-    for (const Json::Value& tag : tags) {
-        if (tag["type"].asString() == "shape" && tag["id"].asInt() == id) {
-            const Json::Value& rgba = tag["fills"][0]["color"];
-            colour = Colour{instance, rgba[0].asInt(), rgba[1].asInt(), rgba[2].asInt()};
-            return true;
-        }
-    }
-    return false;
+    colour = Colour{instance, rgb[0], rgb[1], rgb[2]};
+    return true;
 }
 
 struct Count {

@@ -31,6 +31,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 #include "GameWindowDevice.h"
+#include "MovieDescription.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -83,13 +84,7 @@ struct Box {
     int Height() const { return bottom - top; }
 };
 
-bool ReadJson(const std::string& path, Json::Value& value)
-{
-    std::ifstream in(path);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    return in && Json::parseFromStream(builder, in, &value, &errors);
-}
+using moviedescription::ReadJson;
 
 bool Near(const uint8_t* pixel, const int rgb[3])
 {
@@ -258,30 +253,11 @@ protected:
     // root, as the description gives it.
     bool ClipColour(const char* instance, int colour[3]) const
     {
-        const Json::Value& tags = description["movies"][PlayerHUD::kMovie]["tags"];
-        int32_t sprite = -1;
-        for (const Json::Value& tag : tags) {
-            if (tag["type"].asString() == "place" && tag["name"].asString() == instance) {
-                sprite = tag["id"].asInt();
-            }
+        if (!moviedescription::InstanceColour(description, PlayerHUD::kMovie, instance, colour)) {
+            ADD_FAILURE() << "no colour for " << instance;
+            return false;
         }
-        int32_t shape = -1;
-        for (const Json::Value& tag : tags) {
-            if (tag["type"].asString() == "sprite" && tag["id"].asInt() == sprite) {
-                shape = tag["tags"][0]["id"].asInt();
-            }
-        }
-        for (const Json::Value& tag : tags) {
-            if (tag["type"].asString() == "shape" && tag["id"].asInt() == shape) {
-                const Json::Value& rgba = tag["fills"][0]["color"];
-                for (Json::ArrayIndex i = 0; i < 3; ++i) {
-                    colour[i] = int(rgba[i].asUInt());
-                }
-                return true;
-            }
-        }
-        ADD_FAILURE() << "no colour for " << instance;
-        return false;
+        return true;
     }
 
     zktest::TempFolder folder{"town_stand_in_window"};
