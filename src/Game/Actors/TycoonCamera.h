@@ -69,6 +69,10 @@ public:
     void startIntro();
     void startOutro();
     bool isPanning() const { return m_panActive; }
+    // A running pan stops where it is.
+    void stopPan() { m_panActive = false; }
+    // A running intro ends at once: whoever zooms takes over from it.
+    void stopIntro() { m_introActive = false; }
     bool isIntroActive() const { return m_introActive; }
     bool isOutroActive() const { return m_outroActive; }
     bool isInertiaActive() const { return m_inertiaActive; }

@@ -427,6 +427,32 @@ public:
     // changes it).
     void SetDeveloperTimeFactor(int32_t factor) { m_developerTimeFactor = factor; }
 
+    // Requests other states leave for the builder, which reads and clears
+    // them in its frame.
+    bool m_GoToGarageRequest = false;
+    TycoonObject* m_CollectRequestObject = nullptr;
+    TycoonObject* m_SellRequestObject = nullptr;
+    bool m_FocusExpansionRequest = false;
+    bool m_FocusFreeSlotRequest = false;
+    int32_t m_FocusFreeSlotType = 0;
+    // The object whose go-to-garage bubble the town shows (null for none)
+    // and when it was set, in milliseconds; every tap clears the object.
+    TycoonObject* m_GarageBubbleObject = nullptr;
+    int64_t m_GarageBubbleTime = 0;
+    // The traffic vehicle whose wish points at a building; not owned.
+    TrafficVehicle* m_HintVehicle = nullptr;
+    // One building bubble of this frame; the builder empties the list at
+    // the start of each frame and the markers and traffic fill it again.
+    struct BubbleRecord {
+        TycoonObject* building = nullptr;
+        int32_t kind = 0;
+        float distance = 0.0f;
+    };
+    std::vector<BubbleRecord> m_BubbleList;
+    // Developer switches: the debug overlay is open; tasks complete at once.
+    bool m_DebugMenuOpen = false;
+    bool m_DebugSkipTasks = false;
+
     // How long a coin label stays up, in milliseconds.
     float GetCoinTextLifetime() const { return m_coinTextLifetime; }
     void SetCoinTextLifetime(float milliseconds) { m_coinTextLifetime = milliseconds; }

@@ -4,7 +4,7 @@
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 
-GS_Cinematic::GS_Cinematic(const char* file)
+GS_Cinematic::GS_Cinematic(const char* file) : m_file(file != nullptr ? file : "")
 {
     ZKLegacy::Api::debug_out("GS_Cinematic %s", file != nullptr ? file : "");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Game/States/GS_StateBase.h"
 
@@ -12,7 +13,6 @@ class GS_Cinematic : public GS_StateBase {
 public:
     static constexpr int32_t kTypeId = 1;
 
-    // The file is not kept: there is no player to hand it to.
     explicit GS_Cinematic(const char* file);
     ~GS_Cinematic() override;
 
@@ -20,7 +20,10 @@ public:
     void Release() override;
     void Update(int64_t dt) override;
     void Render() override {}
+    // The film it stands for.
+    const std::string& GetFile() const { return m_file; }
 
 private:
+    std::string m_file;
     bool m_leaving = false;
 };

@@ -10,7 +10,14 @@
 enum GameStateType : int32_t {
     GS_WORLDMAP = 17,
     GS_BASE = 23,
+    // The builder (its two variants answer it too), the track builder and
+    // the town builder.
+    GS_TYCOONMODE = 25,
+    GS_TRACKTYCOON = 26,
+    GS_TOWNTYCOON = 27,
 };
+
+class GS_TycoonMode;
 
 // The base of every game state: paused and exit-requested flags, a touch
 // tracker fed from the framework's touch events, the flying reward labels,
@@ -25,6 +32,12 @@ public:
     // Always false: the event goes on to the receivers below.
     bool OnEvent(const zkf::CoreEvent& event) override;
     bool IsType(int stateType) override;
+    // True only for the class's own id, where IsType answers its bases'
+    // ids as well.
+    virtual bool isKindOf(int stateType) const { return stateType == GS_BASE; }
+    // The builder itself, so that a popup finds the builder below it; null
+    // for every other state.
+    virtual GS_TycoonMode* AsTycoonMode() { return nullptr; }
     // Switches the motion sensor on where there is one; answers 1.
     int Create() override;
     void Release() override;
@@ -64,6 +77,9 @@ public:
     void SetResumeMessage(int32_t message) { m_resumeMessage = message; }
     // The message, which is then cleared.
     int32_t TakeResumeMessage();
+    // The answer a popup leaves for the state below it.
+    void SetPopupResult(int32_t result) { SetResumeMessage(result); }
+    int32_t TakePopupResult() { return TakeResumeMessage(); }
     bool IsStateBeingReleased() const { return m_beingReleased; }
 
     TouchTracker& GetTouchTracker() { return m_touchTracker; }

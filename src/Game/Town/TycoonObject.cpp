@@ -8,9 +8,11 @@
 
 #include "Core/GameUtils.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Town/TownRecordStream.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "sociallib/CMemoryStream.h"
 #include "tessel/scene/ISceneNode.h"
 
@@ -88,6 +90,46 @@ void TycoonObject::SetLevel(int32_t level)
 {
     m_level = level;
     m_constructionStart = 0;
+}
+
+float TycoonObject::GetProductionRatio(bool force) const
+{
+    const DataManager* data = DataManager::GetInstance();
+    const int64_t period = data->GetProductionPeriod(m_templateName, m_level);
+    if (period <= 0 || (!force && IsUnderConstruction())) {
+        return force && period <= 0 ? 1.0f : 0.0f;
+    }
+    const double elapsed = static_cast<double>(DataManager::GetWallClock() - m_productionTime);
+    const float ratio = static_cast<float>(std::clamp(elapsed / static_cast<double>(period), 0.0, 1.0));
+    if (!force && ratio * 100.0f < DataManager::GetCoinCollectablePercentage()) {
+        return 0.0f;
+    }
+    return ratio;
+}
+
+bool TycoonObject::HasCoinsToCollect() const
+{
+    if (DataManager::GetInstance()->GetProductionAmount(m_templateName, m_level) <= 0.0f) {
+        return false;
+    }
+    return GetProductionRatio(false) > 0.0f;
+}
+
+int32_t TycoonObject::CollectCoins(bool force)
+{
+    if (!force && !HasCoinsToCollect()) {
+        return 0;
+    }
+    const float amount = DataManager::GetInstance()->GetProductionAmount(m_templateName, m_level);
+    const auto coins = static_cast<int32_t>(amount * GetProductionRatio(true));
+    m_productionTime = DataManager::GetWallClock();
+    if (UserData* profile = DataManager::GetUserData()) {
+        profile->AddCoins(coins);
+    }
+    if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
+        sound->Play("ev_sfx_collect_coin");
+    }
+    return coins;
 }
 
 void TycoonObject::SetUnderConstruction(bool underConstruction)

@@ -152,6 +152,24 @@ public:
     void setConstructionVisible(bool visible);
     bool IsConstructionVisible() const;
 
+    // Coins: the template's production amount is earned over its production
+    // period (both of the object's level) from the production time on. The
+    // coins can be collected once the ratio reaches the collectable share
+    // of the coin options and nothing is being built.
+    bool HasCoinsToCollect() const;
+    // Elapsed production over the period, 0 to 1; 0 when nothing can be
+    // collected, unless `force`.
+    float GetProductionRatio(bool force = false) const;
+    // The coins earned so far (the amount times the ratio, whole coins),
+    // credited to the player with "ev_sfx_collect_coin"; production starts
+    // again. 0 and nothing changed when nothing can be collected, unless
+    // `force`.
+    int32_t CollectCoins(bool force = false);
+
+    // The selection's highlight.
+    void SetHighlighted(bool on) { m_highlighted = on; }
+    bool IsHighlighted() const { return m_highlighted; }
+
     // The town vehicle visiting the building; not owned.
     TownNPCCar* GetVisitor() const { return m_visitor; }
     void SetVisitor(TownNPCCar* visitor) { m_visitor = visitor; }
@@ -187,5 +205,6 @@ private:
     int64_t m_constructionStart = 0;
     int64_t m_productionTime = 0;
     bool m_outlineShown = false;
+    bool m_highlighted = false;
     TownNPCCar* m_visitor = nullptr;
 };
