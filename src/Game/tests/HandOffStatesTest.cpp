@@ -307,8 +307,9 @@ TEST_F(HandOffStatesTest, TheTownShowsItsMovieAndTheStatusBarWhileCurrent)
     }
 }
 
-// A tap on the town is no way out of it, and the wheel zooms its camera
-// through the camera's own range.
+// A tap on the town is no way out of it, and each wheel step zooms its
+// camera by a tenth, in (up) toward 1 or out (down) toward 0, within the
+// camera's own range whatever the delta.
 TEST_F(HandOffStatesTest, TheTownStaysOnATapAndTheWheelZoomsItsCamera)
 {
     GS_TownTycoon* town = PushOverScreen(new GS_TownTycoon());
@@ -322,13 +323,15 @@ TEST_F(HandOffStatesTest, TheTownStaysOnATapAndTheWheelZoomsItsCamera)
     zkf::MouseEvent wheel(zkf::IET_MOUSE_WHEEL);
     wheel.mWheelDelta = 1.0f;
     town->OnEvent(wheel);
-    EXPECT_NEAR(camera.getZoom(), 0.6f, 1e-5f);
+    EXPECT_NEAR(camera.getZoom(), 0.55f, 1e-5f);
     wheel.mWheelDelta = -2.0f;
     town->OnEvent(wheel);
-    EXPECT_NEAR(camera.getZoom(), 0.4f, 1e-5f);
+    EXPECT_NEAR(camera.getZoom(), 0.495f, 1e-5f);
+    camera.setZoom(1.0f);
     wheel.mWheelDelta = 20.0f;
     town->OnEvent(wheel);
     EXPECT_FLOAT_EQ(camera.getZoom(), 1.0f);
+    camera.setZoom(0.0f);
     wheel.mWheelDelta = -40.0f;
     town->OnEvent(wheel);
     EXPECT_FLOAT_EQ(camera.getZoom(), 0.0f);

@@ -31,6 +31,7 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
 #include "GameWindowDevice.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "MovieDescription.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/os/Timer.h"
@@ -41,6 +42,7 @@
 #include "zkf/input/InputEvents.h"
 #include "zkf/io/Fs.h"
 #include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 #include "zktest/tessel/DefaultEffects.h"
@@ -185,6 +187,8 @@ protected:
         DataManager::GetUserData()->SetChanged(false);
         UserData::DestroyInstance();
         TutorialManager::DestroyInstance();
+        // The town's music and ambience run on the sound manager's threads.
+        AuloSoundManager::DestroyInstance();
         options.reset();
         if (scenes != nullptr) {
             scenes->setActiveCamera(nullptr);
@@ -260,6 +264,8 @@ protected:
         return true;
     }
 
+    // The town's music opens no real audio device.
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder folder{"town_stand_in_window"};
     Json::Value layout;
     Json::Value description;

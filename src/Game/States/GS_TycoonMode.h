@@ -1,0 +1,313 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Actors/AnimatedObject.h"
+#include "Game/Actors/TycoonCamera.h"
+#include "Game/Flash/ClipSegment.h"
+#include "Game/Render/PostEffectChain.h"
+#include "Game/States/GS_StateBase.h"
+#include "Game/States/TycoonModeTypes.h"
+#include "Game/Town/TycoonScreenEffects.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "tessel/core/vector2d.h"
+#include "tessel/core/vector3d.h"
+
+class TownPickUp;
+class TycoonObject;
+namespace swfcore {
+struct NativeEventCall;
+}
+namespace tessel::scene {
+class CSceneManager;
+class ISceneNode;
+}  // namespace tessel::scene
+namespace tessel::video {
+class ITexture;
+class IVideoDriver;
+}  // namespace tessel::video
+
+// The builder: the state in which the player looks down on the loaded map
+// (the town or a track map), taps, builds, sells and upgrades objects,
+// collects coins, switches routes and unlocks expansion areas. Only its two
+// variants, GS_TownTycoon and GS_TrackTycoon, are made. Popups go on top of
+// it: those pushed after it asked to exit leave its scene as it is, those
+// pushed otherwise (dialogs, cinematics) tear the scene state down at Pause
+// and rebuild it at Resume.
+class GS_TycoonMode : public GS_StateBase {
+public:
+    static constexpr int32_t kTypeId = GS_TYCOONMODE;
+
+    // The tutorial input filter's action codes: nothing allowed, tap an
+    // object, unlock, rush or reveal an expansion, switch a route.
+    static constexpr int32_t kFilterNothing = 1;
+    static constexpr int32_t kActionTapObject = 2;
+    static constexpr int32_t kActionUnlockExpansion = 3;
+    static constexpr int32_t kActionRushExpansion = 4;
+    static constexpr int32_t kActionRevealExpansion = 5;
+    static constexpr int32_t kActionSwitchRoute = 6;
+    // How near (in cells) the allowed object must lie to the filter's grid
+    // position.
+    static constexpr float kFilterDistance = 300.0f;
+    // Where the first Resume looks when the map has no flagged object, in
+    // cells.
+    static constexpr float kDefaultLookCellX = 38.5f;
+    static constexpr float kDefaultLookCellZ = 18.5f;
+    // The framework's event priority of the builder.
+    static constexpr int kEventPriority = 200;
+
+    GS_TycoonMode();
+    ~GS_TycoonMode() override;
+
+    bool IsType(int stateType) override;
+    bool isKindOf(int stateType) const override { return stateType == kTypeId; }
+    // Always 1.
+    int Create() override;
+    void Release() override;
+    void Update(int64_t dt) override;
+    void Render() override;
+    void Pause() override;
+    void Resume() override;
+    GS_TycoonMode* AsTycoonMode() override { return this; }
+    // One step of the wheel zooms in (up) or out by a tenth and ends a
+    // running camera intro.
+    void OnMouseWheel(float delta) override;
+    virtual bool isInTownTycoon() const { return false; }
+    virtual bool isInTrackTycoon() const { return false; }
+    // A character object the player tapped; each variant has its answer.
+    virtual void OnObjectTapped(TycoonObject* /*object*/) {}
+    // The race paths of the map and, when there is one, the track's vehicle
+    // fleet.
+    virtual void SetUpMapServices();
+    void CreateRaceVehicles() { SetUpMapServices(); }
+
+    // ---- Selection ----
+    void SelectObject(TycoonObject* object, bool highlight);
+    void DeselectObject(bool forget);
+    TycoonObject* GetSelectedObject() const { return m_SelectedObject; }
+
+    // ---- The tutorial's input filter ----
+    void SetInputFilter(int32_t code, int32_t argument);
+    void SetInputFilterAt(int32_t code, const tessel::core::vector3df& gridPosition);
+    void ClearInputFilter() { m_InputFilterTarget = 0; }
+    bool IsInputFilterActive() const { return m_InputFilterTarget != 0; }
+    bool IsInputAllowed(int32_t code, int32_t argument) const;
+    bool IsInputAllowedAt(int32_t code, const tessel::core::vector3df& gridPosition) const;
+    bool IsObjectInputAllowed(int32_t code, const TycoonObject* object) const;
+
+    // The empty slot of `elementType` nearest the camera's look point, among
+    // the objects outside incomplete expansions; null for none.
+    TycoonObject* FindNearestFreeSlot(int32_t elementType);
+    // A popup's answer: 1 cancels the pending purchase, 2 confirms it.
+    void ApplyPopupResult(int32_t result);
+    void HandlePopupResult(int32_t result) { ApplyPopupResult(result); }
+
+    TycoonCamera& GetCamera() { return m_Camera; }
+
+    // ---- The builder's work still to come (GS_TycoonModeLater.cpp) ----
+    // HUD navigation and clouds.
+    void BindHudButtons();
+    void ShowHud();
+    void HideHud();
+    void HideHudOnRelease();
+    bool UpdateHandOff();
+    void UpdateHud();
+    void RequestRadialState(int32_t target);
+    void FinishRadialTransition();
+    void SetRadialListeners();
+    void PlayRadialOpen();
+    void PlayRadialClose();
+    void ShowMainButtons();
+    void SetRadialLabels();
+    void HandleWorldTapped();
+    void GoToGarage();
+    static void OnMainButtonTap(swfcore::NativeEventCall& call);
+    static void OnRaceButtonTap(swfcore::NativeEventCall& call);
+    static void OnWorldButtonTap(swfcore::NativeEventCall& call);
+    static void OnGarageBubbleTap(swfcore::NativeEventCall& call);
+    static void OnGrandPrixButtonTap(swfcore::NativeEventCall& call);
+    static void OnGarageButtonTap(swfcore::NativeEventCall& call);
+    static void OnSocialButtonTap(swfcore::NativeEventCall& call);
+    static void OnSettingsButtonTap(swfcore::NativeEventCall& call);
+    static void OnStageClick(swfcore::NativeEventCall& call);
+    // Popups and quest icons.
+    void EnableQuestIcons();
+    void DisableQuestIcons();
+    void BindQuestIcons();
+    void SetQuestIconsVisible(bool visible);
+    void OpenObjectPopup();
+    void ShowExpansionBusy();
+    // The replace effect and the model pools.
+    void SetUpReplaceEffect();
+    void SetUpModelPools();
+    void AttachReplaceEffect();
+    void ReleasePooledModels();
+    void FinishReplaceEffect(bool grantXp);
+    void DetachReplaceEffect();
+    void UnloadReplaceEffect();
+    void UpdateReplaceEffect(float dt);
+    // Expansions and purchases.
+    void CountCompletedExpansions();
+    void RefreshExpansions();
+    void ClearExpansions();
+    void CancelPurchase();
+    void ConfirmPurchase();
+    void UpdateExpansionFlash(float dt);
+    void UpdateExpansions(float dt);
+    int32_t FindNearestAvailableExpansion();
+    int32_t FindExpansionInProgress();
+    int32_t FindExpansionAt(const tessel::core::vector2di& screenPoint);
+    bool IsExpansionIncomplete(int32_t expansion) const;
+    bool IsExpansionAvailable(int32_t expansion) const;
+    void OpenPurchasePopup(int32_t kind, int32_t expansion);
+    void RevealExpansion(int32_t expansion);
+    void SaveExpansions();
+    // Route switches and the circuit guide.
+    void ResetTrackGuide();
+    void RemoveTrackGuide();
+    void UpdateTrackGuide(float dt);
+    bool CanSwitchRoute(TycoonObject* piece);
+    void SwitchRoute(TycoonObject* piece);
+    void FlashTrackGuide();
+    // Town characters, the paving vehicle and the tar strip.
+    void LoadTownCharacters();
+    void AttachTownCharacters();
+    void DetachTownCharacters();
+    void ReleaseTownCharacters();
+    // Markers, bubbles and coins.
+    void RefreshMarkers();
+    void ReleaseAllMarkers();
+    void UpdateMarkers(float dt);
+    ObjectMarker* FindMarker(const TycoonObject* object);
+    void SetMarker(TycoonObject* object, int32_t type);
+    void CollectSelectedObject();
+    // Selling and replacing.
+    void SellSelectedObject();
+    // The frame's inner steps.
+    bool ProcessRequests(float dt);
+    void RefreshCollectMarkers();
+    void UpdateAudioListener();
+    void DrawScene();
+    void DrawSceneTiltShift();
+    // Touch input and taps.
+    void touch_update(float dt);
+    void HandleTap(const tessel::core::vector2di& screenPoint, float dt);
+    bool HitPavingVehicle(const tessel::core::vector2di& screenPoint);
+    void CollectPickUp(TownPickUp* pickUp);
+    // Developer overlays and keys.
+    void HandleDebugMenuTouch();
+    void HandleDeveloperKeys();
+
+    // The clouds must open: set by whoever hands the map over from behind
+    // the cloud cover (the loading, the garage, the world map).
+    bool m_CloudsOutPending = false;
+
+protected:
+    int32_t m_ScreenWidth = 0;
+    int32_t m_ScreenHeight = 0;
+    tessel::video::IVideoDriver* m_Driver = nullptr;
+    tessel::scene::CSceneManager* m_SceneManager = nullptr;
+    PostEffectChain m_PostEffects;
+    ModelPool m_DummyPool;
+    ModelPool m_SlotTrackPool;
+    ModelPool m_SlotBuildingPool;
+    ModelPool m_SlotDecorationPool;
+    ModelPool m_VillagerPools[3];
+    ModelPool m_LockPool;
+    ModelPool m_WrenchPool;
+    ModelPool m_RoadSelectionPool;
+    // The pending purchase: kind 0 none, 1 unlock, 2 rush.
+    int32_t m_PurchaseKind = 0;
+    int32_t m_PurchaseCost = 0;
+    int32_t m_PurchaseExpansion = 0;
+    // The expansion reveal's white flash: direction +1, -1 or 0, level 0
+    // to 1.
+    float m_ExpansionFlashDir = 0.0f;
+    float m_ExpansionFlashLevel = 0.0f;
+    TycoonCamera m_Camera;
+    // The camera at Pause, given back at the Resume that follows.
+    TycoonCamera::State m_SavedCamera;
+    TycoonScreenEffects m_ScreenEffects;
+    AnimatedObject m_ReplaceAnim;
+    AnimatedObject m_ReplaceDust;
+    AnimatedObject m_DestructionFx;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_ReplacePosRef;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_ReplaceCameraRef;
+    AnimationSet m_CreateAnims;
+    AnimationSet m_SellAnims;
+    AnimationSet m_DestroyAnims;
+    std::vector<ObjectMarker> m_Markers;
+    // Not owned: the object manager's.
+    TycoonObject* m_SelectedObject = nullptr;
+    // 0 none, 1 nothing allowed, otherwise the one action code allowed.
+    int32_t m_InputFilterTarget = 0;
+    // In cells.
+    tessel::core::vector3df m_InputFilterPosition;
+    int32_t m_InputFilterIndex = 0;
+    // The running replace effect.
+    TycoonObject* m_ReplaceTarget = nullptr;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_ReplaceNode;
+    float m_ReplaceShake = 0.0f;
+    tessel::core::vector3df m_ReplaceStartPosition;
+    tessel::core::vector3df m_ReplaceStartScale;
+    tessel::core::vector3df m_ReplaceStartRotation;
+    tessel::core::vector3df m_ReplaceCameraRefStart;
+    int32_t m_ReplaceAnimIndex = 0;
+    bool m_ReplaceStarted = false;
+    float m_ReplaceMaxLift = 0.0f;
+    float m_ReplaceLift = 0.0f;
+    bool m_ReplaceLanded = false;
+    bool m_ReplaceDestroy = false;
+    bool m_ReplaceSwapped = false;
+    boost::intrusive_ptr<tessel::video::ITexture> m_ArrowTexture;
+    boost::intrusive_ptr<tessel::video::ITexture> m_BlurTexture;
+    boost::intrusive_ptr<tessel::video::ITexture> m_AsphaltTexture;
+    boost::intrusive_ptr<tessel::video::ITexture> m_WhiteTexture;
+    boost::intrusive_ptr<tessel::video::ITexture> m_TiltShiftUniformTexture;
+    boost::intrusive_ptr<tessel::video::ITexture> m_TiltShiftVariableTexture;
+    TrackNetwork m_TrackNetwork;
+    std::vector<std::pair<boost::intrusive_ptr<tessel::scene::ISceneNode>, RandomSpin>> m_SwitchIcons;
+    std::vector<ExpansionRecord> m_Expansions;
+    std::vector<tessel::core::vector3df> m_TrackGuideVertices;
+    std::vector<uint16_t> m_TrackGuideIndices;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_TrackGuideNode;
+    double m_TrackGuideTime = 0.0;
+    float m_TrackGuideOpacity = 0.0f;
+    std::vector<Villager> m_Villagers;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_HeroModel;
+    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> m_VillagerModels;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_PavingVehicleModel;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_PavingEffectModel;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_RushIconModel;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_CompletedIconModel;
+    RandomSpin m_PavingSpin;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_TarStripNode;
+    std::vector<uint16_t> m_TarStripIndices;
+    std::vector<tessel::core::vector3df> m_TarStripVertices;
+    float m_TarLevel = 0.0f;
+    double m_TarTime = 0.0;
+    TrackPath m_TrackLoopPath;
+    swfcore::CharacterHandle m_QuestIcons[5];
+    bool m_SettingsRequested = false;
+    float m_LastCollectRatio = 0.0f;
+    swfcore::CharacterHandle m_BtnMain;
+    swfcore::CharacterHandle m_BtnRace;
+    swfcore::CharacterHandle m_BtnWorld;
+    swfcore::CharacterHandle m_BtnGotoGarage;
+    swfcore::CharacterHandle m_BtnMainImage;
+    swfcore::CharacterHandle m_RadialContainer;
+    swfcore::CharacterHandle m_BtnSocial;
+    swfcore::CharacterHandle m_BtnGrandPrix;
+    swfcore::CharacterHandle m_BtnGarage;
+    swfcore::CharacterHandle m_BtnSettings;
+    ClipSegment m_RadialPlayer;
+    // 4 closed, 5 opening, 0 opened, 1 open, 2 closing, 3 closed, -1 reset.
+    int32_t m_RadialState = 4;
+    int32_t m_RadialTarget = -1;
+    int32_t m_CloudsOutDelay = 0;
+    // 0 none, 1 world map, 2 garage.
+    int32_t m_HandOff = 0;
+};
