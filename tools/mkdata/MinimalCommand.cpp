@@ -134,6 +134,37 @@ const Picture kPictures[] = {
      [](double, double) {
          return Rgba{150, 90, 60, 255};
      }},
+    // The builder's replace effect and its tilt-shift (the arrow is drawn
+    // with the speed guide's). The glow's column: one pixel wide, white,
+    // opaque at its middle and clear at both ends.
+    {"blur_test_1px_vertical.png", 1, 32,
+     [](double, double y) {
+         return Rgba{255, 255, 255, Channel(1.0 - std::abs(2.0 * y - 1.0))};
+     }},
+    // Grey asphalt with a fine grain.
+    {"New_Asphalt.tga", 32, 32,
+     [](double x, double y) {
+         const double grain = 0.5 + 0.5 * std::sin(x * 83.0) * std::cos(y * 71.0);
+         const uint8_t grey = Channel(0.3 + 0.08 * grain);
+         return Rgba{grey, grey, Channel(0.32 + 0.08 * grain), 255};
+     }},
+    {"white.tga", 16, 16,
+     [](double, double) {
+         return Rgba{255, 255, 255, 255};
+     }},
+    // The tilt-shift masks: the red channel is the blur asked for, none in a
+    // band across the middle of the screen, full at its top and bottom; the
+    // variable one also rises towards the sides.
+    {"tiltshift_uniform.tga", 16, 64,
+     [](double, double y) {
+         const uint8_t blur = Channel((std::abs(2.0 * y - 1.0) - 0.25) / 0.6);
+         return Rgba{blur, blur, blur, 255};
+     }},
+    {"tiltshift_variable.tga", 64, 64,
+     [](double x, double y) {
+         const uint8_t blur = Channel((std::hypot((x - 0.5) * 1.2, (y - 0.5) * 2.0) - 0.3) / 0.6);
+         return Rgba{blur, blur, blur, 255};
+     }},
 };
 
 // The race car model of each vehicle the sample profile can drive, from the

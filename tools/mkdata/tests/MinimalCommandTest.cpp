@@ -84,8 +84,15 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
                              "CoinCollection_FullyCollectedScale = ",
                              "CoinCollection_TextLifeTime = ",
                              "RedFleshTimer = ",
+                             "TY_TSFX_Enable = true\n",
+                             "TY_TSFX_Debug = false\n",
+                             "TY_TSFX_ZoomIn = 0.2\n",
+                             "TY_TSFX_ZoomOut = 0.9\n",
                              "TY_TSFX_Variable = true\n",
                              "TY_TSFX_Radius = ",
+                             "TY_dbg_track = false\n",
+                             "TY_dbg_expansions = false\n",
+                             "TY_dbg_text = false\n",
                              "Sound_Enabled = true\n"}) {
         EXPECT_NE(dumped.output.find(std::string("\n") + line), std::string::npos) << line;
     }
@@ -223,6 +230,55 @@ TEST_F(MinimalCommandTest, HoldsImagesTheEngineLoadsAndTheFont)
     const std::string font = sFolder->Read("a/Franklin Gothic Demi Italic.ttf");
     ASSERT_GT(font.size(), 4u);
     EXPECT_EQ(font.substr(0, 4), std::string("\0\1\0\0", 4));  // a TrueType face
+}
+
+// The pictures of the builder's replace effect load at their sizes; the
+// tilt-shift masks ask for no blur across the middle of the screen and full
+// blur at its top, and the glow's column is clear at its ends.
+TEST_F(MinimalCommandTest, HoldsTheBuildersReplaceEffectPictures)
+{
+    struct Case {
+        const char* file;
+        bool tga;
+        uint32_t width;
+        uint32_t height;
+        bool mask;
+    };
+    const Case cases[] = {
+        {"arrow.png", false, 64, 64, false},           {"blur_test_1px_vertical.png", false, 1, 32, false},
+        {"New_Asphalt.tga", true, 32, 32, false},      {"white.tga", true, 16, 16, false},
+        {"tiltshift_uniform.tga", true, 16, 64, true}, {"tiltshift_variable.tga", true, 64, 64, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        boost::intrusive_ptr<tessel::video::IImageLoader> loader(c.tga ? tessel::video::createTGAImageLoader()
+                                                                       : tessel::video::createPNGImageLoader());
+        boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path(c.file).c_str());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(loader->isALoadableFileFormat(file.get()));
+        file->seek(0);
+        const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->getDimension(), tessel::core::dimension2du(c.width, c.height));
+        if (c.mask) {
+            EXPECT_EQ(image->getPixel(c.width / 2, c.height / 2).getRed(), 0u);
+            EXPECT_EQ(image->getPixel(c.width / 2, 0).getRed(), 255u);
+        }
+    }
+    boost::intrusive_ptr<tessel::video::IImageLoader> png(tessel::video::createPNGImageLoader());
+    boost::intrusive_ptr<tessel::io::IReadFile> column =
+        tessel::io::createReadFile(Path("blur_test_1px_vertical.png").c_str());
+    ASSERT_TRUE(column);
+    const boost::intrusive_ptr<tessel::video::CImage> glow = png->loadImage(column.get());
+    ASSERT_TRUE(glow);
+    EXPECT_LT(glow->getPixel(0, 0).getAlpha(), 16u);
+    EXPECT_GT(glow->getPixel(0, 16).getAlpha(), 240u);
+    boost::intrusive_ptr<tessel::video::IImageLoader> tga(tessel::video::createTGAImageLoader());
+    boost::intrusive_ptr<tessel::io::IReadFile> white = tessel::io::createReadFile(Path("white.tga").c_str());
+    ASSERT_TRUE(white);
+    const boost::intrusive_ptr<tessel::video::CImage> plain = tga->loadImage(white.get());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->getPixel(3, 7), tessel::video::SColor(255, 255, 255, 255));
 }
 
 TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
@@ -470,6 +526,22 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
     EXPECT_FALSE(sFolder->Has("a/map_town.dat"));
 }
 
+// The town holds a special building a new player cannot have yet (its
+// first upgrade asks for a level above the first), whose lock the builder
+// explains when it is tapped.
+TEST_F(MinimalCommandTest, TheTownHoldsASpecialBuildingLockedByLevel)
+{
+    int required = 0;
+    for (const Json::Value& record : DumpedRecords(Path("element_upgrades.data"))) {
+        if (record["name"].asString() == "BDG_US_B_BODYART_00") {
+            required = record["level_required"].asInt();
+        }
+    }
+    EXPECT_GT(required, 1);
+    const std::string town = sFolder->Read("a/first_map_town.dat");
+    EXPECT_NE(town.find(std::string("BDG_US_B_BODYART\0", 17)), std::string::npos);
+}
+
 // The string table of each language the sample data has texts for holds
 // every key the game names, its patterns filled in from the sample lists;
 // Italian has no table, so the game falls back to the previous language.
@@ -642,7 +714,9 @@ TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
     for (const char* member :
          {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav", "sounds/tire_scrub.wav",
           "sounds/Korvale.alvs", "sounds/music/race_korvale.wav", "sounds/music/m_win.wav", "sounds/music/m_fail.wav",
-          "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav", "sounds/collect_xp.wav"}) {
+          "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav", "sounds/collect_xp.wav",
+          "sounds/clouds_in.wav", "sounds/clouds_out.wav", "sounds/expansion_complete.wav", "sounds/track_switch.wav",
+          "sounds/ui_select.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");

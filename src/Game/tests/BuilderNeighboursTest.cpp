@@ -1,0 +1,361 @@
+// The screens the builder opens before their own work lands: the world map,
+// the start-race popup, the grand-prix cups and the settings. Each shows its
+// movie while it is current, keeps the screens below it moving and drawn,
+// and leaves at the next tap: the world map hands the town its clouds back,
+// the start-race popup starts a rival race, the others close.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "Game/Flash/CFlashFX.h"
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/PlayerHUD.h"
+#include "Game/States/GS_GrandPrixMain.h"
+#include "Game/States/GS_RivalRace.h"
+#include "Game/States/GS_Setting.h"
+#include "Game/States/GS_StartRace.h"
+#include "Game/States/GS_StateBase.h"
+#include "Game/States/GS_TownTycoon.h"
+#include "Game/States/GS_WorldMap.h"
+#include "Game/States/TapPoppedState.h"
+#include "KitMovie.h"
+#include "Modules/SystemSanityCheck/StateUtils.h"
+#include "TownDataFixture.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "zkf/event/EventType.h"
+#include "zkf/input/InputEvents.h"
+
+namespace builderneighbourstest {
+
+using ZKLegacy::System::gxStateStack;
+
+zkf::MouseEvent Mouse(int type, int button)
+{
+    zkf::MouseEvent event(type);
+    event.mButton = button;
+    event.mX = 40;
+    event.mY = 30;
+    return event;
+}
+
+zkf::TouchEvent Touch(int type, int32_t id)
+{
+    zkf::TouchEvent event(type);
+    event.mTouchId = id;
+    event.mX = 40;
+    event.mY = 30;
+    return event;
+}
+
+// A screen below the state under test that writes each update and render
+// to the trace; also a popup over it.
+class ScreenBelow : public GS_StateBase {
+public:
+    void Update(int64_t dt) override
+    {
+        ZKLegacy::Api::debug_out("update below %d", static_cast<int>(dt));
+        GS_StateBase::Update(dt);
+    }
+    void Render() override { ZKLegacy::Api::debug_out("render below"); }
+};
+
+// The town builder as the world map finds it below itself, without the
+// town's own set-up: only the flag the map hands back matters here.
+class TownBelow : public GS_TownTycoon {
+public:
+    int Create() override { return 1; }
+    void Release() override {}
+    void Update(int64_t) override {}
+    void Render() override {}
+    void Pause() override {}
+    void Resume() override {}
+};
+
+struct StandIn {
+    const char* name;
+    std::function<TapPoppedState*()> make;
+    int32_t typeId;
+    const char* movie;
+    const char* screen;
+    // Whether the tap only pops it (the start-race popup starts a race).
+    bool onlyPops;
+};
+
+const StandIn kStandIns[] = {
+    {"world map", [] { return new GS_WorldMap(); }, GS_WORLDMAP, "worldmap.swf", "mc_worldmap", true},
+    {"start race", [] { return new GS_StartRace(GS_StartRace::kRivalRaceMode); }, 7, "grandprix.swf", "mc_trackinfo",
+     false},
+    {"grand-prix cups", [] { return new GS_GrandPrixMain(); }, 6, "grandprix.swf", "mc_trackselection", true},
+    {"settings", [] { return new GS_Setting(); }, 30, "settings.swf", "mc_setting", true},
+};
+
+class BuilderNeighboursTest : public TownDataTest {
+protected:
+    void SetUp() override
+    {
+        TownDataTest::SetUp();
+        m_movies = std::make_unique<kitmovie::HostedMovies>(
+            m_folder.Path(), std::initializer_list<const char*>{GS_WorldMap::kMovie, GS_StartRace::kMovie,
+                                                                GS_Setting::kMovie, PlayerHUD::kMovie});
+        ASSERT_TRUE(m_movies->written);
+        PlayerHUD::GetInstance()->Load(0, 0, 0.0f, 0.0f);
+        // Nothing is on the screen until a state puts it there.
+        for (const char* movie : {GS_WorldMap::kMovie, GS_StartRace::kMovie, GS_Setting::kMovie}) {
+            Flash()->SetMovieVisible(movie, false);
+            Flash()->DisableMovieInput(movie);
+        }
+    }
+    void TearDown() override
+    {
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+        m_movies.reset();
+        TownDataTest::TearDown();
+    }
+
+    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
+    static FlashManager* Flash() { return FlashManager::GetInstance(); }
+    static bool Shown(const char* movie)
+    {
+        const CFlashFX* fx = Flash()->GetMovie(movie);
+        return fx != nullptr && fx->IsVisible();
+    }
+    static bool Heard(const char* movie)
+    {
+        const CFlashFX* fx = Flash()->GetMovie(movie);
+        return fx != nullptr && fx->IsInputActive();
+    }
+    // A fresh stack: a screen, and `state` opened over it as the builder
+    // opens its popups (the screen asked to exit and kept alive below).
+    template <typename State>
+    State* OpenOverScreen(State* state)
+    {
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+        m_below = new ScreenBelow();
+        Stack()->PushState(m_below);
+        Stack()->Update(16);
+        StateUtils::PushOverCurrent(state);
+        Stack()->Update(16);
+        EXPECT_EQ(Stack()->GetCurrentState(), state);
+        return state;
+    }
+    static void Tap(GS_StateBase* state, const zkf::CoreEvent& down, const zkf::CoreEvent& up)
+    {
+        state->OnEvent(down);
+        state->OnEvent(up);
+    }
+
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
+    // Owned by the stack.
+    ScreenBelow* m_below = nullptr;
+};
+
+TEST_F(BuilderNeighboursTest, EachAnswersItsOwnTypeAndTheBases)
+{
+    for (const StandIn& standIn : kStandIns) {
+        SCOPED_TRACE(standIn.name);
+        std::unique_ptr<TapPoppedState> state(standIn.make());
+        EXPECT_TRUE(state->IsType(standIn.typeId));
+        EXPECT_TRUE(state->IsType(GS_BASE));
+        for (const StandIn& other : kStandIns) {
+            if (other.typeId != standIn.typeId) {
+                EXPECT_FALSE(state->IsType(other.typeId)) << other.name;
+            }
+        }
+        EXPECT_STREQ(state->GetMovie(), standIn.movie);
+        EXPECT_STREQ(state->GetClip(), standIn.screen);
+    }
+    EXPECT_EQ(GS_StartRace(GS_StartRace::kGrandPrixMode).GetMode(), 1);
+    EXPECT_EQ(GS_WorldMap().m_ReturnedFromTycoon, 0);
+}
+
+// A press and its release, by touch or by the mouse's left button, pop the
+// screen at the next update and give the screen below back.
+TEST_F(BuilderNeighboursTest, ATapPopsTheScreen)
+{
+    zkf::MouseEvent mouseDown = Mouse(zkf::IET_MOUSE_BTN_DOWN, 0);
+    zkf::MouseEvent mouseUp = Mouse(zkf::IET_MOUSE_BTN_UP, 0);
+    zkf::TouchEvent touchDown = Touch(zkf::IET_TOUCHPAD_BEGAN, 3);
+    zkf::TouchEvent touchUp = Touch(zkf::IET_TOUCHPAD_ENDED, 3);
+    const std::pair<zkf::CoreEvent*, zkf::CoreEvent*> presses[] = {{&mouseDown, &mouseUp}, {&touchDown, &touchUp}};
+    for (const StandIn& standIn : kStandIns) {
+        if (!standIn.onlyPops) {
+            continue;
+        }
+        for (const auto& [down, up] : presses) {
+            SCOPED_TRACE(std::string(standIn.name) + (down == &mouseDown ? " by mouse" : " by touch"));
+            TapPoppedState* state = OpenOverScreen(standIn.make());
+            Tap(state, *down, *up);
+            EXPECT_TRUE(state->IsClosing());
+            EXPECT_EQ(Stack()->GetCurrentState(), state) << "popped at the next update";
+            Stack()->Update(16);
+            EXPECT_EQ(Stack()->GetCurrentState(), m_below);
+            EXPECT_EQ(Stack()->GetStateIndex(), 0);
+            EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+        }
+    }
+}
+
+// Releases of presses that began elsewhere, other mouse buttons and presses
+// begun while a popup covered the screen are no taps.
+TEST_F(BuilderNeighboursTest, OnlyAPressBegunWhileCurrentIsATap)
+{
+    for (const StandIn& standIn : kStandIns) {
+        SCOPED_TRACE(standIn.name);
+        TapPoppedState* state = OpenOverScreen(standIn.make());
+        state->OnEvent(Mouse(zkf::IET_MOUSE_BTN_UP, 0));
+        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 1));
+        Tap(state, Mouse(zkf::IET_MOUSE_BTN_DOWN, 1), Mouse(zkf::IET_MOUSE_BTN_UP, 1));
+        auto* popup = new ScreenBelow();
+        Stack()->PushState(popup);
+        Stack()->Update(16);
+        ASSERT_EQ(Stack()->GetCurrentState(), popup);
+        Tap(state, Touch(zkf::IET_TOUCHPAD_BEGAN, 2), Touch(zkf::IET_TOUCHPAD_ENDED, 2));
+        state->OnEvent(Touch(zkf::IET_TOUCHPAD_BEGAN, 5));
+        Stack()->PopState();
+        Stack()->Update(16);
+        ASSERT_EQ(Stack()->GetCurrentState(), state);
+        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 5));
+        Stack()->Update(16);
+        EXPECT_FALSE(state->IsClosing());
+        EXPECT_EQ(Stack()->GetCurrentState(), state);
+        EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+
+        // The next real tap still counts, once.
+        Tap(state, Touch(zkf::IET_TOUCHPAD_BEGAN, 4), Touch(zkf::IET_TOUCHPAD_ENDED, 4));
+        EXPECT_TRUE(state->IsClosing());
+        const int pushes = Stack()->GetPendingPushCount();
+        Tap(state, Touch(zkf::IET_TOUCHPAD_BEGAN, 6), Touch(zkf::IET_TOUCHPAD_ENDED, 6));
+        EXPECT_EQ(Stack()->GetPendingPushCount(), pushes);
+        Stack()->Clear();
+    }
+}
+
+// A screen shows its movie and its panel and hears the movie while current;
+// a popup over it and its end take them away, and coming back shows them
+// again.
+TEST_F(BuilderNeighboursTest, PauseAndReleaseTakeOffWhatResumeShowed)
+{
+    for (const StandIn& standIn : kStandIns) {
+        SCOPED_TRACE(standIn.name);
+        TapPoppedState* state = OpenOverScreen(standIn.make());
+        EXPECT_TRUE(Shown(standIn.movie));
+        EXPECT_TRUE(Heard(standIn.movie));
+        EXPECT_TRUE(Flash()->IsVisible(standIn.movie, standIn.screen));
+        Stack()->PushState(new ScreenBelow());
+        Stack()->Update(16);
+        EXPECT_FALSE(Shown(standIn.movie));
+        EXPECT_FALSE(Heard(standIn.movie));
+        EXPECT_FALSE(Flash()->IsVisible(standIn.movie, standIn.screen));
+        Stack()->PopState();
+        Stack()->Update(16);
+        ASSERT_EQ(Stack()->GetCurrentState(), state);
+        EXPECT_TRUE(Shown(standIn.movie));
+        EXPECT_TRUE(Heard(standIn.movie));
+        EXPECT_TRUE(Flash()->IsVisible(standIn.movie, standIn.screen));
+        Stack()->Clear();
+        EXPECT_FALSE(Shown(standIn.movie));
+        EXPECT_FALSE(Heard(standIn.movie));
+    }
+}
+
+// The screen below keeps moving and stays drawn under each of them, at the
+// frame's time, once the change of screens has settled.
+TEST_F(BuilderNeighboursTest, TheScreensBelowAreUpdatedAndDrawn)
+{
+    for (const StandIn& standIn : kStandIns) {
+        SCOPED_TRACE(standIn.name);
+        TapPoppedState* state = OpenOverScreen(standIn.make());
+        m_game.SetStateChanging(false);
+        TownTraceCatcher trace;
+        Stack()->Update(33);
+        state->Render();
+        EXPECT_EQ(trace.Count("update below 33"), 1);
+        EXPECT_EQ(trace.Count("render below"), 1);
+    }
+}
+
+// The world map's tap tells the town builder below it to part its clouds,
+// and the town comes back.
+TEST_F(BuilderNeighboursTest, TheWorldMapHandsTheTownItsClouds)
+{
+    auto* town = new TownBelow();
+    Stack()->PushState(town);
+    Stack()->Update(16);
+    ASSERT_FALSE(town->m_CloudsOutPending);
+    auto* map = new GS_WorldMap();
+    map->m_ReturnedFromTycoon = 1;
+    m_game.PushState(map);
+    Stack()->Update(16);
+    ASSERT_EQ(Stack()->GetCurrentState(), map);
+    EXPECT_EQ(map->GetParentState(), town);
+    m_game.SetStateChanging(false);
+    Tap(map, Touch(zkf::IET_TOUCHPAD_BEGAN, 1), Touch(zkf::IET_TOUCHPAD_ENDED, 1));
+    EXPECT_TRUE(town->m_CloudsOutPending);
+    EXPECT_TRUE(m_game.IsStateChanging());
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetCurrentState(), town);
+
+    // Over any other screen the tap only pops the map.
+    GS_WorldMap* other = OpenOverScreen(new GS_WorldMap());
+    Tap(other, Touch(zkf::IET_TOUCHPAD_BEGAN, 1), Touch(zkf::IET_TOUCHPAD_ENDED, 1));
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetCurrentState(), m_below);
+}
+
+// Handed over by a builder, the map opens the clouds the builder closed,
+// with their sound, and takes them away once open; otherwise it shows none.
+TEST_F(BuilderNeighboursTest, TheWorldMapOpensTheCloudsABuilderClosed)
+{
+    for (const int32_t returned : {1, 0}) {
+        SCOPED_TRACE(returned);
+        Flash()->SetVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds, true);
+        Flash()->GotoFrame(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds, 0, false);
+        auto* map = new GS_WorldMap();
+        map->m_ReturnedFromTycoon = returned;
+        TownTraceCatcher trace;
+        OpenOverScreen(map);
+        EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_sfx_clouds_out"), returned);
+        EXPECT_EQ(Flash()->IsVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds), returned == 1);
+        if (returned == 0) {
+            continue;
+        }
+        EXPECT_TRUE(Flash()->IsPlaying(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
+        // The outro plays out with the movies, then the next update hides it.
+        for (int frame = 0; frame < 60 && Flash()->IsPlaying(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds);
+             ++frame) {
+            Flash()->Update(33);
+        }
+        ASSERT_FALSE(Flash()->IsPlaying(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
+        EXPECT_TRUE(Flash()->IsVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
+        Stack()->Update(16);
+        EXPECT_FALSE(Flash()->IsVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
+    }
+}
+
+// The start-race popup's tap starts the race at once: the popup goes, the
+// race paths are built from the map and a rival race runs over the screen
+// that opened the popup.
+TEST_F(BuilderNeighboursTest, TheStartRaceTapStartsARivalRace)
+{
+    GS_StartRace* popup = OpenOverScreen(new GS_StartRace(GS_StartRace::kRivalRaceMode));
+    m_game.SetStateChanging(false);
+    Tap(popup, Mouse(zkf::IET_MOUSE_BTN_DOWN, 0), Mouse(zkf::IET_MOUSE_BTN_UP, 0));
+    EXPECT_TRUE(popup->IsClosing());
+    EXPECT_TRUE(m_game.IsStateChanging());
+    EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetStateIndex(), 1);
+    EXPECT_EQ(Stack()->GetState(0), m_below);
+    ZKLegacy::System::gxGameState* race = Stack()->GetCurrentState();
+    EXPECT_NE(dynamic_cast<GS_RivalRace*>(race), nullptr);
+    EXPECT_FALSE(Shown(GS_StartRace::kMovie));
+}
+
+}  // namespace builderneighbourstest
