@@ -130,6 +130,7 @@ int GS_TycoonMode::Create()
     if (tessel::scene::ISceneNode* root = TycoonMapManager::GetInstance()->GetMapRootNode()) {
         root->addChild(light.get());
     }
+    m_RaceLight = light;
 
     m_Driver = m_SceneManager != nullptr ? m_SceneManager->getVideoDriver() : nullptr;
     m_SelectedObject = nullptr;
@@ -298,6 +299,12 @@ void GS_TycoonMode::Release()
         sound->StopMusic(4.0f);
     }
     DeselectObject(true);
+    if (m_RaceLight) {
+        if (tessel::scene::ISceneNode* parent = m_RaceLight->getParent()) {
+            parent->removeChild(m_RaceLight.get());
+        }
+        m_RaceLight.reset();
+    }
     GS_StateBase::Release();
 }
 

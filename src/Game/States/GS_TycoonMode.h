@@ -310,4 +310,9 @@ protected:
     int32_t m_CloudsOutDelay = 0;
     // 0 none, 1 world map, 2 garage.
     int32_t m_HandOff = 0;
+
+private:
+    // The light Create hangs under the map root; Release takes it off again,
+    // so a town entered again keeps one light.
+    boost::intrusive_ptr<tessel::scene::ISceneNode> m_RaceLight;
 };

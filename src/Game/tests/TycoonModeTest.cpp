@@ -140,6 +140,16 @@ TEST_F(TycoonModeTest, CreateBuildsTheLightSetsTheClearColourAndSeeds)
     GameRandom::Seed(static_cast<uint32_t>(kNow));
     EXPECT_EQ(drawn, GameRandom::Next());
     town.Release();
+    // The light goes with the builder: a town entered again has one light.
+    EXPECT_EQ(FindLight(), nullptr);
+    TownProbe again;
+    ASSERT_EQ(again.Create(), 1);
+    int lights = 0;
+    for (auto& child : TycoonMapManager::GetInstance()->GetMapRootNode()->getChildren()) {
+        lights += child.getName() == "race light" ? 1 : 0;
+    }
+    EXPECT_EQ(lights, 1);
+    again.Release();
 }
 
 // Tutorial step 17 at Create pushes the town's cinematic above the
