@@ -1,0 +1,172 @@
+// The builder's render on Mesa: the white flash of an expansion reveal over
+// the scene. A level of exactly 1 paints the flash texture as it is, without
+// blending; a lower level mixes it with what is already on the screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Game.h"
+#include "Game/Render/PostEffectChain.h"
+#include "Game/States/GS_TownTycoon.h"
+#include "GameWindowApp.h"
+#include "tessel/IDevice.h"
+#include "tessel/createDevice.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/app/DeviceSpec.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+#include "zktest/tessel/DefaultEffects.h"
+
+namespace tycoonmodeframewindowtest {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 32;
+
+class FrameWindowApp : public gamewindowtest::GameWindowApp {
+public:
+    FrameWindowApp() : GameWindowApp(kWidth, kHeight) {}
+};
+
+// Lets the test give the builder its driver, flash texture and level.
+class TownProbe : public GS_TownTycoon {
+public:
+    using GS_TycoonMode::m_Driver;
+    using GS_TycoonMode::m_ExpansionFlashLevel;
+    using GS_TycoonMode::m_WhiteTexture;
+};
+
+// An uncompressed 32-bit TGA of one colour, rows from the top.
+std::string SolidTga(int width, int height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    std::string data(18, '\0');
+    data[2] = 2;
+    data[12] = static_cast<char>(width & 0xff);
+    data[13] = static_cast<char>(width >> 8);
+    data[14] = static_cast<char>(height & 0xff);
+    data[15] = static_cast<char>(height >> 8);
+    data[16] = 32;
+    data[17] = 0x28;
+    for (int i = 0; i < width * height; ++i) {
+        data.push_back(static_cast<char>(blue));
+        data.push_back(static_cast<char>(green));
+        data.push_back(static_cast<char>(red));
+        data.push_back(static_cast<char>(alpha));
+    }
+    return data;
+}
+
+class TycoonModeFrameWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        // The blit shaders load from the working folder, as the game's do
+        // from its data folder.
+        std::ifstream in(std::string(POST_SHADER_DIR) + "/bitblit_copy.glsl", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        folder.Write("bitblit_copy.glsl", text.str());
+        folder.Write("white_opaque.tga", SolidTga(4, 4, 255, 255, 255, 255));
+        folder.Write("white_clear.tga", SolidTga(4, 4, 255, 255, 255, 0));
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        zkf::SetDeviceProfileName(nullptr);
+        app = std::make_unique<FrameWindowApp>();
+        ASSERT_TRUE(app->Prepare());
+        device = tessel::createDevice(app.get());
+        ASSERT_TRUE(device);
+        driver = device->getVideoDriver();
+        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        game = std::make_unique<Game>();
+        game->SetVideoDriver(driver);
+    }
+    void TearDown() override
+    {
+        PostEffectChain::ReleaseShaders();
+        game.reset();
+        driver = nullptr;
+        device = nullptr;
+        app.reset();
+        globals.reset();
+        std::filesystem::current_path(previousFolder);
+    }
+
+    // The builder's render over a red screen; the centre pixel after it.
+    std::vector<int> RenderOverRed(TownProbe& town)
+    {
+        std::vector<tessel::u8> rows(static_cast<size_t>(kWidth) * kHeight * 4);
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(tessel::video::SColor(255, 255, 0, 0));
+        driver->clearBuffers(3);
+        town.Render();
+        driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+        EXPECT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, kWidth, kHeight), tessel::video::EPF_R8G8B8A8,
+                                              0, rows.data(), 0, 0, false));
+        driver->endScene();
+        const tessel::u8* centre = rows.data() + (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+        return {centre[0], centre[1], centre[2]};
+    }
+
+    zktest::TempFolder folder{"game_tycoon_frame"};
+    std::filesystem::path previousFolder;
+    char name[32] = "game_gl_tests";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<zkf::AppGlobals> globals;
+    std::unique_ptr<FrameWindowApp> app;
+    boost::intrusive_ptr<tessel::IDevice> device;
+    tessel::video::IVideoDriver* driver = nullptr;
+    std::unique_ptr<Game> game;
+};
+
+// A flash texture whose own alpha is 0 shows only where nothing blends it:
+// at level 1 it paints the screen white, just below 1 it leaves the red.
+// An opaque flash at half level mixes half way; level 0 draws nothing. An
+// exit-requested builder still flashes.
+TEST_F(TycoonModeFrameWindowTest, AFlashOfLevelOnePaintsWhiteWithoutBlending)
+{
+    struct Row {
+        const char* name;
+        const char* texture;
+        float level;
+        bool exit;
+        int rgb[3];
+    };
+    const Row rows[] = {
+        {"level 1, clear texture", "white_clear.tga", 1.0f, false, {255, 255, 255}},
+        {"level 0.99, clear texture", "white_clear.tga", 0.99f, false, {255, 0, 0}},
+        {"level 0.5, opaque texture", "white_opaque.tga", 0.5f, false, {255, 128, 128}},
+        {"level 0", "white_opaque.tga", 0.0f, false, {255, 0, 0}},
+        {"level 1, exit requested", "white_clear.tga", 1.0f, true, {255, 255, 255}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TownProbe town;
+        town.m_Driver = driver;
+        town.m_WhiteTexture = driver->getTextureManager()->getTexture(row.texture);
+        ASSERT_TRUE(town.m_WhiteTexture);
+        town.m_ExpansionFlashLevel = row.level;
+        if (row.exit) {
+            town.RequestExit();
+        }
+        const std::vector<int> centre = RenderOverRed(town);
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_NEAR(centre[static_cast<size_t>(channel)], row.rgb[channel], 3) << channel;
+        }
+    }
+}
+
+}  // namespace tycoonmodeframewindowtest
