@@ -181,15 +181,6 @@ void GS_TycoonMode::UpdateAudioListener() {}
 void GS_TycoonMode::DrawScene() {}
 void GS_TycoonMode::DrawSceneTiltShift() {}
 
-// ---- Touch input and taps ----
-void GS_TycoonMode::touch_update(float /*dt*/) {}
-void GS_TycoonMode::HandleTap(const tessel::core::vector2di& /*screenPoint*/, float /*dt*/) {}
-bool GS_TycoonMode::HitPavingVehicle(const tessel::core::vector2di& /*screenPoint*/)
-{
-    return false;
-}
-void GS_TycoonMode::CollectPickUp(TownPickUp* /*pickUp*/) {}
-
 // ---- Developer overlays and keys ----
 void GS_TycoonMode::HandleDebugMenuTouch() {}
 void GS_TycoonMode::HandleDeveloperKeys() {}
