@@ -4,7 +4,6 @@
 
 #include "Game/Render/PostEffectChain.h"
 #include "ZKLegacy/Commons.h"
-#include "tessel/core/vector2d.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
@@ -42,11 +41,6 @@ boost::intrusive_ptr<tessel::video::ITexture> Load(tessel::video::IVideoDriver* 
         texture->setWrapAll(load.wrap);
     }
     return texture;
-}
-
-tessel::core::vector2df ToFloat(const tessel::core::vector2di& point)
-{
-    return tessel::core::vector2df(static_cast<float>(point.X), static_cast<float>(point.Y));
 }
 
 }  // namespace tycoonmodelater
@@ -176,46 +170,6 @@ void GS_TycoonMode::CollectSelectedObject() {}
 
 // ---- Selling and replacing ----
 void GS_TycoonMode::SellSelectedObject() {}
-
-// ---- Touch input and taps ----
-// For now only the camera's gestures: a drag pans, a pinch zooms, and the
-// camera glides on when the fingers let go.
-void GS_TycoonMode::touch_update(float /*dt*/)
-{
-    TouchTracker& touches = GetTouchTracker();
-    while (touches.HasGesture()) {
-        const TouchGesture gesture = touches.PopGesture();
-        switch (gesture.type) {
-        case TouchGesture::kDragBegan:
-            m_Camera.beginDrag(tycoonmodelater::ToFloat(gesture.position0));
-            m_Camera.updateDrag(tycoonmodelater::ToFloat(touches.GetTouchPosition(0)));
-            break;
-        case TouchGesture::kDragMoved:
-            m_Camera.updateDrag(tycoonmodelater::ToFloat(gesture.position0));
-            break;
-        case TouchGesture::kTwoFingerBegan:
-            m_Camera.beginPinch(tycoonmodelater::ToFloat(gesture.position0),
-                                tycoonmodelater::ToFloat(gesture.position1));
-            break;
-        case TouchGesture::kTwoFingerMoved:
-            m_Camera.updatePinch(tycoonmodelater::ToFloat(gesture.position0),
-                                 tycoonmodelater::ToFloat(gesture.position1), false);
-            break;
-        case TouchGesture::kDragEnded:
-        case TouchGesture::kTwoFingerEnded:
-            m_Camera.setTouching(false);
-            break;
-        default:
-            break;
-        }
-    }
-}
-void GS_TycoonMode::HandleTap(const tessel::core::vector2di& /*screenPoint*/, float /*dt*/) {}
-bool GS_TycoonMode::HitPavingVehicle(const tessel::core::vector2di& /*screenPoint*/)
-{
-    return false;
-}
-void GS_TycoonMode::CollectPickUp(TownPickUp* /*pickUp*/) {}
 
 // ---- Developer overlays and keys ----
 void GS_TycoonMode::HandleDebugMenuTouch() {}
