@@ -72,6 +72,9 @@ protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
+        // Shared blit materials an earlier window left behind belong to its
+        // driver; this window builds its own.
+        PostEffectChain::ReleaseShaders();
         // The blit shaders load from the working folder, as the game's do
         // from its data folder.
         std::ifstream in(std::string(POST_SHADER_DIR) + "/bitblit_copy.glsl", std::ios::binary);
