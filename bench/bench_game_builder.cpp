@@ -223,72 +223,51 @@ private:
     bool m_ready = false;
 };
 
-void BM_BuilderFrame500(benchmark::State& state)
+// Builds the town once, then times `draw` (given the bench) as one frame per
+// iteration; `items` are counted per frame.
+template <typename Draw>
+void RunFrames(benchmark::State& state, int64_t items, Draw draw)
 {
     BuilderBench bench;
     if (!bench.Ready()) {
         state.SkipWithError("no GL display or the town did not build");
         return;
     }
-    GS_TownTycoon* town = bench.Town();
     for (auto _ : state) {
-        bench.Frame([town] {
-            town->Update(kFrameMs);
-            town->Render();
-        });
+        bench.Frame([&] { draw(bench); });
     }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_BuilderFrame500(benchmark::State& state)
+{
+    RunFrames(state, kObjects, [](BuilderBench& bench) {
+        bench.Town()->Update(kFrameMs);
+        bench.Town()->Render();
+    });
 }
 BENCHMARK(BM_BuilderFrame500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: the objects' update and a plain draw of the same scene.
 void BM_ObjectUpdateAndDraw500(benchmark::State& state)
 {
-    BuilderBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("no GL display or the town did not build");
-        return;
-    }
-    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
-    tessel::scene::CSceneManager* scenes = bench.Scenes();
-    for (auto _ : state) {
-        bench.Frame([objects, scenes] {
-            objects->updateObjects(kFrameMs);
-            scenes->drawAll();
-        });
-    }
-    state.SetItemsProcessed(state.iterations() * kObjects);
+    RunFrames(state, kObjects, [](BuilderBench& bench) {
+        TycoonObjectManager::GetInstance()->updateObjects(kFrameMs);
+        bench.Scenes()->drawAll();
+    });
 }
 BENCHMARK(BM_ObjectUpdateAndDraw500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuilderTiltShiftPass(benchmark::State& state)
 {
-    BuilderBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("no GL display or the town did not build");
-        return;
-    }
-    GS_TownTycoon* town = bench.Town();
-    for (auto _ : state) {
-        bench.Frame([town] { town->DrawSceneTiltShift(); });
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    RunFrames(state, kWidth * kHeight, [](BuilderBench& bench) { bench.Town()->DrawSceneTiltShift(); });
 }
 BENCHMARK(BM_BuilderTiltShiftPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: the plain scene pass.
 void BM_BuilderPlainScenePass(benchmark::State& state)
 {
-    BuilderBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("no GL display or the town did not build");
-        return;
-    }
-    GS_TownTycoon* town = bench.Town();
-    for (auto _ : state) {
-        bench.Frame([town] { town->DrawScene(); });
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    RunFrames(state, kWidth * kHeight, [](BuilderBench& bench) { bench.Town()->DrawScene(); });
 }
 BENCHMARK(BM_BuilderPlainScenePass)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -35,6 +35,7 @@ constexpr uint32_t kTemplateTurnPercentageOffset = 72;
 constexpr uint32_t kTemplateKeepSlopeOffset = 84;
 constexpr uint32_t kTemplateBoostOffset = 88;
 constexpr uint32_t kCarMagnetizationOffset = 76;
+constexpr uint32_t kUpgradeRequiredLevelOffset = 64;
 constexpr uint32_t kUpgradeField76Offset = 76;
 constexpr uint32_t kUpgradeBuildMinutesOffset = 80;
 constexpr uint32_t kUpgradePeriodMinutesOffset = 84;
@@ -342,6 +343,12 @@ const char* DataManager::GetNonDirtVariant(std::string_view name) const
 uint8_t* DataManager::GetElementUpgrade(std::string_view name, int32_t level) const
 {
     return GetRecord(kElementUpgrades, WithLevel(name, level));
+}
+
+int32_t DataManager::GetRequiredLevel(std::string_view name, int32_t level) const
+{
+    const uint8_t* record = GetElementUpgrade(name, level);
+    return record ? layout::Record(record).Int(kUpgradeRequiredLevelOffset) : 0;
 }
 
 int32_t DataManager::GetUpgradeField76(std::string_view name, int32_t level) const

@@ -225,6 +225,8 @@ public:
 
     // Element upgrades: `level` is written with at least two digits.
     uint8_t* GetElementUpgrade(std::string_view name, int32_t level) const;
+    // The player level the upgrade asks for; 0 without a record.
+    int32_t GetRequiredLevel(std::string_view name, int32_t level) const;
     int32_t GetUpgradeField76(std::string_view name, int32_t level) const;
     float GetProductionAmount(std::string_view name, int32_t level) const;
     // Seconds, scaled by the developer time factor.

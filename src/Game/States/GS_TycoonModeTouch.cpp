@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "Core/GameRandom.h"
@@ -40,8 +39,6 @@ constexpr const char* kMovie = "tycoon.swf";
 constexpr int kKeyLeftCtrl = 93;
 constexpr int kKeyRightCtrl = 94;
 constexpr int kKeyE = 14;
-// The level-0 upgrade record's required level.
-constexpr uint32_t kRequiredLevelOffset = 64;
 // The coin effect's marker.
 constexpr int32_t kCoinMarker = 5;
 
@@ -97,13 +94,8 @@ bool IsTutorialRunning()
 // without an upgrade record is never locked.
 bool IsLockedByLevel(const TycoonObject& object)
 {
-    const uint8_t* record = DataManager::GetInstance()->GetElementUpgrade(object.GetTemplateName(), 0);
-    if (record == nullptr) {
-        return false;
-    }
-    int32_t required = 0;
-    std::memcpy(&required, record + kRequiredLevelOffset, sizeof required);
-    return required > UserData::GetInstance()->GetCurrentCarLevel();
+    return DataManager::GetInstance()->GetRequiredLevel(object.GetTemplateName(), 0) >
+           UserData::GetInstance()->GetCurrentCarLevel();
 }
 
 // The last row that names the object wins; null for none.
