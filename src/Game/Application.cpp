@@ -1,5 +1,6 @@
 #include "Game/Application.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -96,6 +97,13 @@ void Application::ReadArguments(int argc, char** argv)
         if (argv[i] == nullptr || i + 1 >= argc || argv[i + 1] == nullptr) {
             continue;
         }
+        if (std::strcmp(argv[i], "-capture-at") == 0) {
+            if (i + 2 < argc && argv[i + 2] != nullptr) {
+                ReadTimedCapture(argv[i + 1], argv[i + 2]);
+                i += 2;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "-frames") == 0) {
             m_framesAfterLoad = std::strtoll(argv[i + 1], nullptr, 10);
         } else if (std::strcmp(argv[i], "-capture") == 0) {
@@ -171,6 +179,25 @@ void Application::ReadCaptureState(const char* text)
         return;
     }
     m_captureState = static_cast<int32_t>(value);
+}
+
+void Application::ReadTimedCapture(const char* frame, const char* path)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(frame, &end, 10);
+    if (end == frame || *end != '\0' || errno != 0 || value < 0 || *path == '\0') {
+        ZKLegacy::Api::debug_out(
+            "Application: -capture-at wants a frame number from 0 and a file, not \"%s\" \"%s\"; no capture "
+            "there\n",
+            frame, path);
+        return;
+    }
+    TimedCapture capture{static_cast<uint64_t>(value), path};
+    // Kept in frame order, so that the next one due is always the first.
+    auto at = std::upper_bound(m_timedCaptures.begin(), m_timedCaptures.end(), capture,
+                               [](const TimedCapture& a, const TimedCapture& b) { return a.frame < b.frame; });
+    m_timedCaptures.insert(at, capture);
 }
 
 bool Application::IsCaptureStateOnTop()
@@ -266,6 +293,11 @@ void Application::Tick(int64_t dt)
     const bool captureWanted = byState ? loaded && IsCaptureStateOnTop() : lastFrame;
     if (captureWanted && !m_capturePath.empty()) {
         game->RequestCapture(m_capturePath);
+    } else if (!m_timedCaptures.empty() && !game->HasPendingCapture() &&
+               GetFrameCount() >= m_timedCaptures.front().frame) {
+        // A frame that is not drawn keeps the capture for the next one.
+        game->RequestCapture(m_timedCaptures.front().path);
+        m_timedCaptures.erase(m_timedCaptures.begin());
     }
     game->Render();
     if (!loaded) {
@@ -292,7 +324,8 @@ void Application::Tick(int64_t dt)
     }
     // A frame skipped while the state stack changes writes no capture: the
     // run goes on until one is drawn (for a bounded number of frames).
-    if (lastFrame && (!game->HasPendingCapture() || m_loadedFrames >= m_framesAfterLoad + kCaptureGraceFrames)) {
+    const bool capturesDone = !game->HasPendingCapture() && m_timedCaptures.empty();
+    if (lastFrame && (capturesDone || m_loadedFrames >= m_framesAfterLoad + kCaptureGraceFrames)) {
         RequestQuit();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zkf/app/App.h"
 
@@ -74,6 +75,9 @@ private:
     // alone; the first frame puts the clock in place.
     void AdvanceFrameClock(int64_t dt);
     void ReadCaptureState(const char* text);
+    // "-capture-at FRAME FILE": the first frame drawn from the framework's
+    // frame FRAME on is written to FILE; any number of them.
+    void ReadTimedCapture(const char* frame, const char* path);
     // After the frame's update: whether a state of the awaited type is on
     // top, reported the first time.
     bool IsCaptureStateOnTop();
@@ -96,6 +100,12 @@ private:
     // Below 0: the capture is the last frame.
     int32_t m_captureState = -1;
     bool m_captureStateSeen = false;
+    struct TimedCapture {
+        uint64_t frame = 0;
+        std::string path;
+    };
+    // In frame order.
+    std::vector<TimedCapture> m_timedCaptures;
 };
 
 // The program's entry asks for the application here.

@@ -107,14 +107,20 @@ public:
 
     TycoonCamera& GetCamera() { return m_Camera; }
 
-    // ---- The builder's work still to come (GS_TycoonModeLater.cpp) ----
-    // HUD navigation and clouds.
+    // ---- HUD navigation and the clouds (GS_TycoonModeHud.cpp) ----
+    // Binds the buttons of "tycoon.swf"; the radial menu starts closed.
     void BindHudButtons();
+    // Draws the builder's movies and no other, starts the clouds' opening
+    // when they are pending and listens to the buttons.
     void ShowHud();
     void HideHud();
     void HideHudOnRelease();
+    // Runs a hand-off armed by the world or garage buttons once the clouds
+    // cover the screen; true while one is armed: the frame does nothing else.
     bool UpdateHandOff();
+    // The clouds and the radial menu, once a frame.
     void UpdateHud();
+    // Asks the radial menu to open (1) or close (4).
     void RequestRadialState(int32_t target);
     void FinishRadialTransition();
     void SetRadialListeners();
@@ -133,6 +139,8 @@ public:
     static void OnSocialButtonTap(swfcore::NativeEventCall& call);
     static void OnSettingsButtonTap(swfcore::NativeEventCall& call);
     static void OnStageClick(swfcore::NativeEventCall& call);
+
+    // ---- The builder's work still to come (GS_TycoonModeLater.cpp) ----
     // Popups and quest icons.
     void EnableQuestIcons();
     void DisableQuestIcons();
@@ -200,6 +208,12 @@ public:
     // Developer overlays and keys.
     void HandleDebugMenuTouch();
     void HandleDeveloperKeys();
+    void DrawTrackDebug();
+    void DrawExpansionsDebug();
+    void DrawDebugText();
+    // A black line between the two fingers of a pinch, with a small square
+    // at each (GS_TycoonModeFrame.cpp).
+    void DrawPinchLine();
 
     // The clouds must open: set by whoever hands the map over from behind
     // the cloud cover (the loading, the garage, the world map).

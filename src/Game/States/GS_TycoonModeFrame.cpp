@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "Core/GameUtils.h"
 #include "Game/Device/DeviceProfile.h"
 #include "Game/Flash/FlashManager.h"
-#include "Game/Flash/PlayerHUD.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Racing/TrackNPCFleet.h"
@@ -18,11 +18,15 @@
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "aulo/engine/AuloEngine.h"
+#include "tessel/core/rect.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/core/vector3d.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/CMaterialRendererManager.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
+#include "tessel/video/SColor.h"
 
 // The builder's frame: the world's time-driven parts first, then the HUD
 // and hand-offs, then the requests other states leave, the tutorial and
@@ -31,11 +35,6 @@
 // flash of an expansion reveal.
 
 namespace tycoonmodeframe {
-
-constexpr const char* kMovie = "tycoon.swf";
-// The buildings' bubbles and the pointer to a building wait for the
-// builder's markers.
-constexpr const char* kBuilderClips[] = {"mc_bubbles", "mc_GotoBuilding"};
 
 // Marker types: coins ready, coins full.
 constexpr int32_t kMarkerCoinsReady = 3;
@@ -57,13 +56,14 @@ void Step(const char* name)
     ZKLegacy::Api::frame_trace("TycoonMode.Update %s", name);
 }
 
-void HideMovies()
+// The plain 2D material renderer, and its variant without a texture.
+constexpr tessel::u32 kPlain2DRenderer = 3;
+constexpr tessel::u8 kUntexturedOption = 0;
+
+// The same for the render's developer drawings.
+void RenderStep(const char* name)
 {
-    FlashManager* flash = FlashManager::GetInstance();
-    flash->DisableMovieInput(kMovie);
-    flash->SetMovieVisible(kMovie, false);
-    flash->DisableMovieInput(PlayerHUD::kMovie);
-    PlayerHUD::GetInstance()->HideAll();
+    ZKLegacy::Api::frame_trace("TycoonMode.Render %s", name);
 }
 
 }  // namespace tycoonmodeframe
@@ -145,6 +145,54 @@ void GS_TycoonMode::Render()
         // A level of exactly 1 covers the screen without blending.
         PostEffectChain::Blit(m_Driver, nullptr, m_WhiteTexture.get(), m_ExpansionFlashLevel);
     }
+    if (exiting) {
+        // A popup is coming over the builder: its developer drawings would
+        // show through it.
+        return;
+    }
+    using tycoonmodeframe::RenderStep;
+    if (DataManager::GetInstance()->m_DebugMenuOpen) {
+        // The developer overlay draws itself here.
+        RenderStep("debug menu");
+    }
+    if (GameOptions::GetBool("TY_dbg_track")) {
+        RenderStep("track debug");
+        DrawTrackDebug();
+    } else if (GameOptions::GetBool("TY_dbg_expansions")) {
+        RenderStep("expansions debug");
+        DrawExpansionsDebug();
+    }
+    if (GameOptions::GetBool("TY_dbg_text")) {
+        RenderStep("debug text");
+        DrawDebugText();
+    }
+    RenderStep("pinch line");
+    DrawPinchLine();
+}
+
+void GS_TycoonMode::DrawPinchLine()
+{
+    const TouchTracker& touches = GetTouchTracker();
+    if (m_Driver == nullptr || !touches.IsTwoFingerGesture()) {
+        return;
+    }
+    const tessel::core::vector2di first = touches.GetTouchPosition(0);
+    const tessel::core::vector2di second = touches.GetTouchPosition(1);
+    const tessel::video::SColor black(255, 0, 0, 0);
+    m_Driver->begin2DMode();
+    // Lines carry no texture coordinates: they take the plain 2D material
+    // without its texture, the squares the textured one as every 2D box.
+    m_Driver->setTransform(tessel::video::ETS_WORLD, tessel::core::IdentityMatrix);
+    if (tessel::video::CMaterialRendererManager* renderers = m_Driver->getMaterialRendererManager()) {
+        m_Driver->setMaterial(renderers->createMaterialInstance(m_Driver, tycoonmodeframe::kPlain2DRenderer,
+                                                                tycoonmodeframe::kUntexturedOption));
+    }
+    m_Driver->draw2DLine(first, second, black);
+    GameUtils::Begin2D(m_Driver);
+    for (const tessel::core::vector2di& point : {first, second}) {
+        m_Driver->draw2DRectangle(tessel::core::recti(point.X - 2, point.Y - 2, point.X + 3, point.Y + 3), black);
+    }
+    m_Driver->end2DMode();
 }
 
 bool GS_TycoonMode::ProcessRequests(float dt)
@@ -265,37 +313,4 @@ void GS_TycoonMode::DrawSceneTiltShift()
     tessel::video::ITexture* mask = variable ? m_TiltShiftVariableTexture.get() : m_TiltShiftUniformTexture.get();
     m_PostEffects.Apply(mask, blur, GameOptions::GetFloat("TY_TSFX_Radius"), variable);
     m_ScreenEffects.EndFrame();
-}
-
-void GS_TycoonMode::ShowHud()
-{
-    FlashManager* flash = FlashManager::GetInstance();
-    // The other screens the loading brought in wait unseen until their
-    // states show them.
-    const char* const shown[] = {tycoonmodeframe::kMovie, PlayerHUD::kMovie, "dialog_bubble.swf"};
-    flash->SetMoviesVisibleByList(shown, 3, false, true);
-    flash->SetMovieVisible(tycoonmodeframe::kMovie, true);
-    flash->EnableMovieInput(tycoonmodeframe::kMovie);
-    for (const char* clip : tycoonmodeframe::kBuilderClips) {
-        flash->SetVisible(tycoonmodeframe::kMovie, clip, false);
-    }
-    flash->SetMovieVisible(PlayerHUD::kMovie, true);
-    flash->EnableMovieInput(PlayerHUD::kMovie);
-    const char* const front[] = {PlayerHUD::kMovie};
-    flash->BringMoviesToFront(front, 1);
-    PlayerHUD::GetInstance()->ShowAll(true);
-}
-
-void GS_TycoonMode::HideHud()
-{
-    m_Camera.stopGestures();
-    tycoonmodeframe::HideMovies();
-}
-
-void GS_TycoonMode::HideHudOnRelease()
-{
-    m_Camera.stopGestures();
-    tycoonmodeframe::HideMovies();
-    // Resume showed the quest icons; they go with the builder.
-    FlashManager::GetInstance()->SetVisible("dialog_bubble.swf", "mc_quest_icons", false);
 }

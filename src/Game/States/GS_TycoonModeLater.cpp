@@ -45,32 +45,6 @@ boost::intrusive_ptr<tessel::video::ITexture> Load(tessel::video::IVideoDriver* 
 
 }  // namespace tycoonmodelater
 
-// ---- HUD navigation and clouds ----
-void GS_TycoonMode::BindHudButtons() {}
-bool GS_TycoonMode::UpdateHandOff()
-{
-    return false;
-}
-void GS_TycoonMode::UpdateHud() {}
-void GS_TycoonMode::RequestRadialState(int32_t /*target*/) {}
-void GS_TycoonMode::FinishRadialTransition() {}
-void GS_TycoonMode::SetRadialListeners() {}
-void GS_TycoonMode::PlayRadialOpen() {}
-void GS_TycoonMode::PlayRadialClose() {}
-void GS_TycoonMode::ShowMainButtons() {}
-void GS_TycoonMode::SetRadialLabels() {}
-void GS_TycoonMode::HandleWorldTapped() {}
-void GS_TycoonMode::GoToGarage() {}
-void GS_TycoonMode::OnMainButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnRaceButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnWorldButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnGarageBubbleTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnGrandPrixButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnGarageButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnSocialButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnSettingsButtonTap(swfcore::NativeEventCall& /*call*/) {}
-void GS_TycoonMode::OnStageClick(swfcore::NativeEventCall& /*call*/) {}
-
 // ---- Popups and quest icons ----
 void GS_TycoonMode::EnableQuestIcons() {}
 void GS_TycoonMode::DisableQuestIcons() {}
@@ -128,13 +102,17 @@ int32_t GS_TycoonMode::FindExpansionAt(const tessel::core::vector2di& /*screenPo
 {
     return 0;
 }
-bool GS_TycoonMode::IsExpansionIncomplete(int32_t /*expansion*/) const
+// Not yet revealed; an index without a record is no expansion.
+bool GS_TycoonMode::IsExpansionIncomplete(int32_t expansion) const
 {
-    return false;
+    return expansion >= 0 && static_cast<size_t>(expansion) < m_Expansions.size() &&
+           m_Expansions[static_cast<size_t>(expansion)].state < 8;
 }
-bool GS_TycoonMode::IsExpansionAvailable(int32_t /*expansion*/) const
+// Open to unlock.
+bool GS_TycoonMode::IsExpansionAvailable(int32_t expansion) const
 {
-    return false;
+    return expansion >= 0 && static_cast<size_t>(expansion) < m_Expansions.size() &&
+           m_Expansions[static_cast<size_t>(expansion)].state == 1;
 }
 void GS_TycoonMode::OpenPurchasePopup(int32_t /*kind*/, int32_t /*expansion*/) {}
 void GS_TycoonMode::RevealExpansion(int32_t /*expansion*/) {}
@@ -174,3 +152,6 @@ void GS_TycoonMode::SellSelectedObject() {}
 // ---- Developer overlays and keys ----
 void GS_TycoonMode::HandleDebugMenuTouch() {}
 void GS_TycoonMode::HandleDeveloperKeys() {}
+void GS_TycoonMode::DrawTrackDebug() {}
+void GS_TycoonMode::DrawExpansionsDebug() {}
+void GS_TycoonMode::DrawDebugText() {}

@@ -20,6 +20,7 @@ public:
     ~TapPoppedState() override;
 
     bool IsType(int stateType) override;
+    bool isKindOf(int stateType) const override { return stateType == GetTypeId(); }
     int Create() override;
     void Update(int64_t dt) override;
     void Render() override;

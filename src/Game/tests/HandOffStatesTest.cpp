@@ -5,11 +5,14 @@
 // screen what it put there when something covers it or it goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
@@ -260,7 +263,9 @@ TEST_F(HandOffStatesTest, TheGaragesSceneLoadsAtOnce)
 }
 
 // The town shows "tycoon.swf", hears it, and shows the money bar and the
-// level gauge over it; a popup and its end take them off; it answers both
+// level gauge over it; a popup over it leaves them drawn (it shows over the
+// town) but takes the town's input and a pending cloud opening; its end
+// gives the input back; the town's end takes them off. It answers both
 // builder type ids and looks through its camera in town mode.
 TEST_F(HandOffStatesTest, TheTownShowsItsMovieAndTheStatusBarWhileCurrent)
 {
@@ -273,37 +278,39 @@ TEST_F(HandOffStatesTest, TheTownShowsItsMovieAndTheStatusBarWhileCurrent)
     EXPECT_FALSE(town->m_CloudsOutPending);
     town->m_CloudsOutPending = true;
 
-    const auto expectShown = [&](bool shown) {
+    const auto expectShown = [&](bool shown, bool heard) {
         EXPECT_EQ(Shown(kTownMovie), shown);
-        EXPECT_EQ(Heard(kTownMovie), shown);
-        EXPECT_EQ(Heard(PlayerHUD::kMovie), shown);
+        EXPECT_EQ(Heard(kTownMovie), heard);
         EXPECT_EQ(Flash()->IsVisible(PlayerHUD::kMovie, "money_bar"), shown);
         EXPECT_EQ(Flash()->IsVisible(PlayerHUD::kMovie, "level_gauge"), shown);
     };
     {
         SCOPED_TRACE("current");
-        expectShown(true);
+        expectShown(true, true);
         EXPECT_TRUE(Shown(PlayerHUD::kMovie));
-        EXPECT_EQ(Flash()->GetDrawOrder().back(), PlayerHUD::kMovie) << "the status bar over the town's movie";
+        EXPECT_TRUE(Heard(PlayerHUD::kMovie));
+        const std::vector<std::string>& order = Flash()->GetDrawOrder();
+        const auto at = [&](const char* movie) { return std::find(order.begin(), order.end(), movie); };
+        EXPECT_LT(at(kTownMovie), at(PlayerHUD::kMovie)) << "the status bar over the town's movie";
     }
     Stack()->PushState(new PlainState());
     Stack()->Update(16);
     {
         SCOPED_TRACE("covered");
-        expectShown(false);
+        expectShown(true, false);
+        EXPECT_FALSE(town->m_CloudsOutPending);
     }
     Stack()->PopState();
     Stack()->Update(16);
     ASSERT_EQ(Stack()->GetCurrentState(), town);
     {
         SCOPED_TRACE("back");
-        expectShown(true);
-        EXPECT_TRUE(town->m_CloudsOutPending);
+        expectShown(true, true);
     }
     Stack()->Clear();
     {
         SCOPED_TRACE("gone");
-        expectShown(false);
+        expectShown(false, false);
     }
 }
 

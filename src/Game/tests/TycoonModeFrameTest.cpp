@@ -303,4 +303,53 @@ TEST_F(TycoonModeFrameTest, TheListenerLooksFromTheCameraToItsLookPointUprightAl
     EXPECT_NEAR(forward.getLength(), 1.0f, 1e-5f);
 }
 
+// The developer drawings follow the render's scene, in order: the overlay
+// while it is open, the track or else the expansions drawing, the text
+// panel, the pinch line. A builder that asked to exit draws none of them.
+TEST_F(TycoonModeFrameTest, TheDeveloperDrawingsComeInOrderAndNotWhenExiting)
+{
+    struct Row {
+        const char* name;
+        bool menu;
+        bool track;
+        bool expansions;
+        bool text;
+        bool exit;
+        std::vector<std::string> drawn;
+    };
+    const std::vector<Row> rows = {
+        {"all on", true, true, true, true, false, {"debug menu", "track debug", "debug text", "pinch line"}},
+        {"expansions without the track", false, false, true, false, false, {"expansions debug", "pinch line"}},
+        {"all off", false, false, false, false, false, {"pinch line"}},
+        {"all on, exit requested", true, true, true, true, true, {}},
+    };
+    const char* const names[] = {"TY_TSFX_Enable", "TY_TSFX_Debug", "TY_dbg_track", "TY_dbg_expansions", "TY_dbg_text"};
+    std::vector<bool> saved;
+    for (const char* name : names) {
+        saved.push_back(GameOptions::GetBool(name));
+    }
+    cartestoptions::SetBool("TY_TSFX_Enable", false);
+    cartestoptions::SetBool("TY_TSFX_Debug", false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TownProbe* town = PushTown();
+        Data()->m_DebugMenuOpen = row.menu;
+        cartestoptions::SetBool("TY_dbg_track", row.track);
+        cartestoptions::SetBool("TY_dbg_expansions", row.expansions);
+        cartestoptions::SetBool("TY_dbg_text", row.text);
+        if (row.exit) {
+            town->RequestExit();
+        }
+        TraceCatcher drawn("TycoonMode.Render ");
+        town->Render();
+        EXPECT_EQ(drawn.lines, row.drawn);
+        Data()->m_DebugMenuOpen = false;
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+    }
+    for (size_t i = 0; i < std::size(names); ++i) {
+        cartestoptions::SetBool(names[i], saved[i]);
+    }
+}
+
 }  // namespace tycoonmodeframetest

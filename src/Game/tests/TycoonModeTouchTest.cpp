@@ -63,6 +63,7 @@ class PlainState : public GS_StateBase {};
 
 class TouchTown : public GS_TownTycoon {
 public:
+    using GS_TycoonMode::m_Expansions;
     using GS_TycoonMode::m_LastCollectRatio;
     using GS_TycoonMode::m_PavingVehicleModel;
 };
@@ -245,6 +246,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
         float ratio;
         const char* help;
         bool selectionKept;
+        // The expansion the object belongs to, and that expansion's state.
+        int32_t expansion;
+        int32_t expansionState;
     };
     const Row rows[] = {
         {"empty ground deselects",
@@ -256,7 +260,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {},
          0.0f,
          nullptr,
-         false},
+         false,
+         0,
+         0},
         {"10 coins at 0.75 drop two of 5",
          61,
          "BDG_FOURTEEN",
@@ -266,7 +272,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {5, 5},
          0.75f,
          nullptr,
-         true},
+         true,
+         0,
+         0},
         {"11 coins at 1.0 drop three of 3",
          61,
          "BDG_ELEVEN",
@@ -276,7 +284,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {3, 3, 3},
          1.0f,
          nullptr,
-         true},
+         true,
+         0,
+         0},
         {"step 19 off its anchor does nothing",
          19,
          "BDG_FOURTEEN",
@@ -286,7 +296,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {},
          0.0f,
          nullptr,
-         true},
+         true,
+         0,
+         0},
         {"step 19 on its anchor collects",
          19,
          "BDG_FOURTEEN",
@@ -296,7 +308,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {5, 5},
          0.75f,
          nullptr,
-         true},
+         true,
+         0,
+         0},
         {"a locked special building explains itself",
          61,
          "BDG_US_B_BODYART",
@@ -306,7 +320,9 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {},
          0.0f,
          "MESSAGE.UNLOCK_BodyArt.text",
-         true},
+         true,
+         0,
+         0},
         {"but not during the tutorial",
          30,
          "BDG_US_B_BODYART",
@@ -316,7 +332,21 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
          {},
          0.0f,
          nullptr,
-         true},
+         true,
+         0,
+         0},
+        {"an incomplete, unavailable expansion changes nothing",
+         61,
+         "BDG_FOURTEEN",
+         vector3df(12.0f, 0.0f, 8.0f),
+         0.75f,
+         true,
+         {},
+         0.0f,
+         nullptr,
+         true,
+         2,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -324,7 +354,10 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
         TouchTown* town = Push();
         TycoonObject* selected = Put("BDG_PLAIN", vector3df(40.0f, 0.0f, 40.0f));
         town->SelectObject(selected, true);
-        Put(row.templateName, row.grid, row.earned);
+        TycoonObject* tapped = Put(row.templateName, row.grid, row.earned);
+        tapped->SetGroupId(row.expansion);
+        town->m_Expansions.assign(3, ExpansionRecord{});
+        town->m_Expansions[static_cast<size_t>(row.expansion)].state = row.expansionState;
         const vector3df aimed = row.onObject ? row.grid : row.grid + vector3df(5.0f, 0.0f, 5.0f);
         const vector2di finger = Aim(*town, aimed);
         TutorialManager::GetInstance()->SetStep(row.step);

@@ -16,6 +16,7 @@
 #include "Game/Game.h"
 #include "Game/Render/PostEffectChain.h"
 #include "Game/States/GS_TownTycoon.h"
+#include "Game/States/TouchTracker.h"
 #include "GameWindowApp.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
@@ -108,6 +109,20 @@ protected:
         std::filesystem::current_path(previousFolder);
     }
 
+    // The builder's render over a red screen: every pixel, RGBA.
+    std::vector<tessel::u8> RenderOverRedPixels(TownProbe& town)
+    {
+        std::vector<tessel::u8> rows(static_cast<size_t>(kWidth) * kHeight * 4);
+        EXPECT_TRUE(driver->beginScene());
+        driver->setClearColor(tessel::video::SColor(255, 255, 0, 0));
+        driver->clearBuffers(3);
+        town.Render();
+        driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+        EXPECT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, kWidth, kHeight), tessel::video::EPF_R8G8B8A8,
+                                              0, rows.data(), 0, 0, false));
+        driver->endScene();
+        return rows;
+    }
     // The builder's render over a red screen; the centre pixel after it.
     std::vector<int> RenderOverRed(TownProbe& town)
     {
@@ -168,6 +183,62 @@ TEST_F(TycoonModeFrameWindowTest, AFlashOfLevelOnePaintsWhiteWithoutBlending)
         const std::vector<int> centre = RenderOverRed(town);
         for (int channel = 0; channel < 3; ++channel) {
             EXPECT_NEAR(centre[static_cast<size_t>(channel)], row.rgb[channel], 3) << channel;
+        }
+    }
+}
+
+// Two fingers down: a black line joins them, with a small black square at
+// each; a builder that asked to exit draws neither, and one finger draws
+// nothing.
+TEST_F(TycoonModeFrameWindowTest, ThePinchLineJoinsTwoFingersUnlessTheBuilderIsExiting)
+{
+    struct Row {
+        const char* name;
+        int fingers;
+        bool exit;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {"two fingers", 2, false, true},
+        {"two fingers, exit requested", 2, true, false},
+        {"one finger", 1, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TownProbe town;
+        town.m_Driver = driver;
+        TouchTracker& touches = town.GetTouchTracker();
+        touches.OnTouch(0.0f, TouchTracker::kBegan, 1, 8, 16);
+        if (row.fingers == 2) {
+            touches.OnTouch(0.0f, TouchTracker::kBegan, 2, 56, 16);
+        }
+        touches.Update(0.0f);
+        ASSERT_EQ(touches.IsTwoFingerGesture(), row.fingers == 2);
+        if (row.exit) {
+            town.RequestExit();
+        }
+        const std::vector<tessel::u8> pixels = RenderOverRedPixels(town);
+        // Black pixels in the column half way between the fingers and in
+        // the square of the first one.
+        auto blackIn = [&](int x0, int x1) {
+            int count = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = x0; x <= x1; ++x) {
+                    const tessel::u8* p = pixels.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+                    count += (p[0] < 40 && p[1] < 40 && p[2] < 40) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const int line = blackIn(32, 32);
+        const int square = blackIn(6, 10);
+        if (row.drawn) {
+            EXPECT_GE(line, 1);
+            EXPECT_LE(line, 2);
+            EXPECT_GE(square, 20);
+        } else {
+            EXPECT_EQ(line, 0);
+            EXPECT_EQ(square, 0);
         }
     }
 }
