@@ -140,7 +140,8 @@ void CollectDrawn(CharacterHandle clip, const std::string& path, std::vector<Dra
         const ASValue index(static_cast<double>(i));
         clip.invokeMethod(child, "getChildAt", &index, 1);
         CharacterHandle handle(child);
-        const std::string name = handle.isValid() ? handle.getName().c_str() : "";
+        std::string name = handle.isValid() ? handle.getName().c_str() : "";
+        name = name.empty() ? "(unnamed)" : name;
         CollectDrawn(handle, path.empty() ? name : path + "." + name, out, level + 1);
     }
 }
