@@ -27,6 +27,8 @@ protected:
         ASSERT_TRUE(movie.loaded);
         popup = movie.Find(kPopup);
         ASSERT_TRUE(popup.isValid());
+        // The popup waits hidden until its screen opens it.
+        popup.setVisible(true);
         ASSERT_EQ(popup.getFrameByLabel("show"), kShow);
         ASSERT_EQ(popup.getFrameByLabel("open"), kOpen);
         ASSERT_EQ(popup.getFrameByLabel("hide"), kHide);

@@ -43,14 +43,13 @@ TEST(GrandPrixMovie, PanelsStartHiddenUntilTheGameShowsOne)
     GrandPrixMovie movie;
     ASSERT_TRUE(movie.loaded);
     movie.frames(2);
-    for (const char* panel :
-         {"mc_dimmer", "mc_trackselection", "mc_trackpreview", "mc_RivalRaceBkg", "mc_raceinfo", "mc_trackinfo"}) {
+    for (const char* panel : {"mc_dimmer", "mc_trackselection", "mc_trackpreview", "mc_RivalRaceBkg", "mc_raceinfo",
+                              "mc_trackinfo", "mc_Results"}) {
         CharacterHandle clip = movie.find(panel);
         ASSERT_TRUE(clip.isValid()) << panel;
         EXPECT_FALSE(clip.isVisible()) << panel;
     }
     EXPECT_TRUE(movie.find("root1").isVisible());
-    EXPECT_TRUE(movie.find("mc_Results").isVisible());
     // The panels' inner clips are not hidden with them.
     EXPECT_TRUE(movie.find("mc_trackselection.anim.mc_list").isVisible());
     EXPECT_TRUE(movie.find("mc_raceinfo.cost").isVisible());

@@ -1,7 +1,9 @@
 // The world map, the vehicle collection popup and the store as the game
 // drives them: their lists' rows, the popup's open and close transitions,
 // the taps on the buttons the game listens to, the click outside the popup,
-// and the store's panels at the start. The movies are written from the
+// and the store's panels at the start. Each movie stays loaded over the
+// town with its panels hidden; a case shows the panel it plays, as the
+// game's state does when it opens the screen. The movies are written from the
 // description into a temporary folder and played headless.
 
 #include <gtest/gtest.h>
@@ -81,13 +83,17 @@ TEST(MapAndStoreMovies, ListsFillTheirRowsFromTheFirstIndex)
     }
 }
 
-// The popup plays "show" and rests on "open"; sent to "hide" it rests on
-// "close".
+// The popup waits hidden on "show"; shown, it plays "show" and rests on
+// "open"; sent to "hide" it rests on "close".
 TEST(MapAndStoreMovies, PopupRestsOnOpenAndOnClose)
 {
     Movie movie("track_progress.swf");
     CharacterHandle popup = movie.find("popup");
     ASSERT_TRUE(popup.isValid());
+    movie.frames(5);
+    EXPECT_FALSE(popup.isVisible());
+    EXPECT_EQ(popup.getCurrentFrame(), 0);
+    popup.setVisible(true);
     const int open = popup.getFrameByLabel("open"), close = popup.getFrameByLabel("close");
     ASSERT_GT(open, 0);
     ASSERT_GT(close, open);
@@ -122,32 +128,33 @@ TEST(MapAndStoreMovies, ButtonsTapUnderTheCursor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         Movie movie(c.movie);
+        const std::string path = c.button;
+        movie.find(path.substr(0, path.find('.')).c_str()).setVisible(true);
         movie.frames(10);
         CharacterHandle button = movie.find(c.button);
         ASSERT_TRUE(button.isValid());
         button.addEventListener("tap", Hear, 0, false, 0);
         movie.pressAndRelease(button, c.across);
-        const std::string path = c.button;
         EXPECT_EQ(gHeard, "tap:" + path.substr(path.rfind('.') + 1));
         EXPECT_EQ(movie.host.messages, "");
     }
 }
 
-// The not-enough panels start hidden under the store; shown without it,
-// their buttons tap.
-TEST(MapAndStoreMovies, StorePanelsStartAloneAndOffersTap)
+// Every panel of the store's movie starts hidden, the store and its dimmer
+// too; a not-enough panel shown without the store taps its buttons.
+TEST(MapAndStoreMovies, StorePanelsStartHiddenAndOffersTap)
 {
     const char* offers[] = {"mc_MoreFuel.btn_buynow", "mc_MoreFuel.btn_goto", "mc_MoreFuel.btn_cancel",
                             "mc_MoreCredits.btn_getnow", "mc_MoreCredits.btn_cancel"};
     for (const char* offer : offers) {
         SCOPED_TRACE(offer);
         Movie movie("IAP.swf");
-        EXPECT_TRUE(movie.find("mc_IAP").isVisible());
-        EXPECT_TRUE(movie.find("mc_Bkg").isVisible());
-        EXPECT_FALSE(movie.find("mc_MoreFuel").isVisible());
-        EXPECT_FALSE(movie.find("mc_MoreCredits").isVisible());
+        for (const char* panel : {"mc_IAP", "mc_Bkg", "mc_MoreFuel", "mc_MoreCredits"}) {
+            EXPECT_FALSE(movie.find(panel).isVisible()) << panel;
+        }
+        EXPECT_TRUE(movie.find("root1").isVisible());
         const std::string panel = std::string(offer).substr(0, std::string(offer).find('.'));
-        movie.find("mc_IAP").setVisible(false);
+        movie.find("mc_Bkg").setVisible(true);
         movie.find(panel.c_str()).setVisible(true);
         CharacterHandle button = movie.find(offer);
         button.addEventListener("tap", Hear, 0, false, 0);
@@ -157,27 +164,29 @@ TEST(MapAndStoreMovies, StorePanelsStartAloneAndOffersTap)
     }
 }
 
-// A click beside the popup comes from "root1"; one on the popup does not.
-TEST(MapAndStoreMovies, ClickBesideThePopupComesFromRoot1)
+// A click beside the shown popup comes from its dimmer, "popup.dimmer",
+// which covers the stage under it; one on the popup does not.
+TEST(MapAndStoreMovies, ClickBesideThePopupComesFromItsDimmer)
 {
     struct Case {
         const char* clip;
         float across;
-        bool root1;
+        bool dimmer;
     };
     const Case cases[] = {
-        {"root1", 0.05f, true},
-        {"root1", 0.95f, true},
+        {"popup.dimmer", 0.05f, true},
+        {"popup.dimmer", 0.95f, true},
         {"popup.anim.mc_owned", 0.5f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
         Movie movie("track_progress.swf");
+        movie.find("popup").setVisible(true);
         movie.frames(10);
         movie.root.addEventListener("click", Hear, 0, false, 0);
         movie.pressAndRelease(movie.find(c.clip), c.across);
         ASSERT_EQ(gHeard.rfind("click:", 0), 0u) << gHeard;
-        EXPECT_EQ(gHeard == "click:root1", c.root1) << gHeard;
+        EXPECT_EQ(gHeard == "click:dimmer", c.dimmer) << gHeard;
         EXPECT_EQ(movie.host.messages, "");
     }
 }

@@ -1,7 +1,8 @@
 // Rules that hold across all the interface movies of the description at
 // once, whatever movies it holds: the player replaces an exported bitmap by
 // name in every movie it has loaded, so a name may only be exported once;
-// every screen lies on its own background "root1"; every movie is
+// every screen lies on its own background "root1", in a colour no other
+// movie uses, so that a pixel tells which screen is drawn; every movie is
 // ActionScript 3, the only kind the player raises the game's mouse events in.
 
 #include <gtest/gtest.h>
@@ -107,6 +108,56 @@ TEST(MovieSet, EveryMovieHasItsBackgroundOnTheRoot)
         list << " " << name;
     }
     EXPECT_TRUE(missing.empty()) << "movies without \"root1\" on their root:" << list.str();
+}
+
+// The flat colour "root1" draws: its shape's first fill, or for a sprite the
+// first shape its timeline places; false without one.
+bool background_colour(const Json::Value& movie, int id, Json::Value& colour, int level = 0)
+{
+    for (const Json::Value& tag : movie["tags"]) {
+        if (tag["type"].asString() == "place" || !tag["id"].isIntegral() || tag["id"].asInt() != id) {
+            continue;
+        }
+        if (tag["type"].asString() == "shape") {
+            colour = tag["fills"][0]["color"];
+            return colour.isArray() && colour.size() >= 3;
+        }
+        if (tag["type"].asString() == "sprite" && level < 8) {
+            for (const Json::Value& child : tag["tags"]) {
+                if (child["type"].asString() == "place" && child["id"].isIntegral() &&
+                    background_colour(movie, child["id"].asInt(), colour, level + 1)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+TEST(MovieSet, EveryBackgroundHasItsOwnColour)
+{
+    const Json::Value movies = read_movies();
+    std::map<std::string, std::vector<std::string>> users;
+    for (const std::string& name : movies.getMemberNames()) {
+        for (const Json::Value& tag : movies[name]["tags"]) {
+            if (tag["type"].asString() != "place" || tag["name"].asString() != "root1") {
+                continue;
+            }
+            Json::Value colour;
+            ASSERT_TRUE(background_colour(movies[name], tag["id"].asInt(), colour)) << name;
+            std::ostringstream rgb;
+            rgb << colour[0].asInt() << " " << colour[1].asInt() << " " << colour[2].asInt();
+            users[rgb.str()].push_back(name);
+        }
+    }
+    for (const auto& [rgb, names] : users) {
+        std::ostringstream list;
+        for (const std::string& name : names) {
+            list << " " << name;
+        }
+        EXPECT_EQ(names.size(), 1u) << "\"root1\" colour " << rgb << " is shared by" << list.str();
+    }
 }
 
 TEST(MovieSet, EveryMovieIsActionScript3)

@@ -1,7 +1,8 @@
 // The popups' movies as the game plays them: the sticker popup's lock tiles
 // and hint panel, the unlock popup's panels, and the town shop's list. Each
 // case plays one of the movies, written once into a temporary folder, in the
-// player, headless, frame by frame.
+// player, headless, frame by frame. The panels wait hidden (the movies stay
+// drawn over the town); a case shows the ones it plays, as the game does.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST(PopupMovies, EveryLockTileRestsOnHideEnd)
 {
     Movie movie("stickers.swf");
     ASSERT_TRUE(movie.loaded);
+    movie.find("popup_stickers").setVisible(true);
     movie.frames(3);
     for (int n = 0; n < 12; ++n) {
         const std::string path = "popup_stickers.anim.mask.btn_lock" + std::to_string(n);
@@ -61,18 +63,23 @@ TEST(PopupMovies, EveryLockTileRestsOnHideEnd)
     EXPECT_EQ(movie.host.messages, "");
 }
 
-// The hint panel waits hidden until a tile is tapped; shown and played from
-// "show", it stops before "hide", and from "hide" it stops at its end.
+// Both panels wait hidden; the sticker panel, shown, plays to the frame
+// before "hide"; the hint panel waits until a tile is tapped; shown and
+// played from "show", it stops before "hide", and from "hide" it stops at
+// its end.
 TEST(PopupMovies, TheStickerPanelsStopAtTheirSegmentsEnds)
 {
     Movie movie("stickers.swf");
-    movie.frames(10);
+    movie.frames(2);
     CharacterHandle hint = movie.find("popup_sticker_hint");
     CharacterHandle panel = movie.find("popup_stickers");
     ASSERT_TRUE(hint.isValid());
     ASSERT_TRUE(panel.isValid());
     EXPECT_FALSE(hint.isVisible());
-    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.isVisible());
+    panel.setVisible(true);
+    movie.frames(10);
+    EXPECT_FALSE(hint.isVisible());
     EXPECT_EQ(panel.getCurrentFrame(), panel.getFrameByLabel("hide") - 1);
 
     hint.setVisible(true);
@@ -100,6 +107,10 @@ TEST(PopupMovies, TheUnlockPanelsOpenInTurn)
     ASSERT_TRUE(rewards.isValid());
     ASSERT_TRUE(next.isValid());
     ASSERT_TRUE(panel.isValid());
+    for (CharacterHandle clip : {panel, rewards, next}) {
+        EXPECT_FALSE(clip.isVisible());
+        clip.setVisible(true);
+    }
 
     panel.gotoAndPlay("show");
     rewards.gotoAndStop("hidden");
@@ -121,7 +132,8 @@ TEST(PopupMovies, TheUnlockPanelsOpenInTurn)
 }
 
 // What the listeners heard, as "type:target ...", a click's target given as
-// "root1" or "other" (the game only asks whether it is the background).
+// "dimmer" or "other" (the game only asks whether it is the panel's dimmer,
+// outside the panel).
 std::string gHeard;
 void Hear(swfcore::NativeEventCall& call)
 {
@@ -132,15 +144,15 @@ void Hear(swfcore::NativeEventCall& call)
         call.target->getMember(name, swfcore::String("name"));
         what = name.toString(scratch).c_str();
     }
-    if (std::string(call.type.c_str()) == "click" && what != "root1") {
+    if (std::string(call.type.c_str()) == "click" && what != "dimmer") {
         what = "other";
     }
     gHeard += (gHeard.empty() ? "" : " ") + std::string(call.type.c_str()) + ":" + what;
 }
 
-// The game closes the sticker popup on a click whose target is "root1",
-// outside the panel and where the hidden hint panel would be; the panel's
-// buttons and lock tiles raise "tap".
+// The game closes the sticker popup on a click whose target is the panel's
+// dimmer, outside the panel and where the hidden hint panel would be; the
+// panel's buttons and lock tiles raise "tap".
 TEST(PopupMovies, StickerTapsAndBackgroundClicksReachTheGame)
 {
     struct Case {
@@ -150,8 +162,8 @@ TEST(PopupMovies, StickerTapsAndBackgroundClicksReachTheGame)
         const char* heard;
     };
     const Case cases[] = {
-        {"background", "root1", 0.98f, 0.95f, "click:root1"},
-        {"under the hidden hint", "popup_sticker_hint", 0.5f, 0.5f, "click:root1"},
+        {"background", "popup_stickers.dimmer", 0.98f, 0.95f, "click:dimmer"},
+        {"under the hidden hint", "popup_sticker_hint", 0.5f, 0.5f, "click:dimmer"},
         {"lock tile", "popup_stickers.anim.mask.btn_lock5", 0.5f, 0.5f, "tap:btn_lock5 click:other"},
         {"buy", "popup_stickers.anim.mask.btn_buy", 0.5f, 0.5f, "tap:btn_buy click:other"},
         {"close", "popup_stickers.anim.mask.btn_close", 0.5f, 0.5f, "tap:btn_close click:other"},
@@ -159,6 +171,7 @@ TEST(PopupMovies, StickerTapsAndBackgroundClicksReachTheGame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Movie movie("stickers.swf");
+        movie.find("popup_stickers").setVisible(true);
         movie.frames(10);
         float x = 0, y = 0;
         movie.pointIn(c.clip, c.fx, c.fy, x, y);

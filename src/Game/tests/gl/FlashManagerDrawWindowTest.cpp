@@ -86,9 +86,9 @@ protected:
 };
 
 // While the game's dialog flag is set only "dialog_bubble.swf" is drawn,
-// though every movie still advances. The world map covers the stage (the
-// loading screen lets the picture under it show), so that the other movies
-// change most of the window.
+// though every movie still advances. The world map, shown as its screen
+// shows it, covers the stage (the loading screen lets the picture under it
+// show), so that the other movies change most of the window.
 TEST_F(FlashManagerDrawWindowTest, TheDialogFlagDrawsOnlyTheDialogMovie)
 {
     const char* const others[] = {"worldmap.swf", "load.swf", "hud.swf"};
@@ -96,6 +96,7 @@ TEST_F(FlashManagerDrawWindowTest, TheDialogFlagDrawsOnlyTheDialogMovie)
         ASSERT_NE(Load(movie), nullptr);
     }
     ASSERT_NE(Load("dialog_bubble.swf"), nullptr);
+    manager->SetVisible("worldmap.swf", "mc_worldmap", true);
     manager->Update(16);
     const std::vector<uint8_t> all = DrawFrame();
     for (const char* movie : others) {

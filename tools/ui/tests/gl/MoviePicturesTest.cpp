@@ -3,7 +3,8 @@
 // where the layout index puts it, and the status bar's money bar shows its
 // colour where its own shape is not covered by its members. The points are
 // computed from the description and the layout, so a movie added to the
-// description is checked as it comes.
+// description is checked as it comes. The movies the town builder keeps
+// drawn over the town show nothing but their strip as loaded.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -378,6 +379,60 @@ TEST_F(MoviePictures, TheStatusBarsMoneyBarShowsItsColour)
     zktest::Picture picture;
     ASSERT_TRUE(render(name, picture));
     expect_pixel(picture, "money_bar", x, y, over(fill, under));
+}
+
+// The movies the town builder draws together over the town and leaves
+// drawn while their screens are not up (the status bar and the town display
+// draw more; the builder hides the race display and the loading screen):
+// as loaded, with their entry scripts run, each draws its "root1" strip and
+// leaves the rest of the window as it was cleared.
+TEST_F(MoviePictures, TheBuildersMoviesDrawOnlyTheirStripAtRest)
+{
+    const char* const kStripOnly[] = {"tycoon_shop.swf", "tycoon_popups.swf",  "social.swf",
+                                      "stickers.swf",    "need_cash.swf",      "grandprix.swf",
+                                      "worldmap.swf",    "settings.swf",       "track_progress.swf",
+                                      "IAP.swf",         "unlock_rewards.swf", "dialog_bubble.swf"};
+    constexpr int kStep = 4;
+    for (const char* name : kStripOnly) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(movies.isMember(name));
+        const Json::Value& movie = movies[name];
+        Layout layout;
+        std::string error;
+        ASSERT_TRUE(uimovies::compute_layout(movie, layout, error)) << error;
+        ASSERT_EQ(layout.count("root1"), 1u);
+        const ClipRect strip = layout["root1"];
+        // 8 stage pixels along an edge, the stage stretched to the design.
+        const double flat = 8.0 * kHeight / movie["height"].asDouble(),
+                     upright = 8.0 * kWidth / movie["width"].asDouble();
+        const bool alongTopOrFoot =
+            (strip.top <= 0.5 || strip.bottom >= kHeight - 0.5) && strip.bottom - strip.top <= flat + 0.01;
+        const bool alongSide =
+            (strip.left <= 0.5 || strip.right >= kWidth - 0.5) && strip.right - strip.left <= upright + 0.01;
+        EXPECT_TRUE(alongTopOrFoot || alongSide) << "\"root1\" is no strip along an edge";
+        zktest::Picture picture;
+        ASSERT_TRUE(render(name, picture));
+        const Rgba clear = stage_colour(movie);
+        int drawn = 0;
+        std::string first;
+        for (int y = kStep / 2; y < kHeight; y += kStep) {
+            for (int x = kStep / 2; x < kWidth; x += kStep) {
+                if (inside(strip, x + 0.5, y + 0.5, kMargin)) {
+                    continue;
+                }
+                const uint8_t* p = picture.at(x, y);
+                if (std::abs(p[0] - clear.r) > kTolerance || std::abs(p[1] - clear.g) > kTolerance ||
+                    std::abs(p[2] - clear.b) > kTolerance) {
+                    if (drawn++ == 0) {
+                        first =
+                            std::to_string(x) + "," + std::to_string(y) + ": " + describe(Rgba{p[0], p[1], p[2], 255});
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(drawn, 0) << "points drawn beside the strip, the first at " << first << ", cleared to "
+                            << describe(clear);
+    }
 }
 
 }  // namespace moviepictures_test
