@@ -72,6 +72,9 @@ public:
     void Pause() override;
     void Resume() override;
     GS_TycoonMode* AsTycoonMode() override { return this; }
+    // On the desktop the mouse's left button is a finger on the map: its
+    // press, moves while held and release reach the touch tracker.
+    bool OnEvent(const zkf::CoreEvent& event) override;
     // One step of the wheel zooms in (up) or out by a tenth and ends a
     // running camera intro.
     void OnMouseWheel(float delta) override;
@@ -324,6 +327,8 @@ protected:
     int32_t m_CloudsOutDelay = 0;
     // 0 none, 1 world map, 2 garage.
     int32_t m_HandOff = 0;
+    // The mouse's left button is down as a finger on the map.
+    bool m_MouseFingerDown = false;
 
 private:
     // The light Create hangs under the map root; Release takes it off again,

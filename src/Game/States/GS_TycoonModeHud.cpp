@@ -228,6 +228,8 @@ void GS_TycoonMode::HideHud()
 {
     using namespace tycoonmodehud;
     m_Camera.stopGestures();
+    // The release of a held mouse button would reach no one while paused.
+    m_MouseFingerDown = false;
     m_CloudsOutPending = false;
     if (m_RadialState == kRadialOpen) {
         RequestRadialState(kRadialIdle);

@@ -25,6 +25,8 @@
 #include "tessel/core/line3d.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/ISceneNode.h"
+#include "zkf/event/EventType.h"
+#include "zkf/input/InputEvents.h"
 
 // What the player's fingers do to the builder: the camera follows drags and
 // pinches, and a tap acts on whatever lies under the finger.
@@ -123,6 +125,31 @@ bool IsOnTutorialAnchor(const TycoonObject& object)
 }
 
 }  // namespace tycoonmodetouch
+
+bool GS_TycoonMode::OnEvent(const zkf::CoreEvent& event)
+{
+    const bool mouse = event.mType == zkf::IET_MOUSE_BTN_DOWN || event.mType == zkf::IET_MOUSE_BTN_UP ||
+                       event.mType == zkf::IET_MOUSE_MOVED;
+    if (!mouse) {
+        return GS_StateBase::OnEvent(event);
+    }
+    const auto& cursor = static_cast<const zkf::MouseEvent&>(event);
+    if (event.mType == zkf::IET_MOUSE_MOVED) {
+        if (m_MouseFingerDown) {
+            OnTouchMoved(kMouseTouch, cursor.mX, cursor.mY);
+        }
+    } else if (cursor.mButton == 0) {
+        if (event.mType == zkf::IET_MOUSE_BTN_DOWN && !m_MouseFingerDown) {
+            m_MouseFingerDown = true;
+            OnTouchBegan(kMouseTouch, cursor.mX, cursor.mY);
+        } else if (event.mType == zkf::IET_MOUSE_BTN_UP && m_MouseFingerDown) {
+            m_MouseFingerDown = false;
+            OnTouchEnded(kMouseTouch, cursor.mX, cursor.mY);
+        }
+    }
+    // The movies over the map hear the mouse too.
+    return false;
+}
 
 void GS_TycoonMode::touch_update(float /*dt*/)
 {

@@ -32,20 +32,25 @@ constexpr int kFrameMs = 33;
 constexpr int kTolerance = 8;
 
 // The script's frames, counted from the framework's first frame as the
-// macro counts them. On the sample data at this frame time the town is on
-// top about 90 frames after the start and its clouds have parted a few
-// frames later; the camera's opening flight ends well before kTown.
+// macro counts them (each gesture's frames follow the script below). On the
+// sample data at this frame time the town is on top about 90 frames after
+// the start; its clouds have parted and the camera's opening flight has
+// ended well before kTown.
 constexpr int kTown = 150;
-// Each gesture's frames, and the frame written after it.
-constexpr int kDragMoves = 10;
-constexpr int kDragged = kTown + 1 + kDragMoves + 1 + 10;
-constexpr int kZoomed = kDragged + 1 + 10;
-constexpr int kMenuOpen = kZoomed + 2 + 20;
-// The clouds' "intro" takes five frames of the movie: they cover the
-// screen from the frame the hand-off runs.
-constexpr int kCovered = kMenuOpen + 2 + 5;
-constexpr int kOnMap = kCovered + 20;
-constexpr int kBack = kOnMap + 2 + 30;
+// The drag: down at 151, ten moves, up at 162.
+constexpr int kDragged = 165;
+// The wheel at 173; the zoom has eased by 183.
+constexpr int kZoomed = 183;
+// The main button down at 184, up at 185; the menu takes ten frames.
+constexpr int kMenuOpen = 205;
+// The world button down at 206, up at 207: the clouds' "intro" grows over
+// five frames of the movie and covers the screen on its last, the frame
+// before the world map takes over and starts parting them. The frames
+// around it are written; one of them is covered.
+constexpr int kCovered[] = {210, 211, 212};
+constexpr int kOnMap = 225;
+// The map's tap at 233/234; the town's clouds part two frames after.
+constexpr int kBack = 264;
 
 struct Colour {
     int r = 0;
@@ -166,26 +171,27 @@ protected:
 TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndComesBackFromTheWorldMap)
 {
     struct Shot {
-        const char* name;
+        std::string name;
         int frame;
         Capture capture;
     };
     std::vector<Shot> shots = {{"town", kTown, {}},     {"dragged", kDragged, {}}, {"zoomed", kZoomed, {}},
-                               {"menu", kMenuOpen, {}}, {"covered", kCovered, {}}, {"map", kOnMap, {}},
-                               {"back", kBack, {}}};
+                               {"menu", kMenuOpen, {}}, {"map", kOnMap, {}},       {"back", kBack, {}}};
+    for (int frame : kCovered) {
+        shots.push_back({"covered" + std::to_string(frame), frame, {}});
+    }
     std::string command = "cd '" + (folder / "data") +
                           "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) +
                           "x" + std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / "home") + "' '" +
                           ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) + " -frames " +
                           std::to_string(kBack) + " -startDataMacro town_macro.txt";
     for (const Shot& shot : shots) {
-        command +=
-            " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) + "'";
+        command += " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (shot.name + ".ppm")) + "'";
     }
     const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     for (Shot& shot : shots) {
-        ASSERT_TRUE(shot.capture.Read(folder.Read(std::string(shot.name) + ".ppm"))) << shot.name;
+        ASSERT_TRUE(shot.capture.Read(folder.Read(shot.name + ".ppm"))) << shot.name;
         ASSERT_EQ(shot.capture.width, kWindowWidth);
         ASSERT_EQ(shot.capture.height, kWindowHeight);
     }
@@ -193,28 +199,39 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndComesBackFromTheWo
     const Capture& dragged = shots[1].capture;
     const Capture& zoomed = shots[2].capture;
     const Capture& menu = shots[3].capture;
-    const Capture& covered = shots[4].capture;
-    const Capture& back = shots[6].capture;
+    const Capture& map = shots[4].capture;
+    const Capture& back = shots[5].capture;
     const int total = static_cast<int>(kWindowWidth * kWindowHeight);
     const int middle = total / 4;
 
     EXPECT_GT(CountColour(town, kGround), total / 10);
-    EXPECT_GT(ChangedInTheMiddle(town, dragged), middle / 20) << "the drag moved nothing";
+    EXPECT_GT(ChangedInTheMiddle(town, dragged), middle / 10) << "the drag moved nothing";
     EXPECT_GT(ChangedInTheMiddle(dragged, zoomed), middle / 20) << "the wheel zoomed nothing";
 
     Colour radial;
     ASSERT_TRUE(ClipColour(description, "tycoon.swf", {"radial_nav", "container", "btn_grand_prix"}, radial));
     EXPECT_EQ(CountColour(zoomed, radial), 0) << "the menu showed before the tap";
-    EXPECT_GT(CountColour(menu, radial), 400) << "the radial menu did not open";
+    EXPECT_GT(CountColour(menu, radial), 4000) << "the radial menu did not open";
 
     Colour clouds;
     ASSERT_TRUE(ClipColour(description, "hud.swf", {"mc_clouds"}, clouds));
-    EXPECT_GT(CountColour(covered, clouds), total * 3 / 4) << "the clouds did not cover the screen";
-    EXPECT_NE(outcome.output.find("GS_WorldMap"), std::string::npos) << outcome.output;
+    int covered = 0;
+    for (size_t i = 6; i < shots.size(); ++i) {
+        covered = std::max(covered, CountColour(shots[i].capture, clouds));
+    }
+    EXPECT_GT(covered, total * 3 / 4) << "the clouds did not cover the screen";
+    Colour sea;
+    ASSERT_TRUE(ClipColour(description, "worldmap.swf", {"mc_worldmap", "bkg"}, sea));
+    EXPECT_GT(CountColour(map, sea), total / 20) << "no world map";
+    EXPECT_EQ(CountColour(map, kGround), 0) << "the town shows through the world map";
+    for (const char* line : {"GS_WorldMap", "GS_WorldMap tapped"}) {
+        EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\n" << outcome.output;
+    }
 
-    // Back from the map: the town shows again and the clouds have gone.
+    // Back from the map: the town shows again, the clouds and the menu gone.
     EXPECT_GT(CountColour(back, kGround), total / 10);
     EXPECT_LT(CountColour(back, clouds), total / 100);
+    EXPECT_EQ(CountColour(back, radial), 0);
 }
 
 }  // namespace townbuilderprogramtest
