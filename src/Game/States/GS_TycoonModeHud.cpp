@@ -166,6 +166,10 @@ void GS_TycoonMode::BindHudButtons()
     flash->SetVisible(tycoonmodehud::kMovie, "radial_nav", true);
     m_BtnSocial.setMember(swfcore::String("disabled"), swfcore::ASValue(true));
     flash->SetHandleVisible(m_RadialContainer, false);
+    // The movie outlives the builder: a menu left open by an earlier one
+    // (the garage's loading replaces the whole stack) must not leave its
+    // button on the open menu's look.
+    flash->GotoLabelByHandle(m_BtnMainImage, "open", false);
     m_RadialState = tycoonmodehud::kRadialIdle;
 }
 

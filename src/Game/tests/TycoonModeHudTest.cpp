@@ -197,6 +197,26 @@ TEST_F(TycoonModeHudTest, TheMenuStartsClosedWithItsContainerHidden)
     EXPECT_EQ(town->m_RadialState, 4);
     EXPECT_FALSE(Flash()->IsVisible(kTycoon, kContainer));
     EXPECT_TRUE(Flash()->IsVisible(kTycoon, "radial_nav"));
+    EXPECT_EQ(Flash()->GetCharacterHandle(kTycoon, "main_container.btn_main.img").getCurrentFrame(),
+              LabelFrame("main_container.btn_main.img", "open"));
+}
+
+// A builder made while the movie still shows an open menu (the garage's
+// loading replaced the builder that opened it) starts with the button's
+// closed look.
+TEST_F(TycoonModeHudTest, ANewBuilderResetsTheMainButtonsLook)
+{
+    TownProbe* first = PushTown();
+    OpenMenu(first);
+    const int closeLook = LabelFrame("main_container.btn_main.img", "close");
+    ASSERT_EQ(Flash()->GetCharacterHandle(kTycoon, "main_container.btn_main.img").getCurrentFrame(), closeLook);
+    Stack()->Clear();
+    Stack()->DeleteDeferred();
+    TownProbe* second = PushTown();
+    EXPECT_EQ(second->m_RadialState, 4);
+    EXPECT_FALSE(Flash()->IsVisible(kTycoon, kContainer));
+    EXPECT_EQ(Flash()->GetCharacterHandle(kTycoon, "main_container.btn_main.img").getCurrentFrame(),
+              LabelFrame("main_container.btn_main.img", "open"));
 }
 
 // A second tap on the main button while the menu opens changes nothing; the
