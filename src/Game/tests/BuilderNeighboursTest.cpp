@@ -1,8 +1,7 @@
-// The screens the builder opens before their own work lands: the world map,
-// the start-race popup, the grand-prix cups and the settings. Each shows its
-// movie while it is current, keeps the screens below it moving and drawn,
-// and leaves at the next tap: the world map hands the town its clouds back,
-// the start-race popup starts a rival race, the others close.
+// The screens the builder opens before their own work lands: the start-race
+// popup, the grand-prix cups and the settings. Each shows its movie while it
+// is current, keeps the screens below it moving and drawn, and leaves at the
+// next tap: the start-race popup starts a rival race, the others close.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,8 +19,6 @@
 #include "Game/States/GS_Setting.h"
 #include "Game/States/GS_StartRace.h"
 #include "Game/States/GS_StateBase.h"
-#include "Game/States/GS_TownTycoon.h"
-#include "Game/States/GS_WorldMap.h"
 #include "Game/States/TapPoppedState.h"
 #include "KitMovie.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
@@ -64,18 +61,6 @@ public:
     void Render() override { ZKLegacy::Api::debug_out("render below"); }
 };
 
-// The town builder as the world map finds it below itself, without the
-// town's own set-up: only the flag the map hands back matters here.
-class TownBelow : public GS_TownTycoon {
-public:
-    int Create() override { return 1; }
-    void Release() override {}
-    void Update(int64_t) override {}
-    void Render() override {}
-    void Pause() override {}
-    void Resume() override {}
-};
-
 struct StandIn {
     const char* name;
     std::function<TapPoppedState*()> make;
@@ -87,7 +72,6 @@ struct StandIn {
 };
 
 const StandIn kStandIns[] = {
-    {"world map", [] { return new GS_WorldMap(); }, GS_WORLDMAP, "worldmap.swf", "mc_worldmap", true},
     {"start race", [] { return new GS_StartRace(GS_StartRace::kRivalRaceMode); }, 7, "grandprix.swf", "mc_trackinfo",
      false},
     {"grand-prix cups", [] { return new GS_GrandPrixMain(); }, 6, "grandprix.swf", "mc_trackselection", true},
@@ -100,12 +84,12 @@ protected:
     {
         TownDataTest::SetUp();
         m_movies = std::make_unique<kitmovie::HostedMovies>(
-            m_folder.Path(), std::initializer_list<const char*>{GS_WorldMap::kMovie, GS_StartRace::kMovie,
-                                                                GS_Setting::kMovie, PlayerHUD::kMovie});
+            m_folder.Path(),
+            std::initializer_list<const char*>{GS_StartRace::kMovie, GS_Setting::kMovie, PlayerHUD::kMovie});
         ASSERT_TRUE(m_movies->written);
         PlayerHUD::GetInstance()->Load(0, 0, 0.0f, 0.0f);
         // Nothing is on the screen until a state puts it there.
-        for (const char* movie : {GS_WorldMap::kMovie, GS_StartRace::kMovie, GS_Setting::kMovie}) {
+        for (const char* movie : {GS_StartRace::kMovie, GS_Setting::kMovie}) {
             Flash()->SetMovieVisible(movie, false);
             Flash()->DisableMovieInput(movie);
         }
@@ -172,7 +156,6 @@ TEST_F(BuilderNeighboursTest, EachAnswersItsOwnTypeAndTheBases)
         EXPECT_STREQ(state->GetClip(), standIn.screen);
     }
     EXPECT_EQ(GS_StartRace(GS_StartRace::kGrandPrixMode).GetMode(), 1);
-    EXPECT_EQ(GS_WorldMap().m_ReturnedFromTycoon, 0);
 }
 
 // A press and its release, by touch or by the mouse's left button, pop the
@@ -278,64 +261,6 @@ TEST_F(BuilderNeighboursTest, TheScreensBelowAreUpdatedAndDrawn)
         state->Render();
         EXPECT_EQ(trace.Count("update below 33"), 1);
         EXPECT_EQ(trace.Count("render below"), 1);
-    }
-}
-
-// The world map's tap tells the town builder below it to part its clouds,
-// and the town comes back.
-TEST_F(BuilderNeighboursTest, TheWorldMapHandsTheTownItsClouds)
-{
-    auto* town = new TownBelow();
-    Stack()->PushState(town);
-    Stack()->Update(16);
-    ASSERT_FALSE(town->m_CloudsOutPending);
-    auto* map = new GS_WorldMap();
-    map->m_ReturnedFromTycoon = 1;
-    m_game.PushState(map);
-    Stack()->Update(16);
-    ASSERT_EQ(Stack()->GetCurrentState(), map);
-    EXPECT_EQ(map->GetParentState(), town);
-    m_game.SetStateChanging(false);
-    Tap(map, Touch(zkf::IET_TOUCHPAD_BEGAN, 1), Touch(zkf::IET_TOUCHPAD_ENDED, 1));
-    EXPECT_TRUE(town->m_CloudsOutPending);
-    EXPECT_TRUE(m_game.IsStateChanging());
-    Stack()->Update(16);
-    EXPECT_EQ(Stack()->GetCurrentState(), town);
-
-    // Over any other screen the tap only pops the map.
-    GS_WorldMap* other = OpenOverScreen(new GS_WorldMap());
-    Tap(other, Touch(zkf::IET_TOUCHPAD_BEGAN, 1), Touch(zkf::IET_TOUCHPAD_ENDED, 1));
-    Stack()->Update(16);
-    EXPECT_EQ(Stack()->GetCurrentState(), m_below);
-}
-
-// Handed over by a builder, the map opens the clouds the builder closed,
-// with their sound, and takes them away once open; otherwise it shows none.
-TEST_F(BuilderNeighboursTest, TheWorldMapOpensTheCloudsABuilderClosed)
-{
-    for (const int32_t returned : {1, 0}) {
-        SCOPED_TRACE(returned);
-        Flash()->SetVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds, true);
-        Flash()->GotoFrame(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds, 0, false);
-        auto* map = new GS_WorldMap();
-        map->m_ReturnedFromTycoon = returned;
-        TownTraceCatcher trace;
-        OpenOverScreen(map);
-        EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_sfx_clouds_out"), returned);
-        EXPECT_EQ(Flash()->IsVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds), returned == 1);
-        if (returned == 0) {
-            continue;
-        }
-        EXPECT_TRUE(Flash()->IsPlaying(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
-        // The outro plays out with the movies, then the next update hides it.
-        for (int frame = 0; frame < 60 && Flash()->IsPlaying(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds);
-             ++frame) {
-            Flash()->Update(33);
-        }
-        ASSERT_FALSE(Flash()->IsPlaying(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
-        EXPECT_TRUE(Flash()->IsVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
-        Stack()->Update(16);
-        EXPECT_FALSE(Flash()->IsVisible(GS_WorldMap::kCloudsMovie, GS_WorldMap::kClouds));
     }
 }
 
