@@ -3,15 +3,19 @@
 // script of gestures on the interface movies, and writes the window at
 // chosen frames. It boots to the town; a drag moves the scene's pixels, the
 // wheel zooms, a tap on the main button opens the radial menu, the world
-// button covers the screen with the clouds and hands over to the world map,
-// and a tap there brings the town back from behind the clouds.
+// button covers the screen with the clouds and hands over to the world map.
+// There track 1's go button closes the clouds over track map 1 and its
+// builder; that builder's world button brings the map back, and the town's
+// go button brings the town back from the cache behind the clouds.
 #include <gtest/gtest.h>
 #include <json/value.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MovieDescription.h"
@@ -49,8 +53,21 @@ constexpr int kMenuOpen = 205;
 // around it are written; one of them is covered.
 constexpr int kCovered[] = {210, 211, 212};
 constexpr int kOnMap = 225;
-// The map's tap at 233/234; the town's clouds part two frames after.
-constexpr int kBack = 264;
+// Track 1 tapped at 233/234; its go button (a press without a move) down
+// at 240, up at 242. The clouds cover the screen within the next frames;
+// the track map loads an object a frame behind them and its builder parts
+// them.
+constexpr int kToTrack[] = {246, 247, 248, 249, 250};
+constexpr int kOnTrack = 290;
+// The track's world button at 303/304: its clouds close, the builder pops
+// and the map parts them again.
+constexpr int kMapAgain = 320;
+// The town tapped at 335/336, its go button at 342/343.
+constexpr int kToTown[] = {346, 347, 348, 349, 350};
+constexpr int kBack = 383;
+// Where track 1's go button stands once the ribbon has moved to the track
+// (the ribbon's box is not the index's, which knows it at the town).
+constexpr const char* kTrackGo = "659 169 659 169 1";
 
 struct Colour {
     int r = 0;
@@ -58,8 +75,11 @@ struct Colour {
     int b = 0;
 };
 
-// The flat colour of the model kit's town ground.
+// The flat colours of the model kit's town ground, track-map ground and
+// straight track piece.
 constexpr Colour kGround{77, 191, 77};
+constexpr Colour kTrackGround{166, 133, 77};
+constexpr Colour kTrackPiece{64, 64, 71};
 
 // The first shape's colour of the clip at `path` (instance names from the
 // root) in the description of `movie`.
@@ -129,19 +149,30 @@ int ChangedInTheMiddle(const Capture& a, const Capture& b)
     return changed;
 }
 
-constexpr const char* kScript =
-    "# the town, dragged, zoomed, its menu opened, left for the world map and back\n"
-    "wait 150\n"
-    "drag 700 320 450 320 10\n"
-    "wait 10\n"
-    "wheel 1\n"
-    "wait 10\n"
-    "tap tycoon.swf main_container.btn_main\n"
-    "wait 20\n"
-    "tap tycoon.swf world_container.btn_world\n"
-    "wait 25\n"
-    "tap worldmap.swf mc_worldmap\n"
-    "wait 30\n";
+const std::string kScript = std::string(
+                                "# the town, dragged, zoomed, its menu opened, left for the world map, track 1\n"
+                                "# and back to the town\n"
+                                "wait 150\n"
+                                "drag 700 320 450 320 10\n"
+                                "wait 10\n"
+                                "wheel 1\n"
+                                "wait 10\n"
+                                "tap tycoon.swf main_container.btn_main\n"
+                                "wait 20\n"
+                                "tap tycoon.swf world_container.btn_world\n"
+                                "wait 25\n"
+                                "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
+                                "wait 5\n"
+                                "drag ") +
+                            kTrackGo +
+                            "\n"
+                            "wait 60\n"
+                            "tap tycoon.swf world_container.btn_world\n"
+                            "wait 30\n"
+                            "tap worldmap.swf mc_worldmap.anim.btn_town\n"
+                            "wait 5\n"
+                            "tap worldmap.swf mc_worldmap.anim.TownInfo.btn_goto\n"
+                            "wait 40\n";
 
 class TownBuilderProgramTest : public ::testing::Test {
 protected:
@@ -168,17 +199,26 @@ protected:
     Json::Value description;
 };
 
-TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndComesBackFromTheWorldMap)
+TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndBackThroughTheWorldMap)
 {
     struct Shot {
         std::string name;
         int frame;
         Capture capture;
     };
-    std::vector<Shot> shots = {{"town", kTown, {}},     {"dragged", kDragged, {}}, {"zoomed", kZoomed, {}},
-                               {"menu", kMenuOpen, {}}, {"map", kOnMap, {}},       {"back", kBack, {}}};
-    for (int frame : kCovered) {
-        shots.push_back({"covered" + std::to_string(frame), frame, {}});
+    std::vector<Shot> shots = {{"town", kTown, {}},     {"dragged", kDragged, {}},  {"zoomed", kZoomed, {}},
+                               {"menu", kMenuOpen, {}}, {"map", kOnMap, {}},        {"back", kBack, {}},
+                               {"track", kOnTrack, {}}, {"mapagain", kMapAgain, {}}};
+    // The frames around each hand-off, each set with one covered frame.
+    const std::vector<std::pair<std::string, std::vector<int>>> handOffs = {
+        {"covered", std::vector<int>(std::begin(kCovered), std::end(kCovered))},
+        {"totrack", std::vector<int>(std::begin(kToTrack), std::end(kToTrack))},
+        {"totown", std::vector<int>(std::begin(kToTown), std::end(kToTown))}};
+    const size_t firstHandOff = shots.size();
+    for (const auto& [name, frames] : handOffs) {
+        for (int frame : frames) {
+            shots.push_back({name + std::to_string(frame), frame, {}});
+        }
     }
     std::string command = "cd '" + (folder / "data") +
                           "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) +
@@ -213,19 +253,39 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndComesBackFromTheWo
     EXPECT_EQ(CountColour(zoomed, radial), 0) << "the menu showed before the tap";
     EXPECT_GT(CountColour(menu, radial), 4000) << "the radial menu did not open";
 
+    const Capture& track = shots[6].capture;
+    const Capture& mapAgain = shots[7].capture;
     Colour clouds;
     ASSERT_TRUE(ClipColour(description, "hud.swf", {"mc_clouds"}, clouds));
-    int covered = 0;
-    for (size_t i = 6; i < shots.size(); ++i) {
-        covered = std::max(covered, CountColour(shots[i].capture, clouds));
+    size_t next = firstHandOff;
+    for (const auto& [name, frames] : handOffs) {
+        int covered = 0;
+        for (size_t i = 0; i < frames.size(); ++i, ++next) {
+            covered = std::max(covered, CountColour(shots[next].capture, clouds));
+        }
+        EXPECT_GT(covered, total * 3 / 4) << "the clouds did not cover the screen: " << name;
     }
-    EXPECT_GT(covered, total * 3 / 4) << "the clouds did not cover the screen";
     Colour sea;
     ASSERT_TRUE(ClipColour(description, "worldmap.swf", {"mc_worldmap", "bkg"}, sea));
-    EXPECT_GT(CountColour(map, sea), total / 20) << "no world map";
-    EXPECT_EQ(CountColour(map, kGround), 0) << "the town shows through the world map";
-    for (const char* line : {"GS_WorldMap", "GS_WorldMap tapped"}) {
-        EXPECT_NE(outcome.output.find(line), std::string::npos) << line << "\n" << outcome.output;
+    for (const Capture* shot : {&map, &mapAgain}) {
+        EXPECT_GT(CountColour(*shot, sea), total / 20) << "no world map";
+        EXPECT_EQ(CountColour(*shot, kGround), 0) << "the town shows through the world map";
+        EXPECT_EQ(CountColour(*shot, kTrackGround), 0) << "the track map shows through the world map";
+        EXPECT_LT(CountColour(*shot, clouds), total / 100);
+    }
+
+    // Track map 1 under its builder, its clouds parted: its ground and its
+    // circuit, no town.
+    EXPECT_GT(CountColour(track, kTrackGround), total / 4);
+    EXPECT_GT(CountColour(track, kTrackPiece), 1000) << "no circuit";
+    EXPECT_EQ(CountColour(track, kGround), 0);
+    EXPECT_LT(CountColour(track, clouds), total / 100);
+
+    // The map loaded track 1 an object a frame (nine and the end) and found
+    // the town in the cache, reading no map file for it.
+    for (const char* line : {"GS_WorldMap loads map_track_1", "GS_WorldMap loaded map_track_1 in 10 steps",
+                             "GS_WorldMap loads map_town from the cache", "GS_WorldMap loaded map_town in 1 steps"}) {
+        EXPECT_NE(outcome.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << outcome.output;
     }
 
     // Back from the map: the town shows again, the clouds and the menu gone.
