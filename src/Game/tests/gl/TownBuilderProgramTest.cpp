@@ -65,9 +65,6 @@ constexpr int kMapAgain = 320;
 // The town tapped at 335/336, its go button at 342/343.
 constexpr int kToTown[] = {346, 347, 348, 349, 350};
 constexpr int kBack = 383;
-// Where track 1's go button stands once the ribbon has moved to the track
-// (the ribbon's box is not the index's, which knows it at the town).
-constexpr const char* kTrackGo = "659 169 659 169 1";
 
 struct Colour {
     int r = 0;
@@ -149,30 +146,31 @@ int ChangedInTheMiddle(const Capture& a, const Capture& b)
     return changed;
 }
 
-const std::string kScript = std::string(
-                                "# the town, dragged, zoomed, its menu opened, left for the world map, track 1\n"
-                                "# and back to the town\n"
-                                "wait 150\n"
-                                "drag 700 320 450 320 10\n"
-                                "wait 10\n"
-                                "wheel 1\n"
-                                "wait 10\n"
-                                "tap tycoon.swf main_container.btn_main\n"
-                                "wait 20\n"
-                                "tap tycoon.swf world_container.btn_world\n"
-                                "wait 25\n"
-                                "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
-                                "wait 5\n"
-                                "drag ") +
-                            kTrackGo +
-                            "\n"
-                            "wait 60\n"
-                            "tap tycoon.swf world_container.btn_world\n"
-                            "wait 30\n"
-                            "tap worldmap.swf mc_worldmap.anim.btn_town\n"
-                            "wait 5\n"
-                            "tap worldmap.swf mc_worldmap.anim.TownInfo.btn_goto\n"
-                            "wait 40\n";
+// Track 1's go button is pressed where it stands once the ribbon has moved
+// to the track (the layout index knows the ribbon at the town), as a press
+// and release without a move.
+constexpr const char* kScript =
+    "# the town, dragged, zoomed, its menu opened, left for the world map, track 1\n"
+    "# and back to the town\n"
+    "wait 150\n"
+    "drag 700 320 450 320 10\n"
+    "wait 10\n"
+    "wheel 1\n"
+    "wait 10\n"
+    "tap tycoon.swf main_container.btn_main\n"
+    "wait 20\n"
+    "tap tycoon.swf world_container.btn_world\n"
+    "wait 25\n"
+    "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
+    "wait 5\n"
+    "drag 659 169 659 169 1\n"
+    "wait 60\n"
+    "tap tycoon.swf world_container.btn_world\n"
+    "wait 30\n"
+    "tap worldmap.swf mc_worldmap.anim.btn_town\n"
+    "wait 5\n"
+    "tap worldmap.swf mc_worldmap.anim.TownInfo.btn_goto\n"
+    "wait 40\n";
 
 class TownBuilderProgramTest : public ::testing::Test {
 protected:
