@@ -28,6 +28,7 @@
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
 #include "swfcore/text/EditTextCharacter.h"
@@ -354,8 +355,8 @@ TEST_F(ProgressPopupTest, AClickBesideThePanelPopsItAtOnce)
         bool pops;
     } cases[] = {
         {"the strip", 400.0f, 4.0f, true},
-        {"the dimmer", 20.0f, 470.0f, true},
-        {"the title", -1.0f, -1.0f, false},
+        {"the dimmer", 40.0f, 240.0f, true},
+        {"a row", -1.0f, -1.0f, false},
     };
     Vehicles(14, {{"CAR_01", 1, 0}});
     for (const auto& c : cases) {
@@ -363,7 +364,7 @@ TEST_F(ProgressPopupTest, AClickBesideThePanelPopsItAtOnce)
         GS_ProgressPopup* popup = Open();
         Frames(8);
         if (c.x < 0.0f) {
-            ClickClip("popup.anim.mc_title.tf_text");
+            ClickClip("popup.anim.mc_owned.mc_list.item0");
         } else {
             Click(c.x, c.y);
         }
