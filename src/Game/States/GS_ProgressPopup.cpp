@@ -94,7 +94,11 @@ GS_ProgressPopup::GS_ProgressPopup() = default;
 
 GS_ProgressPopup::~GS_ProgressPopup()
 {
-    StopListening();
+    // The movie's listeners went with the release (the stack releases every
+    // state it made); the UI host may be gone by now.
+    if (zkf::EventManager* events = zkf::EventManager::GetInstance()) {
+        events->RemoveEventReceiver(this);
+    }
 }
 
 bool GS_ProgressPopup::IsType(int stateType)
