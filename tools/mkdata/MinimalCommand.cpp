@@ -12,7 +12,8 @@
 // vehicles' race car models (from the model kit) and the speed guide's
 // arrow (from ImageMagick) with its shader, the interface movies (from
 // their description, tools/ui/movies.json), the finish's confetti (from the
-// model kit), the task icon's XP picture (from ImageMagick) and the game's
+// model kit), the task icon's XP picture, the vehicles' faces and the
+// town elements' pictures (from ImageMagick) and the game's
 // string table in each language with a source under "strings/".
 #include <json/json.h>
 
@@ -252,6 +253,61 @@ const char* const kVersusDrawing[] = {"-size",
                                       "-define",
                                       "png:exclude-chunk=date,time"};
 
+// The other vehicles' faces ("<vehicle>_VS.png", shown on the vehicle
+// collection's rows) are the rival's shield turned to a hue of their own.
+constexpr const char* kVersusSuffix = "_VS.png";
+// The pictures of the town's elements ("<element>.png", shown when the
+// player lacks the coins for one): a house on a clear 64 x 64 square, each
+// element in a hue of its own.
+const char* const kElementDrawing[] = {"-size",
+                                       "64x64",
+                                       "xc:none",
+                                       "-fill",
+                                       "#c8873a",
+                                       "-stroke",
+                                       "#4a2a08",
+                                       "-strokewidth",
+                                       "3",
+                                       "-draw",
+                                       "polygon 32,6 60,30 52,30 52,58 12,58 12,30 4,30",
+                                       "-define",
+                                       "png:exclude-chunk=date,time"};
+
+// The names a list's CSV gives its records, in its order.
+std::vector<std::string> RecordNames(const std::string& csv)
+{
+    std::vector<std::string> names;
+    const std::vector<std::vector<std::string>> rows = ParseCsv(csv);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (!rows[i].empty() && !rows[i][0].empty()) {
+            names.push_back(rows[i][0]);
+        }
+    }
+    return names;
+}
+
+// One convert run drawing `drawing` once and writing it as
+// `directory`/<name><suffix> for each name, each turned to a hue of its own;
+// the sample rival's is the racing's own and left out.
+std::vector<std::string> HuedPictures(const char* const* drawing, size_t drawingLength,
+                                      const std::vector<std::string>& names, const std::string& directory,
+                                      const std::string& suffix)
+{
+    std::vector<std::string> command = {"convert"};
+    command.insert(command.end(), drawing, drawing + drawingLength);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (suffix == kVersusSuffix && names[i] == kSampleRival) {
+            continue;
+        }
+        // ImageMagick's hue runs from 0 to 200, 100 leaving it as drawn.
+        const int hue = static_cast<int>((100 + 37 * (i + 1)) % 200);
+        command.insert(command.end(), {"(", "+clone", "-modulate", "100,100," + std::to_string(hue), "-write",
+                                       "PNG32:" + directory + "/" + names[i] + suffix, "+delete", ")"});
+    }
+    command.push_back("null:");
+    return command;
+}
+
 // The dust's puff: a soft grey disc fading out to its edge.
 const char* const kSmokeDrawing[] = {"-size", "32x32", "radial-gradient:rgba(215,205,190,0.85)-rgba(215,205,190,0)",
                                      "-define", "png:exclude-chunk=date,time"};
@@ -408,11 +464,17 @@ int RunMinimal(const std::vector<std::string>& arguments)
     // Every list the game loads, each from its CSV (a list without one is
     // written empty).
     std::string elementTemplates;
+    std::vector<std::string> vehicleNames;
+    std::vector<std::string> elementNames;
     for (const PackedRecordLayout::List& list : PackedRecordLayout::kLists) {
         const std::string name(list.name);
         const std::string csv = inputs + "/lists/" + name + ".csv";
         std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
+        if (name == "zephList") {
+            vehicleNames = RecordNames(text);
+        }
         if (name == "element_templates") {
+            elementNames = RecordNames(text);
             text = WithTrackTemplates(text, catalogue);
             elementTemplates = text;
         }
@@ -496,6 +558,8 @@ int RunMinimal(const std::vector<std::string>& arguments)
         RunTool(arrow);
         RunTool(xp);
         RunTool(versus);
+        RunTool(HuedPictures(kVersusDrawing, std::size(kVersusDrawing), vehicleNames, directory, kVersusSuffix));
+        RunTool(HuedPictures(kElementDrawing, std::size(kElementDrawing), elementNames, directory, ".png"));
         RunTool(smoke);
         RunTool(skid);
     } catch (const Failure& failure) {

@@ -706,6 +706,38 @@ TEST_F(MinimalCommandTest, HoldsTheStringTablesWithEveryKeyTheGameNames)
     EXPECT_FALSE(sFolder->Has("a/ZEPH_TEXT_IT"));
 }
 
+// Enough vehicles that the vehicle collection runs past its fourteen priced
+// rows, each with its face; the town's elements each with a picture, in
+// hues of their own.
+TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
+{
+    const Json::Value vehicles = DumpedRecords(Path("zephList.data"));
+    EXPECT_GE(vehicles.size(), 15u);
+    std::vector<std::string> pictures;
+    for (const Json::Value& vehicle : vehicles) {
+        pictures.push_back(vehicle["name"].asString() + "_VS.png");
+    }
+    for (const char* element : {"house_small", "BDG_US_MOTEL", "DECO_US_FOUNTAIN", "RD_SPLIT_4WAY_TURN_DIRT"}) {
+        pictures.push_back(std::string(element) + ".png");
+    }
+    std::set<std::string> contents;
+    for (const std::string& picture : pictures) {
+        SCOPED_TRACE(picture);
+        boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
+        boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path(picture).c_str());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(loader->isALoadableFileFormat(file.get()));
+        file->seek(0);
+        const boost::intrusive_ptr<tessel::video::CImage> image = loader->loadImage(file.get());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->getDimension().Width, 64u);
+        EXPECT_EQ(image->getDimension().Height, 64u);
+        contents.insert(sFolder->Read("a/" + picture));
+    }
+    // Not one picture for all: the hues differ.
+    EXPECT_GT(contents.size(), pictures.size() / 2);
+}
+
 TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
 {
     const std::string archive = Path("main.001.com.zerkanto.android.QDRT.ZkantTRBX.obb");

@@ -84,7 +84,8 @@ TEST(MapAndStoreMovies, ListsFillTheirRowsFromTheFirstIndex)
 }
 
 // The popup waits hidden on "show"; shown, it plays "show" and rests on
-// "open"; sent to "hide" it rests on "close".
+// "open"; sent to "hide" it rests on "close", where it hides itself, so
+// that its dimmer takes no more clicks; shown again it opens as before.
 TEST(MapAndStoreMovies, PopupRestsOnOpenAndOnClose)
 {
     Movie movie("track_progress.swf");
@@ -102,6 +103,12 @@ TEST(MapAndStoreMovies, PopupRestsOnOpenAndOnClose)
     EXPECT_TRUE(popup.gotoAndPlay("hide"));
     movie.frames(close - open + 5);
     EXPECT_EQ(popup.getCurrentFrame(), close);
+    EXPECT_FALSE(popup.isVisible());
+    popup.setVisible(true);
+    EXPECT_TRUE(popup.gotoAndPlay("show"));
+    movie.frames(open + 5);
+    EXPECT_EQ(popup.getCurrentFrame(), open);
+    EXPECT_TRUE(popup.isVisible());
     EXPECT_EQ(movie.host.messages, "");
 }
 
