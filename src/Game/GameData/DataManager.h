@@ -437,6 +437,8 @@ public:
     bool m_FocusExpansionRequest = false;
     bool m_FocusFreeSlotRequest = false;
     int32_t m_FocusFreeSlotType = 0;
+    int32_t m_ShopPurchaseResult = 0;
+    int32_t& shopResumeAction = m_ShopPurchaseResult;
     // The object whose go-to-garage bubble the town shows (null for none)
     // and when it was set, in milliseconds; every tap clears the object.
     TycoonObject* m_GarageBubbleObject = nullptr;
