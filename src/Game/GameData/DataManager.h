@@ -437,8 +437,6 @@ public:
     bool m_FocusExpansionRequest = false;
     bool m_FocusFreeSlotRequest = false;
     int32_t m_FocusFreeSlotType = 0;
-    int32_t m_ShopPurchaseResult = 0;
-    int32_t& shopResumeAction = m_ShopPurchaseResult;
     // The object whose go-to-garage bubble the town shows (null for none)
     // and when it was set, in milliseconds; every tap clears the object.
     TycoonObject* m_GarageBubbleObject = nullptr;
@@ -456,6 +454,9 @@ public:
     // Developer switches: the debug overlay is open; tasks complete at once.
     bool m_DebugMenuOpen = false;
     bool m_DebugSkipTasks = false;
+
+    int32_t m_ShopPurchaseResult = 0;
+    int32_t& shopResumeAction = m_ShopPurchaseResult;
 
     // How long a coin label stays up, in milliseconds.
     float GetCoinTextLifetime() const { return m_coinTextLifetime; }
