@@ -198,7 +198,12 @@ float UserData::GetRefillProgress() const
 int32_t UserData::GetSecondsToNextFuel() const
 {
     const int64_t period = int64_t{DataManager::GetInstance()->GetSysParamInt("Fuel_RefillRate")} * 60;
-    return static_cast<int32_t>(static_cast<float>(period) * (1.0f - GetRefillProgress()));
+    if (period <= 0) {
+        return 0;
+    }
+    // The period less the part of it gone, in whole seconds: through the
+    // float progress a clock of 6:40 came out a second short.
+    return Saturated(period - (GetWallClock() - m_fuelRefillStamp));
 }
 
 int32_t UserData::UpdateFuel()

@@ -131,6 +131,11 @@ TEST_F(UserDataTest, FuelComesBackOverTime)
     m_profile.SetFuel(1);
     sProfileNow += 150;
     EXPECT_EQ(m_profile.GetSecondsToNextFuel(), 450);
+    // Whole seconds, none lost to rounding.
+    sProfileNow += 50;
+    EXPECT_EQ(m_profile.GetSecondsToNextFuel(), 400);
+    sProfileNow += 395;
+    EXPECT_EQ(m_profile.GetSecondsToNextFuel(), 5);
     zktest::AssertRecorder recorder;
     m_profile.AddFuel(-3);
     EXPECT_EQ(m_profile.GetFuel(), 0);
