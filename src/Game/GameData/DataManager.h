@@ -455,6 +455,9 @@ public:
     bool m_DebugMenuOpen = false;
     bool m_DebugSkipTasks = false;
 
+    int32_t m_ShopPurchaseResult = 0;
+    int32_t& shopResumeAction = m_ShopPurchaseResult;
+
     // How long a coin label stays up, in milliseconds.
     float GetCoinTextLifetime() const { return m_coinTextLifetime; }
     void SetCoinTextLifetime(float milliseconds) { m_coinTextLifetime = milliseconds; }
