@@ -22,6 +22,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "KitMovie.h"
 #include "MkdataLists.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "MovieScreenPoint.h"
 #include "WorkingFolder.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
@@ -40,6 +41,7 @@
 #include "tessel/video/IVideoDriver.h"
 #include "zkf/app/AppGlobals.h"
 #include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 
 namespace playerhudtest {
@@ -137,6 +139,9 @@ protected:
     {
         Stack()->Clear();
         Stack()->DeleteDeferred();
+        // The store the buy button opens plays its sound: the engine's
+        // threads end before the framework's thread manager goes.
+        AuloSoundManager::DestroyInstance();
         PlayerHUD::DestroyInstance();
         FlashManager::DestroyInstance();
         Game::DestroyInstance();
@@ -193,6 +198,8 @@ protected:
         Click((bounds.xMin + bounds.xMax) / 2.0f, (bounds.yMin + bounds.yMax) / 2.0f);
     }
 
+    // The store's sound opens no real audio device.
+    zktest::ScopedEnv m_audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder m_folder{"player_hud"};
     WorkingFolder m_working{m_folder.Path()};
     kitmovie::HeadlessDevice m_host;

@@ -26,6 +26,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "GameWindowDevice.h"
 #include "MkdataLists.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "MovieDescription.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -37,6 +38,7 @@
 #include "zkf/event/EventManager.h"
 #include "zkf/input/InputManager.h"
 #include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
 #include "zktest/SdlControl.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
@@ -122,6 +124,9 @@ protected:
     {
         gxStateStack::GetInstance()->Clear();
         gxStateStack::GetInstance()->DeleteDeferred();
+        // The store the buy button opens plays its sound: the engine's
+        // threads end before the window's framework goes.
+        AuloSoundManager::DestroyInstance();
         PlayerHUD::DestroyInstance();
         FlashManager::DestroyInstance();
         Game::DestroyInstance();
@@ -211,6 +216,8 @@ protected:
         PlayerHUD::GetInstance()->Update(kFrame);
     }
 
+    // The store's sound opens no real audio device.
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder folder{"player_hud_window"};
     Json::Value layout;
     Json::Value description;
