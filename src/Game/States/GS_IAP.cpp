@@ -299,7 +299,10 @@ void GS_IAP::FillRow(int32_t index, swfcore::CharacterHandle& row)
 
 void GS_IAP::OnBuyTap(swfcore::NativeEventCall& call)
 {
-    GS_IAP* store = iapstore::StoreOf(call);
+    // The rows' listeners stay on the movie after the store has gone (the
+    // movie stays loaded): the store that answers is the one on top, never
+    // the address the listener was given.
+    auto* store = dynamic_cast<GS_IAP*>(StateUtils::GetCurrentState());
     if (store == nullptr || ListProtocol::IsCurrentStateBeingReleased() || call.target == nullptr) {
         return;
     }
