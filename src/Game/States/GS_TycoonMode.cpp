@@ -74,8 +74,9 @@ int32_t TutorialStep()
     return TutorialManager::GetInstance()->GetStep();
 }
 
-// Pushed as the game pushes states: the builder is paused fully below it.
-void PushState(ZKLegacy::System::gxGameState* state)
+}  // namespace tycoonmode
+
+void GS_TycoonMode::PushState(ZKLegacy::System::gxGameState* state)
 {
     if (Game* game = Game::GetInstance()) {
         game->PushState(state);
@@ -83,8 +84,6 @@ void PushState(ZKLegacy::System::gxGameState* state)
     }
     ZKLegacy::System::gxStateStack::GetInstance()->PushState(state);
 }
-
-}  // namespace tycoonmode
 
 GS_TycoonMode::GS_TycoonMode()
 {
@@ -147,7 +146,7 @@ int GS_TycoonMode::Create()
         }
     }
     if (tycoonmode::TutorialStep() == tycoonmode::kStepTownCinematic) {
-        tycoonmode::PushState(new GS_Cinematic("cine_02.mp4"));
+        PushState(new GS_Cinematic("cine_02.mp4"));
     }
     SetUpReplaceEffect();
     m_ExpansionFlashDir = 0.0f;
@@ -181,14 +180,14 @@ void GS_TycoonMode::Resume()
     PlayerHUD* hud = PlayerHUD::GetInstance();
     switch (tutorial->GetStep()) {
     case tycoonmode::kStepFirstTownDialog:
-        tycoonmode::PushState(new GS_Dialog("DIALOG.IntroFPP_04.text"));
+        PushState(new GS_Dialog("DIALOG.IntroFPP_04.text"));
         hud->SetFuelVisible(false);
         hud->SetCoinsVisible(false);
         hud->SetCashVisible(false);
         tutorial->SetStep(35);
         break;
     case tycoonmode::kStepSecondTownDialog:
-        tycoonmode::PushState(new GS_Dialog("DIALOG.IntroFPP_05.text"));
+        PushState(new GS_Dialog("DIALOG.IntroFPP_05.text"));
         tutorial->SetStep(34);
         break;
     case tycoonmode::kStepHideCash:

@@ -109,6 +109,9 @@ public:
     void HandlePopupResult(int32_t result) { ApplyPopupResult(result); }
 
     TycoonCamera& GetCamera() { return m_Camera; }
+    // Pushed as the game pushes states: the builder is paused fully below
+    // it (the stack alone without the game object).
+    static void PushState(ZKLegacy::System::gxGameState* state);
 
     // ---- HUD navigation and the clouds (GS_TycoonModeHud.cpp) ----
     // Binds the buttons of "tycoon.swf"; the radial menu starts closed.

@@ -86,15 +86,6 @@ GS_TycoonMode* CurrentBuilder()
     return state->AsTycoonMode();
 }
 
-void PushState(ZKLegacy::System::gxGameState* state)
-{
-    if (Game* game = Game::GetInstance()) {
-        game->PushState(state);
-        return;
-    }
-    ZKLegacy::System::gxStateStack::GetInstance()->PushState(state);
-}
-
 void PlaySound(const char* label)
 {
     if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
@@ -401,7 +392,7 @@ void GS_TycoonMode::HandleWorldTapped()
     if (isInTownTycoon()) {
         auto* map = new GS_WorldMap();
         map->m_ReturnedFromTycoon = 1;
-        tycoonmodehud::PushState(map);
+        PushState(map);
         return;
     }
     if (isInTrackTycoon()) {
@@ -431,7 +422,7 @@ void GS_TycoonMode::GoToGarage()
     if (!maps->GetCurrentMapName().empty()) {
         maps->SetCurrentMapVisible(false);
     }
-    tycoonmodehud::PushState(new GS_LoadingSystem(GS_LoadingSystem::kModeGarage));
+    PushState(new GS_LoadingSystem(GS_LoadingSystem::kModeGarage));
 }
 
 // ---- The Flash callbacks ----
