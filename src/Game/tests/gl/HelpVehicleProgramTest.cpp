@@ -106,17 +106,15 @@ TEST(HelpVehicleProgramTest, TappingTheLockedBuildingShowsKorvalesVehicleTurning
         int frame;
         Capture capture;
     };
-    Shot shots[] = {{"town", kTown, {}},
-                    {"intro", kIntro, {}},
-                    {"listening", kListening[0], {}},
-                    {"later", kListening[1], {}}};
-    std::string command = "cd '" + (folder / "data") + "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size +
-                          " XDG_DATA_HOME='" + (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " +
-                          std::to_string(kFrameMs) + " -frames " + std::to_string(kListening[1] + 1) +
-                          " -startDataMacro help_macro.txt";
+    Shot shots[] = {
+        {"town", kTown, {}}, {"intro", kIntro, {}}, {"listening", kListening[0], {}}, {"later", kListening[1], {}}};
+    std::string command = "cd '" + (folder / "data") +
+                          "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size + " XDG_DATA_HOME='" +
+                          (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) +
+                          " -frames " + std::to_string(kListening[1] + 1) + " -startDataMacro help_macro.txt";
     for (const Shot& shot : shots) {
-        command += " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) +
-                   "'";
+        command +=
+            " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) + "'";
     }
     outcome = zktest::RunCommand(command + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
