@@ -281,6 +281,10 @@ void VehicleManager::RenderToTexture(tessel::scene::ICameraSceneNode* camera, bo
     }
     m_SceneManager->setActiveCamera(m_Camera.get());
     m_Camera->updateAbsolutePositionRecursive(true, true);
+    // Vehicles placed since the main scene's last update (a show, the
+    // carousel's row) are drawn where they stand now, also in frames in which
+    // the screen below updates no scene.
+    m_Root->updateAbsolutePositionRecursive(true, false);
     RenderUtils::BeginRenderTarget(m_Driver, m_RenderTarget.renderTarget);
     if (!skipDrawing) {
         m_SceneManager->drawAll(m_Root.get(), false, true);
