@@ -1,0 +1,249 @@
+// The dialogue and carousel vehicle: its animation states, its shadow plane
+// and a vehicle whose files are missing.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <boost/intrusive_ptr.hpp>
+
+#include "Game/Actors/DialogVehicle.h"
+#include "MenuVehicleFixture.h"
+#include "tessel/core/quaternion.h"
+#include "tessel/scene/ISceneNode.h"
+
+namespace dialogvehicletest {
+
+using menuvehiclefixture::kClipNames;
+using tessel::scene::ISceneNode;
+
+constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
+
+float BodyHeight(const DialogVehicle& vehicle)
+{
+    ISceneNode* body = vehicle.GetSceneNode()->getSceneNodeFromName("Bn_bodyRoll_05").get();
+    return body != nullptr ? body->getPosition().Y : kAny;
+}
+
+enum class Op { kIntro, kTalk, kListen, kCarouselIntro, kCarouselIdle, kFrame, kReset, kUnload };
+
+struct Step {
+    Op op;
+    float arg;  // the flag (left, force) or the frame's dt in ms
+    int32_t state;
+    int32_t slot;
+    float clipWeight;  // kAny: not checked
+    float bodyY;       // kAny: not checked
+};
+
+class DialogVehicleTest : public menuvehiclefixture::MenuVehicleTest {
+protected:
+    void Run(DialogVehicle& vehicle, const Step& s) const
+    {
+        const bool flag = s.arg != 0.0f;
+        switch (s.op) {
+        case Op::kIntro:
+            vehicle.StartIntro(flag);
+            break;
+        case Op::kTalk:
+            vehicle.StartTalking(flag);
+            break;
+        case Op::kListen:
+            vehicle.StartListening(flag);
+            break;
+        case Op::kCarouselIntro:
+            vehicle.StartCarouselIntro();
+            break;
+        case Op::kCarouselIdle:
+            vehicle.StartCarouselIdle(flag);
+            break;
+        case Op::kFrame:
+            Frame(vehicle, s.arg);
+            break;
+        case Op::kReset:
+            vehicle.Reset();
+            break;
+        case Op::kUnload:
+            vehicle.Unload();
+            break;
+        }
+    }
+};
+
+// Each case a fresh vehicle (state 1, nothing playing) and a list of
+// requests and frames; after each: the state, the slot playing, the clip's
+// weight in the blend and the body's height (the fixture's clips each hold
+// a height of their own).
+TEST_F(DialogVehicleTest, TheAnimationStates)
+{
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a talking request during the intro waits for its end, then crossfades 0.3 s into the loop",
+         {{Op::kIntro, 1, 2, 1, 1, kAny},
+          {Op::kFrame, 0, 2, 1, 1, 10},
+          {Op::kTalk, 0, 3, 1, 1, 10},
+          {Op::kFrame, 500, 3, 1, 1, 15},
+          {Op::kFrame, 600, 3, 1, 1, 20},  // the intro stops at its end
+          {Op::kFrame, 100, 5, 5, 0, 20},
+          {Op::kFrame, 150, 5, 5, 0.5f, 30},
+          {Op::kFrame, 150, 5, 5, 1, 40},
+          {Op::kFrame, 1000, 5, 5, 1, 40}}},
+        {"a talking request when the intro stands exactly at its end switches at once",
+         {{Op::kIntro, 0, 2, 2, 1, kAny},
+          {Op::kFrame, 500, 2, 2, 1, 16},
+          {Op::kFrame, 500, 2, 2, 1, 21},
+          {Op::kTalk, 0, 5, 6, 0, 21},
+          {Op::kFrame, 300, 5, 6, 1, 41}}},
+        {"a listening request waits for the intro too",
+         {{Op::kIntro, 0, 2, 2, 1, kAny},
+          {Op::kListen, 0, 4, 2, 1, kAny},
+          {Op::kFrame, 1100, 4, 2, 1, 21},
+          {Op::kFrame, 0, 6, 4, 0, 21},
+          {Op::kFrame, 300, 6, 4, 1, 31}}},
+        {"during a listening loop talking switches at once",
+         {{Op::kIntro, 1, 2, 1, 1, kAny},
+          {Op::kListen, 1, 6, 3, 0, kAny},
+          {Op::kFrame, 300, 6, 3, 1, 30},
+          {Op::kTalk, 0, 5, 5, 0, 30},
+          {Op::kFrame, 300, 5, 5, 1, 40},
+          {Op::kListen, 0, 6, 3, 0, 40}}},
+        {"a carousel idle request waits for the end of the carousel intro",
+         {{Op::kCarouselIntro, 0, 7, 7, 1, kAny},
+          {Op::kCarouselIdle, 0, 8, 7, 1, kAny},
+          {Op::kFrame, 600, 8, 7, 1, 80},
+          {Op::kFrame, 700, 8, 7, 1, 90},
+          {Op::kFrame, 0, 9, 8, 0, 90},
+          {Op::kFrame, 300, 9, 8, 1, 0}}},
+        {"a forced carousel idle right after the carousel intro starts crossfades from its first pose",
+         {{Op::kCarouselIntro, 0, 7, 7, 1, kAny},
+          {Op::kFrame, 0, 7, 7, 1, 70},
+          {Op::kCarouselIdle, 1, 9, 8, 0, 70},
+          {Op::kFrame, 0, 9, 8, 0, 70},
+          {Op::kFrame, 150, 9, 8, 0.5f, 35},
+          {Op::kFrame, 150, 9, 8, 1, 0}}},
+        {"reset stops the clip and hides the vehicle; unload forgets everything",
+         {{Op::kIntro, 1, 2, 1, 1, kAny},
+          {Op::kFrame, 300, 2, 1, 1, 13},
+          {Op::kReset, 0, 1, 0, 1, kAny},
+          {Op::kTalk, 1, 5, 5, 0, kAny},
+          {Op::kUnload, 0, 0, 0, kAny, kAny},
+          {Op::kIntro, 1, 0, 0, kAny, kAny},
+          {Op::kFrame, 300, 0, 0, kAny, kAny}}},
+    };
+    BuildVehicle("TEST");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<DialogVehicle> vehicle = MakeVehicle("TEST");
+        ASSERT_EQ(vehicle->GetState(), DialogVehicle::kIdle);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const Step& s = c.steps[i];
+            Run(*vehicle, s);
+            EXPECT_EQ(vehicle->GetState(), s.state);
+            EXPECT_EQ(vehicle->GetCurrentClipSlot(), s.slot);
+            if (!std::isnan(s.clipWeight)) {
+                EXPECT_NEAR(vehicle->GetClipWeight(), s.clipWeight, 1e-5);
+            }
+            if (!std::isnan(s.bodyY)) {
+                EXPECT_NEAR(BodyHeight(*vehicle), s.bodyY, 1e-3);
+            }
+            if (s.op == Op::kReset) {
+                EXPECT_FALSE(vehicle->GetSceneNode()->isVisible());
+            }
+        }
+    }
+}
+
+TEST_F(DialogVehicleTest, WithoutItsFilesAVehicleStaysUnloadedAndEveryOperationReturnsEarly)
+{
+    BuildShadowPlane();
+    Build(menuvehiclefixture::kVehicleDescription, "CLIPLESS_high.bdae");
+    for (const char* name : {"NOTHING", "CLIPLESS"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<DialogVehicle> vehicle = MakeVehicle(name);
+        EXPECT_TRUE(vehicle->Load(name, kClipNames, true));
+        EXPECT_EQ(vehicle->GetState(), DialogVehicle::kNotLoaded);
+        EXPECT_EQ(vehicle->GetSceneNode(), nullptr);
+        EXPECT_EQ(vehicle->GetAnimator(), nullptr);
+        EXPECT_FALSE(vehicle->PlayAnimation(1, false, false, 0.3f));
+        vehicle->StartIntro(true);
+        vehicle->StartTalking(true);
+        vehicle->StartListening(true);
+        vehicle->StartCarouselIntro();
+        vehicle->StartCarouselIdle(true);
+        vehicle->Reset();
+        vehicle->AttachShadowPlane("vertex_shadowplane.bdae", "root", "Bn_bodyRoll_05");
+        vehicle->SwitchMaterialVariant("Korvale_NO_REFLECTION");
+        vehicle->SetDarkness(0.5f);
+        vehicle->CreateDropShadows();
+        Frame(*vehicle, 100);
+        vehicle->Unload();
+        EXPECT_EQ(vehicle->GetState(), DialogVehicle::kNotLoaded);
+        EXPECT_EQ(vehicle->GetCurrentClipSlot(), 0);
+        EXPECT_EQ(vehicle->GetShadowPlane(), nullptr);
+        EXPECT_FALSE(m_stage->hasChildren());
+    }
+}
+
+// The plane follows the reference node ("root", turned 70 degrees) except
+// for its own yaw: "BRUNDT" keeps it, "KORVALE" always turns by -40, the
+// others by the offset (0 in dialogues, 40 in the carousel).
+TEST_F(DialogVehicleTest, TheShadowPlaneTurnsWithTheReferenceNode)
+{
+    const struct {
+        const char* name;
+        float offset;
+        float yaw;
+    } cases[] = {
+        {"BRUNDT", 0, 70},   {"BRUNDT", 40, 70}, {"KORVALE", 0, 30},
+        {"KORVALE", 40, 30}, {"HASK", 0, 70},    {"HASK", 40, 30},
+    };
+    BuildShadowPlane();
+    for (const char* name : {"BRUNDT", "KORVALE", "HASK"}) {
+        BuildVehicle(name);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " offset " + std::to_string(c.offset));
+        std::unique_ptr<DialogVehicle> vehicle = MakeVehicle(c.name);
+        ASSERT_TRUE(vehicle->IsLoaded());
+        EXPECT_EQ(vehicle->GetShadowYawOffset(), 0.0f);
+        vehicle->SetShadowYawOffset(c.offset);
+        m_sceneManager->update(0);
+        vehicle->AttachShadowPlane("vertex_shadowplane.bdae", "root", "Bn_bodyRoll_05");
+        ISceneNode* plane = vehicle->GetShadowPlane();
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(plane->getParent(), vehicle->GetAttachNode());
+        ASSERT_NE(vehicle->GetReferenceNode(), nullptr);
+        EXPECT_EQ(vehicle->GetReferenceNode()->getName(), "root");
+        Frame(*vehicle, 0);
+        tessel::core::vector3df degrees;
+        plane->getRotation().toEuler(degrees);
+        EXPECT_NEAR(degrees.X, 0, 1e-3);
+        EXPECT_NEAR(degrees.Z, 0, 1e-3);
+        EXPECT_NEAR(std::remainder(degrees.Y - c.yaw, 360.0f), 0, 1e-3);
+        // On the ground at the reference node's height, under the body.
+        const tessel::core::vector3df body = vehicle->GetAttachNode()->getAbsolutePosition();
+        EXPECT_NEAR(plane->getPosition().X, body.X, 1e-3);
+        EXPECT_NEAR(plane->getPosition().Y, vehicle->GetReferenceNode()->getAbsolutePosition().Y, 1e-3);
+        EXPECT_NEAR(plane->getPosition().Z, body.Z, 1e-3);
+    }
+}
+
+TEST_F(DialogVehicleTest, MissingNodesLeaveTheShadowPlaneUnplaced)
+{
+    BuildShadowPlane();
+    BuildVehicle("TEST");
+    std::unique_ptr<DialogVehicle> vehicle = MakeVehicle("TEST");
+    ASSERT_TRUE(vehicle->IsLoaded());
+    vehicle->AttachShadowPlane("vertex_shadowplane.bdae", "no_reference", "no_attach");
+    ASSERT_NE(vehicle->GetShadowPlane(), nullptr);
+    EXPECT_EQ(vehicle->GetShadowPlane()->getParent(), nullptr);
+    EXPECT_EQ(vehicle->GetShadowPlane()->getPosition(), tessel::core::vector3df(0, 0, 0));
+    Frame(*vehicle, 100);
+    EXPECT_EQ(vehicle->GetShadowPlane()->getPosition(), tessel::core::vector3df(0, 0, 0));
+}
+
+}  // namespace dialogvehicletest
