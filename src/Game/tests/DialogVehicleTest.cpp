@@ -229,6 +229,11 @@ TEST_F(DialogVehicleTest, TheShadowPlaneTurnsWithTheReferenceNode)
         EXPECT_NEAR(plane->getPosition().X, body.X, 1e-3);
         EXPECT_NEAR(plane->getPosition().Y, vehicle->GetReferenceNode()->getAbsolutePosition().Y, 1e-3);
         EXPECT_NEAR(plane->getPosition().Z, body.Z, 1e-3);
+        // Stretched from its unit square to the vehicle's size (some hundred
+        // units across), flat.
+        EXPECT_GT(plane->getScale().X, 100);
+        EXPECT_NEAR(plane->getScale().Y, 1, 1e-4);
+        EXPECT_GT(plane->getScale().Z, 100);
     }
 }
 
