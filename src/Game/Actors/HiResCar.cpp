@@ -69,6 +69,16 @@ void HiResCar::Release()
 void HiResCar::Unload()
 {
     if (m_SceneNode) {
+        // A drop shadow holds the mesh node it hangs under: taken off, so
+        // the two do not keep each other alive.
+        std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> shadows;
+        {
+            tessel::scene::SSceneGraphReadLock lock;
+            m_SceneNode->getSceneNodesFromType(tessel::scene::ESNT_SHADOW_PROJECTION, shadows);
+        }
+        for (const boost::intrusive_ptr<tessel::scene::ISceneNode>& shadow : shadows) {
+            shadow->remove();
+        }
         // The model is this vehicle's alone (its meshes own their buffers):
         // it goes with the vehicle instead of waiting in the scene cache.
         m_SceneNode->remove();
