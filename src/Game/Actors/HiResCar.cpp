@@ -181,6 +181,11 @@ bool HiResCar::LoadModelFiles(const std::string& name)
     const std::string modelFile = name + "_high.bdae";
     const std::string animationFile = name + "_high_ani.bdae";
     m_Name = name;
+    // Without a driver (no Init, or a scene manager without one) nothing
+    // could be built.
+    if (driver == nullptr) {
+        return false;
+    }
     boost::intrusive_ptr<tessel::collada::CRootSceneNode> scene =
         tessel::collada::CColladaDatabase::constructScene(modelFile.c_str(), driver, &m_Factory);
     if (!scene) {

@@ -186,6 +186,12 @@ TEST_F(DialogVehicleTest, WithoutItsFilesAVehicleStaysUnloadedAndEveryOperationR
         EXPECT_EQ(vehicle->GetShadowPlane(), nullptr);
         EXPECT_FALSE(m_stage->hasChildren());
     }
+    // Nor does a vehicle that was never given a scene manager.
+    BuildVehicle("TEST");
+    DialogVehicle orphan;
+    EXPECT_TRUE(orphan.Load("TEST", kClipNames, true));
+    EXPECT_FALSE(orphan.IsLoaded());
+    EXPECT_EQ(orphan.GetSceneNode(), nullptr);
 }
 
 // The plane follows the reference node ("root", turned 70 degrees) except
