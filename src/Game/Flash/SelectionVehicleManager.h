@@ -81,6 +81,8 @@ public:
 
 protected:
     const char* GetTraceName() const override { return "SelectionVehicleManager"; }
+    // The badges, while they are shown.
+    void DrawOverImage() override;
 
 private:
     // The arrangement's place of a vehicle at `offset` from the selection.

@@ -99,6 +99,8 @@ protected:
     void CreateRenderTarget(const char* name);
     // A newly shown vehicle appears only after the next update and render.
     void ClearImageFlags();
+    // Drawn by DrawImage over the image, still in 2D mode.
+    virtual void DrawOverImage() {}
 
     tessel::scene::CSceneManager* m_SceneManager = nullptr;
     tessel::video::IVideoDriver* m_Driver = nullptr;

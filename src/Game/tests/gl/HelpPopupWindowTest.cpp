@@ -441,6 +441,32 @@ TEST_F(HelpPopupWindowTest, TheShortMoneyPathShowsTheBubbleWithTheKitsText)
     ExpectBubble(Draw(), 0, Rgb{0, 0, 0});
 }
 
+// The portrait is KORVALE's full-detail vehicle from the dialogue stage,
+// drawn in slot 0's quarter of the window (pushed a sixth of the width off
+// its left edge) once its intro has played; none shows before the popup.
+TEST_F(HelpPopupWindowTest, ThePortraitShowsKorvalesVehicleInItsQuarter)
+{
+    // KORVALE's paint in the kit, drawn unlit by the menu vehicles' plain
+    // technique.
+    constexpr Rgb kKorvale = {217, 31, 26};
+    const Box quarter{0, 0, kWidth / 3, kHeight / 2};
+    EXPECT_EQ(Count(Draw(), quarter, kKorvale, kTolerance), 0);
+
+    StateUtils::PushOverCurrent(new GS_Help("MESSAGE.EXPAND_Busy.text", GS_Help::kPortraitKorvale, 0));
+    Frame();
+    ASSERT_NE(dynamic_cast<GS_Help*>(Stack()->GetCurrentState()), nullptr);
+    ASSERT_TRUE(Settle());
+    // The intro lasts a second; the listening loop follows.
+    for (int i = 0; i < 1200 / kFrame; ++i) {
+        Frame();
+    }
+    const std::vector<uint8_t> pixels = Draw();
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 3);
+    EXPECT_GT(Count(pixels, quarter, kKorvale, kTolerance), 100);
+    // Nowhere else: the other quarters show the screen and the bubble.
+    EXPECT_EQ(Count(pixels, Box{kWidth / 2, 0, kWidth, kHeight}, kKorvale, kTolerance), 0);
+}
+
 }  // namespace helppopupwindowtest
 
 #endif
