@@ -3,6 +3,7 @@
 // lighting textures, and the darkness.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,11 +17,13 @@
 #include "bdae/MenuVehicleEffect.h"
 #include "bdae/Writer.h"
 #include "tessel/IDevice.h"
+#include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CTextureManager.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/STextureDesc.h"
 #include "zktest/RunProgram.h"
@@ -42,6 +45,18 @@ const DialogVehicle::ClipNames kClipNames = {
     "garage_carousel_intro",
     "garage_carousel_idle",
 };
+
+// A white 4 x 4 true-colour TGA: the lighting texture that lets the body
+// show exactly its paint.
+std::string WhiteTga()
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;               // uncompressed true colour
+    bytes[12] = bytes[14] = 4;  // width, height
+    bytes[16] = 32;             // bits per pixel
+    bytes[17] = 0x28;           // 8 alpha bits, top row first
+    return bytes + std::string(4 * 4 * 4, '\xff');
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -179,6 +194,64 @@ TEST_F(MenuVehicleMaterialWindowTest, TheVariantSwitchBindsTheLightingTexturesAn
             EXPECT_EQ(std::vector<tessel::u8>(tire->getValues(), tire->getValues() + tireBytes), tireValues);
         }
     }
+}
+
+// The paint drawn by the plain variant over a white lighting texture, the
+// darkness multiplying it; the tire's darker grey never takes it.
+TEST_F(MenuVehicleMaterialWindowTest, TheBodyShowsItsPaintTimesTheDarkness)
+{
+    BuildVehicle("KORVALE");
+    folder.Write("cos_KORVALE_default_in.TGA", WhiteTga());
+    boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera(new tessel::scene::CCameraSceneNode(
+        -1, tessel::core::vector3df(0, 150, -1200), tessel::core::vector3df(0, 60, 0)));
+    camera->setFOV(0.4f);
+    camera->setNearValue(10.0f);
+    camera->setFarValue(5000.0f);
+    scenes->getRootSceneNode()->addChild(camera.get());
+    scenes->setActiveCamera(camera.get());
+    DialogVehicle vehicle;
+    vehicle.Init(scenes, scenes->getRootSceneNode());
+    vehicle.Load("KORVALE", kClipNames, true);
+    ASSERT_TRUE(vehicle.IsLoaded());
+    scenes->getRootSceneNode()->addChild(vehicle.GetSceneNode());
+
+    const struct {
+        float darkness;
+        int rgb[3];
+    } cases[] = {{1.0f, {217, 31, 26}}, {0.5f, {108, 15, 13}}, {1.0f, {217, 31, 26}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.darkness);
+        vehicle.SetDarkness(c.darkness);
+        ASSERT_TRUE(driver->beginScene());
+        driver->setClearColor(tessel::video::SColor(255, 0, 0, 0));
+        driver->clearBuffers(3);
+        scenes->update(0.0f);
+        scenes->drawAll();
+        std::vector<uint8_t> pixels(64 * 64 * 4);
+        driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+        EXPECT_TRUE(driver->readPixelsChecked(tessel::core::recti(0, 0, 64, 64), tessel::video::EPF_R8G8B8A8, 0,
+                                              pixels.data(), 0, 0, false));
+        driver->endScene();
+        int painted = 0;
+        int otherPaint = 0;
+        for (size_t p = 0; p < pixels.size(); p += 4) {
+            const auto near = [&](const int* rgb) {
+                for (int k = 0; k < 3; ++k) {
+                    if (std::abs(pixels[p + k] - rgb[k]) > 4) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            const int full[3] = {217, 31, 26};
+            const int half[3] = {108, 15, 13};
+            painted += near(c.rgb) ? 1 : 0;
+            otherPaint += near(c.darkness == 1.0f ? half : full) ? 1 : 0;
+        }
+        EXPECT_GT(painted, 50);
+        EXPECT_EQ(otherPaint, 0);
+    }
+    scenes->setActiveCamera(nullptr);
 }
 
 }  // namespace menuvehiclematerialwindowtest
