@@ -1,7 +1,10 @@
 // The dialogue and carousel vehicle: its animation states, its shadow plane
 // and a vehicle whose files are missing.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 
 #include "Game/Actors/DialogVehicle.h"
 #include "MenuVehicleFixture.h"
+#include "bdae/MenuVehicleEffect.h"
+#include "bdae/Writer.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/scene/ISceneNode.h"
 
@@ -19,6 +24,14 @@ using menuvehiclefixture::kClipNames;
 using tessel::scene::ISceneNode;
 
 constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
+
+std::string ReadKitModel(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 float BodyHeight(const DialogVehicle& vehicle)
 {
@@ -255,6 +268,57 @@ TEST_F(DialogVehicleTest, MissingNodesLeaveTheShadowPlaneUnplaced)
     EXPECT_EQ(vehicle->GetShadowPlane()->getPosition(), tessel::core::vector3df(0, 0, 0));
     Frame(*vehicle, 100);
     EXPECT_EQ(vehicle->GetShadowPlane()->getPosition(), tessel::core::vector3df(0, 0, 0));
+}
+
+// The kit's own menu vehicles, as the sample data holds them: every clip
+// slot finds its clip, and the shadow plane hangs under the body joint the
+// managers name for each model.
+TEST_F(DialogVehicleTest, TheKitsVehiclesFindEveryClipAndTheirShadowNodes)
+{
+    const std::vector<uint8_t> effect = bdae::writePackage(bdae::buildResource(bdae::menuVehicleEffect()));
+    m_folder.Write(bdae::kMenuVehicleEffectFile, std::string(effect.begin(), effect.end()));
+    const std::string models = std::string(MODELKIT_MODELS) + "/";
+    Build(ReadKitModel(models + "vertex_shadowplane.json"), "vertex_shadowplane.bdae");
+    const struct {
+        const char* name;
+        const char* model;
+        const char* reference;
+        const char* attach;
+        const char* badge;
+    } cases[] = {
+        {"KORVALE", "menu_vehicle.json", "root", "Bn_bodyRoll_05", "Bn_wheelFront_L"},
+        {"BRUNDT", "menu_vehicle_brundt.json", "brundt_root", "Ctrl_Center", "tire00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string description = ReadKitModel(models + c.model);
+        Build(description, std::string(c.name) + "_high.bdae");
+        Build(description, std::string(c.name) + "_high_ani.bdae", "--no-meshes");
+        std::unique_ptr<DialogVehicle> vehicle = MakeVehicle(c.name);
+        ASSERT_TRUE(vehicle->IsLoaded());
+        EXPECT_EQ(vehicle->GetClipIndex(0), -1);
+        std::vector<int16_t> indices;
+        for (int32_t slot = 1; slot < DialogVehicle::kClipSlotCount; ++slot) {
+            EXPECT_GE(vehicle->GetClipIndex(slot), 0) << kClipNames[static_cast<size_t>(slot)];
+            indices.push_back(vehicle->GetClipIndex(slot));
+        }
+        std::sort(indices.begin(), indices.end());
+        EXPECT_EQ(std::unique(indices.begin(), indices.end()), indices.end()) << "one clip per slot";
+        vehicle->AttachShadowPlane("vertex_shadowplane.bdae", c.reference, c.attach);
+        ASSERT_NE(vehicle->GetShadowPlane(), nullptr);
+        ASSERT_NE(vehicle->GetAttachNode(), nullptr);
+        EXPECT_EQ(vehicle->GetShadowPlane()->getParent(), vehicle->GetAttachNode());
+        EXPECT_NE(vehicle->GetReferenceNode(), nullptr);
+        EXPECT_NE(vehicle->GetSceneNode()->getSceneNodeFromName(c.badge), nullptr);
+        // The intro plays through into the listening loop.
+        vehicle->StartIntro(true);
+        vehicle->StartListening(false);
+        for (int frame = 0; frame < 80 && vehicle->GetState() != DialogVehicle::kListening; ++frame) {
+            Frame(*vehicle, 16);
+        }
+        EXPECT_EQ(vehicle->GetState(), DialogVehicle::kListening);
+        EXPECT_EQ(vehicle->GetCurrentClipSlot(), 3);
+    }
 }
 
 }  // namespace dialogvehicletest
