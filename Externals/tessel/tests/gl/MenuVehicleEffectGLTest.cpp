@@ -152,8 +152,8 @@ TEST_F(MenuVehicleEffectGLTest, TheColourIsPaintTimesBrdfTimesDarknessPlusReflec
         ASSERT_TRUE(material->setParameter(material->getParameterID("darknessParameter"), c.darkness));
         const boost::intrusive_ptr<video::ITexture> brdf =
             solid("brdf", video::ETT_2D, video::SColor(255, c.brdf, c.brdf, c.brdf));
-        const boost::intrusive_ptr<video::ITexture> environment = solid(
-            "environment", video::ETT_CUBE_MAP, video::SColor(255, c.environment, c.environment, c.environment));
+        const boost::intrusive_ptr<video::ITexture> environment =
+            solid("environment", video::ETT_CUBE_MAP, video::SColor(255, c.environment, c.environment, c.environment));
         ASSERT_TRUE(material->setParameterTexture(material->getParameterID("BRDFTexture"), 0, brdf));
         ASSERT_TRUE(material->setParameterTexture(material->getParameterID("EnvTexture"), 0, environment));
         mesh->setMaterial(0, material, nullptr);
