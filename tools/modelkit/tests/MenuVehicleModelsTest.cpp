@@ -124,14 +124,6 @@ std::vector<const CMaterial*> MaterialsOf(ISceneNode* node)
     return materials;
 }
 
-tessel::collada::IColladaSceneNodeAnimator* AnimatorOf(ISceneNode* root)
-{
-    if (root->getAnimators().empty()) {
-        return nullptr;
-    }
-    return dynamic_cast<tessel::collada::IColladaSceneNodeAnimator*>(root->getAnimators().front().get());
-}
-
 std::vector<ISceneNode*> SkinnedMeshNodes(ISceneNode* root)
 {
     std::vector<ISceneNode*> nodes;
@@ -238,12 +230,14 @@ TEST_F(MenuVehicleModelsTest, ClipsOfTheModelAndOfItsAnimationFile)
 }
 
 // Clips move the body and turn the reference node, so that poses differ
-// over a clip; the vehicle stands on y = 0 at about 420 x 200 x 130.
+// over a clip, played from the animation file on the model's nodes; the
+// vehicle stands on y = 0 at about 420 x 200 x 130.
 TEST_F(MenuVehicleModelsTest, ClipsMoveTheBodyAndTurnTheRoot)
 {
     for (const VehicleCase& c : kVehicles) {
         SCOPED_TRACE(c.model);
         ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), "X_high.bdae"));
+        ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), "X_high_ani.bdae", "--no-meshes"));
         const boost::intrusive_ptr<CRootSceneNode> scene =
             CColladaDatabase::constructScene("X_high.bdae", driver.get(), &factory);
         ASSERT_TRUE(scene);
@@ -255,8 +249,12 @@ TEST_F(MenuVehicleModelsTest, ClipsMoveTheBodyAndTurnTheRoot)
         EXPECT_NEAR(box.MaxEdge.X - box.MinEdge.X, 200.0f, 1e-3);
         EXPECT_NEAR(box.MaxEdge.Z - box.MinEdge.Z, 420.0f, 1e-3);
 
-        tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(scene.get());
-        ASSERT_NE(animator, nullptr);
+        // The game plays the animation file's clips on the model.
+        scene->removeAnimators();
+        const boost::intrusive_ptr<tessel::collada::IColladaSceneNodeAnimator> animator =
+            CColladaDatabase::constructAnimator("X_high_ani.bdae", &factory);
+        ASSERT_TRUE(animator);
+        scene->addAnimator(animator.get());
         const boost::intrusive_ptr<ISceneNode> root = scene->getSceneNodeFromName(c.root);
         const boost::intrusive_ptr<ISceneNode> body = scene->getSceneNodeFromName(c.body);
         ASSERT_TRUE(root && body);
