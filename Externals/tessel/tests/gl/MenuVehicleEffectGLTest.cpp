@@ -71,7 +71,7 @@ protected:
         if (!texture) {
             return nullptr;
         }
-        texture->setData(new u8[texture->getDataSize()], true, false);
+        texture->setData(new u8[texture->getDataSize()](), true, false);
         for (u8 face = 0; face < texture->getFaceCount(); ++face) {
             auto* texels = static_cast<u8*>(texture->getData(face, 0));
             // A8R8G8B8 texels hold alpha, red, green, blue in memory order.
