@@ -12,7 +12,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Actors/DialogVehicle.h"
-#include "MenuVehicleFixture.h"
+#include "MenuVehicleStage.h"
 #include "bdae/MenuVehicleEffect.h"
 #include "bdae/Writer.h"
 #include "tessel/core/quaternion.h"
@@ -20,7 +20,7 @@
 
 namespace dialogvehicletest {
 
-using menuvehiclefixture::kClipNames;
+using menuvehiclestage::kClipNames;
 using tessel::scene::ISceneNode;
 
 constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
@@ -50,7 +50,7 @@ struct Step {
     float bodyY;       // kAny: not checked
 };
 
-class DialogVehicleTest : public menuvehiclefixture::MenuVehicleTest {
+class DialogVehicleTest : public menuvehiclestage::MenuVehicleStageTest {
 protected:
     void Run(DialogVehicle& vehicle, const Step& s) const
     {
@@ -173,7 +173,7 @@ TEST_F(DialogVehicleTest, TheAnimationStates)
 TEST_F(DialogVehicleTest, WithoutItsFilesAVehicleStaysUnloadedAndEveryOperationReturnsEarly)
 {
     BuildShadowPlane();
-    Build(menuvehiclefixture::kVehicleDescription, "CLIPLESS_high.bdae");
+    Build(menuvehiclestage::kVehicleDescription, "CLIPLESS_high.bdae");
     for (const char* name : {"NOTHING", "CLIPLESS"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<DialogVehicle> vehicle = MakeVehicle(name);

@@ -9,7 +9,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Actors/DialogVehicle.h"
-#include "MenuVehicleFixture.h"
+#include "MenuVehicleStage.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
@@ -21,7 +21,7 @@
 
 namespace hirescartest {
 
-using menuvehiclefixture::kClipNames;
+using menuvehiclestage::kClipNames;
 using tessel::scene::ISceneNode;
 using NodeList = std::vector<boost::intrusive_ptr<ISceneNode>>;
 
@@ -42,7 +42,7 @@ float BodyHeight(const DialogVehicle& vehicle)
     return body != nullptr ? body->getPosition().Y : kAny;
 }
 
-class HiResCarTest : public menuvehiclefixture::MenuVehicleTest {};
+class HiResCarTest : public menuvehiclestage::MenuVehicleStageTest {};
 
 TEST_F(HiResCarTest, SkinnedMeshesOfTheVehicleFactoryKeepTheirOwnGeometry)
 {
