@@ -75,6 +75,16 @@ bool DialogVehicleManager::IsPreloaded(const DialogVehicle* vehicle) const
     return false;
 }
 
+void DialogVehicleManager::OnStageLost()
+{
+    for (DialogVehicle* vehicle : m_Shown) {
+        vehicle->Unload();
+    }
+    for (auto& [name, vehicle] : m_Loaded) {
+        vehicle->Unload();
+    }
+}
+
 void DialogVehicleManager::Init()
 {
     m_Origin = tessel::core::vector3df(500, 100, 500);

@@ -69,6 +69,7 @@ public:
 
 protected:
     const char* GetTraceName() const override { return "DialogVehicleManager"; }
+    void OnStageLost() override;
 
 private:
     bool IsPreloaded(const DialogVehicle* vehicle) const;

@@ -83,7 +83,7 @@ void SelectionVehicleManager::Init()
     CreateRenderTarget("SelectionVehicleMRT");
     m_FadeEnabled = true;
     m_BadgesShown = false;
-    if (m_Driver != nullptr && m_Driver->getTextureManager() != nullptr) {
+    if (HasStage() && m_Driver->getTextureManager() != nullptr) {
         m_NewBadge = m_Driver->getTextureManager()->getTexture("new_badge.png");
         m_LockBadge = m_Driver->getTextureManager()->getTexture("lock.png");
     }
@@ -228,6 +228,19 @@ void SelectionVehicleManager::DrawOverImage()
     }
 }
 
+void SelectionVehicleManager::OnStageLost()
+{
+    for (DialogVehicle* vehicle : m_Vehicles) {
+        vehicle->Unload();
+    }
+    for (auto& [name, vehicle] : m_Kept) {
+        vehicle->Unload();
+    }
+    // The badges belong to the stage's driver.
+    m_NewBadge.reset();
+    m_LockBadge.reset();
+}
+
 void SelectionVehicleManager::ShowVehicle(const std::string& name, bool primed)
 {
     DialogVehicle* vehicle = FindVehicle(name);
@@ -315,7 +328,7 @@ void SelectionVehicleManager::UpdateCacheWindow(bool trim)
 
 void SelectionVehicleManager::DrawBadges()
 {
-    if (m_SceneManager == nullptr || m_Driver == nullptr || !m_Camera) {
+    if (!HasStage() || !m_Camera) {
         return;
     }
     tessel::scene::CCollisionManager* collisions = m_SceneManager->getCollisionManager();

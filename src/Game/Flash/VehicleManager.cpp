@@ -63,6 +63,7 @@ VehicleManager::VehicleManager()
 
 VehicleManager::~VehicleManager()
 {
+    HasStage();
     if (m_Root) {
         m_Root->removeAll();
         m_Root->remove();
@@ -74,6 +75,38 @@ VehicleManager::~VehicleManager()
     m_Light.reset();
     m_PreviousCamera.reset();
     m_Camera.reset();
+    m_SceneManager = nullptr;
+    m_Driver = nullptr;
+    m_SceneHold.reset();
+}
+
+bool VehicleManager::HasStage()
+{
+    if (m_SceneManager == nullptr) {
+        return false;
+    }
+    Game* game = Game::GetInstance();
+    if (game != nullptr && game->GetSceneManager() == m_SceneManager) {
+        return true;
+    }
+    // The scene is still alive (held here): everything leaves it cleanly.
+    OnStageLost();
+    if (m_Root) {
+        m_Root->removeAll();
+        m_Root->remove();
+    }
+    m_Root.reset();
+    m_RenderTarget.renderTarget.reset();
+    m_RenderTarget.depthTexture.reset();
+    m_RenderTarget.colorTexture.reset();
+    m_Light.reset();
+    m_PreviousCamera.reset();
+    m_Camera.reset();
+    m_ImageReady = false;
+    m_SceneManager = nullptr;
+    m_Driver = nullptr;
+    m_SceneHold.reset();
+    return false;
 }
 
 void VehicleManager::Init()
@@ -92,6 +125,7 @@ void VehicleManager::Init()
         // Headless: no stage, only the bookkeeping.
         m_SceneManager = nullptr;
     }
+    m_SceneHold = m_SceneManager;
 
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
@@ -163,7 +197,7 @@ void VehicleManager::StartFade(tessel::video::SColor colour, float fade)
 void VehicleManager::AttachToScene()
 {
     ZKLegacy::Api::debug_out("%s::AttachToScene", GetTraceName());
-    if (m_SceneManager == nullptr || !m_Root || !m_SceneManager->getRootSceneNode()) {
+    if (!HasStage() || !m_Root || !m_SceneManager->getRootSceneNode()) {
         return;
     }
     m_SceneManager->getRootSceneNode()->addChild(m_Root.get());
@@ -172,7 +206,7 @@ void VehicleManager::AttachToScene()
 void VehicleManager::DetachFromScene()
 {
     ZKLegacy::Api::debug_out("%s::DetachFromScene", GetTraceName());
-    if (m_SceneManager == nullptr || !m_Root || !m_SceneManager->getRootSceneNode()) {
+    if (!HasStage() || !m_Root || !m_SceneManager->getRootSceneNode()) {
         return;
     }
     m_SceneManager->getRootSceneNode()->removeChild(m_Root.get());
@@ -187,7 +221,9 @@ bool VehicleManager::IsAttachedToScene() const
 DialogVehicle* VehicleManager::CreateVehicle(const std::string& name)
 {
     auto* vehicle = new DialogVehicle();
-    vehicle->Init(m_SceneManager, boost::intrusive_ptr<tessel::scene::ISceneNode>(m_Light.get()));
+    const bool stage = HasStage();
+    vehicle->Init(stage ? m_SceneManager : nullptr,
+                  boost::intrusive_ptr<tessel::scene::ISceneNode>(stage ? m_Light.get() : nullptr));
     vehicle->SetName(name);
     vehicle->SetBasePosition(m_Origin);
     return vehicle;
@@ -196,7 +232,7 @@ DialogVehicle* VehicleManager::CreateVehicle(const std::string& name)
 void VehicleManager::LoadVehicle(DialogVehicle* vehicle, const std::string& name)
 {
     // Without a stage nothing could show the model: no file is opened.
-    if (vehicle == nullptr || m_SceneManager == nullptr) {
+    if (vehicle == nullptr || !HasStage()) {
         return;
     }
     vehicle->Load(name, vehiclemanager::kClipNames, true);
@@ -212,10 +248,10 @@ void VehicleManager::AddToScene(DialogVehicle* vehicle)
     if (vehicle == nullptr) {
         return;
     }
-    if (m_Root && vehicle->GetSceneNode() != nullptr) {
-        m_Root->addChild(vehicle->GetSceneNode());
-    }
-    if (m_SceneManager != nullptr) {
+    if (HasStage()) {
+        if (m_Root && vehicle->GetSceneNode() != nullptr) {
+            m_Root->addChild(vehicle->GetSceneNode());
+        }
         m_SceneManager->update(tessel::scene::CSceneManager::kReadTimer, false);
     }
     ZKLegacy::Api::debug_out("Adding to scene: %s", vehicle->GetName().c_str());
@@ -226,11 +262,11 @@ void VehicleManager::RemoveFromScene(DialogVehicle* vehicle)
     if (vehicle == nullptr) {
         return;
     }
-    tessel::scene::ISceneNode* node = vehicle->GetSceneNode();
-    if (m_Root && node != nullptr && node->getParent() == m_Root.get()) {
-        m_Root->removeChild(node);
-    }
-    if (m_SceneManager != nullptr) {
+    if (HasStage()) {
+        tessel::scene::ISceneNode* node = vehicle->GetSceneNode();
+        if (m_Root && node != nullptr && node->getParent() == m_Root.get()) {
+            m_Root->removeChild(node);
+        }
         m_SceneManager->update(tessel::scene::CSceneManager::kReadTimer, false);
     }
     ZKLegacy::Api::debug_out("Removing from scene: %s", vehicle->GetName().c_str());
@@ -240,7 +276,7 @@ void VehicleManager::RenderToTexture(tessel::scene::ICameraSceneNode* camera, bo
 {
     ZKLegacy::Api::frame_trace("%s::RenderToTexture %d %d", GetTraceName(), camera != nullptr ? 1 : 0,
                                skipDrawing ? 1 : 0);
-    if (m_SceneManager == nullptr || !m_Root || !m_Camera || !m_RenderTarget.renderTarget) {
+    if (!HasStage() || !m_Root || !m_Camera || !m_RenderTarget.renderTarget) {
         return;
     }
     m_SceneManager->setActiveCamera(m_Camera.get());
@@ -259,7 +295,7 @@ void VehicleManager::RenderToTexture(tessel::scene::ICameraSceneNode* camera, bo
 void VehicleManager::DrawImage()
 {
     ZKLegacy::Api::frame_trace("%s::DrawImage", GetTraceName());
-    if (!m_ImageReady || m_Driver == nullptr || !m_RenderTarget.colorTexture) {
+    if (!m_ImageReady || !HasStage() || !m_RenderTarget.colorTexture) {
         return;
     }
     m_Driver->begin2DMode();
@@ -284,7 +320,7 @@ void VehicleManager::ClearImage()
 {
     ZKLegacy::Api::debug_out("%s::ClearImage", GetTraceName());
     m_DisplayRect = tessel::core::rect<int32_t>(0, 0, 0, 0);
-    if (m_SceneManager == nullptr) {
+    if (!HasStage()) {
         return;
     }
     RenderToTexture(m_SceneManager->getActiveCamera().get(), true);
@@ -307,7 +343,7 @@ tessel::scene::CLightSceneNode* VehicleManager::GetLight() const
 
 void VehicleManager::CreateRenderTarget(const char* name)
 {
-    if (m_Driver == nullptr) {
+    if (!HasStage()) {
         return;
     }
     const tessel::core::vector2di screen = m_Driver->getScreenSize();

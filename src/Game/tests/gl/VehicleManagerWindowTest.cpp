@@ -6,24 +6,30 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Game/Actors/DialogVehicle.h"
 #include "Game/Flash/DialogVehicleManager.h"
+#include "Game/Flash/FlashManager.h"
 #include "Game/Flash/SelectionVehicleManager.h"
 #include "Game/Game.h"
 #include "GameOptions/GameOptionsRegistry.h"
+#include "GameTestDevice.h"
 #include "GameWindowDevice.h"
 #include "MenuVehicleFixture.h"
+#include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/DisplayCallbackInfo.h"
 #include "tessel/IDevice.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
+#include "zkf/input/InputManager.h"
 #include "zktest/Picture.h"
+#include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 #include "zktest/tessel/DefaultEffects.h"
@@ -78,6 +84,7 @@ protected:
     }
     void TearDown() override
     {
+        FlashManager::DestroyInstance();
         DialogVehicleManager::DestroyInstance();
         SelectionVehicleManager::DestroyInstance();
         if (Game* game = Game::GetInstance()) {
@@ -295,6 +302,64 @@ TEST_F(VehicleManagerWindowTest, BadgesShowOnlyForVehiclesMarkedNewOrLocked)
         EXPECT_EQ(Count(pixels, kNewBadge, 0, top) + Count(pixels, kLockBadge, 0, top), 0);
     }
 }
+
+#if defined(MKDATA_PROGRAM)
+
+// Through the dialogue manager's display callback on the portraits clip of
+// "dialog_bubble.swf" the image takes that clip's place among the movie's
+// layers: over the layer below it that dims the screen, so the paint shows
+// undimmed on a dimmed window; a hidden portraits clip draws no image.
+TEST_F(VehicleManagerWindowTest, TheDisplayCallbackDrawsThePortraitAtItsClipsPlaceInTheMovie)
+{
+    constexpr const char* kMovie = "dialog_bubble.swf";
+    zktest::TempFolder sample{"vehicle_manager_movies"};
+    ASSERT_FALSE(sample.Path().empty());
+    const zktest::CommandOutcome outcome =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + sample.Path() + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    std::filesystem::copy_file(sample / kMovie, folder / kMovie, std::filesystem::copy_options::overwrite_existing);
+
+    FlashManager* flash = FlashManager::GetInstance();
+    flash->Init(window.device, zkf::InputManager::GetInstance());
+    ASSERT_NE(flash->LoadMovie(kMovie, 1, 0), nullptr);
+    flash->Update(0);
+    flash->SetVisible(kMovie, "mc_tutorial", true);
+    flash->SetVisible(kMovie, "mc_tutorial.btnLayer", true);
+    swfcore::CharacterHandle portraits = flash->GetCharacterHandle(kMovie, "mc_tutorial.mc_portraits");
+    ASSERT_TRUE(portraits.isValid());
+    portraits.setDisplayCallback(&DialogVehicleManager::DisplayCallback, nullptr);
+    flash->Update(16);
+
+    DialogVehicleManager* manager = DialogVehicleManager::GetInstance();
+    manager->AttachToScene();
+    manager->Show("KORVALE", tessel::core::vector3df(0, 0, 0), 90.0f, false, false, false);
+    manager->Update(16);
+    Frame(16);
+
+    const struct {
+        const char* name;
+        bool portraitsShown;
+    } rows[] = {{"portraits shown", true}, {"portraits hidden", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        flash->SetVisible(kMovie, "mc_tutorial.mc_portraits", row.portraitsShown);
+        TraceLog trace;
+        const std::vector<uint8_t> pixels = Draw([&] {
+            manager->RenderToTexture(nullptr, false);
+            flash->Render();
+        });
+        EXPECT_EQ(trace.Count("DialogVehicleManager::DrawImage"), row.portraitsShown ? 1 : 0);
+        // The dimming layer covers the window.
+        EXPECT_EQ(Count(pixels, kScreen, 0, kHeight), 0);
+        if (row.portraitsShown) {
+            EXPECT_GT(Count(pixels, kKorvale), 500);
+        } else {
+            EXPECT_EQ(Count(pixels, kKorvale), 0);
+        }
+    }
+}
+
+#endif
 
 }  // namespace vehiclemanagerwindowtest
 
