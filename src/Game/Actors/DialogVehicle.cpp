@@ -174,7 +174,9 @@ void DialogVehicle::PlaceShadowPlane()
     transform.setRotationDegrees(rotation);
     transform.setTranslation(position);
     transform.scaleRows(scale);
-    m_ShadowPlane->setRelativeTransformation(transform);
+    // Every part was taken in world space: the plane is placed there, under
+    // the attach node only so that it goes and hides with the model.
+    m_ShadowPlane->setAbsoluteTransformation(transform);
 }
 
 bool DialogVehicle::PlayAnimation(int32_t slot, bool looping, bool blend, float blendTime)

@@ -15,6 +15,7 @@
 #include "MenuVehicleStage.h"
 #include "bdae/MenuVehicleEffect.h"
 #include "bdae/Writer.h"
+#include "tessel/core/matrix4.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/scene/ISceneNode.h"
 
@@ -207,9 +208,9 @@ TEST_F(DialogVehicleTest, WithoutItsFilesAVehicleStaysUnloadedAndEveryOperationR
     EXPECT_EQ(orphan.GetSceneNode(), nullptr);
 }
 
-// The plane follows the reference node ("root", turned 70 degrees) except
-// for its own yaw: "BRUNDT" keeps it, "KORVALE" always turns by -40, the
-// others by the offset (0 in dialogues, 40 in the carousel).
+// The plane follows the reference node ("root", turned 70 degrees, which
+// also turns the body joint the plane hangs under) except for its own yaw: "BRUNDT" keeps it, "KORVALE" always turns by
+// -40, the others by the offset (0 in dialogues, 40 in the carousel).
 TEST_F(DialogVehicleTest, TheShadowPlaneTurnsWithTheReferenceNode)
 {
     const struct {
@@ -224,6 +225,8 @@ TEST_F(DialogVehicleTest, TheShadowPlaneTurnsWithTheReferenceNode)
     for (const char* name : {"BRUNDT", "KORVALE", "HASK"}) {
         BuildVehicle(name);
     }
+    // A stage away from the origin: the plane's place is in world space.
+    m_stage->setPosition(tessel::core::vector3df(300, 20, -50));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " offset " + std::to_string(c.offset));
         std::unique_ptr<DialogVehicle> vehicle = MakeVehicle(c.name);
@@ -238,21 +241,27 @@ TEST_F(DialogVehicleTest, TheShadowPlaneTurnsWithTheReferenceNode)
         ASSERT_NE(vehicle->GetReferenceNode(), nullptr);
         EXPECT_EQ(vehicle->GetReferenceNode()->getName(), "root");
         Frame(*vehicle, 0);
-        tessel::core::vector3df degrees;
-        plane->getRotation().toEuler(degrees);
-        EXPECT_NEAR(degrees.X, 0, 1e-3);
-        EXPECT_NEAR(degrees.Z, 0, 1e-3);
+        // Placed in world space: its absolute transformation, the scale
+        // taken out of the rotation.
+        tessel::core::matrix4 placed = plane->getAbsoluteTransformation();
+        const tessel::core::vector3df scale = placed.getScale();
+        ASSERT_GT(scale.X * scale.Y * scale.Z, 0);
+        placed.scaleRows(tessel::core::vector3df(1 / scale.X, 1 / scale.Y, 1 / scale.Z));
+        const tessel::core::vector3df degrees = placed.getRotationDegrees();
+        EXPECT_NEAR(std::remainder(degrees.X, 360.0f), 0, 1e-3);
+        EXPECT_NEAR(std::remainder(degrees.Z, 360.0f), 0, 1e-3);
         EXPECT_NEAR(std::remainder(degrees.Y - c.yaw, 360.0f), 0, 1e-3);
         // On the ground at the reference node's height, under the body.
         const tessel::core::vector3df body = vehicle->GetAttachNode()->getAbsolutePosition();
-        EXPECT_NEAR(plane->getPosition().X, body.X, 1e-3);
-        EXPECT_NEAR(plane->getPosition().Y, vehicle->GetReferenceNode()->getAbsolutePosition().Y, 1e-3);
-        EXPECT_NEAR(plane->getPosition().Z, body.Z, 1e-3);
+        const tessel::core::vector3df at = placed.getTranslation();
+        EXPECT_NEAR(at.X, body.X, 1e-3);
+        EXPECT_NEAR(at.Y, vehicle->GetReferenceNode()->getAbsolutePosition().Y, 1e-3);
+        EXPECT_NEAR(at.Z, body.Z, 1e-3);
         // Stretched from its unit square to the vehicle's size (some hundred
         // units across), flat.
-        EXPECT_GT(plane->getScale().X, 100);
-        EXPECT_NEAR(plane->getScale().Y, 1, 1e-4);
-        EXPECT_GT(plane->getScale().Z, 100);
+        EXPECT_GT(scale.X, 100);
+        EXPECT_NEAR(scale.Y, 1, 1e-4);
+        EXPECT_GT(scale.Z, 100);
     }
 }
 
