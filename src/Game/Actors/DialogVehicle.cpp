@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaSceneNode.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/core/aabbox3d.h"
 #include "tessel/core/matrix4.h"
@@ -32,6 +33,16 @@ constexpr tessel::u8 kNoTechnique = 0xFF;
 tessel::video::IVideoDriver* DriverOf(tessel::scene::CSceneManager* manager)
 {
     return manager != nullptr ? manager->getVideoDriver() : nullptr;
+}
+
+// The node's box in its own space; a Collada node's box is kept only when
+// asked for, so it is brought up to date first.
+const tessel::core::aabbox3df& LocalBox(tessel::scene::ISceneNode& node)
+{
+    if (auto* collada = dynamic_cast<tessel::collada::CColladaSceneNode*>(&node)) {
+        collada->updateBoundingBox();
+    }
+    return node.getBoundingBox();
 }
 
 float Ratio(float numerator, float denominator)
@@ -155,15 +166,17 @@ void DialogVehicle::PlaceShadowPlane()
     }
     tessel::core::vector3df position = m_AttachNode->getAbsolutePosition();
     position.Y = m_ReferenceNode->getAbsolutePosition().Y;
-    const tessel::core::vector3df vehicle = m_SceneNode->getBoundingBox().getExtent();
-    const tessel::core::vector3df plane = m_ShadowPlane->getBoundingBox().getExtent();
+    const tessel::core::vector3df vehicle = dialogvehicle::LocalBox(*m_SceneNode).getExtent();
+    const tessel::core::vector3df plane = dialogvehicle::LocalBox(*m_ShadowPlane).getExtent();
     const tessel::core::vector3df scale(dialogvehicle::Ratio(vehicle.X, plane.X) + dialogvehicle::kShadowWidthMargin,
                                         1.0f, dialogvehicle::Ratio(vehicle.Z, plane.Z));
     tessel::core::matrix4 transform;
     transform.setRotationDegrees(rotation);
     transform.setTranslation(position);
     transform.scaleRows(scale);
-    m_ShadowPlane->setRelativeTransformation(transform);
+    // Every part was taken in world space: the plane is placed there, under
+    // the attach node only so that it goes and hides with the model.
+    m_ShadowPlane->setAbsoluteTransformation(transform);
 }
 
 bool DialogVehicle::PlayAnimation(int32_t slot, bool looping, bool blend, float blendTime)

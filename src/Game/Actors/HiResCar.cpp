@@ -69,6 +69,16 @@ void HiResCar::Release()
 void HiResCar::Unload()
 {
     if (m_SceneNode) {
+        // A drop shadow holds the mesh node it hangs under: taken off, so
+        // the two do not keep each other alive.
+        std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> shadows;
+        {
+            tessel::scene::SSceneGraphReadLock lock;
+            m_SceneNode->getSceneNodesFromType(tessel::scene::ESNT_SHADOW_PROJECTION, shadows);
+        }
+        for (const boost::intrusive_ptr<tessel::scene::ISceneNode>& shadow : shadows) {
+            shadow->remove();
+        }
         // The model is this vehicle's alone (its meshes own their buffers):
         // it goes with the vehicle instead of waiting in the scene cache.
         m_SceneNode->remove();
@@ -171,6 +181,11 @@ bool HiResCar::LoadModelFiles(const std::string& name)
     const std::string modelFile = name + "_high.bdae";
     const std::string animationFile = name + "_high_ani.bdae";
     m_Name = name;
+    // Without a driver (no Init, or a scene manager without one) nothing
+    // could be built.
+    if (driver == nullptr) {
+        return false;
+    }
     boost::intrusive_ptr<tessel::collada::CRootSceneNode> scene =
         tessel::collada::CColladaDatabase::constructScene(modelFile.c_str(), driver, &m_Factory);
     if (!scene) {

@@ -124,14 +124,6 @@ std::vector<const CMaterial*> MaterialsOf(ISceneNode* node)
     return materials;
 }
 
-tessel::collada::IColladaSceneNodeAnimator* AnimatorOf(ISceneNode* root)
-{
-    if (root->getAnimators().empty()) {
-        return nullptr;
-    }
-    return dynamic_cast<tessel::collada::IColladaSceneNodeAnimator*>(root->getAnimators().front().get());
-}
-
 std::vector<ISceneNode*> SkinnedMeshNodes(ISceneNode* root)
 {
     std::vector<ISceneNode*> nodes;
@@ -145,15 +137,18 @@ std::vector<ISceneNode*> SkinnedMeshNodes(ISceneNode* root)
     return skins;
 }
 
+// Each vehicle writes files of its own name: the engine keeps loaded files
+// by name.
 const struct VehicleCase {
+    const char* name;
     const char* model;
     const char* root;
     const char* body;
     const char* badge;
     const char* paint;
 } kVehicles[] = {
-    {"menu_vehicle.json", "root", "Bn_bodyRoll_05", "Bn_wheelFront_L", "paint=0.85,0.12,0.1"},
-    {"menu_vehicle_brundt.json", "brundt_root", "Ctrl_Center", "tire00", "paint=0.15,0.6,0.2"},
+    {"KORVALE", "menu_vehicle.json", "root", "Bn_bodyRoll_05", "Bn_wheelFront_L", "paint=0.85,0.12,0.1"},
+    {"BRUNDT", "menu_vehicle_brundt.json", "brundt_root", "Ctrl_Center", "tire00", "paint=0.15,0.6,0.2"},
 };
 
 // The nodes the menus look up, one skinned mesh hanging under the body, a
@@ -163,9 +158,10 @@ TEST_F(MenuVehicleModelsTest, NodesSkinAndMaterials)
 {
     for (const VehicleCase& c : kVehicles) {
         SCOPED_TRACE(c.model);
-        ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), "X_high.bdae", "--colour " + std::string(c.paint)));
+        const std::string file = std::string(c.name) + "_high.bdae";
+        ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), file, "--colour " + std::string(c.paint)));
         const boost::intrusive_ptr<CRootSceneNode> scene =
-            CColladaDatabase::constructScene("X_high.bdae", driver.get(), &factory);
+            CColladaDatabase::constructScene(file.c_str(), driver.get(), &factory);
         ASSERT_TRUE(scene);
         const boost::intrusive_ptr<ISceneNode> root = scene->getSceneNodeFromName(c.root);
         ASSERT_TRUE(root);
@@ -213,7 +209,7 @@ TEST_F(MenuVehicleModelsTest, ClipsOfTheModelAndOfItsAnimationFile)
     for (const VehicleCase& c : kVehicles) {
         for (const bool meshes : {true, false}) {
             SCOPED_TRACE(std::string(c.model) + (meshes ? "" : " without meshes"));
-            const std::string name = meshes ? "X_high.bdae" : "X_high_ani.bdae";
+            const std::string name = std::string(c.name) + (meshes ? "_high.bdae" : "_high_ani.bdae");
             ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), name, meshes ? "" : "--no-meshes"));
             if (!meshes) {
                 const boost::intrusive_ptr<CRootSceneNode> scene =
@@ -238,14 +234,18 @@ TEST_F(MenuVehicleModelsTest, ClipsOfTheModelAndOfItsAnimationFile)
 }
 
 // Clips move the body and turn the reference node, so that poses differ
-// over a clip; the vehicle stands on y = 0 at about 420 x 200 x 130.
+// over a clip, played from the animation file on the model's nodes; the
+// vehicle stands on y = 0 at about 420 x 200 x 130.
 TEST_F(MenuVehicleModelsTest, ClipsMoveTheBodyAndTurnTheRoot)
 {
     for (const VehicleCase& c : kVehicles) {
         SCOPED_TRACE(c.model);
-        ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), "X_high.bdae"));
+        const std::string model = std::string(c.name) + "_high.bdae";
+        const std::string clips = std::string(c.name) + "_high_ani.bdae";
+        ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), model));
+        ASSERT_NO_FATAL_FAILURE(Build(Model(c.model), clips, "--no-meshes"));
         const boost::intrusive_ptr<CRootSceneNode> scene =
-            CColladaDatabase::constructScene("X_high.bdae", driver.get(), &factory);
+            CColladaDatabase::constructScene(model.c_str(), driver.get(), &factory);
         ASSERT_TRUE(scene);
         const std::vector<ISceneNode*> skins = SkinnedMeshNodes(scene.get());
         ASSERT_EQ(skins.size(), 1u);
@@ -255,8 +255,12 @@ TEST_F(MenuVehicleModelsTest, ClipsMoveTheBodyAndTurnTheRoot)
         EXPECT_NEAR(box.MaxEdge.X - box.MinEdge.X, 200.0f, 1e-3);
         EXPECT_NEAR(box.MaxEdge.Z - box.MinEdge.Z, 420.0f, 1e-3);
 
-        tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(scene.get());
-        ASSERT_NE(animator, nullptr);
+        // The game plays the animation file's clips on the model.
+        scene->removeAnimators();
+        const boost::intrusive_ptr<tessel::collada::IColladaSceneNodeAnimator> animator =
+            CColladaDatabase::constructAnimator(clips.c_str(), &factory);
+        ASSERT_TRUE(animator);
+        scene->addAnimator(animator.get());
         const boost::intrusive_ptr<ISceneNode> root = scene->getSceneNodeFromName(c.root);
         const boost::intrusive_ptr<ISceneNode> body = scene->getSceneNodeFromName(c.body);
         ASSERT_TRUE(root && body);
