@@ -13,11 +13,14 @@
 // arrow (from ImageMagick) with its shader, the interface movies (from
 // their description, tools/ui/movies.json), the finish's confetti (from the
 // model kit), the task icon's XP picture, the vehicles' faces and the
-// town elements' pictures (from ImageMagick) and the game's
+// town elements' pictures (from ImageMagick), the menus' high-detail
+// vehicles with their effect, shadow plane and pictures (from the model kit
+// and the engine's image writers) and the game's
 // string table in each language with a source under "strings/".
 #include <json/json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +36,7 @@
 #include "Modules/aulo/SoundArchiveName.h"
 #include "UiMovies.h"
 #include "bdae/DefaultEffects.h"
+#include "bdae/MenuVehicleEffect.h"
 #include "bdae/ShadowProjection.h"
 #include "bdae/SwfcoreEffects.h"
 #include "bdae/Writer.h"
@@ -40,6 +44,7 @@
 #include "tessel/video/CImage.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/ImageFormats.h"
+#include "tessel/video/STextureDesc.h"
 
 namespace mkdata {
 
@@ -161,6 +166,21 @@ const Picture kPictures[] = {
          const uint8_t blur = Channel((std::abs(2.0 * y - 1.0) - 0.25) / 0.6);
          return Rgba{blur, blur, blur, 255};
      }},
+    // The carousel's badges over a vehicle: "new" (an orange banner) and
+    // "locked" (a grey padlock), each opaque in its middle on a clear rim.
+    {"new_badge.png", 64, 32,
+     [](double x, double y) {
+         const bool banner = x > 0.06 && x < 0.94 && y > 0.12 && y < 0.88;
+         const bool stripe = y > 0.42 && y < 0.58 && x > 0.2 && x < 0.8;
+         return banner ? (stripe ? Rgba{255, 250, 220, 255} : Rgba{245, 120, 20, 255}) : Rgba{0, 0, 0, 0};
+     }},
+    {"lock.png", 64, 32,
+     [](double x, double y) {
+         const bool body = x > 0.3 && x < 0.7 && y > 0.45 && y < 0.94;
+         const double shackle = std::hypot((x - 0.5) * 2.0, (y - 0.45) * 1.0);
+         const bool ring = y <= 0.45 && shackle > 0.22 && shackle < 0.36;
+         return body || ring ? Rgba{110, 115, 125, 255} : Rgba{0, 0, 0, 0};
+     }},
     {"tiltshift_variable.tga", 64, 64,
      [](double x, double y) {
          const uint8_t blur = Channel((std::hypot((x - 0.5) * 1.2, (y - 0.5) * 2.0) - 0.3) / 0.6);
@@ -200,6 +220,27 @@ constexpr const char* kGroundModel = "ground";
 // The car's effects, each from its own description, named as the race opens
 // them.
 const char* const kEffectModels[] = {"tire_dust", "TireStreak", "Fx_Sparks", "fx_boost", "fx_srd_boost", "fx_confetti"};
+
+// The menus' high-detail vehicles ("<name>_high.bdae"), each from one of
+// the kit's menu vehicle descriptions in its own paint, with its clips in
+// "<name>_high_ani.bdae" (nodes and clips alone) unless it goes without.
+const struct {
+    const char* name;
+    const char* description;
+    const char* paint;
+    bool animated;
+} kHighVehicles[] = {
+    {"KORVALE", "menu_vehicle.json", "paint=0.85,0.12,0.1", true},
+    {"BRUNDT", "menu_vehicle_brundt.json", "paint=0.15,0.6,0.2", true},
+    {"HASK", "menu_vehicle.json", "paint=0.1,0.35,0.85", true},
+    {"VITTORAN", "menu_vehicle.json", "paint=0.55,0.2,0.7", true},
+    // A vehicle whose clips are missing: it stands still.
+    {"PELLO", "menu_vehicle.json", "paint=0.95,0.75,0.1", false},
+};
+
+// The flat square under the menu vehicles that their shadows are drawn
+// with.
+constexpr const char* kShadowPlaneModel = "vertex_shadowplane";
 
 // The stars the town's decorations put out near the track, and the sparkle
 // each one carries.
@@ -428,11 +469,48 @@ void DrawPicture(const Picture& picture, const std::string& path)
             pixel[3] = colour.a;
         }
     }
-    const bool tga = path.size() > 4 && path.compare(path.size() - 4, 4, ".tga") == 0;
+    std::string extension = path.size() > 4 ? path.substr(path.size() - 4) : std::string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool tga = extension == ".tga";
     boost::intrusive_ptr<tessel::video::IImageWriter> writer(tga ? tessel::video::createTGAImageWriter()
                                                                  : tessel::video::createPNGImageWriter());
     boost::intrusive_ptr<tessel::io::IWriteFile> file = tessel::io::createWriteFile(path.c_str(), false, false);
     if (!file || !writer->writeImage(file.get(), image, 0)) {
+        throw Failure("cannot write the image " + path);
+    }
+}
+
+// The menu vehicles' reflection: an 8 x 8 cube map through the engine's DDS
+// writer, a pale sky above, a dark ground below and a horizon gradient on
+// the four sides.
+void WriteEnvironmentCube(const std::string& path)
+{
+    constexpr uint32_t kSide = 8;
+    tessel::video::STextureDesc desc;
+    desc.type = tessel::video::ETT_CUBE_MAP;
+    desc.pixelFormat = tessel::video::EPF_B8G8R8A8;
+    desc.width = desc.height = kSide;
+    std::vector<std::vector<uint8_t>> faces(6);
+    std::vector<const void*> levels;
+    for (uint32_t face = 0; face < 6; ++face) {
+        for (uint32_t y = 0; y < kSide; ++y) {
+            for (uint32_t x = 0; x < kSide; ++x) {
+                // Faces in the order +x, -x, +y, -y, +z, -z; rows from the top.
+                const double down = (y + 0.5) / kSide;
+                const Rgba colour = face == 2   ? Rgba{200, 220, 255, 255}
+                                    : face == 3 ? Rgba{60, 60, 70, 255}
+                                                : Rgba{Channel(0.75 - 0.45 * down), Channel(0.82 - 0.45 * down),
+                                                       Channel(0.95 - 0.5 * down), 255};
+                // B8G8R8A8 texels hold blue, green, red and alpha in memory order.
+                faces[face].insert(faces[face].end(), {colour.b, colour.g, colour.r, colour.a});
+            }
+        }
+        levels.push_back(faces[face].data());
+    }
+    boost::intrusive_ptr<tessel::video::IImageWriter> writer(tessel::video::createDDSImageWriter());
+    boost::intrusive_ptr<tessel::io::IWriteFile> file = tessel::io::createWriteFile(path.c_str(), false, false);
+    if (!file || !writer->writeData(file.get(), desc, levels.data(), 1, 0)) {
         throw Failure("cannot write the image " + path);
     }
 }
@@ -508,8 +586,12 @@ int RunMinimal(const std::vector<std::string>& arguments)
     // names its shader files, found in the same folder.
     WriteWholeFile(directory + "/swfcore_effects.bdae",
                    bdae::writePackage(bdae::buildResource(bdae::swfcoreEffects())));
-    for (const char* shader : {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh",
-                               "SwfcoreFx.vsh", "SwfcoreFx.fsh", "SwfcoreVideoFx.fsh"}) {
+    // The menu vehicles' effect, which their paint names, from the same folder.
+    WriteWholeFile(directory + "/" + bdae::kMenuVehicleEffectFile,
+                   bdae::writePackage(bdae::buildResource(bdae::menuVehicleEffect())));
+    for (const char* shader :
+         {"Unlit.vsh", "Unlit.fsh", "ShadowProjection.vsh", "ShadowProjection.fsh", "SwfcoreFx.vsh", "SwfcoreFx.fsh",
+          "SwfcoreVideoFx.fsh", "MenuVehicle.vsh", "MenuVehicle.fsh"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(std::string(MKDATA_EFFECTS) + "/" + shader));
     }
     // The post-processing chain's shaders and the race's motion blur and
@@ -538,6 +620,22 @@ int RunMinimal(const std::vector<std::string>& arguments)
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model + ".json",
                  directory + "/" + model + ".bdae"});
     }
+    // The menus' vehicles: models, clips, shadow plane, the white BRDF
+    // picture each binds ("cos_<name>_default_in.TGA", its extension in upper
+    // case as the game names it) and the reflection they share.
+    for (const auto& vehicle : kHighVehicles) {
+        const std::string model = std::string(MODELKIT_MODELS) + "/" + vehicle.description;
+        const std::string name = directory + "/" + vehicle.name;
+        RunTool({MODELKIT_PROGRAM, "build", model, name + "_high.bdae", "--colour", vehicle.paint});
+        if (vehicle.animated) {
+            RunTool({MODELKIT_PROGRAM, "build", model, name + "_high_ani.bdae", "--no-meshes"});
+        }
+        const Picture white{"", 8, 8, [](double, double) { return Rgba{255, 255, 255, 255}; }};
+        DrawPicture(white, directory + "/cos_" + vehicle.name + "_default_in.TGA");
+    }
+    RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + kShadowPlaneModel + ".json",
+             directory + "/" + kShadowPlaneModel + ".bdae"});
+    WriteEnvironmentCube(directory + "/cube_out_1.dds");
     std::vector<std::string> arrow = {"convert"};
     arrow.insert(arrow.end(), std::begin(kArrowDrawing), std::end(kArrowDrawing));
     arrow.push_back("PNG32:" + directory + "/arrow.png");

@@ -105,7 +105,9 @@ Index Check(const Model& model)
         if (!index.materials.emplace(material.id, static_cast<int32_t>(i)).second) {
             throw Failure("two materials are named " + material.id);
         }
-        bool known = false;
+        // An effect of another file is that file's business: the engine
+        // reports one it cannot find when the model loads.
+        bool known = !material.file.empty();
         for (size_t e = 0; effects[e] != nullptr; ++e) {
             known = known || material.effect == effects[e];
         }
@@ -528,7 +530,7 @@ bdae::Scene BuildScene(const Model& model)
     const Index index = Check(model);
     bdae::Scene scene;
     for (const Material& material : model.materials) {
-        bdae::Material out(material.id, -1, kEffectFile, "#" + material.effect);
+        bdae::Material out(material.id, -1, material.file.empty() ? kEffectFile : material.file, "#" + material.effect);
         std::vector<uint32_t> words(4);
         std::memcpy(words.data(), material.colour.data(), 16);
         out.parameters.push_back({"materialColor", tessel::collada::ECVT_FLOAT4, 1, words, {}});

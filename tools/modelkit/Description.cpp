@@ -219,10 +219,13 @@ Model ParseModel(const std::string& text, const std::string& source)
     const Json::Value& materials = ArrayAt(root, "materials", source);
     for (Json::ArrayIndex i = 0; i < materials.size(); ++i) {
         const std::string at = Item(source, "materials", i);
-        OnlyKeys(materials[i], at, {"id", "effect", "colour"});
+        OnlyKeys(materials[i], at, {"id", "effect", "file", "colour"});
         Material material;
         material.id = Text(materials[i], "id", at);
         material.effect = Text(materials[i], "effect", at);
+        if (materials[i].isMember("file")) {
+            material.file = Text(materials[i], "file", at);
+        }
         if (materials[i].isMember("colour")) {
             material.colour = Numbers<4>(materials[i]["colour"], at + ".colour");
         }
@@ -241,6 +244,25 @@ Model ParseModel(const std::string& text, const std::string& source)
         model.particles.push_back(ReadParticles(particles[i], Item(source, "particles", i)));
     }
     return model;
+}
+
+namespace meshless {
+
+void DropNodeMeshes(std::vector<Node>& nodes)
+{
+    for (Node& node : nodes) {
+        node.boxes.clear();
+        node.skin.clear();
+        DropNodeMeshes(node.children);
+    }
+}
+
+}  // namespace meshless
+
+void DropMeshes(Model& model)
+{
+    meshless::DropNodeMeshes(model.nodes);
+    model.materials.clear();
 }
 
 void SetMaterialColour(Model& model, const std::string& assignment)

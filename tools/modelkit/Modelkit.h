@@ -23,11 +23,13 @@ public:
 using Vector = std::array<float, 3>;
 
 // A material: one of the engine's default effects (by name, from
-// "DefaultEffects.bdae" beside the model) and the colour it draws with.
+// "DefaultEffects.bdae" beside the model) or, with `file`, the effect of that
+// id in another effect file beside the model; and the colour it draws with.
 struct Material {
     std::string id;
     std::string effect;
     std::array<float, 4> colour{1, 1, 1, 1};
+    std::string file;
 };
 
 // An axis-aligned box in its node's (or joint's) space.
@@ -124,6 +126,11 @@ Model ParseModel(const std::string& text, const std::string& source);
 // (components 0 to 1), so that one description gives models of several
 // colours.
 void SetMaterialColour(Model& model, const std::string& assignment);
+
+// Takes every box and skin off the model's nodes (and its materials with
+// them), keeping nodes, clips and particle systems: an animation file that
+// animates a model loaded from another file needs no meshes of its own.
+void DropMeshes(Model& model);
 
 // Clips follow each other on the file's timeline with this many
 // milliseconds between them, so that no two clips share a key time.

@@ -119,7 +119,7 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
 
     Model model;
     model.library = name.asString();
-    model.materials.push_back({"flat", kFlatEffect, {colour[0], colour[1], colour[2], 1.0f}});
+    model.materials.push_back({"flat", kFlatEffect, {colour[0], colour[1], colour[2], 1.0f}, {}});
     Node root;
     root.name = name.asString();
     Vector low{}, high{};

@@ -17,7 +17,7 @@ namespace {
 using modelkit::Failure;
 
 const char* const kUsage =
-    "usage: modelkit build MODEL.json OUT.bdae [--colour MATERIAL=R,G,B[,A]]...\n"
+    "usage: modelkit build MODEL.json OUT.bdae [--colour MATERIAL=R,G,B[,A]]... [--no-meshes]\n"
     "       modelkit town TOWN.json OUTDIR [--catalogue CATALOGUE.json]\n";
 
 std::string ReadText(const std::string& path)
@@ -60,8 +60,11 @@ int Build(const std::vector<std::string>& words)
 {
     std::vector<std::string> positional;
     std::vector<std::string> colours;
+    bool meshes = true;
     for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i] == "--colour") {
+        if (words[i] == "--no-meshes") {
+            meshes = false;
+        } else if (words[i] == "--colour") {
             if (i + 1 >= words.size()) {
                 throw Failure("--colour wants a value\n" + std::string(kUsage));
             }
@@ -78,6 +81,9 @@ int Build(const std::vector<std::string>& words)
     modelkit::Model model = modelkit::ParseModel(ReadText(positional[0]), positional[0]);
     for (const std::string& colour : colours) {
         modelkit::SetMaterialColour(model, colour);
+    }
+    if (!meshes) {
+        modelkit::DropMeshes(model);
     }
     WriteBytes(positional[1], bdae::writePackage(bdae::buildResource(modelkit::BuildScene(model))));
     return 0;

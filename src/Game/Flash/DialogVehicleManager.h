@@ -69,8 +69,11 @@ public:
 
 protected:
     const char* GetTraceName() const override { return "DialogVehicleManager"; }
+    void OnStageLost() override;
 
 private:
+    bool IsPreloaded(const DialogVehicle* vehicle) const;
+
     std::map<std::string, DialogVehicle*> m_Loaded;
     std::vector<DialogVehicle*> m_Shown;
     float m_Yaw = 0.0f;

@@ -81,6 +81,9 @@ public:
 
 protected:
     const char* GetTraceName() const override { return "SelectionVehicleManager"; }
+    // The badges, while they are shown.
+    void DrawOverImage() override;
+    void OnStageLost() override;
 
 private:
     // The arrangement's place of a vehicle at `offset` from the selection.

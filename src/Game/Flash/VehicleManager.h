@@ -99,8 +99,20 @@ protected:
     void CreateRenderTarget(const char* name);
     // A newly shown vehicle appears only after the next update and render.
     void ClearImageFlags();
+    // Drawn by DrawImage over the image, still in 2D mode.
+    virtual void DrawOverImage() {}
+    // Whether the stage can be used: it was built in the scene the game has
+    // now. A stage whose scene the game has let go (a new scene, or none) is
+    // taken down first, while that scene still lives (the manager holds it),
+    // and the manager goes on without a stage.
+    bool HasStage();
+    // The subclass's vehicles give up their models when the stage goes.
+    virtual void OnStageLost() {}
 
     tessel::scene::CSceneManager* m_SceneManager = nullptr;
+    // Keeps the stage's scene (and its driver) alive as long as the stage
+    // may touch it.
+    boost::intrusive_ptr<tessel::scene::CSceneManager> m_SceneHold;
     tessel::video::IVideoDriver* m_Driver = nullptr;
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_Root;
     boost::intrusive_ptr<tessel::scene::ICameraSceneNode> m_Camera;

@@ -14,7 +14,10 @@
 #include "StringTableReadBack.h"
 #include "tessel/io/CStreamReadFile.h"
 #include "tessel/video/CImage.h"
+#include "tessel/video/CNullTexture.h"
+#include "tessel/video/ITexture.h"
 #include "tessel/video/ImageFormats.h"
+#include "tessel/video/STextureDesc.h"
 #include "zktest/TempFolder.h"
 
 namespace {
@@ -72,6 +75,7 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
                              "FogColor B = ",
                              "MinTimeBetweenSaves = ",
                              "SceneCache_Size = ",
+                             "CarouselCacheSize = 2\n",
                              "TouchDragThr = ",
                              "TouchSwipeThr = ",
                              "Combo_MinTurnSpeedPercentage = ",
@@ -372,6 +376,92 @@ TEST_F(MinimalCommandTest, HoldsTheRaceCarsAndTheSpeedGuidesArrow)
     EXPECT_EQ(image->getPixel(1, 1).getAlpha(), 0u);
     EXPECT_EQ(image->getPixel(62, 62).getAlpha(), 0u);
     EXPECT_EQ(image->getPixel(32, 40).getAlpha(), 255u);
+}
+
+// The menus' high-detail vehicles: a model in each vehicle's paint, its
+// clips in a file of its own (all but the one that goes without), the
+// shadow plane, the effect with its shaders, and the pictures they bind.
+TEST_F(MinimalCommandTest, HoldsTheMenuVehiclesTheirEffectAndPictures)
+{
+    const struct {
+        const char* name;
+        bool animated;
+    } vehicles[] = {{"KORVALE", true}, {"BRUNDT", true}, {"HASK", true}, {"VITTORAN", true}, {"PELLO", false}};
+    const std::string korvale = sFolder->Read("a/KORVALE_high.bdae");
+    for (const auto& vehicle : vehicles) {
+        SCOPED_TRACE(vehicle.name);
+        const std::string name = vehicle.name;
+        const std::string model = sFolder->Read("a/" + name + "_high.bdae");
+        ASSERT_GT(model.size(), 4u);
+        EXPECT_EQ(model.substr(0, 2), "PK");
+        if (name != "KORVALE" && name != "BRUNDT") {
+            EXPECT_EQ(model.size(), korvale.size()) << "one model";
+            EXPECT_NE(model, korvale) << "another paint";
+        }
+        const bool clips = zktest::RunCommand("test -e " + Quoted(Path(name + "_high_ani.bdae"))).exitCode == 0;
+        EXPECT_EQ(clips, vehicle.animated);
+        if (clips) {
+            EXPECT_LT(sFolder->Read("a/" + name + "_high_ani.bdae").size(), model.size()) << "no meshes";
+        }
+        // The BRDF picture: white, with its extension in upper case.
+        boost::intrusive_ptr<tessel::video::IImageLoader> tga(tessel::video::createTGAImageLoader());
+        boost::intrusive_ptr<tessel::io::IReadFile> file =
+            tessel::io::createReadFile(Path("cos_" + name + "_default_in.TGA").c_str());
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(tga->isALoadableFileFormat(file.get()));
+        file->seek(0);
+        const boost::intrusive_ptr<tessel::video::CImage> white = tga->loadImage(file.get());
+        ASSERT_TRUE(white);
+        EXPECT_EQ(white->getDimension(), tessel::core::dimension2du(8, 8));
+        EXPECT_EQ(white->getPixel(4, 4), tessel::video::SColor(255, 255, 255, 255));
+    }
+    EXPECT_EQ(sFolder->Read("a/vertex_shadowplane.bdae").substr(0, 2), "PK");
+
+    const zktest::CommandOutcome made =
+        zktest::RunCommand(std::string(MENU_VEHICLE_EFFECT_PROGRAM) + " " + Quoted(*sFolder / "MenuVehicle.bdae"));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_EQ(sFolder->Read("a/MenuVehicle.bdae"), sFolder->Read("MenuVehicle.bdae"));
+    for (const char* shader : {"MenuVehicle.vsh", "MenuVehicle.fsh"}) {
+        SCOPED_TRACE(shader);
+        const zktest::CommandOutcome same = zktest::RunCommand("cmp " + Quoted(Path(shader)) + " " +
+                                                               Quoted(std::string(MKDATA_EFFECTS) + "/" + shader));
+        EXPECT_EQ(same.exitCode, 0) << same.output;
+    }
+
+    // The badges: clear rims, opaque middles, told apart by colour.
+    tessel::video::SColor middles[2];
+    const char* const badges[] = {"new_badge.png", "lock.png"};
+    for (int b = 0; b < 2; ++b) {
+        SCOPED_TRACE(badges[b]);
+        boost::intrusive_ptr<tessel::video::IImageLoader> png(tessel::video::createPNGImageLoader());
+        boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path(badges[b]).c_str());
+        ASSERT_TRUE(file);
+        const boost::intrusive_ptr<tessel::video::CImage> image = png->loadImage(file.get());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->getDimension(), tessel::core::dimension2du(64, 32));
+        EXPECT_EQ(image->getPixel(0, 0).getAlpha(), 0u);
+        EXPECT_EQ(image->getPixel(63, 31).getAlpha(), 0u);
+        middles[b] = image->getPixel(32, 24);
+        EXPECT_EQ(middles[b].getAlpha(), 255u);
+    }
+    EXPECT_NE(middles[0], middles[1]);
+
+    // The reflection: a cube map the texture loader reads, sky above and
+    // ground below.
+    boost::intrusive_ptr<tessel::video::IImageLoader> dds(tessel::video::createDDSImageLoader());
+    boost::intrusive_ptr<tessel::io::IReadFile> cube = tessel::io::createReadFile(Path("cube_out_1.dds").c_str());
+    ASSERT_TRUE(cube);
+    tessel::video::STextureDesc desc;
+    ASSERT_TRUE(dds->loadHeader(cube.get(), desc));
+    EXPECT_EQ(desc.type, static_cast<tessel::u32>(tessel::video::ETT_CUBE_MAP));
+    EXPECT_EQ(desc.width, 8);
+    const boost::intrusive_ptr<tessel::video::ITexture> texture =
+        tessel::video::createNullTexture("cube_out_1", nullptr, desc);
+    ASSERT_TRUE(dds->loadData(cube.get(), desc, texture));
+    const auto* sky = static_cast<const tessel::u8*>(texture->getData(2, 0));
+    const auto* ground = static_cast<const tessel::u8*>(texture->getData(3, 0));
+    ASSERT_TRUE(sky != nullptr && ground != nullptr);
+    EXPECT_GT(sky[0] + sky[1] + sky[2], ground[0] + ground[1] + ground[2]);
 }
 
 // The track writer's catalogue and sample track; the catalogue's templates

@@ -386,6 +386,8 @@ TEST_F(ModelkitTest, RefusesBadInputWithAMessage)
          "every side must be longer than 0"},
         {"unknown effect", R"({"materials": [{"id": "m", "effect": "Shiny"}]})",
          "material m: \"Shiny\" is none of the engine's default effects"},
+        {"empty effect file", R"({"materials": [{"id": "m", "effect": "Shiny", "file": ""}]})",
+         "materials[0].file: expected a text that is not empty"},
         {"unknown material", R"({"nodes": [{"name": "a", "boxes": [{"size": [1, 1, 1], "material": "x"}]}]})",
          "node a: no material x"},
         {"twin nodes", R"({"nodes": [{"name": "a"}, {"name": "b", "children": [{"name": "a"}]}]})",
