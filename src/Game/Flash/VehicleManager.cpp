@@ -132,6 +132,11 @@ void VehicleManager::Init()
     if (m_SceneManager != nullptr) {
         m_Root = new tessel::scene::CEmptySceneNode();
         m_Root->setName("Vehicle_Manager");
+        // The stage hangs under the main scene's root but is drawn only into
+        // its own target: hidden in between, its light lights nothing of the
+        // main scene and its vehicles never show in it, wherever the main
+        // scene's content lies. It is animated when it is drawn.
+        m_Root->setVisible(false);
 
         m_Light = new tessel::scene::CLightSceneNode(-1, m_Origin + tessel::core::vector3df(0, 1000, 300),
                                                      tessel::video::SColorf(tessel::video::SColor(255, 255, 255, 255)),
@@ -287,7 +292,11 @@ void VehicleManager::RenderToTexture(tessel::scene::ICameraSceneNode* camera, bo
     m_Root->updateAbsolutePositionRecursive(true, false);
     RenderUtils::BeginRenderTarget(m_Driver, m_RenderTarget.renderTarget);
     if (!skipDrawing) {
+        m_Root->setVisible(true);
+        m_SceneManager->animateSubtree(m_Root.get());
+        m_Root->updateAbsolutePositionRecursive(true, false);
         m_SceneManager->drawAll(m_Root.get(), false, true);
+        m_Root->setVisible(false);
     }
     RenderUtils::EndRenderTarget(m_Driver);
     m_SceneManager->setActiveCamera(camera);
@@ -305,8 +314,11 @@ void VehicleManager::DrawImage()
     m_Driver->begin2DMode();
     tessel::video::C2DDrawer* drawer = m_Driver->get2DDrawer();
     if (drawer != nullptr && m_DisplayRect.getWidth() > 0 && m_DisplayRect.getHeight() > 0) {
+        // Blended by the texture's alpha: the stage is cleared to transparent
+        // black, so only the vehicles cover what the movie drew below them,
+        // not a black box the size of the display rectangle.
         drawer->draw2DImage(m_RenderTarget.colorTexture.get(), m_DisplayRect, m_SourceRect, nullptr, m_VertexColours,
-                            false);
+                            true);
     }
     DrawOverImage();
     m_Driver->end2DMode();

@@ -287,7 +287,14 @@ protected:
                     continue;
                 }
                 EXPECT_EQ(bubbleColour, 0);
-                EXPECT_EQ(Count(pixels, body, dimmed, kTolerance), Area(body));
+                // The portrait vehicle stands beside the bubble shown and may
+                // cover another bubble's place.
+                const tessel::core::recti& portrait = DialogVehicleManager::GetInstance()->GetDisplayRect();
+                const Box vehicle{portrait.UpperLeftCorner.X, portrait.UpperLeftCorner.Y, portrait.LowerRightCorner.X,
+                                  portrait.LowerRightCorner.Y};
+                if (!Overlap(body, vehicle)) {
+                    EXPECT_EQ(Count(pixels, body, dimmed, kTolerance), Area(body));
+                }
                 continue;
             }
             EXPECT_EQ(bubbleColour, Area(body));
