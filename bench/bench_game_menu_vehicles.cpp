@@ -233,9 +233,16 @@ void BM_VehicleStageDrawAllToScreen(benchmark::State& state)
     tessel::scene::ICameraSceneNode* camera = bench.Dialogue()->GetCamera();
     for (auto _ : state) {
         bench.Frame(false, [&] {
+            // The stage is hidden from the main scene between its renders;
+            // shown, animated and placed as the manager does it.
+            tessel::scene::ISceneNode* root = bench.Dialogue()->GetRoot();
             scenes->setActiveCamera(camera);
             camera->updateAbsolutePositionRecursive(true, true);
-            scenes->drawAll(bench.Dialogue()->GetRoot(), false, true);
+            root->setVisible(true);
+            scenes->animateSubtree(root);
+            root->updateAbsolutePositionRecursive(true, false);
+            scenes->drawAll(root, false, true);
+            root->setVisible(false);
             scenes->setActiveCamera(nullptr);
         });
     }
