@@ -301,6 +301,12 @@ public:
     // The character the rival race is driven against.
     const std::string& GetRivalName() const { return m_rivalName; }
     void SetRivalName(const std::string& name) { m_rivalName = name; }
+    // The rival the start-race popup shows, 0 to 3.
+    int32_t GetRivalIndex() const { return m_rivalIndex; }
+    void SetRivalIndex(int32_t index) { m_rivalIndex = index; }
+    // The grand-prix race chosen on the cup screen (race number - 1).
+    int32_t GetSelectedGrandPrixRace() const { return m_selectedGrandPrixRace; }
+    void SetSelectedGrandPrixRace(int32_t race) { m_selectedGrandPrixRace = race; }
 
     // One animated map object the race's crowd reactions drive: its state
     // runs 0 to 3 as the player's car comes near and leaves again.
@@ -480,6 +486,8 @@ private:
     bool m_returnToMap = false;
     std::string m_selectedCarModel;
     std::string m_rivalName;
+    int32_t m_rivalIndex = 0;
+    int32_t m_selectedGrandPrixRace = 0;
     std::vector<CrowdRecord> m_crowdList;
     PackedList m_lists[kListCount];
     int32_t m_developerTimeFactor = 1;
