@@ -8,8 +8,10 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "CameraTestOptions.h"
 #include "Core/DiskUtils.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/MenuStringManager.h"
@@ -23,6 +25,7 @@
 #include "KitMovie.h"
 #include "MkdataLists.h"
 #include "ModelSceneFixture.h"
+#include "Modules/aulo/AuloSoundManager.h"
 #include "MovieScreenPoint.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
@@ -32,6 +35,8 @@
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/Rect.h"
+#include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CSceneManager.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
 #include "zkf/input/Keyboard.h"
@@ -81,6 +86,77 @@ public:
     int16_t GetAxis(Handle, int) override { return 0; }
 };
 
+// A bitwise CRC-32 of `data`, as zip entries carry it.
+uint32_t Crc32(const std::string& data)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void PutLittleEndian(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFFu);
+    }
+}
+
+// A zip archive of one stored (uncompressed) entry.
+std::string StoredZip(const std::string& name, const std::string& data)
+{
+    const uint32_t crc = Crc32(data);
+    const auto size = static_cast<uint32_t>(data.size());
+    const auto nameLength = static_cast<uint32_t>(name.size());
+    std::string archive;
+    // Local header: signature, version, flags, method, time and date, CRC,
+    // sizes, name and extra lengths.
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<uint32_t, int>>{{0x04034b50u, 4},
+                                                                                      {10, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 4},
+                                                                                      {crc, 4},
+                                                                                      {size, 4},
+                                                                                      {size, 4},
+                                                                                      {nameLength, 2},
+                                                                                      {0, 2}}) {
+        PutLittleEndian(archive, value, bytes);
+    }
+    archive += name + data;
+    const auto directoryOffset = static_cast<uint32_t>(archive.size());
+    // Central directory entry, the local header at offset 0.
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<uint32_t, int>>{{0x02014b50u, 4},
+                                                                                      {20, 2},
+                                                                                      {10, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 4},
+                                                                                      {crc, 4},
+                                                                                      {size, 4},
+                                                                                      {size, 4},
+                                                                                      {nameLength, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 2},
+                                                                                      {0, 4},
+                                                                                      {0, 4}}) {
+        PutLittleEndian(archive, value, bytes);
+    }
+    archive += name;
+    const auto directorySize = static_cast<uint32_t>(archive.size()) - directoryOffset;
+    for (const auto& [value, bytes] : std::initializer_list<std::pair<uint32_t, int>>{
+             {0x06054b50u, 4}, {0, 2}, {0, 2}, {1, 2}, {1, 2}, {directorySize, 4}, {directoryOffset, 4}, {0, 2}}) {
+        PutLittleEndian(archive, value, bytes);
+    }
+    return archive;
+}
+
 class GrandPrixMapTest : public modelscenefixture::ModelSceneTest {
 protected:
     void SetUp() override
@@ -100,6 +176,7 @@ protected:
         m_movies = std::make_unique<kitmovie::HostedMovies>(
             m_folder.Path(), std::initializer_list<const char*>{"tycoon.swf", "hud.swf", kMovie, "dialog_bubble.swf"});
         ASSERT_TRUE(m_movies->written);
+        cameratestoptions::SetSampleCameraOptions();
         Data()->SetSelectedGrandPrixRace(0);
         m_map = new GS_GrandPrixMap();
         m_game.PushState(m_map);
@@ -389,6 +466,69 @@ TEST_F(GrandPrixMapTest, ARaceWithoutItsChallengeIsReported)
     Click("mc_trackpreview.anim.btn_next");
     Stack()->Update(16);
     EXPECT_EQ(Stack()->GetCurrentState(), m_map);
+}
+
+// The track archive "zeph" is mounted when the map is made, its names
+// found whatever their case or folder; without the archive the map comes
+// up all the same. The race's textures, absent here, are left empty.
+TEST_F(GrandPrixMapTest, TheTrackArchiveIsMountedWhenPresent)
+{
+    struct Row {
+        bool archive;
+    };
+    for (const Row row : {Row{false}, Row{true}}) {
+        SCOPED_TRACE(row.archive);
+        zktest::AssertRecorder reports;
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+        m_fileSystem->removeFileArchive("zeph");
+        if (row.archive) {
+            m_folder.Write("zeph", StoredZip("Tracks/Loop_A.BIN", "track"));
+        }
+        EXPECT_FALSE(m_fileSystem->existFile("loop_a.bin"));
+        m_map = new GS_GrandPrixMap();
+        m_game.PushState(m_map);
+        Stack()->Update(16);
+        ASSERT_EQ(Stack()->GetCurrentState(), m_map);
+        EXPECT_EQ(m_fileSystem->existFile("loop_a.bin"), row.archive);
+        for (int i = 0; i < GS_GrandPrixMap::kTextureCount; ++i) {
+            EXPECT_FALSE(m_map->GetTexture(i)) << i;
+        }
+        EXPECT_EQ(reports.Count(), 0) << reports.Last();
+    }
+}
+
+// Resumed, the map looks through its own camera with the map's music and
+// zooms with the wheel. Covered, it stops drawing and its buttons no longer
+// answer; released, it stops the music and forgets the highlighted object.
+TEST_F(GrandPrixMapTest, CoveredAndReleased)
+{
+    EXPECT_EQ(m_sceneManager->getActiveCamera().get(),
+              static_cast<tessel::scene::ICameraSceneNode*>(m_map->GetMapCamera().GetCameraNode().get()));
+    EXPECT_EQ(AuloSoundManager::GetInstance()->GetMusicLabel(), "evt_bgm_map");
+    EXPECT_FLOAT_EQ(m_map->GetMapCamera().GetFieldOfView(), 0.9f);
+    m_map->OnMouseWheel(1.0f);
+    EXPECT_FLOAT_EQ(m_map->GetMapCamera().GetFieldOfView(), 0.85f);
+
+    TycoonObject* object = Place("RD_STRAIGHT");
+    object->SetHighlighted(true);
+    m_map->SetHighlightedObject(object);
+    auto* cover = new GS_StateBase();
+    m_game.PushState(cover);
+    Stack()->Update(16);
+    ASSERT_EQ(Stack()->GetCurrentState(), cover);
+    EXPECT_FALSE(m_map->IsDrawing());
+    EXPECT_FALSE(object->IsHighlighted());
+    EXPECT_EQ(m_map->GetHighlightedObject(), object);
+    Flash()->SetMovieVisible(kMovie, true);
+    Flash()->EnableMovieInput(kMovie);
+    Click("mc_trackpreview.anim.btn_back");
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetCurrentState(), cover);
+
+    Stack()->Clear();
+    EXPECT_EQ(m_map->GetHighlightedObject(), nullptr);
+    EXPECT_FALSE(AuloSoundManager::GetInstance()->IsMusicPlaying());
 }
 
 }  // namespace grandprixmaptest
