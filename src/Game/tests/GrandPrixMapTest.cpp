@@ -498,8 +498,8 @@ TEST_F(GrandPrixMapTest, TheTrackArchiveIsMountedWhenPresent)
     }
 }
 
-// Resumed, the map looks through its own camera with the map's music and
-// zooms with the wheel. Covered, it stops drawing and its buttons no longer
+// Resumed, the map looks through its own camera with the map's music,
+// draws the scene and zooms with the wheel. Covered, it stops drawing and its buttons no longer
 // answer; released, it stops the music and forgets the highlighted object.
 TEST_F(GrandPrixMapTest, CoveredAndReleased)
 {
@@ -507,6 +507,8 @@ TEST_F(GrandPrixMapTest, CoveredAndReleased)
               static_cast<tessel::scene::ICameraSceneNode*>(m_map->GetMapCamera().GetCameraNode().get()));
     EXPECT_EQ(AuloSoundManager::GetInstance()->GetMusicLabel(), "evt_bgm_map");
     EXPECT_FLOAT_EQ(m_map->GetMapCamera().GetFieldOfView(), 0.9f);
+    m_map->GetFlyingTexts().Add(tessel::core::vector3df(0.0f, 0.0f, 0.0f), L" 1", 2);
+    m_map->Render();
     m_map->OnMouseWheel(1.0f);
     EXPECT_FLOAT_EQ(m_map->GetMapCamera().GetFieldOfView(), 0.85f);
 
