@@ -443,6 +443,11 @@ void GS_StartRace::ShowRivalRace()
 
     DataManager* data = DataManager::GetInstance();
     data->SetRivalIndex(std::rand() % kRivalCount);
+    // Opened from the town's race button no rival was tapped: the race is
+    // against the rival of the index, whose name the race loads.
+    if (data->GetRivalName().empty()) {
+        data->SetRivalName(RivalName(data->GetRivalIndex()));
+    }
     ShowRival(data->GetRivalName());
 }
 

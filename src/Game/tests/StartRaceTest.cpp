@@ -233,6 +233,15 @@ TEST_F(StartRaceTest, LevelsShowTheirTwoDigits)
     }
 }
 
+// Without a tapped rival (the town's race button) the popup shows the rival
+// of its index, and the race loads that one.
+TEST_F(StartRaceTest, WithoutATappedRivalTheIndexsRivalIsTheRace)
+{
+    Data()->SetRivalName("");
+    Open(GS_StartRace::kRivalRaceMode);
+    EXPECT_EQ(Data()->GetRivalName(), GS_StartRace::RivalName(Data()->GetRivalIndex()));
+}
+
 TEST_F(StartRaceTest, ASingleVehicleHidesTheListsArrows)
 {
     Own({{"KORVALE", 1}});
