@@ -1,7 +1,6 @@
-// The screens the builder opens before their own work lands: the start-race
-// popup, the grand-prix cups and the settings. Each shows its movie while it
-// is current, keeps the screens below it moving and drawn, and leaves at the
-// next tap: the start-race popup starts a rival race, the others close.
+// The screens the builder opens before their own work lands: the grand-prix
+// cups and the settings. Each shows its movie while it is current, keeps the
+// screens below it moving and drawn, and closes at the next tap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,9 +14,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
 #include "Game/States/GS_GrandPrixMain.h"
-#include "Game/States/GS_RivalRace.h"
 #include "Game/States/GS_Setting.h"
-#include "Game/States/GS_StartRace.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/TapPoppedState.h"
 #include "KitMovie.h"
@@ -72,8 +69,6 @@ struct StandIn {
 };
 
 const StandIn kStandIns[] = {
-    {"start race", [] { return new GS_StartRace(GS_StartRace::kRivalRaceMode); }, 7, "grandprix.swf", "mc_trackinfo",
-     false},
     {"grand-prix cups", [] { return new GS_GrandPrixMain(); }, 6, "grandprix.swf", "mc_trackselection", true},
     {"settings", [] { return new GS_Setting(); }, 30, "settings.swf", "mc_setting", true},
 };
@@ -85,11 +80,11 @@ protected:
         TownDataTest::SetUp();
         m_movies = std::make_unique<kitmovie::HostedMovies>(
             m_folder.Path(),
-            std::initializer_list<const char*>{GS_StartRace::kMovie, GS_Setting::kMovie, PlayerHUD::kMovie});
+            std::initializer_list<const char*>{GS_GrandPrixMain::kMovie, GS_Setting::kMovie, PlayerHUD::kMovie});
         ASSERT_TRUE(m_movies->written);
         PlayerHUD::GetInstance()->Load(0, 0, 0.0f, 0.0f);
         // Nothing is on the screen until a state puts it there.
-        for (const char* movie : {GS_StartRace::kMovie, GS_Setting::kMovie}) {
+        for (const char* movie : {GS_GrandPrixMain::kMovie, GS_Setting::kMovie}) {
             Flash()->SetMovieVisible(movie, false);
             Flash()->DisableMovieInput(movie);
         }
@@ -155,7 +150,6 @@ TEST_F(BuilderNeighboursTest, EachAnswersItsOwnTypeAndTheBases)
         EXPECT_STREQ(state->GetMovie(), standIn.movie);
         EXPECT_STREQ(state->GetClip(), standIn.screen);
     }
-    EXPECT_EQ(GS_StartRace(GS_StartRace::kGrandPrixMode).GetMode(), 1);
 }
 
 // A press and its release, by touch or by the mouse's left button, pop the
@@ -262,25 +256,6 @@ TEST_F(BuilderNeighboursTest, TheScreensBelowAreUpdatedAndDrawn)
         EXPECT_EQ(trace.Count("update below 33"), 1);
         EXPECT_EQ(trace.Count("render below"), 1);
     }
-}
-
-// The start-race popup's tap starts the race at once: the popup goes, the
-// race paths are built from the map and a rival race runs over the screen
-// that opened the popup.
-TEST_F(BuilderNeighboursTest, TheStartRaceTapStartsARivalRace)
-{
-    GS_StartRace* popup = OpenOverScreen(new GS_StartRace(GS_StartRace::kRivalRaceMode));
-    m_game.SetStateChanging(false);
-    Tap(popup, Mouse(zkf::IET_MOUSE_BTN_DOWN, 0), Mouse(zkf::IET_MOUSE_BTN_UP, 0));
-    EXPECT_TRUE(popup->IsClosing());
-    EXPECT_TRUE(m_game.IsStateChanging());
-    EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
-    Stack()->Update(16);
-    EXPECT_EQ(Stack()->GetStateIndex(), 1);
-    EXPECT_EQ(Stack()->GetState(0), m_below);
-    ZKLegacy::System::gxGameState* race = Stack()->GetCurrentState();
-    EXPECT_NE(dynamic_cast<GS_RivalRace*>(race), nullptr);
-    EXPECT_FALSE(Shown(GS_StartRace::kMovie));
 }
 
 }  // namespace builderneighbourstest

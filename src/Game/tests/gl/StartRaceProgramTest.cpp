@@ -1,0 +1,116 @@
+// The way into a rival race as a player takes it: the game program on the
+// sample data taps the town's race button; the start-race popup comes up over
+// the town with its rival panel, and its start button pushes the rival race.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "ProgramCapture.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
+    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+
+namespace startraceprogramtest {
+
+using gameprogramtest::Capture;
+
+constexpr uint32_t kWindowWidth = 1136;
+constexpr uint32_t kWindowHeight = 640;
+constexpr int kFrameMs = 33;
+constexpr int kTolerance = 8;
+
+// The town is on top well before kTown; the race button is pressed at 151,
+// the popup stands from a few frames later; its start is pressed at 182 and
+// the cost animation then starts the race.
+constexpr int kTown = 150;
+constexpr int kPopup = 178;
+constexpr int kLast = 280;
+
+constexpr const char* kScript =
+    "# the town's race button, then the popup's start\n"
+    "wait 150\n"
+    "tap tycoon.swf race_container.btn_race\n"
+    "wait 30\n"
+    "tap grandprix.swf mc_raceinfo.btn_action\n"
+    "wait 90\n";
+
+// The rival race's state type.
+constexpr int kRivalRaceType = 4;
+
+struct Box {
+    uint32_t left, top, right, bottom;
+};
+// The middle of the window, where the rival panel stands.
+constexpr Box kPanel{kWindowWidth / 4, kWindowHeight / 4, kWindowWidth * 3 / 4, kWindowHeight * 3 / 4};
+
+// The pixels of the box that differ between two captures.
+int Changed(const Capture& a, const Capture& b, const Box& box)
+{
+    int changed = 0;
+    for (uint32_t y = box.top; y < box.bottom; ++y) {
+        for (uint32_t x = box.left; x < box.right; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            changed += (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 3 * kTolerance) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRivalRace)
+{
+    zktest::TempFolder folder{"start_race"};
+    ASSERT_FALSE(folder.Path().empty());
+    zktest::CommandOutcome outcome =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    folder.MakeDir("index");
+    outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                                 (folder / "index") + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    folder.Write("script.txt", kScript);
+    const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
+    outcome = zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
+                                 (folder / "script.txt") + "' '" + (folder / "data/start_macro.txt") + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+
+    struct Shot {
+        const char* name;
+        int frame;
+        Capture capture;
+    };
+    Shot shots[] = {{"town", kTown, {}}, {"popup", kPopup, {}}};
+    std::string command = "cd '" + (folder / "data") +
+                          "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size + " XDG_DATA_HOME='" +
+                          (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) +
+                          " -frames " + std::to_string(kLast) + " -startDataMacro start_macro.txt -capture-state " +
+                          std::to_string(kRivalRaceType) + " -capture '" + (folder / "race.ppm") + "'";
+    for (const Shot& shot : shots) {
+        command +=
+            " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) + "'";
+    }
+    outcome = zktest::RunCommand(command + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    for (Shot& shot : shots) {
+        ASSERT_TRUE(shot.capture.Read(folder.Read(std::string(shot.name) + ".ppm"))) << shot.name;
+        ASSERT_EQ(shot.capture.width, kWindowWidth);
+        ASSERT_EQ(shot.capture.height, kWindowHeight);
+    }
+    // The popup's panel covers the middle of the town.
+    const int area = static_cast<int>((kPanel.right - kPanel.left) * (kPanel.bottom - kPanel.top));
+    EXPECT_GT(Changed(shots[0].capture, shots[1].capture, kPanel), area / 2) << "no panel over the town";
+    EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput grandprix.swf\n"), std::string::npos)
+        << outcome.output;
+    // The start pushed the rival race.
+    EXPECT_NE(outcome.output.find("Application: state " + std::to_string(kRivalRaceType) + " on top"),
+              std::string::npos)
+        << outcome.output;
+}
+
+}  // namespace startraceprogramtest
+
+#endif
