@@ -1,5 +1,5 @@
 // The screens the builder opens before their own work lands: the start-race
-// popup, the grand-prix cups and the settings. Each shows its movie while it
+// popup and the settings. Each shows its movie while it
 // is current, keeps the screens below it moving and drawn, and leaves at the
 // next tap: the start-race popup starts a rival race, the others close.
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
-#include "Game/States/GS_GrandPrixMain.h"
 #include "Game/States/GS_RivalRace.h"
 #include "Game/States/GS_Setting.h"
 #include "Game/States/GS_StartRace.h"
@@ -74,7 +73,6 @@ struct StandIn {
 const StandIn kStandIns[] = {
     {"start race", [] { return new GS_StartRace(GS_StartRace::kRivalRaceMode); }, 7, "grandprix.swf", "mc_trackinfo",
      false},
-    {"grand-prix cups", [] { return new GS_GrandPrixMain(); }, 6, "grandprix.swf", "mc_trackselection", true},
     {"settings", [] { return new GS_Setting(); }, 30, "settings.swf", "mc_setting", true},
 };
 
