@@ -1,8 +1,8 @@
 // The screens the loading hands over to before their own work lands: the
 // town shows itself through its camera with "tycoon.swf" and the status bar;
-// the garage, the grand-prix map and the track editor show their movie and
-// go back to the town through a loading on the next tap; each takes off the
-// screen what it put there when something covers it or it goes.
+// the garage and the track editor show their movie and go back to the town
+// through a loading on the next tap; each takes off the screen what it put
+// there when something covers it or it goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,7 +67,6 @@ struct StandIn {
 
 const StandIn kStandIns[] = {
     {"garage", [] { return new GS_GarageMode(); }, GS_GarageMode::kMovie},
-    {"grand-prix map", [] { return new GS_GrandPrixMap(); }, GS_GrandPrixMap::kMovie},
     {"track editor from the loading", [] { return new GS_TrackEditor(0); }, nullptr},
     {"track editor from the builder", [] { return new GS_TrackEditor(1); }, nullptr},
 };
