@@ -327,6 +327,28 @@ std::vector<std::string> RecordNames(const std::string& csv)
     return names;
 }
 
+// The non-empty values of column `column` of a list's CSV, in its order;
+// none without that column.
+std::vector<std::string> ColumnValues(const std::string& csv, const std::string& column)
+{
+    std::vector<std::string> values;
+    const std::vector<std::vector<std::string>> rows = ParseCsv(csv);
+    if (rows.empty()) {
+        return values;
+    }
+    const auto at = std::find(rows[0].begin(), rows[0].end(), column);
+    if (at == rows[0].end()) {
+        return values;
+    }
+    const size_t index = static_cast<size_t>(at - rows[0].begin());
+    for (size_t i = 1; i < rows.size(); ++i) {
+        if (index < rows[i].size() && !rows[i][index].empty()) {
+            values.push_back(rows[i][index]);
+        }
+    }
+    return values;
+}
+
 // One convert run drawing `drawing` once and writing it as
 // `directory`/<name><suffix> for each name, each turned to a hue of its own;
 // the sample rival's is the racing's own and left out.
@@ -550,6 +572,15 @@ int RunMinimal(const std::vector<std::string>& arguments)
         std::string text = std::filesystem::exists(csv) ? ReadTextFile(csv) : std::string("name\n");
         if (name == "zephList") {
             vehicleNames = RecordNames(text);
+        }
+        if (name == "racingList") {
+            // A race's required vehicle is shown by its face too, listed or
+            // not.
+            for (const std::string& vehicle : ColumnValues(text, "vehicle")) {
+                if (std::find(vehicleNames.begin(), vehicleNames.end(), vehicle) == vehicleNames.end()) {
+                    vehicleNames.push_back(vehicle);
+                }
+            }
         }
         if (name == "element_templates") {
             elementNames = RecordNames(text);

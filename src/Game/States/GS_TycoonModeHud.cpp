@@ -199,7 +199,8 @@ void GS_TycoonMode::ShowHud()
         flash->GotoLabel(kCloudsMovie, kClouds, "outro", false);
         m_CloudsOutDelay = 2;
     }
-    m_BtnGrandPrix.setMember(swfcore::String("disabled"), swfcore::ASValue("true"));
+    // The grand prix is open from the town: its cups lead to the races.
+    m_BtnGrandPrix.setMember(swfcore::String("disabled"), swfcore::ASValue(false));
     flash->SetMovieVisible(kMovie, true);
     flash->EnableMovieInput(kMovie);
     for (const char* clip : kMarkerClips) {

@@ -1,6 +1,6 @@
-// The screens the builder opens before their own work lands: the grand-prix
-// cups and the settings. Each shows its movie while it is current, keeps the
-// screens below it moving and drawn, and closes at the next tap.
+// The screens the builder opens before their own work lands: the settings.
+// It shows its movie while it is current, keeps the screens below it moving
+// and drawn, and closes at the next tap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,7 +69,6 @@ struct StandIn {
 };
 
 const StandIn kStandIns[] = {
-    {"grand-prix cups", [] { return new GS_GrandPrixMain(); }, 6, "grandprix.swf", "mc_trackselection", true},
     {"settings", [] { return new GS_Setting(); }, 30, "settings.swf", "mc_setting", true},
 };
 

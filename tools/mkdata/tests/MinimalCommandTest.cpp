@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <boost/intrusive_ptr.hpp>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <regex>
@@ -147,6 +148,9 @@ TEST_F(MinimalCommandTest, DefinesTheRacingTunablesWithTheirTypes)
         {"Race", "float", "Countdown_BlinkTime"},
         {"Race", "float", "CameraRaceMaxFOV"},
         {"Race", "float", "CameraZoomConSpring"},
+        {"Race", "float", "CameraFOV"},
+        {"Race", "float", "CameraEasing"},
+        {"Race", "float", "CameraWheelSpeed"},
         {"AI", "float", "Brake Threshold"},
         {"AI", "int", "boost refil time"},
         {"AI", "int", "CrashDistance"},
@@ -543,6 +547,37 @@ Json::Value DumpedRecords(const std::string& path)
     return value["records"];
 }
 
+// The grand prix's races: whole cups of five, each race numbered in order
+// with a listed vehicle, a tier and a first challenge of laps under a time
+// limit.
+TEST_F(MinimalCommandTest, HoldsTheGrandPrixRacesWithTheirChallenges)
+{
+    std::set<std::string> vehicles;
+    for (const Json::Value& vehicle : DumpedRecords(Path("zephList.data"))) {
+        vehicles.insert(vehicle["name"].asString());
+    }
+    std::map<std::string, Json::Value> challenges;
+    for (const Json::Value& challenge : DumpedRecords(Path("challengeList.data"))) {
+        challenges[challenge["name"].asString()] = challenge;
+    }
+    const Json::Value races = DumpedRecords(Path("racingList.data"));
+    EXPECT_GE(races.size(), 12u);
+    EXPECT_EQ(races.size() % 5, 0u);
+    for (Json::ArrayIndex i = 0; i < races.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "US_RACE%02u", unsigned(i + 1));
+        SCOPED_TRACE(name);
+        EXPECT_EQ(races[i]["name"].asString(), name);
+        EXPECT_TRUE(vehicles.count(races[i]["vehicle"].asString()));
+        EXPECT_GE(races[i]["required_tier"].asInt(), 0);
+        ASSERT_TRUE(challenges.count(std::string(name) + "_CHALLENGE01"));
+        const Json::Value& challenge = challenges[std::string(name) + "_CHALLENGE01"];
+        EXPECT_GT(challenge["laps"].asInt(), 0);
+        EXPECT_GT(challenge["time_limit"].asInt(), 0);
+        EXPECT_EQ(challenge["progress_1"].asInt(), 0);
+    }
+}
+
 // The starting layouts: map files (the profile piece, the object block,
 // the pending-gift value) whose records name element templates of the
 // sample lists, decorations before pieces, each template with its model
@@ -724,7 +759,12 @@ TEST_F(MinimalCommandTest, HoldsTheStringTablesWithEveryKeyTheGameNames)
     }
     EXPECT_TRUE(keys.count("ELEMENTS.TRK_STUNT.text"));
     EXPECT_TRUE(keys.count("ELEMENTS.US_RACE01.text"));
-    keys.insert("ELEMENTS.US_CUP01.text");
+    // The grand prix's cups: every five races make one.
+    const size_t cups = DumpedRecords(Path("racingList.data")).size() / 5;
+    EXPECT_GE(cups, 2u);
+    for (size_t cup = 1; cup <= cups; ++cup) {
+        keys.insert("ELEMENTS.US_CUP" + std::string(cup < 10 ? "0" : "") + std::to_string(cup) + ".text");
+    }
     // The quests with each of their tasks.
     for (const Json::Value& quest : DumpedRecords(Path("questsList.data"))) {
         const std::string name = quest["name"].asString();
@@ -806,6 +846,10 @@ TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
     std::vector<std::string> pictures;
     for (const Json::Value& vehicle : vehicles) {
         pictures.push_back(vehicle["name"].asString() + "_VS.png");
+    }
+    // The grand prix's races show the vehicle each requires.
+    for (const Json::Value& race : DumpedRecords(Path("racingList.data"))) {
+        pictures.push_back(race["vehicle"].asString() + "_VS.png");
     }
     for (const char* element : {"house_small", "BDG_US_MOTEL", "DECO_US_FOUNTAIN", "RD_SPLIT_4WAY_TURN_DIRT"}) {
         pictures.push_back(std::string(element) + ".png");

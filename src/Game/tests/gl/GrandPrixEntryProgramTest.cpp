@@ -1,0 +1,128 @@
+// The way into the grand prix played whole: the game program on the sample
+// data, with every frame's time fixed, plays an input macro written by
+// ui-macro. From the town the radial menu's grand-prix button opens the
+// cups; race 1's node loads the grand-prix map behind the loading movie, and
+// the track preview shows the race's title.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "ProgramCapture.h"
+#include "zktest/RunProgram.h"
+#include "zktest/TempFolder.h"
+
+#if defined(ZK_GAME_PROGRAM) && defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && \
+    defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+
+namespace grandprixentryprogramtest {
+
+using gameprogramtest::Capture;
+
+constexpr uint32_t kWindowWidth = 1136;
+constexpr uint32_t kWindowHeight = 640;
+constexpr int kFrameMs = 33;
+
+// The script's frames: the town is on top well before 150; the main button
+// at 151/152 opens the menu within ten frames; the grand-prix button (a
+// press without a move where it stands once the menu is open: the layout
+// index knows it closed) at 173 to 175; the cups are up by 193; race 1's
+// node at 196/197; the map has loaded and the preview is up by 277.
+constexpr int kCups = 193;
+constexpr int kPreview = 277;
+
+constexpr const char* kScript =
+    "# the town's radial menu, its grand prix, race 1\n"
+    "wait 150\n"
+    "tap tycoon.swf main_container.btn_main\n"
+    "wait 20\n"
+    "drag 120 400 120 400 1\n"
+    "wait 20\n"
+    "tap grandprix.swf mc_trackselection.anim.mc_list.item0.mc_Layout_1.btn_node_1\n"
+    "wait 80\n";
+
+// The preview's title bar in the design space the window matches
+// ("mc_trackpreview.anim.mc_title" of the layout index): dark, with the
+// title written in white (the part left of the cups' close button).
+constexpr uint32_t kTitleBox[] = {668, 94, 960, 146};
+
+int WhiteIn(const Capture& capture, const uint32_t box[4])
+{
+    int count = 0;
+    for (uint32_t y = box[1]; y < box[3]; ++y) {
+        for (uint32_t x = box[0]; x < box[2]; ++x) {
+            const uint8_t* p = capture.At(x, y);
+            count += (p[0] > 230 && p[1] > 230 && p[2] > 230) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Where `line` first shows in `log` after `from`; npos when it does not.
+size_t After(const std::string& log, const std::string& line, size_t from)
+{
+    return from == std::string::npos ? from : log.find(line + "\n", from);
+}
+
+class GrandPrixEntryProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        folder.MakeDir("index");
+        outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                                     (folder / "index") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        folder.Write("script.txt", kScript);
+        const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
+        outcome =
+            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
+                               (folder / "script.txt") + "' '" + (folder / "data/gp_macro.txt") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    }
+
+    zktest::TempFolder folder{"grand_prix_entry"};
+};
+
+TEST_F(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsToRaceOnesPreview)
+{
+    const std::string command =
+        "cd '" + (folder / "data") +
+        "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
+        std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / "home") + "' '" + ZK_GAME_PROGRAM +
+        "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kPreview) +
+        " -startDataMacro gp_macro.txt -capture-at " + std::to_string(kCups) + " '" + (folder / "cups.ppm") +
+        "' -capture-at " + std::to_string(kPreview) + " '" + (folder / "preview.ppm") + "'";
+    const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    Capture cups;
+    Capture preview;
+    ASSERT_TRUE(cups.Read(folder.Read("cups.ppm")));
+    ASSERT_TRUE(preview.Read(folder.Read("preview.ppm")));
+    ASSERT_EQ(preview.width, kWindowWidth);
+    ASSERT_EQ(preview.height, kWindowHeight);
+
+    // The cups came up, race 1 was chosen and the grand-prix map loaded
+    // behind the loading movie, which then gave the screen to the preview.
+    const std::string& log = outcome.output;
+    size_t at = After(log, "GS_GrandPrixMain", 0);
+    for (const char* line :
+         {"GS_GrandPrixMain race 0", "GS_LoadingSystem 3", "FlashManager::SetMovieVisible load.swf 1",
+          "FlashManager::LoadMovie grandprix.swf 1 0", "FlashManager::SetMovieVisible load.swf 0",
+          "FlashManager::SetMovieVisible grandprix.swf 1"}) {
+        at = After(log, line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    // The preview's title bar holds its title; no title bar stood there on
+    // the cups' screen.
+    EXPECT_GT(WhiteIn(preview, kTitleBox), 300) << "no title on the preview";
+    EXPECT_LT(WhiteIn(cups, kTitleBox), 50);
+}
+
+}  // namespace grandprixentryprogramtest
+
+#endif
