@@ -199,8 +199,7 @@ void GS_TycoonMode::ShowHud()
         flash->GotoLabel(kCloudsMovie, kClouds, "outro", false);
         m_CloudsOutDelay = 2;
     }
-    // The grand prix is open from the town: its cups lead to the races.
-    m_BtnGrandPrix.setMember(swfcore::String("disabled"), swfcore::ASValue(false));
+    m_BtnGrandPrix.setMember(swfcore::String("disabled"), swfcore::ASValue("true"));
     flash->SetMovieVisible(kMovie, true);
     flash->EnableMovieInput(kMovie);
     for (const char* clip : kMarkerClips) {
