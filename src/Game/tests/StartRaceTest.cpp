@@ -319,9 +319,9 @@ TEST_F(StartRaceTest, APaidStartIsPaidOnceAndACancelGivesTheUnitBack)
     EXPECT_EQ(Profile()->GetCash(), 100);
     EXPECT_EQ(Data()->GetRivalName(), rival);
 
+    // The cancel pops (and deletes) the popup: no race follows it.
     Tap("mc_raceinfo.btn_cancel");
     EXPECT_EQ(Profile()->GetFuel(), 3);
-    EXPECT_FALSE(popup->IsStartRequested());
     ExpectBackOnTown();
     PlayMovie();
     ExpectBackOnTown();

@@ -147,7 +147,7 @@ TEST(Components, FixtureLoadsWithoutPlayerMessages)
     EXPECT_EQ(movie.host.messages, "");
 }
 
-// A tap needs a press and a release on the button, and no "disabled".
+// A tap needs a press and a release on the button, and no "disabled" true.
 TEST(Components, ButtonsTapUnlessDisabled)
 {
     struct Case {
@@ -161,7 +161,9 @@ TEST(Components, ButtonsTapUnlessDisabled)
         {"false", "btn_ok", ASValue(false), "tap:btn_ok"},
         {"string false", "btn_ok", ASValue("false"), "tap:btn_ok"},
         {"true", "btn_off", ASValue(true), ""},
-        {"string true", "btn_off", ASValue("true"), ""},
+        // Only the boolean disables: the town sets the string on a button
+        // that must keep working.
+        {"string true", "btn_off", ASValue("true"), "tap:btn_off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
