@@ -286,14 +286,12 @@ void VehicleManager::RenderToTexture(tessel::scene::ICameraSceneNode* camera, bo
     }
     m_SceneManager->setActiveCamera(m_Camera.get());
     m_Camera->updateAbsolutePositionRecursive(true, true);
-    // Vehicles placed since the main scene's last update (a show, the
-    // carousel's row) are drawn where they stand now, also in frames in which
-    // the screen below updates no scene.
-    m_Root->updateAbsolutePositionRecursive(true, false);
     RenderUtils::BeginRenderTarget(m_Driver, m_RenderTarget.renderTarget);
     if (!skipDrawing) {
         m_Root->setVisible(true);
         m_SceneManager->animateSubtree(m_Root.get());
+        // Vehicles placed since the last render (a show, the carousel's row)
+        // are drawn where they stand now.
         m_Root->updateAbsolutePositionRecursive(true, false);
         m_SceneManager->drawAll(m_Root.get(), false, true);
         m_Root->setVisible(false);

@@ -1,5 +1,6 @@
 #include "Game/States/GS_GrandPrixMap.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Core/GameUtils.h"
@@ -330,12 +331,27 @@ void GS_GrandPrixMap::ClearHighlight(bool forget)
     }
 }
 
-std::string GS_GrandPrixMap::FormatRaceTime(int32_t milliseconds)
+std::string GS_GrandPrixMap::FormatRaceTime(int64_t milliseconds)
 {
+    milliseconds = std::max<int64_t>(milliseconds, 0);
     char text[128];
     std::snprintf(text, sizeof(text), "<font size='36'>%02d:%02d:</font><font size='24'>%03d</font>",
                   static_cast<int>(milliseconds / 60000), static_cast<int>((milliseconds % 60000) / 1000),
                   static_cast<int>(milliseconds % 1000));
+    return text;
+}
+
+std::string GS_GrandPrixMap::FormatChallenge(int32_t laps, bool html)
+{
+    char text[160];
+    if (html) {
+        std::snprintf(text, sizeof(text),
+                      "<font color='#000000'>Finish </font><font color='#E60000'>%d laps</font><font "
+                      "color='#000000'> under</font>",
+                      static_cast<int>(laps));
+    } else {
+        std::snprintf(text, sizeof(text), "Finish %d laps under", static_cast<int>(laps));
+    }
     return text;
 }
 
@@ -360,16 +376,12 @@ void GS_GrandPrixMap::ShowTrackInfo()
                                   "m_challenge && \"No challenge entry %s\"", key);
         return;
     }
-    char text[128];
-    const int laps = DataManager::GetChallengeLaps(m_challenge);
-    std::snprintf(text, sizeof(text),
-                  "<font color='#000000'>Finish </font><font color='#E60000'>%d laps</font><font "
-                  "color='#000000'> under</font>",
-                  laps);
-    flash->SetHtmlText(kMovie, gsgrandprixmap::kChallenge, text);
-    std::snprintf(text, sizeof(text), "Finish %d laps under", laps);
-    flash->SetText(kMovie, gsgrandprixmap::kChallengeShadow, text);
-    const std::string limit = FormatRaceTime(DataManager::GetChallengeTimeLimit(m_challenge) * 1000);
+    const int32_t laps = DataManager::GetChallengeLaps(m_challenge);
+    flash->SetHtmlText(kMovie, gsgrandprixmap::kChallenge, FormatChallenge(laps, true).c_str());
+    flash->SetText(kMovie, gsgrandprixmap::kChallengeShadow, FormatChallenge(laps, false).c_str());
+    // The list's limit is read as it is: widened before it becomes
+    // milliseconds, so no value overflows.
+    const std::string limit = FormatRaceTime(int64_t{DataManager::GetChallengeTimeLimit(m_challenge)} * 1000);
     flash->SetHtmlText(kMovie, gsgrandprixmap::kLimit, limit.c_str());
     flash->SetHtmlText(kMovie, gsgrandprixmap::kLimitShadow, limit.c_str());
 }

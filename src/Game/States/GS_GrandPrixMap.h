@@ -68,8 +68,11 @@ public:
     // map no longer remembers it.
     void ClearHighlight(bool forget);
 
-    // "<font size='36'>mm:ss:</font><font size='24'>mmm</font>".
-    static std::string FormatRaceTime(int32_t milliseconds);
+    // "<font size='36'>mm:ss:</font><font size='24'>mmm</font>"; a negative
+    // time shows as 0. The start-race popup shows its challenge the same way.
+    static std::string FormatRaceTime(int64_t milliseconds);
+    // "Finish N laps under", with the lap count in red when `html`.
+    static std::string FormatChallenge(int32_t laps, bool html);
 
     RaceCamera& GetMapCamera() { return m_camera; }
     bool IsDrawing() const { return m_drawing; }

@@ -20,6 +20,7 @@
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/States/GS_GrandPrixMap.h"
 #include "Game/States/GS_GrandPrixRace.h"
 #include "Game/States/GS_IAP.h"
 #include "Game/States/GS_LoadingSystem.h"
@@ -228,17 +229,6 @@ swfcore::CharacterHandle RowClip(swfcore::CharacterHandle& row, const char* path
 {
     swfcore::RenderFX* fx = row.getRenderFX();
     return fx != nullptr ? fx->findCharacterHandle(path, row) : swfcore::CharacterHandle();
-}
-
-// The race time text of a whole number of milliseconds.
-std::string RaceTimeText(int64_t milliseconds)
-{
-    milliseconds = std::max<int64_t>(milliseconds, 0);
-    char text[128];
-    std::snprintf(text, sizeof text, "<font size='36'>%02d:%02d:</font><font size='24'>%03d</font>",
-                  static_cast<int>(milliseconds / 60000), static_cast<int>(milliseconds / 1000 % 60),
-                  static_cast<int>(milliseconds % 1000));
-    return text;
 }
 
 std::string RaceKey(int32_t raceIndex)
@@ -570,16 +560,11 @@ void GS_StartRace::ShowGrandPrixTrack(int32_t raceIndex)
                 "mc_trackinfo.mc_youneed.mc_ribbon_anim.label.shadow", need.c_str());
 
     if (m_challenge != nullptr) {
-        const int laps = DataManager::GetChallengeLaps(m_challenge);
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "<font color='#000000'>Finish </font><font color='#E60000'>%d laps</font><font "
-                      "color='#000000'> under</font>",
-                      laps);
-        SetHtmlText("mc_trackinfo.mc_challenge.tf_challenge", text);
-        std::snprintf(text, sizeof text, "Finish %d laps under", laps);
-        SetText("mc_trackinfo.mc_challenge.tf_challenge_shadow", text);
-        const std::string time = RaceTimeText(int64_t{DataManager::GetChallengeTimeLimit(m_challenge)} * 1000);
+        const int32_t laps = DataManager::GetChallengeLaps(m_challenge);
+        SetHtmlText("mc_trackinfo.mc_challenge.tf_challenge", GS_GrandPrixMap::FormatChallenge(laps, true).c_str());
+        SetText("mc_trackinfo.mc_challenge.tf_challenge_shadow", GS_GrandPrixMap::FormatChallenge(laps, false).c_str());
+        const std::string time =
+            GS_GrandPrixMap::FormatRaceTime(int64_t{DataManager::GetChallengeTimeLimit(m_challenge)} * 1000);
         SetHtmlText("mc_trackinfo.mc_challenge.tf_time", time.c_str());
         SetHtmlText("mc_trackinfo.mc_challenge.tf_time_shadow", time.c_str());
     } else {
