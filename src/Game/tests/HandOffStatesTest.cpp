@@ -1,6 +1,6 @@
 // The screens the loading hands over to before their own work lands: the
 // town shows itself through its camera with "tycoon.swf" and the status bar;
-// the garage and the track editor show their movie and go back to the town
+// the track editor shows its movie and goes back to the town
 // through a loading on the next tap; each takes off the screen what it put
 // there when something covers it or it goes.
 #include <gtest/gtest.h>
@@ -66,7 +66,6 @@ struct StandIn {
 };
 
 const StandIn kStandIns[] = {
-    {"garage", [] { return new GS_GarageMode(); }, GS_GarageMode::kMovie},
     {"track editor from the loading", [] { return new GS_TrackEditor(0); }, nullptr},
     {"track editor from the builder", [] { return new GS_TrackEditor(1); }, nullptr},
 };
@@ -237,23 +236,13 @@ TEST_F(HandOffStatesTest, PauseAndReleaseTakeOffWhatResumeShowed)
     }
 }
 
-// The garage's scene is loaded in one step, whatever step it is asked for.
-TEST_F(HandOffStatesTest, TheGaragesSceneLoadsAtOnce)
+// The grand-prix map and the track editor answer their own types and keep
+// where the editor was opened from.
+TEST_F(HandOffStatesTest, TheMapAndTheEditorAnswerTheirTypes)
 {
-    GS_GarageMode garage;
-    for (const int32_t step : {0, 1, 7, 41}) {
-        SCOPED_TRACE(step);
-        int32_t next = -99;
-        EXPECT_TRUE(garage.LoadSceneStep(step, next));
-        EXPECT_EQ(next, step + 1);
-    }
-    EXPECT_TRUE(garage.IsType(GS_GarageMode::kTypeId));
-    EXPECT_TRUE(garage.IsType(GS_BASE));
-    EXPECT_FALSE(garage.IsType(GS_GrandPrixMap::kTypeId));
     GS_GrandPrixMap map;
     EXPECT_TRUE(map.IsType(GS_GrandPrixMap::kTypeId));
     EXPECT_TRUE(map.IsType(GS_BASE));
-    EXPECT_FALSE(map.IsType(GS_GarageMode::kTypeId));
     GS_TrackEditor fromTown(1);
     EXPECT_EQ(fromTown.GetMode(), 1);
     EXPECT_FALSE(fromTown.IsOpenedFromTown());
