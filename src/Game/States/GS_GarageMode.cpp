@@ -52,6 +52,8 @@ GS_GarageMode* GS_GarageMode::FromStack()
     return nullptr;
 }
 
+void GS_GarageMode::OnGarageHomeTapped(swfcore::NativeEventCall&) {}
+
 void GS_GarageMode::BeginVehicleSwap() {}
 void GS_GarageMode::OnTurntableAtRest() {}
 void GS_GarageMode::PlayUpgradeAnimation() {}

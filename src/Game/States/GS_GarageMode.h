@@ -297,7 +297,7 @@ private:
     void MoveLightsTo(const char* nodeName);
 
     // The dashboards' helpers (GS_GarageModeUi.cpp).
-    void RunMode();
+    void RunMode(float dt);
     void StartMode();
     void CompleteMode();
     void ShowOwnedContent();
