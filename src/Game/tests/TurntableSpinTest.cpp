@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <boost/intrusive_ptr.hpp>
 
+#include "Game/States/GS_GarageMode.h"
 #include "Game/States/TurntableSpin.h"
 #include "tessel/core/quaternion.h"
 #include "tessel/core/vector3d.h"
@@ -224,6 +225,28 @@ TEST(TurntableSpinTest, ADragHeldOverAPauseCoastsOnToAStandstill)
     }
     EXPECT_EQ(spin.GetState(), TurntableSpin::kIdle);
     EXPECT_EQ(spin.GetAngle(), 0.0f);
+}
+
+// Back at rest, the turntable tells the garage on its next step, once.
+TEST(TurntableSpinTest, TheOwnerHearsOfTheRestOnTheStepAfterIt)
+{
+    GS_GarageMode garage;
+    TurntableSpin spin;
+    spin.Init(kPeriod, &garage);
+    EXPECT_EQ(spin.GetOwner(), &garage);
+    spin.SetAngle(0.1f);
+    spin.Stop();
+    spin.Step(700);
+    EXPECT_EQ(spin.GetState(), TurntableSpin::kAtRest);
+    EXPECT_EQ(garage.GetDisplayState(), GS_GarageMode::kDisplayLoading);
+    spin.Stop();
+    EXPECT_EQ(garage.GetDisplayState(), GS_GarageMode::kDisplayLoading);
+    spin.Step(16);
+    EXPECT_EQ(spin.GetState(), TurntableSpin::kIdle);
+    EXPECT_EQ(garage.GetDisplayState(), GS_GarageMode::kDisplaySwap);
+    garage.SetDisplayState(GS_GarageMode::kDisplayLoading);
+    spin.Step(16);
+    EXPECT_EQ(garage.GetDisplayState(), GS_GarageMode::kDisplayLoading);
 }
 
 // The angle turns the node about the up axis by -2 pi x angle; a missing
