@@ -219,23 +219,43 @@ constexpr const char* kGroundModel = "ground";
 
 // The car's effects, each from its own description, named as the race opens
 // them.
-const char* const kEffectModels[] = {"tire_dust", "TireStreak", "Fx_Sparks", "fx_boost", "fx_srd_boost", "fx_confetti"};
+// The garage's catchphrase puff ("fx_vroosh") goes with them.
+const char* const kEffectModels[] = {"tire_dust",    "TireStreak",  "Fx_Sparks", "fx_boost",
+                                     "fx_srd_boost", "fx_confetti", "fx_vroosh"};
 
 // The menus' high-detail vehicles ("<name>_high.bdae"), each from one of
 // the kit's menu vehicle descriptions in its own paint, with its clips in
 // "<name>_high_ani.bdae" (nodes and clips alone) unless it goes without.
+// Only the hero keeps the clips' events (its garage catchphrase); the
+// vehicles sharing its description go without them.
 const struct {
     const char* name;
     const char* description;
     const char* paint;
     bool animated;
+    bool events;
 } kHighVehicles[] = {
-    {"KORVALE", "menu_vehicle.json", "paint=0.85,0.12,0.1", true},
-    {"BRUNDT", "menu_vehicle_brundt.json", "paint=0.15,0.6,0.2", true},
-    {"HASK", "menu_vehicle.json", "paint=0.1,0.35,0.85", true},
-    {"VITTORAN", "menu_vehicle.json", "paint=0.55,0.2,0.7", true},
+    {"KORVALE", "menu_vehicle.json", "paint=0.85,0.12,0.1", true, true},
+    {"BRUNDT", "menu_vehicle_brundt.json", "paint=0.15,0.6,0.2", true, false},
+    {"HASK", "menu_vehicle.json", "paint=0.1,0.35,0.85", true, false},
+    {"VITTORAN", "menu_vehicle.json", "paint=0.55,0.2,0.7", true, false},
     // A vehicle whose clips are missing: it stands still.
-    {"PELLO", "menu_vehicle.json", "paint=0.95,0.75,0.1", false},
+    {"PELLO", "menu_vehicle.json", "paint=0.95,0.75,0.1", false, false},
+};
+
+// The garage's room: the floor shown behind an owned vehicle, the same room
+// darker behind a locked one, and a room without its platform, camera and
+// lights that the garage must survive.
+const struct {
+    const char* file;
+    const char* description;
+    std::vector<const char*> colours;
+} kGarageFloors[] = {
+    {"garage_floor.bdae", "garage_floor.json", {}},
+    {"garage_floor_noLight.bdae",
+     "garage_floor.json",
+     {"floor=0.2,0.18,0.15", "wall=0.1,0.11,0.14", "platform=0.32,0.32,0.34", "stripe=0.36,0.2,0.04"}},
+    {"garage_floor_broken.bdae", "garage_floor_broken.json", {}},
 };
 
 // The flat square under the menu vehicles that their shadows are drawn
@@ -657,15 +677,31 @@ int RunMinimal(const std::vector<std::string>& arguments)
     for (const auto& vehicle : kHighVehicles) {
         const std::string model = std::string(MODELKIT_MODELS) + "/" + vehicle.description;
         const std::string name = directory + "/" + vehicle.name;
-        RunTool({MODELKIT_PROGRAM, "build", model, name + "_high.bdae", "--colour", vehicle.paint});
+        std::vector<std::string> high = {MODELKIT_PROGRAM,    "build",    model,
+                                         name + "_high.bdae", "--colour", vehicle.paint};
+        std::vector<std::string> clips = {MODELKIT_PROGRAM, "build", model, name + "_high_ani.bdae", "--no-meshes"};
+        if (!vehicle.events) {
+            high.push_back("--no-events");
+            clips.push_back("--no-events");
+        }
+        RunTool(high);
         if (vehicle.animated) {
-            RunTool({MODELKIT_PROGRAM, "build", model, name + "_high_ani.bdae", "--no-meshes"});
+            RunTool(clips);
         }
         const Picture white{"", 8, 8, [](double, double) { return Rgba{255, 255, 255, 255}; }};
         DrawPicture(white, directory + "/cos_" + vehicle.name + "_default_in.TGA");
     }
     RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + kShadowPlaneModel + ".json",
              directory + "/" + kShadowPlaneModel + ".bdae"});
+    for (const auto& floor : kGarageFloors) {
+        std::vector<std::string> build = {MODELKIT_PROGRAM, "build",
+                                          std::string(MODELKIT_MODELS) + "/" + floor.description,
+                                          directory + "/" + floor.file};
+        for (const char* colour : floor.colours) {
+            build.insert(build.end(), {"--colour", colour});
+        }
+        RunTool(build);
+    }
     WriteEnvironmentCube(directory + "/cube_out_1.dds");
     std::vector<std::string> arrow = {"convert"};
     arrow.insert(arrow.end(), std::begin(kArrowDrawing), std::end(kArrowDrawing));

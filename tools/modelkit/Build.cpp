@@ -148,6 +148,12 @@ Index Check(const Model& model)
         }
         index.particles.emplace(particles.node, &particles);
     }
+    std::set<std::string> cameraIds;
+    for (const Camera& camera : model.cameras) {
+        if (!cameraIds.insert(camera.id).second) {
+            throw Failure("two cameras are named " + camera.id);
+        }
+    }
     std::set<std::string> clipNames;
     bool animated = false;
     int64_t timeline = 0;
@@ -544,6 +550,14 @@ bdae::Scene BuildScene(const Model& model)
     scene.scenes = {{6, "#" + model.library}};
     for (const Particles& particles : model.particles) {
         scene.particleSystems.push_back(ParticleRecord(particles));
+    }
+    for (const Camera& camera : model.cameras) {
+        bdae::Camera out;
+        out.id = camera.id;
+        out.fov = camera.fov;
+        out.nearPlane = camera.nearPlane;
+        out.farPlane = camera.farPlane;
+        scene.cameras.push_back(out);
     }
     PutAnimation(model, index, scene.animation);
     return scene;

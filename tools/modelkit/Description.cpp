@@ -198,6 +198,30 @@ Particles ReadParticles(const Json::Value& value, const std::string& path)
     return particles;
 }
 
+Camera ReadCamera(const Json::Value& value, const std::string& path)
+{
+    OnlyKeys(value, path, {"id", "fov", "near", "far"});
+    Camera camera;
+    camera.id = Text(value, "id", path);
+    if (value.isMember("fov")) {
+        camera.fov = Number(value["fov"], path + ".fov");
+    }
+    // Radians: a wider or flat view is no perspective the engine can draw.
+    if (camera.fov <= 0 || camera.fov >= 3.1415926f) {
+        Refuse(path + ".fov", "expected radians above 0 and below pi");
+    }
+    if (value.isMember("near")) {
+        camera.nearPlane = Number(value["near"], path + ".near");
+    }
+    if (value.isMember("far")) {
+        camera.farPlane = Number(value["far"], path + ".far");
+    }
+    if (camera.nearPlane <= 0 || camera.farPlane <= camera.nearPlane) {
+        Refuse(path, "expected 0 < near < far");
+    }
+    return camera;
+}
+
 }  // namespace
 
 Model ParseModel(const std::string& text, const std::string& source)
@@ -211,7 +235,7 @@ Model ParseModel(const std::string& text, const std::string& source)
     if (!Json::parseFromStream(builder, stream, &root, &errors)) {
         throw Failure(source + ": not JSON: " + errors);
     }
-    OnlyKeys(root, source, {"library", "materials", "nodes", "clips", "particles"});
+    OnlyKeys(root, source, {"library", "materials", "nodes", "clips", "particles", "cameras"});
     Model model;
     if (root.isMember("library")) {
         model.library = Text(root, "library", source);
@@ -243,6 +267,10 @@ Model ParseModel(const std::string& text, const std::string& source)
     for (Json::ArrayIndex i = 0; i < particles.size(); ++i) {
         model.particles.push_back(ReadParticles(particles[i], Item(source, "particles", i)));
     }
+    const Json::Value& cameras = ArrayAt(root, "cameras", source);
+    for (Json::ArrayIndex i = 0; i < cameras.size(); ++i) {
+        model.cameras.push_back(ReadCamera(cameras[i], Item(source, "cameras", i)));
+    }
     return model;
 }
 
@@ -263,6 +291,13 @@ void DropMeshes(Model& model)
 {
     meshless::DropNodeMeshes(model.nodes);
     model.materials.clear();
+}
+
+void DropEvents(Model& model)
+{
+    for (Clip& clip : model.clips) {
+        clip.events.clear();
+    }
 }
 
 void SetMaterialColour(Model& model, const std::string& assignment)

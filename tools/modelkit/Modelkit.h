@@ -111,12 +111,23 @@ struct Particles {
     bool interpolate = true;
 };
 
+// A camera definition, which the game reads by its id for its lens alone:
+// the camera's place comes from a node of the model, so the definition is
+// instanced on no node. `fov` is the vertical field of view in radians.
+struct Camera {
+    std::string id;
+    float fov = 0.9f;
+    float nearPlane = 1;
+    float farPlane = 1000;
+};
+
 struct Model {
     std::string library = "model";
     std::vector<Material> materials;
     std::vector<Node> nodes;
     std::vector<Clip> clips;
     std::vector<Particles> particles;
+    std::vector<Camera> cameras;
 };
 
 // The model a JSON description gives; `source` names it in messages.
@@ -132,6 +143,10 @@ void SetMaterialColour(Model& model, const std::string& assignment);
 // animates a model loaded from another file needs no meshes of its own.
 void DropMeshes(Model& model);
 
+// Takes every event off the model's clips, keeping their keys: vehicles
+// that share one description but not its events.
+void DropEvents(Model& model);
+
 // Clips follow each other on the file's timeline with this many
 // milliseconds between them, so that no two clips share a key time.
 constexpr int32_t kClipGap = 100;
@@ -139,8 +154,8 @@ constexpr int32_t kClipGap = 100;
 // The scene of a model: its node library and scene instance, one geometry
 // per node with boxes, one geometry and skin controller per node with a
 // skin, the materials, the clip table with the channels, keys and events
-// of every clip, and one particle-system record per particle system with an
-// instance of it on its node.
+// of every clip, one particle-system record per particle system with an
+// instance of it on its node, and the camera definitions.
 bdae::Scene BuildScene(const Model& model);
 
 // The town's box models from their description (README.md, "Town

@@ -18,6 +18,7 @@ using modelkit::Failure;
 
 const char* const kUsage =
     "usage: modelkit build MODEL.json OUT.bdae [--colour MATERIAL=R,G,B[,A]]... [--no-meshes]\n"
+    "                                  [--no-events]\n"
     "       modelkit town TOWN.json OUTDIR [--catalogue CATALOGUE.json]\n";
 
 std::string ReadText(const std::string& path)
@@ -61,9 +62,12 @@ int Build(const std::vector<std::string>& words)
     std::vector<std::string> positional;
     std::vector<std::string> colours;
     bool meshes = true;
+    bool events = true;
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i] == "--no-meshes") {
             meshes = false;
+        } else if (words[i] == "--no-events") {
+            events = false;
         } else if (words[i] == "--colour") {
             if (i + 1 >= words.size()) {
                 throw Failure("--colour wants a value\n" + std::string(kUsage));
@@ -84,6 +88,9 @@ int Build(const std::vector<std::string>& words)
     }
     if (!meshes) {
         modelkit::DropMeshes(model);
+    }
+    if (!events) {
+        modelkit::DropEvents(model);
     }
     WriteBytes(positional[1], bdae::writePackage(bdae::buildResource(modelkit::BuildScene(model))));
     return 0;

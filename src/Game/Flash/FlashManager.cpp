@@ -138,6 +138,7 @@ FlashManager::~FlashManager()
     }
     // The movies' players go before the library they live in.
     UnloadAll();
+    m_retired.clear();
     if (m_ownsPlayer) {
         swfcore::shutdown_library();
         swfcore::set_tesselation_flag(0);
@@ -262,7 +263,10 @@ void FlashManager::UnloadMovie(const char* movie)
     }
     fx->SetInputActive(false);
     fx->Unload();
-    fx.reset();
+    // A movie may be unloaded from inside its own event (a button whose
+    // callback leaves the screen): the player goes on reading it until the
+    // event returns, so the unloaded movie lives until the next update.
+    m_retired.push_back(std::move(fx));
 }
 
 void FlashManager::UnloadAll()
@@ -319,6 +323,7 @@ void FlashManager::Update(int64_t ms)
 {
     ZKLegacy::Api::frame_trace("FlashManager::Update %" PRId64, ms);
     const int32_t elapsed = ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+    m_retired.clear();
     zkf::Mouse* mouse = m_input != nullptr ? m_input->GetMouse(0) : nullptr;
     // A movie's script may load or unload movies: the order is copied, into
     // storage kept from frame to frame.

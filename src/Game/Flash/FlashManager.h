@@ -171,6 +171,8 @@ private:
     zkf::InputManager* m_input = nullptr;
     std::unique_ptr<swfcore::HostInterface> m_host;
     std::map<std::string, std::unique_ptr<CFlashFX>> m_movies;
+    // Movies unloaded since the last update, kept until it.
+    std::vector<std::unique_ptr<CFlashFX>> m_retired;
     std::vector<std::string> m_drawOrder;
     // The order an update goes through, copied each frame into the same
     // storage.

@@ -18,6 +18,9 @@ class GarageVehicle;
 namespace swfcore {
 struct NativeEventCall;
 }
+namespace tessel::collada {
+class CColladaDatabase;
+}
 namespace tessel::scene {
 class CSceneManager;
 class ICameraSceneNode;
@@ -180,6 +183,9 @@ public:
     ~GS_GarageMode() override;
 
     bool IsType(int stateType) override;
+    // The mouse's left button is taken as a touch; every event goes on to
+    // the receivers below.
+    bool OnEvent(const zkf::CoreEvent& event) override;
     bool isKindOf(int stateType) const override { return stateType == kTypeId; }
     // Binds the dashboards and lights the vehicle as owned; 1.
     int Create() override;
@@ -281,10 +287,24 @@ private:
     // Among the game's states.
     static constexpr int kEventPriority = 200;
 
+    // Loading step 1: the garage root, the light and the shadow colour
+    // (nothing without a scene manager).
+    void BuildRoot();
     // Loading steps 2 and 3: a floor scene under the garage root.
     void LoadFloor(const char* file, bool lit);
-    // The camera from the lit floor's definition and nodes.
-    void BuildCamera();
+    // The camera from the lit floor's definition and nodes; null when the
+    // floor could not be read.
+    void BuildCamera(const tessel::collada::CColladaDatabase* database);
+    // Camera, lights, garage root and vehicle off the scene; the dialogue
+    // vehicles' stage too when asked.
+    void ReleaseScene(bool detachDialogue);
+    void StopListening();
+    // The vehicle's progress; a vehicle that could not be loaded is taken to
+    // be on show, idle and gone alike, so that the garage goes on without it.
+    bool IsVehicleShown() const;
+    bool IsVehicleIdle() const;
+    bool IsVehicleGone() const;
+    tessel::scene::ISceneNode* VehicleNode() const;
     // Steps 8 and the swap: the record the garage shows.
     void ChooseVehicleRecord();
     void CreateVehicle();
@@ -351,6 +371,8 @@ private:
     tessel::core::vector2di m_HalfScreenSize{0, 0};
     bool m_Active = false;
     bool m_Listening = false;
+    // The mouse's left button is down as a finger.
+    bool m_MouseFingerDown = false;
 
     // The dashboards.
     swfcore::CharacterHandle m_Clips[kClipCount];

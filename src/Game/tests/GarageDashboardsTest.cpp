@@ -447,27 +447,26 @@ TEST_F(GarageDashboardsTest, PendingNotificationsPushTheirPopupsWhileTheGarageIs
     Stack()->Update(16);
     garage->UpdateDashboards(16.0f);
     EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+    // Back on top, the garage's resume runs an update, whose check pushes
+    // the first popup at once.
     Stack()->PopState();
     Stack()->Update(16);
-    ASSERT_EQ(Stack()->GetCurrentState(), garage);
-
-    // Twice in a frame still pushes one.
-    garage->UpdateDashboards(16.0f);
-    garage->UpdateDashboards(16.0f);
-    EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
     int popups = 0;
     ZKLegacy::System::gxGameState* previous = garage;
     for (int frame = 0; frame < 20; ++frame) {
-        if (Stack()->GetCurrentState() == garage) {
-            garage->UpdateDashboards(16.0f);
-        }
-        Stack()->Update(16);
         ZKLegacy::System::gxGameState* current = Stack()->GetCurrentState();
         if (current != previous && current != garage) {
             EXPECT_TRUE(current->IsType(GS_GarageNotification::kTypeId));
             ++popups;
         }
         previous = current;
+        if (current == garage && Profile()->GetNotificationCount() > 0) {
+            // Twice in a frame still pushes one.
+            garage->UpdateDashboards(16.0f);
+            garage->UpdateDashboards(16.0f);
+            EXPECT_EQ(Stack()->GetPendingPushCount(), 1);
+        }
+        Stack()->Update(16);
     }
     EXPECT_EQ(popups, 2);
     EXPECT_EQ(Profile()->GetNotificationCount(), 0);

@@ -675,6 +675,9 @@ TEST_F(LoadingSystemTest, TheGarageLoadingReplacesItselfWithTheGarageAndReportsA
         bool reported;
     };
     const Row rows[] = {{"the first scene step", 0, false}, {"a negative step", -1, true}};
+    // The garage's room, which the garage reports missing.
+    Build("garage_floor.json", GS_GarageMode::kLitFloorFile);
+    Build("garage_floor.json", GS_GarageMode::kUnlitFloorFile);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         PlayStartUpMovies();

@@ -391,16 +391,18 @@ TEST_F(MinimalCommandTest, HoldsTheMenuVehiclesTheirEffectAndPictures)
         const char* name;
         bool animated;
     } vehicles[] = {{"KORVALE", true}, {"BRUNDT", true}, {"HASK", true}, {"VITTORAN", true}, {"PELLO", false}};
-    const std::string korvale = sFolder->Read("a/KORVALE_high.bdae");
+    // The hero alone keeps its clips' events, so the others of its
+    // description differ from it by more than the paint.
+    const std::string hask = sFolder->Read("a/HASK_high.bdae");
     for (const auto& vehicle : vehicles) {
         SCOPED_TRACE(vehicle.name);
         const std::string name = vehicle.name;
         const std::string model = sFolder->Read("a/" + name + "_high.bdae");
         ASSERT_GT(model.size(), 4u);
         EXPECT_EQ(model.substr(0, 2), "PK");
-        if (name != "KORVALE" && name != "BRUNDT") {
-            EXPECT_EQ(model.size(), korvale.size()) << "one model";
-            EXPECT_NE(model, korvale) << "another paint";
+        if (name == "VITTORAN" || name == "PELLO") {
+            EXPECT_EQ(model.size(), hask.size()) << "one model";
+            EXPECT_NE(model, hask) << "another paint";
         }
         const bool clips = zktest::RunCommand("test -e " + Quoted(Path(name + "_high_ani.bdae"))).exitCode == 0;
         EXPECT_EQ(clips, vehicle.animated);

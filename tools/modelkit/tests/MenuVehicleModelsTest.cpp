@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,18 +194,27 @@ TEST_F(MenuVehicleModelsTest, NodesSkinAndMaterials)
     }
 }
 
-// The eight clips the menus play, as long as the menus expect, in the model
-// file and in its animation file written without meshes.
+// The clips the menus and the garage play, as long as they expect, in the
+// model file and in its animation file written without meshes.
 TEST_F(MenuVehicleModelsTest, ClipsOfTheModelAndOfItsAnimationFile)
 {
     const struct {
         const char* name;
         float length;
     } clips[] = {
-        {"dialogue_intro_leftscreen", 1000},     {"dialogue_intro_rightscreen", 1000},
-        {"dialogue_listening_leftscreen", 1600}, {"dialogue_listening_rightscreen", 1600},
-        {"dialogue_talking_leftscreen", 800},    {"dialogue_talking_rightscreen", 800},
-        {"garage_carousel_intro", 1200},         {"garage_carousel_idle", 2000},
+        {"dialogue_intro_leftscreen", 1000},
+        {"dialogue_intro_rightscreen", 1000},
+        {"dialogue_listening_leftscreen", 1600},
+        {"dialogue_listening_rightscreen", 1600},
+        {"dialogue_talking_leftscreen", 800},
+        {"dialogue_talking_rightscreen", 800},
+        {"garage_carousel_intro", 1200},
+        {"garage_carousel_idle", 2000},
+        {"garage_intro", 1200},
+        {"garage_idle", 1000},
+        {"garage_active", 800},
+        {"garage_upgrade", 1400},
+        {"garage_outro", 1000},
     };
     for (const VehicleCase& c : kVehicles) {
         for (const bool meshes : {true, false}) {
@@ -222,7 +232,7 @@ TEST_F(MenuVehicleModelsTest, ClipsOfTheModelAndOfItsAnimationFile)
                 CColladaDatabase::constructAnimator(name.c_str(), &factory);
             ASSERT_TRUE(animator);
             ASSERT_TRUE(animator->getTimeline());
-            EXPECT_EQ(animator->getTimeline()->getClipCount(), 8);
+            EXPECT_EQ(animator->getTimeline()->getClipCount(), static_cast<int>(std::size(clips)));
             for (const auto& clip : clips) {
                 SCOPED_TRACE(clip.name);
                 const int index = animator->findClip(clip.name);

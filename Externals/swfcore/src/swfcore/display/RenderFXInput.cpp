@@ -299,8 +299,10 @@ void RenderFX::updateCursor(const CursorInput& input, int32_t i)
     if ((mInputMode & INPUT_MODE_WAIT_FOR_CLICKED) != 0 && cursor.pendingClicked) {
         return;
     }
-    const StrongRef<RootMovie> root(mRoot);
+    // An event may unload the movie: the player then goes last, after the
+    // root, whose clips still refer to the definitions the player holds.
     const StrongRef<Player> player(mPlayer);
+    const StrongRef<RootMovie> root(mRoot);
     float sx = input.x;
     float sy = input.y;
     root->screenToStage(sx, sy);
