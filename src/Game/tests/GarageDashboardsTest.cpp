@@ -1,8 +1,9 @@
 // The garage's dashboards over the kit's "garage.swf", without the garage's
 // scene: the mode machine's requests and transitions, the titles, the
 // buttons a pause takes and a resume gives back, the movies the garage's
-// end unloads, the tutorial's hold on the buttons, the notification popup
-// and the tutorial's way out through the back button.
+// end unloads, the tutorial's hold on the buttons, the notification popup,
+// the home and upgrade buttons and the tutorial's way out through the back
+// button.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -119,8 +120,8 @@ protected:
         return character != nullptr ? character->getListenerCount(swfcore::String(event), false) : -1;
     }
 
-    // The garage made current over `below` (the town builder when null),
-    // bound and resumed as the stack's push does it.
+    // The garage made current over `below` (the town builder when null):
+    // the push binds and resumes its dashboards.
     GS_GarageMode* Open(GS_StateBase* below = nullptr)
     {
         // A garage that went before took its movies with it.
@@ -134,8 +135,6 @@ protected:
         Stack()->PushState(garage);
         Stack()->Update(16);
         EXPECT_EQ(Stack()->GetCurrentState(), garage);
-        garage->BindUi();
-        garage->ResumeUi();
         return garage;
     }
     // A frame of the movies, then of the dashboards.
@@ -189,6 +188,43 @@ protected:
 
     std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
+
+// Create finds every clip of the movie, labels the buttons, sets the list's
+// options, shows the information and the title, leaves the costumes button
+// disabled and starts the selection's opening.
+TEST_F(GarageDashboardsTest, BindingFindsEveryClipAndLabelsTheButtons)
+{
+    GS_GarageMode* garage = Open();
+    for (int32_t clip = 0; clip < GS_GarageMode::kClipCount; ++clip) {
+        EXPECT_TRUE(garage->GetClip(static_cast<GS_GarageMode::Clip>(clip)).isValid())
+            << GS_GarageMode::kClipPaths[clip];
+    }
+    struct Row {
+        const char* clip;
+        const char* member;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"locked_buttons.btn_buy.tf_title", "text", "BUY"},    {"locked_buttons.btn_collect", "label", "collect"},
+        {"unlocked_buttons.btn_upgrade", "label", "upgrade"},  {"unlocked_buttons.btn_costumes", "label", "costumes"},
+        {"upgrade_dash.btn_tires", "label", "handling"},       {"upgrade_dash.btn_engine", "label", "speed"},
+        {"upgrade_dash.btn_shifts", "label", "acceleration"},  {"upgrade_dash.btn_nitro", "label", "boost"},
+        {"car_select.list", "alwaysForceFullRefresh", "true"}, {"car_select.list", "useElasticBounds", "true"},
+        {"car_select.list", "useMotionBlur", "true"},          {"car_select.list", "alwaysSnapToNearest", "true"},
+        {"unlocked_buttons.btn_costumes", "disabled", "true"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Member(row.clip, row.member), row.value) << row.clip << " " << row.member;
+    }
+    for (const char* clip : {"car_info", "tf_title", "car_select", "tf_title_number"}) {
+        EXPECT_TRUE(Flash()->IsVisible(kMovie, clip)) << clip;
+    }
+    EXPECT_FALSE(Flash()->IsVisible(kMovie, "main_dash"));
+    EXPECT_FALSE(Flash()->IsVisible(kMovie, "upgrade_dash"));
+    EXPECT_TRUE(Flash()->GetMovie(kMovie)->IsInputActive());
+    EXPECT_EQ(garage->GetMode(), GS_GarageMode::kSelectOpening);
+    EXPECT_EQ(garage->GetPendingMode(), -1);
+}
 
 // The vehicle on display is not owned here (no scene chose one), so the
 // selection opens with the locked set; the owned set comes with a request
@@ -306,21 +342,23 @@ TEST_F(GarageDashboardsTest, APauseTakesTheButtonsAndAResumeGivesBackTheVehicleO
         {"unlocked_buttons.btn_costumes", true}, {"upgrade_display.anim.btn_buy", true},
     };
     EXPECT_EQ(Listeners("stage", "click"), 1);
-    garage->PauseUi();
+    Stack()->PushState(new PlainState());
+    Stack()->Update(16);
     EXPECT_EQ(Listeners("stage", "click"), 0);
     for (const Row& row : rows) {
         EXPECT_EQ(Member(row.button, "disabled"), "true") << row.button;
     }
-    garage->ResumeUi();
+    Stack()->PopState();
+    Stack()->Update(16);
+    ASSERT_EQ(Stack()->GetCurrentState(), garage);
     EXPECT_EQ(Listeners("stage", "click"), 1);
     for (const Row& row : rows) {
         EXPECT_EQ(Member(row.button, "disabled"), row.disabledAfterResume ? "true" : "false") << row.button;
     }
 }
 
-// Over a builder only the garage's own movies go; over anything else the
-// assertion is reported and every movie goes. The garage's movies are
-// hidden and deaf either way.
+// The garage's end: over a builder only the garage's own movies go; over
+// anything else the assertion is reported and every movie goes.
 TEST_F(GarageDashboardsTest, ClosingUnloadsTheGaragesMoviesOverABuilderAndAllOtherwise)
 {
     struct Case {
@@ -338,17 +376,14 @@ TEST_F(GarageDashboardsTest, ClosingUnloadsTheGaragesMoviesOverABuilderAndAllOth
         GS_GarageMode* garage = Open(c.builder ? nullptr : new PlainState());
         Settle(garage);
         ReportCatcher catcher;
-        garage->closeUI();
+        Stack()->PopState();
+        Stack()->Update(16);
         const std::vector<std::string>& order = Flash()->GetDrawOrder();
         EXPECT_EQ(std::set<std::string>(order.begin(), order.end()), c.left);
         ASSERT_EQ(catcher.reports.size(), c.reports);
         if (c.reports > 0) {
             EXPECT_EQ(catcher.reports[0].file, "GS_GarageMode");
             EXPECT_EQ(catcher.reports[0].line, 1497);
-        }
-        if (const CFlashFX* stickers = Flash()->GetMovie("stickers.swf")) {
-            EXPECT_FALSE(stickers->IsVisible());
-            EXPECT_FALSE(stickers->IsInputActive());
         }
         Stack()->Clear();
         Stack()->DeleteDeferred();
@@ -436,6 +471,52 @@ TEST_F(GarageDashboardsTest, PendingNotificationsPushTheirPopupsWhileTheGarageIs
     EXPECT_EQ(Stack()->GetCurrentState(), garage);
 }
 
+// Home goes back to the builder behind the clouds, at the tutorial's step 16
+// on to step 18, elsewhere leaving the step as it is.
+TEST_F(GarageDashboardsTest, TheHomeButtonPopsTheGarageAndOpensTheBuildersClouds)
+{
+    struct Case {
+        int32_t step;
+        int32_t stepAfter;
+    };
+    const Case cases[] = {{61, 61}, {16, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        auto* town = new GS_TownTycoon();
+        GS_GarageMode* garage = Open(town);
+        Settle(garage);
+        TutorialManager::GetInstance()->SetStep(c.step);
+        ReportCatcher noTownMap;
+        Tap(kHome);
+        EXPECT_TRUE(town->m_CloudsOutPending);
+        EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), c.stepAfter);
+        Stack()->Update(16);
+        // The town may put its tutorial's dialogue over itself.
+        EXPECT_EQ(Stack()->GetState(0), town);
+        EXPECT_FALSE(Stack()->GetCurrentState()->IsType(GS_GarageMode::kTypeId));
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+    }
+}
+
+// The upgrade button opens the upgrades dashboard once the selection has
+// closed; at the tutorial's step 44 it also counts for the tutorial.
+TEST_F(GarageDashboardsTest, TheUpgradeButtonOpensTheUpgradesAndCountsForTheTutorial)
+{
+    GS_GarageMode* garage = Open();
+    Settle(garage);
+    garage->RequestMode(GS_GarageMode::kUnlockedButtonsOpening);
+    Settle(garage);
+    TutorialManager* tutorial = TutorialManager::GetInstance();
+    tutorial->SetStep(44);
+    const int32_t subStep = tutorial->GetSubStep();
+    Tap("unlocked_buttons.btn_upgrade");
+    EXPECT_EQ(tutorial->GetSubStep(), subStep + 1);
+    EXPECT_EQ(garage->GetMode(), GS_GarageMode::kSelectClosing);
+    EXPECT_EQ(garage->GetPendingMode(), GS_GarageMode::kUpgradesOpening);
+    EXPECT_EQ(Settle(garage), (std::vector<int32_t>{5, 9, 10}));
+}
+
 // At the tutorial's step 47 the back button leaves the garage for the town:
 // step 48 and a loading of the town in place of the whole stack.
 TEST_F(GarageDashboardsTest, TheBackButtonAtTheTutorialsExitReplacesTheStackWithALoading)
@@ -451,6 +532,12 @@ TEST_F(GarageDashboardsTest, TheBackButtonAtTheTutorialsExitReplacesTheStackWith
     auto* loading = dynamic_cast<GS_LoadingSystem*>(Stack()->GetCurrentState());
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(loading->GetMode(), GS_LoadingSystem::kModeReturnToTown);
+    // The tap's own movie outlives it, hidden and deaf, for the loading to
+    // unload.
+    const CFlashFX* movie = Flash()->GetMovie(kMovie);
+    ASSERT_NE(movie, nullptr);
+    EXPECT_FALSE(movie->IsVisible());
+    EXPECT_FALSE(movie->IsInputActive());
 }
 
 }  // namespace garagedashboardstest
