@@ -384,6 +384,10 @@ private:
     bool m_LockedContentShown = false;
     bool m_LockedSetOpenedLast = false;
     bool m_StageListening = false;
+    // Set when the garage goes from inside a tap of its own movie: the
+    // movie must outlive the tap, so closeUI leaves the unloading to the
+    // loading that follows.
+    bool m_KeepMoviesOnClose = false;
 
     // The panels of the next garage work.
     int32_t m_SelectedVehicleIndex = 0;

@@ -537,6 +537,9 @@ void GS_GarageMode::closeUI()
         flash->DisableMovieInput(name);
     }
     PreviewCollapse(true);
+    if (m_KeepMoviesOnClose) {
+        return;
+    }
     ZKLegacy::System::gxGameState* below = GetParentState();
     if (below != nullptr &&
         (below->IsType(GS_TOWNTYCOON) || below->IsType(GS_TRACKTYCOON) || below->IsType(GS_TYCOONMODE))) {
@@ -717,12 +720,18 @@ void GS_GarageMode::InvokeHide(Clip clip)
     m_Clips[clip].invokeMethod(ignored, "hide", nullptr, 0);
 }
 
-void GS_GarageMode::OnBackTapped(swfcore::NativeEventCall&)
+void GS_GarageMode::OnBackTapped(swfcore::NativeEventCall& call)
 {
     TutorialManager* tutorial = TutorialManager::GetInstance();
     if (tutorial->GetStep() == garagemodeui::kStepLeaveGarage) {
         tutorial->HidePointer();
         tutorial->SetStep(garagemodeui::kStepAfterGarage);
+        // The change releases the garage at once, inside this tap of
+        // "garage.swf"; the town's loading unloads the movie in its first
+        // step instead.
+        if (auto* garage = reinterpret_cast<GS_GarageMode*>(call.userData)) {
+            garage->m_KeepMoviesOnClose = true;
+        }
         ZKLegacy::System::gxStateStack::GetInstance()->ChangeState(
             true, new GS_LoadingSystem(GS_LoadingSystem::kModeReturnToTown), nullptr);
         return;

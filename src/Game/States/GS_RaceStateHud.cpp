@@ -42,7 +42,7 @@
 namespace {
 
 constexpr const char* kRaceMovie = "free_ride.swf";
-constexpr const char* kReportFile = "GS_RaceStateHud.cpp";
+constexpr const char* kHudReportFile = "GS_RaceStateHud.cpp";
 
 // The race bar's frames span the whole race.
 constexpr float kRaceBarFrames = 499.0f;
@@ -162,7 +162,7 @@ void CheckClip(swfcore::CharacterHandle& handle, const char* function, const cha
     if (handle.isValid()) {
         return;
     }
-    ZKLegacy::Api::AssertFail(kReportFile, __LINE__, function, "false && \"%s\"", check);
+    ZKLegacy::Api::AssertFail(kHudReportFile, __LINE__, function, "false && \"%s\"", check);
 }
 
 // Only a movie that was read can lack a clip: without it (not loaded, or
@@ -231,7 +231,7 @@ tessel::video::CTextureManager* TextureManagerOf(tessel::scene::CSceneManager* s
     return driver != nullptr ? driver->getTextureManager() : nullptr;
 }
 
-void PlaySound(const char* label)
+void PlayHudSound(const char* label)
 {
     if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
         sound->Play(label);
@@ -617,7 +617,7 @@ void GS_RaceState::Update321Go(float dt)
         flash->SetVisible(kRaceMovie, "countdown.mc_off", true);
         flash->SetVisible(kRaceMovie, "countdown.mc_red", true);
         flash->GotoFrame(kRaceMovie, "countdown.mc_red", m_countdownPhase - 1, false);
-        PlaySound("ev_sfx_countdown");
+        PlayHudSound("ev_sfx_countdown");
         ++m_countdownPhase;
         return;
     case 4:
@@ -628,7 +628,7 @@ void GS_RaceState::Update321Go(float dt)
         flash->SetVisible(kRaceMovie, "countdown.mc_off", false);
         flash->SetVisible(kRaceMovie, "countdown.mc_red", false);
         flash->SetVisible(kRaceMovie, "countdown.mc_green", true);
-        PlaySound("ev_sfx_countdown_go");
+        PlayHudSound("ev_sfx_countdown_go");
         OnGo();
         m_countdownPhase = 5;
         return;
@@ -733,7 +733,7 @@ void GS_RaceState::UpdateConfetti()
     if (!m_confettiPlaying) {
         m_confettiStart = ConfettiNow();
         m_confettiPlaying = true;
-        PlaySound("ev_sfx_confetti");
+        PlayHudSound("ev_sfx_confetti");
     }
     const uint64_t now = ConfettiNow();
     const uint64_t elapsed = now >= m_confettiStart ? now - m_confettiStart : 0;

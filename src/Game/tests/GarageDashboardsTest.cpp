@@ -190,6 +190,43 @@ protected:
     std::unique_ptr<kitmovie::HostedMovies> m_movies;
 };
 
+// Create finds every clip of the movie, labels the buttons, sets the list's
+// options, shows the information and the title, leaves the costumes button
+// disabled and starts the selection's opening.
+TEST_F(GarageDashboardsTest, BindingFindsEveryClipAndLabelsTheButtons)
+{
+    GS_GarageMode* garage = Open();
+    for (int32_t clip = 0; clip < GS_GarageMode::kClipCount; ++clip) {
+        EXPECT_TRUE(garage->GetClip(static_cast<GS_GarageMode::Clip>(clip)).isValid())
+            << GS_GarageMode::kClipPaths[clip];
+    }
+    struct Row {
+        const char* clip;
+        const char* member;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"locked_buttons.btn_buy.tf_title", "text", "BUY"},    {"locked_buttons.btn_collect", "label", "collect"},
+        {"unlocked_buttons.btn_upgrade", "label", "upgrade"},  {"unlocked_buttons.btn_costumes", "label", "costumes"},
+        {"upgrade_dash.btn_tires", "label", "handling"},       {"upgrade_dash.btn_engine", "label", "speed"},
+        {"upgrade_dash.btn_shifts", "label", "acceleration"},  {"upgrade_dash.btn_nitro", "label", "boost"},
+        {"car_select.list", "alwaysForceFullRefresh", "true"}, {"car_select.list", "useElasticBounds", "true"},
+        {"car_select.list", "useMotionBlur", "true"},          {"car_select.list", "alwaysSnapToNearest", "true"},
+        {"unlocked_buttons.btn_costumes", "disabled", "true"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Member(row.clip, row.member), row.value) << row.clip << " " << row.member;
+    }
+    for (const char* clip : {"car_info", "tf_title", "car_select", "tf_title_number"}) {
+        EXPECT_TRUE(Flash()->IsVisible(kMovie, clip)) << clip;
+    }
+    EXPECT_FALSE(Flash()->IsVisible(kMovie, "main_dash"));
+    EXPECT_FALSE(Flash()->IsVisible(kMovie, "upgrade_dash"));
+    EXPECT_TRUE(Flash()->GetMovie(kMovie)->IsInputActive());
+    EXPECT_EQ(garage->GetMode(), GS_GarageMode::kSelectOpening);
+    EXPECT_EQ(garage->GetPendingMode(), -1);
+}
+
 // The vehicle on display is not owned here (no scene chose one), so the
 // selection opens with the locked set; the owned set comes with a request
 // for 13.
