@@ -1,6 +1,7 @@
 // The way into a rival race as a player takes it: the game program on the
 // sample data taps the town's race button; the start-race popup comes up over
-// the town with its rival panel, and its start button pushes the rival race.
+// the town with its rival panel, and its start button pushes the rival race,
+// which runs on the town's loop of track pieces.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,9 +26,11 @@ constexpr int kTolerance = 8;
 
 // The town is on top well before kTown; the race button is pressed at 151,
 // the popup stands from a few frames later; its start is pressed at 182 and
-// the cost animation then starts the race.
+// the cost animation then starts the race on the town's loop, whose display
+// stands by kRace.
 constexpr int kTown = 150;
 constexpr int kPopup = 178;
+constexpr int kRace = 270;
 constexpr int kLast = 280;
 
 constexpr const char* kScript =
@@ -46,6 +49,25 @@ struct Box {
 };
 // The middle of the window, where the rival panel stands.
 constexpr Box kPanel{kWindowWidth / 4, kWindowHeight / 4, kWindowWidth * 3 / 4, kWindowHeight * 3 / 4};
+// The race display's nitro button above its label, bottom left, in the kit's blue.
+constexpr Box kNitro{24, 462, 104, 480};
+constexpr uint8_t kNitroBlue[3] = {0, 120, 255};
+
+// The pixels of the box within the tolerance of `colour`.
+int Matching(const Capture& capture, const Box& box, const uint8_t* colour)
+{
+    int matching = 0;
+    for (uint32_t y = box.top; y < box.bottom; ++y) {
+        for (uint32_t x = box.left; x < box.right; ++x) {
+            const uint8_t* p = capture.At(x, y);
+            matching += (std::abs(p[0] - colour[0]) <= kTolerance && std::abs(p[1] - colour[1]) <= kTolerance &&
+                         std::abs(p[2] - colour[2]) <= kTolerance)
+                            ? 1
+                            : 0;
+        }
+    }
+    return matching;
+}
 
 // The pixels of the box that differ between two captures.
 int Changed(const Capture& a, const Capture& b, const Box& box)
@@ -83,7 +105,7 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
         int frame;
         Capture capture;
     };
-    Shot shots[] = {{"town", kTown, {}}, {"popup", kPopup, {}}};
+    Shot shots[] = {{"town", kTown, {}}, {"popup", kPopup, {}}, {"race", kRace, {}}};
     std::string command = "cd '" + (folder / "data") +
                           "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size + " XDG_DATA_HOME='" +
                           (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " + std::to_string(kFrameMs) +
@@ -105,10 +127,16 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
     EXPECT_GT(Changed(shots[0].capture, shots[1].capture, kPanel), area / 2) << "no panel over the town";
     EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput grandprix.swf\n"), std::string::npos)
         << outcome.output;
-    // The start pushed the rival race.
+    // The start pushed the rival race, which runs on the town's loop: its
+    // display is drawn, and the town's buttons no longer over it.
     EXPECT_NE(outcome.output.find("Application: state " + std::to_string(kRivalRaceType) + " on top"),
               std::string::npos)
         << outcome.output;
+    EXPECT_EQ(outcome.output.find("waypoints, "), std::string::npos) << outcome.output;
+    const int nitro = static_cast<int>((kNitro.right - kNitro.left) * (kNitro.bottom - kNitro.top));
+    EXPECT_GT(Matching(shots[2].capture, kNitro, kNitroBlue), nitro * 9 / 10) << "no race display";
+    EXPECT_LT(Matching(shots[0].capture, kNitro, kNitroBlue), nitro / 10);
+    EXPECT_GT(Changed(shots[0].capture, shots[2].capture, kPanel), area / 2) << "the race looks like the town";
 }
 
 }  // namespace startraceprogramtest
