@@ -1,13 +1,17 @@
 // The way into a rival race as a player takes it: the game program on the
 // sample data taps the town's race button; the start-race popup comes up over
 // the town with its rival panel, and its start button pushes the rival race,
-// which runs on the town's loop of track pieces.
+// which runs on the town's loop of track pieces. Without fuel the start opens
+// the refuel panel, whose purchase refills the tank when the cash is enough
+// and opens the store when it is not.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "MovieDescription.h"
 #include "ProgramCapture.h"
 #include "zktest/RunProgram.h"
 #include "zktest/TempFolder.h"
@@ -137,6 +141,98 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
     EXPECT_GT(Matching(shots[2].capture, kNitro, kNitroBlue), nitro * 9 / 10) << "no race display";
     EXPECT_LT(Matching(shots[0].capture, kNitro, kNitroBlue), nitro / 10);
     EXPECT_GT(Changed(shots[0].capture, shots[2].capture, kPanel), area / 2) << "the race looks like the town";
+}
+
+// The refuel panel's and the store's state types.
+constexpr int kNotEnoughType = 24;
+constexpr int kStoreType = 14;
+
+constexpr const char* kRefuelScript =
+    "# the town's race button, the popup's start without fuel, the panel's purchase\n"
+    "wait 150\n"
+    "tap tycoon.swf race_container.btn_race\n"
+    "wait 30\n"
+    "tap grandprix.swf mc_raceinfo.btn_action\n"
+    "wait 30\n"
+    "tap IAP.swf mc_MoreFuel.btn_buynow\n"
+    "wait 40\n";
+
+// The profile the game saved, through the content tool's decoder.
+bool ReadProfile(const zktest::TempFolder& folder, Json::Value& profile)
+{
+    const zktest::CommandOutcome dumped =
+        zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' dump '" + (folder / "home/zkgame/udsf.csv") +
+                           "' > '" + (folder / "profile.json") + "'");
+    return dumped.exitCode == 0 && moviedescription::ReadJson(folder / "profile.json", profile);
+}
+
+// A new player's profile with an empty tank and `cash` starts a rival race
+// from the town: the start opens the refuel panel; its purchase costs 5 cash
+// and fills the tank, and with less cash it opens the store instead.
+TEST(StartRaceProgramTest, WithoutFuelTheStartOpensTheRefuelPanelWhosePurchaseNeedsFiveCash)
+{
+    struct Case {
+        int cash;
+        // The state whose arrival on top the run reports.
+        int watched;
+        int cashAfter;
+        bool refilled;
+    };
+    for (const Case& c : {Case{5, kNotEnoughType, 0, true}, Case{4, kStoreType, 4, false}}) {
+        SCOPED_TRACE(c.cash);
+        zktest::TempFolder folder{"refuel"};
+        ASSERT_FALSE(folder.Path().empty());
+        zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (folder / "data") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        folder.MakeDir("index");
+        outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                                     (folder / "index") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        folder.Write("script.txt", kRefuelScript);
+        const std::string size = std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight);
+        outcome =
+            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + size + " '" +
+                               (folder / "script.txt") + "' '" + (folder / "data/refuel_macro.txt") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        const std::string game = "cd '" + (folder / "data") +
+                                 "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + size + " XDG_DATA_HOME='" +
+                                 (folder / "home") + "' '" + ZK_GAME_PROGRAM + "' -frame-ms " +
+                                 std::to_string(kFrameMs);
+
+        // A first start makes the new player's profile; its tank is then
+        // emptied and its cash set through the content tool.
+        outcome = zktest::RunCommand(game + " -frames 60 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        Json::Value profile;
+        ASSERT_TRUE(ReadProfile(folder, profile));
+        ASSERT_GT(profile["fuel"].asInt(), 0);
+        profile["fuel"] = 0;
+        profile["cash"] = c.cash;
+        folder.Write("empty.json", profile.toStyledString());
+        outcome = zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' save profile '" + (folder / "empty.json") +
+                                     "' '" + (folder / "home/zkgame/udsf.csv") + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+
+        // The watched state's arrival is reported; without a capture the run
+        // goes on to its last frame.
+        outcome = zktest::RunCommand(game + " -frames 260 -startDataMacro refuel_macro.txt -capture-state " +
+                                     std::to_string(c.watched) + " 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find("FlashManager::EnableMovieInput IAP.swf\n"), std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("Application: state " + std::to_string(c.watched) + " on top"), std::string::npos)
+            << outcome.output;
+        // No race ran: the start waits for fuel.
+        EXPECT_EQ(outcome.output.find("Application: state " + std::to_string(kRivalRaceType) + " on top"),
+                  std::string::npos);
+        ASSERT_TRUE(ReadProfile(folder, profile));
+        EXPECT_EQ(profile["cash"].asInt(), c.cashAfter);
+        if (c.refilled) {
+            EXPECT_GT(profile["fuel"].asInt(), 0);
+        } else {
+            EXPECT_EQ(profile["fuel"].asInt(), 0);
+        }
+    }
 }
 
 }  // namespace startraceprogramtest
