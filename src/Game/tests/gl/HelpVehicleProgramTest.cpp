@@ -36,7 +36,7 @@ constexpr int kListening[] = {200, 215};
 constexpr const char* kScript =
     "# the town, then a tap on its locked body-art shop\n"
     "wait 150\n"
-    "drag 505 365 505 365 1\n"
+    "drag 640 430 640 430 1\n"
     "wait 70\n";
 
 struct Colour {
