@@ -277,7 +277,10 @@ void GS_RaceState::loadUI()
     flash->SetVisible(kRaceMovie, "mc_nitro.boost_bar.mc_sparks_container", false);
     flash->SetVisible(kRaceMovie, "mc_nitro.boost_bar.mc_sparks_container2", false);
     PlayerHUD::GetInstance()->HideAll();
+    // The town's buttons would stand over the race: the builder draws its
+    // movie again when the town comes back.
     FlashManager::GetInstance()->DisableMovieInput("tycoon.swf");
+    FlashManager::GetInstance()->SetMovieVisible("tycoon.swf", false);
 }
 
 void GS_RaceState::BindHud()

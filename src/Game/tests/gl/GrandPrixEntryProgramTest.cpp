@@ -2,7 +2,8 @@
 // data, with every frame's time fixed, plays an input macro written by
 // ui-macro. From the town the radial menu's grand-prix button opens the
 // cups; race 1's node loads the grand-prix map behind the loading movie, and
-// the track preview shows the race's title.
+// the track preview shows the race's title; its next button opens the track
+// panel, whose start leads into the grand-prix race.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,9 +29,14 @@ constexpr int kFrameMs = 33;
 // at 151/152 opens the menu within ten frames; the grand-prix button (a
 // press without a move where it stands once the menu is open: the layout
 // index knows it closed) at 173 to 175; the cups are up by 193; race 1's
-// node at 196/197; the map has loaded and the preview is up by 277.
+// node at 196/197; the map has loaded and the preview is up by 277; its
+// next button at 278 opens the track panel, whose start at 319 runs the
+// panel's outro and then the grand-prix race, on top before kLast.
 constexpr int kCups = 193;
 constexpr int kPreview = 277;
+constexpr int kLast = 460;
+// The grand-prix race's state type.
+constexpr int kGrandPrixRaceType = 5;
 
 constexpr const char* kScript =
     "# the town's radial menu, its grand prix, race 1\n"
@@ -40,7 +46,11 @@ constexpr const char* kScript =
     "drag 120 400 120 400 1\n"
     "wait 20\n"
     "tap grandprix.swf mc_trackselection.anim.mc_list.item0.mc_Layout_1.btn_node_1\n"
-    "wait 80\n";
+    "wait 80\n"
+    "tap grandprix.swf mc_trackpreview.anim.btn_next\n"
+    "wait 40\n"
+    "tap grandprix.swf mc_trackinfo.btn_action\n"
+    "wait 120\n";
 
 // The preview's title bar in the design space the window matches
 // ("mc_trackpreview.anim.mc_title" of the layout index): dark, with the
@@ -88,15 +98,16 @@ protected:
     zktest::TempFolder folder{"grand_prix_entry"};
 };
 
-TEST_F(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsToRaceOnesPreview)
+TEST_F(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsAndRaceOnesPreviewIntoItsRace)
 {
     const std::string command =
         "cd '" + (folder / "data") +
         "' && env -u DEVICE SDL_AUDIODRIVER=dummy ZK_RESOLUTION=" + std::to_string(kWindowWidth) + "x" +
         std::to_string(kWindowHeight) + " XDG_DATA_HOME='" + (folder / "home") + "' '" + ZK_GAME_PROGRAM +
-        "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kPreview) +
+        "' -frame-ms " + std::to_string(kFrameMs) + " -frames " + std::to_string(kLast) +
         " -startDataMacro gp_macro.txt -capture-at " + std::to_string(kCups) + " '" + (folder / "cups.ppm") +
-        "' -capture-at " + std::to_string(kPreview) + " '" + (folder / "preview.ppm") + "'";
+        "' -capture-at " + std::to_string(kPreview) + " '" + (folder / "preview.ppm") + "' -capture-state " +
+        std::to_string(kGrandPrixRaceType) + " -capture '" + (folder / "race.ppm") + "'";
     const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     Capture cups;
@@ -121,6 +132,22 @@ TEST_F(GrandPrixEntryProgramTest, TheRadialMenusGrandPrixLeadsThroughTheCupsToRa
     // the cups' screen.
     EXPECT_GT(WhiteIn(preview, kTitleBox), 300) << "no title on the preview";
     EXPECT_LT(WhiteIn(cups, kTitleBox), 50);
+    // The preview's next button and the track panel's start led into the
+    // grand-prix race (the run ends once it is drawn).
+    EXPECT_NE(log.find("Application: state " + std::to_string(kGrandPrixRaceType) + " on top"), std::string::npos)
+        << log;
+    Capture race;
+    ASSERT_TRUE(race.Read(folder.Read("race.ppm")));
+    // The race display's nitro button, bottom left: the kit's blue, still
+    // fading in on the race's first frame.
+    int nitro = 0;
+    for (uint32_t y = 462; y < 480; ++y) {
+        for (uint32_t x = 24; x < 104; ++x) {
+            const uint8_t* p = race.At(x, y);
+            nitro += p[0] < 100 && p[1] > 100 && p[1] < 200 && p[2] > 240 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(nitro, 80 * 18 * 9 / 10) << "no race display";
 }
 
 }  // namespace grandprixentryprogramtest
