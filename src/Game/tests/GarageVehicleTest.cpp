@@ -19,6 +19,7 @@
 #include "tessel/core/vector3d.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SceneGraphLock.h"
+#include "zktest/RunProgram.h"
 
 namespace garagevehicletest {
 
@@ -512,6 +513,74 @@ TEST_F(GarageVehicleTest, AnUnloadedVehicleIgnoresEveryOperation)
     record.id = "KORVALE";
     EXPECT_TRUE(orphan.Load(nullptr, record));
     EXPECT_FALSE(orphan.IsLoaded());
+}
+
+// The sample data's vehicles as the kit writes them: each finds its five
+// garage clips; the hero's intro calls for the puff at its lip, the others'
+// do not; the outro ends hidden. "PELLO" has no clips and stays unloaded.
+TEST_F(GarageVehicleTest, TheKitsVehiclesPlayTheirGarageClips)
+{
+    const std::string kit = m_folder / "kit";
+    const zktest::CommandOutcome outcome =
+        zktest::RunCommand("'" + std::string(MKDATA_PROGRAM) + "' minimal '" + kit + "' 2>&1");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    m_fs->SetDataDir(kit.c_str());
+    const struct {
+        const char* name;
+        bool puff;
+    } cases[] = {{"KORVALE", true}, {"HASK", false}, {"VITTORAN", false}, {"BRUNDT", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GarageVehicle> vehicle = MakeVehicle(c.name);
+        ASSERT_TRUE(vehicle->IsLoaded());
+        std::set<int16_t> clips;
+        for (int32_t slot = GarageVehicle::kSlotIntro; slot < GarageVehicle::kSlotCount; ++slot) {
+            EXPECT_GE(vehicle->GetClipIndex(slot), 0) << slot;
+            clips.insert(vehicle->GetClipIndex(slot));
+        }
+        EXPECT_EQ(clips.size(), 5u) << "one clip per slot";
+        // Every vehicle is given the puff here, which only the hero's event
+        // may show.
+        vehicle->LoadEffects({{0, GarageVehicle::kEffectFile}});
+        ISceneNode* puff = vehicle->GetEffectNode(0);
+        ASSERT_NE(puff, nullptr);
+        ISceneNode* lip = vehicle->GetSceneNode()->getSceneNodeFromName(GarageVehicle::kEffectNode).get();
+        vehicle->StartIntro();
+        bool shown = false;
+        bool removed = false;
+        for (int frame = 0; frame < 40 && vehicle->GetState() != GarageVehicle::kPlaying; ++frame) {
+            // Where the lip stood before the frame is where the event finds it.
+            const vector3df before = lip != nullptr ? lip->getAbsolutePosition() : vector3df();
+            Frame(*vehicle, 50);
+            if (!shown && puff->getParent() == Root()) {
+                shown = true;
+                ASSERT_NE(lip, nullptr);
+                const vector3df at = puff->getPosition();
+                EXPECT_NEAR(at.X, before.X + 20, 1e-3);
+                EXPECT_NEAR(at.Y, before.Y + 20, 1e-3);
+                EXPECT_NEAR(at.Z, before.Z + 20, 1e-3);
+                EXPECT_TRUE(AllOnLayer(puff, -10));
+            }
+        }
+        EXPECT_EQ(vehicle->GetState(), GarageVehicle::kPlaying);
+        EXPECT_EQ(vehicle->GetCurrentClipSlot(), GarageVehicle::kSlotIdle);
+        EXPECT_EQ(shown, c.puff);
+        // The puff's half second runs out while the idle clip plays.
+        for (int frame = 0; frame < 40 && !removed; ++frame) {
+            Frame(*vehicle, 50);
+            removed = vehicle->GetPlayingEffects().empty();
+        }
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(puff->getParent(), nullptr);
+        vehicle->StartOutro();
+        for (int frame = 0; frame < 40 && vehicle->GetState() == GarageVehicle::kOutro; ++frame) {
+            Frame(*vehicle, 50);
+        }
+        EXPECT_EQ(vehicle->GetState(), GarageVehicle::kStopped);
+        EXPECT_FALSE(vehicle->GetSceneNode()->isVisible());
+    }
+    std::unique_ptr<GarageVehicle> still = MakeVehicle("PELLO");
+    EXPECT_FALSE(still->IsLoaded());
 }
 
 }  // namespace garagevehicletest

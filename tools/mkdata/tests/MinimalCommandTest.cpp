@@ -13,13 +13,28 @@
 
 #include "MkdataRun.h"
 #include "StringTableReadBack.h"
+#include "tessel/collada/CColladaAnimationStreamingManager.h"
+#include "tessel/collada/CColladaDatabase.h"
+#include "tessel/collada/CColladaResFileManager.h"
+#include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/CSceneNodeAnimator.h"
+#include "tessel/collada/animation/IColladaSceneNodeAnimator.h"
+#include "tessel/collada/animation/SAnimationEvent.h"
+#include "tessel/io/CFileSystem.h"
 #include "tessel/io/CStreamReadFile.h"
+#include "tessel/scene/ICameraSceneNode.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CImage.h"
+#include "tessel/video/CNullDriver.h"
 #include "tessel/video/CNullTexture.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/ImageFormats.h"
 #include "tessel/video/STextureDesc.h"
+#include "zkf/io/FileStreamManager.h"
+#include "zkf/io/Fs.h"
 #include "zktest/TempFolder.h"
+#include "zktest/tessel/SharedStringHeapScope.h"
 
 namespace {
 
@@ -77,6 +92,7 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
                              "MinTimeBetweenSaves = ",
                              "SceneCache_Size = ",
                              "CarouselCacheSize = 2\n",
+                             "DarknessParameter_GarageVehicle = 0.35\n",
                              "TouchDragThr = ",
                              "TouchSwipeThr = ",
                              "Combo_MinTurnSpeedPercentage = ",
@@ -472,6 +488,160 @@ TEST_F(MinimalCommandTest, HoldsTheMenuVehiclesTheirEffectAndPictures)
 
 // The track writer's catalogue and sample track; the catalogue's templates
 // are element templates of type 0 with the values the race reads.
+// The engine over the sample data, to load its models back as the game
+// does: by file name from the data directory, over the null driver.
+class SampleScenes {
+public:
+    explicit SampleScenes(const std::string& directory) : fs(std::make_unique<zkf::Fs>())
+    {
+        fs->SetDataDir(directory.c_str());
+        streams = std::make_unique<zkf::FileStreamManager>();
+        fileSystem = new tessel::io::CFileSystem(fs.get());
+        resFiles = new tessel::collada::CColladaResFileManager(fileSystem.get());
+        driver = tessel::video::createNullDriver(nullptr);
+    }
+
+    boost::intrusive_ptr<tessel::collada::CRootSceneNode> Scene(const std::string& file) const
+    {
+        return tessel::collada::CColladaDatabase::constructScene(file.c_str(), driver.get());
+    }
+
+    zktest::tessel::SharedStringHeapScope heap;
+    std::unique_ptr<zkf::Fs> fs;
+    std::unique_ptr<zkf::FileStreamManager> streams;
+    tessel::collada::CColladaAnimationStreamingManager streaming;
+    boost::intrusive_ptr<tessel::io::CFileSystem> fileSystem;
+    boost::intrusive_ptr<tessel::collada::CColladaResFileManager> resFiles;
+    boost::intrusive_ptr<tessel::video::IVideoDriver> driver;
+};
+
+// The first mesh node ('daem') below `node`, depth first.
+tessel::scene::ISceneNode* FirstMeshBelow(tessel::scene::ISceneNode* node)
+{
+    tessel::scene::SSceneGraphReadLock lock;
+    for (tessel::scene::ISceneNode& child : node->getChildren()) {
+        if (child.getType() == tessel::scene::makeSceneNodeType('d', 'a', 'e', 'm')) {
+            return &child;
+        }
+        if (tessel::scene::ISceneNode* mesh = FirstMeshBelow(&child)) {
+            return mesh;
+        }
+    }
+    return nullptr;
+}
+
+// The garage: every animated vehicle's five garage clips, the hero's
+// catchphrase event and the node its puff starts from, the puff's clip,
+// and the rooms with their platform, camera, camera definition and lights
+// (all but the broken one, which the garage must survive).
+TEST_F(MinimalCommandTest, HoldsTheGarageContent)
+{
+    SampleScenes scenes(*sFolder / "a");
+    const char* const garageClips[] = {"garage_intro", "garage_idle", "garage_active", "garage_upgrade",
+                                       "garage_outro"};
+    const struct {
+        const char* name;
+        bool catchphrase;
+    } vehicles[] = {{"KORVALE", true}, {"BRUNDT", false}, {"HASK", false}, {"VITTORAN", false}};
+    for (const auto& vehicle : vehicles) {
+        SCOPED_TRACE(vehicle.name);
+        const std::string name = vehicle.name;
+        const boost::intrusive_ptr<tessel::collada::CRootSceneNode> model = scenes.Scene(name + "_high.bdae");
+        ASSERT_TRUE(model);
+        EXPECT_EQ(static_cast<bool>(model->getSceneNodeFromName("Bn_lowerlip_L_03")), name != "BRUNDT");
+        const boost::intrusive_ptr<tessel::collada::IColladaSceneNodeAnimator> animator =
+            tessel::collada::CColladaDatabase::constructAnimator((name + "_high_ani.bdae").c_str(), nullptr);
+        ASSERT_TRUE(animator);
+        // The game plays the animation file's clips on the model.
+        model->removeAnimators();
+        model->addAnimator(animator.get());
+        std::vector<std::string> heard;
+        animator->setEventsCallback(
+            [](const tessel::collada::SAnimationEvent* event, void* out) {
+                static_cast<std::vector<std::string>*>(out)->emplace_back(event->Name);
+            },
+            &heard);
+        // Selecting the animation again hands the callback to its dispatcher.
+        auto* player = dynamic_cast<tessel::collada::CSceneNodeAnimator*>(animator.get());
+        ASSERT_NE(player, nullptr);
+        player->setCurrentAnimation(0);
+        std::vector<std::string> heardPerClip;
+        for (const char* clip : garageClips) {
+            SCOPED_TRACE(clip);
+            const int index = animator->findClip(clip);
+            ASSERT_GE(index, 0);
+            const float length = animator->getTimeline()->getClipDuration(index);
+            EXPECT_GE(length, 500.0f);
+            EXPECT_LE(length, 1500.0f);
+            // Played through in small steps, as the game plays it.
+            animator->setClip(clip);
+            animator->getTimeline()->setLooping(false);
+            heard.clear();
+            animator->animateNode(model.get(), 0.0f);
+            for (float played = 0; played < length; played += 100.0f) {
+                animator->animateNode(model.get(), 100.0f);
+            }
+            for (const std::string& event : heard) {
+                heardPerClip.push_back(std::string(clip) + ":" + event);
+            }
+        }
+        EXPECT_EQ(heardPerClip, vehicle.catchphrase ? std::vector<std::string>{"garage_intro:vroosha_event"}
+                                                    : std::vector<std::string>{});
+    }
+
+    // The catchphrase puff and its one clip.
+    const boost::intrusive_ptr<tessel::collada::CRootSceneNode> puff = scenes.Scene("fx_vroosh.bdae");
+    ASSERT_TRUE(puff);
+    EXPECT_NE(FirstMeshBelow(puff.get()), nullptr);
+    const boost::intrusive_ptr<tessel::collada::IColladaSceneNodeAnimator> puffClips =
+        tessel::collada::CColladaDatabase::constructAnimator("fx_vroosh.bdae", nullptr);
+    ASSERT_TRUE(puffClips);
+    const int clip = puffClips->findClip("clip");
+    ASSERT_GE(clip, 0);
+    EXPECT_FLOAT_EQ(puffClips->getTimeline()->getClipDuration(clip), 500.0f);
+
+    const struct {
+        const char* file;
+        bool whole;
+    } floors[] = {
+        {"garage_floor.bdae", true}, {"garage_floor_noLight.bdae", true}, {"garage_floor_broken.bdae", false}};
+    for (const auto& floor : floors) {
+        SCOPED_TRACE(floor.file);
+        const boost::intrusive_ptr<tessel::collada::CRootSceneNode> room = scenes.Scene(floor.file);
+        ASSERT_TRUE(room);
+        EXPECT_NE(FirstMeshBelow(room.get()), nullptr) << "a floor to stand on";
+        for (const char* node : {"garage_cam", "Omni001", "Omni002"}) {
+            EXPECT_EQ(static_cast<bool>(room->getSceneNodeFromName(node)), floor.whole) << node;
+        }
+        const tessel::collada::CColladaDatabase database(floor.file);
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> lens =
+            database.constructCamera("garage_cam-camera", nullptr);
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> platform =
+            room->getSceneNodeFromName("rotating_platform");
+        ASSERT_EQ(static_cast<bool>(platform), floor.whole);
+        ASSERT_EQ(static_cast<bool>(lens), floor.whole);
+        if (!floor.whole) {
+            continue;
+        }
+        // The platform's mesh, centred on the origin where the vehicle stands.
+        tessel::scene::ISceneNode* mesh = FirstMeshBelow(platform.get());
+        ASSERT_NE(mesh, nullptr);
+        const tessel::core::aabbox3df box = mesh->getBoundingBox();
+        EXPECT_NEAR(box.getCenter().X, 0.0f, 1e-3);
+        EXPECT_NEAR(box.getCenter().Z, 0.0f, 1e-3);
+        EXPECT_GT(box.MaxEdge.X - box.MinEdge.X, 420.0f) << "wider than a vehicle is long";
+        // A perspective lens; the camera sits away from the vehicle, above it.
+        const auto* camera = dynamic_cast<const tessel::scene::ICameraSceneNode*>(lens.get());
+        ASSERT_NE(camera, nullptr);
+        EXPECT_GT(camera->getFOV(), 0.3f);
+        EXPECT_LT(camera->getFOV(), 1.6f);
+        const tessel::core::vector3df eye = room->getSceneNodeFromName("garage_cam")->getPosition();
+        EXPECT_GT(eye.Y, 117.0f);
+        EXPECT_GT(eye.getDistanceFrom(tessel::core::vector3df(0, 117, 65)), 600.0f);
+    }
+    EXPECT_NE(sFolder->Read("a/garage_floor.bdae"), sFolder->Read("a/garage_floor_noLight.bdae")) << "own colours";
+}
+
 TEST_F(MinimalCommandTest, HoldsTheTrackCatalogueASampleTrackAndTheTrackTemplates)
 {
     const zktest::CommandOutcome same = zktest::RunCommand("cmp " + Quoted(Path("tracks/catalogue.json")) + " " +
@@ -884,8 +1054,15 @@ TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
           "sounds/Korvale.alvs", "sounds/music/race_korvale.wav", "sounds/music/m_win.wav", "sounds/music/m_fail.wav",
           "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav", "sounds/collect_xp.wav",
           "sounds/clouds_in.wav", "sounds/clouds_out.wav", "sounds/expansion_complete.wav", "sounds/track_switch.wav",
-          "sounds/ui_select.wav"}) {
+          "sounds/ui_select.wav", "sounds/music/m_garage.wav", "sounds/amb_garage.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
+    }
+    // The garage's music and ambience are events of the descriptor.
+    const zktest::CommandOutcome descriptor =
+        zktest::RunCommand("unzip -p " + Quoted(archive) + " sounds/ZEPH_SDD_Aulo.xml");
+    ASSERT_EQ(descriptor.exitCode, 0) << descriptor.output;
+    for (const char* label : {"\"ev_m_garage\"", "\"ev_sfx_amb_garage\""}) {
+        EXPECT_NE(descriptor.output.find(label), std::string::npos) << label;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
     EXPECT_EQ(trailer.output, "ZET_");

@@ -280,10 +280,17 @@ TEST_F(MenuVehicleModelsTest, ClipsMoveTheBodyAndTurnTheRoot)
             float yaw;
             float height;
         } poses[] = {
-            {"dialogue_intro_leftscreen", 0, -40, 80},      {"dialogue_intro_leftscreen", 1000, 0, 60},
-            {"dialogue_intro_rightscreen", 0, 40, 80},      {"garage_carousel_intro", 0, -90, 100},
-            {"garage_carousel_idle", 500, 20, 62},          {"garage_carousel_idle", 2000, 0, 60},
+            {"dialogue_intro_leftscreen", 0, -40, 80},
+            {"dialogue_intro_leftscreen", 1000, 0, 60},
+            {"dialogue_intro_rightscreen", 0, 40, 80},
+            {"garage_carousel_intro", 0, -90, 100},
+            {"garage_carousel_idle", 500, 20, 62},
+            {"garage_carousel_idle", 2000, 0, 60},
             {"dialogue_listening_leftscreen", 800, 10, 62},
+            {"garage_intro", 0, 90, 64},
+            {"garage_idle", 500, 3, 63},
+            {"garage_upgrade", 350, 90, 110},
+            {"garage_outro", 1000, 90, 62},
         };
         for (const auto& pose : poses) {
             SCOPED_TRACE(std::string(pose.clip) + " at " + std::to_string(pose.time));

@@ -21,6 +21,7 @@
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/ICameraSceneNode.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CNullDriver.h"
@@ -248,10 +249,13 @@ TEST_F(ModelkitTest, SameInputSameBytes)
 }
 
 // Boxes on a plain node make a mesh node; events reach the animator's
-// callback at their time, names at the same time together.
+// callback at their time, names at the same time together, unless the
+// model is built without them.
 TEST_F(ModelkitTest, BoxesAndEventsOfASmallModel)
 {
-    const boost::intrusive_ptr<CRootSceneNode> root = LoadText(R"({
+    for (const bool events : {true, false}) {
+        SCOPED_TRACE(events ? "with events" : "--no-events");
+        folder.Write("crate.json", R"({
       "materials": [{"id": "grey", "effect": "Unlit Non Textured"}],
       "nodes": [{"name": "crate", "boxes": [{"size": [1, 1, 1], "material": "grey"}],
                  "children": [{"name": "lid", "position": [0, 0.5, 0]}]}],
@@ -260,41 +264,78 @@ TEST_F(ModelkitTest, BoxesAndEventsOfASmallModel)
         {"name": "open", "length": 1000,
          "tracks": [{"node": "lid", "keys": [{"time": 0, "rotation": [0, 0, 0]}, {"time": 1000, "rotation": [90, 0, 0]}]}],
          "events": [{"time": 500, "names": ["creak"]}, {"time": 500, "names": ["dust"]}]}
-      ]})",
-                                                               "crate");
-    ASSERT_TRUE(root);
-    const boost::intrusive_ptr<ISceneNode> crate = root->getSceneNodeFromName("crate");
-    ASSERT_TRUE(crate);
-    {
-        tessel::scene::SSceneGraphReadLock lock;
-        ISceneNode* mesh = crate->getFirstChild();
-        ASSERT_NE(mesh, nullptr);
-        EXPECT_EQ(mesh->getType(), tessel::scene::makeSceneNodeType('d', 'a', 'e', 'm'));
+      ]})");
+        const std::string file = events ? "crate.bdae" : "crate_quiet.bdae";
+        const boost::intrusive_ptr<CRootSceneNode> root =
+            Load(folder / "crate.json", file, events ? "" : "--no-events");
+        ASSERT_TRUE(root);
+        const boost::intrusive_ptr<ISceneNode> crate = root->getSceneNodeFromName("crate");
+        ASSERT_TRUE(crate);
+        {
+            tessel::scene::SSceneGraphReadLock lock;
+            ISceneNode* mesh = crate->getFirstChild();
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(mesh->getType(), tessel::scene::makeSceneNodeType('d', 'a', 'e', 'm'));
+        }
+        tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(root.get());
+        ASSERT_NE(animator, nullptr);
+        std::vector<std::string> heard;
+        animator->setEventsCallback(
+            [](const tessel::collada::SAnimationEvent* event, void* out) {
+                static_cast<std::vector<std::string>*>(out)->emplace_back(event->Name);
+            },
+            &heard);
+        // Selecting the animation again hands the callback to its dispatcher.
+        auto* player = dynamic_cast<tessel::collada::CSceneNodeAnimator*>(animator);
+        ASSERT_NE(player, nullptr);
+        player->setCurrentAnimation(0);
+        ASSERT_GE(animator->findClip("open"), 0);
+        animator->setClip("open");
+        animator->getTimeline()->setLooping(false);
+        animator->animateNode(root.get(), 0.0f);
+        animator->animateNode(root.get(), 400.0f);
+        EXPECT_TRUE(heard.empty());
+        animator->animateNode(root.get(), 200.0f);
+        EXPECT_EQ(heard, events ? (std::vector<std::string>{"creak", "dust"}) : std::vector<std::string>{});
+        // The node the clip leaves alone in "still" keeps its rest pose there.
+        const boost::intrusive_ptr<ISceneNode> lid = root->getSceneNodeFromName("lid");
+        ASSERT_TRUE(lid);
+        EXPECT_NEAR(lid->getPosition().Y, 0.5f, 1e-6);
     }
-    tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(root.get());
-    ASSERT_NE(animator, nullptr);
-    std::vector<std::string> heard;
-    animator->setEventsCallback(
-        [](const tessel::collada::SAnimationEvent* event, void* out) {
-            static_cast<std::vector<std::string>*>(out)->emplace_back(event->Name);
-        },
-        &heard);
-    // Selecting the animation again hands the callback to its dispatcher.
-    auto* player = dynamic_cast<tessel::collada::CSceneNodeAnimator*>(animator);
-    ASSERT_NE(player, nullptr);
-    player->setCurrentAnimation(0);
-    ASSERT_GE(animator->findClip("open"), 0);
-    animator->setClip("open");
-    animator->getTimeline()->setLooping(false);
-    animator->animateNode(root.get(), 0.0f);
-    animator->animateNode(root.get(), 400.0f);
-    EXPECT_TRUE(heard.empty());
-    animator->animateNode(root.get(), 200.0f);
-    EXPECT_EQ(heard, (std::vector<std::string>{"creak", "dust"}));
-    // The node the clip leaves alone in "still" keeps its rest pose there.
-    const boost::intrusive_ptr<ISceneNode> lid = root->getSceneNodeFromName("lid");
-    ASSERT_TRUE(lid);
-    EXPECT_NEAR(lid->getPosition().Y, 0.5f, 1e-6);
+}
+
+// Camera definitions keep their lens, read back by id from the file's
+// database; no node carries them, so loading the scene makes no camera.
+TEST_F(ModelkitTest, CameraDefinitionsGiveTheirLens)
+{
+    const boost::intrusive_ptr<CRootSceneNode> root = LoadText(R"({
+      "nodes": [{"name": "eye", "position": [0, 300, 700]}],
+      "cameras": [{"id": "eye-camera", "fov": 0.8, "near": 100, "far": 3000}, {"id": "plain"}]
+    })",
+                                                               "lens.bdae");
+    ASSERT_TRUE(root);
+    std::vector<ISceneNode*> nodes;
+    Collect(root.get(), nodes);
+    for (ISceneNode* node : nodes) {
+        EXPECT_EQ(dynamic_cast<tessel::scene::ICameraSceneNode*>(node), nullptr) << node->getName();
+    }
+    const CColladaDatabase database("lens.bdae");
+    const struct {
+        const char* id;
+        float fov;
+        float nearPlane;
+        float farPlane;
+    } cases[] = {{"eye-camera", 0.8f, 100, 3000}, {"plain", 0.9f, 1, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const boost::intrusive_ptr<ISceneNode> node = database.constructCamera(c.id, nullptr);
+        const auto* camera = dynamic_cast<const tessel::scene::ICameraSceneNode*>(node.get());
+        ASSERT_NE(camera, nullptr);
+        EXPECT_FLOAT_EQ(camera->getFOV(), c.fov);
+        EXPECT_FLOAT_EQ(camera->getNearValue(), c.nearPlane);
+        EXPECT_FLOAT_EQ(camera->getFarValue(), c.farPlane);
+    }
+    EXPECT_FALSE(database.constructCamera("eye", nullptr));
 }
 
 // The pick-up star and its sparkle: the star's bars under its root, and
@@ -424,6 +465,13 @@ TEST_F(ModelkitTest, RefusesBadInputWithAMessage)
          "particles[0].most: expected a whole number from 1"},
         {"a particle without life", R"({"particles": [{"id": "p", "node": "a", "life": 0}]})",
          "particles[0].life: expected a number above 0"},
+        {"a camera that sees nothing", R"({"cameras": [{"id": "c", "fov": 0}]})",
+         "cameras[0].fov: expected radians above 0 and below pi"},
+        {"a camera in degrees", R"({"cameras": [{"id": "c", "fov": 60}]})",
+         "cameras[0].fov: expected radians above 0 and below pi"},
+        {"crossed planes", R"({"cameras": [{"id": "c", "near": 10, "far": 5}]})",
+         "cameras[0]: expected 0 < near < far"},
+        {"twin cameras", R"({"cameras": [{"id": "c"}, {"id": "c"}]})", "two cameras are named c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
