@@ -144,6 +144,7 @@ void GS_GarageMode::RequestMode(int32_t mode)
         return;
     }
     switch (mode) {
+    // 1 closes the open dashboard towards no dashboard at all.
     case 1:
     case kSelectOpen:
     case kCostumesOpen:
