@@ -36,6 +36,7 @@
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/render/BitmapInfo.h"
 #include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/ASValue.h"
 #include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/swf/BitmapCharacterDef.h"
@@ -510,6 +511,66 @@ TEST_F(QuestPopupTest, TheDoneOkEndsTheTutorialsQuestLesson)
     EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), 58);
     Stack()->Update(16);
     EXPECT_EQ(Stack()->GetState(1), nullptr);
+}
+
+// The tutorial's quest lesson: the book's resume and the intro's OK each
+// raise the sub-step, and the task panel's close ends the lesson with the
+// first quest icon enabled again.
+TEST_F(QuestPopupTest, TheQuestLessonFollowsTheBooksButtons)
+{
+    LoadQuests({{{3, 10, 100, 0, ""}}});
+    PushTownScreen();
+    QuestEntry* entry = Activate("Q0", {0, 0});
+    TutorialManager* tutorial = TutorialManager::GetInstance();
+    tutorial->SetStep(34);
+    const std::string icon = "mc_quest_icons.btn_quest1";
+    Flash()->GetCharacterHandle(kMovie, icon.c_str()).setMember(swfcore::String("disabled"), swfcore::ASValue(true));
+    Open(entry, GS_Quest::kModeIntro);
+    EXPECT_EQ(tutorial->GetSubStep(), 1);
+    Settle();
+    Tap("mc_quest.mc_intro.mc_intro_anim.btn_ok");
+    EXPECT_EQ(tutorial->GetSubStep(), 2);
+    EXPECT_TRUE(Visible("mc_quest.mc_tasks"));
+    EXPECT_FALSE(Visible(std::string(kTask1) + ".btn_goto")) << "no go-to in the lesson";
+    Settle();
+    Tap("mc_quest.mc_tasks.mc_tasks_anim.btn_close");
+    EXPECT_EQ(tutorial->GetStep(), 43);
+    EXPECT_EQ(kitmovie::HostedMovies::Member(kMovie, icon.c_str(), "disabled"), "false");
+    EXPECT_FALSE(Visible("mc_quest"));
+    Stack()->Update(16);
+    EXPECT_EQ(Stack()->GetState(1), nullptr);
+}
+
+// A quest icon tapped while the book is open shows that quest: its
+// introduction once, then its tasks.
+TEST_F(QuestPopupTest, TheQuestIconsSwitchTheOpenBook)
+{
+    LoadQuests({{{3, 10, 100, 0, ""}}, {{3, 20, 100, 0, ""}}});
+    PushTownScreen();
+    QuestEntry* first = Activate("Q0", {4, 0});
+    QuestEntry* second = Activate("Q1", {6, 0});
+    first->introPending = false;
+    second->isNew = true;
+    // The town shows its icon bar.
+    Flash()->SetVisible(kMovie, "mc_quest_icons", true);
+    GS_Quest* popup = Open(first, GS_Quest::kModeTasks);
+    Settle();
+    Tap("mc_quest_icons.btn_quest2");
+    EXPECT_EQ(popup->GetEntry(), second);
+    EXPECT_EQ(popup->GetMode(), GS_Quest::kModeIntro);
+    EXPECT_TRUE(Visible("mc_quest.mc_intro"));
+    EXPECT_FALSE(second->isNew);
+    EXPECT_FALSE(second->introPending);
+    EXPECT_TRUE(m_folder.Has(QuestManager::kSaveFileName));
+    EXPECT_FALSE(Visible("mc_quest_icons.btn_quest2.mc_icon.mc_new"));
+
+    Tap("mc_quest_icons.btn_quest1");
+    EXPECT_EQ(popup->GetEntry(), first);
+    EXPECT_EQ(popup->GetMode(), GS_Quest::kModeTasks);
+    EXPECT_EQ(Text(std::string(kTask1) + ".tf_progress"), "4/10");
+    Tap("mc_quest_icons.btn_quest2");
+    EXPECT_EQ(popup->GetMode(), GS_Quest::kModeTasks) << "the introduction shows once";
+    EXPECT_EQ(Text(std::string(kTask1) + ".tf_progress"), "6/20");
 }
 
 // The town builder under the book, with an empty building slot, a
