@@ -169,8 +169,9 @@ protected:
     }
 
     // Quests "Q0", "Q1"... of one or two tasks each ("T<quest>_1", "_2"),
-    // with the rewards of `rewards` (XP, coins, cash) and giver 0.
-    void LoadQuests(const std::vector<std::vector<TaskRow>>& quests, const int32_t rewards[3] = nullptr)
+    // with the rewards of `rewards` (XP, coins, cash) and `giver`.
+    void LoadQuests(const std::vector<std::vector<TaskRow>>& quests, const int32_t rewards[3] = nullptr,
+                    int32_t giver = 0)
     {
         std::string tasks = "name,type,target_amount,skip_price,goto_kind,target_kind,target_name\n";
         std::string list = "name,task_1,task_2,reward_xp,reward_coins,reward_cash,giver,icon_frame\n";
@@ -187,7 +188,7 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 list += std::to_string(rewards != nullptr ? rewards[i] : 0) + ",";
             }
-            list += "0," + std::to_string(q + 1) + "\n";
+            list += std::to_string(giver) + "," + std::to_string(q + 1) + "\n";
         }
         LoadList(DataManager::kTasks, "tasksList", tasks);
         LoadList(DataManager::kQuests, "questsList", list);
@@ -429,13 +430,14 @@ TEST_F(QuestPopupTest, TheLastSkipCompletesTheQuestAndTheDonePanelShowsTheReward
     struct Case {
         const char* what;
         int32_t rewards[3];  // XP, coins, cash
+        int32_t giver;
         std::vector<std::string> texts;
         std::vector<const char*> icons;
     };
     const Case cases[] = {
-        {"all three", {1500, 250, 3}, {"1,500", "250", "3"}, {"xp.png", "coin.png", "cash.png"}},
-        {"no XP", {0, 1200000, 7}, {"1,200,000", "7", ""}, {"coin.png", "cash.png"}},
-        {"cash only", {0, 0, 12}, {"12", "", ""}, {"cash.png"}},
+        {"all three", {1500, 250, 3}, 0, {"1,500", "250", "3"}, {"xp.png", "coin.png", "cash.png"}},
+        {"no XP", {0, 1200000, 7}, 0, {"1,200,000", "7", ""}, {"coin.png", "cash.png"}},
+        {"cash only, BRUNDT's quest", {0, 0, 12}, 1, {"12", "", ""}, {"cash.png"}},
     };
     // The movie's own pictures, as the game's loading registers them.
     std::map<std::string, boost::intrusive_ptr<tessel::video::ITexture>> pictures;
@@ -447,7 +449,7 @@ TEST_F(QuestPopupTest, TheLastSkipCompletesTheQuestAndTheDonePanelShowsTheReward
         Stack()->Clear();
         Stack()->DeleteDeferred();
         QuestManager::DestroyInstance();
-        LoadQuests({{{3, 10, 100, 0, ""}, {4, 20, 50, 0, ""}}}, c.rewards);
+        LoadQuests({{{3, 10, 100, 0, ""}, {4, 20, 50, 0, ""}}}, c.rewards, c.giver);
         for (int slot = 0; slot < 3; ++slot) {
             ASSERT_NE(TaskBitmap(slot), nullptr);
             TaskBitmap(slot)->shown = nullptr;
@@ -474,7 +476,13 @@ TEST_F(QuestPopupTest, TheLastSkipCompletesTheQuestAndTheDonePanelShowsTheReward
         EXPECT_TRUE(Visible("mc_quest.mc_done"));
         EXPECT_EQ(Text(std::string(kDoneAnim) + ".tf_Title"), "House Warming");
         EXPECT_EQ(Text(std::string(kDoneAnim) + ".tf_Done"), "Well done");
-        EXPECT_EQ(kitmovie::HostedMovies::Frame(kMovie, (std::string(kDoneAnim) + ".mc_portraits").c_str()), 3);
+        EXPECT_EQ(kitmovie::HostedMovies::Frame(kMovie, (std::string(kDoneAnim) + ".mc_portraits").c_str()),
+                  c.giver == 1 ? 5 : 3);
+        // The task panel showed the giver too; the done panel's is the last.
+        const std::vector<std::string> shown = trace.Starting("DialogVehicleManager::Show ");
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), std::string("DialogVehicleManager::Show ") + (c.giver == 1 ? "BRUNDT" : "KORVALE") +
+                                    " 0 0 50 80 1 1 0");
         for (int k = 0; k < 2; ++k) {
             const std::string clip = std::string(kDoneAnim) + ".tf_Reward_" + std::to_string(k + 1);
             EXPECT_EQ(Text(clip), c.texts[static_cast<size_t>(k)]) << clip;
