@@ -1,7 +1,8 @@
 // The race's pause menu as a player uses it: the game program on the sample
-// data starts a rival race from the town, taps the race display's pause
-// button and then each of the menu's buttons in turn: resume goes back to
-// the race, replay runs it again, quit leaves it for the town. While the
+// data starts a rival race on track 1's map (reached through the world map),
+// taps the race display's pause button and then each of the menu's buttons
+// in turn: resume goes back to the race, replay runs it again, quit leaves
+// it. While the
 // menu is up the race is drawn under it and stands still.
 #include <gtest/gtest.h>
 
@@ -26,12 +27,19 @@ constexpr int kFrameMs = 33;
 constexpr int kTolerance = 8;
 
 // Each line's events start on the frame after the previous line's last;
-// a tap takes two frames. The rival race starts at 184 and its countdown
-// is over well before 400; the pause button is pressed at 420, 494 and
-// 558, the menu's resume at 462, its replay at 526 and its quit at 590.
+// a tap takes two frames. Track 1's map is up by 246; the rival race starts
+// at 280 and its countdown is over well before 496; the pause button is
+// pressed at 516, 590 and 654, the menu's resume at 558, its replay at 622
+// and its quit at 686.
 constexpr const char* kScript =
-    "# into a rival race from the town\n"
+    "# into a rival race on track 1\n"
     "wait 150\n"
+    "tap tycoon.swf world_container.btn_world\n"
+    "wait 25\n"
+    "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
+    "wait 5\n"
+    "drag 659 169 659 169 1\n"
+    "wait 60\n"
     "tap tycoon.swf race_container.btn_race\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
@@ -53,15 +61,16 @@ constexpr const char* kScript =
     "wait 60\n";
 
 // Two frames of the running race and two of the first pause, as far apart;
-// the race after the resume and after the replay; the town after the quit.
-constexpr int kRunning = 400;
-constexpr int kStillRunning = 419;
-constexpr int kPaused = 440;
-constexpr int kStillPaused = 459;
-constexpr int kResumed = 490;
-constexpr int kReplayed = 555;
-constexpr int kTown = 645;
-constexpr int kLast = 651;
+// the race after the resume and after the replay; the screen after the
+// quit.
+constexpr int kRunning = 496;
+constexpr int kStillRunning = 515;
+constexpr int kPaused = 536;
+constexpr int kStillPaused = 555;
+constexpr int kResumed = 586;
+constexpr int kReplayed = 651;
+constexpr int kLeft = 741;
+constexpr int kLast = 747;
 
 // The pause menu's state type.
 constexpr int kPauseType = 18;
@@ -155,7 +164,7 @@ TEST(PauseMenuProgramTest, ThePauseButtonOpensTheMenuWhoseButtonsResumeReplayAnd
     Shot shots[] = {{"running", kRunning, {}}, {"still_running", kStillRunning, {}},
                     {"paused", kPaused, {}},   {"still", kStillPaused, {}},
                     {"resumed", kResumed, {}}, {"replayed", kReplayed, {}},
-                    {"town", kTown, {}}};
+                    {"left", kLeft, {}}};
     // The menu's arrival is reported; without a capture of that state the
     // run goes on to its last frame.
     std::string command = "cd '" + (folder / "data") +
@@ -180,7 +189,7 @@ TEST(PauseMenuProgramTest, ThePauseButtonOpensTheMenuWhoseButtonsResumeReplayAnd
     const Capture& stillPaused = shots[3].capture;
     const Capture& resumed = shots[4].capture;
     const Capture& replayed = shots[5].capture;
-    const Capture& town = shots[6].capture;
+    const Capture& left = shots[6].capture;
 
     EXPECT_NE(outcome.output.find("Application: state " + std::to_string(kPauseType) + " on top"), std::string::npos)
         << outcome.output;
@@ -205,9 +214,9 @@ TEST(PauseMenuProgramTest, ThePauseButtonOpensTheMenuWhoseButtonsResumeReplayAnd
         EXPECT_LT(Matching(*race, kMenu, kMenuBlue, 24), menu / 20) << "the menu is still up";
         EXPECT_GT(Matching(*race, kNitro, kNitroBlue, kTolerance), nitro * 9 / 10) << "no race display";
     }
-    // Quit: back in the town, the race display gone.
-    EXPECT_LT(Matching(town, kNitro, kNitroBlue, kTolerance), nitro / 10);
-    EXPECT_LT(Matching(town, kMenu, kMenuBlue, 24), menu / 20);
+    // Quit: the race and its display gone.
+    EXPECT_LT(Matching(left, kNitro, kNitroBlue, kTolerance), nitro / 10);
+    EXPECT_LT(Matching(left, kMenu, kMenuBlue, 24), menu / 20);
 }
 
 }  // namespace pausemenuprogramtest
