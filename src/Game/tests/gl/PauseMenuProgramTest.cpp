@@ -125,6 +125,23 @@ int Changed(const Capture& a, const Capture& b)
     return changed;
 }
 
+// The pixels of the box that two captures show alike.
+int Alike(const Capture& a, const Capture& b, const Box& box)
+{
+    int alike = 0;
+    for (uint32_t y = box.top; y < box.bottom; ++y) {
+        for (uint32_t x = box.left; x < box.right; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            alike += (std::abs(p[0] - q[0]) <= kTolerance && std::abs(p[1] - q[1]) <= kTolerance &&
+                      std::abs(p[2] - q[2]) <= kTolerance)
+                         ? 1
+                         : 0;
+        }
+    }
+    return alike;
+}
+
 int Area(const Box& box)
 {
     return static_cast<int>((box.right - box.left) * (box.bottom - box.top));
@@ -211,12 +228,14 @@ TEST(PauseMenuProgramTest, ThePauseButtonOpensTheMenuWhoseButtonsResumeReplayAnd
     EXPECT_EQ(Changed(paused, stillPaused), 0) << "the race moved under the menu";
     // Resumed and replayed: the race again, without the menu.
     for (const Capture* race : {&resumed, &replayed}) {
-        EXPECT_LT(Matching(*race, kMenu, kMenuBlue, 24), menu / 20) << "the menu is still up";
+        // The strip no longer shows the menu's panel (the road under it may be
+        // as dark).
+        EXPECT_LT(Alike(paused, *race, kMenu), menu / 4) << "the menu is still up";
         EXPECT_GT(Matching(*race, kNitro, kNitroBlue, kTolerance), nitro * 9 / 10) << "no race display";
     }
     // Quit: the race and its display gone.
     EXPECT_LT(Matching(left, kNitro, kNitroBlue, kTolerance), nitro / 10);
-    EXPECT_LT(Matching(left, kMenu, kMenuBlue, 24), menu / 20);
+    EXPECT_LT(Alike(paused, left, kMenu), menu / 4);
 }
 
 }  // namespace pausemenuprogramtest
