@@ -24,7 +24,7 @@
 #include "zktest/TempFolder.h"
 #include "zktest/tessel/SharedStringHeapScope.h"
 
-namespace {
+namespace rewardlabelstest {
 
 using tessel::core::dimension2di;
 using tessel::core::recti;
@@ -334,4 +334,4 @@ TEST_F(RewardLabelsTest, FixedLabelsSkipTheProjection)
     EXPECT_EQ(mProjection->calls, 0);
 }
 
-}  // namespace
+}  // namespace rewardlabelstest
