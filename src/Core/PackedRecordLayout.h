@@ -93,7 +93,9 @@ constexpr Field kChallengeDone = kChallenges[3];
 constexpr Field kChallengeBestTime = kChallenges[4];
 constexpr Field kSystemParameters[] = {kNameField, Int("value", 64)};
 // Three prerequisites of 136 bytes from offset 132: kind (0 none, 1 a quest
-// completed, 2 a minimum level), a decimal value and a quest name.
+// completed, 2 a minimum level), a decimal value and a quest name. The quest
+// book shows the giver (0 KORVALE, 1 BRUNDT) beside the panel and the XP
+// reward first among the rewards.
 constexpr Field kQuests[] = {kNameField,
                              Int("prerequisite_1_kind", 132),
                              Text("prerequisite_1_value", 136, 68),
@@ -108,17 +110,38 @@ constexpr Field kQuests[] = {kNameField,
                              Text("task_2", 604, 64),
                              Int("reward_coins", 668),
                              Int("reward_cash", 672),
+                             Int("giver", 676),
+                             Int("reward_xp", 680),
                              Int("icon_frame", 748)};
+// The quest book offers to skip a task for its skip price in cash, and to
+// go where the task is done: its go-to kind 7 opens the garage, 5 shows the
+// nearest expansion, 1 the nearest empty slot of the element template its
+// target name names (0 none).
 constexpr Field kTasks[] = {kNameField,
                             Int("type", 68),
                             Int("target_amount", 72),
-                            Int("value_76", 76),
+                            Int("skip_price", 76),
                             Int("target_kind", 80),
+                            Int("goto_kind", 84),
                             Int("element_type", 148),
                             Text("target_name", 152, 64)};
+constexpr Field kTaskType = kTasks[1];
+constexpr Field kTaskTarget = kTasks[2];
+constexpr Field kTaskSkipPrice = kTasks[3];
+constexpr Field kTaskGoToKind = kTasks[5];
+// The object a task names: for the quest book, the template whose picture
+// and empty slots it shows.
+constexpr Field kTaskObjectName = kTasks[7];
 // Races: further fields are the race code's own; only these two are read here.
 constexpr Field kRaces[] = {kNameField, Text("vehicle", 136, 64), Int("required_tier", 472)};
 constexpr Field kNameOnly[] = {kNameField};
+
+constexpr Field kQuestTask1 = kQuests[10];
+constexpr Field kQuestTask2 = kQuests[11];
+constexpr Field kQuestRewardCoins = kQuests[12];
+constexpr Field kQuestRewardCash = kQuests[13];
+constexpr Field kQuestGiver = kQuests[14];
+constexpr Field kQuestRewardXp = kQuests[15];
 
 constexpr uint32_t kQuestPrerequisiteStride = 136;
 

@@ -1,5 +1,7 @@
 #include "Game/Quests/QuestEntry.h"
 
+#include <utility>
+
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
 
@@ -36,6 +38,15 @@ bool TakeQuestInt(sociallib::CMemoryStream& stream, int32_t& value)
 
 }  // namespace
 
+QuestEntry QuestEntry::Begin(std::string questName)
+{
+    QuestEntry entry;
+    entry.name = std::move(questName);
+    entry.isNew = true;
+    entry.introPending = true;
+    return entry;
+}
+
 void QuestEntry::Write(sociallib::CMemoryStream& stream) const
 {
     const size_t length = name.size() < UINT16_MAX ? name.size() : UINT16_MAX;
@@ -52,6 +63,7 @@ void QuestEntry::Write(sociallib::CMemoryStream& stream) const
 
 bool QuestEntry::Read(sociallib::CMemoryStream& stream)
 {
+    introPending = false;
     bool whole = false;
     uint8_t size[2];
     int32_t word = 0;

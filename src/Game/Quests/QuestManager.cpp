@@ -35,6 +35,7 @@ constexpr uint32_t kTaskNameOffsets[QuestEntry::kTaskCount] = {540, 604};
 constexpr uint32_t kTaskNameWidth = 64;
 constexpr uint32_t kRewardCoinsOffset = 668;
 constexpr uint32_t kRewardCashOffset = 672;
+constexpr uint32_t kRewardXpOffset = PackedRecordLayout::kQuestRewardXp.offset;
 constexpr uint32_t kIconFrameOffset = 748;
 
 // Task record fields.
@@ -318,6 +319,7 @@ void QuestManager::CompleteQuest(QuestEntry* entry)
     UserData* profile = UserData::GetInstance();
     profile->AddCoins(QuestRecord(quest).Int(kRewardCoinsOffset));
     profile->AddCash(QuestRecord(quest).Int(kRewardCashOffset));
+    profile->AddXP(QuestRecord(quest).Int(kRewardXpOffset));
     // The reward is on the disk before the quest is saved as completed, so a
     // crash in between cannot lose it.
     profile->SaveIfDue(true);

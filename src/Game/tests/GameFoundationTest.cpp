@@ -220,19 +220,20 @@ TEST_F(SanityCheckTest, APopupOnlyWhenAskedAndNeverTwo)
     gNetwork = true;
     EXPECT_TRUE(check->Check(0, true));
     EXPECT_TRUE(check->Check(7, true));
+    ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
     gNetwork = false;
     EXPECT_FALSE(check->Check(0, false));
-    EXPECT_EQ(trace.Count("GS_SystemError"), 0);
+    EXPECT_EQ(stack->GetPendingPushCount(), 0);
     // Modes other than 0 and 1 have no network test.
     EXPECT_TRUE(check->Check(2, true));
+    EXPECT_FALSE(SystemSanityCheck::IsSystemErrorShown());
     EXPECT_FALSE(check->Check(1, true));
-    EXPECT_EQ(trace.Starting("GS_SystemError"),
-              std::vector<std::string>{"GS_SystemError 1 Unable to connect to server."});
+    // Pushed, and shown from then on, though the stack makes it later.
+    EXPECT_TRUE(GS_SystemError::IsWaiting());
     EXPECT_TRUE(SystemSanityCheck::IsSystemErrorShown());
     EXPECT_FALSE(check->Check(0, true));
-    EXPECT_EQ(trace.Count("GS_SystemError"), 1);
     EXPECT_TRUE(game.IsStateChanging());
-    EXPECT_EQ(ZKLegacy::System::gxStateStack::GetInstance()->GetPendingPushCount(), 1);
+    EXPECT_EQ(stack->GetPendingPushCount(), 1);
     EXPECT_STREQ(SystemSanityCheck::GetMessage(0), "You need an Internet connection to continue.");
     EXPECT_STREQ(SystemSanityCheck::GetMessage(9), "An unknown problem has occurred.");
     // The popup's retry checks again without a popup.

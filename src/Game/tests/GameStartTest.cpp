@@ -22,6 +22,9 @@
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "aulo/engine/AuloEngine.h"
 #include "swfcore/core/HostInterface.h"
+#include "swfcore/core/String.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/script/ASValue.h"
 #include "tessel/debugger/CGPUDebugger.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/IFileSystem.h"
@@ -432,13 +435,38 @@ TEST_F(GameStartTest, AFailingSanityCheckRepeatsItsStepWithOnePopup)
     LoadAll(200);
     Game* game = Game::GetInstance();
     EXPECT_EQ(game->GetLoadStep(), 22);
-    // The loading screen is interactive, so the popup opens, once.
-    EXPECT_EQ(trace.Count("GS_SystemError 0 You need an Internet connection to continue."), 1);
-    EXPECT_EQ(trace.Count("GS_SystemError"), 1);
+    // The loading screen is interactive, so the popup opens, once, over
+    // it, its movie drawn above the others.
+    ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
+    auto* popup = dynamic_cast<GS_SystemError*>(stack->GetCurrentState());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(dynamic_cast<GS_LoadingSystem*>(popup->GetParentState()), nullptr);
+    EXPECT_EQ(stack->GetPendingPushCount(), 0);
+    EXPECT_EQ(popup->GetRequest().mode, 0);
     EXPECT_TRUE(SystemSanityCheck::IsSystemErrorShown());
+    FlashManager* flash = FlashManager::GetInstance();
+    ASSERT_FALSE(flash->GetDrawOrder().empty());
+    EXPECT_EQ(flash->GetDrawOrder().back(), GS_SystemError::kMovie);
+    EXPECT_TRUE(flash->IsVisible(GS_SystemError::kMovie, "mc_error_message"));
+    swfcore::ASValue text;
+    flash->GetCharacterHandle(GS_SystemError::kMovie, "mc_error_message.tf_error_message")
+        .getMember(text, swfcore::String("text"));
+    swfcore::String scratch;
+    EXPECT_STREQ(text.toString(scratch).c_str(), "You need an Internet connection to continue.");
+
+    // Back on the network the start-up moves on; the popup waits for its
+    // button, and the loading goes on once it has closed.
     gNetworkUp = true;
     Frame();
     EXPECT_EQ(game->GetLoadStep(), 23);
+    ASSERT_EQ(stack->GetCurrentState(), popup);
+    popup->OnClose();
+    Frame();
+    EXPECT_NE(dynamic_cast<GS_LoadingSystem*>(stack->GetCurrentState()), nullptr);
+    EXPECT_FALSE(SystemSanityCheck::IsSystemErrorShown());
+    EXPECT_EQ(flash->GetMovie(GS_SystemError::kMovie), nullptr);
+    LoadAll();
+    EXPECT_TRUE(game->IsLoadingComplete());
 }
 
 TEST_F(GameStartTest, ShutdownDeletesTheManagersInOrderAndSavesTheProfile)

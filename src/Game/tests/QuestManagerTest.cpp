@@ -16,6 +16,7 @@
 #include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "sociallib/CDynamicMemoryStream.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "tessel/IDevice.h"
 #include "zkf/app/AppGlobals.h"
@@ -380,6 +381,51 @@ TEST_F(QuestManagerTest, TheQuestSaveRoundTripsAgainstTheContentTool)
     QuestManager::GetInstance()->Load(true);
     EXPECT_EQ(QuestManager::GetInstance()->GetEntry("Q_EARN")->progress, (std::vector<int32_t>{7, 0}));
     EXPECT_EQ(QuestManager::GetInstance()->GetEntry("Q_RACES")->progress, (std::vector<int32_t>{1, 2}));
+}
+
+// A quest given in this run shows its introduction once; a record read back
+// keeps its new mark but never the introduction, and no changed mark.
+TEST_F(QuestManagerTest, TheNewMarkIsSavedAndTheIntroPendingOneIsNot)
+{
+    const QuestEntry begun = QuestEntry::Begin("Q_EARN");
+    EXPECT_EQ(begun.name, "Q_EARN");
+    EXPECT_TRUE(begun.isNew);
+    EXPECT_TRUE(begun.introPending);
+    EXPECT_FALSE(begun.changed);
+    EXPECT_FALSE(begun.completed);
+    EXPECT_EQ(begun.progress, (std::vector<int32_t>{0, 0}));
+    EXPECT_TRUE(QuestEntry().introPending) << "any record made in this run";
+
+    struct Case {
+        bool isNew;
+        bool introPending;
+        bool changed;
+        std::vector<int32_t> progress;
+    };
+    const Case cases[] = {
+        {true, true, false, {0, 0}},
+        {false, true, true, {3, -2}},
+        {true, false, true, {INT32_MAX, INT32_MIN}},
+        {false, false, false, {7, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.isNew << c.introPending << c.changed);
+        QuestEntry written = QuestEntry::Begin("Q_TOTAL");
+        written.isNew = c.isNew;
+        written.introPending = c.introPending;
+        written.changed = c.changed;
+        written.progress = c.progress;
+        sociallib::CDynamicMemoryStream stream;
+        written.Write(stream);
+        sociallib::CMemoryStream image(stream.GetBuffer(), stream.GetLength());
+        QuestEntry read;
+        ASSERT_TRUE(read.Read(image));
+        EXPECT_EQ(read.name, "Q_TOTAL");
+        EXPECT_EQ(read.isNew, c.isNew);
+        EXPECT_FALSE(read.introPending);
+        EXPECT_FALSE(read.changed);
+        EXPECT_EQ(read.progress, c.progress);
+    }
 }
 
 TEST_F(QuestManagerTest, SplitStringCutsInPlace)

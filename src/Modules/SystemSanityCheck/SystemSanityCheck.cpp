@@ -80,5 +80,7 @@ bool SystemSanityCheck::Retry(int32_t mode)
 
 bool SystemSanityCheck::IsSystemErrorShown()
 {
-    return GS_SystemError::s_SystemErrorActive;
+    // The loading step checks twice a frame: a popup pushed by the first
+    // check is created only at the stack's next update.
+    return GS_SystemError::s_SystemErrorActive || GS_SystemError::IsWaiting();
 }
