@@ -20,9 +20,6 @@ namespace dialogvehicle {
 
 constexpr const char* kReflectiveVariant = "Korvale_PIXEL_REFLECT";
 constexpr const char* kPlainVariant = "Korvale_NO_REFLECTION";
-constexpr const char* kLightingParameter = "BRDFTexture";
-constexpr const char* kEnvironmentParameter = "EnvTexture";
-constexpr const char* kEnvironmentTexture = "cube_out_1.dds";
 constexpr float kLoopBlendTime = 0.3f;
 // The shadow of "KORVALE"'s model is drawn turned against its body.
 constexpr float kKorvaleShadowYaw = 40.0f;
@@ -99,9 +96,6 @@ void DialogVehicle::SwitchMaterialVariant(const char* variant)
     if (!m_SceneNode || variant == nullptr) {
         return;
     }
-    tessel::video::IVideoDriver* driver = dialogvehicle::DriverOf(m_SceneManager);
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    const std::string lightingTexture = "cos_" + m_Name + "_default_in.TGA";
     bool switched = false;
     const tessel::u32 count = m_SceneNode->getMaterialCount();
     for (tessel::u32 i = 0; i < count; ++i) {
@@ -119,17 +113,7 @@ void DialogVehicle::SwitchMaterialVariant(const char* variant)
             material->setBaseTechnique(next);
             switched = true;
         }
-        if (textures == nullptr) {
-            continue;
-        }
-        const tessel::u16 lighting = material->getParameterID(dialogvehicle::kLightingParameter);
-        if (lighting != tessel::video::CMaterialRenderer::INVALID_ID) {
-            material->setParameterTexture(lighting, 0, textures->getTexture(lightingTexture.c_str()));
-        }
-        const tessel::u16 environment = material->getParameterID(dialogvehicle::kEnvironmentParameter);
-        if (environment != tessel::video::CMaterialRenderer::INVALID_ID) {
-            material->setParameterTexture(environment, 0, textures->getTexture(dialogvehicle::kEnvironmentTexture));
-        }
+        BindPaintTextures(*material);
     }
     if (switched) {
         m_MaterialVariant = variant;

@@ -24,11 +24,17 @@
 #include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SColor.h"
 
 namespace hirescar {
 
 constexpr const char* kDarknessParameter = "darknessParameter";
+constexpr const char* kLightingParameter = "BRDFTexture";
+constexpr const char* kEnvironmentParameter = "EnvTexture";
+constexpr const char* kEnvironmentTexture = "cube_out_1.dds";
 constexpr const char* kShadowSuffix = "_shadow";
 // A crossfade shorter than this would pop.
 constexpr float kShortestBlend = 0.1f;
@@ -103,6 +109,36 @@ void HiResCar::Reset()
 }
 
 void HiResCar::Update(float /*dt*/) {}
+
+void HiResCar::BindPaintTextures(tessel::video::CMaterial& material) const
+{
+    tessel::video::IVideoDriver* driver = m_SceneManager != nullptr ? m_SceneManager->getVideoDriver() : nullptr;
+    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
+    if (textures == nullptr) {
+        return;
+    }
+    const tessel::u16 lighting = material.getParameterID(hirescar::kLightingParameter);
+    if (lighting != tessel::video::CMaterialRenderer::INVALID_ID) {
+        material.setParameterTexture(lighting, 0, textures->getTexture(("cos_" + m_Name + "_default_in.TGA").c_str()));
+    }
+    const tessel::u16 environment = material.getParameterID(hirescar::kEnvironmentParameter);
+    if (environment != tessel::video::CMaterialRenderer::INVALID_ID) {
+        material.setParameterTexture(environment, 0, textures->getTexture(hirescar::kEnvironmentTexture));
+    }
+}
+
+void HiResCar::BindPaintTextures()
+{
+    if (!m_SceneNode) {
+        return;
+    }
+    const tessel::u32 count = m_SceneNode->getMaterialCount();
+    for (tessel::u32 i = 0; i < count; ++i) {
+        if (tessel::video::CMaterial* material = m_SceneNode->getMaterial(i)) {
+            BindPaintTextures(*material);
+        }
+    }
+}
 
 void HiResCar::SetDarkness(float value)
 {

@@ -19,6 +19,9 @@ namespace tessel::scene {
 class CSceneManager;
 class ISceneNode;
 }  // namespace tessel::scene
+namespace tessel::video {
+class CMaterial;
+}
 
 // A vehicle shown in the menus at full detail: its scene comes from the
 // vehicle's high-detail model ("<name>_high.bdae") built through a factory of
@@ -51,6 +54,12 @@ public:
     // Writes "darknessParameter" of every material of the node that has it
     // (1 is full brightness); the others stay as they are.
     void SetDarkness(float value);
+    // Gives the material, when it reads them, the paint's lighting texture
+    // ("cos_<name>_default_in.TGA") and the surroundings' cube
+    // ("cube_out_1.dds"): a sampler left without its texture fails the draw.
+    void BindPaintTextures(tessel::video::CMaterial& material) const;
+    // The same for every material of the model.
+    void BindPaintTextures();
     // A planar shadow ("<name>_shadow": black at alpha 250, bias 0.1, on the
     // ground plane at the base position's height) under every skinned mesh
     // node of the model.

@@ -69,9 +69,6 @@ constexpr size_t kTemplateNameStart = 5;
 constexpr const char* kHeroVehicle = "KORVALE";
 // The paint's textures: the vehicle's own lighting and the reflected
 // surroundings.
-constexpr const char* kLightingParameter = "BRDFTexture";
-constexpr const char* kEnvironmentParameter = "EnvTexture";
-constexpr const char* kEnvironmentTexture = "cube_out_1.dds";
 constexpr int32_t kHeroEffect = 0;
 
 // The type of the floor's mesh nodes, the ones that can turn.
@@ -515,43 +512,13 @@ void GS_GarageMode::CreateVehicle()
         m_Lights.empty() ? boost::intrusive_ptr<tessel::scene::ISceneNode>() : m_Lights.front();
     m_Vehicle->Init(m_SceneManager, light);
     m_Vehicle->Load(m_GarageRoot, *m_VehicleRecord);
-    DressVehicle();
+    // The paint reads its lighting and reflects the room's surroundings.
+    m_Vehicle->BindPaintTextures();
     GarageVehicle::EffectFiles effects;
     if (m_VehicleRecord->id == kHeroVehicle) {
         effects[kHeroEffect] = GarageVehicle::kEffectFile;
     }
     m_Vehicle->LoadEffects(effects);
-}
-
-void GS_GarageMode::DressVehicle()
-{
-    using namespace gsgaragemode;
-    tessel::scene::ISceneNode* model = VehicleNode();
-    tessel::video::IVideoDriver* driver = m_SceneManager != nullptr ? m_SceneManager->getVideoDriver() : nullptr;
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (model == nullptr || textures == nullptr) {
-        return;
-    }
-    // The paint reads its lighting and reflects the room's surroundings: a
-    // sampler left without its texture fails the draw.
-    const boost::intrusive_ptr<tessel::video::ITexture> lighting =
-        textures->getTexture(("cos_" + m_Vehicle->GetName() + "_default_in.TGA").c_str());
-    const boost::intrusive_ptr<tessel::video::ITexture> environment = textures->getTexture(kEnvironmentTexture);
-    const tessel::u32 count = model->getMaterialCount();
-    for (tessel::u32 i = 0; i < count; ++i) {
-        tessel::video::CMaterial* material = model->getMaterial(i);
-        if (material == nullptr) {
-            continue;
-        }
-        const tessel::u16 lightingId = material->getParameterID(kLightingParameter);
-        if (lightingId != tessel::video::CMaterialRenderer::INVALID_ID && lighting) {
-            material->setParameterTexture(lightingId, 0, lighting);
-        }
-        const tessel::u16 environmentId = material->getParameterID(kEnvironmentParameter);
-        if (environmentId != tessel::video::CMaterialRenderer::INVALID_ID && environment) {
-            material->setParameterTexture(environmentId, 0, environment);
-        }
-    }
 }
 
 void GS_GarageMode::DeleteVehicle()

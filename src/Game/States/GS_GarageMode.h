@@ -308,8 +308,6 @@ private:
     // Steps 8 and the swap: the record the garage shows.
     void ChooseVehicleRecord();
     void CreateVehicle();
-    // The textures the vehicle's paint samples.
-    void DressVehicle();
     void DeleteVehicle();
     // The display state's step; touches are handled in state 3.
     void UpdateDisplay(float dt);
