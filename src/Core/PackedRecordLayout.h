@@ -73,15 +73,27 @@ constexpr Field kLevels[] = {kNameField, Int("xp", 64)};
 constexpr Field kExpansions[] = {kNameField, Int("level_value", 64), Int("value", 68)};
 // The race car reads the magnetization: how hard it is pulled toward its
 // lane.
+// A vehicle's template also holds its shop price and the price's currency
+// (0 coins, 1 cash).
 constexpr Field kVehicles[] = {kNameField,
+                               Int("price", 64),
+                               Int("price_currency", 68),
                                Int("race_value", 72),
                                Float("magnetization", 76),
                                Float("performance_1", 80),
                                Float("performance_2", 84),
                                Float("performance_3", 88),
                                Float("performance_4", 92)};
-constexpr Field kVehicleUpgrades[] = {kNameField, Float("increment_3", 64), Float("increment_1", 72),
-                                      Float("increment_2_4", 76), Int("duration_minutes", 96)};
+// One upgrade of a vehicle from a level to the next: what it adds, its
+// price and currency (1 cash, 0 coins) and how long it runs (0 = at once).
+constexpr Field kVehicleUpgrades[] = {kNameField,          Float("increment_3", 64), Float("increment_1", 72),
+                                      Float("increment_2_4", 76), Int("cost", 80),        Int("currency", 84),
+                                      Int("duration_minutes", 96)};
+constexpr Field kVehiclePrice = kVehicles[1];
+constexpr Field kVehiclePriceCurrency = kVehicles[2];
+constexpr Field kVehicleUpgradeCost = kVehicleUpgrades[4];
+constexpr Field kVehicleUpgradeCurrency = kVehicleUpgrades[5];
+constexpr Field kVehicleUpgradeDuration = kVehicleUpgrades[6];
 // The two progress words are written at run time and saved with the
 // profile: the first is 1 once the challenge was won, the second holds the
 // best race time on it in milliseconds (0 before any).

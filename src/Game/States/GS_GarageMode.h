@@ -9,6 +9,7 @@
 #include "Game/Flash/ClipSegment.h"
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_StateBase.h"
+#include "Game/States/GarageStatsPreview.h"
 #include "Game/States/TurntableSpin.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "tessel/core/vector2d.h"
@@ -75,6 +76,14 @@ public:
         kDisplayLeaving = 4,
         kDisplayReturning = 5,
         kDisplaySwap = 6,
+    };
+
+    // The four upgrade categories of every vehicle.
+    enum GarageUpgradeCategory : int32_t {
+        kUpgradeEngine = 0,
+        kUpgradeShifts = 1,
+        kUpgradeTires = 2,
+        kUpgradeNitro = 3,
     };
 
     // The dashboards' modes.
@@ -239,24 +248,23 @@ public:
     // The title and counter of the current mode.
     void UpdateTitles();
 
-    // --- the panels the next garage work fills in (empty here)
+    // --- the vehicle list (GS_GarageModeVehicles.cpp)
     void FillVehicleList();
+    // Wraps the index over the catalogue (none selected while it is empty).
     void SetVehicleIndex(int32_t index);
     void SelectVehicle(int32_t index);
     void NextVehicle();
     void PreviousVehicle();
     void RefreshVehicleInfo();
     void SetBuyPrice();
+
+    // --- the upgrades (GS_GarageModeUpgrades.cpp)
     void RefreshUpgradePanel(int32_t category);
     void HighlightCategoryButton(const swfcore::CharacterHandle& button);
+    // Every update in the open upgrades dashboard.
     void RefreshRunningUpgrade();
-    // The stats preview panel.
-    void PreviewBind();
-    void PreviewOpenPanel(bool instant);
-    void PreviewClosePanel(bool instant);
-    void PreviewCollapse(bool instant);
-    void PreviewSetVehicle(const UserData::CarRecord* record);
-    void PreviewUpdate(float dt);
+    // The cash price of finishing the selected category's running upgrade.
+    int32_t GetSpeedUpCost() const;
 
     // --- accessors
     int32_t GetMode() const { return m_Mode; }
@@ -271,6 +279,9 @@ public:
     int32_t GetSelectedCategory() const { return m_SelectedCategory; }
     swfcore::CharacterHandle& GetClip(Clip clip) { return m_Clips[clip]; }
     ClipSegment& GetSegment() { return m_Segment; }
+    GarageStatsPreview& GetStatsPreview() { return m_StatsPreview; }
+    const swfcore::CharacterHandle& GetHighlightedCategory() const { return m_HighlightedCategory; }
+    int32_t GetLastRemainingSeconds() const { return m_LastRemainingSeconds; }
     TurntableSpin& GetTurntable() { return m_Turntable; }
     GarageVehicle* GetVehicle() const { return m_Vehicle.get(); }
     const UserData::CarRecord* GetVehicleRecord() const { return m_VehicleRecord; }
@@ -348,6 +359,8 @@ private:
     static void OnCategoryTapped(swfcore::NativeEventCall& call);
     static void OnUpgradeBuyTapped(swfcore::NativeEventCall& call);
     static void OnStageClick(swfcore::NativeEventCall& call);
+    static void OnVehicleListItem(swfcore::NativeEventCall& call);
+    static void OnVehicleListItemTapped(swfcore::NativeEventCall& call);
 
     // The 3D side.
     tessel::scene::CSceneManager* m_SceneManager = nullptr;
@@ -387,9 +400,10 @@ private:
     // loading that follows.
     bool m_KeepMoviesOnClose = false;
 
-    // The panels of the next garage work.
+    // The vehicle list, the upgrades and the stats preview.
     int32_t m_SelectedVehicleIndex = 0;
     int32_t m_SelectedCategory = 0;
     swfcore::CharacterHandle m_HighlightedCategory;
-    float m_LastRemainingTime = 0.0f;
+    int32_t m_LastRemainingSeconds = 0;
+    GarageStatsPreview m_StatsPreview;
 };

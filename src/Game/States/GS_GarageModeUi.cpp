@@ -191,7 +191,7 @@ void GS_GarageMode::UpdateDashboards(float dt)
 {
     m_Segment.Update();
     RunMode(dt);
-    PreviewUpdate(dt);
+    m_StatsPreview.Update();
     // A popup pushed in an earlier call is not on top yet; it takes one
     // notification, so a second push would find none to take.
     ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
@@ -284,7 +284,7 @@ void GS_GarageMode::StartMode()
             m_Clips[kVideoButton].gotoAndPlay(garagemodeui::kShowLabel);
         }
         m_Segment.Init(m_Clips[kCarSelect], garagemodeui::kShowLabel, garagemodeui::kOpenLabel, true);
-        PreviewOpenPanel(false);
+        m_StatsPreview.OpenPanel(false);
         return;
     case kSelectClosing:
         m_Clips[kTitleNumber].setVisible(false);
@@ -292,18 +292,18 @@ void GS_GarageMode::StartMode()
         for (const Clip clip : {kVideoButton, kUnlockedButtons, kLockedButtons}) {
             m_Clips[clip].gotoAndPlay(garagemodeui::kHideLabel);
         }
-        PreviewCollapse(false);
+        m_StatsPreview.Collapse(false);
         RemoveSelectionListeners();
         return;
     case kCostumesOpening:
         InvokeHide(kBtnHome);
         InvokeShow(kBtnBack);
-        PreviewClosePanel(false);
+        m_StatsPreview.ClosePanel(false);
         AddCostumesListeners();
         m_Mode = kCostumesOpen;
         return;
     case kCostumesClosing:
-        PreviewOpenPanel(false);
+        m_StatsPreview.OpenPanel(false);
         RemoveCostumesListeners();
         m_Mode = m_PendingMode;
         m_PendingMode = -1;
@@ -321,12 +321,12 @@ void GS_GarageMode::StartMode()
         m_Segment.Init(m_Clips[kUpgradeDash], garagemodeui::kShowLabel, garagemodeui::kOpenLabel, true);
         m_Clips[kUpgradeDisplay].setVisible(true);
         m_Clips[kUpgradeDisplay].gotoAndPlay(garagemodeui::kShowLabel);
-        PreviewOpenPanel(false);
+        m_StatsPreview.OpenPanel(false);
         return;
     case kUpgradesClosing:
         m_Segment.Init(m_Clips[kUpgradeDash], garagemodeui::kHideLabel, garagemodeui::kCloseLabel, true);
         m_Clips[kUpgradeDisplay].gotoAndPlay(garagemodeui::kHideLabel);
-        PreviewCollapse(false);
+        m_StatsPreview.Collapse(false);
         RemoveUpgradesListeners();
         return;
     case kUnlockedButtonsClosing:
@@ -391,14 +391,14 @@ void GS_GarageMode::CompleteMode()
         return;
     case kUnlockedButtonsClosing:
         ShowLockedContent();
-        PreviewClosePanel(false);
+        m_StatsPreview.ClosePanel(false);
         m_Mode = m_PendingMode;
         m_PendingMode = -1;
         m_Segment.Clear();
         return;
     case kUnlockedButtonsOpening:
         AddOwnedListeners();
-        PreviewOpenPanel(false);
+        m_StatsPreview.OpenPanel(false);
         m_Mode = kSelectOpen;
         m_PendingMode = -1;
         m_Segment.Clear();
@@ -428,11 +428,11 @@ void GS_GarageMode::ResetDashboards()
     m_Clips[kMainDash].setVisible(false);
     m_Clips[kUpgradeDash].setVisible(false);
     m_Segment.Init(m_Clips[kMainDash], garagemodeui::kHideLabel, garagemodeui::kCloseLabel, true);
-    PreviewOpenPanel(false);
+    m_StatsPreview.OpenPanel(false);
     // The upgrades dashboard's closing start.
     m_Segment.Init(m_Clips[kUpgradeDash], garagemodeui::kHideLabel, garagemodeui::kCloseLabel, true);
     m_Clips[kUpgradeDisplay].gotoAndPlay(garagemodeui::kHideLabel);
-    PreviewCollapse(false);
+    m_StatsPreview.Collapse(false);
     // Every listener set goes (the back button's with the upgrades'), so
     // that the selection's opening starts from none.
     RemoveUpgradesListeners();
@@ -453,7 +453,7 @@ void GS_GarageMode::BindUi()
             movie->Find(m_Clips[i], kClipPaths[i]);
         }
     }
-    PreviewBind();
+    m_StatsPreview.Bind();
     flash->SetText(kMovie, garagemodeui::kBuyLabelField, garagemodeui::kBuyLabel);
     for (const garagemodeui::Label& label : garagemodeui::kButtonLabels) {
         m_Clips[label.clip].setMember(swfcore::String("label"), swfcore::ASValue(label.text));
@@ -470,9 +470,9 @@ void GS_GarageMode::BindUi()
     m_Clips[kTitle].setVisible(true);
     ShowOwnedContent();
     m_LockedSetOpenedLast = false;
-    m_LastRemainingTime = 0.0f;
+    m_LastRemainingSeconds = 0;
     FillVehicleList();
-    PreviewSetVehicle(m_VehicleRecord);
+    m_StatsPreview.SetVehicle(m_VehicleRecord);
     HighlightCategoryButton(m_Clips[kBtnEngine]);
     m_SelectedCategory = 0;
     ResetDashboards();
@@ -498,10 +498,10 @@ void GS_GarageMode::ResumeUi()
             RequestMode(IsVehicleOwned() ? kUnlockedButtonsOpening : kLockedButtonsOpening);
         }
         FillVehicleList();
-        PreviewSetVehicle(m_VehicleRecord);
+        m_StatsPreview.SetVehicle(m_VehicleRecord);
     } else if (m_Mode == kUpgradesOpen) {
         RefreshUpgradePanel(m_SelectedCategory);
-        PreviewSetVehicle(m_VehicleRecord);
+        m_StatsPreview.SetVehicle(m_VehicleRecord);
     }
     for (const Clip clip : garagemodeui::kResumedButtons) {
         SetDisabled(clip, false);
@@ -537,7 +537,7 @@ void GS_GarageMode::closeUI()
     for (const char* name : garagemodeui::kDeafOnClose) {
         flash->DisableMovieInput(name);
     }
-    PreviewCollapse(true);
+    m_StatsPreview.Collapse(true);
     if (m_KeepMoviesOnClose) {
         return;
     }
@@ -559,7 +559,7 @@ void GS_GarageMode::DisableAllButtons()
     for (const Clip clip : garagemodeui::kAllButtons) {
         SetDisabled(clip, true);
     }
-    PreviewCollapse(false);
+    m_StatsPreview.Collapse(false);
     FlashManager* flash = FlashManager::GetInstance();
     for (const char* path : garagemodeui::kPreviewButtons) {
         garagemodeui::SetDisabledMember(flash->GetCharacterHandle(kMovie, path), true);
@@ -779,50 +779,5 @@ void GS_GarageMode::OnCostumesTapped(swfcore::NativeEventCall&)
     }
 }
 
-// The purchases, the video and the upgrade panel's buttons act once the
-// next garage work lands; meanwhile they only close a popup over the garage.
-void GS_GarageMode::OnBuyTapped(swfcore::NativeEventCall&)
-{
-    FromStack();
-}
-
-void GS_GarageMode::OnCollectTapped(swfcore::NativeEventCall&)
-{
-    FromStack();
-}
-
-void GS_GarageMode::OnVideoTapped(swfcore::NativeEventCall&)
-{
-    FromStack();
-}
-
-void GS_GarageMode::OnCategoryTapped(swfcore::NativeEventCall&)
-{
-    FromStack();
-}
-
-void GS_GarageMode::OnUpgradeBuyTapped(swfcore::NativeEventCall&)
-{
-    FromStack();
-}
-
 // Clicks that reach the stage stop here.
 void GS_GarageMode::OnStageClick(swfcore::NativeEventCall&) {}
-
-// The panels the next garage work fills in.
-void GS_GarageMode::FillVehicleList() {}
-void GS_GarageMode::SetVehicleIndex(int32_t) {}
-void GS_GarageMode::SelectVehicle(int32_t) {}
-void GS_GarageMode::NextVehicle() {}
-void GS_GarageMode::PreviousVehicle() {}
-void GS_GarageMode::RefreshVehicleInfo() {}
-void GS_GarageMode::SetBuyPrice() {}
-void GS_GarageMode::RefreshUpgradePanel(int32_t) {}
-void GS_GarageMode::HighlightCategoryButton(const swfcore::CharacterHandle&) {}
-void GS_GarageMode::RefreshRunningUpgrade() {}
-void GS_GarageMode::PreviewBind() {}
-void GS_GarageMode::PreviewOpenPanel(bool) {}
-void GS_GarageMode::PreviewClosePanel(bool) {}
-void GS_GarageMode::PreviewCollapse(bool) {}
-void GS_GarageMode::PreviewSetVehicle(const UserData::CarRecord*) {}
-void GS_GarageMode::PreviewUpdate(float) {}
