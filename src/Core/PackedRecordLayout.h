@@ -86,9 +86,9 @@ constexpr Field kVehicles[] = {kNameField,
                                Float("performance_4", 92)};
 // One upgrade of a vehicle from a level to the next: what it adds, its
 // price and currency (1 cash, 0 coins) and how long it runs (0 = at once).
-constexpr Field kVehicleUpgrades[] = {kNameField,          Float("increment_3", 64), Float("increment_1", 72),
-                                      Float("increment_2_4", 76), Int("cost", 80),        Int("currency", 84),
-                                      Int("duration_minutes", 96)};
+constexpr Field kVehicleUpgrades[] = {
+    kNameField,      Float("increment_3", 64), Float("increment_1", 72),   Float("increment_2_4", 76),
+    Int("cost", 80), Int("currency", 84),      Int("duration_minutes", 96)};
 constexpr Field kVehiclePrice = kVehicles[1];
 constexpr Field kVehiclePriceCurrency = kVehicles[2];
 constexpr Field kVehicleUpgradeCost = kVehicleUpgrades[4];

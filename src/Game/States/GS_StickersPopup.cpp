@@ -1,7 +1,6 @@
 #include "Game/States/GS_StickersPopup.h"
 
-GS_StickersPopup::GS_StickersPopup(UserData::CarRecord* record, const int32_t* pieces, int32_t count)
-    : m_record(record)
+GS_StickersPopup::GS_StickersPopup(UserData::CarRecord* record, const int32_t* pieces, int32_t count) : m_record(record)
 {
     for (int32_t i = 0; i < kPieceCount; ++i) {
         m_pieces[i] = pieces != nullptr && i < count ? pieces[i] : -1;
