@@ -20,6 +20,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "GameStringTable.h"
 #include "KitMovie.h"
 #include "MovieScreenPoint.h"
 #include "TownDataFixture.h"
@@ -433,13 +434,19 @@ TEST_F(GarageUpgradesTest, ARunningUpgradeRedrawsThePanelEachSecond)
     EXPECT_EQ(Profile()->GetNotificationCount(), 0);
 }
 
-// A category button highlights itself and shows its panel; the selected
-// one changes nothing.
+// A category button highlights itself and shows its panel under its
+// localised title; the selected one changes nothing.
 TEST_F(GarageUpgradesTest, TappingACategoryHighlightsItAndTheSelectedOneChangesNothing)
 {
+    const GameStringTable strings(m_folder, m_game,
+                                  "MENU_HUD.Garage_Upgrades_engine.text\tEngine\n"
+                                  "MENU_HUD.Garage_Upgrades_shifts.text\tGearbox\n"
+                                  "MENU_HUD.Garage_Upgrades_nitro.text\tNitro\n");
     GS_GarageMode* garage = OpenUpgrades();
+    EXPECT_EQ(Member("upgrade_display.anim.tf_title", "text"), "Engine");
     Tap("upgrade_dash.btn_shifts");
     EXPECT_EQ(garage->GetSelectedCategory(), GS_GarageMode::kUpgradeShifts);
+    EXPECT_EQ(Member("upgrade_display.anim.tf_title", "text"), "Gearbox");
     EXPECT_EQ(Member("upgrade_dash.btn_shifts", "icon"), "select");
     EXPECT_EQ(Member("upgrade_dash.btn_engine", "icon"), "deselect");
     EXPECT_EQ(Member("upgrade_display.anim.bar.tf_title", "text"), "Acceleration");
@@ -455,6 +462,7 @@ TEST_F(GarageUpgradesTest, TappingACategoryHighlightsItAndTheSelectedOneChangesN
     EXPECT_EQ(garage->GetSelectedCategory(), GS_GarageMode::kUpgradeNitro);
     EXPECT_EQ(Member("upgrade_dash.btn_shifts", "icon"), "deselect");
     EXPECT_EQ(Member("upgrade_dash.btn_nitro", "icon"), "select");
+    EXPECT_EQ(Member("upgrade_display.anim.tf_title", "text"), "Nitro");
     EXPECT_EQ(Member("upgrade_display.anim.btn_buy.tf_title", "text"), "MAX");
 }
 
