@@ -448,9 +448,9 @@ TEST_F(GarageVehicleListTest, TheBuyButtonShowsThePriceInItsCurrency)
     }
 }
 
-// Collect opens the stickers popup with no pieces through the game, buy
-// with all twelve straight on the stack; the popup's record outlives a
-// rebuild of the catalogue. The video button only traces its link.
+// The video button only traces its link. Collect opens the stickers popup
+// with no pieces through the game, buy with all twelve straight on the
+// stack; the popup's record outlives a rebuild of the catalogue.
 TEST_F(GarageVehicleListTest, TheLockedVehiclesButtonsOpenTheStickersPopup)
 {
     struct Case {
@@ -465,6 +465,14 @@ TEST_F(GarageVehicleListTest, TheLockedVehiclesButtonsOpenTheStickersPopup)
     GS_GarageMode* garage = Open(false);
     Settle(garage);
     ASSERT_FALSE(garage->IsVehicleOwned());
+    {
+        TownTraceCatcher trace;
+        Tap("video_button.btn_video");
+        EXPECT_TRUE(trace.Saw("Going to Youtube link.."));
+        EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+    }
+    // The buy button's popup reveals the pieces with the garage deaf: it
+    // comes last.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         m_game.SetStateChanging(false);
@@ -487,10 +495,6 @@ TEST_F(GarageVehicleListTest, TheLockedVehiclesButtonsOpenTheStickersPopup)
         ASSERT_EQ(Stack()->GetCurrentState(), garage);
         Settle(garage);
     }
-    TownTraceCatcher trace;
-    Tap("video_button.btn_video");
-    EXPECT_TRUE(trace.Saw("Going to Youtube link.."));
-    EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
 }
 
 // With no vehicle at all nothing is selected, the vehicle on show stays
