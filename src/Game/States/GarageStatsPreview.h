@@ -94,6 +94,11 @@ public:
     ClipSegment& GetSegment(Segment segment) { return m_Segments[segment]; }
 
 private:
+    // The two pairs: panel in and out on the panel, expand and collapse on
+    // its animation.
+    static constexpr int32_t kPairCount = 2;
+    static constexpr int32_t PairOf(Segment segment) { return segment / 2; }
+
     void Play(Segment segment, bool instant);
     void AddListeners();
     void RemoveListeners();
@@ -103,5 +108,9 @@ private:
 
     swfcore::CharacterHandle m_Clips[kClipCount];
     ClipSegment m_Segments[kSegmentCount];
+    // Per pair, the segment started last (-1: none). A segment cut short by
+    // its partner on the same clip still counts itself as playing, and would
+    // wait for an end its clip no longer reaches; only this one is watched.
+    int32_t m_PairSegment[kPairCount] = {-1, -1};
     bool m_Busy = false;
 };
