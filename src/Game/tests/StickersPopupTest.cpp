@@ -422,9 +422,18 @@ TEST_F(StickersPopupTest, BuyingTheLastPieceUnlocksTheVehicleWhenItsRevealEnds)
     EXPECT_TRUE(GarageInput());
     // Written at once.
     EXPECT_FALSE(Profile()->IsChanged());
-    // The panel plays out and hides itself, dimmer and all.
+    // The panel plays out and hides itself, dimmer and all, and shows
+    // again for the next popup.
     Frames(10);
     EXPECT_FALSE(Clip(kPanel).isVisible());
+    Stack()->PushState(new GS_StickersPopup(&m_record, nullptr, 0));
+    Frames(10);
+    EXPECT_TRUE(Clip(kPanel).isVisible());
+    EXPECT_TRUE(Clip("popup_stickers.dimmer").isVisible());
+    // The vehicle's tiles are all gone now.
+    for (int32_t piece = 0; piece < kPieces; ++piece) {
+        EXPECT_FALSE(Clip(Lock(piece)).isVisible()) << piece;
+    }
 }
 
 // Short of the price, the help popup says so and nothing is revealed; the
