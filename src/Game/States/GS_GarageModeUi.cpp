@@ -474,7 +474,7 @@ void GS_GarageMode::BindUi()
     FillVehicleList();
     m_StatsPreview.SetVehicle(m_VehicleRecord);
     HighlightCategoryButton(m_Clips[kBtnEngine]);
-    m_SelectedCategory = 0;
+    RefreshUpgradePanel(kUpgradeEngine);
     ResetDashboards();
     // Nothing sets it back: the costumes view opens only if the movie lets
     // a disabled button fire.
