@@ -165,14 +165,14 @@ protected:
     }
     // A press and release at the centre of the clip, through the movie's
     // cursor.
-    static void Tap(const char* clip)
+    static void Tap(const char* clip, const char* movieName = kMovie)
     {
         swfcore::Rect bounds;
-        swfcore::CharacterHandle handle = Flash()->GetCharacterHandle(kMovie, clip);
+        swfcore::CharacterHandle handle = Flash()->GetCharacterHandle(movieName, clip);
         ASSERT_TRUE(handle.isValid()) << clip;
         handle.getWorldBounds(bounds);
         for (bool pressed : {false, true, false}) {
-            CFlashFX* movie = Flash()->GetMovie(kMovie);
+            CFlashFX* movie = Flash()->GetMovie(movieName);
             ASSERT_NE(movie, nullptr);
             swfcore::RenderFX::CursorInput cursor;
             cursor.x = (bounds.xMin + bounds.xMax) / 2.0f;
@@ -431,7 +431,8 @@ TEST_F(GarageDashboardsTest, DisablingAllThenEnablingTheHomeButtonLeavesOnlyItTa
 }
 
 // Each pending notification gets its popup, one at a time, while the garage
-// is on top; under another screen the garage pushes none.
+// is on top; under another screen the garage pushes none. Each popup stays
+// until its close button is tapped.
 TEST_F(GarageDashboardsTest, PendingNotificationsPushTheirPopupsWhileTheGarageIsOnTop)
 {
     GS_GarageMode* garage = Open();
@@ -458,6 +459,10 @@ TEST_F(GarageDashboardsTest, PendingNotificationsPushTheirPopupsWhileTheGarageIs
             ++popups;
         }
         previous = current;
+        if (current != garage && current->IsType(GS_GarageNotification::kTypeId)) {
+            Flash()->Update(33);
+            Tap("popup.anim.btn_close", GS_GarageNotification::kMovie);
+        }
         if (current == garage && Profile()->GetNotificationCount() > 0) {
             // Twice in a frame still pushes one.
             garage->UpdateDashboards(16.0f);
