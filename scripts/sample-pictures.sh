@@ -10,7 +10,11 @@
 #                                               for a vehicle without its own
 # Shapes and colours only (no text, so no font is needed), one ImageMagick
 # run for all of them, without the time stamps ImageMagick would put into a
-# PNG: the same pictures on every run.
+# PNG: the same pictures on every run. Each picture's top left corner is in
+# its own colour (the vehicle's, the category's, grey for the stand-ins):
+# the interface kit's movies hold 2 x 2 stand-in bitmaps whose fills show a
+# replacing picture's top left texels only, and there the colour still tells
+# the pictures apart.
 #
 # Usage: scripts/sample-pictures.sh DIR [VEHICLE_LIST_CSV]
 set -euo pipefail
@@ -50,7 +54,7 @@ emit() {
   args+=("(" "$@" -write "png24:$out/$file" +delete ")")
 }
 
-# The side view of a car in `body` over a pale backdrop, into `drawing`.
+# The side view of a car in `body` over a `backdrop`, into `drawing`.
 car() {
   local body="$1" backdrop="$2"
   drawing=(-size 128x80 "xc:$backdrop"
@@ -71,21 +75,21 @@ sticker() {
 }
 
 # Engine, gearshift, wheels, nitro.
-emit upgrade_dummy00.png -size 64x64 xc:'#2b3440' \
+emit upgrade_dummy00.png -size 64x64 xc:'#d35400' \
   -fill '#c8ccd2' -draw "rectangle 12,26 52,52" \
   -fill '#8d939c' -draw "rectangle 16,12 24,26" -draw "rectangle 28,12 36,26" -draw "rectangle 40,12 48,26" \
   -fill '#e0a020' -draw "rectangle 4,34 12,44"
-emit upgrade_dummy01.png -size 64x64 xc:'#2b3440' \
+emit upgrade_dummy01.png -size 64x64 xc:'#8e44ad' \
   -fill '#c8ccd2' -draw "rectangle 30,22 34,54" -draw "rectangle 16,50 48,56" \
   -fill '#d03030' -draw "circle 32,16 32,26"
-emit upgrade_dummy02.png -size 64x64 xc:'#2b3440' \
+emit upgrade_dummy02.png -size 64x64 xc:'#27ae60' \
   -fill '#181818' -draw "circle 32,32 32,58" \
   -fill '#c8ccd2' -draw "circle 32,32 32,46" \
   -fill '#8d939c' -draw "circle 32,32 32,37"
-emit upgrade_dummy03.png -size 64x64 xc:'#2b3440' \
-  -fill '#2a7de1' -draw "roundrectangle 20,18 44,58 6,6" \
+emit upgrade_dummy03.png -size 64x64 xc:'#2a7de1' \
+  -fill '#e8eef5' -draw "roundrectangle 20,18 44,58 6,6" \
   -fill '#c8ccd2' -draw "rectangle 27,8 37,18" \
-  -fill '#f2f2f2' -draw "polygon 32,26 40,40 34,40 36,52 24,36 30,36"
+  -fill '#f0b020' -draw "polygon 32,26 40,40 34,40 36,52 24,36 30,36"
 
 count="${#names[@]}"
 for i in "${!names[@]}"; do
@@ -94,12 +98,12 @@ for i in "${!names[@]}"; do
   name="$(printf '%s' "${names[$i]}" | tr 'A-Z' 'a-z')"
   hue=$((i * 360 / count))
   stripe=$(((hue + 180) % 360))
-  car "hsl($hue,75%,45%)" '#eef2f5'
+  car "hsl($hue,60%,85%)" "hsl($hue,75%,45%)"
   emit "$name.png" "${drawing[@]}"
   sticker "hsl($hue,75%,45%)" "hsl($stripe,70%,55%)"
   emit "${name}_sticker.png" "${drawing[@]}"
 done
-car '#8a8a8a' '#d8d8d8'
+car '#d8d8d8' '#8a8a8a'
 emit placeholder.png "${drawing[@]}"
 sticker '#8a8a8a' '#b4b4b4'
 emit placeholder_sticker.png "${drawing[@]}"

@@ -78,6 +78,9 @@ struct Colour {
 // The kit's colours: the upgrade bar's blue, the notification's panel.
 constexpr Colour kBarBlue{64, 140, 255};
 constexpr Colour kPopupPanel{58, 27, 74};
+// The gearshift's icon of the sample pictures ("upgrade_dummy01.png"), whose
+// corner the kit's stand-in bitmap shows.
+constexpr Colour kGearshiftIcon{0x8e, 0x44, 0xad};
 
 int Matching(const Capture& capture, const Box& box, const Colour& colour, int tolerance)
 {
@@ -276,6 +279,9 @@ TEST(GarageUpgradeProgramTest, ACoinUpgradeWithoutWaitingRaisesTheLevelAtTheNoti
     Capture popup;
     ASSERT_TRUE(run.ReadCapture("before", before));
     ASSERT_TRUE(run.ReadCapture("popup", popup));
+    Box icon;
+    ASSERT_TRUE(run.LayoutBox("garage.swf", "upgrade_display.anim.dummy", icon));
+    EXPECT_GT(Matching(before, icon, kGearshiftIcon, kTolerance), icon.Area() / 2) << "no gearshift icon";
     Box panel;
     ASSERT_TRUE(run.LayoutBox("garage_notifications.swf", "popup.anim", panel));
     EXPECT_GT(Matching(popup, panel, kPopupPanel, 2 * kTolerance), panel.Area() / 3) << "no notification";
