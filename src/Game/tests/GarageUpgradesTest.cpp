@@ -17,6 +17,7 @@
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_GarageMode.h"
 #include "Game/States/GS_Help.h"
+#include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "KitMovie.h"
@@ -38,6 +39,9 @@ constexpr const char* kBuy = "upgrade_display.anim.btn_buy";
 constexpr const char* kVehicle = "KORVALE";
 // Some wall-clock second in 2026.
 constexpr int64_t kNow = 850000000;
+
+// A screen over the garage.
+class CoverState : public GS_StateBase {};
 
 int64_t sNow = kNow;
 int64_t TestClock()
@@ -152,6 +156,10 @@ protected:
     // The popups a tap pushed come up and go again.
     static void DismissPopups(GS_GarageMode* garage)
     {
+        // A frame of the garage itself would run its timer check.
+        if (Stack()->GetPendingPushCount() == 0 && Stack()->GetCurrentState() == garage) {
+            return;
+        }
         Stack()->Update(16);
         while (Stack()->GetCurrentState() != garage && Stack()->GetStateIndex() > 1) {
             Stack()->PopState();
@@ -314,6 +322,11 @@ TEST_F(GarageUpgradesTest, TheBuyButtonChargesAndStartsOrSpeedsUpTheUpgrade)
             EXPECT_EQ(Car().upgradeLevels[c.category], c.level);
             EXPECT_EQ(HasSave("udsf.csv"), c.saved);
             // The help popup names itself as it comes up.
+            const bool helps = c.line != nullptr && std::string(c.line).rfind("GS_Help ", 0) == 0;
+            if (helps) {
+                Stack()->Update(16);
+                EXPECT_TRUE(Stack()->GetCurrentState()->IsType(GS_Help::kTypeId));
+            }
             DismissPopups(garage);
             const size_t sounds = trace.Starting("AuloSoundManager::Play ev_sfx_buy").size();
             const size_t popups = trace.Starting("GS_Help ").size();
@@ -376,6 +389,11 @@ TEST_F(GarageUpgradesTest, ADueUpgradeCompletesInTheNextUpdate)
         Tap(kBuy);
         ASSERT_EQ(Car().upgradeTimers[c.category], 1.0);
         EXPECT_EQ(Profile()->GetNotificationCount(), 0);
+        // Covered, the garage keeps the notification to itself instead of
+        // pushing its popup; its dashboards run all the same.
+        Stack()->PushState(new CoverState());
+        Stack()->Update(16);
+        ASSERT_NE(Stack()->GetCurrentState(), garage);
         garage->UpdateDashboards(16.0f);
         EXPECT_EQ(Car().upgradeTimers[c.category], 0.0);
         ASSERT_EQ(Profile()->GetNotificationCount(), 1);
@@ -389,7 +407,8 @@ TEST_F(GarageUpgradesTest, ADueUpgradeCompletesInTheNextUpdate)
         EXPECT_EQ(garage->GetLastRemainingSeconds(), 0);
         EXPECT_EQ(Profile()->GetNotificationCount(), 1);
         Profile()->ClearNotifications();
-        DismissPopups(garage);
+        Stack()->PopState();
+        Stack()->Update(16);
         ASSERT_EQ(Stack()->GetCurrentState(), garage);
         Car().upgradeTimers[c.category] = -1.0;
     }
