@@ -180,9 +180,17 @@ void GS_UnlockCar::StopListening()
         return;
     }
     RemoveButtonListeners();
-    if (m_StageListening) {
+    StopStageListening();
+}
+
+void GS_UnlockCar::StopStageListening()
+{
+    if (!m_StageListening) {
+        return;
+    }
+    m_StageListening = false;
+    if (FlashManager::GetInstance()->GetMovie(kMovie) != nullptr) {
         m_Stage.removeEventListener(unlockcarpopup::kClickEvent, &OnStageClick, false);
-        m_StageListening = false;
     }
 }
 
@@ -226,10 +234,7 @@ void GS_UnlockCar::Render()
 void GS_UnlockCar::Pause()
 {
     GS_StateBase::Pause();
-    if (m_StageListening) {
-        m_Stage.removeEventListener(unlockcarpopup::kClickEvent, &OnStageClick, false);
-        m_StageListening = false;
-    }
+    StopStageListening();
     FlashManager::GetInstance()->DisableMovieInput(kMovie);
 }
 

@@ -97,6 +97,7 @@ private:
     void AddButtonListener(Clip button);
     void RemoveButtonListeners();
     void StopListening();
+    void StopStageListening();
     void GiveVehicle();
 
     // The tap listener of the next or the OK button.
