@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -374,9 +377,14 @@ private:
     std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> m_Lights;
     TurntableSpin m_Turntable;
     std::unique_ptr<GarageVehicle> m_Vehicle;
-    // Points at an owned record, a catalogue record or m_TownVehicleRecord.
+    // Points at an owned record, a copy in m_CatalogueRecords or
+    // m_TownVehicleRecord.
     UserData::CarRecord* m_VehicleRecord = nullptr;
     UserData::CarRecord m_TownVehicleRecord;
+    // The garage's copies of the catalogue's vehicles the player does not
+    // own, by name: the vehicle record of such a vehicle points here, where
+    // no rebuild of the catalogue moves it while a popup holds it.
+    std::map<std::string, UserData::CarRecord, std::less<>> m_CatalogueRecords;
     int32_t m_DisplayState = kDisplayLoading;
     float m_Wait = 0.0f;
     tessel::core::vector2di m_DragStart{0, 0};

@@ -489,10 +489,12 @@ TEST_F(GarageStateTest, AVehicleChangeDuringTheIntroWaitsUntilTheVehicleIdles)
     garage->BeginVehicleSwap();
     EXPECT_EQ(garage->GetDisplayState(), GS_GarageMode::kDisplayLeaving);
     std::vector<int32_t> states{garage->GetDisplayState()};
-    for (int frame = 0; frame < kFrameBound && garage->GetVehicle() == first; ++frame) {
+    // The new vehicle may be given the old one's memory: the swap's end is
+    // told by the loading state it starts, not by the vehicle's address.
+    for (int frame = 0; frame < kFrameBound && states.back() != GS_GarageMode::kDisplayLoading; ++frame) {
         const bool introPlaying = first->GetState() == GarageVehicle::kIntro;
         Frame();
-        if (introPlaying && garage->GetVehicle() == first) {
+        if (introPlaying && garage->GetDisplayState() != GS_GarageMode::kDisplayLoading) {
             EXPECT_EQ(garage->GetDisplayState(), GS_GarageMode::kDisplayLeaving) << "the intro is not cut short";
         }
         if (garage->GetDisplayState() != states.back()) {
