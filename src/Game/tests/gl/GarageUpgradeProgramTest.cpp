@@ -254,9 +254,11 @@ TEST(GarageUpgradeProgramTest, ACoinUpgradeWithoutWaitingRaisesTheLevelAtTheNoti
                                 " -capture-at " + std::to_string(kPanel) + " '" + (run.Folder() / "before.ppm") +
                                 "' -capture-at " + std::to_string(kPopup) + " '" + (run.Folder() / "popup.ppm") + "'");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("Application: state " + std::to_string(kNotificationType) + " on top"),
-              std::string::npos)
-        << outcome.output;
+    const size_t popupUp = outcome.output.find("Application: state " + std::to_string(kNotificationType) + " on top");
+    ASSERT_NE(popupUp, std::string::npos) << outcome.output;
+    // The close writes the profile; the program writes none as it ends, so
+    // the raised level read below is that write.
+    EXPECT_NE(outcome.output.find("Saving to disk...", popupUp), std::string::npos);
     // The upgrade's icon and the vehicle's picture came from the sample
     // pictures.
     EXPECT_NE(outcome.output.find("FlashManager::ReplaceTexture garage.swf GarageUpgradeDummy 1\n"), std::string::npos);
