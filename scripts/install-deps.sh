@@ -28,7 +28,9 @@ packages=(
   # call Debian's /usr/bin/python3 for it)
   libjpeg-turbo-progs python3-pil
   # (image files) ImageMagick: the reference reader and writer of imgtool's
-  # checks (tools/imgtool)
+  # checks (tools/imgtool), and the painter of the sample pictures
+  # (tools/mkdata, scripts/sample-pictures.sh), which draw shapes only and
+  # need no font
   imagemagick
   # (game data) xmllint, which checks the option files tools/mkdata writes
   libxml2-utils

@@ -16,12 +16,14 @@ program="$build_dir/src/zkgame"
 # The sample data directory, made afresh by the content tools (the same bytes
 # on every run): the game data, the sample sounds with their reverb bank and
 # the engine's default effects from mkdata,
+# the garage's pictures (vehicles, stickers, upgrade icons) from ImageMagick,
 # the simulated store's catalogue from iapdata,
 # the sample scene from its JSON description through the resource writer. The framework's data directory is
 # the working directory, so the program starts inside it.
 data_dir="$build_dir/data"
 rm -rf "$data_dir"
 "$build_dir/tools/mkdata/mkdata" minimal "$data_dir"
+scripts/sample-pictures.sh "$data_dir"
 "$build_dir/tools/iapdata/iapdata" minimal "$data_dir"
 "$build_dir/tools/bdae/bdae-build" tools/bdae/samples/demo_scene.json "$data_dir/demo.bdae"
 "$build_dir/tools/bdae/bdae-dump" "$data_dir/demo.bdae" | head -n 8

@@ -1044,24 +1044,94 @@ TEST_F(MinimalCommandTest, HoldsAFaceForEveryVehicleAndAPictureForEveryElement)
     EXPECT_GT(contents.size(), pictures.size() / 2);
 }
 
+// The garage's catalogue: twenty priced vehicles, in coins or in cash, and
+// for each of them an upgrade of every category from level 1 to 9. Among
+// them are both currencies and upgrades of 0, 1 and 60 minutes; one record
+// starts at level 10, past the last level a player can buy. The starting
+// vehicle has a coin upgrade without waiting that a new player's 4,000
+// coins pay for, and its first engine and nitro upgrades keep the
+// increments the race's tests expect.
+TEST_F(MinimalCommandTest, HoldsPricedVehiclesWithUpgradesOfEveryCategory)
+{
+    const Json::Value vehicles = DumpedRecords(Path("zephList.data"));
+    EXPECT_EQ(vehicles.size(), 20u);
+    std::set<int> vehicleCurrencies;
+    for (const Json::Value& vehicle : vehicles) {
+        SCOPED_TRACE(vehicle["name"].asString());
+        EXPECT_GT(vehicle["price"].asInt(), 0);
+        vehicleCurrencies.insert(vehicle["price_currency"].asInt());
+    }
+    EXPECT_EQ(vehicleCurrencies, (std::set<int>{0, 1}));
+
+    std::map<std::string, Json::Value> upgrades;
+    for (const Json::Value& upgrade : DumpedRecords(Path("car_upgrades.data"))) {
+        EXPECT_TRUE(upgrades.emplace(upgrade["name"].asString(), upgrade).second) << upgrade["name"].asString();
+    }
+    std::set<int> currencies;
+    std::set<int> durations;
+    for (const Json::Value& vehicle : vehicles) {
+        for (const char* word : {"ENGINE", "GEARSHIFT", "WHEELS", "NITRO"}) {
+            for (int level = 1; level <= 9; ++level) {
+                char key[96];
+                std::snprintf(key, sizeof key, "%s_%s_%02d", vehicle["name"].asCString(), word, level);
+                SCOPED_TRACE(key);
+                const auto found = upgrades.find(key);
+                ASSERT_NE(found, upgrades.end());
+                EXPECT_GT(found->second["cost"].asInt(), 0);
+                currencies.insert(found->second["currency"].asInt());
+                durations.insert(found->second["duration_minutes"].asInt());
+            }
+        }
+    }
+    EXPECT_EQ(currencies, (std::set<int>{0, 1}));
+    for (int minutes : {0, 1, 60}) {
+        EXPECT_TRUE(durations.count(minutes)) << minutes;
+    }
+    int pastTheLast = 0;
+    for (const auto& [name, upgrade] : upgrades) {
+        pastTheLast += name.size() > 3 && name.compare(name.size() - 3, 3, "_10") == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(pastTheLast, 1);
+
+    bool affordable = false;
+    for (const char* word : {"ENGINE", "GEARSHIFT", "WHEELS", "NITRO"}) {
+        const Json::Value& first = upgrades[std::string("KORVALE_") + word + "_01"];
+        affordable = affordable || (first["duration_minutes"].asInt() == 0 && first["currency"].asInt() == 0 &&
+                                    first["cost"].asInt() <= 4000);
+    }
+    EXPECT_TRUE(affordable);
+    const Json::Value& engine = upgrades["KORVALE_ENGINE_01"];
+    EXPECT_EQ(engine["increment_3"].asFloat(), 0.5f);
+    EXPECT_EQ(engine["increment_1"].asFloat(), 1.0f);
+    EXPECT_EQ(engine["increment_2_4"].asFloat(), 2.0f);
+    const Json::Value& nitro = upgrades["KORVALE_NITRO_01"];
+    EXPECT_EQ(nitro["increment_3"].asFloat(), 1.0f);
+    EXPECT_EQ(nitro["increment_1"].asFloat(), 0.5f);
+    EXPECT_EQ(nitro["increment_2_4"].asFloat(), 0.5f);
+}
+
 TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
 {
     const std::string archive = Path("main.001.com.zerkanto.android.QDRT.ZkantTRBX.obb");
     const zktest::CommandOutcome listed = zktest::RunCommand("unzip -l " + Quoted(archive));
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     for (const char* member :
-         {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav", "sounds/music/bgm_map.wav", "sounds/tire_scrub.wav",
-          "sounds/Korvale.alvs", "sounds/music/race_korvale.wav", "sounds/music/m_win.wav", "sounds/music/m_fail.wav",
-          "sounds/countdown.wav", "sounds/countdown_go.wav", "sounds/confetti.wav", "sounds/collect_xp.wav",
-          "sounds/clouds_in.wav", "sounds/clouds_out.wav", "sounds/expansion_complete.wav", "sounds/track_switch.wav",
-          "sounds/ui_select.wav", "sounds/music/m_garage.wav", "sounds/amb_garage.wav"}) {
+         {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav",    "sounds/music/bgm_map.wav",
+          "sounds/tire_scrub.wav",    "sounds/Korvale.alvs",        "sounds/music/race_korvale.wav",
+          "sounds/music/m_win.wav",   "sounds/music/m_fail.wav",    "sounds/countdown.wav",
+          "sounds/countdown_go.wav",  "sounds/confetti.wav",        "sounds/collect_xp.wav",
+          "sounds/clouds_in.wav",     "sounds/clouds_out.wav",      "sounds/expansion_complete.wav",
+          "sounds/track_switch.wav",  "sounds/ui_select.wav",       "sounds/music/m_garage.wav",
+          "sounds/amb_garage.wav",    "sounds/upgrade_complete.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
-    // The garage's music and ambience are events of the descriptor.
+    // The garage's music, ambience, purchases and finished upgrades are
+    // events of the descriptor.
     const zktest::CommandOutcome descriptor =
         zktest::RunCommand("unzip -p " + Quoted(archive) + " sounds/ZEPH_SDD_Aulo.xml");
     ASSERT_EQ(descriptor.exitCode, 0) << descriptor.output;
-    for (const char* label : {"\"ev_m_garage\"", "\"ev_sfx_amb_garage\""}) {
+    for (const char* label : {"\"ev_m_garage\"", "\"ev_sfx_amb_garage\"", "\"ev_sfx_buy_cash\"", "\"ev_sfx_buy_coin\"",
+                              "\"ev_sfx_upgrade_complete\""}) {
         EXPECT_NE(descriptor.output.find(label), std::string::npos) << label;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");
