@@ -325,7 +325,9 @@ int32_t GS_GarageMode::GetSpeedUpCost() const
     const auto elapsed = static_cast<float>(std::clamp(elapsedSeconds, -kElapsedLimit, kElapsedLimit));
     const float fraction = elapsed / (static_cast<float>(duration) * 60.0f);
     const int64_t cost = kSpeedUpPrice - SaturatedInt64(static_cast<double>(10.0f * fraction));
-    return cost < 0 ? 0 : SaturatedInt32(cost);
+    // A clock set back behind the start makes the fraction negative: the
+    // speed-up never costs more than at the start.
+    return static_cast<int32_t>(std::clamp<int64_t>(cost, 0, kSpeedUpPrice));
 }
 
 void GS_GarageMode::OnCategoryTapped(swfcore::NativeEventCall& call)
@@ -377,7 +379,9 @@ void GS_GarageMode::OnUpgradeBuyTapped(swfcore::NativeEventCall&)
         profile->SaveIfDue(true);
         return;
     }
-    if (level > kHighestBuyableLevel || upgrade == nullptr) {
+    // A complete upgrade waits for its notification, which raises the
+    // level: bought again now, the purchase would be lost with it.
+    if (level > kHighestBuyableLevel || upgrade == nullptr || record.upgradeTimers[category] == 0.0) {
         return;
     }
     const Layout fields(upgrade);

@@ -260,6 +260,7 @@ TEST_F(GarageUpgradesTest, TheSpeedUpCostFallsOverTheUpgradesTime)
         {"a duration of 0", 2, 1.0, 0},
         {"a duration of 0 just bought", 2, kNow, 0},
         {"no record", 3, kNow, 0},
+        {"a clock set back behind the start", 0, kNow + 3600.0, 10},
     };
     GS_GarageMode* garage = OpenUpgrades();
     for (const Case& c : cases) {
@@ -302,6 +303,7 @@ TEST_F(GarageUpgradesTest, TheBuyButtonChargesAndStartsOrSpeedsUpTheUpgrade)
         {"a speed-up when due is free", 0, 1, kNow - 3600.0, 0, 0, 0, 0, 1.0, true, nullptr},
         {"a speed-up of no waiting is free", 2, 1, 1.0, 0, 0, 0, 0, 1.0, true, nullptr},
         {"an unknown currency", 1, 2, idle, 900, 900, 900, 900, idle, false, nullptr},
+        {"a complete upgrade waits for its notification", 0, 1, 0.0, 900, 900, 900, 900, 0.0, false, nullptr},
         {"a negative cost", 3, 2, idle, 900, 900, 900, 900, idle, false,
          "GS_GarageMode: the Boost upgrade of KORVALE at level 2 has the negative cost -40"},
     };

@@ -736,7 +736,7 @@ TEST_F(MinimalCommandTest, HoldsTheGrandPrixRacesWithTheirChallenges)
     EXPECT_GE(races.size(), 12u);
     EXPECT_EQ(races.size() % 5, 0u);
     for (Json::ArrayIndex i = 0; i < races.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "US_RACE%02u", unsigned(i + 1));
         SCOPED_TRACE(name);
         EXPECT_EQ(races[i]["name"].asString(), name);
