@@ -1,3 +1,4 @@
+#include "Game/Flash/MenuPictures.h"
 #include "Game/States/GS_GarageMode.h"
 
 #include <algorithm>
@@ -129,21 +130,9 @@ void SetMember(swfcore::CharacterHandle handle, const char* member, const swfcor
 // movie keeps its own bitmap.
 void ReplaceCategoryPicture(int32_t category)
 {
-    Game* game = Game::GetInstance();
-    tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr;
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (textures == nullptr) {
-        return;
-    }
     char name[32];
     std::snprintf(name, sizeof name, "upgrade_dummy0%" PRId32 ".png", category);
-    boost::intrusive_ptr<tessel::video::ITexture> texture = textures->findTexture(name);
-    // Loaded from its file the first time, without the manager's report for
-    // a file that is not there.
-    tessel::io::IFileSystem* files = textures->getFileSystem();
-    if (!texture && files != nullptr && files->existFile(name)) {
-        texture = textures->getTexture(name);
-    }
+    const boost::intrusive_ptr<tessel::video::ITexture> texture = MenuPictures::Find(name);
     if (texture) {
         FlashManager::GetInstance()->ReplaceTexture(kMovie, kDummyBitmap, texture.get());
     }

@@ -11,6 +11,7 @@
 #include "Core/PackedRecordLayout.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/ListProtocol.h"
+#include "Game/Flash/MenuPictures.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -91,51 +92,11 @@ void SetCarrot(swfcore::CharacterHandle row, bool visible)
     Child(row, kCarrot).setMember(swfcore::String("visible"), swfcore::ASValue(visible));
 }
 
-// Only A to Z: vehicle names are plain ASCII, and a locale must not change
-// which file is read.
-std::string PictureName(const std::string& vehicle)
-{
-    std::string name = vehicle;
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name + ".png";
-}
-
-// The texture of `name`, read from its file the first time; null when there
-// is no such file. The manager is asked to load only a file that is there,
-// so that a vehicle without a picture is not reported on every fill.
-boost::intrusive_ptr<tessel::video::ITexture> FindOrLoad(tessel::video::CTextureManager* textures, const char* name)
-{
-    boost::intrusive_ptr<tessel::video::ITexture> texture = textures->findTexture(name);
-    if (texture) {
-        return texture;
-    }
-    tessel::io::IFileSystem* files = textures->getFileSystem();
-    if (files != nullptr && files->existFile(name)) {
-        texture = textures->getTexture(name);
-    }
-    return texture;
-}
-
+// The vehicle's picture, else the placeholder every data set has.
 boost::intrusive_ptr<tessel::video::ITexture> VehiclePicture(const std::string& vehicle)
 {
-    Game* game = Game::GetInstance();
-    tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr;
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (textures == nullptr) {
-        return nullptr;
-    }
-    const std::string name = PictureName(vehicle);
-    boost::intrusive_ptr<tessel::video::ITexture> texture = FindOrLoad(textures, name.c_str());
-    if (texture) {
-        return texture;
-    }
-    // The placeholder is content every data set has: the manager reports it
-    // when it is missing.
-    return textures->getTexture(kPlaceholderPicture);
+    boost::intrusive_ptr<tessel::video::ITexture> texture = MenuPictures::Find(MenuPictures::FileName(vehicle, ".png"));
+    return texture ? texture : MenuPictures::Find(kPlaceholderPicture);
 }
 
 bool IsOwned(const std::string& vehicle)

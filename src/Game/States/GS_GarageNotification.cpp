@@ -1,4 +1,5 @@
 #include "Game/States/GS_GarageNotification.h"
+#include "Game/Flash/MenuPictures.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -51,35 +52,6 @@ const UserData::CarRecord* FindVehicle(const std::vector<UserData::CarRecord>& c
         }
     }
     return nullptr;
-}
-
-// "<id>.png" with only the letters A to Z put in lower case.
-std::string PictureName(const std::string& id)
-{
-    std::string name;
-    for (const char c : id) {
-        name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return name + ".png";
-}
-
-// The texture, loaded from the data when it is not yet; null without it.
-boost::intrusive_ptr<tessel::video::ITexture> LoadTexture(const std::string& name)
-{
-    Game* game = Game::GetInstance();
-    tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr;
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (textures == nullptr) {
-        return nullptr;
-    }
-    boost::intrusive_ptr<tessel::video::ITexture> texture = textures->findTexture(name.c_str());
-    // Asked only for a file that is there, so that a vehicle without a
-    // picture brings no report from the manager.
-    tessel::io::IFileSystem* files = textures->getFileSystem();
-    if (!texture && files != nullptr && files->existFile(name.c_str())) {
-        texture = textures->getTexture(name.c_str());
-    }
-    return texture;
 }
 
 void SetVisible(swfcore::CharacterHandle& clip, bool visible)
@@ -151,7 +123,7 @@ void GS_GarageNotification::InitMovie()
     m_Vehicle = *listed;
 
     if (const boost::intrusive_ptr<tessel::video::ITexture> picture =
-            garagenotification::LoadTexture(garagenotification::PictureName(m_Vehicle.id))) {
+            MenuPictures::Find(MenuPictures::FileName(m_Vehicle.id, ".png"))) {
         flash->ReplaceTexture(kMovie, garagenotification::kPictureBitmap, picture.get());
     }
 

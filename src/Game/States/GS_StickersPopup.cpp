@@ -1,4 +1,5 @@
 #include "Game/States/GS_StickersPopup.h"
+#include "Game/Flash/MenuPictures.h"
 
 #include <cstdio>
 #include <string>
@@ -140,37 +141,6 @@ bool TutorialLeads()
     return step >= kFirstTutorialStep && step <= kLastTutorialStep;
 }
 
-// The vehicle's name as its files are named: A to Z in lower case, the
-// rest as it is.
-std::string LowerCase(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
-// The texture, loaded from the data when it is not yet; null when neither
-// holds it, without the texture manager's report for a missing file.
-boost::intrusive_ptr<tessel::video::ITexture> LoadTexture(const std::string& name)
-{
-    Game* game = Game::GetInstance();
-    tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr;
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (textures == nullptr) {
-        return nullptr;
-    }
-    boost::intrusive_ptr<tessel::video::ITexture> texture = textures->findTexture(name.c_str());
-    tessel::io::IFileSystem* files = textures->getFileSystem();
-    if (!texture && files != nullptr && files->existFile(name.c_str())) {
-        texture = textures->getTexture(name.c_str());
-    }
-    return texture;
-}
-
 }  // namespace gsstickerspopup
 
 GS_StickersPopup::GS_StickersPopup(UserData::CarRecord* record, const int32_t* pieces, int32_t count) : m_record(record)
@@ -306,10 +276,10 @@ void GS_StickersPopup::ShowPicture()
     using namespace gsstickerspopup;
     boost::intrusive_ptr<tessel::video::ITexture> texture;
     if (m_vehicle) {
-        texture = LoadTexture(LowerCase(m_vehicle->id) + "_sticker.png");
+        texture = MenuPictures::Find(MenuPictures::FileName(m_vehicle->id, "_sticker.png"));
     }
     if (!texture) {
-        texture = LoadTexture(kPlaceholderPicture);
+        texture = MenuPictures::Find(kPlaceholderPicture);
     }
     // Without either the movie keeps its own bitmap.
     if (texture) {

@@ -1,4 +1,5 @@
 #include "Game/States/GS_UnlockCar.h"
+#include "Game/Flash/MenuPictures.h"
 
 #include <string>
 #include <vector>
@@ -36,35 +37,6 @@ constexpr const char* kTitle = "Congratulations";
 constexpr GS_UnlockCar::Clip kShownClips[] = {GS_UnlockCar::kPanel, GS_UnlockCar::kNextContainer,
                                               GS_UnlockCar::kRewards, GS_UnlockCar::kPortrait};
 constexpr const char* kRibbon = "ribbon";
-
-// "<id>_sticker.png" with only the letters A to Z put in lower case.
-std::string StickerPictureName(const std::string& id)
-{
-    std::string name;
-    for (const char c : id) {
-        name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return name + "_sticker.png";
-}
-
-// The texture, loaded from the data when it is not yet; null without it.
-boost::intrusive_ptr<tessel::video::ITexture> LoadTexture(const std::string& name)
-{
-    Game* game = Game::GetInstance();
-    tessel::video::IVideoDriver* driver = game != nullptr ? game->GetVideoDriver() : nullptr;
-    tessel::video::CTextureManager* textures = driver != nullptr ? driver->getTextureManager() : nullptr;
-    if (textures == nullptr) {
-        return nullptr;
-    }
-    boost::intrusive_ptr<tessel::video::ITexture> texture = textures->findTexture(name.c_str());
-    // Asked only for a file that is there, so that a missing picture brings
-    // no report from the manager.
-    tessel::io::IFileSystem* files = textures->getFileSystem();
-    if (!texture && files != nullptr && files->existFile(name.c_str())) {
-        texture = textures->getTexture(name.c_str());
-    }
-    return texture;
-}
 
 }  // namespace unlockcarpopup
 
@@ -132,9 +104,9 @@ void GS_UnlockCar::InitMovie()
 
     const std::string id = m_record != nullptr ? m_record->id : std::string();
     boost::intrusive_ptr<tessel::video::ITexture> picture =
-        unlockcarpopup::LoadTexture(unlockcarpopup::StickerPictureName(id));
+        MenuPictures::Find(MenuPictures::FileName(id, "_sticker.png"));
     if (!picture) {
-        picture = unlockcarpopup::LoadTexture(kPlaceholderPicture);
+        picture = MenuPictures::Find(kPlaceholderPicture);
     }
     if (picture) {
         flash->ReplaceTexture(kMovie, unlockcarpopup::kPictureBitmap, picture.get());
