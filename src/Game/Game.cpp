@@ -256,7 +256,7 @@ void Game::InitLanguage()
 {
     MenuStringManager* strings = MenuStringManager::GetInstance();
     strings->SetLanguage("en");
-    m_languageTable = strings->CreateTable("ZEPH_TEXT", 778);
+    m_languageTable = strings->CreateTable(MenuStringManager::kGameTable, 778);
     strings->LoadStrings(778);
 }
 

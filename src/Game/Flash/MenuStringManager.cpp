@@ -245,6 +245,13 @@ const char* MenuStringManager::GetString(const char* key, int32_t table)
     return strings->GetText(entry, State().m_french);
 }
 
+std::string MenuStringManager::GetGameText(const std::string& key)
+{
+    MenuStringTable* strings = GetTable(TableId(kGameTable));
+    const int32_t entry = strings != nullptr ? strings->Find(key.c_str()) : -1;
+    return entry < 0 ? key : std::string(strings->GetText(entry, State().m_french));
+}
+
 size_t MenuStringManager::DropCapitalAccents(char* text, size_t length)
 {
     size_t out = 0;

@@ -97,6 +97,11 @@ public:
     // "error" without such a table or key. In French, accented capitals are
     // given as plain letters.
     static const char* GetString(const char* key, int32_t table);
+    // The text of `key` in the game's own table (kGameTable), or the key
+    // itself when that table does not hold it: names kept as keys (a
+    // vehicle's display name) read as the key rather than as "error".
+    static std::string GetGameText(const std::string& key);
+    static constexpr const char* kGameTable = "ZEPH_TEXT";
 
     // `value` in decimal with the grouping of the current language: at most
     // two separators, "," in English, Japanese, Chinese and Korean, "." in

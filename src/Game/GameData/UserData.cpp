@@ -1,4 +1,5 @@
 #include "Game/GameData/UserData.h"
+#include "Game/Flash/MenuStringManager.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -356,8 +357,9 @@ void UserData::CheckCarUpgradeTimers(CarRecord& car)
         car.upgradeTimers[type] = 0.0;
         const int32_t newLevel = Saturated(int64_t{car.upgradeLevels[type]} + 1);
         char message[512];
-        std::snprintf(message, sizeof message, "%s upgraded %s to level %d", car.displayName.c_str(),
-                      kUpgradeStatWords[type], newLevel);
+        const std::string name = MenuStringManager::GetGameText(car.displayName);
+        std::snprintf(message, sizeof message, "%s upgraded %s to level %d", name.c_str(), kUpgradeStatWords[type],
+                      newLevel);
         Notification notification;
         notification.title = "Great Job!";
         notification.message = message;

@@ -12,6 +12,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/ListProtocol.h"
 #include "Game/Flash/MenuPictures.h"
+#include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -206,8 +207,9 @@ void GS_GarageMode::RefreshVehicleInfo()
 {
     FlashManager* flash = FlashManager::GetInstance();
     UserData* profile = UserData::GetInstance();
-    flash->SetTextByHandle(m_Clips[kCarInfoName],
-                           m_VehicleRecord != nullptr ? m_VehicleRecord->displayName.c_str() : "");
+    const std::string name =
+        m_VehicleRecord != nullptr ? MenuStringManager::GetGameText(m_VehicleRecord->displayName) : std::string();
+    flash->SetTextByHandle(m_Clips[kCarInfoName], name.c_str());
     // The player's own vehicle's level, whichever vehicle is on show.
     char text[32];
     std::snprintf(text, sizeof text, "%s %d", "Level", static_cast<int>(profile->GetCurrentCarLevel()));

@@ -226,7 +226,8 @@ void GS_StickersPopup::SetUpMovie()
     SetMember(m_hintShortcut, "label", swfcore::ASValue(kShortcutLabel));
     SetMember(m_buyNowText, "text", swfcore::ASValue(kBuyNow));
     char congrats[160];
-    std::snprintf(congrats, sizeof congrats, kCongratsFormat, m_vehicle ? m_vehicle->displayName.c_str() : "");
+    const std::string name = m_vehicle ? MenuStringManager::GetGameText(m_vehicle->displayName) : std::string();
+    std::snprintf(congrats, sizeof congrats, kCongratsFormat, name.c_str());
     SetMember(m_congratsText, "text", swfcore::ASValue(congrats));
     SetMember(m_buyButton, "icon", swfcore::ASValue(kBuyIcon));
     SetMember(m_buyButton, "label", swfcore::ASValue(kBuyLabel));

@@ -1,5 +1,6 @@
 #include "Game/States/GS_UnlockCar.h"
 #include "Game/Flash/MenuPictures.h"
+#include "Game/Flash/MenuStringManager.h"
 
 #include <string>
 #include <vector>
@@ -97,7 +98,8 @@ void GS_UnlockCar::InitMovie()
     flash->SetVisible(kMovie, unlockcarpopup::kRibbon, true);
 
     m_Clips[kBtnOk].setMember(swfcore::String("label"), swfcore::ASValue(unlockcarpopup::kOkLabel));
-    const std::string name = m_record != nullptr ? m_record->displayName : std::string();
+    const std::string name =
+        m_record != nullptr ? MenuStringManager::GetGameText(m_record->displayName) : std::string();
     const std::string message = "Congratulations! " + name + " is now unlocked!";
     flash->SetTextByHandle(m_Clips[kPanelMessage], message.c_str());
     flash->SetTextByHandle(m_Clips[kRibbonTitle], unlockcarpopup::kTitle);

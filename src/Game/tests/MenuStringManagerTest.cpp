@@ -417,3 +417,18 @@ TEST_F(MenuStringManagerTest, TheHostsFontFollowsTheUpperCaseCode)
 }
 
 }  // namespace
+
+// Names kept as keys read as their text once the game's table holds them,
+// and as the key itself before that or when it does not.
+TEST_F(MenuStringManagerTest, GameTextsFallBackToTheirKeys)
+{
+    constexpr const char* kKorvale = "ELEMENTS.KORVALE.text";
+    constexpr const char* kUnknown = "ELEMENTS.NO_SUCH_VEHICLE.text";
+    EXPECT_EQ(MenuStringManager::GetGameText(kKorvale), kKorvale);
+    WriteKit();
+    MenuStringManager::SetLanguage("en");
+    MenuStringManager::RegisterTable(MenuStringManager::kGameTable, 778);
+    EXPECT_EQ(MenuStringManager::GetGameText(kKorvale), "Korvale");
+    EXPECT_EQ(MenuStringManager::GetGameText(kUnknown), kUnknown);
+    EXPECT_EQ(MenuStringManager::GetGameText(""), "");
+}
