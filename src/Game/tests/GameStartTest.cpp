@@ -14,6 +14,7 @@
 #include "Game/IAP/IAPManager.h"
 #include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_SystemError.h"
+#include "GameOptions/GameOptionsRegistry.h"
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
 #include "Modules/SWF/MyHostInterface.h"
@@ -103,6 +104,11 @@ protected:
         if (app != nullptr) {
             app->Destroy();
         }
+        // The options the game loaded outlive it in the process's registry,
+        // where a later race in the process would read them (its countdown
+        // would take the data's second a step); with the game's options and
+        // tweakables gone, nothing points at them any more.
+        GameOptionsRegistry::GetInstance().Clear();
         MenuStringManager::DestroyInstance();
         Application::SetClock(nullptr);
         tessel::os::Timer::setTimeSource(nullptr);
