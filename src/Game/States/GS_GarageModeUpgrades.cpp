@@ -23,10 +23,7 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "tessel/io/IFileSystem.h"
-#include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
-#include "tessel/video/IVideoDriver.h"
 
 // The upgrades dashboard: the panel of the selected category (title, level
 // bars, waiting time and the buy button), the category buttons, purchases

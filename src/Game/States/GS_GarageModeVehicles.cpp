@@ -25,10 +25,7 @@
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/NativeListenerFunction.h"
 #include "swfcore/script/RenderFX.h"
-#include "tessel/io/IFileSystem.h"
-#include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
-#include "tessel/video/IVideoDriver.h"
 
 // The vehicle selection: the catalogue in the list of "car_select", the
 // arrows that step through it with wrap-around, the vehicle's information

@@ -16,12 +16,9 @@
 #include "swfcore/core/String.h"
 #include "swfcore/script/ASValue.h"
 #include "swfcore/script/NativeListenerFunction.h"
-#include "tessel/io/IFileSystem.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ICameraSceneNode.h"
-#include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
-#include "tessel/video/IVideoDriver.h"
 #include "zkf/event/EventManager.h"
 
 namespace unlockcarpopup {
