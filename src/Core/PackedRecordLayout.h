@@ -66,8 +66,8 @@ constexpr Field kElementTemplates[] = {
     Int("qte_speed", 76), Int("qte_value", 80), Int("keep_slope", 84), Int("boost", 88)};
 constexpr Field kElementUpgrades[] = {
     kNameField,          Int("level_required", 64), Int("price", 68),          Int("currency", 72),
-    Int("value_76", 76), Int("build_minutes", 80),  Int("period_minutes", 84), Int("period_amount", 88),
-    Int("value_92", 92), Int("finish_price", 96),   Int("value_100", 100)};
+    Int("xp", 76),       Int("build_minutes", 80),  Int("period_minutes", 84), Int("period_amount", 88),
+    Int("value_92", 92), Int("finish_price", 96),   Int("sell_value", 100)};
 constexpr Field kMarketPrices[] = {kNameField, Int("price_offset", 64)};
 constexpr Field kLevels[] = {kNameField, Int("xp", 64)};
 constexpr Field kExpansions[] = {kNameField, Int("level_value", 64), Int("value", 68)};

@@ -36,10 +36,11 @@ constexpr uint32_t kTemplateKeepSlopeOffset = 84;
 constexpr uint32_t kTemplateBoostOffset = 88;
 constexpr uint32_t kCarMagnetizationOffset = 76;
 constexpr uint32_t kUpgradeRequiredLevelOffset = 64;
-constexpr uint32_t kUpgradeField76Offset = 76;
+constexpr uint32_t kUpgradeExperienceOffset = 76;
 constexpr uint32_t kUpgradeBuildMinutesOffset = 80;
 constexpr uint32_t kUpgradePeriodMinutesOffset = 84;
 constexpr uint32_t kUpgradePeriodAmountOffset = 88;
+constexpr uint32_t kUpgradeSellValueOffset = 100;
 constexpr uint32_t kLevelXPOffset = 64;
 constexpr uint32_t kSystemParameterOffset = 64;
 constexpr uint32_t kChallengeProgressOffset1 = 144;
@@ -351,10 +352,16 @@ int32_t DataManager::GetRequiredLevel(std::string_view name, int32_t level) cons
     return record ? layout::Record(record).Int(kUpgradeRequiredLevelOffset) : 0;
 }
 
-int32_t DataManager::GetUpgradeField76(std::string_view name, int32_t level) const
+int32_t DataManager::GetUpgradeExperience(std::string_view name, int32_t level) const
 {
     const uint8_t* record = GetElementUpgrade(name, level);
-    return record ? layout::Record(record).Int(kUpgradeField76Offset) : 0;
+    return record ? layout::Record(record).Int(kUpgradeExperienceOffset) : 0;
+}
+
+int32_t DataManager::GetUpgradeSellValue(std::string_view name, int32_t level) const
+{
+    const uint8_t* record = GetElementUpgrade(name, level);
+    return record ? layout::Record(record).Int(kUpgradeSellValueOffset) : 0;
 }
 
 float DataManager::GetProductionAmount(std::string_view name, int32_t level) const

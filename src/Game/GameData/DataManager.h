@@ -227,7 +227,12 @@ public:
     uint8_t* GetElementUpgrade(std::string_view name, int32_t level) const;
     // The player level the upgrade asks for; 0 without a record.
     int32_t GetRequiredLevel(std::string_view name, int32_t level) const;
-    int32_t GetUpgradeField76(std::string_view name, int32_t level) const;
+    // The experience the object of that level gives when it is placed; 0
+    // without a record.
+    int32_t GetUpgradeExperience(std::string_view name, int32_t level) const;
+    // The coins the object of that level gives back when it is sold; 0
+    // without a record.
+    int32_t GetUpgradeSellValue(std::string_view name, int32_t level) const;
     float GetProductionAmount(std::string_view name, int32_t level) const;
     // Seconds, scaled by the developer time factor.
     int64_t GetProductionPeriod(std::string_view name, int32_t level) const;
@@ -452,9 +457,19 @@ public:
     // One building bubble of this frame; the builder empties the list at
     // the start of each frame and the markers and traffic fill it again.
     struct BubbleRecord {
-        TycoonObject* building = nullptr;
-        int32_t kind = 0;
-        float distance = 0.0f;
+        // The marker's index in the builder's table.
+        int32_t MarkerIndex = 0;
+        // "coin" or "upgrade": the bubble's icon label.
+        std::string Icon;
+        // 0 coins, 2 upgrade (the bubble's background frame).
+        int32_t Kind = 0;
+        // Screen position in the movie's pixels.
+        int32_t X = 0;
+        int32_t Y = 0;
+        // Upgrade progress in percent (kind 2).
+        int32_t Progress = 0;
+        // The marked object; not owned.
+        TycoonObject* Object = nullptr;
     };
     std::vector<BubbleRecord> m_BubbleList;
     // Developer switches: the debug overlay is open; tasks complete at once.

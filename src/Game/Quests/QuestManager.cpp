@@ -342,6 +342,11 @@ void QuestManager::RefreshDisplayedQuests()
     }
 }
 
+void QuestManager::RefreshActiveQuests()
+{
+    RefreshDisplayedQuests();
+}
+
 void QuestManager::UpdateQuestIcons()
 {
     FlashManager* flash = FlashManager::GetInstance();

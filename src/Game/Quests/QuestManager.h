@@ -40,6 +40,8 @@ public:
         int32_t amount = 0;
         std::string name;
         int32_t extra = -1;
+        // The level of the player's current vehicle when it happened.
+        int32_t level = 0;
     };
 
     // The manager, made on first use.
@@ -75,6 +77,10 @@ public:
     // The first five not completed active entries, in order (an entry
     // without a quest record ends the scan).
     void RefreshDisplayedQuests();
+    // Every listed quest that is not active and whose conditions are met
+    // becomes an active entry, new and with its introduction pending; then
+    // the displayed quests are refreshed.
+    void RefreshActiveQuests();
     void UpdateQuestIcons();
 
     // The price of skipping a task with this progress; a target of 0 or

@@ -87,16 +87,16 @@ void GS_TycoonMode::PushState(ZKLegacy::System::gxGameState* state)
 
 GS_TycoonMode::GS_TycoonMode()
 {
-    m_DummyPool.fileName = "dummy.bdae";
-    m_SlotTrackPool.fileName = "slot_us_Tacks.bdae";
-    m_SlotBuildingPool.fileName = "slot_us_Building.bdae";
-    m_SlotDecorationPool.fileName = "slot_us_Decorations.bdae";
-    m_VillagerPools[0].fileName = "char_villager_01.bdae";
-    m_VillagerPools[1].fileName = "char_villager_02.bdae";
-    m_VillagerPools[2].fileName = "char_villager_03.bdae";
-    m_LockPool.fileName = "lock.bdae";
-    m_WrenchPool.fileName = "wrench.bdae";
-    m_RoadSelectionPool.fileName = "FX_RoadSelection.bdae";
+    m_DummyPool.SetModel("dummy.bdae", nullptr);
+    m_SlotTrackPool.SetModel("slot_us_Tacks.bdae", nullptr);
+    m_SlotBuildingPool.SetModel("slot_us_Building.bdae", nullptr);
+    m_SlotDecorationPool.SetModel("slot_us_Decorations.bdae", nullptr);
+    m_VillagerPools[0].SetModel("char_villager_01.bdae", nullptr);
+    m_VillagerPools[1].SetModel("char_villager_02.bdae", nullptr);
+    m_VillagerPools[2].SetModel("char_villager_03.bdae", nullptr);
+    m_LockPool.SetModel("lock.bdae", nullptr);
+    m_WrenchPool.SetModel("wrench.bdae", nullptr);
+    m_RoadSelectionPool.SetModel("FX_RoadSelection.bdae", nullptr);
 }
 
 GS_TycoonMode::~GS_TycoonMode()

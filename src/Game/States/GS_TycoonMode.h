@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -10,9 +11,12 @@
 #include "Game/Flash/ClipSegment.h"
 #include "Game/Render/PostEffectChain.h"
 #include "Game/States/GS_StateBase.h"
+#include "Game/States/ModelPool.h"
 #include "Game/States/TycoonModeTypes.h"
 #include "Game/Town/TycoonScreenEffects.h"
+#include "Modules/FlyingText/FlyingText.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "tessel/core/quaternion.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/core/vector3d.h"
 
@@ -26,6 +30,7 @@ class CSceneManager;
 class ISceneNode;
 }  // namespace tessel::scene
 namespace tessel::video {
+class CMaterial;
 class ITexture;
 class IVideoDriver;
 }  // namespace tessel::video
@@ -146,23 +151,102 @@ public:
     static void OnSettingsButtonTap(swfcore::NativeEventCall& call);
     static void OnStageClick(swfcore::NativeEventCall& call);
 
-    // ---- The builder's work still to come (GS_TycoonModeLater.cpp) ----
-    // Popups and quest icons.
-    void EnableQuestIcons();
-    void DisableQuestIcons();
-    void BindQuestIcons();
-    void SetQuestIconsVisible(bool visible);
+    // ---- Popups and quest icons (GS_TycoonModePopups.cpp) ----
+    // The shop for an empty slot, the edit popup for a built object; at
+    // tutorial steps 19 and 36 the tutorial moves on and taps are blocked.
     void OpenObjectPopup();
     void ShowExpansionBusy();
-    // The replace effect and the model pools.
+    // Asks to exit, then the not-enough popup for `itemName` and `amount`.
+    void ShowNotEnough(const char* itemName, int32_t amount);
+    // Asks to exit, then the store on its first page.
+    void ShowStore();
+    // Affordability: always during the tutorial (steps below 61) and with
+    // the developer option "TY_dbg_nomoney"; otherwise the player's coins
+    // (cash) cover `amount`.
+    bool HasCoins(int32_t amount) const;
+    bool HasCash(int32_t amount) const;
+    void BindQuestIcons();
+    void EnableQuestIcons();
+    void DisableQuestIcons();
+    void SetQuestIconsVisible(bool visible);
+    // Quest button `index` (0 to 4) was tapped.
+    void OnQuestIconTapped(int32_t index);
+    static void OnQuestIconTap(swfcore::NativeEventCall& call);
+    // The town screens' names.
+    void ShowNotEnoughCoins(const char* itemName, int32_t amount) { ShowNotEnough(itemName, amount); }
+    void ShowCashShop() { ShowStore(); }
+    bool HasEnoughCoins(int32_t amount) const { return HasCoins(amount); }
+    bool HasEnoughCash(int32_t amount) const { return HasCash(amount); }
+
+    // ---- The replace effect and the model pools (GS_TycoonModeReplace.cpp) ----
+    // Animation codes of StartReplaceEffect besides an animation index: a
+    // random "create", "sell" or "destroy" animation.
+    static constexpr int32_t kEffectCreate = -1;
+    static constexpr int32_t kEffectSell = -2;
+    static constexpr int32_t kEffectDestroy = -3;
     void SetUpReplaceEffect();
-    void SetUpModelPools();
     void AttachReplaceEffect();
-    void ReleasePooledModels();
-    void FinishReplaceEffect(bool grantXp);
     void DetachReplaceEffect();
     void UnloadReplaceEffect();
+    // Ends a running effect first; nothing for a null node.
+    void StartReplaceEffect(tessel::scene::ISceneNode* node, int32_t code);
+    void PlayReplaceEffect(TycoonObject* object, int32_t code);
+    bool IsReplaceTarget(const TycoonObject* object) const;
     void UpdateReplaceEffect(float dt);
+    // Puts the node back and, with `grant`, gives the object's reward; a
+    // destroy effect that has not swapped its building for the empty slot
+    // yet swaps it here, so that a sold building never stays on the map.
+    void FinishReplaceEffect(bool grant);
+    void SetUpModelPools();
+    void ReleasePooledModels();
+    // Gives `node` back to whichever pool lent it (and clears it).
+    void ReturnPooledModel(boost::intrusive_ptr<tessel::scene::ISceneNode>& node);
+    // The town screens' names.
+    void PlayPlacementEffect(TycoonObject* object, int32_t code) { PlayReplaceEffect(object, code); }
+    void FinishPlacementEffect(bool grant) { FinishReplaceEffect(grant); }
+
+    // ---- Markers, bubbles and coins (GS_TycoonModeMarkers.cpp) ----
+    ObjectMarker* AcquireMarker();
+    ObjectMarker* FindMarker(const TycoonObject* object);
+    void ReleaseMarker(const TycoonObject* object);
+    void ReleaseAllMarkers();
+    // The marker's node (null for a type without a model); the same node,
+    // untouched, when the object already has a marker of that type.
+    tessel::scene::ISceneNode* SetMarker(TycoonObject* object, int32_t type);
+    void RefreshMarkers();
+    void UpdateMarkers(float dt);
+    void CollectSelectedObject();
+    // A rising label over the object: kind 0 coins, 1 experience.
+    FlyingText::Label* ShowFloatingLabel(TycoonObject* object, const char* text, int32_t kind);
+    // The town screens' names.
+    void RefreshObjectMarkers() { RefreshMarkers(); }
+    FlyingText::Label* ShowFlyingText(TycoonObject* object, const char* text, int32_t kind)
+    {
+        return ShowFloatingLabel(object, text, kind);
+    }
+
+    // ---- Selling and replacing (GS_TycoonModeSell.cpp) ----
+    void SellSelectedObject();
+    // Drops what the builder keeps about `object` (marker, replace effect
+    // unless a destroy, selection); null does nothing.
+    void ForgetObject(TycoonObject* object);
+    void SubstituteObject(TycoonObject* newObject, TycoonObject* oldObject, bool rebuild);
+    TycoonObject* ReplaceObjectByTemplate(TycoonObject* oldObject, const std::string& templateName);
+    void UpdateNeighbourFlag(TycoonObject* object);
+    // The town screens' name.
+    TycoonObject* ReplaceObject(TycoonObject* oldObject, const std::string& templateName)
+    {
+        return ReplaceObjectByTemplate(oldObject, templateName);
+    }
+
+    // ---- The closed circuit (GS_TycoonModeRoutes.cpp) ----
+    // The pieces of the closed circuit from the first flagged object, in
+    // order; false (and an empty list) when the walk does not close.
+    bool CollectCircuit(std::vector<TycoonObject*>& pieces);
+    bool IsOnCircuit(const TycoonObject* piece);
+    void BuildCircuitPath();
+
+    // ---- The builder's work still to come (GS_TycoonModeLater.cpp) ----
     // Expansions and purchases.
     void CountCompletedExpansions();
     void RefreshExpansions();
@@ -191,15 +275,6 @@ public:
     void AttachTownCharacters();
     void DetachTownCharacters();
     void ReleaseTownCharacters();
-    // Markers, bubbles and coins.
-    void RefreshMarkers();
-    void ReleaseAllMarkers();
-    void UpdateMarkers(float dt);
-    ObjectMarker* FindMarker(const TycoonObject* object);
-    void SetMarker(TycoonObject* object, int32_t type);
-    void CollectSelectedObject();
-    // Selling and replacing.
-    void SellSelectedObject();
     // The frame's inner steps.
     bool ProcessRequests(float dt);
     void RefreshCollectMarkers();
@@ -259,6 +334,8 @@ protected:
     AnimationSet m_CreateAnims;
     AnimationSet m_SellAnims;
     AnimationSet m_DestroyAnims;
+    // The dust's shader material, given to every system of m_ReplaceDust.
+    boost::intrusive_ptr<tessel::video::CMaterial> m_DustMaterial;
     std::vector<ObjectMarker> m_Markers;
     // Not owned: the object manager's.
     TycoonObject* m_SelectedObject = nullptr;
@@ -270,15 +347,15 @@ protected:
     // The running replace effect.
     TycoonObject* m_ReplaceTarget = nullptr;
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_ReplaceNode;
-    float m_ReplaceShake = 0.0f;
-    tessel::core::vector3df m_ReplaceStartPosition;
+    float m_ShakeFactor = 0.0f;
+    tessel::core::vector3df m_ReplaceStartPos;
     tessel::core::vector3df m_ReplaceStartScale;
-    tessel::core::vector3df m_ReplaceStartRotation;
+    tessel::core::quaternion m_ReplaceStartRot;
     tessel::core::vector3df m_ReplaceCameraRefStart;
     int32_t m_ReplaceAnimIndex = 0;
     bool m_ReplaceStarted = false;
-    float m_ReplaceMaxLift = 0.0f;
-    float m_ReplaceLift = 0.0f;
+    float m_ReplaceMaxHeight = 0.0f;
+    float m_ReplaceHeight = 0.0f;
     bool m_ReplaceLanded = false;
     bool m_ReplaceDestroy = false;
     bool m_ReplaceSwapped = false;

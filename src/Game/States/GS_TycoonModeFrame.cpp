@@ -262,7 +262,7 @@ void GS_TycoonMode::RefreshCollectMarkers()
         const ObjectMarker* marker = FindMarker(object);
         if (marker == nullptr) {
             SetMarker(object, tycoonmodeframe::kMarkerCoinsReady);
-        } else if (marker->type == tycoonmodeframe::kMarkerCoinsReady && object->GetProductionRatio() >= 1.0f) {
+        } else if (marker->Type == tycoonmodeframe::kMarkerCoinsReady && object->GetProductionRatio() >= 1.0f) {
             SetMarker(object, tycoonmodeframe::kMarkerCoinsFull);
         }
     }

@@ -17,18 +17,21 @@ class ISceneNode;
 // least the builder's lifecycle needs to construct, keep and clear it, and
 // moves to a file of its own when its behaviour lands.
 
-// Instances of one ".bdae" model, lent out and taken back.
-struct ModelPool {
-    std::string fileName;
-    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> free;
-    std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> lent;
-};
-
-// A 3D status marker over a town object.
+// A 3D status marker over a town object; a slot of type 0 is free and is
+// used again before the table grows.
 struct ObjectMarker {
-    TycoonObject* object = nullptr;
-    int32_t type = 0;
-    boost::intrusive_ptr<tessel::scene::ISceneNode> node;
+    // 0 free, 1 lock, 2 wrench, 3 coins ready, 4 coins full, 5 coin burst
+    // starting, 6 coin burst running, 7 empty slot.
+    int32_t Type = 0;
+    // The marker's model, a child of the object's node.
+    boost::intrusive_ptr<tessel::scene::ISceneNode> Node;
+    // Radians, and radians per second of spin.
+    float Phase = 0.0f;
+    float Speed = 0.0f;
+    // Relative to the object's node.
+    tessel::core::vector3df BasePosition;
+    // Not owned: the object manager's.
+    TycoonObject* Object = nullptr;
 };
 
 // One expansion area of the map; index 0 is the base area.

@@ -132,6 +132,34 @@ int32_t TycoonObject::CollectCoins(bool force)
     return coins;
 }
 
+bool TycoonObject::IsLockedByLevel() const
+{
+    const UserData* profile = DataManager::GetUserData();
+    const int32_t level = profile != nullptr ? profile->GetCurrentCarLevel() : 0;
+    return DataManager::GetInstance()->GetRequiredLevel(m_templateName, m_level) > level;
+}
+
+float TycoonObject::GetUpgradeFractionLeft() const
+{
+    if (!IsUnderConstruction()) {
+        return 0.0f;
+    }
+    const int64_t buildTime = DataManager::GetInstance()->GetBuildTime(m_templateName, m_level);
+    if (buildTime <= 0) {
+        return 0.0f;
+    }
+    const int64_t left = m_constructionStart + buildTime - DataManager::GetWallClock();
+    return std::clamp(static_cast<float>(static_cast<double>(left) / static_cast<double>(buildTime)), 0.0f, 1.0f);
+}
+
+void TycoonObject::SetHasNeighbours(bool hasNeighbours, bool refresh)
+{
+    m_hasNeighbours = hasNeighbours;
+    if (refresh) {
+        RefreshLook();
+    }
+}
+
 void TycoonObject::SetUnderConstruction(bool underConstruction)
 {
     // A start of 0 reads as "no construction", so a clock at 0 starts at 1.

@@ -166,6 +166,22 @@ public:
     // `force`.
     int32_t CollectCoins(bool force = false);
 
+    // Its upgrade record for its template and level asks for a higher level
+    // than the player's current vehicle has.
+    bool IsLockedByLevel() const;
+    // An upgrade (or the first construction) is under way.
+    bool IsUpgrading() const { return IsUnderConstruction(); }
+    // The share of the running upgrade still to go, 0 to 1; 0 when none
+    // runs or it takes no time.
+    float GetUpgradeFractionLeft() const;
+    // Whether other objects (not track pieces) touch it; `refresh` also
+    // brings its look up to date.
+    void SetHasNeighbours(bool hasNeighbours, bool refresh);
+    bool HasNeighbours() const { return m_hasNeighbours; }
+    // Brings the model's look (its materials) up to date with the object's
+    // state.
+    virtual void RefreshLook() {}
+
     // The selection's highlight.
     void SetHighlighted(bool on) { m_highlighted = on; }
     bool IsHighlighted() const { return m_highlighted; }
@@ -206,5 +222,6 @@ private:
     int64_t m_productionTime = 0;
     bool m_outlineShown = false;
     bool m_highlighted = false;
+    bool m_hasNeighbours = false;
     TownNPCCar* m_visitor = nullptr;
 };

@@ -247,7 +247,7 @@ TEST_F(DataManagerTest, VariantsAndSlotTemplates)
 TEST_F(DataManagerTest, UpgradeAndLevelKeys)
 {
     WriteList("element_upgrades",
-              "name,value_76,build_minutes,period_minutes,period_amount\n"
+              "name,xp,build_minutes,period_minutes,period_amount\n"
               "BDG_SHOP_00,1,2,3,40\nBDG_SHOP_09,9,10,11,12\nBDG_SHOP_10,20,30,40,50\n");
     WriteList("levelingList", "name,xp\nlevel_1,0\nlevel_2,100\nlevel_3,250\n");
     WriteList("car_upgrades",
@@ -258,7 +258,7 @@ TEST_F(DataManagerTest, UpgradeAndLevelKeys)
 
     struct UpgradeCase {
         int32_t level;
-        int32_t field76;
+        int32_t experience;
         float amount;
         int64_t period;
         int64_t build;
@@ -269,7 +269,7 @@ TEST_F(DataManagerTest, UpgradeAndLevelKeys)
     for (const UpgradeCase& c : upgrades) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(m_manager.GetElementUpgrade("BDG_SHOP", c.level) != nullptr, c.build != 0);
-        EXPECT_EQ(m_manager.GetUpgradeField76("BDG_SHOP", c.level), c.field76);
+        EXPECT_EQ(m_manager.GetUpgradeExperience("BDG_SHOP", c.level), c.experience);
         EXPECT_EQ(m_manager.GetProductionAmount("BDG_SHOP", c.level), c.amount);
         EXPECT_EQ(m_manager.GetProductionPeriod("BDG_SHOP", c.level), c.period);
         EXPECT_EQ(m_manager.GetBuildTime("BDG_SHOP", c.level), c.build);

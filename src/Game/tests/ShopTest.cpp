@@ -26,7 +26,7 @@ protected:
                  "SLOT_BDG,2\nSRD_US_ST_LOOP,2\nDECO_X,4\nBDG_BIG,6\nBDG_BIG_LOCKED,6\nBDG_US_S_HASKPIT,6\n"
                  "BDG_HUGE,7\nBDG_CASH,2\nBDG_HOSTILE,2\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
-                 "name,level_required,price,currency,value_76,period_minutes,period_amount,finish_price\n"
+                 "name,level_required,price,currency,xp,period_minutes,period_amount,finish_price\n"
                  "BDG_A_00,1,90,0,4,15,25,0\nBDG_A_01,2,300,0,0,0,0,7\n"
                  "BDG_B_00,1,100,1,0,0,0,0\nBDG_LOCKED_00,5,1,0,0,0,0,0\nBDG_MAXED_00,1,100,0,0,0,0,0\n"
                  "BDG_Z_00,1,50,0,0,0,0,0\nSLOT_BDG_00,1,0,0,0,0,0,0\nSRD_US_ST_LOOP_00,1,60,0,0,0,0,0\n"

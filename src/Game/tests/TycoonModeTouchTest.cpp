@@ -108,7 +108,7 @@ protected:
         cartestoptions::SetBool("TY_cam_realtime", false);
         cartestoptions::SetFloat("TY_cam_pinch_factor", 1.0f);
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
-                 "name,level_required,price,currency,value_76,period_minutes,period_amount\n"
+                 "name,level_required,price,currency,xp,period_minutes,period_amount\n"
                  "BDG_US_B_BODYART_00,15,900,0,0,30,0\n"
                  "BDG_FOURTEEN_00,1,10,0,0,10,14\n"
                  "BDG_ELEVEN_00,1,10,0,0,10,11\n"

@@ -65,7 +65,7 @@ TEST(ListCommandTest, EachListHasItsFieldsAtTheirOffsetsAndItsMinimumRecordSize)
         {"element_templates", "keep_slope", 84, "1", 92},
         {"element_templates", "boost", 88, "200", 92},
         {"element_upgrades", "currency", 72, "1", 104},
-        {"element_upgrades", "value_100", 100, "12", 104},
+        {"element_upgrades", "sell_value", 100, "12", 104},
         {"market_prices", "price_offset", 64, "250", 68},
         {"levelingList", "xp", 64, "1200", 68},
         {"expansionList", "value", 68, "2500", 72},

@@ -427,7 +427,7 @@ TEST_F(HelpPopupWindowTest, TheShortMoneyPathShowsTheBubbleWithTheKitsText)
                                                      static_cast<int64_t>(templates.size())));
     // The court's next level costs cash the player does not have.
     LoadMkdataList(folder, DataManager::kElementUpgrades, "element_upgrades",
-                   "name,level_required,price,currency,value_76,period_minutes,period_amount,finish_price\n"
+                   "name,level_required,price,currency,xp,period_minutes,period_amount,finish_price\n"
                    "BDG_US_COURT_00,1,0,0,0,0,0,0\nBDG_US_COURT_01,1,500,1,0,0,0,0\n");
     UserData* profile = DataManager::GetUserData();
     profile->SetCash(0);
