@@ -257,6 +257,11 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
         DeselectObject(true);
         return;
     }
+    if (IsReplaceTarget(object) && m_ReplaceDestroy) {
+        // A sold building waits for its destroy effect to swap it for its
+        // slot: it is not the player's any more.
+        return;
+    }
     const std::string& name = object->GetTemplateName();
     if (name == "coin") {
         CollectPickUp(dynamic_cast<TownPickUp*>(object));
