@@ -362,10 +362,7 @@ void GS_TycoonMode::CollectPickUp(TownPickUp* pickUp)
     if (pickUp == nullptr || pickUp->IsFinished() || !IsObjectInputAllowed(kActionTapObject, pickUp)) {
         return;
     }
-    // Paid once: the pick-up is done with and the object manager lets it go.
-    if (UserData* profile = DataManager::GetUserData()) {
-        profile->AddCoins(pickUp->GetAmount());
-    }
-    tycoonmodetouch::Play("ev_sfx_collect_coin");
-    pickUp->SetState(TownPickUp::kStateFinished);
+    // The coin pays once and flies off; the object manager lets it go when
+    // it has left the screen.
+    pickUp->Collect();
 }
