@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "Core/GameRandom.h"
 #include "Core/GameUtils.h"
+#include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
@@ -108,6 +110,32 @@ std::string VehicleName(const std::string& templateName)
     const size_t end = templateName.find('_', kVehicleNameStart);
     return templateName.substr(kVehicleNameStart,
                                end == std::string::npos ? std::string::npos : end - kVehicleNameStart);
+}
+
+// The bubble clips' paths, made once.
+struct BubbleClipPaths {
+    struct Clip {
+        std::string clip;
+        std::string icon;
+        std::string background;
+        std::string progress;
+    };
+    BubbleClipPaths()
+    {
+        for (int32_t i = 0; i < kBubbleClips; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof(name), "mc_bubbles.btn_BuildingBubble_%02d", static_cast<int>(i));
+            const std::string base = name;
+            clips[static_cast<size_t>(i)] = {base, base + ".icon", base + ".bkg", base + ".bkg.progress"};
+        }
+    }
+    std::array<Clip, kBubbleClips> clips;
+};
+
+const BubbleClipPaths& BubbleClips()
+{
+    static const BubbleClipPaths paths;
+    return paths;
 }
 
 struct WantedBubble {
@@ -308,6 +336,9 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
     using namespace tycoonmodemarkers;
     const float t = GetTimeInState();
     std::vector<WantedBubble> wanted;
+    wanted.reserve(m_Markers.size());
+    // An option read is a lookup by name: once a frame.
+    const float coinScale = DataManager::GetCoinFullyCollectedScale();
     for (size_t i = 0; i < m_Markers.size(); ++i) {
         ObjectMarker& marker = m_Markers[i];
         tessel::scene::ISceneNode* node = marker.Node.get();
@@ -327,8 +358,7 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
                     lift /= kReadyLiftDivisor;
                 }
                 node->setPosition(marker.BasePosition + vector3df(0.0f, lift, 0.0f));
-                const float scale = DataManager::GetCoinFullyCollectedScale();
-                node->setScale(vector3df(scale, scale, scale));
+                node->setScale(vector3df(coinScale, coinScale, coinScale));
             }
             wanted.push_back({static_cast<int32_t>(i), AbsolutePosition(node)});
             break;
@@ -427,35 +457,37 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
     }
 
     std::vector<DataManager::BubbleRecord>& bubbles = data->m_BubbleList;
-    std::stable_sort(
-        bubbles.begin(), bubbles.end(), [](const DataManager::BubbleRecord& a, const DataManager::BubbleRecord& b) {
-            return static_cast<int64_t>(a.Y) * kRowWeight + a.X < static_cast<int64_t>(b.Y) * kRowWeight + b.X;
-        });
+    // Equal keys keep the markers' order, so that a bubble stays on its clip.
+    std::sort(bubbles.begin(), bubbles.end(),
+              [](const DataManager::BubbleRecord& a, const DataManager::BubbleRecord& b) {
+                  const int64_t keyA = static_cast<int64_t>(a.Y) * kRowWeight + a.X;
+                  const int64_t keyB = static_cast<int64_t>(b.Y) * kRowWeight + b.X;
+                  return keyA != keyB ? keyA < keyB : a.MarkerIndex < b.MarkerIndex;
+              });
 
-    char path[64];
-    char part[96];
+    CFlashFX* movie = flash->GetMovie(kMovie);
+    if (movie == nullptr || movie->getRoot() == nullptr) {
+        return;
+    }
+    const BubbleClipPaths& paths = BubbleClips();
     for (int32_t i = 0; i < kBubbleClips; ++i) {
-        std::snprintf(path, sizeof(path), "mc_bubbles.btn_BuildingBubble_%02d", static_cast<int>(i));
-        swfcore::CharacterHandle clip = flash->GetCharacterHandle(kMovie, path);
+        const BubbleClipPaths::Clip& names = paths.clips[static_cast<size_t>(i)];
+        swfcore::CharacterHandle clip = movie->Find(names.clip.c_str());
+        if (!clip.isValid()) {
+            continue;
+        }
         if (i < static_cast<int32_t>(bubbles.size())) {
             const DataManager::BubbleRecord& record = bubbles[static_cast<size_t>(i)];
-            flash->SetVisible(kMovie, path, true);
-            if (clip.isValid()) {
-                clip.setPosition(static_cast<float>(record.X), static_cast<float>(record.Y));
-            }
-            std::snprintf(part, sizeof(part), "%s.icon", path);
-            flash->GotoLabel(kMovie, part, record.Icon.c_str(), false);
-            std::snprintf(part, sizeof(part), "%s.bkg", path);
-            flash->GotoFrame(kMovie, part, record.Kind, false);
+            flash->SetHandleVisible(clip, true);
+            clip.setPosition(static_cast<float>(record.X), static_cast<float>(record.Y));
+            flash->GotoLabelByHandle(movie->Find(names.icon.c_str()), record.Icon.c_str(), false);
+            flash->GotoFrameByHandle(movie->Find(names.background.c_str()), record.Kind, false);
             if (record.Kind == 2) {
-                std::snprintf(part, sizeof(part), "%s.bkg.progress", path);
-                flash->GotoFrame(kMovie, part, record.Progress, false);
+                flash->GotoFrameByHandle(movie->Find(names.progress.c_str()), record.Progress, false);
             }
         } else {
-            flash->SetVisible(kMovie, path, false);
-            if (clip.isValid()) {
-                clip.setPosition(0.0f, 0.0f);
-            }
+            flash->SetHandleVisible(clip, false);
+            clip.setPosition(0.0f, 0.0f);
         }
     }
 }
