@@ -14,6 +14,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Core/GameClock.h"
+#include "Core/GameUtils.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -26,6 +27,7 @@
 #include "KitMovie.h"
 #include "ModelSceneFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/line3d.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -33,6 +35,7 @@
 #include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshSceneNode.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
 #include "tessel/video/CScreenRenderTarget.h"
 
 namespace tycoonmarkerstest {
@@ -200,6 +203,36 @@ protected:
 
     std::unique_ptr<kitmovie::HostedMovies> movies;
 };
+
+// The kit's marker models load with the nodes and clips the markers use.
+TEST_F(TycoonMarkersTest, TheMarkerModelsLoadWithTheirClips)
+{
+    struct Row {
+        const char* file;
+        const char* node;
+        std::vector<const char*> clips;
+    };
+    const Row rows[] = {
+        {"dummy.bdae", "dummy_coin", {"idle", "full"}},
+        {"lock.bdae", "lock_body", {}},
+        {"wrench.bdae", "wrench_tool", {}},
+        {"slot_us_Tacks.bdae", "slot_us_Tacks_root", {}},
+        {"slot_us_Building.bdae", "slot_us_Building_root", {}},
+        {"slot_us_Decorations.bdae", "slot_us_Decorations_root", {}},
+        {"fx_coinEffect.bdae", "fx_coinCollect_bdae", {"collect"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const GameUtils::SceneNodePtr scene = GameUtils::LoadNamedScene(row.file, m_sceneManager.get());
+        ASSERT_TRUE(scene);
+        EXPECT_TRUE(scene->getSceneNodeFromName(row.node));
+        const auto animator = GameUtils::GetFirstAnimator(scene);
+        ASSERT_EQ(animator != nullptr, !row.clips.empty());
+        for (const char* clip : row.clips) {
+            EXPECT_GE(animator->getTimeline()->findClip(clip), 0) << clip;
+        }
+    }
+}
 
 // A refresh gives each decoration its marker from its state, with the model
 // of that kind, or none.
