@@ -570,7 +570,9 @@ TEST_F(TycoonMarkersTest, ACollectionPaysOnceFromTheMarker)
         EXPECT_EQ(town->GetSelectedObject(), object);
         // Nothing is left to pay a second time.
         EXPECT_FALSE(object->HasCoinsToCollect());
+        // The next row's objects are new: the builder lets go of this one.
         town->ReleaseAllMarkers();
+        town->DeselectObject(true);
         TycoonObjectManager::GetInstance()->ClearObjects();
     }
 }
