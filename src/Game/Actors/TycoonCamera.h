@@ -96,6 +96,7 @@ public:
     float getTopDownRotation() const { return m_topDownRotation; }
     void setShakeOffset(const tessel::core::vector3df& offset);
     void clearShakeOffset();
+    const tessel::core::vector3df& getShakeOffset() const { return m_shakeOffset; }
     const tessel::core::vector3df& getPosition() const { return m_position; }
 
     // Where the ray through `screen` (pixels) meets the ground plane Y = 0.

@@ -217,8 +217,11 @@ bool GS_TycoonMode::ProcessRequests(float dt)
     }
     if (TycoonObject* object = data->m_SellRequestObject) {
         data->m_SellRequestObject = nullptr;
-        m_SelectedObject = object;
-        SellSelectedObject();
+        // A building whose destroy effect runs is sold already.
+        if (!(IsReplaceTarget(object) && m_ReplaceDestroy)) {
+            m_SelectedObject = object;
+            SellSelectedObject();
+        }
     }
     if (data->m_FocusExpansionRequest) {
         data->m_FocusExpansionRequest = false;

@@ -257,6 +257,11 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
         DeselectObject(true);
         return;
     }
+    if (IsReplaceTarget(object) && m_ReplaceDestroy) {
+        // A sold building waits for its destroy effect to swap it for its
+        // slot: it is not the player's any more.
+        return;
+    }
     const std::string& name = object->GetTemplateName();
     if (name == "coin") {
         CollectPickUp(dynamic_cast<TownPickUp*>(object));
@@ -357,10 +362,7 @@ void GS_TycoonMode::CollectPickUp(TownPickUp* pickUp)
     if (pickUp == nullptr || pickUp->IsFinished() || !IsObjectInputAllowed(kActionTapObject, pickUp)) {
         return;
     }
-    // Paid once: the pick-up is done with and the object manager lets it go.
-    if (UserData* profile = DataManager::GetUserData()) {
-        profile->AddCoins(pickUp->GetAmount());
-    }
-    tycoonmodetouch::Play("ev_sfx_collect_coin");
-    pickUp->SetState(TownPickUp::kStateFinished);
+    // The coin pays once and flies off; the object manager lets it go when
+    // it has left the screen.
+    pickUp->Collect();
 }

@@ -41,6 +41,8 @@ struct ExpansionRecord {
     double endTime = 0.0;
     tessel::core::vector3df IconPosition;
     tessel::core::vector3df centre;
+    // The area's town objects; not owned (the object manager's).
+    std::vector<TycoonObject*> Decorations;
 };
 
 // Junctions, segments and per-expansion piece lists of the loaded map.

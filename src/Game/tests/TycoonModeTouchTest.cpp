@@ -426,7 +426,8 @@ TEST_F(TycoonModeTouchTest, ThePavingVehicleIsHitOnlyWhenShown)
     town->m_PavingVehicleModel = nullptr;
 }
 
-// A pick-up under the finger is collected once: its value goes to the coins.
+// A pick-up under the finger is collected once: its value goes to the coins
+// and it flies away.
 TEST_F(TycoonModeTouchTest, APickUpIsCollectedOnce)
 {
     TouchTown* town = Push();
@@ -436,7 +437,7 @@ TEST_F(TycoonModeTouchTest, APickUpIsCollectedOnce)
     town->CollectPickUp(pickUp);
     town->CollectPickUp(pickUp);
     EXPECT_EQ(Profile()->GetCoins(), coins + 7);
-    EXPECT_TRUE(pickUp->IsFinished());
+    EXPECT_EQ(pickUp->GetState(), TownPickUp::kStateFlyingAway);
 }
 
 // Ctrl+E pushes the track editor, told whether it came from the town, and

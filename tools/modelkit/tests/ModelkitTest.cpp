@@ -365,6 +365,35 @@ TEST_F(ModelkitTest, TheStarAndItsSparkleHaveWhatTheRacePlays)
     EXPECT_FLOAT_EQ(animator->getTimeline()->getClipDuration(1), 600.0f);
 }
 
+// The town's coin: its body under its root with the mesh the amount's
+// label starts from, and the six clips the coin plays, in the order of
+// their names.
+TEST_F(ModelkitTest, TheCoinHasTheClipsTheTownPlays)
+{
+    const boost::intrusive_ptr<CRootSceneNode> coin = Load(std::string(MODELKIT_MODELS) + "/coin.json", "coin.bdae");
+    ASSERT_TRUE(coin);
+    ISceneNode* body = coin->getSceneNodeFromName("coin_body").get();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->getParent(), nullptr);
+    EXPECT_EQ(body->getParent()->getName(), "coin_root");
+    std::vector<ISceneNode*> nodes;
+    Collect(body, nodes);
+    EXPECT_EQ(nodes.size(), 2u) << "the body and its boxes' mesh node";
+    tessel::collada::IColladaSceneNodeAnimator* animator = AnimatorOf(coin.get());
+    ASSERT_NE(animator, nullptr);
+    const struct {
+        const char* name;
+        float length;
+    } clips[] = {{"coin_ani_01", 600.0f}, {"coin_ani_02", 700.0f}, {"coin_ani_03", 800.0f},
+                 {"coin_ani_04", 900.0f}, {"coin_idle", 1000.0f},  {"coin_pick_up", 500.0f}};
+    ASSERT_EQ(animator->getTimeline()->getClipCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(clips[i].name);
+        EXPECT_STREQ(animator->getTimeline()->getClipName(i), clips[i].name);
+        EXPECT_FLOAT_EQ(animator->getTimeline()->getClipDuration(i), clips[i].length);
+    }
+}
+
 // A particle system given on a node is a real system of the engine once
 // the scene loads, listed by the root and carrying the described values.
 TEST_F(ModelkitTest, ParticleSystemsSitOnTheirNodes)
