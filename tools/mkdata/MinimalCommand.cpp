@@ -277,13 +277,15 @@ const struct {
 // with.
 constexpr const char* kShadowPlaneModel = "vertex_shadowplane";
 
-// The stars the town's decorations put out near the track, and the sparkle
-// each one carries.
-const char* const kPickUpModels[] = {"star", "fx_pickup"};
+// The stars the town's decorations put out near the track, the sparkle
+// each one carries, and the coins a building's collection throws out.
+const char* const kPickUpModels[] = {"star", "fx_pickup", "coin"};
 
 // The builder's models, each from its description of the same name: the
+// replace effect's motions, landing dust and destruction burst, and the
 // route switch's road selection icon.
-const char* const kBuilderModels[] = {"FX_RoadSelection"};
+const char* const kBuilderModels[] = {"tycoon_replace_ani", "tycoon_replacedust_ps",
+                                      "fx_Building_Special_Road_Destruction", "FX_RoadSelection"};
 
 // The town's villagers: one description in three liveries.
 const struct {
@@ -779,7 +781,10 @@ int RunMinimal(const std::vector<std::string>& arguments)
     const char kTgaFooter[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
     marks.insert(marks.end(), kTgaFooter, kTgaFooter + sizeof kTgaFooter);
     WriteWholeFile(directory + "/skid_marks.tga", marks);
-    WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
+    // The dust shaders of the race's cars and of the builder's replace effect.
+    for (const char* shader : {"car_dust_ps.glsl", "tycoon_dust_ps.glsl"}) {
+        WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
+    }
     // The race display and the other interface movies.
     std::string error;
     if (!uimovies::build_all(MKDATA_UI_MOVIES, directory, error)) {

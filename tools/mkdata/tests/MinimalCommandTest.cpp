@@ -306,8 +306,8 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersReplaceEffectPictures)
 }
 
 // The town builder's models from the model kit (the villagers one model in
-// three liveries) and the replace dust's normal map: flat in the middle,
-// leaning outwards at the rim.
+// three liveries), the replace dust's shader and its normal map: flat in the
+// middle, leaning outwards at the rim.
 TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
 {
     const std::string villager = sFolder->Read("a/char_villager_01.bdae");
@@ -319,10 +319,16 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
         EXPECT_EQ(villager.size(), model.size()) << "one model";
         EXPECT_NE(villager, model) << "another livery";
     }
-    for (const char* model : {"FX_RoadSelection.bdae"}) {
+    for (const char* model : {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae",
+                              "fx_Building_Special_Road_Destruction.bdae", "FX_RoadSelection.bdae", "coin.bdae"}) {
         SCOPED_TRACE(model);
         EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK");
     }
+
+    const zktest::CommandOutcome same =
+        zktest::RunCommand("cmp " + Quoted(Path("tycoon_dust_ps.glsl")) + " " +
+                           Quoted(std::string(MKDATA_INPUTS) + "/shaders/tycoon_dust_ps.glsl"));
+    EXPECT_EQ(same.exitCode, 0) << same.output;
 
     boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
     boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path("Smoke_N.png").c_str());

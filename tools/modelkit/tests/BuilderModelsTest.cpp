@@ -98,6 +98,13 @@ TEST_F(BuilderModelsTest, EachModelHasWhatTheBuilderLooksUp)
         std::vector<const char*> clipPrefixes;
         std::vector<const char*> particles;
     } cases[] = {
+        {"tycoon_replace_ani", "", {"PosRef", "CameraRef"}, {"create", "sell", "destroy"}, {}},
+        {"tycoon_replacedust_ps",
+         "",
+         {"emitter 1x1", "emitter 2x2", "emitter 3x3", "emitter 4x4"},
+         {"land"},
+         {"dust emitter 1x1", "dust emitter 2x2", "dust emitter 3x3", "dust emitter 4x4", "dust BDG_US_S_STADIUM"}},
+        {"fx_Building_Special_Road_Destruction", "", {"destruction_emitter"}, {"burst"}, {"destruction_burst"}},
         {"char_villager", "", {"villager_root", "torso", "head", "arm_L", "arm_R", "leg_L", "leg_R"}, {"idle"}, {}},
         {"char_villager", "--colour shirt=0.2,0.45,0.9", {"villager_root"}, {"idle"}, {}},
         {"FX_RoadSelection", "", {"FX_RoadSelection", "ring_0", "ring_7", "arrow"}, {}, {}},
