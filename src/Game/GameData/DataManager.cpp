@@ -176,6 +176,14 @@ int32_t DataManager::GetRecordCount(int32_t index) const
     return index >= 0 && index < kListCount ? static_cast<int32_t>(m_lists[index].records.size()) : 0;
 }
 
+std::string_view DataManager::GetRecordName(int32_t index, int32_t i) const
+{
+    if (index < 0 || index >= kListCount || i < 0 || static_cast<size_t>(i) >= m_lists[index].records.size()) {
+        return {};
+    }
+    return std::next(m_lists[index].records.begin(), i)->first;
+}
+
 uint8_t* DataManager::GetRecord(int32_t index, std::string_view name) const
 {
     if (index < 0 || index >= kListCount) {

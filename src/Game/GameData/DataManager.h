@@ -182,6 +182,9 @@ public:
     // The number of records of a list by name (a later record of an equal
     // name replaces the earlier one).
     int32_t GetRecordCount(int32_t index) const;
+    // The name of record `i` of list `index` in name order; empty out of
+    // range.
+    std::string_view GetRecordName(int32_t index, int32_t i) const;
 
     // Element templates.
     uint8_t* GetElementTemplate(std::string_view name) const;

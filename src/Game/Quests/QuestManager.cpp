@@ -344,6 +344,20 @@ void QuestManager::RefreshDisplayedQuests()
 
 void QuestManager::RefreshActiveQuests()
 {
+    const DataManager* data = DataManager::GetInstance();
+    const int32_t count = data->GetRecordCount(DataManager::kQuests);
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string_view name = data->GetRecordName(DataManager::kQuests, i);
+        // An entry of the name, completed or not, was given already.
+        if (name.empty() || GetEntry(name) != nullptr || !IsQuestAvailable(GetQuest(name))) {
+            continue;
+        }
+        // Each one added joins the displayed quests, whose icons the next
+        // one's availability is checked against. It is not checked for
+        // completion: a new quest takes no progress until the player opens
+        // it, and opening it starts it.
+        AddQuestEntry(std::make_unique<QuestEntry>(QuestEntry::Begin(std::string(name))), true);
+    }
     RefreshDisplayedQuests();
 }
 

@@ -297,7 +297,7 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
         }
         return;
     }
-    if (object->AsTrackItem() != nullptr && !data->IsPlaceableTownElement(name) &&
+    if (object->AsTrackItem() != nullptr && !data->IsTownElement(name) &&
         !object->HasAnyFlag(TycoonObject::kFlagStart)) {
         if (!IsInputFilterActive()) {
             FlashTrackGuide();
@@ -336,7 +336,8 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
         return;
     }
     DeselectObject(true);
-    if (IsObjectInputAllowed(kActionTapObject, object) && !name.empty() && data->IsPlaceableTownElement(name) &&
+    // Empty slots included: their tap opens the shop.
+    if (IsObjectInputAllowed(kActionTapObject, object) && !name.empty() && data->IsTownElement(name) &&
         !data->GetShopListForElement(name, true).empty()) {
         SelectObject(object, true);
         Play("ev_sfx_ui_select");

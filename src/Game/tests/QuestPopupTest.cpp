@@ -601,6 +601,9 @@ TEST_F(QuestGoToTest, TheGoToLeavesARequestThatTheBuilderActsOnInItsNextFrame)
         QuestManager::DestroyInstance();
         TutorialManager::GetInstance()->SetStep(61);
         GS_TownTycoon* town = PushTown();
+        // The builder gives the player every available quest as it comes
+        // up: only this row's is wanted.
+        QuestManager::GetInstance()->Clear();
         ASSERT_NE(Put("SLOT_DECO", tessel::core::vector3df(10.0f, 0.0f, 10.0f)), nullptr);
         ASSERT_NE(Put("SLOT_BDG", tessel::core::vector3df(30.0f, 0.0f, 10.0f)), nullptr);
         QuestEntry* entry = Activate("Q" + std::to_string(i), {0, 0});

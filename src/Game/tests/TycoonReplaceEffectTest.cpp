@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
-        LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_A,6\nBDG_B,6\n");
+        LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_A,6\nBDG_B,6\nSLOT_US_BDG_3X3,6\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades", "name,xp\nBDG_A_00,25\nBDG_A_01,0\nBDG_B_00,7\n");
         LoadList(DataManager::kTasks, "tasksList",
                  "name,type,target_amount,target_kind,element_type,target_name\n"
@@ -364,13 +364,6 @@ TEST_F(TycoonReplaceEffectTest, AKindWithoutAnimationIsSkippedWithItsReward)
 TEST_F(TycoonReplaceEffectTest, ADestroyEndedEarlySwapsTheBuildingForItsSlotOnce)
 {
     ReplaceProbe* probe = MakeProbe();
-    {
-        // The swap is the selling work's; without it there is nothing to see.
-        TycoonObject* scratch = Building("BDG_B", vector3df(40, 0, 40));
-        if (probe->ReplaceObjectByTemplate(scratch, "SLOT_US_BDG_3X3") == nullptr) {
-            GTEST_SKIP() << "objects are not replaced by template yet";
-        }
-    }
     TycoonObject* building = Building("BDG_A", vector3df(10, 0, 10));
     TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     const int32_t before = objects->getNumObjects("BDG_A");
@@ -379,10 +372,10 @@ TEST_F(TycoonReplaceEffectTest, ADestroyEndedEarlySwapsTheBuildingForItsSlotOnce
     Frame();
     probe->FinishReplaceEffect(true);
     EXPECT_EQ(objects->getNumObjects("BDG_A"), before - 1);
-    EXPECT_EQ(objects->getNumObjects("SLOT_US_BDG_3X3"), 2);
+    EXPECT_EQ(objects->getNumObjects("SLOT_US_BDG_3X3"), 1);
     EXPECT_FALSE(probe->m_ReplaceNode);
     probe->FinishReplaceEffect(true);
-    EXPECT_EQ(objects->getNumObjects("SLOT_US_BDG_3X3"), 2);
+    EXPECT_EQ(objects->getNumObjects("SLOT_US_BDG_3X3"), 1);
 }
 
 }  // namespace tycoonreplaceeffecttest
