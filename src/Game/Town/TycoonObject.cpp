@@ -123,9 +123,6 @@ int32_t TycoonObject::CollectCoins(bool force)
     const float amount = DataManager::GetInstance()->GetProductionAmount(m_templateName, m_level);
     const auto coins = static_cast<int32_t>(amount * GetProductionRatio(true));
     m_productionTime = DataManager::GetWallClock();
-    if (UserData* profile = DataManager::GetUserData()) {
-        profile->AddCoins(coins);
-    }
     if (AuloSoundManager* sound = AuloSoundManager::GetInstance()) {
         sound->Play("ev_sfx_collect_coin");
     }

@@ -161,9 +161,9 @@ public:
     // collected, unless `force`.
     float GetProductionRatio(bool force = false) const;
     // The coins earned so far (the amount times the ratio, whole coins),
-    // credited to the player with "ev_sfx_collect_coin"; production starts
-    // again. 0 and nothing changed when nothing can be collected, unless
-    // `force`.
+    // with "ev_sfx_collect_coin"; production starts again. The caller pays
+    // them to the player (or drops pick-ups that do). 0 and nothing changed
+    // when nothing can be collected, unless `force`.
     int32_t CollectCoins(bool force = false);
 
     // Its upgrade record for its template and level asks for a higher level

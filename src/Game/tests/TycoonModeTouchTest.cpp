@@ -369,9 +369,15 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
 
         EXPECT_EQ(PickUpAmounts(), row.pickUps);
         EXPECT_EQ(town->m_LastCollectRatio, row.ratio);
-        // The coins of the collect are paid at once; the pick-ups carry
-        // only what they show.
-        EXPECT_EQ(Profile()->GetCoins() > coins, !row.pickUps.empty());
+        // The coins of the collect are paid once, by the pick-ups when they
+        // are tapped: the tap itself pays nothing.
+        EXPECT_EQ(Profile()->GetCoins(), coins);
+        int32_t carried = 0;
+        for (const auto& pickUp : DataManager::GetInstance()->town_pickups) {
+            carried += pickUp->GetAmount();
+            town->CollectPickUp(pickUp.get());
+        }
+        EXPECT_EQ(Profile()->GetCoins(), coins + carried);
         auto* help = dynamic_cast<GS_Help*>(Stack()->GetCurrentState());
         if (row.help != nullptr) {
             ASSERT_NE(help, nullptr);

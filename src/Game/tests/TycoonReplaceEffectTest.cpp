@@ -79,7 +79,8 @@ protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
-        LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_A,6\nBDG_B,6\nSLOT_US_BDG_3X3,6\n");
+        LoadList(DataManager::kElementTemplates, "element_templates",
+                 "name,type\nBDG_A,6\nBDG_B,6\nSLOT_US_BDG_3X3,6\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades", "name,xp\nBDG_A_00,25\nBDG_A_01,0\nBDG_B_00,7\n");
         LoadList(DataManager::kTasks, "tasksList",
                  "name,type,target_amount,target_kind,element_type,target_name\n"
