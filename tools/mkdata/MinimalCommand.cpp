@@ -282,10 +282,21 @@ constexpr const char* kShadowPlaneModel = "vertex_shadowplane";
 const char* const kPickUpModels[] = {"star", "fx_pickup", "coin"};
 
 // The builder's models, each from its description of the same name: the
-// replace effect's motions, landing dust and destruction burst, and the
-// route switch's road selection icon.
-const char* const kBuilderModels[] = {"tycoon_replace_ani", "tycoon_replacedust_ps",
-                                      "fx_Building_Special_Road_Destruction", "FX_RoadSelection"};
+// replace effect's motions, landing dust and destruction burst, the markers
+// (the coin over a building with coins, the padlock, the wrench, the empty
+// slots' frames and the collection's coin burst) and the route switch's
+// road selection icon.
+const char* const kBuilderModels[] = {"tycoon_replace_ani",
+                                      "tycoon_replacedust_ps",
+                                      "fx_Building_Special_Road_Destruction",
+                                      "dummy",
+                                      "lock",
+                                      "wrench",
+                                      "slot_us_Tacks",
+                                      "slot_us_Building",
+                                      "slot_us_Decorations",
+                                      "fx_coinEffect",
+                                      "FX_RoadSelection"};
 
 // The town's villagers: one description in three liveries.
 const struct {

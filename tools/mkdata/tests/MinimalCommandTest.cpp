@@ -319,8 +319,10 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
         EXPECT_EQ(villager.size(), model.size()) << "one model";
         EXPECT_NE(villager, model) << "another livery";
     }
-    for (const char* model : {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae",
-                              "fx_Building_Special_Road_Destruction.bdae", "FX_RoadSelection.bdae", "coin.bdae"}) {
+    for (const char* model :
+         {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae", "fx_Building_Special_Road_Destruction.bdae",
+          "dummy.bdae", "lock.bdae", "wrench.bdae", "slot_us_Tacks.bdae", "slot_us_Building.bdae",
+          "slot_us_Decorations.bdae", "fx_coinEffect.bdae", "FX_RoadSelection.bdae", "coin.bdae"}) {
         SCOPED_TRACE(model);
         EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK");
     }
