@@ -15,8 +15,10 @@
 // model kit), the task icon's XP picture, the vehicles' faces and the
 // town elements' pictures (from ImageMagick), the menus' high-detail
 // vehicles with their effect, shadow plane and pictures (from the model kit
-// and the engine's image writers) and the game's
-// string table in each language with a source under "strings/".
+// and the engine's image writers), the builder's markers, replace effect,
+// villagers and road selection (from the model kit) with the replace dust's
+// normal map, and the game's string table in each language with a source
+// under "strings/".
 #include <json/json.h>
 
 #include <algorithm>
@@ -181,6 +183,19 @@ const Picture kPictures[] = {
          const bool ring = y <= 0.45 && shackle > 0.22 && shackle < 0.36;
          return body || ring ? Rgba{110, 115, 125, 255} : Rgba{0, 0, 0, 0};
      }},
+    // The replace dust's normal map, beside its puff ("Smoke.png", drawn
+    // below): flat (128, 128, 255) over the middle, the normals leaning out
+    // towards a rim so that the puff's edge catches the light.
+    {"Smoke_N.png", 32, 32,
+     [](double x, double y) {
+         const double dx = x - 0.5, dy = y - 0.5;
+         const double distance = std::hypot(dx, dy);
+         const double lean = distance > 0.0 ? 0.7 * std::clamp((distance - 0.3) / 0.2, 0.0, 1.0) / distance : 0.0;
+         // Green points up the picture, so down the rows it is the other way.
+         const double nx = dx * lean, ny = -dy * lean;
+         const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
+         return Rgba{Channel(0.5 + 0.5 * nx), Channel(0.5 + 0.5 * ny), Channel(nz), 255};
+     }},
     {"tiltshift_variable.tga", 64, 64,
      [](double x, double y) {
          const uint8_t blur = Channel((std::hypot((x - 0.5) * 1.2, (y - 0.5) * 2.0) - 0.3) / 0.6);
@@ -262,9 +277,36 @@ const struct {
 // with.
 constexpr const char* kShadowPlaneModel = "vertex_shadowplane";
 
-// The stars the town's decorations put out near the track, and the sparkle
-// each one carries.
-const char* const kPickUpModels[] = {"star", "fx_pickup"};
+// The stars the town's decorations put out near the track, the sparkle
+// each one carries, and the coins a building's collection throws out.
+const char* const kPickUpModels[] = {"star", "fx_pickup", "coin"};
+
+// The builder's models, each from its description of the same name: the
+// replace effect's motions, landing dust and destruction burst, the markers
+// (the coin over a building with coins, the padlock, the wrench, the empty
+// slots' frames and the collection's coin burst) and the route switch's
+// road selection icon.
+const char* const kBuilderModels[] = {"tycoon_replace_ani",
+                                      "tycoon_replacedust_ps",
+                                      "fx_Building_Special_Road_Destruction",
+                                      "dummy",
+                                      "lock",
+                                      "wrench",
+                                      "slot_us_Tacks",
+                                      "slot_us_Building",
+                                      "slot_us_Decorations",
+                                      "fx_coinEffect",
+                                      "FX_RoadSelection"};
+
+// The town's villagers: one description in three liveries.
+const struct {
+    const char* file;
+    std::vector<const char*> colours;
+} kVillagers[] = {
+    {"char_villager_01.bdae", {}},
+    {"char_villager_02.bdae", {"shirt=0.2,0.45,0.9", "trousers=0.35,0.3,0.25"}},
+    {"char_villager_03.bdae", {"shirt=0.3,0.7,0.3", "hair=0.85,0.7,0.35"}},
+};
 
 // The task icon's XP picture: a gold disc with "XP" on it, on a clear
 // 64 x 64 square.
@@ -391,7 +433,8 @@ std::vector<std::string> HuedPictures(const char* const* drawing, size_t drawing
     return command;
 }
 
-// The dust's puff: a soft grey disc fading out to its edge.
+// The dust's puff, the race's and the builder's replace effect's: a soft
+// pale disc fading out to its edge.
 const char* const kSmokeDrawing[] = {"-size", "32x32", "radial-gradient:rgba(215,205,190,0.85)-rgba(215,205,190,0)",
                                      "-define", "png:exclude-chunk=date,time"};
 // The skid mark: a dark band across, clear at its sides, as the strip lays
@@ -671,6 +714,19 @@ int RunMinimal(const std::vector<std::string>& arguments)
         RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model + ".json",
                  directory + "/" + model + ".bdae"});
     }
+    for (const char* model : kBuilderModels) {
+        RunTool({MODELKIT_PROGRAM, "build", std::string(MODELKIT_MODELS) + "/" + model + ".json",
+                 directory + "/" + model + ".bdae"});
+    }
+    for (const auto& villager : kVillagers) {
+        std::vector<std::string> build = {MODELKIT_PROGRAM, "build",
+                                          std::string(MODELKIT_MODELS) + "/char_villager.json",
+                                          directory + "/" + villager.file};
+        for (const char* colour : villager.colours) {
+            build.insert(build.end(), {"--colour", colour});
+        }
+        RunTool(build);
+    }
     // The menus' vehicles: models, clips, shadow plane, the white BRDF
     // picture each binds ("cos_<name>_default_in.TGA", its extension in upper
     // case as the game names it) and the reflection they share.
@@ -736,7 +792,10 @@ int RunMinimal(const std::vector<std::string>& arguments)
     const char kTgaFooter[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
     marks.insert(marks.end(), kTgaFooter, kTgaFooter + sizeof kTgaFooter);
     WriteWholeFile(directory + "/skid_marks.tga", marks);
-    WriteWholeFile(directory + "/car_dust_ps.glsl", ReadWholeFile(inputs + "/shaders/car_dust_ps.glsl"));
+    // The dust shaders of the race's cars and of the builder's replace effect.
+    for (const char* shader : {"car_dust_ps.glsl", "tycoon_dust_ps.glsl"}) {
+        WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
+    }
     // The race display and the other interface movies.
     std::string error;
     if (!uimovies::build_all(MKDATA_UI_MOVIES, directory, error)) {

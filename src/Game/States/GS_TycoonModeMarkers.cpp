@@ -53,6 +53,7 @@ constexpr float kTwoPi = 6.28318530718f;
 constexpr float kHalfTurn = 3.14159265359f;
 constexpr const char* kMovie = "tycoon.swf";
 constexpr const char* kGarageBubble = "mc_bubbles.GotoGarage";
+constexpr const char* kBubbles = "mc_bubbles";
 constexpr int32_t kBubbleClips = 15;
 // The bubbles' positions are laid out for a screen of this size; screens
 // 2048 pixels wide or more show the movie at half their pixels.
@@ -434,7 +435,8 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
     FlashManager* flash = FlashManager::GetInstance();
     TycoonObject* garage = data->m_GarageBubbleObject;
     const int64_t now = static_cast<int64_t>(GetTime() * 1000.0);
-    if (garage != nullptr && now - data->m_GarageBubbleTime < kGarageBubbleLifeMs) {
+    const bool garageShown = garage != nullptr && now - data->m_GarageBubbleTime < kGarageBubbleLifeMs;
+    if (garageShown) {
         tessel::scene::ISceneNode* garageNode = garage->GetSceneNode();
         int32_t x = 0;
         int32_t y = 0;
@@ -464,6 +466,9 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
                   const int64_t keyB = static_cast<int64_t>(b.Y) * kRowWeight + b.X;
                   return keyA != keyB ? keyA < keyB : a.MarkerIndex < b.MarkerIndex;
               });
+    // The HUD hides the bubbles' layer as it comes up; the layer stands
+    // again while a building or the garage hint wants a bubble.
+    flash->SetVisible(kMovie, kBubbles, !bubbles.empty() || garageShown);
 
     CFlashFX* movie = flash->GetMovie(kMovie);
     if (movie == nullptr || movie->getRoot() == nullptr) {

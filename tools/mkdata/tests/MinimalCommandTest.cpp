@@ -305,6 +305,55 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersReplaceEffectPictures)
     EXPECT_EQ(plain->getPixel(3, 7), tessel::video::SColor(255, 255, 255, 255));
 }
 
+// The town builder's models from the model kit (the villagers one model in
+// three liveries), the replace dust's shader and its normal map: flat in the
+// middle, leaning outwards at the rim.
+TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
+{
+    const std::string villager = sFolder->Read("a/char_villager_01.bdae");
+    ASSERT_GT(villager.size(), 4u);
+    EXPECT_EQ(villager.substr(0, 2), "PK");
+    for (const char* other : {"char_villager_02.bdae", "char_villager_03.bdae"}) {
+        SCOPED_TRACE(other);
+        const std::string model = sFolder->Read(std::string("a/") + other);
+        EXPECT_EQ(villager.size(), model.size()) << "one model";
+        EXPECT_NE(villager, model) << "another livery";
+    }
+    for (const char* model :
+         {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae", "fx_Building_Special_Road_Destruction.bdae",
+          "dummy.bdae", "lock.bdae", "wrench.bdae", "slot_us_Tacks.bdae", "slot_us_Building.bdae",
+          "slot_us_Decorations.bdae", "fx_coinEffect.bdae", "FX_RoadSelection.bdae", "coin.bdae"}) {
+        SCOPED_TRACE(model);
+        EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK");
+    }
+
+    const zktest::CommandOutcome same =
+        zktest::RunCommand("cmp " + Quoted(Path("tycoon_dust_ps.glsl")) + " " +
+                           Quoted(std::string(MKDATA_INPUTS) + "/shaders/tycoon_dust_ps.glsl"));
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+
+    boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
+    boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path("Smoke_N.png").c_str());
+    ASSERT_TRUE(file);
+    const boost::intrusive_ptr<tessel::video::CImage> normals = loader->loadImage(file.get());
+    ASSERT_TRUE(normals);
+    ASSERT_EQ(normals->getDimension(), tessel::core::dimension2du(32, 32));
+    const struct {
+        uint32_t x, y;
+        int red, green;  // -1 well under 128, 0 about 128, 1 well over it
+    } cases[] = {{16, 16, 0, 0}, {12, 14, 0, 0}, {1, 16, -1, 0}, {30, 16, 1, 0}, {16, 1, 0, 1}, {16, 30, 0, -1}};
+    auto side = [](uint32_t value) { return value < 120 ? -1 : value > 136 ? 1 : 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const tessel::video::SColor pixel = normals->getPixel(c.x, c.y);
+        EXPECT_EQ(side(pixel.getRed()), c.red);
+        EXPECT_EQ(side(pixel.getGreen()), c.green);
+        EXPECT_EQ(pixel.getAlpha(), 255u);
+        EXPECT_GT(pixel.getBlue(), 200u);
+    }
+    EXPECT_EQ(normals->getPixel(16, 16).getBlue(), 255u);
+}
+
 TEST_F(MinimalCommandTest, HoldsTheEnginesDefaultEffectsAndTheirShaders)
 {
     const zktest::CommandOutcome made =
