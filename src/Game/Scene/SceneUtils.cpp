@@ -14,6 +14,7 @@
 #include "tessel/scene/IMesh.h"
 #include "tessel/scene/IMeshSceneNode.h"
 #include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CVertexStreams.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
@@ -229,6 +230,41 @@ bool IsMeshNode(const tessel::scene::ISceneNode* node)
         }
     }
     return false;
+}
+
+namespace modelbox {
+
+void AddModelBoxes(tessel::core::aabbox3df& box, bool& found, tessel::scene::ISceneNode* node)
+{
+    if (IsMeshNode(node) || IsSkinnedMeshNode(node)) {
+        const tessel::core::aabbox3df& own = node->getTransformedBoundingBox();
+        if (found) {
+            box.addInternalBox(own);
+        } else {
+            box = own;
+            found = true;
+        }
+    }
+    for (tessel::scene::ISceneNode& child : node->getChildren()) {
+        AddModelBoxes(box, found, &child);
+    }
+}
+
+}  // namespace modelbox
+
+bool GetModelWorldBox(tessel::core::aabbox3df& box, tessel::scene::ISceneNode* node)
+{
+    if (node == nullptr) {
+        return false;
+    }
+    const tessel::scene::SSceneGraphReadLock lock;
+    bool found = false;
+    tessel::core::aabbox3df result;
+    modelbox::AddModelBoxes(result, found, node);
+    if (found) {
+        box = result;
+    }
+    return found;
 }
 
 bool GetNodeMeshAndBox(boost::intrusive_ptr<tessel::scene::IMesh>& mesh, tessel::core::aabbox3df& box,

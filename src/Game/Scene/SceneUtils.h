@@ -38,6 +38,11 @@ bool IsSkinnedMeshNode(const tessel::scene::ISceneNode* node);
 // 'mesh', 'daem', 'basn' and 'bgsn'.
 bool IsMeshNode(const tessel::scene::ISceneNode* node);
 
+// The union of the world boxes of the mesh nodes of the node's subtree (a
+// model's root carries no box of its own); false, and `box` unchanged, for a
+// subtree without one.
+bool GetModelWorldBox(tessel::core::aabbox3df& box, tessel::scene::ISceneNode* node);
+
 // The node's mesh (none for a hardware-skinned one), its box and the matrix
 // that takes world space into the box's space; false for nodes without a
 // mesh kind.

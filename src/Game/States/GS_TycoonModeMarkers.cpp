@@ -14,11 +14,18 @@
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Scene/SceneUtils.h"
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "swfcore/core/String.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/script/ASValue.h"
+#include "swfcore/script/Player.h"
 #include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/aabbox3d.h"
 #include "tessel/core/quaternion.h"
@@ -55,10 +62,8 @@ constexpr const char* kMovie = "tycoon.swf";
 constexpr const char* kGarageBubble = "mc_bubbles.GotoGarage";
 constexpr const char* kBubbles = "mc_bubbles";
 constexpr int32_t kBubbleClips = 15;
-// The bubbles' positions are laid out for a screen of this size; screens
-// 2048 pixels wide or more show the movie at half their pixels.
-constexpr int64_t kDesignWidth = 1136;
-constexpr int64_t kDesignHeight = 640;
+// Screens 2048 pixels wide or more count bubble positions in points of two
+// pixels.
 constexpr int32_t kHalvingWidth = 2048;
 // The bubble order: by row, then by column.
 constexpr int64_t kRowWeight = 16384;
@@ -144,6 +149,45 @@ struct WantedBubble {
     vector3df position;
 };
 
+// The model's extent in the units of the object's node, where its markers
+// sit: a model's root carries no box of its own, so the world box of its
+// meshes is taken back through the node's scale.
+vector3df ModelExtent(tessel::scene::ISceneNode* node)
+{
+    if (node == nullptr) {
+        return vector3df(0.0f, 0.0f, 0.0f);
+    }
+    tessel::core::aabbox3df box;
+    if (!SceneUtils::GetModelWorldBox(box, node)) {
+        return node->getBoundingBox().getExtent();
+    }
+    const vector3df scale = node->getAbsoluteTransformation().getScale();
+    const vector3df world = box.getExtent();
+    return vector3df(scale.X != 0.0f ? world.X / scale.X : 0.0f, scale.Y != 0.0f ? world.Y / scale.Y : 0.0f,
+                     scale.Z != 0.0f ? world.Z / scale.Z : 0.0f);
+}
+
+// Places the clip over a window pixel: the movie is stretched over the
+// window, so the pixel is taken into the stage and then into the clip's
+// parent.
+void PlaceAtScreenPoint(CFlashFX* movie, swfcore::CharacterHandle clip, int32_t x, int32_t y)
+{
+    if (movie == nullptr || movie->getRoot() == nullptr || !clip.isValid()) {
+        return;
+    }
+    float stageX = static_cast<float>(x);
+    float stageY = static_cast<float>(y);
+    movie->getRoot()->screenToStage(stageX, stageY);
+    for (swfcore::CharacterHandle parent = clip.getParent(); parent.isValid(); parent = parent.getParent()) {
+        swfcore::ASValue value;
+        parent.getMember(value, swfcore::String("x"));
+        stageX -= static_cast<float>(value.toNumber());
+        parent.getMember(value, swfcore::String("y"));
+        stageY -= static_cast<float>(value.toNumber());
+    }
+    clip.setPosition(stageX, stageY);
+}
+
 }  // namespace tycoonmodemarkers
 
 ObjectMarker* GS_TycoonMode::AcquireMarker()
@@ -221,7 +265,7 @@ tessel::scene::ISceneNode* GS_TycoonMode::SetMarker(TycoonObject* object, int32_
     marker->Object = object;
 
     tessel::scene::ISceneNode* parent = object->GetSceneNode();
-    const vector3df extent = parent != nullptr ? parent->getBoundingBox().getExtent() : vector3df(0.0f, 0.0f, 0.0f);
+    const vector3df extent = ModelExtent(parent);
     const vector3df raised(0.0f, extent.Y * 0.3f * static_cast<float>(r3) * 0.01f, 0.0f);
     boost::intrusive_ptr<tessel::scene::ISceneNode> node;
     switch (type) {
@@ -400,19 +444,16 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
     Game* game = Game::GetInstance();
     tessel::scene::CCollisionManager* collision = game != nullptr ? game->GetCollisionManager() : nullptr;
     tessel::scene::ICameraSceneNode* camera = m_Camera.getNode();
-    // The projected point in the movie's coordinates.
+    // The bubble's screen position: the projection answers window pixels,
+    // which is the design point (1136 x 640) scaled by the viewport; the
+    // widest screens count in points of two pixels.
+    const int32_t pointSize = width >= kHalvingWidth ? 2 : 1;
     const auto project = [&](const vector3df& position, int32_t& x, int32_t& y) {
         const tessel::core::vector2di screen = collision != nullptr
                                                    ? collision->getScreenPointFromPosition(position, camera)
                                                    : tessel::core::vector2di(0, 0);
-        int64_t px = static_cast<int64_t>(screen.X) * width / kDesignWidth;
-        int64_t py = static_cast<int64_t>(screen.Y) * height / kDesignHeight;
-        if (width >= kHalvingWidth) {
-            px /= 2;
-            py /= 2;
-        }
-        x = static_cast<int32_t>(px);
-        y = static_cast<int32_t>(py);
+        x = screen.X / pointSize;
+        y = screen.Y / pointSize;
     };
     for (const WantedBubble& bubble : wanted) {
         const ObjectMarker& marker = m_Markers[static_cast<size_t>(bubble.markerIndex)];
@@ -449,10 +490,8 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
         const UserData* profile = DataManager::GetUserData();
         flash->GotoFrame(kMovie, "mc_bubbles.GotoGarage.rightnumber",
                          profile != nullptr ? profile->GetOwnedCarLevel(name) : 0, false);
-        swfcore::CharacterHandle clip = flash->GetCharacterHandle(kMovie, kGarageBubble);
-        if (clip.isValid()) {
-            clip.setPosition(static_cast<float>(x), static_cast<float>(y));
-        }
+        PlaceAtScreenPoint(flash->GetMovie(kMovie), flash->GetCharacterHandle(kMovie, kGarageBubble), x * pointSize,
+                           y * pointSize);
         flash->SetVisible(kMovie, kGarageBubble, true);
     } else {
         flash->SetVisible(kMovie, kGarageBubble, false);
@@ -484,7 +523,7 @@ void GS_TycoonMode::UpdateMarkers(float /*dt*/)
         if (i < static_cast<int32_t>(bubbles.size())) {
             const DataManager::BubbleRecord& record = bubbles[static_cast<size_t>(i)];
             flash->SetHandleVisible(clip, true);
-            clip.setPosition(static_cast<float>(record.X), static_cast<float>(record.Y));
+            PlaceAtScreenPoint(movie, clip, record.X * pointSize, record.Y * pointSize);
             flash->GotoLabelByHandle(movie->Find(names.icon.c_str()), record.Icon.c_str(), false);
             flash->GotoFrameByHandle(movie->Find(names.background.c_str()), record.Kind, false);
             if (record.Kind == 2) {
@@ -541,7 +580,9 @@ FlyingText::Label* GS_TycoonMode::ShowFloatingLabel(TycoonObject* object, const 
         position = AbsolutePosition(marker->Node.get());
     } else if (tessel::scene::ISceneNode* node = object->GetSceneNode()) {
         position = AbsolutePosition(node);
-        position.Y = node->getTransformedBoundingBox().getExtent().Y * kLabelHeightFactor + kLabelHeightMargin;
+        tessel::core::aabbox3df box = node->getTransformedBoundingBox();
+        SceneUtils::GetModelWorldBox(box, node);
+        position.Y = box.getExtent().Y * kLabelHeightFactor + kLabelHeightMargin;
     } else {
         position.Y = kLabelHeightMargin;
     }

@@ -10,6 +10,7 @@
 #include "Game/GameData/UserData.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Render/RenderUtils.h"
+#include "Game/Scene/SceneUtils.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Tutorial/TutorialManager.h"
@@ -304,7 +305,11 @@ void GS_TycoonMode::StartReplaceEffect(tessel::scene::ISceneNode* node, int32_t 
     m_ReplaceStarted = false;
     m_ReplaceSwapped = false;
 
-    const vector3df extent = node->getBoundingBox().getExtent();
+    // A model's root carries no box of its own: the volume is its meshes'
+    // in the world, the options' units.
+    tessel::core::aabbox3df box = node->getBoundingBox();
+    SceneUtils::GetModelWorldBox(box, node);
+    const vector3df extent = box.getExtent();
     const float volume = extent.X * extent.Y * extent.Z;
     if (volume > GameOptions::GetFloat("TY_shake_hih_volume")) {
         m_ShakeFactor = GameOptions::GetFloat("TY_shake_hih_factor");

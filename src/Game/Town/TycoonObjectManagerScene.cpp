@@ -96,26 +96,6 @@ bool SegmentHitsObject(const line3df& segment, TycoonObject* object)
     return node != nullptr && node->isVisible() && SegmentHitsTree(segment, node);
 }
 
-// The union of the world boxes of the model's mesh nodes; false for a model
-// without one.
-bool TreeBox(aabbox3df& box, bool& found, ISceneNode* node)
-{
-    const tessel::scene::SSceneGraphReadLock lock;
-    if (SceneUtils::IsMeshNode(node) || SceneUtils::IsSkinnedMeshNode(node)) {
-        const aabbox3df& own = node->getTransformedBoundingBox();
-        if (found) {
-            box.addInternalBox(own);
-        } else {
-            box = own;
-            found = true;
-        }
-    }
-    for (ISceneNode& child : node->getChildren()) {
-        TreeBox(box, found, &child);
-    }
-    return found;
-}
-
 bool GroundPointOnObject(const vector3df& point, TycoonObject* object)
 {
     ISceneNode* node = object != nullptr ? object->GetSceneNode() : nullptr;
@@ -123,8 +103,7 @@ bool GroundPointOnObject(const vector3df& point, TycoonObject* object)
         return false;
     }
     aabbox3df box;
-    bool found = false;
-    if (!TreeBox(box, found, node)) {
+    if (!SceneUtils::GetModelWorldBox(box, node)) {
         return false;
     }
     vector3df level = point;

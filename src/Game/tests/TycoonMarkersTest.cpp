@@ -15,6 +15,7 @@
 
 #include "Core/GameClock.h"
 #include "Core/GameUtils.h"
+#include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -27,6 +28,9 @@
 #include "KitMovie.h"
 #include "ModelSceneFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/script/Player.h"
 #include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/line3d.h"
 #include "tessel/os/Timer.h"
@@ -193,6 +197,15 @@ protected:
         std::snprintf(name, sizeof(name), "mc_bubbles.btn_BuildingBubble_%02d", index);
         return name;
     }
+    // Where a bubble's screen point lies on the movie's stage, which is
+    // stretched over the window.
+    static std::pair<float, float> StagePoint(const DataManager::BubbleRecord& record)
+    {
+        float x = static_cast<float>(record.X);
+        float y = static_cast<float>(record.Y);
+        Flash()->GetMovie(kTycoon)->getRoot()->screenToStage(x, y);
+        return {x, y};
+    }
     static std::pair<float, float> ClipPosition(const std::string& clip)
     {
         float x = 0.0f;
@@ -350,13 +363,13 @@ TEST_F(TycoonMarkersTest, SixteenReadyBuildingsShowFifteenBubbles)
         EXPECT_EQ(record.Kind, 0);
         EXPECT_EQ(record.Icon, "coin");
         EXPECT_TRUE(Flash()->IsVisible(kTycoon, ClipName(i).c_str()));
-        EXPECT_EQ(ClipPosition(ClipName(i)), std::make_pair(float(record.X), float(record.Y)));
+        EXPECT_EQ(ClipPosition(ClipName(i)), StagePoint(record));
         swfcore::CharacterHandle icon = Flash()->GetCharacterHandle(kTycoon, (ClipName(i) + ".icon").c_str());
         EXPECT_EQ(icon.getCurrentFrame(), icon.getFrameByLabel("coin"));
     }
     const DataManager::BubbleRecord& last = bubbles.back();
     for (int i = 0; i < 15; ++i) {
-        EXPECT_NE(ClipPosition(ClipName(i)), std::make_pair(float(last.X), float(last.Y))) << i;
+        EXPECT_NE(ClipPosition(ClipName(i)), StagePoint(last)) << i;
     }
 
     // With one bubble left the other clips hide at the corner.
@@ -408,8 +421,8 @@ TEST_F(TycoonMarkersTest, BubblesSortByRowThenColumn)
     }
 }
 
-// A marker projected to the design point (568, 320) of screens of several
-// sizes: scaled to the screen, halved from 2048 pixels across.
+// A marker projected to the design point (568, 320), the middle of screens
+// of several sizes: scaled to the screen, halved from 2048 pixels across.
 TEST_F(TycoonMarkersTest, BubblePositionsFollowTheViewport)
 {
     struct Row {
@@ -431,19 +444,21 @@ TEST_F(TycoonMarkersTest, BubblePositionsFollowTheViewport)
         MarkerTown* town = PushTown();
         ASSERT_EQ(town->m_ScreenWidth, row.width);
         ASSERT_EQ(town->m_ScreenHeight, row.height);
-        // A point on a ray through the design point; the engine's rounding
-        // of points left of the centre may want the ray a pixel aside.
+        // A point on a ray through the window pixel of the design point; the
+        // engine's rounding of points left of the centre may want the ray a
+        // pixel aside.
+        const vector2di pixel(568 * row.width / 1136, 320 * row.height / 640);
         tessel::scene::CCollisionManager* collision = m_sceneManager->getCollisionManager();
         vector3df point;
-        for (int32_t x : {568, 567, 569}) {
+        for (int32_t x : {pixel.X, pixel.X - 1, pixel.X + 1}) {
             const tessel::core::line3df ray =
-                collision->getRayFromScreenPoint(vector2di(x, 320), town->GetCamera().getNode());
+                collision->getRayFromScreenPoint(vector2di(x, pixel.Y), town->GetCamera().getNode());
             point = ray.start + (ray.end - ray.start) * 0.1f;
-            if (collision->getScreenPointFromPosition(point, town->GetCamera().getNode()) == vector2di(568, 320)) {
+            if (collision->getScreenPointFromPosition(point, town->GetCamera().getNode()) == pixel) {
                 break;
             }
         }
-        ASSERT_EQ(collision->getScreenPointFromPosition(point, town->GetCamera().getNode()), vector2di(568, 320));
+        ASSERT_EQ(collision->getScreenPointFromPosition(point, town->GetCamera().getNode()), pixel);
         TycoonObject* object = PutPoint(point);
         ASSERT_NE(town->SetMarker(object, 1), nullptr);
         Frame(*town);
