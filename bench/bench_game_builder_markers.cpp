@@ -31,6 +31,7 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "Game/tests/CarTestOptions.h"
+#include "Game/tests/TownCameraTestOptions.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "WorkingFolder.h"
 #include "ZKLegacy/Commons.h"
@@ -63,25 +64,7 @@ public:
 // degrees.
 void SetCameraOptions()
 {
-    for (const char* prefix : {"TY_cam_", "TY_Town_cam_"}) {
-        const std::string p = prefix;
-        cartestoptions::SetFloat((p + "fov").c_str(), 0.8f);
-        cartestoptions::SetBool((p + "iso").c_str(), true);
-        cartestoptions::SetFloat((p + "angle").c_str(), 45.0f);
-        cartestoptions::SetFloat((p + "near_distance").c_str(), 1500.0f);
-        cartestoptions::SetFloat((p + "far_distance").c_str(), 9000.0f);
-        cartestoptions::SetFloat((p + "near_height").c_str(), 900.0f);
-        cartestoptions::SetFloat((p + "far_height").c_str(), 6000.0f);
-        cartestoptions::SetFloat((p + "near_clip_near").c_str(), 50.0f);
-        cartestoptions::SetFloat((p + "near_clip_far").c_str(), 20000.0f);
-        cartestoptions::SetFloat((p + "far_clip_near").c_str(), 200.0f);
-        cartestoptions::SetFloat((p + "far_clip_far").c_str(), 60000.0f);
-        cartestoptions::SetFloat((p + "change_height").c_str(), 3000.0f);
-        cartestoptions::SetFloat((p + "initial_zoom").c_str(), 1.0f);
-    }
-    cartestoptions::SetBool("TY_fixed_above_change_height", false);
-    cartestoptions::SetBool("TY_Town_fixed_above_change_height", false);
-    cartestoptions::SetBool("TY_cam_realtime", false);
+    towncameratestoptions::SetTownCameraOptions(1.0f);
     cartestoptions::SetFloat("CoinCollection_FullyCollectedSpeed", 2.0f);
     cartestoptions::SetFloat("CoinCollection_FullyCollectedScale", 1.5f);
 }
@@ -194,7 +177,11 @@ private:
     bool m_ready = false;
 };
 
-void BM_UpdateMarkers200(benchmark::State& state)
+// Runs `work` over a built town with the trace and the standard streams
+// quiet, and counts its markers as the items; skips the run where the town
+// did not build.
+template <class Work>
+void OverTown(benchmark::State& state, Work work)
 {
     ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
     const zkbench::QuietStreams quiet;
@@ -203,49 +190,50 @@ void BM_UpdateMarkers200(benchmark::State& state)
         state.SkipWithError("the movies were not written or the town did not build");
         return;
     }
-    std::vector<DataManager::BubbleRecord>& bubbles = DataManager::GetInstance()->m_BubbleList;
-    for (auto _ : state) {
-        bubbles.clear();
-        bench.Town()->UpdateMarkers(kFrameMs);
-        benchmark::DoNotOptimize(bubbles.data());
-    }
+    work(bench);
     state.SetItemsProcessed(state.iterations() * kMarkers);
+}
+
+void BM_UpdateMarkers200(benchmark::State& state)
+{
+    OverTown(state, [&state](MarkerBench& bench) {
+        std::vector<DataManager::BubbleRecord>& bubbles = DataManager::GetInstance()->m_BubbleList;
+        for (auto _ : state) {
+            bubbles.clear();
+            bench.Town()->UpdateMarkers(kFrameMs);
+            benchmark::DoNotOptimize(bubbles.data());
+        }
+    });
 }
 BENCHMARK(BM_UpdateMarkers200)->Unit(benchmark::kMicrosecond);
 
 // Peer: the same points projected with the same camera and sorted.
 void BM_ProjectAndSort200(benchmark::State& state)
 {
-    ZKLegacy::Api::SetTraceSink(nullptr, nullptr);
-    const zkbench::QuietStreams quiet;
-    MarkerBench bench;
-    if (!bench.Ready()) {
-        state.SkipWithError("the movies were not written or the town did not build");
-        return;
-    }
-    std::vector<vector3df> points;
-    for (const ObjectMarker& marker : bench.Town()->m_Markers) {
-        points.push_back(marker.Node->getAbsoluteTransformation().getTranslation());
-    }
-    tessel::scene::CCollisionManager* collision = bench.Scenes()->getCollisionManager();
-    tessel::scene::ICameraSceneNode* camera = bench.Town()->GetCamera().getNode();
-    std::vector<DataManager::BubbleRecord> bubbles;
-    for (auto _ : state) {
-        bubbles.clear();
-        for (const vector3df& point : points) {
-            const tessel::core::vector2di screen = collision->getScreenPointFromPosition(point, camera);
-            DataManager::BubbleRecord record;
-            record.X = static_cast<int32_t>(screen.X * kScreenWidth / 1136);
-            record.Y = static_cast<int32_t>(screen.Y * kScreenHeight / 640);
-            bubbles.push_back(std::move(record));
+    OverTown(state, [&state](MarkerBench& bench) {
+        std::vector<vector3df> points;
+        for (const ObjectMarker& marker : bench.Town()->m_Markers) {
+            points.push_back(marker.Node->getAbsoluteTransformation().getTranslation());
         }
-        std::sort(bubbles.begin(), bubbles.end(),
-                  [](const DataManager::BubbleRecord& a, const DataManager::BubbleRecord& b) {
-                      return int64_t(a.Y) * 16384 + a.X < int64_t(b.Y) * 16384 + b.X;
-                  });
-        benchmark::DoNotOptimize(bubbles.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kMarkers);
+        tessel::scene::CCollisionManager* collision = bench.Scenes()->getCollisionManager();
+        tessel::scene::ICameraSceneNode* camera = bench.Town()->GetCamera().getNode();
+        std::vector<DataManager::BubbleRecord> bubbles;
+        for (auto _ : state) {
+            bubbles.clear();
+            for (const vector3df& point : points) {
+                const tessel::core::vector2di screen = collision->getScreenPointFromPosition(point, camera);
+                DataManager::BubbleRecord record;
+                record.X = static_cast<int32_t>(screen.X * kScreenWidth / 1136);
+                record.Y = static_cast<int32_t>(screen.Y * kScreenHeight / 640);
+                bubbles.push_back(std::move(record));
+            }
+            std::sort(bubbles.begin(), bubbles.end(),
+                      [](const DataManager::BubbleRecord& a, const DataManager::BubbleRecord& b) {
+                          return int64_t(a.Y) * 16384 + a.X < int64_t(b.Y) * 16384 + b.X;
+                      });
+            benchmark::DoNotOptimize(bubbles.data());
+        }
+    });
 }
 BENCHMARK(BM_ProjectAndSort200)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 #include "Game/Actors/TycoonCamera.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "SceneFilesFixture.h"
+#include "TownCameraTestOptions.h"
 #include "tessel/core/matrix4.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -48,25 +49,7 @@ float Horizontal(const TycoonCamera& camera)
 // Both option sets, with a linear easing so that progress is easy to read.
 void SetCameraOptions()
 {
-    for (const char* prefix : {"TY_cam_", "TY_Town_cam_"}) {
-        const std::string p = prefix;
-        cartestoptions::SetFloat((p + "fov").c_str(), 0.8f);
-        cartestoptions::SetBool((p + "iso").c_str(), true);
-        cartestoptions::SetFloat((p + "angle").c_str(), 45.0f);
-        cartestoptions::SetFloat((p + "near_distance").c_str(), 1500.0f);
-        cartestoptions::SetFloat((p + "far_distance").c_str(), 9000.0f);
-        cartestoptions::SetFloat((p + "near_height").c_str(), 900.0f);
-        cartestoptions::SetFloat((p + "far_height").c_str(), 6000.0f);
-        cartestoptions::SetFloat((p + "near_clip_near").c_str(), 50.0f);
-        cartestoptions::SetFloat((p + "near_clip_far").c_str(), 20000.0f);
-        cartestoptions::SetFloat((p + "far_clip_near").c_str(), 200.0f);
-        cartestoptions::SetFloat((p + "far_clip_far").c_str(), 60000.0f);
-        cartestoptions::SetFloat((p + "change_height").c_str(), 3000.0f);
-        cartestoptions::SetFloat((p + "initial_zoom").c_str(), 0.5f);
-    }
-    cartestoptions::SetBool("TY_fixed_above_change_height", false);
-    cartestoptions::SetBool("TY_Town_fixed_above_change_height", false);
-    cartestoptions::SetBool("TY_cam_realtime", false);
+    towncameratestoptions::SetTownCameraOptions();
     cartestoptions::SetInt("TY_cam_easing_curve", Easing::kLinear);
     cartestoptions::SetInt("TY_cam_look_easing_curve", Easing::kLinear);
     for (const char* bound : {"TY_cam_min_x", "TY_cam_max_x", "TY_cam_min_z", "TY_cam_max_z"}) {

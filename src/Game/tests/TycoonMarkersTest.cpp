@@ -27,6 +27,8 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "KitMovie.h"
 #include "ModelSceneFixture.h"
+#include "TownCameraTestOptions.h"
+#include "TycoonBuilderFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/RootMovie.h"
@@ -44,17 +46,13 @@
 
 namespace tycoonmarkerstest {
 
+using namespace tycoonbuilderfixture;
 using tessel::core::quaternion;
 using tessel::core::vector2di;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
 
 constexpr const char* kTycoon = "tycoon.swf";
-constexpr int64_t kNow = 700000000;
-int64_t FixedClock()
-{
-    return kNow;
-}
 
 // The engine clock, in microseconds, moved only by the test.
 uint64_t sMicroseconds = 1000000;
@@ -62,8 +60,6 @@ uint64_t HeldClock()
 {
     return sMicroseconds;
 }
-
-class PlainState : public GS_StateBase {};
 
 class MarkerTown : public GS_TownTycoon {
 public:
@@ -88,25 +84,7 @@ protected:
         GameClock::Reset();
         DataManager::SetWallClock(&FixedClock);
         // A camera looking down at 45 degrees.
-        for (const char* prefix : {"TY_cam_", "TY_Town_cam_"}) {
-            const std::string p = prefix;
-            cartestoptions::SetFloat((p + "fov").c_str(), 0.8f);
-            cartestoptions::SetBool((p + "iso").c_str(), true);
-            cartestoptions::SetFloat((p + "angle").c_str(), 45.0f);
-            cartestoptions::SetFloat((p + "near_distance").c_str(), 1500.0f);
-            cartestoptions::SetFloat((p + "far_distance").c_str(), 9000.0f);
-            cartestoptions::SetFloat((p + "near_height").c_str(), 900.0f);
-            cartestoptions::SetFloat((p + "far_height").c_str(), 6000.0f);
-            cartestoptions::SetFloat((p + "near_clip_near").c_str(), 50.0f);
-            cartestoptions::SetFloat((p + "near_clip_far").c_str(), 20000.0f);
-            cartestoptions::SetFloat((p + "far_clip_near").c_str(), 200.0f);
-            cartestoptions::SetFloat((p + "far_clip_far").c_str(), 60000.0f);
-            cartestoptions::SetFloat((p + "change_height").c_str(), 3000.0f);
-            cartestoptions::SetFloat((p + "initial_zoom").c_str(), 0.5f);
-        }
-        cartestoptions::SetBool("TY_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_Town_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_cam_realtime", false);
+        towncameratestoptions::SetTownCameraOptions();
         cartestoptions::SetFloat("CoinCollection_FullyCollectedSpeed", 2.0f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedScale", 1.5f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedAngle", 3.0f);
@@ -124,15 +102,13 @@ protected:
     }
     void TearDown() override
     {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         movies.reset();
         tessel::os::Timer::setTimeSource(nullptr);
         GameClock::Reset();
         ModelSceneTest::TearDown();
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     static FlashManager* Flash() { return FlashManager::GetInstance(); }
     void HostTycoonMovie()
     {
@@ -143,12 +119,7 @@ protected:
     // driver's current target.
     MarkerTown* PushTown()
     {
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        auto* town = new MarkerTown();
-        Stack()->PushState(town);
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), town);
+        auto* town = PushOverPlainState<MarkerTown>();
         town->GetCamera().clearBounds();
         town->GetCamera().apply();
         // The scene's draw brings the camera's view up to date in the game.
@@ -162,13 +133,7 @@ protected:
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0);
         object->SetLevel(0);
         object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
-        boost::intrusive_ptr<tessel::scene::CMesh> mesh = new tessel::scene::CMesh();
-        mesh->setBoundingBox(tessel::core::aabbox3df(-150.0f, 0.0f, -150.0f, 150.0f, 600.0f, 150.0f));
-        boost::intrusive_ptr<tessel::scene::ISceneNode> node =
-            new tessel::scene::CMeshSceneNode(mesh.get(), -1, object->GetWorldPosition());
-        m_sceneManager->getRootSceneNode()->addChild(node.get());
-        node->updateAbsolutePosition();
-        object->SetSceneNode(node);
+        AttachBox(*object, *m_sceneManager->getRootSceneNode(), 600.0f);
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
     // An object whose node has no extent, at world point `world`: its
@@ -467,8 +432,7 @@ TEST_F(TycoonMarkersTest, BubblePositionsFollowTheViewport)
         EXPECT_EQ(Bubbles()[0].Y, row.y);
         EXPECT_EQ(Bubbles()[0].Object, object);
         town->ReleaseAllMarkers();
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         TycoonObjectManager::GetInstance()->ClearObjects();
         m_driver->popRenderTarget();
     }

@@ -24,21 +24,15 @@
 #include "GameOptions/GameOptions.h"
 #include "GameTestDevice.h"
 #include "TownDataFixture.h"
+#include "TycoonBuilderFixture.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CSceneManager.h"
 
 namespace tycoonmodeframetest {
 
+using namespace tycoonbuilderfixture;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
-
-constexpr int64_t kNow = 700000000;
-int64_t FixedClock()
-{
-    return kNow;
-}
-
-class PlainState : public GS_StateBase {};
 
 // Catches trace lines starting with `prefix`, without it and the line break.
 class TraceCatcher {
@@ -108,26 +102,15 @@ protected:
     }
     void TearDown() override
     {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         m_game.SetSceneManager(nullptr);
         TrackNPCFleet::DestroyInstance();
         TownDataTest::TearDown();
         m_scene->getRootSceneNode()->removeAll();
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     // The builder pushed over a plain screen, created and resumed.
-    TownProbe* PushTown()
-    {
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        auto* town = new TownProbe();
-        Stack()->PushState(town);
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), town);
-        return town;
-    }
+    static TownProbe* PushTown() { return PushOverPlainState<TownProbe>(); }
     static TycoonObject* Put(const vector3df& grid)
     {
         return TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TycoonObject>("BDG_A", grid, 0u));
@@ -185,8 +168,7 @@ TEST_F(TycoonModeFrameTest, TheUpdateRunsItsStepsInOrderAndEndsEarlyWhereItShoul
         EXPECT_EQ(steps.lines, row.steps);
         EXPECT_TRUE(Data()->m_BubbleList.empty());
         Data()->m_DebugMenuOpen = false;
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
 }
 
@@ -344,8 +326,7 @@ TEST_F(TycoonModeFrameTest, TheDeveloperDrawingsComeInOrderAndNotWhenExiting)
         town->Render();
         EXPECT_EQ(drawn.lines, row.drawn);
         Data()->m_DebugMenuOpen = false;
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
     for (size_t i = 0; i < std::size(names); ++i) {
         cartestoptions::SetBool(names[i], saved[i]);

@@ -18,22 +18,16 @@
 #include "Game/Town/TownTrackItem.h"
 #include "GameTestDevice.h"
 #include "TownDataFixture.h"
+#include "TycoonBuilderFixture.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CLightSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 
 namespace tycoonmodetest {
 
+using namespace tycoonbuilderfixture;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
-
-constexpr int64_t kNow = 700000000;
-int64_t FixedClock()
-{
-    return kNow;
-}
-
-class PlainState : public GS_StateBase {};
 
 // Lets a test read the builder's members.
 class TownProbe : public GS_TownTycoon {
@@ -57,25 +51,14 @@ protected:
     }
     void TearDown() override
     {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         m_game.SetSceneManager(nullptr);
         TownDataTest::TearDown();
         m_scene->getRootSceneNode()->removeAll();
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     // The builder pushed over a plain screen, created and resumed.
-    TownProbe* PushTown()
-    {
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        auto* town = new TownProbe();
-        Stack()->PushState(town);
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), town);
-        return town;
-    }
+    static TownProbe* PushTown() { return PushOverPlainState<TownProbe>(); }
     static TycoonObject* Put(const vector3df& grid, uint32_t flags)
     {
         return TycoonObjectManager::GetInstance()->AddObject(std::make_unique<TycoonObject>("BDG_A", grid, flags));
@@ -173,8 +156,7 @@ TEST_F(TycoonModeTest, TutorialStep17PushesTheTownCinematic)
         } else {
             EXPECT_EQ(Stack()->GetCurrentState(), town);
         }
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
 }
 
@@ -189,8 +171,7 @@ TEST_F(TycoonModeTest, TheFirstResumeLooksAtTheFirstFlaggedObjectOrTheDefaultPoi
         EXPECT_EQ(town->GetCamera().getTarget(), vector3df(11550.0f, 0.0f, 5550.0f));
         EXPECT_EQ(m_scene->getActiveCamera().get(),
                   static_cast<tessel::scene::ICameraSceneNode*>(town->GetCamera().getNode()));
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
     {
         SCOPED_TRACE("flagged");
@@ -259,8 +240,7 @@ TEST_F(TycoonModeTest, APopupOverTheExitRequestedBuilderLeavesItsStateWhileADial
         EXPECT_EQ(after.focusPoint, expected.focusPoint);
         EXPECT_EQ(after.topDown, expected.topDown);
         EXPECT_EQ(after.topDownRotation, expected.topDownRotation);
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         TycoonObjectManager::DestroyInstance();
     }
 }

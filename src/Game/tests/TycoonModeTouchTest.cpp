@@ -20,7 +20,9 @@
 #include "Game/Town/TownPickUp.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "GameTestDevice.h"
+#include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
+#include "TycoonBuilderFixture.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshSceneNode.h"
@@ -31,16 +33,11 @@
 
 namespace tycoonmodetouchtest {
 
+using namespace tycoonbuilderfixture;
 using tessel::core::vector2df;
 using tessel::core::vector2di;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
-
-constexpr int64_t kNow = 700000000;
-int64_t FixedClock()
-{
-    return kNow;
-}
 
 // Key state words of the framework's keyboard.
 constexpr uint16_t kDown = 0x8000;
@@ -58,8 +55,6 @@ public:
     uint8_t GetHat(Handle, int) override { return 0; }
     int16_t GetAxis(Handle, int) override { return 0; }
 };
-
-class PlainState : public GS_StateBase {};
 
 class TouchTown : public GS_TownTycoon {
 public:
@@ -87,25 +82,7 @@ protected:
         DataManager::SetWallClock(&FixedClock);
         cartestoptions::SetInt("TouchDragThr", 10);
         // A camera looking down at 45 degrees, without bounds.
-        for (const char* prefix : {"TY_cam_", "TY_Town_cam_"}) {
-            const std::string p = prefix;
-            cartestoptions::SetFloat((p + "fov").c_str(), 0.8f);
-            cartestoptions::SetBool((p + "iso").c_str(), true);
-            cartestoptions::SetFloat((p + "angle").c_str(), 45.0f);
-            cartestoptions::SetFloat((p + "near_distance").c_str(), 1500.0f);
-            cartestoptions::SetFloat((p + "far_distance").c_str(), 9000.0f);
-            cartestoptions::SetFloat((p + "near_height").c_str(), 900.0f);
-            cartestoptions::SetFloat((p + "far_height").c_str(), 6000.0f);
-            cartestoptions::SetFloat((p + "near_clip_near").c_str(), 50.0f);
-            cartestoptions::SetFloat((p + "near_clip_far").c_str(), 20000.0f);
-            cartestoptions::SetFloat((p + "far_clip_near").c_str(), 200.0f);
-            cartestoptions::SetFloat((p + "far_clip_far").c_str(), 60000.0f);
-            cartestoptions::SetFloat((p + "change_height").c_str(), 3000.0f);
-            cartestoptions::SetFloat((p + "initial_zoom").c_str(), 0.5f);
-        }
-        cartestoptions::SetBool("TY_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_Town_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_cam_realtime", false);
+        towncameratestoptions::SetTownCameraOptions();
         cartestoptions::SetFloat("TY_cam_pinch_factor", 1.0f);
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
                  "name,level_required,price,currency,xp,period_minutes,period_amount\n"
@@ -118,23 +95,16 @@ protected:
     }
     void TearDown() override
     {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         m_game.SetSceneManager(nullptr);
         TownDataTest::TearDown();
         m_scene->getRootSceneNode()->removeAll();
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     template <class Builder = TouchTown>
     Builder* Push()
     {
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        auto* builder = new Builder();
-        Stack()->PushState(builder);
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), builder);
+        auto* builder = PushOverPlainState<Builder>();
         builder->GetCamera().clearBounds();
         return builder;
     }
@@ -146,30 +116,8 @@ protected:
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0);
         object->SetLevel(0);
         object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
-        boost::intrusive_ptr<tessel::scene::CMesh> mesh = new tessel::scene::CMesh();
-        mesh->setBoundingBox(tessel::core::aabbox3df(-150.0f, 0.0f, -150.0f, 150.0f, 300.0f, 150.0f));
-        boost::intrusive_ptr<tessel::scene::ISceneNode> node =
-            new tessel::scene::CMeshSceneNode(mesh.get(), -1, object->GetWorldPosition());
-        m_scene->getRootSceneNode()->addChild(node.get());
-        node->updateAbsolutePosition();
-        object->SetSceneNode(node);
+        AttachBox(*object, *m_scene->getRootSceneNode());
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
-    }
-    // Moves the camera until the screen centre looks at grid point `grid`;
-    // answers the centre.
-    static vector2di Aim(GS_TycoonMode& builder, const vector3df& grid)
-    {
-        TycoonCamera& camera = builder.GetCamera();
-        const vector2df centre(568.0f, 320.0f);
-        const vector3df want = TycoonObject::GridToWorld(grid);
-        for (int i = 0; i < 4; ++i) {
-            camera.apply();
-            vector3df ground = camera.screenToGround(centre);
-            camera.setTarget(camera.getTarget() + (want - ground), camera.getZoom());
-        }
-        camera.apply();
-        camera.getNode()->updateAbsolutePosition();
-        return vector2di(568, 320);
     }
     static void Feed(GS_TycoonMode& builder, const std::vector<Touch>& touches, float time)
     {
@@ -226,8 +174,7 @@ TEST_F(TycoonModeTouchTest, GesturesReachTheCamera)
         EXPECT_EQ(DataManager::GetInstance()->m_HintVehicle == nullptr, row.pans);
         EXPECT_FALSE(town->GetTouchTracker().HasGesture());
         DataManager::GetInstance()->m_HintVehicle = nullptr;
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
 }
 
@@ -389,8 +336,7 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
         }
         EXPECT_EQ(town->GetSelectedObject() == selected, row.selectionKept);
         DataManager::GetInstance()->town_pickups.clear();
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         TycoonObjectManager::GetInstance()->ClearObjects();
         m_scene->getRootSceneNode()->removeAll();
     }
@@ -472,8 +418,7 @@ TEST_F(TycoonModeTouchTest, CtrlEPushesTheTrackEditor)
         auto* editor = dynamic_cast<GS_TrackEditor*>(Stack()->GetCurrentState());
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->IsOpenedFromTown(), row.town);
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
     // E alone, or Ctrl alone, opens nothing.
     TouchTown* town = Push();

@@ -34,7 +34,9 @@
 #include "GameTestDevice.h"
 #include "KitMovie.h"
 #include "MovieScreenPoint.h"
+#include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
+#include "TycoonBuilderFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -49,12 +51,11 @@
 
 namespace tycoonpopupstest {
 
+using namespace tycoonbuilderfixture;
 using tessel::core::vector2df;
 using tessel::core::vector2di;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
-
-class PlainState : public GS_StateBase {};
 
 class TycoonPopupsTest : public TownDataTest {
 protected:
@@ -68,25 +69,7 @@ protected:
         cartestoptions::SetBool("TY_dbg_nomoney", false);
         // A camera looking down at 45 degrees, without bounds, so that a
         // finger on the screen's centre lands where the test aims.
-        for (const char* prefix : {"TY_cam_", "TY_Town_cam_"}) {
-            const std::string p = prefix;
-            cartestoptions::SetFloat((p + "fov").c_str(), 0.8f);
-            cartestoptions::SetBool((p + "iso").c_str(), true);
-            cartestoptions::SetFloat((p + "angle").c_str(), 45.0f);
-            cartestoptions::SetFloat((p + "near_distance").c_str(), 1500.0f);
-            cartestoptions::SetFloat((p + "far_distance").c_str(), 9000.0f);
-            cartestoptions::SetFloat((p + "near_height").c_str(), 900.0f);
-            cartestoptions::SetFloat((p + "far_height").c_str(), 6000.0f);
-            cartestoptions::SetFloat((p + "near_clip_near").c_str(), 50.0f);
-            cartestoptions::SetFloat((p + "near_clip_far").c_str(), 20000.0f);
-            cartestoptions::SetFloat((p + "far_clip_near").c_str(), 200.0f);
-            cartestoptions::SetFloat((p + "far_clip_far").c_str(), 60000.0f);
-            cartestoptions::SetFloat((p + "change_height").c_str(), 3000.0f);
-            cartestoptions::SetFloat((p + "initial_zoom").c_str(), 0.5f);
-        }
-        cartestoptions::SetBool("TY_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_Town_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_cam_realtime", false);
+        towncameratestoptions::SetTownCameraOptions();
         // A house, its empty slot and the shop's one offer for both.
         LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_HOUSE,2\nSLOT_BDG,2\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
@@ -97,8 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         m_game.SetSceneManager(nullptr);
         movies.reset();
         cartestoptions::SetBool("TY_dbg_nomoney", false);
@@ -106,19 +88,13 @@ protected:
         m_scene->getRootSceneNode()->removeAll();
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     static FlashManager* Flash() { return FlashManager::GetInstance(); }
     static GS_StateBase* Current() { return dynamic_cast<GS_StateBase*>(Stack()->GetCurrentState()); }
 
     // The town pushed over a plain screen, created and resumed.
     GS_TownTycoon* PushTown()
     {
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        auto* town = new GS_TownTycoon();
-        Stack()->PushState(town);
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), town);
+        auto* town = PushOverPlainState<GS_TownTycoon>();
         town->GetCamera().clearBounds();
         return town;
     }
@@ -128,30 +104,8 @@ protected:
     {
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0);
         object->SetLevel(0);
-        boost::intrusive_ptr<tessel::scene::CMesh> mesh = new tessel::scene::CMesh();
-        mesh->setBoundingBox(tessel::core::aabbox3df(-150.0f, 0.0f, -150.0f, 150.0f, 300.0f, 150.0f));
-        boost::intrusive_ptr<tessel::scene::ISceneNode> node =
-            new tessel::scene::CMeshSceneNode(mesh.get(), -1, object->GetWorldPosition());
-        m_scene->getRootSceneNode()->addChild(node.get());
-        node->updateAbsolutePosition();
-        object->SetSceneNode(node);
+        AttachBox(*object, *m_scene->getRootSceneNode());
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
-    }
-    // Moves the camera until the screen centre looks at grid point `grid`;
-    // answers the centre.
-    static vector2di Aim(GS_TycoonMode& builder, const vector3df& grid)
-    {
-        TycoonCamera& camera = builder.GetCamera();
-        const vector2df centre(568.0f, 320.0f);
-        const vector3df want = TycoonObject::GridToWorld(grid);
-        for (int i = 0; i < 4; ++i) {
-            camera.apply();
-            vector3df ground = camera.screenToGround(centre);
-            camera.setTarget(camera.getTarget() + (want - ground), camera.getZoom());
-        }
-        camera.apply();
-        camera.getNode()->updateAbsolutePosition();
-        return vector2di(568, 320);
     }
     // A press and release at the centre of a clip of `movie`, through the
     // movie's cursor, then a frame of the stack.
@@ -391,8 +345,7 @@ TEST_F(TycoonPopupsTest, ATapOpensTheShopOrTheEditPopup)
         town->HandleTap(Aim(*town, other->GetPosition()), 16.0f);
         Stack()->Update(16);
         EXPECT_EQ(Current() == town, row.blocked);
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         TycoonObjectManager::GetInstance()->ClearObjects();
         m_scene->getRootSceneNode()->removeAll();
     }
@@ -440,8 +393,7 @@ TEST_F(TycoonPopupsTest, MessagePopupsComeOverTheBuilderAfterItAsksToExit)
         Stack()->Update(16);
         EXPECT_EQ(Current()->GetParentState(), town);
         row.check(Current());
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
     }
 }
 

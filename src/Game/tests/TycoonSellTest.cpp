@@ -13,7 +13,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "CarTestOptions.h"
 #include "Core/DiskUtils.h"
 #include "Game/Racing/ReplayRecorder.h"
 #include "Game/Racing/TrackNPCFleet.h"
@@ -24,7 +23,9 @@
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "GameTestDevice.h"
+#include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
+#include "TycoonBuilderFixture.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshSceneNode.h"
@@ -32,18 +33,11 @@
 
 namespace tycoonselltest {
 
+using namespace tycoonbuilderfixture;
 using tessel::core::vector2df;
 using tessel::core::vector2di;
 using tessel::core::vector3df;
 using ZKLegacy::System::gxStateStack;
-
-constexpr int64_t kNow = 700000000;
-int64_t FixedClock()
-{
-    return kNow;
-}
-
-class PlainState : public GS_StateBase {};
 
 class SellTown : public GS_TownTycoon {
 public:
@@ -78,25 +72,7 @@ protected:
         TownDataTest::SetUp();
         DataManager::SetWallClock(&FixedClock);
         // A camera looking down at 45 degrees, without bounds, for the taps.
-        for (const char* prefix : {"TY_cam_", "TY_Town_cam_"}) {
-            const std::string p = prefix;
-            cartestoptions::SetFloat((p + "fov").c_str(), 0.8f);
-            cartestoptions::SetBool((p + "iso").c_str(), true);
-            cartestoptions::SetFloat((p + "angle").c_str(), 45.0f);
-            cartestoptions::SetFloat((p + "near_distance").c_str(), 1500.0f);
-            cartestoptions::SetFloat((p + "far_distance").c_str(), 9000.0f);
-            cartestoptions::SetFloat((p + "near_height").c_str(), 900.0f);
-            cartestoptions::SetFloat((p + "far_height").c_str(), 6000.0f);
-            cartestoptions::SetFloat((p + "near_clip_near").c_str(), 50.0f);
-            cartestoptions::SetFloat((p + "near_clip_far").c_str(), 20000.0f);
-            cartestoptions::SetFloat((p + "far_clip_near").c_str(), 200.0f);
-            cartestoptions::SetFloat((p + "far_clip_far").c_str(), 60000.0f);
-            cartestoptions::SetFloat((p + "change_height").c_str(), 3000.0f);
-            cartestoptions::SetFloat((p + "initial_zoom").c_str(), 0.5f);
-        }
-        cartestoptions::SetBool("TY_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_Town_fixed_above_change_height", false);
-        cartestoptions::SetBool("TY_cam_realtime", false);
+        towncameratestoptions::SetTownCameraOptions();
         LoadList(DataManager::kElementTemplates, "element_templates", kTemplates);
         LoadList(DataManager::kElementUpgrades, "element_upgrades", kUpgrades);
         m_scene = new tessel::scene::CSceneManager(m_driver.get(), nullptr);
@@ -104,8 +80,7 @@ protected:
     }
     void TearDown() override
     {
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         m_game.SetSceneManager(nullptr);
         TrackNPCFleet::DestroyInstance();
         ReplayRecorder::DestroyInstance();
@@ -113,16 +88,10 @@ protected:
         m_scene->getRootSceneNode()->removeAll();
     }
 
-    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
     static TycoonObjectManager* Objects() { return TycoonObjectManager::GetInstance(); }
     SellTown* Push()
     {
-        Stack()->PushState(new PlainState());
-        Stack()->Update(16);
-        auto* town = new SellTown();
-        Stack()->PushState(town);
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), town);
+        auto* town = PushOverPlainState<SellTown>();
         town->GetCamera().clearBounds();
         return town;
     }
@@ -149,29 +118,8 @@ protected:
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0u);
         object->SetLevel(0);
         object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
-        boost::intrusive_ptr<tessel::scene::CMesh> mesh = new tessel::scene::CMesh();
-        mesh->setBoundingBox(tessel::core::aabbox3df(-150.0f, 0.0f, -150.0f, 150.0f, 300.0f, 150.0f));
-        boost::intrusive_ptr<tessel::scene::ISceneNode> node =
-            new tessel::scene::CMeshSceneNode(mesh.get(), -1, object->GetWorldPosition());
-        m_scene->getRootSceneNode()->addChild(node.get());
-        node->updateAbsolutePosition();
-        object->SetSceneNode(node);
+        AttachBox(*object, *m_scene->getRootSceneNode());
         return Objects()->AddObject(std::move(object));
-    }
-    // The screen centre, the camera moved to look at grid point `grid`.
-    static vector2di Aim(GS_TycoonMode& builder, const vector3df& grid)
-    {
-        TycoonCamera& camera = builder.GetCamera();
-        const vector2df centre(568.0f, 320.0f);
-        const vector3df want = TycoonObject::GridToWorld(grid);
-        for (int i = 0; i < 4; ++i) {
-            camera.apply();
-            vector3df ground = camera.screenToGround(centre);
-            camera.setTarget(camera.getTarget() + (want - ground), camera.getZoom());
-        }
-        camera.apply();
-        camera.getNode()->updateAbsolutePosition();
-        return vector2di(568, 320);
     }
     static void WriteReplay()
     {
@@ -245,8 +193,7 @@ TEST_F(TycoonSellTest, ASalePaysTheLevelsRecordAndLeavesItsSlot)
         EXPECT_EQ(HasSave(ReplayRecorder::kFileName), !c.raceReset);
         EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_sfx_sell_item"), 1);
 
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         Objects()->ClearObjects();
     }
 }
@@ -432,8 +379,7 @@ TEST_F(TycoonSellTest, ReplacingTheSelectedObjectDropsTheSelection)
             EXPECT_TRUE(selected->IsHighlighted());
         }
         EXPECT_EQ(town->ReplaceObjectByTemplate(nullptr, "SLOT_US_DECO_1X1"), nullptr);
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         Objects()->ClearObjects();
     }
 }
@@ -513,8 +459,7 @@ TEST_F(TycoonSellTest, ABuildingBeingDestroyedCannotBeTappedOrSoldAgain)
         town->m_ReplaceTarget = nullptr;
         town->m_ReplaceDestroy = false;
         Data()->town_pickups.clear();
-        Stack()->Clear();
-        Stack()->DeleteDeferred();
+        ClearStack();
         Objects()->ClearObjects();
     }
 }
