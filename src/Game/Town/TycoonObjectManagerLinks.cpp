@@ -292,15 +292,13 @@ bool TycoonObjectManager::orderRoute(std::vector<TrackItem*>& out, int32_t group
         return false;
     }
     if (groupId == 0) {
-        // Back to where the route leaves the last split piece behind it.
+        // Back to the piece just past the last split piece behind the
+        // start, so that the route ends on that split piece.
         TrackItem* walked = start;
         for (size_t steps = 0; steps < candidates.size(); ++steps) {
             TrackItem* previous = walked->getPreviousPiece(0);
-            if (previous == nullptr || previous == start) {
-                break;
-            }
-            TrackItem* beyond = previous->getPreviousPiece(0);
-            if (beyond == nullptr || beyond->IsSplit()) {
+            if (previous == nullptr || previous == start || previous->IsSplit() ||
+                previous->getPreviousPiece(0) == nullptr) {
                 break;
             }
             walked = previous;
