@@ -395,15 +395,20 @@ TycoonObject* TycoonObjectManager::replaceObject(TycoonObject* object, const std
     const int32_t rotation = object->GetRotationIndex();
     const int32_t groupId = object->GetGroupId();
     const uint32_t flags = object->GetFlags();
+    // The new object first: a template that makes none leaves the old one
+    // where it is rather than losing it.
+    std::unique_ptr<TycoonObject> made = makeObject(position, templateName, GameSceneManager(), flags);
+    if (!made) {
+        ZKLegacy::Api::debug_out("TycoonObjectManager::replaceObject: %s makes no object; %s stays",
+                                 templateName.c_str(), object->GetTemplateName().c_str());
+        return nullptr;
+    }
     object->ReleaseSceneNode();
     if (Building* building = object->AsBuilding()) {
         disconnectEntrances(building);
     }
     deleteObject(object);
-    TycoonObject* replacement = createObject(position, templateName, GameSceneManager(), flags);
-    if (replacement == nullptr) {
-        return nullptr;
-    }
+    TycoonObject* replacement = registerObject(std::move(made));
     const int32_t type = replacement->GetElementType();
     if (type == kTypeDecorationSmall || type == kTypeDecorationLarge) {
         placePickUpSpot(replacement);

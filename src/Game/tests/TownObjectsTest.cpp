@@ -443,6 +443,19 @@ TEST_F(TownObjectsTest, ReplacingKeepsPlaceTurnGroupAndFlags)
     EXPECT_EQ(Objects()->ReplaceObject(nullptr, "BDG_A"), nullptr);
 }
 
+// A template that makes no object leaves the old one in place, whole.
+TEST_F(TownObjectsTest, ReplacingWithAnUnknownTemplateKeepsTheObject)
+{
+    TycoonObject* old = Create("BDG_A", vector3df(3.0f, 0.0f, 4.5f));
+    const int32_t oldId = old->GetId();
+    const int32_t count = Objects()->getNumObjects();
+    EXPECT_EQ(Objects()->replaceObject(old, "NO_SUCH_TEMPLATE"), nullptr);
+    EXPECT_EQ(Objects()->getNumObjects(), count);
+    EXPECT_EQ(old->GetId(), oldId);
+    EXPECT_EQ(old->GetTemplateName(), "BDG_A");
+    EXPECT_EQ(Objects()->getNumObjects("BDG_A"), 1);
+}
+
 TEST_F(TownObjectsTest, TurningAndMovingGoThroughTheObject)
 {
     TycoonObject* building = Create("BDG_A", vector3df(1.0f, 0.0f, 1.0f));
