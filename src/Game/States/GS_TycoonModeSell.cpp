@@ -93,17 +93,15 @@ void GS_TycoonMode::SellSelectedObject()
     const int32_t level = object->GetLevel();
     const int32_t type = data->GetElementType(name);
     const bool building = IsBuildingType(type);
-    const char* slot = building ? nullptr : data->GetSlotTemplateForType(name);
-    if (!building && slot == nullptr) {
+    const char* slot = data->GetSlotTemplateForType(name);
+    if (slot == nullptr) {
         // The edit popup offers no sale of such an object; nothing is paid
-        // for what cannot leave an empty slot behind.
+        // for what cannot leave an empty slot behind (a building without one
+        // would stay on the map after its destruction and sell again).
         ZKLegacy::Api::debug_out("GS_TycoonMode::SellSelectedObject: %s (type %d) has no empty slot, not sold",
                                  name.c_str(), static_cast<int>(type));
         return;
     }
-
-    UserData* profile = DataManager::GetUserData();
-    profile->AddCoins(data->GetUpgradeSellValue(name, level));
     ReleaseVisitor(*object);
 
     // A building stays until its destroy effect swaps it for its slot; any
@@ -113,11 +111,19 @@ void GS_TycoonMode::SellSelectedObject()
     if (!building) {
         result = ReplaceObjectByTemplate(object, slot);
         effect = kEffectSell;
+        if (result == nullptr) {
+            // The object stayed where it was: nothing was sold.
+            ZKLegacy::Api::debug_out("GS_TycoonMode::SellSelectedObject: %s could not leave %s, not sold", name.c_str(),
+                                     slot);
+            return;
+        }
     }
-    if (result != nullptr) {
-        SelectObject(result, false);
-        PlayReplaceEffect(result, effect);
+    UserData* profile = DataManager::GetUserData();
+    if (profile != nullptr) {
+        profile->AddCoins(data->GetUpgradeSellValue(name, level));
     }
+    SelectObject(result, false);
+    PlayReplaceEffect(result, effect);
 
     if (IsRaceType(type)) {
         // The track changed: its recorded replay and best time no longer
@@ -125,7 +131,9 @@ void GS_TycoonMode::SellSelectedObject()
         if (ReplayRecorder* recorder = ReplayRecorder::GetInstance()) {
             recorder->Start();
         }
-        profile->SetBestRaceTime(0);
+        if (profile != nullptr) {
+            profile->SetBestRaceTime(0);
+        }
     }
     Play("ev_sfx_sell_item");
     SaveExpansions();

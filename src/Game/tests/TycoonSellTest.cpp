@@ -50,7 +50,7 @@ public:
 
 constexpr const char* kTemplates =
     "name,type\n"
-    "DECO_SMALL,4\nDECO_BIG,5\nBDG_SHOP,6\nBDG_FOURTEEN,6\nRD_PIECE,8\nRD_BEND,9\n"
+    "DECO_SMALL,4\nDECO_BIG,5\nBDG_SHOP,6\nBDG_FOURTEEN,6\nBDG_SMALL,2\nRD_PIECE,8\nRD_BEND,9\n"
     "SLOT_US_DECO_1X1,4\nSLOT_US_DECO_2X2,5\nSLOT_US_BDG_3X3,6\nSLOT_US_SRD_STRAIGHT,8\nSLOT_US_SRD_CURVE,9\n";
 
 // Each template's level-2 record pays other coins than its lower levels.
@@ -59,6 +59,7 @@ constexpr const char* kUpgrades =
     "DECO_SMALL_00,1,10,0,0,0,0,3\nDECO_SMALL_01,1,10,0,0,0,0,5\nDECO_SMALL_02,1,10,0,0,0,0,40\n"
     "DECO_BIG_02,1,10,0,0,0,0,90\n"
     "BDG_SHOP_02,1,10,0,0,0,0,250\n"
+    "BDG_SMALL_02,1,10,0,0,0,0,70\n"
     "BDG_FOURTEEN_00,1,10,0,0,10,14,60\n"
     "RD_PIECE_02,1,10,0,0,0,0,12\n"
     "RD_BEND_02,1,10,0,0,0,0,13\n";
@@ -196,6 +197,22 @@ TEST_F(TycoonSellTest, ASalePaysTheLevelsRecordAndLeavesItsSlot)
         ClearStack();
         Objects()->ClearObjects();
     }
+}
+
+// A building whose type has no empty slot is not sold: its destruction
+// could leave nothing in its place, and it would sell again.
+TEST_F(TycoonSellTest, AnObjectWithoutAnEmptySlotIsNotSold)
+{
+    SellTown* town = Push();
+    TycoonObject* building = Object("BDG_SMALL", vector3df(3.0f, 0.0f, 3.0f), 2);
+    town->SelectObject(building, true);
+    const int64_t coins = Profile()->GetCoins();
+    TownTraceCatcher trace;
+    town->SellSelectedObject();
+    EXPECT_EQ(Profile()->GetCoins(), coins);
+    EXPECT_EQ(Count("BDG_SMALL"), 1);
+    EXPECT_FALSE(town->IsReplaceTarget(building));
+    EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_sfx_sell_item"), 0);
 }
 
 // The vehicle sent to visit a sold building lets it go, both ways.
