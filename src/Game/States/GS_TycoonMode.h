@@ -239,42 +239,144 @@ public:
         return ReplaceObjectByTemplate(oldObject, templateName);
     }
 
-    // ---- The closed circuit (GS_TycoonModeRoutes.cpp) ----
+    // ---- Expansion areas and their purchase (GS_TycoonModeExpansions.cpp) ----
+    // Rebuilds the track network and one record per expansion index.
+    void BuildExpansions();
+    // States and times of the records from 1 on from the profile.
+    void LoadExpansionStates();
+    // Every record into the profile, a previewed one as available.
+    void SaveExpansionStates();
+    // SaveExpansionStates, then the current map.
+    void SaveExpansions();
+    // Resume: BuildExpansions, LoadExpansionStates, UpdateSwitchIcons,
+    // UpdateExpansionOutlines, BuildExpansionPaths.
+    void RefreshExpansions();
+    // Pause: saves, gives the switch icons back, drops the guides, the
+    // network and the records.
+    void ClearExpansions();
+    // Records from 1 on in state 8 or more; also told to the data manager.
+    int32_t CountCompletedExpansions();
+    // The records but the base area's.
+    int32_t GetExpansionCount() const;
+    tessel::core::vector3df GetExpansionIconPosition(int32_t expansion) const;
+    // Each answers false for an index without a record.
+    bool IsExpansionAvailable(int32_t expansion) const;
+    bool IsExpansionIncomplete(int32_t expansion) const;
+    // The object's expansion index (its group) is incomplete.
+    bool IsExpansionIncomplete(const TycoonObject* object) const;
+    bool IsExpansionInProgress(int32_t expansion) const;
+    // The first index from 1 on in state 3, 4 or 5; -1 for none.
+    int32_t FindExpansionInProgress();
+    // Both areas the expansion joins are revealed (state 7 or more).
+    bool CanUnlockExpansion(int32_t expansion);
+    // The first record, the base area included, whose Bounds hold the
+    // ground point under the screen point; -1 for none.
+    int32_t FindExpansionAt(const tessel::core::vector2di& screenPoint);
+    // The available expansion whose path starts nearest the camera's look
+    // point; -1 for none.
+    int32_t FindNearestAvailableExpansion();
+    void PreviewExpansion(int32_t expansion);
+    void ResetExpansionToAvailable(int32_t expansion);
+    void StartExpansionConstruction(int32_t expansion);
+    void RushExpansion(int32_t expansion);
+    void RevealExpansion(int32_t expansion);
+    // Frame times in milliseconds. UpdateExpansions spins the switch icons,
+    // then runs UpdateExpansion for every index from 1 on.
+    void UpdateExpansions(float dt);
+    void UpdateExpansion(int32_t expansion, float dt);
+    void UpdateExpansionFlash(float dt);
+    void SetExpansionPiecesVisible(int32_t expansion, bool visible);
+    void SetExpansionDecorationsVisible(int32_t expansion, bool visible);
+    // A negative value means 1.
+    void SetExpansionPiecesDarkness(int32_t expansion, float darkness);
+    void UpdateExpansionOutlines();
+    void BuildExpansionPaths();
+    // The piece swapped for its dirt form (toDirt) or its clean form; the
+    // new piece, or null when nothing was swapped.
+    TycoonObject* SwapPieceSurface(TycoonObject* piece, bool toDirt);
+    // Kind 1 unlocks the expansion (coins), kind 2 rushes it (cash): the
+    // request is stored, priced and the unlock popup goes on top.
+    void OpenPurchasePopup(int32_t kind, int32_t expansion);
+    void CancelPurchase();
+    void ConfirmPurchase();
+    // Of the record of the pending request, for the unlock popup.
+    double GetPurchaseEndTime() const;
+    double GetPurchaseDuration() const;
+    int32_t GetPurchaseState() const;
+    int32_t GetPurchaseKind() const { return m_PurchaseKind; }
+    int32_t GetPurchaseCost() const { return m_PurchaseCost; }
+    int32_t GetPurchaseExpansion() const { return m_PurchaseExpansion; }
+    // The town screens' names.
+    void OpenUnlockPopup(int32_t expansion) { OpenPurchasePopup(1, expansion); }
+    void SaveTown() { SaveExpansions(); }
+
+    // ---- The circuit and route switches (GS_TycoonModeRoutes.cpp) ----
     // The pieces of the closed circuit from the first flagged object, in
     // order; false (and an empty list) when the walk does not close.
     bool CollectCircuit(std::vector<TycoonObject*>& pieces);
     bool IsOnCircuit(const TycoonObject* piece);
+    // m_TrackLoopPath, closed, through the circuit's pieces (empty when the
+    // circuit is open).
     void BuildCircuitPath();
+    // The segment by which the route enters (leaves) the switch piece's
+    // junction; null when the piece is no junction's.
+    TrackSegment* GetIncomingSegment(TycoonObject* switchPiece);
+    TrackSegment* GetOutgoingSegment(TycoonObject* switchPiece);
+    // The next outgoing segment after the current one whose expansion is
+    // complete; null for none.
+    TrackSegment* FindNextBranch(TycoonObject* switchPiece);
+    bool CanSwitchRoute(TycoonObject* piece);
+    // Turns the route at the switch to its next branch and every junction
+    // on the new route to follow it; the new switch piece (the tapped one
+    // when nothing changed).
+    TycoonObject* SwitchRoute(TycoonObject* switchPiece);
+    TycoonObject* ReconnectOutgoing(TycoonObject* switchPiece, TrackSegment* segment);
+    TycoonObject* ReconnectIncoming(TycoonObject* switchPiece, TrackSegment* segment);
+    // An icon over every switch that can turn, none over the others.
+    void UpdateSwitchIcons();
+    // Every icon turned to its spin at the wall-clock time.
+    void SpinSwitchIcons();
 
-    // ---- The builder's work still to come (GS_TycoonModeLater.cpp) ----
-    // Expansions and purchases.
-    void CountCompletedExpansions();
-    void RefreshExpansions();
-    void ClearExpansions();
-    void CancelPurchase();
-    void ConfirmPurchase();
-    void UpdateExpansionFlash(float dt);
-    void UpdateExpansions(float dt);
-    int32_t FindNearestAvailableExpansion();
-    int32_t FindExpansionInProgress();
-    int32_t FindExpansionAt(const tessel::core::vector2di& screenPoint);
-    bool IsExpansionIncomplete(int32_t expansion) const;
-    bool IsExpansionAvailable(int32_t expansion) const;
-    void OpenPurchasePopup(int32_t kind, int32_t expansion);
-    void RevealExpansion(int32_t expansion);
-    void SaveExpansions();
-    // Route switches and the circuit guide.
+    // ---- Guide strips (GS_TycoonModeGuides.cpp) ----
+    // The strip's rows along `path` into the lists (see FillGuideStrip) and
+    // a mesh node drawing them with "guide_effect.glsl" into `node`.
+    void BuildGuideStrip(tessel::video::IVideoDriver* driver, const TrackPath& path, tessel::video::SColor colour,
+                         float startAlpha, float endAlpha, std::vector<GuideVertex>& vertices,
+                         std::vector<uint16_t>& indices, boost::intrusive_ptr<tessel::scene::ISceneNode>& node,
+                         tessel::video::ITexture* texture);
+    // The guide's geometry alone, from the "TY_EXP_guide_" options.
+    static void FillGuideStrip(const TrackPath& path, tessel::video::SColor colour, float startAlpha, float endAlpha,
+                               std::vector<GuideVertex>& vertices, std::vector<uint16_t>& indices);
+    void BuildExpansionGuide(int32_t expansion, float startAlpha, float endAlpha);
+    void ShowExpansionGuide(int32_t expansion, bool full);
+    void RemoveExpansionGuide(int32_t expansion);
     void ResetTrackGuide();
+    void BuildTrackGuide();
+    void FlashTrackGuide();
     void RemoveTrackGuide();
     void UpdateTrackGuide(float dt);
-    bool CanSwitchRoute(TycoonObject* piece);
-    void SwitchRoute(TycoonObject* piece);
-    void FlashTrackGuide();
-    // Town characters, the paving vehicle and the tar strip.
+
+    // ---- The tar strip (GS_TycoonModeTar.cpp) ----
+    void BuildTarStrip(int32_t expansion);
+    void DropTarStrip();
+    // Each clamped to 0..1; with the shader's "TY_EXP_tar_shd_" values.
+    void SetTarParameters(float attack, float sustain, float release);
+    // The tar's follow step once the visuals have a target (0..1) at path
+    // fraction t: builds the strip on the first call, then moves m_TarLevel
+    // towards the target, then sets the shader's parameters.
+    void UpdateTarStrip(int32_t expansion, float target, float t);
+
+    // ---- Town characters and the paving vehicle (GS_TycoonModeCharacters.cpp) ----
     void LoadTownCharacters();
     void AttachTownCharacters();
     void DetachTownCharacters();
     void ReleaseTownCharacters();
+    // The paving vehicle at fraction `progress` of the expansion's path, its
+    // effect, icons and tar as the expansion's state wants.
+    void UpdateConstructionVisuals(int32_t expansion, float progress, bool showRush);
+    void HideConstructionVisuals();
+
+    // ---- Still to come (GS_TycoonModeLater.cpp) ----
     // The frame's inner steps.
     bool ProcessRequests(float dt);
     void RefreshCollectMarkers();
@@ -366,13 +468,15 @@ protected:
     boost::intrusive_ptr<tessel::video::ITexture> m_TiltShiftUniformTexture;
     boost::intrusive_ptr<tessel::video::ITexture> m_TiltShiftVariableTexture;
     TrackNetwork m_TrackNetwork;
+    // One per junction: its icon (null while none shows) and its spin.
     std::vector<std::pair<boost::intrusive_ptr<tessel::scene::ISceneNode>, RandomSpin>> m_SwitchIcons;
     std::vector<ExpansionRecord> m_Expansions;
-    std::vector<tessel::core::vector3df> m_TrackGuideVertices;
+    std::vector<GuideVertex> m_TrackGuideVertices;
     std::vector<uint16_t> m_TrackGuideIndices;
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_TrackGuideNode;
     double m_TrackGuideTime = 0.0;
     float m_TrackGuideOpacity = 0.0f;
+    // Stays empty: nothing in the builder walks villagers yet.
     std::vector<Villager> m_Villagers;
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_HeroModel;
     std::vector<boost::intrusive_ptr<tessel::scene::ISceneNode>> m_VillagerModels;
@@ -383,7 +487,7 @@ protected:
     RandomSpin m_PavingSpin;
     boost::intrusive_ptr<tessel::scene::ISceneNode> m_TarStripNode;
     std::vector<uint16_t> m_TarStripIndices;
-    std::vector<tessel::core::vector3df> m_TarStripVertices;
+    std::vector<GuideVertex> m_TarStripVertices;
     float m_TarLevel = 0.0f;
     double m_TarTime = 0.0;
     TrackPath m_TrackLoopPath;

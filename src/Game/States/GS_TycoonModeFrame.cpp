@@ -71,7 +71,7 @@ void RenderStep(const char* name)
 void GS_TycoonMode::Update(int64_t dt)
 {
     using tycoonmodeframe::Step;
-    const float seconds = static_cast<float>(dt);
+    const float milliseconds = static_cast<float>(dt);
     Step("base");
     GS_StateBase::Update(dt);
     // The markers and the traffic fill the bubble list again below.
@@ -81,23 +81,23 @@ void GS_TycoonMode::Update(int64_t dt)
     TycoonObjectManager::GetInstance()->updateObjects(dt);
     Step("scene");
     if (m_SceneManager != nullptr) {
-        m_SceneManager->update(seconds, false);
+        m_SceneManager->update(milliseconds, false);
     }
     Step("camera");
     m_Camera.loadBounds();
-    m_Camera.update(seconds);
+    m_Camera.update(milliseconds);
     Step("flash");
-    UpdateExpansionFlash(seconds);
+    UpdateExpansionFlash(milliseconds);
     Step("replace");
-    UpdateReplaceEffect(seconds);
+    UpdateReplaceEffect(milliseconds);
     Step("collect markers");
     RefreshCollectMarkers();
     Step("expansions");
-    UpdateExpansions(seconds);
+    UpdateExpansions(milliseconds);
     Step("track guide");
-    UpdateTrackGuide(seconds);
+    UpdateTrackGuide(milliseconds);
     Step("markers");
-    UpdateMarkers(seconds);
+    UpdateMarkers(milliseconds);
     if (!IsExitRequested()) {
         Step("hand-off");
         if (UpdateHandOff()) {
@@ -109,7 +109,7 @@ void GS_TycoonMode::Update(int64_t dt)
         Step("hud");
         UpdateHud();
         Step("requests");
-        if (!ProcessRequests(seconds)) {
+        if (!ProcessRequests(milliseconds)) {
             return;
         }
         if (DataManager::GetInstance()->m_DebugMenuOpen) {
@@ -117,7 +117,7 @@ void GS_TycoonMode::Update(int64_t dt)
             HandleDebugMenuTouch();
         } else {
             Step("touch");
-            touch_update(seconds);
+            touch_update(milliseconds);
         }
         Step("listener");
         UpdateAudioListener();
@@ -125,7 +125,7 @@ void GS_TycoonMode::Update(int64_t dt)
         HandleDeveloperKeys();
     }
     Step("fleet");
-    TrackNPCFleet::GetInstance()->UpdateAll(seconds);
+    TrackNPCFleet::GetInstance()->UpdateAll(milliseconds);
 }
 
 void GS_TycoonMode::Render()

@@ -48,19 +48,45 @@ bool GS_TycoonMode::IsOnCircuit(const TycoonObject* piece)
 
 void GS_TycoonMode::BuildCircuitPath()
 {
-    m_TrackLoopPath.points.clear();
-    m_TrackLoopPath.closed = true;
+    m_TrackLoopPath.Clear();
+    m_TrackLoopPath.SetClosed(true);
     std::vector<TycoonObject*> circuit;
     CollectCircuit(circuit);
-    float length = 0.0f;
-    for (size_t i = 0; i < circuit.size(); ++i) {
-        TrackPath::Point point;
-        point.position = circuit[i]->GetWorldPosition();
-        if (i > 0) {
-            length += point.position.getDistanceFrom(m_TrackLoopPath.points.back().position);
+    for (TycoonObject* piece : circuit) {
+        if (const TrackItem* item = piece->AsTrackItem()) {
+            m_TrackLoopPath.AppendPiece(*item);
         }
-        point.length = length;
-        point.piece = static_cast<int32_t>(i);
-        m_TrackLoopPath.points.push_back(point);
     }
 }
+
+// Stand-ins until route switches land.
+TrackSegment* GS_TycoonMode::GetIncomingSegment(TycoonObject* /*switchPiece*/)
+{
+    return nullptr;
+}
+TrackSegment* GS_TycoonMode::GetOutgoingSegment(TycoonObject* /*switchPiece*/)
+{
+    return nullptr;
+}
+TrackSegment* GS_TycoonMode::FindNextBranch(TycoonObject* /*switchPiece*/)
+{
+    return nullptr;
+}
+bool GS_TycoonMode::CanSwitchRoute(TycoonObject* /*piece*/)
+{
+    return false;
+}
+TycoonObject* GS_TycoonMode::SwitchRoute(TycoonObject* switchPiece)
+{
+    return switchPiece;
+}
+TycoonObject* GS_TycoonMode::ReconnectOutgoing(TycoonObject* switchPiece, TrackSegment* /*segment*/)
+{
+    return switchPiece;
+}
+TycoonObject* GS_TycoonMode::ReconnectIncoming(TycoonObject* switchPiece, TrackSegment* /*segment*/)
+{
+    return switchPiece;
+}
+void GS_TycoonMode::UpdateSwitchIcons() {}
+void GS_TycoonMode::SpinSwitchIcons() {}

@@ -8,6 +8,7 @@
 #include "Game/Racing/ReplayRecorder.h"
 #include "Game/Racing/TrackNPCFleet.h"
 #include "Game/States/GS_TycoonMode.h"
+#include "Game/Town/TrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
 #include "Game/Town/TycoonObject.h"
 #include "Game/Town/TycoonObjectManager.h"
@@ -159,17 +160,8 @@ void GS_TycoonMode::SubstituteObject(TycoonObject* newObject, TycoonObject* oldO
 {
     using gstycoonmodesell::Substitute;
     if (oldObject != nullptr && oldObject != newObject) {
-        for (TrackNetwork::Junction& junction : m_TrackNetwork.junctions) {
-            if (junction.switchPiece == oldObject) {
-                junction.switchPiece = newObject;
-            }
-        }
-        for (TrackNetwork::Segment& segment : m_TrackNetwork.segments) {
-            Substitute(segment.pieces, oldObject, newObject);
-        }
-        for (std::vector<TycoonObject*>& pieces : m_TrackNetwork.expansionPieces) {
-            Substitute(pieces, oldObject, newObject);
-        }
+        // The old object may be deleted already: only its address is used.
+        m_TrackNetwork.ReplacePiece(newObject, oldObject);
         for (ExpansionRecord& expansion : m_Expansions) {
             Substitute(expansion.Decorations, oldObject, newObject);
         }

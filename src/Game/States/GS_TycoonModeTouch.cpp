@@ -212,7 +212,7 @@ void GS_TycoonMode::HandleTap(const tessel::core::vector2di& screenPoint, float 
     const int32_t inProgress = hit ? FindExpansionInProgress() : -1;
     if (hit && inProgress >= 0) {
         const int32_t state = inProgress < static_cast<int32_t>(m_Expansions.size())
-                                  ? m_Expansions[static_cast<size_t>(inProgress)].state
+                                  ? m_Expansions[static_cast<size_t>(inProgress)].State
                                   : 0;
         if (state == 3) {
             if (IsInputAllowed(kActionRushExpansion, inProgress)) {

@@ -6,16 +6,20 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Game/Town/GuidePath.h"
+#include "Game/Town/TownRoadGraph.h"
+#include "tessel/core/aabbox3d.h"
+#include "tessel/core/quaternion.h"
+#include "tessel/core/vector2d.h"
 #include "tessel/core/vector3d.h"
+#include "tessel/video/SColor.h"
 
 class TycoonObject;
 namespace tessel::scene {
 class ISceneNode;
 }
 
-// Members of the builder whose behaviour comes later: each type holds the
-// least the builder's lifecycle needs to construct, keep and clear it, and
-// moves to a file of its own when its behaviour lands.
+// The builder's own records: markers, expansion areas, strips and spins.
 
 // A 3D status marker over a town object; a slot of type 0 is free and is
 // used again before the table grows.
@@ -34,50 +38,70 @@ struct ObjectMarker {
     TycoonObject* Object = nullptr;
 };
 
+// A vertex of the builder's strips (the guides and the tar): position,
+// texture coordinate and colour, interleaved in 24 bytes.
+struct GuideVertex {
+    tessel::core::vector3df Pos;
+    tessel::core::vector2df TCoords;
+    tessel::video::SColor Color;
+};
+static_assert(sizeof(GuideVertex) == 24, "the strips' vertex streams read 24-byte vertices");
+
+// The map's track as the builder sees it: junctions at the split pieces,
+// segments (roads) between them, and the pieces of every expansion.
+using TrackNetwork = TownRoadGraph;
+using TrackSegment = TownRoad;
+using TrackJunction = TownRoadJunction;
+// A run of pieces strung into one curve: an expansion's pieces or the
+// closed circuit.
+using TrackPath = GuidePath;
+
 // One expansion area of the map; index 0 is the base area.
 struct ExpansionRecord {
-    int32_t state = 0;
-    double startTime = 0.0;
-    double endTime = 0.0;
-    tessel::core::vector3df IconPosition;
-    tessel::core::vector3df centre;
-    // The area's town objects; not owned (the object manager's).
+    // 0 locked, 1 available, 2 previewed (its unlock popup open; saved as
+    // 1), 3 under construction, 4 rushed, 5 built and waiting for a tap,
+    // 6 revealing (flash rising), 7 revealed (flash falling), 8 complete,
+    // 9 the base area.
+    int32_t State = 0;
+    // Wall-clock seconds.
+    double StartTime = 0.0;
+    double EndTime = 0.0;
+    // The union of its pieces' and decorations' world boxes.
+    tessel::core::aabbox3df Bounds;
+    // The map's objects standing in the area; not owned (the object
+    // manager's), with the index in the area's piece list of the piece
+    // nearest to each (-1 when the area has no piece).
     std::vector<TycoonObject*> Decorations;
+    std::vector<int32_t> DecorationPieces;
+    // The area's pieces in order.
+    TrackPath Path;
+    // The guide strip that marks an area open to unlock.
+    std::vector<GuideVertex> GuideVertices;
+    std::vector<uint16_t> GuideIndices;
+    boost::intrusive_ptr<tessel::scene::ISceneNode> GuideNode;
+    bool GuideFull = false;
+    // Both at the area's first piece: where the camera goes for it.
+    tessel::core::vector3df IconPosition;
+    tessel::core::vector3df IconPosition2;
 };
 
-// Junctions, segments and per-expansion piece lists of the loaded map.
-struct TrackNetwork {
-    struct Junction {
-        TycoonObject* switchPiece = nullptr;
-        std::vector<int32_t> incoming;
-        std::vector<int32_t> outgoing;
-    };
-    struct Segment {
-        int32_t expansion = 0;
-        std::vector<TycoonObject*> pieces;
-        int32_t startJunction = -1;
-        int32_t endJunction = -1;
-    };
-    std::vector<Junction> junctions;
-    std::vector<Segment> segments;
-    std::vector<std::vector<TycoonObject*>> expansionPieces;
-};
+// A slow spin about the vertical axis with a random phase and speed: the
+// route-switch icons and the paving vehicle's icons turn by it.
+class RandomSpin {
+public:
+    // Phase 2 pi x (a draw mod 101) / 100 radians, speed 1 + (a draw mod
+    // 101) / 100 radians per second.
+    RandomSpin();
+    RandomSpin(float phase, float speed) : Phase(phase), Speed(speed) {}
+    // The turn (Phase + Speed x t) modulo 2 pi about +y, normalised.
+    tessel::core::quaternion GetRotation(float t) const;
+    // The spin seen from a parent turned by `parent`: the inverse of
+    // `parent` times the spin, so that a child node turns in world space as
+    // the spin does.
+    tessel::core::quaternion GetRotation(float t, const tessel::core::quaternion& parent) const;
 
-// A slow spin of a route-switch icon.
-struct RandomSpin {
-    float angle = 0.0f;
-    float speed = 0.0f;
-};
-
-// A path through track pieces, open or closed.
-struct TrackPath {
-    struct Point {
-        tessel::core::vector3df position;
-        float length = 0.0f;
-        int32_t piece = 0;
-    };
-    std::vector<Point> points;
-    bool closed = false;
+    float Phase = 0.0f;
+    float Speed = 0.0f;
 };
 
 // A walking villager of the town.

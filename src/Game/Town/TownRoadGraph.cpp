@@ -16,10 +16,19 @@ int32_t IndexIn(const std::vector<T*>& list, const T* item)
     return found == list.end() ? -1 : static_cast<int32_t>(found - list.begin());
 }
 
-void ReplaceIn(std::vector<TrackItem*>& list, const TrackItem* oldPiece, TrackItem* newPiece)
+// Pieces are compared as objects: the old one may be deleted already, so
+// only its address is used.
+void ReplaceIn(std::vector<TrackItem*>& list, const TycoonObject* oldPiece, TrackItem* newPiece)
 {
     std::replace_if(
-        list.begin(), list.end(), [oldPiece](const TrackItem* piece) { return piece == oldPiece; }, newPiece);
+        list.begin(), list.end(),
+        [oldPiece](const TrackItem* piece) { return static_cast<const TycoonObject*>(piece) == oldPiece; }, newPiece);
+}
+
+bool Holds(const std::vector<TrackItem*>& list, const TycoonObject* piece)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [piece](const TrackItem* p) { return static_cast<const TycoonObject*>(p) == piece; });
 }
 
 }  // namespace townroadgraph
@@ -216,9 +225,9 @@ TownRoad* TownRoadGraph::FindRoad(const TrackItem* piece) const
     return nullptr;
 }
 
-void TownRoadGraph::ReplacePiece(TycoonObject* newPiece, const TrackItem* oldPiece)
+void TownRoadGraph::ReplacePiece(TycoonObject* newPiece, const TycoonObject* oldPiece)
 {
-    if (oldPiece == nullptr) {
+    if (oldPiece == nullptr || !Holds(oldPiece)) {
         return;
     }
     TrackItem* replacement = newPiece != nullptr ? newPiece->AsTrackItem() : nullptr;
@@ -231,7 +240,7 @@ void TownRoadGraph::ReplacePiece(TycoonObject* newPiece, const TrackItem* oldPie
         return;
     }
     for (const std::unique_ptr<TownRoadJunction>& junction : m_junctions) {
-        if (junction->piece == oldPiece) {
+        if (static_cast<const TycoonObject*>(junction->piece) == oldPiece) {
             junction->piece = replacement;
         }
     }
@@ -241,6 +250,21 @@ void TownRoadGraph::ReplacePiece(TycoonObject* newPiece, const TrackItem* oldPie
     for (const std::unique_ptr<TownRoadTrack>& track : m_tracks) {
         townroadgraph::ReplaceIn(track->pieces, oldPiece, replacement);
     }
+}
+
+bool TownRoadGraph::Holds(const TycoonObject* piece) const
+{
+    for (const std::unique_ptr<TownRoadJunction>& junction : m_junctions) {
+        if (static_cast<const TycoonObject*>(junction->piece) == piece) {
+            return true;
+        }
+    }
+    for (const std::unique_ptr<TownRoadTrack>& track : m_tracks) {
+        if (townroadgraph::Holds(track->pieces, piece)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 TownRoadJunction* TownRoadGraph::GetJunction(int32_t index) const

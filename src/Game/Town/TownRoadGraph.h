@@ -75,9 +75,13 @@ public:
     // road).
     TownRoad* FindRoad(const TrackItem* piece) const;
     // The editor swapped a piece: every record that held the old piece now
-    // holds the new one. A replacement that is no track piece leaves the
-    // graph unable to stand for the map: it is reported and emptied.
-    void ReplacePiece(TycoonObject* newPiece, const TrackItem* oldPiece);
+    // holds the new one. Only the old piece's address is used (it may be
+    // deleted already); a piece the graph does not hold changes nothing. A
+    // replacement that is no track piece leaves the graph unable to stand
+    // for the map: it is reported and emptied.
+    void ReplacePiece(TycoonObject* newPiece, const TycoonObject* oldPiece);
+    // Whether a junction or a track holds the piece (compared by address).
+    bool Holds(const TycoonObject* piece) const;
     // The runs of non-split pieces of that track in travel order; 0 when
     // the object manager cannot order its pieces.
     static int32_t CountRoads(int32_t trackNumber);

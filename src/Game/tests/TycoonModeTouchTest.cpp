@@ -304,7 +304,7 @@ TEST_F(TycoonModeTouchTest, TapsActOnWhatLiesUnderTheFinger)
         TycoonObject* tapped = Put(row.templateName, row.grid, row.earned);
         tapped->SetGroupId(row.expansion);
         town->m_Expansions.assign(3, ExpansionRecord{});
-        town->m_Expansions[static_cast<size_t>(row.expansion)].state = row.expansionState;
+        town->m_Expansions[static_cast<size_t>(row.expansion)].State = row.expansionState;
         const vector3df aimed = row.onObject ? row.grid : row.grid + vector3df(5.0f, 0.0f, 5.0f);
         const vector2di finger = Aim(*town, aimed);
         TutorialManager::GetInstance()->SetStep(row.step);

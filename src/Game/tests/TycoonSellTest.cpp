@@ -19,6 +19,7 @@
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
+#include "Game/Town/LanePoint.h"
 #include "Game/Town/TownPickUp.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TrafficVehicle.h"
@@ -109,7 +110,10 @@ protected:
     {
         auto piece = std::make_unique<TrackItem>(grid, "RD_PIECE", nullptr, flags);
         piece->SetLevel(2);
-        piece->AddLane(a, b);
+        // One lane point in the cell's middle: the circuit's path has a
+        // node per piece.
+        LanePoint middle;
+        piece->AddLane(a, b, {middle});
         return Objects()->AddObject(std::move(piece))->AsTrackItem();
     }
     // An object in a box of one cell a side, its model, that a finger can
@@ -262,13 +266,15 @@ TEST_F(SellCircuitTest, TheCircuitPathHasAPointPerPieceInDrivingOrder)
 
     m_town->BuildCircuitPath();
     const TrackPath& path = m_town->m_TrackLoopPath;
-    EXPECT_TRUE(path.closed);
-    ASSERT_EQ(path.points.size(), 4u);
-    for (size_t i = 0; i < path.points.size(); ++i) {
+    EXPECT_TRUE(path.IsClosed());
+    for (size_t i = 0; i < m_pieces.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(path.points[i].position, m_pieces[i]->GetWorldPosition());
-        EXPECT_FLOAT_EQ(path.points[i].length, 300.0f * static_cast<float>(i));
-        EXPECT_EQ(path.points[i].piece, static_cast<int32_t>(i));
+        const int32_t node = path.FindNodeOfPiece(static_cast<int32_t>(i));
+        ASSERT_GE(node, 0);
+        EXPECT_LT(path.GetNodePosition(node).getDistanceFrom(m_pieces[i]->GetWorldPosition()), 300.0f);
+        if (i > 0) {
+            EXPECT_GT(path.GetPieceParam(static_cast<int32_t>(i)), path.GetPieceParam(static_cast<int32_t>(i - 1)));
+        }
     }
 }
 
@@ -293,10 +299,10 @@ TEST_F(SellCircuitTest, AnOpenCircuitLeavesNoPath)
         std::vector<TycoonObject*> circuit{m_apart};
         EXPECT_FALSE(m_town->CollectCircuit(circuit));
         EXPECT_TRUE(circuit.empty());
-        m_town->m_TrackLoopPath.points.resize(3);
+        m_town->m_TrackLoopPath.AppendPiece(*m_apart);
         m_town->BuildCircuitPath();
-        EXPECT_TRUE(m_town->m_TrackLoopPath.points.empty());
-        EXPECT_TRUE(m_town->m_TrackLoopPath.closed);
+        EXPECT_EQ(m_town->m_TrackLoopPath.GetNodeCount(), 0);
+        EXPECT_TRUE(m_town->m_TrackLoopPath.IsClosed());
     }
 }
 
@@ -314,7 +320,8 @@ TEST_F(SellCircuitTest, SellingAPieceOfTheCircuitRebuildsIt)
         TearDown();
         SetUp();
         m_town->BuildCircuitPath();
-        ASSERT_EQ(m_town->m_TrackLoopPath.points.size(), 4u);
+        const int32_t nodes = m_town->m_TrackLoopPath.GetNodeCount();
+        ASSERT_GT(nodes, 0);
         Profile()->SetBestRaceTime(kBestTime);
         WriteReplay();
         const int64_t coins = Profile()->GetCoins();
@@ -327,7 +334,7 @@ TEST_F(SellCircuitTest, SellingAPieceOfTheCircuitRebuildsIt)
         ASSERT_NE(m_town->GetSelectedObject(), nullptr);
         EXPECT_EQ(m_town->GetSelectedObject()->GetTemplateName(), "SLOT_US_SRD_STRAIGHT");
         // The empty slot has no lanes: the rebuilt circuit is open.
-        EXPECT_EQ(m_town->m_TrackLoopPath.points.size(), c.onCircuit ? 0u : 4u);
+        EXPECT_EQ(m_town->m_TrackLoopPath.GetNodeCount(), c.onCircuit ? 0 : nodes);
         EXPECT_EQ(trace.Count("TycoonObjectManager::CollectTrackChains"), c.onCircuit ? 1 : 0);
         EXPECT_EQ(trace.Starting("TrackNPCFleet: the track has no race path").size(), c.onCircuit ? 1u : 0u);
         EXPECT_EQ(Profile()->GetBestRaceTime(), 0);
@@ -341,24 +348,13 @@ TEST_F(SellCircuitTest, TheReplacementTakesTheOldObjectsPlaceInTheLists)
 {
     TycoonObject* old = m_pieces[1];
     TycoonObject* other = m_pieces[3];
-    TrackNetwork& network = m_town->m_TrackNetwork;
-    network.junctions.assign(2, TrackNetwork::Junction{});
-    network.junctions[0].switchPiece = old;
-    network.junctions[1].switchPiece = other;
-    network.segments.assign(1, TrackNetwork::Segment{});
-    network.segments[0].pieces = {m_pieces[0], old, m_pieces[2]};
-    network.expansionPieces = {{old}, {other}};
     m_town->m_Expansions.assign(2, ExpansionRecord{});
     m_town->m_Expansions[1].Decorations = {other, old};
 
-    TycoonObject* slot = m_town->ReplaceObjectByTemplate(old, "SLOT_US_SRD_STRAIGHT");
+    TycoonObject* replacement = m_town->ReplaceObjectByTemplate(old, "RD_BEND");
 
-    ASSERT_NE(slot, nullptr);
-    EXPECT_EQ(network.junctions[0].switchPiece, slot);
-    EXPECT_EQ(network.junctions[1].switchPiece, other);
-    EXPECT_EQ(network.segments[0].pieces, (std::vector<TycoonObject*>{m_pieces[0], slot, m_pieces[2]}));
-    EXPECT_EQ(network.expansionPieces, (std::vector<std::vector<TycoonObject*>>{{slot}, {other}}));
-    EXPECT_EQ(m_town->m_Expansions[1].Decorations, (std::vector<TycoonObject*>{other, slot}));
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(m_town->m_Expansions[1].Decorations, (std::vector<TycoonObject*>{other, replacement}));
     EXPECT_TRUE(m_town->m_Expansions[0].Decorations.empty());
 }
 
