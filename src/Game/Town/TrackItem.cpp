@@ -116,7 +116,8 @@ void TrackItem::BuildSegments()
     }
     // The model is neither scaled nor placed yet: its nodes are in tiles.
     root->updateAbsolutePositionRecursive(true, true);
-    for (int32_t segment = 0;; ++segment) {
+    // A model holds at most two lanes: "trigger_" and "trigger2_".
+    for (int32_t segment = 0; segment < 2; ++segment) {
         const std::string base = segment == 0 ? "trigger_" : "trigger2_";
         const boost::intrusive_ptr<tessel::scene::ISceneNode> start =
             root->getSceneNodeFromName((base + "start").c_str());
