@@ -284,8 +284,9 @@ const char* const kPickUpModels[] = {"star", "fx_pickup", "coin"};
 // The builder's models, each from its description of the same name: the
 // replace effect's motions, landing dust and destruction burst, the markers
 // (the coin over a building with coins, the padlock, the wrench, the empty
-// slots' frames and the collection's coin burst) and the route switch's
-// road selection icon.
+// slots' frames and the collection's coin burst), the route switch's
+// road selection icon, and an expansion's road works: the hero's town car,
+// the paving vehicle with its fumes and the rush and completed icon.
 const char* const kBuilderModels[] = {"tycoon_replace_ani",
                                       "tycoon_replacedust_ps",
                                       "fx_Building_Special_Road_Destruction",
@@ -296,7 +297,11 @@ const char* const kBuilderModels[] = {"tycoon_replace_ani",
                                       "slot_us_Building",
                                       "slot_us_Decorations",
                                       "fx_coinEffect",
-                                      "FX_RoadSelection"};
+                                      "FX_RoadSelection",
+                                      "KORVALE_tycoon",
+                                      "Tarla",
+                                      "fx_tarla",
+                                      "FX_RoadCompleted"};
 
 // The town's villagers: one description in three liveries.
 const struct {
@@ -458,10 +463,12 @@ const char* const kArrowDrawing[] = {"-size",
                                      "-define",
                                      "png:exclude-chunk=date,time"};
 
-// The element templates' CSV with one more row per track template of the
-// catalogue (type 0, a track element), so that the catalogue is the one source
-// of the values the race reads from them; columns the catalogue does not
-// give are 0.
+// The element templates' CSV with two more rows per track template of the
+// catalogue, so that the catalogue is the one source of the values the race
+// reads from them: the template (type 0, a track element) and its dirt form
+// "<name>_DIRT" (type 1, a dirt track element of the same shape), in which an
+// expansion's pieces wait until they are built; columns the catalogue does
+// not give are 0.
 std::string WithTrackTemplates(const std::string& csv, const Json::Value& catalogue)
 {
     const std::string header = csv.substr(0, csv.find_first_of("\r\n"));
@@ -488,21 +495,25 @@ std::string WithTrackTemplates(const std::string& csv, const Json::Value& catalo
         out += '\n';
     }
     for (const Json::Value& entry : templates) {
-        const std::string name = entry["name"].asString();
-        if (("\n" + csv).find("\n" + name + ",") != std::string::npos) {
-            throw Failure("element_templates.csv already lists the track template " + name);
-        }
-        std::string row;
-        for (const std::string& column : columns) {
-            std::string cell = "0";
-            if (column == "name") {
-                cell = name;
-            } else if (column == "turn_percentage" || column == "keep_slope" || column == "boost") {
-                cell = std::to_string(entry[column].asInt());
+        for (const bool dirt : {false, true}) {
+            const std::string name = entry["name"].asString() + (dirt ? kDirtSuffix : "");
+            if (("\n" + csv).find("\n" + name + ",") != std::string::npos) {
+                throw Failure("element_templates.csv already lists the track template " + name);
             }
-            row += (row.empty() ? "" : ",") + cell;
+            std::string row;
+            for (const std::string& column : columns) {
+                std::string cell = "0";
+                if (column == "name") {
+                    cell = name;
+                } else if (column == "type") {
+                    cell = dirt ? std::to_string(kDirtTrackType) : "0";
+                } else if (column == "turn_percentage" || column == "keep_slope" || column == "boost") {
+                    cell = std::to_string(entry[column].asInt());
+                }
+                row += (row.empty() ? "" : ",") + cell;
+            }
+            out += row + "\n";
         }
-        out += row + "\n";
     }
     return out;
 }
@@ -646,8 +657,8 @@ int RunMinimal(const std::vector<std::string>& arguments)
             }
         }
         if (name == "element_templates") {
-            elementNames = RecordNames(text);
             text = WithTrackTemplates(text, catalogue);
+            elementNames = RecordNames(text);
             elementTemplates = text;
         }
         WriteWholeFile(directory + "/" + name + ".data", BuildList(name, text, -1, false));

@@ -21,6 +21,12 @@ public:
 
 using Bytes = std::vector<uint8_t>;
 
+// Every track template of the catalogue has a dirt form of the same shape,
+// named with this suffix and of element type 1, in which an expansion's
+// pieces are written until they are built.
+inline constexpr const char* kDirtSuffix = "_DIRT";
+inline constexpr int kDirtTrackType = 1;
+
 void PutU8(Bytes& out, uint8_t value);
 void PutU16(Bytes& out, uint16_t value);
 void PutS32(Bytes& out, int32_t value);

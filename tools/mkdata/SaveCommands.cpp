@@ -553,8 +553,9 @@ int RunSave(const std::vector<std::string>& arguments)
         built = saves::BuildQuests(input, variants);
     } else if (kind == "map" || kind == "layout") {
         // The objects' records depend on their templates' types: those of
-        // the element templates list and the track catalogue's (type 0),
-        // read only when there are objects to write.
+        // the element templates list and the track catalogue's (type 0, and
+        // type 1 for each one's dirt form), read only when there are objects
+        // to write.
         saves::TemplateTypes types;
         if (input.isObject() && input["objects"].isArray() && !input["objects"].empty()) {
             types = saves::ReadTemplateTypes(ReadTextFile(templates), templates);
@@ -564,6 +565,7 @@ int RunSave(const std::vector<std::string>& arguments)
             }
             for (const Json::Value& entry : tracks) {
                 types.emplace(entry["name"].asString(), 0);
+                types.emplace(entry["name"].asString() + kDirtSuffix, kDirtTrackType);
             }
         }
         built = saves::BuildMap(input, variants, kind == "layout", &types);

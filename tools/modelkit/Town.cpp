@@ -93,7 +93,7 @@ void AddTriggers(Node& root, const mktrack::Template& piece)
 // and the marker nodes.
 Model TownModel(const Json::Value& entry, const std::string& path, const mktrack::Catalogue* catalogue)
 {
-    OnlyKeys(entry, path, {"name", "kind", "colour", "footprint", "height", "lanes"});
+    OnlyKeys(entry, path, {"name", "kind", "colour", "footprint", "height", "lanes", "shape"});
     const Json::Value& name = entry["name"];
     if (!name.isString() || name.asString().empty() || name.asString().size() > 63) {
         Refuse(path + ".name", "expected a template name of 1 to 63 characters");
@@ -115,6 +115,9 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
     }
     if ((kind == "road") != entry.isMember("lanes")) {
         Refuse(path, kind == "road" ? "a road wants its \"lanes\"" : "only a road has \"lanes\"");
+    }
+    if (kind != "track" && entry.isMember("shape")) {
+        Refuse(path + ".shape", "only a track piece takes its shape from another template");
     }
 
     Model model;
@@ -153,12 +156,21 @@ Model TownModel(const Json::Value& entry, const std::string& path, const mktrack
             root.children.push_back(Marker("P" + std::to_string(i + 1), Numbers<3>(lanes[i], at)));
         }
     } else {
-        const mktrack::Template* piece = catalogue ? catalogue->Find(root.name) : nullptr;
+        // A piece of another surface (the dirt form of a template) has the
+        // shape of the catalogue template it names.
+        std::string shape = root.name;
+        if (entry.isMember("shape")) {
+            if (!entry["shape"].isString() || entry["shape"].asString().empty()) {
+                Refuse(path + ".shape", "expected the name of a catalogue template");
+            }
+            shape = entry["shape"].asString();
+        }
+        const mktrack::Template* piece = catalogue ? catalogue->Find(shape) : nullptr;
         if (!piece) {
-            Refuse(path, "the track catalogue has no template " + root.name);
+            Refuse(path, "the track catalogue has no template " + shape);
         }
         if (piece->lane.size() < 2) {
-            Refuse(path, "the catalogue gives " + root.name + " fewer than two lane points");
+            Refuse(path, "the catalogue gives " + shape + " fewer than two lane points");
         }
         // The footprint's cells are centred on whole tiles of the frame.
         low = {1e9f, 0, 1e9f};

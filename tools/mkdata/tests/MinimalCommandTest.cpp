@@ -4,6 +4,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -114,6 +116,37 @@ TEST_F(MinimalCommandTest, DefinesEveryOptionTheGameReads)
                              "TY_dbg_track = false\n",
                              "TY_dbg_expansions = false\n",
                              "TY_dbg_text = false\n",
+                             "TY_EXP_flash_speed_up = ",
+                             "TY_EXP_flash_speed_down = ",
+                             "TY_EXP_preview_easing_speed = ",
+                             "TY_EXP_preview_easing_curve = 3\n",
+                             "TY_EXP_rush_delay = 60\n",
+                             "TY_EXP_rush_toolate = 10\n",
+                             "TY_EXP_switch_icon_y = ",
+                             "TY_EXP_guide_uvlen = 4\n",
+                             "TY_EXP_guide_striplen = 10\n",
+                             "TY_EXP_guide_yoffset = ",
+                             "TY_EXP_guide_width = ",
+                             "TY_EXP_guide_red = 255\n",
+                             "TY_EXP_guide_green = 220\n",
+                             "TY_EXP_guide_blue = 60\n",
+                             "TY_EXP_guide_opa = ",
+                             "TY_TRK_guide_red = 80\n",
+                             "TY_TRK_guide_green = 200\n",
+                             "TY_TRK_guide_blue = 255\n",
+                             "TY_TRK_guide_opa = ",
+                             "TY_TRK_guide_swt_opa = ",
+                             "TY_EXP_rush_icon_y = ",
+                             "TY_EXP_completed_icon_y = ",
+                             "TY_EXP_tar_speed = ",
+                             "TY_EXP_tar_attack = ",
+                             "TY_EXP_tar_uvlen = 4\n",
+                             "TY_EXP_tar_striplen = 100\n",
+                             "TY_EXP_tar_yoffset = ",
+                             "TY_EXP_tar_width = ",
+                             "TY_EXP_tar_shd_level = ",
+                             "TY_EXP_tar_shd_morph = ",
+                             "TY_EXP_tar_shd_brighness = ",
                              "Sound_Enabled = true\n"}) {
         EXPECT_NE(dumped.output.find(std::string("\n") + line), std::string::npos) << line;
     }
@@ -322,7 +355,8 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
     for (const char* model :
          {"tycoon_replace_ani.bdae", "tycoon_replacedust_ps.bdae", "fx_Building_Special_Road_Destruction.bdae",
           "dummy.bdae", "lock.bdae", "wrench.bdae", "slot_us_Tacks.bdae", "slot_us_Building.bdae",
-          "slot_us_Decorations.bdae", "fx_coinEffect.bdae", "FX_RoadSelection.bdae", "coin.bdae"}) {
+          "slot_us_Decorations.bdae", "fx_coinEffect.bdae", "FX_RoadSelection.bdae", "coin.bdae", "KORVALE_tycoon.bdae",
+          "Tarla.bdae", "fx_tarla.bdae", "FX_RoadCompleted.bdae"}) {
         SCOPED_TRACE(model);
         EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK");
     }
@@ -768,6 +802,67 @@ Json::Value DumpedRecords(const std::string& path)
     return value["records"];
 }
 
+// Each template of the track catalogue is listed twice among the element
+// templates, with the same values: as a track element (type 0) and in its
+// dirt form "<name>_DIRT" (type 1), in which an expansion waits to be built;
+// both have their model.
+TEST_F(MinimalCommandTest, EveryTrackTemplateHasADirtFormWithItsModel)
+{
+    std::map<std::string, Json::Value> records;
+    for (const Json::Value& record : DumpedRecords(Path("element_templates.data"))) {
+        records[record["name"].asString()] = record;
+    }
+    std::ifstream in(std::string(MKTRACK_DATA) + "/catalogue.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json::Value catalogue;
+    std::string errors;
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &catalogue, &errors)) << errors;
+    std::set<std::string> names;
+    for (const Json::Value& entry : catalogue["templates"]) {
+        const std::string name = entry["name"].asString();
+        names.insert(name);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(records.count(name));
+        ASSERT_TRUE(records.count(name + "_DIRT"));
+        EXPECT_EQ(records[name]["type"].asInt(), 0);
+        EXPECT_EQ(records[name + "_DIRT"]["type"].asInt(), 1);
+        for (const char* field : {"turn_percentage", "keep_slope", "boost"}) {
+            EXPECT_EQ(records[name + "_DIRT"][field], records[name][field]) << field;
+            EXPECT_EQ(records[name][field].asInt(), entry[field].asInt()) << field;
+        }
+        EXPECT_EQ(sFolder->Read("a/" + name + ".bdae").substr(0, 2), "PK");
+        EXPECT_EQ(sFolder->Read("a/" + name + "_DIRT.bdae").substr(0, 2), "PK");
+    }
+    for (const char* split :
+         {"RD_SPLIT_STRAIGHT", "RD_SPLIT_RIGHT", "RD_SPLIT_LEFT", "RD_SPLIT_4WAY_STRAIGHT", "RD_SPLIT_4WAY_TURN"}) {
+        EXPECT_TRUE(names.count(split)) << split << " is a catalogue template";
+    }
+}
+
+// The expansions a player buys in turn: the first (a new player's) is built
+// at once for coins a new player has, the next in a minute, the third in an
+// hour.
+TEST_F(MinimalCommandTest, HoldsTheExpansionRecords)
+{
+    const struct {
+        const char* name;
+        int minutes;
+    } cases[] = {{"us_expansion_1", 0}, {"us_expansion_2", 1}, {"us_expansion_3", 60}};
+    std::map<std::string, Json::Value> records;
+    for (const Json::Value& record : DumpedRecords(Path("expansionList.data"))) {
+        records[record["name"].asString()] = record;
+    }
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(records.count(c.name));
+        EXPECT_EQ(records[c.name]["level_value"].asInt(), c.minutes);
+        EXPECT_GT(records[c.name]["value"].asInt(), 0);
+    }
+    EXPECT_LE(records["us_expansion_1"]["value"].asInt(), 4000) << "a new player's coins";
+}
+
 // The grand prix's races: whole cups of five, each race numbered in order
 // with a listed vehicle, a tier and a first challenge of laps under a time
 // limit.
@@ -818,7 +913,7 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         int starts;
     } cases[] = {
         {"first_map_town.dat", true, 20, 1},    {"first_map_tutorial.dat", true, 5, 0},
-        {"first_map_track_1.dat", false, 8, 1}, {"first_map_track_2.dat", false, 8, 1},
+        {"first_map_track_1.dat", false, 8, 1}, {"first_map_track_2.dat", false, 87, 1},
         {"first_map_track_3.dat", false, 8, 1}, {"first_map_track_4.dat", false, 8, 1},
         {"first_map_track_5.dat", false, 8, 1}, {"grandprix_01.csv", false, 8, 1},
     };
@@ -1165,22 +1260,24 @@ TEST_F(MinimalCommandTest, WritesTheSoundArchiveAndTheReverbBank)
     const zktest::CommandOutcome listed = zktest::RunCommand("unzip -l " + Quoted(archive));
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     for (const char* member :
-         {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav",    "sounds/music/bgm_map.wav",
-          "sounds/tire_scrub.wav",    "sounds/Korvale.alvs",        "sounds/music/race_korvale.wav",
-          "sounds/music/m_win.wav",   "sounds/music/m_fail.wav",    "sounds/countdown.wav",
-          "sounds/countdown_go.wav",  "sounds/confetti.wav",        "sounds/collect_xp.wav",
-          "sounds/clouds_in.wav",     "sounds/clouds_out.wav",      "sounds/expansion_complete.wav",
-          "sounds/track_switch.wav",  "sounds/ui_select.wav",       "sounds/music/m_garage.wav",
-          "sounds/amb_garage.wav",    "sounds/upgrade_complete.wav"}) {
+         {"sounds/ZEPH_SDD_Aulo.xml", "sounds/coin_collect.wav",     "sounds/music/bgm_map.wav",
+          "sounds/tire_scrub.wav",    "sounds/Korvale.alvs",         "sounds/music/race_korvale.wav",
+          "sounds/music/m_win.wav",   "sounds/music/m_fail.wav",     "sounds/countdown.wav",
+          "sounds/countdown_go.wav",  "sounds/confetti.wav",         "sounds/collect_xp.wav",
+          "sounds/clouds_in.wav",     "sounds/clouds_out.wav",       "sounds/expansion_complete.wav",
+          "sounds/track_switch.wav",  "sounds/ui_select.wav",        "sounds/music/m_garage.wav",
+          "sounds/amb_garage.wav",    "sounds/upgrade_complete.wav", "sounds/expansion.wav"}) {
         EXPECT_NE(listed.output.find(member), std::string::npos) << member;
     }
-    // The garage's music, ambience, purchases and finished upgrades are
-    // events of the descriptor.
+    // The garage's music, ambience, purchases and finished upgrades, and
+    // the builder's expansion purchase, reveal and route switch are events
+    // of the descriptor.
     const zktest::CommandOutcome descriptor =
         zktest::RunCommand("unzip -p " + Quoted(archive) + " sounds/ZEPH_SDD_Aulo.xml");
     ASSERT_EQ(descriptor.exitCode, 0) << descriptor.output;
     for (const char* label : {"\"ev_m_garage\"", "\"ev_sfx_amb_garage\"", "\"ev_sfx_buy_cash\"", "\"ev_sfx_buy_coin\"",
-                              "\"ev_sfx_upgrade_complete\""}) {
+                              "\"ev_sfx_upgrade_complete\"", "\"ev_sfx_expansion\"", "\"ev_sfx_expansion_complete\"",
+                              "\"ev_sfx_track_switch\""}) {
         EXPECT_NE(descriptor.output.find(label), std::string::npos) << label;
     }
     const zktest::CommandOutcome trailer = zktest::RunCommand("tail -c 8 " + Quoted(archive) + " | head -c 4");

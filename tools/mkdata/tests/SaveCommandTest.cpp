@@ -419,6 +419,11 @@ TEST(SaveCommandTest, EachObjectWritesItsRecord)
          {"TRK_A_DIRT", 0, 0, 0, 0, 0, -1, 0, 0, 0, -1, INT64_MAX}},
         {R"({"template": "SRD_A", "position": [0, 0, 0], "level": 1})", {"SRD_A", 0, 0, 0, 0, 0, -1, 0, 0, 1}},
         {R"({"template": "TRK_CORNER_POS", "position": [0, 0, 0]})", {"TRK_CORNER_POS"}},
+        // The catalogue's templates come with their dirt forms, and its
+        // junctions are track pieces too.
+        {R"({"template": "TRK_CORNER_POS_DIRT", "position": [0, 0, 0], "group": 2, "flags": 9})",
+         {"TRK_CORNER_POS_DIRT", 0, 0, 0, 0, 2, -1, 9}},
+        {R"({"template": "RD_SPLIT_4WAY_TURN", "position": [0, 0, 0]})", {"RD_SPLIT_4WAY_TURN"}},
     };
     zktest::TempFolder folder("mkdata-save");
     for (const Case& c : cases) {

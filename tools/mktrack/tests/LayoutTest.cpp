@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "MktrackRun.h"
 
@@ -112,6 +116,47 @@ TEST_F(LayoutTest, TheSampleLayoutIsTheTurtleLoopItDescribes)
         Mktrack("turtle --closed FSXUSRRSDSSSRR -o " + Quoted(m_folder / "turtle.trk"));
     ASSERT_EQ(turtle.exitCode, 0) << turtle.output;
     EXPECT_EQ(m_folder.Read("a/sample.trk"), m_folder.Read("turtle.trk"));
+}
+
+// A junction covers 3 x 3 tiles about its grid cell and has an arm at each
+// place a road may join it: the T's at both ends of its far row and at the
+// middle of its near edge, the crossing's at the middle of each edge. The
+// lane of each variant begins and ends a quarter tile inside two of them.
+TEST_F(LayoutTest, SplitPiecesRunTheirLaneBetweenTwoOfTheirArms)
+{
+    using Arm = std::pair<double, double>;
+    const std::vector<Arm> tee = {{-1.5, 1}, {1.5, 1}, {0, -1.5}};
+    const std::vector<Arm> crossing = {{0, -1.5}, {0, 1.5}, {-1.5, 0}, {1.5, 0}};
+    const struct {
+        const char* name;
+        const std::vector<Arm>* arms;
+        Arm from;
+        Arm to;
+    } cases[] = {
+        {"RD_SPLIT_STRAIGHT", &tee, {-1.5, 1}, {1.5, 1}},
+        {"RD_SPLIT_RIGHT", &tee, {0, -1.5}, {1.5, 1}},
+        {"RD_SPLIT_LEFT", &tee, {0, -1.5}, {-1.5, 1}},
+        {"RD_SPLIT_4WAY_STRAIGHT", &crossing, {0, -1.5}, {0, 1.5}},
+        {"RD_SPLIT_4WAY_TURN", &crossing, {-1.5, 0}, {0, 1.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<DumpedList> lists = Build(std::string(c.name) + " 0 0 0 0\n");
+        ASSERT_EQ(lists.size(), 1u);
+        ASSERT_EQ(lists[0].elements.size(), 1u);
+        const std::vector<DumpedLane>& lanes = lists[0].elements[0].lanes;
+        ASSERT_GE(lanes.size(), 3u);
+        // A quarter tile from the arm toward the middle of the piece.
+        const auto inside = [](const Arm& arm) {
+            const bool side = std::abs(arm.first) == 1.5;
+            return Vector{(side ? arm.first / 1.5 * 1.25 : arm.first) * 300, 0,
+                          (side ? arm.second : arm.second / 1.5 * 1.25) * 300};
+        };
+        EXPECT_EQ(lanes.front().centre, inside(c.from));
+        EXPECT_EQ(lanes.back().centre, inside(c.to));
+        EXPECT_NE(std::find(c.arms->begin(), c.arms->end(), c.from), c.arms->end());
+        EXPECT_NE(std::find(c.arms->begin(), c.arms->end(), c.to), c.arms->end());
+    }
 }
 
 TEST_F(LayoutTest, TheSameLayoutGivesTheSameBytes)

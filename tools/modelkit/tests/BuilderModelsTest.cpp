@@ -115,6 +115,10 @@ TEST_F(BuilderModelsTest, EachModelHasWhatTheBuilderLooksUp)
         {"char_villager", "", {"villager_root", "torso", "head", "arm_L", "arm_R", "leg_L", "leg_R"}, {"idle"}, {}},
         {"char_villager", "--colour shirt=0.2,0.45,0.9", {"villager_root"}, {"idle"}, {}},
         {"FX_RoadSelection", "", {"FX_RoadSelection", "ring_0", "ring_7", "arrow"}, {}, {}},
+        {"KORVALE_tycoon", "", {"korvale_root", "korvale_body", "korvale_tire_FL"}, {}, {}},
+        {"Tarla", "", {"tarla_root", "tarla_body", "tarla_drum_front", "tarla_drum_back"}, {"idle", "work"}, {}},
+        {"fx_tarla", "", {"fx_tarla_root", "fx_tarla_puff_0", "fx_tarla_puff_2"}, {"work", "idle"}, {}},
+        {"FX_RoadCompleted", "", {"road_completed_root", "road_completed_badge"}, {}, {}},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -140,6 +144,28 @@ TEST_F(BuilderModelsTest, EachModelHasWhatTheBuilderLooksUp)
         for (const char* system : c.particles) {
             EXPECT_NE(root->findParticleSystemNode(system), nullptr) << system;
         }
+    }
+}
+
+// The paving vehicle and its fumes are played by clip index: the vehicle's
+// 0 stands (idle) and 1 rolls (work); the fumes' 0 go with the rolling and
+// 1 with the standing.
+TEST_F(BuilderModelsTest, ThePavingVehicleAndItsFumesHaveTheirTwoClipsInOrder)
+{
+    const struct {
+        const char* description;
+        std::vector<std::string> clips;
+    } cases[] = {{"Tarla", {"idle", "work"}}, {"fx_tarla", {"work", "idle"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        const std::string file = std::string(c.description) + ".bdae";
+        const zktest::CommandOutcome built =
+            Modelkit("build " + Quoted(std::string(MODELKIT_MODELS) + "/" + c.description + ".json") + " " +
+                     Quoted(folder / file));
+        ASSERT_EQ(built.exitCode, 0) << built.output;
+        const boost::intrusive_ptr<CRootSceneNode> root = CColladaDatabase::constructScene(file.c_str(), driver.get());
+        ASSERT_TRUE(root);
+        EXPECT_EQ(ClipNames(root.get()), c.clips);
     }
 }
 

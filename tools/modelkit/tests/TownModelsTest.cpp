@@ -130,11 +130,28 @@ TEST_F(TownModelsTest, EveryPieceLoadsWithItsFootprint)
         const char* name;
         int x, z;
     } cases[] = {
-        {"BDG_US_COURT", 2, 2},     {"BDG_US_S_HASKPIT", 3, 3}, {"BDG_US_S_STADIUM", 4, 4}, {"SLOT_US_BDG_2X2", 2, 2},
-        {"SLOT_US_DECO_1X1", 1, 1}, {"DECO_US_TREE", 1, 1},     {"DECO_US_FOUNTAIN", 2, 2}, {"PROP_US_BENCH", 1, 1},
-        {"RD_TOWN_STRAIGHT", 2, 2}, {"RD_TOWN_UTURN", 2, 2},    {"TRK_START", 1, 1},        {"TRK_CORNER_POS", 1, 1},
-        {"largegrid", 1, 1},        {"largegrid2", 1, 1},       {"deco_bg_town", 60, 60},   {"deco_bg_track", 60, 60},
+        {"BDG_US_COURT", 2, 2},
+        {"BDG_US_S_HASKPIT", 3, 3},
+        {"BDG_US_S_STADIUM", 4, 4},
+        {"SLOT_US_BDG_2X2", 2, 2},
+        {"SLOT_US_DECO_1X1", 1, 1},
+        {"DECO_US_TREE", 1, 1},
+        {"DECO_US_FOUNTAIN", 2, 2},
+        {"PROP_US_BENCH", 1, 1},
+        {"RD_TOWN_STRAIGHT", 2, 2},
+        {"RD_TOWN_UTURN", 2, 2},
+        {"TRK_START", 1, 1},
+        {"TRK_CORNER_POS", 1, 1},
+        {"largegrid", 1, 1},
+        {"largegrid2", 1, 1},
+        {"deco_bg_town", 60, 60},
+        {"deco_bg_track", 60, 60},
         {"gp_background", 5, 5},
+        {"TRK_STRAIGHT_DIRT", 1, 1},
+        // Junctions cover 3 x 3 tiles about their middle one.
+        {"RD_SPLIT_STRAIGHT", 3, 3},
+        {"RD_SPLIT_4WAY_TURN", 3, 3},
+        {"RD_SPLIT_LEFT_DIRT", 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +289,45 @@ TEST_F(TownModelsTest, TrackPieceTriggersAreTheCataloguesLanePoints)
     EXPECT_TRUE(pitched) << "the catalogue's slopes pitch";
 }
 
+// Every template of the catalogue has its model in the description and a
+// dirt form "<name>_DIRT" of the same shape (the stunt piece's own model
+// comes from its description): the dirt form's triggers are the template's.
+TEST_F(TownModelsTest, EveryCatalogueTemplateHasAModelAndADirtForm)
+{
+    Write(kTown);
+    std::ifstream in(kTown, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Json::Value description = ParseJson(text);
+    const mktrack::Catalogue catalogue = mktrack::ReadCatalogue(MKTRACK_CATALOGUE);
+    const auto find = [&description](const std::string& name) {
+        for (const Json::Value& piece : description["pieces"]) {
+            if (piece["name"].asString() == name) {
+                return piece;
+            }
+        }
+        return Json::Value();
+    };
+    for (const mktrack::Template& piece : catalogue.templates) {
+        SCOPED_TRACE(piece.name);
+        EXPECT_EQ(find(piece.name).isNull(), piece.name == "TRK_STUNT") << "the clean form";
+        const Json::Value dirt = find(piece.name + "_DIRT");
+        ASSERT_FALSE(dirt.isNull());
+        EXPECT_EQ(dirt["kind"].asString(), "track");
+        EXPECT_EQ(dirt["shape"].asString(), piece.name);
+        const boost::intrusive_ptr<CRootSceneNode> root = Load(piece.name + "_DIRT");
+        ASSERT_TRUE(root);
+        for (size_t i = 0; i < piece.lane.size(); ++i) {
+            char number[40];
+            std::snprintf(number, sizeof number, "trigger_%03zu", i);
+            const std::string name = i == 0 ? "trigger_start" : i + 1 == piece.lane.size() ? "trigger_end" : number;
+            ExpectNear(At(root, name),
+                       {static_cast<float>(piece.lane[i].position[0]), static_cast<float>(piece.lane[i].position[1]),
+                        static_cast<float>(piece.lane[i].position[2])},
+                       name);
+        }
+    }
+}
+
 // Bad descriptions are refused whole with a message naming the fault, and
 // nothing is written.
 TEST_F(TownModelsTest, RefusesBadDescriptions)
@@ -284,8 +340,16 @@ TEST_F(TownModelsTest, RefusesBadDescriptions)
     } cases[] = {
         {"not JSON", "{", "not JSON"},
         {"no pieces", R"({"pieces": []})", "expected one piece at least"},
-        {"unknown key", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "shape": 1, )" + box + "}]}",
-         "unknown key \"shape\""},
+        {"unknown key", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "tint": 1, )" + box + "}]}",
+         "unknown key \"tint\""},
+        {"shape of a prop", R"({"pieces": [{"name": "A", "colour": [1, 0, 0], "shape": "TRK_STRAIGHT", )" + box + "}]}",
+         "only a track piece takes its shape from another template"},
+        {"shape not named",
+         R"({"pieces": [{"name": "TRK_STRAIGHT_DIRT", "colour": [1, 0, 0], "kind": "track", "shape": 3}]})",
+         "expected the name of a catalogue template"},
+        {"unknown shape",
+         R"({"pieces": [{"name": "TRK_STRAIGHT_DIRT", "colour": [1, 0, 0], "kind": "track", "shape": "TRK_NONE"}]})",
+         "the track catalogue has no template TRK_NONE"},
         {"unknown kind", R"({"pieces": [{"name": "A", "kind": "tower", "colour": [1, 0, 0]}]})",
          "expected building, slot, decoration, prop, road, track or ground"},
         {"long name",

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Game/GameData/DataManager.h"
+#include "Game/Town/TownRoadGraph.h"
+#include "Game/Town/TrackItem.h"
+#include "Game/Town/TycoonMapManager.h"
+#include "Game/Town/TycoonObjectManager.h"
+#include "ModelSceneFixture.h"
+#include "zktest/RunProgram.h"
+
+namespace sampletrackmaptest {
+
+using tessel::core::vector3df;
+
+// The second track map of the sample data, loaded through the map manager
+// with the sample's own models: the base loop with its two crossings, the
+// expansions 1 and 3 between them and expansion 2 on expansion 1's T
+// junctions (see the layout's "about" in tools/mkdata/data/maps).
+class SampleTrackMapTest : public modelscenefixture::ModelSceneTest {
+protected:
+    void SetUp() override
+    {
+        ModelSceneTest::SetUp();
+        const zktest::CommandOutcome sample =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "sample") + "' 2>&1");
+        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        m_folder.MakeDir("home");
+        m_fs->SetDataDir((m_folder / "sample").c_str());
+        m_fs->SetHomeDir((m_folder / "home").c_str());
+        const std::string templates = m_folder.Read("sample/element_templates.data");
+        ASSERT_TRUE(Data()->LoadList(DataManager::kElementTemplates, reinterpret_cast<const uint8_t*>(templates.data()),
+                                     static_cast<int64_t>(templates.size())));
+        TycoonMapManager* maps = TycoonMapManager::GetInstance();
+        maps->LoadMapStart("map_track_2");
+        for (int steps = 0; !maps->LoadMapStep() && steps < 1000; ++steps) {}
+        ASSERT_FALSE(maps->IsMapLoadPending());
+    }
+
+    static TycoonObjectManager* Objects() { return TycoonObjectManager::GetInstance(); }
+    // The piece placed at (x, z), or null.
+    static TrackItem* At(float x, float z)
+    {
+        for (const std::unique_ptr<TrackItem>& piece : Data()->tracks) {
+            if (piece->GetPosition() == vector3df(x, 0, z)) {
+                return piece.get();
+            }
+        }
+        return nullptr;
+    }
+    // The pieces met driving the first lanes from the start piece until it
+    // comes round again; empty when the walk does not close.
+    static std::vector<TrackItem*> Circuit()
+    {
+        std::vector<TrackItem*> walked;
+        TycoonObject* flagged = Objects()->getFirstFlaggedObject();
+        TrackItem* start = flagged != nullptr ? flagged->AsTrackItem() : nullptr;
+        for (TrackItem* piece = start; piece != nullptr && walked.size() <= Data()->tracks.size();) {
+            walked.push_back(piece);
+            piece = piece->getNextPiece(0);
+            if (piece == start) {
+                return walked;
+            }
+        }
+        return {};
+    }
+    static bool Holds(const std::vector<TrackItem*>& pieces, const TrackItem* piece)
+    {
+        return std::find(pieces.begin(), pieces.end(), piece) != pieces.end();
+    }
+};
+
+TEST_F(SampleTrackMapTest, TheRoadGraphHasTheJunctionsAndRoadsOfTheLayout)
+{
+    ASSERT_EQ(Data()->tracks.size(), 87u);
+    TownRoadGraph graph;
+    ASSERT_TRUE(graph.Build());
+    EXPECT_EQ(graph.GetJunctionCount(), 4);
+    EXPECT_EQ(graph.GetTrackCount(), 4);
+    // The base loop is cut by its two crossings, expansion 1 by its two T
+    // junctions.
+    EXPECT_EQ(graph.GetRoadCount(), 7);
+
+    const struct {
+        const char* what;
+        vector3df cell;
+        const char* name;
+        int32_t id;
+        size_t incoming;
+        size_t outgoing;
+    } junctions[] = {
+        {"D, where expansions 1 and 3 leave the base", {0, 0, 0}, "RD_SPLIT_4WAY_TURN", 0, 1, 3},
+        {"M, where they come back", {8, 0, 6}, "RD_SPLIT_4WAY_TURN", 0, 3, 1},
+        {"J1, where expansion 2 leaves expansion 1", {-4, 0, 4}, "RD_SPLIT_STRAIGHT_DIRT", 1, 1, 2},
+        {"J1', where it comes back", {2, 0, 10}, "RD_SPLIT_STRAIGHT_DIRT", 1, 2, 1},
+    };
+    for (const auto& j : junctions) {
+        SCOPED_TRACE(j.what);
+        TrackItem* piece = At(j.cell.X, j.cell.Z);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->GetTemplateName(), j.name);
+        std::vector<TycoonObject*> neighbours;
+        Objects()->findNeighbours(neighbours, piece, 2 + 8);
+        EXPECT_EQ(neighbours.size(), j.incoming + j.outgoing) << "a track piece at each arm and nowhere else";
+        const TownRoadJunction* junction = graph.FindJunction(piece);
+        ASSERT_NE(junction, nullptr);
+        EXPECT_EQ(junction->id, j.id);
+        EXPECT_EQ(junction->incoming.size(), j.incoming);
+        EXPECT_EQ(junction->outgoing.size(), j.outgoing);
+    }
+
+    // An expansion can be bought once the areas of the junctions at both its
+    // ends are open: 1 and 3 hang on the base, 2 on expansion 1.
+    const struct {
+        int32_t track;
+        size_t pieces;
+        int32_t startsOn;
+        int32_t endsOn;
+    } expansions[] = {{1, 19, 0, 0}, {2, 21, 1, 1}, {3, 23, 0, 0}};
+    for (const auto& e : expansions) {
+        SCOPED_TRACE(e.track);
+        const TownRoadTrack* track = graph.GetTrack(e.track);
+        ASSERT_NE(track, nullptr);
+        ASSERT_EQ(track->pieces.size(), e.pieces);
+        ASSERT_FALSE(track->roads.empty());
+        ASSERT_NE(track->roads.front()->from, nullptr);
+        ASSERT_NE(track->roads.back()->to, nullptr);
+        EXPECT_EQ(track->roads.front()->from->id, e.startsOn);
+        EXPECT_EQ(track->roads.back()->to->id, e.endsOn);
+        EXPECT_TRUE(track->pieces.front()->HasAnyFlag(8)) << "the chain is driven from its first piece";
+        // Written in their dirt form, each with its clean form to become.
+        for (const TrackItem* piece : track->pieces) {
+            EXPECT_EQ(piece->GetGroupId(), e.track);
+            EXPECT_TRUE(Data()->IsDirtTrackPiece(piece->GetTemplateName())) << piece->GetTemplateName();
+            EXPECT_NE(Data()->GetNonDirtVariant(piece->GetTemplateName()), nullptr) << piece->GetTemplateName();
+        }
+    }
+    for (const auto& decoration : Data()->track_decorations) {
+        EXPECT_GE(decoration->GetGroupId(), 0);
+        EXPECT_LT(decoration->GetGroupId(), graph.GetTrackCount()) << decoration->GetTemplateName();
+    }
+}
+
+// The crossings and T junctions are turned to the variant whose lane joins
+// the two roads asked for, and the circuit then runs through the branch.
+TEST_F(SampleTrackMapTest, SplitPiecesSwitchTheCircuitIntoTheExpansions)
+{
+    const std::vector<TrackItem*> base = Circuit();
+    ASSERT_EQ(base.size(), 24u) << "the base loop closes by itself";
+    for (const TrackItem* piece : base) {
+        EXPECT_EQ(piece->GetGroupId(), 0);
+    }
+
+    const struct {
+        const char* what;
+        vector3df cell;
+        vector3df before;
+        vector3df after;
+        const char* name;
+        int32_t rotation;
+        size_t circuit;  // 0: open until the next switch
+        vector3df onCircuit;
+    } switches[] = {
+        {"D into expansion 1", {0, 0, 0}, {0, 0, 2}, {-2, 0, 0}, "RD_SPLIT_4WAY_TURN", 0, 0, {}},
+        {"M from expansion 1", {8, 0, 6}, {8, 0, 8}, {6, 0, 6}, "RD_SPLIT_4WAY_TURN", 0, 32, {-4, 0, 4}},
+        {"J1 into expansion 2", {-4, 0, 4}, {-3, 0, 2}, {-6, 0, 4}, "RD_SPLIT_RIGHT_DIRT", 3, 0, {}},
+        {"J1' from expansion 2", {2, 0, 10}, {2, 0, 12}, {4, 0, 9}, "RD_SPLIT_LEFT_DIRT", 2, 46, {-7, 0, 8}},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.what);
+        TrackItem* made = Objects()->substituteSplitPiece(At(s.cell.X, s.cell.Z), At(s.before.X, s.before.Z),
+                                                          At(s.after.X, s.after.Z));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetTemplateName(), s.name);
+        EXPECT_EQ(made->GetRotation(), s.rotation);
+        ASSERT_EQ(made->GetLanes().size(), 1u);
+        EXPECT_EQ(made->getPreviousPiece(0), At(s.before.X, s.before.Z));
+        EXPECT_EQ(made->getNextPiece(0), At(s.after.X, s.after.Z));
+        const std::vector<TrackItem*> circuit = Circuit();
+        EXPECT_EQ(circuit.size(), s.circuit);
+        if (s.circuit > 0) {
+            EXPECT_TRUE(Holds(circuit, At(s.onCircuit.X, s.onCircuit.Z)));
+        }
+    }
+}
+
+}  // namespace sampletrackmaptest
