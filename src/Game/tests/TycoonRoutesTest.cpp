@@ -300,11 +300,15 @@ protected:
     TrackItem* m_b = nullptr;
 };
 
-void PrintTo(const std::vector<TycoonObject*>& pieces, std::ostream* os)
+// The pieces' templates and cells, for failure messages.
+std::string Names(const std::vector<TycoonObject*>& pieces)
 {
+    std::string text;
     for (const TycoonObject* piece : pieces) {
-        *os << piece->GetTemplateName() << "(" << piece->GetPosition().X << "," << piece->GetPosition().Z << ") ";
+        text += piece->GetTemplateName() + "(" + std::to_string(static_cast<int>(piece->GetPosition().X)) + "," +
+                std::to_string(static_cast<int>(piece->GetPosition().Z)) + ") ";
     }
+    return text;
 }
 
 // The fixture's split pieces join their neighbours as the variants expect:
@@ -326,7 +330,7 @@ TEST_F(TycoonRoutesTest, TheLaidMapsCloseTheirCircuitThroughTheSplitPieces)
         }
         RouteTown* town = Push();
         const std::vector<TycoonObject*> circuit = Circuit(*town);
-        EXPECT_EQ(circuit.size(), c.pieces) << ::testing::PrintToString(circuit);
+        EXPECT_EQ(circuit.size(), c.pieces) << Names(circuit);
         EXPECT_TRUE(town->IsOnCircuit(m_a));
         EXPECT_TRUE(town->IsOnCircuit(m_b));
         ASSERT_EQ(town->m_TrackNetwork.GetJunctionCount(), 2);
@@ -568,7 +572,7 @@ TEST_F(TycoonRoutesTest, ARouteThatCannotBeTurnedChangesNothing)
         EXPECT_EQ(town->SwitchRoute(m_a), m_a);
         EXPECT_EQ(At({0, 0, 0}), m_a);
         EXPECT_EQ(At({4, 0, 0}), m_b);
-        EXPECT_EQ(Circuit(*town), before);
+        EXPECT_EQ(Circuit(*town), before) << Names(Circuit(*town));
         EXPECT_EQ(trace.Starting("GS_TycoonMode").size(), 1u) << ::testing::PrintToString(trace.lines);
         EXPECT_EQ(trace.Starting(c.report).size(), 1u);
         EXPECT_EQ(trace.Count("TycoonObjectManager::CollectTrackChains"), 0);
