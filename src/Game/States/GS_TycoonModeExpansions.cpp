@@ -236,7 +236,7 @@ void GS_TycoonMode::BuildExpansions()
         const TownRoadTrack* track = m_TrackNetwork.GetTrack(static_cast<int32_t>(i));
         const bool joined = track != nullptr && !track->roads.empty() &&
                             (track->roads.front()->from != nullptr || track->roads.back()->to != nullptr);
-        if (i > 0 && !joined) {
+        if (i > 0 && !pieces.empty() && !joined) {
             ZKLegacy::Api::debug_out("GS_TycoonMode::BuildExpansions: expansion %d meets no junction; it stays locked",
                                      static_cast<int>(i));
         }

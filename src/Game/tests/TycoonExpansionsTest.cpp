@@ -207,7 +207,8 @@ TEST_F(TycoonExpansionsTest, AnExpansionOpensOnceBothNeighboursAreRevealed)
 }
 
 // States and times go to the profile and come back; an open unlock popup
-// is not kept, and an index past the profile's 64 slots starts locked.
+// is not kept, and an index past the profile's 64 slots starts locked. An
+// expansion that meets no junction stays locked.
 TEST_F(TycoonExpansionsTest, StatesAndTimesSurviveAReload)
 {
     // A lone piece of expansion 64, away from the map.
@@ -215,8 +216,15 @@ TEST_F(TycoonExpansionsTest, StatesAndTimesSurviveAReload)
     far->AddLane(kNorth, kSouth);
     far->SetTrackNumber(64);
     TycoonObjectManager::GetInstance()->AddObject(std::move(far));
+    TownTraceCatcher trace;
     ExpansionTown* town = Push();
     ASSERT_EQ(town->m_Expansions.size(), 65u);
+    // Joined to nothing, it can never open; said once, not every frame.
+    EXPECT_FALSE(town->CanUnlockExpansion(64));
+    town->UpdateExpansions(16.0f);
+    EXPECT_EQ(Record(64).State, 0);
+    EXPECT_EQ(trace.Starting("GS_TycoonMode::BuildExpansions: expansion").size(), 1u);
+    EXPECT_TRUE(trace.Saw("GS_TycoonMode::BuildExpansions: expansion 64 meets no junction; it stays locked"));
     Record(1).State = 2;
     Record(1).StartTime = 1000.5;
     Record(1).EndTime = 1000.5;
