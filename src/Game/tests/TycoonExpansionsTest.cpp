@@ -206,6 +206,34 @@ TEST_F(TycoonExpansionsTest, AnExpansionOpensOnceBothNeighboursAreRevealed)
     EXPECT_FALSE(town->CanUnlockExpansion(3));
 }
 
+// The nearest available expansion is the one whose path starts nearest the
+// camera's look point; expansions that are not available do not count.
+TEST_F(TycoonExpansionsTest, TheNearestAvailableExpansionIsFoundFromTheLookPoint)
+{
+    ExpansionTown* town = Push();
+    town->GetCamera().clearBounds();
+    struct Row {
+        vector3df look;
+        int32_t state1;
+        int32_t state2;
+        int32_t nearest;
+    };
+    const Row rows[] = {
+        {{1, 0, 1}, 1, 1, 1},
+        {{4, 0, 1}, 1, 1, 2},
+        {{4, 0, 1}, 1, 3, 1},
+        {{1, 0, 1}, 8, 0, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.nearest);
+        Record(1).State = row.state1;
+        Record(2).State = row.state2;
+        town->GetCamera().moveTo(TycoonObject::GridToWorld(row.look));
+        town->GetCamera().apply();
+        EXPECT_EQ(town->FindNearestAvailableExpansion(), row.nearest);
+    }
+}
+
 // States and times go to the profile and come back; an open unlock popup
 // is not kept, and an index past the profile's 64 slots starts locked. An
 // expansion that meets no junction stays locked.
