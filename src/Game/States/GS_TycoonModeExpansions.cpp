@@ -304,7 +304,12 @@ void GS_TycoonMode::SaveExpansionStates()
 void GS_TycoonMode::SaveExpansions()
 {
     SaveExpansionStates();
-    TycoonMapManager::GetInstance()->SaveCurrentMap(false);
+    // Without a loaded map (a builder over no map) there is no file to
+    // write: the states stay in the profile.
+    TycoonMapManager* maps = TycoonMapManager::GetInstance();
+    if (!maps->GetCurrentMapName().empty()) {
+        maps->SaveCurrentMap(false);
+    }
 }
 
 void GS_TycoonMode::RefreshExpansions()
