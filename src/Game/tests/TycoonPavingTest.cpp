@@ -197,6 +197,10 @@ protected:
         town->m_Expansions.assign(2, ExpansionRecord{});
         town->m_Expansions[0].State = 9;
         town->m_Expansions[1].State = state;
+        // An hour's construction a minute under way: one that can be
+        // rushed.
+        town->m_Expansions[1].StartTime = GS_StateBase::GetWallTime() - 60.0;
+        town->m_Expansions[1].EndTime = town->m_Expansions[1].StartTime + 3600.0;
         town->m_Expansions[1].Path = StraightPath();
         return town;
     }
