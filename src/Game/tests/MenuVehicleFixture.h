@@ -6,10 +6,10 @@
 // the white lighting texture of each vehicle, written by our own tools.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "SolidTga.h"
 #include "bdae/MenuVehicleEffect.h"
 #include "bdae/Scene.h"
 #include "bdae/Writer.h"
@@ -23,26 +23,6 @@ struct Vehicle {
     std::string name;
     float r, g, b;
 };
-
-// A 32-bit uncompressed TGA of one colour, bottom row first.
-inline std::string SolidTga(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
-{
-    std::string data(18, '\0');
-    data[2] = 2;
-    data[12] = static_cast<char>(width & 0xff);
-    data[13] = static_cast<char>(width >> 8);
-    data[14] = static_cast<char>(height & 0xff);
-    data[15] = static_cast<char>(height >> 8);
-    data[16] = 32;
-    data[17] = 8;
-    for (int i = 0; i < width * height; ++i) {
-        data.push_back(static_cast<char>(b));
-        data.push_back(static_cast<char>(g));
-        data.push_back(static_cast<char>(r));
-        data.push_back(static_cast<char>(a));
-    }
-    return data;
-}
 
 // Runs the model kit on `model` (a file of its models folder) writing `out`
 // in `folder`; a failing run fails the test and answers false.
@@ -78,7 +58,7 @@ inline bool WriteVehicle(const zktest::TempFolder& folder, const Vehicle& vehicl
     if (withClips && !RunModelkit(folder, model, vehicle.name + "_high_ani.bdae", "--no-meshes")) {
         return false;
     }
-    folder.Write("cos_" + vehicle.name + "_default_in.TGA", SolidTga(4, 4, 255, 255, 255, 255));
+    folder.Write("cos_" + vehicle.name + "_default_in.TGA", solidtga::SolidTga(4, 4, 255, 255, 255, 255));
     return true;
 }
 

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "Game/Render/RenderTargetEffect.h"
 #include "Game/Render/RenderUtils.h"
 #include "GameWindowApp.h"
+#include "PostShaderFile.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
@@ -55,10 +54,7 @@ protected:
         // The chain opens its shader files from the working folder, as the
         // game does from its data folder.
         for (const char* shader : kPostShaders) {
-            std::ifstream in(std::string(POST_SHADER_DIR) + "/" + shader, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            folder.Write(shader, text.str());
+            folder.Write(shader, postshaderfile::ReadPostShader(shader));
         }
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +30,7 @@
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "GameWindowApp.h"
+#include "PostShaderFile.h"
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
@@ -210,10 +210,7 @@ protected:
     {
         // The blur opens its shader from the working folder, as the game does
         // from its data folder.
-        std::ifstream in(std::string(POST_SHADER_DIR) + "/MotionBlur.glsl", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        folder.Write("MotionBlur.glsl", text.str());
+        folder.Write("MotionBlur.glsl", postshaderfile::ReadPostShader("MotionBlur.glsl"));
         folder.Write("ground.json", GroundDescription());
         Build(std::string(MODELKIT_MODELS) + "/car.json", "car.bdae");
         Build(std::string(MODELKIT_MODELS) + "/track_anim_nodes.json", "track_anim_nodes.bdae");

@@ -5,9 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,8 @@
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/TouchTracker.h"
 #include "GameWindowApp.h"
+#include "PostShaderFile.h"
+#include "SolidTga.h"
 #include "tessel/IDevice.h"
 #include "tessel/createDevice.h"
 #include "tessel/video/CTextureManager.h"
@@ -48,26 +48,6 @@ public:
     using GS_TycoonMode::m_WhiteTexture;
 };
 
-// An uncompressed 32-bit TGA of one colour, rows from the top.
-std::string SolidTga(int width, int height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
-{
-    std::string data(18, '\0');
-    data[2] = 2;
-    data[12] = static_cast<char>(width & 0xff);
-    data[13] = static_cast<char>(width >> 8);
-    data[14] = static_cast<char>(height & 0xff);
-    data[15] = static_cast<char>(height >> 8);
-    data[16] = 32;
-    data[17] = 0x28;
-    for (int i = 0; i < width * height; ++i) {
-        data.push_back(static_cast<char>(blue));
-        data.push_back(static_cast<char>(green));
-        data.push_back(static_cast<char>(red));
-        data.push_back(static_cast<char>(alpha));
-    }
-    return data;
-}
-
 class TycoonModeFrameWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
@@ -78,12 +58,9 @@ protected:
         PostEffectChain::ReleaseShaders();
         // The blit shaders load from the working folder, as the game's do
         // from its data folder.
-        std::ifstream in(std::string(POST_SHADER_DIR) + "/bitblit_copy.glsl", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        folder.Write("bitblit_copy.glsl", text.str());
-        folder.Write("white_opaque.tga", SolidTga(4, 4, 255, 255, 255, 255));
-        folder.Write("white_clear.tga", SolidTga(4, 4, 255, 255, 255, 0));
+        folder.Write("bitblit_copy.glsl", postshaderfile::ReadPostShader("bitblit_copy.glsl"));
+        folder.Write("white_opaque.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 255));
+        folder.Write("white_clear.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 0));
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         globals = std::make_unique<zkf::AppGlobals>();

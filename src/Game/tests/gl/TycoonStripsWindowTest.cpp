@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,21 +18,18 @@
 #include "Game/Render/PostEffectChain.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/Town/TycoonMapManager.h"
-#include "GameWindowApp.h"
+#include "GameWindowDevice.h"
+#include "PostShaderFile.h"
+#include "SolidTga.h"
 #include "StripPathFixture.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/scene/CSceneManager.h"
-#include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 #include "zktest/tessel/DefaultEffects.h"
@@ -53,11 +47,6 @@ constexpr int kClear[3] = {255, 0, 0};
 // The path: 1500 units along +z from z = -150.
 constexpr float kPathLength = 1500.0f;
 
-class StripsWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    StripsWindowApp() : GameWindowApp(kWidth, kHeight) {}
-};
-
 class StripTown : public GS_TownTycoon {
 public:
     using GS_TycoonMode::m_ArrowTexture;
@@ -72,34 +61,6 @@ public:
     using GS_TycoonMode::m_TrackLoopPath;
     using GS_TycoonMode::m_WhiteTexture;
 };
-
-// An uncompressed 32-bit TGA of one colour, rows from the top.
-std::string SolidTga(int width, int height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
-{
-    std::string data(18, '\0');
-    data[2] = 2;
-    data[12] = static_cast<char>(width & 0xff);
-    data[13] = static_cast<char>(width >> 8);
-    data[14] = static_cast<char>(height & 0xff);
-    data[15] = static_cast<char>(height >> 8);
-    data[16] = 32;
-    data[17] = 0x28;
-    for (int i = 0; i < width * height; ++i) {
-        data.push_back(static_cast<char>(blue));
-        data.push_back(static_cast<char>(green));
-        data.push_back(static_cast<char>(red));
-        data.push_back(static_cast<char>(alpha));
-    }
-    return data;
-}
-
-std::string ReadShader(const char* file)
-{
-    std::ifstream in(std::string(POST_SHADER_DIR) + "/" + file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 float FloatParameter(tessel::scene::ISceneNode* node, const char* name)
 {
@@ -126,23 +87,15 @@ protected:
         // The shaders load from the working folder, as the game's do from
         // its data folder.
         for (const char* shader : {"guide_effect.glsl", "fx_expansiontar.glsl", "bitblit_copy.glsl"}) {
-            folder.Write(shader, ReadShader(shader));
+            folder.Write(shader, postshaderfile::ReadPostShader(shader));
         }
-        folder.Write("arrow_blue.tga", SolidTga(4, 4, 255, 255, 255, 255));
-        folder.Write("asphalt_green.tga", SolidTga(4, 4, 0, 255, 0, 255));
-        folder.Write("white_clear.tga", SolidTga(4, 4, 255, 255, 255, 0));
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<StripsWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
+        folder.Write("arrow_blue.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 255));
+        folder.Write("asphalt_green.tga", solidtga::SolidTga(4, 4, 0, 255, 0, 255));
+        folder.Write("white_clear.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 0));
+        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
+        driver = window.driver;
         ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        scenes = device->getSceneManager();
+        scenes = window.device->getSceneManager();
         game = std::make_unique<Game>();
         game->SetVideoDriver(driver);
         game->SetSceneManager(scenes);
@@ -195,37 +148,21 @@ protected:
         }
         game.reset();
         driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
+        window.Close();
     }
 
     // The builder's render over the clear colour, read back top row first,
     // RGBA.
     std::vector<uint8_t> Draw()
     {
-        std::vector<uint8_t> pixels;
-        if (!driver->beginScene()) {
-            ADD_FAILURE() << "no scene";
-            return pixels;
-        }
-        driver->setClearColor(tessel::video::SColor(255, kClear[0], kClear[1], kClear[2]));
-        driver->clearBuffers(7);
-        scenes->update(16.0f);
-        town->Render();
-        driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
-        boost::intrusive_ptr<tessel::video::CImage> image = driver->captureScreen(tessel::core::recti());
-        driver->endScene();
-        if (!image) {
-            ADD_FAILURE() << "no capture";
-            return pixels;
-        }
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* row = image->getData() + size_t(y) * image->getPitch();
-            pixels.insert(pixels.end(), row, row + kWidth * 4);
-        }
-        return pixels;
+        return window.DrawFrame(
+            tessel::video::SColor(255, kClear[0], kClear[1], kClear[2]),
+            [this] {
+                scenes->update(16.0f);
+                town->Render();
+                driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
+            },
+            4);
     }
     // The pixel where the path's point at fraction t shows, moved `side`
     // world units across it (+x).
@@ -248,12 +185,7 @@ protected:
     }
 
     zktest::TempFolder folder{"game_tycoon_strips"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<StripsWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    gamewindowtest::GameWindowDevice window;
     tessel::video::IVideoDriver* driver = nullptr;
     tessel::scene::CSceneManager* scenes = nullptr;
     std::unique_ptr<Game> game;
