@@ -16,11 +16,8 @@
 #include "Core/GameClock.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
-#include "Game/Town/TycoonMapManager.h"
-#include "ModelSceneFixture.h"
 #include "StripPathFixture.h"
-#include "TownCameraTestOptions.h"
-#include "tessel/os/Timer.h"
+#include "TycoonBuilderFixture.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/SColor.h"
 
@@ -30,13 +27,6 @@ using strippathfixture::SetGuideOptions;
 using strippathfixture::StraightPath;
 using tessel::core::vector3df;
 using tessel::video::SColor;
-
-// The engine clock, in microseconds, moved only by the test.
-uint64_t sMicroseconds = 1000000;
-uint64_t HeldClock()
-{
-    return sMicroseconds;
-}
 
 class GuideTown : public GS_TownTycoon {
 public:
@@ -50,27 +40,15 @@ public:
     using GS_TycoonMode::m_TrackLoopPath;
 };
 
-class TycoonGuidesTest : public modelscenefixture::ModelSceneTest {
+class TycoonGuidesTest : public tycoonbuilderfixture::DriverTownTest<GuideTown> {
 protected:
     void SetUp() override
     {
-        ModelSceneTest::SetUp();
-        sMicroseconds = 1000000;
-        tessel::os::Timer::setTimeSource(&HeldClock);
-        GameClock::Reset();
-        towncameratestoptions::SetTownCameraOptions();
+        DriverTownTest::SetUp();
         SetGuideOptions(10, 4);
-        town = std::make_unique<GuideTown>();
-        town->m_Driver = m_driver.get();
+        MakeTown();
     }
-    void TearDown() override
-    {
-        town.reset();
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        ModelSceneTest::TearDown();
-    }
-    static void AdvanceSeconds(double seconds) { sMicroseconds += static_cast<uint64_t>(seconds * 1e6); }
+    static void AdvanceSeconds(double seconds) { tycoonbuilderfixture::AdvanceEngineClock(seconds); }
     // Record 1 along a straight path of `length`.
     ExpansionRecord& ExpansionAlong(float length)
     {
@@ -78,9 +56,6 @@ protected:
         town->m_Expansions[1].Path = StraightPath(length);
         return town->m_Expansions[1];
     }
-    static tessel::scene::ISceneNode* MapRoot() { return TycoonMapManager::GetInstance()->GetMapRootNode(); }
-
-    std::unique_ptr<GuideTown> town;
 };
 
 bool Finite(const GuideVertex& vertex)
@@ -347,10 +322,10 @@ TEST_F(TycoonGuidesTest, TheCircuitGuideGlowsForThreeSecondsThenSettles)
         {"and stays there", 61.0, 16.0f, 0.4f},
     };
     const double flashed = town->m_TrackGuideTime;
-    const uint64_t start = sMicroseconds;
+    const uint64_t start = tycoonbuilderfixture::sEngineMicroseconds;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        sMicroseconds = start + static_cast<uint64_t>(step.secondsAfterFlash * 1e6);
+        tycoonbuilderfixture::sEngineMicroseconds = start + static_cast<uint64_t>(step.secondsAfterFlash * 1e6);
         ASSERT_NEAR(GameClock::GetWallTime() - flashed, step.secondsAfterFlash, 1e-3);
         town->UpdateTrackGuide(step.dt);
         ASSERT_TRUE(town->m_TrackGuideNode);

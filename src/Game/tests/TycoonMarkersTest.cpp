@@ -13,7 +13,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "Core/GameClock.h"
 #include "Core/GameUtils.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
@@ -26,8 +25,6 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "KitMovie.h"
-#include "ModelSceneFixture.h"
-#include "TownCameraTestOptions.h"
 #include "TycoonBuilderFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
@@ -35,7 +32,6 @@
 #include "swfcore/script/Player.h"
 #include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/line3d.h"
-#include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/scene/CEmptySceneNode.h"
@@ -54,13 +50,6 @@ using ZKLegacy::System::gxStateStack;
 
 constexpr const char* kTycoon = "tycoon.swf";
 
-// The engine clock, in microseconds, moved only by the test.
-uint64_t sMicroseconds = 1000000;
-uint64_t HeldClock()
-{
-    return sMicroseconds;
-}
-
 class MarkerTown : public GS_TownTycoon {
 public:
     using GS_TycoonMode::m_LastCollectRatio;
@@ -71,20 +60,13 @@ public:
     using GS_TycoonMode::m_SelectedObject;
 };
 
-class TycoonMarkersTest : public modelscenefixture::ModelSceneTest {
+class TycoonMarkersTest : public BuilderSceneTest {
 protected:
     void SetUp() override
     {
-        ModelSceneTest::SetUp();
-        // The screen of the design size unless a test gives another.
-        m_driver->pushRenderTarget(
-            new tessel::video::CScreenRenderTarget(m_driver.get(), tessel::core::dimension2di(1136, 640)));
-        sMicroseconds = 1000000;
-        tessel::os::Timer::setTimeSource(&HeldClock);
-        GameClock::Reset();
-        DataManager::SetWallClock(&FixedClock);
-        // A camera looking down at 45 degrees.
-        towncameratestoptions::SetTownCameraOptions();
+        // The screen of the design size unless a test gives another; a
+        // camera looking down at 45 degrees.
+        BuilderSceneTest::SetUp();
         cartestoptions::SetFloat("CoinCollection_FullyCollectedSpeed", 2.0f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedScale", 1.5f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedAngle", 3.0f);
@@ -102,11 +84,10 @@ protected:
     }
     void TearDown() override
     {
+        // The builder goes before the movies it shows.
         ClearStack();
         movies.reset();
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        ModelSceneTest::TearDown();
+        BuilderSceneTest::TearDown();
     }
 
     static FlashManager* Flash() { return FlashManager::GetInstance(); }
@@ -148,7 +129,7 @@ protected:
         object->SetSceneNode(node);
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
-    static void Advance(double seconds) { sMicroseconds += static_cast<uint64_t>(seconds * 1000000.0); }
+    static void Advance(double seconds) { AdvanceEngineClock(seconds); }
     static std::string NameOf(const tessel::scene::ISceneNode* node) { return node != nullptr ? node->getName() : ""; }
     static std::vector<DataManager::BubbleRecord>& Bubbles() { return DataManager::GetInstance()->m_BubbleList; }
     static void Frame(GS_TycoonMode& town)

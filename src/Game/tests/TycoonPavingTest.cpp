@@ -14,23 +14,17 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "CarTestOptions.h"
-#include "Core/GameClock.h"
 #include "Core/GameUtils.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
-#include "Game/Town/LanePoint.h"
-#include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonMapManager.h"
-#include "ModelSceneFixture.h"
-#include "TownCameraTestOptions.h"
+#include "StripPathFixture.h"
 #include "TycoonBuilderFixture.h"
 #include "tessel/collada/animation/ITimeline.h"
 #include "tessel/core/quaternion.h"
-#include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/scene/ISceneNodeAnimator.h"
-#include "tessel/video/CScreenRenderTarget.h"
 #include "zktest/RunProgram.h"
 
 namespace tycoonpavingtest {
@@ -44,13 +38,6 @@ using tessel::core::vector3df;
 constexpr float kPi = 3.14159265f;
 constexpr float kRushIconY = 2.5f;
 constexpr float kCompletedIconY = 3.5f;
-
-// The engine clock, in microseconds, moved only by the test.
-uint64_t sMicroseconds = 1000000;
-uint64_t HeldClock()
-{
-    return sMicroseconds;
-}
 
 class PavingTown : public GS_TownTycoon {
 public:
@@ -96,32 +83,11 @@ constexpr const char* kModel = R"({"library": "paving", "materials": [{"id": "gr
     {"name": "pave", "length": 400, "tracks": [{"node": "paving_body", "keys": [
       {"time": 0, "position": [0, 0, 0]}, {"time": 400, "position": [0.1, 0, 0]}]}]}]})";
 
-// A lane point heading along +z, as the pieces read them from their models.
-LanePoint Point(float z)
-{
-    quaternion turn;
-    turn.fromAngleAxis(kPi, vector3df(0, 1, 0));
-    LanePoint point;
-    point.position = vector3df(0, 0, z);
-    point.rotation = turn;
-    return point;
-}
-
 // Four straight pieces along +z from z = -150 to 1050: the pieces' first
 // kept nodes lie at 0, 0.3125, 0.5625 and 0.8125 of the way.
 GuidePath StraightPath()
 {
-    GuidePath path;
-    for (int cell = 0; cell < 4; ++cell) {
-        TrackItem piece(vector3df(0, 0, static_cast<float>(cell)), "TRK_A", nullptr, 0);
-        std::vector<LanePoint> points;
-        for (float z = -0.5f; z <= 0.5f + 1e-4f; z += 0.25f) {
-            points.push_back(Point(z));
-        }
-        piece.AddLane({0, 0, 0.5f}, {0, 0, -0.5f}, std::move(points));
-        path.AppendPiece(piece);
-    }
-    return path;
+    return strippathfixture::StraightPath(1200.0f);
 }
 
 quaternion QuarterTurn()
@@ -143,18 +109,11 @@ bool Visible(const SceneNodePtr& node)
     return node && node->isVisible();
 }
 
-class TycoonPavingTest : public modelscenefixture::ModelSceneTest {
+class TycoonPavingTest : public BuilderSceneTest {
 protected:
     void SetUp() override
     {
-        ModelSceneTest::SetUp();
-        m_driver->pushRenderTarget(
-            new tessel::video::CScreenRenderTarget(m_driver.get(), tessel::core::dimension2di(1136, 640)));
-        sMicroseconds = 1000000;
-        tessel::os::Timer::setTimeSource(&HeldClock);
-        GameClock::Reset();
-        DataManager::SetWallClock(&FixedClock);
-        towncameratestoptions::SetTownCameraOptions();
+        BuilderSceneTest::SetUp();
         cartestoptions::SetFloat("TY_EXP_rush_icon_y", kRushIconY);
         cartestoptions::SetFloat("TY_EXP_completed_icon_y", kCompletedIconY);
         // The tar follows the vehicle with these.
@@ -167,13 +126,6 @@ protected:
         cartestoptions::SetFloat("TY_EXP_tar_shd_level", 0.5f);
         cartestoptions::SetFloat("TY_EXP_tar_shd_morph", 0.5f);
         cartestoptions::SetFloat("TY_EXP_tar_shd_brighness", 1.0f);
-    }
-    void TearDown() override
-    {
-        ClearStack();
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        ModelSceneTest::TearDown();
     }
 
     // The test's model under each of `files`, written once by the kit.
@@ -204,7 +156,7 @@ protected:
         town->m_Expansions[1].Path = StraightPath();
         return town;
     }
-    static void Advance(double seconds) { sMicroseconds += static_cast<uint64_t>(seconds * 1000000.0); }
+    static void Advance(double seconds) { AdvanceEngineClock(seconds); }
 };
 
 // Each model loads from its file; the characters and the vehicle are

@@ -14,7 +14,6 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "CarTestOptions.h"
-#include "Core/GameClock.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/Racing/RacePath.h"
 #include "Game/Racing/TrackNPCCar.h"
@@ -27,12 +26,8 @@
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
-#include "ModelSceneFixture.h"
-#include "TownCameraTestOptions.h"
 #include "TycoonBuilderFixture.h"
-#include "tessel/os/Timer.h"
 #include "tessel/scene/CEmptySceneNode.h"
-#include "tessel/video/CScreenRenderTarget.h"
 #include "zktest/RunProgram.h"
 
 namespace tycoonroutestest {
@@ -109,25 +104,11 @@ std::string Describe(const SplitModel& model)
            trigger("trigger_end", model.end, model.endYaw) + "]}]}";
 }
 
-// The engine clock, in microseconds, moved only by the test.
-uint64_t sMicroseconds = 1000000;
-uint64_t HeldClock()
-{
-    return sMicroseconds;
-}
-
-class TycoonRoutesTest : public modelscenefixture::ModelSceneTest {
+class TycoonRoutesTest : public BuilderSceneTest {
 protected:
     void SetUp() override
     {
-        ModelSceneTest::SetUp();
-        m_driver->pushRenderTarget(
-            new tessel::video::CScreenRenderTarget(m_driver.get(), tessel::core::dimension2di(1136, 640)));
-        sMicroseconds = 1000000;
-        tessel::os::Timer::setTimeSource(&HeldClock);
-        GameClock::Reset();
-        DataManager::SetWallClock(&FixedClock);
-        towncameratestoptions::SetTownCameraOptions();
+        BuilderSceneTest::SetUp();
         cartestoptions::SetFloat("TY_EXP_switch_icon_y", 0.5f);
         LoadList(DataManager::kElementTemplates, "element_templates", kTemplates);
         Objects()->SetMapKind(TycoonObjectManager::MapKind::kTrack);
@@ -144,11 +125,10 @@ protected:
     }
     void TearDown() override
     {
+        // The builder goes before the fleet it drives.
         ClearStack();
         TrackNPCFleet::DestroyInstance();
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        ModelSceneTest::TearDown();
+        BuilderSceneTest::TearDown();
     }
 
     static TycoonObjectManager* Objects() { return TycoonObjectManager::GetInstance(); }
@@ -634,7 +614,7 @@ TEST_F(TycoonRoutesTest, IconsSpinWithTheWallClock)
     const quaternion expected = spin.GetRotation(GS_StateBase::GetWallTime());
     EXPECT_NEAR(std::fabs(icon->getRotation().dotProduct(expected)), 1.0f, 1e-4f);
     const float start = heading();
-    sMicroseconds += 200000;
+    AdvanceEngineClock(0.2);
     town->SpinSwitchIcons();
     float turned = heading() - start;
     turned = std::remainder(turned, 2.0f * tessel::core::PI);

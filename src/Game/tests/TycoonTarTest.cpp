@@ -11,14 +11,10 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "Core/GameClock.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
-#include "Game/Town/TycoonMapManager.h"
-#include "ModelSceneFixture.h"
 #include "StripPathFixture.h"
-#include "TownCameraTestOptions.h"
-#include "tessel/os/Timer.h"
+#include "TycoonBuilderFixture.h"
 #include "tessel/scene/ISceneNode.h"
 #include "tessel/video/SColor.h"
 
@@ -26,13 +22,6 @@ namespace tycoontartest {
 
 using strippathfixture::SetTarOptions;
 using strippathfixture::StraightPath;
-
-// The engine clock, in microseconds, moved only by the test.
-uint64_t sMicroseconds = 1000000;
-uint64_t HeldClock()
-{
-    return sMicroseconds;
-}
 
 class TarTown : public GS_TownTycoon {
 public:
@@ -45,32 +34,17 @@ public:
     using GS_TycoonMode::m_TarTime;
 };
 
-class TycoonTarTest : public modelscenefixture::ModelSceneTest {
+class TycoonTarTest : public tycoonbuilderfixture::DriverTownTest<TarTown> {
 protected:
     void SetUp() override
     {
-        ModelSceneTest::SetUp();
-        sMicroseconds = 1000000;
-        tessel::os::Timer::setTimeSource(&HeldClock);
-        GameClock::Reset();
-        towncameratestoptions::SetTownCameraOptions();
+        DriverTownTest::SetUp();
         SetTarOptions(100, 4);
-        town = std::make_unique<TarTown>();
-        town->m_Driver = m_driver.get();
+        MakeTown();
         town->m_Expansions.resize(3);
         town->m_Expansions[1].Path = StraightPath(1230.0f);
         town->m_Expansions[2].Path = StraightPath(2500.0f);
     }
-    void TearDown() override
-    {
-        town.reset();
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        ModelSceneTest::TearDown();
-    }
-    static tessel::scene::ISceneNode* MapRoot() { return TycoonMapManager::GetInstance()->GetMapRootNode(); }
-
-    std::unique_ptr<TarTown> town;
 };
 
 // N = truncate(striplen x L / 1000) raised to a whole number of repeats,
@@ -187,7 +161,7 @@ TEST_F(TycoonTarTest, TheLevelFollowsTheTargetWithTheStateClock)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        sMicroseconds += static_cast<uint64_t>(step.seconds * 1e6);
+        tycoonbuilderfixture::AdvanceEngineClock(step.seconds);
         if (step.restart) {
             town->ResetStartTime();
         }
