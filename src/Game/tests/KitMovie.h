@@ -18,11 +18,16 @@
 #include "Game/Flash/FlashManager.h"
 #include "Game/Flash/PlayerHUD.h"
 #include "GameTestDevice.h"
+#include "MovieScreenPoint.h"
 #include "swfcore/core/HostInterface.h"
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
+#include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/display/RootMovie.h"
+#include "swfcore/script/Player.h"
 #include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/Rect.h"
 #include "tessel/IDevice.h"
 #include "zkf/app/AppGlobals.h"
 #include "zkf/event/EventManager.h"
@@ -177,6 +182,27 @@ public:
         CFlashFX* fx = Flash()->GetMovie(movie);
         ASSERT_NE(fx, nullptr) << movie;
         fx->getRootHandle().setMember(swfcore::String(member), value);
+    }
+
+    // A press and release at the centre of a clip of `movie` through the
+    // movie's cursor, a frame of the host each step. From a corner of the
+    // stage first: the cursor may still rest on the clip a tap before left.
+    static void TapClip(const char* movie, const char* clip)
+    {
+        swfcore::Rect bounds;
+        swfcore::CharacterHandle handle = Clip(movie, clip);
+        ASSERT_TRUE(handle.isValid()) << clip;
+        handle.getWorldBounds(bounds);
+        for (int step = 0; step < 4; ++step) {
+            const bool away = step == 0;
+            swfcore::RenderFX::CursorInput cursor;
+            cursor.x = away ? 1.0f : (bounds.xMin + bounds.xMax) / 2.0f;
+            cursor.y = away ? 1.0f : (bounds.yMin + bounds.yMax) / 2.0f;
+            cursor.pressed = step == 2;
+            moviescreenpoint::StageToScreen(Flash()->GetMovie(movie), cursor.x, cursor.y);
+            Flash()->GetMovie(movie)->updateCursor(cursor, 0);
+            Flash()->Update(0);
+        }
     }
 
     bool written = false;

@@ -33,17 +33,13 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameTestDevice.h"
 #include "KitMovie.h"
-#include "MovieScreenPoint.h"
 #include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "swfcore/display/Character.h"
-#include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/script/Player.h"
-#include "swfcore/script/RenderFX.h"
-#include "swfcore/swf/Rect.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshSceneNode.h"
@@ -107,26 +103,10 @@ protected:
         AttachBox(*object, *m_scene->getRootSceneNode());
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
-    // A press and release at the centre of a clip of `movie`, through the
-    // movie's cursor, then a frame of the stack.
+    // A tap on a clip of `movie`, then a frame of the stack.
     static void TapClip(const char* movie, const char* clip)
     {
-        swfcore::Rect bounds;
-        swfcore::CharacterHandle handle = Flash()->GetCharacterHandle(movie, clip);
-        ASSERT_TRUE(handle.isValid()) << clip;
-        handle.getWorldBounds(bounds);
-        // From a corner of the stage first: the cursor may still rest on
-        // the clip a tap before left.
-        for (int step = 0; step < 4; ++step) {
-            const bool away = step == 0;
-            swfcore::RenderFX::CursorInput cursor;
-            cursor.x = away ? 1.0f : (bounds.xMin + bounds.xMax) / 2.0f;
-            cursor.y = away ? 1.0f : (bounds.yMin + bounds.yMax) / 2.0f;
-            cursor.pressed = step == 2;
-            moviescreenpoint::StageToScreen(Flash()->GetMovie(movie), cursor.x, cursor.y);
-            Flash()->GetMovie(movie)->updateCursor(cursor, 0);
-            Flash()->Update(0);
-        }
+        kitmovie::HostedMovies::TapClip(movie, clip);
         Stack()->Update(16);
     }
     // The quest and task lists of the sample data the content tool writes.

@@ -14,15 +14,11 @@
 #include "Game/States/GS_TycoonUnlock.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "KitMovie.h"
-#include "MovieScreenPoint.h"
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
 #include "swfcore/display/Character.h"
-#include "swfcore/display/CharacterHandle.h"
 #include "swfcore/display/RootMovie.h"
 #include "swfcore/script/Player.h"
-#include "swfcore/script/RenderFX.h"
-#include "swfcore/swf/Rect.h"
 
 namespace tycoonunlocktest {
 
@@ -47,25 +43,10 @@ protected:
     }
 
     static FlashManager* Flash() { return FlashManager::GetInstance(); }
-    // A press and release at the centre of a clip, through the movie's
-    // cursor, then a frame of the stack.
+    // A tap on a clip of the popup's movie, then a frame of the stack.
     static void TapClip(const char* clip)
     {
-        const char* movie = GS_TycoonUnlock::kMovie;
-        swfcore::Rect bounds;
-        swfcore::CharacterHandle handle = Flash()->GetCharacterHandle(movie, clip);
-        ASSERT_TRUE(handle.isValid()) << clip;
-        handle.getWorldBounds(bounds);
-        for (int step = 0; step < 4; ++step) {
-            const bool away = step == 0;
-            swfcore::RenderFX::CursorInput cursor;
-            cursor.x = away ? 1.0f : (bounds.xMin + bounds.xMax) / 2.0f;
-            cursor.y = away ? 1.0f : (bounds.yMin + bounds.yMax) / 2.0f;
-            cursor.pressed = step == 2;
-            moviescreenpoint::StageToScreen(Flash()->GetMovie(movie), cursor.x, cursor.y);
-            Flash()->GetMovie(movie)->updateCursor(cursor, 0);
-            Flash()->Update(0);
-        }
+        kitmovie::HostedMovies::TapClip(GS_TycoonUnlock::kMovie, clip);
         Stack()->Update(16);
     }
 
