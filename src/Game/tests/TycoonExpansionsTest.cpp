@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "CarTestOptions.h"
-#include "Core/GameClock.h"
 #include "ExpansionMapFixture.h"
 #include "Game/Quests/QuestEntry.h"
 #include "Game/Quests/QuestManager.h"
@@ -26,7 +25,6 @@
 #include "ModelSceneFixture.h"
 #include "TownCameraTestOptions.h"
 #include "TycoonBuilderFixture.h"
-#include "tessel/os/Timer.h"
 
 namespace tycoonexpansionstest {
 
@@ -47,13 +45,6 @@ public:
     using GS_TycoonMode::m_TrackNetwork;
 };
 
-// The engine's clock in microseconds, moved by the tests only.
-uint64_t sNowMicroseconds = 0;
-uint64_t Now()
-{
-    return sNowMicroseconds;
-}
-
 // A model of one flat box: what a clean piece is made with when a dirt
 // piece is swapped for it.
 constexpr const char* kPieceModel =
@@ -67,9 +58,7 @@ protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
-        sNowMicroseconds = 1'000'000;
-        tessel::os::Timer::setTimeSource(&Now);
-        GameClock::Reset();
+        tycoonbuilderfixture::HoldEngineClock();
         towncameratestoptions::SetTownCameraOptions();
         cartestoptions::SetInt("TY_EXP_rush_delay", 60);
         cartestoptions::SetInt("TY_EXP_rush_toolate", 30);
@@ -99,8 +88,7 @@ protected:
         TrackNPCFleet::DestroyInstance();
         ReplayRecorder::DestroyInstance();
         ModelSceneTest::TearDown();
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
+        tycoonbuilderfixture::ReleaseEngineClock();
     }
 
     // The map, then the builder over a plain screen: its Resume builds the
@@ -112,7 +100,7 @@ protected:
         m_town = PushOverPlainState<ExpansionTown>();
         return m_town;
     }
-    static void Advance(double seconds) { sNowMicroseconds += static_cast<uint64_t>(seconds * 1e6); }
+    static void Advance(double seconds) { tycoonbuilderfixture::AdvanceEngineClock(seconds); }
     static double WallTime() { return GS_StateBase::GetWallTime(); }
     ExpansionRecord& Record(int32_t index) { return m_town->m_Expansions.at(static_cast<size_t>(index)); }
     // A construction of `seconds` of expansion `index` started now.
