@@ -5,6 +5,7 @@
 // the game's own descriptions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "CarTestOptions.h"
 #include "Game/Actors/SceneCache.h"
 #include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
 #include "TownDataFixture.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaResFileManager.h"
@@ -60,6 +62,22 @@ protected:
             zktest::RunCommand(std::string("'") + MODELKIT_PROGRAM + "' build '" + MODELKIT_MODELS + "/" + description +
                                "' '" + (m_folder / file) + "' 2>&1");
         ASSERT_EQ(outcome.exitCode, 0) << description << "\n" << outcome.output;
+    }
+
+    // The content tool's sample data in "sample" of the test's folder as
+    // the data folder, a "home" beside it, and the sample's element
+    // templates loaded.
+    void LoadSampleData() const
+    {
+        const zktest::CommandOutcome sample =
+            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "sample") + "' 2>&1");
+        ASSERT_EQ(sample.exitCode, 0) << sample.output;
+        m_folder.MakeDir("home");
+        m_fs->SetDataDir((m_folder / "sample").c_str());
+        m_fs->SetHomeDir((m_folder / "home").c_str());
+        const std::string templates = m_folder.Read("sample/element_templates.data");
+        ASSERT_TRUE(Data()->LoadList(DataManager::kElementTemplates, reinterpret_cast<const uint8_t*>(templates.data()),
+                                     static_cast<int64_t>(templates.size())));
     }
 
     zktest::tessel::SharedStringHeapScope m_heap;

@@ -335,15 +335,7 @@ protected:
     void SetUp() override
     {
         ModelSceneTest::SetUp();
-        const zktest::CommandOutcome sample =
-            zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + (m_folder / "sample") + "' 2>&1");
-        ASSERT_EQ(sample.exitCode, 0) << sample.output;
-        m_folder.MakeDir("home");
-        m_fs->SetDataDir((m_folder / "sample").c_str());
-        m_fs->SetHomeDir((m_folder / "home").c_str());
-        const std::string templates = m_folder.Read("sample/element_templates.data");
-        ASSERT_TRUE(Data()->LoadList(DataManager::kElementTemplates, reinterpret_cast<const uint8_t*>(templates.data()),
-                                     static_cast<int64_t>(templates.size())));
+        ASSERT_NO_FATAL_FAILURE(LoadSampleData());
     }
 
     struct Waypoints {
