@@ -231,6 +231,16 @@ protected:
         Piece({1, 0, 1}, kSouth, kNorth, 3);
         Piece({1, 0, 2}, kSouth, kWest, 3);
     }
+    // The map cleared and laid again with three branches or two.
+    void RelayBranches(bool three)
+    {
+        Objects()->ClearObjects();
+        if (three) {
+            LayThreeBranches();
+        } else {
+            LayTwoBranches();
+        }
+    }
 
     // The builder over the laid map: its network built, every expansion
     // complete unless `states` says otherwise (index 0 the base area).
@@ -302,12 +312,7 @@ TEST_F(TycoonRoutesTest, TheLaidMapsCloseTheirCircuitThroughTheSplitPieces)
     } cases[] = {{"two branches", false, 18}, {"three branches", true, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Objects()->ClearObjects();
-        if (c.three) {
-            LayThreeBranches();
-        } else {
-            LayTwoBranches();
-        }
+        RelayBranches(c.three);
         RouteTown* town = Push();
         const std::vector<TycoonObject*> circuit = Circuit(*town);
         EXPECT_EQ(circuit.size(), c.pieces) << Names(circuit);
@@ -345,12 +350,7 @@ TEST_F(TycoonRoutesTest, ASwitchTurnsOnlyToACompleteBranch)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Objects()->ClearObjects();
-        if (c.three) {
-            LayThreeBranches();
-        } else {
-            LayTwoBranches();
-        }
+        RelayBranches(c.three);
         RouteTown* town = Push(c.states);
         const TrackJunction* junction = town->m_TrackNetwork.FindJunction(m_a);
         ASSERT_NE(junction, nullptr);
