@@ -187,7 +187,7 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         EXPECT_EQ(console.find("AULO: AULO Couldn't open obb: " + archive + " \n") != std::string::npos, !row.mounted);
 
         const int32_t sounds = manager->GetSoundPack().GetSoundCount();
-        EXPECT_EQ(sounds, row.soundsLoaded ? 28 : 0);
+        EXPECT_EQ(sounds, row.soundsLoaded ? 29 : 0);
         EXPECT_EQ(manager->GetLoadedSoundCount(), sounds);
         for (int i = 0; i < 3; ++i) {
             Tick();
