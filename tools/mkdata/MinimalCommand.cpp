@@ -803,8 +803,10 @@ int RunMinimal(const std::vector<std::string>& arguments)
     const char kTgaFooter[] = "\0\0\0\0\0\0\0\0TRUEVISION-XFILE.";
     marks.insert(marks.end(), kTgaFooter, kTgaFooter + sizeof kTgaFooter);
     WriteWholeFile(directory + "/skid_marks.tga", marks);
-    // The dust shaders of the race's cars and of the builder's replace effect.
-    for (const char* shader : {"car_dust_ps.glsl", "tycoon_dust_ps.glsl"}) {
+    // The dust shaders of the race's cars and of the builder's replace effect,
+    // and the builder's guide and tar strips.
+    for (const char* shader :
+         {"car_dust_ps.glsl", "tycoon_dust_ps.glsl", "guide_effect.glsl", "fx_expansiontar.glsl"}) {
         WriteWholeFile(directory + "/" + shader, ReadWholeFile(inputs + "/shaders/" + shader));
     }
     // The race display and the other interface movies.

@@ -375,6 +375,10 @@ public:
     // effect, icons and tar as the expansion's state wants.
     void UpdateConstructionVisuals(int32_t expansion, float progress, bool showRush);
     void HideConstructionVisuals();
+    // Where the tar should reach for the expansion's state with the vehicle
+    // at fraction `progress`: the start of the piece under the vehicle while
+    // it paves, the path's end once built, -1 for no tar.
+    float GetTarTarget(int32_t expansion, float progress) const;
 
     // ---- Still to come (GS_TycoonModeLater.cpp) ----
     // The frame's inner steps.

@@ -10,15 +10,16 @@ RandomSpin::RandomSpin()
 {
 }
 
-tessel::core::quaternion RandomSpin::GetRotation(float t) const
+tessel::core::quaternion RandomSpin::GetRotation(double t) const
 {
-    const float angle = std::fmod(Phase + Speed * t, 2.0f * tessel::core::PI);
+    const auto angle = static_cast<float>(
+        std::fmod(static_cast<double>(Phase) + static_cast<double>(Speed) * t, 2.0 * tessel::core::PI64));
     tessel::core::quaternion q;
     q.fromAngleAxis(angle, tessel::core::vector3df(0.0f, 1.0f, 0.0f));
     return q.normalize();
 }
 
-tessel::core::quaternion RandomSpin::GetRotation(float t, const tessel::core::quaternion& parent) const
+tessel::core::quaternion RandomSpin::GetRotation(double t, const tessel::core::quaternion& parent) const
 {
     tessel::core::quaternion inverse = parent;
     inverse.makeInverse();

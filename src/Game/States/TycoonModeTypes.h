@@ -93,12 +93,14 @@ public:
     // 101) / 100 radians per second.
     RandomSpin();
     RandomSpin(float phase, float speed) : Phase(phase), Speed(speed) {}
-    // The turn (Phase + Speed x t) modulo 2 pi about +y, normalised.
-    tessel::core::quaternion GetRotation(float t) const;
+    // The turn (Phase + Speed x t) modulo 2 pi about +y, normalised. The
+    // time is a double: wall-clock seconds are too large for a float to
+    // resolve a turn.
+    tessel::core::quaternion GetRotation(double t) const;
     // The spin seen from a parent turned by `parent`: the inverse of
     // `parent` times the spin, so that a child node turns in world space as
     // the spin does.
-    tessel::core::quaternion GetRotation(float t, const tessel::core::quaternion& parent) const;
+    tessel::core::quaternion GetRotation(double t, const tessel::core::quaternion& parent) const;
 
     float Phase = 0.0f;
     float Speed = 0.0f;

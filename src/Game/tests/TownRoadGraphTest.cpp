@@ -262,6 +262,37 @@ TEST_F(TownRoadGraphTest, ReplacedPiecesTakeTheirPredecessorsPlaces)
     EXPECT_EQ(m_graph.GetRoadCount(), 3);
 }
 
+// A piece the graph does not hold, as the old piece, leaves every record as
+// it was and reports nothing, whatever replaces it.
+TEST_F(TownRoadGraphTest, ReplacingAPieceTheGraphDoesNotHoldChangesNothing)
+{
+    AddOuterTrack();
+    ASSERT_TRUE(m_graph.Build());
+    TrackItem* apart = Piece({9, 0, 9}, kSouth, kNorth, 0, 7);
+    const struct {
+        const char* what;
+        TycoonObject* old;
+        TycoonObject* replacement;
+    } cases[] = {
+        {"a piece filed after the build", apart, m_loop[4]},
+        {"no replacement", apart, nullptr},
+        {"no old piece", nullptr, m_loop[4]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TownTraceCatcher trace;
+        m_graph.ReplacePiece(c.replacement, c.old);
+        EXPECT_TRUE(trace.lines.empty());
+        EXPECT_EQ(m_graph.GetJunctionCount(), 2);
+        EXPECT_EQ(m_graph.GetRoadCount(), 4);
+        EXPECT_EQ(m_graph.GetTrackCount(), 3);
+        EXPECT_EQ(m_graph.GetExpansionPieces(0), LoopRun(2, 1));
+        EXPECT_EQ(m_graph.FindJunction(m_splitA)->piece, m_splitA);
+        EXPECT_EQ(m_graph.FindRoad(m_loop[4])->pieces, LoopRun(2, 7));
+        EXPECT_FALSE(m_graph.Holds(apart));
+    }
+}
+
 TEST_F(TownRoadGraphTest, AReplacementThatIsNoTrackPieceEmptiesTheGraph)
 {
     ASSERT_TRUE(m_graph.Build());

@@ -361,10 +361,11 @@ TEST_F(MinimalCommandTest, HoldsTheBuildersModelsAndTheDustsNormalMap)
         EXPECT_EQ(sFolder->Read(std::string("a/") + model).substr(0, 2), "PK");
     }
 
-    const zktest::CommandOutcome same =
-        zktest::RunCommand("cmp " + Quoted(Path("tycoon_dust_ps.glsl")) + " " +
-                           Quoted(std::string(MKDATA_INPUTS) + "/shaders/tycoon_dust_ps.glsl"));
-    EXPECT_EQ(same.exitCode, 0) << same.output;
+    for (const char* shader : {"tycoon_dust_ps.glsl", "guide_effect.glsl", "fx_expansiontar.glsl"}) {
+        const zktest::CommandOutcome same = zktest::RunCommand(
+            "cmp " + Quoted(Path(shader)) + " " + Quoted(std::string(MKDATA_INPUTS) + "/shaders/" + shader));
+        EXPECT_EQ(same.exitCode, 0) << shader << "\n" << same.output;
+    }
 
     boost::intrusive_ptr<tessel::video::IImageLoader> loader(tessel::video::createPNGImageLoader());
     boost::intrusive_ptr<tessel::io::IReadFile> file = tessel::io::createReadFile(Path("Smoke_N.png").c_str());
