@@ -925,6 +925,9 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         const std::string bytes = sFolder->Read(std::string("a/") + c.file);
         ASSERT_GT(bytes.size(), kObjects + 10);
         EXPECT_EQ(bytes.substr(0, 4), "NPXE");
+        // The expansion level loaded into a new player's profile: the
+        // expansion list starts at "us_expansion_1".
+        EXPECT_EQ(IntAt(bytes, 12), 1) << "the expansion level";
         EXPECT_EQ(bytes[kObjects], 1);
         EXPECT_EQ(bytes[kObjects + 1], 0);
         const int32_t count = IntAt(bytes, kObjects + 2);
