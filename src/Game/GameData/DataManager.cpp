@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -45,6 +46,20 @@ constexpr uint32_t kLevelXPOffset = 64;
 constexpr uint32_t kSystemParameterOffset = 64;
 constexpr uint32_t kChallengeProgressOffset1 = 144;
 constexpr uint32_t kChallengeProgressOffset2 = 148;
+constexpr uint32_t kExpansionMinutesOffset = 64;
+constexpr uint32_t kExpansionCostOffset = 68;
+
+std::string ExpansionRecordName(int32_t level)
+{
+    return "us_expansion_" + std::to_string(level);
+}
+
+// The profile's count of revealed expansions picks the next one's record.
+int32_t CurrentExpansionLevel()
+{
+    const UserData* profile = DataManager::GetUserData();
+    return profile != nullptr ? profile->GetExpansionLevel() : 1;
+}
 
 enum ElementType : int32_t {
     kTypeTrackPiece = 0,
@@ -427,6 +442,28 @@ uint8_t* DataManager::GetCarUpgradeByKey(std::string_view key) const
 uint8_t* DataManager::GetExpansion(std::string_view name) const
 {
     return GetRecord(kExpansions, name);
+}
+
+int32_t DataManager::GetExpansionUnlockCost() const
+{
+    return GetExpansionUnlockCost(CurrentExpansionLevel());
+}
+
+int32_t DataManager::GetExpansionUnlockCost(int32_t level) const
+{
+    const uint8_t* record = GetExpansion(ExpansionRecordName(level));
+    return record ? layout::Record(record).Int(kExpansionCostOffset) : 0;
+}
+
+int32_t DataManager::GetExpansionBuildMinutes() const
+{
+    return GetExpansionBuildMinutes(CurrentExpansionLevel());
+}
+
+int32_t DataManager::GetExpansionBuildMinutes(int32_t level) const
+{
+    const uint8_t* record = GetExpansion(ExpansionRecordName(level));
+    return record ? layout::Record(record).Int(kExpansionMinutesOffset) : 0;
 }
 
 uint8_t* DataManager::GetChallenge(std::string_view name) const

@@ -257,6 +257,14 @@ public:
     static std::string MakeCarUpgradeKey(std::string_view vehicleId, int32_t type, int32_t level);
 
     uint8_t* GetExpansion(std::string_view name) const;
+    // The record "us_expansion_<level>": the coins that unlock the next
+    // expansion and the minutes its construction takes; 0 when the record
+    // is missing. Without a level, the profile's expansion level (1 for a
+    // new player, as the list starts at 1).
+    int32_t GetExpansionUnlockCost() const;
+    int32_t GetExpansionUnlockCost(int32_t level) const;
+    int32_t GetExpansionBuildMinutes() const;
+    int32_t GetExpansionBuildMinutes(int32_t level) const;
     uint8_t* GetChallenge(std::string_view name) const;
     // Fields of a challenge record (not null): the laps of its race, its
     // time limit in seconds, whether it was won (1) and the best race time

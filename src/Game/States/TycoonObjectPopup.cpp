@@ -20,8 +20,14 @@ bool IsCurrentStateLeaving()
 }  // namespace tycoonobjectpopup
 
 TycoonObjectPopup::TycoonObjectPopup(TycoonObject* object, TycoonCamera* camera, const char* movie, const char* panel,
-                                     const char* button, int32_t typeId)
-    : m_object(object), m_camera(camera), m_movie(movie), m_panel(panel), m_buttonPath(button), m_typeId(typeId)
+                                     const char* button, int32_t typeId, const char* secondButton)
+    : m_object(object),
+      m_camera(camera),
+      m_movie(movie),
+      m_panel(panel),
+      m_buttonPath(button),
+      m_secondButtonPath(secondButton),
+      m_typeId(typeId)
 {
 }
 
@@ -40,6 +46,9 @@ int TycoonObjectPopup::Create()
     GS_StateBase::Create();
     FlashManager* flash = FlashManager::GetInstance();
     m_button = flash->GetCharacterHandle(m_movie, m_buttonPath);
+    if (m_secondButtonPath != nullptr) {
+        m_secondButton = flash->GetCharacterHandle(m_movie, m_secondButtonPath);
+    }
     flash->SetVisible(m_movie, m_panel, true);
     return 1;
 }
@@ -90,8 +99,14 @@ void TycoonObjectPopup::Listen(bool listen)
     }
     if (listen) {
         m_button.addEventListener("tap", &OnButtonTap, reinterpret_cast<uintptr_t>(this), false, 0);
+        if (m_secondButtonPath != nullptr) {
+            m_secondButton.addEventListener("tap", &OnSecondButtonTap, reinterpret_cast<uintptr_t>(this), false, 0);
+        }
     } else {
         m_button.removeEventListener("tap", &OnButtonTap, false);
+        if (m_secondButtonPath != nullptr) {
+            m_secondButton.removeEventListener("tap", &OnSecondButtonTap, false);
+        }
     }
     m_listening = listen;
 }
@@ -110,10 +125,23 @@ void TycoonObjectPopup::Close()
     }
 }
 
+void TycoonObjectPopup::OnButtonTapped(int32_t /*button*/)
+{
+    Close();
+}
+
 void TycoonObjectPopup::OnButtonTap(swfcore::NativeEventCall& call)
 {
     if (tycoonobjectpopup::IsCurrentStateLeaving()) {
         return;
     }
-    reinterpret_cast<TycoonObjectPopup*>(call.userData)->Close();
+    reinterpret_cast<TycoonObjectPopup*>(call.userData)->OnButtonTapped(0);
+}
+
+void TycoonObjectPopup::OnSecondButtonTap(swfcore::NativeEventCall& call)
+{
+    if (tycoonobjectpopup::IsCurrentStateLeaving()) {
+        return;
+    }
+    reinterpret_cast<TycoonObjectPopup*>(call.userData)->OnButtonTapped(1);
 }

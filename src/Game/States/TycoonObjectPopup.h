@@ -14,8 +14,9 @@ struct NativeEventCall;
 // A popup over the builder for the object the player tapped: one panel of
 // one movie, shown while the popup is up and closed by one button. The
 // builder stays on screen under it, and forgets the selection's highlight
-// when the popup goes away. The popups differ only in their movie, panel,
-// button and state type id.
+// when the popup goes away. The popups differ in their movie, panel,
+// buttons (one, or a second one for a yes/no question), what a button does
+// (by default it closes the popup) and state type id.
 class TycoonObjectPopup : public GS_StateBase {
 public:
     ~TycoonObjectPopup() override;
@@ -46,10 +47,15 @@ protected:
     // manager's, the camera the builder's. The names are the caller's
     // constants and must outlive the popup.
     TycoonObjectPopup(TycoonObject* object, TycoonCamera* camera, const char* movie, const char* panel,
-                      const char* button, int32_t typeId);
+                      const char* button, int32_t typeId, const char* secondButton = nullptr);
+
+    // The first (0) or second (1) button was tapped while the screen stays;
+    // the default closes the popup.
+    virtual void OnButtonTapped(int32_t button);
 
 private:
     static void OnButtonTap(swfcore::NativeEventCall& call);
+    static void OnSecondButtonTap(swfcore::NativeEventCall& call);
     void Listen(bool listen);
 
     TycoonObject* m_object;
@@ -57,8 +63,11 @@ private:
     const char* m_movie;
     const char* m_panel;
     const char* m_buttonPath;
+    // Null for a popup of one button.
+    const char* m_secondButtonPath;
     int32_t m_typeId;
     swfcore::CharacterHandle m_button;
+    swfcore::CharacterHandle m_secondButton;
     bool m_listening = false;
     bool m_closing = false;
 };

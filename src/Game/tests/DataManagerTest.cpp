@@ -10,6 +10,7 @@
 
 #include "Core/PackedRecordLayout.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
 #include "GameOptions/GameOptionsRegistry.h"
 #include "MkdataLists.h"
 #include "ZKLegacy/Commons.h"
@@ -372,6 +373,31 @@ TEST_F(DataManagerTest, ChallengeProgressIsWrittenAndReadInNameOrder)
     EXPECT_EQ(progress("US_RACE01_CHALLENGE01"), (std::vector<int32_t>{7, 8}));
     EXPECT_EQ(progress("US_RACE01_CHALLENGE02"), (std::vector<int32_t>{9, 0}));
     EXPECT_EQ(progress("US_RACE02_CHALLENGE01"), (std::vector<int32_t>{0, 0}));
+}
+
+// The expansion list's record for a level: cost from its "value" word,
+// construction minutes from its "level_value" word; a level without a
+// record costs nothing and takes no time. Without a level, the profile's.
+TEST_F(DataManagerTest, ExpansionCostAndMinutesComeFromTheLevelsRecord)
+{
+    WriteList("expansionList", "name,level_value,value\nus_expansion_1,0,500\nus_expansion_2,60,2500\n");
+    Load(DataManager::kExpansions);
+    struct Row {
+        int32_t level;
+        int32_t cost;
+        int32_t minutes;
+    };
+    for (const Row& row : {Row{1, 500, 0}, Row{2, 2500, 60}, Row{3, 0, 0}, Row{0, 0, 0}, Row{-1, 0, 0}}) {
+        SCOPED_TRACE(row.level);
+        EXPECT_EQ(m_manager.GetExpansionUnlockCost(row.level), row.cost);
+        EXPECT_EQ(m_manager.GetExpansionBuildMinutes(row.level), row.minutes);
+        UserData* profile = UserData::GetInstance();
+        profile->SetExpansionLevel(row.level);
+        EXPECT_EQ(m_manager.GetExpansionUnlockCost(), row.cost);
+        EXPECT_EQ(m_manager.GetExpansionBuildMinutes(), row.minutes);
+    }
+    UserData::GetInstance()->SetChanged(false);
+    UserData::DestroyInstance();
 }
 
 TEST_F(DataManagerTest, TuningValuesAreReadOnEveryCall)

@@ -32,7 +32,9 @@ using ZKLegacy::System::gxStateStack;
 // Lets a test read the builder's members.
 class TownProbe : public GS_TownTycoon {
 public:
+    using GS_TycoonMode::m_Expansions;
     using GS_TycoonMode::m_InputFilterTarget;
+    using GS_TycoonMode::m_PurchaseCost;
     using GS_TycoonMode::m_PurchaseExpansion;
     using GS_TycoonMode::m_PurchaseKind;
     using GS_TycoonMode::m_SavedCamera;
@@ -245,41 +247,36 @@ TEST_F(TycoonModeTest, APopupOverTheExitRequestedBuilderLeavesItsStateWhileADial
     }
 }
 
-// The answer a popup leaves is taken at Resume: 1 cancels the purchase, 2
-// confirms it, anything else does nothing; it is read once.
+// The answer a popup leaves is taken at Resume: 1 cancels the pending
+// unlock (the previewed expansion is offered again), 2 confirms it (its
+// construction starts), anything else does nothing; it is read once.
 TEST_F(TycoonModeTest, ThePopupResultCancelsConfirmsOrDoesNothing)
 {
     struct Row {
         int32_t result;
-        const char* line;
+        int32_t state;
     };
-    const Row rows[] = {
-        {1, "GS_TycoonMode::CancelPurchase 1 3"},
-        {2, "GS_TycoonMode::ConfirmPurchase 1 3"},
-        {0, nullptr},
-        {3, nullptr},
-        {-1, nullptr},
-    };
+    const Row rows[] = {{1, 1}, {2, 3}, {0, 2}, {3, 2}, {-1, 2}};
+    // Free and an hour long: the construction is still running after the
+    // frames below.
+    LoadList(DataManager::kExpansions, "expansionList", "name,level_value,value\nus_expansion_1,60,0\n");
     TownProbe* town = PushTown();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.result);
+        // A free unlock of expansion 3, its popup open.
+        town->m_Expansions.assign(4, ExpansionRecord());
+        town->m_Expansions[3].State = 2;
         town->m_PurchaseKind = 1;
         town->m_PurchaseExpansion = 3;
+        town->m_PurchaseCost = 0;
         town->RequestExit();
         Stack()->PushState(new PlainState());
         Stack()->Update(16);
         town->SetPopupResult(row.result);
-        TownTraceCatcher trace;
         Stack()->PopState();
         Stack()->Update(16);
         ASSERT_EQ(Stack()->GetCurrentState(), town);
-        const auto lines = trace.Starting("GS_TycoonMode::");
-        if (row.line == nullptr) {
-            EXPECT_TRUE(lines.empty());
-        } else {
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_EQ(lines[0], row.line);
-        }
+        EXPECT_EQ(town->m_Expansions[3].State, row.state);
         EXPECT_EQ(town->TakePopupResult(), 0);
     }
 }
