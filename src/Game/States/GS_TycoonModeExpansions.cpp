@@ -211,6 +211,11 @@ void GS_TycoonMode::BuildExpansions()
             static_cast<int>(strays), static_cast<int>(firstStray));
     }
 
+    // A map just loaded has drawn no frame yet: its nodes' world matrices
+    // are still those of the origin until they are walked.
+    if (tessel::scene::ISceneNode* root = TycoonMapManager::GetInstance()->GetMapRootNode()) {
+        root->updateAbsolutePositionRecursive(true, true);
+    }
     for (size_t i = 0; i < m_Expansions.size(); ++i) {
         ExpansionRecord& record = m_Expansions[i];
         record.State = i == 0 ? kBase : kLocked;

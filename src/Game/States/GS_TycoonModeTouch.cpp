@@ -355,7 +355,15 @@ bool GS_TycoonMode::HitPavingVehicle(const tessel::core::vector2di& screenPoint)
     if (!SceneUtils::GetRayFromScreen(ray, screenPoint, m_Camera.getNode())) {
         return false;
     }
-    return m_PavingVehicleModel->getTransformedBoundingBox().intersectsWithLine(ray);
+    // The model's root carries no box of its own: the meshes under it give
+    // the vehicle's extent, where it stands now (it may have moved since the
+    // last drawn frame).
+    m_PavingVehicleModel->updateAbsolutePositionRecursive(true, true);
+    tessel::core::aabbox3df box;
+    if (!SceneUtils::GetModelWorldBox(box, m_PavingVehicleModel.get())) {
+        box = m_PavingVehicleModel->getTransformedBoundingBox();
+    }
+    return box.intersectsWithLine(ray);
 }
 
 void GS_TycoonMode::CollectPickUp(TownPickUp* pickUp)

@@ -17,7 +17,7 @@ namespace sampletrackmaptest {
 
 using tessel::core::vector3df;
 
-// The second track map of the sample data, loaded through the map manager
+// The first track map of the sample data, loaded through the map manager
 // with the sample's own models: the base loop with its two crossings, the
 // expansions 1 and 3 between them and expansion 2 on expansion 1's T
 // junctions (see the layout's "about" in tools/mkdata/data/maps).
@@ -28,7 +28,7 @@ protected:
         ModelSceneTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(LoadSampleData());
         TycoonMapManager* maps = TycoonMapManager::GetInstance();
-        maps->LoadMapStart("map_track_2");
+        maps->LoadMapStart("map_track_1");
         for (int steps = 0; !maps->LoadMapStep() && steps < 1000; ++steps) {}
         ASSERT_FALSE(maps->IsMapLoadPending());
     }

@@ -358,10 +358,10 @@ protected:
     }
 };
 
-TEST_F(MapRacePathsTest, TrackMapOneRacesTheCircuitOfItsTrackFile)
+TEST_F(MapRacePathsTest, TrackMapTwoRacesTheCircuitOfItsTrackFile)
 {
     TycoonMapManager* maps = TycoonMapManager::GetInstance();
-    maps->LoadMapStart("map_track_1");
+    maps->LoadMapStart("map_track_2");
     for (int steps = 0; !maps->LoadMapStep() && steps < 1000; ++steps) {}
     ASSERT_EQ(Data()->tracks.size(), 8u);
     const Waypoints fromMap = MainPath();

@@ -24,6 +24,7 @@
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
 #include "tessel/scene/CCameraSceneNode.h"
+#include "tessel/scene/CEmptySceneNode.h"
 #include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
@@ -375,6 +376,15 @@ TEST_F(TycoonModeTouchTest, ThePavingVehicleIsHitOnlyWhenShown)
     EXPECT_FALSE(town->HitPavingVehicle(vector2di(5, 5)));
     town->m_PavingVehicleModel->setVisible(false);
     EXPECT_FALSE(town->HitPavingVehicle(finger));
+
+    // A loaded model: a root of no size over its mesh, hit anywhere on the
+    // mesh and not only at the root's point.
+    town->m_PavingVehicleModel = new tessel::scene::CEmptySceneNode();
+    town->m_PavingVehicleModel->setPosition(TycoonObject::GridToWorld(vector3df(9.0f, 0.0f, 9.0f)));
+    town->m_PavingVehicleModel->addChild(new tessel::scene::CMeshSceneNode(mesh.get()));
+    town->m_PavingVehicleModel->updateAbsolutePositionRecursive(true, true);
+    EXPECT_TRUE(town->HitPavingVehicle(Aim(*town, vector3df(9.3f, 0.0f, 9.3f))));
+    EXPECT_FALSE(town->HitPavingVehicle(Aim(*town, vector3df(10.0f, 0.0f, 10.0f))));
     town->m_PavingVehicleModel = nullptr;
 }
 

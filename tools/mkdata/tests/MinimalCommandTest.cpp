@@ -913,10 +913,10 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         // Pieces flagged 2: a track's start, the town's grid anchor.
         int starts;
     } cases[] = {
-        {"first_map_town.dat", true, 20, 1},    {"first_map_tutorial.dat", true, 5, 0},
-        {"first_map_track_1.dat", false, 8, 1}, {"first_map_track_2.dat", false, 87, 1},
-        {"first_map_track_3.dat", false, 8, 1}, {"first_map_track_4.dat", false, 8, 1},
-        {"first_map_track_5.dat", false, 8, 1}, {"grandprix_01.csv", false, 8, 1},
+        {"first_map_town.dat", true, 20, 1},     {"first_map_tutorial.dat", true, 5, 0},
+        {"first_map_track_1.dat", false, 87, 1}, {"first_map_track_2.dat", false, 8, 1},
+        {"first_map_track_3.dat", false, 8, 1},  {"first_map_track_4.dat", false, 8, 1},
+        {"first_map_track_5.dat", false, 8, 1},  {"grandprix_01.csv", false, 8, 1},
     };
     constexpr size_t kObjects = 1296 + 44;  // the expansion section and the counters
     for (const auto& c : cases) {
@@ -925,6 +925,9 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         const std::string bytes = sFolder->Read(std::string("a/") + c.file);
         ASSERT_GT(bytes.size(), kObjects + 10);
         EXPECT_EQ(bytes.substr(0, 4), "NPXE");
+        // The expansion level loaded into a new player's profile: the
+        // expansion list starts at "us_expansion_1".
+        EXPECT_EQ(IntAt(bytes, 12), 1) << "the expansion level";
         EXPECT_EQ(bytes[kObjects], 1);
         EXPECT_EQ(bytes[kObjects + 1], 0);
         const int32_t count = IntAt(bytes, kObjects + 2);

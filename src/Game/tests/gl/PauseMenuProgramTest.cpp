@@ -27,10 +27,10 @@ constexpr int kFrameMs = 33;
 constexpr int kTolerance = 8;
 
 // Each line's events start on the frame after the previous line's last;
-// a tap takes two frames. Track 1's map is up by 246; the rival race starts
-// at 280 and its countdown is over well before 496; the pause button is
-// pressed at 516, 590 and 654, the menu's resume at 558, its replay at 622
-// and its quit at 686.
+// a tap takes two frames. Track 1's map, loaded an object a frame behind
+// the clouds, is up by 336; the rival race starts at 370 and its countdown
+// is over well before 586; the pause button is pressed at 606, 680 and 744,
+// the menu's resume at 648, its replay at 712 and its quit at 776.
 constexpr const char* kScript =
     "# into a rival race on track 1\n"
     "wait 150\n"
@@ -39,7 +39,7 @@ constexpr const char* kScript =
     "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
     "wait 5\n"
     "drag 659 169 659 169 1\n"
-    "wait 60\n"
+    "wait 150\n"
     "tap tycoon.swf race_container.btn_race\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
@@ -63,14 +63,14 @@ constexpr const char* kScript =
 // Two frames of the running race and two of the first pause, as far apart;
 // the race after the resume and after the replay; the screen after the
 // quit.
-constexpr int kRunning = 496;
-constexpr int kStillRunning = 515;
-constexpr int kPaused = 536;
-constexpr int kStillPaused = 555;
-constexpr int kResumed = 586;
-constexpr int kReplayed = 651;
-constexpr int kLeft = 741;
-constexpr int kLast = 747;
+constexpr int kRunning = 586;
+constexpr int kStillRunning = 605;
+constexpr int kPaused = 626;
+constexpr int kStillPaused = 645;
+constexpr int kResumed = 676;
+constexpr int kReplayed = 741;
+constexpr int kLeft = 831;
+constexpr int kLast = 837;
 
 // The pause menu's state type.
 constexpr int kPauseType = 18;

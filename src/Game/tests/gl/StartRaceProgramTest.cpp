@@ -1,7 +1,7 @@
 // The way into a rival race as a player takes it: the game program on the
 // sample data taps a map's race button; the start-race popup comes up over
 // the map with its rival panel, and its start button pushes the rival race,
-// which runs on the loop of track 1's map. Without fuel the start opens the
+// which runs on the circuit of track 1's map. Without fuel the start opens the
 // refuel panel, whose purchase refills the tank when the cash is enough and
 // opens the store when it is not.
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@ constexpr Box kPanel{kWindowWidth / 4, kWindowHeight / 4, kWindowWidth * 3 / 4, 
 // blue.
 constexpr Box kNitro{24, 462, 104, 480};
 constexpr uint8_t kNitroBlue[3] = {0, 120, 255};
+// The model kit's flat colour of the straight track pieces.
+constexpr uint8_t kRoadGrey[3] = {64, 64, 71};
 
 int Area(const Box& box)
 {
@@ -185,9 +187,10 @@ TEST(StartRaceProgramTest, TheTownsRaceButtonOpensThePopupWhoseStartPushesTheRiv
 }
 
 // The world map takes the player to track 1 (its go button pressed where it
-// stands once the ribbon has moved to the track), whose map is on top by
-// frame 250; its race button is pressed at 251, the popup's start at 282,
-// and the race's display stands by frame 370.
+// stands once the ribbon has moved to the track), whose map, loaded an
+// object a frame behind the clouds, is on top by frame 330; its race button
+// is pressed at 341, the popup's start at 372, and the race's display
+// stands by frame 460.
 constexpr const char* kTrackScript =
     "# the world map, track 1, its race button, then the popup's start\n"
     "wait 150\n"
@@ -196,21 +199,21 @@ constexpr const char* kTrackScript =
     "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
     "wait 5\n"
     "drag 659 169 659 169 1\n"
-    "wait 60\n"
+    "wait 150\n"
     "tap tycoon.swf race_container.btn_race\n"
     "wait 30\n"
     "tap grandprix.swf mc_raceinfo.btn_action\n"
     "wait 90\n";
 
-// The rival race on track 1's loop is drawn: its display over the road, and
+// The rival race on track 1's circuit (through its two crossings) is drawn: its display over the road, and
 // the map's buttons no longer over it.
 TEST(StartRaceProgramTest, TheRaceButtonOfTrackOneStartsARivalRaceOnItsLoop)
 {
     const ProgramRun run(kTrackScript);
     ASSERT_TRUE(run.IsReady());
     const zktest::CommandOutcome outcome =
-        run.Run(380, "-startDataMacro macro.txt -capture-at 240 '" + (run.Folder() / "track.ppm") +
-                         "' -capture-at 370 '" + (run.Folder() / "race.ppm") + "'");
+        run.Run(470, "-startDataMacro macro.txt -capture-at 330 '" + (run.Folder() / "track.ppm") +
+                         "' -capture-at 460 '" + (run.Folder() / "race.ppm") + "'");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("GS_WorldMap loaded map_track_1"), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("waypoints, "), std::string::npos) << outcome.output;
@@ -221,6 +224,9 @@ TEST(StartRaceProgramTest, TheRaceButtonOfTrackOneStartsARivalRaceOnItsLoop)
     EXPECT_GT(Matching(race, kNitro, kNitroBlue), Area(kNitro) * 9 / 10) << "no race display";
     EXPECT_LT(Matching(track, kNitro, kNitroBlue), Area(kNitro) / 10);
     EXPECT_GT(Changed(track, race, kPanel), Area(kPanel) / 2) << "the race looks like the map";
+    // The camera sees the road round the car: nothing of the map stands
+    // between them at the start.
+    EXPECT_GT(Matching(race, kPanel, kRoadGrey), Area(kPanel) / 10) << "no road in the race's view";
 }
 
 constexpr const char* kRefuelScript =

@@ -55,16 +55,16 @@ constexpr int kCovered[] = {210, 211, 212};
 constexpr int kOnMap = 225;
 // Track 1 tapped at 233/234; its go button (a press without a move) down
 // at 240, up at 242. The clouds cover the screen within the next frames;
-// the track map loads an object a frame behind them and its builder parts
-// them.
+// the track map loads an object a frame behind them (its 96 objects and
+// the end, about 100 frames) and its builder parts them.
 constexpr int kToTrack[] = {246, 247, 248, 249, 250};
-constexpr int kOnTrack = 290;
-// The track's world button at 303/304: its clouds close, the builder pops
+constexpr int kOnTrack = 380;
+// The track's world button at 393/394: its clouds close, the builder pops
 // and the map parts them again.
-constexpr int kMapAgain = 320;
-// The town tapped at 335/336, its go button at 342/343.
-constexpr int kToTown[] = {346, 347, 348, 349, 350};
-constexpr int kBack = 383;
+constexpr int kMapAgain = 410;
+// The town tapped at 425/426, its go button at 432/433.
+constexpr int kToTown[] = {436, 437, 438, 439, 440};
+constexpr int kBack = 473;
 
 struct Colour {
     int r = 0;
@@ -164,7 +164,7 @@ constexpr const char* kScript =
     "tap worldmap.swf mc_worldmap.anim.btn_track1\n"
     "wait 5\n"
     "drag 659 169 659 169 1\n"
-    "wait 60\n"
+    "wait 150\n"
     "tap tycoon.swf world_container.btn_world\n"
     "wait 30\n"
     "tap worldmap.swf mc_worldmap.anim.btn_town\n"
@@ -279,9 +279,9 @@ TEST_F(TownBuilderProgramTest, TheTownPansZoomsOpensItsMenuAndGoesToTrackOneAndB
     EXPECT_EQ(CountColour(track, kGround), 0);
     EXPECT_LT(CountColour(track, clouds), total / 100);
 
-    // The map loaded track 1 an object a frame (nine and the end) and found
+    // The map loaded track 1 an object a frame (96 and the end) and found
     // the town in the cache, reading no map file for it.
-    for (const char* line : {"GS_WorldMap loads map_track_1", "GS_WorldMap loaded map_track_1 in 10 steps",
+    for (const char* line : {"GS_WorldMap loads map_track_1", "GS_WorldMap loaded map_track_1 in 97 steps",
                              "GS_WorldMap loads map_town from the cache", "GS_WorldMap loaded map_town in 1 steps"}) {
         EXPECT_NE(outcome.output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << outcome.output;
     }
