@@ -267,6 +267,7 @@ void GS_TycoonMode::Resume()
 void GS_TycoonMode::Pause()
 {
     GS_StateBase::Pause();
+    m_TapHeld = false;
     HideHud();
     DisableQuestIcons();
     tycoonmode::RegisterEvents(this, false);

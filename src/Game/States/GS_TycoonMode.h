@@ -517,6 +517,11 @@ protected:
     int32_t m_HandOff = 0;
     // The mouse's left button is down as a finger on the map.
     bool m_MouseFingerDown = false;
+    // A tap waits a frame before it acts on the map: the interface movies
+    // hear the same finger after the builder's update, and a tap on one of
+    // their buttons (OnStageClick) must not reach what lies under it.
+    bool m_TapHeld = false;
+    tessel::core::vector2di m_HeldTapPoint;
 
 private:
     // The light Create hangs under the map root; Release takes it off again,

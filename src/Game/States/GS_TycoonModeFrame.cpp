@@ -234,7 +234,9 @@ bool GS_TycoonMode::ProcessRequests(float dt)
     const bool touching = (touches.GetFlags() & TouchTracker::kTouched) != 0;
     if (tutorial->Update(static_cast<int64_t>(dt), touching)) {
         // The tutorial holds the input; only its tap steps let the finger
-        // reach what lies under it.
+        // reach what lies under it. A tap held from before it took the input
+        // goes.
+        m_TapHeld = false;
         if (touching && touches.GetTouchCount() > 0 && tycoonmodeframe::TapsThrough(tutorial->GetStep())) {
             const tessel::core::vector2di point = touches.GetTouchPosition(0);
             ZKLegacy::Api::frame_trace("TycoonMode.TutorialTap %d %d", point.X, point.Y);

@@ -553,4 +553,5 @@ void GS_TycoonMode::OnStageClick(swfcore::NativeEventCall& call)
         }
     }
     builder->GetTouchTracker().Reset();
+    builder->m_TapHeld = false;
 }

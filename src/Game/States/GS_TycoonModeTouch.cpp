@@ -164,6 +164,10 @@ void GS_TycoonMode::touch_update(float /*dt*/)
         Game::GetInstance()->PushState(editor);
         return;
     }
+    if (m_TapHeld) {
+        m_TapHeld = false;
+        HandleTap(m_HeldTapPoint, 0.0f);
+    }
     TouchTracker& touches = GetTouchTracker();
     while (touches.HasGesture()) {
         const TouchGesture gesture = touches.PopGesture();
@@ -172,7 +176,8 @@ void GS_TycoonMode::touch_update(float /*dt*/)
             m_Camera.setTouching(false);
             break;
         case TouchGesture::kTap:
-            HandleTap(gesture.position0, 0.0f);
+            m_TapHeld = true;
+            m_HeldTapPoint = gesture.position0;
             break;
         case TouchGesture::kDragBegan: {
             FlashManager* flash = FlashManager::GetInstance();

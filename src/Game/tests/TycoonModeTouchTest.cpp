@@ -127,6 +127,8 @@ protected:
         }
         builder.GetTouchTracker().Update(time);
         builder.touch_update(16.0f);
+        // A tap acts on the next frame's update.
+        builder.touch_update(16.0f);
     }
     void SetKey(int key, uint16_t state) { m_input.GetKeyboard(0)->GetButton(key).mState = state; }
     static std::vector<int32_t> PickUpAmounts()

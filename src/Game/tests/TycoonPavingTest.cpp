@@ -430,6 +430,8 @@ TEST_F(TycoonPavingTest, ATapOnTheVehicleRushesOrReveals)
     for (const Row row : {Row{3, 2, 0}, Row{5, 0, 1}}) {
         SCOPED_TRACE(row.state);
         PavingTown* town = PushTown(row.state);
+        // An hour of works: a construction of no time offers no rush.
+        town->m_Expansions[1].EndTime = town->m_Expansions[1].StartTime + 3600.0;
         town->UpdateConstructionVisuals(1, 0.5f, true);
         const SceneNodePtr& vehicle = town->m_PavingVehicleModel;
         vehicle->updateAbsolutePosition();
