@@ -25,9 +25,6 @@
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/ISceneNode.h"
-#include "tessel/scene/SceneGraphLock.h"
-#include "tessel/video/CMaterial.h"
-#include "tessel/video/CMaterialRenderer.h"
 
 // The map's expansion areas: their records built from the track network,
 // the state machine every frame, the purchase (unlock with coins, rush with
@@ -120,25 +117,6 @@ double Fraction(const ExpansionRecord& record, double now)
 {
     const double span = record.EndTime - record.StartTime;
     return span > 0.0 ? (now - record.StartTime) / span : 1.0;
-}
-
-void SetTreeDarkness(tessel::scene::ISceneNode* node, float value)
-{
-    const tessel::scene::SSceneGraphReadLock lock;
-    const tessel::u32 count = node->getMaterialCount();
-    for (tessel::u32 i = 0; i < count; ++i) {
-        tessel::video::CMaterial* material = node->getMaterial(i);
-        if (material == nullptr) {
-            continue;
-        }
-        const tessel::u16 id = material->getParameterID("darknessParameter");
-        if (id != tessel::video::CMaterialRenderer::INVALID_ID) {
-            material->setParameter(id, value);
-        }
-    }
-    for (tessel::scene::ISceneNode& child : node->getChildren()) {
-        SetTreeDarkness(&child, value);
-    }
 }
 
 void Play(const char* label)
@@ -765,10 +743,9 @@ void GS_TycoonMode::SetExpansionPiecesDarkness(int32_t expansion, float darkness
 {
     using namespace gstycoonmodeexpansions;
     const float value = darkness < 0.0f ? 1.0f : darkness;
+    TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
     for (TrackItem* piece : m_TrackNetwork.GetExpansionPieces(expansion)) {
-        if (tessel::scene::ISceneNode* node = piece->GetSceneNode()) {
-            SetTreeDarkness(node, value);
-        }
+        objects->setObjectDarkness(piece, value);
     }
 }
 

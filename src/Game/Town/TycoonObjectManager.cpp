@@ -22,6 +22,10 @@
 #include "Game/Tutorial/TutorialManager.h"
 #include "ZKLegacy/Commons.h"
 #include "sociallib/CMemoryStream.h"
+#include "tessel/scene/ISceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
+#include "tessel/video/CMaterial.h"
+#include "tessel/video/CMaterialRenderer.h"
 
 namespace {
 
@@ -743,7 +747,37 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
     }
 }
 
-void TycoonObjectManager::setObjectDarkness(TycoonObject* /*object*/, float /*darkness*/) {}
+namespace tycoonobjectmanager {
+
+void SetTreeDarkness(tessel::scene::ISceneNode* node, float value)
+{
+    const tessel::scene::SSceneGraphReadLock lock;
+    const tessel::u32 count = node->getMaterialCount();
+    for (tessel::u32 i = 0; i < count; ++i) {
+        tessel::video::CMaterial* material = node->getMaterial(i);
+        if (material == nullptr) {
+            continue;
+        }
+        const tessel::u16 id = material->getParameterID("darknessParameter");
+        if (id != tessel::video::CMaterialRenderer::INVALID_ID) {
+            material->setParameter(id, value);
+        }
+    }
+    for (tessel::scene::ISceneNode& child : node->getChildren()) {
+        SetTreeDarkness(&child, value);
+    }
+}
+
+}  // namespace tycoonobjectmanager
+
+// The "darknessParameter" of every material of the object's model that has
+// it, down the whole tree.
+void TycoonObjectManager::setObjectDarkness(TycoonObject* object, float darkness)
+{
+    if (tessel::scene::ISceneNode* node = object != nullptr ? object->GetSceneNode() : nullptr) {
+        tycoonobjectmanager::SetTreeDarkness(node, darkness);
+    }
+}
 
 void TycoonObjectManager::ClearObjects()
 {
