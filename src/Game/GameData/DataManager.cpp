@@ -1,5 +1,6 @@
 #include "Game/GameData/DataManager.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -396,7 +397,16 @@ float DataManager::GetProductionAmount(std::string_view name, int32_t level) con
 int64_t DataManager::GetProductionPeriod(std::string_view name, int32_t level) const
 {
     const uint8_t* record = GetElementUpgrade(name, level);
-    return record ? int64_t{layout::Record(record).Int(kUpgradePeriodMinutesOffset)} * 60 * m_developerTimeFactor : 0;
+    if (record == nullptr) {
+        return 0;
+    }
+    const int64_t seconds = int64_t{layout::Record(record).Int(kUpgradePeriodMinutesOffset)} * 60;
+    if (seconds <= 0 || m_developerTimeFactor <= 1) {
+        return seconds;
+    }
+    // Sped up, a production still takes a second: a period of 0 would
+    // produce every frame.
+    return std::max<int64_t>(seconds / m_developerTimeFactor, 1);
 }
 
 int64_t DataManager::GetBuildTime(std::string_view name, int32_t level) const

@@ -9,6 +9,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Game/GameData/DebugMenu.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Town/LanePoint.h"
 #include "sociallib/CDynamicMemoryStream.h"
@@ -447,9 +448,10 @@ public:
     int32_t GetCompletedExpansionCount() const { return m_completedExpansions; }
     void SetCompletedExpansionCount(int32_t count) { m_completedExpansions = count; }
 
-    // The factor production periods are scaled by (1 unless a developer
-    // changes it).
+    // How many times faster the town produces (1 unless a developer speeds
+    // it up): production periods are divided by it.
     void SetDeveloperTimeFactor(int32_t factor) { m_developerTimeFactor = factor; }
+    int32_t GetDeveloperTimeFactor() const { return m_developerTimeFactor; }
 
     // Requests other states leave for the builder, which reads and clears
     // them in its frame.
@@ -483,9 +485,13 @@ public:
         TycoonObject* Object = nullptr;
     };
     std::vector<BubbleRecord> m_BubbleList;
-    // Developer switches: the debug overlay is open; tasks complete at once.
-    bool m_DebugMenuOpen = false;
-    bool m_DebugSkipTasks = false;
+    // The developer overlay, made and destroyed with the data manager. Its
+    // switches are reached through the two names below: the overlay is open;
+    // the quest popup offers a skip for every unfinished task. The game
+    // speed switch is the developer time factor above.
+    DebugMenu m_DebugMenu;
+    bool& m_DebugMenuOpen = m_DebugMenu.m_DebugMenuOpen;
+    bool& m_DebugSkipTasks = m_DebugMenu.m_DebugSkipTasks;
 
     int32_t m_ShopPurchaseResult = 0;
     int32_t& shopResumeAction = m_ShopPurchaseResult;

@@ -4,8 +4,19 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "tessel/core/aabbox3d.h"
+#include "tessel/core/rect.h"
+#include "tessel/core/triangle3d.h"
+#include "tessel/core/vector2d.h"
+#include "tessel/core/vector3d.h"
+#include "tessel/video/SColor.h"
+
 namespace tessel::core {
 class matrix4;
+}
+
+namespace tessel::gui {
+class IGUIFont;
 }
 
 namespace tessel::video {
@@ -85,5 +96,40 @@ bool SetMaterialParameter(tessel::video::CMaterial* material, const char* parame
 // The same with the texture manager's texture of that file, set to clamp.
 void SetMaterialTexture(tessel::video::IVideoDriver* driver, tessel::video::CMaterial* material,
                         const char* parameterName, const char* textureFileName);
+
+// ---- Developer drawing ----
+// Puts the driver in its 3D debug state: identity world transform and a
+// plain vertex-colour material without texture, so the drawings below
+// show in their own colours over the scene. Every drawing function calls it
+// first; null drivers draw nothing.
+void BeginDebugDraw(tessel::video::IVideoDriver* driver);
+void DrawDebugLine(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& start,
+                   const tessel::core::vector3df& end, tessel::video::SColor color);
+// The box's twelve edges.
+void DrawDebugBox(tessel::video::IVideoDriver* driver, const tessel::core::aabbox3df& box,
+                  tessel::video::SColor color);
+// A filled triangle, both faces.
+void DrawDebugTriangle(tessel::video::IVideoDriver* driver, const tessel::core::triangle3df& triangle,
+                       tessel::video::SColor color);
+// A filled flat square on the y of `from`, between the x and z of `from` and
+// `to`, both faces.
+void DrawDebugQuad(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& from,
+                   const tessel::core::vector3df& to, tessel::video::SColor color);
+// 2D, in screen pixels: a filled rectangle and a line.
+void DrawDebugRectangle(tessel::video::IVideoDriver* driver, const tessel::core::recti& rectangle,
+                        tessel::video::SColor color);
+void DrawDebugLine2D(tessel::video::IVideoDriver* driver, const tessel::core::vector2di& start,
+                     const tessel::core::vector2di& end, tessel::video::SColor color);
+// Text in `font` (the engine GUI's default font when null): its size in
+// pixels, and drawn with its upper-left corner at `position`. Line feeds
+// start new lines, each the font's line height below the last.
+tessel::core::vector2di MeasureDebugText(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font,
+                                             const wchar_t* text);
+void DrawDebugText(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font,
+                   const tessel::core::vector2di& position, tessel::video::SColor color, const wchar_t* text);
+// A world point on the screen, in pixels of the current target, through
+// the scene's active camera; false behind the camera or without one.
+bool ProjectToScreen(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& point,
+                     tessel::core::vector2di& screen);
 
 }  // namespace RenderUtils

@@ -19,9 +19,11 @@
 #include "tessel/core/quaternion.h"
 #include "tessel/core/vector2d.h"
 #include "tessel/core/vector3d.h"
+#include "tessel/video/SColor.h"
 
 class TownPickUp;
 class TycoonObject;
+struct TrackLaneEnd;
 namespace swfcore {
 struct NativeEventCall;
 }
@@ -380,24 +382,57 @@ public:
     // it paves, the path's end once built, -1 for no tar.
     float GetTarTarget(int32_t expansion, float progress) const;
 
-    // ---- Still to come (GS_TycoonModeLater.cpp) ----
-    // The frame's inner steps.
+    // ---- The frame's inner steps (GS_TycoonModeFrame.cpp) ----
     bool ProcessRequests(float dt);
     void RefreshCollectMarkers();
     void UpdateAudioListener();
     void DrawScene();
     void DrawSceneTiltShift();
-    // Touch input and taps.
+    // Touch input and taps (GS_TycoonModeTouch.cpp).
     void touch_update(float dt);
     void HandleTap(const tessel::core::vector2di& screenPoint, float dt);
     bool HitPavingVehicle(const tessel::core::vector2di& screenPoint);
     void CollectPickUp(TownPickUp* pickUp);
-    // Developer overlays and keys.
+    // ---- Developer overlay, keys and debug drawing ----
+    // The overlay's taps (GS_TycoonModeDeveloper.cpp): the oldest gesture,
+    // when it is a tap, acts on the button under it or closes the overlay.
     void HandleDebugMenuTouch();
+    // The overlay's button `button` (DebugMenu::Button) pressed: its action
+    // and sound; any other value closes the overlay.
+    void PressDebugMenuButton(int32_t button);
+    // Every object's production start and every owned vehicle's timers an
+    // hour back.
+    void MoveClockForward();
+    // Progress, tutorial, quests and replay back to a new game, and the
+    // whole stack replaced by a full loading.
+    void RestartGame();
+    // Keys C, X, Z, V, B and M, every frame.
     void HandleDeveloperKeys();
+    // The debug drawings (GS_TycoonModeDebugDraw.cpp), each in the driver's
+    // 3D debug state.
+    void DrawTiltShiftDebug();
     void DrawTrackDebug();
     void DrawExpansionsDebug();
+    // The circuit drawings the "TY_dbg_" options ask for, over `pieces`
+    // and `path`.
+    void DrawCircuitDebug(const std::vector<TycoonObject*>& pieces, const TrackPath& path);
+    void DrawObjectDebug(const TycoonObject* object);
+    void DrawFootprint(const TycoonObject* object, tessel::video::SColor color);
+    void DrawLaneBox(const TrackLaneEnd& end, tessel::video::SColor color);
+    void DrawPathSegments(const TrackPath& path);
+    void DrawPathCurve(const TrackPath& path);
+    void DrawPathNodeFrames(const TrackPath& path);
+    void DrawPathNodeNumbers(const TrackPath& path);
+    void DrawPathInfo1(const TrackPath& path);
+    void DrawPathInfo2(const TrackPath& path);
+    void DrawPathDensity(const TrackPath& path);
     void DrawDebugText();
+    // The debug panel's text, without its last line feed.
+    std::wstring BuildDebugText();
+    // The colours of the debug drawing: an object's footprint, and a lane
+    // end's box by its state.
+    static tessel::video::SColor GetFootprintColor(const TycoonObject* object);
+    static tessel::video::SColor GetLaneEndColor(const TrackLaneEnd& end);
     // A black line between the two fingers of a pinch, with a small square
     // at each (GS_TycoonModeFrame.cpp).
     void DrawPinchLine();

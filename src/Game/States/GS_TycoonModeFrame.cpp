@@ -132,9 +132,7 @@ void GS_TycoonMode::Render()
 {
     const bool exiting = IsExitRequested();
     if (!exiting && GameOptions::GetBool("TY_TSFX_Debug")) {
-        // The tilt-shift debug pass draws the scene itself; until it lands the
-        // plain scene stands in for it.
-        DrawScene();
+        DrawTiltShiftDebug();
     } else if (GameOptions::GetBool("TY_TSFX_Enable") && DeviceProfile::GetInstance()->GetPostEffectsFlag()) {
         DrawSceneTiltShift();
     } else {
@@ -151,9 +149,10 @@ void GS_TycoonMode::Render()
         return;
     }
     using tycoonmodeframe::RenderStep;
-    if (DataManager::GetInstance()->m_DebugMenuOpen) {
-        // The developer overlay draws itself here.
+    DataManager* data = DataManager::GetInstance();
+    if (data->m_DebugMenuOpen) {
         RenderStep("debug menu");
+        data->m_DebugMenu.Draw();
     }
     if (GameOptions::GetBool("TY_dbg_track")) {
         RenderStep("track debug");

@@ -265,7 +265,8 @@ TEST_F(DataManagerTest, UpgradeAndLevelKeys)
         int64_t build;
     };
     const UpgradeCase upgrades[] = {
-        {0, 1, 40.0f, 180 * 3, 120}, {9, 9, 12.0f, 660 * 3, 600}, {10, 20, 50.0f, 2400 * 3, 1800}, {1, 0, 0.0f, 0, 0}};
+        {0, 1, 40.0f, 180 / 3, 120}, {9, 9, 12.0f, 660 / 3, 600}, {10, 20, 50.0f, 2400 / 3, 1800}, {1, 0, 0.0f, 0, 0}};
+    // A developer's factor speeds production up: periods are divided by it.
     m_manager.SetDeveloperTimeFactor(3);
     for (const UpgradeCase& c : upgrades) {
         SCOPED_TRACE(c.level);
@@ -275,6 +276,18 @@ TEST_F(DataManagerTest, UpgradeAndLevelKeys)
         EXPECT_EQ(m_manager.GetProductionPeriod("BDG_SHOP", c.level), c.period);
         EXPECT_EQ(m_manager.GetBuildTime("BDG_SHOP", c.level), c.build);
     }
+    // 1 leaves a period as it is; a huge factor still leaves a second; a
+    // missing record stays 0.
+    struct FactorCase {
+        int32_t factor;
+        int64_t period;  // of level 0's 3 minutes
+    };
+    for (const FactorCase& c : {FactorCase{1, 180}, FactorCase{10, 18}, FactorCase{100000, 1}}) {
+        m_manager.SetDeveloperTimeFactor(c.factor);
+        EXPECT_EQ(m_manager.GetProductionPeriod("BDG_SHOP", 0), c.period) << c.factor;
+        EXPECT_EQ(m_manager.GetProductionPeriod("BDG_SHOP", 1), 0) << c.factor;
+    }
+    m_manager.SetDeveloperTimeFactor(1);
 
     struct XPCase {
         int32_t level;
