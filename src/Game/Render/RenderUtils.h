@@ -106,8 +106,7 @@ void BeginDebugDraw(tessel::video::IVideoDriver* driver);
 void DrawDebugLine(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& start,
                    const tessel::core::vector3df& end, tessel::video::SColor color);
 // The box's twelve edges.
-void DrawDebugBox(tessel::video::IVideoDriver* driver, const tessel::core::aabbox3df& box,
-                  tessel::video::SColor color);
+void DrawDebugBox(tessel::video::IVideoDriver* driver, const tessel::core::aabbox3df& box, tessel::video::SColor color);
 // A filled triangle, both faces.
 void DrawDebugTriangle(tessel::video::IVideoDriver* driver, const tessel::core::triangle3df& triangle,
                        tessel::video::SColor color);
@@ -124,7 +123,7 @@ void DrawDebugLine2D(tessel::video::IVideoDriver* driver, const tessel::core::ve
 // pixels, and drawn with its upper-left corner at `position`. Line feeds
 // start new lines, each the font's line height below the last.
 tessel::core::vector2di MeasureDebugText(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font,
-                                             const wchar_t* text);
+                                         const wchar_t* text);
 void DrawDebugText(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font,
                    const tessel::core::vector2di& position, tessel::video::SColor color, const wchar_t* text);
 // A world point on the screen, in pixels of the current target, through
