@@ -10,9 +10,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "Game/Flash/DialogVehicleManager.h"
 #include "Game/GameData/DebugMenu.h"
 #include "Game/Quests/QuestEntry.h"
 #include "Game/Quests/QuestManager.h"
+#include "Game/Racing/ReplayRecorder.h"
 #include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Quest.h"
 #include "Game/States/GS_TownTycoon.h"
@@ -117,6 +119,7 @@ protected:
     void SetUp() override
     {
         TownDataTest::SetUp();
+        m_tutorialSkipped = TutorialManager::IsSkipped();
         DataManager::SetWallClock(&FixedClock);
         UserData::SetWallClock(&FixedClock);
         towncameratestoptions::SetTownCameraOptions();
@@ -138,6 +141,12 @@ protected:
         ClearStack();
         m_game.SetSceneManager(nullptr);
         UserData::SetWallClock(nullptr);
+        // A restart leaves both behind: the tutorial's switch is the
+        // program's, the recorder made on first use.
+        TutorialManager::SetSkipped(m_tutorialSkipped);
+        ReplayRecorder::DestroyInstance();
+        // The quest book's.
+        DialogVehicleManager::DestroyInstance();
         TownDataTest::TearDown();
         m_scene->getRootSceneNode()->removeAll();
     }
@@ -175,6 +184,7 @@ protected:
     zkf::InputManager m_input{std::make_unique<NoJoysticks>()};
     boost::intrusive_ptr<tessel::video::IVideoDriver> m_driver = new RecordingDriver();
     boost::intrusive_ptr<tessel::scene::CSceneManager> m_scene;
+    bool m_tutorialSkipped = false;
 };
 
 // Only a tap acts on the open overlay: a drag (even across a button) leaves
@@ -404,6 +414,8 @@ TEST_F(TycoonDeveloperTest, ResettingTheGameHandsANewPlayerToAFullLoading)
     ASSERT_TRUE(QuestManager::GetInstance()->AddQuestEntry(std::move(entry), true));
     m_folder.Write(DataManager::kQuestSaveFileName, "quests");
     m_folder.Write("map_town.dat", "town");
+    m_folder.Write(ReplayRecorder::kFileName, "replay");
+    TutorialManager::SetSkipped(true);
     Data()->m_DebugMenuOpen = true;
     TownTraceCatcher trace;
     ReportCounter reports;
@@ -411,6 +423,8 @@ TEST_F(TycoonDeveloperTest, ResettingTheGameHandsANewPlayerToAFullLoading)
     EXPECT_EQ(trace.Count("AuloSoundManager::Play ev_sfx_ui_select"), 1);
     EXPECT_FALSE(Data()->m_DebugMenuOpen);
     EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), 1);
+    EXPECT_FALSE(TutorialManager::IsSkipped()) << "the loading takes a new player to the tutorial's first race";
+    EXPECT_FALSE(HasSave(ReplayRecorder::kFileName)) << "a new recording";
     EXPECT_EQ(Profile()->GetCoins(), 4000) << "a new player's coins";
     EXPECT_TRUE(QuestManager::GetInstance()->GetActiveEntries().empty());
     EXPECT_EQ(m_folder.Read(DataManager::kQuestSaveFileName), "");
