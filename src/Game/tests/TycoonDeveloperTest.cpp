@@ -1,6 +1,7 @@
 // The builder's developer facilities on the null driver: the taps on the
 // developer overlay and what each of its buttons does, the clock moved an
-// hour on, the restart from a new player, and the developer keys.
+// hour on, the restart from a new player and its loading run to the
+// tutorial's first race, and the developer keys.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,13 +11,17 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "CarTestOptions.h"
+#include "Core/GameClock.h"
 #include "Game/Flash/DialogVehicleManager.h"
+#include "Game/Flash/SelectionVehicleManager.h"
 #include "Game/GameData/DebugMenu.h"
 #include "Game/Quests/QuestEntry.h"
 #include "Game/Quests/QuestManager.h"
 #include "Game/Racing/ReplayRecorder.h"
 #include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_Quest.h"
+#include "Game/States/GS_RivalRace.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_UnlockCar.h"
@@ -24,11 +29,17 @@
 #include "GameTestDevice.h"
 #include "KitMovie.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
+#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "TownCameraTestOptions.h"
 #include "TownDataFixture.h"
+#include "TownRecords.h"
 #include "TycoonBuilderFixture.h"
+#include "sociallib/CDynamicMemoryStream.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/STextureDesc.h"
 #include "zkf/core/Assert.h"
 #include "zkf/input/InputManager.h"
 #include "zkf/input/JoystickSource.h"
@@ -541,6 +552,99 @@ TEST_F(TycoonDeveloperTest, KeyMWithoutAVehiclePushesNothing)
     town->HandleDeveloperKeys();
     ReleaseKeys();
     EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+}
+
+// The restart's loading run to its end on the kit's movies and a tutorial
+// map: a new player starts with the tutorial's first race.
+class TycoonRestartLoadingTest : public BuilderSceneTest {
+protected:
+    void SetUp() override
+    {
+        BuilderSceneTest::SetUp();
+        m_tutorialSkipped = TutorialManager::IsSkipped();
+        cartestoptions::SetFloat("LicensorLogoDisplayTime", 1.0f);
+        cartestoptions::SetFloat("SplashDisplayTime", 1.0f);
+        cartestoptions::SetFloat("LoadDisplayTime", 0.5f);
+        // Past the start-up's logos.
+        GS_LoadingSystem::SetLogoCounter(2);
+        UserData::SetPeriodicSaveEnabled(true);
+        m_folder.MakeDir("home");
+        m_fs->SetHomeDir((m_folder / "home").c_str());
+        m_game.SetVideoDriver(m_driver.get());
+        m_game.SetLoadingComplete(true);
+        for (const char* picture : {"morvit.png", "splash.png", "loading.png"}) {
+            tessel::video::STextureDesc desc;
+            desc.width = 64;
+            desc.height = 32;
+            m_textures.push_back(m_driver->getTextureManager()->addTexture(picture, desc));
+            ASSERT_TRUE(m_textures.back()) << picture;
+        }
+        LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nRD_TOWN_STRAIGHT,0\n");
+        m_folder.Write("first_map_town.dat", MapImage(3));
+        m_folder.Write("first_map_tutorial.dat", MapImage(2));
+        m_movies = std::make_unique<kitmovie::HostedMovies>(
+            m_folder.Path(), std::initializer_list<const char*>{"load.swf", "dialog_bubble.swf", "social.swf"});
+        ASSERT_TRUE(m_movies->written);
+    }
+    void TearDown() override
+    {
+        ClearStack();
+        m_movies.reset();
+        DialogVehicleManager::DestroyInstance();
+        SelectionVehicleManager::DestroyInstance();
+        SystemSanityCheck::DestroyInstance();
+        ReplayRecorder::DestroyInstance();
+        GS_LoadingSystem::ResetLogoCounter();
+        TutorialManager::SetSkipped(m_tutorialSkipped);
+        m_game.SetVideoDriver(nullptr);
+        m_textures.clear();
+        BuilderSceneTest::TearDown();
+        UserData::SetPeriodicSaveEnabled(true);
+    }
+
+    // A map file of `records` straight town roads a cell apart, the first
+    // the start.
+    static std::string MapImage(int records)
+    {
+        sociallib::CDynamicMemoryStream stream;
+        UserData::GetInstance()->WriteMapProfilePart(stream);
+        std::string image(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetLength());
+        image += townrecords::Header(1, records);
+        for (int i = 0; i < records; ++i) {
+            townrecords::Record record("RD_TOWN_STRAIGHT");
+            record.X(3.0f + static_cast<float>(i)).Z(5.0f);
+            record.flags = i == 0 ? TycoonObject::kFlagStart : 0;
+            image += townrecords::Bytes(record);
+        }
+        townrecords::PutBytes(image, 0xFFFFFFFFu, 4);
+        return image;
+    }
+
+    std::unique_ptr<kitmovie::HostedMovies> m_movies;
+    std::vector<boost::intrusive_ptr<tessel::video::ITexture>> m_textures;
+    bool m_tutorialSkipped = false;
+};
+
+TEST_F(TycoonRestartLoadingTest, TheRestartsLoadingEndsInTheTutorialsFirstRace)
+{
+    TutorialManager::SetSkipped(true);
+    TutorialManager::GetInstance()->SetStep(61);
+    GS_TownTycoon* town = PushOverPlainState<GS_TownTycoon>();
+    town->PressDebugMenuButton(DebugMenu::kResetGame);
+    const ZKLegacy::System::gxGameState* loading = Stack()->GetCurrentState();
+    ASSERT_NE(dynamic_cast<const GS_LoadingSystem*>(loading), nullptr);
+    for (int frame = 0; frame < 400 && Stack()->GetCurrentState() == loading; ++frame) {
+        AdvanceEngineClock(0.016);
+        Stack()->Update(16);
+        if (ZKLegacy::System::gxGameState* state = Stack()->GetCurrentState()) {
+            state->Render();
+        }
+    }
+    ZKLegacy::System::gxGameState* current = Stack()->GetCurrentState();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->IsType(GS_RivalRace::kTypeId));
+    EXPECT_EQ(Stack()->GetState(1), nullptr);
+    EXPECT_EQ(TycoonMapManager::GetInstance()->GetCurrentMapName(), "map_tutorial");
 }
 
 }  // namespace tycoondevelopertest
