@@ -26,6 +26,7 @@
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_UnlockCar.h"
 #include "Game/States/TouchTracker.h"
+#include "GameStringTable.h"
 #include "GameTestDevice.h"
 #include "KitMovie.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
@@ -543,15 +544,33 @@ TEST_F(TycoonDeveloperTest, DeveloperKeys)
     }
 }
 
-// Without a current vehicle M has nothing to unlock.
-TEST_F(TycoonDeveloperTest, KeyMWithoutAVehiclePushesNothing)
+// M opens the unlock popup for the vehicle being driven, the second of two
+// owned here; without a current vehicle it has nothing to unlock.
+TEST_F(TycoonDeveloperTest, KeyMUnlocksTheCurrentVehicle)
 {
+    GameStringTable strings(m_folder, m_game, "ELEMENTS.HASK.text\tHask\nELEMENTS.KORVALE.text\tKorvale\n");
+    kitmovie::HostedMovies movies(m_folder.Path(), {GS_UnlockCar::kMovie});
+    ASSERT_TRUE(movies.written);
     GS_TownTycoon* town = Push();
+    Profile()->UpdateOwnedCar(UserData::GetCarRecordFromList("HASK"));
+    Profile()->UpdateOwnedCar(UserData::GetCarRecordFromList("KORVALE"));
+    Profile()->SelectCar("KORVALE");
+    SetKey(kKeyM, kReleased);
+    town->HandleDeveloperKeys();
+    ReleaseKeys();
+    Stack()->Update(0);
+    ASSERT_NE(dynamic_cast<GS_UnlockCar*>(Stack()->GetCurrentState()), nullptr);
+    EXPECT_EQ(kitmovie::HostedMovies::Member(GS_UnlockCar::kMovie, "panel.anim.tf_msg", "text"),
+              "Congratulations! Korvale is now unlocked!");
+    ClearStack();
+
+    town = Push();
     Profile()->ClearOwnedVehicles();
     SetKey(kKeyM, kReleased);
     town->HandleDeveloperKeys();
     ReleaseKeys();
     EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
+    ClearStack();
 }
 
 // The restart's loading run to its end on the kit's movies and a tutorial
