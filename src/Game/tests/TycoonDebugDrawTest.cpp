@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/intrusive_ptr.hpp>
+
 #include "CarTestOptions.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
@@ -19,6 +21,10 @@
 #include "TycoonBuilderFixture.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/ISceneNode.h"
+#include "tessel/video/CTextureManager.h"
+#include "tessel/video/E_PIXEL_FORMAT.h"
+#include "tessel/video/ITexture.h"
+#include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SColor.h"
 
 namespace tycoondebugdrawtest {
@@ -52,6 +58,7 @@ private:
 
 class DebugTown : public GS_TownTycoon {
 public:
+    using GS_TycoonMode::m_BlurTexture;
     using GS_TycoonMode::m_Driver;
     using GS_TycoonMode::m_Expansions;
     using GS_TycoonMode::m_ScreenWidth;
@@ -138,7 +145,6 @@ TEST_F(TycoonDebugDrawTest, TheSwitchesPickTheirDrawings)
          {"track", "pathinfo2 " + samples}},
         {"the density alone", {"TY_dbg_track", "TY_dbg_splinedensity"}, {"track", "pathdensity " + samples}},
         {"the text", {"TY_dbg_text"}, {"text"}},
-        {"the tilt-shift debug without radius or blur texture", {"TY_TSFX_Debug"}, {"tiltshift plain"}},
         {"nothing", {}, {}},
     };
     cartestoptions::SetFloat("TY_TSFX_Radius", 0.0f);
@@ -149,6 +155,40 @@ TEST_F(TycoonDebugDrawTest, TheSwitchesPickTheirDrawings)
         town->Render();
         EXPECT_EQ(drawn.lines, row.drawn);
     }
+}
+
+// The tilt-shift debug pass: the blur at a radius above 0, else the blur
+// texture's levels when there is one, else the plain scene.
+TEST_F(TycoonDebugDrawTest, TheTiltShiftDebugPicksItsView)
+{
+    tessel::video::STextureDesc desc;
+    desc.pixelFormat = tessel::video::EPF_R8G8B8A8;
+    desc.width = 4;
+    desc.height = 4;
+    desc.listed = 1;
+    const boost::intrusive_ptr<tessel::video::ITexture> blur =
+        m_driver->getTextureManager()->addTexture("blur_debug.png", desc);
+    ASSERT_TRUE(blur);
+    struct Row {
+        float radius;
+        bool texture;
+        const char* drawn;
+    };
+    const Row rows[] = {
+        {2.0f, true, "tiltshift blur 2.00"}, {2.0f, false, "tiltshift blur 2.00"}, {0.0f, true, "tiltshift levels"},
+        {-1.0f, true, "tiltshift levels"},   {0.0f, false, "tiltshift plain"},
+    };
+    SetSwitches({"TY_TSFX_Debug"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.drawn);
+        cartestoptions::SetFloat("TY_TSFX_Radius", row.radius);
+        town->m_BlurTexture = row.texture ? blur : nullptr;
+        DrawingCatcher drawn;
+        town->Render();
+        EXPECT_EQ(drawn.lines, std::vector<std::string>{row.drawn});
+    }
+    town->m_BlurTexture = nullptr;
+    cartestoptions::SetFloat("TY_TSFX_Radius", 0.0f);
 }
 
 // The samples follow "TY_dbg_splinestep": the nodes alone at 0 or below,
