@@ -259,6 +259,16 @@ TEST_F(TycoonDebugDrawTest, ThePanelTellsTheSelectionAndTheCounters)
                                           L"\n| node name: <house_node>\n| element: <BDG_HOUSE>\n| group id: 2\n"
                                           L"| anchor coord: (2.00,-3.00)\n| world coord: (600.00,-900.00)\n"
                                           L"| orientation: NORTH\n#expansions: 4\n#unlocked-exp: 2\n#villagers: 0");
+    // The other quarter turns, and an object without a model.
+    const std::pair<int, const wchar_t*> turns[] = {{0, L"EAST"}, {1, L"SOUTH"}, {2, L"WEST"}};
+    TycoonObject bare("PROP_BARE", vector3df(0.0f, 0.0f, 0.0f), 0);
+    town->m_SelectedObject = &bare;
+    for (const auto& [turn, name] : turns) {
+        bare.RotateTo(turn);
+        const std::wstring text = town->BuildDebugText();
+        EXPECT_NE(text.find(L"| node name: <>\n"), std::wstring::npos);
+        EXPECT_NE(text.find(std::wstring(L"| orientation: ") + name + L"\n#expansions"), std::wstring::npos) << turn;
+    }
     town->m_SelectedObject = nullptr;
 
     TouchTracker& touches = town->GetTouchTracker();
