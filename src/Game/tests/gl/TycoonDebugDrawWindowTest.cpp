@@ -113,14 +113,15 @@ protected:
         window.Close();
     }
 
-    // Clears to red, runs `draw` and reads the window back, top row first,
-    // RGBA.
+    // Clears to red, draws the scene (which puts the camera's view on the
+    // driver), runs `draw` and reads the window back, top row first, RGBA.
     std::vector<uint8_t> Draw(const std::function<void()>& draw)
     {
         return window.DrawFrame(
             tessel::video::SColor(255, kClear[0], kClear[1], kClear[2]),
             [&] {
                 scenes->update(16.0f);
+                scenes->drawAll();
                 draw();
                 driver->flush(tessel::video::EFF_DRAW_PENDING_BATCH | tessel::video::EFF_FLUSH_COMMANDS);
             },
@@ -215,6 +216,46 @@ TEST_F(TycoonDebugDrawWindowTest, AFootprintSquareShowsInItsColour)
     const int blue[3] = {0, 0, 255};
     ExpectColour(pixels, Project(vector3df(0.0f, 0.0f, 0.0f)), blue);
     ExpectColour(pixels, Project(vector3df(450.0f, 0.0f, 0.0f)), kClear);
+}
+
+// A lane's exit end is an arrow pointing away from its piece, widest at
+// its base 50 units off the cell's edge inwards and tapering outwards; any
+// other end a square round its point. Seen from close by, so that the
+// arrow's slant spans several pixels.
+TEST_F(TycoonDebugDrawWindowTest, ALaneExitIsAnArrowPointingOutwards)
+{
+    camera->setPosition(vector3df(0, 700, -650));
+    camera->setTarget(vector3df(0, 0, -100));
+    camera->updateAbsolutePosition();
+    const int green[3] = {0, 255, 0};
+    std::unique_ptr<TrackItem> piece = strippathfixture::PieceAlongZ(0.0f, {-0.5f, 0.5f});
+    TrackLane& lane = *piece->GetLanes().front();
+    lane.b.direction = 1;
+    lane.a.direction = 0;
+    const tessel::video::SColor opaqueGreen(255, 0, 255, 0);
+    const std::vector<uint8_t> pixels = Draw([&] {
+        town->DrawLaneBox(lane.b, opaqueGreen);
+        town->DrawLaneBox(lane.a, opaqueGreen);
+    });
+    struct Probe {
+        const char* name;
+        vector3df world;
+        bool covered;
+    };
+    const Probe probes[] = {
+        {"end b, near the base", vector3df(18.0f, 0.0f, -60.0f), true},
+        {"end b, the other side of the base", vector3df(-18.0f, 0.0f, -60.0f), true},
+        {"end b, at its point", vector3df(0.0f, 0.0f, -150.0f), true},
+        {"end b, as wide near the tip", vector3df(18.0f, 0.0f, -240.0f), false},
+        {"end b, past the tip", vector3df(0.0f, 0.0f, -280.0f), false},
+        {"end b, inside the base", vector3df(0.0f, 0.0f, -20.0f), false},
+        {"end a, its square", vector3df(20.0f, 0.0f, 170.0f), true},
+        {"end a, beside its square", vector3df(50.0f, 0.0f, 150.0f), false},
+    };
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.name);
+        ExpectColour(pixels, Project(probe.world), probe.covered ? green : kClear);
+    }
 }
 
 // The panel: a grey box whose right edge stands 4 pixels in from the
