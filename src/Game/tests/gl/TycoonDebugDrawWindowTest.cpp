@@ -17,6 +17,7 @@
 #include "Game/Render/PostEffectChain.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/TouchTracker.h"
+#include "Game/States/TycoonModeTypes.h"
 #include "Game/Town/LanePath.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Town/TycoonMapManager.h"
@@ -255,6 +256,29 @@ TEST_F(TycoonDebugDrawWindowTest, ALaneExitIsAnArrowPointingOutwards)
     for (const Probe& probe : probes) {
         SCOPED_TRACE(probe.name);
         ExpectColour(pixels, Project(probe.world), probe.covered ? green : kClear);
+    }
+}
+
+// The guide path's curve: orange lines through the samples, along the
+// path's middle (x = 0); the ground beside it keeps the clear colour.
+TEST_F(TycoonDebugDrawWindowTest, TheCurveIsAnOrangeLineAlongThePath)
+{
+    cartestoptions::SetBool("TY_dbg_splineline", true);
+    cartestoptions::SetInt("TY_dbg_splinestep", 4);
+    const TrackPath path = strippathfixture::StraightPath(900.0f);
+    const std::vector<uint8_t> pixels = Draw([&] { town->DrawCircuitDebug({}, path); });
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * 4);
+    for (const float z : {0.0f, 250.0f, 500.0f}) {
+        SCOPED_TRACE(z);
+        const vector2di point = Project(vector3df(0.0f, 0.0f, z));
+        ASSERT_TRUE(point.X >= 2 && point.X < kWidth - 2 && point.Y >= 0 && point.Y < kHeight);
+        bool orange = false;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const uint8_t* p = Pixel(pixels, point.X + dx, point.Y);
+            orange = orange || (p[0] > 230 && p[1] > 100 && p[1] < 156 && p[2] < 30);
+        }
+        EXPECT_TRUE(orange) << "at " << point.X << "," << point.Y;
+        ExpectColour(pixels, Project(vector3df(150.0f, 0.0f, z)), kClear);
     }
 }
 
