@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class TycoonObject;
 struct TrackLaneEnd;
 namespace swfcore {
 struct NativeEventCall;
+}
+namespace tessel::gui {
+class IGUIFont;
 }
 namespace tessel::scene {
 class CSceneManager;
@@ -433,6 +437,17 @@ public:
     // end's box by its state.
     static tessel::video::SColor GetFootprintColor(const TycoonObject* object);
     static tessel::video::SColor GetLaneEndColor(const TrackLaneEnd& end);
+
+private:
+    // The font of the debug panel and the node numbers, made from the
+    // game's font file for the driver and size it was made at; null
+    // without a font file (the GUI's default font then draws).
+    tessel::gui::IGUIFont* GetDebugFont();
+    std::shared_ptr<tessel::gui::IGUIFont> m_DebugFont;
+    tessel::video::IVideoDriver* m_DebugFontDriver = nullptr;
+    int32_t m_DebugFontSize = 0;
+
+public:
     // A black line between the two fingers of a pinch, with a small square
     // at each (GS_TycoonModeFrame.cpp).
     void DrawPinchLine();
