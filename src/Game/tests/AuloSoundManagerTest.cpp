@@ -187,7 +187,7 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         EXPECT_EQ(console.find("AULO: AULO Couldn't open obb: " + archive + " \n") != std::string::npos, !row.mounted);
 
         const int32_t sounds = manager->GetSoundPack().GetSoundCount();
-        EXPECT_EQ(sounds, row.soundsLoaded ? 29 : 0);
+        EXPECT_EQ(sounds, row.soundsLoaded ? 31 : 0);
         EXPECT_EQ(manager->GetLoadedSoundCount(), sounds);
         for (int i = 0; i < 3; ++i) {
             Tick();
@@ -198,13 +198,15 @@ TEST_F(AuloSoundManagerTest, StartUpMountsTheArchiveOrGoesOnWithoutIt)
         // the countdown's steps and Go, the finish's confetti and the combo's
         // XP; the builder's clouds, finished expansion, route switch, menu
         // selection, music and ambience; the garage's music and ambience, its
-        // purchases and finished upgrades.
+        // purchases and finished upgrades; the developer overlay's coins and
+        // cash.
         for (const char* label :
              {"ev_sfx_qte_warning", "ev_sfx_qte_fail",     "ev_tire_scrub_loop",        "ev_sfx_boost_used",
               "ev_sfx_countdown",   "ev_sfx_countdown_go", "ev_sfx_confetti",           "ev_sfx_collect_xp",
               "ev_sfx_clouds_in",   "ev_sfx_clouds_out",   "ev_sfx_expansion_complete", "ev_sfx_track_switch",
               "ev_sfx_ui_select",   "evt_bgm_map",         "ev_sfx_amb_outdoors",       "ev_m_garage",
-              "ev_sfx_amb_garage",  "ev_sfx_buy_cash",     "ev_sfx_buy_coin",           "ev_sfx_upgrade_complete"}) {
+              "ev_sfx_amb_garage",  "ev_sfx_buy_cash",     "ev_sfx_buy_coin",           "ev_sfx_upgrade_complete",
+              "ev_sfx_collect_nut", "ev_sfx_collect_cash"}) {
             EXPECT_EQ(manager->Play(label).IsValid(), row.soundsLoaded) << label;
         }
         // Both reverbs found their presets in the bank only where it was written.

@@ -1,6 +1,5 @@
-// The screens the builder opens before their own work lands: the settings.
-// It shows its movie while it is current, keeps the screens below it moving
-// and drawn, and closes at the next tap.
+// The screens the builder opens over itself: the settings. It shows its
+// movie while it is current and keeps the screens below it moving and drawn.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +7,6 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
@@ -16,35 +14,14 @@
 #include "Game/States/GS_GrandPrixMain.h"
 #include "Game/States/GS_Setting.h"
 #include "Game/States/GS_StateBase.h"
-#include "Game/States/TapPoppedState.h"
 #include "KitMovie.h"
 #include "Modules/SystemSanityCheck/StateUtils.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "zkf/event/EventType.h"
-#include "zkf/input/InputEvents.h"
 
 namespace builderneighbourstest {
 
 using ZKLegacy::System::gxStateStack;
-
-zkf::MouseEvent Mouse(int type, int button)
-{
-    zkf::MouseEvent event(type);
-    event.mButton = button;
-    event.mX = 40;
-    event.mY = 30;
-    return event;
-}
-
-zkf::TouchEvent Touch(int type, int32_t id)
-{
-    zkf::TouchEvent event(type);
-    event.mTouchId = id;
-    event.mX = 40;
-    event.mY = 30;
-    return event;
-}
 
 // A screen below the state under test that writes each update and render
 // to the trace; also a popup over it.
@@ -60,16 +37,14 @@ public:
 
 struct StandIn {
     const char* name;
-    std::function<TapPoppedState*()> make;
+    std::function<GS_StateBase*()> make;
     int32_t typeId;
     const char* movie;
     const char* screen;
-    // Whether the tap only pops it (the start-race popup starts a race).
-    bool onlyPops;
 };
 
 const StandIn kStandIns[] = {
-    {"settings", [] { return new GS_Setting(); }, 30, "settings.swf", "mc_setting", true},
+    {"settings", [] { return new GS_Setting(); }, 30, "settings.swf", "mc_setting"},
 };
 
 class BuilderNeighboursTest : public TownDataTest {
@@ -123,12 +98,6 @@ protected:
         EXPECT_EQ(Stack()->GetCurrentState(), state);
         return state;
     }
-    static void Tap(GS_StateBase* state, const zkf::CoreEvent& down, const zkf::CoreEvent& up)
-    {
-        state->OnEvent(down);
-        state->OnEvent(up);
-    }
-
     std::unique_ptr<kitmovie::HostedMovies> m_movies;
     // Owned by the stack.
     ScreenBelow* m_below = nullptr;
@@ -138,7 +107,7 @@ TEST_F(BuilderNeighboursTest, EachAnswersItsOwnTypeAndTheBases)
 {
     for (const StandIn& standIn : kStandIns) {
         SCOPED_TRACE(standIn.name);
-        std::unique_ptr<TapPoppedState> state(standIn.make());
+        std::unique_ptr<GS_StateBase> state(standIn.make());
         EXPECT_TRUE(state->IsType(standIn.typeId));
         EXPECT_TRUE(state->IsType(GS_BASE));
         for (const StandIn& other : kStandIns) {
@@ -146,70 +115,6 @@ TEST_F(BuilderNeighboursTest, EachAnswersItsOwnTypeAndTheBases)
                 EXPECT_FALSE(state->IsType(other.typeId)) << other.name;
             }
         }
-        EXPECT_STREQ(state->GetMovie(), standIn.movie);
-        EXPECT_STREQ(state->GetClip(), standIn.screen);
-    }
-}
-
-// A press and its release, by touch or by the mouse's left button, pop the
-// screen at the next update and give the screen below back.
-TEST_F(BuilderNeighboursTest, ATapPopsTheScreen)
-{
-    zkf::MouseEvent mouseDown = Mouse(zkf::IET_MOUSE_BTN_DOWN, 0);
-    zkf::MouseEvent mouseUp = Mouse(zkf::IET_MOUSE_BTN_UP, 0);
-    zkf::TouchEvent touchDown = Touch(zkf::IET_TOUCHPAD_BEGAN, 3);
-    zkf::TouchEvent touchUp = Touch(zkf::IET_TOUCHPAD_ENDED, 3);
-    const std::pair<zkf::CoreEvent*, zkf::CoreEvent*> presses[] = {{&mouseDown, &mouseUp}, {&touchDown, &touchUp}};
-    for (const StandIn& standIn : kStandIns) {
-        if (!standIn.onlyPops) {
-            continue;
-        }
-        for (const auto& [down, up] : presses) {
-            SCOPED_TRACE(std::string(standIn.name) + (down == &mouseDown ? " by mouse" : " by touch"));
-            TapPoppedState* state = OpenOverScreen(standIn.make());
-            Tap(state, *down, *up);
-            EXPECT_TRUE(state->IsClosing());
-            EXPECT_EQ(Stack()->GetCurrentState(), state) << "popped at the next update";
-            Stack()->Update(16);
-            EXPECT_EQ(Stack()->GetCurrentState(), m_below);
-            EXPECT_EQ(Stack()->GetStateIndex(), 0);
-            EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
-        }
-    }
-}
-
-// Releases of presses that began elsewhere, other mouse buttons and presses
-// begun while a popup covered the screen are no taps.
-TEST_F(BuilderNeighboursTest, OnlyAPressBegunWhileCurrentIsATap)
-{
-    for (const StandIn& standIn : kStandIns) {
-        SCOPED_TRACE(standIn.name);
-        TapPoppedState* state = OpenOverScreen(standIn.make());
-        state->OnEvent(Mouse(zkf::IET_MOUSE_BTN_UP, 0));
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 1));
-        Tap(state, Mouse(zkf::IET_MOUSE_BTN_DOWN, 1), Mouse(zkf::IET_MOUSE_BTN_UP, 1));
-        auto* popup = new ScreenBelow();
-        Stack()->PushState(popup);
-        Stack()->Update(16);
-        ASSERT_EQ(Stack()->GetCurrentState(), popup);
-        Tap(state, Touch(zkf::IET_TOUCHPAD_BEGAN, 2), Touch(zkf::IET_TOUCHPAD_ENDED, 2));
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_BEGAN, 5));
-        Stack()->PopState();
-        Stack()->Update(16);
-        ASSERT_EQ(Stack()->GetCurrentState(), state);
-        state->OnEvent(Touch(zkf::IET_TOUCHPAD_ENDED, 5));
-        Stack()->Update(16);
-        EXPECT_FALSE(state->IsClosing());
-        EXPECT_EQ(Stack()->GetCurrentState(), state);
-        EXPECT_EQ(Stack()->GetPendingPushCount(), 0);
-
-        // The next real tap still counts, once.
-        Tap(state, Touch(zkf::IET_TOUCHPAD_BEGAN, 4), Touch(zkf::IET_TOUCHPAD_ENDED, 4));
-        EXPECT_TRUE(state->IsClosing());
-        const int pushes = Stack()->GetPendingPushCount();
-        Tap(state, Touch(zkf::IET_TOUCHPAD_BEGAN, 6), Touch(zkf::IET_TOUCHPAD_ENDED, 6));
-        EXPECT_EQ(Stack()->GetPendingPushCount(), pushes);
-        Stack()->Clear();
     }
 }
 
@@ -220,7 +125,7 @@ TEST_F(BuilderNeighboursTest, PauseAndReleaseTakeOffWhatResumeShowed)
 {
     for (const StandIn& standIn : kStandIns) {
         SCOPED_TRACE(standIn.name);
-        TapPoppedState* state = OpenOverScreen(standIn.make());
+        GS_StateBase* state = OpenOverScreen(standIn.make());
         EXPECT_TRUE(Shown(standIn.movie));
         EXPECT_TRUE(Heard(standIn.movie));
         EXPECT_TRUE(Flash()->IsVisible(standIn.movie, standIn.screen));
@@ -247,7 +152,7 @@ TEST_F(BuilderNeighboursTest, TheScreensBelowAreUpdatedAndDrawn)
 {
     for (const StandIn& standIn : kStandIns) {
         SCOPED_TRACE(standIn.name);
-        TapPoppedState* state = OpenOverScreen(standIn.make());
+        GS_StateBase* state = OpenOverScreen(standIn.make());
         m_game.SetStateChanging(false);
         TownTraceCatcher trace;
         Stack()->Update(33);
