@@ -84,49 +84,34 @@ constexpr int kOverlayAlpha = 175;
 constexpr int kSettingsButtonX = 332;
 constexpr int kSettingsButtonY = 595;
 
+// The settings' clips lie where the layout index says once the popup's
+// intro is over, but for its panel "mc_setting.anim": the index sees the
+// panel's first frame, 40 stage pixels (4/3 each in the design space) below
+// where the intro leaves it.
+constexpr double kSettledRise = 40.0 * 640.0 / 480.0;
+
 // The script's frames, counted as the macro counts them: each line's events
-// start on the frame after the previous line's last, and a tap takes two.
-// The town is on top and its camera's opening flight over by kTown; the
-// menu opens, its settings button is pressed once it has, and the settings
-// have played their intro well before the first button. Every page has
-// moved in well before the next tap and the captures.
+// start on the frame after the previous line's last; a drag of one move,
+// which the game takes for a tap, lasts three frames. The town is on top and
+// its camera's opening flight over by kTown; the menu opens (151), its
+// settings button is pressed (173) once it has, and the settings have played
+// their intro well before the options page's second button (206). The
+// settings page, the language page, the Russian flag, back and the options
+// page's first button, which shows the overlay, follow 17 frames apart
+// (223, 240, 257, 274), each page moved in well before the next tap and the
+// captures. The coin button is pressed at 291, beside the buttons at 304;
+// the menu opens again at 312 and its settings button at 334, after which
+// the settings come up over the town.
 constexpr int kTown = 150;
 constexpr int kEnglish = 220;
 constexpr int kRussian = 254;
-constexpr int kOverlay = 283;
-constexpr int kFrames = 345;
+constexpr int kOverlay = 288;
+constexpr int kFrames = 350;
 
-std::string Script()
+std::string Drag(double x, double y)
 {
-    auto drag = [](int x, int y) {
-        return "drag " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x) + " " +
-               std::to_string(y) + " 1\n";
-    };
-    return "# the town's radial menu, its settings button\n"
-           "wait 150\n"
-           "tap tycoon.swf main_container.btn_main\n"
-           "wait 20\n" +
-           drag(kSettingsButtonX, kSettingsButtonY) +
-           "wait 30\n"
-           "# the settings page, in English\n"
-           "tap settings.swf mc_setting.anim.options.trans.btn_2\n"
-           "wait 15\n"
-           "# the language page, its Russian flag\n"
-           "tap settings.swf mc_setting.anim.settings.trans.btn_3\n"
-           "wait 15\n"
-           "tap settings.swf mc_setting.anim.lang.trans.btn_Flag_09\n"
-           "wait 15\n"
-           "# back to the options page, its first button: the overlay\n"
-           "tap settings.swf mc_setting.anim.btn_back\n"
-           "wait 15\n"
-           "tap settings.swf mc_setting.anim.options.trans.btn_1\n"
-           "wait 10\n"
-           "# a million coins, the overlay closed, the settings again\n" +
-           drag(kCoinsTapX, kCoinsTapY) + "wait 10\n" + drag(kOutsideTapX, kOutsideTapY) +
-           "wait 5\n"
-           "tap tycoon.swf main_container.btn_main\n"
-           "wait 20\n" +
-           drag(kSettingsButtonX, kSettingsButtonY) + "wait " + std::to_string(kFrames - 331) + "\n";
+    const std::string point = std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    return "drag " + point + " " + point + " 1\n";
 }
 
 bool Near(const uint8_t* p, const Colour& colour, int tolerance)
@@ -208,7 +193,35 @@ protected:
         outcome = zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
                                      (folder / "index") + "' 2>&1");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-        folder.Write("script.txt", Script());
+        std::string script =
+            "# the town's radial menu, its settings button\n"
+            "wait 150\n"
+            "tap tycoon.swf main_container.btn_main\n"
+            "wait 20\n" +
+            Drag(kSettingsButtonX, kSettingsButtonY) + "wait 30\n";
+        const struct {
+            const char* comment;
+            const char* clip;
+        } settingsTaps[] = {
+            {"the settings page, in English", "mc_setting.anim.options.trans.btn_2"},
+            {"the language page", "mc_setting.anim.settings.trans.btn_3"},
+            {"its Russian flag", "mc_setting.anim.lang.trans.btn_Flag_09"},
+            {"back to the options page", "mc_setting.anim.btn_back"},
+            {"its first button: the overlay", "mc_setting.anim.options.trans.btn_1"},
+        };
+        for (const auto& tap : settingsTaps) {
+            Box box;
+            ASSERT_TRUE(SettledBox(tap.clip, box)) << tap.clip;
+            script += std::string("# ") + tap.comment + "\n" +
+                      Drag((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0) + "wait 14\n";
+        }
+        script += "# a million coins, the overlay closed, the settings again\n" + Drag(kCoinsTapX, kCoinsTapY) +
+                  "wait 10\n" + Drag(kOutsideTapX, kOutsideTapY) +
+                  "wait 5\n"
+                  "tap tycoon.swf main_container.btn_main\n"
+                  "wait 20\n" +
+                  Drag(kSettingsButtonX, kSettingsButtonY) + "wait " + std::to_string(kFrames - 336) + "\n";
+        folder.Write("script.txt", script);
         outcome =
             zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " + Size() + " '" +
                                (folder / "script.txt") + "' '" + (folder / "data/settings_macro.txt") + "' 2>&1");
@@ -236,6 +249,17 @@ protected:
         box = {static_cast<uint32_t>(found[0].asDouble()), static_cast<uint32_t>(found[1].asDouble()),
                static_cast<uint32_t>(found[2].asDouble()), static_cast<uint32_t>(found[3].asDouble())};
         return box.right <= kWindowWidth && box.bottom <= kWindowHeight && box.Area() > 0;
+    }
+
+    // A clip of "settings.swf" where the settled popup shows it.
+    bool SettledBox(const std::string& clip, Box& box) const
+    {
+        if (!LayoutBox("settings.swf", clip, box)) {
+            return false;
+        }
+        box.top = static_cast<uint32_t>(box.top - kSettledRise);
+        box.bottom = static_cast<uint32_t>(box.bottom - kSettledRise);
+        return true;
     }
 
     bool ReadCapture(const std::string& name, Capture& capture) const
@@ -280,7 +304,7 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
                                   page + "btn_3.option.tf_text", page + "btn_4.option.tf_text"};
     for (const std::string& field : fields) {
         Box box;
-        ASSERT_TRUE(LayoutBox("settings.swf", field, box)) << field;
+        ASSERT_TRUE(SettledBox(field, box)) << field;
         EXPECT_GT(BrightPixels(english, box), 20) << field << ": no English text";
         EXPECT_GT(BrightPixels(russian, box), 20) << field << ": no Russian text";
         EXPECT_GT(TextChanged(english, russian, box), 20) << field << ": the text did not change";
