@@ -46,7 +46,8 @@ public:
     static constexpr const char* kTitle = "Build info: Unknown SVN rev and timestamp.";
 
     // The driver and the scene manager are those of the game's device, when
-    // there is one yet; the font is made on first draw otherwise.
+    // there is one yet, and are taken again on each layout and draw; the
+    // font is made on the first draw, at the size of the target's width.
     DebugMenu();
     ~DebugMenu();
     DebugMenu(const DebugMenu&) = delete;
@@ -82,7 +83,11 @@ public:
     bool m_DebugSkipTasks = false;
 
 private:
-    // Makes the font when there is a driver and a font file and none yet.
+    // Takes the driver and the scene manager of the game's device, and lets
+    // the font go when the driver changed.
+    void TakeDevice();
+    // Makes the font when there is a driver and a font file and none yet,
+    // or when the target's width asks for another size.
     void EnsureFont();
 
     tessel::video::IVideoDriver* m_Driver = nullptr;
@@ -97,4 +102,6 @@ private:
     float m_ScaleX = 1.0f;
     float m_ScaleY = 1.0f;
     boost::intrusive_ptr<tessel::gui::CGUITTFont> m_Font;
+    // The pixel size m_Font was made at.
+    int32_t m_FontSize = 0;
 };

@@ -127,7 +127,9 @@ tessel::core::vector2di MeasureDebugText(tessel::video::IVideoDriver* driver, te
 void DrawDebugText(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font,
                    const tessel::core::vector2di& position, tessel::video::SColor color, const wchar_t* text);
 // A world point on the screen, in pixels of the current target, through
-// the scene's active camera; false behind the camera or without one.
+// the driver's current view and projection transforms and the target's
+// viewport (the pixel that holds it, counted from the top left); false on or
+// behind the eye's plane, or without a driver or a target.
 bool ProjectToScreen(tessel::video::IVideoDriver* driver, const tessel::core::vector3df& point,
                      tessel::core::vector2di& screen);
 
