@@ -550,13 +550,20 @@ void Tolmar::Teardown()
 
 void Tolmar::StopUpdateThread()
 {
-    if (mThread == nullptr) {
-        return;
+    // A failed asynchronous initialisation tears down on a worker while the
+    // owner may be shutting down: the thread is taken out under the lock so
+    // that exactly one of them joins it.
+    std::unique_ptr<zkwebtools::Thread> thread;
+    {
+        const zkwebtools::LockScope lock(&mCoreLock);
+        if (mThread == nullptr) {
+            return;
+        }
+        mRunning = false;
+        thread = std::move(mThread);
     }
-    mRunning = false;
-    mThread->Join();
-    mThread->Release();
-    mThread.reset();
+    thread->Join();
+    thread->Release();
 }
 
 zkwebtools::Mutex* Tolmar::GetServiceMutex(int32_t slot)

@@ -73,7 +73,14 @@ void SceneCache::DeleteInstance()
 
 SceneCache::SceneCache() = default;
 
-SceneCache::~SceneCache() = default;
+SceneCache::~SceneCache()
+{
+    // The cached subtrees go with the cache: a cache made later over the
+    // same scene starts its own root.
+    if (m_RootCacheSceneNode) {
+        m_RootCacheSceneNode->remove();
+    }
+}
 
 void SceneCache::CreateRootCacheNode()
 {

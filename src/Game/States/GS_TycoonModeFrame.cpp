@@ -114,7 +114,14 @@ void GS_TycoonMode::Update(int64_t dt)
         }
         if (DataManager::GetInstance()->m_DebugMenuOpen) {
             Step("debug menu touch");
+            ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
+            const auto* before = stack->GetCurrentState();
             HandleDebugMenuTouch();
+            if (stack->GetCurrentState() != before) {
+                // "Reset the Game" gave the whole stack to a new loading:
+                // nothing of this town runs on.
+                return;
+            }
         } else {
             Step("touch");
             touch_update(milliseconds);

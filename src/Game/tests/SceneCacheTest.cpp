@@ -12,6 +12,7 @@
 #include "SceneFilesFixture.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CEmptySceneNode.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "zktest/AssertRecorder.h"
 
 namespace {
@@ -59,6 +60,7 @@ protected:
         if (cache.GetCacheRoot() == nullptr) {
             return names;
         }
+        const tessel::scene::SSceneGraphReadLock lock;
         for (tessel::scene::ISceneNode& child : cache.GetCacheRoot()->getChildren()) {
             names.push_back(child.getName());
         }
@@ -224,8 +226,11 @@ TEST_F(SceneCacheTest, ClearEmptiesTheSceneAndKeepsTheCache)
     EXPECT_TRUE(Traced("Clearing Root, which has 3 children."));
     EXPECT_TRUE(Traced("     Removing map."));
     std::vector<std::string> left;
-    for (tessel::scene::ISceneNode& child : root()->getChildren()) {
-        left.push_back(child.getName());
+    {
+        const tessel::scene::SSceneGraphReadLock lock;
+        for (tessel::scene::ISceneNode& child : root()->getChildren()) {
+            left.push_back(child.getName());
+        }
     }
     EXPECT_EQ(left, (std::vector<std::string>{"cache_root"}));
     EXPECT_EQ(Cached(cache), (std::vector<std::string>{"kept", "dropped"})) << "names no longer live are kept";

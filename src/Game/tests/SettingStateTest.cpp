@@ -626,7 +626,8 @@ TEST_F(SettingStateTest, OptionsButtonOneOpensTheDebugOverlay)
     EXPECT_EQ(Stack()->GetCurrentState(), m_below);
 }
 
-// The movie's native closes only a settings popup that is on top.
+// The movie's native closes only a settings popup that is on top; under
+// another screen the popup is hidden and deaf, and comes back as it was.
 TEST_F(SettingStateTest, TheNativeLeavesAPopupUnderAnotherScreen)
 {
     GS_Setting* settings = Open();
@@ -636,6 +637,11 @@ TEST_F(SettingStateTest, TheNativeLeavesAPopupUnderAnotherScreen)
     ASSERT_EQ(Stack()->GetCurrentState(), over);
     ASSERT_TRUE(resultsnatives::CallNative("NativeCloseSetting"));
     EXPECT_FALSE(settings->IsClosing());
+    // Nor do its buttons act meanwhile.
+    EXPECT_FALSE(Visible("mc_setting"));
+    EXPECT_FALSE(Flash()->GetMovie(kMovie)->IsInputActive());
+    Tap(kOptions2);
+    EXPECT_EQ(settings->GetPage(), GS_Setting::kPageOptions);
     Stack()->PopState();
     Stack()->Update(16);
     ASSERT_EQ(Stack()->GetCurrentState(), settings);

@@ -22,6 +22,7 @@
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CLightSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/SceneGraphLock.h"
 
 namespace tycoonmodetest {
 
@@ -76,6 +77,7 @@ protected:
         if (root == nullptr) {
             return nullptr;
         }
+        const tessel::scene::SSceneGraphReadLock lock;
         for (auto& child : root->getChildren()) {
             if (child.getName() == "race light") {
                 return dynamic_cast<tessel::scene::CLightSceneNode*>(&child);
@@ -130,8 +132,11 @@ TEST_F(TycoonModeTest, CreateBuildsTheLightSetsTheClearColourAndSeeds)
     TownProbe again;
     ASSERT_EQ(again.Create(), 1);
     int lights = 0;
-    for (auto& child : TycoonMapManager::GetInstance()->GetMapRootNode()->getChildren()) {
-        lights += child.getName() == "race light" ? 1 : 0;
+    {
+        const tessel::scene::SSceneGraphReadLock lock;
+        for (auto& child : TycoonMapManager::GetInstance()->GetMapRootNode()->getChildren()) {
+            lights += child.getName() == "race light" ? 1 : 0;
+        }
     }
     EXPECT_EQ(lights, 1);
     again.Release();
