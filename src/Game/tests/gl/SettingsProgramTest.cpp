@@ -7,16 +7,16 @@
 // the developer overlay over the town, whose "Add 10^6 Coins" button adds a
 // million coins that the HUD counts up to.
 //
-// The coins are read from the saved profile: a tap between the overlay's
-// buttons closes it, and the settings opened once more pause the town, which
-// writes the profile then (the figure's glyphs would need reading back from
+// The coins are read from the saved profile: a tap on the overlay's panel
+// beside its buttons closes it, and the settings opened once more pause the
+// town, which writes the profile then (the figure's glyphs would need reading back from
 // pixels). The screen still has to show the HUD's figure changing.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "MovieDescription.h"
@@ -99,13 +99,14 @@ constexpr double kSettledRise = 40.0 * 640.0 / 480.0;
 // settings page, the language page, the Russian flag, back and the options
 // page's first button, which shows the overlay, follow 17 frames apart
 // (223, 240, 257, 274), each page moved in well before the next tap and the
-// captures. The coin button is pressed at 291, beside the buttons at 304;
-// the menu opens again at 312 and its settings button at 334, after which
+// captures. The coin button is pressed at 291, beside the buttons at 304
+// (the overlay closed by kClosed); the menu opens again at 312 and its settings button at 334, after which
 // the settings come up over the town.
 constexpr int kTown = 150;
 constexpr int kEnglish = 220;
 constexpr int kRussian = 254;
 constexpr int kOverlay = 288;
+constexpr int kClosed = 310;
 constexpr int kFrames = 350;
 
 std::string Drag(double x, double y)
@@ -120,19 +121,22 @@ bool Near(const uint8_t* p, const Colour& colour, int tolerance)
            std::abs(p[2] - colour.b) <= tolerance;
 }
 
-// The pixels of the box that show `colour` drawn at the overlay's alpha
-// over what `under` shows there.
-int Blended(const Capture& capture, const Capture& under, const Box& box, const Colour& colour)
+// The pixels of the box that show the layers drawn in turn at the overlay's
+// alpha over what `under` shows there.
+int Blended(const Capture& capture, const Capture& under, const Box& box, std::initializer_list<Colour> layers)
 {
     int matching = 0;
     for (uint32_t y = box.top; y < box.bottom; ++y) {
         for (uint32_t x = box.left; x < box.right; ++x) {
             const uint8_t* below = under.At(x, y);
-            auto blend = [](int top, int bottom) {
-                return (top * kOverlayAlpha + bottom * (255 - kOverlayAlpha)) / 255;
-            };
-            const Colour expected{blend(colour.r, below[0]), blend(colour.g, below[1]), blend(colour.b, below[2])};
-            matching += Near(capture.At(x, y), expected, 4) ? 1 : 0;
+            Colour expected{below[0], below[1], below[2]};
+            for (const Colour& layer : layers) {
+                auto blend = [](int top, int bottom) {
+                    return (top * kOverlayAlpha + bottom * (255 - kOverlayAlpha)) / 255;
+                };
+                expected = {blend(layer.r, expected.r), blend(layer.g, expected.g), blend(layer.b, expected.b)};
+            }
+            matching += Near(capture.At(x, y), expected, 6) ? 1 : 0;
         }
     }
     return matching;
@@ -282,7 +286,8 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
     const struct {
         const char* name;
         int frame;
-    } shots[] = {{"town", kTown}, {"english", kEnglish}, {"russian", kRussian}, {"overlay", kOverlay}};
+    } shots[] = {
+        {"town", kTown}, {"english", kEnglish}, {"russian", kRussian}, {"overlay", kOverlay}, {"closed", kClosed}};
     for (const auto& shot : shots) {
         command +=
             " -capture-at " + std::to_string(shot.frame) + " '" + (folder / (std::string(shot.name) + ".ppm")) + "'";
@@ -290,11 +295,12 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
     command += " -capture '" + (folder / "last.ppm") + "'";
     const zktest::CommandOutcome outcome = zktest::RunCommand(command + " 2>&1");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
-    Capture town, english, russian, overlay, last;
+    Capture town, english, russian, overlay, closed, last;
     ASSERT_TRUE(ReadCapture("town", town));
     ASSERT_TRUE(ReadCapture("english", english));
     ASSERT_TRUE(ReadCapture("russian", russian));
     ASSERT_TRUE(ReadCapture("overlay", overlay));
+    ASSERT_TRUE(ReadCapture("closed", closed));
     ASSERT_TRUE(ReadCapture("last", last));
 
     // The settings page's title and its four buttons' texts: in English,
@@ -305,19 +311,19 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
     for (const std::string& field : fields) {
         Box box;
         ASSERT_TRUE(SettledBox(field, box)) << field;
-        EXPECT_GT(BrightPixels(english, box), 20) << field << ": no English text";
-        EXPECT_GT(BrightPixels(russian, box), 20) << field << ": no Russian text";
-        EXPECT_GT(TextChanged(english, russian, box), 20) << field << ": the text did not change";
+        EXPECT_GT(BrightPixels(english, box), 100) << field << ": no English text";
+        EXPECT_GT(BrightPixels(russian, box), 100) << field << ": no Russian text";
+        EXPECT_GT(TextChanged(english, russian, box), 100) << field << ": the text did not change";
     }
 
-    // The overlay over the town: its panel and the coin button in their
-    // colours, translucent over the town as it was before the settings.
-    EXPECT_GT(Blended(overlay, town, kPanelGap, kPanel), kPanelGap.Area() * 9 / 10) << "no overlay panel";
-    EXPECT_GT(Blended(overlay, town, kCoinsButtonTop, kButton), kCoinsButtonTop.Area() * 9 / 10)
+    // The overlay over the town: its panel and, drawn over the panel, the
+    // coin button in their colours, translucent over the town as it was
+    // before the settings.
+    EXPECT_GT(Blended(overlay, town, kPanelGap, {kPanel}), kPanelGap.Area() * 9 / 10) << "no overlay panel";
+    EXPECT_GT(Blended(overlay, town, kCoinsButtonTop, {kPanel, kButton}), kCoinsButtonTop.Area() * 9 / 10)
         << "no coin button where the tap goes";
-    // Closed again by the tap beside the buttons: the last frame shows the
-    // settings where the panel was, not the panel.
-    EXPECT_LT(Blended(last, town, kPanelGap, kPanel), kPanelGap.Area() / 10) << "the overlay did not close";
+    // Closed by the tap beside the buttons, before the menu opens again.
+    EXPECT_LT(Blended(closed, town, kPanelGap, {kPanel}), kPanelGap.Area() / 10) << "the overlay did not close";
 
     // The HUD started at the new player's coins; the profile, written as the
     // settings paused the town again, holds a million more.
