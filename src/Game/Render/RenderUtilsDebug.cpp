@@ -61,6 +61,15 @@ int LineHeight(tessel::video::IVideoDriver* driver, tessel::gui::IGUIFont* font)
     return GameUtils::MeasureText(driver, L"A", font).Y;
 }
 
+// The pixel holding a screen coordinate. A point just in front of the eye
+// lands far off the screen: it is held to a range any int can take.
+int32_t ToPixel(float coordinate)
+{
+    constexpr float kFarOff = 16777216.0f;
+    const float held = coordinate < -kFarOff ? -kFarOff : (coordinate > kFarOff ? kFarOff : coordinate);
+    return static_cast<int32_t>(std::floor(held));
+}
+
 }  // namespace renderutilsdebug
 
 namespace RenderUtils {
@@ -211,8 +220,8 @@ bool ProjectToScreen(tessel::video::IVideoDriver* driver, const tessel::core::ve
     const float width = static_cast<float>(viewport.getWidth());
     const float height = static_cast<float>(viewport.getHeight());
     // Screen rows grow downwards, clip-space y upwards.
-    screen.X = viewport.UpperLeftCorner.X + static_cast<int32_t>(std::floor((ndcX + 1.0f) * 0.5f * width));
-    screen.Y = viewport.UpperLeftCorner.Y + static_cast<int32_t>(std::floor((1.0f - ndcY) * 0.5f * height));
+    screen.X = viewport.UpperLeftCorner.X + renderutilsdebug::ToPixel((ndcX + 1.0f) * 0.5f * width);
+    screen.Y = viewport.UpperLeftCorner.Y + renderutilsdebug::ToPixel((1.0f - ndcY) * 0.5f * height);
     return true;
 }
 

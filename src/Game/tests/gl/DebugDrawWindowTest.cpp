@@ -3,6 +3,7 @@
 // and projected points name the pixels they fall in.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -220,6 +221,13 @@ TEST_F(DebugDrawWindowTest, ProjectsWorldPointsToThePixelsHoldingThem)
             EXPECT_EQ(pixel, c.pixel) << c.point.X << " " << c.point.Y << " " << c.point.Z;
         }
     }
+
+    // Just in front of the eye's plane a point lands far off to the right,
+    // further than an int could hold unchecked, and stays on its row.
+    vector2di far(-1, -1);
+    ASSERT_TRUE(RenderUtils::ProjectToScreen(driver, vector3df(1000, std::nextafter(10.0f, 0.0f), 0), far));
+    EXPECT_GT(far.X, 1000000);
+    EXPECT_EQ(far.Y, 128);
 
     // A drawn point and its projection agree.
     ASSERT_TRUE(driver->beginScene());
