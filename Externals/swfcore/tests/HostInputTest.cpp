@@ -520,9 +520,9 @@ swfcore::String text_of(swfcore::CharacterHandle& field)
     return static_cast<swfcore::EditTextCharacter*>(field.getCharacter())->getText();
 }
 
-// After a language change every field of every loaded movie is empty until
-// the game sets its text again, and the glyph tables start over.
-TEST(HostInput, ResettingTextCachesEmptiesTheFieldsOfEveryPlayer)
+// After a language change every field of every loaded movie keeps its text,
+// laid out again, and the glyph tables start over.
+TEST(HostInput, ResettingTextCachesKeepsTheFieldsOfEveryPlayer)
 {
     ScopedLibrary library;
     library.host.files["ui/one.swf"] = swftest::build_movie_bytes(kFieldsMovie);
@@ -548,10 +548,11 @@ TEST(HostInput, ResettingTextCachesEmptiesTheFieldsOfEveryPlayer)
     for (RenderFX* fx : {&one, &two}) {
         for (const char* path : paths) {
             swfcore::CharacterHandle field = fx->findCharacterHandle(path, swfcore::CharacterHandle());
-            EXPECT_STREQ(text_of(field).c_str(), "") << path;
+            EXPECT_STREQ(text_of(field).c_str(), "hello") << path;
+            EXPECT_FALSE(static_cast<swfcore::EditTextCharacter*>(field.getCharacter())->getRecords().empty()) << path;
         }
     }
-    // The game sets the text again.
+    // The game may set a text again.
     swfcore::CharacterHandle top = one.findCharacterHandle("top", swfcore::CharacterHandle());
     top.setText("hallo");
     EXPECT_STREQ(text_of(top).c_str(), "hallo");

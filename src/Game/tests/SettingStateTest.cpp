@@ -27,11 +27,14 @@
 #include "ResultsNatives.h"
 #include "TownDataFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/core/Library.h"
 #include "swfcore/core/String.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
+#include "swfcore/render/GlyphProvider.h"
 #include "swfcore/script/ASEvent.h"
 #include "swfcore/script/ASValue.h"
+#include "swfcore/script/LibraryContext.h"
 #include "swfcore/script/RenderFX.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -140,6 +143,14 @@ protected:
     static std::string Text(const char* path) { return kitmovie::HostedMovies::Member(kMovie, path, "text"); }
     static int Frame(const char* path) { return kitmovie::HostedMovies::Frame(kMovie, path); }
     static bool Visible(const char* path) { return Flash()->IsVisible(kMovie, path); }
+    // How often the glyph tables started over.
+    static int32_t GlyphResets()
+    {
+        swfcore::LibraryContext* context = swfcore::get_library_context();
+        return context != nullptr && context->getGlyphProvider() != nullptr
+                   ? context->getGlyphProvider()->getResetCount()
+                   : -1;
+    }
     static swfcore::CharacterHandle Child(swfcore::CharacterHandle row, const char* path)
     {
         return row.isValid() ? row.getRenderFX()->findCharacterHandle(path, row) : swfcore::CharacterHandle();
@@ -519,7 +530,7 @@ TEST_F(SettingStateTest, TheCreditsRollWithTheirPictures)
 
 // The language buttons in turn: a new language reloads the tables and
 // rewrites the settings page, a language with glyphs of its own (before or
-// after) empties the glyph caches, which empties every text field; the
+// after) empties the glyph caches, and every text field keeps its text; the
 // current language or one the tables do not know keeps everything, and a
 // language without a table of its own keeps the texts it had.
 TEST_F(SettingStateTest, LanguageButtonsSwitchTheTables)
@@ -552,9 +563,11 @@ TEST_F(SettingStateTest, LanguageButtonsSwitchTheTables)
         Tap(kSettings3);
         ASSERT_EQ(settings->GetPage(), GS_Setting::kPageLanguage);
         Flash()->SetText(kMovie, marker, "MARK");
+        const int32_t resets = GlyphResets();
         Tap((std::string("mc_setting.anim.lang.trans.btn_Flag_") + c.flag).c_str());
         EXPECT_EQ(MenuStringManager::GetLanguage(), c.language);
-        EXPECT_EQ(Text(marker), c.reset ? "" : "MARK");
+        EXPECT_EQ(GlyphResets() - resets, c.reset ? 1 : 0);
+        EXPECT_EQ(Text(marker), "MARK");
         EXPECT_EQ(settings->GetPage(), c.page);
         EXPECT_EQ(Text("mc_setting.anim.settings.trans.title.tf_text"), c.settingsTitle);
         EXPECT_EQ(Text("mc_setting.anim.settings.trans.btn_1.option.tf_text"),

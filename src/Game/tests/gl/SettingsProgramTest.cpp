@@ -316,6 +316,22 @@ TEST_F(SettingsProgramTest, RussianRewritesTheSettingsAndTheOverlaysCoinButtonFi
         EXPECT_GT(TextChanged(english, russian, box), 100) << field << ": the text did not change";
     }
 
+    // Texts the movies wrote themselves, which nobody sets again, are still
+    // drawn after the new language's glyphs came in: the popup's back and
+    // close signs, and the town's world button once the popup is gone.
+    for (const char* sign : {"mc_setting.anim.btn_back", "mc_setting.anim.btn_cancel"}) {
+        Box box;
+        ASSERT_TRUE(SettledBox(sign, box)) << sign;
+        const int shown = BrightPixels(english, box);
+        EXPECT_GT(shown, 10) << sign;
+        EXPECT_GT(BrightPixels(russian, box), shown / 2) << sign << ": its sign went with the old glyphs";
+    }
+    Box worldButton;
+    ASSERT_TRUE(LayoutBox("tycoon.swf", "world_container.btn_world", worldButton));
+    const int worldLabel = BrightPixels(town, worldButton);
+    EXPECT_GT(worldLabel, 10);
+    EXPECT_GT(BrightPixels(closed, worldButton), worldLabel / 2) << "the world button lost its label";
+
     // The overlay over the town: its panel and, drawn over the panel, the
     // coin button in their colours, translucent over the town as it was
     // before the settings.

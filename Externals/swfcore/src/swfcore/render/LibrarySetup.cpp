@@ -24,6 +24,7 @@
 #include "swfcore/script/RenderFX.h"
 #include "swfcore/script/StandardMembers.h"
 #include "swfcore/swf/TagLoaders.h"
+#include "swfcore/text/EditTextCharacter.h"
 
 // Library setup sits above the reader and the render handler it makes; its
 // declarations are in core, where every layer reaches them.
@@ -133,10 +134,16 @@ void reset_text_caches(LibraryContext* context)
     if (context == nullptr) {
         return;
     }
-    // Every field is emptied first, so that no field keeps text laid out
-    // with glyphs of the old language once the tables below are emptied;
-    // the game sets the texts again. Emptying a field also clears a
-    // variable bound to it.
+    if (GlyphProvider* glyphs = context->getGlyphProvider()) {
+        glyphs->resetCache();
+    }
+    if (BitmapTextureCache* bitmapFonts = context->getBitmapFontCache()) {
+        bitmapFonts->resetCache();
+    }
+    // Every field keeps its text and is laid out again, so that the glyphs
+    // it draws are rasterised afresh for the new language. Emptying the
+    // fields would lose the texts the movies set themselves (labels, signs),
+    // which nobody sets again.
     for (Player* player : context->getPlayers()) {
         RenderFX* host = player != nullptr ? player->getRenderFX() : nullptr;
         if (host == nullptr) {
@@ -145,14 +152,10 @@ void reset_text_caches(LibraryContext* context)
         Array<CharacterHandle> all;
         host->findCharacters(all, CharacterHandle(), nullptr, RenderFX::FIND_ALL);
         for (CharacterHandle& handle : all) {
-            handle.setText("");
+            if (handle.isEditText()) {
+                static_cast<EditTextCharacter*>(handle.getCharacter())->formatText();
+            }
         }
-    }
-    if (GlyphProvider* glyphs = context->getGlyphProvider()) {
-        glyphs->resetCache();
-    }
-    if (BitmapTextureCache* bitmapFonts = context->getBitmapFontCache()) {
-        bitmapFonts->resetCache();
     }
 }
 
