@@ -125,6 +125,38 @@ float SampleParam(int32_t index, int32_t samples)
     return static_cast<float>(index) / static_cast<float>(samples - 1);
 }
 
+// Every sampled drawing traces its name and sample count, then, given a
+// driver and at least two samples, hands each sample's index and curve
+// parameter to draw, in order, inside the driver's debug state.
+template <typename Draw>
+void ForEachSample(tessel::video::IVideoDriver* driver, const char* name, const TrackPath& path, Draw draw)
+{
+    const int32_t samples = SampleCount(path);
+    ZKLegacy::Api::frame_trace("TycoonMode.Debug %s %d", name, static_cast<int>(samples));
+    if (driver == nullptr || samples < 2) {
+        return;
+    }
+    RenderUtils::BeginDebugDraw(driver);
+    for (int32_t i = 0; i < samples; ++i) {
+        draw(i, SampleParam(i, samples));
+    }
+}
+
+// The curve as a polyline through its samples; colourOf gives the colour
+// of the segment that ends at sample i.
+template <typename ColourOf>
+void DrawSampledCurve(tessel::video::IVideoDriver* driver, const char* name, const TrackPath& path, ColourOf colourOf)
+{
+    vector3df last;
+    ForEachSample(driver, name, path, [&](int32_t i, float t) {
+        const vector3df point = path.GetPointAt(t);
+        if (i > 0) {
+            RenderUtils::DrawDebugLine(driver, last, point, colourOf(i));
+        }
+        last = point;
+    });
+}
+
 vector3df Normalised(vector3df v)
 {
     return v.getLengthSQ() > 0.0f ? v.normalize() : v;
@@ -334,18 +366,7 @@ void GS_TycoonMode::DrawPathSegments(const TrackPath& path)
 void GS_TycoonMode::DrawPathCurve(const TrackPath& path)
 {
     using namespace gstycoonmodedebugdraw;
-    const int32_t samples = SampleCount(path);
-    ZKLegacy::Api::frame_trace("TycoonMode.Debug pathcurve %d", static_cast<int>(samples));
-    if (m_Driver == nullptr || samples < 2) {
-        return;
-    }
-    RenderUtils::BeginDebugDraw(m_Driver);
-    vector3df last = path.GetPointAt(0.0f);
-    for (int32_t i = 1; i < samples; ++i) {
-        const vector3df point = path.GetPointAt(SampleParam(i, samples));
-        RenderUtils::DrawDebugLine(m_Driver, last, point, kOrange);
-        last = point;
-    }
+    DrawSampledCurve(m_Driver, "pathcurve", path, [](int32_t) { return kOrange; });
 }
 
 void GS_TycoonMode::DrawPathNodeFrames(const TrackPath& path)
@@ -389,51 +410,27 @@ void GS_TycoonMode::DrawPathNodeNumbers(const TrackPath& path)
 void GS_TycoonMode::DrawPathInfo1(const TrackPath& path)
 {
     using namespace gstycoonmodedebugdraw;
-    const int32_t samples = SampleCount(path);
-    ZKLegacy::Api::frame_trace("TycoonMode.Debug pathinfo1 %d", static_cast<int>(samples));
-    if (m_Driver == nullptr || samples < 2) {
-        return;
-    }
-    RenderUtils::BeginDebugDraw(m_Driver);
-    for (int32_t i = 0; i < samples; ++i) {
-        const float t = SampleParam(i, samples);
+    ForEachSample(m_Driver, "pathinfo1", path, [&](int32_t, float t) {
         const vector3df tangent = Normalised(path.GetTangentAt(t));
         const vector3df side = path.GetSideVectorAt(t);
         DrawFrame(m_Driver, path.GetPointAt(t), tangent, side, Normalised(side.crossProduct(tangent)));
-    }
+    });
 }
 
 // The nodes' frames interpolated along the path.
 void GS_TycoonMode::DrawPathInfo2(const TrackPath& path)
 {
     using namespace gstycoonmodedebugdraw;
-    const int32_t samples = SampleCount(path);
-    ZKLegacy::Api::frame_trace("TycoonMode.Debug pathinfo2 %d", static_cast<int>(samples));
-    if (m_Driver == nullptr || samples < 2) {
-        return;
-    }
-    RenderUtils::BeginDebugDraw(m_Driver);
-    for (int32_t i = 0; i < samples; ++i) {
-        const float t = SampleParam(i, samples);
+    ForEachSample(m_Driver, "pathinfo2", path, [&](int32_t, float t) {
         DrawFrame(m_Driver, path.GetPointAt(t), path.GetAxisZAt(t), path.GetNegatedAxisXAt(t), path.GetAxisYAt(t));
-    }
+    });
 }
 
 void GS_TycoonMode::DrawPathDensity(const TrackPath& path)
 {
     using namespace gstycoonmodedebugdraw;
-    const int32_t samples = SampleCount(path);
-    ZKLegacy::Api::frame_trace("TycoonMode.Debug pathdensity %d", static_cast<int>(samples));
-    if (m_Driver == nullptr || samples < 2) {
-        return;
-    }
-    RenderUtils::BeginDebugDraw(m_Driver);
-    vector3df last = path.GetPointAt(0.0f);
-    for (int32_t i = 1; i < samples; ++i) {
-        const vector3df point = path.GetPointAt(SampleParam(i, samples));
-        RenderUtils::DrawDebugLine(m_Driver, last, point, (i % 2) != 0 ? kBlack : kWhite);
-        last = point;
-    }
+    // Alternate colours show how far apart the samples fall along the curve.
+    DrawSampledCurve(m_Driver, "pathdensity", path, [](int32_t i) { return (i % 2) != 0 ? kBlack : kWhite; });
 }
 
 std::wstring GS_TycoonMode::BuildDebugText()
