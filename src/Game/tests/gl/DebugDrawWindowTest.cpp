@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -13,24 +12,15 @@
 
 #include "Game/Game.h"
 #include "Game/Render/RenderUtils.h"
-#include "GameWindowApp.h"
-#include "tessel/IDevice.h"
+#include "GameWindowTest.h"
 #include "tessel/core/matrix4.h"
-#include "tessel/createDevice.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/CGUITTFontFace.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 #include "zktest/SystemFont.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace debugdrawwindowtest {
 
@@ -44,36 +34,9 @@ using tessel::video::SColor;
 // 128 - 12.8 z): +x to the right, +z up the screen.
 constexpr int kSize = 256;
 
-class DrawWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    DrawWindowApp() : GameWindowApp(kSize, kSize) {}
-};
-
-class DebugDrawWindowTest : public ::testing::Test {
+class DebugDrawWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
-    void SetUp() override
-    {
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<DrawWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
-    }
-    void TearDown() override
-    {
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-    }
+    DebugDrawWindowTest() : GameWindowTest("debug_draw_window", kSize, kSize) {}
 
     // The eye 10 units above the origin, looking down with +z up the screen.
     void LookDown()
@@ -100,15 +63,6 @@ protected:
                                               0, false));
         return rows;
     }
-
-    zktest::TempFolder folder{"debug_draw_window"};
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<DrawWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
-    std::unique_ptr<Game> game;
 };
 
 // R, G, B of a pixel, counted from the top.

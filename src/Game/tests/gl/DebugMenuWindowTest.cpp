@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,7 @@
 #include "Game/Game.h"
 #include "Game/GameData/DebugMenu.h"
 #include "Game/Render/RenderUtils.h"
-#include "GameWindowApp.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
+#include "GameWindowTest.h"
 #include "tessel/gui/CGUITTFont.h"
 #include "tessel/gui/CGUITTFontFace.h"
 #include "tessel/io/IFileSystem.h"
@@ -24,14 +21,7 @@
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IRenderTarget.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 #include "zktest/SystemFont.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace debugmenuwindowtest {
 
@@ -97,27 +87,16 @@ struct Picture {
     }
 };
 
-class MenuWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    MenuWindowApp() : GameWindowApp(kWidth, kHeight) {}
-};
-
-class DebugMenuWindowTest : public ::testing::Test {
+class DebugMenuWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    DebugMenuWindowTest() : GameWindowTest("debug_menu_window", kWidth, kHeight) {}
+
     void SetUp() override
     {
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<MenuWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
+        GameWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         const std::string fontPath = zktest::SystemFont(kFontFace);
         fontFile = device->getFileSystem()->createAndOpenFile(fontPath.c_str());
         ASSERT_TRUE(fontFile) << fontPath;
@@ -127,10 +106,7 @@ protected:
     {
         game.reset();
         fontFile = nullptr;
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
+        GameWindowTest::TearDown();
     }
 
     // Clears the current target to black, draws the overlay and reads the
@@ -159,15 +135,7 @@ protected:
         return font->getDimension(L"A").Height;
     }
 
-    zktest::TempFolder folder{"debug_menu_window"};
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<MenuWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
     boost::intrusive_ptr<tessel::io::IReadFile> fontFile;
-    std::unique_ptr<Game> game;
 };
 
 TEST_F(DebugMenuWindowTest, DrawsThePanelTheBoxesAndTheTextsAtTheDesignSize)

@@ -1,71 +1,33 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
-#include "GameWindowApp.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
+#include "GameWindowTest.h"
 #include "tessel/gui/CGUIEnvironment.h"
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
 constexpr int kOverlayWidth = 512;
 constexpr int kOverlayHeight = 256;
 
-class OverlayWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    OverlayWindowApp() : GameWindowApp(kOverlayWidth, kOverlayHeight) {}
-};
-
-class GameOverlaysWindowTest : public ::testing::Test {
+class GameOverlaysWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    GameOverlaysWindowTest() : GameWindowTest("game_overlays_window", kOverlayWidth, kOverlayHeight) {}
+
     void SetUp() override
     {
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<OverlayWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
+        GameWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         game->SetGUIEnvironment(device->getGUIEnvironment());
     }
-    void TearDown() override
-    {
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-    }
-
-    zktest::TempFolder folder{"game_overlays_window"};
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<OverlayWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
-    std::unique_ptr<Game> game;
 };
 
 // The frame-rate overlay, drawn by the device's GUI with its built-in font,

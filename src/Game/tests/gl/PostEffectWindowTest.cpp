@@ -3,8 +3,6 @@
 // boundary of its two halves.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +13,8 @@
 #include "Game/Render/PostEffectChain.h"
 #include "Game/Render/RenderTargetEffect.h"
 #include "Game/Render/RenderUtils.h"
-#include "GameWindowApp.h"
+#include "GameWindowTest.h"
 #include "PostShaderFile.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
@@ -26,13 +22,6 @@
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
 #include "tessel/video/SRenderPass.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -41,14 +30,10 @@ constexpr int kPostHeight = 64;
 const char* const kPostShaders[] = {"bitblit_copy.glsl", "bitblit_down2.glsl", "bitblit_up2.glsl",
                                     "tiltshift_varblur.glsl", "tiltshift_uniblur.glsl"};
 
-class PostEffectWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    PostEffectWindowApp() : GameWindowApp(kPostWidth, kPostHeight) {}
-};
-
-class PostEffectWindowTest : public ::testing::Test {
+class PostEffectWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    PostEffectWindowTest() : GameWindowTest("game_post_effects", kPostWidth, kPostHeight) {}
+
     void SetUp() override
     {
         // The chain opens its shader files from the working folder, as the
@@ -56,29 +41,12 @@ protected:
         for (const char* shader : kPostShaders) {
             folder.Write(shader, postshaderfile::ReadPostShader(shader));
         }
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<PostEffectWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
+        GameWindowTest::SetUp();
     }
     void TearDown() override
     {
         PostEffectChain::ReleaseShaders();
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
+        GameWindowTest::TearDown();
     }
 
     std::vector<tessel::u8> ReadScreen()
@@ -88,16 +56,6 @@ protected:
                                               tessel::video::EPF_R8G8B8A8, 0, rows.data(), 0, 0, false));
         return rows;
     }
-
-    zktest::TempFolder folder{"game_post_effects"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<PostEffectWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
-    std::unique_ptr<Game> game;
 };
 
 TEST_F(PostEffectWindowTest, RenderUtilitiesBuildTargetsRenderersAndMaterials)

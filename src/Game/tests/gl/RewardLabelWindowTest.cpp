@@ -1,29 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
 #include "Game/Game.h"
-#include "GameWindowApp.h"
+#include "GameWindowTest.h"
 #include "Modules/FlyingText/FlyingText.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 #include "zktest/SystemFont.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace {
 
@@ -37,11 +27,6 @@ constexpr int kHeight = 256;
 // The face the sample data ships as the game's label font.
 constexpr const char* kFontFace = "DejaVuSans-BoldOblique.ttf";
 
-class LabelWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    LabelWindowApp() : GameWindowApp(kWidth, kHeight) {}
-};
-
 // Every world position lands at the middle of the window.
 class CentreProjection : public tessel::scene::CCollisionManager {
 public:
@@ -52,23 +37,18 @@ public:
     }
 };
 
-class RewardLabelWindowTest : public ::testing::Test {
+// The labels draw through the engine's default 2D effects, which the
+// window's frame installs.
+class RewardLabelWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    RewardLabelWindowTest() : GameWindowTest("reward_label_window", kWidth, kHeight) {}
+
     void SetUp() override
     {
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<LabelWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        // The labels draw through the engine's default 2D effects.
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
+        GameWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         projection = new CentreProjection(driver);
         game->SetCollisionManager(projection.get());
         const std::string fontPath = zktest::SystemFont(kFontFace);
@@ -80,10 +60,7 @@ protected:
     {
         game.reset();
         projection = nullptr;
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
+        GameWindowTest::TearDown();
     }
 
     // R, G, B, A of the window pixel (x, y), counted from the top.
@@ -92,15 +69,7 @@ protected:
         return rows.data() + (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
     }
 
-    zktest::TempFolder folder{"reward_label_window"};
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<LabelWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
     boost::intrusive_ptr<CentreProjection> projection;
-    std::unique_ptr<Game> game;
 };
 
 TEST_F(RewardLabelWindowTest, ALabelShowsWhiteTextOverItsShadow)

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,30 +13,18 @@
 #include "Game/Render/PostEffectChain.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/TouchTracker.h"
-#include "GameWindowApp.h"
+#include "GameWindowTest.h"
 #include "PostShaderFile.h"
 #include "SolidTga.h"
-#include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/CTextureManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/ITexture.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace tycoonmodeframewindowtest {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 32;
-
-class FrameWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    FrameWindowApp() : GameWindowApp(kWidth, kHeight) {}
-};
 
 // Lets the test give the builder its driver, flash texture and level.
 class TownProbe : public GS_TownTycoon {
@@ -48,9 +34,10 @@ public:
     using GS_TycoonMode::m_WhiteTexture;
 };
 
-class TycoonModeFrameWindowTest : public ::testing::Test {
+class TycoonModeFrameWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    TycoonModeFrameWindowTest() : GameWindowTest("game_tycoon_frame", kWidth, kHeight) {}
+
     void SetUp() override
     {
         // Shared blit materials an earlier window left behind belong to its
@@ -61,29 +48,12 @@ protected:
         folder.Write("bitblit_copy.glsl", postshaderfile::ReadPostShader("bitblit_copy.glsl"));
         folder.Write("white_opaque.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 255));
         folder.Write("white_clear.tga", solidtga::SolidTga(4, 4, 255, 255, 255, 0));
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<FrameWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
+        GameWindowTest::SetUp();
     }
     void TearDown() override
     {
         PostEffectChain::ReleaseShaders();
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
+        GameWindowTest::TearDown();
     }
 
     // The builder's render over a red screen: every pixel, RGBA.
@@ -115,16 +85,6 @@ protected:
         const tessel::u8* centre = rows.data() + (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
         return {centre[0], centre[1], centre[2]};
     }
-
-    zktest::TempFolder folder{"game_tycoon_frame"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<FrameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
-    std::unique_ptr<Game> game;
 };
 
 // A flash texture whose own alpha is 0 shows only where nothing blends it:
