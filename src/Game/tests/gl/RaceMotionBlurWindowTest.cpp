@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,26 +28,18 @@
 #include "Game/Racing/RaceMotionBlur.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
-#include "GameWindowApp.h"
+#include "GameWindowTest.h"
 #include "PostShaderFile.h"
 #include "tessel/IDevice.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaSkinnedMeshSceneNode.h"
 #include "tessel/collada/CRootSceneNode.h"
-#include "tessel/createDevice.h"
 #include "tessel/os/Timer.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/E_PIXEL_FORMAT.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/App.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
-#include "zkf/app/Platform.h"
 #include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace raceblurwindowtest {
 
@@ -103,11 +94,6 @@ std::string GroundDescription()
     json << "]}]}";
     return json.str();
 }
-
-class RaceBlurWindowApp : public gamewindowtest::GameWindowApp {
-public:
-    RaceBlurWindowApp() : GameWindowApp(kWidth, kHeight) {}
-};
 
 // Pixels top row first, four bytes each.
 struct Picture {
@@ -203,9 +189,10 @@ FrameCounts Count(const Picture& plain, const Picture& blurred, const Picture& c
     return counts;
 }
 
-class RaceMotionBlurWindowTest : public ::testing::Test {
+class RaceMotionBlurWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    RaceMotionBlurWindowTest() : GameWindowTest("game_race_blur", kWidth, kHeight) {}
+
     void SetUp() override
     {
         // The blur opens its shader from the working folder, as the game does
@@ -216,20 +203,11 @@ protected:
         Build(std::string(MODELKIT_MODELS) + "/track_anim_nodes.json", "track_anim_nodes.bdae");
         Build(folder / "ground.json", "ground.bdae");
 
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<RaceBlurWindowApp>();
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        GameWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         scenes = device->getSceneManager();
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
         // The race camera hangs its node in the game's scene.
         game->SetSceneManager(scenes);
 
@@ -289,12 +267,7 @@ protected:
         if (game) {
             game->SetSceneManager(nullptr);
         }
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
+        GameWindowTest::TearDown();
     }
 
     // The simulated car and its node at `position`, as the car's own step
@@ -361,16 +334,7 @@ protected:
         driver->endScene();
     }
 
-    zktest::TempFolder folder{"game_race_blur"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<RaceBlurWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
     tessel::scene::CSceneManager* scenes = nullptr;
-    std::unique_ptr<Game> game;
     std::unique_ptr<RaceMotionBlur> blur;
     boost::intrusive_ptr<tessel::collada::CRootSceneNode> ground;
     std::unique_ptr<Car> car;

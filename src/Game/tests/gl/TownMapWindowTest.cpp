@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,21 +20,15 @@
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
-#include "GameWindowApp.h"
+#include "GameWindowTest.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CCollisionManager.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zkf/io/Fs.h"
 #include "zktest/RunProgram.h"
-#include "zktest/TempFolder.h"
-#include "zktest/XWindows.h"
-#include "zktest/tessel/DefaultEffects.h"
 
 namespace townmapwindowtest {
 
@@ -70,29 +63,21 @@ bool Near(const uint8_t* pixel, const int rgb[3])
     return true;
 }
 
-class TownMapWindowTest : public ::testing::Test {
+class TownMapWindowTest : public gamewindowtest::GameWindowTest {
 protected:
-    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    TownMapWindowTest() : GameWindowTest("game_town_map", kWidth, kHeight) {}
+
     void SetUp() override
     {
         const zktest::CommandOutcome sample =
             zktest::RunCommand(std::string("'") + MKDATA_PROGRAM + "' minimal '" + folder.Path() + "' 2>&1");
         ASSERT_EQ(sample.exitCode, 0) << sample.output;
         folder.MakeDir("home");
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<gamewindowtest::GameWindowApp>(kWidth, kHeight);
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
-        ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
+        GameWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         scenes = device->getSceneManager();
-        game = std::make_unique<Game>();
-        game->SetVideoDriver(driver);
         game->SetSceneManager(scenes);
         ASSERT_NE(zkf::Fs::GetInstance(), nullptr);
         zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
@@ -124,12 +109,7 @@ protected:
         if (game) {
             game->SetSceneManager(nullptr);
         }
-        game.reset();
-        driver = nullptr;
-        device = nullptr;
-        app.reset();
-        globals.reset();
-        std::filesystem::current_path(previousFolder);
+        GameWindowTest::TearDown();
     }
 
     // The scene drawn and read back, top row first, RGBA.
@@ -161,16 +141,7 @@ protected:
         return scenes->getCollisionManager()->getScreenPointFromPosition(grid * TycoonObject::kCellUnits, camera.get());
     }
 
-    zktest::TempFolder folder{"game_town_map"};
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<gamewindowtest::GameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
-    tessel::video::IVideoDriver* driver = nullptr;
     tessel::scene::CSceneManager* scenes = nullptr;
-    std::unique_ptr<Game> game;
     boost::intrusive_ptr<tessel::scene::CCameraSceneNode> camera;
 };
 
