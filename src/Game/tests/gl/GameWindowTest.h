@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 
-#include <boost/intrusive_ptr.hpp>
-
 #include "Game/Game.h"
-#include "GameWindowApp.h"
+#include "GameWindowDevice.h"
 #include "tessel/IDevice.h"
-#include "tessel/createDevice.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/app/DeviceSpec.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
 #include "zktest/tessel/DefaultEffects.h"
@@ -37,16 +31,9 @@ protected:
     static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
     void SetUp() override
     {
-        previousFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        zkf::SetDeviceProfileName(nullptr);
-        app = std::make_unique<GameWindowApp>(windowWidth, windowHeight);
-        ASSERT_TRUE(app->Prepare());
-        device = tessel::createDevice(app.get());
-        ASSERT_TRUE(device);
-        driver = device->getVideoDriver();
+        ASSERT_TRUE(window.Open(folder.Path(), windowWidth, windowHeight));
+        device = window.device.get();
+        driver = window.driver;
         ASSERT_TRUE(zktest::tessel::InstallDefaultEffects(driver, folder / "DefaultEffects.bdae"));
         game = std::make_unique<Game>();
         game->SetVideoDriver(driver);
@@ -56,22 +43,15 @@ protected:
         game.reset();
         driver = nullptr;
         device = nullptr;
-        app.reset();
-        globals.reset();
-        if (!previousFolder.empty()) {
-            std::filesystem::current_path(previousFolder);
-        }
+        window.Close();
     }
 
     zktest::TempFolder folder;
     int windowWidth;
     int windowHeight;
-    std::filesystem::path previousFolder;
-    char name[32] = "game_gl_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<zkf::AppGlobals> globals;
-    std::unique_ptr<GameWindowApp> app;
-    boost::intrusive_ptr<tessel::IDevice> device;
+    GameWindowDevice window;
+    // The window's device and driver, for short.
+    tessel::IDevice* device = nullptr;
     tessel::video::IVideoDriver* driver = nullptr;
     std::unique_ptr<Game> game;
 };
