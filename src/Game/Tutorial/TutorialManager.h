@@ -3,11 +3,18 @@
 #include <cstdint>
 #include <map>
 
-// The first-play tutorial's step store: the step (0 not started, 1 to 60
-// running, 61 finished; kept in the player profile), the position inside the
-// step and its timers, and the game-wide switch that skips the tutorial.
-// The step script and the hints it shows come later; until then a frame
-// changes nothing and the race events leave trace lines.
+#include "swfcore/display/CharacterHandle.h"
+#include "tessel/core/vector3d.h"
+
+class GS_TycoonMode;
+
+// The first-play tutorial: the step (0 not started, 1 to 60 running, 61
+// finished; kept in the player profile), the position inside the step and
+// its timers, the game-wide switch that skips the tutorial, the race events,
+// and the hints it puts on "dialog_bubble.swf": four speech bubbles with a
+// portrait and its vehicle, a pointing hand, and the town camera's pans.
+// The step script comes later; until then a frame only keeps the portrait
+// vehicle moving and holds no race.
 class TutorialManager {
 public:
     // Set when the program starts; only Restart clears it. While it is set
@@ -44,7 +51,28 @@ public:
 
     // The tutorial from its first step, even where it is skipped.
     void Restart();
+
+    // The bubble of `slot` (0 to 3, the only one shown) with the text of the
+    // string-table `key` and the icon of `portrait`, whose vehicle (1
+    // "KORVALE", 2 "BRUNDT") stands beside it; another portrait takes away
+    // an earlier vehicle. Slot -1 closes every bubble and the vehicle. A
+    // portrait of 0 or more pops with its sound.
+    void ShowDialog(const char* key, int32_t portrait, int32_t slot);
+
+    // The pointing hand at the screen point (x, y), in its orientation
+    // `frame`.
+    void ShowPointerAt(int32_t x, int32_t y, int32_t frame);
+    // The pointing hand on `target`, which may be a clip of any movie: its
+    // place on its own movie's stage is taken as it is. A missing target
+    // leaves the hand where it was.
+    void PointAt(swfcore::CharacterHandle target, int32_t frame);
     void HidePointer();
+
+    // Pans the town camera of the current builder to `target`; nothing when
+    // the current screen is no builder or is leaving.
+    void CameraTo(const tessel::core::vector3df& target);
+    // Whether that camera is still panning; false for a leaving screen.
+    bool IsCameraMoving() const;
 
     // The portrait vehicle `name` beside the bubble of `slot`, kept on until
     // HideDialogVehicle.
@@ -63,14 +91,34 @@ public:
     // tutorial registered for it (if any) runs.
     void OnRaceWaypoint(int32_t index);
     void OnWaypointReached(int32_t index) { OnRaceWaypoint(index); }
+    // Race event 0 brings the first bubble of step 5, 1 ends the touch and
+    // swipe hints of step 28, 2 teaches nitro at step 13; in any other step
+    // an event changes nothing.
     void OnEvent(int32_t event);
     // The race event of waypoint `index`, -1 for none.
     int32_t GetWaypointEvent(int32_t index) const;
 
     // Advances the tutorial by `dt` milliseconds; true while it holds the
-    // race (whose frame is then skipped). Until the step script lands it
-    // never does.
+    // race (whose frame is then skipped). A shown portrait vehicle is drawn
+    // and moved first. Until the step script lands it never holds a race.
     bool Update(int64_t dt, bool touching);
+
+    // The last town-camera targets of the camera lessons.
+    static constexpr int32_t kCameraTargetCount = 4;
+    const tessel::core::vector3df& GetCameraTarget(int32_t index) const;
+    // Where the hand points at the middle of the screen, in pixels.
+    int32_t GetPointerCentreX() const { return m_pointerCentreX; }
+    int32_t GetPointerCentreY() const { return m_pointerCentreY; }
+    // The town expansion the expansion lessons talk about.
+    int32_t GetExpansionIndex() const { return m_expansionIndex; }
+    GS_TycoonMode* GetTownState() const { return m_townState; }
+
+    // The movie of the hints and its clips.
+    static constexpr const char* kMovie = "dialog_bubble.swf";
+    static constexpr const char* kLayerClip = "mc_tutorial";
+    static constexpr const char* kPointerClip = "mc_tutorial.ButtonPointer";
+    static constexpr const char* kTouchClip = "mc_tutorial.Touch";
+    static constexpr const char* kSwipeClip = "mc_tutorial.Swipe";
 
     static bool IsSkipped() { return s_SkipTutorial; }
     static void SetSkipped(bool skipped) { s_SkipTutorial = skipped; }
@@ -84,4 +132,10 @@ private:
     int32_t m_waitTime = 0;
     bool m_dialogVehicleShown = false;
     std::map<int32_t, int32_t> m_waypointEvents;
+    tessel::core::vector3df m_cameraTargets[kCameraTargetCount];
+    int32_t m_pointerCentreX = 0;
+    int32_t m_pointerCentreY = 0;
+    int32_t m_expansionIndex = 0;
+    // The builder the expansion lessons went on from.
+    GS_TycoonMode* m_townState = nullptr;
 };
