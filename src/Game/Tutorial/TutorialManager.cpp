@@ -306,5 +306,5 @@ bool TutorialManager::Update(int64_t dt, bool touching)
         vehicles->Update(dt);
     }
     ZKLegacy::Api::frame_trace("TutorialManager::Update %" PRId64 " %d", dt, touching ? 1 : 0);
-    return false;
+    return RunStep(dt, touching);
 }

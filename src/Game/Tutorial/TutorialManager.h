@@ -7,14 +7,15 @@
 #include "tessel/core/vector3d.h"
 
 class GS_TycoonMode;
+class TutorialStage;
 
 // The first-play tutorial: the step (0 not started, 1 to 60 running, 61
 // finished; kept in the player profile), the position inside the step and
 // its timers, the game-wide switch that skips the tutorial, the race events,
 // and the hints it puts on "dialog_bubble.swf": four speech bubbles with a
 // portrait and its vehicle, a pointing hand, and the town camera's pans.
-// The step script comes later; until then a frame only keeps the portrait
-// vehicle moving and holds no race.
+// Each frame the current screen runs the step script (TutorialScript.cpp),
+// which asks the game for what it shows and does through a TutorialStage.
 class TutorialManager {
 public:
     // Set when the program starts; only Restart clears it. While it is set
@@ -98,10 +99,16 @@ public:
     // The race event of waypoint `index`, -1 for none.
     int32_t GetWaypointEvent(int32_t index) const;
 
-    // Advances the tutorial by `dt` milliseconds; true while it holds the
-    // race (whose frame is then skipped). A shown portrait vehicle is drawn
-    // and moved first. Until the step script lands it never holds a race.
+    // Advances the tutorial by `dt` milliseconds, `touching` while a finger
+    // or the mouse button is down; true while it holds the scene (a race
+    // then skips its frame). A shown portrait vehicle is drawn and moved
+    // first.
     bool Update(int64_t dt, bool touching);
+
+    // Where the step script's asks go: null (the default) for the game's
+    // own stage. Not owned.
+    void SetStage(TutorialStage* stage) { m_stage = stage; }
+    TutorialStage* GetStage();
 
     // The last town-camera targets of the camera lessons.
     static constexpr int32_t kCameraTargetCount = 4;
@@ -124,6 +131,9 @@ public:
     static void SetSkipped(bool skipped) { s_SkipTutorial = skipped; }
 
 private:
+    // The step script: one frame of the current step.
+    bool RunStep(int64_t dt, bool touching);
+
     int32_t m_step = 0;
     int32_t m_subStep = 0;
     // Milliseconds in a timed sub-step; a new step restarts it.
@@ -138,4 +148,5 @@ private:
     int32_t m_expansionIndex = 0;
     // The builder the expansion lessons went on from.
     GS_TycoonMode* m_townState = nullptr;
+    TutorialStage* m_stage = nullptr;
 };
