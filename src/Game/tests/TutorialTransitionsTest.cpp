@@ -3,8 +3,8 @@
 // results' own bubble and their leaving, the town builder's resume, its race
 // button and its tap on a finished expansion, and the start-race popup's
 // race start. One table per kind of screen; the rows of the screens whose
-// own tests already drive them (garage, quest book, notification and
-// progress popups, the expansion purchase) are named at the end.
+// own tests already drive them (garage, quest book, notification popup, the
+// expansion purchase) are named at the end.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -371,8 +371,8 @@ TEST_F(TownTransitionsTest, TheRaceButtonRaisesTheRaceLessonsSubStep)
 }
 
 // At step 53 a tap on the paving vehicle of a finished expansion hides the
-// hints, opens the progress popup and sets step 54; the expansion is
-// revealed at any step.
+// hints, opens the progress popup and sets step 54, whose next sub-step
+// comes with the popup's release; the expansion is revealed at any step.
 TEST_F(TownTransitionsTest, ATapOnAFinishedExpansionOpensTheProgressPopupAtStep53)
 {
     const struct {
@@ -401,8 +401,24 @@ TEST_F(TownTransitionsTest, ATapOnAFinishedExpansionOpensTheProgressPopupAtStep5
         EXPECT_EQ(Flash()->IsVisible(kHints, "mc_tutorial"), !row.popup);
         EXPECT_EQ(town->m_Expansions[1].State, 6) << "revealing";
         Stack()->Update(16);
-        const bool popupOnTop = dynamic_cast<GS_ProgressPopup*>(Stack()->GetCurrentState()) != nullptr;
-        EXPECT_EQ(popupOnTop, row.popup);
+        auto* popup = dynamic_cast<GS_ProgressPopup*>(Stack()->GetCurrentState());
+        EXPECT_EQ(popup != nullptr, row.popup);
+        if (popup != nullptr) {
+            // Its release, once closed, raises step 54's sub-step.
+            const int32_t before = Tutorial()->GetSubStep();
+            for (int frame = 0; frame < 8; ++frame) {
+                Flash()->Update(33);
+                Stack()->Update(33);
+            }
+            ClickClip(GS_ProgressPopup::kMovie, "popup.anim.btn_close");
+            for (int frame = 0; frame < 20 && Stack()->GetCurrentState() != town; ++frame) {
+                Flash()->Update(33);
+                Stack()->Update(33);
+            }
+            EXPECT_EQ(Stack()->GetCurrentState(), town);
+            EXPECT_EQ(Tutorial()->GetStep(), 54);
+            EXPECT_EQ(Tutorial()->GetSubStep(), before + 1);
+        }
         town->m_PavingVehicleModel = nullptr;
         tycoonbuilderfixture::ClearStack();
     }
@@ -501,7 +517,6 @@ TEST_F(StartRaceTransitionsTest, TheRaceStartHidesThePointerAndMovesStep55On)
 //   49, quest task's go-to an expansion -> 50: QuestGoToTest (the expansion lesson's row)
 //   46, garage notification released -> 47:
 //       GarageNotificationTest.AtTheTutorialsStep46TheBubbleHidesAndClosingMovesItOn
-//   54, progress popup released -> next sub-step: ProgressPopupTest.TheReleaseMovesTheTutorialOnAtItsStep
 //   51, expansion purchase confirmed -> 52; 52, construction ended -> 53:
 //       TycoonExpansionsTest.TheTutorialMovesOnWithThePurchaseAndTheConstruction
 
