@@ -48,6 +48,15 @@ constexpr int32_t kTutorialTrackStep = 9;
 constexpr int32_t kTutorialTrackNextStep = 10;
 constexpr int32_t kTutorialDialogStep = 12;
 constexpr int32_t kTutorialDialogNextStep = 13;
+// The results steps whose bubble, once closed, moves the tutorial on before
+// the results end (step 12 ends them without a new step: its dialog follows).
+constexpr int32_t kTutorialFirstResultsStep = 8;
+constexpr int32_t kTutorialLastResultsStep = 15;
+constexpr int32_t kTutorialGarageStep = 16;
+constexpr const char* kHintMovie = "dialog_bubble.swf";
+constexpr const char* kHintLayer = "mc_tutorial";
+constexpr int32_t kBubblePortrait = 1;
+constexpr int32_t kBubbleSlot = 3;
 
 // The town's pieces the tutorial changes after its first results: grid
 // points (in tiles) and the element templates put there.
@@ -423,10 +432,18 @@ void GS_Results::Release()
 void GS_Results::Update(int64_t dt)
 {
     GS_StateBase::Update(dt);
-    if ((GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0) {
+    if (m_tutorialReplay) {
+        m_tutorialReplay = false;
+        DataManager::GetInstance()->SetRaceCommand(GS_RaceState::kCommandReplay);
+        ZKLegacy::System::gxStateStack::GetInstance()->PopState();
+        return;
+    }
+    const bool touching = (GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0;
+    if (touching) {
         m_phaseTimer = kTouchWait;
     }
     const auto elapsed = static_cast<int32_t>(dt);
+    UpdateTutorialBubble(elapsed, touching);
     FlashManager* flash = FlashManager::GetInstance();
     switch (m_phase) {
     case kPhaseWaitMovie:
@@ -468,6 +485,55 @@ void GS_Results::Update(int64_t dt)
     DialogVehicleManager::GetInstance()->Update(dt);
 }
 
+void GS_Results::UpdateTutorialBubble(int32_t elapsed, bool touching)
+{
+    TutorialManager* tutorial = TutorialManager::GetInstance();
+    switch (m_tutorialBubble) {
+    case kBubbleNone:
+        if (!tutorial->IsResultsStep()) {
+            return;
+        }
+        // The race's last lesson may have hidden the hint layer.
+        FlashManager::GetInstance()->SetVisible(kHintMovie, kHintLayer, true);
+        tutorial->ShowDialog(kTutorialBubbleKey, kBubblePortrait, kBubbleSlot);
+        m_tutorialBubble = kBubbleWaitRelease;
+        break;
+    case kBubbleWaitRelease:
+        // A finger still down from the race does not close the bubble: it
+        // takes a new touch.
+        if (!touching) {
+            m_tutorialBubble = kBubbleWaitTouch;
+        }
+        break;
+    case kBubbleWaitTouch:
+        if (touching) {
+            tutorial->ShowDialog(kTutorialBubbleKey, kBubblePortrait, -1);
+            m_tutorialBubbleTime = 0;
+            m_tutorialBubble = kBubbleClosed;
+        }
+        break;
+    case kBubbleClosed: {
+        m_tutorialBubbleTime += elapsed;
+        if (m_tutorialBubbleTime < kTutorialBubbleDelay) {
+            return;
+        }
+        m_tutorialBubble = kBubbleDone;
+        const int32_t step = tutorial->GetStep();
+        if (step == kTutorialFirstResultsStep) {
+            tutorial->SetStep(kTutorialTrackStep);
+        } else if (step == kTutorialLastResultsStep) {
+            tutorial->SetStep(kTutorialGarageStep);
+            // The race below takes the tutorial on to the garage.
+            DataManager::GetInstance()->SetRaceCommand(GS_RaceState::kCommandContinue);
+        }
+        CloseResults();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void GS_Results::GiveOneXP()
 {
     ++m_xpGiven;
@@ -488,6 +554,14 @@ void GS_Results::Render()
 void GS_Results::Resume()
 {
     GS_StateBase::Resume();
+    if (m_tutorialDialogOpen) {
+        // Back from the tutorial's dialog, with the panel closed: at the
+        // next frame the lesson goes on in the same race, run again on its
+        // new paths.
+        m_tutorialDialogOpen = false;
+        m_tutorialReplay = true;
+        return;
+    }
     AddListeners();
     FlashManager* flash = FlashManager::GetInstance();
     flash->SetMovieVisible(kMovie, true);
@@ -566,6 +640,7 @@ void GS_Results::CloseResults()
     ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
     if (tutorial->GetStep() == kTutorialTrackStep) {
         stack->PushState(new GS_Dialog("DIALOG.IntroFPP_02.text"));
+        m_tutorialDialogOpen = true;
         TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
         for (const PieceChange& change : kTutorialPieceChanges) {
             const auto snap = [](float c) { return std::trunc(2.0f * c) / 2.0f * kTileUnits; };
@@ -579,6 +654,7 @@ void GS_Results::CloseResults()
     }
     if (tutorial->GetStep() == kTutorialDialogStep) {
         stack->PushState(new GS_Dialog("DIALOG.IntroFPP_03.text"));
+        m_tutorialDialogOpen = true;
         tutorial->SetStep(kTutorialDialogNextStep);
         return;
     }

@@ -49,6 +49,10 @@ public:
     // under it, so that it never scores 0.
     static constexpr int32_t kTutorialTimeMargin = 250;
     static constexpr const char* kMovie = "free_ride.swf";
+    // At the tutorial's results steps the panel carries a bubble of its own;
+    // this long after the player closed it the results end.
+    static constexpr int32_t kTutorialBubbleDelay = 250;
+    static constexpr const char* kTutorialBubbleKey = "TUTORIAL.Intro_04.text";
 
     // The best time and the XP earned are kept for the caller; the panel
     // shows neither.
@@ -75,7 +79,8 @@ public:
     void CheckBonus();
     void ApplyBonus();
     // Hides the panel, then the tutorial's next step (steps 9 and 12: a
-    // dialog over the results, which stay below it) or the state leaves.
+    // dialog over the results, which stay below it and, once it is gone,
+    // run the race again) or the state leaves.
     void CloseResults();
     // The won race's button: quit the race and close.
     void Continue();
@@ -94,6 +99,16 @@ public:
     int32_t GetXPTotal() const { return m_xpTotal; }
     int32_t GetXPGiven() const { return m_xpGiven; }
     float GetTimeScore() const { return m_timeScore; }
+    // The tutorial bubble's course: none yet, shown (waiting for the finger
+    // to lift, then for a new touch), closed (counting), done.
+    enum TutorialBubble : int32_t {
+        kBubbleNone = 0,
+        kBubbleWaitRelease = 1,
+        kBubbleWaitTouch = 2,
+        kBubbleClosed = 3,
+        kBubbleDone = 4,
+    };
+    int32_t GetTutorialBubble() const { return m_tutorialBubble; }
 
 private:
     // The seven buttons, in the order of kButtonPaths.
@@ -108,6 +123,8 @@ private:
     void OnReplayTapped();
     void AddListeners();
     void RemoveListeners();
+    // One frame of the tutorial bubble at steps 8, 12 and 15.
+    void UpdateTutorialBubble(int32_t elapsed, bool touching);
 
     static void OnExitTap(swfcore::NativeEventCall& call);
     static void OnCancelTap(swfcore::NativeEventCall& call);
@@ -126,6 +143,12 @@ private:
     int32_t m_phase = 0;
     int32_t m_raceTime;
     int32_t m_xpGiven = 0;
+    int32_t m_tutorialBubble = kBubbleNone;
+    int32_t m_tutorialBubbleTime = 0;
+    // The tutorial's dialog went up over the closed panel.
+    bool m_tutorialDialogOpen = false;
+    // Back from that dialog: the race is to run again.
+    bool m_tutorialReplay = false;
     float m_timeScore = 0.0f;
     boost::intrusive_ptr<tessel::scene::ICameraSceneNode> m_savedCamera;
 
