@@ -348,7 +348,6 @@ protected:
                 EXPECT_EQ(counted.inside, 0) << each.r << " " << each.g << " " << each.b;
             }
         }
-        // The empty frame showed no such paint: the vehicle's pixels are new.
     }
     // The hand's pixels within its reach of `tip` and elsewhere.
     static Counted Hand(const Pixels& pixels, const Point& tip)
@@ -405,7 +404,7 @@ TEST_F(TutorialHintsWindowTest, TheBubblesPortraitVehiclesAndHandAppearWhereTheS
         int32_t subStep;    // where the step is afterwards
         int slot;           // -1: no bubble
         const char* text;   // of the bubble
-        Rgb paint;          // of the portrait vehicle
+        Rgb paint;          // of the portrait vehicle, when a bubble shows
         bool handOnButton;  // else at the middle of the screen
     };
     const Moment moments[] = {
