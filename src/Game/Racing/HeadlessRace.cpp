@@ -27,6 +27,7 @@
 #include "Game/Town/TycoonObjectManager.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "GameOptions/GameOptions.h"
+#include "GameOptions/GameOptionsRegistry.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
 #include "tessel/collada/CColladaResFileManager.h"
@@ -136,6 +137,11 @@ HeadlessRace::~HeadlessRace()
     m_game->SetSceneManager(nullptr);
     m_scenes->getRootSceneNode()->removeAll();
     m_options.reset();
+    // The values the options loaded stay in the process's registry, where a
+    // later run or test in the same process would read the sample data's
+    // tuning as its own; with the options object and its tweakables gone,
+    // nothing points at them any more.
+    GameOptionsRegistry::GetInstance().Clear();
     m_game.reset();
     m_scenes = nullptr;
     m_driver = nullptr;

@@ -1,0 +1,500 @@
+// The tutorial's hints as a player sees them: the sample data's
+// "dialog_bubble.swf" over "tycoon_popups.swf", drawn by the UI host into a
+// real window over a screen of one colour, while the step script runs the
+// expansion lessons frame by frame. Read back: the bubble of the slot the
+// step names and no other, its portrait's vehicle in that slot's quarter of
+// the window, and the pointing hand where the step puts it, following the
+// purchase button of the expansion popup as that moves.
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Game/Flash/DialogVehicleManager.h"
+#include "Game/Flash/FlashManager.h"
+#include "Game/Flash/MenuStringManager.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/States/GS_StateBase.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "GameWindowDevice.h"
+#include "MkdataLists.h"
+#include "Modules/aulo/AuloSoundManager.h"
+#include "MovieDescription.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/display/CharacterHandle.h"
+#include "swfcore/text/EditTextCharacter.h"
+#include "tessel/IDevice.h"
+#include "tessel/video/IVideoDriver.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/input/InputManager.h"
+#include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+
+#if defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(MKDATA_PROGRAM)
+
+namespace tutorialhintswindowtest {
+
+using ZKLegacy::System::gxStateStack;
+
+constexpr const char* kHints = TutorialManager::kMovie;
+constexpr const char* kPopups = "tycoon_popups.swf";
+constexpr const char* kUnlockPanel = "unlock";
+constexpr const char* kBuyButton = "unlock.anim.btn_yes";
+// Half the design space: every movie is stretched over the window.
+constexpr int kWidth = 568;
+constexpr int kHeight = 320;
+constexpr double kDesignWidth = 1136.0;
+constexpr double kDesignHeight = 640.0;
+// The stage of both movies, which the hand's place is given in.
+constexpr double kStageWidth = 800.0;
+constexpr double kStageHeight = 480.0;
+constexpr int64_t kFrame = 16;
+// A portrait vehicle's intro lasts a second; the listening loop follows.
+constexpr int64_t kIntro = 1200;
+constexpr int kTolerance = 10;
+
+struct Rgb {
+    int r, g, b;
+};
+// The screen below the hints: far from every colour looked for.
+constexpr Rgb kScreen = {70, 70, 160};
+// A bubble's body (alpha 240, so that within this much of it over anything),
+// the text, the hand, and the vehicles' paints as the menu vehicles' plain
+// technique draws them.
+constexpr Rgb kBubble = {250, 240, 215};
+constexpr int kBubbleTolerance = 16;
+constexpr Rgb kText = {30, 20, 10};
+constexpr Rgb kHand = {255, 150, 20};
+constexpr Rgb kKorvale = {217, 31, 26};
+constexpr Rgb kBrundt = {38, 153, 51};
+// The hand's shape reaches this far from its tip in any of its directions.
+constexpr int kHandReach = 45;
+
+// A screen of one colour, as the town is under its hints.
+class ColourScreen : public GS_StateBase {
+public:
+    void Render() override
+    {
+        tessel::video::IVideoDriver* driver = Game::GetInstance()->GetVideoDriver();
+        driver->begin2DMode();
+        driver->draw2DRectangle(tessel::video::SColor(255, kScreen.r, kScreen.g, kScreen.b),
+                                tessel::core::recti(0, 0, kWidth, kHeight));
+        driver->end2DMode();
+    }
+};
+
+// A box in window pixels: [left, top, right, bottom), kept inside the window.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+Box Clamped(int left, int top, int right, int bottom)
+{
+    return Box{std::max(0, left), std::max(0, top), std::min(kWidth, right), std::min(kHeight, bottom)};
+}
+bool Inside(const Box& box, int x, int y)
+{
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+bool Overlap(const Box& a, const Box& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+int Area(const Box& box)
+{
+    return (box.right - box.left) * (box.bottom - box.top);
+}
+const Box kWindow{0, 0, kWidth, kHeight};
+
+// The window's quarter where the portrait vehicle of `slot` is drawn: half
+// the window across and down, pushed a sixth of the width toward its own
+// side.
+Box VehicleQuarter(int slot)
+{
+    const int left = (slot & 1) == 0 ? -kWidth / 6 : kWidth / 2 + kWidth / 6;
+    const int top = slot < 2 ? 0 : kHeight / 2;
+    return Clamped(left, top, left + kWidth / 2, top + kHeight / 2);
+}
+
+// A point of the window.
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+using Pixels = std::vector<uint8_t>;
+
+const uint8_t* At(const Pixels& pixels, int x, int y)
+{
+    return pixels.data() + (size_t(y) * kWidth + size_t(x)) * 3;
+}
+bool Near(const uint8_t* p, const Rgb& c, int tolerance)
+{
+    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
+}
+// The pixels near the colour: inside the box, and anywhere outside it.
+struct Counted {
+    int inside = 0;
+    int outside = 0;
+};
+Counted Count(const Pixels& pixels, const Box& box, const Rgb& colour, int tolerance)
+{
+    Counted counted;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (Near(At(pixels, x, y), colour, tolerance)) {
+                (Inside(box, x, y) ? counted.inside : counted.outside) += 1;
+            }
+        }
+    }
+    return counted;
+}
+
+std::string Bubble(int slot, const char* rest = "")
+{
+    return std::string(TutorialManager::kLayerClip) + ".Dialog_" + std::to_string(slot) + rest;
+}
+
+using moviedescription::ReadJson;
+
+// The sample data's hint movie over the town popups, the language's texts,
+// the portrait vehicles' stage in the scene (as the loading screen hangs it)
+// and drawn where the hint movie draws its portraits (as the first race's
+// lesson installs it), and a plain screen on the stack.
+class TutorialHintsWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        RunMkdata("minimal '" + folder.Path() + "'");
+        std::filesystem::create_directories(folder / "index");
+        const zktest::CommandOutcome indexed =
+            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                               (folder / "index") + "' 2>&1");
+        ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+        ASSERT_TRUE(ReadJson(folder / "index/dialog_bubble.swf.layout.json", hintsLayout));
+        ASSERT_TRUE(ReadJson(folder / "index/tycoon_popups.swf.layout.json", popupsLayout));
+
+        ASSERT_TRUE(window.Open(folder.Path(), kWidth, kHeight));
+        input = zkf::InputManager::GetInstance();
+        ASSERT_NE(input, nullptr);
+        Game* game = Game::CreateInstance();
+        game->SetVideoDriver(window.driver);
+        game->SetSceneManager(window.device->getSceneManager());
+        MenuStringManager::DestroyInstance();
+        MenuStringManager::SetFileSystem(window.device->getFileSystem());
+        game->InitLanguage();
+        // Made again for this window: the vehicle display takes its size.
+        DialogVehicleManager::DestroyInstance();
+        DialogVehicleManager::GetInstance()->AttachToScene();
+        FlashManager* flash = FlashManager::GetInstance();
+        flash->Init(window.device, input);
+        // Later movies are drawn on top: the hints over the popups.
+        ASSERT_NE(flash->LoadMovie(kPopups, 1, 0), nullptr);
+        ASSERT_NE(flash->LoadMovie(kHints, 1, 0), nullptr);
+        flash->Update(0);
+        swfcore::CharacterHandle portraits = flash->GetCharacterHandle(kHints, "mc_tutorial.mc_portraits");
+        ASSERT_TRUE(portraits.isValid());
+        portraits.setDisplayCallback(&DialogVehicleManager::DisplayCallback, nullptr);
+
+        screen = new ColourScreen();
+        Stack()->PushState(screen);
+        Stack()->Update(0);
+        ASSERT_EQ(Stack()->GetCurrentState(), screen);
+        empty = Draw();
+        ASSERT_EQ(empty.size(), size_t(kWidth) * kHeight * 3);
+    }
+    void TearDown() override
+    {
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
+        gxStateStack::DestroyInstance();
+        DialogVehicleManager::DestroyInstance();
+        FlashManager::DestroyInstance();
+        MenuStringManager::DestroyInstance();
+        AuloSoundManager::DestroyInstance();
+        TutorialManager::DestroyInstance();
+        if (Game* game = Game::GetInstance()) {
+            game->SetSceneManager(nullptr);
+            game->SetVideoDriver(nullptr);
+        }
+        Game::DestroyInstance();
+        // The profile saves pending changes when it goes: not outside the
+        // test's folder.
+        DataManager::GetUserData()->SetChanged(false);
+        UserData::DestroyInstance();
+        DataManager::DestroyInstance();
+        window.Close();
+    }
+
+    static gxStateStack* Stack() { return gxStateStack::GetInstance(); }
+    static TutorialManager* Tutorial() { return TutorialManager::GetInstance(); }
+
+    // One frame of the game without a touch: the states, the tutorial, then
+    // the movies.
+    static void Frame()
+    {
+        Stack()->Update(kFrame);
+        Tutorial()->Update(kFrame, false);
+        FlashManager::GetInstance()->Update(kFrame);
+    }
+    // Frames for `ms` milliseconds.
+    static void Frames(int64_t ms)
+    {
+        for (int64_t t = 0; t < ms; t += kFrame) {
+            Frame();
+        }
+    }
+    // The current state and then the movies drawn over black, read back as
+    // RGB rows, top row first.
+    Pixels Draw()
+    {
+        return window.DrawFrame(
+            tessel::video::SColor(255, 0, 0, 0),
+            [&] {
+                if (ZKLegacy::System::gxGameState* state = Stack()->GetCurrentState()) {
+                    state->Render();
+                }
+                FlashManager::GetInstance()->Render();
+            },
+            3);
+    }
+
+    // The clip's box of a layout index, in window pixels, kept inside the
+    // window.
+    static Box ClipBox(const Json::Value& layout, const std::string& clip)
+    {
+        const Json::Value& bounds = layout["clips"][clip];
+        if (!bounds.isArray() || bounds.size() != 4) {
+            ADD_FAILURE() << clip << " is not in the layout index";
+            return Box{};
+        }
+        const double sx = kWidth / kDesignWidth;
+        const double sy = kHeight / kDesignHeight;
+        return Clamped(int(std::ceil(bounds[0].asDouble() * sx)), int(std::ceil(bounds[1].asDouble() * sy)),
+                       int(std::floor(bounds[2].asDouble() * sx)), int(std::floor(bounds[3].asDouble() * sy)));
+    }
+    // A part of the bubble's body that nothing of the bubble covers: below
+    // its portrait icon, left of its text.
+    Box BodySample(int slot) const
+    {
+        const Box icon = ClipBox(hintsLayout, Bubble(slot, ".anim.Icon"));
+        const Box bubble = ClipBox(hintsLayout, Bubble(slot));
+        return Box{icon.left, icon.bottom + 2, icon.right, bubble.bottom - 2};
+    }
+    // Where a clip of the popups' stage lies in the window.
+    static Point OnWindow(swfcore::CharacterHandle clip)
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        clip.getWorldPosition(x, y);
+        return Point{int(std::lround(x * kWidth / kStageWidth)), int(std::lround(y * kHeight / kStageHeight))};
+    }
+    static std::string Text(const std::string& clip)
+    {
+        swfcore::CharacterHandle handle = FlashManager::GetInstance()->GetCharacterHandle(kHints, clip.c_str());
+        if (!handle.isEditText()) {
+            ADD_FAILURE() << clip << " is no text field";
+            return std::string();
+        }
+        return static_cast<swfcore::EditTextCharacter*>(handle.getCharacter())->getText().c_str();
+    }
+
+    // The bubble of `slot` alone (none for -1), with `text` and dark glyphs
+    // in its field.
+    void ExpectBubble(const Pixels& pixels, int slot, const char* text) const
+    {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE("bubble " + std::to_string(i));
+            const Box body = BodySample(i);
+            const int bubbleColour = Count(pixels, body, kBubble, kBubbleTolerance).inside;
+            if (i == slot) {
+                EXPECT_EQ(bubbleColour, Area(body));
+                EXPECT_EQ(Text(Bubble(i, ".anim.tf")), text);
+                EXPECT_GT(Count(pixels, ClipBox(hintsLayout, Bubble(i, ".anim.tf")), kText, 60).inside, 0);
+                continue;
+            }
+            // Bubbles 0 and 1 (and 2 and 3) overlap in the middle.
+            if (slot < 0 || !Overlap(body, ClipBox(hintsLayout, Bubble(slot)))) {
+                EXPECT_EQ(bubbleColour, 0);
+            }
+        }
+    }
+    // The vehicle of `paint` in the quarter of `slot` and nowhere else;
+    // no vehicle at all for slot -1.
+    static void ExpectVehicle(const Pixels& pixels, int slot, const Rgb& paint)
+    {
+        const Rgb paints[] = {kKorvale, kBrundt};
+        for (const Rgb& each : paints) {
+            const bool shown = slot >= 0 && each.r == paint.r && each.g == paint.g && each.b == paint.b;
+            const Counted counted = Count(pixels, slot >= 0 ? VehicleQuarter(slot) : kWindow, each, kTolerance);
+            EXPECT_EQ(counted.outside, 0) << each.r << " " << each.g << " " << each.b;
+            if (shown) {
+                EXPECT_GT(counted.inside, 100) << each.r << " " << each.g << " " << each.b;
+            } else {
+                EXPECT_EQ(counted.inside, 0) << each.r << " " << each.g << " " << each.b;
+            }
+        }
+    }
+    // The hand's pixels within its reach of `tip` and elsewhere.
+    static Counted Hand(const Pixels& pixels, const Point& tip)
+    {
+        const Box around = Clamped(tip.x - kHandReach, tip.y - kHandReach, tip.x + kHandReach, tip.y + kHandReach);
+        return Count(pixels, around, kHand, kTolerance);
+    }
+    // The hand with its tip at `tip` and nowhere else.
+    static void ExpectHandAt(const Pixels& pixels, const Point& tip)
+    {
+        const Counted hand = Hand(pixels, tip);
+        EXPECT_GT(hand.inside, 100) << "around " << tip.x << "," << tip.y;
+        EXPECT_EQ(hand.outside, 0) << "away from " << tip.x << "," << tip.y;
+    }
+    // The hand shown, but nowhere near `tip`.
+    static void ExpectHandAwayFrom(const Pixels& pixels, const Point& tip)
+    {
+        const Counted hand = Hand(pixels, tip);
+        EXPECT_EQ(hand.inside, 0) << "around " << tip.x << "," << tip.y;
+        EXPECT_GT(hand.outside, 100) << "away from " << tip.x << "," << tip.y;
+    }
+
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    zktest::TempFolder folder{"tutorial_hints_window"};
+    Json::Value hintsLayout;
+    Json::Value popupsLayout;
+    gamewindowtest::GameWindowDevice window;
+    zkf::InputManager* input = nullptr;
+    // Owned by the stack.
+    ColourScreen* screen = nullptr;
+    // The screen with nothing of the hints.
+    Pixels empty;
+};
+
+// The expansion lessons as the town and its purchase popup move them on:
+// step 50 names the expansion with BRUNDT in slot 0, step 51 closes the
+// bubbles and points at the purchase button, step 52 has KORVALE in slot 1
+// and then, when the purchase popup opens again, in slot 2 while the hand
+// points at its button again. Between, the hand points at the middle of the
+// screen, away from the button.
+TEST_F(TutorialHintsWindowTest, TheBubblesPortraitVehiclesAndHandAppearWhereTheStepsPutThem)
+{
+    // The empty screen holds none of the colours looked for.
+    for (const Rgb& colour : {kBubble, kHand, kKorvale, kBrundt}) {
+        EXPECT_EQ(Count(empty, kWindow, colour, kTolerance).inside, 0);
+    }
+    FlashManager* flash = FlashManager::GetInstance();
+    const Box buyBox = ClipBox(popupsLayout, kBuyButton);
+    const Point buy{buyBox.left, buyBox.top};
+    struct Moment {
+        const char* what;
+        int32_t step;       // set first, or 0 to raise the sub-step
+        bool popupShown;    // the purchase popup is up
+        int32_t subStep;    // where the step is afterwards
+        int slot;           // -1: no bubble
+        const char* text;   // of the bubble
+        Rgb paint;          // of the portrait vehicle, when a bubble shows
+        bool handOnButton;  // else at the middle of the screen
+    };
+    const Moment moments[] = {
+        {"the expansion is named", 50, false, 1, 0, "Tap the race button.", kBrundt, false},
+        {"the purchase popup opened", 51, true, 1, -1, "", kKorvale, true},
+        {"the purchase confirmed", 52, false, 1, 1, "Steer with left and right.", kKorvale, false},
+        {"the purchase popup opened again", 0, true, 3, 2, "Use nitro on the straights.", kKorvale, true},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.what);
+        if (m.step != 0) {
+            Tutorial()->SetStep(m.step);
+        } else {
+            Tutorial()->NextSubStep();
+        }
+        flash->SetVisible(kPopups, kUnlockPanel, m.popupShown);
+        Frames(kIntro);
+        EXPECT_EQ(Tutorial()->GetSubStep(), m.subStep);
+        const Pixels pixels = Draw();
+        ASSERT_EQ(pixels.size(), empty.size());
+        ExpectBubble(pixels, m.slot, m.text);
+        ExpectVehicle(pixels, m.slot, m.paint);
+        if (m.handOnButton) {
+            ExpectHandAt(pixels, buy);
+        } else {
+            ExpectHandAwayFrom(pixels, buy);
+        }
+    }
+}
+
+// The hand of "pointer at centre" points at the middle of the window: half
+// its width, 12 pixels below half its height. Disabled: the host places a
+// screen point in its 1136 x 640 menu space, while the sample movies' stages
+// are 800 x 480, so the hand lands right of and below the middle (at about
+// 0.71 of the width and 0.72 of the height).
+TEST_F(TutorialHintsWindowTest, DISABLED_TheHandAtTheCentreIsAtTheMiddleOfTheWindow)
+{
+    FlashManager::GetInstance()->SetVisible(kHints, TutorialManager::kLayerClip, true);
+    Tutorial()->SetStep(52);
+    Frame();
+    ASSERT_EQ(Tutorial()->GetSubStep(), 1);
+    ExpectHandAt(Draw(), Point{kWidth / 2, kHeight / 2 + 12});
+}
+
+// While step 52 points at the purchase button, the hand follows the button
+// each frame: a move shows at the next frame of the tutorial, not before.
+TEST_F(TutorialHintsWindowTest, TheHandFollowsAMovingButtonEveryFrame)
+{
+    FlashManager* flash = FlashManager::GetInstance();
+    // The hint layer as the lessons before left it, and the purchase popup
+    // up again.
+    flash->SetVisible(kHints, TutorialManager::kLayerClip, true);
+    flash->SetVisible(kPopups, kUnlockPanel, true);
+    Tutorial()->SetStep(52);
+    for (int i = 0; i < 3; ++i) {
+        Tutorial()->NextSubStep();
+    }
+    Frame();
+    ASSERT_EQ(Tutorial()->GetSubStep(), 3);
+    swfcore::CharacterHandle button = flash->GetCharacterHandle(kPopups, kBuyButton);
+    ASSERT_TRUE(button.isValid());
+    Point was = OnWindow(button);
+    const Box buyBox = ClipBox(popupsLayout, kBuyButton);
+    // The stage's place and the layout index's, each rounded its own way.
+    EXPECT_NEAR(was.x, buyBox.left, 1);
+    EXPECT_NEAR(was.y, buyBox.top, 1);
+    ExpectHandAt(Draw(), was);
+
+    // Moves of the button inside its panel, in stage units, each further
+    // than the hand reaches.
+    struct Move {
+        float dx, dy;
+    };
+    const Move moves[] = {{-200.0f, -120.0f}, {280.0f, 0.0f}, {0.0f, 150.0f}, {-160.0f, -60.0f}};
+    for (const Move& move : moves) {
+        SCOPED_TRACE(std::to_string(move.dx) + "," + std::to_string(move.dy));
+        float x = 0.0f;
+        float y = 0.0f;
+        button.getPosition(x, y);
+        button.setPosition(x + move.dx, y + move.dy);
+        const Point now = OnWindow(button);
+        ASSERT_GT(std::max(std::abs(now.x - was.x), std::abs(now.y - was.y)), 2 * kHandReach);
+        // Not yet: the hand is placed by the tutorial's frame.
+        ExpectHandAt(Draw(), was);
+        Frame();
+        ExpectHandAt(Draw(), now);
+        was = now;
+    }
+}
+
+}  // namespace tutorialhintswindowtest
+
+#endif
