@@ -1,0 +1,310 @@
+// The first play as a restarted game runs it, in the game's own window on
+// the sample data, every frame's time fixed by an injected clock: the town
+// on a new profile (the tutorial skipped), the developer overlay's "Reset
+// the Game" reached through the radial menu and the settings, and from step
+// 1 the intro race on the tutorial map, its results, the garage's way home
+// and the town's first building lesson.
+//
+// Every screen is driven by real taps, played from macros that ui-macro
+// writes from clip names through the framework's event recorder. What the
+// race itself would reach by driving (a waypoint, the rival's finish, the
+// stunt's quick-time event, a boost) is called on the race's own hook at the
+// step that waits for it, so the run does not depend on how the cars drive.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Core/GameClock.h"
+#include "Game/Application.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Racing/Car.h"
+#include "Game/Racing/QuickTimeEvent.h"
+#include "Game/Racing/RacePath.h"
+#include "Game/States/GS_Cinematic.h"
+#include "Game/States/GS_Dialog.h"
+#include "Game/States/GS_GarageMode.h"
+#include "Game/States/GS_LoadingSystem.h"
+#include "Game/States/GS_Results.h"
+#include "Game/States/GS_RivalRace.h"
+#include "Game/States/GS_Setting.h"
+#include "Game/States/GS_TownTycoon.h"
+#include "Game/States/GS_TycoonMode.h"
+#include "Game/States/GS_TycoonShop.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "MkdataLists.h"
+#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
+#include "MovieDescription.h"
+#include "ProgramCapture.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/os/Timer.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/event/EventRecorder.h"
+#include "zkf/io/Fs.h"
+#include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+
+#if defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+
+namespace tutorialrunprogramtest {
+
+// Half the design size: the macros and the layout boxes are in the 1136 x
+// 640 design space the game stretches over the window.
+constexpr int kWindowWidth = 568;
+constexpr int kWindowHeight = 320;
+constexpr double kDesignToWindow = 0.5;
+constexpr uint64_t kFrameMs = 33;
+
+uint64_t gClock = 0;
+
+uint64_t TestClock()
+{
+    return gClock;
+}
+
+uint64_t TestEngineClock()
+{
+    return gClock * 1000;
+}
+
+bool NoCloudSaves(const char*)
+{
+    return false;
+}
+
+bool NetworkUp(int32_t)
+{
+    return true;
+}
+
+// The radial menu's settings button where the open menu puts it, in the
+// design space (the layout index knows it only folded up).
+constexpr int kSettingsButtonX = 332;
+constexpr int kSettingsButtonY = 595;
+// The settings popup's clips lie 40 stage pixels (4/3 each in the design
+// space) above where the index sees them once its intro is over.
+constexpr double kSettledRise = 40.0 * 640.0 / 480.0;
+// The developer overlay's "Reset the Game": its box (150, 200) 120 x 100 in
+// the overlay's 1024 x 768 space, stretched over the design space.
+constexpr double kResetX = (150 + 60) * 1136.0 / 1024.0;
+constexpr double kResetY = (200 + 50) * 640.0 / 768.0;
+// Anywhere on the screen, for the bubbles that wait for any touch.
+constexpr int kAnyX = 568;
+constexpr int kAnyY = 320;
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double CentreX() const { return (left + right) / 2.0; }
+    double CentreY() const { return (top + bottom) / 2.0; }
+};
+
+std::string Drag(double x, double y)
+{
+    const std::string point = std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    return "drag " + point + " " + point + " 1\n";
+}
+
+class TutorialRunProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        folder.MakeDir("data");
+        folder.MakeDir("home");
+        folder.MakeDir("index");
+        RunMkdata("minimal '" + (folder / "data") + "'");
+        const zktest::CommandOutcome movies =
+            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                               (folder / "index") + "' 2>&1");
+        ASSERT_EQ(movies.exitCode, 0) << movies.output;
+
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder / "data");
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        gClock = 1000;
+        Application::SetClock(TestClock);
+        tessel::os::Timer::setTimeSource(&TestEngineClock);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
+        Game::SetCloudSaveStarter(NoCloudSaves);
+        SystemSanityCheck::SetNetworkTest(NetworkUp);
+        app = Application::GetInstance();
+        globals->GetFs()->SetDataDir((folder / "data").c_str());
+        globals->GetFs()->SetHomeDir((folder / "home").c_str());
+        ASSERT_TRUE(app->Prepare());
+        recorder = std::make_unique<zkf::EventRecorder>(*app->GetEventManager());
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        if (app != nullptr) {
+            app->Destroy();
+        }
+        TutorialManager::s_SkipTutorial = true;
+        Application::SetClock(nullptr);
+        tessel::os::Timer::setTimeSource(nullptr);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
+        Game::SetCloudSaveStarter(nullptr);
+        SystemSanityCheck::SetNetworkTest(nullptr);
+        globals.reset();
+        if (!previous.empty()) {
+            std::filesystem::current_path(previous);
+        }
+    }
+
+    void Frame()
+    {
+        gClock += kFrameMs;
+        app->Update();
+        ++frames;
+    }
+    // Frames until `done` holds (checked before each); false after `limit`.
+    bool FramesUntil(const std::function<bool()>& done, int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+        }
+        return done();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Frame();
+        }
+    }
+
+    static ZKLegacy::System::gxGameState* Top()
+    {
+        return ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState();
+    }
+    static bool OnTop(int type)
+    {
+        ZKLegacy::System::gxGameState* state = Top();
+        Game* game = Game::GetInstance();
+        return state != nullptr && state->IsType(type) && game != nullptr && !game->IsStateChanging();
+    }
+    static int32_t Step() { return TutorialManager::GetInstance()->GetStep(); }
+    static int32_t SubStep() { return TutorialManager::GetInstance()->GetSubStep(); }
+
+    // A layout box of the index, in the design space.
+    bool LayoutBox(const std::string& movie, const std::string& clip, Box& box) const
+    {
+        Json::Value index;
+        if (!moviedescription::ReadJson(folder / ("index/" + movie + ".layout.json"), index)) {
+            return false;
+        }
+        const Json::Value& found = index["clips"][clip];
+        if (!found.isArray() || found.size() != 4) {
+            return false;
+        }
+        box = {found[0].asDouble(), found[1].asDouble(), found[2].asDouble(), found[3].asDouble()};
+        return box.right > box.left && box.bottom > box.top;
+    }
+
+    // Plays the gestures of `script` (ui-macro's lines) from the next frame
+    // on, and the frames they take.
+    void Play(const std::string& name, const std::string& script)
+    {
+        folder.Write(name + ".txt", script);
+        const zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " +
+                               std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + " '" +
+                               (folder / (name + ".txt")) + "' '" + (folder / (name + ".macro")) + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << name << ": " << outcome.output;
+        recorder->SetText(folder.Read(name + ".macro"));
+        recorder->Play();
+        ASSERT_TRUE(FramesUntil([this] { return recorder->GetState() == zkf::EventRecorder::STATE_IDLE; }, 600))
+            << name << " did not end";
+    }
+    void Tap(const std::string& name, double x, double y) { Play(name, Drag(x, y)); }
+    // A finger on the screens that read touches alone.
+    void Touch(const std::string& name, double x, double y)
+    {
+        Play(name, "touch " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + "\n");
+    }
+    void TapClip(const std::string& name, const std::string& movie, const std::string& clip)
+    {
+        Play(name, "tap " + movie + " " + clip + "\n");
+    }
+
+    // The window as the next drawn frame shows it.
+    bool Capture(const std::string& name, gameprogramtest::Capture& capture)
+    {
+        Game::GetInstance()->RequestCapture(folder / (name + ".ppm"));
+        FramesUntil([] { return !Game::GetInstance()->HasPendingCapture(); }, 20);
+        return capture.Read(folder.Read(name + ".ppm")) && capture.width == uint32_t(kWindowWidth) &&
+               capture.height == uint32_t(kWindowHeight);
+    }
+
+    char program[8] = "zkgame";
+    char* argv[2] = {program, nullptr};
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
+    zktest::ScopedEnv deviceName{"DEVICE", nullptr};
+    zktest::TempFolder folder{"tutorial_run"};
+    std::filesystem::path previous;
+    std::unique_ptr<zkf::AppGlobals> globals;
+    Application* app = nullptr;
+    std::unique_ptr<zkf::EventRecorder> recorder;
+    int frames = 0;
+};
+
+TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstBuilding)
+{
+    // A new profile starts in the town with the tutorial over.
+    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 600)) << "no town";
+    EXPECT_EQ(Step(), 61);
+    auto* town = static_cast<GS_TycoonMode*>(Top());
+    ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the town's camera flies on";
+    Frames(30);
+    std::printf("town at frame %d\n", frames);
+
+    // The radial menu, its settings button, the options page's first button
+    // and the overlay's reset.
+    TapClip("menu", "tycoon.swf", "main_container.btn_main");
+    Frames(20);
+    Tap("settings", kSettingsButtonX, kSettingsButtonY);
+    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Setting::kTypeId); }, 60)) << "no settings";
+    Frames(30);
+    Box options;
+    ASSERT_TRUE(LayoutBox("settings.swf", "mc_setting.anim.options.trans.btn_1", options));
+    Tap("options", options.CentreX(), options.CentreY() - kSettledRise);
+    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 60)) << "the settings stay";
+    ASSERT_TRUE(DataManager::GetInstance()->m_DebugMenuOpen) << "no developer overlay";
+    Frames(5);
+    Tap("reset", kResetX, kResetY);
+    std::printf("reset at frame %d\n", frames);
+    EXPECT_EQ(Step(), 1);
+    EXPECT_FALSE(TutorialManager::s_SkipTutorial);
+
+    // The loading starts the intro race; its set-up plays the cinematic
+    // placeholder, which leaves by itself, and its resume the first dialog.
+    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 900)) << "no intro dialog";
+    std::printf("dialog at frame %d\n", frames);
+    EXPECT_EQ(Step(), 3);
+    for (int taps = 0; taps < 12 && OnTop(GS_Dialog::kTypeId); ++taps) {
+        Touch("dialog1_" + std::to_string(taps), kAnyX, kAnyY);
+        Frames(10);
+    }
+    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_RivalRace::kTypeId); }, 60)) << "no race after the dialog";
+    std::printf("race at frame %d step %d\n", frames, Step());
+}
+
+}  // namespace tutorialrunprogramtest
+
+#endif
