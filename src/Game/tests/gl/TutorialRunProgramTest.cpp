@@ -18,10 +18,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "Core/GameClock.h"
 #include "Game/Application.h"
+#include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -169,6 +171,13 @@ protected:
         gClock += kFrameMs;
         app->Update();
         ++frames;
+        if (ZKLegacy::System::gxGameState* state = Top()) {
+            for (int type : {GS_Cinematic::kTypeId, GS_Dialog::kTypeId, GS_Results::kTypeId}) {
+                if (state->IsType(type)) {
+                    seen.insert(type);
+                }
+            }
+        }
     }
     // Frames until `done` holds (checked before each); false after `limit`.
     bool FramesUntil(const std::function<bool()>& done, int limit)
@@ -242,6 +251,52 @@ protected:
         Play(name, "tap " + movie + " " + clip + "\n");
     }
 
+    // The town's radial menu, its settings button, the options page's first
+    // button (the developer overlay) and the overlay's "Reset the Game".
+    void ResetFromTheOverlay()
+    {
+        TapClip("menu", "tycoon.swf", "main_container.btn_main");
+        Frames(20);
+        Tap("settings", kSettingsButtonX, kSettingsButtonY);
+        ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Setting::kTypeId); }, 60)) << "no settings";
+        Frames(30);
+        Box options;
+        ASSERT_TRUE(LayoutBox("settings.swf", "mc_setting.anim.options.trans.btn_1", options));
+        Tap("options", options.CentreX(), options.CentreY() - kSettledRise);
+        ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 60)) << "the settings stay";
+        ASSERT_TRUE(DataManager::GetInstance()->m_DebugMenuOpen) << "no developer overlay";
+        Frames(5);
+        Tap("reset", kResetX, kResetY);
+        EXPECT_FALSE(TutorialManager::s_SkipTutorial);
+    }
+    // A dialog goes on a touch once its text is out, block by block.
+    void TapThroughDialog(const std::string& name)
+    {
+        for (int taps = 0; taps < 12 && OnTop(GS_Dialog::kTypeId); ++taps) {
+            Touch(name + "_" + std::to_string(taps), kAnyX, kAnyY);
+            Frames(10);
+        }
+        ASSERT_FALSE(Top() != nullptr && Top()->IsType(GS_Dialog::kTypeId)) << name << " stays";
+    }
+    // Frames until the tutorial's bubble of `slot` shows.
+    void AwaitBubble(int slot)
+    {
+        const std::string clip = "mc_tutorial.Dialog_" + std::to_string(slot);
+        ASSERT_TRUE(FramesUntil(
+            [&clip] {
+                FlashManager* flash = FlashManager::GetInstance();
+                return flash->IsVisible(TutorialManager::kMovie, TutorialManager::kLayerClip) &&
+                       flash->IsVisible(TutorialManager::kMovie, clip.c_str());
+            },
+            120))
+            << "no bubble " << slot << " at step " << Step() << " (sub-step " << SubStep() << ")";
+    }
+    static GS_RivalRace* Race()
+    {
+        ZKLegacy::System::gxGameState* state = Top();
+        return state != nullptr && state->IsType(GS_RivalRace::kTypeId) ? static_cast<GS_RivalRace*>(state) : nullptr;
+    }
+
     // The window as the next drawn frame shows it.
     bool Capture(const std::string& name, gameprogramtest::Capture& capture)
     {
@@ -262,47 +317,78 @@ protected:
     Application* app = nullptr;
     std::unique_ptr<zkf::EventRecorder> recorder;
     int frames = 0;
+    // The passing screens seen on top.
+    std::set<int> seen;
+};
+
+// One stretch of the run: the step it starts in, what the player (or the
+// race, through its hook) does, and the step and screen it ends in.
+struct Segment {
+    const char* what;
+    int32_t from;
+    std::function<void()> act;
+    int32_t to;
+    int screen;
 };
 
 TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstBuilding)
 {
     // A new profile starts in the town with the tutorial over.
     ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 600)) << "no town";
-    EXPECT_EQ(Step(), 61);
     auto* town = static_cast<GS_TycoonMode*>(Top());
     ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the town's camera flies on";
     Frames(30);
-    std::printf("town at frame %d\n", frames);
 
-    // The radial menu, its settings button, the options page's first button
-    // and the overlay's reset.
-    TapClip("menu", "tycoon.swf", "main_container.btn_main");
-    Frames(20);
-    Tap("settings", kSettingsButtonX, kSettingsButtonY);
-    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Setting::kTypeId); }, 60)) << "no settings";
-    Frames(30);
-    Box options;
-    ASSERT_TRUE(LayoutBox("settings.swf", "mc_setting.anim.options.trans.btn_1", options));
-    Tap("options", options.CentreX(), options.CentreY() - kSettledRise);
-    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 60)) << "the settings stay";
-    ASSERT_TRUE(DataManager::GetInstance()->m_DebugMenuOpen) << "no developer overlay";
-    Frames(5);
-    Tap("reset", kResetX, kResetY);
-    std::printf("reset at frame %d\n", frames);
-    EXPECT_EQ(Step(), 1);
-    EXPECT_FALSE(TutorialManager::s_SkipTutorial);
-
-    // The loading starts the intro race; its set-up plays the cinematic
-    // placeholder, which leaves by itself, and its resume the first dialog.
-    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 900)) << "no intro dialog";
-    std::printf("dialog at frame %d\n", frames);
-    EXPECT_EQ(Step(), 3);
-    for (int taps = 0; taps < 12 && OnTop(GS_Dialog::kTypeId); ++taps) {
-        Touch("dialog1_" + std::to_string(taps), kAnyX, kAnyY);
-        Frames(10);
+    const Segment segments[] = {
+        {"the developer overlay's reset, through the radial menu and the settings", 61,
+         [this] { ResetFromTheOverlay(); }, 1, GS_LoadingSystem::kTypeId},
+        {"the loading starts the intro race, whose set-up plays the cinematic and whose resume the first dialog", 1,
+         [this] {
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 900));
+             EXPECT_TRUE(seen.count(GS_Cinematic::kTypeId)) << "no cinematic placeholder";
+         },
+         3, GS_Dialog::kTypeId},
+        {"the first dialog, tapped through", 3, [this] { TapThroughDialog("dialog1"); }, 3, GS_RivalRace::kTypeId},
+        {"step 3's bubble: a touch starts the race", 3,
+         [this] {
+             AwaitBubble(0);
+             Touch("step3", kAnyX, kAnyY);
+         },
+         4, GS_RivalRace::kTypeId},
+        {"step 4: a touch closes it", 4, [this] { Touch("step4", kAnyX, kAnyY); }, 5, GS_RivalRace::kTypeId},
+        {"waypoint 185 brings the second bubble", 5,
+         [this] {
+             Frames(10);
+             TutorialManager::GetInstance()->OnRaceWaypoint(185);
+         },
+         6, GS_RivalRace::kTypeId},
+        {"step 6's bubble, tapped", 6,
+         [this] {
+             AwaitBubble(0);
+             Touch("step6", kAnyX, kAnyY);
+         },
+         7, GS_RivalRace::kTypeId},
+        {"the rival race's win", 7, [this] { Race()->OnRaceFinished(); }, 8, GS_Results::kTypeId},
+        {"the results' bubble, tapped: the results end into the second dialog", 8,
+         [this] {
+             AwaitBubble(3);
+             Touch("results8", kAnyX, kAnyY);
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 120));
+         },
+         10, GS_Dialog::kTypeId},
+        {"the second dialog, tapped through", 10, [this] { TapThroughDialog("dialog2"); }, 10, GS_RivalRace::kTypeId},
+    };
+    for (const Segment& segment : segments) {
+        SCOPED_TRACE(segment.what);
+        ASSERT_EQ(Step(), segment.from);
+        segment.act();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(FramesUntil([&segment] { return Step() == segment.to; }, 300))
+            << "the step stays " << Step() << " (sub-step " << SubStep() << ")";
+        ASSERT_TRUE(FramesUntil([&segment] { return OnTop(segment.screen); }, 300))
+            << "the screen on top is not " << segment.screen;
+        std::printf("%s: step %d at frame %d\n", segment.what, Step(), frames);
     }
-    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_RivalRace::kTypeId); }, 60)) << "no race after the dialog";
-    std::printf("race at frame %d step %d\n", frames, Step());
 }
 
 }  // namespace tutorialrunprogramtest
