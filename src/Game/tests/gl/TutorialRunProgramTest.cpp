@@ -109,6 +109,10 @@ struct Box {
     double CentreY() const { return (top + bottom) / 2.0; }
 };
 
+// The lower left quarter of the design space, where neither the first
+// bubbles nor the race's pointer go.
+constexpr Box kLowerLeft{0, 400, 400, 640};
+
 std::string Drag(double x, double y)
 {
     const std::string point = std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
@@ -306,6 +310,68 @@ protected:
                capture.height == uint32_t(kWindowHeight);
     }
 
+    // The pixels of `box` (design space) that a clip of the hints' movie
+    // draws: the window with the clip shown against the next frame with it
+    // hidden (the scene held still by the tutorial), then shown again.
+    int DrawnBy(const char* clip, const Box& box)
+    {
+        FlashManager* flash = FlashManager::GetInstance();
+        gameprogramtest::Capture shown;
+        gameprogramtest::Capture hidden;
+        if (!Capture(std::string("shown") + std::to_string(frames), shown)) {
+            ADD_FAILURE() << "no capture";
+            return 0;
+        }
+        flash->SetVisible(TutorialManager::kMovie, clip, false);
+        const bool captured = Capture(std::string("hidden") + std::to_string(frames), hidden);
+        flash->SetVisible(TutorialManager::kMovie, clip, true);
+        if (!captured) {
+            ADD_FAILURE() << "no capture";
+            return 0;
+        }
+        int changed = 0;
+        const auto x0 = static_cast<uint32_t>(box.left * kDesignToWindow);
+        const auto x1 = static_cast<uint32_t>(box.right * kDesignToWindow);
+        const auto y0 = static_cast<uint32_t>(box.top * kDesignToWindow);
+        const auto y1 = static_cast<uint32_t>(box.bottom * kDesignToWindow);
+        for (uint32_t y = y0; y < y1 && y < uint32_t(kWindowHeight); ++y) {
+            for (uint32_t x = x0; x < x1 && x < uint32_t(kWindowWidth); ++x) {
+                const uint8_t* p = shown.At(x, y);
+                const uint8_t* q = hidden.At(x, y);
+                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
+            }
+        }
+        return changed;
+    }
+    // A 3D scene under the movies: many colours in the window's lower half.
+    void ExpectSceneDrawn()
+    {
+        gameprogramtest::Capture capture;
+        ASSERT_TRUE(Capture("scene" + std::to_string(frames), capture));
+        std::set<int> colours;
+        for (uint32_t y = kWindowHeight / 2; y < uint32_t(kWindowHeight); y += 2) {
+            for (uint32_t x = 0; x < uint32_t(kWindowWidth); x += 2) {
+                const uint8_t* p = capture.At(x, y);
+                colours.insert((p[0] / 16) << 8 | (p[1] / 16) << 4 | (p[2] / 16));
+            }
+        }
+        EXPECT_GT(colours.size(), 20u) << "no scene drawn";
+    }
+    static int Area(const Box& box)
+    {
+        return static_cast<int>((box.right - box.left) * kDesignToWindow * (box.bottom - box.top) * kDesignToWindow);
+    }
+    // Whether the hints' clip `clip` draws over a good part of where the
+    // layout index puts `where` (of `movie`), and nothing in `away`.
+    void ExpectDrawnAt(const char* clip, const std::string& movie, const std::string& where, const Box& away)
+    {
+        Box box;
+        ASSERT_TRUE(LayoutBox(movie, where, box)) << where;
+        const int inside = DrawnBy(clip, box);
+        EXPECT_GT(inside, Area(box) / 4) << clip << " is not drawn over " << where;
+        EXPECT_EQ(DrawnBy(clip, away), 0) << clip << " is drawn away from " << where;
+    }
+
     char program[8] = "zkgame";
     char* argv[2] = {program, nullptr};
     zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
@@ -352,6 +418,8 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstB
         {"step 3's bubble: a touch starts the race", 3,
          [this] {
              AwaitBubble(0);
+             ExpectDrawnAt("mc_tutorial.Dialog_0", TutorialManager::kMovie, "mc_tutorial.Dialog_0", kLowerLeft);
+             ExpectSceneDrawn();
              Touch("step3", kAnyX, kAnyY);
          },
          4, GS_RivalRace::kTypeId},
