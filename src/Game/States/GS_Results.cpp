@@ -48,6 +48,15 @@ constexpr int32_t kTutorialTrackStep = 9;
 constexpr int32_t kTutorialTrackNextStep = 10;
 constexpr int32_t kTutorialDialogStep = 12;
 constexpr int32_t kTutorialDialogNextStep = 13;
+// The results steps whose bubble, once closed, moves the tutorial on before
+// the results end (step 12 ends them without a new step: its dialog follows).
+constexpr int32_t kTutorialFirstResultsStep = 8;
+constexpr int32_t kTutorialLastResultsStep = 15;
+constexpr int32_t kTutorialGarageStep = 16;
+constexpr const char* kHintMovie = "dialog_bubble.swf";
+constexpr const char* kHintLayer = "mc_tutorial";
+constexpr int32_t kBubblePortrait = 1;
+constexpr int32_t kBubbleSlot = 3;
 
 // The town's pieces the tutorial changes after its first results: grid
 // points (in tiles) and the element templates put there.
@@ -423,10 +432,12 @@ void GS_Results::Release()
 void GS_Results::Update(int64_t dt)
 {
     GS_StateBase::Update(dt);
-    if ((GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0) {
+    const bool touching = (GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0;
+    if (touching) {
         m_phaseTimer = kTouchWait;
     }
     const auto elapsed = static_cast<int32_t>(dt);
+    UpdateTutorialBubble(elapsed, touching);
     FlashManager* flash = FlashManager::GetInstance();
     switch (m_phase) {
     case kPhaseWaitMovie:
@@ -466,6 +477,55 @@ void GS_Results::Update(int64_t dt)
         break;
     }
     DialogVehicleManager::GetInstance()->Update(dt);
+}
+
+void GS_Results::UpdateTutorialBubble(int32_t elapsed, bool touching)
+{
+    TutorialManager* tutorial = TutorialManager::GetInstance();
+    switch (m_tutorialBubble) {
+    case kBubbleNone:
+        if (!tutorial->IsResultsStep()) {
+            return;
+        }
+        // The race's last lesson may have hidden the hint layer.
+        FlashManager::GetInstance()->SetVisible(kHintMovie, kHintLayer, true);
+        tutorial->ShowDialog(kTutorialBubbleKey, kBubblePortrait, kBubbleSlot);
+        m_tutorialBubble = kBubbleWaitRelease;
+        break;
+    case kBubbleWaitRelease:
+        // A finger still down from the race does not close the bubble: it
+        // takes a new touch.
+        if (!touching) {
+            m_tutorialBubble = kBubbleWaitTouch;
+        }
+        break;
+    case kBubbleWaitTouch:
+        if (touching) {
+            tutorial->ShowDialog(kTutorialBubbleKey, kBubblePortrait, -1);
+            m_tutorialBubbleTime = 0;
+            m_tutorialBubble = kBubbleClosed;
+        }
+        break;
+    case kBubbleClosed: {
+        m_tutorialBubbleTime += elapsed;
+        if (m_tutorialBubbleTime < kTutorialBubbleDelay) {
+            return;
+        }
+        m_tutorialBubble = kBubbleDone;
+        const int32_t step = tutorial->GetStep();
+        if (step == kTutorialFirstResultsStep) {
+            tutorial->SetStep(kTutorialTrackStep);
+        } else if (step == kTutorialLastResultsStep) {
+            tutorial->SetStep(kTutorialGarageStep);
+            // The race below takes the tutorial on to the garage.
+            DataManager::GetInstance()->SetRaceCommand(GS_RaceState::kCommandContinue);
+        }
+        CloseResults();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void GS_Results::GiveOneXP()

@@ -49,6 +49,10 @@ public:
     // under it, so that it never scores 0.
     static constexpr int32_t kTutorialTimeMargin = 250;
     static constexpr const char* kMovie = "free_ride.swf";
+    // At the tutorial's results steps the panel carries a bubble of its own;
+    // this long after the player closed it the results end.
+    static constexpr int32_t kTutorialBubbleDelay = 250;
+    static constexpr const char* kTutorialBubbleKey = "TUTORIAL.Intro_04.text";
 
     // The best time and the XP earned are kept for the caller; the panel
     // shows neither.
@@ -94,6 +98,16 @@ public:
     int32_t GetXPTotal() const { return m_xpTotal; }
     int32_t GetXPGiven() const { return m_xpGiven; }
     float GetTimeScore() const { return m_timeScore; }
+    // The tutorial bubble's course: none yet, shown (waiting for the finger
+    // to lift, then for a new touch), closed (counting), done.
+    enum TutorialBubble : int32_t {
+        kBubbleNone = 0,
+        kBubbleWaitRelease = 1,
+        kBubbleWaitTouch = 2,
+        kBubbleClosed = 3,
+        kBubbleDone = 4,
+    };
+    int32_t GetTutorialBubble() const { return m_tutorialBubble; }
 
 private:
     // The seven buttons, in the order of kButtonPaths.
@@ -108,6 +122,8 @@ private:
     void OnReplayTapped();
     void AddListeners();
     void RemoveListeners();
+    // One frame of the tutorial bubble at steps 8, 12 and 15.
+    void UpdateTutorialBubble(int32_t elapsed, bool touching);
 
     static void OnExitTap(swfcore::NativeEventCall& call);
     static void OnCancelTap(swfcore::NativeEventCall& call);
@@ -126,6 +142,8 @@ private:
     int32_t m_phase = 0;
     int32_t m_raceTime;
     int32_t m_xpGiven = 0;
+    int32_t m_tutorialBubble = kBubbleNone;
+    int32_t m_tutorialBubbleTime = 0;
     float m_timeScore = 0.0f;
     boost::intrusive_ptr<tessel::scene::ICameraSceneNode> m_savedCamera;
 

@@ -44,6 +44,8 @@ constexpr int32_t kStepTownCinematic = 17;
 constexpr int32_t kStepFirstTownDialog = 18;
 constexpr int32_t kStepSecondTownDialog = 33;
 constexpr int32_t kStepHideCash = 23;
+constexpr int32_t kStepAfterLastRace = 32;
+constexpr int32_t kStepTutorialDone = 61;
 constexpr int32_t kStepMainButtonDisabled = 19;
 // The wheel's zoom factors, out and in.
 constexpr float kWheelOut = 0.9f;
@@ -193,6 +195,12 @@ void GS_TycoonMode::Resume()
     case tycoonmode::kStepHideCash:
         hud->SetCashVisible(false);
         tutorial->SetStep(50);
+        break;
+    case tycoonmode::kStepAfterLastRace:
+        // Nothing else moves the tutorial on after its last race, and it
+        // would stay running for good; the next program start would put it
+        // past its end, so the town does that now.
+        tutorial->SetStep(tycoonmode::kStepTutorialDone);
         break;
     default:
         break;
