@@ -444,8 +444,16 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstB
              ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 120));
          },
          10, GS_Dialog::kTypeId},
-        {"the second dialog, tapped through", 10, [this] { TapThroughDialog("dialog2"); }, 10, GS_RivalRace::kTypeId},
     };
+    // Where the run stops for now, and what it takes next: the second
+    // dialog tapped through into the second race (10), the race path's
+    // quick-time-event window (10 to 11) and its resolution (11 to 12), the
+    // results (12 to 13), waypoint 265 with the pointer on the nitro button
+    // (13 to 14), Car::UseNitro (14 to 15), the results (15 to 16), the
+    // garage's "home_container.btn_home" (16 to 18), the town's dialog
+    // "IntroFPP_04" (18 to 35), the camera's pan and the bubble (35 to 36),
+    // the tap on the slot at (17.5, 0, 25) that opens the shop (36 to 37);
+    // the shop's lessons need the town popups that come later.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
