@@ -354,6 +354,7 @@ public:
     const std::vector<ShopEntry>& GetShopListForElement(std::string_view templateName, bool rebuild);
     int32_t GetShopListSize() const { return static_cast<int32_t>(m_shopList.size()); }
     int32_t GetShopListType() const { return m_shopListType; }
+    void SetShopListType(int32_t type) { m_shopListType = type; }
 
     // The garage's vehicles: those not owned, the selected one, the owned
     // ones listed first, the other owned ones (each group in id order). With

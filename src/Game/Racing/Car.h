@@ -251,6 +251,8 @@ public:
     void StartBoost(float extraSpeed, float milliseconds);
     void Start321GoBoost();
     void StartQteBoost();
+    // The flames of the start and quick-time boosts go out.
+    void StopBoostEffects();
     void BurnFuel(float milliseconds);
     void ShowNitroBarEffects(bool visible);
     float GetFuel() const { return m_fuel; }

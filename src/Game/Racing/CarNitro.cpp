@@ -123,6 +123,12 @@ void Car::StartQteBoost()
     m_effects.StartQteBoostFlame();
 }
 
+void Car::StopBoostEffects()
+{
+    m_effects.StopNitroFlames();
+    m_effects.StopQteBoostFlame();
+}
+
 void Car::SetQteBoost(float speed, float decay, float holdSeconds)
 {
     m_qteBoostSpeed = speed;

@@ -175,6 +175,9 @@ public:
     void SetNitroState(int32_t state);
     void SetNitroVisible(bool visible);
     void SetNitroGlowVisible(bool visible);
+    // The race starts at once: its start operation runs and the countdown
+    // is over.
+    void StartRaceNow();
     void SetPauseButtonVisible(bool visible);
     void OnNitroPressed();
     void OnNitroReleased();

@@ -657,6 +657,12 @@ void GS_RaceState::Update321Go(float dt)
     }
 }
 
+void GS_RaceState::StartRaceNow()
+{
+    OnGo();
+    m_countdownPhase = 7;
+}
+
 void GS_RaceState::OnGo()
 {
     if (Car* car = m_playerCar.get()) {

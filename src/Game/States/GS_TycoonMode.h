@@ -265,6 +265,8 @@ public:
     // The records but the base area's.
     int32_t GetExpansionCount() const;
     tessel::core::vector3df GetExpansionIconPosition(int32_t expansion) const;
+    // Where the paving vehicle is; false while it is not shown.
+    bool GetPavingVehiclePosition(tessel::core::vector3df& position) const;
     // Each answers false for an index without a record.
     bool IsExpansionAvailable(int32_t expansion) const;
     bool IsExpansionIncomplete(int32_t expansion) const;

@@ -185,6 +185,15 @@ void GS_TycoonMode::HideConstructionVisuals()
     DropTarStrip();
 }
 
+bool GS_TycoonMode::GetPavingVehiclePosition(tessel::core::vector3df& position) const
+{
+    if (!m_PavingVehicleModel || !m_PavingVehicleModel->isVisible()) {
+        return false;
+    }
+    position = m_PavingVehicleModel->getPosition();
+    return true;
+}
+
 float GS_TycoonMode::GetTarTarget(int32_t expansion, float progress) const
 {
     using namespace gstycoonmodecharacters;

@@ -9,6 +9,10 @@
 class GS_TycoonMode;
 class TutorialStage;
 
+namespace tutorialscript {
+struct Frame;
+}
+
 // The first-play tutorial: the step (0 not started, 1 to 60 running, 61
 // finished; kept in the player profile), the position inside the step and
 // its timers, the game-wide switch that skips the tutorial, the race events,
@@ -49,6 +53,9 @@ public:
     int32_t GetEventCounter() const { return m_subStep; }
     int32_t GetStepTimer() const { return m_stepTimer; }
     int32_t GetWaitTime() const { return m_waitTime; }
+    // Where the timed sub-steps resume (a test starts them part way).
+    void SetStepTimer(int32_t milliseconds) { m_stepTimer = milliseconds; }
+    void SetWaitTime(int32_t milliseconds) { m_waitTime = milliseconds; }
 
     // The tutorial from its first step, even where it is skipped.
     void Restart();
@@ -119,6 +126,7 @@ public:
     // The town expansion the expansion lessons talk about.
     int32_t GetExpansionIndex() const { return m_expansionIndex; }
     GS_TycoonMode* GetTownState() const { return m_townState; }
+    void SetTownState(GS_TycoonMode* town) { m_townState = town; }
 
     // The movie of the hints and its clips.
     static constexpr const char* kMovie = "dialog_bubble.swf";
@@ -131,6 +139,9 @@ public:
     static void SetSkipped(bool skipped) { s_SkipTutorial = skipped; }
 
 private:
+    // The step script's frame works on the step's counters and targets.
+    friend struct tutorialscript::Frame;
+
     // The step script: one frame of the current step.
     bool RunStep(int64_t dt, bool touching);
 
