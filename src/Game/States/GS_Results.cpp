@@ -432,6 +432,12 @@ void GS_Results::Release()
 void GS_Results::Update(int64_t dt)
 {
     GS_StateBase::Update(dt);
+    if (m_tutorialReplay) {
+        m_tutorialReplay = false;
+        DataManager::GetInstance()->SetRaceCommand(GS_RaceState::kCommandReplay);
+        ZKLegacy::System::gxStateStack::GetInstance()->PopState();
+        return;
+    }
     const bool touching = (GetTouchTracker().GetFlags() & TouchTracker::kTouched) != 0;
     if (touching) {
         m_phaseTimer = kTouchWait;
@@ -548,6 +554,14 @@ void GS_Results::Render()
 void GS_Results::Resume()
 {
     GS_StateBase::Resume();
+    if (m_tutorialDialogOpen) {
+        // Back from the tutorial's dialog, with the panel closed: at the
+        // next frame the lesson goes on in the same race, run again on its
+        // new paths.
+        m_tutorialDialogOpen = false;
+        m_tutorialReplay = true;
+        return;
+    }
     AddListeners();
     FlashManager* flash = FlashManager::GetInstance();
     flash->SetMovieVisible(kMovie, true);
@@ -626,6 +640,7 @@ void GS_Results::CloseResults()
     ZKLegacy::System::gxStateStack* stack = ZKLegacy::System::gxStateStack::GetInstance();
     if (tutorial->GetStep() == kTutorialTrackStep) {
         stack->PushState(new GS_Dialog("DIALOG.IntroFPP_02.text"));
+        m_tutorialDialogOpen = true;
         TycoonObjectManager* objects = TycoonObjectManager::GetInstance();
         for (const PieceChange& change : kTutorialPieceChanges) {
             const auto snap = [](float c) { return std::trunc(2.0f * c) / 2.0f * kTileUnits; };
@@ -639,6 +654,7 @@ void GS_Results::CloseResults()
     }
     if (tutorial->GetStep() == kTutorialDialogStep) {
         stack->PushState(new GS_Dialog("DIALOG.IntroFPP_03.text"));
+        m_tutorialDialogOpen = true;
         tutorial->SetStep(kTutorialDialogNextStep);
         return;
     }

@@ -79,7 +79,8 @@ public:
     void CheckBonus();
     void ApplyBonus();
     // Hides the panel, then the tutorial's next step (steps 9 and 12: a
-    // dialog over the results, which stay below it) or the state leaves.
+    // dialog over the results, which stay below it and, once it is gone,
+    // run the race again) or the state leaves.
     void CloseResults();
     // The won race's button: quit the race and close.
     void Continue();
@@ -144,6 +145,10 @@ private:
     int32_t m_xpGiven = 0;
     int32_t m_tutorialBubble = kBubbleNone;
     int32_t m_tutorialBubbleTime = 0;
+    // The tutorial's dialog went up over the closed panel.
+    bool m_tutorialDialogOpen = false;
+    // Back from that dialog: the race is to run again.
+    bool m_tutorialReplay = false;
     float m_timeScore = 0.0f;
     boost::intrusive_ptr<tessel::scene::ICameraSceneNode> m_savedCamera;
 

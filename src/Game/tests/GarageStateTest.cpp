@@ -613,8 +613,8 @@ TEST_F(GarageStateTest, NothingIsDrawnBetweenPauseAndResume)
 }
 
 // The home button: back to the builder, which opens its clouds; the step of
-// the tutorial that waits for it moves on; no town or track under the
-// garage is reported, and the garage goes all the same.
+// the tutorial that waits for it moves on, its pointing hand hidden; no town
+// or track under the garage is reported, and the garage goes all the same.
 TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheClouds)
 {
     WriteRoom();
@@ -647,6 +647,7 @@ TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheClouds)
         ASSERT_NE(garage, nullptr);
         ASSERT_TRUE(RunToInteractive(garage));
         TutorialManager::GetInstance()->SetStep(row.step);
+        Flash()->SetVisible(TutorialManager::kMovie, TutorialManager::kPointerClip, true);
         ReportCatcher reports;
         swfcore::CharacterHandle home = Flash()->GetCharacterHandle(GS_GarageMode::kMovie, "home_container.btn_home");
         ASSERT_TRUE(home.isValid());
@@ -663,6 +664,8 @@ TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheClouds)
         }
         EXPECT_EQ(reports.Count("GS_GarageMode", "IsTownMapLoaded"), row.reports);
         EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.stepAfter);
+        // The tutorial's pointing hand on the button goes with the tap.
+        EXPECT_EQ(Flash()->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip), row.step != 16);
         EXPECT_TRUE(builder->m_CloudsOutPending);
         EXPECT_TRUE(m_game.IsStateChanging());
         Stack()->Update(16);

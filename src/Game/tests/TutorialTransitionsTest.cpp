@@ -181,7 +181,8 @@ protected:
 
 // The bubble needs a frame without a finger and then a touch; this long
 // after it closed the step moves on and the results end: at 9 and 12 with
-// their dialog over the results, at 16 handing the race over to the garage.
+// their dialog over the results, after which the race runs again, at 16
+// handing the race over to the garage.
 TEST_F(ResultsTransitionsTest, TheClosedBubbleMovesTheTutorialOnAndEndsTheResults)
 {
     enum How { kBubble, kContinue };
@@ -251,6 +252,16 @@ TEST_F(ResultsTransitionsTest, TheClosedBubbleMovesTheTutorialOnAndEndsTheResult
         EXPECT_EQ(resultsOnStack, row.resultsStay);
         if (!row.resultsStay) {
             EXPECT_EQ(Stack()->GetCurrentState(), m_race);
+        }
+        if (row.dialog[0] != '\0') {
+            // The dialog gone, the results leave and the race runs again
+            // for the next lesson.
+            Stack()->PopState();
+            Stack()->Update(16);
+            Stack()->Update(16);
+            EXPECT_EQ(Stack()->GetCurrentState(), m_race);
+            EXPECT_EQ(Data()->GetRaceCommand(), GS_RaceState::kCommandReplay);
+            EXPECT_EQ(Tutorial()->GetStep(), row.stepAfter);
         }
         Stack()->Clear();
         Stack()->DeleteDeferred();
