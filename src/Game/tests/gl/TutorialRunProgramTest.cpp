@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/States/GS_TycoonShop.h"
+#include "Game/Town/TrackItem.h"
 #include "Game/Tutorial/TutorialManager.h"
 #include "MkdataLists.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
@@ -102,6 +104,8 @@ constexpr double kResetY = (200 + 50) * 640.0 / 768.0;
 // Anywhere on the screen, for the bubbles that wait for any touch.
 constexpr int kAnyX = 568;
 constexpr int kAnyY = 320;
+// Units a second: the stunt's window reaches a piece or more ahead.
+constexpr float kStuntApproachSpeed = 1500.0f;
 
 struct Box {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -112,6 +116,8 @@ struct Box {
 // The lower left quarter of the design space, where neither the first
 // bubbles nor the race's pointer go.
 constexpr Box kLowerLeft{0, 400, 400, 640};
+// The middle of the right half, below the upper bubbles.
+constexpr Box kMiddleRight{700, 260, 1100, 420};
 
 std::string Drag(double x, double y)
 {
@@ -295,6 +301,52 @@ protected:
             120))
             << "no bubble " << slot << " at step " << Step() << " (sub-step " << SubStep() << ")";
     }
+    // The sample circuit has no stunt piece and the sample car no top speed
+    // (the race reports it): the pieces ahead of the player get a stunt's
+    // clips and the car a speed, as a stunt ahead of a moving car has, before
+    // the race path opens its quick-time-event window.
+    void OpenStuntWindow()
+    {
+        GS_RivalRace* race = Race();
+        ASSERT_NE(race, nullptr);
+        Car* car = race->GetPlayerCar();
+        const auto& paths = DataManager::GetInstance()->GetRacePaths();
+        ASSERT_FALSE(paths.empty());
+        RacePath* path = paths.begin()->second.get();
+        const int32_t at = car->GetWaypointIndex();
+        TrackItem* here = path->GetPiece(at);
+        for (int32_t i = 0; i < path->GetCount(); ++i) {
+            TrackItem* piece = path->GetPiece(i);
+            if (piece != nullptr && piece != here && stunts.insert(piece).second) {
+                piece->SetSuccessClips("stunt", "stunt");
+            }
+        }
+        car->SetSpeed(kStuntApproachSpeed);
+        RaceTarget target;
+        path->UpdateQTE(*car, target, at);
+    }
+    void EndStunts()
+    {
+        for (TrackItem* piece : stunts) {
+            piece->SetSuccessClips("", "");
+        }
+        stunts.clear();
+        if (GS_RivalRace* race = Race()) {
+            race->GetPlayerCar()->SetSpeed(0.0f);
+        }
+    }
+    // Frames until the pointing hand shows.
+    void AwaitPointer()
+    {
+        ASSERT_TRUE(FramesUntil(
+            [] {
+                FlashManager* flash = FlashManager::GetInstance();
+                return flash->IsVisible(TutorialManager::kMovie, TutorialManager::kLayerClip) &&
+                       flash->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip);
+            },
+            120))
+            << "no pointing hand at step " << Step() << " (sub-step " << SubStep() << ")";
+    }
     static GS_RivalRace* Race()
     {
         ZKLegacy::System::gxGameState* state = Top();
@@ -372,6 +424,23 @@ protected:
         EXPECT_EQ(DrawnBy(clip, away), 0) << clip << " is drawn away from " << where;
     }
 
+    // Whether the pointing hand draws near where the layout index puts the
+    // clip `target` of `movie` (the hand's own size around it), and nothing
+    // in `away`.
+    void ExpectHandAt(const std::string& movie, const std::string& target, const Box& away)
+    {
+        Box box;
+        ASSERT_TRUE(LayoutBox(movie, target, box)) << target;
+        Box hand;
+        ASSERT_TRUE(LayoutBox(TutorialManager::kMovie, TutorialManager::kPointerClip, hand));
+        const double reachX = hand.right - hand.left;
+        const double reachY = hand.bottom - hand.top;
+        const Box around{std::max(0.0, box.left - reachX), std::max(0.0, box.top - reachY), box.right + reachX,
+                         box.bottom + reachY};
+        EXPECT_GT(DrawnBy(TutorialManager::kPointerClip, around), Area(hand) / 4) << "no hand near " << target;
+        EXPECT_EQ(DrawnBy(TutorialManager::kPointerClip, away), 0) << "the hand is drawn away from " << target;
+    }
+
     char program[8] = "zkgame";
     char* argv[2] = {program, nullptr};
     zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
@@ -385,6 +454,8 @@ protected:
     int frames = 0;
     // The passing screens seen on top.
     std::set<int> seen;
+    // The circuit's pieces made stunts for the quick-time event.
+    std::set<TrackItem*> stunts;
 };
 
 // One stretch of the run: the step it starts in, what the player (or the
@@ -444,16 +515,54 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstB
              ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 120));
          },
          10, GS_Dialog::kTypeId},
+        {"the second dialog, tapped through into the second race", 10, [this] { TapThroughDialog("dialog2"); }, 10,
+         GS_RivalRace::kTypeId},
+        {"the race path's quick-time-event window ahead of a stunt", 10, [this] { OpenStuntWindow(); }, 11,
+         GS_RivalRace::kTypeId},
+        {"the quick-time event's success", 11,
+         [this] {
+             ASSERT_NE(Race(), nullptr);
+             Race()->GetPlayerCar()->GetQuickTimeEvent()->Succeed();
+         },
+         12, GS_RivalRace::kTypeId},
+        {"the second race's finish and the results' bubble, tapped: the third dialog", 12,
+         [this] {
+             EndStunts();
+             Race()->OnRaceFinished();
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Results::kTypeId); }, 60));
+             AwaitBubble(3);
+             Touch("results12", kAnyX, kAnyY);
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 120));
+         },
+         13, GS_Dialog::kTypeId},
+        {"the third dialog, tapped through into the third race", 13, [this] { TapThroughDialog("dialog3"); }, 13,
+         GS_RivalRace::kTypeId},
+        {"the start tap at the third race's go, then waypoint 265: the nitro lesson", 13,
+         [this] {
+             ASSERT_NE(Race(), nullptr);
+             Car* car = Race()->GetPlayerCar();
+             QuickTimeEvent* event = car->GetQuickTimeEvent();
+             ASSERT_TRUE(FramesUntil([event] { return event->IsType(QuickTimeEvent::kTap); }, 600)) << "no go";
+             Touch("go13", kAnyX, kAnyY);
+             TutorialManager::GetInstance()->OnRaceWaypoint(265);
+         },
+         14, GS_RivalRace::kTypeId},
+        {"the nitro bubble and the pointing hand on the nitro button, read back from the window", 14,
+         [this] {
+             AwaitBubble(0);
+             AwaitPointer();
+             ExpectHandAt("free_ride.swf", "mc_nitro.pointer", kMiddleRight);
+         },
+         14, GS_RivalRace::kTypeId},
     };
-    // Where the run stops for now, and what it takes next: the second
-    // dialog tapped through into the second race (10), the race path's
-    // quick-time-event window (10 to 11) and its resolution (11 to 12), the
-    // results (12 to 13), waypoint 265 with the pointer on the nitro button
-    // (13 to 14), Car::UseNitro (14 to 15), the results (15 to 16), the
-    // garage's "home_container.btn_home" (16 to 18), the town's dialog
-    // "IntroFPP_04" (18 to 35), the camera's pan and the bubble (35 to 36),
-    // the tap on the slot at (17.5, 0, 25) that opens the shop (36 to 37);
-    // the shop's lessons need the town popups that come later.
+    // Where the run stops for now, and what it takes next: the boost
+    // (Car::UseNitro, 14 to 15; the third race stops stepping the car before
+    // the start boost's cooldown is over, so the boost is refused), the
+    // results (15 to 16), the garage's only enabled button
+    // "home_container.btn_home" (16 to 18), the town's dialog "IntroFPP_04"
+    // (18 to 35), the camera's pan and the bubble (35 to 36), the tap on the
+    // slot at (17.5, 0, 25) that opens the shop (36 to 37); the shop's
+    // lessons need the town popups that come later.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
