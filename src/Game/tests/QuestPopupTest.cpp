@@ -496,7 +496,9 @@ TEST_F(QuestPopupTest, TheQuestLessonFollowsTheBooksButtons)
     EXPECT_EQ(tutorial->GetSubStep(), 1);
     Settle();
     Tap("mc_quest.mc_intro.mc_intro_anim.btn_ok");
-    EXPECT_EQ(tutorial->GetSubStep(), 2);
+    // The OK raised it; the script's own next sub-step follows in the frame
+    // after.
+    EXPECT_EQ(tutorial->GetSubStep(), 3);
     EXPECT_TRUE(Visible("mc_quest.mc_tasks"));
     EXPECT_FALSE(Visible(std::string(kTask1) + ".btn_goto")) << "no go-to in the lesson";
     Settle();

@@ -37,8 +37,10 @@
 #include "TownDataFixture.h"
 #include "TycoonBuilderFixture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
+#include "swfcore/core/String.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/RootMovie.h"
+#include "swfcore/script/ASValue.h"
 #include "swfcore/script/Player.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CMesh.h"
@@ -277,16 +279,25 @@ TEST_F(TycoonPopupsTest, ATapOpensTheShopOrTheEditPopup)
         int32_t stepAfter;
         bool blocked;
         bool highlighted;
+        // Whether the next tap, once the popup is closed, is blocked: the
+        // building lesson of step 35 runs its frames in the town meanwhile
+        // and lets only the lesson's slot be tapped.
+        bool blockedAfter;
     };
     const Row rows[] = {
-        {"an empty slot", 61, "SLOT_BDG", vector3df(12.0f, 0.0f, 8.0f), true, 61, false, true},
-        {"a built house", 61, "BDG_HOUSE", vector3df(12.0f, 0.0f, 8.0f), false, 61, false, true},
-        {"the first shop lesson", 19, "SLOT_BDG", vector3df(23.0f, 0.0f, 18.5f), true, 20, true, false},
-        {"the shop again, on a house", 35, "BDG_HOUSE", vector3df(12.0f, 0.0f, 8.0f), true, 35, false, false},
-        {"the second shop lesson", 36, "SLOT_BDG", vector3df(17.5f, 0.0f, 25.0f), true, 37, true, true},
+        {"an empty slot", 61, "SLOT_BDG", vector3df(12.0f, 0.0f, 8.0f), true, 61, false, true, false},
+        {"a built house", 61, "BDG_HOUSE", vector3df(12.0f, 0.0f, 8.0f), false, 61, false, true, false},
+        {"the first shop lesson", 19, "SLOT_BDG", vector3df(23.0f, 0.0f, 18.5f), true, 20, true, false, true},
+        {"the shop again, on a house", 35, "BDG_HOUSE", vector3df(12.0f, 0.0f, 8.0f), true, 35, false, false, true},
+        {"the second shop lesson", 36, "SLOT_BDG", vector3df(17.5f, 0.0f, 25.0f), true, 37, true, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // The shop lessons lock the shop's back button in the movie, which
+        // outlives the row.
+        Flash()
+            ->GetCharacterHandle(GS_TycoonShop::kMovie, GS_TycoonShop::kBackButton)
+            .setMember(swfcore::String("disabled"), swfcore::ASValue(false));
         TutorialManager::GetInstance()->SetStep(61);
         GS_TownTycoon* town = PushTown();
         TycoonObject* tapped = Put(row.templateName, row.grid);
@@ -324,7 +335,7 @@ TEST_F(TycoonPopupsTest, ATapOpensTheShopOrTheEditPopup)
         // The next tap, on another empty slot, opens nothing while blocked.
         town->HandleTap(Aim(*town, other->GetPosition()), 16.0f);
         Stack()->Update(16);
-        EXPECT_EQ(Current() == town, row.blocked);
+        EXPECT_EQ(Current() == town, row.blockedAfter);
         ClearStack();
         TycoonObjectManager::GetInstance()->ClearObjects();
         m_scene->getRootSceneNode()->removeAll();
