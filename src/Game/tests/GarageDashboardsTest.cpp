@@ -523,7 +523,8 @@ TEST_F(GarageDashboardsTest, TheUpgradeButtonOpensTheUpgradesAndCountsForTheTuto
 }
 
 // At the tutorial's step 47 the back button leaves the garage for the town:
-// step 48 and a loading of the town in place of the whole stack.
+// step 48, the pointing hand hidden, and a loading of the town in place of
+// the whole stack.
 TEST_F(GarageDashboardsTest, TheBackButtonAtTheTutorialsExitReplacesTheStackWithALoading)
 {
     GS_GarageMode* garage = Open();
@@ -531,8 +532,14 @@ TEST_F(GarageDashboardsTest, TheBackButtonAtTheTutorialsExitReplacesTheStackWith
     garage->RequestMode(GS_GarageMode::kUpgradesOpen);
     Settle(garage);
     TutorialManager::GetInstance()->SetStep(47);
+    // The tutorial's hints, with its pointing hand on the button.
+    ASSERT_NE(Flash()->LoadMovie(TutorialManager::kMovie, 1, 0), nullptr);
+    Flash()->Update(0);
+    Flash()->SetVisible(TutorialManager::kMovie, TutorialManager::kPointerClip, true);
+    ASSERT_TRUE(Flash()->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip));
     Tap(kBack);
     EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), 48);
+    EXPECT_FALSE(Flash()->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip));
     EXPECT_EQ(Stack()->GetStateIndex(), 0);
     auto* loading = dynamic_cast<GS_LoadingSystem*>(Stack()->GetCurrentState());
     ASSERT_NE(loading, nullptr);

@@ -428,7 +428,9 @@ TEST_F(TownTransitionsTest, ATapOnAFinishedExpansionOpensTheProgressPopupAtStep5
             }
             EXPECT_EQ(Stack()->GetCurrentState(), town);
             EXPECT_EQ(Tutorial()->GetStep(), 54);
-            EXPECT_EQ(Tutorial()->GetSubStep(), before + 1);
+            // The release's raise, then in the town's own frame the step's
+            // next sub-step brings its bubble.
+            EXPECT_EQ(Tutorial()->GetSubStep(), before + 2);
         }
         town->m_PavingVehicleModel = nullptr;
         tycoonbuilderfixture::ClearStack();
