@@ -2,8 +2,10 @@
 // the sample data, every frame's time fixed by an injected clock: the town
 // on a new profile (the tutorial skipped), the developer overlay's "Reset
 // the Game" reached through the radial menu and the settings, and from step
-// 1 the intro race on the tutorial map, its results, the garage's way home
-// and the town's first building lesson.
+// 1 the intro race on the tutorial map with its cinematic placeholder, its
+// dialogs and bubbles, the results, and the second and third races up to
+// the nitro lesson (steps 1 to 14). The garage's way home and the town's
+// building lessons follow once the boost goes through (see the end).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -468,7 +470,7 @@ struct Segment {
     int screen;
 };
 
-TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstBuilding)
+TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesToTheNitroLesson)
 {
     // A new profile starts in the town with the tutorial over.
     ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 600)) << "no town";
@@ -572,7 +574,6 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunFromTheIntroRaceToTheFirstB
             << "the step stays " << Step() << " (sub-step " << SubStep() << ")";
         ASSERT_TRUE(FramesUntil([&segment] { return OnTop(segment.screen); }, 300))
             << "the screen on top is not " << segment.screen;
-        std::printf("%s: step %d at frame %d\n", segment.what, Step(), frames);
     }
 }
 
