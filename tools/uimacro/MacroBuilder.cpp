@@ -167,6 +167,13 @@ public:
             }
             return Drag(words, error);
         }
+        if (command == "touch") {
+            if (count != 2) {
+                error = "touch takes X Y";
+                return false;
+            }
+            return Touch(words, error);
+        }
         if (command == "wheel") {
             double delta = 0.0;
             if (count != 1 || !parse_double(words[1], delta)) {
@@ -190,7 +197,7 @@ public:
             mFrame += frames;
             return true;
         }
-        error = "unknown command '" + command + "' (tap, drag, wheel, key, wait)";
+        error = "unknown command '" + command + "' (tap, drag, touch, wheel, key, wait)";
         return false;
     }
 
@@ -284,6 +291,36 @@ private:
         Mouse(mFrame + moves + 1, zkf::IET_MOUSE_BTN_UP, zkf::MOUSE_BUTTON_LEFT, to, 0.0f);
         mFrame += moves + 2;
         return true;
+    }
+
+    // The finger the platform puts on the touch pad for the mouse's left
+    // button: screens that read touches alone (a dialog, a race) hear it,
+    // those that read the mouse do not.
+    bool Touch(const std::vector<std::string>& words, std::string& error)
+    {
+        double v[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            if (!parse_double(words[size_t(i) + 1], v[i])) {
+                error = "bad number '" + words[size_t(i) + 1] + "'";
+                return false;
+            }
+        }
+        Point at;
+        if (!ToScreen(v[0], v[1], at, error)) {
+            return false;
+        }
+        TouchRecord(mFrame, zkf::IET_TOUCHPAD_BEGAN, at);
+        TouchRecord(mFrame + 1, zkf::IET_TOUCHPAD_ENDED, at);
+        mFrame += 2;
+        return true;
+    }
+
+    // Touch pad 0 of the first device set, finger 0.
+    void TouchRecord(long long frame, int type, Point at)
+    {
+        mTimeline.Add(frame, std::string(zkf::GetEventTypeName(type)) + " " + std::to_string(type) + " " +
+                                 zkf::GetEventFlagsName(0) + " 0 0 0 0 " + MacroBuilder::PositionText(at.x, mWidth) +
+                                 " " + MacroBuilder::PositionText(at.y, mHeight) + "\n");
     }
 
     bool Key(const std::vector<std::string>& words, std::string& error)

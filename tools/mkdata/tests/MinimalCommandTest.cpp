@@ -920,7 +920,7 @@ TEST_F(MinimalCommandTest, WritesTheStartingLayoutsAndTheirModels)
         // Pieces flagged 2: a track's start, the town's grid anchor.
         int starts;
     } cases[] = {
-        {"first_map_town.dat", true, 20, 1},     {"first_map_tutorial.dat", true, 5, 0},
+        {"first_map_town.dat", true, 20, 1},     {"first_map_tutorial.dat", false, 12, 1},
         {"first_map_track_1.dat", false, 87, 1}, {"first_map_track_2.dat", false, 8, 1},
         {"first_map_track_3.dat", false, 8, 1},  {"first_map_track_4.dat", false, 8, 1},
         {"first_map_track_5.dat", false, 8, 1},  {"grandprix_01.csv", false, 8, 1},

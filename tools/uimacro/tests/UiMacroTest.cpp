@@ -35,8 +35,8 @@ constexpr const char* kMovies = R"({"movies": {"hud.swf": {"version": 10, "width
 struct Seen {
     int frame = 0;
     int type = 0;
-    int button = -1;  // the mouse button, or the key code
-    int x = 0;        // the mouse position, or the key's character and modifiers
+    int button = -1;  // the mouse button, the key code, or the finger
+    int x = 0;        // the position, or the key's character and modifiers
     int y = 0;
     float wheel = 0.0f;
     bool operator==(const Seen&) const = default;
@@ -64,6 +64,11 @@ Seen seen_of(int frame, const zkf::CoreEvent& event)
         s.button = key.mKeyCode;
         s.x = key.mCharacter;
         s.y = key.mModifiers;
+    } else if (event.mType >= zkf::IET_TOUCHPAD_BEGAN && event.mType <= zkf::IET_TOUCHPAD_ENDED) {
+        const auto& touch = static_cast<const zkf::TouchEvent&>(event);
+        s.button = touch.mTouchId;
+        s.x = touch.mX;
+        s.y = touch.mY;
     }
     return s;
 }
@@ -163,6 +168,14 @@ TEST_F(UiMacroTest, TapPressesAndReleasesAtTheClipsCentreOnTheScreen)
                   (std::vector<Seen>{
                       {1, kMoved, -1, c.x, c.y, 0.0f}, {1, kDown, 0, c.x, c.y, 0.0f}, {2, kUp, 0, c.x, c.y, 0.0f}}));
     }
+}
+
+TEST_F(UiMacroTest, TouchPutsAFingerDownAndLiftsItOnTheNextFrame)
+{
+    // The design point (568, 320) is the middle of a 1280 x 720 window.
+    const std::string macro = build("wait 2\ntouch 568 320\nwait 1\n", 1280, 720);
+    EXPECT_EQ(read_back(macro, 1280, 720), (std::vector<Seen>{{3, zkf::IET_TOUCHPAD_BEGAN, 0, 640, 360, 0.0f},
+                                                              {4, zkf::IET_TOUCHPAD_ENDED, 0, 640, 360, 0.0f}}));
 }
 
 // Frames as the script counts them, and the records that hold them.
@@ -322,6 +335,9 @@ TEST_F(UiMacroTest, FaultsNameTheLineAndWriteNothing)
         {"drag 1 2 3 -4", "outside the 1136 x 640 design space"},
         {"drag 1 2 3 4 0", "line 1: drag's MOVES"},
         {"drag 1 2 3", "line 1: drag takes X0 Y0 X1 Y1 [MOVES]"},
+        {"touch 1", "line 1: touch takes X Y"},
+        {"touch 1 y", "line 1: bad number 'y'"},
+        {"touch 1 700", "line 1: the point (1, 700) lies outside the 1136 x 640 design space"},
         {"wait 1\nwait -3", "line 2: wait takes a whole number"},
         {"wait 2.5", "line 1: wait takes a whole number"},
         {"wait", "line 1: wait takes a whole number"},

@@ -1,0 +1,582 @@
+// The first play as a restarted game runs it, in the game's own window on
+// the sample data, every frame's time fixed by an injected clock: the town
+// on a new profile (the tutorial skipped), the developer overlay's "Reset
+// the Game" reached through the radial menu and the settings, and from step
+// 1 the intro race on the tutorial map with its cinematic placeholder, its
+// dialogs and bubbles, the results, and the second and third races up to
+// the nitro lesson (steps 1 to 14). The garage's way home and the town's
+// building lessons follow once the boost goes through (see the end).
+//
+// Every screen is driven by real taps, played from macros that ui-macro
+// writes from clip names through the framework's event recorder. What the
+// race itself would reach by driving (a waypoint, the rival's finish, the
+// stunt's quick-time event, a boost) is called on the race's own hook at the
+// step that waits for it, so the run does not depend on how the cars drive.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "Core/GameClock.h"
+#include "Game/Application.h"
+#include "Game/Flash/FlashManager.h"
+#include "Game/Game.h"
+#include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
+#include "Game/Racing/Car.h"
+#include "Game/Racing/QuickTimeEvent.h"
+#include "Game/Racing/RacePath.h"
+#include "Game/States/GS_Cinematic.h"
+#include "Game/States/GS_Dialog.h"
+#include "Game/States/GS_GarageMode.h"
+#include "Game/States/GS_LoadingSystem.h"
+#include "Game/States/GS_Results.h"
+#include "Game/States/GS_RivalRace.h"
+#include "Game/States/GS_Setting.h"
+#include "Game/States/GS_TownTycoon.h"
+#include "Game/States/GS_TycoonMode.h"
+#include "Game/States/GS_TycoonShop.h"
+#include "Game/Town/TrackItem.h"
+#include "Game/Tutorial/TutorialManager.h"
+#include "MkdataLists.h"
+#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
+#include "MovieDescription.h"
+#include "ProgramCapture.h"
+#include "ZKLegacy/GameStates/StatesStack.h"
+#include "tessel/os/Timer.h"
+#include "zkf/app/AppGlobals.h"
+#include "zkf/event/EventRecorder.h"
+#include "zkf/io/Fs.h"
+#include "zktest/RunProgram.h"
+#include "zktest/ScopedEnv.h"
+#include "zktest/TempFolder.h"
+#include "zktest/XWindows.h"
+
+#if defined(MKDATA_PROGRAM) && defined(UI_MOVIES_PROGRAM) && defined(UI_MOVIES_DESCRIPTION) && defined(UI_MACRO_PROGRAM)
+
+namespace tutorialrunprogramtest {
+
+// Half the design size: the macros and the layout boxes are in the 1136 x
+// 640 design space the game stretches over the window.
+constexpr int kWindowWidth = 568;
+constexpr int kWindowHeight = 320;
+constexpr double kDesignToWindow = 0.5;
+constexpr uint64_t kFrameMs = 33;
+
+uint64_t gClock = 0;
+
+uint64_t TestClock()
+{
+    return gClock;
+}
+
+uint64_t TestEngineClock()
+{
+    return gClock * 1000;
+}
+
+bool NoCloudSaves(const char*)
+{
+    return false;
+}
+
+bool NetworkUp(int32_t)
+{
+    return true;
+}
+
+// The radial menu's settings button where the open menu puts it, in the
+// design space (the layout index knows it only folded up).
+constexpr int kSettingsButtonX = 332;
+constexpr int kSettingsButtonY = 595;
+// The settings popup's clips lie 40 stage pixels (4/3 each in the design
+// space) above where the index sees them once its intro is over.
+constexpr double kSettledRise = 40.0 * 640.0 / 480.0;
+// The developer overlay's "Reset the Game": its box (150, 200) 120 x 100 in
+// the overlay's 1024 x 768 space, stretched over the design space.
+constexpr double kResetX = (150 + 60) * 1136.0 / 1024.0;
+constexpr double kResetY = (200 + 50) * 640.0 / 768.0;
+// Anywhere on the screen, for the bubbles that wait for any touch.
+constexpr int kAnyX = 568;
+constexpr int kAnyY = 320;
+// Units a second: the stunt's window reaches a piece or more ahead.
+constexpr float kStuntApproachSpeed = 1500.0f;
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double CentreX() const { return (left + right) / 2.0; }
+    double CentreY() const { return (top + bottom) / 2.0; }
+};
+
+// The lower left quarter of the design space, where neither the first
+// bubbles nor the race's pointer go.
+constexpr Box kLowerLeft{0, 400, 400, 640};
+// The middle of the right half, below the upper bubbles.
+constexpr Box kMiddleRight{700, 260, 1100, 420};
+
+std::string Drag(double x, double y)
+{
+    const std::string point = std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+    return "drag " + point + " " + point + " 1\n";
+}
+
+class TutorialRunProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zktest::PrepareXlibForThreads(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.Path().empty());
+        folder.MakeDir("data");
+        folder.MakeDir("home");
+        folder.MakeDir("index");
+        RunMkdata("minimal '" + (folder / "data") + "'");
+        const zktest::CommandOutcome movies =
+            zktest::RunCommand(std::string("'") + UI_MOVIES_PROGRAM + "' '" + UI_MOVIES_DESCRIPTION + "' '" +
+                               (folder / "index") + "' 2>&1");
+        ASSERT_EQ(movies.exitCode, 0) << movies.output;
+
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder / "data");
+        globals = std::make_unique<zkf::AppGlobals>();
+        globals->SetArguments(1, argv);
+        gClock = 1000;
+        Application::SetClock(TestClock);
+        tessel::os::Timer::setTimeSource(&TestEngineClock);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
+        Game::SetCloudSaveStarter(NoCloudSaves);
+        SystemSanityCheck::SetNetworkTest(NetworkUp);
+        app = Application::GetInstance();
+        globals->GetFs()->SetDataDir((folder / "data").c_str());
+        globals->GetFs()->SetHomeDir((folder / "home").c_str());
+        ASSERT_TRUE(app->Prepare());
+        recorder = std::make_unique<zkf::EventRecorder>(*app->GetEventManager());
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        if (app != nullptr) {
+            app->Destroy();
+        }
+        TutorialManager::s_SkipTutorial = true;
+        Application::SetClock(nullptr);
+        tessel::os::Timer::setTimeSource(nullptr);
+        GameClock::Reset();
+        GS_LoadingSystem::ResetLogoCounter();
+        Game::SetCloudSaveStarter(nullptr);
+        SystemSanityCheck::SetNetworkTest(nullptr);
+        globals.reset();
+        if (!previous.empty()) {
+            std::filesystem::current_path(previous);
+        }
+    }
+
+    void Frame()
+    {
+        gClock += kFrameMs;
+        app->Update();
+        ++frames;
+        if (ZKLegacy::System::gxGameState* state = Top()) {
+            for (int type : {GS_Cinematic::kTypeId, GS_Dialog::kTypeId, GS_Results::kTypeId}) {
+                if (state->IsType(type)) {
+                    seen.insert(type);
+                }
+            }
+        }
+    }
+    // Frames until `done` holds (checked before each); false after `limit`.
+    bool FramesUntil(const std::function<bool()>& done, int limit)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) {
+                return true;
+            }
+            Frame();
+        }
+        return done();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Frame();
+        }
+    }
+
+    static ZKLegacy::System::gxGameState* Top()
+    {
+        return ZKLegacy::System::gxStateStack::GetInstance()->GetCurrentState();
+    }
+    static bool OnTop(int type)
+    {
+        ZKLegacy::System::gxGameState* state = Top();
+        Game* game = Game::GetInstance();
+        return state != nullptr && state->IsType(type) && game != nullptr && !game->IsStateChanging();
+    }
+    static int32_t Step() { return TutorialManager::GetInstance()->GetStep(); }
+    static int32_t SubStep() { return TutorialManager::GetInstance()->GetSubStep(); }
+
+    // A layout box of the index, in the design space.
+    bool LayoutBox(const std::string& movie, const std::string& clip, Box& box) const
+    {
+        Json::Value index;
+        if (!moviedescription::ReadJson(folder / ("index/" + movie + ".layout.json"), index)) {
+            return false;
+        }
+        const Json::Value& found = index["clips"][clip];
+        if (!found.isArray() || found.size() != 4) {
+            return false;
+        }
+        box = {found[0].asDouble(), found[1].asDouble(), found[2].asDouble(), found[3].asDouble()};
+        return box.right > box.left && box.bottom > box.top;
+    }
+
+    // Plays the gestures of `script` (ui-macro's lines) from the next frame
+    // on, and the frames they take.
+    void Play(const std::string& name, const std::string& script)
+    {
+        folder.Write(name + ".txt", script);
+        const zktest::CommandOutcome outcome =
+            zktest::RunCommand(std::string("'") + UI_MACRO_PROGRAM + "' '" + (folder / "index") + "' " +
+                               std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + " '" +
+                               (folder / (name + ".txt")) + "' '" + (folder / (name + ".macro")) + "' 2>&1");
+        ASSERT_EQ(outcome.exitCode, 0) << name << ": " << outcome.output;
+        recorder->SetText(folder.Read(name + ".macro"));
+        recorder->Play();
+        ASSERT_TRUE(FramesUntil([this] { return recorder->GetState() == zkf::EventRecorder::STATE_IDLE; }, 600))
+            << name << " did not end";
+    }
+    void Tap(const std::string& name, double x, double y) { Play(name, Drag(x, y)); }
+    // A finger on the screens that read touches alone.
+    void Touch(const std::string& name, double x, double y)
+    {
+        Play(name, "touch " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)) + "\n");
+    }
+    void TapClip(const std::string& name, const std::string& movie, const std::string& clip)
+    {
+        Play(name, "tap " + movie + " " + clip + "\n");
+    }
+
+    // The town's radial menu, its settings button, the options page's first
+    // button (the developer overlay) and the overlay's "Reset the Game".
+    void ResetFromTheOverlay()
+    {
+        TapClip("menu", "tycoon.swf", "main_container.btn_main");
+        Frames(20);
+        Tap("settings", kSettingsButtonX, kSettingsButtonY);
+        ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Setting::kTypeId); }, 60)) << "no settings";
+        Frames(30);
+        Box options;
+        ASSERT_TRUE(LayoutBox("settings.swf", "mc_setting.anim.options.trans.btn_1", options));
+        Tap("options", options.CentreX(), options.CentreY() - kSettledRise);
+        ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 60)) << "the settings stay";
+        ASSERT_TRUE(DataManager::GetInstance()->m_DebugMenuOpen) << "no developer overlay";
+        Frames(5);
+        Tap("reset", kResetX, kResetY);
+        EXPECT_FALSE(TutorialManager::s_SkipTutorial);
+    }
+    // A dialog goes on a touch once its text is out, block by block.
+    void TapThroughDialog(const std::string& name)
+    {
+        for (int taps = 0; taps < 12 && OnTop(GS_Dialog::kTypeId); ++taps) {
+            Touch(name + "_" + std::to_string(taps), kAnyX, kAnyY);
+            Frames(10);
+        }
+        ASSERT_FALSE(Top() != nullptr && Top()->IsType(GS_Dialog::kTypeId)) << name << " stays";
+    }
+    // Frames until the tutorial's bubble of `slot` shows.
+    void AwaitBubble(int slot)
+    {
+        const std::string clip = "mc_tutorial.Dialog_" + std::to_string(slot);
+        ASSERT_TRUE(FramesUntil(
+            [&clip] {
+                FlashManager* flash = FlashManager::GetInstance();
+                return flash->IsVisible(TutorialManager::kMovie, TutorialManager::kLayerClip) &&
+                       flash->IsVisible(TutorialManager::kMovie, clip.c_str());
+            },
+            120))
+            << "no bubble " << slot << " at step " << Step() << " (sub-step " << SubStep() << ")";
+    }
+    // The sample circuit has no stunt piece and the sample car no top speed
+    // (the race reports it): the pieces ahead of the player get a stunt's
+    // clips and the car a speed, as a stunt ahead of a moving car has, before
+    // the race path opens its quick-time-event window.
+    void OpenStuntWindow()
+    {
+        GS_RivalRace* race = Race();
+        ASSERT_NE(race, nullptr);
+        Car* car = race->GetPlayerCar();
+        const auto& paths = DataManager::GetInstance()->GetRacePaths();
+        ASSERT_FALSE(paths.empty());
+        RacePath* path = paths.begin()->second.get();
+        const int32_t at = car->GetWaypointIndex();
+        TrackItem* here = path->GetPiece(at);
+        for (int32_t i = 0; i < path->GetCount(); ++i) {
+            TrackItem* piece = path->GetPiece(i);
+            if (piece != nullptr && piece != here && stunts.insert(piece).second) {
+                piece->SetSuccessClips("stunt", "stunt");
+            }
+        }
+        car->SetSpeed(kStuntApproachSpeed);
+        RaceTarget target;
+        path->UpdateQTE(*car, target, at);
+    }
+    void EndStunts()
+    {
+        for (TrackItem* piece : stunts) {
+            piece->SetSuccessClips("", "");
+        }
+        stunts.clear();
+        if (GS_RivalRace* race = Race()) {
+            race->GetPlayerCar()->SetSpeed(0.0f);
+        }
+    }
+    // Frames until the pointing hand shows.
+    void AwaitPointer()
+    {
+        ASSERT_TRUE(FramesUntil(
+            [] {
+                FlashManager* flash = FlashManager::GetInstance();
+                return flash->IsVisible(TutorialManager::kMovie, TutorialManager::kLayerClip) &&
+                       flash->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip);
+            },
+            120))
+            << "no pointing hand at step " << Step() << " (sub-step " << SubStep() << ")";
+    }
+    static GS_RivalRace* Race()
+    {
+        ZKLegacy::System::gxGameState* state = Top();
+        return state != nullptr && state->IsType(GS_RivalRace::kTypeId) ? static_cast<GS_RivalRace*>(state) : nullptr;
+    }
+
+    // The window as the next drawn frame shows it.
+    bool Capture(const std::string& name, gameprogramtest::Capture& capture)
+    {
+        Game::GetInstance()->RequestCapture(folder / (name + ".ppm"));
+        FramesUntil([] { return !Game::GetInstance()->HasPendingCapture(); }, 20);
+        return capture.Read(folder.Read(name + ".ppm")) && capture.width == uint32_t(kWindowWidth) &&
+               capture.height == uint32_t(kWindowHeight);
+    }
+
+    // The pixels of `box` (design space) that a clip of the hints' movie
+    // draws: the window with the clip shown against the next frame with it
+    // hidden (the scene held still by the tutorial), then shown again.
+    int DrawnBy(const char* clip, const Box& box)
+    {
+        FlashManager* flash = FlashManager::GetInstance();
+        gameprogramtest::Capture shown;
+        gameprogramtest::Capture hidden;
+        if (!Capture(std::string("shown") + std::to_string(frames), shown)) {
+            ADD_FAILURE() << "no capture";
+            return 0;
+        }
+        flash->SetVisible(TutorialManager::kMovie, clip, false);
+        const bool captured = Capture(std::string("hidden") + std::to_string(frames), hidden);
+        flash->SetVisible(TutorialManager::kMovie, clip, true);
+        if (!captured) {
+            ADD_FAILURE() << "no capture";
+            return 0;
+        }
+        int changed = 0;
+        const auto x0 = static_cast<uint32_t>(box.left * kDesignToWindow);
+        const auto x1 = static_cast<uint32_t>(box.right * kDesignToWindow);
+        const auto y0 = static_cast<uint32_t>(box.top * kDesignToWindow);
+        const auto y1 = static_cast<uint32_t>(box.bottom * kDesignToWindow);
+        for (uint32_t y = y0; y < y1 && y < uint32_t(kWindowHeight); ++y) {
+            for (uint32_t x = x0; x < x1 && x < uint32_t(kWindowWidth); ++x) {
+                const uint8_t* p = shown.At(x, y);
+                const uint8_t* q = hidden.At(x, y);
+                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24 ? 1 : 0;
+            }
+        }
+        return changed;
+    }
+    // A 3D scene under the movies: many colours in the window's lower half.
+    void ExpectSceneDrawn()
+    {
+        gameprogramtest::Capture capture;
+        ASSERT_TRUE(Capture("scene" + std::to_string(frames), capture));
+        std::set<int> colours;
+        for (uint32_t y = kWindowHeight / 2; y < uint32_t(kWindowHeight); y += 2) {
+            for (uint32_t x = 0; x < uint32_t(kWindowWidth); x += 2) {
+                const uint8_t* p = capture.At(x, y);
+                colours.insert((p[0] / 16) << 8 | (p[1] / 16) << 4 | (p[2] / 16));
+            }
+        }
+        EXPECT_GT(colours.size(), 20u) << "no scene drawn";
+    }
+    static int Area(const Box& box)
+    {
+        return static_cast<int>((box.right - box.left) * kDesignToWindow * (box.bottom - box.top) * kDesignToWindow);
+    }
+    // Whether the hints' clip `clip` draws over a good part of where the
+    // layout index puts `where` (of `movie`), and nothing in `away`.
+    void ExpectDrawnAt(const char* clip, const std::string& movie, const std::string& where, const Box& away)
+    {
+        Box box;
+        ASSERT_TRUE(LayoutBox(movie, where, box)) << where;
+        const int inside = DrawnBy(clip, box);
+        EXPECT_GT(inside, Area(box) / 4) << clip << " is not drawn over " << where;
+        EXPECT_EQ(DrawnBy(clip, away), 0) << clip << " is drawn away from " << where;
+    }
+
+    // Whether the pointing hand draws near where the layout index puts the
+    // clip `target` of `movie` (the hand's own size around it), and nothing
+    // in `away`.
+    void ExpectHandAt(const std::string& movie, const std::string& target, const Box& away)
+    {
+        Box box;
+        ASSERT_TRUE(LayoutBox(movie, target, box)) << target;
+        Box hand;
+        ASSERT_TRUE(LayoutBox(TutorialManager::kMovie, TutorialManager::kPointerClip, hand));
+        const double reachX = hand.right - hand.left;
+        const double reachY = hand.bottom - hand.top;
+        const Box around{std::max(0.0, box.left - reachX), std::max(0.0, box.top - reachY), box.right + reachX,
+                         box.bottom + reachY};
+        EXPECT_GT(DrawnBy(TutorialManager::kPointerClip, around), Area(hand) / 4) << "no hand near " << target;
+        EXPECT_EQ(DrawnBy(TutorialManager::kPointerClip, away), 0) << "the hand is drawn away from " << target;
+    }
+
+    char program[8] = "zkgame";
+    char* argv[2] = {program, nullptr};
+    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
+    zktest::ScopedEnv deviceName{"DEVICE", nullptr};
+    zktest::TempFolder folder{"tutorial_run"};
+    std::filesystem::path previous;
+    std::unique_ptr<zkf::AppGlobals> globals;
+    Application* app = nullptr;
+    std::unique_ptr<zkf::EventRecorder> recorder;
+    int frames = 0;
+    // The passing screens seen on top.
+    std::set<int> seen;
+    // The circuit's pieces made stunts for the quick-time event.
+    std::set<TrackItem*> stunts;
+};
+
+// One stretch of the run: the step it starts in, what the player (or the
+// race, through its hook) does, and the step and screen it ends in.
+struct Segment {
+    const char* what;
+    int32_t from;
+    std::function<void()> act;
+    int32_t to;
+    int screen;
+};
+
+TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesToTheNitroLesson)
+{
+    // A new profile starts in the town with the tutorial over.
+    ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 600)) << "no town";
+    auto* town = static_cast<GS_TycoonMode*>(Top());
+    ASSERT_TRUE(FramesUntil([town] { return !town->GetCamera().isPanning(); }, 300)) << "the town's camera flies on";
+    Frames(30);
+
+    const Segment segments[] = {
+        {"the developer overlay's reset, through the radial menu and the settings", 61,
+         [this] { ResetFromTheOverlay(); }, 1, GS_LoadingSystem::kTypeId},
+        {"the loading starts the intro race, whose set-up plays the cinematic and whose resume the first dialog", 1,
+         [this] {
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 900));
+             EXPECT_TRUE(seen.count(GS_Cinematic::kTypeId)) << "no cinematic placeholder";
+         },
+         3, GS_Dialog::kTypeId},
+        {"the first dialog, tapped through", 3, [this] { TapThroughDialog("dialog1"); }, 3, GS_RivalRace::kTypeId},
+        {"step 3's bubble: a touch starts the race", 3,
+         [this] {
+             AwaitBubble(0);
+             ExpectDrawnAt("mc_tutorial.Dialog_0", TutorialManager::kMovie, "mc_tutorial.Dialog_0", kLowerLeft);
+             ExpectSceneDrawn();
+             Touch("step3", kAnyX, kAnyY);
+         },
+         4, GS_RivalRace::kTypeId},
+        {"step 4: a touch closes it", 4, [this] { Touch("step4", kAnyX, kAnyY); }, 5, GS_RivalRace::kTypeId},
+        {"waypoint 185 brings the second bubble", 5,
+         [this] {
+             Frames(10);
+             TutorialManager::GetInstance()->OnRaceWaypoint(185);
+         },
+         6, GS_RivalRace::kTypeId},
+        {"step 6's bubble, tapped", 6,
+         [this] {
+             AwaitBubble(0);
+             Touch("step6", kAnyX, kAnyY);
+         },
+         7, GS_RivalRace::kTypeId},
+        {"the rival race's win", 7, [this] { Race()->OnRaceFinished(); }, 8, GS_Results::kTypeId},
+        {"the results' bubble, tapped: the results end into the second dialog", 8,
+         [this] {
+             AwaitBubble(3);
+             Touch("results8", kAnyX, kAnyY);
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 120));
+         },
+         10, GS_Dialog::kTypeId},
+        {"the second dialog, tapped through into the second race", 10, [this] { TapThroughDialog("dialog2"); }, 10,
+         GS_RivalRace::kTypeId},
+        {"the race path's quick-time-event window ahead of a stunt", 10, [this] { OpenStuntWindow(); }, 11,
+         GS_RivalRace::kTypeId},
+        {"the quick-time event's success", 11,
+         [this] {
+             ASSERT_NE(Race(), nullptr);
+             Race()->GetPlayerCar()->GetQuickTimeEvent()->Succeed();
+         },
+         12, GS_RivalRace::kTypeId},
+        {"the second race's finish and the results' bubble, tapped: the third dialog", 12,
+         [this] {
+             EndStunts();
+             Race()->OnRaceFinished();
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Results::kTypeId); }, 60));
+             AwaitBubble(3);
+             Touch("results12", kAnyX, kAnyY);
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Dialog::kTypeId); }, 120));
+         },
+         13, GS_Dialog::kTypeId},
+        {"the third dialog, tapped through into the third race", 13, [this] { TapThroughDialog("dialog3"); }, 13,
+         GS_RivalRace::kTypeId},
+        {"the start tap at the third race's go, then waypoint 265: the nitro lesson", 13,
+         [this] {
+             ASSERT_NE(Race(), nullptr);
+             Car* car = Race()->GetPlayerCar();
+             QuickTimeEvent* event = car->GetQuickTimeEvent();
+             ASSERT_TRUE(FramesUntil([event] { return event->IsType(QuickTimeEvent::kTap); }, 600)) << "no go";
+             Touch("go13", kAnyX, kAnyY);
+             TutorialManager::GetInstance()->OnRaceWaypoint(265);
+         },
+         14, GS_RivalRace::kTypeId},
+        {"the nitro bubble and the pointing hand on the nitro button, read back from the window", 14,
+         [this] {
+             AwaitBubble(0);
+             AwaitPointer();
+             ExpectHandAt("free_ride.swf", "mc_nitro.pointer", kMiddleRight);
+         },
+         14, GS_RivalRace::kTypeId},
+    };
+    // Where the run stops for now, and what it takes next: the boost
+    // (Car::UseNitro, 14 to 15; the third race stops stepping the car before
+    // the start boost's cooldown is over, so the boost is refused), the
+    // results (15 to 16), the garage's only enabled button
+    // "home_container.btn_home" (16 to 18), the town's dialog "IntroFPP_04"
+    // (18 to 35), the camera's pan and the bubble (35 to 36), the tap on the
+    // slot at (17.5, 0, 25) that opens the shop (36 to 37); the shop's
+    // lessons need the town popups that come later.
+    for (const Segment& segment : segments) {
+        SCOPED_TRACE(segment.what);
+        ASSERT_EQ(Step(), segment.from);
+        segment.act();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(FramesUntil([&segment] { return Step() == segment.to; }, 300))
+            << "the step stays " << Step() << " (sub-step " << SubStep() << ")";
+        ASSERT_TRUE(FramesUntil([&segment] { return OnTop(segment.screen); }, 300))
+            << "the screen on top is not " << segment.screen;
+    }
+}
+
+}  // namespace tutorialrunprogramtest
+
+#endif
