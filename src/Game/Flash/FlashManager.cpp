@@ -15,8 +15,13 @@
 #include "swfcore/core/Library.h"
 #include "swfcore/core/Log.h"
 #include "swfcore/core/String.h"
+#include "swfcore/display/Character.h"
+#include "swfcore/display/RootMovie.h"
 #include "swfcore/render/InitParams.h"
 #include "swfcore/render/RenderHandler.h"
+#include "swfcore/script/Player.h"
+#include "swfcore/script/RenderFX.h"
+#include "swfcore/swf/MovieDefImpl.h"
 #include "tessel/IDevice.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
@@ -641,6 +646,26 @@ void FlashManager::SetClipScreenPosition(const char* movie, const char* clip, in
     if (!handle.isValid()) {
         return;
     }
+    float stageX = 0.0f;
+    float stageY = 0.0f;
+    ToMenuCoordinates(x, y, stageX, stageY);
+    // The movie's stage is stretched over its viewport: a movie not made at
+    // the design size takes the point in its own stage's units, or the clip
+    // would land off the screen point by the ratio of the two sizes.
+    CFlashFX* fx = GetMovie(movie);
+    swfcore::RootMovie* root = fx != nullptr ? fx->getRoot() : nullptr;
+    if (root != nullptr && root->getDefinition() != nullptr) {
+        int32_t viewport[4] = {};
+        root->getViewport(viewport);
+        const float stageWidth = root->getDefinition()->getWidthPixels();
+        const float stageHeight = root->getDefinition()->getHeightPixels();
+        if (viewport[2] > 0 && viewport[3] > 0 && stageWidth > 0.0f && stageHeight > 0.0f) {
+            stageX = float(int32_t(double(x - viewport[0]) * stageWidth / double(viewport[2])));
+            stageY = float(int32_t(double(y - viewport[1]) * stageHeight / double(viewport[3])));
+        }
+    }
+    // The clip's position is in its parent's space: the ancestors' offsets
+    // come off, so that the clip itself lands on the point.
     double sumX = 0.0;
     double sumY = 0.0;
     for (swfcore::CharacterHandle parent = handle.getParent(); parent.isValid(); parent = parent.getParent()) {
@@ -650,10 +675,7 @@ void FlashManager::SetClipScreenPosition(const char* movie, const char* clip, in
         parent.getMember(value, swfcore::String("y"));
         sumY += value.toNumber();
     }
-    float menuX = 0.0f;
-    float menuY = 0.0f;
-    ToMenuCoordinates(int32_t(double(x) + sumX), int32_t(double(y) + sumY), menuX, menuY);
-    handle.setPosition(menuX, menuY);
+    handle.setPosition(float(double(stageX) - sumX), float(double(stageY) - sumY));
 }
 
 void FlashManager::AddInputHandler(int32_t eventType, InputHandler handler)

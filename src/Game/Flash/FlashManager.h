@@ -131,7 +131,8 @@ public:
     void ToMenuCoordinates(int32_t x, int32_t y, float& menuX, float& menuY) const;
     // Menu design space to screen pixels.
     void ToScreenCoordinates(float menuX, float menuY, float& x, float& y) const;
-    // Places the clip at a screen point, counting in its ancestors' offsets.
+    // Places the clip at a screen point: its position in its parent, in the
+    // units of the movie's own stage, less its ancestors' offsets.
     void SetClipScreenPosition(const char* movie, const char* clip, int32_t x, int32_t y);
 
     // Called with every input event of every movie not yet handled, in the

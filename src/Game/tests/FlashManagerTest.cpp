@@ -13,6 +13,7 @@
 #include "Game/Flash/FlashManager.h"
 #include "GameTestDevice.h"
 #include "MkdataLists.h"
+#include "MovieScreenPoint.h"
 #include "swfcore/core/String.h"
 #include "swfcore/display/Character.h"
 #include "swfcore/display/CharacterHandle.h"
@@ -373,32 +374,34 @@ TEST_F(FlashManagerTest, FramesLabelsAndInputFlags)
     EXPECT_TRUE(hud->IsVisible());
 }
 
-// A clip placed at a screen point lands at the design-space point less its
-// parents' offsets.
+// A clip placed at a screen point is drawn there: its stage point, whatever
+// the movie's stage size (the sample movies' 800 x 480 stretched over the
+// 1136 x 640 screen), less its parents' offsets.
 TEST_F(FlashManagerTest, AClipIsPlacedAtAScreenPoint)
 {
     ASSERT_NE(manager->LoadMovie("hud.swf", 1, 0), nullptr);
     swfcore::CharacterHandle buy = manager->GetCharacterHandle("hud.swf", "money_bar.btn_buy");
     ASSERT_TRUE(buy.isValid());
-    double sumX = 0.0;
-    double sumY = 0.0;
-    for (swfcore::CharacterHandle parent = buy.getParent(); parent.isValid(); parent = parent.getParent()) {
-        swfcore::ASValue value;
-        parent.getMember(value, swfcore::String("x"));
-        sumX += value.toNumber();
-        parent.getMember(value, swfcore::String("y"));
-        sumY += value.toNumber();
+    const struct {
+        int32_t x, y;
+    } points[] = {{300, 200}, {10, 20}, {1135, 639}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
+        manager->SetClipScreenPosition("hud.swf", "money_bar.btn_buy", point.x, point.y);
+        float x = 0.0f;
+        float y = 0.0f;
+        buy.getWorldPosition(x, y);
+        moviescreenpoint::StageToScreen(manager->GetMovie("hud.swf"), x, y);
+        // Within the stage unit that truncation takes off (1.42 pixels here).
+        EXPECT_NEAR(x, float(point.x), 1.5f);
+        EXPECT_NEAR(y, float(point.y), 1.5f);
     }
-    manager->SetClipScreenPosition("hud.swf", "money_bar.btn_buy", 300, 200);
+    manager->GetClipAbsolutePosition("hud.swf", "money_bar.btn_buy", 300, 200);
     float x = 0.0f;
     float y = 0.0f;
-    buy.getPosition(x, y);
-    // The screen is the design space here.
-    EXPECT_EQ(x, float(int32_t(300.0 + sumX)));
-    EXPECT_EQ(y, float(int32_t(200.0 + sumY)));
-    manager->GetClipAbsolutePosition("hud.swf", "money_bar.btn_buy", 10, 20);
-    buy.getPosition(x, y);
-    EXPECT_EQ(x, float(int32_t(10.0 + sumX)));
+    buy.getWorldPosition(x, y);
+    moviescreenpoint::StageToScreen(manager->GetMovie("hud.swf"), x, y);
+    EXPECT_NEAR(x, 300.0f, 1.5f);
 }
 
 TEST_F(FlashManagerTest, KeepingTheSizeNeedsATextureOfTheBitmapsName)

@@ -19,6 +19,7 @@
 #include "GameStringTable.h"
 #include "GameTestDevice.h"
 #include "KitMovie.h"
+#include "MovieScreenPoint.h"
 #include "TownDataFixture.h"
 #include "swfcore/display/CharacterHandle.h"
 #include "tessel/scene/CCameraSceneNode.h"
@@ -352,14 +353,13 @@ TEST_F(TutorialHintsTest, ThePointerStandsOnItsTargetInWhicheverMovie)
     EXPECT_EQ(y, beforeY);
     EXPECT_TRUE(Visible(kPointer));
 
-    // A screen point goes through the host's menu space.
+    // A screen point is where the hand is drawn, in the hint movie's own
+    // stage units.
     Tutorial()->ShowPointerAt(568, 332, 2);
-    float menuX = 0.0f;
-    float menuY = 0.0f;
-    Flash()->ToMenuCoordinates(568, 332, menuX, menuY);
-    Position(pointer, x, y, false);
-    EXPECT_EQ(x, menuX);
-    EXPECT_EQ(y, menuY);
+    pointer.getWorldPosition(x, y);
+    moviescreenpoint::StageToScreen(Flash()->GetMovie(kMovie), x, y);
+    EXPECT_NEAR(x, 568.0f, 1.5f);
+    EXPECT_NEAR(y, 332.0f, 1.5f);
     EXPECT_EQ(kitmovie::HostedMovies::Frame(kMovie, kPointer), 2);
     EXPECT_TRUE(Visible(kPointer));
     Tutorial()->Restart();

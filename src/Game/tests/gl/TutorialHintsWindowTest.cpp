@@ -436,11 +436,9 @@ TEST_F(TutorialHintsWindowTest, TheBubblesPortraitVehiclesAndHandAppearWhereTheS
 }
 
 // The hand of "pointer at centre" points at the middle of the window: half
-// its width, 12 pixels below half its height. Disabled: the host places a
-// screen point in its 1136 x 640 menu space, while the sample movies' stages
-// are 800 x 480, so the hand lands right of and below the middle (at about
-// 0.71 of the width and 0.72 of the height).
-TEST_F(TutorialHintsWindowTest, DISABLED_TheHandAtTheCentreIsAtTheMiddleOfTheWindow)
+// its width, 12 pixels below half its height, although the sample movies'
+// stages (800 x 480) are not the menu design size (1136 x 640).
+TEST_F(TutorialHintsWindowTest, TheHandAtTheCentreIsAtTheMiddleOfTheWindow)
 {
     FlashManager::GetInstance()->SetVisible(kHints, TutorialManager::kLayerClip, true);
     Tutorial()->SetStep(52);
