@@ -248,6 +248,11 @@ public:
     bool IsNitroActive() const { return m_nitroActive; }
     bool HasNitroEnded() const { return m_nitroEnded; }
     void RefillFuel();
+    // The nitro lesson holds the race while it waits for a boost, so the
+    // car's timers stand still: a cool-down, a wall's delay or an empty tank
+    // left from before would refuse the boost for good and lock the lesson.
+    // Ready now: cooled down, clear of the wall, the tank full.
+    void ReadyNitro();
     void StartBoost(float extraSpeed, float milliseconds);
     void Start321GoBoost();
     void StartQteBoost();

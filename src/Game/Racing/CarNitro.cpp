@@ -101,6 +101,15 @@ void Car::RefillFuel()
     m_fuel = std::min(m_fuel + m_fuelRefillAmount, m_maxFuel);
 }
 
+void Car::ReadyNitro()
+{
+    m_timeSinceNitroEnded = std::max(m_timeSinceNitroEnded, m_nitroCooldownTime);
+    m_timeSinceWallContact = std::max(m_timeSinceWallContact, m_collisionDelay);
+    m_fuel = std::max(m_fuel, m_maxFuel);
+    m_nitroHudState = kNitroFull;
+    m_nitroHudDirty = true;
+}
+
 void Car::StartBoost(float extraSpeed, float milliseconds)
 {
     PlaySound3D(car_nitro::kBoostSound);

@@ -13,6 +13,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/Scene/SceneUtils.h"
+#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_TycoonMode.h"
 #include "Game/Town/TycoonMapManager.h"
 #include "Game/Town/TycoonObject.h"
@@ -669,7 +670,7 @@ GS_GarageMode* GS_GarageMode::FromStack()
     return garage;
 }
 
-void GS_GarageMode::OnGarageHomeTapped(swfcore::NativeEventCall& /*call*/)
+void GS_GarageMode::OnGarageHomeTapped(swfcore::NativeEventCall& call)
 {
     using namespace gsgaragemode;
     auto* top = dynamic_cast<GS_StateBase*>(Stack()->GetCurrentState());
@@ -681,6 +682,20 @@ void GS_GarageMode::OnGarageHomeTapped(swfcore::NativeEventCall& /*call*/)
         tutorial->HidePointer();
         tutorial->SetStep(kStepAfterHome);
     }
+    auto* below = dynamic_cast<GS_StateBase*>(top->GetParentState());
+    GS_TycoonMode* builder = below != nullptr ? below->AsTycoonMode() : nullptr;
+    if (builder == nullptr) {
+        // Nothing to go back to: the garage replaced the whole stack (the
+        // first run reaches it straight from the results, the race's map
+        // unloaded). Home is the town, loaded anew. The change releases the
+        // garage inside this tap of "garage.swf", so the loading unloads
+        // the movie instead.
+        if (auto* garage = reinterpret_cast<GS_GarageMode*>(call.userData)) {
+            garage->m_KeepMoviesOnClose = true;
+        }
+        Stack()->ChangeState(true, new GS_LoadingSystem(GS_LoadingSystem::kModeReturnToTown), nullptr);
+        return;
+    }
     TycoonMapManager* maps = TycoonMapManager::GetInstance();
     if (!(maps->IsTownMapLoaded() || maps->IsTrackMapLoaded())) {
         ZKLegacy::Api::AssertFail(kReportFile, __LINE__, "OnGarageHomeTapped",
@@ -688,10 +703,7 @@ void GS_GarageMode::OnGarageHomeTapped(swfcore::NativeEventCall& /*call*/)
                                   "S_TycoonMapManager->IsTrackMapLoaded()\"");
     }
     // The builder underneath opens the clouds when it comes back.
-    auto* below = dynamic_cast<GS_StateBase*>(top->GetParentState());
-    if (GS_TycoonMode* builder = below != nullptr ? below->AsTycoonMode() : nullptr) {
-        builder->m_CloudsOutPending = true;
-    }
+    builder->m_CloudsOutPending = true;
     Stack()->PopState();
     if (Game* game = Game::GetInstance()) {
         game->SetStateChanging(true);

@@ -8,6 +8,7 @@
 #include "Game/Flash/MenuStringManager.h"
 #include "Game/Game.h"
 #include "Game/GameData/UserData.h"
+#include "Game/Racing/Car.h"
 #include "Game/States/GS_RaceState.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TycoonMode.h"
@@ -280,6 +281,11 @@ void TutorialManager::OnEvent(int32_t event)
         if (race != nullptr) {
             race->SetNitroVisible(true);
             race->SetNitroGlowVisible(true);
+            // The lesson holds the race until the boost: the boost must go
+            // through whatever the player did before the waypoint.
+            if (Car* car = race->GetPlayerCar()) {
+                car->ReadyNitro();
+            }
         }
         break;
     }

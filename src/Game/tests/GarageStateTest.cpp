@@ -24,6 +24,7 @@
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
 #include "Game/States/GS_GarageMode.h"
+#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_StateBase.h"
 #include "Game/States/GS_TownTycoon.h"
 #include "Game/Town/TycoonMapManager.h"
@@ -615,21 +616,28 @@ TEST_F(GarageStateTest, NothingIsDrawnBetweenPauseAndResume)
 // The home button: back to the builder, which opens its clouds; the step of
 // the tutorial that waits for it moves on, its pointing hand hidden; no town
 // or track under the garage is reported, and the garage goes all the same.
-TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheClouds)
+// A garage alone on the stack (the first run's, which replaced the results)
+// has nothing to go back to: it hands over to the town's loading.
+TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheCloudsOrLoadsTheTown)
 {
     WriteRoom();
     Own({"HASK"});
     struct Row {
         const char* what;
+        bool builderBelow;
         bool townLoaded;
         int32_t step;
         int32_t stepAfter;
         int reports;
     };
     const Row rows[] = {
-        {"from the town", true, 61, 61, 0},
-        {"at the tutorial's home step", true, 16, 18, 0},
-        {"with no map loaded", false, 61, 61, 1},
+        {"from the town", true, true, 61, 61, 0},
+        {"at the tutorial's home step", true, true, 16, 18, 0},
+        {"with no map loaded", true, false, 61, 61, 1},
+        // Each alone row keeps the garage's movie for the loading to
+        // unload, so they come last.
+        {"alone, at the tutorial's home step", false, false, 16, 18, 0},
+        {"alone", false, false, 61, 61, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -637,10 +645,13 @@ TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheClouds)
         if (row.townLoaded) {
             TycoonMapManager::GetInstance()->LoadMapStart("map_town");
         }
-        Stack()->PushState(new TownBelow());
-        Stack()->Update(16);
-        auto* builder = dynamic_cast<TownBelow*>(Stack()->GetCurrentState());
-        ASSERT_NE(builder, nullptr);
+        TownBelow* builder = nullptr;
+        if (row.builderBelow) {
+            Stack()->PushState(new TownBelow());
+            Stack()->Update(16);
+            builder = dynamic_cast<TownBelow*>(Stack()->GetCurrentState());
+            ASSERT_NE(builder, nullptr);
+        }
         Stack()->PushState(Load().release());
         Stack()->Update(16);
         auto* garage = dynamic_cast<GS_GarageMode*>(Stack()->GetCurrentState());
@@ -666,10 +677,18 @@ TEST_F(GarageStateTest, TheHomeButtonReturnsToTheBuilderBehindTheClouds)
         EXPECT_EQ(TutorialManager::GetInstance()->GetStep(), row.stepAfter);
         // The tutorial's pointing hand on the button goes with the tap.
         EXPECT_EQ(Flash()->IsVisible(TutorialManager::kMovie, TutorialManager::kPointerClip), row.step != 16);
-        EXPECT_TRUE(builder->m_CloudsOutPending);
-        EXPECT_TRUE(m_game.IsStateChanging());
-        Stack()->Update(16);
-        EXPECT_EQ(Stack()->GetCurrentState(), builder);
+        if (row.builderBelow) {
+            EXPECT_TRUE(builder->m_CloudsOutPending);
+            EXPECT_TRUE(m_game.IsStateChanging());
+            Stack()->Update(16);
+            EXPECT_EQ(Stack()->GetCurrentState(), builder);
+        } else {
+            // The change is made at once: the loading alone on the stack.
+            auto* loading = dynamic_cast<GS_LoadingSystem*>(Stack()->GetCurrentState());
+            ASSERT_NE(loading, nullptr);
+            EXPECT_EQ(loading->GetMode(), GS_LoadingSystem::kModeReturnToTown);
+            EXPECT_EQ(Stack()->GetStateIndex(), 0);
+        }
         Stack()->Clear();
         Stack()->DeleteDeferred();
         m_game.SetStateChanging(false);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CameraTestOptions.h"
+#include "CarTestAccess.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/GameData/DataManager.h"
 #include "Game/GameData/UserData.h"
@@ -362,6 +363,52 @@ TEST_F(RivalRaceTest, TheTutorialStepsTheRaceLeads)
         Stack()->DeleteDeferred();
         race->Release();
         m_race.reset();
+    }
+}
+
+// The nitro lesson holds the race until the player boosts, so whatever
+// kept the boost back before its waypoint (a boost just burnt, an empty
+// tank, a wall just hit) must not refuse it, or the lesson never ends.
+TEST_F(RivalRaceTest, TheNitroLessonsWaypointReadiesTheBoostItWaitsFor)
+{
+    constexpr float kCooldown = 3000.0f;
+    const struct {
+        const char* what;
+        float fuel;
+        float sinceNitro;
+        float sinceWall;
+    } rows[] = {
+        {"just boosted", 50.0f, 0.0f, 10.0f},
+        {"empty", 0.0f, kCooldown, 10.0f},
+        {"against a wall", 50.0f, kCooldown, 0.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto* race = new GS_RivalRace();
+        Stack()->PushState(race);
+        Stack()->Update(0);
+        ASSERT_EQ(Stack()->GetCurrentState(), race);
+        Car* car = race->GetPlayerCar();
+        CarTestAccess::NitroTunables tunables;
+        tunables.maxFuel = 100.0f;
+        tunables.minimumTime = 500.0f;
+        tunables.cooldownTime = kCooldown;
+        tunables.collisionDelay = 1.0f;
+        CarTestAccess::SetNitroTunables(*car, tunables);
+        CarTestAccess::SetTimeSinceNitroEnded(*car, row.sinceNitro);
+        car->SetTimeSinceWallContact(row.sinceWall);
+        car->SetFuel(row.fuel);
+        Tutorial()->SetStep(13);
+        car->UseNitro();
+        ASSERT_FALSE(car->IsNitroActive()) << "the boost was not held back";
+
+        Tutorial()->OnRaceWaypoint(265);
+        ASSERT_EQ(Tutorial()->GetStep(), 14);
+        car->UseNitro();
+        EXPECT_TRUE(car->IsNitroActive());
+        EXPECT_EQ(Tutorial()->GetSubStep(), 1);
+        Stack()->Clear();
+        Stack()->DeleteDeferred();
     }
 }
 

@@ -3,9 +3,9 @@
 // on a new profile (the tutorial skipped), the developer overlay's "Reset
 // the Game" reached through the radial menu and the settings, and from step
 // 1 the intro race on the tutorial map with its cinematic placeholder, its
-// dialogs and bubbles, the results, and the second and third races up to
-// the nitro lesson (steps 1 to 14). The garage's way home and the town's
-// building lessons follow once the boost goes through (see the end).
+// dialogs and bubbles, the results, the second and third races with the
+// nitro lesson, the garage's way home and the town's first dialog (steps 1
+// to 35). The town's building lessons follow (see the end).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -470,7 +470,7 @@ struct Segment {
     int screen;
 };
 
-TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesToTheNitroLesson)
+TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheGarageHomeToTheTown)
 {
     // A new profile starts in the town with the tutorial over.
     ASSERT_TRUE(FramesUntil([] { return OnTop(GS_TownTycoon::kTypeId); }, 600)) << "no town";
@@ -556,15 +556,41 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesToTheNi
              ExpectHandAt("free_ride.swf", "mc_nitro.pointer", kMiddleRight);
          },
          14, GS_RivalRace::kTypeId},
+        {"the boost, pressed and released on the race's hook: the lesson ends", 14,
+         [this] {
+             Race()->OnNitroPressed();
+             Frames(2);
+             Race()->OnNitroReleased();
+         },
+         15, GS_RivalRace::kTypeId},
+        {"the third race's finish and the results' bubble, tapped: the garage's loading", 15,
+         [this] {
+             Race()->OnRaceFinished();
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_Results::kTypeId); }, 60));
+             AwaitBubble(3);
+             Touch("results15", kAnyX, kAnyY);
+         },
+         16, GS_GarageMode::kTypeId},
+        {"the garage with only its home button: another button does nothing, home goes to the town", 16,
+         [this] {
+             AwaitPointer();
+             TapClip("upgrade16", "garage.swf", "unlocked_buttons.btn_upgrade");
+             Frames(10);
+             ASSERT_EQ(Step(), 16);
+             ASSERT_TRUE(OnTop(GS_GarageMode::kTypeId));
+             TapClip("home16", "garage.swf", "home_container.btn_home");
+             ASSERT_TRUE(FramesUntil([] { return Step() == 18; }, 30)) << "the home tap is not taken";
+             ASSERT_TRUE(FramesUntil([] { return OnTop(GS_LoadingSystem::kTypeId) || OnTop(GS_Dialog::kTypeId); }, 60));
+         },
+         35, GS_Dialog::kTypeId},
     };
-    // Where the run stops for now, and what it takes next: the boost
-    // (Car::UseNitro, 14 to 15; the third race stops stepping the car before
-    // the start boost's cooldown is over, so the boost is refused), the
-    // results (15 to 16), the garage's only enabled button
-    // "home_container.btn_home" (16 to 18), the town's dialog "IntroFPP_04"
-    // (18 to 35), the camera's pan and the bubble (35 to 36), the tap on the
-    // slot at (17.5, 0, 25) that opens the shop (36 to 37); the shop's
-    // lessons need the town popups that come later.
+    // Where the run stops for now, and what it takes next: the town's
+    // dialog "IntroFPP_04" does not go on the touches that end the race's
+    // dialogs (18 to 35 is reached, the dialog stays on top); then the
+    // camera's pan and the bubble (35 to 36), and the tap on the slot at
+    // (17.5, 0, 25) that opens the shop (36 to 37), which the sample town
+    // does not have yet; the shop's lessons need the town popups that come
+    // later.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
