@@ -33,6 +33,7 @@ CProgrammableGLDriver::CProgrammableGLDriver(CZkfDevice* device, const gl::SDisp
 // keeps a plain one for the rest of its teardown.
 CProgrammableGLDriver::~CProgrammableGLDriver()
 {
+    m_stencilShadowMaterial = nullptr;
     m_glslShaderManager = nullptr;
     setShaderManager(std::make_unique<IShaderManager>());
 }
