@@ -20,8 +20,9 @@ public:
     s32 firstKeyTime() const;
     s32 lastKeyTime() const;
     s32 span() const { return lastKeyTime() - firstKeyTime(); }
-    // Writes the value at `fraction` of the span into `out`, in the track's
-    // value type; an unusable curve writes nothing.
+    // Writes the value at `fraction` of the span, counted from the first
+    // key, into `out`, in the track's value type; an unusable curve writes
+    // nothing.
     void evaluate(f32 fraction, void* out);
     // The same at a time in milliseconds rather than a fraction of the span.
     void evaluateAtTime(f32 timeMs, void* out);

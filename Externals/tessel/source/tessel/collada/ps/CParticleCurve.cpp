@@ -38,7 +38,10 @@ void CParticleCurve::evaluate(f32 fraction, void* out)
     if (m_Track == nullptr || !m_Track->isValid()) {
         return;
     }
-    m_Track->getValueAtTime(fraction * static_cast<f32>(span()), out, &m_Hint, true);
+    // The span starts at the first key, which need not lie at 0.
+    const s32 first = firstKeyTime();
+    const f32 time = static_cast<f32>(first) + fraction * static_cast<f32>(lastKeyTime() - first);
+    m_Track->getValueAtTime(time, out, &m_Hint, true);
 }
 
 void CParticleCurve::evaluateAtTime(f32 timeMs, void* out)
