@@ -27,6 +27,7 @@
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -464,7 +465,8 @@ protected:
 
     // Draws the row for `frames` frames of 1/30 s, every system seeded alike
     // on each run; answers the last frame and its 3D draw calls.
-    boost::intrusive_ptr<video::CImage> drawRow(bool batching, bool alternate, u32& drawCalls)
+    boost::intrusive_ptr<video::CImage> drawRow(bool batching, bool alternate, u32& drawCalls,
+                                                bool alternatePass = false)
     {
         const std::vector<uint8_t> bytes = bdae::buildResource(dustRow(kRowSystems));
         std::ofstream(folder / "row.bdae", std::ios::binary)
@@ -499,7 +501,15 @@ protected:
             driver->setClearColor(video::SColor(255, kParticleClear[0], kParticleClear[1], kParticleClear[2]));
             driver->clearBuffers(3);
             scenes->update(1000.0f / 30.0f);
-            scenes->drawAll();
+            if (alternatePass) {
+                const tessel::scene::SSceneGraphReadLock lock;
+                scenes->drawInit(driver);
+                scenes->setupCamera();
+                scenes->registerSceneNodes(nullptr);
+                scenes->renderListsAlternate(driver);
+            } else {
+                scenes->drawAll();
+            }
             if (frame == 44) {
                 image = driver->captureScreen(core::recti());
             }
@@ -553,6 +563,20 @@ TEST_F(ParticleBatchGLTest, TenSystemsOfOneMaterialTakeOneDrawCall)
         }
     }
     EXPECT_GT(changed, 200u);
+    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+}
+
+// The alternate drawing batches the row as the usual one does: one draw,
+// and the same picture.
+TEST_F(ParticleBatchGLTest, TheAlternateDrawingBatchesToo)
+{
+    u32 ownCalls = 0;
+    u32 sharedCalls = 0;
+    const boost::intrusive_ptr<video::CImage> own = drawRow(false, false, ownCalls);
+    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, false, sharedCalls, true);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(sharedCalls, 1u);
     EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
 }
 
