@@ -36,8 +36,8 @@ constexpr f32 kStep = 1.0f / 60.0f;
 // The curves of every benchmark system: colour over life, size over life.
 constexpr const char* kRecipe =
     "50 1\n58 1\n75 0.5\n77 1\n80 0.25\n83 0.4\n"
-    "curve 25 0:1 500:0.5 1000:0\n"
-    "curve 21 0:0.5 300:2 1000:3\n";
+    "curve 25 0:255,255,255,255 500:128,128,128,128 1000:0,0,0,0\n"
+    "curve 21 0:0.5,0.5,0.5 300:2,2,2 1000:3,3,3\n";
 
 // Curves are read only while the curve data is set; no block is read.
 const tessel::collada::CAnimationBlock* benchBlock()

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,74 @@ TEST_F(ParticleGLTest, DustBeyondItsFadeOutEndChangesNoPixel)
         }
     }
     EXPECT_EQ(changed, 0u);
+}
+
+// Curves are read only while the curve data is set; no block is read.
+const tessel::collada::CAnimationBlock* someCurveData()
+{
+    static const tessel::u64 storage = 0;
+    return reinterpret_cast<const tessel::collada::CAnimationBlock*>(&storage);
+}
+
+// Dust whose colour curve holds one opaque colour over the whole life (a
+// later curve replaces the recipe's own): every pixel the particles change
+// takes that colour, not the recipe's base colour.
+TEST_F(ParticleGLTest, DustTakesTheColourOfItsCurve)
+{
+    std::ifstream file(std::string(PSRECIPE_DIR) + "/dust.psr");
+    const std::string dust((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(dust.empty());
+    const struct {
+        const char* curve;
+        u32 channel;  // red 0, green 1, blue 2
+    } cases[] = {
+        {"curve 25 0:255,0,0,255 4000:255,0,0,255\n", 0},
+        {"curve 25 0:0,0,255,255 4000:0,0,255,255\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        const std::string text = dust + c.curve;
+        psrecipe::SRecipe recipe;
+        std::string error;
+        ASSERT_TRUE(psrecipe::parse(text, recipe, error)) << error;
+        psrecipe::CRecipeCurves curves;
+        core::aabbox3df box;
+        core::matrix4 viewProjection;
+        boost::intrusive_ptr<video::CImage> image = run(particleScene(1e6f, 1e6f), nullptr, 60, box, viewProjection,
+                                                        text.c_str(), [&](IColladaParticleSystem& system) {
+                                                            EXPECT_TRUE(psrecipe::apply(recipe, system, curves, error))
+                                                                << error;
+                                                            system.curveData = someCurveData();
+                                                        });
+        ASSERT_TRUE(image);
+        u32 changed = 0;
+        u32 coloured = 0;
+        const u32 bytesPerPixel = image->getPitch() / image->getWidth();
+        for (u32 y = 0; y < image->getHeight(); ++y) {
+            for (u32 x = 0; x < image->getWidth(); ++x) {
+                if (isParticleClear(*image, x, y)) {
+                    continue;
+                }
+                ++changed;
+                const u8* p = image->getData() + y * image->getPitch() + x * bytesPerPixel;
+                bool match = true;
+                for (u32 k = 0; k < 3; ++k) {
+                    match = match && (k == c.channel ? p[k] >= 200 : p[k] <= 60);
+                }
+                coloured += match ? 1 : 0;
+            }
+        }
+        EXPECT_GT(changed, 20u);
+        EXPECT_GE(coloured * 20, changed * 19) << coloured << " of " << changed;
+        if (root) {
+            root->remove();
+        }
+        if (camera) {
+            camera->remove();
+        }
+        root = nullptr;
+        camera = nullptr;
+    }
 }
 
 // A point emitter of still puffs, 0.6 units across.

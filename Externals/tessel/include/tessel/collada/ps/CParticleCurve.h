@@ -2,7 +2,27 @@
 
 #include "tessel/collada/ps/CParticleSystemCore.h"
 
+namespace tessel::collada {
+class CAnimationTrackHandlerBase;
+}
+
 namespace tessel::collada::ps {
+
+// The value a curve parameter's stage reads from its track: colour bytes
+// (red, green, blue, alpha) or floats, and how many.
+struct SCurveValue {
+    static constexpr s32 ColourBytes = 0;  // the value type codes of track handlers
+    static constexpr s32 Floats = 6;
+    s32 ValueType = Floats;
+    u32 Components = 0;  // 0: the id holds no curve
+};
+// The value curve parameter `id` takes.
+SCurveValue getCurveValue(u32 id);
+// Whether a track whose handler is `handler` gives exactly that value;
+// false for an id that holds no curve and for no handler.
+bool givesCurveValue(u32 id, const CAnimationTrackHandlerBase* handler);
+// The same for a track; a track that failed its checks gives nothing.
+bool givesCurveValue(u32 id, const CAnimationTrack& track);
 
 // One curve parameter read over a stage pass: the track's key range and an
 // evaluation hint that every particle of the pass shares. A curve is usable

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tessel/collada/CAnimationBlock.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/CPForceSceneNode.h"
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
@@ -334,12 +336,30 @@ void CParticleSystemSceneNode::setAnimationBlock(CAnimationBlock* block)
     if (block == m_AnimationBlock) {
         return;
     }
+    // The tracks read the old block's key data.
+    m_CurveTracks.clear();
     CColladaAnimationStreamingManager* manager = CColladaAnimationStreamingManager::getInstance();
     if (m_AnimationBlock != nullptr && manager != nullptr) {
         manager->release(m_AnimationBlock);
     }
     // Without a manager its blocks are gone with it.
     m_AnimationBlock = manager != nullptr ? block : nullptr;
+}
+
+const CAnimationTrack* CParticleSystemSceneNode::makeCurveTrack(const u8* channel)
+{
+    const CAnimationBlockData* data = m_AnimationBlock != nullptr ? m_AnimationBlock->getData().get() : nullptr;
+    if (channel == nullptr || data == nullptr || data->getWords() == nullptr) {
+        return nullptr;
+    }
+    m_CurveTracks.push_back(
+        std::make_unique<CAnimationTrack>(channel, reinterpret_cast<const u8*>(data->getWords()), data->getSize()));
+    return m_CurveTracks.back().get();
+}
+
+void CParticleSystemSceneNode::clearCurveTracks()
+{
+    m_CurveTracks.clear();
 }
 
 void CParticleSystemSceneNode::setMaterial(video::CMaterial* material)
