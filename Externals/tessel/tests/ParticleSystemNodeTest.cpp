@@ -605,11 +605,48 @@ TEST_F(ParticleSystemNodeTest, AnimationStepsTheSystem)
     EXPECT_TRUE(system.getCameraMatrix()->isIdentity());
     EXPECT_EQ(system.getAnimator(), nullptr);
     boost::intrusive_ptr<CountingAnimator> animator(new CountingAnimator);
+    animator->setTimeline(new tessel::collada::CTimeline);
     root->addAnimator(animator.get());
     node->onAnimate(16.0f);
     EXPECT_EQ(system.getAnimator(), animator.get());
+    // The emission track reads the time of the root's animation.
+    EXPECT_EQ(system.timeline, animator->getTimeline().get());
     EXPECT_EQ(system.getUpdateCount(), 2u);
+    system.setAnimator(nullptr);
+    EXPECT_EQ(system.timeline, nullptr);
     root->removeAnimators();
+}
+
+// The mesh the scene's completion finds for a mesh-shaped emitter reaches
+// the system's emitter, whether the system came before the mesh or after.
+TEST_F(ParticleSystemNodeTest, TheEmitterMeshReachesTheSystem)
+{
+    const CColladaDatabase none{boost::intrusive_ptr<tessel::collada::CColladaResFile>()};
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(none));
+    boost::intrusive_ptr<tessel::scene::IMesh> mesh(new tessel::scene::CMesh);
+    boost::intrusive_ptr<tessel::collada::CColladaMeshSceneNode> car(
+        new tessel::collada::CColladaMeshSceneNode(mesh.get()));
+    car->setUID("Car");
+    root->addChild(car.get());
+    for (const bool systemFirst : {true, false}) {
+        SCOPED_TRACE(systemFirst);
+        IColladaParticleSystem system;
+        system.shapeType = CParticleSystemSceneNode::SEmitterDescription::MeshShape;
+        boost::intrusive_ptr<CParticleSystemSceneNode> node(
+            new CParticleSystemSceneNode(none, nullptr, nullptr, systemFirst ? root.get() : nullptr));
+        node->setEmitterDescription({CParticleSystemSceneNode::SEmitterDescription::MeshShape, "Car"});
+        if (systemFirst) {
+            node->setParticleSystem(&system);
+            root->finishConstruction();
+        } else {
+            node->setEmitterMesh(mesh.get(), "Car");
+            node->setParticleSystem(&system);
+        }
+        EXPECT_EQ(node->getEmitterMesh(), mesh.get());
+        EXPECT_EQ(system.shapeMesh.get(), mesh.get());
+        EXPECT_EQ(system.shapeMeshName, "Car");
+        node->setParticleSystem(nullptr);
+    }
 }
 
 // The named curves of a node's file: each found by the node's UID and its

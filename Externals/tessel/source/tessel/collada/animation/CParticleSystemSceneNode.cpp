@@ -256,6 +256,9 @@ void CParticleSystemSceneNode::initParticleSystem(const CColladaDatabase& /*data
     }
     m_VertexFlags = flags;
 
+    // The emitter's shape is the system's (parameter 38); the scene's
+    // completion looks for the mesh of a mesh shape.
+    m_Emitter.ShapeType = core::loadBytes<s32>(description + DescriptionEmissionKind);
     destroyParticleSystem();
     m_OwnSystem = ps::CParticleSystemManager::getInstance().create(description[lay::ParticleShapeKind], flags);
     ps::IColladaParticleSystem& system = *m_OwnSystem;
@@ -323,6 +326,9 @@ void CParticleSystemSceneNode::setEmitterMesh(scene::IMesh* mesh, const char* na
 {
     m_EmitterMesh = mesh;
     m_EmitterMeshName = name != nullptr ? name : "";
+    if (m_ParticleSystem != nullptr) {
+        m_ParticleSystem->setShapeMesh(m_EmitterMesh, m_EmitterMeshName.c_str());
+    }
 }
 
 void CParticleSystemSceneNode::setStreamDescriptor(bool sharing, const SStreamDescriptor& streams)
@@ -376,6 +382,10 @@ void CParticleSystemSceneNode::setParticleSystem(ps::IColladaParticleSystem* sys
 {
     m_ParticleSystem = system;
     m_WorldBox = system != nullptr ? &system->getWorldBox() : nullptr;
+    // A mesh found for the emitter before the system came is its too.
+    if (m_ParticleSystem != nullptr && m_EmitterMesh) {
+        m_ParticleSystem->setShapeMesh(m_EmitterMesh, m_EmitterMeshName.c_str());
+    }
     if (m_ParticleSystem != nullptr && m_Material) {
         m_ParticleSystem->setMaterialProperty(ps::IColladaParticleSystem::MaterialProperty, m_Material.get());
         m_ParticleSystem->initialize();
