@@ -5,6 +5,7 @@
 // whose records go back through the manager's ordered pool free, beside an
 // unordered boost::pool free of the same records.
 #include <algorithm>
+#include <array>
 #include <boost/pool/pool.hpp>
 #include <cmath>
 #include <memory>
@@ -36,8 +37,8 @@ constexpr f32 kStep = 1.0f / 60.0f;
 // The curves of every benchmark system: colour over life, size over life.
 constexpr const char* kRecipe =
     "50 1\n58 1\n75 0.5\n77 1\n80 0.25\n83 0.4\n"
-    "curve 25 0:1 500:0.5 1000:0\n"
-    "curve 21 0:0.5 300:2 1000:3\n";
+    "curve 25 0:255,255,255,255 500:128,128,128,128 1000:0,0,0,0\n"
+    "curve 21 0:0.5,0.5,0.5 300:2,2,2 1000:3,3,3\n";
 
 // Curves are read only while the curve data is set; no block is read.
 const tessel::collada::CAnimationBlock* benchBlock()
@@ -128,26 +129,28 @@ void BM_ParticleFullUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleFullUpdate)->Unit(benchmark::kMillisecond);
 
-// The peer's curves: keys in milliseconds, read linearly between keys over
-// the span, as the tracks are.
+// The peer's curves: keys in milliseconds of N components each, read
+// linearly between keys over the span, as the tracks are.
+template <size_t N>
 struct SPlainCurve {
     std::vector<f32> times;
-    std::vector<f32> values;
-    f32 at(f32 fraction) const
+    std::vector<std::array<f32, N>> values;
+    void at(f32 fraction, f32* out) const
     {
         const f32 t = fraction * (times.back() - times.front());
-        if (t <= times.front()) {
-            return values.front();
-        }
-        if (t >= times.back()) {
-            return values.back();
+        if (t <= times.front() || t >= times.back()) {
+            const std::array<f32, N>& v = t <= times.front() ? values.front() : values.back();
+            std::copy(v.begin(), v.end(), out);
+            return;
         }
         size_t k = 1;
         while (times[k] < t) {
             ++k;
         }
         const f32 f = (t - times[k - 1]) / (times[k] - times[k - 1]);
-        return values[k - 1] + (values[k] - values[k - 1]) * f;
+        for (size_t c = 0; c < N; ++c) {
+            out[c] = values[k - 1][c] + (values[k][c] - values[k - 1][c]) * f;
+        }
     }
 };
 
@@ -155,8 +158,9 @@ struct SPlainCurve {
 struct SPlainSystems {
     SPlainSystems() : count(static_cast<size_t>(kSystems) * kParticles)
     {
-        for (std::vector<f32>* v : {&age, &life, &colour, &sx, &sy, &sz, &px,  &py,   &pz,     &vx,
-                                    &vy,  &vz,   &tx,     &ty, &tz, &ts, &rot, &spin, &startS, &scale}) {
+        colour.resize(4 * count);
+        for (std::vector<f32>* v : {&age, &life, &sx, &sy, &sz, &px, &py, &pz, &vx, &vy, &vz, &tx, &ty, &tz, &ts, &rot,
+                                    &spin, &startS, &scale}) {
             v->resize(count);
         }
         for (size_t i = 0; i < count; ++i) {
@@ -189,13 +193,18 @@ struct SPlainSystems {
             age[i] += dt / life[i];
         }
         for (size_t i = 0; i < count; ++i) {
-            colour[i] = colourCurve.at(age[i]);
+            f32 c[4];
+            colourCurve.at(age[i], c);
+            for (size_t k = 0; k < 4; ++k) {
+                colour[4 * i + k] = static_cast<tessel::u8>(static_cast<s32>(c[k]));
+            }
         }
         for (size_t i = 0; i < count; ++i) {
-            const f32 s = sizeCurve.at(age[i]);
-            sx[i] = startS[i] * s;
-            sy[i] = startS[i] * s;
-            sz[i] = startS[i] * s;
+            f32 s[3];
+            sizeCurve.at(age[i], s);
+            sx[i] = startS[i] * s[0];
+            sy[i] = startS[i] * s[1];
+            sz[i] = startS[i] * s[2];
         }
         for (size_t i = 0; i < count; ++i) {
             scale[i] = 1.0f;
@@ -235,9 +244,11 @@ struct SPlainSystems {
     }
 
     size_t count;
-    std::vector<f32> age, life, colour, sx, sy, sz, px, py, pz, vx, vy, vz, tx, ty, tz, ts, rot, spin, startS, scale;
-    SPlainCurve colourCurve{{0.0f, 500.0f, 1000.0f}, {1.0f, 0.5f, 0.0f}};
-    SPlainCurve sizeCurve{{0.0f, 300.0f, 1000.0f}, {0.5f, 2.0f, 3.0f}};
+    std::vector<f32> age, life, sx, sy, sz, px, py, pz, vx, vy, vz, tx, ty, tz, ts, rot, spin, startS, scale;
+    std::vector<tessel::u8> colour;  // red, green, blue, alpha per particle
+    SPlainCurve<4> colourCurve{{0.0f, 500.0f, 1000.0f},
+                               {{{255, 255, 255, 255}}, {{128, 128, 128, 128}}, {{0, 0, 0, 0}}}};
+    SPlainCurve<3> sizeCurve{{0.0f, 300.0f, 1000.0f}, {{{0.5f, 0.5f, 0.5f}}, {{2, 2, 2}}, {{3, 3, 3}}}};
 };
 
 void BM_ParticlePlainArraysUpdate(benchmark::State& state)

@@ -855,7 +855,9 @@ PY
 
 # (Collada scenes) bare resources from our ".bdae" writer: billboards, force
 # fields and a particle system, lights and cameras, an animation package,
-# skin and morph controllers, level-of-detail and named mesh instances.
+# skin and morph controllers, level-of-detail and named mesh instances; and
+# the block kinds built on their own: meshes, skins, animations (stored and
+# packed, float and quantized keys) and particle systems.
 mkdir -p "$corpus/fuzz_collada_scene"
 cmake --build "$build_dir" --target fuzz_scene_seed_writer
 "$build_dir/fuzz/fuzz_scene_seed_writer" "$corpus/fuzz_collada_scene"

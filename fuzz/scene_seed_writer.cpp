@@ -2,7 +2,11 @@
 // writer, each a small scene of some of the record kinds that scene
 // construction turns into nodes (billboards, force fields and the particle
 // system they act on, lights and cameras, animation packages, skin and morph
-// controllers, level-of-detail and named mesh instances).
+// controllers, level-of-detail and named mesh instances), and files of the
+// block kinds the target builds on their own: meshes of several layouts,
+// skins with both blocks inside their data, animations of float and
+// quantized keys in stored and packed blocks, and particle systems of each
+// shape.
 //
 // Usage: fuzz_scene_seed_writer <folder>
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bdae/AnimationRecords.h"
 #include "bdae/MeshData.h"
 #include "bdae/ParticleRecords.h"
 #include "bdae/Scene.h"
@@ -264,6 +269,156 @@ std::vector<uint8_t> levels()
     return bdae::buildResource(scene);
 }
 
+// Geometries no scene names: float positions, normals and texture
+// coordinates interleaved in packed vertex data with a triangle and a strip
+// group; 16-bit positions decoded by scale and offset with 32-bit indices in
+// a packed block; and a line list.
+std::vector<uint8_t> meshes()
+{
+    bdae::MeshData lit;
+    lit.inputs = {bdae::MeshInput{32, 0, 6, 3}, bdae::MeshInput{32, 12, 6, 3}, bdae::MeshInput{32, 24, 6, 2}};
+    for (int v = 0; v < 4; ++v) {
+        const float vertex[8] = {static_cast<float>(v & 1), static_cast<float>(v >> 1), 0, 0, 0, 1, 0.5f, 0.25f};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(vertex);
+        lit.vertices.insert(lit.vertices.end(), bytes, bytes + sizeof vertex);
+    }
+    lit.packedVertices = true;
+    bdae::MeshGroup triangles;
+    triangles.normal = 1;
+    triangles.texCoords = {2, -1, -1, -1};
+    triangles.largest = 3;
+    triangles.indexCount = 3;
+    triangles.indices = bdae::indices16({0, 1, 2});
+    bdae::MeshGroup strip = triangles;
+    strip.kind = 1;
+    strip.indexCount = 4;
+    strip.indices = bdae::indices16({0, 1, 2, 3});
+    strip.packed = true;
+    lit.groups = {triangles, strip};
+    lit.box = {0, 0, 0, 1, 1, 0};
+
+    bdae::MeshData small;
+    bdae::MeshInput position{6, 0, 2, 3};
+    position.decoded = true;
+    position.scale = {1.0f / 1024, 1.0f / 1024, 1.0f / 1024};
+    position.decodeOffset = {-1, -1, 0};
+    small.inputs = {position};
+    const int16_t corners[4][3] = {{0, 0, 0}, {2048, 0, 0}, {2048, 2048, 0}, {0, 2048, 0}};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(corners);
+    small.vertices.assign(bytes, bytes + sizeof corners);
+    bdae::MeshGroup wide;
+    wide.largest = 3;
+    wide.indexCount = 6;
+    wide.indices = bdae::indices32({0, 1, 2, 0, 2, 3});
+    small.groups = {wide};
+    small.box = {-1, -1, 0, 1, 1, 0};
+    small.packed = true;
+
+    bdae::MeshData lines = quad();
+    lines.groups[0].kind = 2;
+    lines.groups[0].indexCount = 4;
+    lines.groups[0].indices = bdae::indices16({0, 1, 2, 3});
+
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root + lay::RootVersion, lay::VersionText);
+    bdae::putGeometries(
+        writer, {bdae::Geometry{"lit", lit, 0}, bdae::Geometry{"small", small, 0}, bdae::Geometry{"lines", lines, 1}});
+    return writer.finish();
+}
+
+// Skins built on their own: one over the quad with joint boxes and both
+// blocks inside its data, a packed one over a morph of the quad, and the
+// skeleton's nodes for the root to bind.
+std::vector<uint8_t> skins()
+{
+    bdae::SkinController boxed;
+    boxed.id = "boxed";
+    boxed.source = "#quad";
+    boxed.influenceCount = 2;
+    for (const char* joint : {"j0", "j1"}) {
+        boxed.joints.push_back(joint);
+        boxed.inverseBindMatrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        boxed.jointBoxes.push_back({-1, -1, -1, 1, 1, 1});
+    }
+    for (int v = 0; v < 4; ++v) {
+        boxed.influenceJoints.push_back({0, 1, 0, 0});
+        boxed.influenceWeights.push_back({0.75f, 0.25f});
+    }
+    boxed.jointBlock = {1, 2, 3, 4, 5, 6, 7, 8};
+    bdae::SkinController packed = boxed;
+    packed.id = "packed";
+    packed.source = "#face";
+    packed.jointBoxes.clear();
+    packed.packed = true;
+    bdae::MorphController face;
+    face.id = "face";
+    face.source = "#quad";
+    face.weights = {0.5f};
+    face.targets = {0};
+    face.packed = true;
+
+    bdae::Writer writer;
+    writer.putString(bdae::Writer::Root + lay::RootVersion, lay::VersionText);
+    bdae::putGeometries(writer, {bdae::Geometry{"quad", quad(), 0}});
+    bdae::putControllers(writer, {boxed, packed}, {face});
+    bdae::putNodeLibraries(writer, {{"lib", "Library", {node("j0", {}, {node("j1")})}}});
+    bdae::putSceneInstances(writer, {{6, "#lib"}});
+    return writer.finish();
+}
+
+// A node moved by float positions, 16-bit rotation keys and 8-bit scale
+// keys, with clips and events, its key data in the file's tail (`storage`).
+std::vector<uint8_t> keyed(bdae::BlockStorage storage)
+{
+    bdae::Scene scene = sceneOf({node("cube")});
+    bdae::Animation& animation = scene.animation;
+    animation.channels = {"cube", "cube", "cube"};
+    animation.targets = {{1, 0, ""}, {5, 0, ""}, {10, 0, ""}};
+    animation.storage = storage;
+    animation.range = {0, 1000};
+    animation.blocks = {{0, 1000, {}}};
+    animation.clips = {{"first", 0, 500}, {"second", 500, 1000}};
+    animation.events = {{15, {"half"}}};
+    animation.eventEncoding = 3;
+    const bdae::QuantizedKeys turns =
+        bdae::quantizeKeyValues({0, 0, 0, 1, 0, 0.7071f, 0, 0.7071f, 0, 1, 0, 0}, 4, 1, 0, 8);
+    const bdae::QuantizedKeys sizes = bdae::quantizeKeyValues({1, 1, 1, 2, 2, 2, 0.5f, 1, 3}, 3, 0, 0, 3);
+    animation.keyBuffers = {bdae::encodeKeyTimes(3, {0, 15, 30}),
+                            bdae::packKeyValues({0, 0, 0, 1, 2, 3, 4, 4, 2}, 3, 0, 12), turns.bytes, sizes.bytes};
+    animation.samplers = {{1, 3, 0, 0, 6, 3, 1, 0, 12}, {1, 3, 0, 0, 2, 4, 2, 0, 8}, {0, 3, 0, 0, 0, 3, 3, 0, 3}};
+    animation.quantizations = {{}, turns.quantization, sizes.quantization};
+    return bdae::buildResource(scene);
+}
+
+// Particle systems of each shape kind, none named by a scene: billboards
+// with normals and emission values, mesh particles of a node's geometry,
+// strips, and a kind without a shape block.
+std::vector<uint8_t> particles()
+{
+    bdae::Scene scene;
+    scene.geometries = {bdae::Geometry{"quad", quad(), 0}};
+    scene.nodeLibraries = {{"lib", "Library", {node("shape", {instance(3, "#quad")})}}};
+    bdae::ParticleSystem boards;
+    boards.id = "boards";
+    boards.name = "boards-name";
+    boards.normals = true;
+    boards.emission = {10, 0.5f, 2};
+    boards.shape = {0, 0, 1, 0};
+    bdae::ParticleSystem meshes;
+    meshes.id = "meshes";
+    meshes.shapeKind = 1;
+    meshes.shapeNode = "#shape";
+    bdae::ParticleSystem strips;
+    strips.id = "strips";
+    strips.shapeKind = 2;
+    bdae::ParticleSystem bare;
+    bare.id = "bare";
+    bare.shapeKind = 7;
+    bare.shapeBlock = false;
+    scene.particleSystems = {boards, meshes, strips, bare};
+    return bdae::buildResource(scene);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -275,6 +430,10 @@ int main(int argc, char** argv)
     sFolder = argv[1];
     const bool written = writeSeed("billboards", billboards()) && writeSeed("forces", forces()) &&
                          writeSeed("lights-cameras", lightsAndCameras()) && writeSeed("package", package()) &&
-                         writeSeed("morph", morph()) && writeSeed("skin", skin()) && writeSeed("levels", levels());
+                         writeSeed("morph", morph()) && writeSeed("skin", skin()) && writeSeed("levels", levels()) &&
+                         writeSeed("meshes", meshes()) && writeSeed("skins", skins()) &&
+                         writeSeed("animation-stored", keyed(bdae::BlockStorage::Stored)) &&
+                         writeSeed("animation-packed", keyed(bdae::BlockStorage::Packed)) &&
+                         writeSeed("particles", particles());
     return written ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tessel/collada/TrackHandlers.h"
+#include "tessel/collada/ps/CParticleCurve.h"
 
 namespace psrecipe {
 
@@ -99,6 +100,48 @@ bool fail(std::string& error, size_t line, const std::string& what)
     return false;
 }
 
+// "1 float", "3 floats", "4 colour bytes (red, green, blue, alpha)".
+std::string describe(const tessel::collada::ps::SCurveValue& value)
+{
+    if (value.ValueType == tessel::collada::ps::SCurveValue::ColourBytes) {
+        return std::to_string(value.Components) + " colour bytes (red, green, blue, alpha)";
+    }
+    return std::to_string(value.Components) + (value.Components == 1 ? " float" : " floats");
+}
+
+// The values of one key, separated by commas: as many as the curve's
+// parameter reads, colour bytes whole from 0 to 255.
+bool keyValues(const std::string& text, const tessel::collada::ps::SCurveValue& value, std::vector<float>& out,
+               std::string& why)
+{
+    out.clear();
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        double v = 0;
+        if (!number(part, v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+            why = "\"" + part + "\" is not a number";
+            return false;
+        }
+        if (value.ValueType == tessel::collada::ps::SCurveValue::ColourBytes &&
+            (v != std::floor(v) || v < 0 || v > 255)) {
+            why = "colour byte \"" + part + "\" out of range";
+            return false;
+        }
+        out.push_back(static_cast<float>(v));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (out.size() != value.Components) {
+        why = "the parameter reads " + describe(value) + " a key, not " + std::to_string(out.size());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parse(const std::string& text, SRecipe& out, std::string& error)
@@ -129,19 +172,24 @@ bool parse(const std::string& text, SRecipe& out, std::string& error)
             if (kindOf(curve.id) != EKind::Track) {
                 return fail(error, number_, "parameter " + tokens[1] + " is not a curve");
             }
+            const tessel::collada::ps::SCurveValue value = tessel::collada::ps::getCurveValue(curve.id);
             for (size_t k = 2; k < tokens.size(); ++k) {
                 const size_t colon = tokens[k].find(':');
                 double t = 0;
-                double v = 0;
-                if (colon == std::string::npos || !number(tokens[k].substr(0, colon), t) ||
-                    !number(tokens[k].substr(colon + 1), v) || t != std::floor(t) || std::fabs(t) > 1e9 ||
-                    std::fabs(v) > std::numeric_limits<float>::max()) {
-                    return fail(error, number_, "bad key \"" + tokens[k] + "\" (milliseconds:value)");
+                if (colon == std::string::npos || !number(tokens[k].substr(0, colon), t) || t != std::floor(t) ||
+                    std::fabs(t) > 1e9) {
+                    return fail(error, number_, "bad key \"" + tokens[k] + "\" (milliseconds:value[,value...])");
                 }
-                if (!curve.keys.empty() && t <= curve.keys.back().timeMs) {
+                SCurveKey key;
+                key.timeMs = static_cast<s32>(t);
+                std::string why;
+                if (!keyValues(tokens[k].substr(colon + 1), value, key.values, why)) {
+                    return fail(error, number_, "bad key \"" + tokens[k] + "\" of curve " + tokens[1] + ": " + why);
+                }
+                if (!curve.keys.empty() && key.timeMs <= curve.keys.back().timeMs) {
                     return fail(error, number_, "key times must increase");
                 }
-                curve.keys.push_back({static_cast<s32>(t), static_cast<float>(v)});
+                curve.keys.push_back(std::move(key));
             }
             out.curves.push_back(std::move(curve));
             continue;
@@ -209,12 +257,44 @@ void link(std::vector<u32>& words, u32 field, u32 target)
     put<s32>(words, field, static_cast<s32>(target) - static_cast<s32>(field));
 }
 
-// Target type of a float parameter, key encoding of 32-bit milliseconds,
-// linear interpolation, and stored components of 32-bit floats.
-constexpr s32 FloatTarget = 14;
+// Key encoding of 32-bit milliseconds and linear interpolation.
 constexpr s32 MillisecondKeys = 4;
 constexpr s32 LinearKeys = 1;
-constexpr s32 FloatComponents = 6;
+
+// How a channel stores a curve's value: the target type whose track handler
+// gives that value, the stored component type and its size.
+struct SChannelValue {
+    s32 targetType = 0;
+    s32 componentType = 0;
+    u32 componentSize = 0;
+};
+
+bool channelValue(const tessel::collada::ps::SCurveValue& value, SChannelValue& out)
+{
+    if (value.ValueType == tessel::collada::ps::SCurveValue::ColourBytes && value.Components == 4) {
+        out = {83, 1, 1};  // red, green, blue and alpha bytes
+        return true;
+    }
+    if (value.ValueType != tessel::collada::ps::SCurveValue::Floats) {
+        return false;
+    }
+    switch (value.Components) {
+    case 1:
+        out = {93, 6, 4};
+        return true;
+    case 3:
+        out = {36, 6, 4};
+        return true;
+    case 4:
+        out = {88, 6, 4};
+        return true;
+    case 5:
+        out = {77, 6, 4};
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -222,10 +302,20 @@ bool CRecipeCurves::build(const std::vector<SCurve>& curves, std::string& error)
 {
     m_Channels.clear();
     for (const SCurve& curve : curves) {
-        if (curve.keys.empty() || kindOf(curve.id) != EKind::Track) {
+        const tessel::collada::ps::SCurveValue value = tessel::collada::ps::getCurveValue(curve.id);
+        SChannelValue stored;
+        if (curve.keys.empty() || kindOf(curve.id) != EKind::Track || !channelValue(value, stored)) {
             error = "curve " + std::to_string(curve.id) + " is not a curve with keys";
             m_Channels.clear();
             return false;
+        }
+        for (const SCurveKey& key : curve.keys) {
+            if (key.values.size() != value.Components) {
+                error = "curve " + std::to_string(curve.id) + " has a key of " + std::to_string(key.values.size()) +
+                        " value(s); its parameter reads " + describe(value);
+                m_Channels.clear();
+                return false;
+            }
         }
         auto channel = std::make_unique<SChannel>();
         channel->id = curve.id;
@@ -237,30 +327,40 @@ bool CRecipeCurves::build(const std::vector<SCurve>& curves, std::string& error)
         record.assign((Target + 12) / 4, 0);
         link(record, 8, Sampler);
         link(record, 16, Target);
+        const u32 stride = value.Components * stored.componentSize;
         put<s32>(record, Sampler, LinearKeys);
         put<s32>(record, Sampler + 4, MillisecondKeys);
-        put<s32>(record, Sampler + 16, FloatComponents);
-        put<s32>(record, Sampler + 20, 1);
+        put<s32>(record, Sampler + 16, stored.componentType);
+        put<s32>(record, Sampler + 20, static_cast<s32>(value.Components));
         put<s32>(record, Sampler + 24, 1);
         put<tessel::u16>(record, Sampler + 28, 0);
-        put<tessel::u16>(record, Sampler + 30, sizeof(f32));
-        put<s32>(record, Target + 4, FloatTarget);
+        put<tessel::u16>(record, Sampler + 30, static_cast<tessel::u16>(stride));
+        put<s32>(record, Target + 4, stored.targetType);
 
-        // The key data: a table of two buffers, the key times then the values.
+        // The key data: a table of two buffers, the key times then the values
+        // (in whole words).
         const auto count = static_cast<u32>(curve.keys.size());
         constexpr u32 Times = 24;
         const u32 values = Times + count * 4;
+        const u32 valueBytes = count * stride;
         std::vector<u32>& keyData = channel->keyData;
-        keyData.assign((values + count * 4) / 4, 0);
+        keyData.assign((values + valueBytes + 3) / 4, 0);
         put<u32>(keyData, 0, 2);
         link(keyData, 4, 8);
         put<u32>(keyData, 8, count * 4);
         link(keyData, 12, Times);
-        put<u32>(keyData, 16, count * 4);
+        put<u32>(keyData, 16, valueBytes);
         link(keyData, 20, values);
         for (u32 k = 0; k < count; ++k) {
             put<s32>(keyData, Times + k * 4, curve.keys[k].timeMs);
-            put<f32>(keyData, values + k * 4, curve.keys[k].value);
+            for (u32 c = 0; c < value.Components; ++c) {
+                const u32 at = values + k * stride + c * stored.componentSize;
+                if (stored.componentSize == 1) {
+                    put<u8>(keyData, at, static_cast<u8>(curve.keys[k].values[c]));
+                } else {
+                    put<f32>(keyData, at, curve.keys[k].values[c]);
+                }
+            }
         }
 
         const auto* recordBytes = reinterpret_cast<const u8*>(record.data());
@@ -270,7 +370,8 @@ bool CRecipeCurves::build(const std::vector<SCurve>& curves, std::string& error)
         put<u32>(record, 20, static_cast<u32>(kind));
         channel->track = std::make_unique<tessel::collada::CAnimationTrack>(
             recordBytes, reinterpret_cast<const u8*>(keyData.data()), static_cast<u32>(keyData.size() * 4));
-        if (kind == tessel::collada::ETrackHandler::None || !channel->track->isValid()) {
+        if (kind == tessel::collada::ETrackHandler::None || !channel->track->isValid() ||
+            !tessel::collada::ps::givesCurveValue(curve.id, *channel->track)) {
             error = "curve " + std::to_string(curve.id) + " does not make a track";
             m_Channels.clear();
             return false;
@@ -304,6 +405,12 @@ bool apply(const SRecipe& recipe, tessel::collada::ps::IColladaParticleSystem& s
             return false;
         }
         const tessel::collada::ps::SParticleTrack track = curves.track(curve.id);
+        // The stage writes the track's value over its field as it is.
+        if (track == nullptr || !tessel::collada::ps::givesCurveValue(curve.id, *track)) {
+            error = "curve " + std::to_string(curve.id) + " does not give the value its parameter reads (" +
+                    describe(tessel::collada::ps::getCurveValue(curve.id)) + ")";
+            return false;
+        }
         std::memcpy(at, &track, sizeof track);
     }
     return true;

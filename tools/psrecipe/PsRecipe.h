@@ -14,9 +14,12 @@
 //   11 40            parameter 11 (a float) = 40
 //   16 0.5 0.5 0.5   parameter 16 (three floats)
 //   27 255 128 0 255 parameter 27 (a colour: red, green, blue, alpha)
-//   curve 21 0:1 1000:0   parameter 21 (a curve): keys at milliseconds
+//   curve 51 0:1 1000:0   parameter 51 (a curve): keys at milliseconds
+//   curve 21 0:1,1,1 1000:2,2,2           a curve of three floats a key
+//   curve 25 0:255,0,0,255 1000:0,0,255,0 a colour curve (bytes 0 to 255)
 //
-// Every value is checked against the kind of its parameter.
+// Every value is checked against the kind of its parameter, and every key
+// of a curve against the value its parameter reads.
 namespace psrecipe {
 
 enum class EKind { None, Float, Float2, Int, Byte, Vec3, Vec4, Colour, Track };
@@ -31,7 +34,7 @@ struct SValue {
 
 struct SCurveKey {
     tessel::s32 timeMs = 0;
-    float value = 0.0f;
+    std::vector<float> values;  // as many as the parameter reads
 };
 
 struct SCurve {
@@ -48,11 +51,12 @@ struct SRecipe {
 bool parse(const std::string& text, SRecipe& out, std::string& error);
 bool load(const std::string& path, SRecipe& out, std::string& error);
 
-// The tracks of a recipe's curves: each curve becomes a channel of one
-// float, keyed in milliseconds and read linearly between keys, laid out as a
-// resource file's channel with its key data beside it, so the system reads it
-// through the same track handlers and key search as an exported curve. The
-// tracks live as long as this object.
+// The tracks of a recipe's curves: each curve becomes a channel of the value
+// its parameter reads (floats, or colour bytes for the colour), keyed in
+// milliseconds and read linearly between keys, laid out as a resource
+// file's channel with its key data beside it, so the system reads it through
+// the same track handlers and key search as an exported curve. The tracks
+// live as long as this object.
 class CRecipeCurves {
 public:
     // Replaces the tracks with one per curve; false with a message naming the

@@ -30,7 +30,10 @@ int main(int argc, char** argv)
         for (const psrecipe::SCurve& c : recipe.curves) {
             std::printf("  curve %u:", c.id);
             for (const psrecipe::SCurveKey& k : c.keys) {
-                std::printf(" %d:%g", k.timeMs, static_cast<double>(k.value));
+                std::printf(" %d:", k.timeMs);
+                for (size_t v = 0; v < k.values.size(); ++v) {
+                    std::printf(v == 0 ? "%g" : ",%g", static_cast<double>(k.values[v]));
+                }
             }
             std::printf("\n");
         }

@@ -207,6 +207,58 @@ TEST_F(ColladaAnimatorTest, PlaysTheFileOntoItsSceneAndWrapsOrStops)
     }
 }
 
+// Translation keys the writer stores as 16-bit or 8-bit integers with their
+// scale and bias: the animator moves the node to the written positions, each
+// within half a stored step, between keys as well as on them.
+TEST_F(ColladaAnimatorTest, QuantizedTranslationKeysMoveTheNodeAsWritten)
+{
+    const struct {
+        const char* what;
+        int32_t encoding;
+        int32_t componentType;
+        uint16_t stride;
+    } cases[] = {
+        {"16-bit keys", 1, 2, 6},
+        {"8-bit keys", 0, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bdae::Scene scene = movingCube();
+        bdae::Animation& animation = scene.animation;
+        const bdae::QuantizedKeys keys = bdae::quantizeKeyValues(kPositions, 3, c.encoding, 0, c.stride);
+        ASSERT_EQ(keys.bytes.size(), 3u * c.stride);
+        animation.channels = {"cube"};
+        animation.targets = {{1, 0, ""}};
+        animation.events.clear();
+        animation.keyBuffers = {bdae::encodeKeyTimes(3, kFrames), keys.bytes};
+        animation.samplers = {{1, 3, 0, 0, c.componentType, 3, 1, 0, c.stride}};
+        animation.quantizations = {keys.quantization};
+        const std::string name = "quantized" + std::to_string(c.encoding) + ".bdae";
+        auto root = load(name, scene);
+        ASSERT_TRUE(root);
+        boost::intrusive_ptr<CSceneNodeAnimator> animator(new CSceneNodeAnimator(setOf(name)));
+        ASSERT_EQ(animator->getAnimationSet()->getTrackCount(), 1);
+        animator->setCurrentAnimation(0);
+        animator->getTimeline()->setLooping(false);
+        root->addAnimator(animator.get());
+        scene::ISceneNode* cube = root->getSceneNodeFromUID("cube").get();
+        ASSERT_NE(cube, nullptr);
+        for (const float step : {0.0f, 250.0f, 250.0f, 250.0f, 250.0f}) {
+            animator->animateNode(root.get(), step);
+            const float now = animator->getTimeline()->getTime();
+            const SExpectedPose pose = expectedAt(now);
+            const core::vector3df position = cube->getPosition();
+            const float* expected = pose.position;
+            const float got[3] = {position.X, position.Y, position.Z};
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(got[i], expected[i], keys.quantization.scale[static_cast<size_t>(i)] / 2 + 1e-5f)
+                    << "component " << i << " at " << now << " ms";
+            }
+        }
+        root->removeAnimator(animator.get());
+    }
+}
+
 TEST_F(ColladaAnimatorTest, AnAnimationWithoutClipsPlaysItsRange)
 {
     bdae::Scene scene = movingCube();

@@ -438,6 +438,53 @@ TEST_F(ColladaSceneConstructionTest, NodeInstancesBringTheirFilesAnimatorAndNeve
     EXPECT_TRUE(logged("node loop instances itself"));
 }
 
+// The file id of a node instance comes from the resource itself: one that
+// leaves the resource's folder loads nothing and is reported, one that stays
+// inside it (even through "." or "..") loads as before.
+TEST_F(ColladaSceneConstructionTest, NodeInstancesStayInTheirFilesFolder)
+{
+    folder.makeDir("res/inner");
+    write("escape.bdae", sceneOf({node("wheel")}));
+    write("res/inner/part.bdae", sceneOf({node("wheel")}));
+    const std::string absolute = folder / "escape.bdae";
+    const struct {
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"inner/part.bdae", true},
+        {"./inner/part.bdae", true},
+        {"inner/../inner/part.bdae", true},
+        {"../escape.bdae", false},
+        {"inner/../../escape.bdae", false},
+        {"..\\escape.bdae", false},
+        {"inner//..//..//escape.bdae", false},
+        {absolute, false},
+        {"C:escape.bdae", false},
+    };
+    std::vector<bdae::Node> nodes;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        bdae::Instance other = instance(10, "#wheel");
+        other.file = cases[i].file;
+        nodes.push_back(node("n" + std::to_string(i), {other}));
+    }
+    write("res/main.bdae", sceneOf(nodes));
+
+    const boost::intrusive_ptr<CRootSceneNode> root =
+        CColladaDatabase::constructScene("res/main.bdae", driver.get(), 0u, &factory);
+    ASSERT_TRUE(root);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const boost::intrusive_ptr<scene::ISceneNode> built =
+            root->getSceneNodeFromUID(("n" + std::to_string(i)).c_str());
+        ASSERT_TRUE(built);
+        scene::SSceneGraphReadLock lock;
+        EXPECT_EQ(built->hasChildren(), cases[i].loads);
+        EXPECT_EQ(logged("names a file outside its folder: " + cases[i].file), !cases[i].loads);
+    }
+    EXPECT_EQ(manager->unload(absolute.c_str(), true), collada::CColladaResFileManager::UNLOAD_NOT_CACHED)
+        << "the file outside was never read";
+}
+
 TEST_F(ColladaSceneConstructionTest, SegmentVariantsAreSharedAndListsCountSelectedSegments)
 {
     bdae::Instance segmented = instance(14, "#wheel");

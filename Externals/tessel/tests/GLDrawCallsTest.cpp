@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -556,6 +557,50 @@ TEST_F(GLDrawCallsTest, ThreePassesDrawThreeTimesAndARedrawOnce)
     EXPECT_EQ(GLStub::get().calls, std::vector<std::string>{"glDrawArrays(4,0,3)"});
     driver->endScene();
     EXPECT_EQ(driver->getDrawCallCount(), 2u);
+}
+
+// Restoring the shadow state after GL was changed behind the driver's back
+// sends the program the driver draws with before its arrays, then the
+// static values of the bound material's pass 0; with nothing bound there
+// is no program to send.
+TEST_F(GLDrawCallsTest, TheShadowStateRestoreSendsTheProgramItsArraysAndItsStaticValues)
+{
+    boost::intrusive_ptr<CMaterial> material = makeMaterial("Restored", {{"value", kVec4, 1, 5}});
+    ASSERT_TRUE(material);
+    ASSERT_TRUE(driver->beginScene());
+    driver->setMaterial(material);
+    driver->draw(makeTriangle(), triangle());
+    const auto* program = dynamic_cast<const CGLSLProgram*>(driver->getCurrentProgram());
+    ASSERT_NE(program, nullptr);
+    const std::string useProgram = "glUseProgram(" + std::to_string(program->getGLProgram()) + ")";
+    const std::vector<std::string>& calls = GLStub::get().calls;
+    auto position = [&calls](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+
+    struct SCase {
+        const char* name;
+        bool bound;
+    };
+    for (const SCase& c : {SCase{"a material bound", true}, SCase{"nothing bound", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.bound) {
+            driver->setMaterial(nullptr);
+        }
+        clearCalls();
+        driver->restoreShadowState();
+        EXPECT_EQ(callsTo("glUseProgram(").size(), c.bound ? 1u : 0u);
+        EXPECT_EQ(callsTo("glUniform4fv(5,1,[0,0,0,0])").size(), c.bound ? 1u : 0u);
+        // The arrays follow the driver's mask whether or not a program is
+        // current: location 0 stays on from the triangle's draw.
+        EXPECT_EQ(callsTo("glEnableVertexAttribArray(0)").size(), 1u);
+        EXPECT_EQ(callsTo("glDisableVertexAttribArray(").size(), 15u);
+        if (c.bound) {
+            EXPECT_LT(position(useProgram), position("glEnableVertexAttribArray(0)"));
+            EXPECT_LT(position(useProgram), position("glUniform4fv(5,1,[0,0,0,0])"));
+        }
+    }
+    driver->endScene();
 }
 
 // ---- GPU analyzer capture passes ----

@@ -6,6 +6,7 @@
 #include "RendererCreationFixtures.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/E_SHADER_PARAMETER_SEMANTIC.h"
+#include "tessel/video/ShaderParameterSemanticNames.h"
 
 using namespace tesseltest;
 
@@ -283,6 +284,57 @@ TEST_F(BindingCreationTest, EveryTypeRuleHasItsMessage)
             EXPECT_EQ(renderer->getPass(0, 0)->getBindingIds()[0], 0);
             manager.removeRenderer(renderer->getId(), true);
         }
+    }
+}
+
+// A program parameter whose semantic was read from its name takes the one
+// it is bound with, in the program every renderer shares; its location and
+// unit stay.
+TEST_F(BindingCreationTest, BindingRetagsAProgramParameterNamedForAnotherSemantic)
+{
+    struct SCase {
+        const char* name;
+        u8 semantic;
+        u8 bound;
+    };
+    const SCase cases[] = {
+        {"SpecularColor", ESPS_SPECULAR_COLOR, ESPS_DIFFUSE_COLOR},
+        {"FogColor", ESPS_FOG_COLOR, ESPS_DIFFUSE_COLOR},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(getParameterSemanticFromName(c.name, false), c.semantic);
+        SShaderParameterDef named = parameter(c.name, c.semantic, ESPT_FLOAT4, 1, 9, 3);
+        named.flags = 2;
+        named.extra = 5;
+        boost::intrusive_ptr<IShaderProgram> shader = program({}, {named});
+        Context context;
+        manager.beginMaterialRenderer(driver.get(), "r", nullptr, true, context);
+        CMaterialRendererManager::SParameter* p = context.addParameter("p", c.bound, ESPT_FLOAT4, 1);
+        context.beginTechnique("main", true);
+        context.beginPass(shader.get(), SRenderState());
+        const STechniqueDefinition* technique = context.endTechnique(false, 0);
+        logger.messages.clear();
+        EXPECT_TRUE(context.bindParameter(p, c.bound, technique, 0, c.name, 1));
+        EXPECT_EQ(lastMessage(), "");
+        const SShaderParameterDef& q = *shader->getParameter(1, 0);
+        EXPECT_EQ(q.semantic, c.bound);
+        EXPECT_STREQ(q.getName(), c.name);
+        EXPECT_EQ(q.valueType, ESPT_FLOAT4);
+        EXPECT_EQ(q.arraySize, 1);
+        EXPECT_EQ(q.index, 9);
+        EXPECT_EQ(q.subId, 3);
+        EXPECT_EQ(q.flags, 0);
+        EXPECT_EQ(q.extra, 0xFFFF);
+
+        // A later renderer that leaves the parameter to automatic binding
+        // gets a material parameter of the new semantic.
+        context.reset();
+        boost::intrusive_ptr<CMaterialRenderer> later = makeRenderer("later", true, shader.get());
+        ASSERT_TRUE(later);
+        ASSERT_EQ(later->getParameterCount(), 1);
+        EXPECT_EQ(later->getParameterDef(0)->semantic, c.bound);
+        manager.removeRenderer(later->getId(), true);
     }
 }
 

@@ -344,6 +344,24 @@ TEST_F(DefaultEffectTest, MaterialInstancesLookTheRendererUpAgainOnceItsIdMoved)
     EXPECT_EQ(counts.openings, 2);
 }
 
+// The flag holds technique modifiers: the default effects have none, so
+// every flag draws with the effect's first technique, also for effects of
+// one technique only.
+TEST_F(DefaultEffectTest, MaterialInstancesDrawWithTheFirstTechniqueWhateverTheFlag)
+{
+    const struct {
+        u32 effect;
+        u8 flag;
+    } cases[] = {{3, 0}, {3, 1}, {7, 1}, {0, 0xFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.effect << " flag " << int(c.flag));
+        boost::intrusive_ptr<CMaterial> material = manager.createMaterialInstance(driver.get(), c.effect, c.flag);
+        ASSERT_TRUE(material);
+        EXPECT_EQ(material->getTechnique(), 0);
+        EXPECT_EQ(material->getPassCount(), 1);
+    }
+}
+
 TEST_F(DefaultEffectTest, WithoutADatabaseNothingIsLoaded)
 {
     manager.setDefaultEffectDatabaseOpener(nullptr);

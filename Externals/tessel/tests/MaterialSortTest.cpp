@@ -21,6 +21,22 @@ u16 hashBytesForTest(u16 hash, const void* bytes, size_t size)
     return hash;
 }
 
+// A part of an atlas: it names the atlas as its parent.
+class CSortAtlasPart : public CNullTexture {
+public:
+    explicit CSortAtlasPart(const boost::intrusive_ptr<ITexture>& atlas) : CNullTexture("part", nullptr, description())
+    {
+        setParent(atlas);
+    }
+    static STextureDesc description()
+    {
+        STextureDesc desc;
+        desc.width = 4;
+        desc.height = 4;
+        return desc;
+    }
+};
+
 // Tint, Map and Bones are bound by the pass; Spare is not.
 class MaterialSortTest : public ::testing::Test {
 protected:
@@ -206,6 +222,49 @@ TEST_F(MaterialSortTest, SceneManagerKeyJoinsRendererAndParameterKeys)
     const u64 blendedKey = CSceneManager::getMaterialSortKey(d.get(), 0);
     EXPECT_NE(blendedKey, key);
     EXPECT_EQ(blendedKey & 0xFFFF0000FFFFull, key & 0xFFFF0000FFFFull);
+}
+
+// Materials whose textures are parts of one atlas draw from the same GL
+// texture: they hash, compare and sort as if they held the atlas itself.
+TEST_F(MaterialSortTest, ATextureWithAParentCountsAsTheParent)
+{
+    const boost::intrusive_ptr<ITexture> atlas = makeTexture();
+    const boost::intrusive_ptr<ITexture> part = new CSortAtlasPart(atlas);
+    const boost::intrusive_ptr<ITexture> otherPart = new CSortAtlasPart(atlas);
+    const boost::intrusive_ptr<ITexture> other = makeTexture();
+    const ITexture* atlasPointer = atlas.get();
+    const u16 atlasHash = hashBytesForTest(0, &atlasPointer, sizeof atlasPointer);
+    struct SCase {
+        const char* name;
+        ITexture* first;
+        ITexture* second;
+        // The texture the second material counts as.
+        ITexture* secondIdentity;
+    };
+    const SCase cases[] = {
+        {"a part and its atlas", part.get(), atlas.get(), atlas.get()},
+        {"two parts of one atlas", part.get(), otherPart.get(), atlas.get()},
+        {"a part and another texture", part.get(), other.get(), other.get()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::intrusive_ptr<CMaterial> a = make();
+        boost::intrusive_ptr<CMaterial> b = make();
+        a->setParameterTexture(MAP, 0, c.first);
+        b->setParameterTexture(MAP, 0, c.second);
+        EXPECT_EQ(hashOf(*a) >> 16, atlasHash);
+        const bool same = c.secondIdentity == atlas.get();
+        EXPECT_EQ(a->areParametersEqual(0, 1, *b, 0), same);
+        const bool atlasFirst =
+            reinterpret_cast<std::uintptr_t>(atlas.get()) < reinterpret_cast<std::uintptr_t>(c.secondIdentity);
+        EXPECT_EQ(a->isLessThan(0, 1, *b, 0), !same && atlasFirst);
+        EXPECT_EQ(b->isLessThan(0, 1, *a, 0), !same && !atlasFirst);
+        if (same) {
+            EXPECT_EQ(hashOf(*a), hashOf(*b));
+            EXPECT_EQ(tessel::scene::CSceneManager::getMaterialSortKey(a.get(), 0),
+                      tessel::scene::CSceneManager::getMaterialSortKey(b.get(), 0));
+        }
+    }
 }
 
 TEST_F(MaterialSortTest, MultiPassTechniquesNeverHashEqual)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/collada/ps/IParticleSystemBaker.h"
+#include "tessel/scene/CSceneManager.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CNullDriver.h"
@@ -507,6 +509,68 @@ TEST(ParticleBufferManagerTest, ABatchDrawsItsRangeWithTheParentTextureAndNoDyna
     // A draw past the batches cut draws nothing.
     manager.drawNextBatch(0);
     EXPECT_EQ(driver.draws.size(), 2u);
+}
+
+// Two materials of one two-pass renderer that differ only in their texture
+// hash alike (every technique of several passes does), yet draw apart: two
+// systems using them draw twice, each with its own texture.
+TEST(ParticleBufferManagerTest, MultiPassMaterialsThatDifferInTextureDrawApart)
+{
+    CBatchRecordingDriver driver;
+    std::vector<video::SShaderParameterDef> parameters{
+        tesseltest::parameter("Map", video::ESPS_TEXTURE, video::ESPT_SAMPLER2D)};
+    const u32 size = tesseltest::layOut(parameters);
+    std::vector<video::SShaderParameterDef> bound{
+        tesseltest::parameter("world", video::ESPS_NONE, video::ESPT_FLOAT4X4), parameters[0]};
+    bound[1].index = -1;
+    video::CMaterialRenderer::SPassDefinition passes[2];
+    for (video::CMaterialRenderer::SPassDefinition& pass : passes) {
+        pass.program = new tesseltest::CPlaceholderProgram(7, {}, 0, bound, 1);
+        pass.hasBindingIds = true;
+    }
+    const video::CMaterialRenderer::STechnique technique{"main", 2, passes};
+    const u16 ids[] = {0, 0};  // each pass binds the texture
+    const boost::intrusive_ptr<video::CMaterialRenderer> renderer =
+        video::CMaterialRenderer::create(&driver, video::CMaterialRenderer::INVALID_ID, "two", 0, nullptr, 1,
+                                         &technique, 1, parameters.data(), size, 2, ids);
+    ASSERT_TRUE(renderer);
+    const u16 map = renderer->getParameterIDBySemantic(video::ESPS_TEXTURE, 0, false);
+    const boost::intrusive_ptr<video::ITexture> textures[2] = {tesseltest::makeTexture(), tesseltest::makeTexture()};
+    boost::intrusive_ptr<video::CMaterial> materials[2];
+    for (size_t i = 0; i < 2; ++i) {
+        materials[i] = new video::CMaterial(renderer.get());
+        ASSERT_TRUE(materials[i]->setParameterTexture(map, 0, textures[i]));
+    }
+    ASSERT_EQ(tessel::scene::CSceneManager::getMaterialSortKey(materials[0].get(), 0),
+              tessel::scene::CSceneManager::getMaterialSortKey(materials[1].get(), 0));
+
+    SManagerScope scope;
+    CParticleSystemBufferManager& manager = scope.manager;
+    SSharedSystem first(kBillboardMask, materials[0].get(), 10);
+    SSharedSystem second(kBillboardMask, materials[1].get(), 10);
+    first.add(2);
+    second.add(3);
+    first.registerForFrame();
+    second.registerForFrame();
+    manager.update(16);
+    for (SSharedSystem* s : {&first, &second}) {
+        const bool wrote = (*s)->bake();
+        ASSERT_TRUE(wrote);
+        (*s)->finishSharedBake(s == &second, wrote);
+    }
+    for (SSharedSystem* s : {&first, &second}) {
+        ASSERT_EQ((*s)->beginRender(), 4u);
+        (*s)->drawSharedBatches();
+    }
+    std::vector<std::pair<video::CMaterial*, u32>> drawn;  // material, index count
+    for (const CBatchRecordingDriver::SDraw& d : driver.draws) {
+        EXPECT_EQ(d.texture, d.material == materials[0].get() ? textures[0].get() : textures[1].get());
+        if (drawn.empty() || drawn.back().first != d.material) {
+            drawn.emplace_back(d.material, d.count);
+        }
+    }
+    const std::vector<std::pair<video::CMaterial*, u32>> expected{{materials[0].get(), 12u}, {materials[1].get(), 18u}};
+    EXPECT_EQ(drawn, expected);
 }
 
 // ---- Slots ----

@@ -298,6 +298,33 @@ TEST(ParticleCurves, SpansAndReadTimes)
     system.curveData = nullptr;
 }
 
+// A fraction of the span counts from the curve's first key, wherever that
+// key lies: a curve that starts late reads its own keys, not the time
+// before them.
+TEST(ParticleCurves, FractionsCountFromTheFirstKey)
+{
+    const struct {
+        s32 encoding;
+        std::vector<s32> times;
+        f32 fraction;
+        f32 expected;  // values 0 and 1000 at the two keys
+    } cases[] = {
+        {4, {500, 1500}, 0.0f, 0.0f},    {4, {500, 1500}, 0.5f, 500.0f}, {4, {500, 1500}, 1.0f, 1000.0f},
+        {4, {-200, 200}, 0.25f, 250.0f}, {3, {30, 60}, 0.5f, 500.0f},
+    };
+    IColladaParticleSystem system;
+    system.curveData = someBlock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.encoding << " " << c.times[0] << " " << c.fraction);
+        ChannelFixture fixture(floatCurve(c.encoding, c.times, {0.0f, 1000.0f}));
+        CParticleCurve curve(system, &fixture.track());
+        f32 value = -1.0f;
+        curve.evaluate(c.fraction, &value);
+        EXPECT_NEAR(value, c.expected, 2.0f);  // frames convert to whole milliseconds
+    }
+    system.curveData = nullptr;
+}
+
 // The manager's list and budget, one row per situation over systems made
 // for it and removed afterwards.
 class ParticleManagerTest : public ::testing::Test {

@@ -452,7 +452,8 @@ TEST_F(ParticleForceNodeTest, NodesTakeTheirDescriptionAndSwitchSpaceThroughTheA
     EXPECT_EQ(dynamic_cast<CPGravityForceSceneNode&>(*made).getParameters().Magnitude, 0.0f);
 
     // A gravity field, placed at x = 5 under a parent at x = 100: the
-    // absolute space pulls towards x = 105, the relative one towards 5.
+    // absolute space pulls towards x = 105, the relative one towards its
+    // parent at 100; a particle at 102 lies between the two.
     boost::intrusive_ptr<tessel::scene::ISceneNode> parent(new CColladaSceneNode(db, nullptr));
     parent->setPosition(vector3df(100, 0, 0));
     parent->addChild(pull);
@@ -469,7 +470,7 @@ TEST_F(ParticleForceNodeTest, NodesTakeTheirDescriptionAndSwitchSpaceThroughTheA
     holder->setParticleSystem(&system);
     pull->attachToParticleSystem(holder.get());
     ASSERT_EQ(system.getPForceCount(), 1u);
-    SParticle particle = forceParticleAt(vector3df(50, 0, 0));
+    SParticle particle = forceParticleAt(vector3df(102, 0, 0));
     system.getLiveParticles().push_back(&particle);
     system.applyPForces();
     EXPECT_GT(particle.Velocity.X, 0.0f);
@@ -484,6 +485,58 @@ TEST_F(ParticleForceNodeTest, NodesTakeTheirDescriptionAndSwitchSpaceThroughTheA
     system.applyPForces();
     EXPECT_LT(particle.Velocity.X, 0.0f);
     holder->setParticleSystem(nullptr);
+}
+
+// A directional gravity field (along its z axis) under a parent turned a
+// quarter about x, which turns that axis to point down: an absolute field
+// and one placed relative to its parent both pull along the turned axis,
+// and a field without a parent along its own.
+TEST_F(ParticleForceNodeTest, AFieldTurnsWithItsParent)
+{
+    using namespace tessel::collada;
+    bdae::Scene scene;
+    scene.blendedNodes = {{"pull", 0, "", false, bdae::ForceBlock().f32(0.001f).f32(0).s32(0).bytes}};
+    write("turned.bdae", scene);
+    CColladaFactory factory;
+    CColladaDatabase db("turned.bdae", &factory);
+    ASSERT_TRUE(db.getResFile());
+    const struct {
+        bool parented;
+        bool absolute;
+        vector3df pull;  // velocity after one second
+    } cases[] = {
+        {true, false, vector3df(0, -1, 0)},
+        {true, true, vector3df(0, -1, 0)},
+        {false, false, vector3df(0, 0, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "parented " << c.parented << ", absolute " << c.absolute);
+        const boost::intrusive_ptr<tessel::scene::ISceneNode> made =
+            factory.createBlendedSceneNode(db, db.getBlendedNode("pull"));
+        auto* pull = dynamic_cast<CPGravityForceSceneNode*>(made.get());
+        ASSERT_NE(pull, nullptr);
+        pull->setAbsolute(c.absolute);
+        boost::intrusive_ptr<tessel::scene::ISceneNode> parent(new CColladaSceneNode(db, nullptr));
+        parent->setRotation(tessel::core::quaternion(0.70710677f, 0, 0, 0.70710677f));
+        parent->updateAbsolutePosition();
+        if (c.parented) {
+            parent->addChild(pull);
+        }
+        pull->updateAbsolutePosition();
+
+        IColladaParticleSystem system;
+        system.setTimeStep(1.0f);
+        boost::intrusive_ptr<CParticleSystemSceneNode> holder(
+            new CParticleSystemSceneNode(db, nullptr, nullptr, nullptr));
+        holder->setParticleSystem(&system);
+        pull->attachToParticleSystem(holder.get());
+        SParticle particle = forceParticleAt(vector3df(0, 0, 0));
+        system.getLiveParticles().push_back(&particle);
+        system.applyPForces();
+        forceExpectNear(particle.Velocity, c.pull);
+        holder->setParticleSystem(nullptr);
+        pull->remove();
+    }
 }
 
 }  // namespace

@@ -25,16 +25,20 @@
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaMeshSceneNode.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/animation/CAnimationSet.h"
 #include "tessel/collada/animation/CAnimationTargetBinding.h"
+#include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
+#include "tessel/collada/animation/CTimeline.h"
 #include "tessel/collada/animation/ParticleParameterAnimation.h"
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/io/CFileSystem.h"
+#include "tessel/scene/CMesh.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
 #include "tessel/scene/IMesh.h"
@@ -601,11 +605,48 @@ TEST_F(ParticleSystemNodeTest, AnimationStepsTheSystem)
     EXPECT_TRUE(system.getCameraMatrix()->isIdentity());
     EXPECT_EQ(system.getAnimator(), nullptr);
     boost::intrusive_ptr<CountingAnimator> animator(new CountingAnimator);
+    animator->setTimeline(new tessel::collada::CTimeline);
     root->addAnimator(animator.get());
     node->onAnimate(16.0f);
     EXPECT_EQ(system.getAnimator(), animator.get());
+    // The emission track reads the time of the root's animation.
+    EXPECT_EQ(system.timeline, animator->getTimeline().get());
     EXPECT_EQ(system.getUpdateCount(), 2u);
+    system.setAnimator(nullptr);
+    EXPECT_EQ(system.timeline, nullptr);
     root->removeAnimators();
+}
+
+// The mesh the scene's completion finds for a mesh-shaped emitter reaches
+// the system's emitter, whether the system came before the mesh or after.
+TEST_F(ParticleSystemNodeTest, TheEmitterMeshReachesTheSystem)
+{
+    const CColladaDatabase none{boost::intrusive_ptr<tessel::collada::CColladaResFile>()};
+    boost::intrusive_ptr<CRootSceneNode> root(new CRootSceneNode(none));
+    boost::intrusive_ptr<tessel::scene::IMesh> mesh(new tessel::scene::CMesh);
+    boost::intrusive_ptr<tessel::collada::CColladaMeshSceneNode> car(
+        new tessel::collada::CColladaMeshSceneNode(mesh.get()));
+    car->setUID("Car");
+    root->addChild(car.get());
+    for (const bool systemFirst : {true, false}) {
+        SCOPED_TRACE(systemFirst);
+        IColladaParticleSystem system;
+        system.shapeType = CParticleSystemSceneNode::SEmitterDescription::MeshShape;
+        boost::intrusive_ptr<CParticleSystemSceneNode> node(
+            new CParticleSystemSceneNode(none, nullptr, nullptr, systemFirst ? root.get() : nullptr));
+        node->setEmitterDescription({CParticleSystemSceneNode::SEmitterDescription::MeshShape, "Car"});
+        if (systemFirst) {
+            node->setParticleSystem(&system);
+            root->finishConstruction();
+        } else {
+            node->setEmitterMesh(mesh.get(), "Car");
+            node->setParticleSystem(&system);
+        }
+        EXPECT_EQ(node->getEmitterMesh(), mesh.get());
+        EXPECT_EQ(system.shapeMesh.get(), mesh.get());
+        EXPECT_EQ(system.shapeMeshName, "Car");
+        node->setParticleSystem(nullptr);
+    }
 }
 
 // The named curves of a node's file: each found by the node's UID and its
@@ -620,17 +661,61 @@ private:
     bool m_Sharing;
 };
 
+// The channel target type whose track gives the value a curve parameter
+// reads: one float, three, five, four, or four colour bytes.
+int32_t curveTargetType(u32 parameter)
+{
+    switch (parameter) {
+    case 21:
+    case 101:
+        return 36;
+    case 23:
+        return 77;
+    case 25:
+        return 83;
+    case 31:
+        return 88;
+    default:
+        return 93;
+    }
+}
+
+// Two keys (0 and 1000 ms) for every named curve of `animation`, each of
+// the value its target type gives, in the key data of its blocks.
+void giveCurvesKeys(bdae::Animation& animation, const std::vector<int32_t>& types)
+{
+    std::vector<uint8_t> times(8, 0);
+    const int32_t second = 1000;
+    std::memcpy(times.data() + 4, &second, 4);
+    animation.keyBuffers = {times, std::vector<uint8_t>(40, 0)};
+    animation.samplers.clear();
+    for (const int32_t type : types) {
+        bdae::AnimationSampler sampler;
+        sampler.timeBuffer = 0;
+        sampler.valueBuffer = 1;
+        const int32_t floats = type == 36 ? 3 : type == 77 ? 5 : type == 88 ? 4 : 1;
+        sampler.componentType = type == 83 ? 1 : 6;
+        sampler.components = type == 83 ? 4 : floats;
+        sampler.valueStride = static_cast<uint16_t>(type == 83 ? 4 : 4 * floats);
+        animation.samplers.push_back(sampler);
+    }
+}
+
 TEST_F(ParticleSystemNodeTest, NamedCurvesAreFoundByUidAndSuffix)
 {
     tessel::collada::CColladaAnimationStreamingManager streaming;
     bdae::Scene scene = emitterScene({describedSystem("smoke", 0)});
     scene.animation.range = {0, 1000};
     scene.animation.blocks = {{0, 1000, {0, 0, 0, 0}}};
+    std::vector<int32_t> types;
     for (const tessel::collada::SParticleCurve& curve : tessel::collada::ParticleCurves) {
-        bdae::addNamedCurve(scene.animation, std::string("smoke") + curve.Suffix);
+        types.push_back(curveTargetType(curve.Parameter));
+        bdae::addNamedCurve(scene.animation, std::string("smoke") + curve.Suffix, types.back());
     }
     // Another system's curve, and a name the UID only begins.
     bdae::addNamedCurve(scene.animation, "fire_rate_value");
+    types.push_back(93);
+    giveCurvesKeys(scene.animation, types);
     write("curves.bdae", scene);
     const std::string warning =
         "[smoke] shareProcessBuffer[true] is incompatible with update rate lod. Using shareProcessBuffer[false].";
@@ -646,9 +731,15 @@ TEST_F(ParticleSystemNodeTest, NamedCurvesAreFoundByUidAndSuffix)
         IColladaParticleSystem& system = *node->getParticleSystem();
         for (const tessel::collada::SParticleCurve& curve : tessel::collada::ParticleCurves) {
             SCOPED_TRACE(curve.Suffix);
-            const void* track = node->getDatabase().findAnimationTrack((std::string("smoke") + curve.Suffix).c_str());
+            const void* channel = node->getDatabase().findAnimationTrack((std::string("smoke") + curve.Suffix).c_str());
+            ASSERT_NE(channel, nullptr);
+            // A track over the channel and the block's keys, not the record.
+            const auto* track = parameterOf<const tessel::collada::CAnimationTrack*>(system, curve.Parameter);
             ASSERT_NE(track, nullptr);
-            EXPECT_EQ(parameterOf<const void*>(system, curve.Parameter), track);
+            EXPECT_NE(static_cast<const void*>(track), channel);
+            EXPECT_EQ(track->getChannel(), channel);
+            EXPECT_TRUE(track->isValid());
+            EXPECT_EQ(track->getKeyCount(), 2);
         }
         EXPECT_NE(node->getAnimationBlock(), nullptr);
         EXPECT_EQ(parameterOf<const void*>(system, 0), static_cast<const void*>(node->getAnimationBlock()));
@@ -663,6 +754,49 @@ TEST_F(ParticleSystemNodeTest, NamedCurvesAreFoundByUidAndSuffix)
 
 // Without a resource file only the material, the sharing switch and the
 // options are set; the curves keep what the description gave them.
+// A curve whose track gives another value than its parameter reads is not
+// bound, and says so: a colour of one float, a size of one float, a rate of
+// a colour.
+TEST_F(ParticleSystemNodeTest, ACurveOfTheWrongValueIsRefused)
+{
+    tessel::collada::CColladaAnimationStreamingManager streaming;
+    bdae::Scene scene = emitterScene({describedSystem("smoke", 0)});
+    scene.animation.range = {0, 1000};
+    scene.animation.blocks = {{0, 1000, {0, 0, 0, 0}}};
+    const struct {
+        const char* suffix;
+        u32 parameter;
+        int32_t type;
+        const char* message;
+    } cases[] = {
+        {"_diffuse_color", 25, 93,
+         "[smoke] curve \"smoke_diffuse_color\" gives 1 floats, parameter 25 takes 4 colour bytes: not bound"},
+        {"_particle_size_scale", 21, 93,
+         "[smoke] curve \"smoke_particle_size_scale\" gives 1 floats, parameter 21 takes 3 floats: not bound"},
+        {"_rate_value", 9, 83,
+         "[smoke] curve \"smoke_rate_value\" gives 4 colour bytes, parameter 9 takes 1 floats: not bound"},
+    };
+    std::vector<int32_t> types;
+    for (const auto& c : cases) {
+        bdae::addNamedCurve(scene.animation, std::string("smoke") + c.suffix, c.type);
+        types.push_back(c.type);
+    }
+    giveCurvesKeys(scene.animation, types);
+    write("wrong.bdae", scene);
+    tesseltest::RecordingLogger logger;
+    const boost::intrusive_ptr<CRootSceneNode> root = CColladaDatabase::constructScene("wrong.bdae", driver.get(), 0u);
+    ASSERT_TRUE(root);
+    auto* node = static_cast<CParticleSystemSceneNode*>(root->getParticleSystems().at(0));
+    IColladaParticleSystem& system = *node->getParticleSystem();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        EXPECT_EQ(parameterOf<const void*>(system, c.parameter), nullptr);
+        EXPECT_EQ(std::count_if(logger.messages.begin(), logger.messages.end(),
+                                [&](const auto& m) { return m.text == c.message; }),
+                  1);
+    }
+}
+
 TEST_F(ParticleSystemNodeTest, ANodeWithoutAFileSetsOnlyMaterialSharingAndOptions)
 {
     const CColladaDatabase none{boost::intrusive_ptr<tessel::collada::CColladaResFile>()};

@@ -178,6 +178,17 @@ TEST(ParticleUpdaters, TextureAndColourTracksShareOnePass)
     const std::vector<u8> before = bytesOf(stage.particle());
     stage.system.applyPColor();
     EXPECT_EQ(bytesOf(stage.particle()), before);
+
+    // A track of one float on the colour is not read: its bytes are no
+    // colour.
+    ChannelFixture level(floatKeys(93, 1, {0, 1000}, {0.5f, 0.5f}));
+    SStage floats;
+    floats.particle().age = 0.5f;
+    floats.system.curveData = boundBlock();
+    floats.system.colorTrack = &level.track();
+    const tessel::video::SColor kept = floats.particle().color;
+    floats.system.applyPColor();
+    EXPECT_EQ(floats.particle().color, kept);
 }
 
 TEST(ParticleUpdaters, TheCustomAttributeFollowsItsTrackOnlyWhenAnimated)

@@ -59,9 +59,6 @@ class SceneFileTest : public ::testing::Test {
 protected:
     SceneFileTest() : fileSystem(new io::CFileSystem(&folder.fs())), driver(new video::CNullDriver(nullptr)) {}
 
-    // Without a driver the manager writes no `materials` elements: factory
-    // cubes and spheres are mesh nodes, which come back from a file without
-    // their mesh.
     boost::intrusive_ptr<CSceneManager> newManager(bool withDriver = true)
     {
         return boost::intrusive_ptr<CSceneManager>(
@@ -125,9 +122,15 @@ std::wstring nodeElement(const std::wstring& type, const std::wstring& name, con
            L"\"/><vector3d name=\"Scale\" value=\"1, 1, 1\"/></attributes>" + content + L"</node>";
 }
 
-TEST_F(SceneFileTest, DefaultFactoryScenesRoundTripByteForByte)
+// With a driver, nodes with geometry also write `materials` elements: the
+// cube and the sphere must come back with their meshes for the second file
+// to have them too.
+class SceneFileRoundTripTest : public SceneFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SceneFileRoundTripTest, DefaultFactoryScenesRoundTripByteForByte)
 {
-    boost::intrusive_ptr<CSceneManager> first = newManager(false);
+    const bool withDriver = GetParam();
+    boost::intrusive_ptr<CSceneManager> first = newManager(withDriver);
     first->getRootSceneNode()->setName("Town");
     first->getRootSceneNode()->setID(12);
     first->setAmbientLight(video::SColorf(0.25f, 0.5f, 0.75f, 1.0f));
@@ -155,7 +158,7 @@ TEST_F(SceneFileTest, DefaultFactoryScenesRoundTripByteForByte)
         EXPECT_EQ(bytes[at - 2], '\r');
     }
 
-    boost::intrusive_ptr<CSceneManager> second = newManager(false);
+    boost::intrusive_ptr<CSceneManager> second = newManager(withDriver);
     CRecordingSerializer loading;
     ASSERT_TRUE(second->loadScene("first.irr", &loading));
     ISceneNode* root = second->getRootSceneNode().get();
@@ -174,6 +177,8 @@ TEST_F(SceneFileTest, DefaultFactoryScenesRoundTripByteForByte)
     ASSERT_TRUE(second->saveScene("second.irr", &saving));
     EXPECT_EQ(folder.read("second.irr"), bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutDriver, SceneFileRoundTripTest, ::testing::Bool());
 
 TEST_F(SceneFileTest, DebugObjectsAreLeftOutWithTheirSubtrees)
 {

@@ -95,8 +95,11 @@ TEST_F(SceneNodeFactoryTest, BuildsTheEngineNodesWithTheirIds)
         u32 meshBuffers;  // for mesh nodes; ~0u for others
     };
     const SCase cases[] = {
-        {"cube", 0, ESNT_MESH, 1},     {"sphere", 0, ESNT_MESH, 1},      {"mesh", 0, ESNT_MESH, 0},
-        {"empty", 0, ESNT_EMPTY, ~0u}, {"camera", -1, ESNT_CAMERA, ~0u},
+        {"cube", 0, makeSceneNodeType('c', 'u', 'b', 'e'), 1},
+        {"sphere", 0, makeSceneNodeType('s', 'p', 'h', 'r'), 1},
+        {"mesh", 0, ESNT_MESH, 0},
+        {"empty", 0, ESNT_EMPTY, ~0u},
+        {"camera", -1, ESNT_CAMERA, ~0u},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -335,6 +335,35 @@ TEST_F(SegmentedMeshTest, CombinedBuffersHoldTheMembersOneAfterTheOther)
     EXPECT_EQ(positions[15], 5.0f);
 }
 
+// The combined buffers are made with the usage of the process description,
+// which each new description rebuilds them with.
+TEST_F(SegmentedMeshTest, CombinedBuffersTakeTheUsageOfTheProcessDescription)
+{
+    bdae::Instance both = model();
+    both.meshSegments[1].name = "#body";
+    const auto meshes = build({both});
+    ASSERT_TRUE(meshes.at(0));
+    CSegmentedMesh& mesh = *meshes[0];
+    for (const u8 usage : {video::EBU_DYNAMIC, video::EBU_STREAM, video::EBU_NONE, video::EBU_STATIC}) {
+        SCOPED_TRACE(int(usage));
+        const collada::SStreamDescriptor description{usage, 2, false};
+        mesh.prepareProcessBuffers(driver.get(), true, description, description);
+        ASSERT_EQ(mesh.getCombinedBuffers().size(), 1u);
+        const collada::SCombinedBuffer& group = mesh.getCombinedBuffers()[0];
+        ASSERT_TRUE(group.vertexBuffer && group.indexBuffer);
+        EXPECT_EQ(group.vertexBuffer->getUsage() & video::EBU_KIND_MASK, usage);
+        EXPECT_EQ(group.indexBuffer->getUsage() & video::EBU_KIND_MASK, usage);
+        // Whatever the usage, the content is the members' (head_b's first
+        // corner first).
+        const void* mapped = group.vertexBuffer->map(video::EBMA_READ, 0, 4, 0);
+        ASSERT_NE(mapped, nullptr);
+        f32 first = 0;
+        std::memcpy(&first, mapped, 4);
+        group.vertexBuffer->unmap();
+        EXPECT_EQ(first, 2.0f);
+    }
+}
+
 TEST_F(SegmentedMeshTest, IdenticalModelsShareOneSetOfBuffers)
 {
     video::CSharedBatchCache& cache = video::CSharedBatchCache::getInstance();

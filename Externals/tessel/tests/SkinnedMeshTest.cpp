@@ -9,10 +9,14 @@
 #include "SkinFixtures.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
+#include "tessel/collada/CColladaOnDemandReader.h"
 #include "tessel/collada/CColladaResFileManager.h"
 #include "tessel/collada/CColladaSkinnedMesh.h"
 #include "tessel/collada/CMorphingMesh.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/res/ResLayout.h"
+#include "tessel/collada/res/onDemandBlock.h"
+#include "tessel/collada/res/onDemandPointer.h"
 #include "tessel/io/CFileSystem.h"
 #include "tessel/video/CNullDriver.h"
 #include "tessel/video/IBuffer.h"
@@ -45,11 +49,11 @@ protected:
     {
     }
 
-    CColladaDatabase open(const std::vector<u8>& bytes)
+    CColladaDatabase open(const std::vector<u8>& bytes, u32 flags = 0)
     {
         const std::string name = "skin" + std::to_string(++files) + ".bdae";
         folder.write(name, std::string(bytes.begin(), bytes.end()));
-        return CColladaDatabase(manager->load(name.c_str(), 0), nullptr);
+        return CColladaDatabase(manager->load(name.c_str(), flags), nullptr);
     }
 
     tesseltest::FileTestFolder folder;
@@ -167,6 +171,67 @@ TEST_F(SkinnedMeshTest, TheBoxComesFromTheJoints)
 }
 
 // A skin whose source names a morph controller skins the morphing mesh.
+// The second block inside the skin data comes back as written, shared by
+// the meshes of the skin and kept while one of them lives; read on first use
+// it goes with the last of them, preloaded it stays.
+TEST_F(SkinnedMeshTest, TheSecondSkinBlockIsReadAndKeptWithTheMeshes)
+{
+    const std::vector<u8> written = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    bdae::SkinController skin = tesseltest::twoJointSkin();
+    skin.jointBlock = written;
+    const struct {
+        const char* what;
+        u32 flags;
+        bool packed;
+        bool keptAfter;
+    } cases[] = {
+        {"read on first use", 0, false, false},
+        {"packed skin data", 0, true, false},
+        {"preloaded", CColladaResFileManager::LOAD_SKIN_BLOCKS, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        skin.packed = c.packed;
+        const CColladaDatabase db = open(tesseltest::skinResource({skin}), c.flags);
+        collada::CColladaResFile* file = db.getResFile().get();
+        ASSERT_NE(file, nullptr);
+        const u8* controller = db.getController("skin");
+        ASSERT_NE(controller, nullptr);
+        // Held here so that the skin data, and the record inside it, outlive
+        // the meshes.
+        u8* skinFields = db.getSelfRelative(controller + 8, collada::res::layout::BlockSize);
+        collada::res::onDemandPointer skinBlock(file, skinFields);
+        collada::CColladaOnDemandReader reader(file);
+        const u32* skinData = skinBlock.acquire(reader);
+        ASSERT_NE(skinData, nullptr);
+        const u8* jointFields = collada::res::onDemandBlock::nestedFields(
+            skinData, collada::res::onDemandBlock::unpackedSize(skinFields), collada::res::layout::SkinSecondBlock);
+        ASSERT_NE(jointFields, nullptr);
+
+        boost::intrusive_ptr<CColladaSkinnedMesh> first(new CColladaSkinnedMesh(db, driver.get(), controller, nullptr));
+        boost::intrusive_ptr<CColladaSkinnedMesh> second(
+            new CColladaSkinnedMesh(db, driver.get(), controller, nullptr));
+        ASSERT_TRUE(first->isValid());
+        ASSERT_NE(first->getJointBlock(), nullptr);
+        ASSERT_EQ(first->getJointBlockSize(), 12u);
+        std::vector<u8> read(first->getJointBlock(), first->getJointBlock() + 12);
+        EXPECT_EQ(read, (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0}));
+        EXPECT_EQ(second->getJointBlock(), first->getJointBlock());
+        EXPECT_EQ(reinterpret_cast<const u8*>(file->getBlockDataAt(jointFields)), first->getJointBlock());
+        first = nullptr;
+        EXPECT_NE(file->getBlockDataAt(jointFields), nullptr) << "the second mesh still holds it";
+        second = nullptr;
+        EXPECT_EQ(file->getBlockDataAt(jointFields) != nullptr, c.keptAfter);
+        skinBlock.release();
+    }
+    // Without one, the mesh has none.
+    const CColladaDatabase plain = open(tesseltest::skinResource({tesseltest::twoJointSkin()}));
+    boost::intrusive_ptr<CColladaSkinnedMesh> mesh(
+        new CColladaSkinnedMesh(plain, driver.get(), plain.getController("skin"), nullptr));
+    ASSERT_TRUE(mesh->isValid());
+    EXPECT_EQ(mesh->getJointBlock(), nullptr);
+}
+
 TEST_F(SkinnedMeshTest, ASkinOverAMorphSkinsTheMorphingMesh)
 {
     bdae::SkinController skin = tesseltest::twoJointSkin();

@@ -1,6 +1,7 @@
 #include "bdae/AnimationRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -12,6 +13,9 @@ namespace bdae {
 namespace lay = tessel::collada::res::layout;
 
 namespace {
+
+// The channel record's self-relative offset to its key quantization record.
+constexpr uint32_t ChannelQuantization = 28;
 
 void appendLe(std::vector<uint8_t>& bytes, uint32_t value, int size)
 {
@@ -51,6 +55,58 @@ std::vector<uint8_t> packKeyValues(const std::vector<float>& values, uint32_t co
         }
     }
     return bytes;
+}
+
+QuantizedKeys quantizeKeyValues(const std::vector<float>& values, uint32_t components, int32_t encoding,
+                                uint16_t offset, uint16_t stride)
+{
+    QuantizedKeys keys;
+    keys.quantization.encoding = encoding;
+    const size_t count = components == 0 ? 0 : values.size() / components;
+    const int size = encoding == 0 ? 1 : 2;
+    const float limit = encoding == 0 ? 127.0f : 32767.0f;
+    keys.bytes.assign(count == 0 ? 0 : offset + (count - 1) * stride + static_cast<size_t>(size) * components, 0);
+    for (uint32_t c = 0; c < components; ++c) {
+        float low = 0.0f;
+        float high = 0.0f;
+        for (size_t k = 0; k < count; ++k) {
+            const float v = values[k * components + c];
+            low = k == 0 ? v : std::min(low, v);
+            high = k == 0 ? v : std::max(high, v);
+        }
+        const float bias = low + (high - low) / 2.0f;
+        const float scale = (high - low) / (2.0f * limit);
+        keys.quantization.scale.push_back(scale);
+        keys.quantization.bias.push_back(bias);
+        for (size_t k = 0; k < count; ++k) {
+            const float step = scale > 0.0f ? std::round((values[k * components + c] - bias) / scale) : 0.0f;
+            const auto stored = static_cast<int32_t>(std::clamp(step, -limit, limit));
+            const size_t at = offset + k * stride + static_cast<size_t>(size) * c;
+            for (int b = 0; b < size; ++b) {
+                keys.bytes[at + static_cast<size_t>(b)] =
+                    static_cast<uint8_t>(static_cast<uint32_t>(stored) >> (8 * b));
+            }
+        }
+    }
+    return keys;
+}
+
+void putKeyQuantization(Writer& writer, uint32_t channel, const KeyQuantization& quantization)
+{
+    const uint32_t record = writer.allocate(12);
+    writer.putSelfRelative(channel + ChannelQuantization, record);
+    writer.putS32(record, quantization.encoding);
+    const auto putFloats = [&](uint32_t field, const std::vector<float>& floats) {
+        if (floats.empty()) {
+            return;
+        }
+        const auto size = static_cast<uint32_t>(4 * floats.size());
+        const uint32_t at = writer.allocate(size);
+        writer.putBytes(at, floats.data(), size);
+        writer.putSelfRelative(field, at);
+    };
+    putFloats(record + 4, quantization.scale);
+    putFloats(record + 8, quantization.bias);
 }
 
 std::vector<uint8_t> keyDataBlock(const std::vector<std::vector<uint8_t>>& buffers)

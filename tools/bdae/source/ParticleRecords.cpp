@@ -215,6 +215,11 @@ void putSkinController(Writer& writer, uint32_t record, const SkinController& co
         influences.resize((influences.size() + 3) & ~size_t{3}, 0);
         block.nested.push_back({84, {influences, {}, false, {}}});
     }
+    if (!controller.jointBlock.empty()) {
+        std::vector<uint8_t> joints = controller.jointBlock;
+        joints.resize((joints.size() + 3) & ~size_t{3}, 0);
+        block.nested.push_back({108, {joints, {}, false, {}}});
+    }
     const uint32_t blockRecord = writer.allocate(BlockRecordSize);
     writer.putSelfRelative(record + 8, blockRecord);
     writer.putTailBlock(blockRecord, block);

@@ -713,6 +713,12 @@ void putAnimation(Writer& writer, const Animation& animation)
             putChannelTarget(writer, channel, animation.channels[i], animation.targets[i],
                              i < animation.samplers.size() ? animation.samplers[i] : AnimationSampler{});
         }
+        if (i < animation.quantizations.size()) {
+            const KeyQuantization& quantization = animation.quantizations[i];
+            if (quantization.encoding != 2 || !quantization.scale.empty() || !quantization.bias.empty()) {
+                putKeyQuantization(writer, channel, quantization);
+            }
+        }
     }
     writer.putS32(Writer::Root + lay::RootWholeRange + 4, animation.range.start);
     writer.putS32(Writer::Root + lay::RootWholeRange + 8, animation.range.end);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "bdae/AnimationRecords.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/SResFileImage.h"
 #include "tessel/collada/res/ResLayout.h"
@@ -78,6 +79,45 @@ TEST(BdaeWriter, TailBlocksStoredAndPacked)
                          le32(packed + lay::BlockPackedSize)),
               Z_OK);
     EXPECT_EQ(inflated, data);
+}
+
+// Each component's extremes take the ends of the stored range, every key
+// decodes to within half a step of its value, and a constant component
+// stores 0 with scale 0 (no division by its empty range).
+TEST(BdaeWriter, QuantizedKeysSpanEachComponent)
+{
+    const std::vector<float> values = {0, 3, -1, 10, 3, 1, 2.5f, 3, 0.25f};
+    const struct {
+        int32_t encoding;
+        int size;
+        int32_t limit;
+    } cases[] = {{1, 2, 32767}, {0, 1, 127}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const uint16_t stride = static_cast<uint16_t>(4 + 3 * c.size);
+        const bdae::QuantizedKeys keys = bdae::quantizeKeyValues(values, 3, c.encoding, 4, stride);
+        EXPECT_EQ(keys.quantization.encoding, c.encoding);
+        ASSERT_EQ(keys.quantization.scale.size(), 3u);
+        ASSERT_EQ(keys.quantization.bias.size(), 3u);
+        ASSERT_EQ(keys.bytes.size(), 4u + 2u * stride + 3u * static_cast<size_t>(c.size));
+        const auto stored = [&](size_t key, size_t component) {
+            const uint8_t* at = keys.bytes.data() + 4 + key * stride + component * static_cast<size_t>(c.size);
+            return c.size == 1 ? static_cast<int32_t>(static_cast<int8_t>(at[0]))
+                               : static_cast<int32_t>(static_cast<int16_t>(at[0] | (at[1] << 8)));
+        };
+        EXPECT_EQ(stored(0, 0), -c.limit);
+        EXPECT_EQ(stored(1, 0), c.limit);
+        EXPECT_EQ(keys.quantization.scale[1], 0.0f);
+        EXPECT_EQ(keys.quantization.bias[1], 3.0f);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(stored(k, 1), 0);
+            for (size_t i = 0; i < 3; ++i) {
+                const float decoded =
+                    static_cast<float>(stored(k, i)) * keys.quantization.scale[i] + keys.quantization.bias[i];
+                EXPECT_NEAR(decoded, values[3 * k + i], keys.quantization.scale[i] / 2 + 1e-6f) << k << ' ' << i;
+            }
+        }
+    }
 }
 
 TEST(BdaeWriter, PackageIsAStoredZip)

@@ -28,7 +28,9 @@ TEST(PsRecipe, LinesAreCheckedAgainstTheirParameters)
     } rows[] = {
         {"# nothing\n\n", true, ""},
         {"11 40\n16 1 2 3\n27 255 0 0 128\n5 1\n98 10 20\n", true, ""},
-        {"curve 21 0:1 1000:0.5\n", true, ""},
+        {"curve 21 0:1,1,1 1000:0.5,0.5,0.5\n", true, ""},
+        {"curve 25 0:255,0,0,255 1000:0,0,255,0\n", true, ""},
+        {"curve 23 0:0,0,0,1,1\ncurve 31 0:1,2,3,4\ncurve 51 0:1\n", true, ""},
         {"108 1\n", false, "line 1: \"108\" is not a parameter id"},
         {"-1 1\n", false, "not a parameter id"},
         {"1.5 1\n", false, "not a parameter id"},
@@ -42,9 +44,18 @@ TEST(PsRecipe, LinesAreCheckedAgainstTheirParameters)
         {"0 1\n", false, "cannot be set by value"},
         {"21 1\n", false, "cannot be set by value"},
         {"\n\ncurve 11 0:1\n", false, "line 3: parameter 11 is not a curve"},
-        {"curve 21 10:1 10:2\n", false, "key times must increase"},
-        {"curve 21 10-1\n", false, "bad key"},
+        {"curve 51 10:1 10:2\n", false, "key times must increase"},
+        {"curve 51 10-1\n", false, "bad key"},
         {"curve 21\n", false, "needs a parameter id and keys"},
+        // Every key gives the value its parameter reads.
+        {"curve 25 0:1 1000:0\n", false,
+         "line 1: bad key \"0:1\" of curve 25: the parameter reads 4 colour bytes (red, green, blue, alpha) a key, "
+         "not 1"},
+        {"curve 21 0:1 1000:3\n", false, "the parameter reads 3 floats a key, not 1"},
+        {"curve 51 0:1,2\n", false, "the parameter reads 1 float a key, not 2"},
+        {"curve 25 0:256,0,0,0\n", false, "colour byte \"256\" out of range"},
+        {"curve 25 0:1.5,0,0,0\n", false, "colour byte \"1.5\" out of range"},
+        {"curve 21 0:1,,1\n", false, "\"\" is not a number"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -127,12 +138,12 @@ TEST(PsRecipe, CurvesBecomeTheTracksTheSystemReads)
         f32 size;   // x of the size, from a start size of 2
         f32 speed;  // the speed scale: the curve's, else parameter 50
     } rows[] = {
-        {"50 1\n22 1\ncurve 21 0:1 1000:3\n", 0.25f, 3.0f, 1.0f},
+        {"50 1\n22 1\ncurve 21 0:1,1,1 1000:3,3,3\n", 0.25f, 3.0f, 1.0f},
         {"52 1\ncurve 51 0:4 500:2 1000:0\n", 0.25f, 2.0f, 3.0f},
         // Without its switch a curve is held and not read.
-        {"50 1\n22 0\ncurve 21 0:1 1000:3\n", 0.5f, 2.0f, 1.0f},
+        {"50 1\n22 0\ncurve 21 0:1,1,1 1000:3,3,3\n", 0.5f, 2.0f, 1.0f},
         // A later curve for a parameter replaces the earlier one.
-        {"50 1\n22 1\ncurve 21 0:0 1000:0\ncurve 21 0:2 1000:2\n", 0.5f, 4.0f, 1.0f},
+        {"50 1\n22 1\ncurve 21 0:0,0,0 1000:0,0,0\ncurve 21 0:2,2,2 1000:2,2,2\n", 0.5f, 4.0f, 1.0f},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
@@ -160,8 +171,40 @@ TEST(PsRecipe, CurvesBecomeTheTracksTheSystemReads)
         system.applySpeedScale();
         system.curveData = nullptr;
         system.particles.clear();
-        EXPECT_FLOAT_EQ(particle.size.X, row.size);
+        EXPECT_EQ(particle.size, tessel::core::vector3df(row.size, row.size, row.size));
         EXPECT_FLOAT_EQ(particle.speedScale, row.speed);
+    }
+}
+
+// A colour curve is a track of colour bytes: the colour stage writes its
+// red, green, blue and alpha into the particle's colour, read linearly
+// between keys.
+TEST(PsRecipe, AColourCurveGivesTheParticleItsColour)
+{
+    psrecipe::SRecipe recipe;
+    std::string error;
+    ASSERT_TRUE(psrecipe::parse("curve 25 0:200,0,100,255 1000:0,200,100,55\n", recipe, error)) << error;
+    IColladaParticleSystem system;
+    psrecipe::CRecipeCurves curves;
+    ASSERT_TRUE(psrecipe::apply(recipe, system, curves, error)) << error;
+    const struct {
+        f32 age;
+        tessel::video::SColor colour;  // alpha first
+    } rows[] = {
+        {0.0f, tessel::video::SColor(255, 200, 0, 100)},
+        {0.5f, tessel::video::SColor(155, 100, 100, 100)},
+        {1.0f, tessel::video::SColor(55, 0, 200, 100)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.age);
+        SParticle particle;
+        particle.age = row.age;
+        system.particles.push_back(&particle);
+        system.curveData = boundBlock();
+        system.applyPColor();
+        system.curveData = nullptr;
+        system.particles.clear();
+        EXPECT_EQ(particle.color, row.colour);
     }
 }
 
@@ -169,7 +212,7 @@ TEST(PsRecipe, CurvesWithoutTheirTracksAreLeftAlone)
 {
     psrecipe::SRecipe recipe;
     std::string error;
-    ASSERT_TRUE(psrecipe::parse("22 0\ncurve 21 0:1 1000:3\n", recipe, error)) << error;
+    ASSERT_TRUE(psrecipe::parse("22 0\ncurve 21 0:1,1,1 1000:3,3,3\n", recipe, error)) << error;
     IColladaParticleSystem system;
     ASSERT_TRUE(psrecipe::apply(recipe, system, error)) << error;
     EXPECT_EQ(system.sizeCurve, nullptr);

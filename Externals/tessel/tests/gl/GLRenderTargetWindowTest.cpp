@@ -217,6 +217,57 @@ TEST_F(GLRenderTargetWindowTest, AMultisampledTargetIsResolvedIntoItsTextureWith
     driver->endScene();
 }
 
+// A window-sized texture is made again at the window's new size when the
+// window is resized: the multisampled target drawing into it takes the new
+// size, and its samples are made again at that size, so the whole new
+// texture gets the picture.
+TEST_F(GLRenderTargetWindowTest, AMultisampledTargetFollowsItsTextureToANewSize)
+{
+    if (!driver->queryFeature(EVDF_FRAMEBUFFER_MULTISAMPLE) || driver->getMaxSamples() < 4) {
+        GTEST_SKIP() << "this GL has fewer than 4 samples";
+    }
+    STextureDesc desc;
+    desc.width = kTargetWidth / 2;
+    desc.height = kTargetHeight / 2;
+    desc.pixelFormat = EPF_R8G8B8A8;
+    desc.isRenderTarget = true;
+    boost::intrusive_ptr<ITexture> texture = driver->createTexture("resized target test", desc);
+    ASSERT_TRUE(texture);
+    texture->setMinFilter(ETF_NEAREST);
+    texture->setMagFilter(ETF_NEAREST);
+    boost::intrusive_ptr<IRenderTarget> made = driver->createRenderTarget(EAAM_4X);
+    auto* target = static_cast<CGLFrameBufferRenderTarget*>(made.get());
+    ASSERT_TRUE(target->attachTexture(EAT_COLOR, texture.get(), 0));
+    boost::intrusive_ptr<CMaterial> red = makeFlatMaterial(kRed);
+    ASSERT_TRUE(red);
+
+    ASSERT_TRUE(driver->beginScene());
+    for (s32 scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        const s32 width = kTargetWidth / scale;
+        const s32 height = kTargetHeight / scale;
+        if (scale == 1) {
+            desc.width = width;
+            desc.height = height;
+            ASSERT_TRUE(driver->resetTextureChecked(texture.get(), desc));
+        }
+        ASSERT_TRUE(driver->pushRenderTarget(made));
+        clearWith(SColor(255, 0, 0, 255));
+        ASSERT_TRUE(drawQuad(red.get(), -1.0f, 0.0f, 0.0f, 1.0f));
+        driver->popRenderTarget();
+        EXPECT_EQ(made->getSize(), core::dimension2di(width, height));
+        EXPECT_EQ(made->getViewport(), core::recti(0, 0, width, height));
+
+        ASSERT_TRUE(driver->pushRenderTarget(driver->createTextureRenderTarget(texture.get(), 0, EAAM_NONE)));
+        std::vector<u8> rows(static_cast<size_t>(width * height * 4));
+        ASSERT_TRUE(
+            driver->readPixelsChecked(core::recti(0, 0, width, height), EPF_R8G8B8A8, 0, rows.data(), 0, 1, false));
+        driver->popRenderTarget();
+        EXPECT_EQ(countWrongQuarters(rows.data(), static_cast<u32>(width * 4), width, height), 0u);
+    }
+    driver->endScene();
+}
+
 TEST_F(GLRenderTargetWindowTest, WrittenPixelsLandAtTheirRectangleAndReadBackTheSame)
 {
     ASSERT_TRUE(driver->beginScene());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CMeshBuffer.h"
 #include "tessel/scene/CSceneManager.h"
+#include "tessel/scene/SceneGraphLock.h"
 #include "tessel/video/CImage.h"
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRendererManager.h"
@@ -349,6 +351,74 @@ TEST_F(ParticleGLTest, DustBeyondItsFadeOutEndChangesNoPixel)
     EXPECT_EQ(changed, 0u);
 }
 
+// Curves are read only while the curve data is set; no block is read.
+const tessel::collada::CAnimationBlock* someCurveData()
+{
+    static const tessel::u64 storage = 0;
+    return reinterpret_cast<const tessel::collada::CAnimationBlock*>(&storage);
+}
+
+// Dust whose colour curve holds one opaque colour over the whole life (a
+// later curve replaces the recipe's own): every pixel the particles change
+// takes that colour, not the recipe's base colour.
+TEST_F(ParticleGLTest, DustTakesTheColourOfItsCurve)
+{
+    std::ifstream file(std::string(PSRECIPE_DIR) + "/dust.psr");
+    const std::string dust((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(dust.empty());
+    const struct {
+        const char* curve;
+        u32 channel;  // red 0, green 1, blue 2
+    } cases[] = {
+        {"curve 25 0:255,0,0,255 4000:255,0,0,255\n", 0},
+        {"curve 25 0:0,0,255,255 4000:0,0,255,255\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        const std::string text = dust + c.curve;
+        psrecipe::SRecipe recipe;
+        std::string error;
+        ASSERT_TRUE(psrecipe::parse(text, recipe, error)) << error;
+        psrecipe::CRecipeCurves curves;
+        core::aabbox3df box;
+        core::matrix4 viewProjection;
+        boost::intrusive_ptr<video::CImage> image = run(particleScene(1e6f, 1e6f), nullptr, 60, box, viewProjection,
+                                                        text.c_str(), [&](IColladaParticleSystem& system) {
+                                                            EXPECT_TRUE(psrecipe::apply(recipe, system, curves, error))
+                                                                << error;
+                                                            system.curveData = someCurveData();
+                                                        });
+        ASSERT_TRUE(image);
+        u32 changed = 0;
+        u32 coloured = 0;
+        const u32 bytesPerPixel = image->getPitch() / image->getWidth();
+        for (u32 y = 0; y < image->getHeight(); ++y) {
+            for (u32 x = 0; x < image->getWidth(); ++x) {
+                if (isParticleClear(*image, x, y)) {
+                    continue;
+                }
+                ++changed;
+                const u8* p = image->getData() + y * image->getPitch() + x * bytesPerPixel;
+                bool match = true;
+                for (u32 k = 0; k < 3; ++k) {
+                    match = match && (k == c.channel ? p[k] >= 200 : p[k] <= 60);
+                }
+                coloured += match ? 1 : 0;
+            }
+        }
+        EXPECT_GT(changed, 20u);
+        EXPECT_GE(coloured * 20, changed * 19) << coloured << " of " << changed;
+        if (root) {
+            root->remove();
+        }
+        if (camera) {
+            camera->remove();
+        }
+        root = nullptr;
+        camera = nullptr;
+    }
+}
+
 // A point emitter of still puffs, 0.6 units across.
 constexpr const char* kStillPuffs = "11 12\n14 60\n72 4.0\n16 0.6 0.6 0.6\n27 200 200 200 255\n38 0\n47 0\n";
 
@@ -464,7 +534,8 @@ protected:
 
     // Draws the row for `frames` frames of 1/30 s, every system seeded alike
     // on each run; answers the last frame and its 3D draw calls.
-    boost::intrusive_ptr<video::CImage> drawRow(bool batching, bool alternate, u32& drawCalls)
+    boost::intrusive_ptr<video::CImage> drawRow(bool batching, bool alternate, u32& drawCalls,
+                                                bool alternatePass = false)
     {
         const std::vector<uint8_t> bytes = bdae::buildResource(dustRow(kRowSystems));
         std::ofstream(folder / "row.bdae", std::ios::binary)
@@ -499,7 +570,15 @@ protected:
             driver->setClearColor(video::SColor(255, kParticleClear[0], kParticleClear[1], kParticleClear[2]));
             driver->clearBuffers(3);
             scenes->update(1000.0f / 30.0f);
-            scenes->drawAll();
+            if (alternatePass) {
+                const tessel::scene::SSceneGraphReadLock lock;
+                scenes->drawInit(driver);
+                scenes->setupCamera();
+                scenes->registerSceneNodes(nullptr);
+                scenes->renderListsAlternate(driver);
+            } else {
+                scenes->drawAll();
+            }
             if (frame == 44) {
                 image = driver->captureScreen(core::recti());
             }
@@ -553,6 +632,20 @@ TEST_F(ParticleBatchGLTest, TenSystemsOfOneMaterialTakeOneDrawCall)
         }
     }
     EXPECT_GT(changed, 200u);
+    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+}
+
+// The alternate drawing batches the row as the usual one does: one draw,
+// and the same picture.
+TEST_F(ParticleBatchGLTest, TheAlternateDrawingBatchesToo)
+{
+    u32 ownCalls = 0;
+    u32 sharedCalls = 0;
+    const boost::intrusive_ptr<video::CImage> own = drawRow(false, false, ownCalls);
+    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, false, sharedCalls, true);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(sharedCalls, 1u);
     EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
 }
 

@@ -268,17 +268,21 @@ TEST_F(SegmentedMeshGLTest, RebuildsWithoutAContextKeepClientCopiesUntilDrawn)
     ASSERT_EQ(mesh->getMeshBufferCount(), 1u);
     expectCombinedBuffers(*mesh, true, false);
 
-    // A process descriptor of usage None, or with its flag, keeps the copies
-    // beside the bound buffers. Each model is the only holder of its layout,
-    // so that it builds its own buffers.
+    // A process descriptor with its flag keeps the copies beside the bound
+    // buffers; usage None keeps the content in client memory only, never
+    // bound. Each model is the only holder of its layout, so that it builds
+    // its own buffers.
     mesh->setSegmentVariant(1, 1, true);
-    const collada::SStreamDescriptor keeping[] = {{video::EBU_NONE, 2, false}, {2, 2, true}};
-    for (const collada::SStreamDescriptor& streams : keeping) {
+    const struct {
+        collada::SStreamDescriptor streams;
+        bool bound;
+    } keeping[] = {{{video::EBU_NONE, 2, false}, false}, {{2, 2, true}, true}};
+    for (const auto& k : keeping) {
         const boost::intrusive_ptr<collada::CSegmentedMesh> other(
-            new collada::CSegmentedMesh(mesh->getDatabase(), driver, mesh->getInstance(), root.get(), true, streams));
+            new collada::CSegmentedMesh(mesh->getDatabase(), driver, mesh->getInstance(), root.get(), true, k.streams));
         ASSERT_TRUE(other->isValid());
         ASSERT_EQ(other->getMeshBufferCount(), 1u);
-        expectCombinedBuffers(*other, true, true);
+        expectCombinedBuffers(*other, k.bound, true);
     }
 }
 

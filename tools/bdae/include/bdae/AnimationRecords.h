@@ -22,6 +22,34 @@ std::vector<uint8_t> encodeKeyTimes(int32_t encoding, const std::vector<int32_t>
 std::vector<uint8_t> packKeyValues(const std::vector<float>& values, uint32_t components, uint16_t offset,
                                    uint16_t stride);
 
+// How a channel's keys are stored: encoding 0 (signed 8-bit) or 1 (signed
+// 16-bit) integers, component i decoding as stored x scale[i] + bias[i];
+// encoding 2 is float keys, which need no quantization record.
+struct KeyQuantization {
+    int32_t encoding = 2;
+    std::vector<float> scale{};
+    std::vector<float> bias{};
+};
+
+// Key values stored as integers and the quantization that decodes them.
+struct QuantizedKeys {
+    std::vector<uint8_t> bytes{};
+    KeyQuantization quantization{};
+};
+
+// Float values of `components` each stored as `encoding` integers (0 8-bit,
+// 1 16-bit), one key record of `stride` bytes per key with the value at
+// `offset`. Per component, the scale and bias spread the integers' symmetric
+// range (-127..127, -32767..32767) over the values' range; a constant
+// component gets scale 0 and its value as bias. Each value is rounded to the
+// nearest stored step.
+QuantizedKeys quantizeKeyValues(const std::vector<float>& values, uint32_t components, int32_t encoding,
+                                uint16_t offset, uint16_t stride);
+
+// The channel's key quantization record (channel offset 28): the encoding
+// and its scale and bias arrays.
+void putKeyQuantization(Writer& writer, uint32_t channel, const KeyQuantization& quantization);
+
 // The bytes of a key-data block: buffer count, self-relative offset to the
 // 8-byte entries (byte size, self-relative offset), then the buffers.
 std::vector<uint8_t> keyDataBlock(const std::vector<std::vector<uint8_t>>& buffers);

@@ -87,6 +87,9 @@ struct SkinController {
     // Per vertex: joint indices, then the weights (influenceCount of them).
     std::vector<std::array<uint8_t, 4>> influenceJoints{};
     std::vector<std::vector<float>> influenceWeights{};
+    // The second block inside the skin data, which the engine keeps loaded
+    // with each mesh of the skin (none when empty; padded to whole words).
+    std::vector<uint8_t> jointBlock{};
     int64_t jointCount = -1;
     int64_t boxCount = -1;
     bool packed = false;

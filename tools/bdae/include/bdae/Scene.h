@@ -321,6 +321,10 @@ struct Animation {
     // words.
     std::vector<AnimationSampler> samplers{};
     std::vector<std::vector<uint8_t>> keyBuffers{};
+    // Channel i's keys are stored as quantizations[i] says (a record is
+    // written unless that is float keys without scale or bias); float keys
+    // past them.
+    std::vector<KeyQuantization> quantizations{};
     // The event track (none without keys) and whether every channel reads
     // one key-time array.
     std::vector<AnimationEventKey> events{};

@@ -32,7 +32,8 @@ class CRootSceneNode;
 // mutex, by the first mesh, which also makes the skin vertex buffer (one
 // influence record per vertex) from the block's vertex data and keeps its
 // side-table handle in the block; the block's ready byte, written last,
-// lets later meshes skip the lock. Every count of the block is checked
+// lets later meshes skip the lock. The block's second block is read too and
+// kept, one reference per mesh, while the mesh lives. Every count of the block is checked
 // against what it counts (see CColladaSoftwareSkinTechnique::checkSkinBlock)
 // and the vertex data against the source mesh's vertices: a bad block builds
 // no mesh (isValid() false, the factory answers null) and is logged. A
@@ -63,6 +64,11 @@ public:
     IColladaMesh* getSourceMesh() const { return m_SourceMesh.get(); }
     // The skin vertex buffer of the controller, shared by all its meshes.
     video::IBuffer* getSkinVertexBuffer() const;
+    // The second block inside the skin data, which the techniques may read:
+    // loaded with the mesh and kept while it lives; null when the skin has
+    // none.
+    const u8* getJointBlock() const { return m_JointData; }
+    u32 getJointBlockSize() const { return m_JointSize; }
     u32 getJointCount() const;
     u32 getInfluenceCount() const;
     core::matrix4 getBindShapeMatrix() const override;
@@ -134,6 +140,10 @@ private:
     video::IVideoDriver* m_Driver;
     CRootSceneNode* m_Owner;
     res::onDemandPointer m_SkinBlock;
+    // Its record lies inside the skin data: released before the skin block.
+    res::onDemandPointer m_JointBlock;
+    const u8* m_JointData = nullptr;
+    u32 m_JointSize = 0;
     const u8* m_SkinData = nullptr;
     u32 m_SkinSize = 0;
     std::vector<SSkinBufferEntry> m_SkinEntries;

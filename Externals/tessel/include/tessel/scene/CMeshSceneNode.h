@@ -29,7 +29,12 @@ public:
     u32 getMaterialCount() const override;
     void setAutomaticCulling(u32 /*selector*/, E_CULLING_TYPE mode) override { m_culling = mode; }
     E_CULLING_TYPE getAutomaticCulling(u32 /*selector*/) const override { return m_culling; }
-    u32 getType() const override { return ESNT_MESH; }
+    u32 getType() const override { return m_type; }
+    // The type a saved scene names the node by, 'mesh' by default. A node
+    // whose geometry a factory type rebuilds (the default factory's cube and
+    // sphere) takes that type, so that a reloaded scene gets its geometry
+    // back instead of an empty mesh node.
+    void setType(u32 type) { m_type = type; }
     boost::intrusive_ptr<ISceneNode> clone() override;
 
     void setMesh(IMesh* mesh) override { m_mesh = mesh; }
@@ -38,6 +43,7 @@ public:
 private:
     boost::intrusive_ptr<IMesh> m_mesh;
     E_CULLING_TYPE m_culling = EAC_FRUSTUM_BOX;
+    u32 m_type = ESNT_MESH;
 };
 
 }  // namespace tessel::scene

@@ -128,8 +128,8 @@ public:
     // box, shadow volume (followed by the stencil shadow), shadow,
     // transparent. Without `clearLists` the lists stay for another draw.
     void renderLists(video::IVideoDriver* driver, bool clearLists);
-    // The same without the first list and without marking particle runs,
-    // through each renderable's second draw operation; lists are emptied.
+    // The same without the first list, through each renderable's second
+    // draw operation; lists are emptied.
     void renderListsAlternate(video::IVideoDriver* driver);
     void addShadowProjector(IShadowProjector* projector);
     u32 getShadowProjectorCount() const { return static_cast<u32>(m_shadowProjectors.size()); }
@@ -145,10 +145,13 @@ public:
     // The 64-bit key the lists sort materials by, for `technique` of
     // `material`: from most to least significant the pass-0 program id,
     // the texture hash, the render-state hash and the value hash (stale
-    // hashes are brought up to date first). Materials with equal keys draw
-    // with the same driver state, so their draws may share one batch. 0 for
-    // no material.
+    // hashes are brought up to date first); equal keys do not make equal
+    // state (see areMaterialsDrawnAlike). 0 for no material.
     static u64 getMaterialSortKey(const video::CMaterial* material, u8 technique);
+    // Whether draws with `a` and with `b` (each in its current technique)
+    // run under the same driver state, so that they may share one draw:
+    // equal keys and equal passes, render states and parameter values.
+    static bool areMaterialsDrawnAlike(const video::CMaterial* a, const video::CMaterial* b);
     // The pass being drawn; ESNRP_NONE outside drawing.
     u32 getCurrentPass() const { return m_currentPass; }
     // While a list is drawn: the entry being drawn and the one after it

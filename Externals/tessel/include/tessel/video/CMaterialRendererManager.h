@@ -156,8 +156,9 @@ public:
     boost::intrusive_ptr<CMaterial> createDefaultMaterial(IVideoDriver* driver, u32 index,
                                                           IMaterialRendererFactory* factory, const char* name);
     boost::intrusive_ptr<CMaterial> getDefaultSharedMaterial(IVideoDriver* driver, u32 index, bool reset);
-    // A new material of the default effect with `flag` as its base
-    // technique. The effect's renderer id is remembered only while the
+    // A new material of the default effect's first technique with the
+    // technique modifiers of `flag` that the renderer has (the others are
+    // dropped). The effect's renderer id is remembered only while the
     // effect's slot still holds it: once the sweep removed that renderer,
     // its id may belong to another.
     boost::intrusive_ptr<CMaterial> createMaterialInstance(IVideoDriver* driver, u32 index, u8 flag);

@@ -69,6 +69,12 @@ public:
     const SStage& getStage(u32 stage) const;
     // Null when the index is not below the stage's count.
     const SShaderParameterDef* getParameter(u32 stage, u32 index) const;
+    // Gives parameter `index` of `stage` the semantic a renderer binds it
+    // with, for a parameter whose own semantic was only read from its name:
+    // name, value type, array size, location and unit stay; the flags and
+    // the extra value are cleared, as they described the guessed semantic.
+    // Every renderer that holds the program sees the change.
+    void retagParameter(u32 stage, u32 index, u8 semantic);
 
     // The first parameter of `stage` at or after `start` with that semantic;
     // 0xFFFF when none.
@@ -138,7 +144,8 @@ public:
     void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
 
 protected:
-    void setStage(u32 stage, const SShaderParameterDef* parameters, u16 firstBindable, u16 count);
+    // The program owns `parameters`, which retagParameter may rewrite.
+    void setStage(u32 stage, SShaderParameterDef* parameters, u16 firstBindable, u16 count);
     void setFlags(u16 flags) { m_flags = flags; }
     void setVertexAttributeMask(u32 mask) { m_vertexAttributeMask = mask; }
     void setVertexAttributes(const SShaderVertexAttribute* attributes, u8 count)
@@ -154,6 +161,8 @@ private:
     IVideoDriver* m_driver;
     std::string m_name;
     SStage m_stages[2];
+    // The same tables as the stages', writable for retagParameter.
+    SShaderParameterDef* m_writableParameters[2] = {nullptr, nullptr};
     const SShaderVertexAttribute* m_vertexAttributes = nullptr;
     const u16* m_attributeLinks = nullptr;
     u8 m_vertexAttributeCount = 0;

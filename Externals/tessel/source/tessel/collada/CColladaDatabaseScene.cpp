@@ -1,5 +1,6 @@
 // Scene construction: a file's visual scenes become a tree of scene nodes
 // under a root node, with every instance kind a node record can hold.
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -127,6 +128,37 @@ std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Whether a file id read from a resource names a file in the resource's
+// folder or below it. The id comes from the file's contents, so a hostile
+// resource could otherwise reach any file the process may read: absolute
+// paths, drive or device prefixes (any colon) and ".." segments that climb
+// above the folder are refused.
+bool staysInFolder(const char* id)
+{
+    if (id[0] == '/' || id[0] == '\\' || std::strchr(id, ':') != nullptr) {
+        return false;
+    }
+    s32 depth = 0;
+    const char* segment = id;
+    for (const char* p = id;; ++p) {
+        if (*p != '/' && *p != '\\' && *p != '\0') {
+            continue;
+        }
+        const size_t length = static_cast<size_t>(p - segment);
+        if (length == 2 && segment[0] == '.' && segment[1] == '.') {
+            if (--depth < 0) {
+                return false;
+            }
+        } else if (length != 0 && !(length == 1 && segment[0] == '.')) {
+            ++depth;
+        }
+        if (*p == '\0') {
+            return true;
+        }
+        segment = p + 1;
+    }
 }
 
 // The material records of this file that an instance's bindings name by
@@ -477,6 +509,11 @@ boost::intrusive_ptr<scene::ISceneNode> CColladaDatabase::constructInstance(vide
         }
         boost::intrusive_ptr<CRootSceneNode> built;
         if (fileId != nullptr && fileId[0] != '\0') {
+            if (!staysInFolder(fileId)) {
+                os::Printer::logf(ELL_ERROR, "database %s: node instance of %s names a file outside its folder: %s",
+                                  getFileName(), nodeId, fileId);
+                return nullptr;
+            }
             const std::string path = folderOf(getFileName()) + "/" + fileId;
             built = constructNode(path.c_str(), driver, nodeId, m_Factory);
             if (built && m_Factory->shouldConstructExternalAnimator(*this)) {

@@ -1,5 +1,6 @@
 #include "tessel/collada/CColladaSkinnedMesh.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -34,6 +35,7 @@ constexpr u32 SkinBindShape = 8;
 constexpr u32 SkinSource = 72;
 constexpr u32 SkinJoints = 76;
 constexpr u32 SkinVertexData = 84;
+constexpr u32 SkinJointData = 108;
 constexpr u32 SkinBoxCount = 132;
 constexpr u32 SkinBoxes = 136;
 constexpr u32 SkinVertexBuffer = 140;
@@ -134,6 +136,7 @@ CColladaSkinnedMesh::CColladaSkinnedMesh(const CColladaDatabase& database, video
 CColladaSkinnedMesh::~CColladaSkinnedMesh()
 {
     m_JointState.jointMatrices.clear();
+    m_JointBlock.release();
     m_SkinBlock.release();
     m_SkinEntries.clear();
     delete m_HardwareTechnique;
@@ -194,6 +197,20 @@ void CColladaSkinnedMesh::buildFromBlock(video::IVideoDriver* driver, CRootScene
     }
     m_SkinData = data;
     m_SkinSize = size;
+    // The second block: a record of zeros means none; any other must read.
+    u8* joints = res::onDemandBlock::nestedFields(words, size, SkinJointData);
+    if (joints != nullptr && std::any_of(joints, joints + res::layout::BlockSize, [](u8 b) { return b != 0; })) {
+        CColladaOnDemandReader reader(file);
+        res::onDemandPointer block(file, joints);
+        const u32* loaded = block.acquire(reader);
+        if (loaded == nullptr) {
+            fail("its second block cannot be read");
+            return;
+        }
+        m_JointBlock = block;
+        m_JointData = reinterpret_cast<const u8*>(loaded);
+        m_JointSize = res::onDemandBlock::unpackedSize(joints);
+    }
 
     // The source: the geometry of the source id, else the controller (a
     // morph or another skin) of that id.

@@ -676,9 +676,12 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
     // uploads when the rendering thread first draws the buffers. A process
     // descriptor of usage None, or with its flag, asks for the copies anyway.
     const bool contextCurrent = segmentedContextIsCurrent();
+    // The buffers are kept as the process description asks: a processor-
+    // skinned group is rewritten every frame, and usage None keeps both in
+    // client memory only.
+    const u8 usage = static_cast<u8>(m_ProcessDescriptor.usage);
     const bool keepClientCopies =
-        m_ProcessDescriptor.usage == video::EBU_NONE || m_ProcessDescriptor.flag || !contextCurrent;
-    const u8 usage = video::EBU_STATIC;
+        (usage & video::EBU_KIND_MASK) == video::EBU_NONE || m_ProcessDescriptor.flag || !contextCurrent;
     group.vertexBuffer = m_Driver->createBuffer(
         video::SBufferDesc(video::EBT_VERTEX, usage, std::max<u32>(vertexBytes, 1), vertexData.release(), true));
     group.indexBuffer = m_Driver->createBuffer(

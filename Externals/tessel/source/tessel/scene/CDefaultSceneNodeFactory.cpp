@@ -75,18 +75,20 @@ boost::intrusive_ptr<ISceneNode> CDefaultSceneNodeFactory::addSceneNode(u32 type
         break;
     }
     case makeSceneNodeType('c', 'u', 'b', 'e'):
-        node = new CMeshSceneNode(
-            CPrimitiveMeshBuilder::buildCubeMesh(kPrimitiveAttributes, driver, core::vector3df(1, 1, 1),
-                                                 core::vector3df(0, 0, 0), video::EBU_NONE, kPrimitiveColor)
-                .get(),
-            0);
+    case makeSceneNodeType('s', 'p', 'h', 'r'): {
+        const boost::intrusive_ptr<IMesh> mesh =
+            typeCode == makeSceneNodeType('c', 'u', 'b', 'e')
+                ? CPrimitiveMeshBuilder::buildCubeMesh(kPrimitiveAttributes, driver, core::vector3df(1, 1, 1),
+                                                       core::vector3df(0, 0, 0), video::EBU_NONE, kPrimitiveColor)
+                : CPrimitiveMeshBuilder::buildSphereMesh(kPrimitiveAttributes, driver, 5.0f, 16, 16, video::EBU_NONE, 0,
+                                                         0, 0, kPrimitiveColor);
+        boost::intrusive_ptr<CMeshSceneNode> shape(new CMeshSceneNode(mesh.get(), 0));
+        // A scene file names the node "cube" or "sphere": loading it builds
+        // the same geometry again, which a plain "mesh" node would not.
+        shape->setType(typeCode);
+        node = shape;
         break;
-    case makeSceneNodeType('s', 'p', 'h', 'r'):
-        node = new CMeshSceneNode(CPrimitiveMeshBuilder::buildSphereMesh(kPrimitiveAttributes, driver, 5.0f, 16, 16,
-                                                                         video::EBU_NONE, 0, 0, 0, kPrimitiveColor)
-                                      .get(),
-                                  0);
-        break;
+    }
     case makeSceneNodeType('m', 'e', 's', 'h'):
         node = new CMeshSceneNode(nullptr, 0);
         break;

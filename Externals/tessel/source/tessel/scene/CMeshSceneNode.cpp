@@ -85,6 +85,7 @@ boost::intrusive_ptr<ISceneNode> CMeshSceneNode::clone()
     boost::intrusive_ptr<CMeshSceneNode> copy(
         new CMeshSceneNode(mesh.get(), getID(), getPosition(), getRotation(), getScale()));
     copy->m_culling = m_culling;
+    copy->m_type = m_type;
     return copy;
 }
 

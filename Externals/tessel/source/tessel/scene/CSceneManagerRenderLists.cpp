@@ -158,9 +158,9 @@ void CSceneManager::renderListsImpl(video::IVideoDriver* driver, bool clearLists
     {
         CListScope scope("[Tessel] renderList ESNRP_TRANSPARENT", !alternate);
         sortRenderList(m_renderLists[ESNRP_TRANSPARENT], ESNRP_TRANSPARENT);
-        if (!alternate) {
-            markParticleRuns();
-        }
+        // The alternate drawing too: a batching particle system draws only
+        // what its batched bake wrote.
+        markParticleRuns();
         drawList(m_renderLists[ESNRP_TRANSPARENT], ESNRP_TRANSPARENT, clearLists, alternate);
     }
     // Receivers are drawn by drawShadowReceivers only; without projectors

@@ -102,6 +102,27 @@ u64 CSceneManager::getMaterialSortKey(const video::CMaterial* material, u8 techn
     return SMaterialKeys(m, technique, passes).orderKey();
 }
 
+bool CSceneManager::areMaterialsDrawnAlike(const video::CMaterial* a, const video::CMaterial* b)
+{
+    if (a == b) {
+        return true;
+    }
+    if (a == nullptr || b == nullptr) {
+        return false;
+    }
+    // Equal keys are not enough: techniques of several passes all share one
+    // parameter hash, and any hash can collide.
+    auto keysOf = [](const video::CMaterial& material) {
+        video::CMaterial& m = const_cast<video::CMaterial&>(material);
+        const u8 technique = m.getTechniqueByte();
+        const video::CMaterialRenderer* renderer = m.getMaterialRenderer();
+        return SMaterialKeys(m, technique, renderer != nullptr ? renderer->getPassCount(technique) : 0);
+    };
+    const SMaterialKeys ka = keysOf(*a);
+    const SMaterialKeys kb = keysOf(*b);
+    return ka.orderKey() == kb.orderKey() && areStateCompatible(ka, kb);
+}
+
 bool isMaterialEntryBefore(const SRenderListEntry& a, const SRenderListEntry& b, bool transparentList)
 {
     if (a.material == nullptr || b.material == nullptr) {

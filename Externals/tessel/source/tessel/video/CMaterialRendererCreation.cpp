@@ -504,13 +504,17 @@ bool CMaterialRendererManager::SCreationState::bindParameter(SShaderParameterDef
         return false;
     }
     // A semantic that came from the program parameter's name alone gives way
-    // to the one the creator binds it with.
-    if (s != ESPS_NONE && !semanticsMatch(s, q.semantic) &&
-        !semanticsMatch(getParameterSemanticFromName(qName, false), q.semantic)) {
+    // to the one the creator binds it with: the program parameter takes it,
+    // so that the driver feeds it as what it was bound to.
+    const bool retag = s != ESPS_NONE && !semanticsMatch(s, q.semantic);
+    if (retag && !semanticsMatch(getParameterSemanticFromName(qName, false), q.semantic)) {
         os::Printer::logf(
             ELL_ERROR, "%s/%s: binding parameter \"%s\": subtype '%s' mismatches shader parameter \"%s\"'s type ('%s')",
             renderer, techniqueName, pName, semanticName(s), qName, semanticName(q.semantic));
         return false;
+    }
+    if (retag) {
+        target.program->retagParameter(stage, k, s);
     }
     if (P->valueType != ESPT_NONE && !(isLightKind(q.semantic) && P->valueType == ESPT_LIGHT) &&
         !isParameterTypeCompatible(P->valueType, q.valueType) &&

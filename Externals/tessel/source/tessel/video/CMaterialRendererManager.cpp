@@ -344,7 +344,15 @@ boost::intrusive_ptr<CMaterial> CMaterialRendererManager::createMaterialInstance
         remembered = renderer ? renderer->getId() : INVALID_ID;
     }
     boost::intrusive_ptr<CMaterialRenderer> renderer = getRenderer(remembered);
-    return renderer ? CMaterial::allocate(renderer.get(), nullptr, flag) : nullptr;
+    if (!renderer) {
+        return nullptr;
+    }
+    // The flag holds technique modifiers over the effect's first technique;
+    // bits the renderer has no modifier for are dropped, so that the
+    // material never names a technique past the renderer's table.
+    CMaterial::STechniqueState state;
+    state.technique = static_cast<u8>(flag & ((1u << renderer->getModifierBitCount()) - 1u));
+    return CMaterial::allocateFrom(renderer.get(), nullptr, state, renderer->getDefaultValues(), nullptr);
 }
 
 // ---- Technique maps ----

@@ -68,11 +68,23 @@ const SShaderParameterDef* IShaderProgram::getParameter(u32 stage, u32 index) co
     return index < table.count ? &table.parameters[index] : nullptr;
 }
 
-void IShaderProgram::setStage(u32 stage, const SShaderParameterDef* parameters, u16 firstBindable, u16 count)
+void IShaderProgram::retagParameter(u32 stage, u32 index, u8 semantic)
+{
+    if (stage >= 2 || index >= m_stages[stage].count || m_writableParameters[stage] == nullptr) {
+        return;
+    }
+    SShaderParameterDef& parameter = m_writableParameters[stage][index];
+    parameter.semantic = semantic;
+    parameter.flags = 0;
+    parameter.extra = 0xFFFF;
+}
+
+void IShaderProgram::setStage(u32 stage, SShaderParameterDef* parameters, u16 firstBindable, u16 count)
 {
     if (stage >= 2) {
         return;
     }
+    m_writableParameters[stage] = parameters;
     m_stages[stage].parameters = parameters;
     m_stages[stage].count = parameters != nullptr ? count : 0;
     m_stages[stage].firstBindable = firstBindable < m_stages[stage].count ? firstBindable : m_stages[stage].count;

@@ -34,8 +34,10 @@ public:
 
     const u8* getDescription() const { return m_Description; }
     bool isAbsolute() const { return m_IsAbsolute; }
-    // Stores the space and reselects the matrix the force reads: the
-    // absolute transformation, or the relative one.
+    // Stores the space and reselects the matrix the force reads: the node's
+    // absolute transformation; otherwise its parent's (a field placed
+    // relative to the node it hangs under turns and moves with it), or its
+    // relative transformation while it has no parent.
     void setAbsolute(bool absolute);
     const core::matrix4* getForceTransform() const { return m_Transform; }
 
@@ -47,6 +49,10 @@ public:
     // Adds this field's force to the particle system of `node`; a node
     // without a system is left alone.
     virtual void attachToParticleSystem(CParticleSystemSceneNode* node);
+
+    // The base's update, then the parent's matrix taken again for a field
+    // that is not absolute.
+    bool updateAbsolutePosition() override;
 
     void serializeAttributes(io::IAttributes* out, io::SAttributeReadWriteOptions* options = nullptr) const override;
     void deserializeAttributes(io::IAttributes* in, io::SAttributeReadWriteOptions* options = nullptr) override;
@@ -64,9 +70,14 @@ protected:
     const core::matrix4* const* getTransformPointer() const { return &m_Transform; }
 
 private:
+    void selectTransform();
+
     const u8* m_Description;
     bool m_IsAbsolute = false;
     const core::matrix4* m_Transform = nullptr;
+    // A copy of the parent's absolute transformation: the field must not
+    // read a parent that has since been removed.
+    core::matrix4 m_ParentTransform;
     core::aabbox3df m_EmptyBox;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class IColladaParticleSystem;
 namespace tessel::collada {
 
 class CAnimationBlock;
+class CAnimationTrack;
 class CRootSceneNode;
 
 inline constexpr u32 ESNT_COLLADA_PARTICLE_SYSTEM = scene::makeSceneNodeType('d', 'a', 'e', 'g');
@@ -113,9 +115,15 @@ public:
     const SStreamDescriptor& getStreamDescriptor() const { return m_Streams; }
 
     // The animation block the system reads its named curves from; the node
-    // holds one use of it.
+    // holds one use of it. Another block drops the curve tracks made over
+    // the old one.
     void setAnimationBlock(CAnimationBlock* block);
     CAnimationBlock* getAnimationBlock() const { return m_AnimationBlock; }
+    // A track over `channel` (a channel record of the node's file) and the
+    // key data of the animation block, kept by the node for as long as that
+    // block; null without block data. The track may have failed its checks.
+    const CAnimationTrack* makeCurveTrack(const u8* channel);
+    void clearCurveTracks();
 
     // Kept here and handed to the system as its material property.
     void setMaterial(video::CMaterial* material);
@@ -171,6 +179,7 @@ private:
     bool m_Sharing = true;
     SStreamDescriptor m_Streams{2, 2, false};
     CAnimationBlock* m_AnimationBlock = nullptr;
+    std::vector<std::unique_ptr<CAnimationTrack>> m_CurveTracks;
     boost::intrusive_ptr<video::CMaterial> m_Material;
     bool m_CloseBatch = false;
     // The system baked into its pool this frame and has yet to draw.

@@ -10,7 +10,7 @@
 namespace tessel::collada {
 class CAnimationBlock;
 class CAnimationTrack;
-class CTimeline;
+class ITimeline;
 }  // namespace tessel::collada
 
 namespace tessel::collada::ps {
@@ -91,8 +91,9 @@ public:
     core::matrix4 previousNodeMatrix;           // refreshed every 1/30 s
     const core::matrix4* viewMatrix = nullptr;  // the camera's
     s32 bakerKind = 0;                          // 3: 0 billboard, 1 geometry, 2 strip
-    // The timeline of the owning node's animation; not held.
-    CTimeline* timeline = nullptr;
+    // The timeline of the owning node's animation, which the emission track
+    // follows; not held (see IColladaParticleSystem::setAnimator).
+    ITimeline* timeline = nullptr;
 };
 
 // The older name of the shared state.

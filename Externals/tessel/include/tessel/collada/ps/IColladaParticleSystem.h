@@ -152,11 +152,13 @@ public:
     // The active camera's view matrix; not owned.
     void setCameraMatrix(const core::matrix4* matrix) { viewMatrix = matrix; }
     const core::matrix4* getCameraMatrix() const { return viewMatrix; }
-    // The animator whose time the named curves follow. Not held: the
-    // animator holds the tracks bound into this system (and through them its
-    // node), so a reference back would keep both alive for ever; the node
-    // renews or clears it every frame from its root.
-    void setAnimator(scene::ISceneNodeAnimator* animator) { m_Animator = animator; }
+    // The animator whose time the named curves follow; its timeline becomes
+    // the one the emission track reads (none without an animator). Not
+    // held: the animator holds the tracks bound into this system (and
+    // through them its node), so a reference back would keep both alive for
+    // ever; the node renews or clears it every frame from its root, before
+    // the update.
+    void setAnimator(scene::ISceneNodeAnimator* animator);
     scene::ISceneNodeAnimator* getAnimator() const { return m_Animator; }
 
     u32 getUpdateCount() const { return m_UpdateCount; }

@@ -47,6 +47,11 @@ public:
     static const char* getStatusText(u32 status);
 
 protected:
+    // The attachments were re-described at another size since the last
+    // bind (a texture reset with the window, say): what the target made for
+    // the old size goes, to be made again at the new one.
+    virtual void onAttachmentsResized() {}
+
     CCommonGLDriver& driver() const;
     // The frame-buffer bind with `flags` for the attachments.
     void bindWithFlags(u32 flags);
@@ -54,6 +59,12 @@ protected:
     void attachPlain(u32 framebufferTarget, u32 attachmentPoint, const SRenderTargetAttachment& record);
     // Deletes a frame-buffer name where a GL context allows it.
     void deleteFramebuffer(u32 name);
+
+private:
+    // Takes the size of the first attachment when it changed: a viewport
+    // or scissor that covered the whole target covers the new size, another
+    // is clamped to it, and the frame buffer is built again.
+    void followAttachmentSize();
 };
 
 }  // namespace tessel::video

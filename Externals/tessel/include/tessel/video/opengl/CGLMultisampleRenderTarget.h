@@ -30,7 +30,14 @@ public:
     u32 getResolveFrameBufferName() const { return m_resolveName; }
     bool isMultisamplingOff() const { return m_multisamplingOff; }
 
+protected:
+    // The multisampled render buffers keep the size they were made with:
+    // they go, and the next build makes them at the new size.
+    void onAttachmentsResized() override;
+
 private:
+    // Deletes the multisampled render buffers and takes their bytes off.
+    void releaseMultisampleBuffers();
     // Binds the resolve frame buffer for drawing, building it when needed,
     // and blits the samples into it.
     void resolveByBlit();

@@ -98,6 +98,17 @@ public:
                                const core::matrix4& inverseModel, f32 out[4]);
     // ---- end of material binding and the draw path ----
 
+    // ---- Stencil shadows (CProgrammableGLDriverStencilShadow.cpp) ----
+    // Darkens the pixels whose stencil the shadow volumes left unlike the
+    // cleared value: one quad over the whole target in the corner colours,
+    // blended by their alpha, neither depth-tested nor culled. A window
+    // without a stencil buffer draws nothing.
+    void drawStencilShadow(const SColor (&corners)[4]) override;
+    // The material of that quad, made at its first use; null when its
+    // program cannot be built (logged once).
+    CMaterial* getStencilShadowMaterial();
+    // ---- end of stencil shadows ----
+
     // ---- Repeated draws ----
     // Draws `primitives` once more with exactly the GL state the last draw
     // left: no material, program, parameter or attribute work. Counted as a
@@ -187,6 +198,10 @@ private:
     SGlobalIlluminationValues m_uploadGlobalIllumination;
     bool m_uploadIrradianceValid = false;
     bool m_uploadGlobalIlluminationValid = false;
+
+    // The stencil-shadow quad's material and whether making it failed.
+    boost::intrusive_ptr<CMaterial> m_stencilShadowMaterial;
+    bool m_stencilShadowMaterialFailed = false;
 
     // ---- Program substitutes while drawing (CProgrammableGLDriverSubstitutes.cpp) ----
     // The pass as it is drawn: `pass` itself, or, when the process-wide

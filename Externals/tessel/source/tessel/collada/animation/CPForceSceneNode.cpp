@@ -58,7 +58,29 @@ const char* CPForceSceneNode::getUID() const
 void CPForceSceneNode::setAbsolute(bool absolute)
 {
     m_IsAbsolute = absolute;
-    m_Transform = absolute ? &getAbsoluteTransformation() : &getRelativeTransformation();
+    selectTransform();
+}
+
+void CPForceSceneNode::selectTransform()
+{
+    if (m_IsAbsolute) {
+        m_Transform = &getAbsoluteTransformation();
+        return;
+    }
+    const ISceneNode* parent = getParent();
+    if (parent == nullptr) {
+        m_Transform = &getRelativeTransformation();
+        return;
+    }
+    m_ParentTransform = parent->getAbsoluteTransformation();
+    m_Transform = &m_ParentTransform;
+}
+
+bool CPForceSceneNode::updateAbsolutePosition()
+{
+    const bool changed = CColladaSceneNode::updateAbsolutePosition();
+    selectTransform();
+    return changed;
 }
 
 const u8* CPForceSceneNode::getParameterBlock(u32 size) const
@@ -73,6 +95,8 @@ void CPForceSceneNode::attachToParticleSystem(CParticleSystemSceneNode* node)
     if (system == nullptr) {
         return;
     }
+    // The parent may have come since the space was chosen.
+    selectTransform();
     ps::CPNodeForce* force = createForce();
     if (force == nullptr) {
         return;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tessel/collada/CAnimationBlock.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CRootSceneNode.h"
+#include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/CPForceSceneNode.h"
 #include "tessel/collada/ps/CParticleSystemBufferManager.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"
@@ -254,6 +256,9 @@ void CParticleSystemSceneNode::initParticleSystem(const CColladaDatabase& /*data
     }
     m_VertexFlags = flags;
 
+    // The emitter's shape is the system's (parameter 38); the scene's
+    // completion looks for the mesh of a mesh shape.
+    m_Emitter.ShapeType = core::loadBytes<s32>(description + DescriptionEmissionKind);
     destroyParticleSystem();
     m_OwnSystem = ps::CParticleSystemManager::getInstance().create(description[lay::ParticleShapeKind], flags);
     ps::IColladaParticleSystem& system = *m_OwnSystem;
@@ -321,6 +326,9 @@ void CParticleSystemSceneNode::setEmitterMesh(scene::IMesh* mesh, const char* na
 {
     m_EmitterMesh = mesh;
     m_EmitterMeshName = name != nullptr ? name : "";
+    if (m_ParticleSystem != nullptr) {
+        m_ParticleSystem->setShapeMesh(m_EmitterMesh, m_EmitterMeshName.c_str());
+    }
 }
 
 void CParticleSystemSceneNode::setStreamDescriptor(bool sharing, const SStreamDescriptor& streams)
@@ -334,12 +342,30 @@ void CParticleSystemSceneNode::setAnimationBlock(CAnimationBlock* block)
     if (block == m_AnimationBlock) {
         return;
     }
+    // The tracks read the old block's key data.
+    m_CurveTracks.clear();
     CColladaAnimationStreamingManager* manager = CColladaAnimationStreamingManager::getInstance();
     if (m_AnimationBlock != nullptr && manager != nullptr) {
         manager->release(m_AnimationBlock);
     }
     // Without a manager its blocks are gone with it.
     m_AnimationBlock = manager != nullptr ? block : nullptr;
+}
+
+const CAnimationTrack* CParticleSystemSceneNode::makeCurveTrack(const u8* channel)
+{
+    const CAnimationBlockData* data = m_AnimationBlock != nullptr ? m_AnimationBlock->getData().get() : nullptr;
+    if (channel == nullptr || data == nullptr || data->getWords() == nullptr) {
+        return nullptr;
+    }
+    m_CurveTracks.push_back(
+        std::make_unique<CAnimationTrack>(channel, reinterpret_cast<const u8*>(data->getWords()), data->getSize()));
+    return m_CurveTracks.back().get();
+}
+
+void CParticleSystemSceneNode::clearCurveTracks()
+{
+    m_CurveTracks.clear();
 }
 
 void CParticleSystemSceneNode::setMaterial(video::CMaterial* material)
@@ -356,6 +382,10 @@ void CParticleSystemSceneNode::setParticleSystem(ps::IColladaParticleSystem* sys
 {
     m_ParticleSystem = system;
     m_WorldBox = system != nullptr ? &system->getWorldBox() : nullptr;
+    // A mesh found for the emitter before the system came is its too.
+    if (m_ParticleSystem != nullptr && m_EmitterMesh) {
+        m_ParticleSystem->setShapeMesh(m_EmitterMesh, m_EmitterMeshName.c_str());
+    }
     if (m_ParticleSystem != nullptr && m_Material) {
         m_ParticleSystem->setMaterialProperty(ps::IColladaParticleSystem::MaterialProperty, m_Material.get());
         m_ParticleSystem->initialize();

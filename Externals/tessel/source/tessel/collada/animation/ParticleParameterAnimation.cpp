@@ -4,8 +4,11 @@
 #include <string>
 
 #include "tessel/collada/CAnimationBlock.h"
+#include "tessel/collada/CAnimationTrackHandlerBase.h"
 #include "tessel/collada/CColladaAnimationStreamingManager.h"
+#include "tessel/collada/animation/CAnimationTrack.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
+#include "tessel/collada/ps/CParticleCurve.h"
 #include "tessel/collada/ps/IColladaParticleSystem.h"
 #include "tessel/os/Printer.h"
 
@@ -29,6 +32,15 @@ constexpr SParticleTrackRange ParticleTrackRanges[] = {
     {67, 67, {58, 60}}, {68, 71, {70, -1}}, {72, 72, {75, -1}}, {73, 73, {76, -1}}, {74, 74, {77, 79}},
     {75, 75, {80, 82}}, {76, 76, {83, 85}}, {88, 92, {30, 32}},
 };
+
+// "3 floats", "4 colour bytes", for the refusal of a curve.
+std::string describeValue(s32 valueType, u32 components)
+{
+    if (components == 0) {
+        return "no value";
+    }
+    return std::to_string(components) + (valueType == ps::SCurveValue::ColourBytes ? " colour bytes" : " floats");
+}
 
 void storeParameter(ps::IColladaParticleSystem& system, u32 parameter, const void* bytes, size_t size)
 {
@@ -91,9 +103,41 @@ void bindParticleParameterCurves(CParticleSystemSceneNode& node, bool shareProce
 
         const std::string uid = node.getUID();
         bool updateRateCurve = false;
+        // Tracks made by an earlier binding go with the parameters they set.
         for (const SParticleCurve& curve : ParticleCurves) {
-            const void* track = db.findAnimationTrack((uid + curve.Suffix).c_str());
+            const void* none = nullptr;
+            storeParameter(*system, curve.Parameter, &none, sizeof none);
+        }
+        node.clearCurveTracks();
+        for (const SParticleCurve& curve : ParticleCurves) {
+            const std::string name = uid + curve.Suffix;
+            const u8* channel = db.findAnimationTrack(name.c_str());
+            if (channel == nullptr) {
+                continue;
+            }
+            // The system reads a track over the channel and the block's key
+            // data, never the channel record itself.
+            const CAnimationTrack* track = node.makeCurveTrack(channel);
             if (track == nullptr) {
+                continue;  // no block: no curve is read anyway
+            }
+            if (!track->isValid()) {
+                os::Printer::logf(ELL_ERROR, "[%s] curve \"%s\" has no keys to read: not bound", uid.c_str(),
+                                  name.c_str());
+                continue;
+            }
+            // The stage writes what the track gives over its field: a track
+            // of another value would write past it, or a float's bytes as a
+            // colour.
+            const CAnimationTrackHandlerBase* handler = track->getHandler();
+            if (!ps::givesCurveValue(curve.Parameter, handler)) {
+                const ps::SCurveValue wanted = ps::getCurveValue(curve.Parameter);
+                os::Printer::logf(ELL_ERROR, "[%s] curve \"%s\" gives %s, parameter %u takes %s: not bound",
+                                  uid.c_str(), name.c_str(),
+                                  handler != nullptr
+                                      ? describeValue(handler->getValueType(), handler->getComponentCount()).c_str()
+                                      : "no value",
+                                  curve.Parameter, describeValue(wanted.ValueType, wanted.Components).c_str());
                 continue;
             }
             storeParameter(*system, curve.Parameter, &track, sizeof track);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tessel/collada/animation/CTimeline.h"
+#include "tessel/collada/animation/ITimeline.h"
 #include "tessel/collada/ps/CParticleCurve.h"
 #include "tessel/collada/ps/CParticleModels.h"
 #include "tessel/collada/ps/CParticleSystemManager.h"

@@ -43,15 +43,10 @@ u32 shrunkCapacity(u32 capacity, u32 floor)
 }
 
 // Whether two systems' materials draw alike, so that their particles may
-// share one draw call: equal sort keys for their current techniques.
+// share one draw call.
 bool sameBatchKey(const video::CMaterial* a, const video::CMaterial* b)
 {
-    if (a == b) {
-        return true;
-    }
-    const u64 keyA = a != nullptr ? scene::CSceneManager::getMaterialSortKey(a, a->getTechniqueByte()) : 0;
-    const u64 keyB = b != nullptr ? scene::CSceneManager::getMaterialSortKey(b, b->getTechniqueByte()) : 0;
-    return keyA == keyB;
+    return scene::CSceneManager::areMaterialsDrawnAlike(a, b);
 }
 
 }  // namespace particlebuffers

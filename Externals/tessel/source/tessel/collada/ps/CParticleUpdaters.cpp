@@ -111,7 +111,10 @@ void CParticleColorModel::applyPColor()
         return;
     }
     CParticleCurve texture(*this, textureTransformTrack);
-    CParticleCurve colour(*this, colorTrack);
+    // The track is written over the colour's bytes: only one of four colour
+    // bytes may be (the loaders refuse others; this covers tracks set by
+    // hand).
+    CParticleCurve colour(*this, colorTrack != nullptr && givesCurveValue(25, *colorTrack) ? colorTrack : nullptr);
     if (texture.isUsable() || colour.isUsable()) {
         for (SParticle* p : particles) {
             if (texture.isUsable()) {

@@ -15,6 +15,7 @@
 #include "tessel/collada/ps/CParticleSystemManager.h"
 #include "tessel/debugger/EngineProfilerCategories.h"
 #include "tessel/os/Printer.h"
+#include "tessel/scene/ISceneNodeAnimator.h"
 #include "zkf/core/Assert.h"
 #include "zkf/core/ProfilerScope.h"
 
@@ -390,6 +391,12 @@ void IColladaParticleSystem::applyParameters()
                           "It seems that animation data is streamed but this feature is not supported by particle "
                           "system :(");
     }
+}
+
+void IColladaParticleSystem::setAnimator(scene::ISceneNodeAnimator* animator)
+{
+    m_Animator = animator;
+    timeline = animator != nullptr ? animator->getTimeline().get() : nullptr;
 }
 
 bool IColladaParticleSystem::isBatching()

@@ -168,9 +168,39 @@ void CGLFrameBufferRenderTarget::bind()
     bindWithFlags(0);
 }
 
+void CGLFrameBufferRenderTarget::followAttachmentSize()
+{
+    core::dimension2di size = getSize();
+    for (u32 index = 0; index < RECORD_COUNT; ++index) {
+        const SRenderTargetAttachment& record = getRecord(index);
+        if (record.Kind == SRenderTargetAttachment::EK_TEXTURE && record.Texture) {
+            size = record.Texture->getSize();
+            break;
+        }
+        if (record.Kind == SRenderTargetAttachment::EK_RENDER_BUFFER && record.RenderBuffer) {
+            size = record.RenderBuffer->getSize();
+            break;
+        }
+    }
+    const core::dimension2di old = getSize();
+    if (size == old) {
+        return;
+    }
+    const core::recti whole(0, 0, old.Width, old.Height);
+    const bool wholeViewport = getViewport() == whole;
+    const bool wholeScissor = getScissor() == whole;
+    setSize(size);
+    const core::recti resized(0, 0, size.Width, size.Height);
+    setViewport(wholeViewport ? resized : getViewport());
+    setScissor(wholeScissor ? resized : getScissor());
+    onAttachmentsResized();
+    setNeedsRebind(true);
+}
+
 void CGLFrameBufferRenderTarget::bindWithFlags(u32 flags)
 {
     CCommonGLDriver& d = driver();
+    followAttachmentSize();
     d.sendTargetRectangles(*this);
     if (d.queryFeature(EVDF_FRAMEBUFFER_OBJECT)) {
         const bool rebuild = needsRebuild();

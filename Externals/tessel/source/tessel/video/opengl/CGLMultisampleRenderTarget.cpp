@@ -19,16 +19,29 @@ CGLMultisampleRenderTarget::CGLMultisampleRenderTarget(CCommonGLDriver* driver, 
 CGLMultisampleRenderTarget::~CGLMultisampleRenderTarget()
 {
     deleteFramebuffer(m_resolveName);
+    releaseMultisampleBuffers();
+}
+
+void CGLMultisampleRenderTarget::releaseMultisampleBuffers()
+{
     u32 names[RECORD_COUNT];
     u32 count = 0;
-    for (u32 name : m_multisampleNames) {
+    for (u32& name : m_multisampleNames) {
         if (name != 0) {
             names[count++] = name;
         }
+        name = 0;
     }
     if (count > 0) {
         driver().deleteRenderBuffers(count, names, m_multisampleMemory);
     }
+    m_multisampleMemory = SGLRenderBufferMemory();
+}
+
+void CGLMultisampleRenderTarget::onAttachmentsResized()
+{
+    releaseMultisampleBuffers();
+    m_resolveNeedsBuild = true;
 }
 
 u32 CGLMultisampleRenderTarget::getSampleCount() const

@@ -8,6 +8,7 @@
 
 #include "tessel/CZkfDevice.h"
 #include "tessel/os/Printer.h"
+#include "tessel/video/opengl/CGLSLProgram.h"
 #include "tessel/video/opengl/CGLSLShaderManager.h"
 #include "tessel/video/opengl/CGLScreenRenderTarget.h"
 #include "tessel/video/opengl/GLRenderStateValues.h"
@@ -32,6 +33,7 @@ CProgrammableGLDriver::CProgrammableGLDriver(CZkfDevice* device, const gl::SDisp
 // keeps a plain one for the rest of its teardown.
 CProgrammableGLDriver::~CProgrammableGLDriver()
 {
+    m_stencilShadowMaterial = nullptr;
     m_glslShaderManager = nullptr;
     setShaderManager(std::make_unique<IShaderManager>());
 }
@@ -285,8 +287,17 @@ void CProgrammableGLDriver::restoreShadowState()
     for (u32 slot = 0; slot < 4; ++slot) {
         gl::call(g.glBindBuffer, gl::kBufferTargets[slot], m_boundBuffers[slot]);
     }
+    // GL may have had another program made current meanwhile: the one the
+    // driver draws with goes back, and its arrays with it.
+    if (m_currentProgram) {
+        const auto* glsl = dynamic_cast<const CGLSLProgram*>(m_currentProgram.get());
+        gl::call(g.glUseProgram, glsl != nullptr && glsl->isLinked() ? glsl->getGLProgram() : 0u);
+    }
     // Arrays at locations the mask cannot name (32 and above) are never
-    // used, so they are switched off.
+    // used, so they are switched off. The arrays are re-sent with or without
+    // a program: one left enabled behind the driver's back would otherwise
+    // outlive the cache that says it is off, and a later draw would read
+    // through its stale pointer.
     const u32 attributes = m_maxVertexAttributes;
     const u32 masked = std::min<u32>(attributes, 32);
     for (u32 location = 0; location < masked; ++location) {
@@ -299,6 +310,9 @@ void CProgrammableGLDriver::restoreShadowState()
     for (u32 location = masked; location < attributes; ++location) {
         gl::call(g.glDisableVertexAttribArray, location);
     }
+    // The bound material's pass 0 program gets its static values again:
+    // the units they were bound on were forgotten above.
+    rebindMaterialPass();
 }
 
 }  // namespace tessel::video
