@@ -340,6 +340,12 @@ void PlayerHUD::OnStageClick(swfcore::NativeEventCall& call)
     if (call.target->getName() == kBackground) {
         return;
     }
+    // While a dialog is up it alone is drawn: the bar (and a hand-off's
+    // cloud cover still on it) is not there to be tapped, and the finger is
+    // the dialog's to go on with.
+    if (const Game* game = Game::GetInstance(); game != nullptr && game->IsDialogOnly()) {
+        return;
+    }
     if (GS_StateBase* state = CurrentGameState()) {
         state->GetTouchTracker().Reset();
     }

@@ -373,20 +373,26 @@ TEST_F(PlayerHUDTest, NothingMovesWhileTheMovieIsNotLoaded)
     EXPECT_EQ(Flash()->GetMovie(kMovie), nullptr);
 }
 
-TEST_F(PlayerHUDTest, AClickOnTheBarButNotItsBackgroundResetsTheTouchTracker)
+// Under a dialog only the dialog is drawn (a town's dialog comes up with the
+// hand-off's clouds still on the bar): a click there is the dialog's finger.
+TEST_F(PlayerHUDTest, AClickOnTheBarButNotItsBackgroundResetsTheTouchTrackerUnlessADialogIsAlone)
 {
     HUD()->Load(0, 0, 0.0f, 0.0f);
     struct Case {
         const char* what;
         const char* clip;  // null: a point of the background alone
+        bool dialogOnly;
         bool reset;
     } const cases[] = {
-        {"the background", nullptr, false},
-        {"the coins", "money_bar.mc_coins", true},
-        {"the level bar", "level_gauge.bar", true},
+        {"the background", nullptr, false, false},
+        {"the coins", "money_bar.mc_coins", false, true},
+        {"the level bar", "level_gauge.bar", false, true},
+        {"the coins under a dialog", "money_bar.mc_coins", true, false},
+        {"the level bar under a dialog", "level_gauge.bar", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Game::GetInstance()->SetDialogOnly(c.dialogOnly);
         TouchTracker& tracker = m_screen->GetTouchTracker();
         tracker.Reset();
         tracker.OnTouch(0.0f, TouchTracker::kBegan, 7, 100, 100);
@@ -400,6 +406,7 @@ TEST_F(PlayerHUDTest, AClickOnTheBarButNotItsBackgroundResetsTheTouchTracker)
         }
         EXPECT_EQ(tracker.GetTouchCount(), c.reset ? 0 : 1);
     }
+    Game::GetInstance()->SetDialogOnly(false);
 }
 
 TEST_F(PlayerHUDTest, TheButtonsOpenTheStoreAndTheProgressPopup)

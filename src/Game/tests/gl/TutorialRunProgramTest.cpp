@@ -5,7 +5,8 @@
 // 1 the intro race on the tutorial map with its cinematic placeholder, its
 // dialogs and bubbles, the results, the second and third races with the
 // nitro lesson, the garage's way home and the town's first dialog (steps 1
-// to 35). The town's building lessons follow (see the end).
+// to 36: the town's dialog tapped through and its camera's pan). The town's
+// building lessons follow (see the end).
 //
 // Every screen is driven by real taps, played from macros that ui-macro
 // writes from clip names through the framework's event recorder. What the
@@ -583,14 +584,20 @@ TEST_F(TutorialRunProgramTest, AResetPlaysTheFirstRunThroughTheIntroRacesAndTheG
              ASSERT_TRUE(FramesUntil([] { return OnTop(GS_LoadingSystem::kTypeId) || OnTop(GS_Dialog::kTypeId); }, 60));
          },
          35, GS_Dialog::kTypeId},
+        {"the town's first dialog, tapped through", 35, [this] { TapThroughDialog("dialog4"); }, 35,
+         GS_TownTycoon::kTypeId},
+        {"the town's camera pans to the first slot", 35,
+         [this] {
+             ASSERT_TRUE(FramesUntil([] { return Step() == 36; }, 300)) << "the camera stays";
+             EXPECT_EQ(SubStep(), 1);
+         },
+         36, GS_TownTycoon::kTypeId},
     };
-    // Where the run stops for now, and what it takes next: the town's
-    // dialog "IntroFPP_04" does not go on the touches that end the race's
-    // dialogs (18 to 35 is reached, the dialog stays on top); then the
-    // camera's pan and the bubble (35 to 36), and the tap on the slot at
-    // (17.5, 0, 25) that opens the shop (36 to 37), which the sample town
-    // does not have yet; the shop's lessons need the town popups that come
-    // later.
+    // Where the run stops for now, and what it takes next: the bubble of
+    // step 36 (not seen yet as "mc_tutorial.Dialog_0" or "_2"), and the tap
+    // on the slot at (17.5, 0, 25) that opens the shop (36 to 37), which the
+    // sample town does not have yet; the shop's lessons need the town popups
+    // that come later.
     for (const Segment& segment : segments) {
         SCOPED_TRACE(segment.what);
         ASSERT_EQ(Step(), segment.from);
