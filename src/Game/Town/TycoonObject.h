@@ -54,7 +54,16 @@ public:
     // whoever deletes it (a map's lists are cleared by the data manager).
     ~TycoonObject() override;
 
-    static tessel::core::vector3df GridToWorld(const tessel::core::vector3df& grid) { return grid * kCellUnits; }
+    // ---- Grid (looks helper) ----
+    // Each component truncated toward zero to a multiple of half a tile.
+    static tessel::core::vector3df SnapToHalfTile(const tessel::core::vector3df& v);
+    static tessel::core::vector3df GridToWorld(const tessel::core::vector3df& grid);
+    static tessel::core::vector3df WorldToGrid(const tessel::core::vector3df& world);
+    // Footprint tests against another object (positions and footprints).
+    bool Overlaps(const TycoonObject& other) const;
+    bool SharesEdgeWith(const TycoonObject& other) const;
+    bool TouchesCornerOf(const TycoonObject& other) const;
+    // ---- end grid ----
 
     // From a process-wide counter: no two objects of a run share one.
     int32_t GetId() const { return m_id; }
@@ -181,6 +190,23 @@ public:
     // Brings the model's look (its materials) up to date with the object's
     // state.
     virtual void RefreshLook() {}
+
+    // Track pieces: whether the model has roadside decorations, and the next
+    // one of them shown.
+    virtual bool HasDecorationNodes() const { return false; }
+    virtual void NextDecoration() {}
+
+    // ---- Looks (looks helper) ----
+    // The snapshot of every material's base technique of the model, and its
+    // restoration (which also ends a temporary effect and the darkness).
+    void SaveMaterialTechniques();
+    void RestoreMaterialTechniques();
+    // Ends a temporary effect: the saved techniques come back when one runs.
+    void RestoreMaterialEffect();
+    // Sets the lightmap channel of the current rotation on the materials and
+    // shows the model's matching lightmap node.
+    void ApplyLightmapChannel();
+    // ---- end looks ----
 
     // The selection's highlight.
     void SetHighlighted(bool on) { m_highlighted = on; }
