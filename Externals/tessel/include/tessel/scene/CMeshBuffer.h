@@ -14,6 +14,7 @@ class CColladaResFile;
 
 namespace tessel::video {
 class CMaterial;
+class CVertexProcessor;
 class IDrawCache;
 }  // namespace tessel::video
 
@@ -67,9 +68,15 @@ public:
     // Tells the listener, and the draw cache to let go of what it holds.
     void onPreDelete() override;
 
+    // The processed vertices the driver's vertex processing keeps for this
+    // buffer: none at construction; the driver stores the processor it
+    // makes through the slot, and the buffer owns it.
+    video::CVertexProcessor* getProcessBuffer() const { return m_processBuffer.get(); }
+    boost::intrusive_ptr<video::CVertexProcessor>& getProcessBufferSlot() { return m_processBuffer; }
+
     // A buffer over a copy of the vertex-stream set (its entries still on
     // the same buffers), the same index stream and the same flag; without
-    // material, listener or draw cache.
+    // material, listener, draw cache or processed vertices.
     boost::intrusive_ptr<CMeshBuffer> clone() const;
 
     // What the driver keeps for this buffer between draws; null until the
@@ -91,6 +98,7 @@ private:
     video::IDrawCache* m_drawCache = nullptr;
     bool m_ownsDrawCache = true;
     SStaticBatchRecord m_staticBatch;
+    boost::intrusive_ptr<video::CVertexProcessor> m_processBuffer;
     u8 m_state = 1;
     u8 m_flag;
 };

@@ -9,6 +9,7 @@
 #include "tessel/core/ProcessBuffer.h"
 #include "tessel/scene/IMeshBufferListener.h"
 #include "tessel/video/CMaterial.h"
+#include "tessel/video/CVertexProcessor.h"
 #include "tessel/video/EVertexAttribute.h"
 #include "tessel/video/IDrawCache.h"
 #include "tessel/video/SVertexStreamDescription.h"
