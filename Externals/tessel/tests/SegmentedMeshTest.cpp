@@ -135,6 +135,33 @@ protected:
         return meshes;
     }
 
+    // An override as the modular node prepares it (zero-filled streams of
+    // `mask` for `vertices` vertices, `indexCount` indices), then, for a
+    // `processed` mask, given processed vertices of those attributes for
+    // `capacity` vertices, as a driver's vertex processing attaches them.
+    boost::intrusive_ptr<scene::CMeshBuffer> makeOverride(u32 mask, u32 vertices, u32 indexCount, u32 processed,
+                                                          u32 capacity)
+    {
+        boost::intrusive_ptr<video::CVertexStreams> streams;
+        EXPECT_TRUE(video::createVertexStreams(streams, mask));
+        const boost::intrusive_ptr<video::IBuffer> data =
+            driver->createBuffer(video::SBufferDesc(video::EBT_VERTEX, video::EBU_STATIC, 0));
+        const u32 stride = streams->setInterleavedStreams(data, mask, false, false);
+        data->reset(stride * vertices, new u8[stride * vertices](), true);
+        const boost::intrusive_ptr<video::IBuffer> indices = driver->createBuffer(
+            video::SBufferDesc(video::EBT_INDEX, video::EBU_STATIC, 2 * indexCount, new u8[2 * indexCount](), true));
+        streams->setVertexCount(vertices);
+        boost::intrusive_ptr<scene::CMeshBuffer> buffer(new scene::CMeshBuffer(
+            streams, video::SIndexStream(indices, 0, indexCount, 0, vertices, video::EIT_16BIT, video::EPT_TRIANGLES),
+            0));
+        if (processed != 0) {
+            driver->processVertices(capacity, processed, streams.get(), buffer->getProcessBufferSlot(), video::EBU_NONE,
+                                    1, true);
+        }
+        streams->setVertexCount(0);
+        return buffer;
+    }
+
     bool logged(const std::string& text) const
     {
         for (const tesseltest::RecordingLogger::Message& m : logger.messages) {
@@ -549,6 +576,93 @@ TEST_F(SegmentedMeshTest, SkinnedMembersShareOneJointPalette)
     EXPECT_EQ(second->getWeightCountOverride(0), 2u);
 }
 
+// The x and y of the first `count` positions of `buffer`, from the client
+// data its Position stream reads.
+std::vector<f32> positionsOf(const scene::CMeshBuffer& buffer, u32 count)
+{
+    std::vector<f32> xy;
+    const video::CVertexStreams* streams = buffer.getVertexStreams();
+    const video::SVertexStream* stream = streams->getStream(video::EVA_POSITION);
+    if (stream == streams->getStreamsEnd() || !stream->Buffer || !stream->Buffer->getClientData()) {
+        return xy;
+    }
+    const auto* data = static_cast<const u8*>(stream->Buffer->getClientData());
+    for (u32 v = 0; v < count; ++v) {
+        f32 value[2];
+        std::memcpy(value, data + stream->Offset + static_cast<size_t>(stream->Stride) * v, sizeof value);
+        xy.push_back(value[0]);
+        xy.push_back(value[1]);
+    }
+    return xy;
+}
+
+// A segment's override serves the segment in place of the combined buffer
+// only when it has processed vertices of its own with room for the shown
+// variant: then the variant's vertices and triangles go to the override,
+// the combined buffer holds the other segments from its first vertex on,
+// and the layout is told apart from the one that counts every segment.
+TEST_F(SegmentedMeshTest, OverridesWithProcessedVerticesServeTheirSegment)
+{
+    constexpr u32 position = 1u << video::EVA_POSITION;
+    constexpr u32 positionAndUv = position | (1u << video::EVA_TEXCOORD0);
+    const struct {
+        const char* what;
+        u32 vertices;
+        u32 indices;
+        u32 processed;
+        u32 capacity;
+        bool served;
+    } cases[] = {
+        {"no processed vertices", 4, 3, 0, 0, false},
+        {"processed vertices with room", 4, 3, position, 4, true},
+        {"room to spare", 9, 12, position, 9, true},
+        {"processed vertices for too few vertices", 4, 3, position, 3, false},
+        {"too few indices", 4, 2, position, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bdae::Instance both = model();
+        both.meshSegments[1].name = "#body";
+        const auto meshes = build({both});
+        ASSERT_TRUE(meshes.at(0));
+        CSegmentedMesh& mesh = *meshes[0];
+        const video::SBatchKey counted = mesh.getLayoutKey();
+        const boost::intrusive_ptr<scene::CMeshBuffer> override =
+            makeOverride(positionAndUv, c.vertices, c.indices, c.processed, c.capacity);
+        mesh.setSegmentOverride(0, mesh.getSegment(0).mesh->getMaterial(0), override);
+        mesh.refreshSegmentOverrides();
+        mesh.onPrepareRegister();
+        ASSERT_EQ(mesh.getSegment(0).override, override);
+
+        ASSERT_EQ(mesh.getMeshBufferCount(), 1u);
+        const collada::SCombinedBuffer& group = mesh.getCombinedBuffers()[0];
+        EXPECT_EQ(group.members, (std::vector<std::pair<u32, u32>>{{0, 0}, {1, 0}}));
+        const scene::CMeshBuffer& combined = *group.meshBuffer;
+        EXPECT_EQ(combined.getVertexStreams()->getVertexCount(), c.served ? 4u : 8u);
+        EXPECT_EQ(combined.getIndexStream().IndexCount, c.served ? 3u : 6u);
+        // body's first corner is at x 4, head_b's at x 2.
+        EXPECT_EQ(positionsOf(combined, 1), (std::vector<f32>{c.served ? 4.0f : 2.0f, 0.0f}));
+        EXPECT_EQ((mesh.getSkinFlags() & CSegmentedMesh::ESMF_OVERRIDE_SERVED) != 0, c.served);
+        EXPECT_NE(mesh.getSkinFlags() & CSegmentedMesh::ESMF_COUNTED, 0u);
+        EXPECT_EQ(mesh.getLayoutKey() == counted, !c.served);
+
+        const video::SIndexStream& triangles = override->getIndexStream();
+        if (c.served) {
+            EXPECT_EQ(override->getVertexStreams()->getVertexCount(), 4u);
+            EXPECT_EQ(triangles.IndexCount, 3u);
+            EXPECT_EQ(triangles.EndVertex, 4u);
+            EXPECT_EQ(positionsOf(*override, 4), (std::vector<f32>{2, 0, 3, 0, 3, 1, 2, 1}));
+            const auto* written = static_cast<const u16*>(triangles.Buffer->getClientData());
+            ASSERT_NE(written, nullptr);
+            EXPECT_EQ(std::vector<u16>(written, written + 3), (std::vector<u16>{0, 1, 2}));
+        } else {
+            // Left as the owner made it.
+            EXPECT_EQ(override->getVertexStreams()->getVertexCount(), 0u);
+            EXPECT_EQ(triangles.IndexCount, c.indices);
+        }
+    }
+}
+
 // A joint of the skins below: a node found by its UID.
 class CSegmentJoint : public scene::CEmptySceneNode {
 public:
@@ -638,6 +752,82 @@ TEST_F(SegmentedMeshTest, ProcessorSkinnedGroupsSkinIntoTheCombinedBuffer)
     }
     EXPECT_EQ(positions(), expected);
     EXPECT_NE(mesh.getCpuMask() & 1u, 0u);
+}
+
+// A processor-skinned segment served through its override is skinned into
+// the override's processed vertices while the scene registers; the combined
+// buffer holds only the other segment, from its first vertex on. With no
+// segment counted, the group asks for its box to be updated.
+TEST_F(SegmentedMeshTest, ProcessorSkinnedOverridesTakeTheirSegmentsVertices)
+{
+    const auto skin = [](const std::string& id, const std::string& source) {
+        bdae::SkinController controller;
+        controller.id = id;
+        controller.source = "#" + source;
+        controller.influenceCount = 1;
+        for (u32 j = 0; j < 2; ++j) {
+            controller.joints.push_back("j" + std::to_string(j));
+            controller.inverseBindMatrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        }
+        for (u32 v = 0; v < 4; ++v) {
+            controller.influenceJoints.push_back({static_cast<uint8_t>(v % 2), 0, 0, 0});
+            controller.influenceWeights.push_back({1.0f});
+        }
+        return controller;
+    };
+    extraSkins = {skin("left", "head_a"), skin("right", "head_b")};
+    bdae::Instance model;
+    model.type = 13;
+    for (const char* id : {"left", "right"}) {
+        bdae::MeshSegment s;
+        s.name = std::string("#") + id;
+        bdae::Instance variant;
+        variant.type = 2;
+        variant.ref = s.name;
+        s.variants = {variant};
+        model.meshSegments.push_back(s);
+    }
+    const auto meshes = build({model});
+    ASSERT_TRUE(meshes.at(0));
+    CSegmentedMesh& mesh = *meshes[0];
+    boost::intrusive_ptr<CSegmentJoint> joints[2] = {new CSegmentJoint("j0"), new CSegmentJoint("j1")};
+    for (const auto& joint : joints) {
+        root->addChild(joint.get());
+    }
+    constexpr u32 position = 1u << video::EVA_POSITION;
+    const boost::intrusive_ptr<scene::CMeshBuffer> override = makeOverride(position, 4, 3, position, 4);
+    mesh.setSegmentOverride(0, mesh.getSegment(0).mesh->getMaterial(0), override);
+    mesh.refreshSegmentOverrides();
+    mesh.prepareProcessBuffers(driver.get(), false, {4, 1, true}, {4, 2, false});
+    ASSERT_EQ(mesh.getMeshBufferCount(), 1u);
+    const collada::SCombinedBuffer& group = mesh.getCombinedBuffers()[0];
+    ASSERT_EQ(group.kind, collada::SCombinedBuffer::ECBK_CPU);
+    EXPECT_EQ(group.meshBuffer->getVertexStreams()->getVertexCount(), 4u);
+
+    const auto frame = [&](u32 pass) {
+        os::Timer::tick();
+        return mesh.getBufferState(pass, driver.get(), 0);
+    };
+    EXPECT_NE(frame(collada::IColladaMesh::EBP_REGISTER) & video::CVertexProcessor::EVPR_DONE, 0u);
+    // left at rest in the override, right at rest at the combined buffer's
+    // first vertex.
+    EXPECT_EQ(positionsOf(*override, 4), (std::vector<f32>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(positionsOf(*group.meshBuffer, 4), (std::vector<f32>{2, 0, 3, 0, 3, 1, 2, 1}));
+
+    core::matrix4 moved;
+    moved[12] = 10;
+    joints[0]->setAbsoluteTransformation(moved);
+    frame(collada::IColladaMesh::EBP_REGISTER);
+    EXPECT_EQ(positionsOf(*override, 4), (std::vector<f32>{10, 0, 1, 0, 11, 1, 0, 1}));
+    EXPECT_EQ(positionsOf(*group.meshBuffer, 4), (std::vector<f32>{12, 0, 3, 0, 13, 1, 2, 1}));
+
+    // Without right, nothing is counted: the override alone is skinned.
+    mesh.setSegmentVariant(1, -1, true);
+    ASSERT_EQ(mesh.getMeshBufferCount(), 1u);
+    EXPECT_EQ(mesh.getSkinFlags() & CSegmentedMesh::ESMF_COUNTED, 0u);
+    joints[0]->setAbsoluteTransformation(core::matrix4());
+    EXPECT_EQ(frame(collada::IColladaMesh::EBP_REGISTER), u32{collada::IColladaMesh::EBS_UPDATE_BOX});
+    EXPECT_EQ(positionsOf(*override, 4), (std::vector<f32>{0, 0, 1, 0, 1, 1, 0, 1}));
 }
 
 TEST(SegmentedMeshLayoutTest, NameHashIsTheSpecifiedMix)

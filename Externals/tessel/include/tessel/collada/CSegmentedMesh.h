@@ -27,7 +27,9 @@ class CRootSceneNode;
 
 // One segment slot: the variant it shows (-1 for none), that variant's
 // mesh, and the override mesh buffers kept per material, of which the one
-// for the material of the mesh's buffer 0 is in use.
+// for the material of the mesh's buffer 0 is in use. An override in use
+// that has processed vertices of its own (a process buffer) serves the
+// mesh's buffer 0 in place of the combined buffers.
 struct SMeshSegment {
     s32 variant = -1;
     boost::intrusive_ptr<scene::IMesh> mesh;
@@ -90,7 +92,8 @@ struct SLayoutPart {
     u32 joints = 0;
     // Skinned on the processor.
     bool cpu = false;
-    // Vertices counted into the group's buffer (0 when served otherwise).
+    // Vertices counted into the group's buffer (0 when served through the
+    // processed vertices of the segment's override).
     u32 vertices = 0;
     // Existing groups are tried (the segment mesh skins on the processor,
     // or grouping is on).
@@ -230,6 +233,15 @@ public:
     core::matrix4 getBindShapeMatrix() const override { return core::matrix4(); }
 
 private:
+    // Whether member (segment, buffer) is served through the processed
+    // vertices of the segment's override rather than counted into its
+    // combined buffer: buffer 0 (whose material chose the override) when
+    // the override has processed vertices and room for it.
+    bool servedByOverride(u32 segment, u32 buffer) const;
+    // Gives the override of a served member the member's `mask` attributes
+    // (joint indices moved by `jointOffset`) and triangles, and its vertex
+    // and index counts.
+    bool transferToOverride(u32 segment, u32 buffer, u32 mask, u32 jointOffset);
     bool checkRecord();
     const u8* segmentRecord(s32 segment) const;
     const u8* variantInstance(s32 segment, s32 variant) const;

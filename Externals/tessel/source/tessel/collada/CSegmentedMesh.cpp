@@ -494,7 +494,7 @@ u32 CSegmentedMesh::processedAttributes(const SCombinedBuffer& group)
     return (read != 0 ? read : group.attributeMask) & SkinnableAttributes;
 }
 
-void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 /*pass*/, video::IVideoDriver* /*driver*/, bool overridesOnly)
+void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 pass, video::IVideoDriver* driver, bool overridesOnly)
 {
     const SCombinedBuffer& group = m_CombinedBuffers[index];
     if ((group.kind & SCombinedBuffer::ECBK_CPU) == 0) {
@@ -509,13 +509,16 @@ void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 /*pass*/, video::IVideo
     }
     video::CVertexStreams* combined = group.meshBuffer ? group.meshBuffer->getVertexStreams() : nullptr;
     const video::SVertexStream* position = combined != nullptr ? combined->getStream(video::EVA_POSITION) : nullptr;
-    if (position == nullptr || position == combined->getStreamsEnd() || !position->Buffer) {
-        return;
+    // Without processed streams of its own (every member served through an
+    // override, say) the group still serves its overrides.
+    const bool lent = position != nullptr && position != combined->getStreamsEnd() && position->Buffer;
+    if (driver == nullptr) {
+        driver = m_Driver;
     }
     // One mapping for all members: each member's skinning maps inside it.
-    const boost::intrusive_ptr<video::IBuffer> target = position->Buffer;
-    const bool mapped = target->map(video::EBMA_WRITE, 0, target->getSize(), 0) != nullptr;
-    const u32 stride = position->Stride;
+    const boost::intrusive_ptr<video::IBuffer> target = lent ? position->Buffer : nullptr;
+    const bool mapped = target && target->map(video::EBMA_WRITE, 0, target->getSize(), 0) != nullptr;
+    const u32 stride = lent ? position->Stride : 0;
     const u32 replaced[] = {video::EVA_POSITION, video::EVA_NORMAL, video::EVA_TANGENT0, video::EVA_BINORMAL0};
     u32 offset = 0;
     for (const auto& [segment, buffer] : group.members) {
@@ -525,9 +528,10 @@ void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 /*pass*/, video::IVideo
         }
         scene::CMeshBuffer* part = slot.mesh->getMeshBuffer(buffer);
         video::CVertexStreams* own = part != nullptr ? part->getVertexStreams() : nullptr;
-        // The static copy holds every member with streams one after the
-        // other, those with an override too: the running offset follows it.
-        const u32 size = own != nullptr ? stride * own->getVertexCount() : 0;
+        const bool served = servedByOverride(segment, buffer);
+        // Members counted into the combined buffer lie there one after the
+        // other; one served through its override takes no room there.
+        const u32 size = own != nullptr && !served ? stride * own->getVertexCount() : 0;
         ISkinnedMesh* mesh = segmentMesh(segment);
         if (mesh == nullptr || own == nullptr || !mesh->isAnyBufferOnCpu()) {
             if (mesh != nullptr) {
@@ -536,27 +540,45 @@ void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 /*pass*/, video::IVideo
             offset += size;
             continue;
         }
-        // Overrides are drawn from streams of their own; none of ours has
-        // processed vertices, so a pass for overrides alone has nothing
-        // to skin here.
-        if (overridesOnly) {
+        video::CVertexStreams* into = combined;
+        u32 at = offset;
+        if (served) {
+            // The override's processed vertices are written while the scene
+            // registers, with skinning active, and only when the driver
+            // lends them.
+            video::CVertexStreams* streams = slot.override->getVertexStreams();
+            if ((m_SkinFlags & ESF_ACTIVE) == 0 || pass == EBP_DRAW || driver == nullptr) {
+                continue;
+            }
+            const u32 read = getTechniqueAttributes(group.material.get());
+            const u32 attributes =
+                read != 0 ? read & SkinnableAttributes : slot.override->getProcessBuffer()->getAttributeMask();
+            const u32 result = driver->acquireProcessedBuffer(1, 0, own->getVertexCount(), attributes, *streams,
+                                                              slot.override->getProcessBufferSlot());
+            if ((result & video::CVertexProcessor::EVPR_DONE) == 0) {
+                continue;
+            }
+            into = streams;
+            at = 0;
+        } else if (overridesOnly || !lent) {
             offset += size;
             continue;
         }
-        // The member's streams point into the combined buffer for the
+        // The member's streams point into the target streams for the
         // duration, so that its skinning writes there directly.
         video::SVertexStream saved[4];
         bool swapped[4] = {};
         for (u32 k = 0; k < 4; ++k) {
             const u32 a = replaced[k];
-            video::SVertexStream* from = combined->getStream(a);
+            video::SVertexStream* from = into->getStream(a);
             video::SVertexStream* to = own->getStream(a);
-            if (from == combined->getStreamsEnd() || to == own->getStreamsEnd() || !from->Buffer) {
+            if (from == into->getStreamsEnd() || to == own->getStreamsEnd() || from->Attribute != a ||
+                to->Attribute != a || !from->Buffer) {
                 continue;
             }
             saved[k] = *to;
             *to = *from;
-            to->Offset += offset;
+            to->Offset += at;
             swapped[k] = true;
         }
         mesh->resetBuffer(buffer);

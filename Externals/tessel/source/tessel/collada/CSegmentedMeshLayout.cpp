@@ -12,6 +12,7 @@
 #include "tessel/video/CMaterial.h"
 #include "tessel/video/CMaterialRenderer.h"
 #include "tessel/video/CMaterialVertexAttributeMap.h"
+#include "tessel/video/CVertexProcessor.h"
 #include "tessel/video/E_PRIMITIVE_TYPE.h"
 #include "tessel/video/IBuffer.h"
 #include "tessel/video/IShaderProgram.h"
@@ -243,6 +244,107 @@ bool streamFits(const video::SVertexStream& stream, u32 vertices, u32 size)
     return static_cast<u64>(stream.Offset) + static_cast<u64>(vertices - 1) * stream.Stride + element <= size;
 }
 
+void writeComponent(u8* at, u16 type, f32 value)
+{
+    switch (type) {
+    case video::ECT_FLOAT:
+        std::memcpy(at, &value, 4);
+        return;
+    case video::ECT_UNSIGNED_BYTE:
+        *at = static_cast<u8>(std::clamp(value, 0.0f, 255.0f));
+        return;
+    case video::ECT_BYTE:
+        *at = static_cast<u8>(static_cast<s8>(std::clamp(value, -128.0f, 127.0f)));
+        return;
+    case video::ECT_SHORT: {
+        const auto v = static_cast<s16>(std::clamp(value, -32768.0f, 32767.0f));
+        std::memcpy(at, &v, 2);
+        return;
+    }
+    case video::ECT_UNSIGNED_SHORT: {
+        const auto v = static_cast<u16>(std::clamp(value, 0.0f, 65535.0f));
+        std::memcpy(at, &v, 2);
+        return;
+    }
+    case video::ECT_INT: {
+        const auto v = static_cast<s32>(std::clamp(value, -2147483648.0f, 2147483520.0f));
+        std::memcpy(at, &v, 4);
+        return;
+    }
+    case video::ECT_UNSIGNED_INT: {
+        const auto v = static_cast<u32>(std::clamp(value, 0.0f, 4294967040.0f));
+        std::memcpy(at, &v, 4);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// The format an element is written in.
+struct SElementFormat {
+    u16 type = video::ECT_NONE;
+    u16 count = 0;
+};
+
+// One vertex element of attribute `a` from `source`'s format at `from` into
+// `target`'s at `to`: skin weights as they are, the rest of the element
+// zero; joint indices moved by `jointOffset` (8-bit, so capped at 255);
+// anything else component by component, float colours scaled to bytes.
+void convertElement(u32 a, const u8* from, const video::SVertexStream& source, u8* to, SElementFormat target,
+                    u32 jointOffset)
+{
+    const u32 sourceSize = video::getComponentTypeSize(source.ComponentType);
+    const u32 targetSize = video::getComponentTypeSize(target.type);
+    if (a == video::EVA_SKIN_WEIGHTS) {
+        const u32 element = targetSize * target.count;
+        const u32 bytes = std::min<u32>(sourceSize * source.ComponentCount, element);
+        std::memcpy(to, from, bytes);
+        std::memset(to + bytes, 0, element - bytes);
+    } else if (a == video::EVA_SKIN_INDICES) {
+        const u32 components = std::min<u32>(std::min<u32>(4, source.ComponentCount), target.count);
+        for (u32 c = 0; c < components; ++c) {
+            const u32 joint = static_cast<u32>(readComponent(from + c * sourceSize, source.ComponentType));
+            writeComponent(to + c * targetSize, target.type, static_cast<f32>(std::min<u32>(joint + jointOffset, 255)));
+        }
+    } else {
+        const bool unitFloat = source.ComponentType == video::ECT_FLOAT && target.type != video::ECT_FLOAT &&
+                               (a == video::EVA_COLOR0 || a == video::EVA_COLOR1);
+        const u32 components = std::min<u32>(source.ComponentCount, target.count);
+        for (u32 c = 0; c < components; ++c) {
+            const f32 value = readComponent(from + c * sourceSize, source.ComponentType);
+            writeComponent(to + c * targetSize, target.type, unitFloat ? value * 255.0f + 0.5f : value);
+        }
+    }
+}
+
+// The vertices `count` of the member fit in every stream of the override:
+// the override's processed vertices by their capacity, the others by their
+// buffers; its index buffer takes the member's triangles.
+bool overrideHolds(const scene::CMeshBuffer& target, const scene::CMeshBuffer& member)
+{
+    const video::CVertexStreams* from = member.getVertexStreams();
+    const video::CVertexStreams* to = target.getVertexStreams();
+    const video::CVertexProcessor* processed = target.getProcessBuffer();
+    if (from == nullptr || to == nullptr || processed == nullptr) {
+        return false;
+    }
+    const u32 count = from->getVertexCount();
+    if (count > processed->getVertexCapacity()) {
+        return false;
+    }
+    for (const video::SVertexStream* s = to->getStreams(); s != to->getStreamsEnd(); ++s) {
+        const bool byProcessor = s->Attribute < 32 && (processed->getAttributeMask() & (1u << s->Attribute)) != 0;
+        if (s->hasStream() && !byProcessor && !streamFits(*s, count, s->Buffer->getSize())) {
+            return false;
+        }
+    }
+    const video::SIndexStream& indices = target.getIndexStream();
+    return indices.Buffer &&
+           static_cast<u64>(indices.Offset) + 6u * static_cast<u64>(triangleCount(member.getIndexStream())) <=
+               indices.Buffer->getSize();
+}
+
 }  // namespace
 
 u32 getTechniqueAttributes(const video::CMaterial* material)
@@ -359,6 +461,77 @@ void CSegmentedMesh::releaseLayoutKey()
     m_LayoutKey = video::SBatchKey();
 }
 
+bool CSegmentedMesh::servedByOverride(u32 segment, u32 buffer) const
+{
+    if (buffer != 0 || segment >= m_Segments.size()) {
+        return false;
+    }
+    const SMeshSegment& slot = m_Segments[segment];
+    if (!slot.override || slot.override->getProcessBuffer() == nullptr || !slot.mesh) {
+        return false;
+    }
+    const scene::CMeshBuffer* member = slot.mesh->getMeshBuffer(0);
+    return member != nullptr && overrideHolds(*slot.override, *member);
+}
+
+bool CSegmentedMesh::transferToOverride(u32 segment, u32 buffer, u32 mask, u32 jointOffset)
+{
+    const SMeshSegment& slot = m_Segments[segment];
+    const scene::CMeshBuffer* member = slot.mesh->getMeshBuffer(buffer);
+    scene::CMeshBuffer& target = *slot.override;
+    const video::CVertexStreams* from = member->getVertexStreams();
+    video::CVertexStreams* to = target.getVertexStreams();
+    const u32 count = from->getVertexCount();
+    bool complete = true;
+    for (const video::SVertexStream* s = from->getStreams(); s != from->getStreamsEnd(); ++s) {
+        const u32 a = s->Attribute;
+        if (!s->hasStream() || a >= 32 || (mask & (1u << a)) == 0) {
+            continue;
+        }
+        video::SVertexStream* out = to->getStream(a);
+        if (out == to->getStreamsEnd() || out->Attribute != a || !out->hasStream()) {
+            continue;
+        }
+        CReadMapping source(s->Buffer.get());
+        const boost::intrusive_ptr<video::IBuffer> written = out->Buffer;
+        auto* data = static_cast<u8*>(written->map(video::EBMA_WRITE, 0, written->getSize(), 0));
+        if (source.data() == nullptr || !streamFits(*s, count, source.size()) || data == nullptr ||
+            !streamFits(*out, count, written->getSize())) {
+            os::Printer::logf(ELL_ERROR, "segmented mesh: stream %u of segment %u cannot reach its override", a,
+                              segment);
+            complete = false;
+        } else {
+            const SElementFormat format{out->ComponentType, out->ComponentCount};
+            for (u32 v = 0; v < count; ++v) {
+                convertElement(a, source.data() + s->Offset + static_cast<u64>(v) * s->Stride, *s,
+                               data + out->Offset + static_cast<u64>(v) * out->Stride, format, jointOffset);
+            }
+        }
+        if (data != nullptr) {
+            written->unmap();
+        }
+    }
+    // The member's triangles, as a list from the override's first vertex.
+    video::SIndexStream& indices = target.getIndexStream();
+    const u32 triangles = triangleCount(member->getIndexStream());
+    auto* data = static_cast<u8*>(indices.Buffer->map(video::EBMA_WRITE, 0, indices.Buffer->getSize(), 0));
+    if (data == nullptr || (triangles > 0 && !copyTriangles(member->getIndexStream(), count, 0,
+                                                            reinterpret_cast<u16*>(data + indices.Offset)))) {
+        os::Printer::logf(ELL_ERROR, "segmented mesh: the indices of segment %u cannot reach its override", segment);
+        complete = false;
+    }
+    if (data != nullptr) {
+        indices.Buffer->unmap();
+    }
+    indices.IndexCount = complete ? 3 * triangles : 0;
+    indices.FirstVertex = 0;
+    indices.EndVertex = count;
+    indices.IndexType = video::EIT_16BIT;
+    indices.PrimitiveType = video::EPT_TRIANGLES;
+    to->setVertexCount(count);
+    return complete;
+}
+
 std::vector<SLayoutGroup> CSegmentedMesh::buildLayout(std::vector<SLayoutPart>& parts)
 {
     releaseLayoutKey();
@@ -381,8 +554,9 @@ std::vector<SLayoutGroup> CSegmentedMesh::buildLayout(std::vector<SLayoutPart>& 
             part.joints = technique != nullptr ? technique->getJointCount() : 0;
             part.cpu = skinned != nullptr && skinned->isBufferOnCpu(b);
             const scene::CMeshBuffer* buffer = slot.mesh->getMeshBuffer(b);
-            part.vertices =
-                buffer != nullptr && buffer->getVertexStreams() ? buffer->getVertexStreams()->getVertexCount() : 0;
+            part.vertices = buffer != nullptr && buffer->getVertexStreams() && !servedByOverride(s, b)
+                                ? buffer->getVertexStreams()->getVertexCount()
+                                : 0;
             part.tryGroups = segmentOnCpu || grouping;
             parts.push_back(part);
         }
@@ -396,7 +570,8 @@ std::vector<SLayoutGroup> CSegmentedMesh::buildLayout(std::vector<SLayoutPart>& 
             const SLayoutPart& part = parts[index];
             group.members.emplace_back(part.segment, part.buffer);
             const scene::CMeshBuffer* buffer = m_Segments[part.segment].mesh->getMeshBuffer(part.buffer);
-            if (buffer != nullptr && buffer->getVertexStreams()) {
+            // What an override serves is not in the combined buffer.
+            if (buffer != nullptr && buffer->getVertexStreams() && !servedByOverride(part.segment, part.buffer)) {
                 group.attributeMask |= buffer->getVertexStreams()->getAttributeMask();
             }
         }
@@ -424,10 +599,14 @@ bool CSegmentedMesh::rebuild(bool shared)
     for (const SCombinedBuffer& group : m_CombinedBuffers) {
         key.segmentMasks.push_back(techniqueAttributes(group.material.get()) & group.attributeMask);
     }
-    for (const SMeshSegment& slot : m_Segments) {
+    for (u32 s = 0; s < m_Segments.size(); ++s) {
+        const SMeshSegment& slot = m_Segments[s];
         if (slot.mesh) {
             const auto* mesh = dynamic_cast<const IColladaMesh*>(slot.mesh.get());
-            key.nameHashes.push_back(hashSegmentName(mesh != nullptr ? mesh->getName() : ""));
+            const u32 hash = hashSegmentName(mesh != nullptr ? mesh->getName() : "");
+            // A segment served through its override is left out of the
+            // combined buffers: its layout is another one.
+            key.nameHashes.push_back(servedByOverride(s, 0) ? ~hash : hash);
         }
     }
     video::CSharedBatchCache& cache = video::CSharedBatchCache::getInstance();
@@ -461,7 +640,8 @@ bool CSegmentedMesh::rebuild(bool shared)
         if (group.kind == 0) {
             continue;
         }
-        u32 read = techniqueAttributes(group.material.get());
+        const u32 named = techniqueAttributes(group.material.get());
+        u32 read = named;
         if (read == 0) {
             // A material whose programs name no attributes takes what the
             // members have.
@@ -473,6 +653,27 @@ bool CSegmentedMesh::rebuild(bool shared)
             m_SkinFlags |= ESMF_CPU_GROUPS;
         }
         const u32 dynamicMask = read & ~staticMask;
+        // The overrides are this mesh's own: they get their members' data
+        // whether the combined buffers are built or come from the cache;
+        // what the technique reads of the member's own attributes, but what
+        // skinning writes in a processor-skinned group.
+        const u32 transferMask =
+            (named != 0 ? named : ~0u) & ((group.kind & SCombinedBuffer::ECBK_CPU) != 0 ? CpuStaticMask : ~0u);
+        u32 jointOffset = 0;
+        for (const auto& [segment, buffer] : group.members) {
+            ISkinnedMesh* mesh = segmentMesh(segment);
+            if (!m_Segments[segment].mesh) {
+                continue;
+            }
+            if (servedByOverride(segment, buffer)) {
+                m_SkinFlags |= ESMF_OVERRIDE_SERVED;
+                transferToOverride(segment, buffer, transferMask, jointOffset);
+            } else {
+                m_SkinFlags |= ESMF_COUNTED;
+            }
+            const ISkinTechnique* technique = mesh != nullptr ? mesh->getTechnique(buffer) : nullptr;
+            jointOffset += technique != nullptr ? technique->getJointCount() : 0;
+        }
         if (!found && !buildGroupBuffers(group, staticMask, dynamicMask)) {
             os::Printer::logf(ELL_ERROR, "database %s: combined buffer of a segmented mesh could not be made",
                               m_Database.getFileName());
@@ -565,10 +766,9 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
         const SMeshSegment& slot = m_Segments[segment];
         const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
         const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
-        if (streams == nullptr) {
+        if (streams == nullptr || servedByOverride(segment, index)) {
             continue;
         }
-        m_SkinFlags |= ESMF_COUNTED;
         vertexTotal += streams->getVertexCount();
         triangleTotal += triangleCount(buffer->getIndexStream());
         for (const video::SVertexStream* s = streams->getStreams(); s != streams->getStreamsEnd(); ++s) {
@@ -587,15 +787,20 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
     std::unique_ptr<u8[]> vertexData(new u8[std::max<u32>(vertexBytes, 1)]());
     std::unique_ptr<u8[]> indexData(new u8[std::max<u32>(indexBytes, 2)]());
 
-    // Static vertex data, converted to the combined formats.
+    // Static vertex data, converted to the combined formats. The joint
+    // palette runs over every member, those served through overrides too.
     u32 base = 0;
     u32 jointOffset = 0;
-    const u32 plainMask = staticMask & ~SkinMask;
     for (const auto& [segment, index] : group.members) {
         const SMeshSegment& slot = m_Segments[segment];
         const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
         const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
-        if (streams == nullptr) {
+        const u32 memberJointOffset = jointOffset;
+        if (ISkinnedMesh* skinned = segmentMesh(segment)) {
+            const ISkinTechnique* technique = skinned->getTechnique(index);
+            jointOffset += technique != nullptr ? technique->getJointCount() : 0;
+        }
+        if (streams == nullptr || servedByOverride(segment, index)) {
             continue;
         }
         const u32 count = streams->getVertexCount();
@@ -609,43 +814,14 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
                 os::Printer::logf(ELL_ERROR, "segmented mesh: stream %u of a member cannot be read", a);
                 continue;
             }
-            const u32 sourceSize = video::getComponentTypeSize(s->ComponentType);
             u8* target = vertexData.get() + layout.offsets[a];
+            const SElementFormat format{layout.types[a], layout.counts[a]};
             for (u32 v = 0; v < count; ++v) {
-                const u8* from = source.data() + s->Offset + static_cast<u64>(v) * s->Stride;
-                u8* to = target + static_cast<u64>(base + v) * layout.stride;
-                if (a == video::EVA_SKIN_WEIGHTS) {
-                    // The member's weights as they are; the rest of the
-                    // element stays zero.
-                    const u32 bytes = std::min<u32>(sourceSize * s->ComponentCount, 4u * layout.counts[a]);
-                    std::memcpy(to, from, bytes);
-                    std::memset(to + bytes, 0, 4u * layout.counts[a] - bytes);
-                } else if (a == video::EVA_SKIN_INDICES) {
-                    for (u32 c = 0; c < std::min<u32>(4, s->ComponentCount); ++c) {
-                        const u32 joint = static_cast<u32>(readComponent(from + c * sourceSize, s->ComponentType));
-                        to[c] = static_cast<u8>(std::min<u32>(joint + jointOffset, 255));
-                    }
-                } else if ((plainMask & (1u << a)) != 0) {
-                    const u32 components = std::min<u32>(s->ComponentCount, layout.counts[a]);
-                    for (u32 c = 0; c < components; ++c) {
-                        const f32 value = readComponent(from + c * sourceSize, s->ComponentType);
-                        if (layout.types[a] == video::ECT_FLOAT) {
-                            std::memcpy(to + 4 * c, &value, 4);
-                        } else {
-                            const bool unitFloat = s->ComponentType == video::ECT_FLOAT &&
-                                                   (a == video::EVA_COLOR0 || a == video::EVA_COLOR1);
-                            const f32 scaled = unitFloat ? value * 255.0f + 0.5f : value;
-                            to[c] = static_cast<u8>(std::clamp(scaled, 0.0f, 255.0f));
-                        }
-                    }
-                }
+                convertElement(a, source.data() + s->Offset + static_cast<u64>(v) * s->Stride, *s,
+                               target + static_cast<u64>(base + v) * layout.stride, format, memberJointOffset);
             }
         }
         base += count;
-        if (ISkinnedMesh* skinned = segmentMesh(segment)) {
-            const ISkinTechnique* technique = skinned->getTechnique(index);
-            jointOffset += technique != nullptr ? technique->getJointCount() : 0;
-        }
     }
 
     // Indices: each member's primitives as triangles, moved past the
@@ -657,7 +833,7 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
         const SMeshSegment& slot = m_Segments[segment];
         const scene::CMeshBuffer* buffer = slot.mesh ? slot.mesh->getMeshBuffer(index) : nullptr;
         const video::CVertexStreams* streams = buffer != nullptr ? buffer->getVertexStreams() : nullptr;
-        if (streams == nullptr) {
+        if (streams == nullptr || servedByOverride(segment, index)) {
             continue;
         }
         const video::SIndexStream& source = buffer->getIndexStream();
