@@ -281,42 +281,68 @@ void writeComponent(u8* at, u16 type, f32 value)
     }
 }
 
-// The format an element is written in.
-struct SElementFormat {
-    u16 type = video::ECT_NONE;
-    u16 count = 0;
-};
-
-// One vertex element of attribute `a` from `source`'s format at `from` into
-// `target`'s at `to`: skin weights as they are, the rest of the element
-// zero; joint indices moved by `jointOffset` (8-bit, so capped at 255);
-// anything else component by component, float colours scaled to bytes.
-void convertElement(u32 a, const u8* from, const video::SVertexStream& source, u8* to, SElementFormat target,
-                    u32 jointOffset)
-{
-    const u32 sourceSize = video::getComponentTypeSize(source.ComponentType);
-    const u32 targetSize = video::getComponentTypeSize(target.type);
-    if (a == video::EVA_SKIN_WEIGHTS) {
-        const u32 element = targetSize * target.count;
-        const u32 bytes = std::min<u32>(sourceSize * source.ComponentCount, element);
-        std::memcpy(to, from, bytes);
-        std::memset(to + bytes, 0, element - bytes);
-    } else if (a == video::EVA_SKIN_INDICES) {
-        const u32 components = std::min<u32>(std::min<u32>(4, source.ComponentCount), target.count);
-        for (u32 c = 0; c < components; ++c) {
-            const u32 joint = static_cast<u32>(readComponent(from + c * sourceSize, source.ComponentType));
-            writeComponent(to + c * targetSize, target.type, static_cast<f32>(std::min<u32>(joint + jointOffset, 255)));
-        }
-    } else {
-        const bool unitFloat = source.ComponentType == video::ECT_FLOAT && target.type != video::ECT_FLOAT &&
-                               (a == video::EVA_COLOR0 || a == video::EVA_COLOR1);
-        const u32 components = std::min<u32>(source.ComponentCount, target.count);
-        for (u32 c = 0; c < components; ++c) {
-            const f32 value = readComponent(from + c * sourceSize, source.ComponentType);
-            writeComponent(to + c * targetSize, target.type, unitFloat ? value * 255.0f + 0.5f : value);
+// How the elements of one source stream become elements of another format:
+// skin weights as they are, the rest of the element zero; joint indices
+// moved by the joint offset (8-bit, so capped at 255); anything else
+// component by component, float colours scaled to bytes. Worked out once
+// per stream, since it runs for every vertex.
+class CElementConversion {
+public:
+    CElementConversion(u32 attribute, const video::SVertexStream& source, u16 targetType, u16 targetCount,
+                       u32 jointOffset)
+        : m_Attribute(attribute),
+          m_SourceType(source.ComponentType),
+          m_TargetType(targetType),
+          m_SourceSize(video::getComponentTypeSize(source.ComponentType)),
+          m_TargetSize(video::getComponentTypeSize(targetType)),
+          m_Components(std::min<u32>(source.ComponentCount, targetCount)),
+          m_TargetBytes(video::getComponentTypeSize(targetType) * targetCount),
+          m_JointOffset(jointOffset)
+    {
+        const bool colour = attribute == video::EVA_COLOR0 || attribute == video::EVA_COLOR1;
+        m_UnitFloat = colour && source.ComponentType == video::ECT_FLOAT && targetType != video::ECT_FLOAT;
+        if (attribute == video::EVA_SKIN_WEIGHTS) {
+            m_Copied = std::min<u32>(m_SourceSize * source.ComponentCount, m_TargetBytes);
+        } else if (attribute == video::EVA_SKIN_INDICES) {
+            m_Components = std::min<u32>(m_Components, 4);
+        } else if (source.ComponentType == targetType && !m_UnitFloat) {
+            // The same type: the bytes as they are.
+            m_Copied = m_SourceSize * m_Components;
         }
     }
-}
+
+    void operator()(const u8* from, u8* to) const
+    {
+        if (m_Copied != 0 || m_Attribute == video::EVA_SKIN_WEIGHTS) {
+            std::memcpy(to, from, m_Copied);
+            if (m_Attribute == video::EVA_SKIN_WEIGHTS) {
+                std::memset(to + m_Copied, 0, m_TargetBytes - m_Copied);
+            }
+            return;
+        }
+        for (u32 c = 0; c < m_Components; ++c) {
+            f32 value = readComponent(from + c * m_SourceSize, m_SourceType);
+            if (m_Attribute == video::EVA_SKIN_INDICES) {
+                value = static_cast<f32>(std::min<u32>(static_cast<u32>(value) + m_JointOffset, 255));
+            } else if (m_UnitFloat) {
+                value = value * 255.0f + 0.5f;
+            }
+            writeComponent(to + c * m_TargetSize, m_TargetType, value);
+        }
+    }
+
+private:
+    u32 m_Attribute;
+    u16 m_SourceType;
+    u16 m_TargetType;
+    u32 m_SourceSize;
+    u32 m_TargetSize;
+    u32 m_Components;
+    u32 m_TargetBytes;
+    u32 m_JointOffset;
+    u32 m_Copied = 0;
+    bool m_UnitFloat = false;
+};
 
 // The vertices `count` of the member fit in every stream of the override:
 // the override's processed vertices by their capacity, the others by their
@@ -501,10 +527,10 @@ bool CSegmentedMesh::transferToOverride(u32 segment, u32 buffer, u32 mask, u32 j
                               segment);
             complete = false;
         } else {
-            const SElementFormat format{out->ComponentType, out->ComponentCount};
+            const CElementConversion convert(a, *s, out->ComponentType, out->ComponentCount, jointOffset);
             for (u32 v = 0; v < count; ++v) {
-                convertElement(a, source.data() + s->Offset + static_cast<u64>(v) * s->Stride, *s,
-                               data + out->Offset + static_cast<u64>(v) * out->Stride, format, jointOffset);
+                convert(source.data() + s->Offset + static_cast<u64>(v) * s->Stride,
+                        data + out->Offset + static_cast<u64>(v) * out->Stride);
             }
         }
         if (data != nullptr) {
@@ -815,10 +841,10 @@ bool CSegmentedMesh::buildGroupBuffers(SCombinedBuffer& group, u32 staticMask, u
                 continue;
             }
             u8* target = vertexData.get() + layout.offsets[a];
-            const SElementFormat format{layout.types[a], layout.counts[a]};
+            const CElementConversion convert(a, *s, layout.types[a], layout.counts[a], memberJointOffset);
             for (u32 v = 0; v < count; ++v) {
-                convertElement(a, source.data() + s->Offset + static_cast<u64>(v) * s->Stride, *s,
-                               target + static_cast<u64>(base + v) * layout.stride, format, memberJointOffset);
+                convert(source.data() + s->Offset + static_cast<u64>(v) * s->Stride,
+                        target + static_cast<u64>(base + v) * layout.stride);
             }
         }
         base += count;
