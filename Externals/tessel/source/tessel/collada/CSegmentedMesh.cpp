@@ -529,6 +529,9 @@ void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 pass, video::IVideoDriv
         scene::CMeshBuffer* part = slot.mesh->getMeshBuffer(buffer);
         video::CVertexStreams* own = part != nullptr ? part->getVertexStreams() : nullptr;
         const bool served = servedByOverride(segment, buffer);
+        if (!lent && !served) {
+            continue;
+        }
         // Members counted into the combined buffer lie there one after the
         // other; one served through its override takes no room there.
         const u32 size = own != nullptr && !served ? stride * own->getVertexCount() : 0;
@@ -560,7 +563,7 @@ void CSegmentedMesh::updateCombinedBuffer(u32 index, u32 pass, video::IVideoDriv
             }
             into = streams;
             at = 0;
-        } else if (overridesOnly || !lent) {
+        } else if (overridesOnly) {
             offset += size;
             continue;
         }
