@@ -71,7 +71,15 @@ protected:
     {
         mGlobals = std::make_unique<zkf::AppGlobals>();
         mGlobals->SetArguments(1, mArgv);
-        mApp = std::make_unique<HeadlessApp>();
+        useApp<HeadlessApp>();
+    }
+    // Makes an `App` the application (the old one goes first: there is one
+    // at a time), with the null renderer and a 64 x 32 window.
+    template <class App>
+    void useApp()
+    {
+        mApp.reset();
+        mApp = std::make_unique<App>();
         mApp->GetCreationSettings().renderer = 0;
         mApp->GetCreationSettings().width = 64;
         mApp->GetCreationSettings().height = 32;
@@ -265,11 +273,7 @@ TEST_F(VideoDriverCoreTest, SecondWindowNeedsItsSizeAndNegativeWindowsFail)
 
 TEST_F(VideoDriverCoreTest, SecondWindowDrawsItsFrameAndSwappingReturnsToWindowZero)
 {
-    mApp.reset();
-    mApp = std::make_unique<TwoWindowApp>();
-    mApp->GetCreationSettings().renderer = 0;
-    mApp->GetCreationSettings().width = 64;
-    mApp->GetCreationSettings().height = 32;
+    useApp<TwoWindowApp>();
     boost::intrusive_ptr<CCountingDriver> driver(new CCountingDriver);
     IRenderTarget* window0 = driver->getCurrentRenderTarget();
     ASSERT_NE(window0, nullptr);
@@ -357,11 +361,7 @@ TEST_F(VideoDriverCoreTest, AResizedWindowResizesItsTargetViewportAndScissor)
 // follows and window 0's keeps its size.
 TEST_F(VideoDriverCoreTest, AResizeWhileTheSecondWindowDrawsResizesThatWindowsTarget)
 {
-    mApp.reset();
-    mApp = std::make_unique<TwoWindowApp>();
-    mApp->GetCreationSettings().renderer = 0;
-    mApp->GetCreationSettings().width = 64;
-    mApp->GetCreationSettings().height = 32;
+    useApp<TwoWindowApp>();
     boost::intrusive_ptr<CCountingDriver> driver(new CCountingDriver);
     driver->setSecondWindowSize(core::dimension2di(40, 30));
     ASSERT_TRUE(driver->beginScene(1));
