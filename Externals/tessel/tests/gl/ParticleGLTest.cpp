@@ -175,7 +175,8 @@ protected:
         return image;
     }
 
-    void TearDown() override
+    // Takes the drawn scene and its camera out of the scene manager.
+    void dropScene()
     {
         if (root) {
             root->remove();
@@ -185,6 +186,11 @@ protected:
         }
         root = nullptr;
         camera = nullptr;
+    }
+
+    void TearDown() override
+    {
+        dropScene();
         material = nullptr;
         gltest::GLWindowTest::TearDown();
     }
@@ -408,14 +414,7 @@ TEST_F(ParticleGLTest, DustTakesTheColourOfItsCurve)
         }
         EXPECT_GT(changed, 20u);
         EXPECT_GE(coloured * 20, changed * 19) << coloured << " of " << changed;
-        if (root) {
-            root->remove();
-        }
-        if (camera) {
-            camera->remove();
-        }
-        root = nullptr;
-        camera = nullptr;
+        dropScene();
     }
 }
 
@@ -604,10 +603,7 @@ protected:
             driver->endScene();
         }
         drawCalls = driver->getDrawCallCount(0, 0xC);
-        root->remove();
-        camera->remove();
-        root = nullptr;
-        camera = nullptr;
+        dropScene();
         return image;
     }
 
