@@ -343,7 +343,10 @@ TEST_F(ColladaFactoryAnimationTest, ParticleSystemNodesTakeTheirEmitterShape)
     bdae::Scene scene;
     bdae::Node emitter;
     emitter.id = "Emitter";
-    emitter.instances.push_back({3, "", "#Spark", 0});
+    bdae::Instance spark;
+    spark.type = 3;
+    spark.ref = "#Spark";
+    emitter.instances.push_back(spark);
     bdae::Node empty;
     empty.id = "Empty";
     scene.nodeLibraries.push_back({"lib", "", {emitter, empty}});

@@ -25,6 +25,7 @@
 #include "tessel/collada/CRootSceneNode.h"
 #include "tessel/collada/CRotatingBillboardSceneNode.h"
 #include "tessel/collada/ISegmentedControllerData.h"
+#include "tessel/collada/animation/CAnimationPackage.h"
 #include "tessel/collada/animation/CForwardingTimeline.h"
 #include "tessel/collada/animation/CPForceSceneNode.h"
 #include "tessel/collada/animation/CParticleSystemSceneNode.h"
@@ -483,6 +484,98 @@ TEST_F(ColladaSceneConstructionTest, NodeInstancesStayInTheirFilesFolder)
     }
     EXPECT_EQ(manager->unload(absolute.c_str(), true), collada::CColladaResFileManager::UNLOAD_NOT_CACHED)
         << "the file outside was never read";
+}
+
+// The other file ids a resource names (a geometry instance's file, a
+// level-of-detail instance's controller file, a material's effect file, an
+// animation package's files) are held to the same rule as node instances:
+// one that leaves the resource's folder is reported and never read.
+TEST_F(ColladaSceneConstructionTest, OtherFileIdsStayInTheirFilesFolder)
+{
+    enum Kind { Geometry, LevelOfDetail, EffectFile, PackageFile };
+    const char* const kindNames[] = {"geometry instance", "level-of-detail instance", "material effect", "package"};
+    folder.makeDir("res/inner");
+    // Each case names files of its own ("@" stands for its number), so that
+    // what one case reads never answers for another.
+    const std::string absolute = folder / "escape@.bdae";
+    const struct {
+        Kind kind;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {Geometry, "./part@.bdae", true},
+        {Geometry, "../escape@.bdae", false},
+        {Geometry, absolute, false},
+        {LevelOfDetail, "./part@.bdae", true},
+        {LevelOfDetail, "../escape@.bdae", false},
+        {LevelOfDetail, absolute, false},
+        {EffectFile, "./part@.bdae", true},
+        {EffectFile, "inner/../../escape@.bdae", false},
+        {EffectFile, absolute, false},
+        {PackageFile, "./part@.bdae", true},
+        {PackageFile, "..\\escape@.bdae", false},
+        {PackageFile, absolute, false},
+    };
+    bdae::Scene target = sceneOf({node("wheel")});
+    target.geometries = {{"g", {}}};
+    target.controllers = {{"lod", 0, {1.f}, {1.f}}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string number = std::to_string(i);
+        std::string file = c.file;
+        file.replace(file.find('@'), 1, number);
+        SCOPED_TRACE(std::string(kindNames[c.kind]) + " " + file);
+        write("res/part" + number + ".bdae", target);
+        write("escape" + number + ".bdae", target);
+        bdae::Instance reference = instance(c.kind == Geometry ? 3 : 15, c.kind == Geometry ? "#g" : "#lod");
+        reference.file = c.kind == Geometry || c.kind == LevelOfDetail ? file : "";
+        if (c.kind == LevelOfDetail) {
+            reference.levelNode = {node("level")};
+        }
+        // Geometry "g" and controller "lod" are the other file's alone.
+        bdae::Scene scene = sceneOf({node("n", {reference})});
+        if (c.kind == EffectFile) {
+            scene.materials = {bdae::Material("m", -1, file, "#e")};
+        }
+        if (c.kind == PackageFile) {
+            bdae::AnimationPackage package;
+            package.name = "pack";
+            package.bdaes = {{"part", file}};
+            scene.packages = {package};
+        }
+        const std::string main = "res/main" + number + ".bdae";
+        write(main, scene);
+
+        factory.calls.clear();
+        const boost::intrusive_ptr<CRootSceneNode> root =
+            CColladaDatabase::constructScene(main.c_str(), driver.get(), 0u, &factory);
+        ASSERT_TRUE(root);
+        // Kept until the checks below: its libraries hold their files.
+        boost::intrusive_ptr<collada::CAnimationPackage> package;
+        if (c.kind == PackageFile) {
+            const CColladaDatabase db(main.c_str());
+            const u8* record = collada::CAnimationPackage::findRecord(db, "pack");
+            ASSERT_NE(record, nullptr);
+            package = db.getFactory().createAnimationPackage(db, record);
+            ASSERT_TRUE(package);
+            EXPECT_EQ(package->getLibraryIndices(), std::vector<s32>{c.loads ? 0 : -1});
+        }
+        EXPECT_EQ(logged("names a file outside its folder: " + file), !c.loads);
+        const auto read = [this](const std::string& name) {
+            for (const auto& loaded : manager->listLoadedFiles()) {
+                if (loaded.name.size() >= name.size() &&
+                    loaded.name.compare(loaded.name.size() - name.size(), name.size(), name) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // A geometry's file leaves the cache with its last database once the
+        // mesh is made: the mesh tells that it was read.
+        const bool meshMade = std::count(factory.calls.begin(), factory.calls.end(), "mesh g") != 0;
+        EXPECT_EQ(read("/part" + number + ".bdae") || meshMade, c.loads) << "the file inside is read";
+        EXPECT_FALSE(read("/escape" + number + ".bdae")) << "the file outside is never read";
+    }
 }
 
 TEST_F(ColladaSceneConstructionTest, SegmentVariantsAreSharedAndListsCountSelectedSegments)

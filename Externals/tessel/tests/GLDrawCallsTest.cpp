@@ -559,6 +559,42 @@ TEST_F(GLDrawCallsTest, ThreePassesDrawThreeTimesAndARedrawOnce)
     EXPECT_EQ(driver->getDrawCallCount(), 2u);
 }
 
+// Attribute locations past 31 have bits of their own: a program reading its
+// position at such a location feeds and enables that array alone (never the
+// one the location wraps to), and the next program's draw switches it off
+// again. A location the masks cannot name reads its default value and gets
+// no array at all.
+TEST_F(GLDrawCallsTest, AttributeLocationsFrom32OnEnableTheirOwnArraysOnly)
+{
+    // In drawing order; 40 wraps to 8 in a 32-bit shift, 70 to 6 in a 64-bit one.
+    const gl::GLint locations[] = {0, 40, 63, 8, 70, 200, 31};
+    boost::intrusive_ptr<CVertexStreams> streams = makeTriangle();
+    ASSERT_TRUE(driver->beginScene());
+    gl::GLint previous = -1;
+    for (const gl::GLint at : locations) {
+        const std::string location = std::to_string(at);
+        SCOPED_TRACE(location);
+        GLStub::get().attributes = {{"Vertex", kVec4, 1, at}};
+        boost::intrusive_ptr<CMaterial> material = makeMaterial(("At" + location).c_str(), {});
+        ASSERT_TRUE(material);
+        clearCalls();
+        driver->setMaterial(material);
+        driver->draw(streams, triangle());
+        const bool array = at < 64;
+        EXPECT_EQ(callsTo("glVertexAttribPointer(" + location + ",").size(), array ? 1u : 0u);
+        EXPECT_EQ(callsTo("glVertexAttrib4f(" + location + ",").size(), array ? 0u : 1u);
+        const std::vector<std::string> enabled = callsTo("glEnableVertexAttribArray(");
+        EXPECT_EQ(enabled, array ? std::vector<std::string>{"glEnableVertexAttribArray(" + location + ")"}
+                                 : std::vector<std::string>{});
+        const std::vector<std::string> disabled = callsTo("glDisableVertexAttribArray(");
+        EXPECT_EQ(disabled, previous >= 0 ? std::vector<std::string>{"glDisableVertexAttribArray(" +
+                                                                     std::to_string(previous) + ")"}
+                                          : std::vector<std::string>{});
+        previous = array ? at : -1;
+    }
+    driver->endScene();
+}
+
 // Restoring the shadow state after GL was changed behind the driver's back
 // sends the program the driver draws with before its arrays, then the
 // static values of the bound material's pass 0; with nothing bound there

@@ -71,7 +71,15 @@ protected:
     {
         mGlobals = std::make_unique<zkf::AppGlobals>();
         mGlobals->SetArguments(1, mArgv);
-        mApp = std::make_unique<HeadlessApp>();
+        useApp<HeadlessApp>();
+    }
+    // Makes an `App` the application (the old one goes first: there is one
+    // at a time), with the null renderer and a 64 x 32 window.
+    template <class App>
+    void useApp()
+    {
+        mApp.reset();
+        mApp = std::make_unique<App>();
         mApp->GetCreationSettings().renderer = 0;
         mApp->GetCreationSettings().width = 64;
         mApp->GetCreationSettings().height = 32;
@@ -265,11 +273,7 @@ TEST_F(VideoDriverCoreTest, SecondWindowNeedsItsSizeAndNegativeWindowsFail)
 
 TEST_F(VideoDriverCoreTest, SecondWindowDrawsItsFrameAndSwappingReturnsToWindowZero)
 {
-    mApp.reset();
-    mApp = std::make_unique<TwoWindowApp>();
-    mApp->GetCreationSettings().renderer = 0;
-    mApp->GetCreationSettings().width = 64;
-    mApp->GetCreationSettings().height = 32;
+    useApp<TwoWindowApp>();
     boost::intrusive_ptr<CCountingDriver> driver(new CCountingDriver);
     IRenderTarget* window0 = driver->getCurrentRenderTarget();
     ASSERT_NE(window0, nullptr);
@@ -304,6 +308,69 @@ TEST_F(VideoDriverCoreTest, SecondWindowDrawsItsFrameAndSwappingReturnsToWindowZ
     driver->endScene();
     driver->swapBuffers(0);
     driver->onEndFrame();
+}
+
+// A resized window resizes its target: a viewport or scissor over the whole
+// old target covers the whole new one, another keeps its place, clamped to
+// the new size; a margin set aside beside the area stays.
+TEST_F(VideoDriverCoreTest, AResizedWindowResizesItsTargetViewportAndScissor)
+{
+    const core::recti whole(0, 0, 64, 32);
+    const struct {
+        const char* name;
+        core::recti area;
+        core::recti viewport;
+        core::recti scissor;
+        core::dimension2di window;
+        core::dimension2di size;
+        core::recti viewportAfter;
+        core::recti scissorAfter;
+    } cases[] = {
+        {"both whole, grown", whole, whole, whole, {100, 50}, {100, 50}, {0, 0, 100, 50}, {0, 0, 100, 50}},
+        {"both whole, shrunk", whole, whole, whole, {32, 16}, {32, 16}, {0, 0, 32, 16}, {0, 0, 32, 16}},
+        {"parts, grown", whole, {10, 5, 40, 20}, {0, 0, 30, 30}, {100, 50}, {100, 50}, {10, 5, 40, 20}, {0, 0, 30, 30}},
+        {"parts, shrunk", whole, {10, 5, 40, 20}, {0, 0, 30, 30}, {20, 10}, {20, 10}, {10, 5, 20, 10}, {0, 0, 20, 10}},
+        {"whole area beside a margin",
+         {4, 2, 64, 32},
+         {0, 0, 60, 30},
+         {0, 0, 60, 30},
+         {104, 52},
+         {100, 50},
+         {0, 0, 100, 50},
+         {0, 0, 100, 50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::intrusive_ptr<CCountingDriver> driver(new CCountingDriver);
+        IRenderTarget* window = driver->getWindowRenderTarget(0);
+        ASSERT_NE(window, nullptr);
+        window->setArea(c.area);
+        window->setViewport(c.viewport);
+        window->setScissor(c.scissor);
+        driver->onResize(c.window);
+        EXPECT_EQ(window->getSize(), c.size);
+        EXPECT_EQ(window->getSurfaceSize(), c.window);
+        EXPECT_EQ(window->getAreaOrigin(), c.area.UpperLeftCorner);
+        EXPECT_EQ(window->getViewport(), c.viewportAfter);
+        EXPECT_EQ(window->getScissor(), c.scissorAfter);
+        EXPECT_EQ(driver->getCurrentRenderTargetArea(), window->getArea());
+    }
+}
+
+// While the second window draws, a resize is that window's: its target
+// follows and window 0's keeps its size.
+TEST_F(VideoDriverCoreTest, AResizeWhileTheSecondWindowDrawsResizesThatWindowsTarget)
+{
+    useApp<TwoWindowApp>();
+    boost::intrusive_ptr<CCountingDriver> driver(new CCountingDriver);
+    driver->setSecondWindowSize(core::dimension2di(40, 30));
+    ASSERT_TRUE(driver->beginScene(1));
+    driver->onResize(core::dimension2di(50, 20));
+    EXPECT_EQ(driver->getWindowRenderTarget(1)->getSize(), core::dimension2di(50, 20));
+    EXPECT_EQ(driver->getWindowRenderTarget(1)->getViewport(), core::recti(0, 0, 50, 20));
+    EXPECT_EQ(driver->getWindowRenderTarget(0)->getSize(), core::dimension2di(64, 32));
+    driver->endScene();
+    driver->swapBuffers(0);
 }
 
 TEST_F(VideoDriverCoreTest, StatisticsReadTheLastFrameAndTheSampleWindow)

@@ -175,7 +175,8 @@ protected:
         return image;
     }
 
-    void TearDown() override
+    // Takes the drawn scene and its camera out of the scene manager.
+    void dropScene()
     {
         if (root) {
             root->remove();
@@ -185,6 +186,11 @@ protected:
         }
         root = nullptr;
         camera = nullptr;
+    }
+
+    void TearDown() override
+    {
+        dropScene();
         material = nullptr;
         gltest::GLWindowTest::TearDown();
     }
@@ -408,14 +414,7 @@ TEST_F(ParticleGLTest, DustTakesTheColourOfItsCurve)
         }
         EXPECT_GT(changed, 20u);
         EXPECT_GE(coloured * 20, changed * 19) << coloured << " of " << changed;
-        if (root) {
-            root->remove();
-        }
-        if (camera) {
-            camera->remove();
-        }
-        root = nullptr;
-        camera = nullptr;
+        dropScene();
     }
 }
 
@@ -513,6 +512,25 @@ bdae::Scene dustRow(int count)
     return scene;
 }
 
+// Pixels of `a` and `b` whose channels differ by more than `tolerance`.
+u32 differingPixels(const video::CImage& a, const video::CImage& b, int tolerance)
+{
+    u32 differing = 0;
+    const u32 bytesPerPixel = a.getPitch() / a.getWidth();
+    for (u32 y = 0; y < a.getHeight(); ++y) {
+        for (u32 x = 0; x < a.getWidth(); ++x) {
+            const u8* p = a.getData() + y * a.getPitch() + x * bytesPerPixel;
+            const u8* q = b.getData() + y * b.getPitch() + x * bytesPerPixel;
+            bool same = true;
+            for (u32 c = 0; c < 3; ++c) {
+                same = same && std::abs(static_cast<int>(p[c]) - static_cast<int>(q[c])) <= tolerance;
+            }
+            differing += same ? 0 : 1;
+        }
+    }
+    return differing;
+}
+
 class ParticleBatchGLTest : public ParticleGLTest {
 protected:
     void SetUp() override
@@ -585,80 +603,70 @@ protected:
             driver->endScene();
         }
         drawCalls = driver->getDrawCallCount(0, 0xC);
-        root->remove();
-        camera->remove();
-        root = nullptr;
-        camera = nullptr;
+        dropScene();
         return image;
+    }
+
+    // The row drawn once by systems on their own and once batching (in the
+    // alternate drawing with `alternatePass`), with the draw calls each took.
+    struct SRowPair {
+        boost::intrusive_ptr<video::CImage> own;
+        boost::intrusive_ptr<video::CImage> shared;
+        u32 ownCalls = 0;
+        u32 sharedCalls = 0;
+
+        // Both pictures are the same but for a hundredth of their pixels.
+        void expectSamePicture() const
+        {
+            EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+        }
+    };
+    SRowPair drawRowBothWays(bool alternate, bool alternatePass = false)
+    {
+        SRowPair row;
+        row.own = drawRow(false, alternate, row.ownCalls);
+        row.shared = drawRow(true, alternate, row.sharedCalls, alternatePass);
+        EXPECT_TRUE(row.own);
+        EXPECT_TRUE(row.shared);
+        return row;
     }
 
     boost::intrusive_ptr<video::CMaterial> other;
 };
 
-// Pixels of `a` and `b` whose channels differ by more than `tolerance`.
-u32 differingPixels(const video::CImage& a, const video::CImage& b, int tolerance)
-{
-    u32 differing = 0;
-    const u32 bytesPerPixel = a.getPitch() / a.getWidth();
-    for (u32 y = 0; y < a.getHeight(); ++y) {
-        for (u32 x = 0; x < a.getWidth(); ++x) {
-            const u8* p = a.getData() + y * a.getPitch() + x * bytesPerPixel;
-            const u8* q = b.getData() + y * b.getPitch() + x * bytesPerPixel;
-            bool same = true;
-            for (u32 c = 0; c < 3; ++c) {
-                same = same && std::abs(static_cast<int>(p[c]) - static_cast<int>(q[c])) <= tolerance;
-            }
-            differing += same ? 0 : 1;
-        }
-    }
-    return differing;
-}
-
 TEST_F(ParticleBatchGLTest, TenSystemsOfOneMaterialTakeOneDrawCall)
 {
-    u32 ownCalls = 0;
-    u32 sharedCalls = 0;
-    const boost::intrusive_ptr<video::CImage> own = drawRow(false, false, ownCalls);
-    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, false, sharedCalls);
-    ASSERT_TRUE(own);
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(ownCalls, static_cast<u32>(kRowSystems));
-    EXPECT_EQ(sharedCalls, 1u);
+    const SRowPair row = drawRowBothWays(false);
+    ASSERT_TRUE(row.own && row.shared);
+    EXPECT_EQ(row.ownCalls, static_cast<u32>(kRowSystems));
+    EXPECT_EQ(row.sharedCalls, 1u);
     // The same picture either way, and one with particles in it.
     u32 changed = 0;
-    for (u32 y = 0; y < shared->getHeight(); ++y) {
-        for (u32 x = 0; x < shared->getWidth(); ++x) {
-            changed += isParticleClear(*shared, x, y) ? 0 : 1;
+    for (u32 y = 0; y < row.shared->getHeight(); ++y) {
+        for (u32 x = 0; x < row.shared->getWidth(); ++x) {
+            changed += isParticleClear(*row.shared, x, y) ? 0 : 1;
         }
     }
     EXPECT_GT(changed, 200u);
-    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+    row.expectSamePicture();
 }
 
 // The alternate drawing batches the row as the usual one does: one draw,
 // and the same picture.
 TEST_F(ParticleBatchGLTest, TheAlternateDrawingBatchesToo)
 {
-    u32 ownCalls = 0;
-    u32 sharedCalls = 0;
-    const boost::intrusive_ptr<video::CImage> own = drawRow(false, false, ownCalls);
-    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, false, sharedCalls, true);
-    ASSERT_TRUE(own);
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(sharedCalls, 1u);
-    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+    const SRowPair row = drawRowBothWays(false, true);
+    ASSERT_TRUE(row.own && row.shared);
+    EXPECT_EQ(row.sharedCalls, 1u);
+    row.expectSamePicture();
 }
 
 TEST_F(ParticleBatchGLTest, AlternatingMaterialsCutABatchPerSystem)
 {
-    u32 ownCalls = 0;
-    u32 sharedCalls = 0;
-    const boost::intrusive_ptr<video::CImage> own = drawRow(false, true, ownCalls);
-    const boost::intrusive_ptr<video::CImage> shared = drawRow(true, true, sharedCalls);
-    ASSERT_TRUE(own);
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(sharedCalls, static_cast<u32>(kRowSystems));
-    EXPECT_LE(differingPixels(*own, *shared, 2), own->getWidth() * own->getHeight() / 100);
+    const SRowPair row = drawRowBothWays(true);
+    ASSERT_TRUE(row.own && row.shared);
+    EXPECT_EQ(row.sharedCalls, static_cast<u32>(kRowSystems));
+    row.expectSamePicture();
 }
 
 }  // namespace particlegltest

@@ -10,6 +10,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "GLTestWindow.h"
+#include "ShadowSceneGLFixture.h"
 #include "bdae/ShadowProjection.h"
 #include "bdae/Writer.h"
 #include "tessel/collada/CColladaDatabase.h"
@@ -71,16 +72,13 @@ TEST_F(ShadowProjectionGLTest, EveryTechniqueCompilesInTheNodesOrder)
     }
 }
 
-// A cube above a ground plane, a light above both, seen from above at a
-// slant: the light stands off to the left, so the shadow falls beside the
-// cube where the camera sees the ground.
-class ShadowProjectionSceneGLTest : public gltest::GLWindowTest {
+// The shadow scene's cube and ground with a light above both, off to the
+// left, so the shadow falls beside the cube where the camera sees the ground.
+class ShadowProjectionSceneGLTest : public gltest::ShadowSceneGLTest {
 protected:
-    ShadowProjectionSceneGLTest() { window.size = 64; }
-
     void SetUp() override
     {
-        gltest::GLWindowTest::SetUp();
+        gltest::ShadowSceneGLTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
@@ -88,95 +86,24 @@ protected:
         folder.Write(scene::CShadowProjectionSceneNode::kEffectFile, std::string(bytes.begin(), bytes.end()));
         // The node opens its effect file through the application's data folder.
         zkf::Fs::GetInstance()->SetDataDir(folder.Path().c_str());
-        manager = new scene::CSceneManager(driver, nullptr);
     }
     void TearDown() override
     {
-        manager = nullptr;
-        gltest::GLWindowTest::TearDown();
-    }
-
-    boost::intrusive_ptr<video::CMaterial> unlit(const core::vector4df& colour)
-    {
-        static constexpr char kVertex[] =
-            "attribute highp vec4 Vertex;\n"
-            "uniform mediump mat4 WorldViewProjectionMatrix;\n"
-            "void main(void)\n{\n    gl_Position = WorldViewProjectionMatrix * Vertex;\n}\n";
-        static constexpr char kFragment[] =
-            "uniform mediump vec4 DiffuseColor;\n"
-            "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
-        boost::intrusive_ptr<video::IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
-            "Shadow Scene Unlit", "ShadowSceneVS.glsl", kVertex, "ShadowSceneFS.glsl", kFragment);
-        EXPECT_TRUE(program);
-        if (!program) {
-            return nullptr;
-        }
-        video::CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
-        video::CMaterialRendererManager::SCreationContext context;
-        boost::intrusive_ptr<video::CMaterialRenderer> renderer =
-            renderers.beginMaterialRenderer(driver, "Shadow Scene Unlit", nullptr, true, context);
-        if (!renderer) {
-            context.beginTechnique("base", true);
-            context.beginPass(program.get(), video::SRenderState());
-            context.endTechnique(true, 0);
-            renderer = renderers.endMaterialRenderer(context);
-        }
-        EXPECT_TRUE(renderer);
-        boost::intrusive_ptr<video::CMaterial> material(new video::CMaterial(renderer.get()));
-        material->setParameterColor(material->getParameterID("DiffuseColor"), 0, colour);
-        return material;
-    }
-
-    boost::intrusive_ptr<scene::IMesh> box(const core::vector3df& size, const core::vector3df& centre,
-                                           const core::vector4df& colour)
-    {
-        boost::intrusive_ptr<scene::IMesh> mesh = scene::CPrimitiveMeshBuilder::buildCubeMesh(
-            1u << video::EVA_POSITION, driver, size, centre, video::EBU_NONE, video::SColor(255, 255, 255, 255));
-        EXPECT_TRUE(mesh);
-        if (mesh) {
-            mesh->setMaterial(0, unlit(colour), nullptr);
-        }
-        return mesh;
+        shadow = nullptr;
+        light = nullptr;
+        gltest::ShadowSceneGLTest::TearDown();
     }
 
     // Builds the scene with a shadow of `choice` and draws one frame.
     boost::intrusive_ptr<video::CImage> drawShadowScene(u32 choice)
     {
-        // The ground's top face is the plane y = 0.
-        boost::intrusive_ptr<scene::IMesh> groundMesh = box({40, 2, 40}, {0, -1, 0}, {0, 1, 0, 1});
-        boost::intrusive_ptr<scene::CMeshSceneNode> ground(new scene::CMeshSceneNode(groundMesh.get()));
-        manager->getRootSceneNode()->addChild(ground.get());
-        boost::intrusive_ptr<scene::IMesh> cubeMesh = box({2, 2, 2}, {0, 0, 0}, {1, 0, 0, 1});
-        caster = new scene::CMeshSceneNode(cubeMesh.get(), -1, core::vector3df(0, 3, 0));
-        manager->getRootSceneNode()->addChild(caster.get());
+        addGroundCubeAndCamera();
         light = new scene::CLightSceneNode(-1, core::vector3df(6, 10, 0), video::SColorf(1, 1, 1), 100.0f);
         manager->getRootSceneNode()->addChild(light.get());
-        shadow = new scene::CShadowProjectionSceneNode(driver, cubeMesh.get(), caster.get(), light->getLight(), choice,
-                                                       0, 1, 0, 0, video::SColor(255, 0, 0, 255));
+        shadow = new scene::CShadowProjectionSceneNode(driver, cubeMesh.get(), cube.get(), light->getLight(), choice, 0,
+                                                       1, 0, 0, video::SColor(255, 0, 0, 255));
         manager->getRootSceneNode()->addChild(shadow.get());
-        camera = new scene::CCameraSceneNode(-1, core::vector3df(0, 12, 8), core::vector3df(0, 0, 0));
-        manager->getRootSceneNode()->addChild(camera.get());
-        camera->setAspectRatio(1.0f);
-        manager->setActiveCamera(camera.get());
-
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        manager->update(0.0f);
-        manager->drawAll();
-        boost::intrusive_ptr<video::CImage> image = driver->captureScreen(core::recti());
-        driver->endScene();
-        return image;
-    }
-
-    // The window column where a ground point on the camera's middle row
-    // lands.
-    int columnOf(const core::vector3df& point)
-    {
-        const core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
-        core::vector4df clip;
-        viewProjection.transformVect(clip, core::vector4df(point.X, point.Y, point.Z, 1.0f));
-        return static_cast<int>((clip.X / clip.W + 1.0f) * 0.5f * static_cast<float>(window.size));
+        return drawFrame();
     }
 
     static bool isColour(const video::CImage& image, int x, int y, u8 r, u8 g, u8 b)
@@ -190,8 +117,8 @@ protected:
         const int row = window.size / 2;
         // The caster's points at y = 3 land on the ground at x = 6 - 6 * 10 / 7
         // (the light is at (6, 10, 0)): there the ground takes the shadow colour.
-        const int shadowColumn = columnOf({6.0f - 60.0f / 7.0f, 0, 0});
-        const int groundColumn = columnOf({60.0f / 7.0f - 6.0f, 0, 0});
+        const int shadowColumn = columnOf(6.0f - 60.0f / 7.0f);
+        const int groundColumn = columnOf(60.0f / 7.0f - 6.0f);
         ASSERT_GT(shadowColumn, 0);
         ASSERT_LT(groundColumn, window.size);
         EXPECT_TRUE(isColour(image, shadowColumn, row, 0, 0, 255)) << shadowColumn;
@@ -201,11 +128,8 @@ protected:
     }
 
     zktest::TempFolder folder{"shadow_projection_scene_gl"};
-    boost::intrusive_ptr<scene::CSceneManager> manager;
-    boost::intrusive_ptr<scene::CMeshSceneNode> caster;
     boost::intrusive_ptr<scene::CLightSceneNode> light;
     boost::intrusive_ptr<scene::CShadowProjectionSceneNode> shadow;
-    boost::intrusive_ptr<scene::CCameraSceneNode> camera;
 };
 
 class ShadowProjectionStencilGLTest : public ShadowProjectionSceneGLTest {

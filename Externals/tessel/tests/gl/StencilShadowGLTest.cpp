@@ -8,7 +8,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "GLTestWindow.h"
+#include "ShadowSceneGLFixture.h"
 #include "tessel/scene/CCameraSceneNode.h"
 #include "tessel/scene/CLightSceneNode.h"
 #include "tessel/scene/CMesh.h"
@@ -53,77 +53,9 @@ public:
 // on the ground (y = 0) it covers x from -5 to -1.
 constexpr f32 kHexagon[6][2] = {{1, 2}, {1, 4}, {-1, 4}, {-7, -2}, {-7, -4}, {-5, -4}};
 
-class StencilShadowGLTest : public gltest::GLWindowTest {
+class StencilShadowGLTest : public gltest::ShadowSceneGLTest {
 protected:
-    StencilShadowGLTest()
-    {
-        window.size = 64;
-        window.stencil = true;
-    }
-
-    void SetUp() override
-    {
-        gltest::GLWindowTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        manager = new scene::CSceneManager(driver, nullptr);
-    }
-    void TearDown() override
-    {
-        manager = nullptr;
-        gltest::GLWindowTest::TearDown();
-    }
-
-    // A material of one pass per state whose program draws `colour`.
-    boost::intrusive_ptr<video::CMaterial> material(const char* name, const std::vector<video::SRenderState>& passes,
-                                                    const core::vector4df& colour)
-    {
-        static constexpr char kVertex[] =
-            "attribute highp vec4 Position;\n"
-            "uniform mediump mat4 WorldViewProjectionMatrix;\n"
-            "void main(void)\n{\n    gl_Position = WorldViewProjectionMatrix * Position;\n}\n";
-        static constexpr char kFragment[] =
-            "uniform mediump vec4 DiffuseColor;\n"
-            "void main(void)\n{\n    gl_FragColor = DiffuseColor;\n}\n";
-        boost::intrusive_ptr<video::IShaderProgram> program = driver->getGLSLShaderManager()->getProgramFromSources(
-            "Stencil Scene Colour", "StencilSceneVS.glsl", kVertex, "StencilSceneFS.glsl", kFragment);
-        EXPECT_TRUE(program);
-        if (!program) {
-            return nullptr;
-        }
-        video::CMaterialRendererManager& renderers = *driver->getMaterialRendererManager();
-        video::CMaterialRendererManager::SCreationContext context;
-        boost::intrusive_ptr<video::CMaterialRenderer> renderer =
-            renderers.beginMaterialRenderer(driver, name, nullptr, true, context);
-        if (!renderer) {
-            context.beginTechnique("base", true);
-            for (const video::SRenderState& state : passes) {
-                context.beginPass(program.get(), state);
-            }
-            context.endTechnique(true, 0);
-            renderer = renderers.endMaterialRenderer(context);
-        }
-        EXPECT_TRUE(renderer);
-        if (!renderer) {
-            return nullptr;
-        }
-        boost::intrusive_ptr<video::CMaterial> made(new video::CMaterial(renderer.get()));
-        made->setParameterColor(made->getParameterID("DiffuseColor"), 0, colour);
-        return made;
-    }
-
-    boost::intrusive_ptr<scene::IMesh> box(const char* name, const core::vector3df& size, const core::vector3df& centre,
-                                           const core::vector4df& colour)
-    {
-        boost::intrusive_ptr<scene::IMesh> mesh = scene::CPrimitiveMeshBuilder::buildCubeMesh(
-            1u << video::EVA_POSITION, driver, size, centre, video::EBU_NONE, video::SColor(255, 255, 255, 255));
-        EXPECT_TRUE(mesh);
-        if (mesh) {
-            mesh->setMaterial(0, material(name, {video::SRenderState()}, colour), nullptr);
-        }
-        return mesh;
-    }
+    StencilShadowGLTest() { window.stencil = true; }
 
     // The closed volume, drawn as z-pass counting: front faces in front of
     // the scene add one, back faces in front of it take one away.
@@ -171,23 +103,15 @@ protected:
         boost::intrusive_ptr<scene::CMesh> mesh(new scene::CMesh);
         mesh->addMeshBuffer(buffer);
         mesh->recalculateBoundingBox();
-        mesh->setMaterial(0, material("Stencil Scene Volume", {front, back}, {1, 1, 1, 1}), nullptr);
+        mesh->setMaterial(0, material("Stencil Scene Volume", {1, 1, 1, 1}, {front, back}), nullptr);
         return mesh;
     }
 
-    // A red cube above a green ground, a light far off to the upper right
-    // and, with `withVolume`, the cube's shadow volume; one frame.
+    // The ground and cube, a light far off to the upper right and, with
+    // `withVolume`, the cube's shadow volume; one frame.
     boost::intrusive_ptr<video::CImage> drawScene(bool withVolume)
     {
-        // The ground's top face is the plane y = 0.
-        boost::intrusive_ptr<scene::IMesh> groundMesh =
-            box("Stencil Scene Ground", {40, 2, 40}, {0, -1, 0}, {0, 1, 0, 1});
-        boost::intrusive_ptr<scene::CMeshSceneNode> ground(new scene::CMeshSceneNode(groundMesh.get()));
-        manager->getRootSceneNode()->addChild(ground.get());
-        boost::intrusive_ptr<scene::IMesh> cubeMesh = box("Stencil Scene Cube", {2, 2, 2}, {0, 0, 0}, {1, 0, 0, 1});
-        boost::intrusive_ptr<scene::CMeshSceneNode> cube(
-            new scene::CMeshSceneNode(cubeMesh.get(), -1, core::vector3df(0, 3, 0)));
-        manager->getRootSceneNode()->addChild(cube.get());
+        addGroundCubeAndCamera();
         boost::intrusive_ptr<scene::CLightSceneNode> light(
             new scene::CLightSceneNode(-1, core::vector3df(50, 50, 0), video::SColorf(1, 1, 1), 1000.0f));
         manager->getRootSceneNode()->addChild(light.get());
@@ -196,29 +120,7 @@ protected:
         if (withVolume) {
             manager->getRootSceneNode()->addChild(shadow.get());
         }
-        camera = new scene::CCameraSceneNode(-1, core::vector3df(0, 12, 8), core::vector3df(0, 0, 0));
-        manager->getRootSceneNode()->addChild(camera.get());
-        camera->setAspectRatio(1.0f);
-        manager->setActiveCamera(camera.get());
-
-        EXPECT_TRUE(driver->beginScene());
-        driver->setClearColor(video::SColor(255, 0, 0, 0));
-        driver->clearBuffers(7);
-        manager->update(0.0f);
-        manager->drawAll();
-        boost::intrusive_ptr<video::CImage> image = driver->captureScreen(core::recti());
-        driver->endScene();
-        return image;
-    }
-
-    // The window column where a ground point on the camera's middle row
-    // lands.
-    int columnOf(f32 x)
-    {
-        const core::matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
-        core::vector4df clip;
-        viewProjection.transformVect(clip, core::vector4df(x, 0.0f, 0.0f, 1.0f));
-        return static_cast<int>((clip.X / clip.W + 1.0f) * 0.5f * static_cast<float>(window.size));
+        return drawFrame();
     }
 
     // The green of the pixel, -1 when it has red or blue.
@@ -227,9 +129,6 @@ protected:
         const u8* p = image.getData() + row * image.getPitch() + column * 4;
         return p[0] <= 2 && p[2] <= 2 ? p[1] : -1;
     }
-
-    boost::intrusive_ptr<scene::CSceneManager> manager;
-    boost::intrusive_ptr<scene::CCameraSceneNode> camera;
 };
 
 TEST_F(StencilShadowGLTest, TheQuadDarkensTheGroundInsideTheVolumeOnly)

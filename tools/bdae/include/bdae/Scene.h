@@ -32,10 +32,15 @@ struct Instance;
 // and its variants, each a geometry or controller instance whose reference
 // text is the variant's name. `declaredVariants`, when not -1, is
 // stored as the variant count in place of the real one (damaged records).
+//
+// The vectors of a type still incomplete where they are declared (Instance
+// in MeshSegment, Node in Instance) have no `{}` initialiser: clang makes the
+// vector's default constructor at that initialiser, which needs the complete
+// type; left out, they start empty all the same.
 struct MeshSegment {
     int32_t key = 0;
     std::string name{};
-    std::vector<Instance> variants{};
+    std::vector<Instance> variants;
     int32_t declaredVariants = -1;
 };
 
@@ -56,8 +61,8 @@ struct Instance {
     std::vector<int32_t> materials{};
     int32_t index = 0;
     std::vector<Instance> segments{};
-    std::vector<Node> levelNode{};  // none or one
-    std::vector<Node> levelNodes{};
+    std::vector<Node> levelNode;  // none or one
+    std::vector<Node> levelNodes;
     std::vector<Instance> levels{};
     // The parameter data of a particle-system instance (type 9), pointed at
     // from offset 8; none when empty.

@@ -125,10 +125,13 @@ private:
     boost::intrusive_ptr<io::IReadFile> convert(const std::string& source);
 
     // The preload's helpers: another file that `file` names by id (as given,
-    // else beside `file`), logged when missing; and the walk of node records
+    // else beside `file`), logged when missing and refused (logged, null)
+    // when the id leaves `file`'s folder, `what` naming the record that
+    // holds the id in that report; and the walk of node records
     // (the counted array at `field`) and of instance entries that links
     // level-of-detail instances to the controllers of other files.
-    boost::intrusive_ptr<CColladaResFile> openReferencedFile(const CColladaResFile& file, const char* fileId);
+    boost::intrusive_ptr<CColladaResFile> openReferencedFile(const CColladaResFile& file, const char* fileId,
+                                                             const char* what);
     void linkControllers(CColladaResFile& file, u32 field, u32 depth, u32& budget);
     void linkInstanceControllers(CColladaResFile& file, u32 field, u32 depth, u32& budget);
 

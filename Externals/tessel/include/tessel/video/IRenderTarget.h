@@ -61,6 +61,11 @@ public:
     }
     // Clamps `area` to the whole surface and makes it the target's area.
     void setArea(const core::recti& area);
+    // The whole surface took a new size (the window was resized; `surface`
+    // counts in the device's own orientation): the area keeps its origin and
+    // margin and takes the rest. A viewport or scissor that covered the whole
+    // area covers the new one; another keeps its place, clamped to the area.
+    void resizeSurface(core::dimension2di surface);
 
     // Quarter turns (0 to 3) of the picture on the device. The area, the
     // viewport and the scissor stay on the same physical pixels.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "ResourcePaths.h"
 #include "tessel/CZkfDevice.h"
 #include "tessel/IReferenceCounted.h"
 #include "tessel/collada/CColladaFactory.h"
@@ -513,6 +514,11 @@ boost::intrusive_ptr<scene::IMesh> CColladaDatabase::constructGeometry(video::IV
     const char* id = reference != nullptr && reference[0] == '#' ? reference + 1 : reference;
     boost::intrusive_ptr<scene::IMesh> mesh;
     if (fileId != nullptr && fileId[0] != '\0') {
+        if (!staysInFolder(fileId)) {
+            os::Printer::logf(ELL_ERROR, "database %s: geometry instance of %s names a file outside its folder: %s",
+                              getFileName(), id != nullptr ? id : "", fileId);
+            return nullptr;
+        }
         const CColladaDatabase other(*this, fileId, m_Factory);
         if (!other.m_File) {
             os::Printer::logf(ELL_ERROR, "database %s: geometry file not found: %s", getFileName(), fileId);

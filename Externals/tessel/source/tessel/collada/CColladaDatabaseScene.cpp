@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ResourcePaths.h"
 #include "tessel/collada/CColladaDatabase.h"
 #include "tessel/collada/CColladaFactory.h"
 #include "tessel/collada/CColladaResFile.h"
@@ -128,37 +129,6 @@ std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// Whether a file id read from a resource names a file in the resource's
-// folder or below it. The id comes from the file's contents, so a hostile
-// resource could otherwise reach any file the process may read: absolute
-// paths, drive or device prefixes (any colon) and ".." segments that climb
-// above the folder are refused.
-bool staysInFolder(const char* id)
-{
-    if (id[0] == '/' || id[0] == '\\' || std::strchr(id, ':') != nullptr) {
-        return false;
-    }
-    s32 depth = 0;
-    const char* segment = id;
-    for (const char* p = id;; ++p) {
-        if (*p != '/' && *p != '\\' && *p != '\0') {
-            continue;
-        }
-        const size_t length = static_cast<size_t>(p - segment);
-        if (length == 2 && segment[0] == '.' && segment[1] == '.') {
-            if (--depth < 0) {
-                return false;
-            }
-        } else if (length != 0 && !(length == 1 && segment[0] == '.')) {
-            ++depth;
-        }
-        if (*p == '\0') {
-            return true;
-        }
-        segment = p + 1;
-    }
 }
 
 // The material records of this file that an instance's bindings name by

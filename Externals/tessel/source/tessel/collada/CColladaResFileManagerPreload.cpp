@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ResourcePaths.h"
 #include "tessel/collada/CColladaOnDemandReader.h"
 #include "tessel/collada/CColladaResFile.h"
 #include "tessel/collada/CColladaResFileManager.h"
@@ -104,8 +105,13 @@ u32 findNode(const SResFileImage& image, u32 field, const char* id, u32 depth, u
 }  // namespace
 
 boost::intrusive_ptr<CColladaResFile> CColladaResFileManager::openReferencedFile(const CColladaResFile& file,
-                                                                                 const char* fileId)
+                                                                                 const char* fileId, const char* what)
 {
+    if (!staysInFolder(fileId)) {
+        os::Printer::logf(ELL_ERROR, "database %s: %s names a file outside its folder: %s", file.getName().c_str(),
+                          what, fileId);
+        return nullptr;
+    }
     boost::intrusive_ptr<CColladaResFile> other = get(fileId, 0);
     if (!other && getFileSystem() != nullptr) {
         const std::string nearby = getFileSystem()->getFileDir(file.getName().c_str()) + "/" + fileId;
@@ -142,7 +148,8 @@ void CColladaResFileManager::linkInstanceControllers(CColladaResFile& file, u32 
         const char* fileId = idAt(image, data);
         if (fileId != nullptr && fileId[0] != 0) {
             writeU32(image, data + lay::LevelOfDetailController, 0);
-            if (boost::intrusive_ptr<CColladaResFile> other = openReferencedFile(file, fileId)) {
+            if (boost::intrusive_ptr<CColladaResFile> other =
+                    openReferencedFile(file, fileId, "level-of-detail instance")) {
                 file.addDependency(other);
                 const char* controllerId = idAt(image, data + 4);
                 const SResFileImage& otherImage = other->getImage();
@@ -205,7 +212,7 @@ void CColladaResFileManager::preload(CColladaResFile& file, u32 flags, io::IRead
         if (fileId == nullptr) {
             continue;
         }
-        boost::intrusive_ptr<CColladaResFile> other = openReferencedFile(file, fileId);
+        boost::intrusive_ptr<CColladaResFile> other = openReferencedFile(file, fileId, "material effect");
         if (!other) {
             continue;
         }

@@ -79,6 +79,22 @@ void IRenderTarget::setArea(const core::recti& area)
     m_margin.set(surface.Width - m_size.Width, surface.Height - m_size.Height);
 }
 
+void IRenderTarget::resizeSurface(core::dimension2di surface)
+{
+    if ((m_orientation & 1) != 0) {
+        std::swap(surface.Width, surface.Height);
+    }
+    const core::recti whole(0, 0, m_size.Width, m_size.Height);
+    const bool wholeViewport = m_viewport == whole;
+    const bool wholeScissor = m_scissor == whole;
+    m_size.set(core::max_(surface.Width - m_margin.X, 0), core::max_(surface.Height - m_margin.Y, 0));
+    // Sent again even when unchanged: the device measures the rectangles
+    // from the surface's corner, which has moved.
+    const core::recti resized(0, 0, m_size.Width, m_size.Height);
+    setViewport(wholeViewport ? resized : m_viewport);
+    setScissor(wholeScissor ? resized : m_scissor);
+}
+
 void IRenderTarget::setOrientation(u32 orientation)
 {
     orientation &= 3;

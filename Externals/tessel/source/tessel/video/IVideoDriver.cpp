@@ -408,6 +408,10 @@ void IVideoDriver::onResize(const core::dimension2di& size)
         // Window 1's size only becomes known this way.
         m_secondWindowSize = size;
     }
+    // The resized window's target follows, with its viewport and scissor.
+    if (IRenderTarget* target = m_windowRenderTargets[m_currentWindow > 0 ? 1 : 0].get()) {
+        target->resizeSurface(size);
+    }
 }
 
 bool IVideoDriver::queryFeature(u32 feature) const

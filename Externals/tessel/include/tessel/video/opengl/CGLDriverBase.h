@@ -66,8 +66,11 @@ protected:
     u32 m_boundBuffers[6] = {};
     u32 m_activeTextureUnit = 0;
     u32 m_unpackAlignment = 4;
-    // Vertex attribute arrays enabled in GL, one bit per location.
-    u32 m_enabledAttributeMask = 0;
+    // Vertex attribute arrays enabled in GL, one bit per location. Arrays
+    // at locations the mask cannot name (kMaskedAttributeLocations and
+    // above) are never used: such an attribute reads its default value.
+    static constexpr u32 kMaskedAttributeLocations = 64;
+    u64 m_enabledAttributeMask = 0;
     // The rectangles last sent, in GL window coordinates.
     s32 m_viewportCache[4] = {};
     s32 m_scissorCache[4] = {};

@@ -187,8 +187,8 @@ private:
     // Where the last draw's vertex attributes came from, one bit per GL
     // location: client memory or buffer objects. Draws that feed GL from
     // client memory show as performance warnings in profiler captures.
-    u32 m_clientAttributeMask = 0;
-    u32 m_bufferAttributeMask = 0;
+    u64 m_clientAttributeMask = 0;
+    u64 m_bufferAttributeMask = 0;
 
     // The lighting values of the engine parameters, asked of the driver at
     // most once per upload of a pass's engine parameters.

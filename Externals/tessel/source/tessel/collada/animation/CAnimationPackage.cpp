@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tessel/collada/CColladaResFile.h"
+#include "tessel/collada/ResourcePaths.h"
 #include "tessel/collada/animation/CAnimationSet.h"
 #include "tessel/collada/animation/IParametricController.h"
 #include "tessel/collada/animation/ParametricControllerLayout.h"
@@ -294,6 +295,13 @@ std::string CAnimationPackage::resolveFileName(const char* fileName) const
     const char* package = m_Database.getFileName();
     if (fileName == nullptr || fileName[0] == '\0') {
         return package;
+    }
+    if (!staysInFolder(fileName)) {
+        os::Printer::logf(ELL_ERROR,
+                          "[Tessel / Animation Package] - package \"%s\" of %s names a file outside its "
+                          "folder: %s",
+                          m_Name.c_str(), package, fileName);
+        return {};
     }
     char joined[1024];
     joined[0] = '\0';

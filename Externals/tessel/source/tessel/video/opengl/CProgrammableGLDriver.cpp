@@ -293,15 +293,15 @@ void CProgrammableGLDriver::restoreShadowState()
         const auto* glsl = dynamic_cast<const CGLSLProgram*>(m_currentProgram.get());
         gl::call(g.glUseProgram, glsl != nullptr && glsl->isLinked() ? glsl->getGLProgram() : 0u);
     }
-    // Arrays at locations the mask cannot name (32 and above) are never
-    // used, so they are switched off. The arrays are re-sent with or without
+    // Arrays at locations the mask cannot name are never used, so they are
+    // switched off. The arrays are re-sent with or without
     // a program: one left enabled behind the driver's back would otherwise
     // outlive the cache that says it is off, and a later draw would read
     // through its stale pointer.
     const u32 attributes = m_maxVertexAttributes;
-    const u32 masked = std::min<u32>(attributes, 32);
+    const u32 masked = std::min<u32>(attributes, kMaskedAttributeLocations);
     for (u32 location = 0; location < masked; ++location) {
-        if ((m_enabledAttributeMask & (1u << location)) != 0) {
+        if ((m_enabledAttributeMask & (u64(1) << location)) != 0) {
             gl::call(g.glEnableVertexAttribArray, location);
         } else {
             gl::call(g.glDisableVertexAttribArray, location);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -96,7 +97,7 @@ const u8* bufferBase(IBuffer& buffer, u32& glName)
 
 // The warning a draw that feeds GL from client memory shows under in
 // profiler captures; null when every source is a buffer object.
-const char* clientDataWarningLabel(u32 clientMask, u32 bufferMask, bool clientIndex)
+const char* clientDataWarningLabel(u64 clientMask, u64 bufferMask, bool clientIndex)
 {
     if (clientMask == 0) {
         return clientIndex ? "[Tessel] perf warning: client index" : nullptr;
@@ -112,7 +113,7 @@ const char* clientDataWarningLabel(u32 clientMask, u32 bufferMask, bool clientIn
 // category records.
 class CClientDataWarning {
 public:
-    CClientDataWarning(u32 clientMask, u32 bufferMask, bool clientIndex)
+    CClientDataWarning(u64 clientMask, u64 bufferMask, bool clientIndex)
     {
         const char* label = clientDataWarningLabel(clientMask, bufferMask, clientIndex);
         if (label != nullptr) {
@@ -623,13 +624,16 @@ void CProgrammableGLDriver::uploadEngineParameters(const SRenderPass& pass, cons
 
 void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const CVertexStreams& streams)
 {
-    u32 enabled = 0;
+    u64 enabled = 0;
     m_clientAttributeMask = 0;
     m_bufferAttributeMask = 0;
     for (u32 i = 0; i < program.getVertexAttributeCount(); ++i) {
         const SShaderVertexAttribute& attribute = program.getVertexAttributes()[i];
         const SVertexStream* stream = streams.getStream(attribute.type);
-        if (stream == nullptr || !stream->hasStream() || stream->ComponentType > ECT_FLOAT) {
+        // A location past the masks gets no array (the shadow-state restore
+        // keeps those off): it reads its default value like a missing stream.
+        if (stream == nullptr || !stream->hasStream() || stream->ComponentType > ECT_FLOAT ||
+            attribute.location >= kMaskedAttributeLocations) {
             const SAttributeDefault fallback = attributeDefault(attribute.type);
             gl::call(m_gl.glVertexAttrib4f, gl::GLuint(attribute.location), fallback.value[0], fallback.value[1],
                      fallback.value[2], fallback.value[3]);
@@ -645,18 +649,17 @@ void CProgrammableGLDriver::setupAttributes(const IShaderProgram& program, const
             stream->ComponentType != ECT_FLOAT && (kNormalisedAttributes & (1u << attribute.type)) != 0;
         // A stream wider than the program's input passes only what it reads.
         const u16 size = std::min(stream->ComponentCount, std::max<u16>(attribute.componentCount, 1));
-        (glName == 0 ? m_clientAttributeMask : m_bufferAttributeMask) |= 1u << attribute.location;
+        const u64 bit = u64(1) << attribute.location;
+        (glName == 0 ? m_clientAttributeMask : m_bufferAttributeMask) |= bit;
         gl::call(m_gl.glVertexAttribPointer, gl::GLuint(attribute.location), gl::GLint(size),
                  kComponentTypes[stream->ComponentType], gl::GLboolean(normalise ? 1 : 0), gl::GLsizei(stream->Stride),
                  static_cast<const void*>(base + stream->Offset));
-        enabled |= 1u << attribute.location;
+        enabled |= bit;
     }
-    const u32 changed = enabled ^ m_enabledAttributeMask;
-    for (u32 location = 0; location < 32; ++location) {
-        if ((changed & (1u << location)) == 0) {
-            continue;
-        }
-        if ((enabled & (1u << location)) != 0) {
+    // Only the locations whose bit changed, lowest first.
+    for (u64 changed = enabled ^ m_enabledAttributeMask; changed != 0; changed &= changed - 1) {
+        const u32 location = static_cast<u32>(std::countr_zero(changed));
+        if ((enabled & (u64(1) << location)) != 0) {
             gl::call(m_gl.glEnableVertexAttribArray, gl::GLuint(location));
         } else {
             gl::call(m_gl.glDisableVertexAttribArray, gl::GLuint(location));
