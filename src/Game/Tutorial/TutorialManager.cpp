@@ -11,8 +11,7 @@
 #include "Game/Racing/Car.h"
 #include "Game/States/GS_RaceState.h"
 #include "Game/States/GS_StateBase.h"
-#include "Game/States/GS_TycoonMode.h"
-#include "Modules/SystemSanityCheck/StateUtils.h"
+#include "Game/Tutorial/TutorialStage.h"
 #include "Modules/aulo/AuloSoundManager.h"
 #include "ZKLegacy/Commons.h"
 #include "tessel/scene/CSceneManager.h"
@@ -67,20 +66,6 @@ struct RaceEvent {
     int32_t next;
 };
 constexpr RaceEvent kRaceEvents[] = {{0, 5, 6}, {1, 28, 30}, {2, 13, 14}};
-
-// The current screen unless it is on its way out (or there is none).
-GS_StateBase* CurrentScreen()
-{
-    auto* state = dynamic_cast<GS_StateBase*>(StateUtils::GetCurrentState());
-    return state != nullptr && !state->IsStateBeingReleased() ? state : nullptr;
-}
-
-// The current screen's builder, which owns the town camera.
-GS_TycoonMode* CurrentTown()
-{
-    GS_StateBase* state = CurrentScreen();
-    return state != nullptr ? state->AsTycoonMode() : nullptr;
-}
 
 }  // namespace tutorialmanager
 
@@ -223,15 +208,12 @@ void TutorialManager::HidePointer()
 
 void TutorialManager::CameraTo(const tessel::core::vector3df& target)
 {
-    if (GS_TycoonMode* town = tutorialmanager::CurrentTown()) {
-        town->GetCamera().panTo(target);
-    }
+    GetStage()->CameraTo(target);
 }
 
-bool TutorialManager::IsCameraMoving() const
+bool TutorialManager::IsCameraMoving()
 {
-    GS_TycoonMode* town = tutorialmanager::CurrentTown();
-    return town != nullptr && town->GetCamera().isPanning();
+    return GetStage()->IsCameraMoving();
 }
 
 const tessel::core::vector3df& TutorialManager::GetCameraTarget(int32_t index) const
@@ -277,7 +259,7 @@ void TutorialManager::OnEvent(int32_t event)
         flash->SetVisible(kMovie, kLayerClip, true);
         ShowDialog("TUTORIAL.Intro_06.text", 2, 0);
         PointAt(flash->GetCharacterHandle("free_ride.swf", "mc_nitro.pointer"), 1);
-        auto* race = dynamic_cast<GS_RaceState*>(tutorialmanager::CurrentScreen());
+        auto* race = dynamic_cast<GS_RaceState*>(tutorialstage::CurrentScreen());
         if (race != nullptr) {
             race->SetNitroVisible(true);
             race->SetNitroGlowVisible(true);

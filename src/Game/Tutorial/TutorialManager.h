@@ -76,11 +76,11 @@ public:
     void PointAt(swfcore::CharacterHandle target, int32_t frame);
     void HidePointer();
 
-    // Pans the town camera of the current builder to `target`; nothing when
-    // the current screen is no builder or is leaving.
+    // Pans the town camera of the current builder to `target` through the
+    // stage; nothing when the current screen is no builder or is leaving.
     void CameraTo(const tessel::core::vector3df& target);
     // Whether that camera is still panning; false for a leaving screen.
-    bool IsCameraMoving() const;
+    bool IsCameraMoving();
 
     // The portrait vehicle `name` beside the bubble of `slot`, kept on until
     // HideDialogVehicle.

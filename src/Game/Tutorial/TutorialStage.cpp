@@ -20,13 +20,13 @@
 
 namespace tutorialstage {
 
-// The current screen unless it is on its way out (or there is none).
 GS_StateBase* CurrentScreen()
 {
     auto* state = dynamic_cast<GS_StateBase*>(StateUtils::GetCurrentState());
     return state != nullptr && !state->IsStateBeingReleased() ? state : nullptr;
 }
 
+// The current screen's builder, which owns the town camera.
 GS_TycoonMode* CurrentTown()
 {
     GS_StateBase* state = CurrentScreen();
@@ -104,8 +104,17 @@ public:
             town->SetInputFilterAt(code, grid);
         }
     }
-    void CameraTo(const tessel::core::vector3df& target) override { TutorialManager::GetInstance()->CameraTo(target); }
-    bool IsCameraMoving() override { return TutorialManager::GetInstance()->IsCameraMoving(); }
+    void CameraTo(const tessel::core::vector3df& target) override
+    {
+        if (GS_TycoonMode* town = CurrentTown()) {
+            town->GetCamera().panTo(target);
+        }
+    }
+    bool IsCameraMoving() override
+    {
+        GS_TycoonMode* town = CurrentTown();
+        return town != nullptr && town->GetCamera().isPanning();
+    }
     void DeselectObject() override
     {
         if (GS_TycoonMode* town = CurrentTown()) {

@@ -4,6 +4,8 @@
 
 #include "tessel/core/vector3d.h"
 
+class GS_StateBase;
+
 // What the tutorial's step script asks of the game around it: the hints on
 // the Flash UI, the current screen (a race, the town builder, the garage,
 // the shop), the HUD and the profile. The game's own stage sends each ask
@@ -81,3 +83,11 @@ public:
     // The element type of the data manager's current shop list.
     virtual void SetShopListType(int32_t type) = 0;
 };
+
+namespace tutorialstage {
+
+// The current screen unless it is on its way out (or there is none): the
+// only screen the tutorial may still speak to.
+GS_StateBase* CurrentScreen();
+
+}  // namespace tutorialstage

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Core/GameClock.h"
 #include "Game/Application.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
@@ -16,6 +14,7 @@
 #include "Game/States/GS_SystemError.h"
 #include "GameOptions/GameOptionsRegistry.h"
 #include "GameTestDevice.h"
+#include "InProcessGame.h"
 #include "MkdataLists.h"
 #include "Modules/SWF/MyHostInterface.h"
 #include "Modules/SystemSanityCheck/SystemSanityCheck.h"
@@ -30,37 +29,14 @@
 #include "tessel/gui/IGUIStaticText.h"
 #include "tessel/io/IFileSystem.h"
 #include "tessel/io/IReadFile.h"
-#include "tessel/os/Timer.h"
 #include "tessel/video/CGlobalMaterialParameterManager.h"
 #include "tessel/video/IVideoDriver.h"
-#include "zkf/app/AppGlobals.h"
 #include "zkf/app/Main.h"
 #include "zkf/event/AppEvents.h"
-#include "zkf/io/Fs.h"
 #include "zkf/io/Stream.h"
 #include "zktest/ConsoleCapture.h"
-#include "zktest/ScopedEnv.h"
 
 namespace {
-
-uint64_t gClock = 0;
-
-uint64_t TestClock()
-{
-    return gClock;
-}
-
-// The game clock (the loading screen's logo and splash times) runs on the
-// same injected clock, in microseconds.
-uint64_t TestEngineClock()
-{
-    return gClock * 1000;
-}
-
-bool NoCloudSaves(const char*)
-{
-    return false;
-}
 
 bool gNetworkUp = true;
 
@@ -79,54 +55,25 @@ protected:
         // The string tables are the process's: each case reads its own.
         MenuStringManager::DestroyInstance();
         RunMkdata("minimal '" + data.Path() + "'");
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(data.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        gClock = 1000;
         gNetworkUp = true;
-        Application::SetClock(TestClock);
-        tessel::os::Timer::setTimeSource(&TestEngineClock);
-        GameClock::Reset();
-        // The logo counter is the process's: each case starts a new run.
-        GS_LoadingSystem::ResetLogoCounter();
         Game::SetDeviceMaker(GameTestDevice::Make);
-        Game::SetCloudSaveStarter(NoCloudSaves);
-        SystemSanityCheck::SetNetworkTest(TestNetwork);
-        app = Application::GetInstance();
-        // The application's platform chose the framework's folders; the
-        // case's own replace them.
-        globals->GetFs()->SetDataDir(data.Path().c_str());
-        globals->GetFs()->SetHomeDir(home.Path().c_str());
+        harness.Install(data.Path(), home.Path(), TestNetwork);
     }
     void TearDown() override
     {
-        if (app != nullptr) {
-            app->Destroy();
-        }
+        harness.Destroy();
         // The options the game loaded outlive it in the process's registry,
         // where a later race in the process would read them (its countdown
         // would take the data's second a step); with the game's options and
         // tweakables gone, nothing points at them any more.
         GameOptionsRegistry::GetInstance().Clear();
         MenuStringManager::DestroyInstance();
-        Application::SetClock(nullptr);
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
         Game::SetDeviceMaker(nullptr);
-        Game::SetCloudSaveStarter(nullptr);
-        SystemSanityCheck::SetNetworkTest(nullptr);
-        globals.reset();
-        std::filesystem::current_path(previous);
+        harness.Uninstall();
     }
 
     // One main-loop iteration, 16 ms after the last.
-    void Frame()
-    {
-        gClock += 16;
-        app->Update();
-    }
+    void Frame() { harness.Frame(16); }
     // Frames until loading completes (at most `limit`); answers how many.
     int LoadAll(int limit = 200)
     {
@@ -147,15 +94,9 @@ protected:
         }
     }
 
-    char program[8] = "zkgame";
-    char* argv[2] = {program, nullptr};
-    // The loading steps start the sound manager on no real audio device.
-    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::TempFolder data{"gamedata"};
     zktest::TempFolder home{"gamehome"};
-    std::filesystem::path previous;
-    std::unique_ptr<zkf::AppGlobals> globals;
-    Application* app = nullptr;
+    zkgametest::InProcessGame harness;
     TraceLog trace;
 };
 
@@ -196,7 +137,7 @@ TEST_F(GameStartTest, TheFirstUpdateInitialisesTheGameInsteadOfAFrame)
 
 TEST_F(GameStartTest, NewAppAnnouncesTheApplicationItHandsOut)
 {
-    EXPECT_EQ(NewApp(1, argv), app);
+    EXPECT_EQ(NewApp(1, harness.Argv()), harness.App());
     EXPECT_EQ(trace.Count("NewApp(1)"), 1);
     EXPECT_EQ(trace.Count("NewApp OK."), 1);
     EXPECT_LT(trace.Find("NewApp(1)"), trace.Find("NewApp OK."));
@@ -312,14 +253,14 @@ TEST_F(GameStartTest, AFrameInTheBackgroundNeitherLoadsNorDraws)
     const int draws = trace.Count("driver beginScene");
     zkf::SystemEvent background;
     background.mState = 2;
-    app->OnEvent(background);
+    harness.App()->OnEvent(background);
     Frame();
     Frame();
     EXPECT_EQ(game->GetLoadStep(), step);
     EXPECT_EQ(trace.Count("driver beginScene"), draws);
     zkf::SystemEvent foreground;
     foreground.mState = 1;
-    app->OnEvent(foreground);
+    harness.App()->OnEvent(foreground);
     Frame();
     EXPECT_EQ(game->GetLoadStep(), step + 1);
 }
@@ -480,8 +421,7 @@ TEST_F(GameStartTest, ShutdownDeletesTheManagersInOrderAndSavesTheProfile)
     Frame();
     LoadAll();
     trace.lines.clear();
-    app->Destroy();
-    app = nullptr;
+    harness.Destroy();
     std::vector<std::string> gone;
     for (const std::string& line : trace.lines) {
         if (line.find("::~") != std::string::npos || line == "Application::Destroy") {
@@ -511,8 +451,8 @@ TEST_F(GameStartTest, WithoutAVideoDriverTheProgramEndsWithAFailure)
     Game::SetDeviceMaker(GameTestDevice::MakeNone);
     Frame();
     Frame();
-    EXPECT_TRUE(app->HasFailed());
-    EXPECT_FALSE(app->IsRunning());
+    EXPECT_TRUE(harness.App()->HasFailed());
+    EXPECT_FALSE(harness.App()->IsRunning());
     EXPECT_EQ(trace.Count("Application::Init ERROR: m_Driver is NULL!"), 1);
     EXPECT_EQ(Game::GetInstance()->GetLoadStep(), 0);
     EXPECT_EQ(ZKLegacy::System::gxStateStack::GetInstance()->GetPendingPushCount(), 0);
@@ -520,13 +460,15 @@ TEST_F(GameStartTest, WithoutAVideoDriverTheProgramEndsWithAFailure)
 
 TEST_F(GameStartTest, TheClockGoingBackwardsGivesZeroAndOneWarning)
 {
-    gClock = 5000;
+    uint64_t& clock = zkgametest::InProcessGame::Clock();
+    Application* app = harness.App();
+    clock = 5000;
     EXPECT_EQ(app->ComputeFrameTime(), 0);
-    gClock = 5040;
+    clock = 5040;
     EXPECT_EQ(app->ComputeFrameTime(), 40);
-    gClock = 5000;
+    clock = 5000;
     EXPECT_EQ(app->ComputeFrameTime(), 0);
-    gClock = 5010;
+    clock = 5010;
     EXPECT_EQ(app->ComputeFrameTime(), 10);
     EXPECT_EQ(trace.Starting("WARNING: Frame time is negative"),
               std::vector<std::string>{"WARNING: Frame time is negative (-40)!"});
@@ -547,7 +489,7 @@ TEST_F(GameStartTest, SystemEventsMoveTheGameInAndOutOfTheBackground)
         game->SetInBackground(c.before);
         zkf::SystemEvent event;
         event.mState = c.state;
-        EXPECT_FALSE(app->OnEvent(event));
+        EXPECT_FALSE(harness.App()->OnEvent(event));
         EXPECT_EQ(game->IsInBackground(), c.after) << c.state;
     }
 }

@@ -5,23 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Core/GameClock.h"
-#include "Game/Application.h"
 #include "Game/Flash/CFlashFX.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
 #include "Game/States/GS_LoadingSystem.h"
+#include "InProcessGame.h"
 #include "MkdataLists.h"
-#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "swfcore/display/CharacterHandle.h"
-#include "tessel/os/Timer.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/io/Fs.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
@@ -36,25 +29,6 @@ namespace loadingspinnerwindowtest {
 constexpr uint64_t kFrameMs = 40;
 constexpr int32_t kSpinnerFrames = 8;
 
-uint64_t gClock = 0;
-
-uint64_t TestClock()
-{
-    return gClock;
-}
-
-// The game clock (the logo's and the splash's times) on the same clock, in
-// microseconds.
-uint64_t TestEngineClock()
-{
-    return gClock * 1000;
-}
-
-bool NoCloudSaves(const char*)
-{
-    return false;
-}
-
 bool NetworkUp(int32_t)
 {
     return true;
@@ -67,54 +41,18 @@ protected:
     {
         ASSERT_FALSE(data.Path().empty());
         RunMkdata("minimal '" + data.Path() + "'");
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(data.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        gClock = 1000;
-        Application::SetClock(TestClock);
-        tessel::os::Timer::setTimeSource(&TestEngineClock);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
-        Game::SetCloudSaveStarter(NoCloudSaves);
-        SystemSanityCheck::SetNetworkTest(NetworkUp);
-        app = Application::GetInstance();
-        globals->GetFs()->SetDataDir(data.Path().c_str());
-        globals->GetFs()->SetHomeDir(home.Path().c_str());
-        ASSERT_TRUE(app->Prepare());
+        harness.Install(data.Path(), home.Path(), NetworkUp);
+        ASSERT_TRUE(harness.App()->Prepare());
     }
-    void TearDown() override
-    {
-        if (app != nullptr) {
-            app->Destroy();
-        }
-        Application::SetClock(nullptr);
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
-        Game::SetCloudSaveStarter(nullptr);
-        SystemSanityCheck::SetNetworkTest(nullptr);
-        globals.reset();
-        std::filesystem::current_path(previous);
-    }
+    void TearDown() override { harness.Uninstall(); }
 
-    // One iteration of the main loop, a frame's time after the last.
-    void Frame()
-    {
-        gClock += kFrameMs;
-        app->Update();
-    }
+    void Frame() { harness.Frame(kFrameMs); }
 
-    char program[8] = "zkgame";
-    char* argv[2] = {program, nullptr};
-    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
     zktest::ScopedEnv deviceName{"DEVICE", nullptr};
     zktest::TempFolder data{"spinner_data"};
     zktest::TempFolder home{"spinner_home"};
-    std::filesystem::path previous;
-    std::unique_ptr<zkf::AppGlobals> globals;
-    Application* app = nullptr;
+    zkgametest::InProcessGame harness;
 };
 
 TEST_F(LoadingSpinnerWindowTest, TheSpinnerTurnsWhileTheGameLoads)

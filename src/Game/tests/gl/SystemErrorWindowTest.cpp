@@ -9,23 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "Core/GameClock.h"
-#include "Game/Application.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
-#include "Game/States/GS_LoadingSystem.h"
 #include "Game/States/GS_SystemError.h"
+#include "InProcessGame.h"
 #include "MkdataLists.h"
-#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "ProgramCapture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "tessel/os/Timer.h"
-#include "zkf/app/AppGlobals.h"
-#include "zkf/io/Fs.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
 #include "zktest/XWindows.h"
@@ -83,23 +75,6 @@ const Box kButtonMiddle = StageBox(330, 312, 470, 348);
 const Box kTextField = StageBox(180, 140, 620, 280);
 const Box kSpinnerBox = StageBox(754, 404, 796, 456);
 
-uint64_t gClock = 0;
-
-uint64_t TestClock()
-{
-    return gClock;
-}
-
-uint64_t TestEngineClock()
-{
-    return gClock * 1000;
-}
-
-bool NoCloudSaves(const char*)
-{
-    return false;
-}
-
 bool NetworkDown(int32_t)
 {
     return false;
@@ -138,55 +113,19 @@ protected:
     {
         ASSERT_FALSE(data.Path().empty());
         RunMkdata("minimal '" + data.Path() + "'");
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(data.Path());
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        gClock = 1000;
-        Application::SetClock(TestClock);
-        tessel::os::Timer::setTimeSource(&TestEngineClock);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
-        Game::SetCloudSaveStarter(NoCloudSaves);
-        SystemSanityCheck::SetNetworkTest(NetworkDown);
-        app = Application::GetInstance();
-        globals->GetFs()->SetDataDir(data.Path().c_str());
-        globals->GetFs()->SetHomeDir(home.Path().c_str());
-        ASSERT_TRUE(app->Prepare());
+        harness.Install(data.Path(), home.Path(), NetworkDown);
+        ASSERT_TRUE(harness.App()->Prepare());
     }
-    void TearDown() override
-    {
-        if (app != nullptr) {
-            app->Destroy();
-        }
-        Application::SetClock(nullptr);
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
-        Game::SetCloudSaveStarter(nullptr);
-        SystemSanityCheck::SetNetworkTest(nullptr);
-        globals.reset();
-        std::filesystem::current_path(previous);
-    }
+    void TearDown() override { harness.Uninstall(); }
 
-    // One iteration of the main loop, a frame's time after the last.
-    void Frame()
-    {
-        gClock += kFrameMs;
-        app->Update();
-    }
+    void Frame() { harness.Frame(kFrameMs); }
 
-    char program[8] = "zkgame";
-    char* argv[2] = {program, nullptr};
-    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
     zktest::ScopedEnv deviceName{"DEVICE", nullptr};
     zktest::TempFolder data{"system_error_data"};
     zktest::TempFolder home{"system_error_home"};
     zktest::TempFolder captures{"system_error_captures"};
-    std::filesystem::path previous;
-    std::unique_ptr<zkf::AppGlobals> globals;
-    Application* app = nullptr;
+    zkgametest::InProcessGame harness;
 };
 
 TEST_F(SystemErrorWindowTest, TheErrorMovieIsDrawnOverTheLoadingScreen)

@@ -19,13 +19,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "Core/GameClock.h"
 #include "Game/Application.h"
 #include "Game/Flash/FlashManager.h"
 #include "Game/Game.h"
@@ -46,15 +44,12 @@
 #include "Game/States/GS_TycoonShop.h"
 #include "Game/Town/TrackItem.h"
 #include "Game/Tutorial/TutorialManager.h"
+#include "InProcessGame.h"
 #include "MkdataLists.h"
-#include "Modules/SystemSanityCheck/SystemSanityCheck.h"
 #include "MovieDescription.h"
 #include "ProgramCapture.h"
 #include "ZKLegacy/GameStates/StatesStack.h"
-#include "tessel/os/Timer.h"
-#include "zkf/app/AppGlobals.h"
 #include "zkf/event/EventRecorder.h"
-#include "zkf/io/Fs.h"
 #include "zktest/RunProgram.h"
 #include "zktest/ScopedEnv.h"
 #include "zktest/TempFolder.h"
@@ -70,23 +65,6 @@ constexpr int kWindowWidth = 568;
 constexpr int kWindowHeight = 320;
 constexpr double kDesignToWindow = 0.5;
 constexpr uint64_t kFrameMs = 33;
-
-uint64_t gClock = 0;
-
-uint64_t TestClock()
-{
-    return gClock;
-}
-
-uint64_t TestEngineClock()
-{
-    return gClock * 1000;
-}
-
-bool NoCloudSaves(const char*)
-{
-    return false;
-}
 
 bool NetworkUp(int32_t)
 {
@@ -143,46 +121,21 @@ protected:
                                (folder / "index") + "' 2>&1");
         ASSERT_EQ(movies.exitCode, 0) << movies.output;
 
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder / "data");
-        globals = std::make_unique<zkf::AppGlobals>();
-        globals->SetArguments(1, argv);
-        gClock = 1000;
-        Application::SetClock(TestClock);
-        tessel::os::Timer::setTimeSource(&TestEngineClock);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
-        Game::SetCloudSaveStarter(NoCloudSaves);
-        SystemSanityCheck::SetNetworkTest(NetworkUp);
-        app = Application::GetInstance();
-        globals->GetFs()->SetDataDir((folder / "data").c_str());
-        globals->GetFs()->SetHomeDir((folder / "home").c_str());
-        ASSERT_TRUE(app->Prepare());
-        recorder = std::make_unique<zkf::EventRecorder>(*app->GetEventManager());
+        harness.Install(folder / "data", folder / "home", NetworkUp);
+        ASSERT_TRUE(harness.App()->Prepare());
+        recorder = std::make_unique<zkf::EventRecorder>(*harness.App()->GetEventManager());
     }
     void TearDown() override
     {
         recorder.reset();
-        if (app != nullptr) {
-            app->Destroy();
-        }
+        harness.Destroy();
         TutorialManager::s_SkipTutorial = true;
-        Application::SetClock(nullptr);
-        tessel::os::Timer::setTimeSource(nullptr);
-        GameClock::Reset();
-        GS_LoadingSystem::ResetLogoCounter();
-        Game::SetCloudSaveStarter(nullptr);
-        SystemSanityCheck::SetNetworkTest(nullptr);
-        globals.reset();
-        if (!previous.empty()) {
-            std::filesystem::current_path(previous);
-        }
+        harness.Uninstall();
     }
 
     void Frame()
     {
-        gClock += kFrameMs;
-        app->Update();
+        harness.Frame(kFrameMs);
         ++frames;
         if (ZKLegacy::System::gxGameState* state = Top()) {
             for (int type : {GS_Cinematic::kTypeId, GS_Dialog::kTypeId, GS_Results::kTypeId}) {
@@ -444,15 +397,10 @@ protected:
         EXPECT_EQ(DrawnBy(TutorialManager::kPointerClip, away), 0) << "the hand is drawn away from " << target;
     }
 
-    char program[8] = "zkgame";
-    char* argv[2] = {program, nullptr};
-    zktest::ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
     zktest::ScopedEnv resolution{"ZK_RESOLUTION", "568x320"};
     zktest::ScopedEnv deviceName{"DEVICE", nullptr};
     zktest::TempFolder folder{"tutorial_run"};
-    std::filesystem::path previous;
-    std::unique_ptr<zkf::AppGlobals> globals;
-    Application* app = nullptr;
+    zkgametest::InProcessGame harness;
     std::unique_ptr<zkf::EventRecorder> recorder;
     int frames = 0;
     // The passing screens seen on top.
