@@ -577,7 +577,7 @@ void TycoonObjectManager::updateObjects(int64_t frameMilliseconds)
         object->UpdateConstruction();
     }
     for (const std::unique_ptr<TrackItem>& piece : data->tracks) {
-        piece->CompleteUpgradeIfDue();
+        piece->UpdateConstruction();
     }
     int32_t index = 0;
     for (const auto& [name, vehicle] : m_TrafficVehicles) {
@@ -706,8 +706,8 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
     const uint32_t flags = townrecord::ReadU32(stream);
     const int32_t reserved = townrecord::ReadI32(stream);
     const int32_t level = townrecord::ReadI32(stream);
-    const int64_t constructionStart = townrecord::ReadI64(stream);
-    const int64_t productionTime = townrecord::ReadI64(stream);
+    const int64_t upgradeStart = townrecord::ReadI64(stream);
+    const int64_t productionStart = townrecord::ReadI64(stream);
 
     TycoonObject* object = nullptr;
     if (DataManager::GetInstance()->GetElementType(name) < 0) {
@@ -722,26 +722,27 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
         }
         return;
     }
+    // The order matters: the turns move the footprint and the lightmap
+    // channel before the position places them, and the level ends any
+    // running upgrade, so the times come after it.
     object->Deserialize(stream);
-    object->SetGroupId(groupId);
+    object->SetTrackNumber(groupId);
     object->SetFlags(flags);
     object->SetReservedWord(reserved);
     // A damaged rotation turns the object no more than a whole turn.
     for (int32_t turns = ((rotation % 4) + 4) % 4; turns > 0; --turns) {
         object->Rotate();
     }
-    object->SetGridPosition(position);
-    object->UpdatePosition();
+    object->SetPosition(position);
+    object->SetLevel(level);
+    object->SetUpgradeStart(upgradeStart);
+    object->SetProductionStart(productionStart);
     if (TrackItem* piece = object->AsTrackItem()) {
         piece->SetDecorationVariant(decorationVariant);
         relinkTrack(piece);
     } else if (TownTrackItem* road = object->AsTownTrackItem()) {
         linkTownRoad(road);
     }
-    // The level ends a running construction, so the times come after it.
-    object->SetLevel(level);
-    object->SetConstructionStart(constructionStart);
-    object->SetProductionTime(productionTime);
     if (TutorialManager::GetInstance()->GetStep() != kTutorialFirstStep) {
         object->AddFlags(TycoonObject::kFlagLoaded);
     }

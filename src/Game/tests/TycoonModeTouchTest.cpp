@@ -116,7 +116,7 @@ protected:
     {
         auto object = std::make_unique<TycoonObject>(templateName, grid, 0);
         object->SetLevel(0);
-        object->SetProductionTime(kNow - static_cast<int64_t>(earned * 600.0f));
+        object->SetProductionStart(kNow - static_cast<int64_t>(earned * 600.0f));
         AttachBox(*object, *m_scene->getRootSceneNode());
         return TycoonObjectManager::GetInstance()->AddObject(std::move(object));
     }
