@@ -255,7 +255,8 @@ bool DataManager::Buy(TycoonObject* object)
     }
     QuestManager::ProgressEvent event;
     event.type = QuestManager::kObjectLevel;
-    event.amount = object->GetLevel();
+    // The level bought, whether its upgrade has ended yet or not.
+    event.amount = static_cast<int32_t>(nextLevel);
     event.name = name;
     QuestManager::GetInstance()->ReportProgress(event);
     TycoonMapManager::GetInstance()->SaveCurrentMap(false);

@@ -8,6 +8,7 @@
 
 #include "Game/Game.h"
 #include "Game/GameData/DataManager.h"
+#include "Game/GameData/UserData.h"
 #include "Game/Town/Building.h"
 #include "Game/Town/ChallengeCar.h"
 #include "Game/Town/Decoration.h"
@@ -714,7 +715,15 @@ void TycoonObjectManager::deserializeObject(sociallib::CMemoryStream& stream)
         ZKLegacy::Api::debug_out("TycoonObjectManager::deserializeObject: no template %s, its object is left out",
                                  name.c_str());
     } else {
+        // A loaded object was built before: the profile's count of built
+        // objects, which the map file itself restores, does not grow.
+        UserData* profile = UserData::GetInstance();
+        const int32_t type = DataManager::GetInstance()->GetElementType(name);
+        const int32_t built = profile->GetTypeCounter(type);
+        const bool changed = profile->IsChanged();
         object = createObject(position, name, GameSceneManager(), flags);
+        profile->SetTypeCounter(built, type);
+        profile->SetChanged(changed);
     }
     if (object == nullptr) {
         if (!SkipUnknownRecordExtra(stream, name)) {

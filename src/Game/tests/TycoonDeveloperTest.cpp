@@ -351,6 +351,7 @@ TEST_F(TycoonDeveloperTest, SkipTasksOffersASkipForEveryOpenTask)
 // takes a minute, so a building that started a minute ago is full.
 TEST_F(TycoonDeveloperTest, TenfoldGameSpeedMakesATenMinuteProductionOneMinute)
 {
+    LoadList(DataManager::kElementTemplates, "element_templates", "name,type\nBDG_TEN,2\n");
     GS_TownTycoon* town = Push();
     TycoonObject* building = PutBuilding(kNow - 60);
     EXPECT_EQ(Data()->GetProductionPeriod("BDG_TEN", 0), 600);

@@ -71,6 +71,9 @@ protected:
         cartestoptions::SetFloat("CoinCollection_FullyCollectedScale", 1.5f);
         cartestoptions::SetFloat("CoinCollection_FullyCollectedAngle", 3.0f);
         cartestoptions::SetFloat("CoinCollection_CollectablePercentage", 0.1f);
+        // Buildings: only they produce coins.
+        LoadList(DataManager::kElementTemplates, "element_templates",
+                 "name,type\nBDG_COINS,2\nBDG_LOCKED,2\nBDG_PLAIN,2\nSLOT_US_DECO_1X1,4\n");
         LoadList(DataManager::kElementUpgrades, "element_upgrades",
                  "name,level_required,price,currency,xp,period_minutes,period_amount,build_minutes\n"
                  "BDG_COINS_00,1,10,0,0,10,14,0\n"
